@@ -23,6 +23,7 @@ void Wipe(std::string& s)
 HRESULT AdoConnection::Create(ComPtr<AdoConnection>& out)
 {
     out.Reset();
+    if (!CoIsInitialized()) return CO_E_NOTINITIALIZED;
     auto* c = new (std::nothrow) AdoConnection;
     if (!c) return E_OUTOFMEMORY;
     out = ComPtr<AdoConnection>::Attach(c);

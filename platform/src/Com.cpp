@@ -54,6 +54,8 @@ void CoUninitialize()
     if (t_apartment.initCount > 0) --t_apartment.initCount;
 }
 
+bool CoIsInitialized() { return t_apartment.initCount > 0; }
+
 HRESULT CoGetClassObject(const CLSID& clsid, std::uint32_t context, void* reserved, const IID& iid, void** out)
 {
     if (!out) return E_POINTER;

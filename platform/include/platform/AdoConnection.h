@@ -17,7 +17,8 @@ class AdoRecordset;
 
 class AdoConnection final : public IUnknown {
 public:
-    /// Creates a closed connection (stands in for creating the ADO object by class id).
+    /// Creates a closed connection (stands in for creating the ADO object by class id); the calling
+    /// thread must have initialised its apartment.
     static HRESULT Create(ComPtr<AdoConnection>& out);
 
     HRESULT QueryInterface(const IID& iid, void** out) override;

@@ -36,6 +36,8 @@ extern const IID IID_IClassFactory;
 /// success needs its CoUninitialize), RPC_E_CHANGED_MODE for the other model (needs none).
 HRESULT CoInitializeEx(void* reserved, std::uint32_t model);
 void CoUninitialize();
+/// Whether the calling thread has an initialised apartment.
+bool CoIsInitialized();
 
 /// The class object of `clsid` from the in-process server the registry file names for it. The
 /// calling thread must have initialised its apartment.
