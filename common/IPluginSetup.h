@@ -16,5 +16,6 @@ protected:
 };
 
 /// {73A5B9F2-31D8-43C6-8F4E-B98177CC0D39}
-inline constexpr plat::IID IID_IPluginSetup = {
+// Internal linkage on purpose: an inline variable would pin a plug-in library in memory.
+constexpr plat::IID IID_IPluginSetup = {
     0x73A5B9F2, 0x31D8, 0x43C6, {0x8F, 0x4E, 0xB9, 0x81, 0x77, 0xCC, 0x0D, 0x39}};

@@ -53,6 +53,13 @@ TEST_F(ClassManagerTest, CachesFactoriesAndFailures)
     EXPECT_EQ(Setups() - setups0, 1);
     EXPECT_EQ(ServerLastFolder(), "/data/annex/");
 
+    // The cached factory keeps its server loaded.
+    f.Reset();
+    again.Reset();
+    CoFreeUnusedLibraries();
+    ASSERT_TRUE(ClassManager::GetClassFactory(kWithSetup, f));
+    EXPECT_EQ(Calls() - calls0, 1);
+
     // A factory without the setup interface is used as it is.
     ComPtr<IClassFactory> plain;
     ASSERT_TRUE(ClassManager::GetClassFactory(kPlain, plain));
@@ -64,9 +71,7 @@ TEST_F(ClassManagerTest, CachesFactoriesAndFailures)
     // Asking again empties the result holder first, even when the answer is no.
     EXPECT_FALSE(ClassManager::GetClassFactory(kUnknown, plain));
     EXPECT_FALSE(plain);
-    // Factories outlive the cache only through their holders.
     f.Reset();
-    again.Reset();
     ClassManager::Shutdown();
     EXPECT_EQ(ServerCounter("TestComponent_LiveObjects"), 0);
 }

@@ -116,8 +116,17 @@ TEST(ComServer, ClassObjectComesFromTheRegisteredLibraryOnly)
         EXPECT_EQ(thing->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
         EXPECT_EQ(other, nullptr);
         EXPECT_EQ(ServerCounter("TestComponent_LiveObjects"), 1);
+        // A server with live objects stays loaded; once idle it may go.
+        CoFreeUnusedLibraries();
+        EXPECT_EQ(ServerCounter("TestComponent_LiveObjects"), 1);
         thing->Release();
         EXPECT_EQ(ServerCounter("TestComponent_LiveObjects"), 0);
+        CoFreeUnusedLibraries();
+        EXPECT_EQ(ServerCounter("TestComponent_LiveObjects"), -1) << "idle server still loaded";
+        ASSERT_EQ(CoGetClassObject(kPlain, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, f.PutVoid()),
+                  REGDB_E_CLASSNOTREG);
+        ASSERT_EQ(CoGetClassObject(kWithSetup, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, f.PutVoid()), S_OK);
+        f.Reset();
 
         // Pointing the class at a missing file fails cleanly.
         ASSERT_EQ(ComRegistry::Register(kPlain, reg.Dir().File("missing.so")), S_OK);

@@ -10,4 +10,4 @@ protected:
     ~ITestThing() = default;
 };
 
-inline constexpr plat::IID kIID_ITestThing = {0xA0A0A0A0, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr plat::IID kIID_ITestThing = {0xA0A0A0A0, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
