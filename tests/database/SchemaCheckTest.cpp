@@ -17,7 +17,7 @@ protected:
                               {"CREATE TABLE Weapons (Id INTEGER, Class TEXT, Small SMALLINT, Tiny TINYINT UNSIGNED, "
                                "Big BIGINT, Range DOUBLE, Made DATE)",
                                "CREATE TABLE \"Odd Name\" (Id INTEGER)",
-                               "CREATE TABLE Other_ (Id INTEGER)", "CREATE TABLE Empty (A TEXT)"});
+                               "CREATE TABLE OtherX (Id INTEGER)", "CREATE TABLE Empty (A TEXT)"});
         dir.Write("schema.udl", fixture::Utf8Udl("Data Source=schema.db"));
     }
     void TearDown() override { IDatabase::Shutdown(); }
@@ -87,7 +87,7 @@ TEST_F(SchemaCheckTest, MismatchesAreAllReportedInKeyOrder)
         {"Weapons",
          {{"Id", {'I', 2}}, {"Made", {'C', 0}}, {"Missing", {'I', 4}}, {"Tiny", {'I', 1}}, {"Class", {'C', 0}}}},
         {"Absent", {{"Id", {'I', 4}}}},
-        {"Other", {{"Id", {'I', 4}}}},  // only "Other_" exists: '_' is no wildcard here
+        {"Other_", {{"Id", {'I', 4}}}},  // only "OtherX" exists: '_' is no wildcard here
     };
     bool ok = true;
     const std::string log = Check(*db, schema, ok);
@@ -95,7 +95,7 @@ TEST_F(SchemaCheckTest, MismatchesAreAllReportedInKeyOrder)
     EXPECT_EQ(log,
               "\nChecking Table  Absent\n"
               "Error finding table \n"
-              "\nChecking Table  Other\n"
+              "\nChecking Table  Other_\n"
               "Error finding table \n"
               "\nChecking Table  Weapons\n"
               "Field in table does not match schema :  Id\n"
