@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "common/ClassIds.h"
 #include "common/IPluginSetup.h"
@@ -90,6 +91,31 @@ TEST(ClassIds, ReadStreamForm)
     plat::GUID untouched = IID_IPluginSetup;
     std::istringstream shortIn(std::string(reinterpret_cast<const char*>(bytes), 15));
     EXPECT_FALSE(ReadGuid(shortIn, untouched));
+    EXPECT_EQ(std::memcmp(&untouched, &IID_IPluginSetup, 16), 0);
+
+    // The same through a reader of u32 values, as the core's byte reader offers.
+    struct Words {
+        std::vector<std::uint32_t> w;
+        std::size_t next = 0;
+        bool failed = false;
+        std::uint32_t u32()
+        {
+            if (next >= w.size()) {
+                failed = true;
+                return 0;
+            }
+            return w[next++];
+        }
+        bool ok() const { return !failed; }
+    };
+    Words words{{0x73A5B9F2u, 0x43C631D8u, 0x81B94E8Fu, 0x390DCC77u}};
+    plat::GUID viaWords{};
+    ASSERT_TRUE(ReadGuid(words, viaWords));
+    EXPECT_EQ(std::memcmp(&viaWords, &IID_IPluginSetup, 16), 0);
+    Words three{{1, 2, 3}};
+    plat::GUID kept = IID_IPluginSetup;
+    EXPECT_FALSE(ReadGuid(three, kept));
+    EXPECT_EQ(std::memcmp(&kept, &IID_IPluginSetup, 16), 0);
 }
 
 }  // namespace
