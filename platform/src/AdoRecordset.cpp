@@ -69,7 +69,18 @@ AdoRecordset* AdoRecordset::FromStatement(AdoConnection* owner, void* stmt)
             SQLLEN isUnsigned = SQL_FALSE;
             SQLColAttribute(stmt, SQLUSMALLINT(c), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
             // Character and binary columns report no sign; the attribute matters for integers only.
-            rs->m_fields.emplace_back(reinterpret_cast<const char*>(name), odbc::ToAdoType(sqlType, isUnsigned == SQL_TRUE),
+            std::string fieldName(reinterpret_cast<const char*>(name));
+            // A name that filled the buffer may have been cut (some drivers report the cut length), so
+            // ask again with more room until it fits.
+            for (std::size_t room = sizeof name; fieldName.size() + 1 >= room && room < 0x4000;) {
+                room *= 2;
+                std::vector<SQLCHAR> longName(room);
+                odbc::Check(SQLDescribeCol(stmt, SQLUSMALLINT(c), longName.data(), SQLSMALLINT(room), &nameLen, nullptr,
+                                           nullptr, nullptr, nullptr),
+                            DB_E_ERRORSINCOMMAND, SQL_HANDLE_STMT, stmt, "describing a column");
+                fieldName = reinterpret_cast<const char*>(longName.data());
+            }
+            rs->m_fields.emplace_back(std::move(fieldName), odbc::ToAdoType(sqlType, isUnsigned == SQL_TRUE),
                                       static_cast<std::uint32_t>(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size));
         }
         if (columns > 0) {

@@ -261,6 +261,21 @@ TEST_F(RecordSetTest, EmptyResult)
     EXPECT_EQ(names, (std::vector<std::string>{"I4", "Txt"}));
 }
 
+TEST_F(RecordSetTest, LongFieldNamesStayWhole)
+{
+    const std::string longName(300, 'n');
+    SmartPointer<IRecordSet> rs;
+    db->Query("SELECT 7 AS " + QuoteSqlIdentifier(longName), rs);
+    std::vector<std::string> names;
+    std::int32_t count = 0;
+    rs->GetFieldNames(names, count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(names[0], longName);
+    std::int32_t v = 0;
+    EXPECT_TRUE(rs->GetLong(longName, v));
+    EXPECT_EQ(v, 7);
+}
+
 TEST_F(RecordSetTest, FieldNamesAppend)
 {
     SmartPointer<IRecordSet> rs;
