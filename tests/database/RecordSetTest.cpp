@@ -276,6 +276,15 @@ TEST_F(RecordSetTest, LongFieldNamesStayWhole)
     EXPECT_EQ(v, 7);
 }
 
+TEST_F(RecordSetTest, LongTextAndBytesArriveWhole)
+{
+    SmartPointer<IRecordSet> rs;
+    db->Query("SELECT hex(zeroblob(2500)) || 'end' AS L", rs);
+    std::string text;
+    ASSERT_TRUE(rs->GetString("L", text));
+    EXPECT_EQ(text, std::string(5000, '0') + "end");
+}
+
 TEST_F(RecordSetTest, FieldNamesAppend)
 {
     SmartPointer<IRecordSet> rs;
