@@ -30,12 +30,19 @@ protected:
     {
         m_dir = fs::temp_directory_path() / ("orvanel_logger_" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
+        // The default log lands in the working folder: keep it out of other tests' way.
+        m_oldDir = fs::current_path();
+        fs::current_path(m_dir);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override
+    {
+        fs::current_path(m_oldDir);
+        fs::remove_all(m_dir);
+    }
     std::string Path(const std::string& leaf) const { return (m_dir / leaf).string(); }
 
 private:
-    fs::path m_dir;
+    fs::path m_dir, m_oldDir;
 };
 }  // namespace
 
