@@ -180,8 +180,10 @@ void Logger::FlushThreadStream(Core& core, std::string&& text)
 {
     ThreadSafe guard(core.queueLock);
     if (!core.accepting) return;  // the text goes with `text`
+    // The writer empties the whole queue on every wake-up, so only the first block of a batch signals.
+    const bool wasEmpty = core.queue.empty();
     core.queue.push_back(std::move(text));
-    core.data.Set();
+    if (wasEmpty) core.data.Set();
 }
 
 ThreadStreamPtr Logger::operator*() { return ThreadStreamPtr(GetThreadStream()); }
