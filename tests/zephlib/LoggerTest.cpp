@@ -193,3 +193,17 @@ TEST_F(LoggerTest, UnopenableFileIsReportedOnce)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(fs::exists(name));
 }
+
+TEST_F(LoggerTest, ProcessEndStopsUnreleasedLoggersKeepingTheirText)
+{
+    const std::string name = Path("at-exit.txt");
+    EXPECT_EXIT(
+        {
+            const std::string filler(200, 'f');
+            for (int i = 0; i < 5000; ++i) *Logger::GetInstance(name) << i << filler << "\n";
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string text = ReadAll(name);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5000);
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/Event.h"
@@ -21,7 +22,20 @@ struct Logger::Core {
     bool accepting = true;
     plat::Event stop{plat::Event::Reset::Manual};
     plat::Event data{plat::Event::Reset::Auto};
+    std::mutex stopLock;  // Release and the end of the process may both stop the writer
     plat::Thread writer;
+
+    /// Takes no more text, lets the writer finish what is queued and waits for it.
+    void Stop()
+    {
+        {
+            ThreadSafe guard(queueLock);
+            accepting = false;
+        }
+        std::lock_guard<std::mutex> g(stopLock);
+        stop.Set();
+        writer.Join();
+    }
 };
 
 namespace {
@@ -57,20 +71,21 @@ void WriteBlock(std::FILE* file, const std::string& text, bool textMode)
 }
 }  // namespace
 
-/// Ends, at process exit, the loggers nobody released, so their queued text still reaches the file.
+/// At the end of the process, writes out what the loggers nobody released still have queued. The
+/// loggers themselves stay (threads still running may hold them); what they get from now on is dropped.
 struct LoggerAccess {
     ~LoggerAccess()
     {
-        std::vector<std::string> names;
+        std::vector<std::shared_ptr<Logger::Core>> cores;
         {
             ThreadSafe guard(TableLock());
-            for (const auto& entry : Table()) names.push_back(entry.first);
+            for (const auto& entry : Table()) cores.push_back(entry.second->m_core);
         }
-        for (const auto& name : names) Logger::Release(name);
+        for (const auto& core : cores) core->Stop();
     }
 };
 namespace {
-LoggerAccess g_releaseAtExit;
+LoggerAccess g_stopAtExit;
 }
 
 std::uint32_t Logger::GetThreadContext() { return plat::CurrentThreadId(); }
@@ -88,9 +103,7 @@ Logger::Logger(const std::string& name, bool textMode) : m_name(name), m_core(st
 
 Logger::~Logger()
 {
-    ThreadClosed();
-    m_core->stop.Set();
-    m_core->writer.Join();
+    m_core->Stop();
     // Streams still open keep the core; they find it closed when they end.
 }
 
