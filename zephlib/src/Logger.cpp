@@ -1,6 +1,8 @@
 #include "zephlib/Logger.h"
 
 #include <atomic>
+
+#include "platform/Thread.h"
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -25,13 +27,11 @@ std::map<std::string, Logger*>& Table()
     return table;
 }
 std::string DefaultName(const std::string& name) { return name.empty() ? "Orvanel.log" : name; }
-std::atomic<std::uint32_t> g_nextThreadId{1};
 }  // namespace
 
 std::uint32_t Logger::GetThreadContext()
 {
-    thread_local std::uint32_t id = g_nextThreadId++;
-    return id;
+    return plat::CurrentThreadId();
 }
 
 Logger::Logger(const std::string& name, bool textMode) : m_core(std::make_shared<Core>())
