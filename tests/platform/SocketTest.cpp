@@ -2,6 +2,8 @@
 #include "platform/Socket.h"
 #include "platform/SocketSignal.h"
 
+#include <arpa/inet.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -160,4 +162,15 @@ TEST(Socket, DatagramPeekReportsWholeLength)
     EXPECT_TRUE(tx.Shutdown());
     EXPECT_TRUE(tx.Close());
     EXPECT_FALSE(tx.Close());
+}
+
+TEST(NetAddress, HostLookup)
+{
+    EXPECT_FALSE(LookupHost(""));
+    const auto local = LookupHost("localhost");
+    if (!local) GTEST_SKIP() << "this machine cannot resolve localhost";
+    bool loop = false;
+    for (auto a : local->addresses_be) loop = loop || (ntohl(a) >> 24) == 127;
+    EXPECT_TRUE(loop);
+    EXPECT_FALSE(local->officialName.empty());
 }

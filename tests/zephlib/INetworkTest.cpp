@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "zephlib/TCPexception.h"
 #include "zephlib/src/NetworkConnection.h"
 #include "zephlib/src/NetworkServer.h"
+#include "zephlib/src/NetworkShutdown.h"
 
 using namespace std::chrono_literals;
 using nettest::Peer;
@@ -134,6 +136,12 @@ TEST_F(NetworkTest, GroupAndDefaultRouting)
     EXPECT_TRUE(net->Send(2, "h1", "H"));
     EXPECT_EQ(b->ReceiveText("H"), "h1");
     EXPECT_EQ(b->Ask("send " + std::string(33, 'q') + " x", "sent"), "sent 0");
+
+    // A data frame for a group without a queue is dropped on arrival; the subscriber still hears of it.
+    EXPECT_EQ(b->Ask("send nogroup lost", "sent"), "sent 1");
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(Pull(net), "-");
+    EXPECT_EQ(Pull(net, "nogroup"), "-");
 
     // When the last member leaves, the group and its queue go.
     EXPECT_TRUE(net->RemoveFromGroup("G", "A"));
@@ -333,4 +341,38 @@ TEST_F(NetworkTest, ServerThatCannotBindFailsToCreate)
     }
     EXPECT_THROW(INetwork::Create("server", "http", &m_events, ""), TCPexception);
     EXPECT_NE(StartServer(), nullptr);  // nothing was left behind
+}
+
+namespace {
+// Stays inside OnJoined until let go (or five seconds pass).
+class StuckSubscriber : public RecordingSubscriber {
+public:
+    void OnJoined(const std::string& name) override
+    {
+        RecordingSubscriber::OnJoined(name);
+        for (int i = 0; i < 500 && !letGo; ++i) std::this_thread::sleep_for(10ms);
+    }
+    std::atomic<bool> letGo{false};
+};
+}  // namespace
+
+TEST_F(NetworkTest, ReleaseDoesNotHangOnAStuckReceiveThread)
+{
+    const int wait = g_networkCloseWait_ms;
+    g_networkCloseWait_ms = 300;
+    StuckSubscriber stuck;
+    INetwork* net = INetwork::Create("server", "0", &stuck, "");
+    m_port = std::to_string(dynamic_cast<NetworkServer*>(net)->ListeningPort());
+    auto a = Client("A");
+    EXPECT_EQ(stuck.events.Take("joined"), "joined A");
+    const auto t0 = std::chrono::steady_clock::now();
+    INetwork::Release();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+    g_networkCloseWait_ms = wait;
+    stuck.letGo = true;
+    for (int i = 0; i < 500 && NetworkConnection::RunningThreads() != 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(NetworkConnection::RunningThreads(), 0);
+    EXPECT_EQ(stuck.events.Count("left"), 0u);  // cut off: no calls after the release returned
+    // A fresh endpoint starts clean.
+    EXPECT_NE(StartServer(), nullptr);
 }

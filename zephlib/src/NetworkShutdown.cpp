@@ -2,20 +2,28 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "NetworkConnection.h"
 #include "NetworkTables.h"
 #include "zephlib/Logger.h"
 
+int g_networkCloseWait_ms = 10000;
+
 namespace {
-constexpr int kCloseWait_ms = 10000;
+// Tables given up on are kept reachable here, never freed under a late thread.
+std::vector<std::unique_ptr<NetworkTables>>& Abandoned()
+{
+    static auto* kept = new std::vector<std::unique_ptr<NetworkTables>>();
+    return *kept;
 }
+}  // namespace
 
 void CloseConnectionsAndFree(std::unique_ptr<NetworkTables>& tables)
 {
     if (!tables) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWait_ms);
-    bool done = tables->connections.CloseAllAndWait(kCloseWait_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_networkCloseWait_ms);
+    bool done = tables->connections.CloseAllAndWait(g_networkCloseWait_ms);
     // After its cleanup a receive thread only drops its last references; let it finish.
     while (done && NetworkConnection::RunningThreads() != 0) {
         if (std::chrono::steady_clock::now() >= deadline) done = false;
@@ -24,7 +32,7 @@ void CloseConnectionsAndFree(std::unique_ptr<NetworkTables>& tables)
     if (!done) {
         tables->groups.DetachSubscriber();
         *Logger::GetInstance("") << "Network: a receive thread did not end in time; its tables are left behind\n";
-        static_cast<void>(tables.release());  // deliberately kept: a late thread may still use them
+        Abandoned().push_back(std::move(tables));
         return;
     }
     tables.reset();
