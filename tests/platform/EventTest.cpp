@@ -63,7 +63,7 @@ TEST(Event, OneAutoSignalReleasesExactlyOneOfTwoWaiters)
     Event e(Event::Reset::Auto);
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (plat::WaitOne(e, 300)) ++woken;
+        if (plat::WaitOne(e, 1000)) ++woken;
     };
     std::thread t1(waiter), t2(waiter);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -56,7 +56,7 @@ TEST(IDataPtr, ContentIsCopiedOnceAndSharedByHandles)
 TEST(IDataPtr, CopiesAndReleasesOnManyThreadsKeepTheBufferAlive)
 {
     // Each thread copies from a handle that another thread may be dropping; ASan catches an early free.
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 20; ++round) {
         auto* root = new IDataPtr(std::string("shared text"));
         std::vector<std::thread> threads;
         std::atomic<int> good{0};

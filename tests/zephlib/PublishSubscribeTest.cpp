@@ -248,7 +248,9 @@ TEST_F(PublishSubscribe, ShutdownLeavesQueuedPublicationsUndelivered)
     for (int i = 0; i < 100; ++i) p->Publish(1, std::string(64, 'x'));
     while (g_calls == 0) std::this_thread::sleep_for(1ms);
     std::thread closer([] { IPublisher::Shutdown(); });
-    std::this_thread::sleep_for(20ms);
+    // The channel leaves the table just before its stop is requested.
+    while (IPublisher::Get("shutdown") != nullptr) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);
     gate.Set();
     closer.join();
     EXPECT_EQ(g_calls.load(), 1);

@@ -50,8 +50,10 @@ void Publisher::SetNextSequence(std::uint32_t type, std::uint32_t sequence)
 void Publisher::Publish(std::uint32_t type, IDataPtr data, std::uint32_t sequence)
 {
     ThreadSafe guard(m_publisherLock);
+    // The dispatch thread empties the whole queue on every wake-up: only the first of a batch signals.
+    const bool wasEmpty = m_queue.empty();
     m_queue.push_back(Publication(type, data, sequence));
-    m_data.Set();
+    if (wasEmpty) m_data.Set();
 }
 
 void Publisher::Publish(std::uint32_t type, const void* bytes, std::uint32_t count, std::uint32_t sequence)
