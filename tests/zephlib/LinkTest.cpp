@@ -198,6 +198,8 @@ TEST(Multicast, LoopbackInterfaceReceivesOwnDatagrams)
     EXPECT_EQ(*first, "hello");
     link->Send(IDataPtr(static_cast<std::uint32_t>(big.size()), big.data()));
     EXPECT_EQ(rx.Next(), big);
+    SendRaw(port, "unicast");  // to the port, but not to the group
+    EXPECT_FALSE(rx.Next(200ms));
     link->SignalShutdown();
 }
 

@@ -35,9 +35,10 @@ void Multicast::CreateMulticastSocket(const std::string& port)
     m_socket = plat::Socket::CreateDatagram();
     if (!m_socket.IsValid()) throw TCPexception("Could not create Socket");
     if (!m_socket.SetReuseAddress(true)) throw TCPexception("Could not set socket to be reusable (non-fatal)");
-    // Bound to every address: on Linux a socket bound to a unicast interface address receives no
-    // multicast. The interface is chosen through the membership and the sending interface instead.
-    if (!portNumber || !group || !iface || !m_socket.Bind(htonl(INADDR_ANY), *portNumber))
+    // Bound to the group, not to the interface: on Linux a socket bound to a unicast interface
+    // address receives no multicast. The interface is chosen through the membership and the sending
+    // interface instead.
+    if (!portNumber || !group || !iface || !m_socket.Bind(*group, *portNumber))
         throw TCPexception("Could not establish connection to address (bind)");
     if (!m_socket.SetMulticastLoop(m_loopback)) throw TCPexception("Could not set loopback status");
     if (!m_socket.SetMulticastTtl(m_timeToLive)) throw TCPexception("Could not set Multicast TTL threshhold");
