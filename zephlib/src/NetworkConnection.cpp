@@ -80,9 +80,10 @@ void NetworkConnection::Run()
     for (;;) {
         const plat::SocketWaitResult w = m_socket.Wait(read, &m_close, -1);
         if (w != plat::SocketWaitResult::Ready) return;
-        // Everything that is waiting is read before a close of the peer is acted on.
-        for (;;) {
-            if (m_close.IsSet()) return;
+        // Everything that is waiting is read before a close of the peer is acted on; a local close
+        // is looked for now and then, so a flood of frames cannot keep it out.
+        for (unsigned frames = 0;; ++frames) {
+            if (frames % 32 == 31 && m_close.IsSet()) return;
             NetworkFrame* frame = nullptr;
             std::string why;
             const NetworkFrame::ReadStatus st = NetworkFrame::Read(m_socket, &m_close, kRestOfFrame_ms, frame, why);
