@@ -13,7 +13,15 @@ int NetworkConnection::s_sendStall_ms = 10000;
 
 namespace {
 std::atomic<int> g_runningThreads{0};
+
+// Names come from peers: shown in the log without control bytes and cut to a readable length.
+std::string Printable(const std::string& name)
+{
+    std::string out;
+    for (char c : name.substr(0, 64)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    return name.size() > 64 ? out + "..." : out;
 }
+}  // namespace
 
 int NetworkConnection::RunningThreads() { return g_runningThreads.load(); }
 
@@ -94,7 +102,7 @@ void NetworkConnection::Run()
                 continue;
             }
             if (st != NetworkFrame::ReadStatus::Closed && st != NetworkFrame::ReadStatus::Stopped)
-                *Logger::GetInstance("") << "Network: connection '" << GetName() << "' ended: " << why << "\n";
+                *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: " << why << "\n";
             return;
         }
     }
