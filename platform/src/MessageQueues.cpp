@@ -39,10 +39,18 @@ struct WindowEntry {
     std::shared_ptr<WindowHandler> handler;
 };
 
-std::mutex g_registryLock;
-std::map<std::uint32_t, std::shared_ptr<ThreadQueue>> g_queues;
-std::map<WindowHandle, WindowEntry> g_windows;
-WindowHandle g_nextWindow = 0x10000;
+// Never destroyed: threads may end (and close their queues) while the process runs its exit code.
+struct Registry {
+    std::mutex lock;
+    std::map<std::uint32_t, std::shared_ptr<ThreadQueue>> queues;
+    std::map<WindowHandle, WindowEntry> windows;
+    WindowHandle nextWindow = 0x10000;
+};
+Registry& Reg()
+{
+    static auto* registry = new Registry;
+    return *registry;
+}
 
 void Complete(const std::shared_ptr<SentItem>& item, bool ok, std::intptr_t result)
 {
@@ -60,9 +68,9 @@ void Drop(const Message& m)
 
 std::shared_ptr<WindowHandler> FindHandler(WindowHandle window)
 {
-    std::lock_guard<std::mutex> g(g_registryLock);
-    auto it = g_windows.find(window);
-    return it == g_windows.end() ? nullptr : it->second.handler;
+    std::lock_guard<std::mutex> g(Reg().lock);
+    auto it = Reg().windows.find(window);
+    return it == Reg().windows.end() ? nullptr : it->second.handler;
 }
 
 void Serve(const std::shared_ptr<SentItem>& item)
@@ -80,12 +88,12 @@ void CloseQueue(const std::shared_ptr<ThreadQueue>& q)
 {
     std::vector<std::shared_ptr<WindowHandler>> handlers;  // destroyed outside the locks
     {
-        std::lock_guard<std::mutex> g(g_registryLock);
-        g_queues.erase(q->threadId);
-        for (auto it = g_windows.begin(); it != g_windows.end();) {
+        std::lock_guard<std::mutex> g(Reg().lock);
+        Reg().queues.erase(q->threadId);
+        for (auto it = Reg().windows.begin(); it != Reg().windows.end();) {
             if (it->second.ownerThread == q->threadId) {
                 handlers.push_back(std::move(it->second.handler));
-                it = g_windows.erase(it);
+                it = Reg().windows.erase(it);
             } else {
                 ++it;
             }
@@ -117,8 +125,8 @@ std::shared_ptr<ThreadQueue>& OwnQueue()
     if (!holder.queue) {
         auto q = std::make_shared<ThreadQueue>();
         q->threadId = CurrentThreadId();
-        std::lock_guard<std::mutex> g(g_registryLock);
-        g_queues[q->threadId] = q;
+        std::lock_guard<std::mutex> g(Reg().lock);
+        Reg().queues[q->threadId] = q;
         holder.queue = std::move(q);
     }
     return holder.queue;
@@ -154,16 +162,16 @@ void EnsureMessageQueue() { OwnQueue(); }
 
 bool HasMessageQueue(std::uint32_t threadId)
 {
-    std::lock_guard<std::mutex> g(g_registryLock);
-    return g_queues.count(threadId) != 0;
+    std::lock_guard<std::mutex> g(Reg().lock);
+    return Reg().queues.count(threadId) != 0;
 }
 
 bool PostThreadMessage(std::uint32_t threadId, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                        MessageDropper dropper)
 {
-    std::lock_guard<std::mutex> g(g_registryLock);
-    auto it = g_queues.find(threadId);
-    if (it == g_queues.end()) return false;
+    std::lock_guard<std::mutex> g(Reg().lock);
+    auto it = Reg().queues.find(threadId);
+    if (it == Reg().queues.end()) return false;
     ThreadQueue& q = *it->second;
     std::lock_guard<std::mutex> gq(q.lock);
     if (q.closed) return false;
@@ -200,9 +208,9 @@ std::intptr_t DispatchMessage(const Message& message)
 WindowHandle CreateWindowTarget(WindowHandler handler)
 {
     OwnQueue();
-    std::lock_guard<std::mutex> g(g_registryLock);
-    const WindowHandle h = g_nextWindow++;
-    g_windows[h] = WindowEntry{CurrentThreadId(), std::make_shared<WindowHandler>(std::move(handler))};
+    std::lock_guard<std::mutex> g(Reg().lock);
+    const WindowHandle h = Reg().nextWindow++;
+    Reg().windows[h] = WindowEntry{CurrentThreadId(), std::make_shared<WindowHandler>(std::move(handler))};
     return h;
 }
 
@@ -211,13 +219,13 @@ bool DestroyWindowTarget(WindowHandle window)
     std::shared_ptr<WindowHandler> handler;
     std::shared_ptr<ThreadQueue> owner;
     {
-        std::lock_guard<std::mutex> g(g_registryLock);
-        auto it = g_windows.find(window);
-        if (it == g_windows.end()) return false;
+        std::lock_guard<std::mutex> g(Reg().lock);
+        auto it = Reg().windows.find(window);
+        if (it == Reg().windows.end()) return false;
         handler = std::move(it->second.handler);
-        auto q = g_queues.find(it->second.ownerThread);
-        if (q != g_queues.end()) owner = q->second;
-        g_windows.erase(it);
+        auto q = Reg().queues.find(it->second.ownerThread);
+        if (q != Reg().queues.end()) owner = q->second;
+        Reg().windows.erase(it);
     }
     if (!owner) return true;
     std::vector<Message> dropped;
@@ -248,18 +256,18 @@ bool DestroyWindowTarget(WindowHandle window)
 
 bool IsWindowTarget(WindowHandle window)
 {
-    std::lock_guard<std::mutex> g(g_registryLock);
-    return g_windows.count(window) != 0;
+    std::lock_guard<std::mutex> g(Reg().lock);
+    return Reg().windows.count(window) != 0;
 }
 
 bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                  MessageDropper dropper)
 {
-    std::lock_guard<std::mutex> g(g_registryLock);
-    auto w = g_windows.find(window);
-    if (w == g_windows.end()) return false;
-    auto q = g_queues.find(w->second.ownerThread);
-    if (q == g_queues.end()) return false;
+    std::lock_guard<std::mutex> g(Reg().lock);
+    auto w = Reg().windows.find(window);
+    if (w == Reg().windows.end()) return false;
+    auto q = Reg().queues.find(w->second.ownerThread);
+    if (q == Reg().queues.end()) return false;
     std::lock_guard<std::mutex> gq(q->second->lock);
     if (q->second->closed) return false;
     q->second->posted.push_back(Message{window, message, wParam, lParam, dropper});
@@ -278,14 +286,14 @@ std::intptr_t SendMessage(WindowHandle window, std::uint32_t message, std::uintp
     item->sender = own;
     std::shared_ptr<WindowHandler> direct;
     {
-        std::lock_guard<std::mutex> g(g_registryLock);
-        auto w = g_windows.find(window);
-        if (w == g_windows.end()) return 0;
+        std::lock_guard<std::mutex> g(Reg().lock);
+        auto w = Reg().windows.find(window);
+        if (w == Reg().windows.end()) return 0;
         if (w->second.ownerThread == own->threadId) {
             direct = w->second.handler;
         } else {
-            auto q = g_queues.find(w->second.ownerThread);
-            if (q == g_queues.end()) return 0;
+            auto q = Reg().queues.find(w->second.ownerThread);
+            if (q == Reg().queues.end()) return 0;
             std::lock_guard<std::mutex> gq(q->second->lock);
             if (q->second->closed) return 0;
             q->second->sent.push_back(item);

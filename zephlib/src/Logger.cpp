@@ -73,8 +73,8 @@ void WriteBlock(std::FILE* file, const std::string& text, bool textMode)
 
 /// At the end of the process, writes out what the loggers nobody released still have queued. The
 /// loggers themselves stay (threads still running may hold them); what they get from now on is dropped.
-struct LoggerAccess {
-    ~LoggerAccess()
+struct LoggerExitFlush {
+    ~LoggerExitFlush()
     {
         std::vector<std::shared_ptr<Logger::Core>> cores;
         {
@@ -85,7 +85,7 @@ struct LoggerAccess {
     }
 };
 namespace {
-LoggerAccess g_stopAtExit;
+LoggerExitFlush g_stopAtExit;
 }
 
 std::uint32_t Logger::GetThreadContext() { return plat::CurrentThreadId(); }

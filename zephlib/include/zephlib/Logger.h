@@ -87,7 +87,7 @@ private:
     static std::uint32_t LoggerThread(void* core);
     static void RemoveThreadStream(Core& core, std::uint32_t threadId);
     static void FlushThreadStream(Core& core, std::string&& text);
-    friend struct LoggerAccess;
+    friend struct LoggerExitFlush;
 
     std::string m_name;
     std::shared_ptr<Core> m_core;
