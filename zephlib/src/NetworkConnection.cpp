@@ -75,7 +75,12 @@ std::uint32_t NetworkConnection::ReceiveThread(void* arg)
 {
     {
         std::unique_ptr<Ptr> self(static_cast<Ptr*>(arg));
-        (*self)->Run();
+        try {
+            (*self)->Run();
+        } catch (const std::exception& e) {
+            // Out of memory for a frame, or a subscriber that threw: this connection ends, not the process.
+            *Logger::GetInstance("") << "Network: connection '" << Printable((*self)->GetName()) << "' ended: " << e.what() << "\n";
+        }
         (*self)->CleanUp();
     }
     --g_runningThreads;
