@@ -1,0 +1,378 @@
+// The TCP endpoint across real processes: this process holds one endpoint, peer processes hold theirs.
+#include "zephlib/INetwork.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetTestSupport.h"
+#include "zephlib/NetworkFrame.h"
+#include "zephlib/TCPexception.h"
+#include "zephlib/src/NetworkConnection.h"
+#include "zephlib/src/NetworkServer.h"
+#include "zephlib/src/NetworkShutdown.h"
+
+using namespace std::chrono_literals;
+using nettest::Peer;
+using nettest::RecordingSubscriber;
+
+namespace {
+
+class NetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override { NetworkServer::s_listenAddress_be = htonl(INADDR_LOOPBACK); }
+    void TearDown() override
+    {
+        while (m_references-- > 0) INetwork::Release();
+    }
+
+    INetwork* StartServer()
+    {
+        INetwork* net = INetwork::Create("server", "0", &m_events, "");
+        ++m_references;
+        m_port = std::to_string(dynamic_cast<NetworkServer*>(net)->ListeningPort());
+        return net;
+    }
+    void Released() { --m_references, INetwork::Release(); }
+
+    // A peer process connected as a client named `name`.
+    std::unique_ptr<Peer> Client(const std::string& name)
+    {
+        auto p = std::make_unique<Peer>();
+        EXPECT_EQ(p->Ask("create " + name + " " + m_port + " 127.0.0.1", "created"), "created 0");
+        return p;
+    }
+
+    // The next block of a queue as text, or "-".
+    static std::string Pull(INetwork* net, const std::string& group = "default")
+    {
+        std::uint32_t size = 0;
+        char* block = group == "default" ? net->Receive(size) : net->Receive(size, group);
+        std::string s = block != nullptr ? std::string(block, size) : "-";
+        delete[] block;
+        return s;
+    }
+
+    RecordingSubscriber m_events;
+    std::string m_port;
+    int m_references = 0;
+};
+
+}  // namespace
+
+TEST_F(NetworkTest, SecondAndThirdClientOfOneNameGetUniqueNames)
+{
+    StartServer();
+    auto a = Client("N");
+    EXPECT_EQ(m_events.events.Take("joined"), "joined N");
+    auto b = Client("N");
+    EXPECT_EQ(m_events.events.Take("joined"), "joined N1");
+    EXPECT_EQ(b->Take("renamed"), "renamed N N1");
+    EXPECT_EQ(b->Take("joined"), "joined N1");
+    auto c = Client("N");
+    EXPECT_EQ(m_events.events.Take("joined"), "joined N2");
+    EXPECT_EQ(c->Take("joined"), "joined N2");
+    // The first client keeps its name and hears of no rename.
+    EXPECT_EQ(a->Count("renamed"), 0u);
+    EXPECT_EQ(m_events.events.Count("renamed"), 0u);
+}
+
+TEST_F(NetworkTest, SimultaneousAnnouncementsNeverShareAName)
+{
+    StartServer();
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 6; ++i) {
+        peers.push_back(std::make_unique<Peer>());
+        peers.back()->Command("create Same " + m_port + " 127.0.0.1");
+    }
+    std::set<std::string> names;
+    for (int i = 0; i < 6; ++i) names.insert(m_events.events.Take("joined"));
+    EXPECT_EQ(names, (std::set<std::string>{"joined Same", "joined Same1", "joined Same2", "joined Same3", "joined Same4",
+                                            "joined Same5"}));
+}
+
+TEST_F(NetworkTest, GroupAndDefaultRouting)
+{
+    INetwork* net = StartServer();
+    auto a = Client("A");
+    auto b = Client("B");
+    m_events.events.Take("joined");
+    m_events.events.Take("joined");
+
+    EXPECT_TRUE(net->AddToGroup("G", "A"));
+    EXPECT_FALSE(net->AddToGroup("G", "nobody"));
+    EXPECT_TRUE(net->Send(2, "g1", "G"));
+    EXPECT_EQ(a->ReceiveText("G"), "g1");
+    EXPECT_EQ(a->Ask("recv -", "recv"), "recv -");
+
+    EXPECT_TRUE(net->Send(2, "d1", "A"));  // to one connection: lands in its default queue
+    EXPECT_EQ(a->ReceiveText("-"), "d1");
+    EXPECT_EQ(a->Ask("recv G", "recv"), "recv -");
+
+    EXPECT_TRUE(net->Send(3, "all", "default"));
+    EXPECT_EQ(a->ReceiveText("-"), "all");
+    EXPECT_EQ(b->ReceiveText("-"), "all");
+    EXPECT_EQ(b->Ask("recv -", "recv"), "recv -");  // B never saw the group or the direct message
+
+    EXPECT_FALSE(net->Send(1, "x", "no-such-group"));
+    EXPECT_FALSE(net->Send(1, "x", std::string(33, 'g')));  // no frame a receiver must refuse
+    EXPECT_FALSE(net->Send(0, "", "default"));
+
+    // Client to server, and a client joining a group of its own accord.
+    EXPECT_EQ(b->Ask("send default up", "sent"), "sent 1");
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(Pull(net), "up");
+    EXPECT_EQ(b->Ask("join H x", "join"), "join 1");
+    for (int i = 0; i < 500 && !dynamic_cast<NetworkServer*>(net)->Tables().groups.IsMember("H", "B"); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(net->Send(2, "h1", "H"));
+    EXPECT_EQ(b->ReceiveText("H"), "h1");
+    EXPECT_EQ(b->Ask("send " + std::string(33, 'q') + " x", "sent"), "sent 0");
+
+    // A data frame for a group without a queue is dropped on arrival; the subscriber still hears of it.
+    EXPECT_EQ(b->Ask("send nogroup lost", "sent"), "sent 1");
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(Pull(net), "-");
+    EXPECT_EQ(Pull(net, "nogroup"), "-");
+
+    // When the last member leaves, the group and its queue go.
+    EXPECT_TRUE(net->RemoveFromGroup("G", "A"));
+    EXPECT_FALSE(net->Send(2, "g2", "G"));
+    EXPECT_EQ(Pull(net, "G"), "-");
+}
+
+TEST_F(NetworkTest, SendToDefaultWithoutConnectionsSucceeds)
+{
+    INetwork* net = StartServer();
+    EXPECT_TRUE(net->Send(3, "abc", "default"));
+}
+
+TEST_F(NetworkTest, EachEndedConnectionIsReportedOnce)
+{
+    StartServer();
+    auto a = Client("A");
+    auto b = Client("B");
+    m_events.events.Take("joined");
+    m_events.events.Take("joined");
+    a->Ask("release", "released");  // orderly close
+    b->Kill();                      // abrupt close
+    std::set<std::string> left{m_events.events.Take("left"), m_events.events.Take("left")};
+    EXPECT_EQ(left, (std::set<std::string>{"left A", "left B"}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(m_events.events.Count("left"), 0u);
+}
+
+TEST_F(NetworkTest, DataSentJustBeforeCloseIsReadFirst)
+{
+    INetwork* net = StartServer();
+    {
+        plat::Socket raw = nettest::ConnectRaw(static_cast<std::uint16_t>(std::stoi(m_port)));
+        const std::string bytes = nettest::FrameBytes(0, NetworkFrame::kName, "", "Raw") +
+                                  nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "default", "last words");
+        ASSERT_EQ(raw.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+    }  // closed at once
+    EXPECT_EQ(m_events.events.Take("joined"), "joined Raw");
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(m_events.events.Take("left"), "left Raw");
+    EXPECT_EQ(Pull(net), "last words");
+}
+
+TEST_F(NetworkTest, MalformedFramesEndOnlyTheirConnection)
+{
+    INetwork* net = StartServer();
+    auto good = Client("Good");
+    EXPECT_EQ(m_events.events.Take("joined"), "joined Good");
+    const std::uint16_t port = static_cast<std::uint16_t>(std::stoi(m_port));
+
+    struct Case { const char* name; std::string bytes; bool closeAfter; };
+    const Case cases[] = {
+        {"bad magic", nettest::FrameBytes(0xDEADBEEF, 0, "default", "abc"), false},
+        {"huge length", nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "", "").substr(0, 4) + std::string("\xF0\xFF\xFF\xFF", 4) +
+                            std::string(12, '\0'), false},
+        {"long group name", nettest::FrameBytes(NetworkFrame::kDataMagic, 0, std::string(40, 'g'), "abc"), false},
+        {"truncated header", nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "", "abc").substr(0, 9), true},
+        {"garbage", std::string(64, '\x7F'), false},
+    };
+    for (const auto& c : cases) {
+        plat::Socket raw = nettest::ConnectRaw(port);
+        const std::string hello = nettest::FrameBytes(0, NetworkFrame::kName, "", "Bad");
+        ASSERT_EQ(raw.Send(hello.data(), hello.size()).bytes, static_cast<long>(hello.size()));
+        EXPECT_EQ(m_events.events.Take("joined"), "joined Bad") << c.name;
+        ASSERT_EQ(raw.Send(c.bytes.data(), c.bytes.size()).bytes, static_cast<long>(c.bytes.size()));
+        if (c.closeAfter) raw.Shutdown();
+        else EXPECT_TRUE(nettest::ClosedByPeer(raw, 5s)) << c.name;
+        EXPECT_EQ(m_events.events.Take("left"), "left Bad") << c.name;
+        // The server still serves the well-behaved client.
+        EXPECT_EQ(good->Ask("send default ok", "sent"), "sent 1") << c.name;
+        m_events.events.Take("message");
+            EXPECT_EQ(Pull(net), "ok") << c.name;
+        EXPECT_TRUE(net->Send(4, "back", "Good"));
+        EXPECT_EQ(good->ReceiveText("-"), "back") << c.name;
+    }
+    EXPECT_EQ(m_events.events.Count("message"), 0u);  // nothing of the bad frames was delivered
+}
+
+TEST_F(NetworkTest, PeerThatStopsReadingIsEndedAndOthersStillReceive)
+{
+    const int stall = NetworkConnection::s_sendStall_ms;
+    NetworkConnection::s_sendStall_ms = 300;
+    INetwork* net = StartServer();
+    auto good = Client("Good");
+    EXPECT_EQ(m_events.events.Take("joined"), "joined Good");
+    plat::Socket raw = nettest::ConnectRaw(static_cast<std::uint16_t>(std::stoi(m_port)));
+    const std::string hello = nettest::FrameBytes(0, NetworkFrame::kName, "", "Sleepy");
+    ASSERT_EQ(raw.Send(hello.data(), hello.size()).bytes, static_cast<long>(hello.size()));
+    EXPECT_EQ(m_events.events.Take("joined"), "joined Sleepy");
+
+    std::vector<char> block(256 * 1024, 'z');
+    bool raised = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    int sent = 0;
+    for (; sent < 200 && !raised; ++sent) {
+        try {
+            net->Send(static_cast<std::uint32_t>(block.size()), block.data(), "default");
+        } catch (const TCPexception& e) {
+            EXPECT_EQ(e.GetDescription(), "Socket error in Send operation");
+            raised = true;
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
+    EXPECT_EQ(m_events.events.Take("left"), "left Sleepy");
+    NetworkConnection::s_sendStall_ms = stall;
+    // The reading client got every block, including the one whose send raised.
+    EXPECT_TRUE(net->Send(3, "end", "default"));
+    int got = 0;
+    for (std::string r; (r = good->ReceiveText("-", 5s)) != "-" && r != "end";) ++got;
+    EXPECT_EQ(got, sent);
+}
+
+TEST_F(NetworkTest, ReleasingTheServerReportsEveryClientAndWaits)
+{
+    StartServer();
+    auto a = Client("A");
+    auto b = Client("B");
+    m_events.events.Take("joined");
+    m_events.events.Take("joined");
+    Released();
+    EXPECT_EQ(m_events.events.Count("left"), 2u);
+    EXPECT_EQ(NetworkConnection::RunningThreads(), 0);
+    EXPECT_EQ(a->Take("left"), "left A");
+    EXPECT_EQ(a->Ask("send default x", "sent"), "sent 0");
+}
+
+TEST_F(NetworkTest, ClientOfAServerThatClosesLosesItsConnection)
+{
+    Peer server;
+    const std::string created = server.Ask("create S 0 -", "created");
+    ASSERT_EQ(created.rfind("created ", 0), 0u);
+    const std::string port = created.substr(8);
+    INetwork* net = INetwork::Create("Me", port, &m_events, "127.0.0.1");
+    ++m_references;
+    EXPECT_EQ(server.Take("joined"), "joined Me");
+    EXPECT_EQ(server.Ask("send default kept", "sent"), "sent 1");
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(server.Ask("release", "released"), "released");
+    EXPECT_EQ(m_events.events.Take("left"), "left Me");
+    EXPECT_FALSE(net->Send(1, "x", "default"));
+    EXPECT_FALSE(net->AddToGroup("G", ""));
+    EXPECT_EQ(Pull(net), "kept");  // what arrived stays readable
+}
+
+TEST_F(NetworkTest, ConnectFailureThenRetry)
+{
+    // A port that was just free: nothing listens there.
+    plat::Socket probe = plat::Socket::CreateStream();
+    ASSERT_TRUE(probe.Bind(htonl(INADDR_LOOPBACK), 0));
+    const std::string port = std::to_string(probe.LocalPort());
+    probe.Close();
+    try {
+        INetwork::Create("Me", port, &m_events, "127.0.0.1");
+        ++m_references;
+        FAIL() << "connected to nothing";
+    } catch (const TCPexception& e) {
+        EXPECT_EQ(e.GetDescription(), "Could not establish connection to address");
+    }
+    for (const char* host : {"localhost", "127.0.0.1.5", ""}) {
+        if (*host == '\0') continue;
+        EXPECT_THROW(INetwork::Create("Me", port, &m_events, host), TCPexception) << host;
+    }
+    Peer server;
+    const std::string created = server.Ask("create S 0 -", "created");
+    INetwork* net = INetwork::Create("Me", created.substr(8), &m_events, "127.0.0.1");
+    ++m_references;
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(server.Take("joined"), "joined Me");
+}
+
+TEST_F(NetworkTest, CreateSharesOneEndpointAndRefusesAnotherRoleOrPort)
+{
+    INetwork* first = StartServer();
+    EXPECT_EQ(INetwork::Create("other name", "0", nullptr, ""), first);
+    ++m_references;
+    EXPECT_THROW(INetwork::Create("x", "1", nullptr, ""), TCPexception);
+    EXPECT_THROW(INetwork::Create("x", m_port, nullptr, "127.0.0.1"), TCPexception);
+    Released();
+    EXPECT_TRUE(first->Send(1, "x", "default"));  // still alive after the first release
+    Released();
+    INetwork* again = StartServer();
+    EXPECT_NE(again, nullptr);
+}
+
+TEST_F(NetworkTest, ServerThatCannotBindFailsToCreate)
+{
+    plat::Socket holder = plat::Socket::CreateStream();
+    ASSERT_TRUE(holder.Bind(htonl(INADDR_LOOPBACK), 0));
+    ASSERT_TRUE(holder.Listen(1));
+    try {
+        INetwork::Create("server", std::to_string(holder.LocalPort()), &m_events, "");
+        ++m_references;
+        FAIL() << "bound a port in use";
+    } catch (const TCPexception& e) {
+        EXPECT_EQ(e.GetDescription(), "Could not bind socket to address");
+    }
+    EXPECT_THROW(INetwork::Create("server", "http", &m_events, ""), TCPexception);
+    EXPECT_NE(StartServer(), nullptr);  // nothing was left behind
+}
+
+namespace {
+// Stays inside OnJoined until let go (or five seconds pass).
+class StuckSubscriber : public RecordingSubscriber {
+public:
+    void OnJoined(const std::string& name) override
+    {
+        RecordingSubscriber::OnJoined(name);
+        for (int i = 0; i < 500 && !letGo; ++i) std::this_thread::sleep_for(10ms);
+    }
+    std::atomic<bool> letGo{false};
+};
+}  // namespace
+
+TEST_F(NetworkTest, ReleaseDoesNotHangOnAStuckReceiveThread)
+{
+    const int wait = g_networkCloseWait_ms;
+    g_networkCloseWait_ms = 300;
+    StuckSubscriber stuck;
+    INetwork* net = INetwork::Create("server", "0", &stuck, "");
+    m_port = std::to_string(dynamic_cast<NetworkServer*>(net)->ListeningPort());
+    auto a = Client("A");
+    EXPECT_EQ(stuck.events.Take("joined"), "joined A");
+    const auto t0 = std::chrono::steady_clock::now();
+    INetwork::Release();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+    g_networkCloseWait_ms = wait;
+    stuck.letGo = true;
+    for (int i = 0; i < 500 && NetworkConnection::RunningThreads() != 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(NetworkConnection::RunningThreads(), 0);
+    EXPECT_EQ(stuck.events.Count("left"), 0u);  // cut off: no calls after the release returned
+    // A fresh endpoint starts clean.
+    EXPECT_NE(StartServer(), nullptr);
+}

@@ -1,0 +1,142 @@
+#include "zephlib/Multicast.h"
+
+#include <netinet/in.h>
+
+#include "DatagramReader.h"
+#include "platform/NetAddress.h"
+#include "zephlib/IPublisher.h"
+#include "zephlib/ISubscriber.h"
+#include "zephlib/Logger.h"
+#include "zephlib/Publication.h"
+#include "zephlib/TCPexception.h"
+
+namespace {
+constexpr int kSendStall_ms = 2000;
+}
+
+Multicast::Multicast(const std::string& port, const std::string& groupAddress, const std::string& interfaceAddress,
+                     std::uint16_t timeToLive)
+    : m_groupAddress(groupAddress),
+      m_port(port),
+      m_interfaceAddress(interfaceAddress),
+      m_timeToLive(static_cast<std::uint8_t>(timeToLive & 0xFF))
+{
+    CreateMulticastSocket(port);
+    if (!m_shutdown.IsValid()) throw TCPexception("Could not create Socket");
+    m_thread = plat::Thread::Start(&Multicast::ConnectionThread, this);
+    if (!m_thread.Running()) throw TCPexception("Could not create Socket");
+}
+
+void Multicast::CreateMulticastSocket(const std::string& port)
+{
+    const auto portNumber = plat::ParsePort(port);
+    const auto group = plat::ParseIPv4(m_groupAddress);
+    const auto iface = plat::ParseIPv4(m_interfaceAddress);
+    m_socket = plat::Socket::CreateDatagram();
+    if (!m_socket.IsValid()) throw TCPexception("Could not create Socket");
+    if (!m_socket.SetReuseAddress(true)) throw TCPexception("Could not set socket to be reusable (non-fatal)");
+    // Bound to the group, not to the interface: on Linux a socket bound to a unicast interface
+    // address receives no multicast. The interface is chosen through the membership and the sending
+    // interface instead.
+    if (!portNumber || !group || !iface || !m_socket.Bind(*group, *portNumber))
+        throw TCPexception("Could not establish connection to address (bind)");
+    if (!m_socket.SetMulticastLoop(m_loopback)) throw TCPexception("Could not set loopback status");
+    if (!m_socket.SetMulticastTtl(m_timeToLive)) throw TCPexception("Could not set Multicast TTL threshhold");
+    if (!m_socket.SetMulticastInterface(*iface) || !m_socket.JoinGroup(*group, *iface))
+        throw TCPexception("Could not join Multicast leaf");
+    m_group_be = *group;
+    m_portNumber = *portNumber;
+}
+
+Multicast::~Multicast()
+{
+    if (m_subscriber != nullptr) {
+        m_subscriber->Unsubscribe(kAllTypes);
+        delete m_subscriber;
+    }
+}
+
+void Multicast::SetPublisher(const std::string& channel, std::uint32_t type)
+{
+    m_type = type;
+    if (m_publisher != nullptr) return;
+    IPublisher* p = IPublisher::Get(channel);
+    if (p == nullptr) return;
+    ISubscriber* s = p->CreateSubscriber();
+    s->SetClient(this);
+    s->Release(false);
+    m_subscriber = s;
+    m_publisher = p;
+}
+
+void Multicast::Subscribe(std::uint32_t type)
+{
+    if (m_subscriber != nullptr) m_subscriber->Subscribe(type);
+}
+
+void Multicast::Unsubscribe(std::uint32_t type)
+{
+    if (m_subscriber != nullptr) m_subscriber->Unsubscribe(type);
+}
+
+void Multicast::ProcessMessage(std::uint32_t, IDataPtr data)
+{
+    ThreadSafe guard(m_lock);
+    try {
+        Send(data);
+    } catch (const TCPexception& e) {
+        *Logger::GetInstance("") << "Multicast: datagram dropped: " << e.GetDescription() << "\n";
+    }
+}
+
+void Multicast::Send(IDataPtr data)
+{
+    ThreadSafe guard(m_lock);
+    std::uint32_t size = 0;
+    const char* bytes = data.GetBuffer(size);
+    if (bytes == nullptr) return;
+    for (;;) {
+        const plat::SocketIo io = m_socket.SendTo(bytes, size, m_group_be, m_portNumber);
+        if (!io.Failed()) return;
+        if (!io.WouldBlock() ||
+            m_socket.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Write), &m_shutdown, kSendStall_ms) !=
+                plat::SocketWaitResult::Ready)
+            throw TCPexception("socket error in Send operation");
+    }
+}
+
+void Multicast::NameConnection(const std::string& name) { m_name = name; }
+
+void Multicast::SignalShutdown()
+{
+    // The thread frees this object once the event is set: take the handle first.
+    plat::Thread thread = std::move(m_thread);
+    m_shutdown.Set();
+    thread.Join();
+}
+
+std::uint32_t Multicast::ConnectionThread(void* arg)
+{
+    auto* link = static_cast<Multicast*>(arg);
+    const auto read = static_cast<std::uint32_t>(plat::SocketInterest::Read);
+    while (link->m_socket.Wait(read, &link->m_shutdown, -1) == plat::SocketWaitResult::Ready) {
+        DatagramRead d = ReadDatagram(link->m_socket);
+        if (d.status == DatagramRead::Status::PeekFailed) {
+            *Logger::GetInstance("") << "Multicast: A socket error occurred when peeking at the message data\n";
+            continue;
+        }
+        if (d.status == DatagramRead::Status::ReadFailed) {
+            *Logger::GetInstance("") << "Multicast: A socket error occurred when receiving the message data\n";
+            continue;
+        }
+        if (d.status != DatagramRead::Status::Got || d.bytes.empty() || link->m_publisher == nullptr) continue;
+        link->m_publisher->Publish(link->m_type, IDataPtr(static_cast<std::uint32_t>(d.bytes.size()), d.bytes.data()),
+                                   kNotSequenced);
+    }
+    if (!link->m_socket.Shutdown())
+        *Logger::GetInstance("") << "Multicast: An exception was thrown when the UDP socket shut down\n";
+    else if (!link->m_socket.Close())
+        *Logger::GetInstance("") << "Multicast: An exception was thrown when closesocket was called on the UDP socket\n";
+    delete link;
+    return 0;
+}

@@ -1,0 +1,224 @@
+#include "NetworkConnection.h"
+
+#include <netinet/in.h>
+
+#include "NetworkTables.h"
+#include "platform/NetAddress.h"
+#include "platform/Thread.h"
+#include "zephlib/Logger.h"
+#include "zephlib/NetworkFrame.h"
+#include "zephlib/TCPexception.h"
+
+int NetworkConnection::s_sendStall_ms = 10000;
+
+namespace {
+std::atomic<int> g_runningThreads{0};
+
+// Names come from peers: shown in the log without control bytes and cut to a readable length.
+std::string Printable(const std::string& name)
+{
+    std::string out;
+    for (char c : name.substr(0, 64)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    return name.size() > 64 ? out + "..." : out;
+}
+}  // namespace
+
+int NetworkConnection::RunningThreads() { return g_runningThreads.load(); }
+
+NetworkConnection::NetworkConnection(plat::Socket socket, NetworkTables& tables)
+    : m_socket(std::move(socket)), m_tables(tables)
+{
+}
+
+NetworkConnection::~NetworkConnection() = default;
+
+NetworkConnection::Ptr NetworkConnection::Accept(plat::Socket socket, NetworkTables& tables)
+{
+    socket.SetNoDelay(true);
+    Ptr c(new NetworkConnection(std::move(socket), tables));
+    if (!c->m_close.IsValid() || !c->StartThread()) return nullptr;
+    return c;
+}
+
+NetworkConnection::Ptr NetworkConnection::Connect(const std::string& host, const std::string& port, NetworkTables& tables)
+{
+    const auto address = plat::ParseIPv4(host);
+    const auto portNumber = plat::ParsePort(port);
+    plat::Socket s = plat::Socket::CreateStream();
+    if (!s.IsValid()) throw TCPexception("Could not create Socket");
+    if (!address || !portNumber || !s.Connect(*address, *portNumber))
+        throw TCPexception("Could not establish connection to address");
+    s.SetNonBlocking(true);
+    s.SetNoDelay(true);
+    Ptr c(new NetworkConnection(std::move(s), tables));
+    if (!c->m_close.IsValid() || !c->StartThread()) throw TCPexception("Could not establish connection to address");
+    return c;
+}
+
+bool NetworkConnection::StartThread()
+{
+    m_tables.connections.Track(shared_from_this());
+    auto* self = new Ptr(shared_from_this());
+    ++g_runningThreads;
+    plat::Thread t = plat::Thread::Start(&NetworkConnection::ReceiveThread, self);
+    if (!t.Running()) {
+        --g_runningThreads;
+        delete self;
+        m_tables.connections.Untrack(this);
+        return false;
+    }
+    t.Detach();  // the thread owns its reference and ends itself
+    return true;
+}
+
+std::uint32_t NetworkConnection::ReceiveThread(void* arg)
+{
+    {
+        std::unique_ptr<Ptr> self(static_cast<Ptr*>(arg));
+        try {
+            (*self)->Run();
+        } catch (const std::exception& e) {
+            // Out of memory for a frame, or a subscriber that threw: this connection ends, not the process.
+            *Logger::GetInstance("") << "Network: connection '" << Printable((*self)->GetName()) << "' ended: " << e.what() << "\n";
+        }
+        (*self)->CleanUp();
+    }
+    --g_runningThreads;
+    return 0;
+}
+
+void NetworkConnection::Run()
+{
+    const auto read = static_cast<std::uint32_t>(plat::SocketInterest::Read);
+    for (;;) {
+        const plat::SocketWaitResult w = m_socket.Wait(read, &m_close, -1);
+        if (w != plat::SocketWaitResult::Ready) return;
+        // Everything that is waiting is read before a close of the peer is acted on; a local close
+        // is looked for now and then, so a flood of frames cannot keep it out.
+        for (unsigned frames = 0;; ++frames) {
+            if (frames % 32 == 31 && m_close.IsSet()) return;
+            NetworkFrame* frame = nullptr;
+            std::string why;
+            const NetworkFrame::ReadStatus st = NetworkFrame::Read(m_socket, &m_close, kRestOfFrame_ms, frame, why);
+            if (st == NetworkFrame::ReadStatus::NoData) break;
+            if (st == NetworkFrame::ReadStatus::Frame) {
+                if (frame->IsControl()) HandleControl(frame);
+                else HandleData(frame);
+                continue;
+            }
+            if (st != NetworkFrame::ReadStatus::Closed && st != NetworkFrame::ReadStatus::Stopped)
+                *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: " << why << "\n";
+            return;
+        }
+    }
+}
+
+void NetworkConnection::HandleData(NetworkFrame* frame)
+{
+    std::unique_ptr<char[]> payload = frame->TakePayload();
+    m_tables.store.Put(frame->GetPayloadLength(), payload, frame->GetGroupName());
+    frame->Release();
+    m_tables.groups.OnMessage();
+}
+
+void NetworkConnection::HandleControl(NetworkFrame* frame)
+{
+    const std::uint32_t kind = frame->GetKind();
+    const std::string text = frame->PayloadAsText();
+    frame->Release();
+    if (kind == NetworkFrame::kName) {
+        if (text.empty()) {
+            *Logger::GetInstance("") << "Network: an empty name announcement was ignored\n";
+            return;
+        }
+        HandleName(text);
+        return;
+    }
+    const std::string name = GetName();
+    if (name.empty()) return;
+    if (kind == NetworkFrame::kJoinedGroup) m_tables.groups.AddMember(text, name);
+    else if (kind == NetworkFrame::kLeftGroup) m_tables.groups.RemoveMember(text, name);
+}
+
+void NetworkConnection::HandleName(const std::string& requested)
+{
+    const std::string old = GetName();
+    // Made unique and entered under one lock, so two announcements of one name cannot both win.
+    const std::string given = m_tables.connections.Claim(requested, shared_from_this(), old, true);
+    SetName(given);
+    if (given != requested) {
+        if (!old.empty()) m_tables.groups.OnRenamed(old, given);
+        try {
+            Send(NetworkFrame::MakeControl(NetworkFrame::kName, given));
+        } catch (const TCPexception&) {
+            // The connection is ending; its cleanup reports the departure.
+        }
+    } else if (!old.empty() && old != given) {
+        m_tables.groups.OnRenamed(old, given);
+    }
+    m_tables.groups.OnJoined(given);
+}
+
+void NetworkConnection::TakeName(const std::string& name)
+{
+    const std::string old = GetName();
+    m_tables.connections.Claim(name, shared_from_this(), old, false);
+    SetName(name);
+    if (!old.empty() && old != name) m_tables.groups.OnRenamed(old, name);
+    Send(NetworkFrame::MakeControl(NetworkFrame::kName, name));
+}
+
+void NetworkConnection::JoinGroup(const std::string& group)
+{
+    const std::string name = GetName();
+    m_tables.groups.AddMember(group, name);
+    // A connection that ended meanwhile must not stay a member under its name.
+    if (HasEnded()) m_tables.groups.RemoveMember(group, name);
+    Send(NetworkFrame::MakeControl(NetworkFrame::kJoinedGroup, group));
+}
+
+void NetworkConnection::LeaveGroup(const std::string& group)
+{
+    m_tables.groups.RemoveMember(group, GetName());
+    Send(NetworkFrame::MakeControl(NetworkFrame::kLeftGroup, group));
+}
+
+void NetworkConnection::Send(NetworkFrame* frame)
+{
+    if (HasEnded()) {
+        frame->Release();
+        throw TCPexception("Socket error in Send operation");
+    }
+    std::lock_guard<std::mutex> one(m_sendLock);
+    NetworkFrame::Write(m_socket, &m_close, s_sendStall_ms, frame);
+}
+
+void NetworkConnection::End() { m_close.Set(); }
+
+std::string NetworkConnection::GetName() const
+{
+    std::lock_guard<std::mutex> g(m_nameLock);
+    return m_name;
+}
+
+void NetworkConnection::SetName(const std::string& name)
+{
+    std::lock_guard<std::mutex> g(m_nameLock);
+    m_name = name;
+}
+
+void NetworkConnection::CleanUp()
+{
+    m_ended = true;
+    m_close.Set();
+    // Shut down, not closed: another thread may be inside a send on this socket; the descriptor is
+    // closed with the object.
+    m_socket.Shutdown();
+    const std::string name = GetName();
+    if (!name.empty()) {
+        m_tables.connections.Remove(name, this);
+        m_tables.groups.RemoveFromAll(name);
+        m_tables.groups.OnLeft(name);
+    }
+    m_tables.connections.Untrack(this);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One TCP connection with its own receive thread. The thread reads frames until the peer closes, the
+// stream breaks or the connection is ended, then removes the connection from the tables, tells the
+// subscriber once, and drops its own reference.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/Socket.h"
+#include "platform/SocketSignal.h"
+
+class NetworkFrame;
+struct NetworkTables;
+
+class NetworkConnection : public std::enable_shared_from_this<NetworkConnection> {
+public:
+    using Ptr = std::shared_ptr<NetworkConnection>;
+
+    /// Longest wait for the rest of a frame once its first byte arrived.
+    static constexpr int kRestOfFrame_ms = 10000;
+    /// Longest time a peer may accept no bytes before a send gives up and ends the connection.
+    static int s_sendStall_ms;
+
+    /// Serves an accepted socket (unnamed until the peer announces itself). Null when no thread starts.
+    static Ptr Accept(plat::Socket socket, NetworkTables& tables);
+    /// Connects to a dotted IPv4 address and decimal port; raises TCPexception on failure.
+    static Ptr Connect(const std::string& host, const std::string& port, NetworkTables& tables);
+
+    ~NetworkConnection();
+    NetworkConnection(const NetworkConnection&) = delete;
+    NetworkConnection& operator=(const NetworkConnection&) = delete;
+
+    /// Writes the frame and releases one reference. A failure ends the connection and raises
+    /// TCPexception "Socket error in Send operation".
+    void Send(NetworkFrame* frame);
+    /// Asks the receive thread to end the connection.
+    void End();
+    /// Joins the group locally and tells the peer (kind 2). Raises TCPexception when the send fails.
+    void JoinGroup(const std::string& group);
+    void LeaveGroup(const std::string& group);
+    /// Takes `name` (telling the subscriber of a rename) and announces it to the peer (kind 1).
+    void TakeName(const std::string& name);
+
+    std::string GetName() const;
+    bool HasEnded() const { return m_ended.load(); }
+
+    /// Receive threads of the process that have not finished yet.
+    static int RunningThreads();
+
+private:
+    NetworkConnection(plat::Socket socket, NetworkTables& tables);
+    bool StartThread();
+    static std::uint32_t ReceiveThread(void* arg);
+    void Run();
+    void HandleData(NetworkFrame* frame);
+    void HandleControl(NetworkFrame* frame);
+    void HandleName(const std::string& requested);
+    void CleanUp();
+    void SetName(const std::string& name);
+
+    plat::Socket m_socket;
+    plat::SocketSignal m_close;
+    NetworkTables& m_tables;
+    std::mutex m_sendLock;  // one frame on the wire at a time
+    mutable std::mutex m_nameLock;
+    std::string m_name;
+    std::atomic<bool> m_ended{false};
+};

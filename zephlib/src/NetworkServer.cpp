@@ -1,0 +1,115 @@
+#include "NetworkServer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "NetworkConnection.h"
+#include "NetworkShutdown.h"
+#include "platform/NetAddress.h"
+#include "zephlib/Logger.h"
+#include "zephlib/NetworkFrame.h"
+#include "zephlib/TCPexception.h"
+
+std::uint32_t NetworkServer::s_listenAddress_be = htonl(INADDR_ANY);
+
+namespace {
+// Frames that a receiver would refuse are not sent at all.
+bool Sendable(std::uint32_t count, const std::string& group)
+{
+    return count > 0 && count <= NetworkFrame::kMaxPayloadLength && group.size() <= NetworkFrame::kMaxGroupNameLength;
+}
+}  // namespace
+
+NetworkServer::NetworkServer(const std::string& ownName, const std::string& port, NetworkSubscriber* subscriber)
+    : m_tables(std::make_unique<NetworkTables>(subscriber)), m_subscriber(subscriber), m_ownName(ownName)
+{
+    const auto portNumber = plat::ParsePort(port, true);
+    m_listener = plat::Socket::CreateStream();
+    if (!m_listener.IsValid()) throw TCPexception("Could not create listening socket");
+    // A restarted server binds again while old connections linger in TIME_WAIT.
+    m_listener.SetReuseAddress(true);
+    if (!portNumber || !m_listener.Bind(s_listenAddress_be, *portNumber))
+        throw TCPexception("Could not bind socket to address");
+    if (!m_listener.Listen(SOMAXCONN) || !m_listener.SetNonBlocking(true)) throw TCPexception("Socket listen attempt failed");
+    if (!m_stop.IsValid()) throw TCPexception("Socket listen attempt failed");
+    m_port = m_listener.LocalPort();
+    m_acceptThread = plat::Thread::Start(&NetworkServer::AcceptThread, this);
+    if (!m_acceptThread.Running()) throw TCPexception("Socket listen attempt failed");
+}
+
+NetworkServer::~NetworkServer()
+{
+    m_stop.Set();
+    m_acceptThread.Join();
+    m_listener.Shutdown();
+    m_listener.Close();
+    CloseConnectionsAndFree(m_tables);
+}
+
+std::uint32_t NetworkServer::AcceptThread(void* arg)
+{
+    static_cast<NetworkServer*>(arg)->AcceptLoop();
+    return 0;
+}
+
+void NetworkServer::AcceptLoop()
+{
+    const auto accept = static_cast<std::uint32_t>(plat::SocketInterest::Accept);
+    for (;;) {
+        const plat::SocketWaitResult w = m_listener.Wait(accept, &m_stop, -1);
+        if (w != plat::SocketWaitResult::Ready) return;
+        for (;;) {
+            plat::Socket s = m_listener.Accept();
+            if (!s.IsValid()) break;
+            if (!NetworkConnection::Accept(std::move(s), *m_tables))
+                *Logger::GetInstance("") << "Network: an accepted connection could not be served\n";
+        }
+    }
+}
+
+bool NetworkServer::AddToGroup(const std::string& group, const std::string& connection)
+{
+    NetworkConnection::Ptr c = m_tables->connections.Find(connection);
+    if (!c) return false;
+    try {
+        c->JoinGroup(group);
+    } catch (const TCPexception&) {
+        return false;
+    }
+    return true;
+}
+
+bool NetworkServer::RemoveFromGroup(const std::string& group, const std::string& connection)
+{
+    NetworkConnection::Ptr c = m_tables->connections.Find(connection);
+    if (!c) return false;
+    try {
+        c->LeaveGroup(group);
+    } catch (const TCPexception&) {
+        return false;
+    }
+    return true;
+}
+
+char* NetworkServer::Receive(std::uint32_t& size) { return m_tables->store.Pop("default", size); }
+
+char* NetworkServer::Receive(std::uint32_t& size, const std::string& group) { return m_tables->store.Pop(group, size); }
+
+bool NetworkServer::Send(std::uint32_t count, const void* bytes, const std::string& destination)
+{
+    if (count > NetworkFrame::kMaxPayloadLength || count == 0 || (count > 0 && bytes == nullptr)) return false;
+    if (destination == "default") {
+        m_tables->connections.SendToAll(new NetworkFrame(count, bytes, "default"));
+        return true;
+    }
+    if (NetworkConnection::Ptr c = m_tables->connections.Find(destination)) {
+        try {
+            c->Send(new NetworkFrame(count, bytes, "default"));
+        } catch (const TCPexception&) {
+            return false;
+        }
+        return true;
+    }
+    if (!Sendable(count, destination)) return false;
+    return m_tables->groups.SendToGroup(new NetworkFrame(count, bytes, destination), destination);
+}

@@ -1,0 +1,144 @@
+#include "zephlib/UDPConnection.h"
+
+#include <netinet/in.h>
+
+#include "DatagramReader.h"
+#include "platform/NetAddress.h"
+#include "zephlib/IPublisher.h"
+#include "zephlib/ISubscriber.h"
+#include "zephlib/Logger.h"
+#include "zephlib/Publication.h"
+#include "zephlib/TCPexception.h"
+
+namespace {
+constexpr int kSendStall_ms = 2000;
+}
+
+UDPConnection::UDPConnection(const std::string& port, const std::string& remoteAddress, const std::string& localAddress,
+                             bool sendOnly)
+    : m_remoteAddress(remoteAddress), m_port(port), m_localAddress(localAddress), m_sendOnly(sendOnly)
+{
+    CreateUDPSocket(port);
+    if (!m_shutdown.IsValid()) throw TCPexception("Could not create Socket");
+    if (!m_sendOnly) {
+        m_thread = plat::Thread::Start(&UDPConnection::ConnectionThread, this);
+        if (!m_thread.Running()) throw TCPexception("Could not create Socket");
+    }
+}
+
+void UDPConnection::CreateUDPSocket(const std::string& port)
+{
+    const auto portNumber = plat::ParsePort(port);
+    const auto remote = plat::ParseIPv4(m_remoteAddress);
+    m_socket = plat::Socket::CreateDatagram();
+    if (!m_socket.IsValid()) throw TCPexception("Could not create Socket");
+    m_socket.SetReuseAddress(true);
+    if (!portNumber || !remote) throw TCPexception("Could not establish connection to address");
+    m_remote_be = *remote;
+    m_portNumber = *portNumber;
+    if (m_sendOnly) return;
+    const auto local = plat::ParseIPv4(m_localAddress);
+    if (!local || !m_socket.Bind(*local, *portNumber)) throw TCPexception("Could not establish connection to address");
+}
+
+UDPConnection::~UDPConnection() { Unhook(); }
+
+void UDPConnection::Unhook()
+{
+    if (m_subscriber != nullptr) {
+        m_subscriber->Unsubscribe(kAllTypes);
+        delete m_subscriber;
+        m_subscriber = nullptr;
+    }
+}
+
+void UDPConnection::SetPublisher(const std::string& channel, std::uint32_t type)
+{
+    m_type = type;
+    if (m_publisher != nullptr) return;
+    IPublisher* p = IPublisher::Get(channel);
+    if (p == nullptr) return;
+    ISubscriber* s = p->CreateSubscriber();
+    s->SetClient(this);
+    s->Release(false);
+    m_subscriber = s;
+    m_publisher = p;
+}
+
+void UDPConnection::Subscribe(std::uint32_t type)
+{
+    if (m_subscriber != nullptr) m_subscriber->Subscribe(type);
+}
+
+void UDPConnection::Unsubscribe(std::uint32_t type)
+{
+    if (m_subscriber != nullptr) m_subscriber->Unsubscribe(type);
+}
+
+void UDPConnection::ProcessMessage(std::uint32_t, IDataPtr data)
+{
+    ThreadSafe guard(m_lock);
+    Send(data);
+}
+
+bool UDPConnection::Send(IDataPtr data)
+{
+    ThreadSafe guard(m_lock);
+    std::uint32_t size = 0;
+    const char* bytes = data.GetBuffer(size);
+    if (bytes == nullptr) return true;  // text-form data is not for the network
+    for (;;) {
+        const plat::SocketIo io = m_socket.SendTo(bytes, size, m_remote_be, m_portNumber);
+        if (!io.Failed()) return true;
+        if (io.WouldBlock() &&
+            m_socket.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Write), &m_shutdown, kSendStall_ms) ==
+                plat::SocketWaitResult::Ready)
+            continue;
+        *Logger::GetInstance("") << "UDPConnection: socket error (" << io.error << ") in Send operation\n";
+        return false;
+    }
+}
+
+void UDPConnection::NameConnection(const std::string& name) { m_name = name; }
+
+void UDPConnection::SignalShutdown()
+{
+    if (m_sendOnly) {
+        ThreadSafe guard(m_lock);
+        if (!m_socket.IsValid()) return;
+        if (!m_socket.Shutdown()) throw TCPexception("An exception was thrown when the UDP socket shut down");
+        if (!m_socket.Close()) throw TCPexception("An exception was thrown when closesocket was called on the UDP socket");
+        return;
+    }
+    // The thread frees this object once the event is set: take the handle first.
+    plat::Thread thread = std::move(m_thread);
+    m_shutdown.Set();
+    thread.Join();
+}
+
+std::uint32_t UDPConnection::ConnectionThread(void* arg)
+{
+    auto* link = static_cast<UDPConnection*>(arg);
+    const auto read = static_cast<std::uint32_t>(plat::SocketInterest::Read);
+    while (link->m_socket.Wait(read, &link->m_shutdown, -1) == plat::SocketWaitResult::Ready) {
+        DatagramRead d = ReadDatagram(link->m_socket);
+        if (d.status == DatagramRead::Status::PeekFailed || d.status == DatagramRead::Status::ReadFailed) {
+            *Logger::GetInstance("") << "UDPConnection: A socket error (" << d.error << ") occurred when "
+                                     << (d.status == DatagramRead::Status::PeekFailed ? "peeking at" : "receiving")
+                                     << " the message data\n";
+            continue;
+        }
+        if (d.status != DatagramRead::Status::Got) continue;
+        // Only the remote host of this link may feed its channel.
+        if (d.from_be != link->m_remote_be) continue;
+        if (d.bytes.empty() || link->m_publisher == nullptr) continue;
+        link->m_publisher->Publish(link->m_type, IDataPtr(static_cast<std::uint32_t>(d.bytes.size()), d.bytes.data()),
+                                   kNotSequenced);
+    }
+    if (!link->m_socket.Shutdown())
+        *Logger::GetInstance("") << "UDPConnection: An exception was thrown when the UDP socket shut down\n";
+    else if (!link->m_socket.Close())
+        *Logger::GetInstance("") << "UDPConnection: An exception was thrown when closesocket was called on the UDP socket\n";
+    delete link;
+    return 0;
+}
