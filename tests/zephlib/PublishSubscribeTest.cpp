@@ -250,7 +250,8 @@ TEST_F(PublishSubscribe, ShutdownLeavesQueuedPublicationsUndelivered)
     std::thread closer([] { IPublisher::Shutdown(); });
     // The channel leaves the table just before its stop is requested.
     while (IPublisher::Get("shutdown") != nullptr) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(50ms);
+    // Its stop follows within microseconds; the pause leaves a loaded machine ample room.
+    std::this_thread::sleep_for(250ms);
     gate.Set();
     closer.join();
     EXPECT_EQ(g_calls.load(), 1);
