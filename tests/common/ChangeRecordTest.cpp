@@ -310,3 +310,23 @@ TEST_F(ChangeRecordTest, RandomFramesReplayForwardAndBackwardToIdenticalStates)
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(replica.CheckConsistency());
 }
+
+TEST_F(ChangeRecordTest, EachChannelReportsARemovalOnce)
+{
+    IDRecList list;
+    list.Insert(new IDRec(6));
+    list.Tracker().SetParent(&owner, 3, 0);
+    list.ResetTracking(3);
+    Loaded();
+    list.First()->SetNewFlags(0);  // known on both channels
+    list.Erase(list.First());
+    EXPECT_EQ(list.RemovedIds().at(6), 3u);
+    EXPECT_EQ(Hex(Record(list).substr(0, 4)), "01 00 06 00");
+    ByteWriter client;
+    ASSERT_TRUE(list.WriteRemovedIds(client, 2));
+    EXPECT_EQ(Hex(client.Data()), "01 00 06 00");
+    EXPECT_TRUE(list.RemovedIds().empty());
+    ByteWriter again;
+    list.WriteRemovedIds(again, 2);
+    EXPECT_EQ(Hex(again.Data()), "00 00");
+}
