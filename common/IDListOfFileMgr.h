@@ -204,11 +204,7 @@ private:
     static TreeListBase* AsNode(T* e) { return e; }
 
     std::string ListName() const { return std::string("IDListOfFileMgr<") + TypeNameSafe() + ">"; }
-    static const char* TypeNameSafe()
-    {
-        if constexpr (requires { Traits::TypeName(); }) return Traits::TypeName();
-        else return "T";
-    }
+    static const char* TypeNameSafe() { return Traits::TypeName(); }
 
     bool Failed(ByteReader& r, const std::string& where)
     {

@@ -42,8 +42,12 @@ struct IDListDefaultTraits {
     /// Least bytes of one full record: bounds the counts a stream may announce.
     static constexpr std::size_t kMinRecordBytes = 1;
 
-    /// Name in the missing-element message.
-    static const char* TypeName() { return T::kListTypeName; }
+    /// Name in the missing-element message: the element class's kListTypeName.
+    static const char* TypeName()
+    {
+        if constexpr (requires { T::kListTypeName; }) return T::kListTypeName;
+        else return "IDList element";
+    }
     static const char* InvalidCodeText() { return "Invalid update code in Playback()"; }
 
     /// Creates an element from its full record; null when the stream fails.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Arena/CurrentSession.h"
+#include "common/IDArcRecList.h"
 #include "common/IDNumRecList.h"
 #include "common/IDRecList.h"
 #include "gameui/GameErrors.h"
@@ -329,4 +330,21 @@ TEST_F(ChangeRecordTest, EachChannelReportsARemovalOnce)
     ByteWriter again;
     list.WriteRemovedIds(again, 2);
     EXPECT_EQ(Hex(again.Data()), "00 00");
+}
+
+TEST_F(ChangeRecordTest, UntrackedAndDatabaseListsRecordNothing)
+{
+    Loaded();
+    IDRecList untracked;  // like a side's start locations: never linked
+    untracked.Insert(new IDRec(1));
+    untracked.Erase(untracked.First());
+    EXPECT_TRUE(untracked.RemovedIds().empty());
+    EXPECT_EQ(untracked.PendingCount(), 0u);
+
+    IDListOfFileMgr<IDArcRec, false> database;
+    database.Tracker().Reset(1);  // even with a tracker in use, plain removal records nothing
+    database.Insert(new IDArcRec(2, 5));
+    database.Erase(database.First());
+    EXPECT_TRUE(database.RemovedIds().empty());
+    EXPECT_FALSE(database.Tracker().IsChanged(~0u));
 }
