@@ -130,10 +130,11 @@ TreeListBase* TreeListBase::RotateRight(TreeListBase* n)
     return c;
 }
 
-TreeListBase* TreeListBase::RebalanceUp(TreeListBase* n)
+TreeListBase* TreeListBase::RebalanceUp(TreeListBase* n, TreeListBase* root)
 {
-    TreeListBase* top = nullptr;
+    // Walk up from the lowest changed node; once a subtree keeps its height, nothing above it changes.
     while (n) {
+        const int oldHeight = n->m_height;
         UpdateHeight(n);
         if (n->m_balance > 1) {
             if (n->m_right->m_balance < 0) RotateRight(n->m_right);
@@ -142,10 +143,11 @@ TreeListBase* TreeListBase::RebalanceUp(TreeListBase* n)
             if (n->m_left->m_balance > 0) RotateLeft(n->m_left);
             n = RotateRight(n);
         }
-        top = n;
+        if (!n->m_parent) return n;
+        if (n->m_height == oldHeight) return root;
         n = n->m_parent;
     }
-    return top;
+    return root;
 }
 
 TreeListBase* TreeListBase::InsertNode(TreeListBase* root, TreeListBase* node)
@@ -169,7 +171,7 @@ TreeListBase* TreeListBase::InsertNode(TreeListBase* root, TreeListBase* node)
     node->m_next = succ;
     if (pred) pred->m_next = node;
     if (succ) succ->m_prev = node;
-    return RebalanceUp(parent);
+    return RebalanceUp(parent, root);
 }
 
 TreeListBase* TreeListBase::RemoveNode(TreeListBase* root, TreeListBase* node)
@@ -207,7 +209,7 @@ TreeListBase* TreeListBase::RemoveNode(TreeListBase* root, TreeListBase* node)
     if (node->m_prev) node->m_prev->m_next = node->m_next;
     if (node->m_next) node->m_next->m_prev = node->m_prev;
     node->ClearLinks();
-    return p ? RebalanceUp(p) : root;
+    return p ? RebalanceUp(p, root) : root;
 }
 
 void TreeListBase::ChopDownTree(TreeListBase* root)

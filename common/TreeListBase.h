@@ -82,7 +82,7 @@ private:
     static void UpdateHeight(TreeListBase* n);
     static TreeListBase* RotateLeft(TreeListBase* n);
     static TreeListBase* RotateRight(TreeListBase* n);
-    static TreeListBase* RebalanceUp(TreeListBase* n);
+    static TreeListBase* RebalanceUp(TreeListBase* n, TreeListBase* root);
     void ClearLinks();
 
     Datatype<std::uint16_t> m_id;

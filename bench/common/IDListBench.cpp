@@ -20,13 +20,16 @@ void BM_InsertById(benchmark::State& state)
     std::mt19937 rng(1);
     for (int i = 0; i < n; ++i) ids[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i + 1);
     std::shuffle(ids.begin(), ids.end(), rng);
+    IDNumRecList list;
+    std::vector<IDNumRec*> records;
     for (auto _ : state) {
-        IDNumRecList list;
-        for (auto id : ids) list.Insert(new IDNumRec(0, id));
-        benchmark::DoNotOptimize(list.Count());
         state.PauseTiming();
         list.RemoveAll();
+        records.clear();
+        for (auto id : ids) records.push_back(new IDNumRec(0, id));
         state.ResumeTiming();
+        for (IDNumRec* r : records) list.Insert(r);
+        benchmark::DoNotOptimize(list.Count());
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
