@@ -8,6 +8,7 @@
 #include "common/IDPosRecList.h"
 #include "common/IDRecList.h"
 #include "TestRecords.h"
+#include "gameui/UnitSelection.h"
 
 namespace {
 void Fill(IDRecList& list, std::initializer_list<std::uint16_t> ids)
@@ -221,4 +222,14 @@ TEST(IDList, FindWorksWhenTheTreePartIsNotFirst)
     EXPECT_EQ(v->pad, 7);
     list.Erase(v);
     EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST(IDList, SelectionBecomesAnIdList)
+{
+    SetSelectedUnitIds({7, 3, 7});
+    auto list = SelectionToIDRecList();
+    EXPECT_EQ(list->Count(), 3u);
+    EXPECT_EQ(list->First()->GetId(), 3);
+    SetSelectedUnitIds({});
+    EXPECT_EQ(SelectionToIDRecList()->Count(), 0u);
 }
