@@ -52,6 +52,7 @@ protected:
     /// Empties the list, deleting every element; highestId returns to 0.
     void BaseRemoveAll();
     TreeListBase* FindNode(std::uint16_t id);
+    bool Holds(const TreeListBase* node) const { return node && node->m_owner == this; }
     void SetHighestId(std::uint16_t id)
     {
         ThreadSafe guard(m_lock);

@@ -36,7 +36,7 @@ public:
     {
         if (!e) return;
         if constexpr (kRecordsRemovals) {
-            if (this->IsTracked()) {
+            if (this->IsTracked() && this->Holds(e)) {
                 this->m_tracker.MarkChanged(this->m_tracker.MaskInParent(), 0);
                 RecordRemoval(*e, true);
             }

@@ -348,3 +348,19 @@ TEST_F(ChangeRecordTest, UntrackedAndDatabaseListsRecordNothing)
     EXPECT_TRUE(database.RemovedIds().empty());
     EXPECT_FALSE(database.Tracker().IsChanged(~0u));
 }
+
+TEST_F(ChangeRecordTest, RemovingAForeignElementRecordsNothing)
+{
+    IDRecList list, other;
+    list.Insert(new IDRec(1));
+    Track(list);
+    Loaded();
+    IDRec* stranger = other.Insert(new IDRec(1));
+    stranger->SetNewFlags(0);
+    testing::internal::CaptureStderr();
+    list.Remove(stranger);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not in this list"), std::string::npos);
+    EXPECT_TRUE(list.RemovedIds().empty());
+    EXPECT_EQ(other.Count(), 1u);
+    EXPECT_EQ(list.Count(), 1u);
+}
