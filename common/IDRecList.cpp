@@ -1,0 +1,10 @@
+#include "common/IDRecList.h"
+
+#include "gameui/UnitSelection.h"
+
+std::unique_ptr<IDRecList> SelectionToIDRecList()
+{
+    auto list = std::make_unique<IDRecList>();
+    for (std::uint16_t id : SelectedUnitIds()) list->Insert(std::make_unique<IDRec>(id));
+    return list;
+}
