@@ -1,25 +1,52 @@
 #include "common/DiagnosticHandlers.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <mutex>
 
 namespace {
-std::atomic<ErrorHandler> gError{nullptr};
-std::atomic<ErrorHandler> gFatal{nullptr};
+// The slots are filled once at start-up; the mutex only keeps a late install from tearing a read.
+std::mutex g_slotLock;
+DiagnosticHandler g_errorHandler;
+DiagnosticHandler g_fatalHandler;
+
+DiagnosticHandler Load(const DiagnosticHandler& slot)
+{
+    std::lock_guard lock(g_slotLock);
+    return slot;
+}
 }  // namespace
 
-void SetErrorHandler(ErrorHandler handler) { gError = handler; }
-void SetFatalErrorHandler(ErrorHandler handler) { gFatal = handler; }
-
-void ReportError(const std::string& text) {
-    if (ErrorHandler h = gError.load()) return h(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
+void SetErrorHandler(DiagnosticHandler handler)
+{
+    std::lock_guard lock(g_slotLock);
+    g_errorHandler = std::move(handler);
 }
 
-void ReportFatalError(const std::string& text) {
-    if (ErrorHandler h = gFatal.load()) return h(text);
-    std::fprintf(stderr, "%s\nPress any key to exit.\n", text.c_str());
-    (void)std::getchar();
+void SetFatalErrorHandler(DiagnosticHandler handler)
+{
+    std::lock_guard lock(g_slotLock);
+    g_fatalHandler = std::move(handler);
+}
+
+void ReportError(const std::string& text)
+{
+    if (auto handler = Load(g_errorHandler)) {
+        handler(text);
+        return;
+    }
+    std::cerr << text << std::endl;
+}
+
+void ReportFatalError(const std::string& text)
+{
+    if (auto handler = Load(g_fatalHandler)) {
+        handler(text);
+        std::exit(-1);
+    }
+    std::cerr << text << std::endl;
+    std::cerr << "Press any key to exit." << std::endl;
+    std::getchar();
     std::exit(-1);
 }
