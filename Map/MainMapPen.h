@@ -23,3 +23,12 @@ void MainMapMoveTo(const XYPoint& p);
 void MapLineTo(const XYPoint& p, std::int32_t colour);
 /// As MapLineTo; nothing without a main map window.
 void MainMapLineTo(const XYPoint& p, std::int32_t colour);
+
+class Map;
+class LatLonPoint;
+class XYRect;
+
+/// Draws the segment between two positions on the main map, splitting it in halves (recursively) where
+/// the projected line would bend; nothing without a main map window or a projection.
+void MapDrawProjectedSegment(const Map& map, const XYRect& visible, const LatLonPoint& geoStart, const XYPoint& mapStart,
+                             const LatLonPoint& geoEnd, const XYPoint& mapEnd, std::int32_t colour);
