@@ -60,6 +60,25 @@ RandomGen::Block RandomGen::SaveBlock() const {
     return b;
 }
 
+void RandomGen::Write(ByteWriter& w, bool savedGame) const {
+    if (!savedGame) return;
+    const Block b = SaveBlock();
+    w.bytes(b.data(), b.size());
+}
+
+bool RandomGen::Read(ByteReader& r, bool savedGame, const FormatVersion& fileVersion, bool repeatableRun) {
+    if (!savedGame || fileVersion < BlockVersion()) return true;
+    const std::string_view raw = r.bytes(kBlockBytes);
+    if (!r.ok()) return false;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
+    if (GetU32(&bytes[4]) > kWords) {
+        r.Fail("random generator block: index out of range");
+        return false;
+    }
+    if (!repeatableRun) return true;  // read and dropped: the run goes on with its own sequence
+    return LoadBlock(bytes);
+}
+
 bool RandomGen::LoadBlock(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kBlockBytes) return false;
     const std::uint32_t index = GetU32(&bytes[4]);

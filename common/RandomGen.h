@@ -6,6 +6,9 @@
 #include <memory>
 #include <span>
 
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+#include "common/FormatVersion.h"
 #include "common/IRandomNumber.h"
 
 class RandomGen : public IRandomNumber {
@@ -31,6 +34,15 @@ public:
     /// Applies a block read from a file. A block that is short or whose index is above 624 is
     /// rejected (false) and the generator keeps its state.
     bool LoadBlock(std::span<const std::uint8_t> bytes);
+
+    /// First file version whose saved games carry the generator block.
+    static FormatVersion BlockVersion() { return FormatVersion(3, 7, 2, 4); }
+    /// Writes the block into a saved game (`savedGame`); a scenario gets nothing.
+    void Write(ByteWriter& w, bool savedGame) const;
+    /// Reads the block from a saved game of version 3.7.2.4 or later; anything else holds none. The block
+    /// replaces the state only in a repeatable run, otherwise it is read and dropped. False when the
+    /// block is cut short or its index is out of range (the reader is then failed).
+    bool Read(ByteReader& r, bool savedGame, const FormatVersion& fileVersion, bool repeatableRun);
 
 private:
     void Regenerate();

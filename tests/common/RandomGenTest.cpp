@@ -74,3 +74,60 @@ TEST(RandomGen, BadBlocksAreRejected) {
     EXPECT_EQ(b.NextRaw(), expect);  // state untouched
 }
 }  // namespace
+
+namespace {
+TEST(RandomGenStream, SavedGameCarriesTheBlock) {
+    RandomGen a;
+    a.Seed(2024);
+    for (int i = 0; i < 100; ++i) a.NextRaw();
+    ByteWriter scenario;
+    a.Write(scenario, false);
+    EXPECT_EQ(scenario.Size(), 0u);
+    ByteWriter saved;
+    a.Write(saved, true);
+    ASSERT_EQ(saved.Size(), 2504u);
+
+    RandomGen repeat;
+    ByteReader r1(saved.Data());
+    ASSERT_TRUE(repeat.Read(r1, true, FormatVersion(3, 7, 2, 4), true));
+    EXPECT_EQ(r1.Left(), 0u);
+    RandomGen own;
+    own.Seed(99);
+    RandomGen ownCopy;
+    ownCopy.Seed(99);
+    ByteReader r2(saved.Data());
+    ASSERT_TRUE(own.Read(r2, true, FormatVersion(3, 8, 0, 0), false));
+    EXPECT_EQ(r2.Left(), 0u);  // read and dropped
+    for (int i = 0; i < 50; ++i) {
+        const std::uint32_t next = a.NextRaw();
+        ASSERT_EQ(repeat.NextRaw(), next);
+        ASSERT_EQ(own.NextRaw(), ownCopy.NextRaw());
+    }
+}
+
+TEST(RandomGenStream, OldFilesAndScenariosHoldNoBlock) {
+    RandomGen g;
+    g.Seed(1);
+    const std::string bytes(2504, '\0');
+    ByteReader old(bytes);
+    EXPECT_TRUE(g.Read(old, true, FormatVersion(3, 7, 2, 3), true));
+    EXPECT_EQ(old.Left(), 2504u);
+    ByteReader scen(bytes);
+    EXPECT_TRUE(g.Read(scen, false, FormatVersion(4, 0, 0, 0), true));
+    EXPECT_EQ(scen.Left(), 2504u);
+}
+
+TEST(RandomGenStream, DamagedBlocksAreRejected) {
+    RandomGen g;
+    g.Seed(5489);
+    std::string bytes(2504, '\0');
+    bytes[4] = '\x71';  // index 625
+    bytes[5] = '\x02';
+    ByteReader bad(bytes);
+    EXPECT_FALSE(g.Read(bad, true, FormatVersion(3, 7, 2, 4), true));
+    EXPECT_FALSE(bad.ok());
+    ByteReader cut(std::string_view(bytes).substr(0, 100));
+    EXPECT_FALSE(g.Read(cut, true, FormatVersion(3, 7, 2, 4), true));
+    EXPECT_EQ(g.NextRaw(), 3499211612u);  // untouched
+}
+}  // namespace
