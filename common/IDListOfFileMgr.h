@@ -151,6 +151,13 @@ public:
                 w.u8('N');
                 Traits::WriteFull(*e, w);
                 node->ClearNewFlags(kReplay);
+                // The full record already holds these changes; left marked, the next record would carry
+                // them again with the values of the insertion as "old", and playing that record
+                // backward would put the element back in a state it never had at a frame.
+                if (Traits::HasChanges(*e)) {
+                    ByteWriter alreadyWritten;
+                    Traits::RecordChanges(*e, alreadyWritten);
+                }
             } else if (Traits::HasChanges(*e)) {
                 if constexpr (form == IDListRecordForm::Standard) w.u8('C');
                 w.u16(node->GetId());
