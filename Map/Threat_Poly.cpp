@@ -14,7 +14,7 @@ Threat_Poly::Threat_Poly(ByteReader& r) {
     }
     const std::uint32_t mask = r.u32();
     const std::uint16_t id = r.u16();
-    std::string name = r.str16(kMaxNameBytes);
+    std::string name = r.str16();
     if (!r.ok()) return;
     typeMask_.SetRaw(mask);
     SetId(id);

@@ -14,7 +14,6 @@
 class Threat_Poly : public Poly, public TreeList<Threat_Poly> {
 public:
     static constexpr const char kListTypeName[] = "Threat_Poly";
-    static constexpr std::size_t kMaxNameBytes = 255;
 
     Threat_Poly() = default;
     Threat_Poly(const LatLonPoint* points, std::uint16_t n, std::uint32_t typeMask, const std::string& name,
