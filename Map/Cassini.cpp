@@ -122,16 +122,16 @@ Q7Rect Cassini::VisibleLatLonRect(const XYRect& view, const Q7Rect& m) const {
         else
             r = Q7Rect(mLat1, mLon1, south, mLon2);
     }
-    if (r.corner2.longitude < r.corner1.longitude) r.corner2.longitude = r.corner2.longitude + kDeg360;
+    if (r.corner2.longitude < r.corner1.longitude) r.corner2.longitude = Shifted(r.corner2.longitude, kDeg360);
     return r;
 }
 
 void Cassini::DrawMeridian(LatLonPoint a, LatLonPoint b) const {
     // Southward in whole degrees from a's latitude to b's, one projected step per degree.
-    const std::int32_t n = (a.latitude + 24576) / kDegree;
+    const std::int32_t n = Shifted(a.latitude, 24576) / kDegree;
     const std::int32_t bLatBefore = b.latitude;
     a.latitude = n * kDegree;
-    b.latitude = a.latitude - kDegree;
+    b.latitude = Shifted(a.latitude, -kDegree);
     const std::int32_t steps = n - bLatBefore / kDegree;
     for (std::int32_t i = 0; i < steps; ++i) {
         XYPoint pa, pb;
@@ -139,14 +139,14 @@ void Cassini::DrawMeridian(LatLonPoint a, LatLonPoint b) const {
         MainMapMoveTo(pa);
         LatLon_to_XY(b, pb);
         if (MainMapWindowExists()) MapLineTo(pb, kGridColour);
-        a.latitude = a.latitude - kDegree;
-        b.latitude = b.latitude - kDegree;
+        a.latitude = Shifted(a.latitude, -kDegree);
+        b.latitude = Shifted(b.latitude, -kDegree);
     }
 }
 
 void Cassini::DrawParallel(LatLonPoint a, LatLonPoint b) const {
     const std::int32_t bLonBefore = b.longitude;
-    b.longitude = a.longitude + kDegree;
+    b.longitude = Shifted(a.longitude, kDegree);
     const std::int32_t steps = bLonBefore / kDegree - a.longitude / kDegree;
     for (std::int32_t i = 0; i < steps; ++i) {
         XYPoint pa, pb;
@@ -154,20 +154,20 @@ void Cassini::DrawParallel(LatLonPoint a, LatLonPoint b) const {
         MainMapMoveTo(pa);
         LatLon_to_XY(b, pb);
         if (MainMapWindowExists()) MapLineTo(pb, kGridColour);
-        a.longitude = a.longitude + kDegree;
-        b.longitude = b.longitude + kDegree;
+        a.longitude = Shifted(a.longitude, kDegree);
+        b.longitude = Shifted(b.longitude, kDegree);
     }
 }
 
 void Cassini::AlignLongitude(const LatLonPoint& reference, const LatLonPoint& in, LatLonPoint& out) const {
     out = in;
-    if (out.longitude < 0 && reference.longitude > 0) out.longitude = out.longitude + kDeg360;
+    if (out.longitude < 0 && reference.longitude > 0) out.longitude = Shifted(out.longitude, kDeg360);
 }
 
 Q7Rect Cassini::SpanRect(LatLonPoint a, LatLonPoint b) const {
     if (std::llabs(std::int64_t{a.longitude} - b.longitude) > kDeg180) {
-        if (a.longitude < 0 && b.longitude > 0) a.longitude = a.longitude + kDeg360;
-        else if (b.longitude < 0 && a.longitude > 0) b.longitude = b.longitude + kDeg360;
+        if (a.longitude < 0 && b.longitude > 0) a.longitude = Shifted(a.longitude, kDeg360);
+        else if (b.longitude < 0 && a.longitude > 0) b.longitude = Shifted(b.longitude, kDeg360);
     }
     Q7Rect r;
     r.Span(a, b);
@@ -176,8 +176,8 @@ Q7Rect Cassini::SpanRect(LatLonPoint a, LatLonPoint b) const {
 
 bool Cassini::RectsOverlap(Q7Rect box1, const Q7Rect& box2) const {
     if (box2.corner2.longitude > kDeg180 && box2.corner1.longitude > 0 && box1.corner1.longitude < 0) {
-        box1.corner1.longitude = box1.corner1.longitude + kDeg360;
-        box1.corner2.longitude = box1.corner2.longitude + kDeg360;
+        box1.corner1.longitude = Shifted(box1.corner1.longitude, kDeg360);
+        box1.corner2.longitude = Shifted(box1.corner2.longitude, kDeg360);
     }
     return BoxesOverlap(box1, box2);
 }

@@ -8,8 +8,8 @@ bool MapProjection::RectContains(Q7Rect box, LatLonPoint point) const { return U
 
 bool MapProjection::UnwrappedContains(Q7Rect box, LatLonPoint point) {
     if (box.corner2.longitude < 0 && box.corner1.longitude > 0) {
-        box.corner2.longitude = box.corner2.longitude + kDeg360;
-        if (point.longitude < 0) point.longitude = point.longitude + kDeg360;
+        box.corner2.longitude = Shifted(box.corner2.longitude, kDeg360);
+        if (point.longitude < 0) point.longitude = Shifted(point.longitude, kDeg360);
     }
     return box.corner2.latitude <= point.latitude && point.latitude <= box.corner1.latitude &&
            box.corner1.longitude <= point.longitude && point.longitude <= box.corner2.longitude;
@@ -22,10 +22,10 @@ bool MapProjection::BoxesOverlap(const Q7Rect& b1, const Q7Rect& b2) {
 
 void MapProjection::UnwrappedFirstCrossing(Q7Rect box, LatLonPoint start, LatLonPoint end, bool unwrap, LatLonPoint& out) {
     if (unwrap) {
-        box.corner2.longitude = box.corner2.longitude + kDeg360;
-        if (start.longitude < 0) start.longitude = start.longitude + kDeg360;
-        if (end.longitude < 0) end.longitude = end.longitude + kDeg360;
+        box.corner2.longitude = Shifted(box.corner2.longitude, kDeg360);
+        if (start.longitude < 0) start.longitude = Shifted(start.longitude, kDeg360);
+        if (end.longitude < 0) end.longitude = Shifted(end.longitude, kDeg360);
     }
     Q7Rect::FirstCrossing(box, out, start, end);
-    if (out.IsValid() && out.longitude > kDeg180) out.longitude = out.longitude - kDeg360;
+    if (out.IsValid() && out.longitude > kDeg180) out.longitude = Shifted(out.longitude, -kDeg360);
 }

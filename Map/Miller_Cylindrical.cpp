@@ -81,7 +81,7 @@ Q7Rect Miller_Cylindrical::VisibleLatLonRect(const XYRect& view, const Q7Rect& m
     const std::int32_t west = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{p.longitude} - kDegree, m.corner1.longitude));
     const std::int32_t south = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{q.latitude} - kDegree, m.corner2.latitude));
     std::int32_t east = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{q.longitude} + kDegree, m.corner2.longitude));
-    if (east < west) east = m.corner1.longitude >= m.corner2.longitude ? east + kDeg360 : std::int32_t{m.corner2.longitude};
+    if (east < west) east = m.corner1.longitude >= m.corner2.longitude ? Shifted(east, kDeg360) : std::int32_t{m.corner2.longitude};
     return Q7Rect(north, west, south, east);
 }
 
@@ -97,13 +97,13 @@ void Miller_Cylindrical::DrawParallel(LatLonPoint a, LatLonPoint b) const { Draw
 
 void Miller_Cylindrical::AlignLongitude(const LatLonPoint& reference, const LatLonPoint& in, LatLonPoint& out) const {
     out = in;
-    if (DateLineCentred() && out.longitude < 0 && reference.longitude > 0) out.longitude = out.longitude + kDeg360;
+    if (DateLineCentred() && out.longitude < 0 && reference.longitude > 0) out.longitude = Shifted(out.longitude, kDeg360);
 }
 
 Q7Rect Miller_Cylindrical::SpanRect(LatLonPoint a, LatLonPoint b) const {
     if (DateLineCentred()) {
-        if (a.longitude < 0 && b.longitude > 0) a.longitude = a.longitude + kDeg360;
-        else if (b.longitude < 0 && a.longitude > 0) b.longitude = b.longitude + kDeg360;
+        if (a.longitude < 0 && b.longitude > 0) a.longitude = Shifted(a.longitude, kDeg360);
+        else if (b.longitude < 0 && a.longitude > 0) b.longitude = Shifted(b.longitude, kDeg360);
     }
     Q7Rect r;
     r.Span(a, b);
@@ -112,8 +112,8 @@ Q7Rect Miller_Cylindrical::SpanRect(LatLonPoint a, LatLonPoint b) const {
 
 bool Miller_Cylindrical::RectsOverlap(Q7Rect box1, const Q7Rect& box2) const {
     if (DateLineCentred() && box2.corner1.longitude > 0 && box1.corner1.longitude < 0) {
-        box1.corner1.longitude = box1.corner1.longitude + kDeg360;
-        box1.corner2.longitude = box1.corner2.longitude + kDeg360;
+        box1.corner1.longitude = Shifted(box1.corner1.longitude, kDeg360);
+        box1.corner2.longitude = Shifted(box1.corner2.longitude, kDeg360);
     }
     return BoxesOverlap(box1, box2);
 }

@@ -26,4 +26,8 @@ constexpr std::int32_t MulFrac(std::int64_t a, std::int64_t b) {
     return static_cast<std::int32_t>(ShiftRightFloor(a * b, kFractionBits));
 }
 
+/// v + d in 64 bits, narrowed back to 32 (values outside the range wrap, as the stored form does);
+/// keeps the invalid marker 0x7FFFFFFF from overflowing a 32-bit sum.
+constexpr std::int32_t Shifted(std::int64_t v, std::int64_t d) { return static_cast<std::int32_t>(v + d); }
+
 }  // namespace fixedpoint

@@ -229,7 +229,7 @@ bool Poly::Contains(const LatLonPoint& point) const {
     if (count_ == 0) return false;
     if (!outside_.IsValid())
         outside_ = LatLonPoint((geoBox_.corner1.latitude >> 1) + (geoBox_.corner2.latitude >> 1),
-                               geoBox_.corner1.longitude - kDegree);
+                               Shifted(geoBox_.corner1.longitude, -kDegree));
     // The box holds unwrapped longitudes (a zone across 180 degrees runs past +180): compare the point
     // in the same frame, or every point west of the date line would be outside.
     LatLonPoint p(point);
