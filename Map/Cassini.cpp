@@ -72,7 +72,8 @@ Q7Rect Cassini::VisibleLatLonRect(const XYRect& view, const Q7Rect& m) const {
     const std::int32_t x1 = view.corner1.x, y1 = view.corner1.y, x2 = view.corner2.x, y2 = view.corner2.y;
     XYPoint probes[8] = {XYPoint(x1, y1), XYPoint(x2, y1), XYPoint(x2, y2), XYPoint(x1, y2)};
     auto mid = [](const XYPoint& a, const XYPoint& b) {
-        return XYPoint((a.x >> 1) + (b.x >> 1), (a.y >> 1) + (b.y >> 1));  // floored halves, as for points
+        return XYPoint(static_cast<std::int32_t>(ShiftRightFloor(a.x, 1) + ShiftRightFloor(b.x, 1)),  // floored halves
+                       static_cast<std::int32_t>(ShiftRightFloor(a.y, 1) + ShiftRightFloor(b.y, 1)));
     };
     probes[4] = mid(probes[0], probes[1]);  // top
     probes[5] = mid(probes[3], probes[2]);  // bottom

@@ -73,7 +73,7 @@ std::int32_t NavMath::FlatRangeBearing(RangeBearing& out, const LatLonPoint& a, 
     } else if (dlon == 0) {
         range = dlat;
     } else {
-        const std::int64_t departure = MulFrac(dlon, Cos((std::int64_t{Lat(a)} + Lat(b)) >> 1));
+        const std::int64_t departure = MulFrac(dlon, Cos(ShiftRightFloor(std::int64_t{Lat(a)} + Lat(b), 1)));
         const std::int32_t t = Atan(departure, dlat);
         bearing = kDeg90 - t;
         const std::int32_t c = Cos(bearing);

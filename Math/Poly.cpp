@@ -228,7 +228,8 @@ bool Poly::CrossingParity(const Poly& poly, const LatLonPoint& aIn, const LatLon
 bool Poly::Contains(const LatLonPoint& point) const {
     if (count_ == 0) return false;
     if (!outside_.IsValid())
-        outside_ = LatLonPoint((geoBox_.corner1.latitude >> 1) + (geoBox_.corner2.latitude >> 1),
+        outside_ = LatLonPoint(static_cast<std::int32_t>(ShiftRightFloor(geoBox_.corner1.latitude, 1) +
+                                                        ShiftRightFloor(geoBox_.corner2.latitude, 1)),
                                Shifted(geoBox_.corner1.longitude, -kDegree));
     // The box holds unwrapped longitudes (a zone across 180 degrees runs past +180): compare the point
     // in the same frame, or every point west of the date line would be outside.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Math/FixedPoint.h"
 #include "Math/Q7Rect.h"
 #include "Math/XYRect.h"
 
@@ -138,8 +139,9 @@ bool DoubleAtLeast(double x, double y) { return y >= x; }
 
 void LatLonPoint::Midpoint(const LatLonPoint& a, LatLonPoint& out, const LatLonPoint& b) {
     // Each half is an arithmetic (flooring) shift, so (-1, -1) and (-1, -1) give (-2, -2).
-    out.latitude = (a.latitude >> 1) + (b.latitude >> 1);
-    out.longitude = (a.longitude >> 1) + (b.longitude >> 1);
+    using fixedpoint::ShiftRightFloor;
+    out.latitude = static_cast<std::int32_t>(ShiftRightFloor(a.latitude, 1) + ShiftRightFloor(b.latitude, 1));
+    out.longitude = static_cast<std::int32_t>(ShiftRightFloor(a.longitude, 1) + ShiftRightFloor(b.longitude, 1));
 }
 
 bool Q7Rect::SegmentCrosses(const LatLonPoint& start, const Q7Rect& box, const LatLonPoint& end) {
