@@ -235,6 +235,30 @@ TEST(Poly, ClampToMapInsertsCorners) {
     EXPECT_EQ(sq.GeoBox(), Q7Rect(Deg(10), Deg(5), Deg(5), Deg(10)));
 }
 
+TEST(Poly, ClampToMapAroundACornerAndAcrossTheDateLine) {
+    {
+        WorldSession world(Q7Rect(Deg(40), Deg(10), Deg(20), Deg(40)));
+        Poly ring(Deg(2), D(39.5, 10.5));  // over the north-west corner
+        ring.ClampToMap();
+        EXPECT_EQ(ring.GeoBox().corner1.latitude, Deg(40));
+        EXPECT_EQ(ring.GeoBox().corner1.longitude, Deg(10));
+        bool hasCorner = false;
+        for (std::uint16_t i = 0; i < ring.Count(); ++i) hasCorner |= ring.GeoVertex(i) == D(40, 10);
+        EXPECT_TRUE(hasCorner);
+        EXPECT_TRUE(ring.Contains(D(39.5, 10.5)));
+    }
+    {
+        // A map from 170E across the date line to 170W; a square reaching west of 170E is cut there.
+        WorldSession world(Q7Rect(Deg(10), Deg(170), Deg(-10), Deg(-170)));
+        const P pts[] = {D(5, 165), D(5, 175), D(-5, 175), D(-5, 165)};
+        Poly sq(pts, 4);
+        sq.ClampToMap();
+        EXPECT_EQ(sq.GeoBox().corner1.longitude, Deg(170));
+        EXPECT_EQ(sq.GeoBox().corner2.longitude, Deg(175));
+        EXPECT_EQ(sq.Count(), 5);
+    }
+}
+
 struct CountingPen : IMainMapPen {
     int lines = 0;
     void MoveTo(const XYPoint&) override {}
