@@ -3,10 +3,14 @@
 // lock, record-channel mask, input/output mode, file version, difficulty option). The map, weather and
 // world join when their subsystems exist.
 #include <cstdint>
+#include <memory>
 
+#include "Map/Map.h"
+#include "common/ClockStamp.h"
 #include "common/Datatype.h"
 #include "common/FormatVersion.h"
 #include "common/MemberChangeTracker.h"
+#include "common/Weather.h"
 #include "zephlib/MPCriticalSection.h"
 
 class Session {
@@ -34,6 +38,12 @@ public:
     /// Version of the scenario or saved-game file being read.
     FormatVersion fileVersion;
     Datatype<std::uint8_t> difficultyFlag;
+    /// The scenario map (boundary and projection); null until a map section is read.
+    std::unique_ptr<Map> map;
+    /// The scenario's weather grid and its "present" byte.
+    WeatherHolder weather;
+    /// The world's calendar clock, advanced by the world tick.
+    CalendarTime worldClock;
 
 private:
     MPCriticalSection m_worldLock;

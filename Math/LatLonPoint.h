@@ -34,6 +34,9 @@ public:
     bool Read(ByteReader& r);
     void Write(ByteWriter& w) const;
 
+    /// out = (a >> 1) + (b >> 1) per coordinate, each half floored (segment geometry).
+    static void Midpoint(const LatLonPoint& a, LatLonPoint& out, const LatLonPoint& b);
+
     Datatype<std::int32_t> latitude;
     Datatype<std::int32_t> longitude;
 };

@@ -28,6 +28,14 @@ public:
     /// Clips this box to the other; disjoint boxes leave this box invalid.
     void Intersect(const Q7Rect& other);
 
+    // Segment tests on the box's edges (defined with the segment geometry).
+    /// True when the segment crosses an edge of the box or starts inside it.
+    static bool SegmentCrosses(const LatLonPoint& start, const Q7Rect& box, const LatLonPoint& end);
+    /// The edge crossing nearest the start, or `out` invalid when no edge is crossed.
+    static void FirstCrossing(const Q7Rect& box, LatLonPoint& out, const LatLonPoint& start, LatLonPoint end);
+    /// Moves `point` onto the crossing nearest it of the segment to `other`; false (unchanged) without one.
+    static bool MoveToFirstCrossing(LatLonPoint& point, const Q7Rect& box, const LatLonPoint& other);
+
     LatLonPoint corner1;
     LatLonPoint corner2;
 };

@@ -23,6 +23,9 @@ public:
     /// Clips this box to the other; disjoint boxes leave this box invalid.
     void Clip(const XYRect& other);
 
+    /// True when the segment crosses an edge of the box (no containment test; segment geometry).
+    static bool SegmentCrosses(const XYRect& box, const XYPoint& end, const XYPoint& start);
+
     XYPoint corner1;
     XYPoint corner2;
 };
