@@ -240,3 +240,27 @@ std::int32_t IniFile::GetLong(const std::string& sectionList, const std::string&
     const std::int64_t result = negative ? -magnitude : std::min<std::int64_t>(magnitude, kLimit - 1);
     return static_cast<std::int32_t>(result);
 }
+
+std::vector<std::string> IniFile::GetKeyNames()
+{
+    std::vector<std::string> names;
+    if (!is_open()) return names;
+    Rewind();
+    for (int c = get(); c != traits_type::eof(); c = get()) {
+        if (c == '\n') continue;
+        if (c == ' ' || c == '\t' || c == '\r' || c == ';' || c == '=' || c == '[') {
+            SkipLine();
+            continue;
+        }
+        std::string token;
+        while (c != traits_type::eof() && !EndsKeyToken(c) && token.size() <= kMaxNameLength) {
+            token += static_cast<char>(c);
+            c = get();
+        }
+        names.push_back(std::move(token));
+        if (c == traits_type::eof()) break;
+        if (c != '\n') SkipLine();
+    }
+    Rewind();
+    return names;
+}

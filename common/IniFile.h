@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 /// Result of the last operation of an `IniFile`. The property-set reader turns these codes into
 /// its message texts, so the numbers are fixed.
@@ -46,6 +47,9 @@ public:
     /// The key's value as a signed decimal ("12abc" gives 12, no digits gives 0), or
     /// `kMissingInteger` when the key is missing.
     std::int32_t GetLong(const std::string& sectionList, const std::string& key);
+
+    /// Every key name of the file, in file order, whatever its section (headers excluded).
+    std::vector<std::string> GetKeyNames();
 
 private:
     bool FindSection(const std::string& name);
