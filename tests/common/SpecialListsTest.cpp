@@ -128,6 +128,22 @@ public:
     }
     std::uint32_t zoneMask = 0;
 };
+
+// Victory-condition form: change-only, the owner clears the list's marks.
+class Goal : public OneMember<Goal> {
+public:
+    static constexpr const char kListTypeName[] = "Goal";
+    using OneMember::OneMember;
+    void Write(ByteWriter& w) { w.u16(GetId()); w.u16(power); }
+    void Read(ByteReader& r) { SetId(r.u16()); power.SetRaw(r.u16()); }
+};
+
+// A list that refreshes a window after each insertion by a read and each single removal (networks).
+class Net : public IDRec {
+public:
+    using IDRec::IDRec;
+    static inline int refreshes = 0;
+};
 }  // namespace
 
 template <>
@@ -171,6 +187,16 @@ struct IDListTraits<Zone> : IDListDefaultTraits<Zone> {
         auto z = std::make_unique<Zone>(r);
         return r.ok() ? std::move(z) : nullptr;
     }
+};
+
+template <>
+struct IDListTraits<Goal> : IDListDefaultTraits<Goal> {
+    static constexpr IDListRecordForm kRecordForm = IDListRecordForm::ChangesOnlyKeepMarks;
+    static constexpr bool kRecordsRemovals = false;
+};
+template <>
+struct IDListTraits<Net> : IDListDefaultTraits<Net> {
+    static void AfterListChange() { ++Net::refreshes; }
 };
 
 namespace {
@@ -421,4 +447,43 @@ TEST_F(SpecialListsTest, StreamMadeElementsWithIdNotFirst)
     std::string error;
     EXPECT_FALSE(Play(back, "\0\0\0\0\x01\0Z\x04\0"s, true, &error));
     EXPECT_NE(error.find("IDListOfFileMgr<Threat_Poly>::Playback()"), std::string::npos);
+}
+
+TEST_F(SpecialListsTest, ChangeOnlyFormCanLeaveMarksToTheOwner)
+{
+    IDListOfFileMgr<Goal, true> goals;
+    goals.Insert(new Goal(1, 0));
+    Track(goals);
+    goals.Find(1)->power = 3;
+    EXPECT_EQ(Hex(Record(goals)), "01 00 01 00 01 00 01 03 00 00 00");
+    EXPECT_TRUE(goals.Tracker().IsChanged(1));  // the owner's record clears it
+    ASSERT_TRUE(Play(goals, "\0\0"s, true));
+    EXPECT_FALSE(goals.Tracker().IsChanged(1));  // the playback clears it
+}
+
+TEST_F(SpecialListsTest, KindCodedChangeForAbsentElementInFullFormStops)
+{
+    const std::string bytes("\x00\x00\x00\x00\x01\x00" "C\x04\x00\x01\x00\x00", 12);
+    ItemForm items;
+    std::string error;
+    EXPECT_FALSE(Play(items, bytes, true, &error));
+    EXPECT_NE(error.find("Kit # 4"), std::string::npos);
+}
+
+TEST_F(SpecialListsTest, RefreshHookRunsAfterReadInsertionsAndSingleRemovals)
+{
+    IDListOfFileMgr<Net, true> source;
+    source.Insert(new Net(1));
+    source.Insert(new Net(2));
+    ByteWriter w;
+    source.Write(w);
+    Net::refreshes = 0;
+    IDListOfFileMgr<Net, true> nets;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(nets.Read(r));
+    EXPECT_EQ(Net::refreshes, 2);
+    nets.Erase(nets.First());
+    EXPECT_EQ(Net::refreshes, 3);
+    nets.RemoveAll();
+    EXPECT_EQ(Net::refreshes, 3);
 }
