@@ -1,134 +1,222 @@
 #include "zephlib/Logger.h"
 
-#include <atomic>
 #include <cstdio>
-#include <fstream>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <vector>
 
-// Interim writer: statements are appended synchronously under a lock.
+#include "platform/Event.h"
+#include "platform/Thread.h"
+#include "zephlib/MPCriticalSection.h"
+
+// Everything a statement or the writer thread touches lives here, shared by the logger and by every
+// stream still open, so a statement that ends after `Release` finds a live (closed) queue.
 struct Logger::Core {
-    std::mutex lock;
-    std::ofstream file;
+    std::string fileName;
     bool textMode = false;
+    MPCriticalSection streamLock;  // guards streams
+    std::map<std::uint32_t, ThreadStream*> streams;
+    MPCriticalSection queueLock;   // guards queue and accepting
+    std::deque<std::string> queue;
     bool accepting = true;
+    plat::Event stop{plat::Event::Reset::Manual};
+    plat::Event data{plat::Event::Reset::Auto};
+    std::mutex stopLock;  // Release and the end of the process may both stop the writer
+    plat::Thread writer;
+
+    /// Takes no more text, lets the writer finish what is queued and waits for it.
+    void Stop()
+    {
+        {
+            ThreadSafe guard(queueLock);
+            accepting = false;
+        }
+        std::lock_guard<std::mutex> g(stopLock);
+        stop.Set();
+        writer.Join();
+    }
 };
 
 namespace {
+const std::string kDefaultName = "Orvanel.log";
+
 MPCriticalSection& TableLock()
 {
-    static MPCriticalSection lock;
-    return lock;
+    static auto* lock = new MPCriticalSection;
+    return *lock;
 }
+// Never destroyed: streams and writer threads may outlive static destruction.
 std::map<std::string, Logger*>& Table()
 {
-    static std::map<std::string, Logger*> table;
-    return table;
+    static auto* table = new std::map<std::string, Logger*>;
+    return *table;
 }
-std::string DefaultName(const std::string& name) { return name.empty() ? "Orvanel.log" : name; }
-std::atomic<std::uint32_t> g_nextThreadId{1};
+
+void WriteBlock(std::FILE* file, const std::string& text, bool textMode)
+{
+    if (file == nullptr || text.empty()) return;
+    if (!textMode) {
+        std::fwrite(text.data(), 1, text.size(), file);
+    } else {
+        std::size_t from = 0;
+        for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
+            std::fwrite(text.data() + from, 1, nl - from, file);
+            std::fwrite("\r\n", 1, 2, file);
+            from = nl + 1;
+        }
+        std::fwrite(text.data() + from, 1, text.size() - from, file);
+    }
+    std::fflush(file);  // complete up to the last statement if the program stops abruptly
+}
 }  // namespace
 
-std::uint32_t Logger::GetThreadContext()
-{
-    thread_local std::uint32_t id = g_nextThreadId++;
-    return id;
+/// At the end of the process, writes out what the loggers nobody released still have queued. The
+/// loggers themselves stay (threads still running may hold them); what they get from now on is dropped.
+struct LoggerExitFlush {
+    ~LoggerExitFlush()
+    {
+        std::vector<std::shared_ptr<Logger::Core>> cores;
+        {
+            ThreadSafe guard(TableLock());
+            for (const auto& entry : Table()) cores.push_back(entry.second->m_core);
+        }
+        for (const auto& core : cores) core->Stop();
+    }
+};
+namespace {
+LoggerExitFlush g_stopAtExit;
 }
 
-Logger::Logger(const std::string& name, bool textMode) : m_core(std::make_shared<Core>())
+std::uint32_t Logger::GetThreadContext() { return plat::CurrentThreadId(); }
+
+Logger::Logger(const std::string& name, bool textMode) : m_name(name), m_core(std::make_shared<Core>())
 {
+    m_core->fileName = name;
     m_core->textMode = textMode;
-    m_core->file.open(name, std::ios::binary | std::ios::trunc);
-    if (!m_core->file) std::fprintf(stderr, "Logger: cannot open log file '%s'\n", name.c_str());
+    m_core->writer = plat::Thread::Start(&Logger::LoggerThread, m_core.get());
+    if (!m_core->writer.Running()) {
+        std::fprintf(stderr, "Logger: cannot start the writer of '%s'\n", name.c_str());
+        ThreadClosed();
+    }
 }
 
 Logger::~Logger()
 {
-    std::lock_guard<std::mutex> g(m_core->lock);
-    m_core->accepting = false;
-    m_core->file.close();
+    m_core->Stop();
+    // Streams still open keep the core; they find it closed when they end.
+}
+
+std::uint32_t Logger::LoggerThread(void* arg)
+{
+    Core& core = *static_cast<Core*>(arg);
+    // Emptied on creation, so every run starts its logs afresh. Newlines are translated by hand in
+    // text mode, so the file is always opened as bytes.
+    std::FILE* file = std::fopen(core.fileName.c_str(), "wb");
+    if (file == nullptr) {
+        // Statements are still taken and dropped; say so once rather than lose them silently.
+        std::fprintf(stderr, "Logger: cannot open log file '%s'; its statements are dropped\n",
+                     core.fileName.c_str());
+    }
+    for (;;) {
+        const std::size_t which = plat::WaitAny({&core.stop, &core.data});
+        for (;;) {
+            std::string text;
+            {
+                ThreadSafe guard(core.queueLock);
+                if (core.queue.empty()) break;
+                text = std::move(core.queue.front());
+                core.queue.pop_front();
+            }
+            WriteBlock(file, text, core.textMode);
+        }
+        if (which != 1) break;  // stop (or a failed wait): everything queued is written
+    }
+    if (file != nullptr) std::fclose(file);
+    return 0;
 }
 
 Logger& Logger::GetInstance(const std::string& name)
 {
-    const std::string key = DefaultName(name);
+    const std::string& key = name.empty() ? kDefaultName : name;
     ThreadSafe guard(TableLock());
-    auto& t = Table();
-    auto it = t.find(key);
-    if (it == t.end()) it = t.emplace(key, new Logger(key, false)).first;
+    auto it = Table().find(key);
+    if (it == Table().end()) it = Table().emplace(key, new Logger(key, false)).first;
     return *it->second;
 }
 
 void Logger::InitializeTextLog(const std::string& name)
 {
     ThreadSafe guard(TableLock());
-    auto& t = Table();
-    if (t.find(name) == t.end()) t.emplace(name, new Logger(name, true));
+    if (Table().count(name) == 0) Table().emplace(name, new Logger(name, true));
 }
 
 void Logger::Release(const std::string& name)
 {
+    const std::string& key = name.empty() ? kDefaultName : name;
     Logger* doomed = nullptr;
     {
         ThreadSafe guard(TableLock());
-        auto it = Table().find(DefaultName(name));
+        auto it = Table().find(key);
         if (it == Table().end()) return;
         doomed = it->second;
         Table().erase(it);
     }
-    delete doomed;
+    delete doomed;  // outside the table lock: waits for the writer
+}
+
+void Logger::ThreadClosed()
+{
+    ThreadSafe guard(m_core->queueLock);
+    m_core->accepting = false;
 }
 
 ThreadStream& Logger::GetThreadStream()
 {
-    ThreadSafe guard(m_streamLock);
+    Core& core = *m_core;
     const std::uint32_t id = GetThreadContext();
-    auto it = m_streams.find(id);
-    if (it != m_streams.end()) return *it->second;
-    auto* s = new ThreadStream(*this);
-    m_streams[id] = s;
-    return *s;
+    ThreadSafe guard(core.streamLock);
+    auto it = core.streams.find(id);
+    if (it != core.streams.end()) return *it->second;
+    auto* stream = new ThreadStream(*this);
+    core.streams.emplace(id, stream);
+    return *stream;
 }
 
-void Logger::RemoveThreadStream(std::uint32_t threadId)
+void Logger::RemoveThreadStream(Core& core, std::uint32_t threadId)
 {
-    ThreadSafe guard(m_streamLock);
-    m_streams.erase(threadId);
+    ThreadSafe guard(core.streamLock);
+    core.streams.erase(threadId);
 }
 
-void Logger::FlushThreadStream(std::string&& text)
+void Logger::FlushThreadStream(Core& core, std::string&& text)
 {
-    std::lock_guard<std::mutex> g(m_core->lock);
-    if (!m_core->accepting || text.empty()) return;
-    if (m_core->textMode) {
-        std::string out;
-        out.reserve(text.size() + text.size() / 16);
-        for (char c : text) {
-            if (c == '\n') out += '\r';
-            out += c;
-        }
-        m_core->file << out;
-    } else {
-        m_core->file << text;
-    }
-    m_core->file.flush();
+    ThreadSafe guard(core.queueLock);
+    if (!core.accepting) return;  // the text goes with `text`
+    // The writer empties the whole queue on every wake-up, so only the first block of a batch signals.
+    const bool wasEmpty = core.queue.empty();
+    core.queue.push_back(std::move(text));
+    if (wasEmpty) core.data.Set();
 }
 
 ThreadStreamPtr Logger::operator*() { return ThreadStreamPtr(GetThreadStream()); }
 
 ThreadStreamPtr Logger::operator()(const std::string& file, const std::string& line)
 {
-    ThreadStream& s = GetThreadStream();
-    if (!file.empty()) s << "FileName: " << file << "\n";
-    if (!line.empty()) s << "LineNumber: " << line << "\n";
-    return ThreadStreamPtr(s);
+    ThreadStreamPtr p(GetThreadStream());
+    if (!file.empty()) *p << "FileName: " << file << "\n";
+    if (!line.empty()) *p << "LineNumber: " << line << "\n";
+    return p;
 }
 
-ThreadStream::ThreadStream(Logger& owner) : m_logger(&owner), m_ownerThread(Logger::GetThreadContext()) {}
+ThreadStream::ThreadStream(Logger& owner) : m_core(owner.m_core), m_ownerThread(Logger::GetThreadContext()) {}
 
 ThreadStream::~ThreadStream()
 {
-    m_logger->FlushThreadStream(std::move(*this).str());
-    m_logger->RemoveThreadStream(m_ownerThread);
+    auto& core = *static_cast<Logger::Core*>(m_core.get());
+    // The block is moved out of the stream, not copied.
+    Logger::FlushThreadStream(core, std::move(*this).str());
+    Logger::RemoveThreadStream(core, m_ownerThread);
 }
 
 std::uint32_t ThreadStream::IncrementCount() { return ++m_count; }

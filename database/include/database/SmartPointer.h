@@ -50,3 +50,15 @@ private:
     static ISmartObject* Counter(T* p) { return static_cast<ISmartObject*>(p); }
     T* m_ptr = nullptr;
 };
+
+/// Hands a newly constructed object (count 1, the creator's reference) to `result`, which then owns
+/// the only reference.
+template <class T, class Impl>
+void AdoptNew(SmartPointer<T>& result, Impl* created)
+{
+    SmartPointer<T> temp;
+    temp.Assign(created);
+    result = temp;
+    temp.Release();
+    if (result.Get() == created) static_cast<ISmartObject*>(created)->Release();
+}
