@@ -195,3 +195,17 @@ TEST(IniFile, OpensWindowsStyleNamesInAnyCase)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniFile, HeadersMayFollowEachOtherOnOneLine)
+{
+    TempFolder dir("ini");
+    IniFile ini(dir.Write("a.ini", "[A][B] ; the rest of a header line is ignored\r\nKey=1\r\n x[C]\r\nKey=2\r\n"));
+    EXPECT_EQ(ini.GetLong("B", "Key"), 1);
+    EXPECT_EQ(ini.GetLong("A", "Key"), 1);  // A's section begins where B's does
+    EXPECT_EQ(ini.GetLong("C", "Key"), IniFile::kMissingInteger);  // not at the start of a line
+    EXPECT_EQ(ini.GetStatus(), IniStatus::SectionNotFound);
+}
+
+}  // namespace

@@ -225,6 +225,33 @@ TEST_F(PropertySetTest, NextPropertySetNameWalksInRegistrationOrder)
     EXPECT_EQ(name, "");
 }
 
+TEST_F(PropertySetTest, DerivedSetsBuiltInCodeInheritFromRegisteredOnes)
+{
+    auto standard = NewSet("Code.Standard");
+    standard->SetInteger("code.range", 100);
+    standard->SetReal("code.fuel", 0.5);
+    ASSERT_TRUE(RegisterPropertySet(standard));
+
+    auto strike = NewSet("Code.Strike");
+    SmartPointer<PropertySet> parent;
+    ASSERT_TRUE(GetPropertySet("Code.Standard", parent));
+    ASSERT_TRUE(strike->SetParent(parent));
+    ASSERT_TRUE(strike->DeclareProperty("code.isStrike"));
+    ASSERT_TRUE(RegisterPropertySet(strike));
+    ASSERT_TRUE(strike->SetInteger("code.range", 250));
+
+    SmartPointer<PropertySet> found;
+    ASSERT_TRUE(GetPropertySet("Code.Strike", found));
+    std::int32_t range = 0;
+    double fuel = 0;
+    EXPECT_TRUE(found->GetInteger("code.range", range));
+    EXPECT_EQ(range, 250);
+    EXPECT_TRUE(found->GetReal("code.fuel", fuel));
+    EXPECT_EQ(fuel, 0.5);
+    EXPECT_TRUE(found->HasProperty("code.isStrike"));
+    EXPECT_FALSE(standard->HasProperty("code.isStrike"));
+}
+
 TEST(PropertySetManagerFresh, NothingRegisteredYieldsNoName)
 {
     // Run in a fresh process: the register is process-wide and never emptied.
