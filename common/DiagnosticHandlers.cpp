@@ -5,6 +5,8 @@
 #include <iostream>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace {
 // The slots are filled once at start-up; the mutex only keeps a late install from tearing a read.
 std::mutex g_slotLock;
@@ -47,6 +49,7 @@ void ReportFatalError(const std::string& text)
     }
     std::cerr << text << std::endl;
     std::cerr << "Press any key to exit." << std::endl;
-    std::getchar();
+    // Only a person at a terminal can press the key; a pipe or a closed input must not hold the exit.
+    if (::isatty(STDIN_FILENO)) std::getchar();
     std::exit(-1);
 }

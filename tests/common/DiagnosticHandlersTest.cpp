@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -44,11 +46,13 @@ TEST_F(DiagnosticHandlersTest, InstalledHandlersReceiveTheTextUnchanged)
     }
 }
 
-TEST_F(DiagnosticHandlersTest, FatalWithoutHandlerWaitsForKeyAndExitsMinusOne)
+TEST_F(DiagnosticHandlersTest, FatalWithoutHandlerExitsMinusOneWithoutWaitingOnAPipe)
 {
     EXPECT_EXIT(
         {
-            std::freopen("/dev/null", "r", stdin);
+            // An open pipe that never delivers a byte: waiting on it would hang the child.
+            int fds[2];
+            if (::pipe(fds) != 0 || ::dup2(fds[0], STDIN_FILENO) < 0) std::exit(3);
             ReportFatalError("cannot go on");
         },
         testing::ExitedWithCode(255), "cannot go on\nPress any key to exit.");
