@@ -66,7 +66,7 @@ std::string ResolveCaseInsensitive(const std::string& path)
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (i == 0 && part.empty()) {  // absolute path
-            built = "/";
+            built.assign(1, '/');
             continue;
         }
         if (part.empty() || part == "." || part == "..") {
@@ -74,13 +74,15 @@ std::string ResolveCaseInsensitive(const std::string& path)
             if (i + 1 < parts.size()) built += '/';
             continue;
         }
-        std::string candidate = built + part;
+        std::string candidate = built;
+        candidate.append(part);
         if (!Exists(candidate)) {
             const std::string match = FindEntry(built.empty() ? "." : built, part);
             if (match.empty()) return norm;
-            candidate = built + match;
+            candidate.resize(built.size());
+            candidate.append(match);
         }
-        built = candidate;
+        built = std::move(candidate);
         if (i + 1 < parts.size()) built += '/';
     }
     return built;
