@@ -1,7 +1,9 @@
 #include "RecordSetADO.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/ComError.h"
 
@@ -17,6 +19,46 @@ bool IsSigned(VARTYPE vt) { return vt == VT_I1 || vt == VT_I2 || vt == VT_I4 || 
 bool IsUnsigned(VARTYPE vt)
 {
     return vt == VT_UI1 || vt == VT_UI2 || vt == VT_UI4 || vt == VT_UI8 || vt == VT_UINT;
+}
+
+bool Among(VARTYPE vt, std::initializer_list<VARTYPE> types)
+{
+    return std::find(types.begin(), types.end(), vt) != types.end();
+}
+
+enum class Null : std::uint8_t { Fails, ReadsZero };
+
+// Stores the integer in `v` as T when its type is among `fits` and T can hold the value, or among `wraps`
+// (small signed types read into an unsigned T sign-extended: -1 is all ones). `value` is kept on failure.
+template <class T>
+bool ReadInteger(const Variant& v, std::initializer_list<VARTYPE> fits, std::initializer_list<VARTYPE> wraps,
+                 Null null, T& value)
+{
+    if (v.vt == VT_NULL) {
+        if (null == Null::Fails) return false;
+        value = 0;
+        return true;
+    }
+    if (Among(v.vt, wraps)) {
+        value = static_cast<T>(v.i);
+        return true;
+    }
+    if (!Among(v.vt, fits)) return false;
+    if (IsSigned(v.vt) ? !std::in_range<T>(v.i) : !std::in_range<T>(v.u)) return false;
+    value = IsSigned(v.vt) ? static_cast<T>(v.i) : static_cast<T>(v.u);
+    return true;
+}
+
+// Stores any integer in `v`, or a real whose type is among `reals`, as the floating-point T.
+template <class T>
+bool ReadReal(const Variant& v, std::initializer_list<VARTYPE> reals, Null null, T& value)
+{
+    if (v.vt == VT_NULL && null == Null::ReadsZero) value = 0;
+    else if (IsSigned(v.vt)) value = static_cast<T>(v.i);
+    else if (IsUnsigned(v.vt)) value = static_cast<T>(v.u);
+    else if (Among(v.vt, reals)) value = static_cast<T>(v.d);
+    else return false;
+    return true;
 }
 
 }  // namespace
@@ -60,10 +102,16 @@ const AdoField* RecordSetADO::FindQuietly(const std::string& name) const
     }
 }
 
+const AdoField* RecordSetADO::CurrentField(const std::string& name, UnknownName unknown)
+{
+    if (!HasRecord()) return nullptr;
+    if (unknown == UnknownName::Raises) return &m_recordset->Field(name);
+    return FindQuietly(name);
+}
+
 bool RecordSetADO::GetBool(std::string field, bool& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
     if (!f) return false;
     const Variant v = f->Value();
     if (IsSigned(v.vt) || v.vt == VT_BOOL) {
@@ -79,8 +127,7 @@ bool RecordSetADO::GetBool(std::string field, bool& value)
 
 bool RecordSetADO::GetString(std::string field, std::string& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
     if (!f) return false;
     const Variant v = f->Value();
     if (v.vt != VT_BSTR) return false;
@@ -90,186 +137,60 @@ bool RecordSetADO::GetString(std::string field, std::string& value)
 
 bool RecordSetADO::GetDouble(std::string field, double& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
-    if (!f) return false;
-    const Variant v = f->Value();
-    if (v.vt == VT_NULL) {
-        value = 0.0;
-        return true;
-    }
-    if (IsSigned(v.vt)) {
-        value = static_cast<double>(v.i);
-        return true;
-    }
-    if (IsUnsigned(v.vt)) {
-        value = static_cast<double>(v.u);
-        return true;
-    }
-    if (v.vt == VT_R4 || v.vt == VT_R8) {
-        value = v.d;
-        return true;
-    }
-    return false;
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
+    return f && ReadReal(f->Value(), {VT_R4, VT_R8}, Null::ReadsZero, value);
 }
 
 bool RecordSetADO::GetFloat(std::string field, float& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
-    if (!f) return false;
-    const Variant v = f->Value();
-    if (IsSigned(v.vt)) {
-        value = static_cast<float>(v.i);
-        return true;
-    }
-    if (IsUnsigned(v.vt)) {
-        value = static_cast<float>(v.u);
-        return true;
-    }
-    if (v.vt == VT_R4) {
-        value = static_cast<float>(v.d);
-        return true;
-    }
-    return false;
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
+    return f && ReadReal(f->Value(), {VT_R4}, Null::Fails, value);
 }
 
 bool RecordSetADO::GetUChar(std::string field, std::uint8_t& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
-    if (!f) return false;
-    const Variant v = f->Value();
-    if (v.vt == VT_UI1) {
-        value = static_cast<std::uint8_t>(v.u);
-        return true;
-    }
-    if (v.vt == VT_I1 && v.i >= 0) {
-        value = static_cast<std::uint8_t>(v.i);
-        return true;
-    }
-    return false;
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
+    return f && ReadInteger(f->Value(), {VT_UI1, VT_I1}, {}, Null::Fails, value);
 }
 
 bool RecordSetADO::GetChar(std::string field, std::int8_t& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
-    if (!f) return false;
-    const Variant v = f->Value();
-    if (v.vt == VT_I1) {
-        value = static_cast<std::int8_t>(v.i);
-        return true;
-    }
-    if (v.vt == VT_UI1 && v.u <= 127) {
-        value = static_cast<std::int8_t>(v.u);
-        return true;
-    }
-    return false;
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
+    return f && ReadInteger(f->Value(), {VT_I1, VT_UI1}, {}, Null::Fails, value);
 }
 
 bool RecordSetADO::GetUShort(std::string field, std::uint16_t& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
-    if (!f) return false;
-    const Variant v = f->Value();
-    switch (v.vt) {
-    case VT_NULL: value = 0; return true;
-    case VT_UI1:
-    case VT_UI2: value = static_cast<std::uint16_t>(v.u); return true;
-    case VT_I2:
-        if (v.i < 0) return false;
-        value = static_cast<std::uint16_t>(v.i);
-        return true;
-    case VT_I1: value = static_cast<std::uint16_t>(static_cast<std::int16_t>(v.i)); return true;  // wraps
-    default: return false;
-    }
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
+    return f && ReadInteger(f->Value(), {VT_UI1, VT_UI2, VT_I2}, {VT_I1}, Null::ReadsZero, value);
 }
 
 bool RecordSetADO::GetShort(std::string field, std::int16_t& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
-    if (!f) return false;
-    if (f->Type() != DataTypeEnum::adSmallInt) return false;
-    const Variant v = f->Value();
-    switch (v.vt) {
-    case VT_NULL: value = 0; return true;
-    case VT_I2:
-    case VT_I1: value = static_cast<std::int16_t>(v.i); return true;
-    case VT_UI1: value = static_cast<std::int16_t>(v.u); return true;
-    case VT_UI2:
-        if (v.u > 32767) return false;
-        value = static_cast<std::int16_t>(v.u);
-        return true;
-    default: return false;
-    }
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
+    if (!f || f->Type() != DataTypeEnum::adSmallInt) return false;  // small-integer columns only
+    return ReadInteger(f->Value(), {VT_I1, VT_I2, VT_UI1, VT_UI2}, {}, Null::ReadsZero, value);
 }
 
 bool RecordSetADO::GetULong(std::string field, std::uint32_t& value)
 {
-    if (!HasRecord()) return false;
-    const AdoField* f = FindQuietly(field);
-    if (!f) return false;
-    const Variant v = f->Value();
-    switch (v.vt) {
-    case VT_NULL: value = 0; return true;
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UINT: value = static_cast<std::uint32_t>(v.u); return true;
-    case VT_I4:
-        if (v.i < 0) return false;
-        value = static_cast<std::uint32_t>(v.i);
-        return true;
-    case VT_I1:
-    case VT_I2: value = static_cast<std::uint32_t>(static_cast<std::int32_t>(v.i)); return true;  // wraps
-    default: return false;
-    }
+    const AdoField* f = CurrentField(field, UnknownName::Fails);
+    return f && ReadInteger(f->Value(), {VT_UI1, VT_UI2, VT_UI4, VT_UINT, VT_I4}, {VT_I1, VT_I2}, Null::ReadsZero,
+                            value);
 }
 
 bool RecordSetADO::GetLong(std::string field, std::int32_t& value)
 {
-    if (!HasRecord()) return false;
-    const Variant v = m_recordset->Field(field).Value();  // an unknown name raises ComError
-    switch (v.vt) {
-    case VT_NULL: value = 0; return true;
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_INT: value = static_cast<std::int32_t>(v.i); return true;
-    case VT_UI1:
-    case VT_UI2: value = static_cast<std::int32_t>(v.u); return true;
-    case VT_UI4:
-        if (v.u > 2147483647u) return false;
-        value = static_cast<std::int32_t>(v.u);
-        return true;
-    default: return false;
-    }
+    const AdoField* f = CurrentField(field, UnknownName::Raises);
+    return f && ReadInteger(f->Value(), {VT_I1, VT_I2, VT_I4, VT_INT, VT_UI1, VT_UI2, VT_UI4}, {}, Null::ReadsZero,
+                            value);
 }
 
 bool RecordSetADO::GetInt64(std::string field, std::int64_t& value)
 {
-    if (!HasRecord()) return false;
-    const Variant v = m_recordset->Field(field).Value();  // an unknown name raises ComError
-    switch (v.vt) {
-    case VT_NULL: value = 0; return true;
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_INT:
-    case VT_I8: value = v.i; return true;
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UINT: value = static_cast<std::int64_t>(v.u); return true;
-    case VT_UI8:
-        if (v.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-        value = static_cast<std::int64_t>(v.u);
-        return true;
-    default: return false;
-    }
+    const AdoField* f = CurrentField(field, UnknownName::Raises);
+    return f && ReadInteger(f->Value(), {VT_I1, VT_I2, VT_I4, VT_INT, VT_I8, VT_UI1, VT_UI2, VT_UI4, VT_UINT, VT_UI8},
+                            {}, Null::ReadsZero, value);
 }
 
 VARTYPE RecordSetADO::ToVariantType(DataTypeEnum type)

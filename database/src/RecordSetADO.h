@@ -37,6 +37,10 @@ public:
 private:
     // The named field, or null when there is none (lookup errors swallowed).
     const plat::AdoField* FindQuietly(const std::string& name) const;
+    enum class UnknownName : std::uint8_t { Fails, Raises };
+    // The named field of the current record; null when there is no record, or no such field and
+    // `unknown` is Fails (Raises lets the lookup's ComError through).
+    const plat::AdoField* CurrentField(const std::string& name, UnknownName unknown);
 
     plat::ComPtr<plat::AdoRecordset> m_recordset;
     SmartObject<RecordSetADO> m_counter{this};

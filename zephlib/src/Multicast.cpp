@@ -2,17 +2,11 @@
 
 #include <netinet/in.h>
 
-#include "DatagramReader.h"
+#include "DatagramLink.h"
 #include "platform/NetAddress.h"
-#include "zephlib/IPublisher.h"
 #include "zephlib/ISubscriber.h"
 #include "zephlib/Logger.h"
-#include "zephlib/Publication.h"
 #include "zephlib/TCPexception.h"
-
-namespace {
-constexpr int kSendStall_ms = 2000;
-}
 
 Multicast::Multicast(const std::string& port, const std::string& groupAddress, const std::string& interfaceAddress,
                      std::uint16_t timeToLive)
@@ -48,25 +42,12 @@ void Multicast::CreateMulticastSocket(const std::string& port)
     m_portNumber = *portNumber;
 }
 
-Multicast::~Multicast()
-{
-    if (m_subscriber != nullptr) {
-        m_subscriber->Unsubscribe(kAllTypes);
-        delete m_subscriber;
-    }
-}
+Multicast::~Multicast() { UnhookChannel(m_subscriber); }
 
 void Multicast::SetPublisher(const std::string& channel, std::uint32_t type)
 {
     m_type = type;
-    if (m_publisher != nullptr) return;
-    IPublisher* p = IPublisher::Get(channel);
-    if (p == nullptr) return;
-    ISubscriber* s = p->CreateSubscriber();
-    s->SetClient(this);
-    s->Release(false);
-    m_subscriber = s;
-    m_publisher = p;
+    HookChannel(channel, this, m_publisher, m_subscriber);
 }
 
 void Multicast::Subscribe(std::uint32_t type)
@@ -95,14 +76,8 @@ void Multicast::Send(IDataPtr data)
     std::uint32_t size = 0;
     const char* bytes = data.GetBuffer(size);
     if (bytes == nullptr) return;
-    for (;;) {
-        const plat::SocketIo io = m_socket.SendTo(bytes, size, m_group_be, m_portNumber);
-        if (!io.Failed()) return;
-        if (!io.WouldBlock() ||
-            m_socket.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Write), &m_shutdown, kSendStall_ms) !=
-                plat::SocketWaitResult::Ready)
-            throw TCPexception("socket error in Send operation");
-    }
+    if (SendDatagram(m_socket, m_shutdown, bytes, size, m_group_be, m_portNumber).Failed())
+        throw TCPexception("socket error in Send operation");
 }
 
 void Multicast::NameConnection(const std::string& name) { m_name = name; }
@@ -118,25 +93,7 @@ void Multicast::SignalShutdown()
 std::uint32_t Multicast::ConnectionThread(void* arg)
 {
     auto* link = static_cast<Multicast*>(arg);
-    const auto read = static_cast<std::uint32_t>(plat::SocketInterest::Read);
-    while (link->m_socket.Wait(read, &link->m_shutdown, -1) == plat::SocketWaitResult::Ready) {
-        DatagramRead d = ReadDatagram(link->m_socket);
-        if (d.status == DatagramRead::Status::PeekFailed) {
-            *Logger::GetInstance("") << "Multicast: A socket error occurred when peeking at the message data\n";
-            continue;
-        }
-        if (d.status == DatagramRead::Status::ReadFailed) {
-            *Logger::GetInstance("") << "Multicast: A socket error occurred when receiving the message data\n";
-            continue;
-        }
-        if (d.status != DatagramRead::Status::Got || d.bytes.empty() || link->m_publisher == nullptr) continue;
-        link->m_publisher->Publish(link->m_type, IDataPtr(static_cast<std::uint32_t>(d.bytes.size()), d.bytes.data()),
-                                   kNotSequenced);
-    }
-    if (!link->m_socket.Shutdown())
-        *Logger::GetInstance("") << "Multicast: An exception was thrown when the UDP socket shut down\n";
-    else if (!link->m_socket.Close())
-        *Logger::GetInstance("") << "Multicast: An exception was thrown when closesocket was called on the UDP socket\n";
+    FeedChannel({"Multicast", link->m_socket, link->m_shutdown, link->m_publisher, link->m_type, std::nullopt, false});
     delete link;
     return 0;
 }

@@ -39,26 +39,12 @@ NetworkConnection::Ptr NetworkClient::Live() const
 
 bool NetworkClient::AddToGroup(const std::string& group, const std::string&)
 {
-    NetworkConnection::Ptr c = Live();
-    if (!c) return false;
-    try {
-        c->JoinGroup(group);
-    } catch (const TCPexception&) {
-        return false;
-    }
-    return true;
+    return TryOn(Live(), [&](NetworkConnection& c) { c.JoinGroup(group); });
 }
 
 bool NetworkClient::RemoveFromGroup(const std::string& group, const std::string&)
 {
-    NetworkConnection::Ptr c = Live();
-    if (!c) return false;
-    try {
-        c->LeaveGroup(group);
-    } catch (const TCPexception&) {
-        return false;
-    }
-    return true;
+    return TryOn(Live(), [&](NetworkConnection& c) { c.LeaveGroup(group); });
 }
 
 char* NetworkClient::Receive(std::uint32_t& size) { return m_tables->store.Pop("default", size); }
@@ -67,14 +53,6 @@ char* NetworkClient::Receive(std::uint32_t& size, const std::string& group) { re
 
 bool NetworkClient::Send(std::uint32_t count, const void* bytes, const std::string& destination)
 {
-    if (count == 0 || count > NetworkFrame::kMaxPayloadLength || bytes == nullptr) return false;
-    if (destination.size() > NetworkFrame::kMaxGroupNameLength) return false;
-    NetworkConnection::Ptr c = Live();
-    if (!c) return false;
-    try {
-        c->Send(new NetworkFrame(count, bytes, destination));
-    } catch (const TCPexception&) {
-        return false;
-    }
-    return true;
+    if (!FrameSendable(count, bytes, destination)) return false;
+    return TryOn(Live(), [&](NetworkConnection& c) { c.Send(new NetworkFrame(count, bytes, destination)); });
 }

@@ -222,3 +222,9 @@ void NetworkConnection::CleanUp()
     }
     m_tables.connections.Untrack(this);
 }
+
+bool FrameSendable(std::uint32_t count, const void* bytes, const std::string& group)
+{
+    return count > 0 && count <= NetworkFrame::kMaxPayloadLength && bytes != nullptr &&
+           group.size() <= NetworkFrame::kMaxGroupNameLength;
+}

@@ -3,12 +3,14 @@
 // stream breaks or the connection is ended, then removes the connection from the tables, tells the
 // subscriber once, and drops its own reference.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/Socket.h"
 #include "platform/SocketSignal.h"
+#include "zephlib/TCPexception.h"
 
 class NetworkFrame;
 struct NetworkTables;
@@ -67,3 +69,20 @@ private:
     std::string m_name;
     std::atomic<bool> m_ended{false};
 };
+
+/// Runs `step` on `connection`: false when there is no connection or the step raises TCPexception.
+template <class Step>
+bool TryOn(const NetworkConnection::Ptr& connection, Step&& step)
+{
+    if (!connection) return false;
+    try {
+        step(*connection);
+    } catch (const TCPexception&) {
+        return false;
+    }
+    return true;
+}
+
+/// Whether a receiver would take a data frame of `count` bytes at `bytes`, addressed to `group`;
+/// frames it would refuse are not sent at all.
+bool FrameSendable(std::uint32_t count, const void* bytes, const std::string& group);

@@ -12,14 +12,6 @@
 
 std::uint32_t NetworkServer::s_listenAddress_be = htonl(INADDR_ANY);
 
-namespace {
-// Frames that a receiver would refuse are not sent at all.
-bool Sendable(std::uint32_t count, const std::string& group)
-{
-    return count > 0 && count <= NetworkFrame::kMaxPayloadLength && group.size() <= NetworkFrame::kMaxGroupNameLength;
-}
-}  // namespace
-
 NetworkServer::NetworkServer(const std::string& ownName, const std::string& port, NetworkSubscriber* subscriber)
     : m_tables(std::make_unique<NetworkTables>(subscriber)), m_subscriber(subscriber), m_ownName(ownName)
 {
@@ -69,26 +61,12 @@ void NetworkServer::AcceptLoop()
 
 bool NetworkServer::AddToGroup(const std::string& group, const std::string& connection)
 {
-    NetworkConnection::Ptr c = m_tables->connections.Find(connection);
-    if (!c) return false;
-    try {
-        c->JoinGroup(group);
-    } catch (const TCPexception&) {
-        return false;
-    }
-    return true;
+    return TryOn(m_tables->connections.Find(connection), [&](NetworkConnection& c) { c.JoinGroup(group); });
 }
 
 bool NetworkServer::RemoveFromGroup(const std::string& group, const std::string& connection)
 {
-    NetworkConnection::Ptr c = m_tables->connections.Find(connection);
-    if (!c) return false;
-    try {
-        c->LeaveGroup(group);
-    } catch (const TCPexception&) {
-        return false;
-    }
-    return true;
+    return TryOn(m_tables->connections.Find(connection), [&](NetworkConnection& c) { c.LeaveGroup(group); });
 }
 
 char* NetworkServer::Receive(std::uint32_t& size) { return m_tables->store.Pop("default", size); }
@@ -97,19 +75,14 @@ char* NetworkServer::Receive(std::uint32_t& size, const std::string& group) { re
 
 bool NetworkServer::Send(std::uint32_t count, const void* bytes, const std::string& destination)
 {
-    if (count > NetworkFrame::kMaxPayloadLength || count == 0 || (count > 0 && bytes == nullptr)) return false;
+    if (!FrameSendable(count, bytes, "")) return false;
     if (destination == "default") {
         m_tables->connections.SendToAll(new NetworkFrame(count, bytes, "default"));
         return true;
     }
-    if (NetworkConnection::Ptr c = m_tables->connections.Find(destination)) {
-        try {
-            c->Send(new NetworkFrame(count, bytes, "default"));
-        } catch (const TCPexception&) {
-            return false;
-        }
-        return true;
-    }
-    if (!Sendable(count, destination)) return false;
+    // A connection's name takes the frame on its default group; any other name is a group.
+    if (NetworkConnection::Ptr c = m_tables->connections.Find(destination))
+        return TryOn(c, [&](NetworkConnection& to) { to.Send(new NetworkFrame(count, bytes, "default")); });
+    if (!FrameSendable(count, bytes, destination)) return false;
     return m_tables->groups.SendToGroup(new NetworkFrame(count, bytes, destination), destination);
 }

@@ -2,17 +2,11 @@
 
 #include <netinet/in.h>
 
-#include "DatagramReader.h"
+#include "DatagramLink.h"
 #include "platform/NetAddress.h"
-#include "zephlib/IPublisher.h"
 #include "zephlib/ISubscriber.h"
 #include "zephlib/Logger.h"
-#include "zephlib/Publication.h"
 #include "zephlib/TCPexception.h"
-
-namespace {
-constexpr int kSendStall_ms = 2000;
-}
 
 UDPConnection::UDPConnection(const std::string& port, const std::string& remoteAddress, const std::string& localAddress,
                              bool sendOnly)
@@ -43,26 +37,12 @@ void UDPConnection::CreateUDPSocket(const std::string& port)
 
 UDPConnection::~UDPConnection() { Unhook(); }
 
-void UDPConnection::Unhook()
-{
-    if (m_subscriber != nullptr) {
-        m_subscriber->Unsubscribe(kAllTypes);
-        delete m_subscriber;
-        m_subscriber = nullptr;
-    }
-}
+void UDPConnection::Unhook() { UnhookChannel(m_subscriber); }
 
 void UDPConnection::SetPublisher(const std::string& channel, std::uint32_t type)
 {
     m_type = type;
-    if (m_publisher != nullptr) return;
-    IPublisher* p = IPublisher::Get(channel);
-    if (p == nullptr) return;
-    ISubscriber* s = p->CreateSubscriber();
-    s->SetClient(this);
-    s->Release(false);
-    m_subscriber = s;
-    m_publisher = p;
+    HookChannel(channel, this, m_publisher, m_subscriber);
 }
 
 void UDPConnection::Subscribe(std::uint32_t type)
@@ -87,16 +67,10 @@ bool UDPConnection::Send(IDataPtr data)
     std::uint32_t size = 0;
     const char* bytes = data.GetBuffer(size);
     if (bytes == nullptr) return true;  // text-form data is not for the network
-    for (;;) {
-        const plat::SocketIo io = m_socket.SendTo(bytes, size, m_remote_be, m_portNumber);
-        if (!io.Failed()) return true;
-        if (io.WouldBlock() &&
-            m_socket.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Write), &m_shutdown, kSendStall_ms) ==
-                plat::SocketWaitResult::Ready)
-            continue;
-        *Logger::GetInstance("") << "UDPConnection: socket error (" << io.error << ") in Send operation\n";
-        return false;
-    }
+    const plat::SocketIo io = SendDatagram(m_socket, m_shutdown, bytes, size, m_remote_be, m_portNumber);
+    if (!io.Failed()) return true;
+    *Logger::GetInstance("") << "UDPConnection: socket error (" << io.error << ") in Send operation\n";
+    return false;
 }
 
 void UDPConnection::NameConnection(const std::string& name) { m_name = name; }
@@ -119,26 +93,8 @@ void UDPConnection::SignalShutdown()
 std::uint32_t UDPConnection::ConnectionThread(void* arg)
 {
     auto* link = static_cast<UDPConnection*>(arg);
-    const auto read = static_cast<std::uint32_t>(plat::SocketInterest::Read);
-    while (link->m_socket.Wait(read, &link->m_shutdown, -1) == plat::SocketWaitResult::Ready) {
-        DatagramRead d = ReadDatagram(link->m_socket);
-        if (d.status == DatagramRead::Status::PeekFailed || d.status == DatagramRead::Status::ReadFailed) {
-            *Logger::GetInstance("") << "UDPConnection: A socket error (" << d.error << ") occurred when "
-                                     << (d.status == DatagramRead::Status::PeekFailed ? "peeking at" : "receiving")
-                                     << " the message data\n";
-            continue;
-        }
-        if (d.status != DatagramRead::Status::Got) continue;
-        // Only the remote host of this link may feed its channel.
-        if (d.from_be != link->m_remote_be) continue;
-        if (d.bytes.empty() || link->m_publisher == nullptr) continue;
-        link->m_publisher->Publish(link->m_type, IDataPtr(static_cast<std::uint32_t>(d.bytes.size()), d.bytes.data()),
-                                   kNotSequenced);
-    }
-    if (!link->m_socket.Shutdown())
-        *Logger::GetInstance("") << "UDPConnection: An exception was thrown when the UDP socket shut down\n";
-    else if (!link->m_socket.Close())
-        *Logger::GetInstance("") << "UDPConnection: An exception was thrown when closesocket was called on the UDP socket\n";
+    // Only the remote host of this link may feed its channel.
+    FeedChannel({"UDPConnection", link->m_socket, link->m_shutdown, link->m_publisher, link->m_type, link->m_remote_be, true});
     delete link;
     return 0;
 }
