@@ -124,7 +124,7 @@ TEST_F(AnnexRecordForms, SizesOfListsAndEntries)
     one.sensors = {{4, 0x81}};
     const auto a = Bytes([&](ByteWriter& w) { empty.Write(w); });
     const auto b = Bytes([&](ByteWriter& w) { one.Write(w); });
-    EXPECT_EQ(b.size() - a.size(), 6u);  // one IDArcRec entry
+    EXPECT_EQ(b.size() - a.size(), 6u);  // one AnnexArcEntry entry
 
     AnnexInstallation three;
     three.facilities = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
@@ -139,7 +139,7 @@ TEST_F(AnnexRecordForms, ShipFieldsReadBackAndTitle)
     const AnnexShip& ddg = *FindAnnexShip(id::kDestroyer);
     const auto back = ReadOne<AnnexShip>(Bytes([&](ByteWriter& w) { ddg.Write(w); }));
     EXPECT_EQ(back->spareIds, (AnnexIdList{7, 9}));
-    EXPECT_EQ(back->sensors.back(), (IDArcRec{id::kLookout, 0}));
+    EXPECT_EQ(back->sensors.back(), (AnnexArcEntry{id::kLookout, 0}));
     EXPECT_EQ(back->passiveSonar, ddg.passiveSonar);
     EXPECT_EQ(back->FullTitle(), "DDG Flight II Kestrel ");
     EXPECT_EQ(FindAnnexShip(id::kCarrier)->FullTitle(), "CVN Albatross ");
