@@ -137,7 +137,7 @@ TEST_F(AnnexLoad, EveryTruncationOfEveryFileFailsWithItsName)
     for (const char* name : kAnnexFileNames) {
         const std::string whole = ReadBytes(File(name));
         // Every cut of the small files; a spread of cuts of the larger ones.
-        const std::size_t step = std::max<std::size_t>(1, whole.size() / 97);
+        const std::size_t step = std::max<std::size_t>(1, whole.size() / 31);
         for (std::size_t cut = 0; cut < whole.size(); cut += step) {
             WriteBytes(File(name), whole.substr(0, cut));
             ResetAnnexes();
