@@ -236,3 +236,35 @@ TEST(CountryRecord, YearsInService)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnnexListRead, KeepingOnlyChosenIdsAndAllOrNothing)
+{
+    AnnexList<AnnexFuelStorage> source;
+    for (std::uint16_t i : {5, 1, 3}) {
+        auto f = std::make_unique<AnnexFuelStorage>();
+        f->id = i;
+        f->capacity = i * 100u;
+        source.Insert(std::move(f));
+    }
+    ByteWriter w;
+    source.WriteList(w);
+    const std::string bytes = w.Data();
+
+    AnnexList<AnnexFuelStorage> some;
+    ByteReader r{std::string_view(bytes)};
+    ASSERT_TRUE(some.ReadListKeeping(r, AnnexFormat{}, {3, 5, 9}));
+    EXPECT_EQ(some.Ids(), (std::vector<std::uint16_t>{3, 5}));
+    EXPECT_EQ(some.Find(5)->capacity, 500u);
+
+    // A cut stream adds nothing, not even the records before the cut.
+    AnnexList<AnnexFuelStorage> none;
+    ByteReader cut{std::string_view(bytes).substr(0, bytes.size() - 1)};
+    std::string error;
+    EXPECT_FALSE(none.ReadList(cut, AnnexFormat{}, &error));
+    EXPECT_EQ(none.Count(), 0u);
+    EXPECT_NE(error.find("record 3 of 3"), std::string::npos) << error;
+}
+
+}  // namespace
