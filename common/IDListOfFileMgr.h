@@ -114,18 +114,19 @@ public:
         return w.ok();
     }
 
-    /// u16 n, then the n removed ids that channel 0 has not reported, ascending; they are then reported.
-    bool WriteRemovedIds(ByteWriter& w)
+    /// u16 n, then the n removed ids that the channel (one bit; channel 0 by default, a client's bit on
+    /// the server) has not reported, ascending; they then count as reported there.
+    bool WriteRemovedIds(ByteWriter& w, TrackSet channel = kReplay)
         requires Recorded
     {
         std::size_t n = 0;
         for (const auto& [id, channels] : this->m_removedIds)
-            if (channels & kReplay) ++n;
+            if (channels & channel) ++n;
         if (!w.count16(n, "removed ids")) return false;
         for (auto it = this->m_removedIds.begin(); it != this->m_removedIds.end();) {
-            if (it->second & kReplay) {
+            if (it->second & channel) {
                 w.u16(it->first);
-                it->second &= ~kReplay;
+                it->second &= ~channel;
             }
             it = it->second ? std::next(it) : this->m_removedIds.erase(it);
         }
@@ -203,11 +204,7 @@ private:
     static TreeListBase* AsNode(T* e) { return e; }
 
     std::string ListName() const { return std::string("IDListOfFileMgr<") + TypeNameSafe() + ">"; }
-    static const char* TypeNameSafe()
-    {
-        if constexpr (requires { Traits::TypeName(); }) return Traits::TypeName();
-        else return "T";
-    }
+    static const char* TypeNameSafe() { return Traits::TypeName(); }
 
     bool Failed(ByteReader& r, const std::string& where)
     {

@@ -1,7 +1,17 @@
 #pragma once
 // What an id-keyed list needs to know about its element class T beyond TreeList<T>. Instances that
 // depart from the common form specialise IDListTraits<T>, deriving from IDListDefaultTraits<T> and
-// replacing only what differs (kind-coded creation, in-place records, change-only records, ...).
+// replacing only what differs (kind-coded creation, in-place records, change-only records, ...):
+//
+//   template <> struct IDListTraits<Side> : IDListDefaultTraits<Side> {
+//       static constexpr IDListRecordForm kRecordForm = IDListRecordForm::ChangesOnly;
+//       static constexpr bool kRecordsRemovals = false;
+//       static constexpr bool kHasFilteredRead = false;
+//       static std::unique_ptr<Side> NewTemporary() { return nullptr; }
+//   };
+//
+// The specialisation must be visible wherever the list is used: declare it in the element's header.
+// Kind-coded families (sensors, victory items) start from KindCodedListTraits.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,8 +42,12 @@ struct IDListDefaultTraits {
     /// Least bytes of one full record: bounds the counts a stream may announce.
     static constexpr std::size_t kMinRecordBytes = 1;
 
-    /// Name in the missing-element message.
-    static const char* TypeName() { return T::kListTypeName; }
+    /// Name in the missing-element message: the element class's kListTypeName.
+    static const char* TypeName()
+    {
+        if constexpr (requires { T::kListTypeName; }) return T::kListTypeName;
+        else return "IDList element";
+    }
     static const char* InvalidCodeText() { return "Invalid update code in Playback()"; }
 
     /// Creates an element from its full record; null when the stream fails.

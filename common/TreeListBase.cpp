@@ -244,9 +244,9 @@ bool TreeListBase::CheckTree(const TreeListBase* root, const TreeListBase* first
 {
     if (!root) return !first && !last;
     if (root->m_parent) return false;
-    std::vector<const TreeListBase*> order, stack;
+    std::vector<const TreeListBase*> order;
     bool ok = true;
-    // Heights and links, post-order by recursion on an explicit stack of (node) with computed heights.
+    // Heights, balances and parent links, collecting the in-order sequence.
     struct Rec {
         static int Check(const TreeListBase* n, bool& ok, std::vector<const TreeListBase*>& order)
         {

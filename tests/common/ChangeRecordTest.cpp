@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Arena/CurrentSession.h"
+#include "common/IDArcRecList.h"
 #include "common/IDNumRecList.h"
 #include "common/IDRecList.h"
 #include "gameui/GameErrors.h"
@@ -309,4 +310,41 @@ TEST_F(ChangeRecordTest, RandomFramesReplayForwardAndBackwardToIdenticalStates)
     }
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(replica.CheckConsistency());
+}
+
+TEST_F(ChangeRecordTest, EachChannelReportsARemovalOnce)
+{
+    IDRecList list;
+    list.Insert(new IDRec(6));
+    list.Tracker().SetParent(&owner, 3, 0);
+    list.ResetTracking(3);
+    Loaded();
+    list.First()->SetNewFlags(0);  // known on both channels
+    list.Erase(list.First());
+    EXPECT_EQ(list.RemovedIds().at(6), 3u);
+    EXPECT_EQ(Hex(Record(list).substr(0, 4)), "01 00 06 00");
+    ByteWriter client;
+    ASSERT_TRUE(list.WriteRemovedIds(client, 2));
+    EXPECT_EQ(Hex(client.Data()), "01 00 06 00");
+    EXPECT_TRUE(list.RemovedIds().empty());
+    ByteWriter again;
+    list.WriteRemovedIds(again, 2);
+    EXPECT_EQ(Hex(again.Data()), "00 00");
+}
+
+TEST_F(ChangeRecordTest, UntrackedAndDatabaseListsRecordNothing)
+{
+    Loaded();
+    IDRecList untracked;  // like a side's start locations: never linked
+    untracked.Insert(new IDRec(1));
+    untracked.Erase(untracked.First());
+    EXPECT_TRUE(untracked.RemovedIds().empty());
+    EXPECT_EQ(untracked.PendingCount(), 0u);
+
+    IDListOfFileMgr<IDArcRec, false> database;
+    database.Tracker().Reset(1);  // even with a tracker in use, plain removal records nothing
+    database.Insert(new IDArcRec(2, 5));
+    database.Erase(database.First());
+    EXPECT_TRUE(database.RemovedIds().empty());
+    EXPECT_FALSE(database.Tracker().IsChanged(~0u));
 }

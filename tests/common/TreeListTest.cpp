@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "Arena/CurrentSession.h"
 #include "common/IDListOfBase.h"
 #include "common/IDRec.h"
 #include "common/IDRecList.h"
@@ -121,4 +122,22 @@ TEST(TreeList, ChopDownSingleNodeDeletesNothing)
     testing::internal::CaptureStderr();
     TreeListBase::ChopDownTree(nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("this == NULL"), std::string::npos);
+}
+
+TEST(TreeList, BindTrackerMakesNewOnReplayChannelOnlyInLoadedSession)
+{
+    struct Case {
+        bool session;
+        std::uint32_t state;
+        std::uint32_t newFlags;
+    } cases[] = {{false, 0, 2}, {true, Session::kStateConstructed, 2}, {true, Session::kStateLoaded, 3}};
+    for (const auto& c : cases) {
+        Session s;
+        s.state = c.state;
+        SetCurrentSession(c.session ? &s : nullptr);
+        IDRec r(1);
+        r.BindTracker(3);
+        EXPECT_EQ(r.NewFlags(), c.newFlags);
+        SetCurrentSession(nullptr);
+    }
 }
