@@ -2,14 +2,13 @@
 // read past its bytes, and leave its list consistent.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Arena/CurrentSession.h"
 #include "common/PropertySet.h"
 #include "gameui/GameErrors.h"
+#include "ScrambledStreams.h"
 #include "TestRecords.h"
 
 namespace {
@@ -26,27 +25,6 @@ protected:
     {
         SetGameMessageListener(nullptr);
         SetCurrentSession(nullptr);
-    }
-
-    // Runs read on every proper prefix (each must fail) and on scrambled copies (each may pass or fail).
-    static void Batter(const std::string& good, const std::function<bool(const std::string&)>& read)
-    {
-        ASSERT_TRUE(read(good)) << "the undamaged stream must read";
-        for (std::size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(read(good.substr(0, n))) << "cut at " << n;
-        std::mt19937 rng(7);
-        for (int round = 0; round < 1500; ++round) {
-            std::string bad = good;
-            const int flips = 1 + static_cast<int>(rng() % 4);
-            for (int i = 0; i < flips; ++i) {
-                const std::size_t at = rng() % bad.size();
-                switch (rng() % 3) {
-                case 0: bad[at] = static_cast<char>(rng()); break;
-                case 1: bad[at] = static_cast<char>(0xFF); break;
-                default: bad.insert(at, 1, static_cast<char>(rng())); break;
-                }
-            }
-            read(bad);
-        }
     }
 
     Session session;
@@ -68,7 +46,7 @@ TEST_F(DamagedStreamTest, WholeListReads)
 {
     VesselList source;
     const std::string bytes = StartState(source);
-    Batter(bytes, [](const std::string& s) {
+    ReadCutAndScrambled(bytes, [](const std::string& s) {
         VesselList list;
         ByteReader r(s);
         const bool ok = list.Read(r);
@@ -103,7 +81,7 @@ TEST_F(DamagedStreamTest, ChangeRecordPlayback)
     session.replayPlayback = 1;
     for (bool forward : {true, false}) {
         SCOPED_TRACE(forward ? "forward" : "backward");
-        Batter(frame, [&](const std::string& s) {
+        ReadCutAndScrambled(frame, [&](const std::string& s) {
             MemberChangeTracker replayOwner;
             replayOwner.Reset(1);
             VesselList replica;
@@ -133,7 +111,7 @@ TEST_F(DamagedStreamTest, PropertySetStreamForm)
     set->SetPropertySet("damaged.ref", SmartPointer<PropertySet>());
     ByteWriter w;
     ASSERT_TRUE(set->WriteBinary(w));
-    Batter(w.Data(), [](const std::string& s) {
+    ReadCutAndScrambled(w.Data(), [](const std::string& s) {
         auto read = AdoptSmart<PropertySet>(new PropertySet);
         ByteReader r(s);
         const bool ok = read->ReadBinary(r);
