@@ -485,19 +485,27 @@ bool PropertySet::ReadBinary(ByteReader& in)
     return m_valid;
 }
 
-bool PropertySet::WriteText(const std::string& path)
+bool PropertySet::WriteText(const std::string& path, std::string* why)
 {
+    // Values go out unquoted, one per line: a line break inside one would end it early and turn the
+    // rest into keys of their own, so such a set is refused rather than written damaged.
+    std::string refused;
+    const auto checked = [&refused](const std::string& value, const std::string& what) -> const std::string& {
+        if (refused.empty() && value.find_first_of("\r\n") != std::string::npos) refused = "Line break in " + what;
+        return value;
+    };
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << "[PropertySet]\r\n";
-    text << "Name=" << GetName() << "\r\n";
-    if (m_parent) text << "\r\nInherit=" << m_parent->GetName() << "\r\n";
+    text << "Name=" << checked(GetName(), "the set name") << "\r\n";
+    if (m_parent) text << "\r\nInherit=" << checked(m_parent->GetName(), "the parent name") << "\r\n";
     std::uint32_t d = 0;
     for (const auto& [id, item] : m_items) {
         ++d;
         std::string typeName;
         item->GetTypeName(typeName);
-        text << "\r\nPropertyName" << d << "=" << NameOf(id) << "\r\n";
+        const std::string name = NameOf(id);
+        text << "\r\nPropertyName" << d << "=" << checked(name, "a property name") << "\r\n";
         text << "PropertyType" << d << "=" << typeName << "\r\n";
         text << "PropertyValue" << d << "=";
         switch (static_cast<PropertyType>(item->GetType())) {
@@ -516,18 +524,22 @@ bool PropertySet::WriteText(const std::string& path)
         case PropertyType::String: {
             std::string value;
             item->GetString(value);
-            text << value;
+            text << checked(value, "property " + name);
             break;
         }
         case PropertyType::PropertySet: {
             SmartPointer<PropertySet> value;
             item->GetPropertySet(value);
-            if (value) text << value->GetName();
+            if (value) text << checked(value->GetName(), "property " + name);
             break;
         }
         case PropertyType::Null: break;
         }
         text << "\r\n";
+    }
+    if (!refused.empty()) {
+        if (why) *why = refused;
+        return false;
     }
 
     // Write beside the target and rename, so a failed write keeps the previous file.

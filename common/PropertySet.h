@@ -121,8 +121,9 @@ public:
     /// fails the read and leaves the set invalid.
     bool ReadBinary(ByteReader& in);
     /// Writes the text form (CR LF lines) through a temporary file; false when it cannot be written,
-    /// leaving any earlier file as it was.
-    bool WriteText(const std::string& path);
+    /// leaving any earlier file as it was. A name or text holding a line break cannot be written
+    /// (the form has no escapes): nothing is written and why, when given, says which one.
+    bool WriteText(const std::string& path, std::string* why = nullptr);
 
 private:
     IPropertyItem* FindItem(std::uint32_t id);

@@ -144,8 +144,9 @@ bool SavePropertySet(const SmartPointer<PropertySet>& set)
         ReportError("Unable to save Property Set " + name + " to " + path + " : Path too long\n");
         return false;
     }
-    if (!set->WriteText(path)) {
-        ReportError("Unable to save Property Set " + name + " to " + path + "\n");
+    std::string why;
+    if (!set->WriteText(path, &why)) {
+        ReportError("Unable to save Property Set " + name + " to " + path + (why.empty() ? "" : " : " + why) + "\n");
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <regex>
 
 namespace {
@@ -206,6 +208,44 @@ TEST(IniFile, HeadersMayFollowEachOtherOnOneLine)
     EXPECT_EQ(ini.GetLong("A", "Key"), 1);  // A's section begins where B's does
     EXPECT_EQ(ini.GetLong("C", "Key"), IniFile::kMissingInteger);  // not at the start of a line
     EXPECT_EQ(ini.GetStatus(), IniStatus::SectionNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+// Files made of the characters the reader reacts to, in random order: every lookup ends with a
+// status from the table and a value that fits its buffer.
+TEST(IniFile, ScrambledFilesAreReadSafely)
+{
+    TempFolder dir("ini");
+    const std::string alphabet = std::string("[]=\"; \t\r\nKkeyAB1-", 18) + std::string(1, '\0') + "\xFF";
+    std::mt19937 rng(3);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t size = rng() % 400;
+        for (std::size_t i = 0; i < size; ++i)
+            text += rng() % 8 == 0 ? std::string(1 + rng() % 90, 'k') : std::string(1, alphabet[rng() % alphabet.size()]);
+        IniFile ini(dir.Write("scrambled.ini", text));
+        ASSERT_EQ(ini.GetStatus(), IniStatus::Success);
+        for (const char* sections : {"A", "ALL", "B,A", "A,ALL"}) {
+            for (const char* key : {"Key", "k", "A"}) {
+                char buffer[5];
+                std::memset(buffer, 'x', sizeof buffer);
+                if (ini.GetString(sections, key, buffer, sizeof buffer)) {
+                    EXPECT_NE(std::memchr(buffer, '\0', sizeof buffer), nullptr);
+                    EXPECT_EQ(ini.GetStatus(), IniStatus::Success);
+                } else {
+                    const auto status = ini.GetStatus();
+                    EXPECT_TRUE(status == IniStatus::SectionNotFound || status == IniStatus::KeyNotFound);
+                }
+                std::string value;
+                ini.GetString(sections, key, value);
+                EXPECT_LE(value.size(), IniFile::kDefaultBufferSize - 1);
+                ini.GetLong(sections, key);
+            }
+        }
+    }
 }
 
 }  // namespace

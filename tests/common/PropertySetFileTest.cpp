@@ -324,6 +324,42 @@ TEST_F(PropertySetFiles, SavesUnderTheFolderAndReportsFailures)
     EXPECT_EQ(reports_[1], "Unable to save Property Set Save.Roe to " + Path("missing-folder/Save.Roe.qvs") + "\n");
 }
 
+TEST_F(PropertySetFiles, TextsWithLineBreaksAreNotSaved)
+{
+    struct Case {
+        const char* setName;
+        const char* parentName;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"Brk.Value", nullptr, "one\nInherit=Brk.Elsewhere", "Line break in property brk.text"},
+        {"Brk.Cr", nullptr, "one\rtwo", "Line break in property brk.text"},
+        {"Brk.Parent", "Brk\nParent", "fine", "Line break in the parent name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setName);
+        reports_.clear();
+        const std::string path = Path(std::string(c.setName) + ".qvs");
+        Write(std::string(c.setName) + ".qvs", "kept");
+        auto set = NewSet(c.setName);
+        if (c.parentName) set->SetParent(NewSet(c.parentName));
+        set->SetString("brk.text", c.text);
+        EXPECT_FALSE(SavePropertySet(set));
+        ASSERT_EQ(reports_.size(), 1u);
+        EXPECT_EQ(reports_[0], "Unable to save Property Set " + std::string(c.setName) + " to " + path + " : " +
+                                   c.reason + "\n");
+        EXPECT_EQ(ReadAll(path), "kept");  // the earlier file stays
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+    }
+
+    auto named = NewSet("Brk\nName");
+    std::string why;
+    EXPECT_FALSE(named->WriteText(Path("named.qvs"), &why));
+    EXPECT_EQ(why, "Line break in the set name");
+    EXPECT_FALSE(fs::exists(Path("named.qvs")));
+    EXPECT_FALSE(named->WriteText(Path("named.qvs")));  // without asking why
+}
+
 TEST(PropertySetStream, EmptyUnnamedSetIsTenZeroBytes)
 {
     auto set = NewSet();

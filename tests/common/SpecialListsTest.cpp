@@ -11,6 +11,7 @@ using namespace std::string_literals;
 #include "common/IDRecList.h"
 #include "common/KindCodedListTraits.h"
 #include "gameui/GameErrors.h"
+#include "ScrambledStreams.h"
 #include "TestRecords.h"
 
 // Small element families standing in for the list instances whose forms differ from the common one.
@@ -486,4 +487,100 @@ TEST_F(SpecialListsTest, RefreshHookRunsAfterReadInsertionsAndSingleRemovals)
     EXPECT_EQ(Net::refreshes, 3);
     nets.RemoveAll();
     EXPECT_EQ(Net::refreshes, 3);
+}
+
+TEST_F(SpecialListsTest, CutAndScrambledStreamsOfEachFormAreHandled)
+{
+    SensorForm sensors;
+    ItemForm items;
+    IDListOfFileMgr<Party, true> sides;
+    IDListOfFileMgr<Zone, true> zones;
+    sensors.Insert(new Lamp<0>(1, 5));
+    sensors.Insert(new Horn<0>(2, 7));
+    items.Insert(new Horn<1>(3, 1));
+    items.Insert(new Lamp<1>(4, 1));
+    sides.Insert(new Party(1, 1));
+    sides.Insert(new Party(2, 2));
+    zones.Insert(new Zone(6, 0x11));
+    ByteWriter wholeSensors, wholeItems;
+    ASSERT_TRUE(sensors.Write(wholeSensors));
+    ASSERT_TRUE(items.Write(wholeItems));
+    Track(sensors);
+    Track(items);
+    Track(sides);
+    Track(zones);
+    sensors.Erase(sensors.Find(2));
+    sensors.Find(1)->power = 6;
+    items.Insert(new Lamp<1>(8, 2));
+    items.Find(4)->power = 9;
+    items.Erase(items.Find(3));
+    sides.Find(2)->power = 4;
+    zones.Insert(new Zone(7, 0x22));
+    zones.Find(6)->power = 3;
+    const std::string sensorFrame = Record(sensors), itemFrame = Record(items), sideFrame = Record(sides),
+                      zoneFrame = Record(zones);
+
+    ReadCutAndScrambled(wholeSensors.Data(), [](const std::string& s) {
+        SensorForm list;
+        ByteReader r(s);
+        const bool ok = list.Read(r);
+        EXPECT_TRUE(list.CheckConsistency());
+        return ok;
+    }, 500);
+    ReadCutAndScrambled(wholeItems.Data(), [](const std::string& s) {
+        ItemForm list;
+        ByteReader r(s);
+        const bool ok = list.Read(r);
+        EXPECT_TRUE(list.CheckConsistency());
+        return ok;
+    }, 500);
+    // The replaying side binds its elements without recording anything (mask 0).
+    MemberChangeTracker replayOwner;
+    replayOwner.Reset(1);
+    const auto Replica = [&replayOwner](auto& copy) {
+        copy.Tracker().SetParent(&replayOwner, 0, 0);
+        copy.ResetTracking(0);
+    };
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        ReadCutAndScrambled(sensorFrame, [&](const std::string& s) {
+            SensorForm copy;
+            copy.Insert(new Lamp<0>(1, 5));
+            copy.Insert(new Horn<0>(2, 7));
+            Replica(copy);
+            ByteReader r(s);
+            const bool ok = copy.Playback(r, forward);
+            EXPECT_TRUE(copy.CheckConsistency());
+            return ok && r.Left() == 0;
+        }, 500);
+        ReadCutAndScrambled(itemFrame, [&](const std::string& s) {
+            ItemForm copy;
+            copy.Insert(new Horn<1>(3, 1));
+            copy.Insert(new Lamp<1>(4, 1));
+            Replica(copy);
+            ByteReader r(s);
+            const bool ok = copy.Playback(r, forward);
+            EXPECT_TRUE(copy.CheckConsistency());
+            return ok && r.Left() == 0;
+        }, 500);
+        ReadCutAndScrambled(sideFrame, [&](const std::string& s) {
+            IDListOfFileMgr<Party, true> copy;
+            copy.Insert(new Party(1, 1));
+            copy.Insert(new Party(2, 2));
+            Replica(copy);
+            ByteReader r(s);
+            const bool ok = copy.Playback(r, forward);
+            EXPECT_TRUE(copy.CheckConsistency());
+            return ok && r.Left() == 0;
+        }, 500);
+        ReadCutAndScrambled(zoneFrame, [&](const std::string& s) {
+            IDListOfFileMgr<Zone, true> copy;
+            copy.Insert(new Zone(6, 0x11));
+            Replica(copy);
+            ByteReader r(s);
+            const bool ok = copy.Playback(r, forward);
+            EXPECT_TRUE(copy.CheckConsistency());
+            return ok && r.Left() == 0;
+        }, 500);
+    }
 }
