@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "annex/BlowfishContext.h"
+#include "annex/DatabaseSignature.h"
 #include "annex/FileReplace.h"
 #include "annex/PassPhraseProtection.h"
 
@@ -229,6 +230,7 @@ bool AnnexSecureFile::Save(std::istream& payload, const std::optional<std::strin
         lastError_ = "AnnexSecureFile::Save: " + why;
         return false;
     }
+    InvalidateDatabaseSignature();  // the container's sums changed
     return true;
 }
 
