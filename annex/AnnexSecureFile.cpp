@@ -44,6 +44,17 @@ AnnexSecureFile::AnnexSecureFile(std::string path, std::uint32_t identification,
 {
 }
 
+namespace {
+std::string& CipherKeySetting()
+{
+    static std::string key;
+    return key;
+}
+}  // namespace
+
+void SetAnnexCipherKey(std::string key) { CipherKeySetting() = std::move(key); }
+const std::string& AnnexCipherKey() { return CipherKeySetting(); }
+
 std::string AnnexSecureFile::BuiltInCipherKey()
 {
     PassPhraseBlock block;
@@ -67,6 +78,7 @@ bool AnnexSecureFile::Open(std::ostream& out, bool& ok)
 {
     ok = false;
     lastError_.clear();
+    lastFileSignature_.reset();
     BlowfishContext cipher;
     if (!SetUpCipher(cipher))
         return false;
@@ -89,6 +101,7 @@ bool AnnexSecureFile::Open(std::ostream& out, bool& ok)
         lastError_ = "AnnexSecureFile::Open: cannot read " + path_;
         return false;
     }
+    lastFileSignature_ = DatabaseSignature::Compute(buffer.data(), len);
     cipher.DecryptBuffer(buffer.data(), len);
 
     std::size_t pos = 0;

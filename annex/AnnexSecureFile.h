@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "annex/DatabaseSignature.h"
 #include "annex/PassPhraseBlock.h"
 
 class BlowfishContext;
@@ -65,6 +66,9 @@ public:
     const std::vector<std::string>& Strings() const { return strings_; }
     const PassPhraseBlock& PassPhrase() const { return passPhrase_; }
     const std::string& LastError() const { return lastError_; }
+    /// Signature sums of the file bytes the last Open read, so a caller can check that what it
+    /// loads is what the database signature vouched for.
+    const std::optional<FileSignature>& LastFileSignature() const { return lastFileSignature_; }
 
 private:
     bool SetUpCipher(BlowfishContext& cipher);
@@ -77,4 +81,9 @@ private:
     std::string path_;
     std::string cipherKey_;
     std::string lastError_;
+    std::optional<FileSignature> lastFileSignature_;
 };
+
+/// The container cipher key setting (ini key "AnnexKey"): empty selects the built-in key.
+void SetAnnexCipherKey(std::string key);
+const std::string& AnnexCipherKey();

@@ -41,6 +41,7 @@ public:
     static constexpr std::uint16_t kCurrentVersion = 3;
     static constexpr std::uint8_t kReservedByte = 0;  ///< written, and given to normalised old records
     static constexpr const char* kFileName = "signature.bin";
+    static constexpr std::size_t kContainerIndex = 17;  ///< "ANNEX.VKB" in the table
 
     /// `annexDir` is the database folder as configured, file names appended directly.
     explicit DatabaseSignature(std::string annexDir = {});
@@ -85,6 +86,12 @@ public:
     static FileSignature Compute(const std::uint8_t* data, std::size_t size);
     /// The signature of a file on disk, uncached; none when it cannot be opened.
     static std::optional<FileSignature> ComputeForFile(const std::string& path);
+
+    /// The sums computed for table entry `index` during this run (by Verify or a check), if any.
+    std::optional<FileSignature> CachedSignature(std::size_t index) const
+    {
+        return index < cache_.size() ? cache_[index] : std::nullopt;
+    }
 
     /// The path of a database file, matched without regard to letter case.
     std::string PathOf(const std::string& name) const;
