@@ -1,0 +1,42 @@
+#include "annex/AnnexInstallation.h"
+
+#include "annex/AnnexFields.h"
+#include "common/ByteStream.h"
+
+void AnnexInstallation::Read(ByteReader& r, const AnnexFormat& f)
+{
+    id = r.u16();
+    facilities.clear();
+    const std::uint16_t n = r.u16();
+    if (static_cast<std::size_t>(n) * 10 > r.remaining()) {
+        r.fail();
+        return;
+    }
+    facilities.reserve(n);
+    for (std::uint16_t i = 0; i < n; ++i) {
+        FacilityPlacement p;
+        p.id = r.u16();
+        p.latitude = r.i32();
+        p.longitude = r.i32();
+        facilities.push_back(p);
+    }
+    latitude = r.i32();
+    longitude = r.i32();
+    name = ReadAnnexString(r);
+    if (f.hasDataVersion()) dataVersion = r.u32();
+}
+
+void AnnexInstallation::Write(ByteWriter& w) const
+{
+    w.u16(id);
+    w.u16(static_cast<std::uint16_t>(facilities.size()));
+    for (const auto& p : facilities) {
+        w.u16(p.id);
+        w.i32(p.latitude);
+        w.i32(p.longitude);
+    }
+    w.i32(latitude);
+    w.i32(longitude);
+    WriteAnnexString(w, name);
+    w.u32(dataVersion);
+}

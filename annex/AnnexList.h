@@ -1,0 +1,124 @@
+#pragma once
+// Locked id-keyed list that owns its database records and keeps them in ascending id order,
+// whatever order a file holds them in. A record read again under an id already present
+// takes that id's place (a lookup would have found the later one anyway).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "annex/AnnexFormat.h"
+#include "common/ByteStream.h"
+#include "zephlib/MPCriticalSection.h"
+
+template <class T>
+class AnnexList {
+public:
+    AnnexList() = default;
+    AnnexList(const AnnexList&) = delete;
+    AnnexList& operator=(const AnnexList&) = delete;
+
+    /// The record with this id, or null.
+    T* Find(std::uint16_t id) const
+    {
+        ThreadSafe hold(m_lock);
+        const auto it = m_records.find(id);
+        return it == m_records.end() ? nullptr : it->second.get();
+    }
+
+    void Insert(std::unique_ptr<T> record)
+    {
+        ThreadSafe hold(m_lock);
+        const std::uint16_t id = record->id;
+        m_records[id] = std::move(record);
+    }
+
+    void RemoveAll()
+    {
+        ThreadSafe hold(m_lock);
+        m_records.clear();
+    }
+
+    std::size_t Count() const
+    {
+        ThreadSafe hold(m_lock);
+        return m_records.size();
+    }
+
+    /// Visits every record in ascending id order. The list stays locked meanwhile.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        ThreadSafe hold(m_lock);
+        for (const auto& [id, rec] : m_records) f(*rec);
+    }
+
+    std::vector<std::uint16_t> Ids() const
+    {
+        ThreadSafe hold(m_lock);
+        std::vector<std::uint16_t> ids;
+        ids.reserve(m_records.size());
+        for (const auto& [id, rec] : m_records) ids.push_back(id);
+        return ids;
+    }
+
+    /// Whole-list form: u16 count, then the records. All or nothing: on a short or damaged
+    /// stream nothing is added, false is returned and `error` says which record failed.
+    bool ReadList(ByteReader& r, const AnnexFormat& f, std::string* error = nullptr)
+    {
+        return ReadSome(r, f, nullptr, error);
+    }
+
+    /// Like ReadList, keeping only the records whose ids are in `keep`.
+    bool ReadListKeeping(ByteReader& r, const AnnexFormat& f, const std::set<std::uint16_t>& keep,
+                         std::string* error = nullptr)
+    {
+        return ReadSome(r, f, &keep, error);
+    }
+
+    void WriteList(ByteWriter& w) const
+    {
+        ThreadSafe hold(m_lock);
+        w.u16(static_cast<std::uint16_t>(m_records.size()));
+        for (const auto& [id, rec] : m_records) rec->Write(w);
+    }
+
+private:
+    bool ReadSome(ByteReader& r, const AnnexFormat& f, const std::set<std::uint16_t>* keep, std::string* error)
+    {
+        const std::uint16_t count = r.u16();
+        if (!r.ok()) return Fail(error, "no record count");
+        // Every record starts with at least a u16 (the country with its last), so a count the
+        // bytes left cannot hold is damage, not a reason to allocate.
+        if (static_cast<std::size_t>(count) * 2 > r.remaining())
+            return Fail(error, "record count " + std::to_string(count) + " exceeds the file");
+        std::vector<std::unique_ptr<T>> read;
+        read.reserve(count);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            auto rec = std::make_unique<T>();
+            rec->Read(r, f);
+            if (!r.ok()) return Fail(error, "record " + std::to_string(i + 1) + " of " + std::to_string(count) + " is cut short");
+            if (const char* bad = rec->Check())
+                return Fail(error, "record id " + std::to_string(rec->id) + ": " + bad);
+            if (!keep || keep->count(rec->id)) read.push_back(std::move(rec));
+        }
+        ThreadSafe hold(m_lock);
+        for (auto& rec : read) {
+            const std::uint16_t id = rec->id;
+            m_records[id] = std::move(rec);
+        }
+        return true;
+    }
+
+    static bool Fail(std::string* error, const std::string& text)
+    {
+        if (error) *error = text;
+        return false;
+    }
+
+    mutable MPCriticalSection m_lock;
+    std::map<std::uint16_t, std::unique_ptr<T>> m_records;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Ready-made selection lists naming every ship, sub, plane, facility and weapon class, in
+// ascending id order, built once the database has loaded.
+#include <string>
+#include <vector>
+
+#include "gameui/dialog_list_member.h"
+
+using DialogList = std::vector<dialog_list_member>;
+
+enum class ButtonListKind : std::uint8_t { Ship = 0, Sub = 1, Plane = 2, Facility = 3, Weapon = 4 };
+
+/// Builds the five lists from the main lists (replacing earlier ones).
+void BuildDiskAnnexLists();
+/// Frees the five lists; they read as not built again.
+void DeleteDiskAnnexLists();
+bool IsButtonListBuilt(ButtonListKind kind);
+/// A snapshot of the list (empty when not built).
+DialogList GetButtonList(ButtonListKind kind);
+
+/// Appends a copy of every entry of the list to `out`. False, with nothing appended, when the
+/// list has not been built yet (`error` then holds "Ship Button list is NULL" and the like).
+bool CopyShipButtonList(DialogList& out, std::string* error = nullptr);
+bool CopySubButtonList(DialogList& out, std::string* error = nullptr);
+bool CopyPlaneButtonList(DialogList& out, std::string* error = nullptr);
+bool CopyFacilityButtonList(DialogList& out, std::string* error = nullptr);
+bool CopyWeaponButtonList(DialogList& out, std::string* error = nullptr);
+
+/// Model number (cut to 31), a blank when it is not empty, then the name (cut to 31).
+std::string ButtonText(const std::string& modelNumber, const std::string& name);

@@ -1,0 +1,23 @@
+#pragma once
+// English texts for database codes, as messages, logs and status lines print them.
+// Each value-to-text function takes an exact value (not a bit test) and leaves an empty
+// string when the value has no name.
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t kEnumNameBufferSize = 32;       ///< DamageTypeName and its 32-byte siblings
+constexpr std::size_t kAircraftSizeNameBufferSize = 132;
+constexpr std::size_t kHitModifierTextBufferSize = 132;
+
+/// buffer: 32 bytes.
+void DamageTypeName(char* buffer, std::int32_t value);
+/// buffer: 32 bytes.
+void AirFacilityTypeName(char* buffer, std::int32_t value);
+/// buffer: 132 bytes.
+void AircraftSizeName(char* buffer, std::int32_t value);
+/// buffer: 32 bytes. Several names share bits; the first exact match wins (0x18 is "D Band").
+void FrequencyBandName(char* buffer, std::int32_t value);
+/// buffer: 32 bytes.
+void FuelTypeName(char* buffer, std::int32_t value);
+/// buffer: 132 bytes. One line per set modifier bit, in table order, cut to fit the buffer.
+void HitModifierText(std::uint32_t bits, char* buffer);
