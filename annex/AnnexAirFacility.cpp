@@ -1,7 +1,8 @@
 #include "annex/AnnexAirFacility.h"
 
 #include "annex/AnnexTypes.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexAirFacility::Read(ByteReader& r, const AnnexFormat& f)
 {

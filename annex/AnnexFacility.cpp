@@ -1,7 +1,8 @@
 #include "annex/AnnexFacility.h"
 
 #include "annex/AnnexTypes.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexFacility::Read(ByteReader& r, const AnnexFormat& f)
 {

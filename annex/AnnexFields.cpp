@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "annex/IDArcRec.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+#include "common/StreamHelpers.h"
 
 void ReadIdList(ByteReader& r, AnnexIdList& list)
 {
     list.clear();
     const std::uint16_t n = r.u16();
-    if (static_cast<std::size_t>(n) * 2 > r.remaining()) {
-        r.fail();  // the count claims more than the file holds
-        return;
-    }
+    if (!r.CheckCount(n, 2, "id list")) return;  // the count claims more than the file holds
     list.reserve(n);
     for (std::uint16_t i = 0; i < n; ++i) list.push_back(r.u16());
 }
@@ -27,10 +26,7 @@ void ReadArcList(ByteReader& r, IDArcRecList& list)
 {
     list.clear();
     const std::uint16_t n = r.u16();
-    if (static_cast<std::size_t>(n) * 6 > r.remaining()) {
-        r.fail();
-        return;
-    }
+    if (!r.CheckCount(n, 6, "arc list")) return;
     list.reserve(n);
     for (std::uint16_t i = 0; i < n; ++i) {
         IDArcRec e;
@@ -51,8 +47,8 @@ void WriteArcList(ByteWriter& w, const IDArcRecList& list)
 
 std::string ReadAnnexString(ByteReader& r)
 {
-    std::string s = r.str16();
-    if (const auto bar = s.find('|'); bar != std::string::npos) s.resize(bar);
+    std::string s;
+    ReadString(s, r);
     return s;
 }
 
@@ -60,13 +56,13 @@ void WriteAnnexString(ByteWriter& w, const std::string& text)
 {
     // Record names come from the editor's fixed fields; a longer text is cut rather than
     // written with a count that does not match its bytes.
-    w.str16(text.size() > 0xFFFF ? text.substr(0, 0xFFFF) : text);
+    WriteString(text.size() > 0xFFFF ? text.substr(0, 0xFFFF) : text, w);
 }
 
 void ReadTypeCode(ByteReader& r, TypeCode& code)
 {
-    std::array<std::uint8_t, 5> raw{};
-    if (r.bytes(raw)) std::memcpy(code.data(), raw.data(), raw.size());
+    const std::string_view raw = r.bytes(code.size());
+    if (raw.size() == code.size()) std::memcpy(code.data(), raw.data(), raw.size());
     code[4] = '\0';  // callers use it as a C string
 }
 

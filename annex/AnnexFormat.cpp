@@ -1,30 +1,35 @@
 #include "annex/AnnexFormat.h"
 
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 std::uint32_t AnnexVersion = 0;
-AnnexFormatVersion DatabaseFormatVersion{0, 0, 0, 0};
 std::uint32_t CountryFileVersion = 1;
 std::atomic<bool> AnnexesLoading{false};
 
 AnnexFormat CurrentAnnexFormat()
 {
-    return AnnexFormat{AnnexVersion, DatabaseFormatVersion, AnnexesLoading.load()};
+    return AnnexFormat{AnnexVersion, ToAnnexFormatVersion(DatabaseFormatVersion()), AnnexesLoading.load()};
+}
+
+AnnexFormatVersion ToAnnexFormatVersion(const FormatVersion& v)
+{
+    return {v.A(), v.B(), v.C(), v.D()};
 }
 
 AnnexHeaderStatus ReadAnnexHeader(ByteReader& r)
 {
-    const std::size_t start = r.position();
-    if (r.remaining() < 4) {
+    if (r.Left() < 4) {
         // Too short for a header: only an old file holding a bare (empty) list can be this small.
         AnnexVersion = 0;
         return r.ok() ? AnnexHeaderStatus::Older : AnnexHeaderStatus::Truncated;
     }
-    AnnexVersion = r.u32();
-    if (AnnexVersion > 0xFFFF) {
+    ByteReader probe = r;  // a headerless file is read again from here
+    AnnexVersion = probe.u32();
+    if (AnnexVersion > 0xFFFF)
         AnnexVersion = 0;
-        r.seek(start);
-    }
+    else
+        r = probe;
     if (AnnexVersion == kCurrentAnnexVersion) return AnnexHeaderStatus::Current;
     if (AnnexVersion > kCurrentAnnexVersion) return AnnexHeaderStatus::Later;
     return AnnexHeaderStatus::Older;
@@ -38,12 +43,12 @@ AnnexHeaderStatus ReadAnnexHeaderBlock(ByteReader& r)
     if (headerFormat > kCurrentAnnexHeaderFormat) return AnnexHeaderStatus::BadFormat;
     r.u8();  // reserved
     if (headerFormat == 2) {
-        AnnexFormatVersion v{};
-        for (auto& part : v) part = r.u16();
-        if (!r.ok()) return AnnexHeaderStatus::Truncated;
-        DatabaseFormatVersion = v;
+        FormatVersion v;
+        if (!v.Read(r)) return AnnexHeaderStatus::Truncated;
+        DatabaseFormatVersion() = v;
     } else {
-        DatabaseFormatVersion = DefaultDatabaseFormatVersion;
+        const auto& d = DefaultDatabaseFormatVersion;
+        DatabaseFormatVersion() = FormatVersion(d[0], d[1], d[2], d[3]);
     }
     return r.ok() ? AnnexHeaderStatus::Current : AnnexHeaderStatus::Truncated;
 }

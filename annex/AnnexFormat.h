@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class ByteReader;
-class ByteWriter;
+#include "common/FormatVersion.h"
 
 /// Database format version a.b.c.d, most significant first; std::array compares part by part.
 using AnnexFormatVersion = std::array<std::uint16_t, 4>;
@@ -35,9 +34,9 @@ struct AnnexFormat {
     bool atLeast(const AnnexFormatVersion& v) const { return version >= v; }
 };
 
-// Values of the file last read. Set by the header readers on the loading thread.
+// Values of the file last read. Set by the header readers on the loading thread; the format
+// version goes to the core's DatabaseFormatVersion().
 extern std::uint32_t AnnexVersion;
-extern AnnexFormatVersion DatabaseFormatVersion;
 /// Leading word of "country.dat", written back unchanged; nothing interprets it.
 extern std::uint32_t CountryFileVersion;
 /// True while the database loads and is post-processed.
@@ -45,6 +44,7 @@ extern std::atomic<bool> AnnexesLoading;
 
 /// The format the globals describe now.
 AnnexFormat CurrentAnnexFormat();
+AnnexFormatVersion ToAnnexFormatVersion(const FormatVersion& v);
 
 enum class AnnexHeaderStatus : std::uint8_t {
     Current = 0,    ///< annex version 3

@@ -1,17 +1,15 @@
 #include "annex/AnnexInstallation.h"
 
 #include "annex/AnnexFields.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexInstallation::Read(ByteReader& r, const AnnexFormat& f)
 {
     id = r.u16();
     facilities.clear();
     const std::uint16_t n = r.u16();
-    if (static_cast<std::size_t>(n) * 10 > r.remaining()) {
-        r.fail();
-        return;
-    }
+    if (!r.CheckCount(n, 10, "installation facilities")) return;
     facilities.reserve(n);
     for (std::uint16_t i = 0; i < n; ++i) {
         FacilityPlacement p;

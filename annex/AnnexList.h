@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "annex/AnnexFormat.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "zephlib/MPCriticalSection.h"
 
 template <class T>
@@ -93,14 +94,15 @@ private:
         if (!r.ok()) return Fail(error, "no record count");
         // Every record starts with at least a u16 (the country with its last), so a count the
         // bytes left cannot hold is damage, not a reason to allocate.
-        if (static_cast<std::size_t>(count) * 2 > r.remaining())
+        if (static_cast<std::size_t>(count) * 2 > r.Left())
             return Fail(error, "record count " + std::to_string(count) + " exceeds the file");
         std::vector<std::unique_ptr<T>> read;
         read.reserve(count);
         for (std::uint16_t i = 0; i < count; ++i) {
             auto rec = std::make_unique<T>();
             rec->Read(r, f);
-            if (!r.ok()) return Fail(error, "record " + std::to_string(i + 1) + " of " + std::to_string(count) + " is cut short");
+            if (!r.ok())
+                return Fail(error, "record " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " + r.Error());
             if (const char* bad = rec->Check())
                 return Fail(error, "record id " + std::to_string(rec->id) + ": " + bad);
             if (!keep || keep->count(rec->id)) read.push_back(std::move(rec));

@@ -5,6 +5,7 @@
 
 #include "annex/AnnexTypes.h"
 #include "annex/CrossReference.h"
+#include "common/DiagnosticHandlers.h"
 #include "annex/DiskAnnexLists.h"
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"
@@ -94,7 +95,7 @@ decltype(auto) WithList(AnnexFileIndex which, F&& f)
     return f(c);
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+bool ReadFile(const std::string& path, std::string& bytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -196,13 +197,13 @@ bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
         const auto which = static_cast<AnnexFileIndex>(i);
         const std::string path = plat::ResolveCaseInsensitive(folder + kAnnexFileNames[i]);
-        std::vector<std::uint8_t> bytes;
+        std::string bytes;
         if (!ReadFile(path, bytes)) {
             if (result) result->missingFile = kAnnexFileNames[i];
             return false;
         }
         LogAnnexProgress(path);
-        ByteReader r(bytes);
+        ByteReader r{std::string_view(bytes)};
         std::string error;
         if (which == AnnexFileIndex::Country) {
             const std::uint32_t version = r.u32();
@@ -215,7 +216,10 @@ bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
             case AnnexHeaderStatus::Truncated: return Fail(result, kAnnexFileNames[i], "header cut short");
             case AnnexHeaderStatus::Older:
                 Warn(result, std::string(kAnnexFileNames[i]) + ": " + kAnnexOlderText);
-                if (AnnexNonfatalErrorHook) AnnexNonfatalErrorHook(kAnnexOlderText);
+                if (AnnexNonfatalErrorHook)
+                    AnnexNonfatalErrorHook(kAnnexOlderText);
+                else
+                    ReportError(kAnnexOlderText);
                 break;
             default: break;
             }
@@ -228,8 +232,8 @@ bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
             f.loading = true;
             if (!ReadAnnexList(which, r, f, &error)) return Fail(result, kAnnexFileNames[i], error);
         }
-        if (r.remaining() > 0)
-            Warn(result, std::string(kAnnexFileNames[i]) + ": " + std::to_string(r.remaining()) + " bytes after the last record");
+        if (r.Left() > 0)
+            Warn(result, std::string(kAnnexFileNames[i]) + ": " + std::to_string(r.Left()) + " bytes after the last record");
         if (which == AnnexFileIndex::Plane && LoadExternalPlaneModelsHook) LoadExternalPlaneModelsHook();
         if (which == AnnexFileIndex::Weapon && LoadExternalWeaponModelsHook) LoadExternalWeaponModelsHook();
     }

@@ -6,7 +6,8 @@
 #include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "annex/WeaponRec.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexLoadout::Read(ByteReader& r, const AnnexFormat& f)
 {

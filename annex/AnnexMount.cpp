@@ -5,7 +5,8 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexTypes.h"
 #include "annex/WeaponRec.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexMount::Read(ByteReader& r, const AnnexFormat& f)
 {

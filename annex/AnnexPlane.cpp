@@ -1,6 +1,7 @@
 #include "annex/AnnexPlane.h"
 
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexPlane::Read(ByteReader& r, const AnnexFormat& f)
 {

@@ -2,7 +2,8 @@
 
 #include "annex/AnnexFields.h"
 #include "annex/AnnexTypes.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexPropulsion::Read(ByteReader& r, const AnnexFormat& f)
 {

@@ -1,7 +1,8 @@
 #include "annex/AnnexShip.h"
 
 #include "annex/AnnexTypes.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexShip::Read(ByteReader& r, const AnnexFormat& f)
 {

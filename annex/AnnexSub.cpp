@@ -1,6 +1,7 @@
 #include "annex/AnnexSub.h"
 
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexSub::Read(ByteReader& r, const AnnexFormat& f)
 {

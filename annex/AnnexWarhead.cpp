@@ -1,7 +1,8 @@
 #include "annex/AnnexWarhead.h"
 
 #include "annex/AnnexFields.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AnnexWarhead::Read(ByteReader& r, const AnnexFormat& f)
 {

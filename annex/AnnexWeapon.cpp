@@ -5,7 +5,8 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/AnnexTypes.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 std::function<void(AnnexWeapon&)> ComputeInterceptInfoHook;
 

@@ -1,6 +1,7 @@
 #include "annex/AspectSignature.h"
 
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void AspectSignature::Read(ByteReader& r)
 {

@@ -1,7 +1,8 @@
 #include "annex/Country.h"
 
 #include "annex/AnnexFields.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 bool InServiceYears(std::uint16_t start, std::uint16_t end, std::uint16_t year)
 {
@@ -21,20 +22,14 @@ void ReadClassList(ByteReader& r, std::vector<ClassServiceRecord>& list)
 {
     list.clear();
     const std::uint16_t n = r.u16();
-    if (n * kMinClassBytes > r.remaining()) {
-        r.fail();
-        return;
-    }
+    if (!r.CheckCount(n, kMinClassBytes, "class list")) return;
     for (std::uint16_t i = 0; i < n && r.ok(); ++i) {
         ClassServiceRecord c;
         c.className = ReadAnnexString(r);
         c.startYear = r.u16();
         c.endYear = r.u16();
         const std::uint16_t units = r.u16();
-        if (units * kMinUnitBytes > r.remaining()) {
-            r.fail();
-            return;
-        }
+        if (!r.CheckCount(units, kMinUnitBytes, "unit list")) return;
         for (std::uint16_t u = 0; u < units && r.ok(); ++u) {
             UnitServiceRecord rec;
             rec.unitName = ReadAnnexString(r);

@@ -1,7 +1,8 @@
 #include "annex/PropulsionPerformance.h"
 
 #include "annex/AnnexFields.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void PropulsionPerformance::Read(ByteReader& r, bool doubles)
 {

@@ -2,7 +2,8 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 void WeaponRec::Read(ByteReader& r, const AnnexFormat& f)
 {

@@ -1,0 +1,597 @@
+#include "support/AnnexTestData.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <unistd.h>
+
+#include "annex/AnnexLists.h"
+#include "annex/AnnexTypes.h"
+#include "annex/CrossReference.h"
+#include "annex/DiskAnnexLists.h"
+
+namespace annexdata {
+
+namespace {
+
+constexpr std::uint32_t kAllArcs = 0xFF;
+
+template <class T>
+T& Add(AnnexList<T>* list, std::uint16_t recId)
+{
+    auto rec = std::make_unique<T>();
+    rec->id = recId;
+    T& ref = *rec;
+    list->Insert(std::move(rec));
+    return ref;
+}
+
+AspectSignature Sig(std::int16_t bow, std::int16_t side, std::int16_t stern) { return AspectSignature{bow, side, stern}; }
+
+/// Speeds of settings 0 to 3 in each band of `bands` (min, max altitude in tens of metres).
+void Table(AnnexPropulsion& p, const std::array<std::pair<double, double>, 4>& bands,
+           const std::array<std::uint16_t, 4>& speeds, int usedBands)
+{
+    for (int s = 0; s < 4; ++s)
+        for (int b = 0; b < 4; ++b) {
+            auto& e = p.performance[4 * s + b];
+            e.minAltitude_10m = bands[b].first;
+            e.maxAltitude_10m = bands[b].second;
+            e.speed_kt = b < usedBands ? speeds[s] : 0;
+        }
+}
+
+void Propulsion()
+{
+    const std::array<std::pair<double, double>, 4> surface{{{0, 0}, {0, 0}, {0, 0}, {0, 0}}};
+    const std::array<std::pair<double, double>, 4> air{{{0, 300}, {300, 600}, {600, 900}, {900, 1500}}};
+    const std::array<std::pair<double, double>, 4> depth{{{-60, 0}, {0, 0}, {0, 0}, {0, 0}}};
+
+    auto& gt = Add(PropulsionAnnex, id::kGasTurbine);
+    gt.primaryKind = static_cast<std::uint32_t>(PropulsionKind::GasTurbine);
+    gt.fuelRates = {2.5, 0, 0, 0};
+    gt.name = "LM-class gas turbine plant";
+    Table(gt, surface, {0, 18, 28, 31}, 1);
+
+    auto& diesel = Add(PropulsionAnnex, id::kDiesel);
+    diesel.primaryKind = static_cast<std::uint32_t>(PropulsionKind::Diesel);
+    diesel.secondaryKind = static_cast<std::uint32_t>(PropulsionKind::Electric);
+    diesel.fuelRates = {0.4, 0, 0, 0};
+    diesel.name = "Diesel generators";
+    Table(diesel, surface, {0, 8, 11, 12}, 1);
+
+    auto& electric = Add(PropulsionAnnex, id::kElectric);
+    electric.primaryKind = static_cast<std::uint32_t>(PropulsionKind::Electric);
+    electric.fuelRates = {0.1, 0.1, 0, 0};
+    electric.name = "Main motor on battery";
+    Table(electric, depth, {0, 4, 12, 20}, 1);
+
+    auto& fan = Add(PropulsionAnnex, id::kTurbofan);
+    fan.primaryKind = static_cast<std::uint32_t>(PropulsionKind::Turbofan);
+    fan.fuelRates = {45, 38, 32, 28};
+    fan.boostFactors = {1.6, 1.6, 1.5, 1.5};
+    fan.reheatFigures = {3.1, 2.9, 2.7, 2.5};
+    fan.name = "Afterburning turbofan";
+    Table(fan, air, {0, 480, 620, 1150}, 4);
+
+    auto& rocket = Add(PropulsionAnnex, id::kRocket);
+    rocket.primaryKind = static_cast<std::uint32_t>(PropulsionKind::Rocket);
+    rocket.secondaryKind = static_cast<std::uint32_t>(PropulsionKind::MissileCoast);
+    rocket.fuelRates = {1, 1, 1, 1};
+    rocket.name = "Solid rocket motor";
+    Table(rocket, air, {0, 900, 1600, 1600}, 4);
+
+    auto& torp = Add(PropulsionAnnex, id::kTorpedoEngine);
+    torp.primaryKind = static_cast<std::uint32_t>(PropulsionKind::TorpedoEngine);
+    torp.fuelRates = {1, 0, 0, 0};
+    torp.name = "Pump-jet torpedo engine";
+    Table(torp, depth, {0, 28, 45, 50}, 1);
+
+    auto& shaft = Add(PropulsionAnnex, id::kTurboshaft);
+    shaft.primaryKind = static_cast<std::uint32_t>(PropulsionKind::HelicopterTurboshaft);
+    shaft.fuelRates = {6, 6, 0, 0};
+    shaft.name = "Twin turboshaft";
+    Table(shaft, air, {0, 120, 145, 150}, 2);
+}
+
+void Fuel()
+{
+    struct F { std::uint16_t id; FuelKind kind; std::uint32_t capacity; };
+    for (const F& f : {F{id::kShipFuel, FuelKind::Diesel, 900}, F{id::kBattery, FuelKind::Battery, 5000},
+                       F{id::kAvgas, FuelKind::Aviation, 4500}, F{id::kRocketFuel, FuelKind::Rocket, 60},
+                       F{id::kTorpedoFuel, FuelKind::Torpedo, 600}}) {
+        auto& rec = Add(FuelAnnex, f.id);
+        rec.fuelKind = static_cast<std::uint32_t>(f.kind);
+        rec.capacity = f.capacity;
+        rec.dataVersion = 1;
+    }
+}
+
+void Sensors()
+{
+    auto add = [](std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm) -> AnnexSensor& {
+        auto& s = Add(SensorAnnex, sid);
+        s.sensorType = static_cast<std::uint32_t>(type);
+        s.name = name;
+        s.maxRange_nm = range_nm;
+        s.maxTracks = 20;
+        s.bearingAccuracy_10thDeg = 10;
+        return s;
+    };
+    auto& radar = add(id::kAirSearchRadar, SensorType::Radar, "3D air search radar", 200);
+    radar.searchFrequencies = 0x300;  // K band
+    radar.searchSignal = 95;
+    radar.searchType = 0x2 | 0x10 | 0x20 | 0x40;
+    radar.maxAltitude = 30000;
+    radar.ecmType = 0x80;
+    auto& sonar = add(id::kHullSonar, SensorType::ActivePassiveSonar, "Bow sonar", 20);
+    sonar.searchFrequencies = 0x2000000;
+    sonar.minAltitude = -300;
+    sonar.searchType = 0x8 | 0x20;
+    add(id::kEsm, SensorType::Esm, "ESM suite", 250).searchFrequencies = 0xFFF;
+    add(id::kEcm, SensorType::Ecm, "Jammer", 30).illuminationFrequencies = 0xE00;
+    add(id::kMissileSeeker, SensorType::Radar, "Active radar seeker", 15).searchFrequencies = 0xC0;
+    add(id::kLookout, SensorType::Visual, "Lookouts", 12).searchFrequencies = 0x400000;
+    add(id::kTorpedoSeeker, SensorType::ActiveOnlySonar, "Torpedo homing head", 2);
+    add(id::kFighterRadar, SensorType::Radar, "Pulse-Doppler fighter radar", 80).searchType = 0x4 | 0x400;
+}
+
+void Comms()
+{
+    auto& radio = Add(CommAnnex, id::kRadio);
+    radio.commType = 8;
+    radio.commFlags = 0x10 | 0x20000 | 0x40000;
+    radio.range = 30;
+    radio.name = "VHF/UHF radio";
+    radio.channels = 4;
+    auto& link = Add(CommAnnex, id::kLink11);
+    link.commType = 24;
+    link.commFlags = 0x1 | 0x2 | 0x10000;
+    link.range = 300;
+    link.name = "Link 11";
+    link.channels = 1;
+}
+
+void Warheads()
+{
+    struct W { std::uint16_t id; std::uint32_t kind; std::uint16_t capacity, number; double radius; const char* name; };
+    for (const W& w : {W{id::kHeWarhead, kDamageHighExplosive, 300, 1, 0.01, "Blast-fragmentation 220 kg"},
+                       W{id::kNuclearWarhead, kDamageNuclearAir, 1, 1, 2.0, "Nuclear depth bomb"},
+                       W{id::kClusterWarhead, kDamageCluster | kDamageFragmentation, 50, 20, 0.1, "Cluster dispenser"},
+                       W{id::kSubmunitionCarrier, kDamageWeapon, id::kBomblet, 20, 0, "Sub-munitions"},
+                       W{id::kTorpedoWarhead, kDamageTorpedo, 250, 1, 0, "Torpedo charge 50 kg"},
+                       W{id::kShellWarhead, 0x80000, 10, 1, 0, "76 mm shell"},
+                       W{id::kBombletWarhead, kDamageHighExplosive, 5, 1, 0, "Bomblet"},
+                       W{id::kBuoyWarhead, kDamageSensor, 0, 0, 0, "Sonobuoy sensor"}}) {
+        auto& h = Add(WarheadAnnex, w.id);
+        h.kind = w.kind;
+        h.capacity = w.capacity;
+        h.number = w.number;
+        h.damageRadius_nm = w.radius;
+        h.killRadius_nm = w.radius / 2;
+        h.name = w.name;
+    }
+}
+
+void Weapons()
+{
+    auto add = [](std::uint16_t wid, WeaponType type, std::uint32_t targets, const char* model, const char* name) -> AnnexWeapon& {
+        auto& w = Add(WeaponAnnex, wid);
+        w.weaponType = static_cast<std::uint32_t>(type);
+        w.legalTargets = targets;
+        w.modelNumber = model;
+        w.name = name;
+        return w;
+    };
+    auto& sam = add(id::kSam, WeaponType::Missile, kTargetAircraft | kTargetMissile, "SM-X", "area SAM");
+    sam.warheads = {id::kHeWarhead};
+    sam.propulsion = {id::kRocket};
+    sam.sensors = {{id::kMissileSeeker, kAllArcs}};
+    sam.fuelStorage = {id::kRocketFuel};
+    sam.directors = {id::kAirSearchRadar};
+    sam.maxLaunchRange_dnm = 900;
+    sam.minLaunchRange_dnm = 20;
+    sam.maxLaunchAltitude_10m = 0;
+    sam.maxTargetAltitude_10m = 2000;
+    sam.maxTargetSpeed_kt = 2000;
+    sam.airToAirNear = 40;
+    sam.airToAirFar = 20;
+    sam.cruiseAltitude_10m = 1000;
+    sam.weight_kg = 700;
+
+    auto& ssm = add(id::kSsm, WeaponType::Missile, kTargetSurface, "AS-9", "anti-ship missile");
+    ssm.warheads = {id::kHeWarhead};
+    ssm.propulsion = {id::kRocket};
+    ssm.sensors = {{id::kMissileSeeker, kAllArcs}};
+    ssm.fuelStorage = {id::kRocketFuel};
+    ssm.maxLaunchRange_dnm = 1000;
+    ssm.surfaceHitNear_pct = 80;
+    ssm.surfaceHitFar_pct = 70;
+    ssm.weaponFlags = kWeaponLevelCruise | 0x4000;
+    ssm.cruiseAltitude_10m = 1;
+
+    auto& torp = add(id::kTorpedo, WeaponType::Torpedo, kTargetSurface | kTargetSubmarine, "Mk 54", "lightweight torpedo");
+    torp.warheads = {id::kTorpedoWarhead};
+    torp.propulsion = {id::kTorpedoEngine};
+    torp.sensors = {{id::kTorpedoSeeker, kAllArcs}};
+    torp.fuelStorage = {id::kTorpedoFuel};
+    torp.comms = {id::kRadio};
+    torp.maxLaunchRange_dnm = 100;
+    torp.surfaceHitNear_pct = 60;
+    torp.minLaunchAltitude_10m = -40;
+
+    auto& bomb = add(id::kBomb, WeaponType::Bomb, 0x7E1, "Mk 82", "500 lb bomb");
+    bomb.warheads = {id::kHeWarhead};
+    bomb.maxLaunchRange_dnm = 5;  // older data: read back as 20
+    bomb.surfaceHitNear_pct = 50;
+
+    auto& gun = add(id::kGun, WeaponType::Gun, kTargetSurface | kTargetAircraft | kTargetMissile, "76/62", "naval gun");
+    gun.warheads = {id::kShellWarhead};
+    gun.maxLaunchRange_dnm = 80;
+    gun.surfaceHitNear_pct = 30;
+    gun.airToAirNear = -10;
+
+    auto& buoy = add(id::kSonobuoy, WeaponType::Sonobuoy, 0, "SSQ", "passive sonobuoy");
+    buoy.warheads = {id::kBuoyWarhead};
+    buoy.comms = {id::kRadio};
+
+    add(id::kDropTank, WeaponType::DropTank, 0, "", "1400 l drop tank").weight_kg = 1200;
+
+    auto& bomblet = add(id::kBomblet, WeaponType::Bomb, 0x7E0, "BLU", "bomblet");
+    bomblet.warheads = {id::kBombletWarhead};
+    bomblet.maxLaunchRange_dnm = 20;
+
+    auto& cluster = add(id::kClusterBomb, WeaponType::Bomb, 0x7E0, "CBU", "cluster bomb");
+    cluster.warheads = {id::kClusterWarhead, id::kSubmunitionCarrier};
+    cluster.maxLaunchRange_dnm = 40;
+    cluster.surfaceHitNear_pct = 90;
+
+    auto& nuke = add(id::kNuclearDepthBomb, WeaponType::DepthCharge, kTargetSubmarine, "B57", "nuclear depth bomb");
+    nuke.warheads = {id::kNuclearWarhead};
+    nuke.maxLaunchRange_dnm = 10;
+}
+
+void WeaponRecs()
+{
+    struct R { std::uint16_t id, weapon, maxCount, count; std::uint8_t loadSize; };
+    for (const R& r : {R{id::kRecSam, id::kSam, 8, 8, 1}, R{id::kRecSsm, id::kSsm, 4, 4, 1},
+                       R{id::kRecTorpedo, id::kTorpedo, 3, 3, 1}, R{id::kRecShells, id::kGun, 600, 600, 0},
+                       R{id::kRecSamMagazine, id::kSam, 32, 32, 1}, R{id::kRecTorpedoMagazine, id::kTorpedo, 12, 12, 1},
+                       R{id::kRecAam, id::kSam, 2, 2, 1}, R{id::kRecBombs, id::kBomb, 4, 4, 1},
+                       R{id::kRecDropTank, id::kDropTank, 1, 1, 1}, R{id::kRecSonobuoys, id::kSonobuoy, 16, 16, 4},
+                       R{id::kRecAviationBombs, id::kClusterBomb, 40, 40, 2}, R{id::kRecHeloTorpedoes, id::kTorpedo, 2, 2, 1}}) {
+        auto& rec = Add(WeaponRecAnnex, r.id);
+        rec.weaponId = r.weapon;
+        rec.maxCount = r.maxCount;
+        rec.count = r.count;
+        rec.loadSize = r.loadSize;  // 0 for the shells: written as stored, read back as 1
+        rec.rateOfFire = 2;
+        rec.dataVersion = 1;
+    }
+}
+
+void Mounts()
+{
+    auto mount = [](AnnexList<AnnexMount>* list, std::uint16_t mid, const char* name, AnnexIdList recs,
+                    std::uint16_t capacity, std::uint32_t flags) -> AnnexMount& {
+        auto& m = Add(list, mid);
+        m.name = name;
+        m.weaponRecs = std::move(recs);
+        m.capacity = capacity;
+        m.mountFlags = flags;
+        m.rateOfFire = 2;
+        return m;
+    };
+    mount(MountAnnex, id::kSamLauncher, "Vertical launcher", {id::kRecSam}, 8, kMountAutonomous).sensors = {id::kAirSearchRadar};
+    mount(MountAnnex, id::kSsmLauncher, "Quad canister launcher", {id::kRecSsm}, 4, 0);
+    mount(MountAnnex, id::kTorpedoTubes, "Triple torpedo tubes", {id::kRecTorpedo}, 3, 0);
+    mount(MountAnnex, id::kGunMount, "Gun turret", {id::kRecShells}, 600, kMountAutonomous).rateOfFire = -2;
+    mount(MountAnnex, id::kPylons, "Wing pylons", {id::kRecAam, id::kRecBombs}, 6, 0);
+    mount(MagazineAnnex, id::kSamMagazine, "Missile magazine", {id::kRecSamMagazine}, 32, 0);
+    mount(MagazineAnnex, id::kTorpedoRoom, "Torpedo room", {id::kRecTorpedoMagazine}, 12, 0);
+    // Stored with the old position of the aviation bit: reads back as 0x8.
+    mount(MagazineAnnex, id::kAviationMagazine, "Aviation magazine",
+          {id::kRecAviationBombs, id::kRecSamMagazine, id::kRecHeloTorpedoes}, 120, kMountOldAviationBit);
+}
+
+void Loadouts()
+{
+    auto add = [](std::uint16_t lid, const char* name, std::uint32_t targets, AnnexIdList recs, std::uint16_t ready_min) {
+        auto& l = Add(LoadoutAnnex, lid);
+        l.name = name;
+        l.targetTypes = targets;
+        l.weaponRecs = std::move(recs);
+        l.readyTime_min = ready_min;
+        l.rateOfFire = 1;
+    };
+    add(id::kAirToAir, "Air superiority", kTargetAircraft, {id::kRecAam, id::kRecDropTank}, 20);
+    add(id::kStrike, "Strike", 0x7E1, {id::kRecBombs}, 45);
+    add(id::kAsw, "ASW", kTargetSubmarine, {id::kRecSonobuoys, id::kRecHeloTorpedoes}, 0);
+}
+
+void AirFacilities()
+{
+    auto add = [](std::uint16_t aid, AirFacilityType type, std::uint8_t sizes, std::uint8_t capacity) {
+        auto& a = Add(AirFacilityAnnex, aid);
+        a.type = static_cast<std::uint32_t>(type);
+        a.sizeAndCapacity = static_cast<std::uint16_t>(sizes | (capacity << 8));
+    };
+    add(id::kHangar, AirFacilityType::Hangar, kSizeSmallHelo | kSizeMediumHelo, 2);
+    add(id::kRunway, AirFacilityType::Runway, kSizeSmallAircraft | kSizeMediumAircraft, 12);
+    add(id::kHeloPad, AirFacilityType::Pad, kSizeSmallHelo | kSizeMediumHelo, 1);
+}
+
+void Ships()
+{
+    auto& ddg = Add(ShipAnnex, id::kDestroyer);
+    ddg.shipType = static_cast<std::uint32_t>(ShipType::SurfaceCombatant);
+    ddg.typeCode = MakeTypeCode("DDG");
+    ddg.generalArmor = 1;
+    ddg.damagePoints = 240;
+    ddg.airFacilities = {id::kHangar, id::kHeloPad};
+    ddg.passiveSonar = Sig(110, 115, 120);
+    ddg.activeSonar = Sig(20, 30, 20);
+    ddg.visual = Sig(30, 45, 30);
+    ddg.infrared = Sig(25, 30, 35);
+    ddg.radar = Sig(35, 50, 35);
+    ddg.propulsion = {id::kGasTurbine};
+    // The same radar fore and aft: the class carries it once in the cross reference.
+    ddg.sensors = {{id::kAirSearchRadar, 0x0F}, {id::kAirSearchRadar, 0xF0}, {id::kHullSonar, kAllArcs},
+                   {id::kEsm, kAllArcs}, {id::kEcm, kAllArcs}, {id::kLookout, 0}};
+    ddg.mounts = {{id::kSamLauncher, kAllArcs}, {id::kSsmLauncher, 0x33}, {id::kTorpedoTubes, 0x66}, {id::kGunMount, 0x77}};
+    ddg.comms = {id::kRadio, id::kLink11};
+    ddg.fuelStorage = {id::kShipFuel};
+    ddg.magazines = {id::kSamMagazine, id::kAviationMagazine};
+    ddg.spareIds = {7, 9};
+    ddg.length_dm = 1550;
+    ddg.displacement_t = 9200;
+    ddg.crew = 320;
+    ddg.shipFlags = 0x80 | 0x10000000;
+    ddg.maxSeaState = 7;
+    ddg.fuelTransferRate_tpm = 0;
+    ddg.name = "Kestrel";
+    ddg.modelNumber = "Flight II";
+    ddg.airThreat = 8;
+    ddg.surfaceThreat = 6;
+    ddg.subThreat = 5;
+    ddg.strikeThreat = 4;
+    ddg.missileDefence = 7;
+    ddg.dataVersion = 3;
+
+    auto& cv = Add(ShipAnnex, id::kCarrier);
+    cv.shipType = static_cast<std::uint32_t>(ShipType::Carrier);
+    cv.typeCode = MakeTypeCode("CVN");
+    cv.generalArmor = 2;
+    cv.engineeringArmor = 3;
+    cv.damagePoints = 1200;
+    cv.airFacilities = {id::kRunway, id::kHangar};
+    cv.radar = Sig(60, 80, 60);
+    cv.propulsion = {id::kGasTurbine};
+    cv.sensors = {{id::kAirSearchRadar, kAllArcs}, {id::kEsm, kAllArcs}};
+    cv.mounts = {{id::kGunMount, 0x11}};
+    cv.comms = {id::kRadio, id::kLink11};
+    cv.fuelStorage = {id::kShipFuel, id::kShipFuel};
+    cv.magazines = {id::kAviationMagazine};
+    cv.length_dm = 3330;
+    cv.displacement_t = 100000;
+    cv.crew = 5000;
+    cv.shipFlags2 = 0x2;
+    cv.name = "Albatross";
+    cv.modelNumber = "";
+    cv.cargoCapacity = 5000;
+}
+
+void Subs()
+{
+    auto& ssk = Add(SubAnnex, id::kDieselSub);
+    ssk.typeCode = MakeTypeCode("SSK");
+    ssk.maxDepth_10m = -30;
+    ssk.passiveSonar = Sig(80, 85, 95);
+    ssk.activeSonar = Sig(15, 25, 15);
+    ssk.damagePoints = 90;
+    ssk.visual = Sig(2, 4, 2);
+    ssk.propulsion = {id::kDiesel, id::kElectric};
+    ssk.sensors = {{id::kHullSonar, kAllArcs}, {id::kEsm, kAllArcs}};
+    ssk.mounts = {{id::kTorpedoTubes, 0x11}};
+    ssk.magazines = {id::kTorpedoRoom};
+    ssk.comms = {id::kRadio};
+    ssk.fuelStorage = {id::kShipFuel, id::kBattery};
+    ssk.length_dm = 680;
+    ssk.displacement_t = 2000;
+    ssk.crew = 35;
+    ssk.subFlags = 0x1 | 0x80;
+    ssk.name = "Grayling";
+    ssk.modelNumber = "Type 210";
+    ssk.subThreat = 6;
+    ssk.dataVersion = 2;
+}
+
+void Planes()
+{
+    auto& f = Add(PlaneAnnex, id::kFighter);
+    f.typeCode = MakeTypeCode("F");
+    f.visual = Sig(10, 20, 10);
+    f.infrared = Sig(20, 25, 40);
+    f.radar = Sig(12, 30, 12);
+    f.propulsion = {id::kTurbofan};
+    f.sensors = {{id::kFighterRadar, 0x11}, {id::kEsm, kAllArcs}};
+    f.mounts = {{id::kPylons, kAllArcs}};
+    f.loadouts = {{id::kAirToAir, 0}, {id::kStrike, 0}};
+    f.comms = {id::kRadio, id::kLink11};
+    f.fuelStorage = {id::kAvgas};
+    f.length_dm = 190;
+    f.span_dm = 135;
+    f.weight_kg = 16000;
+    f.crew = 1;
+    f.unloadedAirToAir_10ths = 45;
+    f.loadedAirToAir_10ths = 37;
+    f.planeFlags = 0x1 | 0x100000 | 0x2000000 | 0x400000;
+    f.climbRate_mps = 254;  // needs the u16 form
+    f.name = "Falcon";
+    f.modelNumber = "FA-2";
+    f.airThreat = 8;
+
+    auto& h = Add(PlaneAnnex, id::kHelicopter);
+    h.typeCode = MakeTypeCode("SH");
+    h.propulsion = {id::kTurboshaft};
+    h.sensors = {{id::kHullSonar, kAllArcs}, {id::kAirSearchRadar, kAllArcs}};
+    h.loadouts = {{id::kAsw, 0}};
+    h.comms = {id::kRadio};
+    h.fuelStorage = {id::kAvgas};
+    h.length_dm = 195;
+    h.weight_kg = 9900;
+    h.crew = 3;
+    h.planeFlags = kPlaneIsHelicopter | 0x1000;
+    h.climbRate_mps = 8;
+    h.name = "Seahawk";
+    h.modelNumber = "";
+}
+
+void Facilities()
+{
+    auto& af = Add(FacilityAnnex, id::kAirfield);
+    af.sensorArmor = 0;
+    af.generalArmor = 1;
+    af.airFacilities = {id::kRunway, id::kHangar};
+    af.sensors = {{id::kAirSearchRadar, kAllArcs}};
+    af.mounts = {{id::kSamLauncher, kAllArcs}};
+    af.comms = {id::kRadio, id::kLink11};
+    af.magazines = {id::kAviationMagazine};
+    af.fuelStorage = {id::kAvgas};
+    af.name = "Airfield";
+    af.damagePoints = 2000;
+    af.mastHeight_10m = 3;
+
+    auto& bunker = Add(FacilityAnnex, id::kBunker);
+    bunker.sensorArmor = 3;
+    bunker.generalArmor = 1;
+    bunker.comms = {id::kRadio};
+    bunker.name = "Command bunker";
+    bunker.damagePoints = 800;
+}
+
+void Installations()
+{
+    auto& base = Add(InstallationAnnex, id::kAirBase);
+    constexpr std::int32_t kDeg = 245760;
+    base.latitude = 57 * kDeg;
+    base.longitude = -(4 * kDeg);
+    base.facilities = {{id::kAirfield, 57 * kDeg + 100, -(4 * kDeg)}, {id::kBunker, 57 * kDeg - 200, -(4 * kDeg) + 300}};
+    base.name = "Northern air station";
+}
+
+ClassServiceRecord Class(std::uint16_t cid, const char* name, std::uint16_t start, std::uint16_t end,
+                         std::vector<UnitServiceRecord> units = {})
+{
+    ClassServiceRecord c;
+    c.id = cid;
+    c.className = name;
+    c.startYear = start;
+    c.endYear = end;
+    c.units = std::move(units);
+    return c;
+}
+
+void Countries()
+{
+    auto north = std::make_unique<Country>();
+    north->id = id::kNorthland;
+    north->versionNumber = 2024;
+    north->name = "Northland";
+    north->classes[0] = {Class(id::kDestroyer, "Kestrel", 1995, 0,
+                               {{"Kestrel", "D101", 1995, 0}, {"Merlin", "D102", 1997, 2030}}),
+                         Class(id::kCarrier, "Albatross", 2010, 0, {{"Albatross", "R08", 2010, 0}})};
+    north->classes[1] = {Class(id::kDieselSub, "Grayling", 1988, 2025, {{"Grayling", "S20", 1988, 2025}})};
+    north->classes[2] = {Class(id::kFighter, "Falcon", 2005, 0), Class(id::kHelicopter, "Seahawk", 1990, 0)};
+    north->classes[3] = {Class(id::kAirfield, "Airfield", 0, 0), Class(id::kBunker, "Command bunker", 1970, 0)};
+    north->classes[4] = {Class(id::kAirBase, "Northern air station", 1950, 0)};
+    CountryAnnex.Insert(std::move(north));
+
+    auto south = std::make_unique<Country>();
+    south->id = id::kSouthland;
+    south->versionNumber = 1;
+    south->name = "Southland";
+    south->classes[0] = {Class(id::kDestroyer, "Kestrel (export)", 2001, 2020, {{"Tern", "F21", 2001, 2020}})};
+    CountryAnnex.Insert(std::move(south));
+}
+
+}  // namespace
+
+void ResetAnnexes()
+{
+    DeleteCrossReferences();
+    DeleteDiskAnnexLists();
+    DeleteAllAnnexes();
+    CountryAnnex.RemoveAll();
+    CountryFileVersion = 1;
+    AnnexVersion = 0;
+    DatabaseFormatVersion() = FormatVersion(0, 0, 0, 0);
+    CreateAllAnnexes();
+}
+
+void FillFixtureAnnexes()
+{
+    ResetAnnexes();
+    Propulsion();
+    Fuel();
+    Sensors();
+    Comms();
+    Warheads();
+    Weapons();
+    WeaponRecs();
+    Mounts();
+    Loadouts();
+    AirFacilities();
+    Ships();
+    Subs();
+    Planes();
+    Facilities();
+    Installations();
+    Countries();
+    CountryFileVersion = 7;
+}
+
+bool WriteAnnexFolder(const std::string& folder)
+{
+    for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
+        ByteWriter w;
+        WriteAnnexFile(static_cast<AnnexFileIndex>(i), w);
+        if (!w.ok()) return false;
+        std::ofstream out(folder + kAnnexFileNames[i], std::ios::binary | std::ios::trunc);
+        out.write(w.Data().data(), static_cast<std::streamsize>(w.Data().size()));
+        if (!out) return false;
+    }
+    return true;
+}
+
+std::string MakeTempFolder(const std::string& tag)
+{
+    static std::atomic<int> counter{0};
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("orvanel_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string() + "/";
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace annexdata

@@ -1,0 +1,52 @@
+#pragma once
+// A small, complete and consistent platform database made by the test code itself: every
+// record kind, every cross reference resolving, plus the odd cases the readers must handle
+// (a bomb stored with launch range 5, a weapon record with load size 0, a magazine stored
+// with the old flag 0x1, a sensor carried on arc 0, a class listing one sensor twice).
+#include <cstdint>
+#include <string>
+
+namespace annexdata {
+
+// Ids of the fixture records.
+namespace id {
+constexpr std::uint16_t kGasTurbine = 1, kDiesel = 2, kElectric = 3, kTurbofan = 4, kRocket = 5, kTorpedoEngine = 6,
+                        kTurboshaft = 7;
+constexpr std::uint16_t kShipFuel = 1, kBattery = 2, kAvgas = 3, kRocketFuel = 4, kTorpedoFuel = 5;
+constexpr std::uint16_t kAirSearchRadar = 1, kHullSonar = 2, kEsm = 3, kEcm = 4, kMissileSeeker = 5,
+                        kLookout = 6, kTorpedoSeeker = 7, kFighterRadar = 8;
+constexpr std::uint16_t kRadio = 1, kLink11 = 2;
+constexpr std::uint16_t kHeWarhead = 1, kNuclearWarhead = 2, kClusterWarhead = 3, kSubmunitionCarrier = 4,
+                        kTorpedoWarhead = 5, kShellWarhead = 6, kBombletWarhead = 7, kBuoyWarhead = 8;
+constexpr std::uint16_t kSam = 1, kSsm = 2, kTorpedo = 3, kBomb = 4, kGun = 5, kSonobuoy = 6, kDropTank = 7,
+                        kBomblet = 8, kClusterBomb = 9, kNuclearDepthBomb = 10;
+constexpr std::uint16_t kRecSam = 1, kRecSsm = 2, kRecTorpedo = 3, kRecShells = 4, kRecSamMagazine = 5,
+                        kRecTorpedoMagazine = 6, kRecAam = 7, kRecBombs = 8, kRecDropTank = 9, kRecSonobuoys = 10,
+                        kRecAviationBombs = 11, kRecHeloTorpedoes = 12;
+constexpr std::uint16_t kSamLauncher = 1, kSsmLauncher = 2, kTorpedoTubes = 3, kGunMount = 4, kPylons = 5;
+constexpr std::uint16_t kSamMagazine = 1, kTorpedoRoom = 2, kAviationMagazine = 3;
+constexpr std::uint16_t kAirToAir = 1, kStrike = 2, kAsw = 3;
+constexpr std::uint16_t kHangar = 1, kRunway = 2, kHeloPad = 3;
+constexpr std::uint16_t kDestroyer = 1, kCarrier = 2;
+constexpr std::uint16_t kDieselSub = 1;
+constexpr std::uint16_t kFighter = 1, kHelicopter = 2;
+constexpr std::uint16_t kAirfield = 1, kBunker = 2;
+constexpr std::uint16_t kAirBase = 1;
+constexpr std::uint16_t kNorthland = 1, kSouthland = 2;
+}  // namespace id
+
+/// Empties every database list, the cross references and the dialog lists.
+void ResetAnnexes();
+/// Resets, then fills the lists with the fixture database.
+void FillFixtureAnnexes();
+/// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
+bool WriteAnnexFolder(const std::string& folder);
+/// A new empty folder under the system temp folder; the path ends with '/'.
+std::string MakeTempFolder(const std::string& tag);
+/// Removes a folder made by MakeTempFolder.
+void RemoveFolder(const std::string& folder);
+/// The bytes of a file (empty when missing).
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace annexdata
