@@ -5,7 +5,8 @@
 #include "annex/AnnexDatabaseSource.h"
 #include "annex/AnnexSecureFile.h"
 #include "annex/DatabaseSignature.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "platform/Paths.h"
 
 std::function<void(bool)> SetMenuBarDatabaseStateHook;
@@ -26,17 +27,17 @@ void LogLine(const std::string& text)
         AnnexProgressSink(text);
 }
 
-bool AllZero(std::span<const std::uint8_t> b)
+bool AllZero(std::string_view b)
 {
     for (auto c : b)
-        if (c != 0)
+        if (c != '\0')
             return false;
     return true;
 }
 
 }  // namespace
 
-bool ReadContainerPayload(std::span<const std::uint8_t> payload, std::string& error,
+bool ReadContainerPayload(std::string_view payload, std::string& error,
                           std::array<std::size_t, kAnnexFileCount>* listOffsets, AnnexFormat* format)
 {
     ByteReader r(payload);
@@ -77,7 +78,7 @@ bool ReadContainerPayload(std::span<const std::uint8_t> payload, std::string& er
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
         const auto which = static_cast<AnnexFileIndex>(i);
         if (listOffsets)
-            (*listOffsets)[i] = r.position();
+            (*listOffsets)[i] = r.Pos();
         std::string why;
         const bool ok = which == AnnexFileIndex::Country ? CountryAnnex.ReadList(r, AnnexFormat{}, &why)
                                                          : ReadAnnexList(which, r, f, &why);
@@ -91,8 +92,8 @@ bool ReadContainerPayload(std::span<const std::uint8_t> payload, std::string& er
             LoadExternalWeaponModelsHook();
     }
     CountryFileVersion = countryVersion;
-    if (r.remaining() > kMaxPadding || !AllZero(payload.subspan(r.position())))
-        LogAnnexProgress("container: " + std::to_string(r.remaining()) + " bytes after the last list");
+    if (r.Left() > kMaxPadding || !AllZero(payload.substr(r.Pos())))
+        LogAnnexProgress("container: " + std::to_string(r.Left()) + " bytes after the last list");
     for (const std::string& problem : CheckAnnexReferences())
         LogAnnexProgress(problem);
     return true;
@@ -169,7 +170,7 @@ bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build, s
     };
     steps.emptyLists = [] { EmptyAllAnnexes(); };
     steps.readContainerPayload = [&](std::string_view payload, std::string& why) {
-        std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
+        std::string bytes(payload);
         std::array<std::size_t, kAnnexFileCount> offsets{};
         AnnexFormat format;
         if (!ReadContainerPayload(bytes, why, &offsets, &format))

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
+#include <string_view>
 
 #include "annex/AnnexFormat.h"
 #include "annex/AnnexLists.h"
@@ -19,7 +19,7 @@ class ByteWriter;
 /// Reads a container payload (header, CountryFileVersion, country list, sixteen lists in load
 /// order) into the lists, which must exist. `listOffsets` receives where each list's count
 /// starts, `format` the payload's format. False with the reason at the first damaged part.
-bool ReadContainerPayload(std::span<const std::uint8_t> payload, std::string& error,
+bool ReadContainerPayload(std::string_view payload, std::string& error,
                           std::array<std::size_t, kAnnexFileCount>* listOffsets = nullptr,
                           AnnexFormat* format = nullptr);
 /// Writes the payload of the lists as they stand, as ReadContainerPayload reads it.

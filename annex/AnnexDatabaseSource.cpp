@@ -6,7 +6,8 @@
 #include <iterator>
 
 #include "annex/DatabaseSignature.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
+#include "common/FormatVersion.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -33,17 +34,17 @@ bool AnnexFileSource::ReadList(AnnexFileIndex which, const ListReader& read)
     std::ifstream in(plat::ResolveCaseInsensitive(folder_ + name), std::ios::binary);
     if (!in)
         return false;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
         return false;
     if (signature_ && signature_->VerifiedSource() == SignedSource::PlainFiles) {
         const auto expected = signature_->CachedSignature(SignatureIndexOf(name));
-        if (!expected || *expected != DatabaseSignature::Compute(bytes.data(), bytes.size())) {
+        if (!expected || *expected != DatabaseSignature::Compute(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
             LogAnnexProgress(std::string(name) + ": changed since the database was checked; not read");
             return false;
         }
     }
-    ByteReader r(bytes);
+    ByteReader r{std::string_view(bytes)};
     if (which == AnnexFileIndex::Country) {
         r.u32();
         return r.ok() && read(r, AnnexFormat{});
@@ -58,7 +59,7 @@ bool AnnexFileSource::ReadList(AnnexFileIndex which, const ListReader& read)
     return read(r, CurrentAnnexFormat());
 }
 
-AnnexContainerSource::AnnexContainerSource(std::vector<std::uint8_t> payload,
+AnnexContainerSource::AnnexContainerSource(std::string payload,
                                            std::array<std::size_t, kAnnexFileCount> listOffsets, AnnexFormat format)
     : payload_(std::move(payload)), offsets_(listOffsets), format_(format)
 {
@@ -69,10 +70,10 @@ bool AnnexContainerSource::ReadList(AnnexFileIndex which, const ListReader& read
     const std::size_t at = offsets_[static_cast<std::size_t>(which)];
     if (at >= payload_.size())
         return false;
-    ByteReader r(payload_);
-    r.seek(at);
+    ByteReader r{std::string_view(payload_).substr(at)};
     // The versions the record readers consult are those of the payload's header.
     AnnexVersion = format_.annexVersion;
-    DatabaseFormatVersion = format_.version;
+    const auto& v = format_.version;
+    DatabaseFormatVersion() = FormatVersion(v[0], v[1], v[2], v[3]);
     return read(r, format_);
 }

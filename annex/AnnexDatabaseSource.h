@@ -41,12 +41,12 @@ private:
 /// The deciphered container payload, kept for the run, with where each list starts.
 class AnnexContainerSource : public AnnexDatabaseSource {
 public:
-    AnnexContainerSource(std::vector<std::uint8_t> payload, std::array<std::size_t, kAnnexFileCount> listOffsets,
+    AnnexContainerSource(std::string payload, std::array<std::size_t, kAnnexFileCount> listOffsets,
                          AnnexFormat format);
     bool ReadList(AnnexFileIndex which, const ListReader& read) override;
 
 private:
-    std::vector<std::uint8_t> payload_;
+    std::string payload_;
     std::array<std::size_t, kAnnexFileCount> offsets_;
     AnnexFormat format_;
 };

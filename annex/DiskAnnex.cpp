@@ -2,7 +2,7 @@
 
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexDatabaseSource.h"
-#include "common/ByteStream.h"
+#include "common/ByteReader.h"
 
 namespace {
 

@@ -162,10 +162,9 @@ TEST_F(DiskAnnexTest, ContainerSourceGivesTheSameRecords)
     std::array<std::size_t, kAnnexFileCount> offsets{};
     AnnexFormat format;
     std::string error;
-    const std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
-    ASSERT_TRUE(ReadContainerPayload(bytes, error, &offsets, &format)) << error;
+    ASSERT_TRUE(ReadContainerPayload(payload, error, &offsets, &format)) << error;
     tiny::Clear();
-    AnnexContainerSource source(bytes, offsets, format);
+    AnnexContainerSource source(payload, offsets, format);
     DiskAnnex fromContainer(&source);
     fromContainer.Load(DiskAnnex::Kind::Ship, 1);
     annex->Load(DiskAnnex::Kind::Ship, 1);

@@ -155,8 +155,7 @@ TEST(ContainerPayload, RoundTripsTheLists)
     CreateAllAnnexes();
     std::string error;
     std::array<std::size_t, kAnnexFileCount> offsets{};
-    const std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
-    ASSERT_TRUE(ReadContainerPayload(bytes, error, &offsets)) << error;
+    ASSERT_TRUE(ReadContainerPayload(payload, error, &offsets)) << error;
     EXPECT_EQ(WeaponAnnex->Count(), 6u);
     EXPECT_EQ(MagazineAnnex->Find(21)->weaponRecs, (AnnexIdList{50, 51}));
     for (std::size_t i = 1; i < offsets.size(); ++i)

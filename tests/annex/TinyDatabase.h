@@ -18,7 +18,7 @@
 
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
-#include "common/ByteStream.h"
+#include "common/ByteWriter.h"
 
 namespace tiny {
 
@@ -115,7 +115,7 @@ void WriteDatFiles(const Folder& dir)
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
         ByteWriter w;
         WriteAnnexFile(static_cast<AnnexFileIndex>(i), w);
-        dir.Write(kAnnexFileNames[i], w.data());
+        dir.Write(kAnnexFileNames[i], std::vector<unsigned char>(w.Data().begin(), w.Data().end()));
     }
 }
 
@@ -123,7 +123,7 @@ inline std::string Payload()
 {
     ByteWriter w;
     WriteContainerPayload(w);
-    return std::string(w.data().begin(), w.data().end());
+    return w.Data();
 }
 
 /// Empties the program's lists so a test sees only what it loads.
