@@ -7,6 +7,7 @@
 #include "annex/DatabaseSignature.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
+#include "common/DiagnosticHandlers.h"
 #include "platform/Paths.h"
 
 std::function<void(bool)> SetMenuBarDatabaseStateHook;
@@ -200,6 +201,8 @@ bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build, s
     if (result == SecureLoadResult::SignatureMismatch) {
         if (AnnexFatalErrorHook)
             AnnexFatalErrorHook(why);
+        else
+            ReportFatalError(why);
         return false;
     }
     if (result != SecureLoadResult::Loaded) {

@@ -34,7 +34,7 @@ AnnexSecureFile& GetAnnexSecureFile(const std::string& annexDir);
 
 /// The menu bar's database state (Part of the game's interface): called with locked after a load.
 extern std::function<void(bool locked)> SetMenuBarDatabaseStateHook;
-/// Raised on a signature that does not match; the game ends there.
+/// Raised on a signature that does not match (default: the core's fatal-error report).
 extern std::function<void(const std::string& text)> AnnexFatalErrorHook;
 /// The lock state handed over by the last successful load.
 bool AnnexDatabaseLocked();

@@ -1,38 +1,25 @@
 #include "annex/DatabaseSignature.h"
 
 #include <fstream>
-#include <vector>
+#include <iterator>
+
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 #include "annex/FileReplace.h"
 #include "platform/Paths.h"
 
 namespace {
 
-bool ReadU16(std::istream& in, std::uint16_t& v)
+std::string ReadWholeFile(const std::string& path, bool& opened)
 {
-    unsigned char b[2];
-    if (!in.read(reinterpret_cast<char*>(b), 2))
-        return false;
-    v = static_cast<std::uint16_t>(b[0] | b[1] << 8);
-    return true;
-}
-
-bool ReadU32(std::istream& in, std::uint32_t& v)
-{
-    unsigned char b[4];
-    if (!in.read(reinterpret_cast<char*>(b), 4))
-        return false;
-    v = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
-    return true;
-}
-
-bool ReadByte(std::istream& in, std::uint8_t& v)
-{
-    char c;
-    if (!in.get(c))
-        return false;
-    v = static_cast<std::uint8_t>(c);
-    return true;
+    std::ifstream in(path, std::ios::binary);
+    opened = static_cast<bool>(in);
+    if (!opened)
+        return {};
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    opened = !in.bad();
+    return bytes;
 }
 
 void PutU16(std::string& s, std::uint16_t v)
@@ -62,17 +49,16 @@ constexpr SignatureField SignatureFieldTable[] = {
 constexpr std::uint16_t kMaxRecordVersion = 3;
 
 // The file version, or the first record's version standing for it in old files (stream rewound).
-bool ReadFileVersion(std::istream& in, std::uint16_t& v, bool& hasField)
+bool ReadFileVersion(ByteReader& in, std::uint16_t& v, bool& hasField)
 {
-    const auto at = in.tellg();
-    if (!ReadU16(in, v))
+    ByteReader probe = in;
+    v = probe.u16();
+    if (!probe.ok())
         return false;
     hasField = v >= 3;
-    if (!hasField) {
-        in.clear();
-        in.seekg(at);
-    }
-    return static_cast<bool>(in);
+    if (hasField)
+        in = probe;
+    return true;
 }
 
 bool AnyCovered(std::uint16_t v)
@@ -134,13 +120,11 @@ FileSignature DatabaseSignature::Compute(const std::uint8_t* data, std::size_t s
 
 std::optional<FileSignature> DatabaseSignature::ComputeForFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    bool opened = false;
+    const std::string bytes = ReadWholeFile(path, opened);
+    if (!opened)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return Compute(bytes.data(), bytes.size());
+    return Compute(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 std::optional<FileSignature> DatabaseSignature::Cached(std::size_t index)
@@ -150,16 +134,15 @@ std::optional<FileSignature> DatabaseSignature::Cached(std::size_t index)
     return cache_[index];
 }
 
-bool DatabaseSignature::ComputeFileSignature(std::istream& in, std::size_t index)
+bool DatabaseSignature::ComputeFileSignature(ByteReader& in, std::size_t index)
 {
-    std::uint16_t rv = 0;
-    if (!ReadU16(in, rv))
-        return false;
-    std::uint8_t reserved = 0;
-    if (rv >= 2 && !ReadByte(in, reserved))
-        return false;
+    const std::uint16_t rv = in.u16();
+    if (rv >= 2)
+        in.u8();  // reserved
     FileSignature expected;
-    if (!ReadU32(in, expected.byteCount) || !ReadU32(in, expected.wordSum))
+    expected.byteCount = in.u32();
+    expected.wordSum = in.u32();
+    if (!in.ok())
         return false;
     if (index >= SignatureFileTable.size() || rv > kMaxRecordVersion)
         return false;
@@ -171,9 +154,11 @@ bool DatabaseSignature::Verify()
 {
     if (verified_)
         return true;
-    std::ifstream in(PathOf(kFileName), std::ios::binary);
-    if (!in)
+    bool opened = false;
+    const std::string bytes = ReadWholeFile(PathOf(kFileName), opened);
+    if (!opened)
         return false;
+    ByteReader in{std::string_view(bytes)};
     std::uint16_t v = 0;
     bool hasField = false;
     if (!ReadFileVersion(in, v, hasField))
@@ -210,23 +195,19 @@ bool DatabaseSignature::Write()
     return ReplaceFileContents(path, bytes.data(), bytes.size());
 }
 
-bool DatabaseSignature::ReadSignatureRecord(std::istream& in, std::string& out)
+bool DatabaseSignature::ReadSignatureRecord(ByteReader& in, std::string& out)
 {
-    const auto at = in.tellg();
-    std::uint16_t rv = 0;
-    if (!ReadU16(in, rv))
-        return false;
-    if (rv > kMaxRecordVersion) {
-        in.seekg(at);
-        return false;
-    }
+    ByteReader probe = in;
+    std::uint16_t rv = probe.u16();
+    if (!probe.ok() || rv > kMaxRecordVersion)
+        return false;  // `in` stays before the record
     std::uint8_t reserved = kReservedByte;
-    if (rv >= 2) {
-        if (!ReadByte(in, reserved))
-            return false;
-    } else {
+    if (rv >= 2)
+        reserved = probe.u8();
+    else
         rv = 2;
-    }
+    if (!probe.ok())
+        return false;
     std::string rec;
     PutU16(rec, rv);
     rec.push_back(static_cast<char>(reserved));
@@ -234,25 +215,21 @@ bool DatabaseSignature::ReadSignatureRecord(std::istream& in, std::string& out)
         const auto& field = SignatureFieldTable[f];
         if (rv < field.from || rv >= field.to)
             continue;
-        if (field.type == 1) {
-            std::uint16_t x = 0;
-            if (!ReadU16(in, x))
-                return false;
-            PutU16(rec, x);
-        } else if (field.type == 2) {
-            std::uint32_t x = 0;
-            if (!ReadU32(in, x))
-                return false;
-            PutU32(rec, x);
-        } else {
+        if (field.type == 1)
+            PutU16(rec, probe.u16());
+        else if (field.type == 2)
+            PutU32(rec, probe.u32());
+        else
             return false;
-        }
     }
+    if (!probe.ok())
+        return false;
+    in = probe;
     out += rec;
     return true;
 }
 
-bool DatabaseSignature::ReadDatabaseSignature(std::istream& in, std::string& out)
+bool DatabaseSignature::ReadDatabaseSignature(ByteReader& in, std::string& out)
 {
     std::uint16_t v = 0;
     bool hasField = false;
@@ -268,28 +245,27 @@ bool DatabaseSignature::ReadDatabaseSignature(std::istream& in, std::string& out
     return true;
 }
 
-bool DatabaseSignature::WriteScenarioSignature(std::ostream& out)
+bool DatabaseSignature::WriteScenarioSignature(ByteWriter& out)
 {
     if (!Verify())
         Write();
     std::string copy;
-    bool present = false;
-    {
-        std::ifstream in(PathOf(kFileName), std::ios::binary);
-        present = in && ReadDatabaseSignature(in, copy);
-    }
+    bool opened = false;
+    const std::string bytes = ReadWholeFile(PathOf(kFileName), opened);
+    ByteReader in{std::string_view(bytes)};
+    const bool present = opened && ReadDatabaseSignature(in, copy);
     // A signature file that cannot be written or read leaves the scenario unsigned rather than
     // holding the caller up or storing a half copy.
-    out.put(present ? 1 : 0);
+    out.u8(present ? 1 : 0);
     if (present)
-        out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
-    return present && static_cast<bool>(out);
+        out.bytes(copy);
+    return present && out.ok();
 }
 
-bool DatabaseSignature::CheckScenarioSignature(std::istream& in)
+bool DatabaseSignature::CheckScenarioSignature(ByteReader& in)
 {
-    std::uint8_t present = 0;
-    if (!ReadByte(in, present))
+    const std::uint8_t present = in.u8();
+    if (!in.ok())
         return false;
     if (present == 0)
         return true;

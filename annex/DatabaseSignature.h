@@ -5,10 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <optional>
-#include <ostream>
 #include <string>
+
+class ByteReader;
+class ByteWriter;
 
 /// One file a signature can cover, with the signature-file versions (inclusive) that cover it.
 struct SignatureFileEntry {
@@ -63,20 +64,20 @@ public:
 
     /// Reads one file record from `in` and compares it with table entry `index` (cached).
     /// False for a short or unknown record, an index outside the table or a missing file.
-    bool ComputeFileSignature(std::istream& in, std::size_t index);
+    bool ComputeFileSignature(ByteReader& in, std::size_t index);
 
     /// Reads a whole signature and gives its normalised copy (file version only when 3 or more,
     /// every record at least version 2 with its reserved byte). False when it covers nothing or
     /// a record is short or of an unknown version.
-    static bool ReadDatabaseSignature(std::istream& in, std::string& out);
+    static bool ReadDatabaseSignature(ByteReader& in, std::string& out);
     /// One record, normalised. A record version above 3 is stepped back over and refused.
-    static bool ReadSignatureRecord(std::istream& in, std::string& out);
+    static bool ReadSignatureRecord(ByteReader& in, std::string& out);
 
     /// The scenario header's signature: byte "present", then the normalised signature.
     /// Writes the signature file first when it is missing or stale; never waits.
-    bool WriteScenarioSignature(std::ostream& out);
+    bool WriteScenarioSignature(ByteWriter& out);
     /// Compares a scenario's signature with the files; reads it to its end even after a mismatch.
-    bool CheckScenarioSignature(std::istream& in);
+    bool CheckScenarioSignature(ByteReader& in);
 
     /// Forget every computed file signature and the verified state: call whenever the database
     /// files are written.

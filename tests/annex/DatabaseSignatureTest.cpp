@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+
 #include "TempFolder.h"
 #include "annex/AnnexSecureFile.h"
 
@@ -214,7 +217,8 @@ TEST(DatabaseSignatureCopy, OldRecordsBecomeVersionTwoWithReservedByte)
         U32(v1, 7000 + i);
     }
     ASSERT_EQ(v1.size(), 170u);
-    std::istringstream in(std::string(v1.begin(), v1.end()));
+    const std::string v1Bytes(v1.begin(), v1.end());
+    ByteReader in{std::string_view(v1Bytes)};
     std::string copy;
     ASSERT_TRUE(DatabaseSignature::ReadDatabaseSignature(in, copy));
     ASSERT_EQ(copy.size(), 17u * 11);
@@ -232,32 +236,35 @@ TEST(DatabaseSignatureCopy, RecordVersionAboveThreeIsRefusedAndSteppedBack)
     Bytes b;
     U16(b, 4);
     U32(b, 1);
-    std::istringstream in(std::string(b.begin(), b.end()));
+    const std::string bytes(b.begin(), b.end());
+    ByteReader in{std::string_view(bytes)};
     std::string out;
     EXPECT_FALSE(DatabaseSignature::ReadSignatureRecord(in, out));
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(in.tellg(), 0);
+    EXPECT_EQ(in.Pos(), 0u);
 
     Bytes sig;
     U16(sig, 3);
     U16(sig, 4);
-    std::istringstream whole(std::string(sig.begin(), sig.end()));
+    const std::string sigBytes(sig.begin(), sig.end());
+    ByteReader whole{std::string_view(sigBytes)};
     EXPECT_FALSE(DatabaseSignature::ReadDatabaseSignature(whole, out));
 }
 
 TEST_F(DatabaseSignatureTest, ScenarioSignatureRoundTrip)
 {
     dir.Write("annex.vkb", {4, 4, 4});
-    std::ostringstream out;
+    ByteWriter out;
     ASSERT_TRUE(sig.WriteScenarioSignature(out)) << "writes the missing signature file first";
     EXPECT_TRUE(std::filesystem::exists(dir.File("signature.bin")));
-    const std::string stored = out.str();
+    const std::string stored = out.Data();
     EXPECT_EQ(stored.size(), 1u + 2 + 11);
     EXPECT_EQ(stored[0], 1);
 
-    std::istringstream in(stored + "Z");
+    const std::string withMarker = stored + "Z";
+    ByteReader in{std::string_view(withMarker)};
     EXPECT_TRUE(sig.CheckScenarioSignature(in));
-    EXPECT_EQ(in.get(), 'Z');
+    EXPECT_EQ(in.u8(), 'Z');
 }
 
 TEST_F(DatabaseSignatureTest, ScenarioMismatchStillReadsEveryRecord)
@@ -267,29 +274,37 @@ TEST_F(DatabaseSignatureTest, ScenarioMismatchStillReadsEveryRecord)
     const Bytes old = OldSignature(2, 0);  // first record wrong
     scenario.insert(scenario.end(), old.begin(), old.end());
     scenario.push_back('Z');
-    std::istringstream in(std::string(scenario.begin(), scenario.end()));
+    const std::string bytes(scenario.begin(), scenario.end());
+    ByteReader in{std::string_view(bytes)};
     EXPECT_FALSE(sig.CheckScenarioSignature(in));
-    EXPECT_EQ(in.get(), 'Z');
+    EXPECT_EQ(in.u8(), 'Z');
 }
 
 TEST_F(DatabaseSignatureTest, ScenarioPresenceByte)
 {
-    std::istringstream absent(std::string(1, '\0'));
-    EXPECT_TRUE(sig.CheckScenarioSignature(absent));
-    std::istringstream empty("");
-    EXPECT_FALSE(sig.CheckScenarioSignature(empty));
-    std::istringstream truncated(std::string("\x01\x03\x00\x03", 4));
-    EXPECT_FALSE(sig.CheckScenarioSignature(truncated));
-    std::istringstream nothingCovered(std::string("\x01\x00\x00", 3));
-    EXPECT_FALSE(sig.CheckScenarioSignature(nothingCovered));
+    struct Case {
+        std::string bytes;
+        bool passes;
+    };
+    const Case cases[] = {
+        {std::string(1, '\0'), true},                       // no signature stored
+        {"", false},                                         // nothing at all
+        {std::string("\x01\x03\x00\x03", 4), false},     // record cut short
+        {std::string("\x01\x00\x00", 3), false},          // covers no file
+        {std::string("\x02", 1), false},                    // not a presence byte
+    };
+    for (const auto& c : cases) {
+        ByteReader in{std::string_view(c.bytes)};
+        EXPECT_EQ(sig.CheckScenarioSignature(in), c.passes) << c.bytes.size();
+    }
 }
 
 TEST(DatabaseSignatureScenario, UnwritableFolderWritesAbsentWithoutWaiting)
 {
     DatabaseSignature sig("/nonexistent folder for the test/");
-    std::ostringstream out;
+    ByteWriter out;
     EXPECT_FALSE(sig.WriteScenarioSignature(out));
-    EXPECT_EQ(out.str(), std::string(1, '\0'));
+    EXPECT_EQ(out.Data(), std::string(1, '\0'));
 }
 
 }  // namespace
