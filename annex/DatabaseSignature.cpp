@@ -286,6 +286,15 @@ bool DatabaseSignature::CheckScenarioSignature(ByteReader& in)
     return result && covered > 0;
 }
 
+bool DatabaseSignature::SkipScenarioSignature(ByteReader& in)
+{
+    const std::uint8_t present = in.u8();
+    if (!in.ok() || present > 1)
+        return false;
+    std::string ignored;
+    return present == 0 || ReadDatabaseSignature(in, ignored);
+}
+
 DatabaseSignature& ProgramDatabaseSignature()
 {
     static DatabaseSignature signature;

@@ -78,6 +78,9 @@ public:
     bool WriteScenarioSignature(ByteWriter& out);
     /// Compares a scenario's signature with the files; reads it to its end even after a mismatch.
     bool CheckScenarioSignature(ByteReader& in);
+    /// The multiplayer client's form (it holds no database): reads past a stored signature.
+    /// False only when the stored signature is damaged.
+    static bool SkipScenarioSignature(ByteReader& in);
 
     /// Forget every computed file signature and the verified state: call whenever the database
     /// files are written.

@@ -5,6 +5,8 @@
 
 #include "annex/AnnexSecureFile.h"
 #include "annex/DatabaseSignature.h"
+#include "annex/FileReplace.h"
+#include "annex/PassPhraseProtection.h"
 
 namespace {
 
@@ -15,6 +17,14 @@ void Log(const AnnexLoadSteps& steps, const std::string& text)
 }
 
 }  // namespace
+
+bool SavePassPhraseFile(const std::string& passPhraseFile, const std::string& protectedForm)
+{
+    if (!protectedForm.empty() && !PassPhraseProtection::IsProtectedForm(protectedForm))
+        return false;
+    const std::string line = protectedForm + "\n";
+    return ReplaceFileContents(passPhraseFile, line.data(), line.size());
+}
 
 bool ApplyPassPhraseFile(AnnexSecureFile& container, const std::string& passPhraseFile,
                          const std::function<void(const std::string&)>& log)

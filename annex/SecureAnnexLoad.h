@@ -39,5 +39,9 @@ SecureLoadResult RunSecureAnnexLoad(const AnnexLoadSteps& steps, DatabaseSignatu
 /// Hands the first line of the pass-phrase file, when there is one and it is not empty, to the
 /// container as its pass phrase. Only a protected form is taken; anything else is reported
 /// through `log` and ignored. Returns whether the container took it.
+/// Writes the pass-phrase file: one line, the protected form (empty for no pass phrase). Only a
+/// protected form is ever written; the file is replaced whole.
+bool SavePassPhraseFile(const std::string& passPhraseFile, const std::string& protectedForm);
+
 bool ApplyPassPhraseFile(AnnexSecureFile& container, const std::string& passPhraseFile,
                          const std::function<void(const std::string&)>& log);

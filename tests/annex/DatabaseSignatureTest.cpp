@@ -299,6 +299,27 @@ TEST_F(DatabaseSignatureTest, ScenarioPresenceByte)
     }
 }
 
+TEST(DatabaseSignatureScenario, ClientSkipsTheStoredSignature)
+{
+    Bytes stored{1};
+    U16(stored, 3);
+    U16(stored, 3);
+    stored.push_back(0);
+    U32(stored, 10);
+    U32(stored, 20);
+    stored.push_back('Z');
+    const std::string bytes(stored.begin(), stored.end());
+    ByteReader in{std::string_view(bytes)};
+    EXPECT_TRUE(DatabaseSignature::SkipScenarioSignature(in));
+    EXPECT_EQ(in.u8(), 'Z');
+    const std::string absent(1, '\0');
+    ByteReader none{std::string_view(absent)};
+    EXPECT_TRUE(DatabaseSignature::SkipScenarioSignature(none));
+    const std::string cut = bytes.substr(0, 6);
+    ByteReader damaged{std::string_view(cut)};
+    EXPECT_FALSE(DatabaseSignature::SkipScenarioSignature(damaged));
+}
+
 TEST(DatabaseSignatureScenario, UnwritableFolderWritesAbsentWithoutWaiting)
 {
     DatabaseSignature sig("/nonexistent folder for the test/");

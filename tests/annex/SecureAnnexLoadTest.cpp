@@ -185,6 +185,21 @@ TEST_F(SecureAnnexLoadTest, BadPayloadOrDamagedContainerIsNotLoaded)
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(SecureAnnexLoadTest, SavedPassPhraseFileIsTakenBack)
+{
+    const auto form = PassPhraseProtection::Protect("tide", PassPhraseProtection::kMinIterations);
+    EXPECT_FALSE(SavePassPhraseFile(dir.File("password"), "tide")) << "never in clear";
+    EXPECT_FALSE(std::filesystem::exists(dir.File("password")));
+    ASSERT_TRUE(SavePassPhraseFile(dir.File("password"), form));
+    AnnexSecureFile container(dir.File("annex.vkb"));
+    EXPECT_TRUE(ApplyPassPhraseFile(container, dir.File("password"), nullptr));
+    EXPECT_EQ(container.PassPhrase().GetText(), form);
+    ASSERT_TRUE(SavePassPhraseFile(dir.File("password"), ""));
+    AnnexSecureFile none(dir.File("annex.vkb"));
+    EXPECT_FALSE(ApplyPassPhraseFile(none, dir.File("password"), nullptr));
+    EXPECT_TRUE(none.PassPhrase().IsNone());
+}
+
 TEST_F(SecureAnnexLoadTest, PassPhraseFileLines)
 {
     const auto form = PassPhraseProtection::Protect("x", PassPhraseProtection::kMinIterations);

@@ -19,6 +19,7 @@
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "common/ByteWriter.h"
+#include "support/AnnexTestData.h"
 
 namespace tiny {
 
@@ -129,8 +130,8 @@ inline std::string Payload()
 /// Empties the program's lists so a test sees only what it loads.
 inline void Clear()
 {
+    annexdata::ResetAnnexes();  // also drops cross references and dialog lists built by a load
     DeleteAllAnnexes();
-    CountryAnnex.RemoveAll();
 }
 
 }  // namespace tiny
