@@ -8,6 +8,8 @@
 #include "annex/DatabaseSignature.h"
 #include "annex/FileReplace.h"
 #include "annex/PassPhraseProtection.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 namespace {
 
@@ -19,22 +21,6 @@ constexpr std::array<std::uint8_t, 64> kKeyConstant = {
     0xe2, 0x00, 0x13, 0xb7, 0x4c, 0x18, 0xff, 0xa0, 0xe1, 0x00, 0xcc, 0x3b, 0x3a, 0x98, 0xff, 0x05};
 
 constexpr std::size_t kMaxKeyBytes = 63;
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-bool GetU32(const std::uint8_t* data, std::size_t size, std::size_t& pos, std::uint32_t& v)
-{
-    if (pos > size || size - pos < 4)
-        return false;
-    v = std::uint32_t{data[pos]} | std::uint32_t{data[pos + 1]} << 8 | std::uint32_t{data[pos + 2]} << 16 |
-        std::uint32_t{data[pos + 3]} << 24;
-    pos += 4;
-    return true;
-}
 
 }  // namespace
 
@@ -58,8 +44,8 @@ const std::string& AnnexCipherKey() { return CipherKeySetting(); }
 std::string AnnexSecureFile::BuiltInCipherKey()
 {
     PassPhraseBlock block;
-    std::size_t pos = 0;
-    if (block.Read(kKeyConstant.data(), kKeyConstant.size(), pos) != PassPhraseBlock::ReadResult::Ok)
+    ByteReader r{std::string_view(reinterpret_cast<const char*>(kKeyConstant.data()), kKeyConstant.size())};
+    if (block.Read(r) != PassPhraseBlock::ReadResult::Ok)
         return {};
     return block.GetText();
 }
@@ -104,8 +90,8 @@ bool AnnexSecureFile::Open(std::ostream& out, bool& ok)
     lastFileSignature_ = DatabaseSignature::Compute(buffer.data(), len);
     cipher.DecryptBuffer(buffer.data(), len);
 
-    std::size_t pos = 0;
-    switch (ReadHeader(buffer.data(), len, pos)) {
+    ByteReader r{std::string_view(reinterpret_cast<const char*>(buffer.data()), len)};
+    switch (ReadHeader(r)) {
     case HeaderResult::Ok:
         break;
     case HeaderResult::WrongIdentification:
@@ -115,6 +101,7 @@ bool AnnexSecureFile::Open(std::ostream& out, bool& ok)
         lastError_ = "AnnexSecureFile::Open: " + path_ + " is damaged (bad header)";
         return false;
     }
+    const std::size_t pos = r.Pos();
     out.write(reinterpret_cast<const char*>(buffer.data() + pos), static_cast<std::streamsize>(len - pos));
     if (!out) {
         lastError_ = "AnnexSecureFile::Open: cannot pass on the payload";
@@ -149,65 +136,51 @@ bool AnnexSecureFile::Unlock(std::string_view typedPassPhrase)
     return match;
 }
 
-AnnexSecureFile::HeaderResult AnnexSecureFile::ReadHeader(const std::uint8_t* data, std::size_t size,
-                                                          std::size_t& pos)
+AnnexSecureFile::HeaderResult AnnexSecureFile::ReadHeader(ByteReader& r)
 {
-    std::size_t at = pos;
-    std::uint32_t version = 0;
-    std::uint32_t identification = 0;
-    if (!GetU32(data, size, at, version) || !GetU32(data, size, at, identification))
+    ByteReader probe = r;
+    const std::uint32_t version = probe.u32();
+    const std::uint32_t identification = probe.u32();
+    if (!probe.ok())
         return HeaderResult::Damaged;
     if (identification != identification_)
         return HeaderResult::WrongIdentification;
 
     PassPhraseBlock block;
-    if (block.Read(data, size, at) != PassPhraseBlock::ReadResult::Ok)
+    if (block.Read(probe) != PassPhraseBlock::ReadResult::Ok)
         return HeaderResult::Damaged;
 
     std::vector<std::string> read;
     if (version > 1) {
-        std::uint32_t count = 0;
-        if (!GetU32(data, size, at, count))
-            return HeaderResult::Damaged;
+        const std::uint32_t count = probe.u32();
         // Each string takes at least its two length bytes.
-        if (count > (size - at) / 2)
+        if (!probe.CheckCount(count, 2, "container strings"))
             return HeaderResult::Damaged;
         read.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (size - at < 2)
-                return HeaderResult::Damaged;
-            const std::size_t n = std::size_t{data[at]} | std::size_t{data[at + 1]} << 8;
-            at += 2;
-            if (size - at < n)
-                return HeaderResult::Damaged;
-            read.emplace_back(reinterpret_cast<const char*>(data + at), n);
-            at += n;
-        }
+        for (std::uint32_t i = 0; i < count && probe.ok(); ++i)
+            read.push_back(probe.str16());
+        if (!probe.ok())
+            return HeaderResult::Damaged;
     }
 
     version_ = version;
     passPhrase_ = std::move(block);
     locked_ = true;
     strings_.insert(strings_.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
-    pos = at;
+    r = probe;
     return HeaderResult::Ok;
 }
 
-bool AnnexSecureFile::WriteHeader(std::vector<std::uint8_t>& out)
+bool AnnexSecureFile::WriteHeader(ByteWriter& w)
 {
     version_ = kCurrentVersion;
-    PutU32(out, kCurrentVersion);
-    PutU32(out, identification_);
-    out.insert(out.end(), passPhrase_.Blocks().begin(), passPhrase_.Blocks().end());
-    PutU32(out, static_cast<std::uint32_t>(strings_.size()));
-    for (const auto& s : strings_) {
-        if (s.size() > 0xFFFF)
-            return false;
-        out.push_back(static_cast<std::uint8_t>(s.size()));
-        out.push_back(static_cast<std::uint8_t>(s.size() >> 8));
-        out.insert(out.end(), s.begin(), s.end());
-    }
-    return true;
+    w.u32(kCurrentVersion);
+    w.u32(identification_);
+    w.bytes(passPhrase_.Blocks().data(), passPhrase_.Blocks().size());
+    w.u32(static_cast<std::uint32_t>(strings_.size()));
+    for (const auto& s : strings_)
+        w.str16(s);
+    return w.ok();
 }
 
 bool AnnexSecureFile::Save(std::istream& payload, const std::optional<std::string>& path)
@@ -221,11 +194,12 @@ bool AnnexSecureFile::Save(std::istream& payload, const std::optional<std::strin
     if (!SetUpCipher(cipher))
         return false;
 
-    std::vector<std::uint8_t> plain;
-    if (!WriteHeader(plain)) {
+    ByteWriter header;
+    if (!WriteHeader(header)) {
         lastError_ = "AnnexSecureFile::Save: a header string is too long";
         return false;
     }
+    std::vector<std::uint8_t> plain(header.Data().begin(), header.Data().end());
     payload.clear();
     payload.seekg(0, std::ios::beg);
     plain.insert(plain.end(), std::istreambuf_iterator<char>(payload), std::istreambuf_iterator<char>());

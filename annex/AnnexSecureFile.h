@@ -16,6 +16,8 @@
 #include "annex/PassPhraseBlock.h"
 
 class BlowfishContext;
+class ByteReader;
+class ByteWriter;
 
 class AnnexSecureFile {
 public:
@@ -46,11 +48,11 @@ public:
     /// container without pass phrase). locked := no match; returns the match.
     bool Unlock(std::string_view typedPassPhrase);
 
-    /// Header fields from data[pos..size); advances pos past them on Ok. Nothing of the object
-    /// changes unless the whole header is sound.
-    HeaderResult ReadHeader(const std::uint8_t* data, std::size_t size, std::size_t& pos);
-    /// Appends the header (always the current version) to `out`.
-    bool WriteHeader(std::vector<std::uint8_t>& out);
+    /// The header fields; on Ok the reader stands at the payload. Nothing of the object (or the
+    /// reader) changes unless the whole header is sound.
+    HeaderResult ReadHeader(ByteReader& r);
+    /// Appends the header (always the current version); false when a string is too long.
+    bool WriteHeader(ByteWriter& w);
 
     /// Enciphers header and payload (read from its beginning) into a temporary file and renames it
     /// over the container. A given path first becomes the object's path. False while locked or

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/ByteReader.h"
+
 namespace {
 
 // Order of the single-bit masks in the scrambler; any permutation serves as long as it never changes.
@@ -68,22 +70,26 @@ std::string PassPhraseBlock::GetText() const
     return std::string(reinterpret_cast<const char*>(plain.data()) + 1, length_);
 }
 
-PassPhraseBlock::ReadResult PassPhraseBlock::Read(const std::uint8_t* data, std::size_t size, std::size_t& pos)
+PassPhraseBlock::ReadResult PassPhraseBlock::Read(ByteReader& r)
 {
-    if (pos > size || size - pos < kBlockBytes)
+    ByteReader probe = r;
+    const std::string_view head = probe.bytes(kBlockBytes);
+    if (!probe.ok())
         return ReadResult::Truncated;
     std::uint8_t first[8];
-    std::memcpy(first, data + pos, 8);
+    std::memcpy(first, head.data(), 8);
     Scramble(first);
     const int len = static_cast<std::int8_t>(first[0]);
     if (len < 0)
         return ReadResult::BadLength;
     const std::size_t n = (static_cast<std::size_t>(len) + 8) / 8;
-    if (size - pos < n * kBlockBytes)
+    const std::string_view rest = probe.bytes((n - 1) * kBlockBytes);
+    if (!probe.ok())
         return ReadResult::Truncated;
-    blocks_.assign(data + pos, data + pos + n * kBlockBytes);
+    blocks_.assign(head.begin(), head.end());
+    blocks_.insert(blocks_.end(), rest.begin(), rest.end());
     length_ = static_cast<std::size_t>(len);
-    pos += n * kBlockBytes;
+    r = probe;
     return ReadResult::Ok;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class ByteReader;
+
 class PassPhraseBlock {
 public:
     static constexpr std::size_t kMaxTextBytes = 127;  ///< the length byte is read back as signed
@@ -31,9 +33,9 @@ public:
     /// The scrambled blocks as they are stored.
     const std::vector<std::uint8_t>& Blocks() const { return blocks_; }
 
-    /// Reads the scrambled blocks from data[pos..size); advances pos only on success.
-    /// A negative length byte or blocks running past the end leave the object unchanged.
-    ReadResult Read(const std::uint8_t* data, std::size_t size, std::size_t& pos);
+    /// Reads the scrambled blocks; the reader moves on only on success. A negative length byte
+    /// or blocks running past the end leave the object (and the reader) unchanged.
+    ReadResult Read(ByteReader& r);
 
     /// Same length and same text; runs in time independent of where the texts differ.
     bool Equals(const PassPhraseBlock& other) const;

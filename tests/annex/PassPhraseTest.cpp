@@ -6,7 +6,11 @@
 #include <cstring>
 #include <random>
 
+#include "common/ByteReader.h"
+
 namespace {
+
+std::string_view View(const std::uint8_t* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
 
 constexpr std::uint32_t kFast = PassPhraseProtection::kMinIterations;  // keeps tests quick
 
@@ -85,9 +89,9 @@ TEST(PassPhraseBlock, NoPassPhraseValueReadsBackAsItself)
         EXPECT_EQ(none.Blocks()[i], 0) << i;
     PassPhraseBlock read;
     ASSERT_TRUE(read.SetText("other"));
-    std::size_t pos = 0;
-    ASSERT_EQ(read.Read(none.Blocks().data(), none.Blocks().size(), pos), PassPhraseBlock::ReadResult::Ok);
-    EXPECT_EQ(pos, 24u);
+    ByteReader r{View(none.Blocks().data(), none.Blocks().size())};
+    ASSERT_EQ(read.Read(r), PassPhraseBlock::ReadResult::Ok);
+    EXPECT_EQ(r.Pos(), 24u);
     EXPECT_TRUE(read.IsNone());
     EXPECT_TRUE(read.Equals(none));
 }
@@ -96,16 +100,18 @@ TEST(PassPhraseBlock, ReadRefusesNegativeLengthAndShortInput)
 {
     PassPhraseBlock b;
     ASSERT_TRUE(b.SetText(std::string(20, 'q')));  // 3 blocks
-    std::size_t pos = 0;
     PassPhraseBlock target;
-    EXPECT_EQ(target.Read(b.Blocks().data(), 16, pos), PassPhraseBlock::ReadResult::Truncated);
-    EXPECT_EQ(target.Read(b.Blocks().data(), 7, pos), PassPhraseBlock::ReadResult::Truncated);
-    EXPECT_EQ(pos, 0u);
+    ByteReader twoBlocks{View(b.Blocks().data(), 16)};
+    EXPECT_EQ(target.Read(twoBlocks), PassPhraseBlock::ReadResult::Truncated);
+    EXPECT_EQ(twoBlocks.Pos(), 0u) << "the reader stays where it was";
+    ByteReader partBlock{View(b.Blocks().data(), 7)};
+    EXPECT_EQ(target.Read(partBlock), PassPhraseBlock::ReadResult::Truncated);
     EXPECT_TRUE(target.IsNone()) << "a failed read changes nothing";
 
     std::uint8_t bad[8] = {0x80, 'a', 'b', 0, 0, 0, 0, 0};  // length byte -128
     PassPhraseBlock::Scramble(bad);
-    EXPECT_EQ(target.Read(bad, 8, pos), PassPhraseBlock::ReadResult::BadLength);
+    ByteReader negative{View(bad, 8)};
+    EXPECT_EQ(target.Read(negative), PassPhraseBlock::ReadResult::BadLength);
 }
 
 TEST(PassPhraseBlock, EqualsComparesLengthAndWholeText)
