@@ -6,7 +6,7 @@
 #include "annex/AnnexFields.h"
 #include "annex/AnnexFormat.h"
 #include "annex/AspectSignature.h"
-#include "annex/IDArcRec.h"
+#include "annex/AnnexArcEntry.h"
 
 class AnnexFacility {
 public:
@@ -18,8 +18,8 @@ public:
     std::uint32_t sensorArmor = 0;   ///< before general armour, unlike the ship
     std::uint32_t generalArmor = 0;
     AnnexIdList airFacilities;
-    IDArcRecList sensors;
-    IDArcRecList mounts;
+    AnnexArcList sensors;
+    AnnexArcList mounts;
     AnnexIdList comms;
     AnnexIdList magazines;  ///< before fuel storage, unlike the ship
     AnnexIdList fuelStorage;

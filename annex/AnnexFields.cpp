@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "annex/IDArcRec.h"
+#include "annex/AnnexArcEntry.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/StreamHelpers.h"
@@ -22,21 +22,21 @@ void WriteIdList(ByteWriter& w, const AnnexIdList& list)
     for (auto id : list) w.u16(id);
 }
 
-void ReadArcList(ByteReader& r, IDArcRecList& list)
+void ReadArcList(ByteReader& r, AnnexArcList& list)
 {
     list.clear();
     const std::uint16_t n = r.u16();
     if (!r.CheckCount(n, 6, "arc list")) return;
     list.reserve(n);
     for (std::uint16_t i = 0; i < n; ++i) {
-        IDArcRec e;
+        AnnexArcEntry e;
         e.id = r.u16();
         e.arcs = r.u32();
         list.push_back(e);
     }
 }
 
-void WriteArcList(ByteWriter& w, const IDArcRecList& list)
+void WriteArcList(ByteWriter& w, const AnnexArcList& list)
 {
     w.u16(static_cast<std::uint16_t>(list.size()));
     for (const auto& e : list) {

@@ -2,6 +2,8 @@
 // Locked id-keyed list that owns its database records and keeps them in ascending id order,
 // whatever order a file holds them in. A record read again under an id already present
 // takes that id's place (a lookup would have found the later one anyway).
+// Database records are read-only catalogue data that are never change-recorded, so this list
+// carries no change tracking; what it adds over a plain map is the lock and all-or-nothing reads.
 #include <cstdint>
 #include <functional>
 #include <map>

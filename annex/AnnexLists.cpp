@@ -6,6 +6,7 @@
 #include "annex/AnnexTypes.h"
 #include "annex/CrossReference.h"
 #include "common/DiagnosticHandlers.h"
+#include "gameui/GameErrors.h"
 #include "annex/DiskAnnexLists.h"
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"
@@ -34,9 +35,8 @@ const std::array<const char*, kAnnexFileCount> kAnnexFileNames = {
     "ship.dat",    "sub.dat",      "weapon.dat",   "weaprec.dat", "warhead.dat",
 };
 
-std::string AnnexLogName = "debug_Q7_b0.txt";
 std::function<void(const std::string&)> AnnexProgressSink = [](const std::string& line) {
-    if (!AnnexLogName.empty()) *Logger::GetInstance(AnnexLogName) << line << "\n";
+    if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << line << "\n";
 };
 std::function<void(const std::string&)> AnnexNonfatalErrorHook;
 std::function<void()> LoadExternalPlaneModelsHook;
@@ -279,7 +279,7 @@ std::vector<std::string> CheckAnnexReferences()
     auto ids = [&](const char* owner, std::uint16_t ownerId, const char* what, const AnnexIdList& list, auto find) {
         for (auto id : list) Need(out, owner, ownerId, what, id, find(id) != nullptr);
     };
-    auto arcs = [&](const char* owner, std::uint16_t ownerId, const char* what, const IDArcRecList& list, auto find) {
+    auto arcs = [&](const char* owner, std::uint16_t ownerId, const char* what, const AnnexArcList& list, auto find) {
         for (const auto& e : list) Need(out, owner, ownerId, what, e.id, find(e.id) != nullptr);
     };
     Each(ShipAnnex, [&](const AnnexShip& s) {

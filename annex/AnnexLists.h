@@ -90,9 +90,8 @@ void PostProcessAnnexes(bool buildDialogLists = true, bool buildCrossReferences 
 
 /// Writes " Loading: " and the text as one line of the debug log.
 void LogAnnexProgress(const std::string& text);
-/// Where progress lines go; by default the debug log named by AnnexLogName.
+/// Where progress lines go; by default the program's debug log (DebugLogName()).
 extern std::function<void(const std::string& line)> AnnexProgressSink;
-extern std::string AnnexLogName;
 /// Non-fatal reports of the loader ("Annex version older than Program version.").
 extern std::function<void(const std::string& text)> AnnexNonfatalErrorHook;
 /// Called after "plane.dat" and "weapon.dat" have been read (external model tables).

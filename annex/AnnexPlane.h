@@ -10,7 +10,7 @@
 #include "annex/AnnexFields.h"
 #include "annex/AnnexFormat.h"
 #include "annex/AspectSignature.h"
-#include "annex/IDArcRec.h"
+#include "annex/AnnexArcEntry.h"
 
 using ClassId = std::array<std::uint8_t, 16>;
 
@@ -34,8 +34,8 @@ public:
     TypeCode typeCode{};
     AspectSignature visual, infrared, radar;
     AnnexIdList propulsion;
-    IDArcRecList sensors;
-    IDArcRecList mounts;
+    AnnexArcList sensors;
+    AnnexArcList mounts;
     std::vector<LoadoutRange> loadouts;  ///< stored as a plain id list
     AnnexIdList comms;
     AnnexIdList fuelStorage;

@@ -7,7 +7,7 @@
 #include "annex/AnnexFields.h"
 #include "annex/AnnexFormat.h"
 #include "annex/AspectSignature.h"
-#include "annex/IDArcRec.h"
+#include "annex/AnnexArcEntry.h"
 
 class AnnexShip {
 public:
@@ -29,8 +29,8 @@ public:
     AnnexIdList airFacilities;
     AspectSignature passiveSonar, activeSonar, visual, infrared, radar;
     AnnexIdList propulsion;
-    IDArcRecList sensors;
-    IDArcRecList mounts;
+    AnnexArcList sensors;
+    AnnexArcList mounts;
     AnnexIdList comms;
     AnnexIdList fuelStorage;
     AnnexIdList magazines;

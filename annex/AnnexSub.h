@@ -6,7 +6,7 @@
 #include "annex/AnnexFields.h"
 #include "annex/AnnexFormat.h"
 #include "annex/AspectSignature.h"
-#include "annex/IDArcRec.h"
+#include "annex/AnnexArcEntry.h"
 
 class AnnexSub {
 public:
@@ -23,8 +23,8 @@ public:
     std::uint16_t damagePoints = 0;
     AspectSignature visual, infrared, radar;
     AnnexIdList propulsion;
-    IDArcRecList sensors;
-    IDArcRecList mounts;
+    AnnexArcList sensors;
+    AnnexArcList mounts;
     AnnexIdList magazines;  ///< before comms and fuel, unlike the ship
     AnnexIdList comms;
     AnnexIdList fuelStorage;

@@ -14,7 +14,7 @@
 #include "annex/AnnexFormat.h"
 #include "annex/AnnexPlane.h"
 #include "annex/AspectSignature.h"
-#include "annex/IDArcRec.h"
+#include "annex/AnnexArcEntry.h"
 
 /// Figures from flying a temporary weapon once after loading.
 struct InterceptInfo {
@@ -65,7 +65,7 @@ public:
     AnnexIdList warheads;
     AspectSignature passiveSonar, activeSonar, visual, infrared, radar;
     AnnexIdList propulsion;
-    IDArcRecList sensors;
+    AnnexArcList sensors;
     AnnexIdList comms;
     AnnexIdList fuelStorage;
     std::uint16_t length_dm = 0;

@@ -35,7 +35,7 @@ void Build(CrossReferenceList*& target, const AnnexList<T>* source)
     auto list = std::make_unique<CrossReferenceList>();
     if (source)
         source->ForEach([&](const T& rec) {
-            for (const IDArcRec& s : rec.sensors) {
+            for (const AnnexArcEntry& s : rec.sensors) {
                 CrossReference* entry = list->Find(s.id);
                 if (!entry) {
                     auto fresh = std::make_unique<CrossReference>();

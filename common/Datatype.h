@@ -12,6 +12,8 @@
 template <class T>
 class Datatype {
     static_assert(std::is_arithmetic_v<T>, "Datatype holds plain numbers");
+    // Stored forms have 32-bit integers at most; a host long would change every change pair's size.
+    static_assert(!std::is_integral_v<T> || sizeof(T) <= 4, "use std::int32_t / std::uint32_t for 32-bit members");
 
 public:
     using TrackSet = MemberChangeTracker::TrackSet;

@@ -124,7 +124,7 @@ TEST_F(AnnexRecordForms, SizesOfListsAndEntries)
     one.sensors = {{4, 0x81}};
     const auto a = Bytes([&](ByteWriter& w) { empty.Write(w); });
     const auto b = Bytes([&](ByteWriter& w) { one.Write(w); });
-    EXPECT_EQ(b.size() - a.size(), 6u);  // one IDArcRec entry
+    EXPECT_EQ(b.size() - a.size(), 6u);  // one AnnexArcEntry entry
 
     AnnexInstallation three;
     three.facilities = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
@@ -139,7 +139,7 @@ TEST_F(AnnexRecordForms, ShipFieldsReadBackAndTitle)
     const AnnexShip& ddg = *FindAnnexShip(id::kDestroyer);
     const auto back = ReadOne<AnnexShip>(Bytes([&](ByteWriter& w) { ddg.Write(w); }));
     EXPECT_EQ(back->spareIds, (AnnexIdList{7, 9}));
-    EXPECT_EQ(back->sensors.back(), (IDArcRec{id::kLookout, 0}));
+    EXPECT_EQ(back->sensors.back(), (AnnexArcEntry{id::kLookout, 0}));
     EXPECT_EQ(back->passiveSonar, ddg.passiveSonar);
     EXPECT_EQ(back->FullTitle(), "DDG Flight II Kestrel ");
     EXPECT_EQ(FindAnnexShip(id::kCarrier)->FullTitle(), "CVN Albatross ");
@@ -233,6 +233,38 @@ TEST(CountryRecord, YearsInService)
     for (const Y& y : {Y{1990, 0, 2050, true}, Y{1990, 0, 1989, false}, Y{1990, 2000, 2000, true},
                        Y{1990, 2000, 2001, false}, Y{1990, 2000, 0, true}, Y{0, 0, 1900, true}})
         EXPECT_EQ(InServiceYears(y.start, y.end, y.year), y.in) << y.start << "-" << y.end << " in " << y.year;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AnnexListRead, KeepingOnlyChosenIdsAndAllOrNothing)
+{
+    AnnexList<AnnexFuelStorage> source;
+    for (std::uint16_t i : {5, 1, 3}) {
+        auto f = std::make_unique<AnnexFuelStorage>();
+        f->id = i;
+        f->capacity = i * 100u;
+        source.Insert(std::move(f));
+    }
+    ByteWriter w;
+    source.WriteList(w);
+    const std::string bytes = w.Data();
+
+    AnnexList<AnnexFuelStorage> some;
+    ByteReader r{std::string_view(bytes)};
+    ASSERT_TRUE(some.ReadListKeeping(r, AnnexFormat{}, {3, 5, 9}));
+    EXPECT_EQ(some.Ids(), (std::vector<std::uint16_t>{3, 5}));
+    EXPECT_EQ(some.Find(5)->capacity, 500u);
+
+    // A cut stream adds nothing, not even the records before the cut.
+    AnnexList<AnnexFuelStorage> none;
+    ByteReader cut{std::string_view(bytes).substr(0, bytes.size() - 1)};
+    std::string error;
+    EXPECT_FALSE(none.ReadList(cut, AnnexFormat{}, &error));
+    EXPECT_EQ(none.Count(), 0u);
+    EXPECT_NE(error.find("record 3 of 3"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 class ByteReader;
 class ByteWriter;
 
-/// MountArc bits of IDArcRec::arcs.
+/// MountArc bits of AnnexArcEntry::arcs.
 enum MountArc : std::uint32_t {
     kArcStarboardBow = 0x01,
     kArcStarboardMidForward = 0x02,
@@ -18,14 +18,14 @@ enum MountArc : std::uint32_t {
     kArcPortStern = 0x80,
 };
 
-struct IDArcRec {
+struct AnnexArcEntry {
     std::uint16_t id = 0;
     std::uint32_t arcs = 0;
-    bool operator==(const IDArcRec&) const = default;
+    bool operator==(const AnnexArcEntry&) const = default;
 };
 
 /// In file order. Stream form: u16 count, then per entry u16 id, u32 arcs.
-using IDArcRecList = std::vector<IDArcRec>;
+using AnnexArcList = std::vector<AnnexArcEntry>;
 
-void ReadArcList(ByteReader& r, IDArcRecList& list);
-void WriteArcList(ByteWriter& w, const IDArcRecList& list);
+void ReadArcList(ByteReader& r, AnnexArcList& list);
+void WriteArcList(ByteWriter& w, const AnnexArcList& list);

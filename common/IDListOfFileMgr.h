@@ -1,0 +1,355 @@
+#pragma once
+// The id-keyed list with stream persistence: whole-list read, filtered read and write, and, for the
+// recorded lists (Recorded = true), removal recording, change record and playback, tracking reset.
+// The platform database's lists use Recorded = false: plain removals, no change records.
+//
+// Every reader checks the stream: an announced count larger than the bytes left, a truncated record,
+// an unknown entry code or an entry that cannot be consumed fails the reader with a clear reason and the
+// operation returns false; it never ends the program.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Arena/CurrentSession.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+#include "common/IDListOf.h"
+#include "common/VcrPlayback.h"
+#include "gameui/GameErrors.h"
+
+template <class T, bool Recorded = true>
+class IDListOfFileMgr : public IDListOf<T> {
+    using Traits = IDListTraits<T>;
+    using Base = IDListOf<T>;
+
+public:
+    using TrackSet = MemberChangeTracker::TrackSet;
+    static constexpr TrackSet kReplay = MemberChangeTracker::kReplayChannel;
+    static constexpr bool kRecordsRemovals = Recorded && Traits::kRecordsRemovals;
+
+    IDListOfFileMgr() = default;
+    ~IDListOfFileMgr() override { this->m_tracker.SetParent(nullptr, 0, 0); }
+
+    /// Slot 1: records the removal for the channels that know the element, then takes it out.
+    void Remove(T* e) override
+    {
+        if (!e) return;
+        if constexpr (kRecordsRemovals) {
+            if (this->IsTracked()) {
+                this->m_tracker.MarkChanged(this->m_tracker.MaskInParent(), 0);
+                RecordRemoval(*e, true);
+            }
+        }
+        Base::Remove(e);
+    }
+
+    /// Slot 2: records every element's removal, then deletes them all.
+    void RemoveAll() override
+    {
+        if constexpr (kRecordsRemovals) {
+            if (this->IsTracked()) {
+                this->m_tracker.MarkChanged(this->m_tracker.MaskInParent(), 0);
+                if (!m_pending) m_pending = std::make_unique<ByteWriter>();
+                for (T* e = this->First(); e; e = Base::Next(e)) {
+                    RecordRemoval(*e, false);
+                    e->AttachTracker(nullptr, 0, 0);
+                }
+            }
+        }
+        this->BaseRemoveAll();
+    }
+
+    /// Slot 3: u16 count, then each full record; appends to what the list holds.
+    virtual bool Read(ByteReader& r)
+    {
+        const std::uint16_t n = r.u16();
+        if (!r.CheckCount(n, Traits::kMinRecordBytes, ListName().c_str())) return false;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            auto e = Traits::ReadNew(r);
+            if (!e) return Failed(r, "record " + std::to_string(i) + " of " + std::to_string(n));
+            Traits::AfterRead(*e);
+            this->Insert(std::move(e));
+            Traits::AfterListChange();
+        }
+        if constexpr (Traits::kSetHighestAfterRead) {
+            if (T* last = this->Last()) this->SetHighestId(last->GetId());
+        }
+        return true;
+    }
+
+    /// Slot 4: reads a whole list keeping only the elements whose ids the reference list holds;
+    /// callback sees every element read, kept or not.
+    virtual bool ReadFiltered(ByteReader& r, IDListOfBase& reference, const std::function<void(T&)>& callback = {})
+    {
+        if constexpr (!Traits::kHasFilteredRead) {
+            return true;
+        } else {
+            const std::uint16_t n = r.u16();
+            if (!r.CheckCount(n, Traits::kMinRecordBytes, ListName().c_str())) return false;
+            for (std::uint16_t i = 0; i < n; ++i) {
+                auto e = Traits::ReadNew(r);
+                if (!e) return Failed(r, "record " + std::to_string(i) + " of " + std::to_string(n));
+                Traits::AfterRead(*e);
+                if (callback) callback(*e);
+                if (reference.Contains(e->GetId())) {
+                    this->Insert(std::move(e));
+                    Traits::AfterListChange();
+                }
+            }
+            return true;
+        }
+    }
+
+    /// Slot 5: u16 count, then each full record in id order; each element stops being new on the
+    /// channels of the full write in progress. More than 65535 elements fail the writer.
+    virtual bool Write(ByteWriter& w)
+    {
+        if (!w.count16(this->Count(), ListName().c_str())) return false;
+        const TrackSet mask = SessionRecordMask();
+        for (T* e = this->First(); e; e = Base::Next(e)) {
+            Traits::WriteFull(*e, w);
+            AsNode(e)->ClearNewFlags(mask);
+        }
+        return w.ok();
+    }
+
+    /// u16 n, then the n removed ids that the channel (one bit; channel 0 by default, a client's bit on
+    /// the server) has not reported, ascending; they then count as reported there.
+    bool WriteRemovedIds(ByteWriter& w, TrackSet channel = kReplay)
+        requires Recorded
+    {
+        std::size_t n = 0;
+        for (const auto& [id, channels] : this->m_removedIds)
+            if (channels & channel) ++n;
+        if (!w.count16(n, "removed ids")) return false;
+        for (auto it = this->m_removedIds.begin(); it != this->m_removedIds.end();) {
+            if (it->second & channel) {
+                w.u16(it->first);
+                it->second &= ~channel;
+            }
+            it = it->second ? std::next(it) : this->m_removedIds.erase(it);
+        }
+        return true;
+    }
+
+    /// Writes everything that happened to the list since its last record, on channel 0.
+    bool Record(ByteWriter& w)
+        requires Recorded
+    {
+        constexpr auto form = Traits::kRecordForm;
+        if constexpr (form == IDListRecordForm::Standard) WriteRemovedIds(w);
+        if constexpr (form == IDListRecordForm::Standard || form == IDListRecordForm::RemovalsAndChanges)
+            WritePending(w);
+
+        std::size_t n = 0;
+        for (T* e = this->First(); e; e = Base::Next(e))
+            if ((form == IDListRecordForm::Standard && (AsNode(e)->NewFlags() & kReplay)) || Traits::HasChanges(*e)) ++n;
+        if (!w.count16(n, "changed elements")) return false;
+        for (T* e = this->First(); e; e = Base::Next(e)) {
+            TreeListBase* node = AsNode(e);
+            if (form == IDListRecordForm::Standard && (node->NewFlags() & kReplay)) {
+                w.u8('N');
+                Traits::WriteFull(*e, w);
+                node->ClearNewFlags(kReplay);
+                // The full record already holds these changes; left marked, the next record would carry
+                // them again with the values of the insertion as "old", and playing that record
+                // backward would put the element back in a state it never had at a frame.
+                if (Traits::HasChanges(*e)) {
+                    ByteWriter alreadyWritten;
+                    Traits::RecordChanges(*e, alreadyWritten);
+                }
+            } else if (Traits::HasChanges(*e)) {
+                if constexpr (form == IDListRecordForm::Standard) w.u8('C');
+                w.u16(node->GetId());
+                Traits::RecordChanges(*e, w);
+            }
+        }
+        if constexpr (form != IDListRecordForm::ChangesOnlyKeepMarks) this->m_tracker.Clear(kReplay);
+        return w.ok();
+    }
+
+    /// Applies a change record forward or undoes it backward. False, with the reason in the reader,
+    /// when the stream is damaged; what was applied before the damage stays.
+    bool Playback(ByteReader& r, bool forward)
+        requires Recorded
+    {
+        constexpr auto form = Traits::kRecordForm;
+        bool ok = true;
+        if constexpr (form == IDListRecordForm::Standard) ok = PlaybackRemovedIds(r, forward);
+        if constexpr (form == IDListRecordForm::Standard || form == IDListRecordForm::RemovalsAndChanges)
+            ok = ok && PlaybackRemovedElements(r, forward);
+        if constexpr (form == IDListRecordForm::Standard) ok = ok && PlaybackEntries(r, forward);
+        else ok = ok && PlaybackChangedOnly(r, forward);
+        if constexpr (Traits::kClearMarksAfterPlayback || form != IDListRecordForm::Standard)
+            this->m_tracker.Clear(kReplay);
+        return ok && r.ok();
+    }
+
+    /// Starts tracking on mask: one list word, every element attached (and made new per the session
+    /// state); pending removal records are dropped, removed ids kept.
+    void ResetTracking(TrackSet mask)
+        requires Recorded
+    {
+        this->m_tracker.Reset(1);
+        this->m_tracker.Clear(mask);
+        for (T* e = this->First(); e; e = Base::Next(e)) e->AttachTracker(&this->m_tracker, mask, 0);
+        m_pending.reset();
+        m_pendingCount = 0;
+    }
+
+    std::uint32_t PendingCount() const { return m_pendingCount; }
+
+private:
+    static TreeListBase* AsNode(T* e) { return e; }
+
+    std::string ListName() const { return std::string("IDListOfFileMgr<") + TypeNameSafe() + ">"; }
+    static const char* TypeNameSafe() { return Traits::TypeName(); }
+
+    bool Failed(ByteReader& r, const std::string& where)
+    {
+        r.Fail(ListName() + ": damaged " + where);
+        return false;
+    }
+
+    /// Channels that know e (attached and no longer new there); removal entries and the pending
+    /// record of channel 0.
+    void RecordRemoval(T& e, bool takeWorldLock)
+    {
+        TreeListBase& node = e;
+        if (node.NewFlags() == node.Tracker().MaskInParent()) return;  // never reported anywhere
+        TrackSet channels = node.Tracker().MaskInParent() & ~node.NewFlags();
+        if (IsVcrPlayback()) channels &= ~kReplay;
+        if (channels) this->m_removedIds.emplace(node.GetId(), channels);
+        if (!(channels & kReplay)) return;
+        if (!m_pending) m_pending = std::make_unique<ByteWriter>();
+        ++m_pendingCount;
+        Session* session = CurrentSession();
+        if (takeWorldLock && session) session->WorldLock().Enter();
+        if (takeWorldLock && session) session->ioMode = Session::IoMode::WritingChanges;
+        Traits::WriteFull(e, *m_pending);
+        const bool changed = Traits::HasChanges(e);
+        m_pending->u8(changed ? 1 : 0);
+        if (changed) Traits::RecordChanges(e, *m_pending);
+        if (takeWorldLock && session) {
+            session->ioMode = Session::IoMode::Idle;
+            session->WorldLock().Leave();
+        }
+    }
+
+    void WritePending(ByteWriter& w)
+    {
+        if (!w.count16(m_pendingCount, "removed elements")) return;
+        if (m_pendingCount && m_pending) {
+            if (!m_pending->ok()) w.Fail(m_pending->Error());
+            w.bytes(m_pending->Data());
+        }
+        m_pending.reset();
+        m_pendingCount = 0;
+    }
+
+    bool PlaybackRemovedIds(ByteReader& r, bool forward)
+    {
+        const std::uint16_t n = r.u16();
+        if (!r.CheckCount(n, 2, (ListName() + " removed ids").c_str())) return false;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            const std::uint16_t id = r.u16();
+            if (!r.ok()) return false;
+            if (forward)
+                if (T* e = this->Find(id)) this->Erase(e);
+        }
+        return true;
+    }
+
+    bool PlaybackRemovedElements(ByteReader& r, bool forward)
+    {
+        const std::uint16_t n = r.u16();
+        if (!r.CheckCount(n, Traits::kMinRecordBytes + 1, (ListName() + " removed elements").c_str())) return false;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            auto e = Traits::ReadNew(r);
+            if (!e) return Failed(r, "removed element " + std::to_string(i));
+            const std::uint8_t flag = r.u8();
+            if (!r.ok()) return false;
+            if (flag > 1) return Failed(r, "removed element flag " + std::to_string(flag));
+            if (flag == 1) {
+                Traits::BindForPlayback(*e);
+                Traits::PlaybackChanges(*e, r, forward);
+                if (!r.ok()) return false;
+            }
+            Traits::AfterRead(*e);
+            if (!forward) {
+                this->Insert(std::move(e));
+                Traits::AfterListChange();
+            } else if constexpr (Traits::kRecordForm == IDListRecordForm::RemovalsAndChanges) {
+                // This form has no removed-ids section: the removed element itself names the id.
+                if (T* gone = this->Find(e->GetId())) this->Erase(gone);
+            }
+        }
+        return true;
+    }
+
+    bool PlaybackEntries(ByteReader& r, bool forward)
+    {
+        const std::uint16_t n = r.u16();
+        if (!r.CheckCount(n, 3, (ListName() + " entries").c_str())) return false;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            const std::uint8_t code = r.u8();
+            if (!r.ok()) return false;
+            if (code == 'N') {
+                auto e = Traits::ReadNew(r);
+                if (!e) return Failed(r, "new element " + std::to_string(i));
+                Traits::AfterRead(*e);
+                if (forward) {
+                    this->Insert(std::move(e));
+                    Traits::AfterListChange();
+                } else if (T* existing = this->Find(e->GetId())) {
+                    this->Erase(existing);
+                }
+            } else if (code == 'C') {
+                const std::uint16_t id = r.u16();
+                if (!r.ok()) return false;
+                if (!PlaybackOneChange(r, id, forward, true)) return false;
+            } else {
+                r.Fail(std::string(Traits::InvalidCodeText()) + ": code " + std::to_string(code) + " in " + ListName());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool PlaybackChangedOnly(ByteReader& r, bool forward)
+    {
+        const std::uint16_t n = r.u16();
+        if (!r.CheckCount(n, 2, (ListName() + " changes").c_str())) return false;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            const std::uint16_t id = r.u16();
+            if (!r.ok()) return false;
+            if (!PlaybackOneChange(r, id, forward, false)) return false;
+        }
+        return true;
+    }
+
+    /// A change record for id: applied to the element, or, when the list lacks it, reported and consumed
+    /// by a temporary. Without a temporary the entry cannot be skipped and the playback stops.
+    bool PlaybackOneChange(ByteReader& r, std::uint16_t id, bool forward, bool mayUseTemporary)
+    {
+        if (T* e = this->Find(id)) {
+            Traits::PlaybackChanges(*e, r, forward);
+            return r.ok();
+        }
+        const std::string message =
+            std::string("Update received for missing IDList object of type ") + TypeNameSafe() + " # " + std::to_string(id);
+        PostGameMessage(message + "\n");
+        std::unique_ptr<T> temporary = mayUseTemporary ? Traits::NewTemporary() : nullptr;
+        if (!temporary) {
+            r.Fail(message + ": its change record cannot be skipped; rest of " + ListName() + " playback abandoned");
+            return false;
+        }
+        Traits::BindForPlayback(*temporary);
+        Traits::PlaybackChanges(*temporary, r, forward);
+        return r.ok();
+    }
+
+    std::unique_ptr<ByteWriter> m_pending;  // full records of removed elements, for backward playback
+    std::uint32_t m_pendingCount = 0;       // refused at write above 65535
+};

@@ -1,0 +1,36 @@
+#include "common/IDNumRec.h"
+
+void IDNumRec::Record(ByteWriter& w)
+{
+    number.WriteChange(w);
+    m_tracker.Clear(MemberChangeTracker::kReplayChannel, 0, 0);
+}
+
+int IDNumRec::Playback(ByteReader& r, bool forward)
+{
+    number.ReadChange(r, forward);
+    m_tracker.Clear(MemberChangeTracker::kReplayChannel, 0, 0);
+    return 0;
+}
+
+void IDNumRec::BindTracker(TrackSet mask)
+{
+    TreeListBase::BindTracker(mask);
+    m_tracker.Reset(1);
+    number.Bind(&m_tracker, mask, 0);
+}
+
+void IDNumRec::Write(ByteWriter& w)
+{
+    w.u16(GetId());
+    w.u16(number);
+}
+
+bool IDNumRec::Read(ByteReader& r)
+{
+    const std::uint16_t id = r.u16(), n = r.u16();
+    if (!r.ok()) return false;
+    SetId(id);
+    number.SetRaw(n);
+    return true;
+}

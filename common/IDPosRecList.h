@@ -1,0 +1,6 @@
+#pragma once
+// Named list of IDPosRec records.
+#include "common/IDPosRec.h"
+#include "common/IDListOfFileMgr.h"
+
+class IDPosRecList : public IDListOfFileMgr<IDPosRec, true> {};

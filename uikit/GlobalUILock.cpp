@@ -1,0 +1,7 @@
+#include "uikit/GlobalUILock.h"
+
+MPCriticalSection& GlobalUILock()
+{
+    static MPCriticalSection lock;  // lives until the process ends
+    return lock;
+}
