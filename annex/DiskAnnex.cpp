@@ -27,7 +27,7 @@ void Each(const std::unique_ptr<AnnexList<T>>& list, F&& f)
         list->ForEach(f);
 }
 
-void AddArcIds(std::set<std::uint16_t>& out, const IDArcRecList& l)
+void AddArcIds(std::set<std::uint16_t>& out, const AnnexArcList& l)
 {
     for (const auto& e : l)
         out.insert(e.id);
