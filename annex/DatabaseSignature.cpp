@@ -302,3 +302,8 @@ DatabaseSignature& ProgramDatabaseSignature()
 }
 
 void InvalidateDatabaseSignature() { ProgramDatabaseSignature().Invalidate(); }
+
+bool VerifyDatabaseSignature() { return ProgramDatabaseSignature().Verify(); }
+bool WriteDatabaseSignature() { return ProgramDatabaseSignature().Write(); }
+bool WriteScenarioSignature(ByteWriter& scenario) { return ProgramDatabaseSignature().WriteScenarioSignature(scenario); }
+bool CheckScenarioSignature(ByteReader& scenario) { return ProgramDatabaseSignature().CheckScenarioSignature(scenario); }

@@ -113,3 +113,9 @@ private:
 DatabaseSignature& ProgramDatabaseSignature();
 /// Drops the program's cached signatures: the database files have been written.
 void InvalidateDatabaseSignature();
+
+// The program's signature operations, on the database folder the last load was given.
+bool VerifyDatabaseSignature();
+bool WriteDatabaseSignature();
+bool WriteScenarioSignature(ByteWriter& scenario);
+bool CheckScenarioSignature(ByteReader& scenario);

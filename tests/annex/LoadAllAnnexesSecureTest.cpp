@@ -9,6 +9,8 @@
 #include "annex/AnnexSecureFile.h"
 #include "annex/DatabaseSignature.h"
 #include "annex/PassPhraseProtection.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 namespace {
 
@@ -80,6 +82,13 @@ TEST_F(LoadAllAnnexesSecureTest, ContainerOnlyDatabaseLoads)
     EXPECT_FALSE(AnnexDatabaseLocked());
     EXPECT_NE(AnnexSourceInUse(), nullptr);
     EXPECT_FALSE(AnnexesLoading);
+
+    // Scenarios saved against this database carry its signature and pass the check.
+    EXPECT_TRUE(VerifyDatabaseSignature());
+    ByteWriter scenario;
+    ASSERT_TRUE(WriteScenarioSignature(scenario));
+    ByteReader back{std::string_view(scenario.Data())};
+    EXPECT_TRUE(CheckScenarioSignature(back));
 }
 
 TEST_F(LoadAllAnnexesSecureTest, VersionThreeSignatureWithOnlyDatFilesIsFatal)
