@@ -4,6 +4,7 @@
 
 #include "annex/AnnexDatabaseSource.h"
 #include "annex/AnnexSecureFile.h"
+#include "annex/DiskAnnex.h"
 #include "annex/DatabaseSignature.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -155,6 +156,8 @@ bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build, s
     signature.SetFolder(annexDir);
     AnnexSecureFile& container = GetAnnexSecureFile(annexDir);
     g_source.reset();
+    // Records read on demand from an earlier database must not mix with the new one.
+    ProgramDiskAnnex().Clear();
 
     std::unique_ptr<AnnexDatabaseSource> source;
     AnnexLoadSteps steps;

@@ -56,6 +56,13 @@ void DiskAnnex::Reset()
     last_.reset();
 }
 
+void DiskAnnex::Clear()
+{
+    Reset();
+    Empty(propulsion_);
+    Empty(warheads_);
+}
+
 template <class T>
 void DiskAnnex::ReadStep(std::unique_ptr<AnnexList<T>>& list, AnnexFileIndex file, const IdSet& ids)
 {

@@ -23,6 +23,8 @@ public:
     void Load(Kind kind, std::uint16_t id);
     /// Empties every list but propulsion and warheads, which keep what any load read.
     void Reset();
+    /// Empties all fourteen lists: the database they came from has been replaced.
+    void Clear();
 
     // Each list is null until a load needs it.
     const AnnexList<AnnexShip>* Ships() const { return ships_.get(); }

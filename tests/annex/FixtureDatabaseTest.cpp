@@ -72,6 +72,14 @@ TEST_F(FixtureDatabaseTest, ContainerOnlyDeliveryLoadsAndServesOnDemandLoads)
     for (auto p : main->propulsion)
         EXPECT_NE(onDemand.Propulsion()->Find(p), nullptr) << "propulsion " << p;
     EXPECT_LT(onDemand.Weapons()->Count(), weapons) << "only what the class needs";
+
+    // A reload drops what the program's disk annex read from the database before.
+    LoadDiskAnnexShip(annexdata::id::kDestroyer);
+    ASSERT_NE(ProgramDiskAnnex().Propulsion(), nullptr);
+    EXPECT_GT(ProgramDiskAnnex().Propulsion()->Count(), 0u);
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder, AnnexLoaderBuild::Game, &error)) << error;
+    EXPECT_EQ(ProgramDiskAnnex().Propulsion()->Count(), 0u);
+    EXPECT_EQ(ProgramDiskAnnex().Ships()->Count(), 0u);
 }
 
 TEST_F(FixtureDatabaseTest, PlainFilesUnderAVersionThreeSignatureAreRefused)
