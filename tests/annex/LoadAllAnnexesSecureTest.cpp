@@ -156,6 +156,25 @@ TEST_F(LoadAllAnnexesSecureTest, DamagedPayloadIsNotLoadedAndLeavesNoRecords)
     EXPECT_TRUE(fatal.empty());
 }
 
+TEST_F(LoadAllAnnexesSecureTest, ConfiguredCipherKeyIsTheOneUsed)
+{
+    SetAnnexCipherKey("installation key 7");
+    AnnexSecureFile& program = GetAnnexSecureFile(dir.Dir());
+    std::istringstream payload(tiny::Payload());
+    ASSERT_TRUE(program.Save(payload));
+    SignContainer();
+    AnnexSecureFile builtIn(dir.File("annex.vkb"));
+    std::ostringstream out;
+    bool ok = true;
+    builtIn.Open(out, ok);
+    EXPECT_FALSE(ok) << "the built-in key does not open it";
+    tiny::Clear();
+    std::string error;
+    EXPECT_TRUE(LoadAllAnnexesSecure(dir.Dir(), AnnexLoaderBuild::Game, &error)) << error;
+    SetAnnexCipherKey({});
+    EXPECT_EQ(AnnexCipherKey(), "");
+}
+
 TEST(ContainerPayload, RoundTripsTheLists)
 {
     tiny::Build();
