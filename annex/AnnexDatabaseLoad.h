@@ -32,7 +32,7 @@ void EmptyAllAnnexes();
 /// logged). A different folder gets a fresh object.
 AnnexSecureFile& GetAnnexSecureFile(const std::string& annexDir);
 
-/// The menu bar's database state (Part of the game's interface): called with locked after a load.
+/// Hands the menu bar its database state (the game's interface installs it) after a load.
 extern std::function<void(bool locked)> SetMenuBarDatabaseStateHook;
 /// Raised on a signature that does not match (default: the core's fatal-error report).
 extern std::function<void(const std::string& text)> AnnexFatalErrorHook;
