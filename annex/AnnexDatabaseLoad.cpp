@@ -29,6 +29,22 @@ void LogLine(const std::string& text)
         AnnexProgressSink(text);
 }
 
+// After a plain load: are the files still those the signature vouched for? A file replaced
+// between the check and its read would otherwise be loaded unchecked.
+bool DatFilesStillMatch(const DatabaseSignature& signature)
+{
+    for (std::size_t i = 0; i < SignatureFileTable.size(); ++i) {
+        if (!SignatureFileTable[i].Covers(1))
+            continue;
+        const auto now = DatabaseSignature::ComputeForFile(signature.PathOf(SignatureFileTable[i].name));
+        if (!now || *now != signature.CachedSignature(i)) {
+            LogAnnexProgress(std::string(SignatureFileTable[i].name) + ": changed while the database was loading");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool AllZero(std::string_view b)
 {
     for (auto c : b)
@@ -163,7 +179,9 @@ bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build, s
     AnnexLoadSteps steps;
     steps.loadPlainFiles = [&] {
         AnnexLoadResult result;
-        const bool ok = LoadAllAnnexes(annexDir, &result);
+        bool ok = LoadAllAnnexes(annexDir, &result);
+        if (ok && build != AnnexLoaderBuild::Editor && signature.VerifiedSource() == SignedSource::PlainFiles)
+            ok = DatFilesStillMatch(signature);
         if (ok)
             source = std::make_unique<AnnexFileSource>(
                 annexDir, build == AnnexLoaderBuild::Editor ? nullptr : &signature);

@@ -114,6 +114,23 @@ TEST_F(LoadAllAnnexesSecureTest, OldSignatureLoadsTheDatFilesOnly)
     EXPECT_EQ(menuLocked, false);
 }
 
+TEST_F(LoadAllAnnexesSecureTest, DatFileReplacedDuringTheLoadIsRefused)
+{
+    tiny::WriteDatFiles(dir);
+    SignDatFiles();
+    tiny::Clear();
+    // Runs after "plane.dat", before "weapon.dat" is read.
+    LoadExternalPlaneModelsHook = [this] {
+        auto bytes = dir.Read("weapon.dat");
+        bytes.push_back(0);
+        dir.Write("weapon.dat", bytes);
+    };
+    std::string error;
+    EXPECT_FALSE(LoadAllAnnexesSecure(dir.Dir(), AnnexLoaderBuild::Game, &error));
+    LoadExternalPlaneModelsHook = nullptr;
+    EXPECT_EQ(ShipCount(), 0u) << "nothing of the unchecked load stays";
+}
+
 TEST_F(LoadAllAnnexesSecureTest, EditorFallsBackToTheContainerWithoutDuplicates)
 {
     tiny::WriteDatFiles(dir);
