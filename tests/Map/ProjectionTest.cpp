@@ -39,6 +39,10 @@ TEST(Cassini, StatedForwardCases) {
     EXPECT_EQ(Fwd(kNorth, P(Deg(1), 0)), XYPoint(0, -(22118400 - 245760)));
     EXPECT_EQ(Fwd(kNorth, P(Deg(45), 0)), XYPoint(0, -11059200));
     EXPECT_EQ(Fwd(kNorth, P(Deg(45), kDeg180)), XYPoint(0, 11059200));
+    // The South Pole aspect is the mirror: Greenwich toward positive y, the 180-degree meridian negative.
+    EXPECT_EQ(Fwd(kSouth, P(0, 0)), XYPoint(0, -22118400));
+    EXPECT_EQ(Fwd(kSouth, P(-Deg(45), 0)), XYPoint(0, 11059200));
+    EXPECT_EQ(Fwd(kSouth, P(-Deg(45), kDeg180)), XYPoint(0, -11059200));
     EXPECT_EQ(kNorth.GetOriginLatitude(), kDeg90);
     EXPECT_EQ(kSouth.GetOriginLatitude(), -kDeg90);
 }
