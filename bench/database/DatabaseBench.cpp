@@ -2,6 +2,7 @@
 // cached class-factory lookup that creating one model per unit repeats.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ BENCHMARK(BM_QueryAndReadRows)->Unit(benchmark::kMillisecond);
 
 void BM_CachedClassFactoryMiss(benchmark::State& state)
 {
+    // An empty registry of its own: the run never reads, or loads from, the user's registrations.
+    TempFolder dir;
+    ::setenv("ORVANEL_COM_REGISTRY", dir.File("com-registry").c_str(), 1);
     plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED);
     plat::GUID id{};
     ParseGuid("{307B6E01-EDF5-11DB-9EDF-001676B09DDB}", id);
@@ -67,6 +71,7 @@ void BM_CachedClassFactoryMiss(benchmark::State& state)
     }
     ClassManager::Shutdown();
     plat::CoUninitialize();
+    ::unsetenv("ORVANEL_COM_REGISTRY");
 }
 BENCHMARK(BM_CachedClassFactoryMiss);
 

@@ -1,5 +1,6 @@
 #include "platform/DataLink.h"
 
+#include <glob.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -216,7 +217,13 @@ std::string DataLink::SqliteDriver()
     struct stat st{};
     for (const char* p : kKnown)
         if (::stat(p, &st) == 0) return p;
-    return "SQLite3";
+    // Any other multiarch folder the Debian package may have used on this machine.
+    glob_t found{};
+    std::string path;
+    if (::glob("/usr/lib/*/odbc/libsqlite3odbc.so", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+        path = found.gl_pathv[0];
+    ::globfree(&found);
+    return path.empty() ? std::string("SQLite3") : path;
 }
 
 std::string DataLink::QuoteOdbcValue(const std::string& value)

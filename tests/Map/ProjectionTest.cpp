@@ -34,10 +34,15 @@ P Inv(const MapProjection& m, const XYPoint& xy) {
 TEST(Cassini, StatedForwardCases) {
     EXPECT_EQ(Fwd(kNorth, P(22063395, Deg(40))), XYPoint(0, 0));
     EXPECT_EQ(Fwd(kNorth, P(-22063395, Deg(-40))), XYPoint(0, 0));
+    EXPECT_NE(Fwd(kNorth, P(22063394, Deg(40))), XYPoint(0, 0));  // the last latitude still projected
     EXPECT_EQ(Fwd(kNorth, P(0, 0)), XYPoint(0, 22118400));
     EXPECT_EQ(Fwd(kNorth, P(Deg(1), 0)), XYPoint(0, -(22118400 - 245760)));
     EXPECT_EQ(Fwd(kNorth, P(Deg(45), 0)), XYPoint(0, -11059200));
     EXPECT_EQ(Fwd(kNorth, P(Deg(45), kDeg180)), XYPoint(0, 11059200));
+    // The South Pole aspect is the mirror: Greenwich toward positive y, the 180-degree meridian negative.
+    EXPECT_EQ(Fwd(kSouth, P(0, 0)), XYPoint(0, -22118400));
+    EXPECT_EQ(Fwd(kSouth, P(-Deg(45), 0)), XYPoint(0, 11059200));
+    EXPECT_EQ(Fwd(kSouth, P(-Deg(45), kDeg180)), XYPoint(0, -11059200));
     EXPECT_EQ(kNorth.GetOriginLatitude(), kDeg90);
     EXPECT_EQ(kSouth.GetOriginLatitude(), -kDeg90);
 }
@@ -113,6 +118,17 @@ TEST(Miller, VisibleRectWidensByADegreeWithinTheBoundary) {
     EXPECT_EQ(r.corner2.longitude, Deg(11));
     const XYRect wide(Deg(-30), Miller_Cylindrical::MillerY(Deg(70)), Deg(50), Miller_Cylindrical::MillerY(Deg(-30)));
     EXPECT_EQ(kGreenwich.VisibleLatLonRect(wide, boundary), boundary);
+}
+
+TEST(Miller, VisibleRectAcrossTheDateLine) {
+    // A Pacific map from 170E to 170W; the view spans 175E to 175W, so its east edge is carried past 180.
+    const Q7Rect boundary(Deg(30), Deg(170), Deg(-30), Deg(-170));
+    const XYRect view(Deg(-5), Miller_Cylindrical::MillerY(Deg(10)), Deg(5), Miller_Cylindrical::MillerY(Deg(-10)));
+    const Q7Rect r = kPacific.VisibleLatLonRect(view, boundary);
+    EXPECT_EQ(r.corner1.longitude, Deg(174));
+    EXPECT_EQ(r.corner2.longitude, Deg(186));
+    EXPECT_NEAR(r.corner1.latitude, Deg(11), 2);
+    EXPECT_NEAR(r.corner2.latitude, Deg(-11), 2);
 }
 
 TEST(Cassini, VisibleRectWithThePoleInView) {

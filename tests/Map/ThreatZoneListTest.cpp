@@ -135,6 +135,29 @@ TEST_F(ThreatZoneListTest, ChangesRecordAndPlayBothWays) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(ThreatZoneListTest, ChangeForAZoneNotHeldIsReportedAndSkipped) {
+    ThreatZoneList list;
+    list.Insert(Zone(4, 0x1, "echo", 0));
+    list.Insert(Zone(6, 0x1, "golf", 5));
+    Track(list);
+    ThreatZoneList other;  // holds zone 6 only
+    other.Insert(Zone(6, 0x1, "golf", 5));
+    Track(other);
+
+    list.Find(4)->SetName("echo two");
+    list.Find(6)->SetTypeMask(0x8);
+    ByteWriter frame;
+    ASSERT_TRUE(list.Record(frame));
+
+    ByteReader r(frame.Data());
+    ASSERT_TRUE(other.Playback(r, true));
+    EXPECT_EQ(r.Left(), 0u);  // the unknown zone's change was read and dropped
+    EXPECT_FALSE(messages.empty());
+    EXPECT_EQ(other.Find(4), nullptr);
+    ASSERT_NE(other.Find(6), nullptr);
+    EXPECT_EQ(other.Find(6)->TypeMask(), 0x8u);  // the entry after it still applied
+}
+
 TEST_F(ThreatZoneListTest, UnknownEntryCodeIsRejected) {
     ThreatZoneList list;
     Track(list);

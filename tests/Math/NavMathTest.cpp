@@ -162,6 +162,13 @@ TEST(NavMath, GridAndRealAngles) {
     EXPECT_EQ(NavMath::RealAngleDifference(0, kDeg180, equator), kDeg180);
 }
 
+TEST(NavMath, GridBearingAtThePoleIsFatal) {
+    // Due north from 100000 units short of the pole lands exactly on it, where a longitude step has no size.
+    EXPECT_EQ(FatalText([] { NavMath::Get_Bearing_From_Real_Angle(0, P(kDeg90 - 100000, 0)); }),
+              "NavMath::Get_Bearing_From_Real_Angle: tempDiv == 0");
+    EXPECT_EQ(FatalText([] { NavMath::Get_Bearing_From_Real_Angle(0, P(Deg(60), 0)); }), "");
+}
+
 TEST(NavMath, FlatRangeBearingToIsGrid) {
     RangeBearing rb;
     NavMath::FlatRangeBearingTo(P(Deg(60) + 4096, 4096), P(Deg(60), 0), rb);

@@ -36,6 +36,10 @@ TEST(RandomGen, UniformStaysBelowItsBound) {
         ASSERT_LT(u, 1.0);
     }
     EXPECT_LT(4294967295.0 * (1.0 / 4294967296.0), 1.0);  // the largest draw still stays below 1.0
+    RandomGen ref;
+    ref.Seed(5489);
+    EXPECT_EQ(ref.Uniform(1.0), 3499211612.0 / 4294967296.0);  // one raw draw times 2^-32 times the bound
+    EXPECT_EQ(ref.Uniform(10.0), 581869302.0 / 4294967296.0 * 10.0);
 }
 
 TEST(RandomGen, BlockRoundTripContinuesTheSequence) {

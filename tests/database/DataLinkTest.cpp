@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "SqliteFixture.h"
 #include "TempFolder.h"
 #include "platform/AdoConnection.h"
@@ -52,6 +55,23 @@ TEST(DataLink, ReadsWideAndNarrowFiles)
     }
     std::string text, error;
     EXPECT_FALSE(DataLink::ReadFile(dir.File("absent.udl"), text, error));
+}
+
+TEST(DataLink, SqliteDriverIsFoundWithoutASetting)
+{
+    // The Debian package is all a machine needs: no driver name registered by hand, no setting.
+    const char* set = std::getenv("ORVANEL_SQLITE_ODBC_DRIVER");
+    const std::string saved = set ? set : "";
+    ::unsetenv("ORVANEL_SQLITE_ODBC_DRIVER");
+    const std::string driver = DataLink::SqliteDriver();
+    EXPECT_EQ(driver.front(), '/') << driver;
+    EXPECT_TRUE(std::filesystem::exists(driver)) << driver;
+    ::setenv("ORVANEL_SQLITE_ODBC_DRIVER", "/opt/elsewhere/libsqlite3odbc.so", 1);
+    EXPECT_EQ(DataLink::SqliteDriver(), "/opt/elsewhere/libsqlite3odbc.so");
+    if (set)
+        ::setenv("ORVANEL_SQLITE_ODBC_DRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("ORVANEL_SQLITE_ODBC_DRIVER");
 }
 
 TEST(DataLink, TranslatesConnectionStrings)

@@ -112,6 +112,9 @@ TEST_F(RecordSetTest, GetterTable)
         {2, "U1", &kChar, "Char", "100"},
         {1, "U1", &kUChar, "UChar", "200"},
         {1, "U1", &kFloat, "Float", "200.000000"},
+        {1, "U1", &kUShort, "UShort", "200"},
+        {1, "U1", &kInt64, "Int64", "200"},
+        {1, "U1", &kString, "String", "-"},
         // signed 16-bit
         {1, "I2", &kShort, "Short", "-2"},
         {1, "I2", &kUShort, "UShort", "-"},
@@ -134,6 +137,10 @@ TEST_F(RecordSetTest, GetterTable)
         {1, "U4", &kLong, "Long", "-"},
         {1, "U4", &kInt64, "Int64", "3000000000"},
         {1, "U4", &kULong, "ULong", "3000000000"},
+        {1, "U4", &kUShort, "UShort", "-"},
+        {1, "U4", &kBool, "Bool", "1"},
+        {1, "U4", &kDouble, "Double", "3000000000.000000"},  // unsigned, not wrapped negative
+        {1, "U4", &kFloat, "Float", "3000000000.000000"},
         {2, "U4", &kLong, "Long", "70000"},
         // signed 64-bit
         {1, "I8", &kInt64, "Int64", "9000000000"},
@@ -141,6 +148,8 @@ TEST_F(RecordSetTest, GetterTable)
         {1, "I8", &kLong, "Long", "-"},
         {1, "I8", &kULong, "ULong", "-"},
         {1, "I8", &kDouble, "Double", "9000000000.000000"},
+        {1, "I8", &kFloat, "Float", "8999999488.000000"},  // nearest float
+        {2, "I8", &kBool, "Bool", "1"},
         // floating point: SQLite's driver reports every real column as 64-bit
         {1, "R8", &kDouble, "Double", "2.500000"},
         {1, "R8", &kFloat, "Float", "-"},

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "ComTestSupport.h"
@@ -68,6 +71,41 @@ TEST(ComRegistry, RegisterLookupUnregister)
     EXPECT_EQ(ComRegistry::Unregister(kPlain), S_FALSE);
     EXPECT_FALSE(ComRegistry::Lookup(kPlain));
     EXPECT_TRUE(ComRegistry::Lookup(kWithSetup));
+}
+
+TEST(ComRegistry, FileLocationIsASettingWithAConfigFolderDefault)
+{
+    // Restores the three variables whatever happens in between.
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    } saved[] = {{"ORVANEL_COM_REGISTRY", {}}, {"XDG_CONFIG_HOME", {}}, {"HOME", {}}};
+    for (Saved& s : saved)
+        if (const char* v = std::getenv(s.name)) s.value = v;
+    struct Restore {
+        Saved* begin;
+        Saved* end;
+        ~Restore()
+        {
+            for (Saved* s = begin; s != end; ++s) {
+                if (s->value)
+                    ::setenv(s->name, s->value->c_str(), 1);
+                else
+                    ::unsetenv(s->name);
+            }
+        }
+    } restore{std::begin(saved), std::end(saved)};
+
+    ::setenv("ORVANEL_COM_REGISTRY", "/srv/reg/file", 1);
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(ComRegistry::FilePath(), "/srv/reg/file");
+    ::unsetenv("ORVANEL_COM_REGISTRY");
+    EXPECT_EQ(ComRegistry::FilePath(), "/cfg/orvanel/com-registry");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as the convention says
+    EXPECT_EQ(ComRegistry::FilePath(), "/home/someone/.config/orvanel/com-registry");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ComRegistry::FilePath(), "/home/someone/.config/orvanel/com-registry");
 }
 
 TEST(ComRegistry, MalformedLinesAreIgnored)

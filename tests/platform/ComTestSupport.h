@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "database/TempFolder.h"
@@ -22,16 +23,24 @@ class ScopedRegistry {
 public:
     ScopedRegistry()
     {
+        if (const char* before = std::getenv("ORVANEL_COM_REGISTRY")) m_before = before;
         m_file = m_dir.File("registry/com-registry");
         ::setenv("ORVANEL_COM_REGISTRY", m_file.c_str(), 1);
     }
-    ~ScopedRegistry() { ::unsetenv("ORVANEL_COM_REGISTRY"); }
+    ~ScopedRegistry()
+    {
+        if (m_before)
+            ::setenv("ORVANEL_COM_REGISTRY", m_before->c_str(), 1);
+        else
+            ::unsetenv("ORVANEL_COM_REGISTRY");
+    }
     const std::string& File() const { return m_file; }
     TempFolder& Dir() { return m_dir; }
 
 private:
     TempFolder m_dir;
     std::string m_file;
+    std::optional<std::string> m_before;
 };
 
 /// A counter exported by the test server, read through the already loaded library.

@@ -17,7 +17,7 @@ public:
                        std::string& error);
 
     /// The SQLite ODBC driver: the setting ORVANEL_SQLITE_ODBC_DRIVER, else the Debian library path
-    /// when present, else the driver name registered with odbcinst ("SQLite3").
+    /// when present (in any multiarch folder), else the driver name registered with odbcinst ("SQLite3").
     static std::string SqliteDriver();
 
     /// `value` as an ODBC attribute value: braced, with '}' doubled, when it needs it.
