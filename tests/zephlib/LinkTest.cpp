@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/NetAddress.h"
@@ -122,6 +124,29 @@ TEST(UDPConnection, DatagramsTravelWholeBetweenChannels)
     EXPECT_EQ(rx.Next(), "after");
 
     sender.SignalShutdown();
+    receiver->SignalShutdown();
+}
+
+TEST(UDPConnection, ChannelGivenWhileDatagramsArriveIsFedFromThen)
+{
+    // The link thread is busy publishing (or dropping) datagrams while the owner hooks the channel.
+    const std::uint16_t port = FreeUdpPort();
+    auto* receiver = new UDPConnection(std::to_string(port), "127.0.0.1", "127.0.0.1", false);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        plat::Socket s = plat::Socket::CreateDatagram();
+        s.Bind(kLoopback, 0);
+        while (!stop) {
+            s.SendTo("tick", 4, kLoopback, port);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    Collector rx("udp-late", 9);
+    receiver->SetPublisher("udp-late", 9);
+    const auto first = rx.Next(30s);
+    stop = true;
+    flood.join();
+    EXPECT_EQ(first, std::optional<std::string>("tick"));
     receiver->SignalShutdown();
 }
 
