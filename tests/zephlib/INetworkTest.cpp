@@ -376,3 +376,71 @@ TEST_F(NetworkTest, ReleaseDoesNotHangOnAStuckReceiveThread)
     // A fresh endpoint starts clean.
     EXPECT_NE(StartServer(), nullptr);
 }
+
+TEST_F(NetworkTest, NamesAndGroupsFromPeersAreBounded)
+{
+    INetwork* net = StartServer();
+    auto& groups = dynamic_cast<NetworkServer*>(net)->Tables().groups;
+    const std::uint16_t port = static_cast<std::uint16_t>(std::stoi(m_port));
+    const std::string longest(NetworkConnection::kMaxAnnouncedName, 'a');
+
+    // One byte over the limit ends the connection before anyone hears of the name.
+    plat::Socket tooLong = nettest::ConnectRaw(port);
+    const std::string refused = nettest::FrameBytes(0, NetworkFrame::kName, "", longest + "b");
+    ASSERT_EQ(tooLong.Send(refused.data(), refused.size()).bytes, static_cast<long>(refused.size()));
+    EXPECT_TRUE(nettest::ClosedByPeer(tooLong, 30s));
+
+    plat::Socket raw = nettest::ConnectRaw(port);
+    const std::string bytes = nettest::FrameBytes(0, NetworkFrame::kName, "", longest) +
+                              nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", std::string(33, 'g')) +
+                              nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", std::string(32, 'h')) +
+                              nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "default", "still here");
+    ASSERT_EQ(raw.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+    EXPECT_EQ(m_events.events.Take("joined", 30s), "joined " + longest);
+    EXPECT_EQ(m_events.events.Take("message", 30s), "message");  // after both joins: frames go in order
+    EXPECT_EQ(Pull(net), "still here");
+    EXPECT_FALSE(groups.Exists(std::string(33, 'g')));
+    EXPECT_TRUE(groups.IsMember(std::string(32, 'h'), longest));
+    EXPECT_EQ(m_events.events.Count("joined"), 0u);  // the refused name never joined
+
+    // A client refuses to announce a name the server would refuse.
+    Peer peer;
+    EXPECT_EQ(peer.Ask("create " + longest + "b " + m_port + " 127.0.0.1", "error"),
+              "error Could not establish connection to address");
+}
+
+TEST_F(NetworkTest, ClientTakesAssignedNamesUpToTheLimitWithASuffix)
+{
+    struct Case {
+        std::size_t length;
+        bool taken;
+    };
+    const Case cases[] = {{NetworkConnection::kMaxAnnouncedName + NetworkConnection::kMaxNameSuffix, true},
+                          {NetworkConnection::kMaxAnnouncedName + NetworkConnection::kMaxNameSuffix + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        // A stand-in server that assigns the client a name of that length.
+        plat::Socket listener = plat::Socket::CreateStream();
+        ASSERT_TRUE(listener.Bind(htonl(INADDR_LOOPBACK), 0));
+        ASSERT_TRUE(listener.Listen(1));
+        RecordingSubscriber events;
+        INetwork* net = INetwork::Create("Me", std::to_string(listener.LocalPort()), &events, "127.0.0.1");
+        ++m_references;
+        ASSERT_EQ(listener.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Accept), nullptr, 30000),
+                  plat::SocketWaitResult::Ready);
+        plat::Socket server = listener.Accept();
+        const std::string assigned(c.length, 'z');
+        const std::string frame = nettest::FrameBytes(0, NetworkFrame::kName, "", assigned);
+        ASSERT_EQ(server.Send(frame.data(), frame.size()).bytes, static_cast<long>(frame.size()));
+        if (c.taken) {
+            EXPECT_EQ(events.events.Take("renamed", 30s), "renamed Me " + assigned);
+            EXPECT_EQ(events.events.Take("joined", 30s), "joined " + assigned);
+            EXPECT_TRUE(net->Send(2, "ok", "default"));
+        } else {
+            EXPECT_EQ(events.events.Take("left", 30s), "left Me");
+            EXPECT_FALSE(net->Send(2, "no", "default"));
+            EXPECT_EQ(events.events.Count("renamed"), 0u);
+        }
+        Released();
+    }
+}
