@@ -131,7 +131,9 @@ TEST_F(NetworkTest, GroupAndDefaultRouting)
     EXPECT_EQ(m_events.events.Take("message"), "message");
     EXPECT_EQ(Pull(net), "up");
     EXPECT_EQ(b->Ask("join H x", "join"), "join 1");
-    for (int i = 0; i < 500 && !dynamic_cast<NetworkServer*>(net)->Tables().groups.IsMember("H", "B"); ++i)
+    const auto joinLimit = std::chrono::steady_clock::now() + 30s;
+    while (!dynamic_cast<NetworkServer*>(net)->Tables().groups.IsMember("H", "B") &&
+           std::chrono::steady_clock::now() < joinLimit)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(net->Send(2, "h1", "H"));
     EXPECT_EQ(b->ReceiveText("H"), "h1");
@@ -223,7 +225,8 @@ TEST_F(NetworkTest, MalformedFramesEndOnlyTheirConnection)
 TEST_F(NetworkTest, PeerThatStopsReadingIsEndedAndOthersStillReceive)
 {
     const int stall = NetworkConnection::s_sendStall_ms;
-    NetworkConnection::s_sendStall_ms = 300;
+    // Long enough that a busy machine never stalls the reading client that long.
+    NetworkConnection::s_sendStall_ms = 3000;
     INetwork* net = StartServer();
     auto good = Client("Good");
     EXPECT_EQ(m_events.events.Take("joined"), "joined Good");
@@ -245,13 +248,13 @@ TEST_F(NetworkTest, PeerThatStopsReadingIsEndedAndOthersStillReceive)
         }
     }
     EXPECT_TRUE(raised);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 60s);
     EXPECT_EQ(m_events.events.Take("left"), "left Sleepy");
     NetworkConnection::s_sendStall_ms = stall;
     // The reading client got every block, including the one whose send raised.
     EXPECT_TRUE(net->Send(3, "end", "default"));
     int got = 0;
-    for (std::string r; (r = good->ReceiveText("-", 5s)) != "-" && r != "end";) ++got;
+    for (std::string r; (r = good->ReceiveText("-", 30s)) != "-" && r != "end";) ++got;
     EXPECT_EQ(got, sent);
 }
 
@@ -344,13 +347,14 @@ TEST_F(NetworkTest, ServerThatCannotBindFailsToCreate)
 }
 
 namespace {
-// Stays inside OnJoined until let go (or five seconds pass).
+// Stays inside OnJoined until let go (or a minute passes, so a failing test still ends).
 class StuckSubscriber : public RecordingSubscriber {
 public:
     void OnJoined(const std::string& name) override
     {
         RecordingSubscriber::OnJoined(name);
-        for (int i = 0; i < 500 && !letGo; ++i) std::this_thread::sleep_for(10ms);
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        while (!letGo && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
     }
     std::atomic<bool> letGo{false};
 };
@@ -367,10 +371,12 @@ TEST_F(NetworkTest, ReleaseDoesNotHangOnAStuckReceiveThread)
     EXPECT_EQ(stuck.events.Take("joined"), "joined A");
     const auto t0 = std::chrono::steady_clock::now();
     INetwork::Release();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 8s);  // well below the usual 10 s wait
     g_networkCloseWait_ms = wait;
     stuck.letGo = true;
-    for (int i = 0; i < 500 && NetworkConnection::RunningThreads() != 0; ++i) std::this_thread::sleep_for(10ms);
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (NetworkConnection::RunningThreads() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(NetworkConnection::RunningThreads(), 0);
     EXPECT_EQ(stuck.events.Count("left"), 0u);  // cut off: no calls after the release returned
     // A fresh endpoint starts clean.

@@ -54,7 +54,7 @@ public:
         m_changed.notify_all();
     }
     /// The next delivery, or nothing within the time.
-    std::optional<std::string> Next(std::chrono::milliseconds timeout = 5s)
+    std::optional<std::string> Next(std::chrono::milliseconds timeout = 30s)
     {
         std::unique_lock<std::mutex> g(m_lock);
         if (!m_changed.wait_for(g, timeout, [&] { return !m_got.empty(); })) return std::nullopt;
@@ -215,7 +215,7 @@ TEST(Multicast, LoopbackInterfaceReceivesOwnDatagrams)
     link->NameConnection("loop");
     std::string big(2000, 'm');
     link->Send(IDataPtr(5, "hello"));
-    const auto first = rx.Next(2s);
+    const auto first = rx.Next(5s);
     if (!first) {
         link->SignalShutdown();
         GTEST_SKIP() << "multicast on the loopback interface is not delivered on this machine";
