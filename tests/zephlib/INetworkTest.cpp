@@ -450,3 +450,22 @@ TEST_F(NetworkTest, ClientTakesAssignedNamesUpToTheLimitWithASuffix)
         Released();
     }
 }
+
+TEST_F(NetworkTest, ARenamedConnectionTakesItsGroupsAlong)
+{
+    INetwork* net = StartServer();
+    auto& groups = dynamic_cast<NetworkServer*>(net)->Tables().groups;
+    {
+        plat::Socket raw = nettest::ConnectRaw(static_cast<std::uint16_t>(std::stoi(m_port)));
+        const std::string bytes = nettest::FrameBytes(0, NetworkFrame::kName, "", "Old") +
+                                  nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", "G") +
+                                  nettest::FrameBytes(0, NetworkFrame::kName, "", "New");
+        ASSERT_EQ(raw.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+        EXPECT_EQ(m_events.events.Take("renamed", 30s), "renamed Old New");
+        EXPECT_TRUE(groups.IsMember("G", "New"));
+        EXPECT_FALSE(groups.IsMember("G", "Old"));
+    }
+    // Its end takes the group with it: nobody who is called Old later inherits the membership.
+    EXPECT_EQ(m_events.events.Take("left", 30s), "left New");
+    EXPECT_FALSE(groups.Exists("G"));
+}

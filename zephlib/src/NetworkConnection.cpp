@@ -162,6 +162,9 @@ void NetworkConnection::HandleName(const std::string& requested)
     // Made unique and entered under one lock, so two announcements of one name cannot both win.
     const std::string given = m_tables.connections.Claim(requested, shared_from_this(), old, true);
     SetName(given);
+    // Left under the old name, the memberships would outlive the connection and pass to whoever
+    // takes that name next.
+    if (!old.empty() && old != given) m_tables.groups.RenameMember(old, given);
     if (given != requested) {
         if (!old.empty()) m_tables.groups.OnRenamed(old, given);
         try {
@@ -180,6 +183,7 @@ void NetworkConnection::TakeName(const std::string& name)
     const std::string old = GetName();
     m_tables.connections.Claim(name, shared_from_this(), old, false);
     SetName(name);
+    if (!old.empty() && old != name) m_tables.groups.RenameMember(old, name);
     if (!old.empty() && old != name) m_tables.groups.OnRenamed(old, name);
     Send(NetworkFrame::MakeControl(NetworkFrame::kName, name));
 }
