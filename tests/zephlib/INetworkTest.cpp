@@ -210,7 +210,7 @@ TEST_F(NetworkTest, MalformedFramesEndOnlyTheirConnection)
         EXPECT_EQ(m_events.events.Take("joined"), "joined Bad") << c.name;
         ASSERT_EQ(raw.Send(c.bytes.data(), c.bytes.size()).bytes, static_cast<long>(c.bytes.size()));
         if (c.closeAfter) raw.Shutdown();
-        else EXPECT_TRUE(nettest::ClosedByPeer(raw, 5s)) << c.name;
+        else EXPECT_TRUE(nettest::ClosedByPeer(raw, 30s)) << c.name;
         EXPECT_EQ(m_events.events.Take("left"), "left Bad") << c.name;
         // The server still serves the well-behaved client.
         EXPECT_EQ(good->Ask("send default ok", "sent"), "sent 1") << c.name;

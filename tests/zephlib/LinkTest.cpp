@@ -77,10 +77,10 @@ std::uint16_t FreeUdpPort()
     return s.LocalPort();
 }
 
-void SendRaw(std::uint16_t port, const std::string& bytes)
+void SendRaw(std::uint16_t port, const std::string& bytes, std::uint32_t from_be = kLoopback)
 {
     plat::Socket s = plat::Socket::CreateDatagram();
-    ASSERT_TRUE(s.Bind(kLoopback, 0));  // sent from 127.0.0.1
+    ASSERT_TRUE(s.Bind(from_be, 0));
     ASSERT_EQ(s.SendTo(bytes.data(), bytes.size(), kLoopback, port).bytes, static_cast<long>(bytes.size()));
 }
 
@@ -154,11 +154,13 @@ TEST(UDPConnection, OnlyTheRemoteHostFeedsTheChannel)
 {
     const std::uint16_t port = FreeUdpPort();
     Collector rx("udp-filter", 1);
-    // Configured for another host; nothing is ever sent there.
+    // Configured for 127.0.0.2 (also the loopback interface on Linux).
     auto* receiver = new UDPConnection(std::to_string(port), "127.0.0.2", "127.0.0.1", false);
     receiver->SetPublisher("udp-filter", 1);
     SendRaw(port, "intruder");
-    EXPECT_FALSE(rx.Next(300ms));
+    SendRaw(port, "friend", *plat::ParseIPv4("127.0.0.2"));
+    // Datagrams are taken in arrival order: the first one published shows the intruder was dropped.
+    EXPECT_EQ(rx.Next(), std::optional<std::string>("friend"));
     receiver->SignalShutdown();
 }
 
