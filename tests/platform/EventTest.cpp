@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -60,14 +61,18 @@ TEST(Event, SetOnAnotherThreadWakesUnlimitedWait)
 
 TEST(Event, OneAutoSignalReleasesExactlyOneOfTwoWaiters)
 {
-    Event e(Event::Reset::Auto);
+    Event e(Event::Reset::Auto), done(Event::Reset::Manual);
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (plat::WaitOne(e, 1000)) ++woken;
+        if (plat::WaitAny({&e, &done}) == 0) ++woken;
     };
     std::thread t1(waiter), t2(waiter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     e.Set();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (woken == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Give a wrongly released second waiter time to show itself, then let the other one go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    done.Set();
     t1.join();
     t2.join();
     EXPECT_EQ(woken.load(), 1);

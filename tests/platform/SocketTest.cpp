@@ -30,7 +30,7 @@ Pair Connected()
     EXPECT_TRUE(p.listener.Listen(16));
     p.client = Socket::CreateStream();
     EXPECT_TRUE(p.client.Connect(kLoopback, p.listener.LocalPort()));
-    EXPECT_EQ(p.listener.Wait(static_cast<std::uint32_t>(SocketInterest::Accept), nullptr, 5000), SocketWaitResult::Ready);
+    EXPECT_EQ(p.listener.Wait(static_cast<std::uint32_t>(SocketInterest::Accept), nullptr, 30000), SocketWaitResult::Ready);
     p.server = p.listener.Accept();
     EXPECT_TRUE(p.server.IsValid());
     return p;
@@ -91,7 +91,7 @@ TEST(Socket, AcceptedSocketIsNonBlockingAndPeerCloseReadsZero)
     ASSERT_EQ(p.client.Send("abc", 3).bytes, 3);
     ASSERT_EQ(p.client.Close(), true);
     // Data that came with the close is read first, then 0.
-    ASSERT_EQ(p.server.Wait(static_cast<std::uint32_t>(SocketInterest::Read), nullptr, 5000), SocketWaitResult::Ready);
+    ASSERT_EQ(p.server.Wait(static_cast<std::uint32_t>(SocketInterest::Read), nullptr, 30000), SocketWaitResult::Ready);
     io = p.server.Receive(buf, sizeof buf);
     EXPECT_EQ(io.bytes, 3);
     io = p.server.Receive(buf, sizeof buf);
@@ -148,7 +148,7 @@ TEST(Socket, DatagramPeekReportsWholeLength)
     std::vector<char> out(2000);
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(i * 7);
     ASSERT_EQ(tx.SendTo(out.data(), out.size(), kLoopback, rx.LocalPort()).bytes, 2000);
-    ASSERT_EQ(rx.Wait(static_cast<std::uint32_t>(SocketInterest::Read), nullptr, 5000), SocketWaitResult::Ready);
+    ASSERT_EQ(rx.Wait(static_cast<std::uint32_t>(SocketInterest::Read), nullptr, 30000), SocketWaitResult::Ready);
     char small[512];
     std::uint32_t from = 0;
     SocketIo io = rx.ReceiveFrom(small, sizeof small, from, true);

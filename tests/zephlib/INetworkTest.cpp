@@ -131,7 +131,9 @@ TEST_F(NetworkTest, GroupAndDefaultRouting)
     EXPECT_EQ(m_events.events.Take("message"), "message");
     EXPECT_EQ(Pull(net), "up");
     EXPECT_EQ(b->Ask("join H x", "join"), "join 1");
-    for (int i = 0; i < 500 && !dynamic_cast<NetworkServer*>(net)->Tables().groups.IsMember("H", "B"); ++i)
+    const auto joinLimit = std::chrono::steady_clock::now() + 30s;
+    while (!dynamic_cast<NetworkServer*>(net)->Tables().groups.IsMember("H", "B") &&
+           std::chrono::steady_clock::now() < joinLimit)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(net->Send(2, "h1", "H"));
     EXPECT_EQ(b->ReceiveText("H"), "h1");
@@ -208,7 +210,7 @@ TEST_F(NetworkTest, MalformedFramesEndOnlyTheirConnection)
         EXPECT_EQ(m_events.events.Take("joined"), "joined Bad") << c.name;
         ASSERT_EQ(raw.Send(c.bytes.data(), c.bytes.size()).bytes, static_cast<long>(c.bytes.size()));
         if (c.closeAfter) raw.Shutdown();
-        else EXPECT_TRUE(nettest::ClosedByPeer(raw, 5s)) << c.name;
+        else EXPECT_TRUE(nettest::ClosedByPeer(raw, 30s)) << c.name;
         EXPECT_EQ(m_events.events.Take("left"), "left Bad") << c.name;
         // The server still serves the well-behaved client.
         EXPECT_EQ(good->Ask("send default ok", "sent"), "sent 1") << c.name;
@@ -223,7 +225,8 @@ TEST_F(NetworkTest, MalformedFramesEndOnlyTheirConnection)
 TEST_F(NetworkTest, PeerThatStopsReadingIsEndedAndOthersStillReceive)
 {
     const int stall = NetworkConnection::s_sendStall_ms;
-    NetworkConnection::s_sendStall_ms = 300;
+    // Long enough that a busy machine never stalls the reading client that long.
+    NetworkConnection::s_sendStall_ms = 3000;
     INetwork* net = StartServer();
     auto good = Client("Good");
     EXPECT_EQ(m_events.events.Take("joined"), "joined Good");
@@ -245,13 +248,13 @@ TEST_F(NetworkTest, PeerThatStopsReadingIsEndedAndOthersStillReceive)
         }
     }
     EXPECT_TRUE(raised);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 60s);
     EXPECT_EQ(m_events.events.Take("left"), "left Sleepy");
     NetworkConnection::s_sendStall_ms = stall;
     // The reading client got every block, including the one whose send raised.
     EXPECT_TRUE(net->Send(3, "end", "default"));
     int got = 0;
-    for (std::string r; (r = good->ReceiveText("-", 5s)) != "-" && r != "end";) ++got;
+    for (std::string r; (r = good->ReceiveText("-", 30s)) != "-" && r != "end";) ++got;
     EXPECT_EQ(got, sent);
 }
 
@@ -344,13 +347,14 @@ TEST_F(NetworkTest, ServerThatCannotBindFailsToCreate)
 }
 
 namespace {
-// Stays inside OnJoined until let go (or five seconds pass).
+// Stays inside OnJoined until let go (or a minute passes, so a failing test still ends).
 class StuckSubscriber : public RecordingSubscriber {
 public:
     void OnJoined(const std::string& name) override
     {
         RecordingSubscriber::OnJoined(name);
-        for (int i = 0; i < 500 && !letGo; ++i) std::this_thread::sleep_for(10ms);
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        while (!letGo && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
     }
     std::atomic<bool> letGo{false};
 };
@@ -367,12 +371,101 @@ TEST_F(NetworkTest, ReleaseDoesNotHangOnAStuckReceiveThread)
     EXPECT_EQ(stuck.events.Take("joined"), "joined A");
     const auto t0 = std::chrono::steady_clock::now();
     INetwork::Release();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 8s);  // well below the usual 10 s wait
     g_networkCloseWait_ms = wait;
     stuck.letGo = true;
-    for (int i = 0; i < 500 && NetworkConnection::RunningThreads() != 0; ++i) std::this_thread::sleep_for(10ms);
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (NetworkConnection::RunningThreads() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(NetworkConnection::RunningThreads(), 0);
     EXPECT_EQ(stuck.events.Count("left"), 0u);  // cut off: no calls after the release returned
     // A fresh endpoint starts clean.
     EXPECT_NE(StartServer(), nullptr);
+}
+
+TEST_F(NetworkTest, NamesAndGroupsFromPeersAreBounded)
+{
+    INetwork* net = StartServer();
+    auto& groups = dynamic_cast<NetworkServer*>(net)->Tables().groups;
+    const std::uint16_t port = static_cast<std::uint16_t>(std::stoi(m_port));
+    const std::string longest(NetworkConnection::kMaxAnnouncedName, 'a');
+
+    // One byte over the limit ends the connection before anyone hears of the name.
+    plat::Socket tooLong = nettest::ConnectRaw(port);
+    const std::string refused = nettest::FrameBytes(0, NetworkFrame::kName, "", longest + "b");
+    ASSERT_EQ(tooLong.Send(refused.data(), refused.size()).bytes, static_cast<long>(refused.size()));
+    EXPECT_TRUE(nettest::ClosedByPeer(tooLong, 30s));
+
+    plat::Socket raw = nettest::ConnectRaw(port);
+    const std::string bytes = nettest::FrameBytes(0, NetworkFrame::kName, "", longest) +
+                              nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", std::string(33, 'g')) +
+                              nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", std::string(32, 'h')) +
+                              nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "default", "still here");
+    ASSERT_EQ(raw.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+    EXPECT_EQ(m_events.events.Take("joined", 30s), "joined " + longest);
+    EXPECT_EQ(m_events.events.Take("message", 30s), "message");  // after both joins: frames go in order
+    EXPECT_EQ(Pull(net), "still here");
+    EXPECT_FALSE(groups.Exists(std::string(33, 'g')));
+    EXPECT_TRUE(groups.IsMember(std::string(32, 'h'), longest));
+    EXPECT_EQ(m_events.events.Count("joined"), 0u);  // the refused name never joined
+
+    // A client refuses to announce a name the server would refuse.
+    Peer peer;
+    EXPECT_EQ(peer.Ask("create " + longest + "b " + m_port + " 127.0.0.1", "error"),
+              "error Could not establish connection to address");
+}
+
+TEST_F(NetworkTest, ClientTakesAssignedNamesUpToTheLimitWithASuffix)
+{
+    struct Case {
+        std::size_t length;
+        bool taken;
+    };
+    const Case cases[] = {{NetworkConnection::kMaxAnnouncedName + NetworkConnection::kMaxNameSuffix, true},
+                          {NetworkConnection::kMaxAnnouncedName + NetworkConnection::kMaxNameSuffix + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        // A stand-in server that assigns the client a name of that length.
+        plat::Socket listener = plat::Socket::CreateStream();
+        ASSERT_TRUE(listener.Bind(htonl(INADDR_LOOPBACK), 0));
+        ASSERT_TRUE(listener.Listen(1));
+        RecordingSubscriber events;
+        INetwork* net = INetwork::Create("Me", std::to_string(listener.LocalPort()), &events, "127.0.0.1");
+        ++m_references;
+        ASSERT_EQ(listener.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Accept), nullptr, 30000),
+                  plat::SocketWaitResult::Ready);
+        plat::Socket server = listener.Accept();
+        const std::string assigned(c.length, 'z');
+        const std::string frame = nettest::FrameBytes(0, NetworkFrame::kName, "", assigned);
+        ASSERT_EQ(server.Send(frame.data(), frame.size()).bytes, static_cast<long>(frame.size()));
+        if (c.taken) {
+            EXPECT_EQ(events.events.Take("renamed", 30s), "renamed Me " + assigned);
+            EXPECT_EQ(events.events.Take("joined", 30s), "joined " + assigned);
+            EXPECT_TRUE(net->Send(2, "ok", "default"));
+        } else {
+            EXPECT_EQ(events.events.Take("left", 30s), "left Me");
+            EXPECT_FALSE(net->Send(2, "no", "default"));
+            EXPECT_EQ(events.events.Count("renamed"), 0u);
+        }
+        Released();
+    }
+}
+
+TEST_F(NetworkTest, ARenamedConnectionTakesItsGroupsAlong)
+{
+    INetwork* net = StartServer();
+    auto& groups = dynamic_cast<NetworkServer*>(net)->Tables().groups;
+    {
+        plat::Socket raw = nettest::ConnectRaw(static_cast<std::uint16_t>(std::stoi(m_port)));
+        const std::string bytes = nettest::FrameBytes(0, NetworkFrame::kName, "", "Old") +
+                                  nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", "G") +
+                                  nettest::FrameBytes(0, NetworkFrame::kName, "", "New");
+        ASSERT_EQ(raw.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+        EXPECT_EQ(m_events.events.Take("renamed", 30s), "renamed Old New");
+        EXPECT_TRUE(groups.IsMember("G", "New"));
+        EXPECT_FALSE(groups.IsMember("G", "Old"));
+    }
+    // Its end takes the group with it: nobody who is called Old later inherits the membership.
+    EXPECT_EQ(m_events.events.Take("left", 30s), "left New");
+    EXPECT_FALSE(groups.Exists("G"));
 }

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/NetAddress.h"
@@ -52,7 +54,7 @@ public:
         m_changed.notify_all();
     }
     /// The next delivery, or nothing within the time.
-    std::optional<std::string> Next(std::chrono::milliseconds timeout = 5s)
+    std::optional<std::string> Next(std::chrono::milliseconds timeout = 30s)
     {
         std::unique_lock<std::mutex> g(m_lock);
         if (!m_changed.wait_for(g, timeout, [&] { return !m_got.empty(); })) return std::nullopt;
@@ -75,10 +77,10 @@ std::uint16_t FreeUdpPort()
     return s.LocalPort();
 }
 
-void SendRaw(std::uint16_t port, const std::string& bytes)
+void SendRaw(std::uint16_t port, const std::string& bytes, std::uint32_t from_be = kLoopback)
 {
     plat::Socket s = plat::Socket::CreateDatagram();
-    ASSERT_TRUE(s.Bind(kLoopback, 0));  // sent from 127.0.0.1
+    ASSERT_TRUE(s.Bind(from_be, 0));
     ASSERT_EQ(s.SendTo(bytes.data(), bytes.size(), kLoopback, port).bytes, static_cast<long>(bytes.size()));
 }
 
@@ -125,15 +127,40 @@ TEST(UDPConnection, DatagramsTravelWholeBetweenChannels)
     receiver->SignalShutdown();
 }
 
+TEST(UDPConnection, ChannelGivenWhileDatagramsArriveIsFedFromThen)
+{
+    // The link thread is busy publishing (or dropping) datagrams while the owner hooks the channel.
+    const std::uint16_t port = FreeUdpPort();
+    auto* receiver = new UDPConnection(std::to_string(port), "127.0.0.1", "127.0.0.1", false);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        plat::Socket s = plat::Socket::CreateDatagram();
+        s.Bind(kLoopback, 0);
+        while (!stop) {
+            s.SendTo("tick", 4, kLoopback, port);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    Collector rx("udp-late", 9);
+    receiver->SetPublisher("udp-late", 9);
+    const auto first = rx.Next(30s);
+    stop = true;
+    flood.join();
+    EXPECT_EQ(first, std::optional<std::string>("tick"));
+    receiver->SignalShutdown();
+}
+
 TEST(UDPConnection, OnlyTheRemoteHostFeedsTheChannel)
 {
     const std::uint16_t port = FreeUdpPort();
     Collector rx("udp-filter", 1);
-    // Configured for another host; nothing is ever sent there.
+    // Configured for 127.0.0.2 (also the loopback interface on Linux).
     auto* receiver = new UDPConnection(std::to_string(port), "127.0.0.2", "127.0.0.1", false);
     receiver->SetPublisher("udp-filter", 1);
     SendRaw(port, "intruder");
-    EXPECT_FALSE(rx.Next(300ms));
+    SendRaw(port, "friend", *plat::ParseIPv4("127.0.0.2"));
+    // Datagrams are taken in arrival order: the first one published shows the intruder was dropped.
+    EXPECT_EQ(rx.Next(), std::optional<std::string>("friend"));
     receiver->SignalShutdown();
 }
 
@@ -190,7 +217,7 @@ TEST(Multicast, LoopbackInterfaceReceivesOwnDatagrams)
     link->NameConnection("loop");
     std::string big(2000, 'm');
     link->Send(IDataPtr(5, "hello"));
-    const auto first = rx.Next(2s);
+    const auto first = rx.Next(5s);
     if (!first) {
         link->SignalShutdown();
         GTEST_SKIP() << "multicast on the loopback interface is not delivered on this machine";

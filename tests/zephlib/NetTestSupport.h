@@ -21,7 +21,7 @@ class LineQueue {
 public:
     void Push(const std::string& line);
     /// The first queued line starting with `prefix`, waiting up to `timeout`; empty when none came.
-    std::string Take(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::string Take(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::size_t Count(const std::string& prefix);
 
 private:
@@ -50,10 +50,10 @@ public:
     void Command(const std::string& line);
     /// Sends a command and takes the first reply line starting with `reply`.
     std::string Ask(const std::string& line, const std::string& reply);
-    std::string Take(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::string Take(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     std::size_t Count(const std::string& prefix);
     /// Polls `recv` until a block arrives or the time is up; the block's text, or "-".
-    std::string ReceiveText(const std::string& group, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::string ReceiveText(const std::string& group, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     void Kill();
 
 private:

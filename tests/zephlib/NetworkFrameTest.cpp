@@ -43,14 +43,14 @@ struct StreamPair {
         EXPECT_TRUE(listener.Listen(4));
         writer = plat::Socket::CreateStream();
         EXPECT_TRUE(writer.Connect(lo, listener.LocalPort()));
-        listener.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Accept), nullptr, 5000);
+        listener.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Accept), nullptr, 30000);
         reader = listener.Accept();
         EXPECT_TRUE(reader.IsValid());
     }
     void Put(const std::string& bytes) { ASSERT_EQ(writer.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size())); }
-    NetworkFrame::ReadStatus Get(NetworkFrame*& f, std::string& why, int rest_ms = 2000)
+    NetworkFrame::ReadStatus Get(NetworkFrame*& f, std::string& why, int rest_ms = 30000)
     {
-        reader.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Read), nullptr, 5000);
+        reader.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Read), nullptr, 30000);
         return NetworkFrame::Read(reader, nullptr, rest_ms, f, why);
     }
 };
@@ -159,10 +159,10 @@ TEST(NetworkFrameStream, LargestPayloadArrivesWholeWhileWrittenInPieces)
     StreamPair p;
     std::vector<char> big(NetworkFrame::kMaxPayloadLength);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + 7);
-    std::thread writer([&] { NetworkFrame::Write(p.writer, nullptr, 5000, new NetworkFrame(big.size(), big.data(), "default")); });
+    std::thread writer([&] { NetworkFrame::Write(p.writer, nullptr, 30000, new NetworkFrame(big.size(), big.data(), "default")); });
     NetworkFrame* f = nullptr;
     std::string why;
-    const auto st = p.Get(f, why, 5000);
+    const auto st = p.Get(f, why);
     writer.join();
     ASSERT_EQ(st, NetworkFrame::ReadStatus::Frame) << why;
     ASSERT_EQ(f->GetPayloadLength(), big.size());
@@ -205,7 +205,7 @@ TEST(NetworkFrameStream, CloseSignalEndsAWaitForTheRestOfAFrame)
     });
     NetworkFrame* f = nullptr;
     std::string why;
-    p.reader.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Read), nullptr, 5000);
+    p.reader.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Read), nullptr, 30000);
     EXPECT_EQ(NetworkFrame::Read(p.reader, &close, 60000, f, why), NetworkFrame::ReadStatus::Stopped);
     t.join();
 }

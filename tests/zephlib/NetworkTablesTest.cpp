@@ -101,3 +101,21 @@ TEST(ConnectionRegistry, UniqueNamesCountUpFromOne)
     EXPECT_TRUE(r.Remove("N", reinterpret_cast<NetworkConnection*>(keep[0].get())));
     EXPECT_EQ(r.MakeUnique("N"), "N");
 }
+
+TEST(GroupRegistry, RenamedMemberKeepsItsGroupsUnderTheNewName)
+{
+    NetworkTables t(nullptr);
+    t.groups.AddMember("G", "A");
+    t.groups.AddMember("H", "A");
+    t.groups.AddMember("H", "B");
+    t.groups.RenameMember("A", "C");
+    EXPECT_TRUE(t.groups.IsMember("G", "C"));
+    EXPECT_TRUE(t.groups.IsMember("H", "C"));
+    EXPECT_FALSE(t.groups.IsMember("G", "A"));
+    EXPECT_FALSE(t.groups.IsMember("H", "A"));
+    EXPECT_TRUE(t.groups.IsMember("H", "B"));
+    // When the renamed member goes, its groups go with it.
+    t.groups.RemoveFromAll("C");
+    EXPECT_FALSE(t.groups.Exists("G"));
+    EXPECT_FALSE(t.store.HasQueue("G"));
+}

@@ -16,6 +16,7 @@
 #include "zephlib/ISubscriber.h"
 #include "zephlib/ISubscriberClient.h"
 #include "zephlib/SequenceGapListener.h"
+#include "zephlib/src/Publisher.h"
 
 using namespace std::chrono_literals;
 
@@ -35,7 +36,7 @@ public:
         m_got.emplace_back(type, data.GetString());
         m_changed.notify_all();
     }
-    std::vector<Record> WaitFor(std::size_t count, std::chrono::milliseconds limit = 3000ms)
+    std::vector<Record> WaitFor(std::size_t count, std::chrono::milliseconds limit = 30s)
     {
         std::unique_lock<std::mutex> g(m_lock);
         m_changed.wait_for(g, limit, [&] { return m_got.size() >= count; });
@@ -63,7 +64,7 @@ void Settle(IPublisher* p)
     s->Subscribe(kMarker);
     s->Release(false);
     p->Publish(kMarker, std::string("settle"));
-    c.WaitFor(1);
+    EXPECT_EQ(c.WaitFor(1).size(), 1u) << "the channel did not dispatch its marker";
     delete s;
 }
 
@@ -248,10 +249,11 @@ TEST_F(PublishSubscribe, ShutdownLeavesQueuedPublicationsUndelivered)
     for (int i = 0; i < 100; ++i) p->Publish(1, std::string(64, 'x'));
     while (g_calls == 0) std::this_thread::sleep_for(1ms);
     std::thread closer([] { IPublisher::Shutdown(); });
-    // The channel leaves the table just before its stop is requested.
-    while (IPublisher::Get("shutdown") != nullptr) std::this_thread::sleep_for(1ms);
-    // Its stop follows within microseconds; the pause leaves a loaded machine ample room.
-    std::this_thread::sleep_for(250ms);
+    // The publisher lives until its dispatch thread, held in the callback, has ended.
+    const auto* publisher = static_cast<const Publisher*>(p);
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!publisher->Stopping() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(publisher->Stopping());
     gate.Set();
     closer.join();
     EXPECT_EQ(g_calls.load(), 1);

@@ -11,25 +11,43 @@ namespace {
 constexpr int kSendStall_ms = 2000;
 }
 
-void HookChannel(const std::string& channel, ISubscriberClient* client, IPublisher*& publisher,
-                 ISubscriber*& subscriber)
+void LinkChannel::Hook(const std::string& channel, std::uint32_t type, ISubscriberClient* client)
 {
-    if (publisher != nullptr) return;
+    std::lock_guard<std::mutex> g(m_hookLock);
+    m_type.store(type);
+    if (m_publisher.load() != nullptr) return;
     IPublisher* p = IPublisher::Get(channel);
     if (p == nullptr) return;
     ISubscriber* s = p->CreateSubscriber();
     s->SetClient(client);
     s->Release(false);
-    subscriber = s;
-    publisher = p;
+    m_subscriber.store(s);
+    m_publisher.store(p);
 }
 
-void UnhookChannel(ISubscriber*& subscriber)
+void LinkChannel::Unhook()
 {
-    if (subscriber == nullptr) return;
-    subscriber->Unsubscribe(kAllTypes);
-    delete subscriber;
-    subscriber = nullptr;
+    std::lock_guard<std::mutex> g(m_hookLock);
+    ISubscriber* s = m_subscriber.exchange(nullptr);
+    if (s == nullptr) return;
+    s->Unsubscribe(kAllTypes);
+    delete s;  // waits for a delivery in progress
+}
+
+void LinkChannel::Subscribe(std::uint32_t type)
+{
+    if (ISubscriber* s = m_subscriber.load()) s->Subscribe(type);
+}
+
+void LinkChannel::Unsubscribe(std::uint32_t type)
+{
+    if (ISubscriber* s = m_subscriber.load()) s->Unsubscribe(type);
+}
+
+void LinkChannel::Publish(const char* bytes, std::uint32_t size)
+{
+    IPublisher* p = m_publisher.load();
+    if (p != nullptr) p->Publish(m_type.load(), IDataPtr(size, bytes), kNotSequenced);
 }
 
 plat::SocketIo SendDatagram(plat::Socket& socket, plat::SocketSignal& shutdown, const char* bytes, std::uint32_t size,
@@ -59,10 +77,11 @@ void FeedChannel(const DatagramFeed& feed)
         }
         if (d.status != DatagramRead::Status::Got) continue;
         if (feed.onlyFrom_be && d.from_be != *feed.onlyFrom_be) continue;
-        if (d.bytes.empty() || feed.publisher == nullptr) continue;
-        feed.publisher->Publish(feed.type, IDataPtr(static_cast<std::uint32_t>(d.bytes.size()), d.bytes.data()),
-                                kNotSequenced);
+        if (d.bytes.empty()) continue;
+        feed.channel.Publish(d.bytes.data(), static_cast<std::uint32_t>(d.bytes.size()));
     }
+    // A delivery still sending on the socket would otherwise race its closing.
+    feed.channel.Unhook();
     if (!feed.socket.Shutdown())
         *Logger::GetInstance("") << feed.owner << ": An exception was thrown when the UDP socket shut down\n";
     else if (!feed.socket.Close())

@@ -57,6 +57,13 @@ bool GroupRegistry::RemoveFromAll(const std::string& member)
     return wasMember;
 }
 
+void GroupRegistry::RenameMember(const std::string& oldName, const std::string& newName)
+{
+    ThreadSafe guard(m_lock);
+    for (auto& [group, members] : m_groups)
+        if (members.erase(oldName) != 0) members.insert(newName);
+}
+
 bool GroupRegistry::Exists(const std::string& group)
 {
     ThreadSafe guard(m_lock);

@@ -23,6 +23,8 @@ public:
     void AddMember(const std::string& group, const std::string& member);
     /// Removes the member; a group left empty goes with its queue.
     void RemoveMember(const std::string& group, const std::string& member);
+    /// A renamed connection stays a member of its groups under its new name.
+    void RenameMember(const std::string& oldName, const std::string& newName);
     /// Removes the name from every group; returns whether it was a member of any.
     bool RemoveFromAll(const std::string& member);
     bool Exists(const std::string& group);

@@ -13,7 +13,8 @@ Multicast::Multicast(const std::string& port, const std::string& groupAddress, c
     : m_groupAddress(groupAddress),
       m_port(port),
       m_interfaceAddress(interfaceAddress),
-      m_timeToLive(static_cast<std::uint8_t>(timeToLive & 0xFF))
+      m_timeToLive(static_cast<std::uint8_t>(timeToLive & 0xFF)),
+      m_channel(std::make_unique<LinkChannel>())
 {
     CreateMulticastSocket(port);
     if (!m_shutdown.IsValid()) throw TCPexception("Could not create Socket");
@@ -42,23 +43,13 @@ void Multicast::CreateMulticastSocket(const std::string& port)
     m_portNumber = *portNumber;
 }
 
-Multicast::~Multicast() { UnhookChannel(m_subscriber); }
+Multicast::~Multicast() { m_channel->Unhook(); }
 
-void Multicast::SetPublisher(const std::string& channel, std::uint32_t type)
-{
-    m_type = type;
-    HookChannel(channel, this, m_publisher, m_subscriber);
-}
+void Multicast::SetPublisher(const std::string& channel, std::uint32_t type) { m_channel->Hook(channel, type, this); }
 
-void Multicast::Subscribe(std::uint32_t type)
-{
-    if (m_subscriber != nullptr) m_subscriber->Subscribe(type);
-}
+void Multicast::Subscribe(std::uint32_t type) { m_channel->Subscribe(type); }
 
-void Multicast::Unsubscribe(std::uint32_t type)
-{
-    if (m_subscriber != nullptr) m_subscriber->Unsubscribe(type);
-}
+void Multicast::Unsubscribe(std::uint32_t type) { m_channel->Unsubscribe(type); }
 
 void Multicast::ProcessMessage(std::uint32_t, IDataPtr data)
 {
@@ -93,7 +84,7 @@ void Multicast::SignalShutdown()
 std::uint32_t Multicast::ConnectionThread(void* arg)
 {
     auto* link = static_cast<Multicast*>(arg);
-    FeedChannel({"Multicast", link->m_socket, link->m_shutdown, link->m_publisher, link->m_type, std::nullopt, false});
+    FeedChannel({"Multicast", link->m_socket, link->m_shutdown, *link->m_channel, std::nullopt, false});
     delete link;
     return 0;
 }

@@ -12,8 +12,8 @@ NetworkClient::NetworkClient(const std::string& host, const std::string& ownName
       m_host(host),
       m_port(port)
 {
-    // An empty name would go out as a frame every receiver refuses.
-    if (ownName.empty() || ownName.size() > NetworkFrame::kMaxPayloadLength)
+    // An empty or over-long name would go out as an announcement every server refuses.
+    if (ownName.empty() || ownName.size() > NetworkConnection::kMaxAnnouncedName)
         throw TCPexception("Could not establish connection to address");
     m_connection = NetworkConnection::Connect(host, port, *m_tables);
     try {

@@ -25,8 +25,8 @@ std::string Printable(const std::string& name)
 
 int NetworkConnection::RunningThreads() { return g_runningThreads.load(); }
 
-NetworkConnection::NetworkConnection(plat::Socket socket, NetworkTables& tables)
-    : m_socket(std::move(socket)), m_tables(tables)
+NetworkConnection::NetworkConnection(plat::Socket socket, NetworkTables& tables, bool accepted)
+    : m_socket(std::move(socket)), m_tables(tables), m_accepted(accepted)
 {
 }
 
@@ -35,7 +35,7 @@ NetworkConnection::~NetworkConnection() = default;
 NetworkConnection::Ptr NetworkConnection::Accept(plat::Socket socket, NetworkTables& tables)
 {
     socket.SetNoDelay(true);
-    Ptr c(new NetworkConnection(std::move(socket), tables));
+    Ptr c(new NetworkConnection(std::move(socket), tables, true));
     if (!c->m_close.IsValid() || !c->StartThread()) return nullptr;
     return c;
 }
@@ -50,7 +50,7 @@ NetworkConnection::Ptr NetworkConnection::Connect(const std::string& host, const
         throw TCPexception("Could not establish connection to address");
     s.SetNonBlocking(true);
     s.SetNoDelay(true);
-    Ptr c(new NetworkConnection(std::move(s), tables));
+    Ptr c(new NetworkConnection(std::move(s), tables, false));
     if (!c->m_close.IsValid() || !c->StartThread()) throw TCPexception("Could not establish connection to address");
     return c;
 }
@@ -102,8 +102,8 @@ void NetworkConnection::Run()
             const NetworkFrame::ReadStatus st = NetworkFrame::Read(m_socket, &m_close, kRestOfFrame_ms, frame, why);
             if (st == NetworkFrame::ReadStatus::NoData) break;
             if (st == NetworkFrame::ReadStatus::Frame) {
-                if (frame->IsControl()) HandleControl(frame);
-                else HandleData(frame);
+                if (!frame->IsControl()) HandleData(frame);
+                else if (!HandleControl(frame)) return;
                 continue;
             }
             if (st != NetworkFrame::ReadStatus::Closed && st != NetworkFrame::ReadStatus::Stopped)
@@ -121,7 +121,7 @@ void NetworkConnection::HandleData(NetworkFrame* frame)
     m_tables.groups.OnMessage();
 }
 
-void NetworkConnection::HandleControl(NetworkFrame* frame)
+bool NetworkConnection::HandleControl(NetworkFrame* frame)
 {
     const std::uint32_t kind = frame->GetKind();
     const std::string text = frame->PayloadAsText();
@@ -129,15 +129,31 @@ void NetworkConnection::HandleControl(NetworkFrame* frame)
     if (kind == NetworkFrame::kName) {
         if (text.empty()) {
             *Logger::GetInstance("") << "Network: an empty name announcement was ignored\n";
-            return;
+            return true;
+        }
+        // Names come from the peer: a server takes what a client may announce, a client also the
+        // number the server may have appended.
+        const std::size_t limit = m_accepted ? kMaxAnnouncedName : kMaxAnnouncedName + kMaxNameSuffix;
+        if (text.size() > limit) {
+            *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: a name of "
+                                     << text.size() << " bytes was announced\n";
+            return false;
         }
         HandleName(text);
-        return;
+        return true;
     }
+    if (kind != NetworkFrame::kJoinedGroup && kind != NetworkFrame::kLeftGroup) return true;
     const std::string name = GetName();
-    if (name.empty()) return;
+    if (name.empty()) return true;
+    // No data frame can address a longer group, so such a group would only take up room.
+    if (text.size() > NetworkFrame::kMaxGroupNameLength) {
+        *Logger::GetInstance("") << "Network: connection '" << Printable(name) << "' named a group of " << text.size()
+                                 << " bytes; ignored\n";
+        return true;
+    }
     if (kind == NetworkFrame::kJoinedGroup) m_tables.groups.AddMember(text, name);
-    else if (kind == NetworkFrame::kLeftGroup) m_tables.groups.RemoveMember(text, name);
+    else m_tables.groups.RemoveMember(text, name);
+    return true;
 }
 
 void NetworkConnection::HandleName(const std::string& requested)
@@ -146,6 +162,9 @@ void NetworkConnection::HandleName(const std::string& requested)
     // Made unique and entered under one lock, so two announcements of one name cannot both win.
     const std::string given = m_tables.connections.Claim(requested, shared_from_this(), old, true);
     SetName(given);
+    // Left under the old name, the memberships would outlive the connection and pass to whoever
+    // takes that name next.
+    if (!old.empty() && old != given) m_tables.groups.RenameMember(old, given);
     if (given != requested) {
         if (!old.empty()) m_tables.groups.OnRenamed(old, given);
         try {
@@ -164,6 +183,7 @@ void NetworkConnection::TakeName(const std::string& name)
     const std::string old = GetName();
     m_tables.connections.Claim(name, shared_from_this(), old, false);
     SetName(name);
+    if (!old.empty() && old != name) m_tables.groups.RenameMember(old, name);
     if (!old.empty() && old != name) m_tables.groups.OnRenamed(old, name);
     Send(NetworkFrame::MakeControl(NetworkFrame::kName, name));
 }

@@ -3,6 +3,7 @@
 // stream breaks or the connection is ended, then removes the connection from the tables, tells the
 // subscriber once, and drops its own reference.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,10 @@ public:
     static constexpr int kRestOfFrame_ms = 10000;
     /// Longest time a peer may accept no bytes before a send gives up and ends the connection.
     static int s_sendStall_ms;
+    /// Longest name a client may announce; a longer announcement ends its connection.
+    static constexpr std::size_t kMaxAnnouncedName = 255;
+    /// Room for the number a server appends to make an announced name unique.
+    static constexpr std::size_t kMaxNameSuffix = 20;
 
     /// Serves an accepted socket (unnamed until the peer announces itself). Null when no thread starts.
     static Ptr Accept(plat::Socket socket, NetworkTables& tables);
@@ -51,12 +56,13 @@ public:
     static int RunningThreads();
 
 private:
-    NetworkConnection(plat::Socket socket, NetworkTables& tables);
+    NetworkConnection(plat::Socket socket, NetworkTables& tables, bool accepted);
     bool StartThread();
     static std::uint32_t ReceiveThread(void* arg);
     void Run();
     void HandleData(NetworkFrame* frame);
-    void HandleControl(NetworkFrame* frame);
+    /// False when the frame breaks the rules and the connection must end.
+    bool HandleControl(NetworkFrame* frame);
     void HandleName(const std::string& requested);
     void CleanUp();
     void SetName(const std::string& name);
@@ -64,6 +70,7 @@ private:
     plat::Socket m_socket;
     plat::SocketSignal m_close;
     NetworkTables& m_tables;
+    const bool m_accepted;  // the server's end of the connection
     std::mutex m_sendLock;  // one frame on the wire at a time
     mutable std::mutex m_nameLock;
     std::string m_name;

@@ -27,6 +27,9 @@ public:
     void Publish(std::uint32_t type, const void* bytes, std::uint32_t count, std::uint32_t sequence) override;
     void Publish(std::uint32_t type, const std::string& text, std::uint32_t sequence) override;
 
+    /// True once the publisher is being destroyed: its dispatch thread delivers nothing more.
+    bool Stopping() const { return m_stopping.load(); }
+
     // Used by Subscriber.
     void AddSubscription(std::uint32_t type, Subscriber* subscriber);
     void RemoveSubscription(std::uint32_t type, Subscriber* subscriber);

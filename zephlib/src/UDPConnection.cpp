@@ -10,7 +10,11 @@
 
 UDPConnection::UDPConnection(const std::string& port, const std::string& remoteAddress, const std::string& localAddress,
                              bool sendOnly)
-    : m_remoteAddress(remoteAddress), m_port(port), m_localAddress(localAddress), m_sendOnly(sendOnly)
+    : m_remoteAddress(remoteAddress),
+      m_port(port),
+      m_localAddress(localAddress),
+      m_channel(std::make_unique<LinkChannel>()),
+      m_sendOnly(sendOnly)
 {
     CreateUDPSocket(port);
     if (!m_shutdown.IsValid()) throw TCPexception("Could not create Socket");
@@ -35,25 +39,13 @@ void UDPConnection::CreateUDPSocket(const std::string& port)
     if (!local || !m_socket.Bind(*local, *portNumber)) throw TCPexception("Could not establish connection to address");
 }
 
-UDPConnection::~UDPConnection() { Unhook(); }
+UDPConnection::~UDPConnection() { m_channel->Unhook(); }
 
-void UDPConnection::Unhook() { UnhookChannel(m_subscriber); }
+void UDPConnection::SetPublisher(const std::string& channel, std::uint32_t type) { m_channel->Hook(channel, type, this); }
 
-void UDPConnection::SetPublisher(const std::string& channel, std::uint32_t type)
-{
-    m_type = type;
-    HookChannel(channel, this, m_publisher, m_subscriber);
-}
+void UDPConnection::Subscribe(std::uint32_t type) { m_channel->Subscribe(type); }
 
-void UDPConnection::Subscribe(std::uint32_t type)
-{
-    if (m_subscriber != nullptr) m_subscriber->Subscribe(type);
-}
-
-void UDPConnection::Unsubscribe(std::uint32_t type)
-{
-    if (m_subscriber != nullptr) m_subscriber->Unsubscribe(type);
-}
+void UDPConnection::Unsubscribe(std::uint32_t type) { m_channel->Unsubscribe(type); }
 
 void UDPConnection::ProcessMessage(std::uint32_t, IDataPtr data)
 {
@@ -94,7 +86,7 @@ std::uint32_t UDPConnection::ConnectionThread(void* arg)
 {
     auto* link = static_cast<UDPConnection*>(arg);
     // Only the remote host of this link may feed its channel.
-    FeedChannel({"UDPConnection", link->m_socket, link->m_shutdown, link->m_publisher, link->m_type, link->m_remote_be, true});
+    FeedChannel({"UDPConnection", link->m_socket, link->m_shutdown, *link->m_channel, link->m_remote_be, true});
     delete link;
     return 0;
 }

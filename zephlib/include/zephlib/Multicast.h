@@ -3,6 +3,7 @@
 // go out as datagrams of their bytes, and datagrams that arrive (own ones included) are published on
 // the channel under one type. Ended only by SignalShutdown, after which the object is gone.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Socket.h"
@@ -13,8 +14,7 @@
 #include "zephlib/ISubscriberClient.h"
 #include "zephlib/MPCriticalSection.h"
 
-class IPublisher;
-class ISubscriber;
+class LinkChannel;
 
 class Multicast : public IConnection, public ISubscriberClient {
 public:
@@ -49,9 +49,7 @@ private:
     std::uint8_t m_timeToLive;
     std::uint8_t m_loopback = 1;
     MPCriticalSection m_lock;
-    IPublisher* m_publisher = nullptr;
-    std::uint32_t m_type = 0;
-    ISubscriber* m_subscriber = nullptr;
+    std::unique_ptr<LinkChannel> m_channel;  // publisher, publication type and subscriber
     std::uint32_t m_group_be = 0;
     std::uint16_t m_portNumber = 0;
 };

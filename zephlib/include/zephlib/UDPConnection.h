@@ -3,6 +3,7 @@
 // types go to the remote host as datagrams of their bytes; datagrams from that host are published on
 // the channel. A send-only link binds nothing and starts no thread.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Socket.h"
@@ -13,8 +14,7 @@
 #include "zephlib/ISubscriberClient.h"
 #include "zephlib/MPCriticalSection.h"
 
-class IPublisher;
-class ISubscriber;
+class LinkChannel;
 
 class UDPConnection : public IConnection, public ISubscriberClient {
 public:
@@ -39,7 +39,6 @@ public:
 private:
     void CreateUDPSocket(const std::string& port);
     static std::uint32_t ConnectionThread(void* arg);
-    void Unhook();
 
     plat::Socket m_socket;
     plat::SocketSignal m_shutdown;
@@ -49,9 +48,7 @@ private:
     std::string m_port;
     std::string m_localAddress;
     MPCriticalSection m_lock;
-    IPublisher* m_publisher = nullptr;
-    std::uint32_t m_type = 0;
-    ISubscriber* m_subscriber = nullptr;
+    std::unique_ptr<LinkChannel> m_channel;  // publisher, publication type and subscriber
     bool m_sendOnly;
     std::uint32_t m_remote_be = 0;
     std::uint16_t m_portNumber = 0;
