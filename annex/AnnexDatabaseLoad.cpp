@@ -1,8 +1,10 @@
 #include "annex/AnnexDatabaseLoad.h"
 
+
 #include <memory>
 
 #include "annex/AnnexDatabaseSource.h"
+#include "annex/AnnexSettings.h"
 #include "annex/AnnexSecureFile.h"
 #include "annex/DiskAnnex.h"
 #include "annex/DatabaseSignature.h"
@@ -19,6 +21,7 @@ namespace {
 bool g_databaseLocked = false;
 std::unique_ptr<AnnexDatabaseSource> g_source;
 std::unique_ptr<AnnexSecureFile> g_container;
+std::string g_containerKey;  // the key setting the container object was made with
 
 // The zero bytes that fill the container's last cipher block follow the last list.
 constexpr std::size_t kMaxPadding = 7;
@@ -154,11 +157,20 @@ void EmptyAllAnnexes()
 AnnexSecureFile& GetAnnexSecureFile(const std::string& annexDir)
 {
     const std::string path = plat::ResolveCaseInsensitive(annexDir + AnnexSecureFile::kFileName);
-    if (!g_container || g_container->Path() != path) {
-        g_container = std::make_unique<AnnexSecureFile>(path, AnnexSecureFile::kDefaultIdentification, AnnexCipherKey());
+    std::string key = AnnexCipherKey();
+    if (!g_container || g_container->Path() != path || key != g_containerKey) {
+        g_container = std::make_unique<AnnexSecureFile>(path, AnnexSecureFile::kDefaultIdentification, key);
+        g_containerKey = std::move(key);
         LogAnnexProgress(path);
     }
     return *g_container;
+}
+
+AnnexSecureFile& GetAnnexSecureFile() { return GetAnnexSecureFile(AnnexDir()); }
+
+bool LoadAllAnnexesSecure(AnnexLoaderBuild build, std::string* error)
+{
+    return LoadAllAnnexesSecure(AnnexDir(), build, error);
 }
 
 bool AnnexDatabaseLocked() { return g_databaseLocked; }

@@ -1,9 +1,11 @@
 #include "annex/AnnexLists.h"
 
+
 #include <fstream>
 #include <iterator>
 
 #include "annex/AnnexTypes.h"
+#include "annex/AnnexSettings.h"
 #include "annex/CrossReference.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/GameErrors.h"
@@ -190,6 +192,8 @@ void WriteAnnexFile(AnnexFileIndex which, ByteWriter& w)
         WriteAnnexHeader(w);
     WriteAnnexList(which, w);
 }
+
+bool LoadAllAnnexes(AnnexLoadResult* result) { return LoadAllAnnexes(AnnexDir(), result); }
 
 bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
 {

@@ -80,6 +80,8 @@ struct AnnexLoadResult {
 /// False at the first file that is missing (the lists read so far keep their records) or
 /// damaged (that file's list is left as it was). Creates the lists when needed.
 bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result = nullptr);
+/// The same for the configured database folder (AnnexDir()).
+bool LoadAllAnnexes(AnnexLoadResult* result = nullptr);
 
 /// Ids that records name but their lists lack ("weapon 12: warhead 99 missing").
 std::vector<std::string> CheckAnnexReferences();

@@ -7,6 +7,7 @@
 #include "TinyDatabase.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexSecureFile.h"
+#include "annex/AnnexSettings.h"
 #include "annex/DatabaseSignature.h"
 #include "annex/PassPhraseProtection.h"
 #include "common/ByteReader.h"
@@ -190,6 +191,53 @@ TEST_F(LoadAllAnnexesSecureTest, ConfiguredCipherKeyIsTheOneUsed)
     EXPECT_TRUE(LoadAllAnnexesSecure(dir.Dir(), AnnexLoaderBuild::Game, &error)) << error;
     SetAnnexCipherKey({});
     EXPECT_EQ(AnnexCipherKey(), "");
+}
+
+TEST_F(LoadAllAnnexesSecureTest, ArgumentFreeLoadersUseTheConfiguredFolder)
+{
+    SaveContainer();
+    SignContainer();
+    tiny::Clear();
+    SetAnnexDir(dir.Dir());
+    EXPECT_FALSE(LoadAllAnnexes()) << "the folder holds only the container";
+    EXPECT_EQ(&GetAnnexSecureFile(), &GetAnnexSecureFile(dir.Dir()));
+    std::string error;
+    const bool loaded = LoadAllAnnexesSecure(AnnexLoaderBuild::Game, &error);
+    SetAnnexDir({});
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(ShipCount(), 2u);
+    EXPECT_TRUE(fatal.empty());
+    EXPECT_EQ(AnnexDir(), "");
+}
+
+TEST_F(LoadAllAnnexesSecureTest, ArgumentFreePlainLoadReadsTheConfiguredFolder)
+{
+    tiny::WriteDatFiles(dir);
+    tiny::Clear();
+    SetAnnexDir(dir.Dir());
+    const bool loaded = LoadAllAnnexes();
+    SetAnnexDir({});
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(ShipCount(), 2u);
+}
+
+TEST_F(LoadAllAnnexesSecureTest, ChangedCipherKeyIsTakenForTheSameFolder)
+{
+    // A container object made before the key was configured must not keep the old key.
+    AnnexSecureFile& before = GetAnnexSecureFile(dir.Dir());
+    std::istringstream first(tiny::Payload());
+    ASSERT_TRUE(before.Save(first));
+    SetAnnexCipherKey("installation key 9");
+    AnnexSecureFile& after = GetAnnexSecureFile(dir.Dir());
+    std::istringstream second(tiny::Payload());
+    const bool saved = after.Save(second);
+    SetAnnexCipherKey({});
+    ASSERT_TRUE(saved);
+    AnnexSecureFile builtIn(dir.File("annex.vkb"));
+    std::ostringstream out;
+    bool ok = true;
+    builtIn.Open(out, ok);
+    EXPECT_FALSE(ok) << "saved with the configured key, not the built-in one";
 }
 
 TEST(ContainerPayload, RoundTripsTheLists)
