@@ -62,29 +62,12 @@ bool ReadContainerPayload(std::string_view payload, std::string& error,
                           std::array<std::size_t, kAnnexFileCount>* listOffsets, AnnexFormat* format)
 {
     ByteReader r(payload);
-    switch (ReadAnnexHeader(r)) {
-    case AnnexHeaderStatus::Later:
-        error = kAnnexLaterText;
+    std::string why;
+    if (ReadAnnexHeaders(r, why) == AnnexHeaderStatus::Truncated)
+        why = "container: " + why;
+    if (!why.empty()) {
+        error = why;
         return false;
-    case AnnexHeaderStatus::Truncated:
-        error = "container: header cut short";
-        return false;
-    case AnnexHeaderStatus::Older:
-        if (AnnexNonfatalErrorHook)
-            AnnexNonfatalErrorHook(kAnnexOlderText);
-        break;
-    default:
-        break;
-    }
-    switch (ReadAnnexHeaderBlock(r)) {
-    case AnnexHeaderStatus::BadFormat:
-        error = kAnnexBadHeaderText;
-        return false;
-    case AnnexHeaderStatus::Truncated:
-        error = "container: header cut short";
-        return false;
-    default:
-        break;
     }
     AnnexFormat f = CurrentAnnexFormat();
     f.loading = true;

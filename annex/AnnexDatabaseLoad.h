@@ -48,3 +48,5 @@ AnnexDatabaseSource* AnnexSourceInUse();
 /// loaded; `error` (when given) says why not.
 bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build = AnnexLoaderBuild::Game,
                           std::string* error = nullptr);
+/// The start-up load from the configured database folder (AnnexDir()).
+bool LoadAllAnnexesSecure(AnnexLoaderBuild build = AnnexLoaderBuild::Game, std::string* error = nullptr);

@@ -193,6 +193,29 @@ void WriteAnnexFile(AnnexFileIndex which, ByteWriter& w)
     WriteAnnexList(which, w);
 }
 
+AnnexHeaderStatus ReadAnnexHeaders(ByteReader& r, std::string& error, bool* reportedOlder)
+{
+    AnnexHeaderStatus status = ReadAnnexHeader(r);
+    switch (status) {
+    case AnnexHeaderStatus::Later: error = kAnnexLaterText; return status;
+    case AnnexHeaderStatus::Truncated: error = "header cut short"; return status;
+    case AnnexHeaderStatus::Older:
+        if (reportedOlder) *reportedOlder = true;
+        if (AnnexNonfatalErrorHook)
+            AnnexNonfatalErrorHook(kAnnexOlderText);
+        else
+            ReportError(kAnnexOlderText);
+        break;
+    default: break;
+    }
+    switch (const AnnexHeaderStatus block = ReadAnnexHeaderBlock(r)) {
+    case AnnexHeaderStatus::BadFormat: error = kAnnexBadHeaderText; return block;
+    case AnnexHeaderStatus::Truncated: error = "header cut short"; return block;
+    default: break;
+    }
+    return status;
+}
+
 bool LoadAllAnnexes(AnnexLoadResult* result) { return LoadAllAnnexes(AnnexDir(), result); }
 
 bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
@@ -215,23 +238,10 @@ bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
             if (!CountryAnnex.ReadList(r, AnnexFormat{}, &error)) return Fail(result, kAnnexFileNames[i], error);
             CountryFileVersion = version;
         } else {
-            switch (ReadAnnexHeader(r)) {
-            case AnnexHeaderStatus::Later: return Fail(result, kAnnexFileNames[i], kAnnexLaterText);
-            case AnnexHeaderStatus::Truncated: return Fail(result, kAnnexFileNames[i], "header cut short");
-            case AnnexHeaderStatus::Older:
-                Warn(result, std::string(kAnnexFileNames[i]) + ": " + kAnnexOlderText);
-                if (AnnexNonfatalErrorHook)
-                    AnnexNonfatalErrorHook(kAnnexOlderText);
-                else
-                    ReportError(kAnnexOlderText);
-                break;
-            default: break;
-            }
-            switch (ReadAnnexHeaderBlock(r)) {
-            case AnnexHeaderStatus::BadFormat: return Fail(result, kAnnexFileNames[i], kAnnexBadHeaderText);
-            case AnnexHeaderStatus::Truncated: return Fail(result, kAnnexFileNames[i], "header cut short");
-            default: break;
-            }
+            bool older = false;
+            ReadAnnexHeaders(r, error, &older);
+            if (older) Warn(result, std::string(kAnnexFileNames[i]) + ": " + kAnnexOlderText);
+            if (!error.empty()) return Fail(result, kAnnexFileNames[i], error);
             AnnexFormat f = CurrentAnnexFormat();
             f.loading = true;
             if (!ReadAnnexList(which, r, f, &error)) return Fail(result, kAnnexFileNames[i], error);
