@@ -256,4 +256,43 @@ TEST(ContainerPayload, RoundTripsTheLists)
     tiny::Clear();
 }
 
+TEST(ContainerPayload, HeaderFormsAsInTheDatFiles)
+{
+    tiny::Build();
+    const std::string current = tiny::Payload();
+    tiny::Clear();
+    // Same bytes with another annex version or header format word.
+    auto with = [&](std::size_t at, unsigned char value) {
+        std::string p = current;
+        p[at] = static_cast<char>(value);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::string payload;
+        bool loads;
+        std::size_t olderReports;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"current", current, true, 0, ""},
+        {"annex version 2", with(0, 2), true, 1, ""},
+        {"annex version 4", with(0, 4), false, 0, kAnnexLaterText},
+        {"header format 3", with(4, 3), false, 0, kAnnexBadHeaderText},
+        {"cut inside the header", current.substr(0, 11), false, 0, "container: header cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t older = 0;
+        AnnexNonfatalErrorHook = [&](const std::string& text) { older += text == kAnnexOlderText; };
+        CreateAllAnnexes();
+        std::string error;
+        EXPECT_EQ(ReadContainerPayload(c.payload, error), c.loads) << error;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(older, c.olderReports);
+        AnnexNonfatalErrorHook = nullptr;
+        tiny::Clear();
+    }
+}
+
 }  // namespace
