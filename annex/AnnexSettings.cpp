@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "annex/DatabaseSignature.h"
+
 namespace {
 // Set once at start-up, but read from any thread that loads records on demand.
 struct AnnexSettingValues {
@@ -32,7 +34,12 @@ std::string Load(std::string AnnexSettingValues::*member)
 }
 }  // namespace
 
-void SetAnnexDir(std::string dir) { Store(&AnnexSettingValues::annexDir, std::move(dir)); }
+void SetAnnexDir(std::string dir)
+{
+    // Scenario readers check signatures against this folder, loaded database or not.
+    ProgramDatabaseSignature().SetFolder(dir);
+    Store(&AnnexSettingValues::annexDir, std::move(dir));
+}
 std::string AnnexDir() { return Load(&AnnexSettingValues::annexDir); }
 
 void SetAnnexCipherKey(std::string key) { Store(&AnnexSettingValues::cipherKey, std::move(key)); }

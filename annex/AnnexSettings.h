@@ -4,7 +4,8 @@
 #include <string>
 
 /// The database folder ("AnnexDir"): file names are appended to it directly, so it normally
-/// ends with a separator. Empty until set (the current folder).
+/// ends with a separator. Empty until set (the current folder). Setting it also points the
+/// program's database signature at the folder.
 void SetAnnexDir(std::string dir);
 std::string AnnexDir();
 

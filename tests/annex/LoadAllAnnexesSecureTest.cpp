@@ -210,6 +210,22 @@ TEST_F(LoadAllAnnexesSecureTest, ArgumentFreeLoadersUseTheConfiguredFolder)
     EXPECT_EQ(AnnexDir(), "");
 }
 
+TEST_F(LoadAllAnnexesSecureTest, ConfiguredFolderIsWhereSignaturesAreChecked)
+{
+    // A scenario can be checked before (or without) a load of the database.
+    SaveContainer();
+    SignContainer();
+    SetAnnexDir(dir.Dir());
+    const bool verified = VerifyDatabaseSignature();
+    ByteWriter scenario;
+    const bool written = WriteScenarioSignature(scenario);
+    SetAnnexDir({});
+    EXPECT_TRUE(verified);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(scenario.Data()[0], 1) << "the signature is present";
+    EXPECT_FALSE(VerifyDatabaseSignature()) << "no signature in the default folder";
+}
+
 TEST_F(LoadAllAnnexesSecureTest, ArgumentFreePlainLoadReadsTheConfiguredFolder)
 {
     tiny::WriteDatFiles(dir);
