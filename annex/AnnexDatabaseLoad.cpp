@@ -1,8 +1,10 @@
 #include "annex/AnnexDatabaseLoad.h"
 
+
 #include <memory>
 
 #include "annex/AnnexDatabaseSource.h"
+#include "annex/AnnexSettings.h"
 #include "annex/AnnexSecureFile.h"
 #include "annex/DiskAnnex.h"
 #include "annex/DatabaseSignature.h"
@@ -19,6 +21,7 @@ namespace {
 bool g_databaseLocked = false;
 std::unique_ptr<AnnexDatabaseSource> g_source;
 std::unique_ptr<AnnexSecureFile> g_container;
+std::string g_containerKey;  // the key setting the container object was made with
 
 // The zero bytes that fill the container's last cipher block follow the last list.
 constexpr std::size_t kMaxPadding = 7;
@@ -59,29 +62,12 @@ bool ReadContainerPayload(std::string_view payload, std::string& error,
                           std::array<std::size_t, kAnnexFileCount>* listOffsets, AnnexFormat* format)
 {
     ByteReader r(payload);
-    switch (ReadAnnexHeader(r)) {
-    case AnnexHeaderStatus::Later:
-        error = kAnnexLaterText;
+    std::string why;
+    if (ReadAnnexHeaders(r, why) == AnnexHeaderStatus::Truncated)
+        why = "container: " + why;
+    if (!why.empty()) {
+        error = why;
         return false;
-    case AnnexHeaderStatus::Truncated:
-        error = "container: header cut short";
-        return false;
-    case AnnexHeaderStatus::Older:
-        if (AnnexNonfatalErrorHook)
-            AnnexNonfatalErrorHook(kAnnexOlderText);
-        break;
-    default:
-        break;
-    }
-    switch (ReadAnnexHeaderBlock(r)) {
-    case AnnexHeaderStatus::BadFormat:
-        error = kAnnexBadHeaderText;
-        return false;
-    case AnnexHeaderStatus::Truncated:
-        error = "container: header cut short";
-        return false;
-    default:
-        break;
     }
     AnnexFormat f = CurrentAnnexFormat();
     f.loading = true;
@@ -154,11 +140,20 @@ void EmptyAllAnnexes()
 AnnexSecureFile& GetAnnexSecureFile(const std::string& annexDir)
 {
     const std::string path = plat::ResolveCaseInsensitive(annexDir + AnnexSecureFile::kFileName);
-    if (!g_container || g_container->Path() != path) {
-        g_container = std::make_unique<AnnexSecureFile>(path, AnnexSecureFile::kDefaultIdentification, AnnexCipherKey());
+    std::string key = AnnexCipherKey();
+    if (!g_container || g_container->Path() != path || key != g_containerKey) {
+        g_container = std::make_unique<AnnexSecureFile>(path, AnnexSecureFile::kDefaultIdentification, key);
+        g_containerKey = std::move(key);
         LogAnnexProgress(path);
     }
     return *g_container;
+}
+
+AnnexSecureFile& GetAnnexSecureFile() { return GetAnnexSecureFile(AnnexDir()); }
+
+bool LoadAllAnnexesSecure(AnnexLoaderBuild build, std::string* error)
+{
+    return LoadAllAnnexesSecure(AnnexDir(), build, error);
 }
 
 bool AnnexDatabaseLocked() { return g_databaseLocked; }

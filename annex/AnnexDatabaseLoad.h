@@ -31,6 +31,8 @@ void EmptyAllAnnexes();
 /// The program's container object for that database folder; created on first use (its path
 /// logged). A different folder gets a fresh object.
 AnnexSecureFile& GetAnnexSecureFile(const std::string& annexDir);
+/// The same for the configured database folder (AnnexDir()).
+AnnexSecureFile& GetAnnexSecureFile();
 
 /// Hands the menu bar its database state (the game's interface installs it) after a load.
 extern std::function<void(bool locked)> SetMenuBarDatabaseStateHook;
@@ -46,3 +48,5 @@ AnnexDatabaseSource* AnnexSourceInUse();
 /// loaded; `error` (when given) says why not.
 bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build = AnnexLoaderBuild::Game,
                           std::string* error = nullptr);
+/// The start-up load from the configured database folder (AnnexDir()).
+bool LoadAllAnnexesSecure(AnnexLoaderBuild build = AnnexLoaderBuild::Game, std::string* error = nullptr);

@@ -1,9 +1,11 @@
 #include "annex/AnnexLists.h"
 
+
 #include <fstream>
 #include <iterator>
 
 #include "annex/AnnexTypes.h"
+#include "annex/AnnexSettings.h"
 #include "annex/CrossReference.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/GameErrors.h"
@@ -191,6 +193,31 @@ void WriteAnnexFile(AnnexFileIndex which, ByteWriter& w)
     WriteAnnexList(which, w);
 }
 
+AnnexHeaderStatus ReadAnnexHeaders(ByteReader& r, std::string& error, bool* reportedOlder)
+{
+    AnnexHeaderStatus status = ReadAnnexHeader(r);
+    switch (status) {
+    case AnnexHeaderStatus::Later: error = kAnnexLaterText; return status;
+    case AnnexHeaderStatus::Truncated: error = "header cut short"; return status;
+    case AnnexHeaderStatus::Older:
+        if (reportedOlder) *reportedOlder = true;
+        if (AnnexNonfatalErrorHook)
+            AnnexNonfatalErrorHook(kAnnexOlderText);
+        else
+            ReportError(kAnnexOlderText);
+        break;
+    default: break;
+    }
+    switch (const AnnexHeaderStatus block = ReadAnnexHeaderBlock(r)) {
+    case AnnexHeaderStatus::BadFormat: error = kAnnexBadHeaderText; return block;
+    case AnnexHeaderStatus::Truncated: error = "header cut short"; return block;
+    default: break;
+    }
+    return status;
+}
+
+bool LoadAllAnnexes(AnnexLoadResult* result) { return LoadAllAnnexes(AnnexDir(), result); }
+
 bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
 {
     CreateAllAnnexes();
@@ -211,23 +238,10 @@ bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result)
             if (!CountryAnnex.ReadList(r, AnnexFormat{}, &error)) return Fail(result, kAnnexFileNames[i], error);
             CountryFileVersion = version;
         } else {
-            switch (ReadAnnexHeader(r)) {
-            case AnnexHeaderStatus::Later: return Fail(result, kAnnexFileNames[i], kAnnexLaterText);
-            case AnnexHeaderStatus::Truncated: return Fail(result, kAnnexFileNames[i], "header cut short");
-            case AnnexHeaderStatus::Older:
-                Warn(result, std::string(kAnnexFileNames[i]) + ": " + kAnnexOlderText);
-                if (AnnexNonfatalErrorHook)
-                    AnnexNonfatalErrorHook(kAnnexOlderText);
-                else
-                    ReportError(kAnnexOlderText);
-                break;
-            default: break;
-            }
-            switch (ReadAnnexHeaderBlock(r)) {
-            case AnnexHeaderStatus::BadFormat: return Fail(result, kAnnexFileNames[i], kAnnexBadHeaderText);
-            case AnnexHeaderStatus::Truncated: return Fail(result, kAnnexFileNames[i], "header cut short");
-            default: break;
-            }
+            bool older = false;
+            ReadAnnexHeaders(r, error, &older);
+            if (older) Warn(result, std::string(kAnnexFileNames[i]) + ": " + kAnnexOlderText);
+            if (!error.empty()) return Fail(result, kAnnexFileNames[i], error);
             AnnexFormat f = CurrentAnnexFormat();
             f.loading = true;
             if (!ReadAnnexList(which, r, f, &error)) return Fail(result, kAnnexFileNames[i], error);
@@ -282,39 +296,25 @@ std::vector<std::string> CheckAnnexReferences()
     auto arcs = [&](const char* owner, std::uint16_t ownerId, const char* what, const AnnexArcList& list, auto find) {
         for (const auto& e : list) Need(out, owner, ownerId, what, e.id, find(e.id) != nullptr);
     };
-    Each(ShipAnnex, [&](const AnnexShip& s) {
-        ids("ship", s.id, "air facility", s.airFacilities, FindAnnexAirFacility);
-        ids("ship", s.id, "propulsion", s.propulsion, FindProp);
-        arcs("ship", s.id, "sensor", s.sensors, FindAnnexSensor);
-        arcs("ship", s.id, "mount", s.mounts, FindAnnexMount);
-        ids("ship", s.id, "comm", s.comms, FindAnnexComm);
-        ids("ship", s.id, "fuel storage", s.fuelStorage, FindAnnexFuelStorage);
-        ids("ship", s.id, "magazine", s.magazines, FindAnnexMagazine);
-    });
-    Each(SubAnnex, [&](const AnnexSub& s) {
-        ids("sub", s.id, "propulsion", s.propulsion, FindProp);
-        arcs("sub", s.id, "sensor", s.sensors, FindAnnexSensor);
-        arcs("sub", s.id, "mount", s.mounts, FindAnnexMount);
-        ids("sub", s.id, "magazine", s.magazines, FindAnnexMagazine);
-        ids("sub", s.id, "comm", s.comms, FindAnnexComm);
-        ids("sub", s.id, "fuel storage", s.fuelStorage, FindAnnexFuelStorage);
-    });
-    Each(PlaneAnnex, [&](const AnnexPlane& p) {
-        ids("plane", p.id, "propulsion", p.propulsion, FindProp);
-        arcs("plane", p.id, "sensor", p.sensors, FindAnnexSensor);
-        arcs("plane", p.id, "mount", p.mounts, FindAnnexMount);
-        for (const auto& l : p.loadouts) Need(out, "plane", p.id, "loadout", l.id, FindAnnexLoadout(l.id) != nullptr);
-        ids("plane", p.id, "comm", p.comms, FindAnnexComm);
-        ids("plane", p.id, "fuel storage", p.fuelStorage, FindAnnexFuelStorage);
-    });
-    Each(FacilityAnnex, [&](const AnnexFacility& f) {
-        ids("facility", f.id, "air facility", f.airFacilities, FindAnnexAirFacility);
-        arcs("facility", f.id, "sensor", f.sensors, FindAnnexSensor);
-        arcs("facility", f.id, "mount", f.mounts, FindAnnexMount);
-        ids("facility", f.id, "comm", f.comms, FindAnnexComm);
-        ids("facility", f.id, "magazine", f.magazines, FindAnnexMagazine);
-        ids("facility", f.id, "fuel storage", f.fuelStorage, FindAnnexFuelStorage);
-    });
+    // Platforms name the same kinds of equipment; each checks the lists its class has.
+    auto platform = [&](const char* owner, const auto& p) {
+        if constexpr (requires { p.airFacilities; })
+            ids(owner, p.id, "air facility", p.airFacilities, FindAnnexAirFacility);
+        if constexpr (requires { p.propulsion; })
+            ids(owner, p.id, "propulsion", p.propulsion, FindProp);
+        arcs(owner, p.id, "sensor", p.sensors, FindAnnexSensor);
+        arcs(owner, p.id, "mount", p.mounts, FindAnnexMount);
+        if constexpr (requires { p.loadouts; })
+            for (const auto& l : p.loadouts) Need(out, owner, p.id, "loadout", l.id, FindAnnexLoadout(l.id) != nullptr);
+        ids(owner, p.id, "comm", p.comms, FindAnnexComm);
+        ids(owner, p.id, "fuel storage", p.fuelStorage, FindAnnexFuelStorage);
+        if constexpr (requires { p.magazines; })
+            ids(owner, p.id, "magazine", p.magazines, FindAnnexMagazine);
+    };
+    Each(ShipAnnex, [&](const AnnexShip& s) { platform("ship", s); });
+    Each(SubAnnex, [&](const AnnexSub& s) { platform("sub", s); });
+    Each(PlaneAnnex, [&](const AnnexPlane& p) { platform("plane", p); });
+    Each(FacilityAnnex, [&](const AnnexFacility& f) { platform("facility", f); });
     Each(InstallationAnnex, [&](const AnnexInstallation& in) {
         for (const auto& p : in.facilities)
             Need(out, "installation", in.id, "facility", p.id, FindAnnexFacility(p.id) != nullptr);

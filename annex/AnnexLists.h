@@ -76,10 +76,17 @@ struct AnnexLoadResult {
     std::vector<std::string> warnings;   ///< older files, dangling references, trailing bytes
 };
 
+/// Fields 1 to 7 of a .dat file or of the container payload. An older file is reported
+/// (non-fatal; `reportedOlder` set); a header this program cannot read gives its status and
+/// sets `error`.
+AnnexHeaderStatus ReadAnnexHeaders(ByteReader& r, std::string& error, bool* reportedOlder = nullptr);
+
 /// Loads the seventeen .dat files of `folder` (used verbatim as a prefix) into the lists.
 /// False at the first file that is missing (the lists read so far keep their records) or
 /// damaged (that file's list is left as it was). Creates the lists when needed.
 bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result = nullptr);
+/// The same for the configured database folder (AnnexDir()).
+bool LoadAllAnnexes(AnnexLoadResult* result = nullptr);
 
 /// Ids that records name but their lists lack ("weapon 12: warhead 99 missing").
 std::vector<std::string> CheckAnnexReferences();

@@ -30,17 +30,6 @@ AnnexSecureFile::AnnexSecureFile(std::string path, std::uint32_t identification,
 {
 }
 
-namespace {
-std::string& CipherKeySetting()
-{
-    static std::string key;
-    return key;
-}
-}  // namespace
-
-void SetAnnexCipherKey(std::string key) { CipherKeySetting() = std::move(key); }
-const std::string& AnnexCipherKey() { return CipherKeySetting(); }
-
 std::string AnnexSecureFile::BuiltInCipherKey()
 {
     PassPhraseBlock block;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "annex/AnnexSettings.h"
 #include "annex/DatabaseSignature.h"
 #include "annex/PassPhraseBlock.h"
 
@@ -85,7 +86,3 @@ private:
     std::string lastError_;
     std::optional<FileSignature> lastFileSignature_;
 };
-
-/// The container cipher key setting (ini key "AnnexKey"): empty selects the built-in key.
-void SetAnnexCipherKey(std::string key);
-const std::string& AnnexCipherKey();

@@ -152,41 +152,38 @@ void DiskAnnex::Load(Kind kind, std::uint16_t id)
         });
     };
 
+    // The class's own plants and radios, with those of the weapons it carries.
+    auto powerAndComms = [&](const auto& p) {
+        IdSet props;
+        AddIds(props, p.propulsion);
+        weaponDeps();
+        props.insert(weaponProps.begin(), weaponProps.end());
+        ReadStep(propulsion_, AnnexFileIndex::Propulsion, props);
+        ReadStep(comms_, AnnexFileIndex::Comm, IdSet(p.comms.begin(), p.comms.end()));
+    };
+    // Ships and submarines name the same kinds of equipment.
+    auto shipLike = [&](auto& list, AnnexFileIndex file) {
+        if (!LoadPlatform(list, file, id))
+            return false;
+        const auto& p = *list->Find(id);
+        IdSet s, m, g;
+        AddArcIds(s, p.sensors);
+        AddArcIds(m, p.mounts);
+        AddIds(g, p.magazines);
+        ShipLikeChain(s, m, g);
+        powerAndComms(p);
+        return true;
+    };
+
     switch (kind) {
-    case Kind::Ship: {
-        if (!LoadPlatform(ships_, AnnexFileIndex::Ship, id))
+    case Kind::Ship:
+        if (!shipLike(ships_, AnnexFileIndex::Ship))
             return;
-        const AnnexShip& p = *ships_->Find(id);
-        IdSet s, m, g;
-        AddArcIds(s, p.sensors);
-        AddArcIds(m, p.mounts);
-        AddIds(g, p.magazines);
-        ShipLikeChain(s, m, g);
-        IdSet props;
-        AddIds(props, p.propulsion);
-        weaponDeps();
-        props.insert(weaponProps.begin(), weaponProps.end());
-        ReadStep(propulsion_, AnnexFileIndex::Propulsion, props);
-        ReadStep(comms_, AnnexFileIndex::Comm, IdSet(p.comms.begin(), p.comms.end()));
         break;
-    }
-    case Kind::Sub: {
-        if (!LoadPlatform(subs_, AnnexFileIndex::Sub, id))
+    case Kind::Sub:
+        if (!shipLike(subs_, AnnexFileIndex::Sub))
             return;
-        const AnnexSub& p = *subs_->Find(id);
-        IdSet s, m, g;
-        AddArcIds(s, p.sensors);
-        AddArcIds(m, p.mounts);
-        AddIds(g, p.magazines);
-        ShipLikeChain(s, m, g);
-        IdSet props;
-        AddIds(props, p.propulsion);
-        weaponDeps();
-        props.insert(weaponProps.begin(), weaponProps.end());
-        ReadStep(propulsion_, AnnexFileIndex::Propulsion, props);
-        ReadStep(comms_, AnnexFileIndex::Comm, IdSet(p.comms.begin(), p.comms.end()));
         break;
-    }
     case Kind::Plane: {
         if (!LoadPlatform(planes_, AnnexFileIndex::Plane, id))
             return;
@@ -207,12 +204,7 @@ void DiskAnnex::Load(Kind kind, std::uint16_t id)
         Each(weaponRecs_, [&](const WeaponRec& w) { ids.insert(w.weaponId); });
         ReadStep(weapons_, AnnexFileIndex::Weapon, ids);
         WeaponChain();
-        IdSet props;
-        AddIds(props, p.propulsion);
-        weaponDeps();
-        props.insert(weaponProps.begin(), weaponProps.end());
-        ReadStep(propulsion_, AnnexFileIndex::Propulsion, props);
-        ReadStep(comms_, AnnexFileIndex::Comm, IdSet(p.comms.begin(), p.comms.end()));
+        powerAndComms(p);
         break;
     }
     case Kind::Facility: {

@@ -252,6 +252,24 @@ TEST_F(AnnexLoad, OlderFilesAreReportedOnceEachAndStillLoad)
     EXPECT_EQ(FindAnnexFuelStorage(2)->fuelKind, 7u);
 }
 
+TEST_F(AnnexLoad, EveryPlatformKindReportsTheEquipmentItLacks)
+{
+    FillFixtureAnnexes();
+    ShipAnnex->Find(id::kDestroyer)->magazines.push_back(90);
+    ShipAnnex->Find(id::kCarrier)->airFacilities.push_back(91);
+    SubAnnex->Find(id::kDieselSub)->propulsion.push_back(92);
+    PlaneAnnex->Find(id::kFighter)->loadouts.push_back(LoadoutRange{93, 0});
+    PlaneAnnex->Find(id::kHelicopter)->comms.push_back(94);
+    FacilityAnnex->Find(id::kAirfield)->sensors.push_back(AnnexArcEntry{95, 0xFF});
+    FacilityAnnex->Find(id::kBunker)->fuelStorage.push_back(96);
+    auto found = CheckAnnexReferences();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "facility 1: sensor 95 missing", "facility 2: fuel storage 96 missing",
+                         "plane 1: loadout 93 missing", "plane 2: comm 94 missing", "ship 1: magazine 90 missing",
+                         "ship 2: air facility 91 missing", "sub 1: propulsion 92 missing"}));
+}
+
 TEST_F(AnnexLoad, MissingWarheadIsReportedAndCountsAsNothing)
 {
     FillFixtureAnnexes();

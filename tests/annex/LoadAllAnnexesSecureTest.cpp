@@ -7,6 +7,7 @@
 #include "TinyDatabase.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexSecureFile.h"
+#include "annex/AnnexSettings.h"
 #include "annex/DatabaseSignature.h"
 #include "annex/PassPhraseProtection.h"
 #include "common/ByteReader.h"
@@ -192,6 +193,69 @@ TEST_F(LoadAllAnnexesSecureTest, ConfiguredCipherKeyIsTheOneUsed)
     EXPECT_EQ(AnnexCipherKey(), "");
 }
 
+TEST_F(LoadAllAnnexesSecureTest, ArgumentFreeLoadersUseTheConfiguredFolder)
+{
+    SaveContainer();
+    SignContainer();
+    tiny::Clear();
+    SetAnnexDir(dir.Dir());
+    EXPECT_FALSE(LoadAllAnnexes()) << "the folder holds only the container";
+    EXPECT_EQ(&GetAnnexSecureFile(), &GetAnnexSecureFile(dir.Dir()));
+    std::string error;
+    const bool loaded = LoadAllAnnexesSecure(AnnexLoaderBuild::Game, &error);
+    SetAnnexDir({});
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(ShipCount(), 2u);
+    EXPECT_TRUE(fatal.empty());
+    EXPECT_EQ(AnnexDir(), "");
+}
+
+TEST_F(LoadAllAnnexesSecureTest, ConfiguredFolderIsWhereSignaturesAreChecked)
+{
+    // A scenario can be checked before (or without) a load of the database.
+    SaveContainer();
+    SignContainer();
+    SetAnnexDir(dir.Dir());
+    const bool verified = VerifyDatabaseSignature();
+    ByteWriter scenario;
+    const bool written = WriteScenarioSignature(scenario);
+    SetAnnexDir({});
+    EXPECT_TRUE(verified);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(scenario.Data()[0], 1) << "the signature is present";
+    EXPECT_FALSE(VerifyDatabaseSignature()) << "no signature in the default folder";
+}
+
+TEST_F(LoadAllAnnexesSecureTest, ArgumentFreePlainLoadReadsTheConfiguredFolder)
+{
+    tiny::WriteDatFiles(dir);
+    tiny::Clear();
+    SetAnnexDir(dir.Dir());
+    const bool loaded = LoadAllAnnexes();
+    SetAnnexDir({});
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(ShipCount(), 2u);
+}
+
+TEST_F(LoadAllAnnexesSecureTest, ChangedCipherKeyIsTakenForTheSameFolder)
+{
+    // A container object made before the key was configured must not keep the old key.
+    AnnexSecureFile& before = GetAnnexSecureFile(dir.Dir());
+    std::istringstream first(tiny::Payload());
+    ASSERT_TRUE(before.Save(first));
+    SetAnnexCipherKey("installation key 9");
+    AnnexSecureFile& after = GetAnnexSecureFile(dir.Dir());
+    std::istringstream second(tiny::Payload());
+    const bool saved = after.Save(second);
+    SetAnnexCipherKey({});
+    ASSERT_TRUE(saved);
+    AnnexSecureFile builtIn(dir.File("annex.vkb"));
+    std::ostringstream out;
+    bool ok = true;
+    builtIn.Open(out, ok);
+    EXPECT_FALSE(ok) << "saved with the configured key, not the built-in one";
+}
+
 TEST(ContainerPayload, RoundTripsTheLists)
 {
     tiny::Build();
@@ -206,6 +270,45 @@ TEST(ContainerPayload, RoundTripsTheLists)
     for (std::size_t i = 1; i < offsets.size(); ++i)
         EXPECT_LT(offsets[i - 1], offsets[i]);
     tiny::Clear();
+}
+
+TEST(ContainerPayload, HeaderFormsAsInTheDatFiles)
+{
+    tiny::Build();
+    const std::string current = tiny::Payload();
+    tiny::Clear();
+    // Same bytes with another annex version or header format word.
+    auto with = [&](std::size_t at, unsigned char value) {
+        std::string p = current;
+        p[at] = static_cast<char>(value);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::string payload;
+        bool loads;
+        std::size_t olderReports;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"current", current, true, 0, ""},
+        {"annex version 2", with(0, 2), true, 1, ""},
+        {"annex version 4", with(0, 4), false, 0, kAnnexLaterText},
+        {"header format 3", with(4, 3), false, 0, kAnnexBadHeaderText},
+        {"cut inside the header", current.substr(0, 11), false, 0, "container: header cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t older = 0;
+        AnnexNonfatalErrorHook = [&](const std::string& text) { older += text == kAnnexOlderText; };
+        CreateAllAnnexes();
+        std::string error;
+        EXPECT_EQ(ReadContainerPayload(c.payload, error), c.loads) << error;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(older, c.olderReports);
+        AnnexNonfatalErrorHook = nullptr;
+        tiny::Clear();
+    }
 }
 
 }  // namespace
