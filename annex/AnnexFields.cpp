@@ -18,7 +18,7 @@ void ReadIdList(ByteReader& r, AnnexIdList& list)
 
 void WriteIdList(ByteWriter& w, const AnnexIdList& list)
 {
-    w.u16(static_cast<std::uint16_t>(list.size()));
+    if (!w.count16(list.size(), "ids")) return;
     for (auto id : list) w.u16(id);
 }
 
@@ -38,7 +38,7 @@ void ReadArcList(ByteReader& r, AnnexArcList& list)
 
 void WriteArcList(ByteWriter& w, const AnnexArcList& list)
 {
-    w.u16(static_cast<std::uint16_t>(list.size()));
+    if (!w.count16(list.size(), "arc entries")) return;
     for (const auto& e : list) {
         w.u16(e.id);
         w.u32(e.arcs);

@@ -27,7 +27,7 @@ void AnnexInstallation::Read(ByteReader& r, const AnnexFormat& f)
 void AnnexInstallation::Write(ByteWriter& w) const
 {
     w.u16(id);
-    w.u16(static_cast<std::uint16_t>(facilities.size()));
+    if (!w.count16(facilities.size(), "installation facilities")) return;
     for (const auto& p : facilities) {
         w.u16(p.id);
         w.i32(p.latitude);

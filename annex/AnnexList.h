@@ -85,7 +85,7 @@ public:
     void WriteList(ByteWriter& w) const
     {
         ThreadSafe hold(m_lock);
-        w.u16(static_cast<std::uint16_t>(m_records.size()));
+        if (!w.count16(m_records.size(), "records")) return;
         for (const auto& [id, rec] : m_records) rec->Write(w);
     }
 

@@ -45,12 +45,12 @@ void ReadClassList(ByteReader& r, std::vector<ClassServiceRecord>& list)
 
 void WriteClassList(ByteWriter& w, const std::vector<ClassServiceRecord>& list)
 {
-    w.u16(static_cast<std::uint16_t>(list.size()));
+    if (!w.count16(list.size(), "classes in service")) return;
     for (const auto& c : list) {
         WriteAnnexString(w, c.className);
         w.u16(c.startYear);
         w.u16(c.endYear);
-        w.u16(static_cast<std::uint16_t>(c.units.size()));
+        if (!w.count16(c.units.size(), "units of a class")) return;
         for (const auto& u : c.units) {
             WriteAnnexString(w, u.unitName);
             WriteAnnexString(w, u.pennant);

@@ -134,6 +134,26 @@ TEST_F(AnnexRecordForms, SizesOfListsAndEntries)
     EXPECT_EQ(Bytes([&](ByteWriter& w) { none.Write(w); }).size(), 2u + 2 + 8 + 2 + 4);
 }
 
+TEST_F(AnnexRecordForms, CountsBeyondU16FailTheWriterInsteadOfWrapping)
+{
+    AnnexShip ship;
+    ship.sensors.assign(65536, {4, 0x81});
+    ByteWriter shipBytes;
+    ship.Write(shipBytes);
+    EXPECT_FALSE(shipBytes.ok());
+
+    AnnexList<AnnexFuelStorage> full;
+    for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
+        auto rec = std::make_unique<AnnexFuelStorage>();
+        rec->id = static_cast<std::uint16_t>(id);
+        full.Insert(std::move(rec));
+    }
+    ByteWriter listBytes;
+    full.WriteList(listBytes);
+    EXPECT_FALSE(listBytes.ok());
+    EXPECT_LE(listBytes.Size(), 2u);  // nothing after the refused count
+}
+
 TEST_F(AnnexRecordForms, ShipFieldsReadBackAndTitle)
 {
     const AnnexShip& ddg = *FindAnnexShip(id::kDestroyer);
