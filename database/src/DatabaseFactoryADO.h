@@ -1,5 +1,5 @@
 #pragma once
-// The process's database factory: one database per specification name, cached until shutdown.
+// The process's database factory: one database per DatabaseSpecification name, cached until shutdown.
 #include <map>
 #include <string>
 
@@ -17,5 +17,5 @@ public:
 private:
     bool m_comReady = false;
     bool m_firstInit = false;
-    std::map<std::string, SmartPointer<IDatabase>> m_cache;  // by specification name, one reference each
+    std::map<std::string, SmartPointer<IDatabase>> m_cache;  // by DatabaseSpecification name, one reference each
 };

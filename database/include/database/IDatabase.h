@@ -1,5 +1,5 @@
 #pragma once
-// One open database. Programs get it from GetDatabase, which caches one database per specification
+// One open database. Programs get it from GetDatabase, which caches one database per DatabaseSpecification
 // name until Shutdown. SQL errors reach the caller as the platform's plat::ComError.
 #include <string>
 
@@ -15,7 +15,7 @@ public:
     IDatabase(const IDatabase& other);
     IDatabase& operator=(const IDatabase& other);
 
-    /// The database cached under the specification's name, opened on first request. A database whose
+    /// The database cached under the DatabaseSpecification name, opened on first request. A database whose
     /// open failed is cached too (IsOpen false) and not retried before Shutdown. Empty on exceptions.
     static SmartPointer<IDatabase> GetDatabase(const DatabaseSpecification& spec);
     /// Drops the factory and its cache; the next GetDatabase starts afresh.
