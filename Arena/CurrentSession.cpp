@@ -39,3 +39,9 @@ MemberChangeTracker::TrackSet SessionRecordMask()
     const Session* s = CurrentSession();
     return s ? s->recordChannelMask : 0;
 }
+
+ScenarioHeader& GetSessionScenarioHeader()
+{
+    Session* s = CurrentSession();
+    return s ? s->header : DefaultScenarioHeader();
+}

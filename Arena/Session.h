@@ -1,10 +1,12 @@
 #pragma once
 // The running game's session: for now the fields the core library reads (state, replay flags, world
-// lock, record-channel mask, input/output mode, file version, difficulty option). The map, weather and
+// lock, record-channel mask, input/output mode, file version, scenario header,
+// difficulty option). The map, weather and
 // world join when their subsystems exist.
 #include <cstdint>
 #include <memory>
 
+#include "Arena/ScenarioHeader.h"
 #include "Map/Map.h"
 #include "common/ClockStamp.h"
 #include "common/Datatype.h"
@@ -37,6 +39,8 @@ public:
     IoMode ioMode = IoMode::Idle;
     /// Version of the scenario or saved-game file being read.
     FormatVersion fileVersion;
+    /// Header of the running game: as read from its file; the saver clears its scenario flag.
+    ScenarioHeader header;
     Datatype<std::uint8_t> difficultyFlag;
     /// The scenario map (boundary and projection); null until a map section is read.
     std::unique_ptr<Map> map;

@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include "Arena/CurrentSession.h"
+#include "Arena/RepeatableRun.h"
+
 namespace {
 constexpr std::uint32_t kShiftM = 397;
 constexpr std::uint32_t kMatrixA = 0x9908B0DFu;
@@ -64,6 +67,15 @@ void RandomGen::Write(ByteWriter& w, bool savedGame) const {
     if (!savedGame) return;
     const Block b = SaveBlock();
     w.bytes(b.data(), b.size());
+}
+
+void RandomGen::Write(ByteWriter& w) const {
+    Write(w, GetSessionScenarioHeader().IsSavedGame());
+}
+
+bool RandomGen::Read(ByteReader& r) {
+    const ScenarioHeader& header = GetSessionScenarioHeader();
+    return Read(r, header.IsSavedGame(), header.GetFileVersion(), RepeatableRun());
 }
 
 bool RandomGen::Read(ByteReader& r, bool savedGame, const FormatVersion& fileVersion, bool repeatableRun) {

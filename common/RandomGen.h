@@ -37,12 +37,18 @@ public:
 
     /// First file version whose saved games carry the generator block.
     static FormatVersion BlockVersion() { return FormatVersion(3, 7, 2, 4); }
+    /// Writes the block when the running game's header (the default header when no game runs) marks a
+    /// saved game; a scenario gets nothing.
+    void Write(ByteWriter& w) const;
     /// Writes the block into a saved game (`savedGame`); a scenario gets nothing.
     void Write(ByteWriter& w, bool savedGame) const;
     /// Reads the block from a saved game of version 3.7.2.4 or later; anything else holds none. The block
     /// replaces the state only in a repeatable run, otherwise it is read and dropped. False when the
     /// block is cut short or its index is out of range (the reader is then failed).
     bool Read(ByteReader& r, bool savedGame, const FormatVersion& fileVersion, bool repeatableRun);
+    /// As above, with the saved-game flag and file version of the running game's header (the default
+    /// header when no game runs) and the process-wide repeatable-run setting.
+    bool Read(ByteReader& r);
 
 private:
     void Regenerate();

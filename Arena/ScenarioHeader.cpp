@@ -1,0 +1,7 @@
+#include "Arena/ScenarioHeader.h"
+
+ScenarioHeader& DefaultScenarioHeader()
+{
+    static ScenarioHeader header;
+    return header;
+}
