@@ -7,7 +7,7 @@
 
 #include "annex/BlowfishContext.h"
 #include "annex/PassPhraseProtection.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(AnnexSecureFileKey, BuiltInKeyComesFromTheConstant)
 TEST_F(AnnexSecureFileTest, RoundTripWithoutPassPhraseOpensUnlocked)
 {
     SaveNew();
-    const auto stored = dir.Read("annex.vkb");
+    const auto stored = dir.ReadBytes("annex.vkb");
     EXPECT_EQ(stored.size() % 8, 0u);
     EXPECT_EQ(std::string(stored.begin(), stored.end()).find("made by the test"), std::string::npos);
 
@@ -284,7 +284,7 @@ TEST_F(AnnexSecureFileTest, DamagedContainersFailCleanly)
 TEST_F(AnnexSecureFileTest, TruncatedSavedContainerFails)
 {
     SaveNew(PassPhraseProtection::Protect("pp", kFast));
-    Bytes stored = dir.Read("annex.vkb");
+    Bytes stored = dir.ReadBytes("annex.vkb");
     for (std::size_t keep : {std::size_t{4}, std::size_t{8}, std::size_t{16}, std::size_t{40}}) {
         dir.Write("annex.vkb", Bytes(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(keep)));
         AnnexSecureFile f(path);
@@ -295,14 +295,14 @@ TEST_F(AnnexSecureFileTest, TruncatedSavedContainerFails)
 TEST_F(AnnexSecureFileTest, FailedSaveKeepsTheOldContainer)
 {
     SaveNew();
-    const Bytes before = dir.Read("annex.vkb");
+    const Bytes before = dir.ReadBytes("annex.vkb");
     // A directory where the temporary file would go makes the write fail.
     std::filesystem::create_directory(path + ".tmp");
     AnnexSecureFile f(path);
     std::istringstream payload("new payload");
     EXPECT_FALSE(f.Save(payload));
     EXPECT_FALSE(f.LastError().empty());
-    EXPECT_EQ(dir.Read("annex.vkb"), before);
+    EXPECT_EQ(dir.ReadBytes("annex.vkb"), before);
 
     AnnexSecureFile g(dir.File("no such folder/annex.vkb"));
     EXPECT_FALSE(g.Save(payload));

@@ -10,7 +10,7 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "annex/AnnexSecureFile.h"
 
 namespace {
@@ -160,7 +160,7 @@ TEST_F(DatabaseSignatureTest, WriteCoversTheContainerAndVerifies)
     WriteDatFiles();
     dir.Write("ANNEX.VKB", {5, 6, 7, 8, 9});  // names match whatever their case
     ASSERT_TRUE(sig.Write());
-    const Bytes written = dir.Read("signature.bin");
+    const Bytes written = dir.ReadBytes("signature.bin");
     Bytes expected;
     U16(expected, 3);
     U16(expected, 3);
@@ -175,7 +175,7 @@ TEST_F(DatabaseSignatureTest, WriteWithoutContainerGivesAnUnverifiableSignature)
 {
     WriteDatFiles();
     ASSERT_TRUE(sig.Write());
-    EXPECT_EQ(dir.Read("signature.bin"), (Bytes{3, 0}));
+    EXPECT_EQ(dir.ReadBytes("signature.bin"), (Bytes{3, 0}));
     EXPECT_FALSE(sig.Verify());
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "TinyDatabase.h"
 #include "annex/AnnexDatabaseSource.h"
 #include "annex/DatabaseSignature.h"
@@ -146,7 +146,7 @@ TEST_F(DiskAnnexTest, PlaneUsesLoadoutsAndFacilityAddsNoPropulsion)
 
 TEST_F(DiskAnnexTest, DamagedFileLeavesItsStepEmpty)
 {
-    auto bytes = dir.Read("mount.dat");
+    auto bytes = dir.ReadBytes("mount.dat");
     bytes.resize(bytes.size() - 3);
     dir.Write("mount.dat", bytes);
     annex->Load(DiskAnnex::Kind::Ship, 1);
@@ -182,7 +182,7 @@ TEST_F(DiskAnnexTest, FileChangedSinceTheCheckIsNotRead)
         std::string lower = SignatureFileTable[i].name;
         for (auto& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const auto b = dir.Read(lower);
+        const auto b = dir.ReadBytes(lower);
         const auto s = DatabaseSignature::Compute(b.data(), b.size());
         sig.insert(sig.end(), {2, 0, 0});
         for (std::uint32_t v : {s.byteCount, s.wordSum})
@@ -192,7 +192,7 @@ TEST_F(DiskAnnexTest, FileChangedSinceTheCheckIsNotRead)
     dir.Write("signature.bin", sig);
     DatabaseSignature signature(dir.Dir());
     ASSERT_TRUE(signature.Verify());
-    auto comm = dir.Read("comm.dat");
+    auto comm = dir.ReadBytes("comm.dat");
     comm.push_back(0);
     dir.Write("comm.dat", comm);
 

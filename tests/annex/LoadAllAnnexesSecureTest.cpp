@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "TinyDatabase.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexSecureFile.h"
@@ -56,7 +56,7 @@ protected:
             std::string lower = SignatureFileTable[i].name;
             for (auto& c : lower)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const auto bytes = dir.Read(lower);
+            const auto bytes = dir.ReadBytes(lower);
             const auto s = DatabaseSignature::Compute(bytes.data(), bytes.size());
             b.insert(b.end(), {2, 0, 0});
             for (std::uint32_t v : {s.byteCount, s.wordSum})
@@ -122,7 +122,7 @@ TEST_F(LoadAllAnnexesSecureTest, DatFileReplacedDuringTheLoadIsRefused)
     tiny::Clear();
     // Runs after "plane.dat", before "weapon.dat" is read.
     LoadExternalPlaneModelsHook = [this] {
-        auto bytes = dir.Read("weapon.dat");
+        auto bytes = dir.ReadBytes("weapon.dat");
         bytes.push_back(0);
         dir.Write("weapon.dat", bytes);
     };

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "annex/AnnexSecureFile.h"
 #include "annex/DatabaseSignature.h"
 #include "annex/PassPhraseProtection.h"

@@ -3,7 +3,7 @@
 #include "common/DiagnosticHandlers.h"
 #include "platform/Paths.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         SetFatalErrorHandler([](const std::string& text) { throw FatalReport{text}; });
-        plat::SetDriveRoot('C', drive_.path().string());
+        plat::SetDriveRoot('C', drive_.Path().string());
         cwd_ = fs::current_path();
     }
     void TearDown() override
@@ -88,26 +88,26 @@ TEST_F(FixPathTest, CreatesADotPathUnderTheBaseFolder)
 {
     std::string path = ".\\data";
     ASSERT_TRUE(FixPath(path, "C:\\Game\\"));
-    EXPECT_EQ(path, drive_.dir() + "Game/data/");
-    EXPECT_TRUE(fs::is_directory(drive_.path() / "Game" / "data"));
+    EXPECT_EQ(path, drive_.Dir() + "Game/data/");
+    EXPECT_TRUE(fs::is_directory(drive_.Path() / "Game" / "data"));
 
     // Asked again in another case: the existing folders are found, nothing new is made.
     std::string again = "c:\\GAME\\Data";
     ASSERT_TRUE(FixPath(again, ""));
-    EXPECT_EQ(again, drive_.dir() + "Game/data/");
-    EXPECT_EQ(std::distance(fs::directory_iterator(drive_.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(again, drive_.Dir() + "Game/data/");
+    EXPECT_EQ(std::distance(fs::directory_iterator(drive_.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FixPathTest, PreparesLinuxAbsolutePaths)
 {
-    std::string path = drive_.dir() + "out/logs";
+    std::string path = drive_.Dir() + "out/logs";
     ASSERT_TRUE(FixPath(path, ""));
-    EXPECT_EQ(path, drive_.dir() + "out/logs/");
-    EXPECT_TRUE(fs::is_directory(drive_.path() / "out" / "logs"));
+    EXPECT_EQ(path, drive_.Dir() + "out/logs/");
+    EXPECT_TRUE(fs::is_directory(drive_.Path() / "out" / "logs"));
 
-    std::string dots = drive_.dir() + "out/./x/../y//z/";
+    std::string dots = drive_.Dir() + "out/./x/../y//z/";
     ASSERT_TRUE(FixPath(dots, ""));
-    EXPECT_EQ(dots, drive_.dir() + "out/y/z/");
+    EXPECT_EQ(dots, drive_.Dir() + "out/y/z/");
 }
 
 TEST_F(FixPathTest, LeavesPathsWithoutDriveUntouched)
@@ -128,7 +128,7 @@ TEST_F(FixPathTest, LeavesPathsWithoutDriveUntouched)
 TEST_F(FixPathTest, ReportsInvalidDrives)
 {
     plat::SetDriveRoot('Q', "");                                  // no such drive
-    plat::SetDriveRoot('R', (drive_.path() / "absent").string());  // its folder is missing
+    plat::SetDriveRoot('R', (drive_.Path() / "absent").string());  // its folder is missing
     for (const char* path : {"1:\\data", "Q:\\data\\", "R:\\data", "::\\data"}) {
         SCOPED_TRACE(path);
         std::string expected = path;
@@ -153,13 +153,13 @@ TEST_F(FixPathTest, LongPathsGetTheirSeparatorOrFail)
     std::string path = "C:\\" + std::string(125, 'a') + "\\" + std::string(124, 'b');
     ASSERT_EQ(path.size(), 253u);
     ASSERT_EQ(FixPathReport(path), "");
-    EXPECT_TRUE(fs::is_directory(drive_.path() / std::string(125, 'a') / std::string(124, 'b')));
+    EXPECT_TRUE(fs::is_directory(drive_.Path() / std::string(125, 'a') / std::string(124, 'b')));
 
     // 254: no room for the separator, so later file names would run into the last folder's name.
     const std::string tooLong = "C:\\" + std::string(125, 'a') + "\\" + std::string(125, 'c');
     ASSERT_EQ(tooLong.size(), 254u);
     EXPECT_EQ(FixPathReport(tooLong), "Error Checking Path " + tooLong + ", path too long");
-    EXPECT_FALSE(fs::exists(drive_.path() / std::string(125, 'a') / std::string(125, 'c')));
+    EXPECT_FALSE(fs::exists(drive_.Path() / std::string(125, 'a') / std::string(125, 'c')));
 
     // 254 with its separator already there is fine.
     std::string withSeparator = tooLong.substr(0, 253) + "\\";
@@ -172,18 +172,18 @@ TEST_F(FixPathTest, LongPathsGetTheirSeparatorOrFail)
 TEST(NativePath, MapsDrivesAndMatchesExistingNamesIgnoringCase)
 {
     TempFolder root("native");
-    fs::create_directories(root.path() / "Scen" / "Saved");
-    plat::SetDriveRoot('d', root.dir());
-    EXPECT_EQ(plat::ToNativePath("D:\\scen\\SAVED\\new.sav"), root.dir() + "Scen/Saved/new.sav");
-    EXPECT_EQ(plat::ToNativePath("d:scen"), root.dir() + "Scen");
+    fs::create_directories(root.Path() / "Scen" / "Saved");
+    plat::SetDriveRoot('d', root.Dir());
+    EXPECT_EQ(plat::ToNativePath("D:\\scen\\SAVED\\new.sav"), root.Dir() + "Scen/Saved/new.sav");
+    EXPECT_EQ(plat::ToNativePath("d:scen"), root.Dir() + "Scen");
     EXPECT_EQ(plat::ToNativePath("relative\\name.txt"), "relative/name.txt");
     plat::SetDriveRoot('D', "");
     EXPECT_EQ(plat::ToNativePath("D:\\scen"), "D:/scen");  // no such drive: only normalised
     plat::ResetDriveRoots();
 
-    ::setenv("ORVANEL_DRIVE_E", root.path().c_str(), 1);
-    EXPECT_EQ(plat::DriveRoot('e'), root.dir());
-    EXPECT_EQ(plat::ToNativePath("E:\\SCEN"), root.dir() + "Scen");
+    ::setenv("ORVANEL_DRIVE_E", root.Path().c_str(), 1);
+    EXPECT_EQ(plat::DriveRoot('e'), root.Dir());
+    EXPECT_EQ(plat::ToNativePath("E:\\SCEN"), root.Dir() + "Scen");
     ::unsetenv("ORVANEL_DRIVE_E");
     EXPECT_EQ(plat::DriveRoot('E'), "/");
     EXPECT_EQ(plat::DriveRoot('1'), "");
@@ -192,7 +192,7 @@ TEST(NativePath, MapsDrivesAndMatchesExistingNamesIgnoringCase)
 class NumberedFileName : public testing::Test {
 protected:
     void Touch(const std::string& name) { dir_.Write(name, ""); }
-    std::string Base() const { return dir_.dir() + "X"; }
+    std::string Base() const { return dir_.Dir() + "X"; }
     TempFolder dir_{"numbered"};
 };
 
@@ -207,7 +207,7 @@ TEST_F(NumberedFileName, TakesTheFirstFreeNumber)
     ASSERT_TRUE(MakeNumberedFileName(Base(), ".VCR", 3, out));
     EXPECT_EQ(out, Base() + "003.VCR");
 
-    fs::remove(dir_.path() / "X001.VCR");  // a gap is filled
+    fs::remove(dir_.Path() / "X001.VCR");  // a gap is filled
     ASSERT_TRUE(MakeNumberedFileName(Base(), ".VCR", 3, out));
     EXPECT_EQ(out, Base() + "001.VCR");
 

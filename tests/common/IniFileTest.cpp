@@ -1,6 +1,6 @@
 #include "common/IniFile.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +176,7 @@ TEST(IniFile, SaturatesHugeIntegers)
 TEST(IniFile, MissingFileFindsNothing)
 {
     TempFolder dir("ini");
-    IniFile ini(dir.dir() + "absent.ini");
+    IniFile ini(dir.Dir() + "absent.ini");
     EXPECT_EQ(ini.GetStatus(), IniStatus::OpenFailed);
     std::string value = "junk";
     EXPECT_FALSE(ini.GetString("ALL", "Key", value));
@@ -188,9 +188,9 @@ TEST(IniFile, MissingFileFindsNothing)
 TEST(IniFile, OpensWindowsStyleNamesInAnyCase)
 {
     TempFolder dir("ini");
-    std::filesystem::create_directories(dir.path() / "Resource");
+    std::filesystem::create_directories(dir.Path() / "Resource");
     dir.Write("Resource/Default.INI", "[S]\nKey=7\n");
-    std::string winPath = dir.dir() + "resource\\default.ini";
+    std::string winPath = dir.Dir() + "resource\\default.ini";
     IniFile ini(winPath);
     ASSERT_EQ(ini.GetStatus(), IniStatus::Success);
     EXPECT_EQ(ini.GetLong("s", "key"), 7);

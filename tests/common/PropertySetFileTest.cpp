@@ -5,7 +5,7 @@
 #include "common/PropertySetManager.h"
 #include "platform/Paths.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         SetErrorHandler([this](const std::string& text) { reports_.push_back(text); });
-        SetBaseDirectory(dir_.dir());
+        SetBaseDirectory(dir_.Dir());
     }
     void TearDown() override
     {
@@ -40,7 +40,7 @@ protected:
     }
 
     std::string Write(const std::string& name, const std::string& text) { return dir_.Write(name, text); }
-    std::string Path(const std::string& name) const { return dir_.dir() + name; }
+    std::string Path(const std::string& name) const { return dir_.Dir() + name; }
 
     TempFolder dir_{"qvs"};
     std::vector<std::string> reports_;
@@ -239,14 +239,14 @@ TEST_F(PropertySetFiles, CyclesBetweenFilesAreReportedNotFollowed)
 
 TEST_F(PropertySetFiles, LoadResolvesNamesAgainstTheFolder)
 {
-    fs::create_directories(dir_.path() / "Sub");
+    fs::create_directories(dir_.Path() / "Sub");
     const std::string body = "[PropertySet]\nName=Res.X\nPropertyName1=p\nPropertyType1=Null\n";
     Write("plain.qvs", body);  // found in any letter case
     Write("Short.txt", body);
     Write("Dotted.QVS", body);
     Write("ab", body);
     Write("Sub/Drv.QVS", body);
-    plat::SetDriveRoot('S', dir_.dir());
+    plat::SetDriveRoot('S', dir_.Dir());
 
     const struct {
         const char* name;
@@ -283,7 +283,7 @@ TEST_F(PropertySetFiles, LoadAllMergesFilesOverBuiltInSets)
     Write("all.std.qvs", "[PropertySet]\nName=All.Std\nPropertyName1=all.range\nPropertyType1=Integer\nPropertyValue1=99\n");
     Write("Strike.QVS", "[PropertySet]\nName=All.Strike\nInherit=All.Std\nPropertyName1=all.alt\nPropertyType1=Real\nPropertyValue1=3.5\n");
     Write("notes.QVS.bak", "not a set");
-    fs::create_directories(dir_.path() / "Folder.QVS");
+    fs::create_directories(dir_.Path() / "Folder.QVS");
 
     LoadAllPropertySets();
     EXPECT_TRUE(reports_.empty()) << reports_.front();

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "SqliteFixture.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/AdoConnection.h"
 #include "platform/AdoRecordset.h"
 #include "platform/Com.h"

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "SqliteFixture.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "database/IDatabase.h"
 #include "platform/Com.h"
 #include "platform/ComError.h"

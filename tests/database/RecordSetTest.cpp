@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "SqliteFixture.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "database/IDatabase.h"
 #include "platform/ComError.h"
 

@@ -2,7 +2,7 @@
 
 #include "../../database/src/DatabaseADO.h"
 #include "SqliteFixture.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "database/IDatabase.h"
 #include "platform/ComError.h"
 #include "zephlib/Logger.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "database/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/Guid.h"
 
 namespace comtest {
