@@ -18,6 +18,10 @@ inline constexpr std::size_t kTrackTextLength = 5;
 namespace detail {
 /// "TADIL J <kind> track number <value> above the largest, <max>".
 std::string OutOfRange(const char* kind, std::uint32_t value, std::uint32_t max);
+/// The value of octal digits; none when any character is not '0'-'7'.
+std::optional<std::uint32_t> OctalValue(std::string_view digits);
+/// The low octal digits of value into the whole of digits, leading zeros included.
+void PutOctal(std::uint32_t value, std::string::iterator first, std::string::iterator last);
 }  // namespace detail
 
 template <class Rules>
