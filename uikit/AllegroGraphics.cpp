@@ -156,16 +156,6 @@ void AllegroGraphics::MaskedBlit(GfxBitmap* from, GfxBitmap* to, int fromX, int 
     masked_blit(B(from), B(to), fromX, fromY, toX, toY, width, height);
 }
 
-bool AllegroGraphics::ShowFirstFrame(const std::string& file, GfxBitmap* target, int x, int y, int width, int height)
-{
-    const std::string native = PlayableFile(file);
-    if (native.empty() || open_fli(native.c_str()) != FLI_OK) return false;
-    const bool ok = next_fli_frame(0) == FLI_OK && fli_bitmap;
-    if (ok) blit(fli_bitmap, B(target), 0, 0, x, y, width, height);
-    close_fli();
-    return ok;
-}
-
 // ---- memory form ----
 
 MemoryGraphics::MemoryGraphics()
@@ -219,9 +209,15 @@ void MemoryGraphics::SetPalette(const std::uint8_t* rgbx)
     std::memcpy(m_palette, rgbx, sizeof m_palette);
 }
 
+// Playback and decoding need the library's timer, which only the screen form installs.
 int MemoryGraphics::PlayAnimation(const std::string&, GfxBitmap*, int (*)())
 {
-    return -1;  // playback needs the library's timer, which only the screen form installs
+    return -1;
+}
+
+bool MemoryGraphics::ShowFirstFrame(const std::string&, GfxBitmap*, int, int, int, int)
+{
+    return false;
 }
 
 // ---- screen form ----
@@ -300,6 +296,16 @@ int ScreenGraphics::PlayAnimation(const std::string& file, GfxBitmap* target, in
     const std::string native = PlayableFile(file);
     if (native.empty() || !target) return -1;
     return play_fli(native.c_str(), B(target), 0, stop) == FLI_OK ? 0 : -1;
+}
+
+bool ScreenGraphics::ShowFirstFrame(const std::string& file, GfxBitmap* target, int x, int y, int width, int height)
+{
+    const std::string native = PlayableFile(file);
+    if (native.empty() || open_fli(native.c_str()) != FLI_OK) return false;
+    const bool ok = next_fli_frame(0) == FLI_OK && fli_bitmap;
+    if (ok) blit(fli_bitmap, B(target), 0, 0, x, y, width, height);
+    close_fli();
+    return ok;
 }
 
 void ScreenGraphics::ClearKeys()

@@ -58,6 +58,68 @@ bool CheckByteRun(std::span<const std::uint8_t> data, int width, int height)
     }
     return true;
 }
+/// Line-compressed frame: first line, line count, then per line packets of a skip and a signed size.
+bool CheckLineDelta(std::span<const std::uint8_t> data, int width, int height)
+{
+    if (data.size() < 4) return false;
+    const int first = U16(data, 0);
+    const int lines = U16(data, 2);
+    if (first + lines > height) return false;
+    std::size_t at = 4;
+    for (int y = 0; y < lines; ++y) {
+        if (at >= data.size()) return false;
+        int x = 0;
+        for (int packets = data[at++]; packets > 0; --packets) {
+            if (at + 2 > data.size()) return false;
+            x += data[at];
+            const int size = static_cast<std::int8_t>(data[at + 1]);
+            at += 2;
+            const int run = size < 0 ? -size : size;
+            if (x + run > width) return false;
+            at += size < 0 ? 1 : static_cast<std::size_t>(run);
+            if (at > data.size()) return false;
+            x += run;
+        }
+    }
+    return true;
+}
+
+/// Word-oriented delta frame: line count, then per line optional skip and last-pixel words, a packet
+/// count, and packets of a skip and a signed word count.
+bool CheckWordDelta(std::span<const std::uint8_t> data, int width, int height)
+{
+    if (data.size() < 2) return false;
+    int lines = U16(data, 0);
+    std::size_t at = 2;
+    int y = 0;
+    while (lines > 0) {
+        if (at + 2 > data.size()) return false;
+        const std::uint16_t word = U16(data, at);
+        at += 2;
+        if ((word & 0xC000) == 0xC000) {
+            y += 0x10000 - word;  // lines to skip
+            if (y > height) return false;
+            continue;
+        }
+        if ((word & 0xC000) == 0x8000) continue;  // last pixel of the line; the packet count follows
+        if ((word & 0xC000) != 0 || y >= height) return false;
+        int x = 0;
+        for (int packets = word; packets > 0; --packets) {
+            if (at + 2 > data.size()) return false;
+            x += data[at];
+            const int size = static_cast<std::int8_t>(data[at + 1]);
+            at += 2;
+            const int pixels = 2 * (size < 0 ? -size : size);
+            if (x + pixels > width) return false;
+            at += size < 0 ? 2 : static_cast<std::size_t>(pixels);
+            if (at > data.size()) return false;
+            x += pixels;
+        }
+        ++y;
+        --lines;
+    }
+    return true;
+}
 }  // namespace
 
 bool CheckAnimationFile(std::span<const std::uint8_t> bytes, AnimationFileInfo& info, std::string& error)
@@ -105,6 +167,8 @@ bool CheckAnimationFile(std::span<const std::uint8_t> bytes, AnimationFileInfo& 
                 case Stamp: break;
                 case Copy: good = data.size() >= static_cast<std::size_t>(info.width) * info.height; break;
                 case ByteRun: good = CheckByteRun(data, info.width, info.height); break;
+                case DeltaFli: good = CheckLineDelta(data, info.width, info.height); break;
+                case DeltaFlc: good = CheckWordDelta(data, info.width, info.height); break;
                 default: return error = "unsupported animation chunk", false;
             }
             if (!good) return error = "damaged animation chunk", false;

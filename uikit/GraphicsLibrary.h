@@ -95,11 +95,10 @@ public:
     int FontHeight() const override;
     void Blit(GfxBitmap* from, GfxBitmap* to, int fromX, int fromY, int toX, int toY, int width, int height) override;
     void MaskedBlit(GfxBitmap* from, GfxBitmap* to, int fromX, int fromY, int toX, int toY, int width, int height) override;
-    bool ShowFirstFrame(const std::string& file, GfxBitmap* target, int x, int y, int width, int height) override;
 };
 
 /// Memory form: install without a system driver; the "visible screen" is a memory bitmap of the mode's
-/// size. Playback answers -1 (it needs the library's timer); no keys, no mouse.
+/// size. Playback and first frames answer -1 (they need the library's timer); no keys, no mouse.
 class MemoryGraphics : public AllegroGraphics {
 public:
     MemoryGraphics();
@@ -115,6 +114,7 @@ public:
     void AcquireScreen() override {}
     void ReleaseScreen() override {}
     int PlayAnimation(const std::string& file, GfxBitmap* target, int (*stop)()) override;
+    bool ShowFirstFrame(const std::string& file, GfxBitmap* target, int x, int y, int width, int height) override;
     void ClearKeys() override {}
     bool KeyWaiting() override { return false; }
     int MouseButtons() override { return 0; }
@@ -156,6 +156,7 @@ public:
     void AcquireScreen() override;
     void ReleaseScreen() override;
     int PlayAnimation(const std::string& file, GfxBitmap* target, int (*stop)()) override;
+    bool ShowFirstFrame(const std::string& file, GfxBitmap* target, int x, int y, int width, int height) override;
     void ClearKeys() override;
     bool KeyWaiting() override;
     int MouseButtons() override;
