@@ -236,7 +236,14 @@ ScreenGraphics::ScreenGraphics()
     set_color_depth(8);
 }
 
-ScreenGraphics::~ScreenGraphics() = default;  // the library frees its bitmaps and window at exit
+ScreenGraphics::~ScreenGraphics()
+{
+    // Closes the window while the X server is still there (the library's own exit handler would run
+    // after it may have gone).
+    std::lock_guard guard(g_installLock);
+    allegro_exit();
+    g_installed = Installed::None;
+}
 
 bool ScreenGraphics::SetMode(int width, int height, bool windowed)
 {

@@ -141,6 +141,7 @@ private:
 
 /// Screen form: a window (or full screen) through the X display named by DISPLAY. Installs the timer,
 /// keyboard and mouse that playback watches. Throws std::runtime_error when the library cannot start.
+/// Destroying it shuts the library down (every bitmap made through it goes with it).
 class ScreenGraphics : public AllegroGraphics {
 public:
     ScreenGraphics();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -340,14 +341,22 @@ private:
 
 TEST(DisplayModes, StepsDownUntilAModeIsTaken)
 {
-    RefusingAbove library(800);
-    Orvanel_Display display(library, 1024, 768, true);
-    EXPECT_EQ(display.installed, 1);
-    EXPECT_EQ(display.columns, 800);
-    EXPECT_EQ(display.lines, 600);
-    EXPECT_EQ(library.Width(library.Screen()), 800);
+    // The program log is written in the working folder: a folder of this test's own.
     Logger::Release("");
-    const std::string log = ReadAll("Orvanel.log");
+    TempFolder folder("modes");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    {
+        RefusingAbove library(800);
+        Orvanel_Display display(library, 1024, 768, true);
+        EXPECT_EQ(display.installed, 1);
+        EXPECT_EQ(display.columns, 800);
+        EXPECT_EQ(display.lines, 600);
+        EXPECT_EQ(library.Width(library.Screen()), 800);
+    }
+    Logger::Release("");
+    std::filesystem::current_path(previous);
+    const std::string log = folder.Read("Orvanel.log");
     EXPECT_NE(log.find("Resolution not supported\nUnable to initialize 1024x768 windowed display mode\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Successfully initialized 800x600 windowed display mode"), std::string::npos);
 }
