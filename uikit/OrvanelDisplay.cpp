@@ -8,11 +8,6 @@
 namespace {
 constexpr int kBandRows = 31;  ///< map copy bands: 31 rows, each starting 30 rows above the last
 constexpr std::uint8_t kImageTransparent = 14;
-
-UI_REGION Span(const UI_REGION& a, const UI_REGION& b)
-{
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
 }  // namespace
 
 Orvanel_Display::Orvanel_Display(GraphicsLibrary& library, int width, int height, bool windowed)
@@ -118,7 +113,7 @@ int Orvanel_Display::MoveDeviceImage(int device, int left, int top)
     DeviceImage& d = deviceImage[device];
     if (!d.image || busy || m_imageNesting != 0 || (d.region.left == left && d.region.top == top)) return 0;
     const UI_REGION moved{left, top, left + d.region.right - d.region.left, top + d.region.bottom - d.region.top};
-    ImageUpdateBegin(Span(d.region, moved));
+    ImageUpdateBegin(SpanRegions(d.region, moved));
     d.region = moved;
     ImageUpdateEnd(device);
     return 1;
@@ -129,7 +124,7 @@ int Orvanel_Display::SetDeviceImage(int device, int left, int top, int width, in
     if (device < 0 || device > 1 || busy) return 0;
     DeviceImage& d = deviceImage[device];
     const UI_REGION next{left, top, left + width - 1, top + height - 1};
-    ImageUpdateBegin(d.image ? Span(next, d.region) : next);
+    ImageUpdateBegin(d.image ? SpanRegions(next, d.region) : next);
     d.region = next;
     d.image = pixels && width > 0 && height > 0 ? pixels : nullptr;
     if (d.image) d.saveBuffer.assign(static_cast<std::size_t>(width) * height, 0);

@@ -10,11 +10,6 @@
 #include "gameui/ProgramPalettes.h"
 
 namespace {
-UI_REGION Span(const UI_REGION& a, const UI_REGION& b)
-{
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 /// The work copy of a text: cut to 255 characters, hot-key markers taken out, blanks for control
 /// characters. hotKey is the index of the marked character, -1 for none.
 struct WorkText {
@@ -196,20 +191,23 @@ void UI_FG_DISPLAY::DrawPolygon(int screenId, int count, const int* xy, const UI
     });
 }
 
+void UI_FG_DISPLAY::FillArea(const UI_REGION& area)
+{
+    if (currentPattern == 1) {
+        m_screen->FillRect(area, backgroundColor, drawMode);
+    } else {
+        m_screen->FillRect(area, foregroundColor, drawMode);
+        m_screen->PatternFillRect(area, backgroundColor, drawMode);
+    }
+}
+
 void UI_FG_DISPLAY::DrawRectangle(int screenId, int left, int top, int right, int bottom, const UI_PALETTE* palette,
                                   int width, bool fill, bool xorMode, const UI_REGION* clip)
 {
     if (!palette) return;
     const UI_REGION box{left, top, right, bottom};
     ForEachArea(screenId, box, palette, xorMode, clip, [&](const UI_REGION& area) {
-        if (fill) {
-            if (currentPattern == 1) {
-                m_screen->FillRect(area, backgroundColor, drawMode);
-            } else {
-                m_screen->FillRect(area, foregroundColor, drawMode);
-                m_screen->PatternFillRect(area, backgroundColor, drawMode);
-            }
-        }
+        if (fill) FillArea(area);
         if (!fill || foregroundColor != backgroundColor)
             for (int i = 0; i < width; ++i)
                 m_screen->DrawRectOutline(area, drawMode, {left + i, top + i, right - i, bottom - i}, foregroundColor);
@@ -221,7 +219,7 @@ void UI_FG_DISPLAY::MoveXorFrame(const UI_REGION& oldRegion, const UI_REGION& ne
     if (oldRegion.left == newRegion.left && oldRegion.top == newRegion.top && oldRegion.right == newRegion.right &&
         oldRegion.bottom == newRegion.bottom)
         return;
-    UI_REGION box = Span(oldRegion, newRegion);
+    UI_REGION box = SpanRegions(oldRegion, newRegion);
     ClipToScreen(*this, box);
     BeginDraw(kScreenIdAll, box.left, box.top, box.right, box.bottom);
     SelectPalette(&KitFramePalette(), true);
@@ -249,7 +247,7 @@ void UI_FG_DISPLAY::DefineRegion(int screenId, int left, int top, int right, int
 void UI_FG_DISPLAY::CopyRegion(const UI_REGION& region, int newLeft, int newTop, int screenId, void*)
 {
     const UI_REGION to{newLeft, newTop, newLeft + region.right - region.left, newTop + region.bottom - region.top};
-    const UI_REGION box = Span(region, to);
+    const UI_REGION box = SpanRegions(region, to);
     BeginDraw(screenId, box.left, box.top, box.right, box.bottom);
     m_screen->CopyWithinTarget(region, newLeft, newTop);
     EndDraw(screenId);
@@ -303,14 +301,7 @@ void UI_FG_DISPLAY::DrawText(int screenId, int left, int top, const char* text, 
     const UI_REGION box{left, top, left + width, top + height};
     const int bottomRow = top + height;
     ForEachArea(screenId, box, palette, xorMode, clip, [&](const UI_REGION& area) {
-        if (fill) {
-            if (currentPattern == 1) {
-                m_screen->FillRect(area, backgroundColor, drawMode);
-            } else {
-                m_screen->FillRect(area, foregroundColor, drawMode);
-                m_screen->PatternFillRect(area, backgroundColor, drawMode);
-            }
-        }
+        if (fill) FillArea(area);
         m_screen->DrawTextPrimitive(area, drawMode, foregroundColor, left, bottomRow, w.text.c_str());
         if (w.hotKey >= 0) {
             const int x = left + w.hotKey * cell;
@@ -358,7 +349,7 @@ int UI_FG_DISPLAY::MoveDeviceImage(int device, int left, int top)
     if (!d.image || busy || drawNesting != 0 || (d.region.left == left && d.region.top == top)) return 0;
     busy = true;
     const UI_REGION moved{left, top, left + d.region.right - d.region.left, top + d.region.bottom - d.region.top};
-    const UI_REGION box = Span(d.region, moved);
+    const UI_REGION box = SpanRegions(d.region, moved);
     BeginDraw(0, box.left, box.top, box.right, box.bottom);
     d.region = moved;
     EndDraw(0);
@@ -372,7 +363,7 @@ int UI_FG_DISPLAY::SetDeviceImage(int device, int left, int top, int width, int 
     DeviceImage& d = deviceImage[device];
     busy = true;
     const UI_REGION next{left, top, left + width - 1, top + height - 1};
-    const UI_REGION box = d.image ? Span(next, d.region) : next;
+    const UI_REGION box = d.image ? SpanRegions(next, d.region) : next;
     BeginDraw(0, box.left, box.top, box.right, box.bottom);
     d.region = next;
     d.image = pixels && width > 0 && height > 0 ? pixels : nullptr;

@@ -50,6 +50,9 @@ protected:
     /// The common frame: clips box to the screen and clip, then calls draw with each drawing area.
     template <class Draw>
     void ForEachArea(int screenId, UI_REGION box, const UI_PALETTE* palette, bool xorMode, const UI_REGION* clip, Draw draw);
+    /// Fills a drawing area as rectangles and texts are filled: pattern 1 in the background colour, others
+    /// in the foreground colour with the background colour through the pattern.
+    void FillArea(const UI_REGION& area);
     /// Selects the font entry (low 12 bits), returns it.
     const UI_FONT& SelectFont(int font);
 

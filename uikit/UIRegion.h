@@ -39,6 +39,11 @@ inline UI_REGION IntersectRegions(const UI_REGION& a, const UI_REGION& b)
 {
     return {Max(a.left, b.left), Max(a.top, b.top), Min(a.right, b.right), Min(a.bottom, b.bottom)};
 }
+/// The smallest rectangle holding both.
+inline UI_REGION SpanRegions(const UI_REGION& a, const UI_REGION& b)
+{
+    return {Min(a.left, b.left), Min(a.top, b.top), Max(a.right, b.right), Max(a.bottom, b.bottom)};
+}
 
 /// Clips a rectangle to the display's screen and, when given, to clip. True when something is left.
 bool ClipToScreen(const UI_DISPLAY& display, UI_REGION& rect, const UI_REGION* clip = nullptr);
