@@ -182,18 +182,22 @@ void UI_DATE::Format(std::uint32_t flags, std::string& text) const
     } else {
         parts[Month] = number(month, zeroFill && month < 10);
     }
-    std::string separator = Locale().dateSeparator;
-    if (flags & DateDash)
-        separator = "-";
-    else if (flags & DateSlash)
-        separator = "/";
-    std::string separators[2] = {separator, separator};
+    const std::string separator =
+        (flags & DateDash) ? std::string("-") : (flags & DateSlash) ? std::string("/") : Locale().dateSeparator;
+    std::string_view first = separator, second = separator;
     if (monthName) {
-        separators[0] = separators[1] = " ";
-        if (!(flags & DateText) && order[0] == Month) separators[1] = ", ";
+        first = second = " ";
+        if (!(flags & DateText) && order[0] == Month) second = ", ";
     }
-    if (flags & (DateDayName | DateShortDay)) text = std::string(kDayNames[weekDay - 1][(flags & DateShortDay) ? 0 : 1]) + " ";
-    text += parts[order[0]] + separators[0] + parts[order[1]] + separators[1] + parts[order[2]];
+    if (flags & (DateDayName | DateShortDay)) {
+        text = kDayNames[weekDay - 1][(flags & DateShortDay) ? 0 : 1];
+        text += ' ';
+    }
+    text += parts[order[0]];
+    text += first;
+    text += parts[order[1]];
+    text += second;
+    text += parts[order[2]];
     if (flags & DateUpperCase)
         for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }

@@ -65,9 +65,7 @@ void UI_TIME::Format(std::string& text, std::uint32_t flags) const
     const bool twelveHour = (flags & Time12Hour) || (loc.timeFormat == 0 && !(flags & Time24Hour));
     const bool pm = hours >= 12;
     if (twelveHour) hours = hours % 12 == 0 ? 12 : hours % 12;
-    std::string separator = loc.timeSeparator;
-    if (flags & TimeColon) separator = ":";
-    if (flags & TimeNoSeparator) separator.clear();
+    const std::string separator = (flags & TimeNoSeparator) ? std::string() : (flags & TimeColon) ? std::string(":") : loc.timeSeparator;
 
     char buffer[32];
     bool firstShown = true;
