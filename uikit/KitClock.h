@@ -10,6 +10,11 @@ struct KitNow {
     std::int32_t hundredths = 0;          ///< hundredths of a second since local midnight
 };
 
+/// Kit intervals, in hundredths of a second.
+constexpr std::int32_t kDoubleClick_h100 = 50;  ///< a second click within this is a double click
+constexpr std::int32_t kRepeat_h100 = 7;        ///< auto-repeat every this or more
+constexpr std::int32_t kBlink_h100 = 40;        ///< text cursor blink
+
 KitNow ReadKitClock();
 /// Replaces the wall clock (tests); an empty function restores it.
 void SetKitClock(std::function<KitNow()> clock);

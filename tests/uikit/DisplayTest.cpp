@@ -339,26 +339,58 @@ private:
 };
 }  // namespace
 
-TEST(DisplayModes, StepsDownUntilAModeIsTaken)
+namespace {
+/// Runs f with the program log written into a folder of its own; the log's text.
+template <class F>
+std::string LogOf(F f)
 {
-    // The program log is written in the working folder: a folder of this test's own.
     Logger::Release("");
     TempFolder folder("modes");
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
-    {
+    f();
+    Logger::Release("");
+    std::filesystem::current_path(previous);
+    return folder.Read("Orvanel.log");
+}
+
+/// Memory form whose window refuses the switch-away mode and both callbacks.
+class RefusingCallbacks : public MemoryGraphics {
+public:
+    bool SetSwitchMode(int) override { return false; }
+    bool SetDisplaySwitchCallback(void (*)()) override { return false; }
+    bool SetCloseButtonCallback(void (*)()) override { return false; }
+};
+}  // namespace
+
+TEST(DisplayModes, StepsDownUntilAModeIsTaken)
+{
+    const std::string log = LogOf([] {
         RefusingAbove library(800);
         Orvanel_Display display(library, 1024, 768, true);
         EXPECT_EQ(display.installed, 1);
         EXPECT_EQ(display.columns, 800);
         EXPECT_EQ(display.lines, 600);
         EXPECT_EQ(library.Width(library.Screen()), 800);
-    }
-    Logger::Release("");
-    std::filesystem::current_path(previous);
-    const std::string log = folder.Read("Orvanel.log");
+    });
     EXPECT_NE(log.find("Resolution not supported\nUnable to initialize 1024x768 windowed display mode\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Successfully initialized 800x600 windowed display mode"), std::string::npos);
+}
+
+TEST(DisplayModes, RefusedCallbacksAreLoggedAndTheDisplayGoesOn)
+{
+    const std::string log = LogOf([] {
+        RefusingCallbacks library;
+        Orvanel_Display display(library, 640, 480, false);
+        EXPECT_EQ(display.installed, 1);
+    });
+    const std::string stars(78, '*');
+    EXPECT_NE(log.find(stars + "\n***Unable to install Display Switch Callback.\n"
+                       "***Proceeding, but Orvanel3 might not refresh correctly if you Alt-Tab out and back.\n" + stars + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Display switch mode 4 refused"), std::string::npos);
+    EXPECT_NE(log.find("Unable to install the close button callback"), std::string::npos);
 }
 
 TEST(DisplayModesDeathTest, BelowTheSmallestModeIsFatal)
@@ -380,4 +412,53 @@ TEST(DisplayModes, OtherSizesAndFullScreenKeepTheirSize)
     EXPECT_EQ(display.lines, 768);
     EXPECT_EQ(library.SwitchMode(), 4);
     EXPECT_EQ(display.Screen().Width(), 1024);
+}
+
+namespace {
+/// Counts the drawing brackets the map copy opens.
+class CountingDisplay : public Orvanel_Display {
+public:
+    using Orvanel_Display::Orvanel_Display;
+    int BeginDraw(int screenId, int left, int top, int right, int bottom) override
+    {
+        bands.push_back({left, top, right, bottom});
+        return Orvanel_Display::BeginDraw(screenId, left, top, right, bottom);
+    }
+    std::vector<UI_REGION> bands;
+};
+}  // namespace
+
+TEST(MapDrawing, AHundredRowsAreCopiedInFourOverlappingBands)
+{
+    MemoryGraphics library;
+    CountingDisplay display(library, 640, 480, true);
+    display.DefineRegion(10, 20, 50, 219, 149);
+    ASSERT_EQ(display.BeginMapDraw({20, 50, 219, 149}), 1);
+    display.bands.clear();
+    ASSERT_EQ(display.EndMapDraw(10), 1);
+    ASSERT_EQ(display.bands.size(), 4u);
+    const int tops[] = {119, 89, 59, 50}, bottoms[] = {149, 119, 89, 59};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(display.bands[i].top, tops[i]) << i;
+        EXPECT_EQ(display.bands[i].bottom, bottoms[i]) << i;
+        EXPECT_EQ(display.bands[i].left, 20);
+        EXPECT_EQ(display.bands[i].right, 219);
+    }
+}
+
+TEST_F(MemoryDisplay, OffScreenRectanglesAndNullPalettesDrawNothing)
+{
+    RefreshScreen();
+    const auto copies = display->Screen().ScreenCopies();
+    const UI_PALETTE red = Colour(12);
+    display->DrawRectangle(kScreenIdAll, 700, 10, 800, 50, &red, 1, true);
+    display->DrawRectangle(kScreenIdAll, -50, -50, -1, -1, &red, 1, true);
+    display->DrawRectangle(kScreenIdAll, 10, 10, 50, 50, nullptr, 1, true);
+    display->DrawLine(kScreenIdAll, 10, 10, 50, 50, nullptr);
+    display->DrawEllipse(kScreenIdAll, 10, 10, 0, 0, 5, 5, nullptr);
+    display->DrawPolygon(kScreenIdAll, 0, nullptr, &red);
+    display->DrawBitmap(kScreenIdAll, 10, 10, 2, 2, nullptr);
+    RefreshScreen();
+    EXPECT_EQ(display->Screen().ScreenCopies(), copies);
+    EXPECT_EQ(BackPixel(10, 10), kBackground);
 }
