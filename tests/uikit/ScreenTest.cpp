@@ -90,7 +90,7 @@ protected:
         display = std::make_unique<Orvanel_Display>(*ScreenEnvironment::library, width, height, true);
         ASSERT_EQ(display->installed, 1);
         ASSERT_TRUE(reader.Connected());
-        window = reader.FindWindow(kTitle, kPatience);
+        window = reader.FindWindow(kTitle, width, height, kPatience);
         ASSERT_NE(window, 0u) << "no window titled " << kTitle;
     }
     void TearDown() override { display.reset(); }

@@ -22,29 +22,32 @@ XWindowReader::~XWindowReader()
     if (m_display) XCloseDisplay(D(m_display));
 }
 
-unsigned long XWindowReader::FindWindow(const std::string& title, std::chrono::milliseconds patience)
+unsigned long XWindowReader::FindWindow(const std::string& title, int width, int height, std::chrono::milliseconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (const unsigned long w = Search(DefaultRootWindow(D(m_display)), title)) return w;
+        if (const unsigned long w = Search(DefaultRootWindow(D(m_display)), title, width, height)) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;
 }
 
-unsigned long XWindowReader::Search(unsigned long w, const std::string& title)
+unsigned long XWindowReader::Search(unsigned long w, const std::string& title, int width, int height)
 {
     char* name = nullptr;
     if (XFetchName(D(m_display), w, &name) && name) {
-        const bool match = title == name;
+        const bool named = title == name;
         XFree(name);
-        if (match) return w;
+        XWindowAttributes a{};
+        if (named && XGetWindowAttributes(D(m_display), w, &a) && a.map_state == IsViewable && a.width == width &&
+            a.height == height)
+            return w;
     }
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     unsigned long found = 0;
     if (XQueryTree(D(m_display), w, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) found = Search(children[i], title);
+        for (unsigned i = 0; i < count && !found; ++i) found = Search(children[i], title, width, height);
         if (children) XFree(children);
     }
     return found;

@@ -16,8 +16,9 @@ public:
     XWindowReader& operator=(const XWindowReader&) = delete;
     bool Connected() const { return m_display != nullptr; }
 
-    /// The window with that title; waits for it to appear. 0 when it does not.
-    unsigned long FindWindow(const std::string& title, std::chrono::milliseconds patience);
+    /// The mapped window with that title and size (a window of an earlier test may linger); waits for it
+    /// to appear. 0 when it does not.
+    unsigned long FindWindow(const std::string& title, int width, int height, std::chrono::milliseconds patience);
     bool Pixel(unsigned long window, int x, int y, Rgb& out);
     /// Waits until the window shows the colour (each channel within 4) at (x, y); false with the last
     /// colour seen.
@@ -26,6 +27,6 @@ public:
     void SendDeleteWindow(unsigned long window);
 
 private:
-    unsigned long Search(unsigned long window, const std::string& title);
+    unsigned long Search(unsigned long window, const std::string& title, int width, int height);
     void* m_display;
 };
