@@ -132,3 +132,25 @@ TEST(AnimationFile, ChecksCompressedChunksAgainstThePicture)
         EXPECT_EQ(Check(file(c.type, c.data), error), c.good) << c.name << ": " << error;
     }
 }
+
+TEST(AnimationFile, SurvivesRandomDamage)
+{
+    // Byte flips and cuts anywhere: every answer is a clean yes or no (the sanitizers watch the reads).
+    animdata::Animation a;
+    a.frames = 2;
+    const std::string good = animdata::MakeAnimation(a);
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string b = good;
+        for (int flips = 1 + next() % 4; flips > 0; --flips) b[next() % b.size()] = static_cast<char>(next() >> 24);
+        if (i % 3 == 0) b.resize(next() % b.size());
+        std::string error;
+        if (!Check(b, error)) {
+            ++refused;
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
