@@ -1,0 +1,217 @@
+// The display on a real X window: a private Xvfb server, the screen form of the graphics library, and the
+// window read back through Xlib. Colours are compared with the palette, never glyph shapes.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "XWindowReader.h"
+#include "XvfbServer.h"
+#include "gameui/ApplicationClose.h"
+#include "gameui/ProgramPalettes.h"
+#include "support/AnimationTestData.h"
+#include "support/TempFolder.h"
+#include "uikit/OrvanelDisplay.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(20);
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+
+// Palette entries the tests draw with (0..255 values, as the program's palette holds them).
+constexpr int kBackground = 3, kRed = 40, kSky = 41, kText = 42;
+constexpr std::pair<int, Rgb> kPalette[] = {{kBackground, {0, 0, 96}}, {kRed, {255, 0, 0}}, {kSky, {0, 128, 255}}, {kText, {255, 255, 0}}};
+
+/// What the window shows for a program palette colour: 6-bit on the hardware, scaled so 63 is 255.
+Rgb Shown(Rgb c)
+{
+    auto scale = [](int v) { return (v / 4) * 255 / 63; };
+    return {scale(c.r), scale(c.g), scale(c.b)};
+}
+Rgb PaletteColour(int entry)
+{
+    for (const auto& [e, rgb] : kPalette)
+        if (e == entry) return rgb;
+    return {0, 0, 0};
+}
+
+/// One Xvfb and the library for the whole test program; the library goes before the server.
+class ScreenEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<XvfbServer>();
+        library = std::make_unique<ScreenGraphics>();
+    }
+    void TearDown() override
+    {
+        library.reset();
+        server.reset();
+    }
+    static inline std::unique_ptr<XvfbServer> server;
+    static inline std::unique_ptr<ScreenGraphics> library;
+};
+[[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new ScreenEnvironment);
+
+/// Runs a command without a shell; its exit status.
+int RunCommand(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ScreenDisplay : public testing::TestWithParam<std::pair<int, int>> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ScreenEnvironment::library);
+        ScreenBackgroundPalette() = UI_PALETTE{1, kBackground, kBackground, 1, 1, kBackground, kBackground};
+        for (const auto& [entry, rgb] : kPalette) {
+            ProgramPalette()[4 * entry] = static_cast<std::uint8_t>(rgb.r);
+            ProgramPalette()[4 * entry + 1] = static_cast<std::uint8_t>(rgb.g);
+            ProgramPalette()[4 * entry + 2] = static_cast<std::uint8_t>(rgb.b);
+        }
+        ProgramPalette()[3] = 0;  // not converted yet
+        const auto [width, height] = GetParam();
+        display = std::make_unique<Orvanel_Display>(*ScreenEnvironment::library, width, height, true);
+        ASSERT_EQ(display->installed, 1);
+        ASSERT_TRUE(reader.Connected());
+        window = reader.FindWindow(kTitle, width, height, kPatience);
+        ASSERT_NE(window, 0u) << "no window titled " << kTitle;
+    }
+    void TearDown() override { display.reset(); }
+
+    void ExpectShows(int x, int y, int entry)
+    {
+        Rgb seen{};
+        const Rgb want = Shown(PaletteColour(entry));
+        EXPECT_TRUE(reader.WaitForColour(window, x, y, want, seen, kPatience))
+            << "at " << x << "," << y << " want " << want.r << "," << want.g << "," << want.b << " saw " << seen.r << ","
+            << seen.g << "," << seen.b;
+    }
+
+    std::unique_ptr<Orvanel_Display> display;
+    XWindowReader reader;
+    unsigned long window = 0;
+};
+}  // namespace
+
+TEST_P(ScreenDisplay, FilledRegionsAndTextShowTheirPaletteColours)
+{
+    const int w = display->columns, h = display->lines;
+    ExpectShows(0, 0, kBackground);
+    ExpectShows(w - 1, h - 1, kBackground);
+
+    display->DefineRegion(10, 0, 0, w / 2 - 1, h / 2 - 1);
+    display->DefineRegion(20, w / 4, h / 4, w - 1, h - 1);
+    const UI_PALETTE red{1, kRed, kRed, 15, 1, kRed, kRed};
+    const UI_PALETTE sky{1, kSky, kSky, 15, 1, kSky, kSky};
+    display->DrawRectangle(10, 0, 0, w - 1, h - 1, &red, 0, true);
+    display->DrawRectangle(20, 0, 0, w - 1, h - 1, &sky, 0, true);
+    // A text on a filled box: the box in its background colour, an underline in the text colour.
+    const UI_PALETTE text{1, kText, kRed, 15, 1, kText, kRed};
+    display->DrawText(10, 8, 8, "&File", &text, -1, true);
+    RefreshScreen();
+
+    ExpectShows(0, 0, kRed);
+    ExpectShows(w / 4 - 1, h / 2 - 1, kRed);
+    ExpectShows(w / 4, h / 4, kSky);
+    ExpectShows(w - 1, h - 1, kSky);
+    ExpectShows(8, 8 + 13, kText);  // the hot key's underline
+    ExpectShows(15, 8 + 13, kText);
+    ExpectShows(16, 8 + 12, kRed);  // "ile" has no pixel on the cell's bottom row
+}
+
+TEST_P(ScreenDisplay, TheCloseButtonSetsThePendingClose)
+{
+    TakePendingApplicationClose();
+    reader.SendDeleteWindow(window);
+    const auto deadline = Clock::now() + kPatience;
+    while (!ApplicationClosePending() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(TakePendingApplicationClose());
+}
+
+TEST_P(ScreenDisplay, AKeyStopsAnAnimation)
+{
+    TempFolder folder("anim");
+    animdata::Animation a;
+    a.frames = 1000;
+    a.speed_ms = 40;  // 40 seconds when nothing stops it
+    const std::string file = folder.Write("intro.flc", animdata::MakeAnimation(a));
+
+    std::atomic<bool> done{false};
+    const std::string id = std::to_string(window);
+    std::thread presser([&] {
+        // Keeps pressing until the playback has ended (the first press may come before it starts).
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!done && Clock::now() < deadline) {
+            RunCommand({"xdotool", "mousemove", "--window", id, "5", "5"});
+            RunCommand({"xdotool", "key", "--window", id, "space"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const auto start = Clock::now();
+    const int result = display->PlayAnimationInRect(10, 10, 10 + a.width, 10 + a.height, file);
+    done = true;
+    presser.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(35));
+}
+
+TEST_P(ScreenDisplay, AnimationFilesPlayOrAreRefused)
+{
+    TempFolder folder("anim");
+    animdata::Animation a;
+    a.frames = 3;
+    const std::string bytes = animdata::MakeAnimation(a);
+    const std::string file = folder.Write("intro.flc", bytes);
+    GfxBitmap* back = display->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    GraphicsLibrary& lib = *ScreenEnvironment::library;
+
+    EXPECT_EQ(display->PlayAnimationInRect(10, 10, 10 + a.width, 10 + a.height, file), 0);
+    EXPECT_EQ(lib.GetPixel(back, 11, 10), a.firstColour + 2);  // the last frame stays
+
+    ASSERT_EQ(display->ShowAnimationFrame(100, folder.Dir() + "INTRO.FLC", 50, 8, 4), 0);
+    EXPECT_EQ(lib.GetPixel(back, 100, 50), 1);
+    EXPECT_EQ(lib.GetPixel(back, 101, 50), a.firstColour);
+    EXPECT_EQ(lib.GetPixel(back, 107, 53), a.firstColour);
+    EXPECT_EQ(lib.GetPixel(back, 108, 50), kBackground);
+
+    const std::string damaged[] = {bytes.substr(0, 100), bytes.substr(0, bytes.size() - 5), std::string(400, 'x')};
+    int k = 0;
+    for (const std::string& d : damaged) {
+        SCOPED_TRACE(k);
+        const std::string bad = folder.Write("bad" + std::to_string(k++) + ".flc", d);
+        EXPECT_EQ(display->PlayAnimationInRect(200, 10, 200 + a.width, 10 + a.height, bad), -1);
+        EXPECT_EQ(display->ShowAnimationFrame(200, bad, 100, 8, 4), -1);
+        EXPECT_EQ(lib.GetPixel(back, 201, 10), kBackground);
+        EXPECT_EQ(lib.GetPixel(back, 201, 100), kBackground);
+    }
+    EXPECT_EQ(display->PlayAnimationInRect(10, 10, 42, 26, folder.File("missing.flc")), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windowed, ScreenDisplay, testing::Values(std::pair{640, 480}, std::pair{1024, 768}),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+TEST(ScreenModes, FullScreenOpensToo)
+{
+    ASSERT_TRUE(ScreenEnvironment::library);
+    Orvanel_Display display(*ScreenEnvironment::library, 800, 600, false);
+    EXPECT_EQ(display.installed, 1);
+    EXPECT_EQ(display.columns, 800);
+    EXPECT_EQ(display.lines, 600);
+}

@@ -1,0 +1,336 @@
+// The graphics library itself: the only file that sees its headers (its globals and key macros would
+// otherwise reach the whole kit).
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "uikit/AnimationFile.h"
+#include "uikit/GraphicsLibrary.h"
+#include "platform/Paths.h"
+
+namespace {
+BITMAP* B(GfxBitmap* b)
+{
+    return reinterpret_cast<BITMAP*>(b);
+}
+const BITMAP* B(const GfxBitmap* b)
+{
+    return reinterpret_cast<const BITMAP*>(b);
+}
+GfxBitmap* G(BITMAP* b)
+{
+    return reinterpret_cast<GfxBitmap*>(b);
+}
+
+/// The library starts once per process, in one form.
+enum class Installed { None, Memory, Screen };
+Installed g_installed = Installed::None;
+std::mutex g_installLock;
+
+/// Checked file name for the library, or empty when the file must not be played.
+std::string PlayableFile(const std::string& file)
+{
+    AnimationFileInfo info;
+    std::string error;
+    const std::string native = plat::ToNativePath(file);
+    if (!CheckAnimationFileAt(native, info, error)) return {};
+    return native;
+}
+
+void ToLibraryPalette(const std::uint8_t* rgbx, PALETTE out)
+{
+    for (int i = 0; i < PAL_SIZE; ++i) {
+        out[i].r = static_cast<unsigned char>(rgbx[4 * i] & 63);
+        out[i].g = static_cast<unsigned char>(rgbx[4 * i + 1] & 63);
+        out[i].b = static_cast<unsigned char>(rgbx[4 * i + 2] & 63);
+        out[i].filler = rgbx[4 * i + 3];
+    }
+}
+}  // namespace
+
+// ---- drawing on memory bitmaps ----
+
+GfxBitmap* AllegroGraphics::CreateBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0) return nullptr;
+    return G(create_bitmap_ex(8, width, height));
+}
+
+GfxBitmap* AllegroGraphics::CreateSubBitmap(GfxBitmap* parent, int x, int y, int width, int height)
+{
+    if (!parent || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > B(parent)->w || y + height > B(parent)->h)
+        return nullptr;
+    return G(create_sub_bitmap(B(parent), x, y, width, height));
+}
+
+void AllegroGraphics::DestroyBitmap(GfxBitmap* bitmap)
+{
+    if (bitmap) destroy_bitmap(B(bitmap));
+}
+
+int AllegroGraphics::Width(const GfxBitmap* bitmap) const
+{
+    return bitmap ? B(bitmap)->w : 0;
+}
+
+int AllegroGraphics::Height(const GfxBitmap* bitmap) const
+{
+    return bitmap ? B(bitmap)->h : 0;
+}
+
+void AllegroGraphics::Clear(GfxBitmap* bitmap, int colour)
+{
+    clear_to_color(B(bitmap), colour);
+}
+
+void AllegroGraphics::SetClip(GfxBitmap* bitmap, int left, int top, int right, int bottom)
+{
+    set_clip_rect(B(bitmap), left, top, right, bottom);
+}
+
+int AllegroGraphics::GetPixel(const GfxBitmap* bitmap, int x, int y) const
+{
+    return getpixel(const_cast<BITMAP*>(B(bitmap)), x, y);
+}
+
+void AllegroGraphics::PutPixel(GfxBitmap* bitmap, int x, int y, int colour)
+{
+    putpixel(B(bitmap), x, y, colour);
+}
+
+void AllegroGraphics::SetDrawMode(GfxDrawMode mode, GfxBitmap* pattern)
+{
+    switch (mode) {
+        case GfxDrawMode::Solid: drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0); break;
+        case GfxDrawMode::Xor: drawing_mode(DRAW_MODE_XOR, nullptr, 0, 0); break;
+        case GfxDrawMode::MaskedPattern: drawing_mode(DRAW_MODE_MASKED_PATTERN, B(pattern), 0, 0); break;
+    }
+}
+
+void AllegroGraphics::Line(GfxBitmap* b, int x1, int y1, int x2, int y2, int colour)
+{
+    line(B(b), x1, y1, x2, y2, colour);
+}
+
+void AllegroGraphics::Rect(GfxBitmap* b, int left, int top, int right, int bottom, int colour)
+{
+    rect(B(b), left, top, right, bottom, colour);
+}
+
+void AllegroGraphics::RectFill(GfxBitmap* b, int left, int top, int right, int bottom, int colour)
+{
+    rectfill(B(b), left, top, right, bottom, colour);
+}
+
+void AllegroGraphics::Ellipse(GfxBitmap* b, int x, int y, int rx, int ry, int colour)
+{
+    ellipse(B(b), x, y, rx, ry, colour);
+}
+
+void AllegroGraphics::Polygon(GfxBitmap* b, int count, const int* xy, int colour)
+{
+    if (count >= 2) polygon(B(b), count, xy, colour);
+}
+
+void AllegroGraphics::Text(GfxBitmap* b, const char* text, int x, int y, int colour)
+{
+    textout_ex(B(b), font, text, x, y, colour, -1);
+}
+
+int AllegroGraphics::FontHeight() const
+{
+    return text_height(font);
+}
+
+void AllegroGraphics::Blit(GfxBitmap* from, GfxBitmap* to, int fromX, int fromY, int toX, int toY, int width, int height)
+{
+    blit(B(from), B(to), fromX, fromY, toX, toY, width, height);
+}
+
+void AllegroGraphics::MaskedBlit(GfxBitmap* from, GfxBitmap* to, int fromX, int fromY, int toX, int toY, int width, int height)
+{
+    masked_blit(B(from), B(to), fromX, fromY, toX, toY, width, height);
+}
+
+// ---- memory form ----
+
+MemoryGraphics::MemoryGraphics()
+{
+    std::lock_guard guard(g_installLock);
+    if (g_installed == Installed::None) {
+        if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0) throw std::runtime_error(allegro_error);
+        g_installed = Installed::Memory;
+    }
+    set_color_depth(8);
+}
+
+MemoryGraphics::~MemoryGraphics()
+{
+    DestroyBitmap(m_screen);
+}
+
+bool MemoryGraphics::SetMode(int width, int height, bool)
+{
+    GfxBitmap* screen = CreateBitmap(width, height);
+    if (!screen) {
+        m_error = "Unable to create a memory screen";
+        return false;
+    }
+    DestroyBitmap(m_screen);
+    m_screen = screen;
+    Clear(m_screen, 0);
+    return true;
+}
+
+bool MemoryGraphics::SetSwitchMode(int mode)
+{
+    m_switchMode = mode;
+    return true;
+}
+
+bool MemoryGraphics::SetDisplaySwitchCallback(void (*callback)())
+{
+    m_switchIn = callback;
+    return true;
+}
+
+bool MemoryGraphics::SetCloseButtonCallback(void (*callback)())
+{
+    m_close = callback;
+    return true;
+}
+
+void MemoryGraphics::SetPalette(const std::uint8_t* rgbx)
+{
+    std::memcpy(m_palette, rgbx, sizeof m_palette);
+}
+
+// Playback and decoding need the library's timer, which only the screen form installs.
+int MemoryGraphics::PlayAnimation(const std::string&, GfxBitmap*, int (*)())
+{
+    return -1;
+}
+
+bool MemoryGraphics::ShowFirstFrame(const std::string&, GfxBitmap*, int, int, int, int)
+{
+    return false;
+}
+
+// ---- screen form ----
+
+ScreenGraphics::ScreenGraphics()
+{
+    std::lock_guard guard(g_installLock);
+    if (g_installed == Installed::Memory) throw std::runtime_error("graphics library already started without a screen");
+    if (g_installed == Installed::None) {
+        if (install_allegro(SYSTEM_AUTODETECT, &errno, std::atexit) != 0) throw std::runtime_error(allegro_error);
+        install_timer();
+        install_keyboard();
+        install_mouse();
+        g_installed = Installed::Screen;
+    }
+    set_color_depth(8);
+}
+
+ScreenGraphics::~ScreenGraphics()
+{
+    // Closes the window while the X server is still there (the library's own exit handler would run
+    // after it may have gone).
+    std::lock_guard guard(g_installLock);
+    allegro_exit();
+    g_installed = Installed::None;
+}
+
+bool ScreenGraphics::SetMode(int width, int height, bool windowed)
+{
+    set_color_depth(8);
+    return set_gfx_mode(windowed ? GFX_AUTODETECT_WINDOWED : GFX_AUTODETECT, width, height, 0, 0) == 0;
+}
+
+std::string ScreenGraphics::LastError() const
+{
+    return allegro_error;
+}
+
+bool ScreenGraphics::SetSwitchMode(int mode)
+{
+    return set_display_switch_mode(mode) == 0;
+}
+
+bool ScreenGraphics::SetDisplaySwitchCallback(void (*callback)())
+{
+    return set_display_switch_callback(SWITCH_IN, callback) == 0;
+}
+
+bool ScreenGraphics::SetCloseButtonCallback(void (*callback)())
+{
+    return set_close_button_callback(callback) == 0;
+}
+
+void ScreenGraphics::SetTitle(const std::string& title)
+{
+    set_window_title(title.c_str());
+}
+
+void ScreenGraphics::SetPalette(const std::uint8_t* rgbx)
+{
+    PALETTE palette;
+    ToLibraryPalette(rgbx, palette);
+    set_palette(palette);
+}
+
+GfxBitmap* ScreenGraphics::Screen()
+{
+    return G(screen);
+}
+
+void ScreenGraphics::AcquireScreen()
+{
+    acquire_screen();
+}
+
+void ScreenGraphics::ReleaseScreen()
+{
+    release_screen();
+}
+
+int ScreenGraphics::PlayAnimation(const std::string& file, GfxBitmap* target, int (*stop)())
+{
+    const std::string native = PlayableFile(file);
+    if (native.empty() || !target) return -1;
+    return play_fli(native.c_str(), B(target), 0, stop) == FLI_OK ? 0 : -1;
+}
+
+bool ScreenGraphics::ShowFirstFrame(const std::string& file, GfxBitmap* target, int x, int y, int width, int height)
+{
+    const std::string native = PlayableFile(file);
+    if (native.empty() || open_fli(native.c_str()) != FLI_OK) return false;
+    const bool ok = next_fli_frame(0) == FLI_OK && fli_bitmap;
+    if (ok) blit(fli_bitmap, B(target), 0, 0, x, y, width, height);
+    close_fli();
+    return ok;
+}
+
+void ScreenGraphics::ClearKeys()
+{
+    clear_keybuf();
+}
+
+bool ScreenGraphics::KeyWaiting()
+{
+    return keypressed() != 0;
+}
+
+int ScreenGraphics::MouseButtons()
+{
+    return mouse_b;
+}
+
+void ScreenGraphics::PollMouse()
+{
+    poll_mouse();
+}
