@@ -121,20 +121,33 @@ bool GameEventManager::ProcessNext(std::uint32_t now)
     if (m_intake.Count() != 0) MergeIntake();
     if (!head || !head->IsDue(now)) return true;
     Remove(head, false);
+    // The Remove record carries the event as it left the queue, before its handler changed it, so a
+    // block played backwards puts it back as it was.
+    std::string leaving;
+    if (head->GetSerial() != 0 && RecordsRemovals()) {
+        ByteWriter w;
+        head->Write(w);
+        leaving = w.Data();
+    }
+    const std::uint32_t serial = head->GetSerial();
+    const auto writeRemove = [&] {
+        if (leaving.empty()) return;
+        ThreadSafe guard(m_queueLock);
+        m_records.u8(static_cast<std::uint8_t>(EventRecordKind::Remove));
+        m_records.u32(serial);
+        m_records.bytes(leaving);
+    };
     if (head->HandleEvent()) {
         if (!head->IsDue(now)) {
             ThreadSafe guard(m_queueLock);
-            WriteRemoveRecord(*head);
+            writeRemove();
             Schedule(head, true);
         } else {
             // Left due: back behind its time's events, silently; a later call handles it again.
             Schedule(head, false);
         }
     } else {
-        {
-            ThreadSafe guard(m_queueLock);
-            WriteRemoveRecord(*head);
-        }
+        writeRemove();
         delete head;
     }
     return false;
