@@ -19,6 +19,12 @@ constexpr std::uint32_t kSlots = 15;
 constexpr std::uint32_t kMaxNetworkStep_s = 255;
 }  // namespace
 
+void ArenaUnitList::Remove(Unit* e)
+{
+    if (e) m_world.ForgetUnit(*e);
+    IDListOfFileMgr<Unit>::Remove(e);
+}
+
 Arena::Arena(Session& session)
     : m_session(session),
       m_step_s(TimeCompression().executionUnit_s),
@@ -57,7 +63,7 @@ bool Arena::Tick(std::uint32_t now_ms)
 {
     if (m_phase > kClock) return false;
     bool pacedSecond = false;
-    if (RunPhase(now_ms, pacedSecond)) m_phase = m_phase == kClock ? kMovement : static_cast<std::uint8_t>(m_phase + 1);
+    if (RunPhase(now_ms, pacedSecond)) m_phase = m_phase == kClock ? std::uint8_t{kMovement} : static_cast<std::uint8_t>(m_phase + 1);
     return pacedSecond;
 }
 

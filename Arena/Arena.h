@@ -16,7 +16,18 @@
 #include "sensors/Network.h"
 #include "sensors/SonarData.h"
 
+class Arena;
 class Session;
+
+/// The world's unit list: a unit taken out moves the tick's cursors off it first.
+class ArenaUnitList : public IDListOfFileMgr<Unit> {
+public:
+    explicit ArenaUnitList(Arena& world) : m_world(world) {}
+    void Remove(Unit* e) override;
+
+private:
+    Arena& m_world;
+};
 
 class Arena {
 public:
@@ -131,7 +142,7 @@ private:
     SonarDataRef m_sonar;
     Datatype<std::uint32_t> gameTime;     // game seconds since the start date
     GameEventManager m_events;
-    IDListOfFileMgr<Unit> m_units;
+    ArenaUnitList m_units{*this};
     IDListOfFileMgr<Network> m_networks;
     Datatype<std::uint16_t> currentNetworkId;
     Network* m_networkCursor = nullptr;   // set in phase 5, walked in phase 6
