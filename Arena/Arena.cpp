@@ -295,6 +295,7 @@ void Arena::ApplyClockReset()
     const std::uint32_t shift = gameTime;
     gameTime = 0;
     for (GameEvent* e = m_events.First(); e; e = e->Next()) e->ResetTime(shift);
+    m_events.RebuildIndex();
     m_currentDate.Set(m_startDate);
     fifteenSecondMark = 0;
     RefreshView(1);

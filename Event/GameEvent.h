@@ -52,4 +52,8 @@ protected:
     Datatype<std::uint32_t> time;
     /// Number under which the event travels in the replay record stream; 0 until first recorded.
     Datatype<std::uint32_t> serial;
+
+private:
+    friend class GameEventManager;
+    std::uint32_t m_queuedTime = 0;  // the time the queue placed it by (its index key)
 };

@@ -80,6 +80,7 @@ void GameEventManager::Schedule(GameEvent* e, bool record)
 void GameEventManager::Insert(GameEvent* e)
 {
     const std::uint32_t t = e->GetTime();
+    e->m_queuedTime = t;
     if (t == 0) {
         if (m_marker) m_queue.InsertAfter(e, m_marker);
         else m_queue.InsertHead(e);
@@ -88,6 +89,11 @@ void GameEventManager::Insert(GameEvent* e)
     } else if (t >= m_latest) {
         m_queue.Append(e);
         m_latest = t;
+    } else if (m_indexed) {
+        // In an ordered queue every rule below ends behind the last event whose time is <= t.
+        auto it = m_lastOfTime.upper_bound(t);
+        if (it == m_lastOfTime.begin()) m_queue.InsertHead(e);
+        else m_queue.InsertAfter(e, std::prev(it)->second);
     } else if (t > static_cast<std::uint32_t>(Now() + m_latest.Get()) / 2) {
         GameEvent* at = m_queue.Last();
         while (at && at->GetTime() > t) at = at->Prev();
@@ -103,6 +109,31 @@ void GameEventManager::Insert(GameEvent* e)
             m_latest = t;
         }
     }
+    if (m_indexed) {
+        GameEvent*& last = m_lastOfTime[t];
+        if (!last || last->Next() == e) last = e;
+    }
+}
+
+void GameEventManager::Unindex(GameEvent* e)
+{
+    if (!m_indexed) return;
+    const auto it = m_lastOfTime.find(e->m_queuedTime);
+    if (it == m_lastOfTime.end() || it->second != e) return;
+    GameEvent* prev = e->Prev();
+    if (prev && prev->m_queuedTime == e->m_queuedTime) it->second = prev;
+    else m_lastOfTime.erase(it);
+}
+
+void GameEventManager::RebuildIndex()
+{
+    ThreadSafe guard(m_queueLock);
+    m_lastOfTime.clear();
+    for (GameEvent* e = m_queue.First(); e; e = e->Next()) {
+        e->m_queuedTime = e->GetTime();
+        m_lastOfTime[e->m_queuedTime] = e;
+    }
+    m_indexed = true;
 }
 
 void GameEventManager::MergeIntake()
@@ -160,6 +191,7 @@ void GameEventManager::Remove(GameEvent* e, bool record)
     if (e == m_queue.Last()) m_latest = e->Prev() ? e->Prev()->GetTime() : 0;
     if (e == m_marker) m_marker = e->Prev();
     if (record) WriteRemoveRecord(*e);
+    Unindex(e);
     m_queue.Remove(e);
 }
 
@@ -196,11 +228,13 @@ bool GameEventManager::Load(ByteReader& r, const FormatVersion& fileVersion, boo
     ListOf<GameEvent> read;
     if (!ReadEventList(r, read, fileVersion, readingScenario)) return false;
     ThreadSafe guard(m_queueLock);
+    m_indexed = false;  // the rules walk the list while it is out of order
     while (GameEvent* e = read.First()) {
         read.Remove(e);
         m_queue.Append(e);
     }
     SortAfterLoad();
+    RebuildIndex();
     for (GameEvent* e = m_queue.First(); e; e = e->Next()) {
         if (e->GetTime() == 0) m_marker = e;
         if (m_nextSerial == 0) m_nextSerial = 1;
@@ -246,6 +280,7 @@ void GameEventManager::Clear()
     {
         ThreadSafe guard(m_queueLock);
         m_queue.RemoveAll();
+        m_lastOfTime.clear();
         // The marker would dangle: whatever is scheduled after a clear starts a fresh order.
         m_marker = nullptr;
         m_latest.SetRaw(0);

@@ -7,6 +7,7 @@
 // Queue order: time-0 events first in scheduling order (the marker on the last of them), then ascending
 // time, equal times first in first out; latest = time of the last event.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,9 @@ public:
     /// The intake of a publication's payload bytes (what ProcessMessage does with them).
     bool TakeInPublication(std::string_view payload);
 
+    /// After the times of queued events were shifted together (the editors' clock reset).
+    void RebuildIndex();
+
     GameEvent* First() const { return m_queue.First(); }
     GameEvent* Last() const { return m_queue.Last(); }
     std::uint32_t Count() const { return m_queue.Count(); }
@@ -84,6 +88,7 @@ private:
     void Insert(GameEvent* e);
     void MergeIntake();
     void SortAfterLoad();
+    void Unindex(GameEvent* e);
     std::uint32_t Now() const { return m_gameTime ? m_gameTime->Get() : 0; }
 
     bool m_closing = false;
@@ -98,4 +103,8 @@ private:
     Session* m_owner;                        // borrowed
     const Datatype<std::uint32_t>* m_gameTime;  // borrowed: the world's game time
     ISubscriber* m_subscriber = nullptr;     // owned
+    // The last queued event of every time: where the walks of the insertion rules would stop, found
+    // without walking. Not used while a loaded list is being put in order.
+    std::map<std::uint32_t, GameEvent*> m_lastOfTime;
+    bool m_indexed = true;
 };

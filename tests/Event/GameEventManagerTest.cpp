@@ -92,6 +92,48 @@ TEST_F(QueueTest, RandomSchedulesKeepTheOrderAndFirstInFirstOut)
     ExpectInvariants();
 }
 
+// Schedules with many equal times, removals from anywhere and handling, against a plain model: the
+// queue is always the events in time order, each behind those scheduled earlier at its time.
+TEST_F(QueueTest, MixedOperationsMatchAModelQueue)
+{
+    std::mt19937 gen(19);
+    std::vector<std::pair<std::uint32_t, std::string>> model;
+    std::vector<std::pair<std::string, ProbeEvent*>> queued;  // names kept apart: handled events are gone
+    std::uint32_t now = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned op = gen() % 10;
+        if (op < 6) {
+            const std::uint32_t t = gen() % 4 == 0 ? 0 : now + gen() % 30;
+            const std::string name = "e" + std::to_string(i);
+            auto* p = Probe(name, t);
+            queue.Schedule(p, false);
+            queued.emplace_back(name, p);
+            auto at = std::upper_bound(model.begin(), model.end(), t, [](std::uint32_t v, auto& m) { return v < m.first; });
+            model.insert(at, {t, name});
+        } else if (op < 8 && !queued.empty()) {
+            const std::size_t k = gen() % queued.size();
+            auto [name, p] = queued[k];
+            queue.Remove(p, false);
+            model.erase(std::find_if(model.begin(), model.end(), [&](auto& m) { return m.second == name; }));
+            queued.erase(queued.begin() + static_cast<std::ptrdiff_t>(k));
+            delete p;
+        } else {
+            now += gen() % 5;
+            if (!queue.ProcessNext(now)) {
+                const std::string name = handled.back();
+                model.erase(model.begin());
+                queued.erase(std::find_if(queued.begin(), queued.end(), [&](auto& q) { return q.first == name; }));
+            }
+        }
+        if (i % 50 == 0) {
+            Names want;
+            for (auto& [t, n] : model) want.push_back(n);
+            ASSERT_EQ(QueueNames(queue.First()), want) << "after operation " << i;
+            ExpectInvariants();
+        }
+    }
+}
+
 TEST_F(QueueTest, AnEventInThePastIsPlacedByTimeAndHandledNext)
 {
     clock = 1000;
