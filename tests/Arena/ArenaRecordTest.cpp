@@ -38,7 +38,7 @@ TEST_F(ArenaRecordTest, TheWorldsPiecesReadBackStoppedWithTheStoredCompression)
     ByteWriter again;
     World().SetTimeCompression(300);
     ASSERT_TRUE(World().Write(again));
-    EXPECT_EQ(Hex(again.Data()), Hex(w.Data()));
+    EXPECT_EQ(HexBytes(again.Data()), HexBytes(w.Data()));
 
     // A stopped world stores the dial value.
     World().SetTimeCompression(0);
@@ -82,7 +82,7 @@ TEST_F(ArenaRecordTest, ChangeFramesPlayForwardAndBack)
         while (World().GetPhase() != Arena::kMovement) World().Tick(now += 1000);
     }
     const std::uint32_t endTime = World().GameTime() - 15;  // the last frame was written before phase 11
-    const std::string endQueue = Hex([&] {
+    const std::string endQueue = HexBytes([&] {
         ByteWriter q;
         World().Events().Save(q);
         return q.Data();
@@ -97,7 +97,7 @@ TEST_F(ArenaRecordTest, ChangeFramesPlayForwardAndBack)
     EXPECT_EQ(World().GameTime(), endTime);
     ByteWriter q;
     World().Events().Save(q);
-    EXPECT_EQ(Hex(q.Data()), endQueue);
+    EXPECT_EQ(HexBytes(q.Data()), endQueue);
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         ByteReader r(*it);
         ASSERT_TRUE(World().ReadChangeFrame(r, false, FormatVersion()));

@@ -45,7 +45,7 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             EXPECT_EQ(back->GetTime(), 1234u);
             ByteWriter second;
             back->Write(second);
-            EXPECT_EQ(Hex(second.Data()), Hex(first.Data()));
+            EXPECT_EQ(HexBytes(second.Data()), HexBytes(first.Data()));
             // Every cut of the stream form fails the reader.
             for (std::size_t n = 1; n < first.Size(); ++n) {
                 ByteReader cut(std::string_view(first.Data()).substr(0, n));

@@ -191,7 +191,7 @@ TEST_F(QueueTest, ARescheduledEventLeavesAndComesBackUnderOneSerial)
     ByteWriter block;
     queue.WriteRecords(block);
     // Remove(serial 1, event at 100), Schedule(serial 1, event at 160), End.
-    EXPECT_EQ(Hex(block.Data()), "01 01 00 00 00 43 64 00 00 00 00 01 00 00 00 43 a0 00 00 00 02");
+    EXPECT_EQ(HexBytes(block.Data()), "01 01 00 00 00 43 64 00 00 00 00 01 00 00 00 43 A0 00 00 00 02");
     EXPECT_EQ(queue.NextSerial(), 2u);
 }
 
@@ -201,10 +201,10 @@ TEST_F(QueueTest, ScheduleRecordBytesOfATimesUpEvent)
     queue.Schedule(new TimesUpEvent(900), true);
     ByteWriter w;
     queue.WriteRecords(w);
-    EXPECT_EQ(Hex(w.Data()), "00 01 00 00 00 49 84 03 00 00 02");
+    EXPECT_EQ(HexBytes(w.Data()), "00 01 00 00 00 49 84 03 00 00 02");
     ByteWriter empty;
     queue.WriteRecords(empty);
-    EXPECT_EQ(Hex(empty.Data()), "02");
+    EXPECT_EQ(HexBytes(empty.Data()), "02");
 }
 
 TEST_F(QueueTest, NothingIsRecordedWhileNotRecordingAndNoRemovalsWhileReplaying)
@@ -350,7 +350,7 @@ TEST_F(QueueTest, SaveThenLoadGivesTheSameBytes)
     ASSERT_TRUE(other.Load(r, FormatVersion()));
     ByteWriter second;
     ASSERT_TRUE(other.Save(second));
-    EXPECT_EQ(Hex(second.Data()), Hex(first.Data()));
+    EXPECT_EQ(HexBytes(second.Data()), HexBytes(first.Data()));
 }
 
 // Forward then backward leaves the queue as it was: a plain schedule, a handled event and a requeue.

@@ -29,7 +29,7 @@ TEST_F(TimeControlTest, DefaultAlarmBytes)
     std::unique_ptr<AlarmEvent> alarm(AlarmEvent::MakeDefault());
     ByteWriter w;
     alarm->Write(w);
-    EXPECT_EQ(Hex(w.Data()), "46 01 84 03 01 00 84 03 00 00");
+    EXPECT_EQ(HexBytes(w.Data()), "46 01 84 03 01 00 84 03 00 00");
 }
 
 TEST_F(TimeControlTest, AFreshAlarmCatchesUpAfterALoadOneFiringPerHandling)

@@ -12,6 +12,7 @@
 #include "Arena/SessionSettings.h"
 #include "Arena/TimeCompression.h"
 #include "common/DiagnosticHandlers.h"
+#include "support/HexBytes.h"
 
 class WorldFixture : public ::testing::Test {
 protected:
@@ -47,16 +48,3 @@ protected:
     std::unique_ptr<Session> session;
     std::vector<std::string> errors;
 };
-
-/// Bytes as "00 01 ff" for readable comparisons.
-inline std::string Hex(const std::string& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
