@@ -90,6 +90,11 @@ TEST_F(TimeControlTest, VictoryTimerRequeuesItselfAMinuteLater)
     EXPECT_EQ(World().Events().First()->GetTime(), 1u);
     HandleDue(1);
     EXPECT_EQ(World().Events().First()->GetTime(), 61u);
+
+    settings.autoRun = true;  // automatic runs have no victory timer
+    MakeSession();
+    World().StartVictoryTimer();
+    EXPECT_EQ(World().Events().Count(), 0u);
 }
 
 TEST_F(TimeControlTest, DeleteNetworkLeavesANetworkThatGainedAMember)
