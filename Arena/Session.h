@@ -1,10 +1,11 @@
 #pragma once
-// The running game's session: for now the fields the core library reads (state, replay flags, world
-// lock, record-channel mask, input/output mode, file version, scenario header,
-// difficulty option). The map, weather and
-// world join when their subsystems exist.
+// One game: the scenario or saved game being played, or a replay being watched. It owns the scenario
+// header, the map, the path planner, the world and the weather, names the session's output files, and
+// runs one step of the game per main-loop pass (Cycle).
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Arena/ScenarioHeader.h"
 #include "Map/Map.h"
@@ -12,8 +13,14 @@
 #include "common/Datatype.h"
 #include "common/FormatVersion.h"
 #include "common/MemberChangeTracker.h"
+#include "common/NameString.h"
 #include "common/Weather.h"
 #include "zephlib/MPCriticalSection.h"
+
+class Arena;
+class IPublisher;
+class Navigator;
+class ReplayFrameSource;
 
 class Session {
 public:
@@ -21,16 +28,29 @@ public:
     static constexpr std::uint32_t kStateLoaded = 4;  // a scenario or saved game is completely loaded
 
     enum class IoMode : std::uint32_t { Idle = 0, ReadingScenario = 1, ReadingOrSaving = 2, WritingChanges = 3 };
+    enum class PlaybackMode : std::uint32_t { Paused = 0, Play = 2, Fast = 3, Seek = 4 };
 
-    Session() = default;
+    /// Builds the whole session from the program's settings: names its output files, creates the
+    /// header, navigator, world and an empty weather holder.
+    Session();
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    /// One main-loop step: the world's tick (or a replay frame), the navigator, the weather; closes
+    /// the world once the closing flag is set. `now_ms` is the program's millisecond clock.
+    void Cycle(std::uint32_t now_ms);
+    void Cycle();
+    /// Tears the world down (raising SessionCloseCount); the session itself goes on the next pass.
+    void CloseWorld();
 
     /// Held while a replay frame or a saved game is written and while a list records a removal.
     MPCriticalSection& WorldLock() { return m_worldLock; }
     /// Difficulty window's confirmed option (change-tracked).
     void SetDifficultyFlag(std::uint8_t flag) { difficultyFlag = flag; }
 
+    /// Set by whoever ends the game; the next Cycle tears the world down.
+    std::uint8_t closing = 0;
     std::uint32_t state = kStateConstructed;
     std::uint8_t replayRecording = 0;
     std::uint8_t replayPlayback = 0;
@@ -44,11 +64,62 @@ public:
     Datatype<std::uint8_t> difficultyFlag;
     /// The scenario map (boundary and projection); null until a map section is read.
     std::unique_ptr<Map> map;
-    /// The scenario's weather grid and its "present" byte.
+    /// The scenario's weather grid, its "present" byte and the update-due flag the alarm sets.
     WeatherHolder weather;
-    /// The world's calendar clock, advanced by the world tick.
-    CalendarTime worldClock;
+    std::unique_ptr<Navigator> navigator;
+    /// The world; null once closed.
+    std::unique_ptr<Arena> arena;
+
+    /// The scenario, saved game or replay this session was started from; also the last file saved.
+    std::string filePath;
+    Datatype<std::uint16_t> realismLevel;
+    Datatype<std::uint8_t> aircraftLogistics;
+    NameString name;
+    /// Output files: replay recording, after-action log (empty when none is open), autosave, sonar log.
+    std::string replayPath;
+    std::string afterActionLogPath;
+    std::string autosavePath;
+    std::string sonarLogPath;
+
+    // The tick's working values.
+    std::uint16_t autosaveCounter = 0;
+    std::uint32_t lastPacing_ms = 0;
+    std::uint8_t fifteenSecondFlag = 1;
+    /// Seconds of the current step not yet simulated; -1 = sub-stepping not started.
+    std::int32_t remainingStep_s = -1;
+    /// Units in fast update (1-second sub-steps while non-zero).
+    std::uint32_t fastUpdateCount = 0;
+    /// Ticks run.
+    std::uint32_t cycle = 0;
+
+    // Replay playback.
+    std::unique_ptr<ReplayFrameSource> playback;
+    std::uint8_t playbackDirection = 1;  ///< 1 forward, other backward
+    PlaybackMode playbackMode = PlaybackMode::Paused;
+    std::uint32_t lastFrame_ms = 0;
+    FormatVersion replayFileVersion;
+    Datatype<std::uint32_t> seekTarget;
+    /// 1 while a replay frame is being written.
+    std::uint32_t frameRecord = 0;
 
 private:
+    void NameOutputFiles();
+    void PlayReplay(std::uint32_t now_ms);
+
     MPCriticalSection m_worldLock;
+    IPublisher* m_publisher = nullptr;  // held: publishers live until the library shuts them down
 };
+
+/// Non-zero once the current session's world was torn down and the session must go (the main loop
+/// then deletes it); the Session destructor sets it back to 0.
+std::atomic<std::uint32_t>& SessionCloseCount();
+
+/// Closes the current session (if any), creates a new one, makes it current and starts its victory
+/// timer. Returns 0.
+int NewSession();
+/// Resets the game screens, deletes the current session; CurrentSession() is null afterwards.
+void CloseCurrentSession();
+/// A session exists and its map has latitude/longitude bounds.
+bool IsMapLoaded();
+/// A name reduced to what a file name may hold (letters, digits, ' ', '_', '-', '.', '(' and ')').
+std::string FileNameSafe(const std::string& text);

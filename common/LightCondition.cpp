@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Math/FixedPoint.h"
 
@@ -133,7 +134,7 @@ LightCondition LightConditionAtTime(const CalendarTime& world, const LatLonPoint
 
 LightCondition LightConditionAt(const LatLonPoint& position) {
     const Session* s = CurrentSession();
-    return LightConditionAtTime(s ? s->worldClock : CalendarTime{}, position);
+    return LightConditionAtTime(s && s->arena ? s->arena->CurrentDate().ToCalendarTime() : CalendarTime{}, position);
 }
 
 LightCondition GetLightConditionAtPosition(LatLonPoint position) { return LightConditionAt(position); }

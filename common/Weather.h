@@ -37,8 +37,10 @@ public:
 using WeatherFactory = std::function<std::unique_ptr<Weather>(const Q7Rect& boundary, std::uint8_t parameter)>;
 void SetWeatherFactory(WeatherFactory factory);
 
-/// The session's weather: the grid (absent without weather) and the file's "weather present" byte.
+/// The session's weather: the grid (absent without weather), the file's "weather present" byte and the
+/// update-due flag (set by the weather alarm, handed to the next Weather::Update).
 struct WeatherHolder {
     std::unique_ptr<Weather> weather;
     std::uint8_t present = 0;
+    std::uint8_t updateDue = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Map/MainMapPen.h"
 #include "Map/Map.h"
@@ -88,7 +89,7 @@ TEST(LightCondition, AtWorldTimeAndPlace) {
     world.minute = 30;  // 05:30 at the equator: 29 minutes before sunrise, within the 73 of twilight
     EXPECT_EQ(LightConditionAtTime(world, LatLonPoint(0, 0)), LightCondition::Twilight);
     Session s;
-    s.worldClock = world;
+    s.arena->CurrentDate().Set(2000, 1, 5, 5, 30, 0);  // the world's calendar at the same moment
     SetCurrentSession(&s);
     EXPECT_EQ(LightConditionAt(LatLonPoint(0, 0)), LightCondition::Twilight);
     EXPECT_EQ(GetLightConditionAtPosition(LatLonPoint(0, 0)), LightCondition::Twilight);

@@ -1,0 +1,393 @@
+#include "Arena/Arena.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/RepeatableRun.h"
+#include "Arena/SaveGame.h"
+#include "Arena/SessionSettings.h"
+#include "Arena/TimeCompression.h"
+#include "Event/DeleteNetworkEvent.h"
+#include "common/DiagnosticHandlers.h"
+#include "gameui/RefreshView.h"
+#include "scenario/VictoryTimerEvent.h"
+
+namespace {
+constexpr std::uint32_t kSlots = 15;
+constexpr std::uint32_t kMaxNetworkStep_s = 255;
+}  // namespace
+
+void ArenaUnitList::Remove(Unit* e)
+{
+    if (e) m_world.ForgetUnit(*e);
+    IDListOfFileMgr<Unit>::Remove(e);
+}
+
+Arena::Arena(Session& session)
+    : m_session(session),
+      m_step_s(TimeCompression().executionUnit_s),
+      m_recording(session.replayRecording),
+      m_playback(session.replayPlayback),
+      m_sonar(std::make_shared<SonarData>()),
+      m_events(&session, &gameTime)
+{
+    const std::uint32_t seed = GetSessionSettings().randomSeed;
+    if (seed != 0) {
+        m_random.Seed(seed);
+        SetRepeatableRun(false);  // a given seed wins over the scenario's stored one
+    }
+    m_seed = m_random.GetSeed();
+    m_currentDate.Set(m_startDate);
+}
+
+Arena::~Arena()
+{
+    m_destroying = true;
+    m_events.Clear();
+    for (Unit* u = m_units.First(); u; u = IDListOf<Unit>::Next(u)) u->networkId = 0;
+    m_units.RemoveAll();
+    m_networks.RemoveAll();
+}
+
+std::uint32_t Arena::MonotonicMs()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool Arena::Tick() { return Tick(MonotonicMs()); }
+
+bool Arena::Tick(std::uint32_t now_ms)
+{
+    if (m_phase > kClock) return false;
+    bool pacedSecond = false;
+    if (RunPhase(now_ms, pacedSecond)) m_phase = m_phase == kClock ? std::uint8_t{kMovement} : static_cast<std::uint8_t>(m_phase + 1);
+    return pacedSecond;
+}
+
+// True when the phase finished.
+bool Arena::RunPhase(std::uint32_t now_ms, bool& pacedSecond)
+{
+    switch (m_phase) {
+    case kMovement: return PhaseMovement();
+    case kEvents: return PhaseEvents();
+    case kEngagement: return PhaseEngagement();
+    case kPairs: return PhasePairs();
+    case kContactSweep:
+        // The contact sweep and the animation budget join with the sensors and the interface.
+        return true;
+    case kNetworkStart:
+        m_networkCursor = m_networks.First();
+        m_networkStarted = true;
+        return true;
+    case kNetworks: return PhaseNetworks();
+    case kSides: return m_sides.Step(m_step_s);
+    case kContactChanges:
+        for (Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n)) n->ProcessContactChanges();
+        return true;
+    case kReplayFrame:
+        if (m_recording) {
+            ByteWriter frame;
+            WriteChangeFrame(frame);
+            m_lastFrame = frame.Data();
+        }
+        return true;
+    case kPacing: return PhasePacing(now_ms, pacedSecond);
+    case kClock: return PhaseClock();
+    default: return false;
+    }
+}
+
+bool Arena::PhaseClock()
+{
+    m_step_s = std::min(timeCompression.Get(), TimeCompression().executionUnit_s);
+    gameTime = gameTime + m_step_s;
+    m_currentDate.AddSeconds(m_step_s);
+    m_pacing_s = static_cast<std::uint16_t>(m_pacing_s + m_step_s);
+
+    m_previousSlot = m_currentSlot;
+    m_currentSlot = static_cast<int>(gameTime % kSlots);
+    m_windowEnd = m_currentSlot > m_previousSlot ? m_currentSlot : 0;
+    if (gameTime - fifteenSecondMark >= kSlots || fifteenSecondMark > gameTime) {
+        m_session.fifteenSecondFlag = 1;
+        fifteenSecondMark = fifteenSecondMark + kSlots;  // one boundary per tick, so a long step catches up
+    } else {
+        m_session.fifteenSecondFlag = 0;
+    }
+    return true;
+}
+
+bool Arena::InSlotWindow(std::uint16_t unitId) const
+{
+    const int slot = static_cast<int>(unitId % kSlots);
+    if (m_windowEnd != 0) return m_previousSlot < slot && slot <= m_currentSlot;
+    return slot > m_previousSlot || slot <= m_currentSlot;
+}
+
+std::int32_t Arena::GetSubStep() const
+{
+    return m_session.fastUpdateCount != 0 ? 1 : m_session.remainingStep_s;
+}
+
+bool Arena::PhaseMovement()
+{
+    if (m_step_s == 0) return true;
+    if (m_session.remainingStep_s < 0) {
+        m_session.remainingStep_s = m_step_s;
+        m_subStep_s = GetSubStep();
+    }
+    if (!m_moveStarted) {
+        m_moveCursor = m_units.First();
+        m_moveStarted = true;
+    }
+    if (Unit* u = m_moveCursor) {
+        m_moveCursor = IDListOf<Unit>::Next(u);
+        u->UpdateMovement(static_cast<std::uint32_t>(m_subStep_s));
+    }
+    if (m_moveCursor) return false;
+    m_moveStarted = false;
+    return true;
+}
+
+bool Arena::PhaseEvents()
+{
+    // With step 0 only what is due now: the sub-step bookkeeping of a stopped world would reach ahead.
+    const std::uint32_t now = m_step_s == 0
+        ? gameTime.Get()
+        : gameTime.Get() + m_step_s - static_cast<std::uint32_t>(m_session.remainingStep_s) + static_cast<std::uint32_t>(m_subStep_s);
+    const std::uint32_t saved = gameTime;
+    gameTime.SetRaw(now);
+    const bool nothingDue = m_events.ProcessNext(now);
+    gameTime.SetRaw(saved);
+    if (!nothingDue) return false;
+    if (m_step_s != 0 && m_session.remainingStep_s - m_subStep_s > 0) {
+        m_session.remainingStep_s -= m_subStep_s;
+        m_phase = kMovement;  // the next sub-step; not "finished", so Tick leaves the phase here
+        return false;
+    }
+    m_session.remainingStep_s = -1;
+    return true;
+}
+
+bool Arena::PhaseEngagement()
+{
+    if (m_step_s == 0) {
+        m_partnerCursor = nullptr;
+        return true;
+    }
+    if (!m_engageStarted) {
+        m_engageCursor = m_units.First();
+        m_engageStarted = true;
+    }
+    if (Unit* u = m_engageCursor) {
+        m_engageCursor = IDListOf<Unit>::Next(u);
+        if (InSlotWindow(u->GetId()) && u->targetId != 0) {
+            if (Unit* target = m_units.Find(u->targetId)) u->Engage(*target);
+            else u->targetId = 0;
+        }
+    }
+    if (m_engageCursor) return false;
+    m_engageStarted = false;
+    return true;
+}
+
+namespace {
+constexpr std::uint32_t kS = Unit::kFlagSenses, kD = Unit::kFlagDetectable, kM = Unit::kFlagMutual;
+
+bool Matches(std::uint32_t a, std::uint32_t b)
+{
+    if (a & (kS | kM)) return ((a & kS) && (b & kD)) || ((a & kD) && (b & kS)) || ((a & kM) && (b & kM));
+    return (b & kS) != 0;  // A has only 0x2000
+}
+}  // namespace
+
+bool Arena::PhasePairs()
+{
+    if (m_step_s == 0) return true;
+    Unit*& a = m_outerCursor;
+    Unit*& b = m_partnerCursor;
+    if (!a) a = m_units.First();
+    else if (!b) a = IDListOf<Unit>::Next(a);
+    const bool allInWindow = m_step_s >= kSlots;
+    while (a && !((a->Flags() & (kS | kD | kM)) && (allInWindow || InSlotWindow(a->GetId())))) {
+        a = IDListOf<Unit>::Next(a);
+        b = nullptr;
+    }
+    if (!a) {
+        b = nullptr;
+        return true;
+    }
+    if (!b) b = IDListOf<Unit>::Next(a);
+    const std::uint32_t af = a->Flags();
+    while (b && (b->networkId == a->networkId || !Matches(af, b->Flags()))) b = IDListOf<Unit>::Next(b);
+    if (!b) return false;
+    Unit* partner = b;
+    b = IDListOf<Unit>::Next(b);
+    Pair(*a, *partner);
+    return false;
+}
+
+void Arena::Pair(Unit& a, Unit& b)
+{
+    const std::uint32_t af = a.Flags(), bf = b.Flags();
+    if (a.GetUnitType() != 'W' && b.GetUnitType() != 'W') {
+        if (((af & kS) && (bf & kD)) || ((af & kM) && (bf & kM) && m_sides.AreFriendly(a.sideId, b.sideId))) {
+            if ((af & kS) && (bf & kS)) a.DetectTargets(b);
+            else a.Engage(b);
+        } else if ((af & kD) && (bf & kS)) {
+            b.Engage(a);
+        }
+        return;
+    }
+    if ((af & kS) && (bf & kD)) a.Engage(b);
+    if ((af & kD) && (bf & kS)) b.Engage(a);
+}
+
+bool Arena::PhaseNetworks()
+{
+    if (!m_networkStarted) m_networkCursor = m_networks.First();
+    if (Network* n = m_networkCursor) {
+        m_networkCursor = IDListOf<Network>::Next(n);
+        if (n->MemberCount() == 0 && n->GetId() != currentNetworkId) {
+            m_events.Schedule(new DeleteNetworkEvent(n->GetId()), true);
+        } else {
+            const std::uint32_t since = gameTime - lastNetworkPass;
+            n->Step(static_cast<std::uint8_t>(std::min(since, kMaxNetworkStep_s)));
+        }
+    }
+    if (m_networkCursor) return false;
+    m_networkStarted = false;
+    lastNetworkPass = gameTime;
+    return true;
+}
+
+bool Arena::PhasePacing(std::uint32_t now_ms, bool& pacedSecond)
+{
+    if (!m_pendingSavePath.empty()) {
+        // Reported once and dropped: retrying every tick would repeat the failure silently.
+        if (!SaveGame(m_pendingSavePath)) ReportError("Save attempt failed, HD full or Session name invalid as file name");
+        m_pendingSavePath.clear();
+    }
+    bool finished = true;
+    if (m_pacing_s >= timeCompression) {
+        const std::uint32_t last = m_session.lastPacing_ms;
+        if (now_ms >= last && now_ms - last < 1000) {
+            std::this_thread::yield();
+            finished = false;
+        } else {
+            m_session.lastPacing_ms = now_ms;
+            m_pacing_s = static_cast<std::uint16_t>(m_pacing_s - timeCompression);
+            if (m_step_s != 0) {
+                RefreshView(1);
+                ++m_session.autosaveCounter;
+            }
+            pacedSecond = true;
+        }
+    }
+    if (m_clockResetRequest) ApplyClockReset();
+    return finished;
+}
+
+void Arena::ApplyClockReset()
+{
+    const std::uint32_t shift = gameTime;
+    gameTime = 0;
+    for (GameEvent* e = m_events.First(); e; e = e->Next()) e->ResetTime(shift);
+    m_events.RebuildIndex();
+    m_currentDate.Set(m_startDate);
+    fifteenSecondMark = 0;
+    RefreshView(1);
+    m_clockResetRequest = 0;
+}
+
+void Arena::SetGameTime(std::uint32_t t)
+{
+    gameTime = t;
+    m_currentDate.Set(m_startDate);
+    m_currentDate.AddSeconds(t);
+}
+
+void Arena::SetStartDate(const StartDate& d)
+{
+    m_startDate = d;
+    SetGameTime(gameTime);
+}
+
+void Arena::StartVictoryTimer()
+{
+    m_sonar = std::make_shared<SonarData>();
+    m_events.RemoveUnitEvents(0, Code(EventType::VictoryTimer));
+    if (!GetSessionSettings().autoRun) m_events.Schedule(new VictoryTimerEvent(gameTime + 1), true);
+}
+
+void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
+{
+    m_tracker.Reset(8);
+    gameTime.Bind(&m_tracker, mask, kWordGameTime);
+    timeCompression.Bind(&m_tracker, mask, kWordCompression);
+    m_units.Tracker().SetParent(&m_tracker, mask, kWordUnits);
+    m_units.ResetTracking(mask);
+    m_networks.Tracker().SetParent(&m_tracker, mask, kWordNetworks);
+    m_networks.ResetTracking(mask);
+}
+
+void Arena::ForgetUnit(const Unit& unit)
+{
+    if (m_destroying) return;
+    Unit* next = IDListOf<Unit>::Next(&unit);
+    if (m_moveCursor == &unit) m_moveCursor = next;
+    if (m_engageCursor == &unit) m_engageCursor = next;
+    if (m_partnerCursor == &unit) m_partnerCursor = next;
+    if (m_outerCursor == &unit) {
+        // The pass goes on with the unit after it: the next call moves A on from its predecessor.
+        Unit* prev = static_cast<Unit*>(unit.Prev());
+        m_outerCursor = prev;
+        m_partnerCursor = nullptr;
+        if (!prev) m_outerCursor = nullptr;
+    }
+}
+
+bool Arena::Write(ByteWriter& w)
+{
+    m_startDate.Write(w);
+    w.u32(gameTime);
+    w.u16(timeCompression != 0 ? timeCompression.Get() : TimeCompression().dialValue);
+    return m_events.Save(w) && w.ok();
+}
+
+bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t& storedCompression)
+{
+    StartDate start;
+    start.Read(r);
+    const std::uint32_t time = r.u32();
+    const std::uint16_t compression = r.u16();
+    if (!r.ok()) return false;
+    if (!m_events.Load(r, fileVersion)) return false;
+    m_startDate = start;
+    SetGameTime(time);
+    timeCompression = 0;  // a loaded world waits until the player starts the clock
+    storedCompression = compression;
+    return true;
+}
+
+void Arena::WriteChangeFrame(ByteWriter& w)
+{
+    w.u8(0);  // phase byte: frames are only read back into a world at phase 0
+    gameTime.WriteChange(w);
+    m_events.WriteRecords(w);
+}
+
+bool Arena::ReadChangeFrame(ByteReader& r, bool forward, const FormatVersion& fileVersion)
+{
+    if (m_phase != 0) return false;
+    const std::uint8_t phase = r.u8();
+    if (!r.ok() || phase != 0) return false;
+    const std::uint32_t newTime = r.u32();
+    const std::uint32_t oldTime = r.u32();
+    if (!r.ok()) return false;
+    if (!m_events.ReadFrameRecords(r, forward, fileVersion)) return false;
+    SetGameTime(forward ? newTime : oldTime);
+    return true;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The root of the simulated world: calendar, game clock, time compression, event queue, units, data-link
+// networks, random generator, sides and sonar conditions. Tick runs the twelve-phase machine one small
+// piece per call, so one main-loop pass stays short however large the world is.
+#include <cstdint>
+#include <string>
+
+#include "Arena/Entities/Unit.h"
+#include "Arena/GameDateTime.h"
+#include "Event/GameEventManager.h"
+#include "common/Datatype.h"
+#include "common/IDListOfFileMgr.h"
+#include "common/MemberChangeTracker.h"
+#include "common/RandomGen.h"
+#include "scenario/SideManager.h"
+#include "sensors/Network.h"
+#include "sensors/SonarData.h"
+
+class Arena;
+class Session;
+
+/// The world's unit list: a unit taken out moves the tick's cursors off it first.
+class ArenaUnitList : public IDListOfFileMgr<Unit> {
+public:
+    explicit ArenaUnitList(Arena& world) : m_world(world) {}
+    void Remove(Unit* e) override;
+
+private:
+    Arena& m_world;
+};
+
+class Arena {
+public:
+    /// Phases of the tick, in the order they run (11 advances the clock, then 0 starts the step).
+    enum Phase : std::uint8_t {
+        kMovement = 0, kEvents = 1, kEngagement = 2, kPairs = 3, kContactSweep = 4, kNetworkStart = 5,
+        kNetworks = 6, kSides = 7, kContactChanges = 8, kReplayFrame = 9, kPacing = 10, kClock = 11,
+    };
+    /// Tracker words of the change-tracked members.
+    static constexpr std::uint32_t kWordUnits = 2, kWordNetworks = 3, kWordGameTime = 4, kWordCompression = 6;
+
+    /// Built for `session`, which owns it and whose tick values (remaining step, fast-update count,
+    /// pacing clock, fifteen-second flag, autosave counter) the tick uses.
+    explicit Arena(Session& session);
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    /// Runs (part of) the current phase; true when the pacing reached a real-time second. `now_ms` is
+    /// a millisecond clock (the program passes the monotonic one).
+    bool Tick(std::uint32_t now_ms);
+    bool Tick();
+    static std::uint32_t MonotonicMs();
+
+    /// Renews the sonar conditions and queues a fresh VictoryTimerEvent (none in auto-run mode).
+    void StartVictoryTimer();
+    /// Binds game time, compression and the two lists to the world's tracker under `mask`.
+    void BindChangeTracking(MemberChangeTracker::TrackSet mask);
+    /// Takes a unit about to leave the list out of the tick's cursors.
+    void ForgetUnit(const Unit& unit);
+
+    /// The world's own pieces of the game file: start date, game time, compression (a stopped world
+    /// stores the dial value), the event queue. Read leaves the world stopped and answers the stored
+    /// compression in `storedCompression`.
+    bool Write(ByteWriter& w);
+    bool Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t& storedCompression);
+    /// One replay frame of the world: the phase byte (0), game time, the event record block.
+    void WriteChangeFrame(ByteWriter& w);
+    /// Refused (false, nothing changed) unless the phase byte is 0 and the frame is whole.
+    bool ReadChangeFrame(ByteReader& r, bool forward, const FormatVersion& fileVersion);
+
+    /// 1 while any unit is in fast update, else the remaining seconds of the current step.
+    std::int32_t GetSubStep() const;
+    /// The unit's 15-second slot (id mod 15) lies in the current window.
+    bool InSlotWindow(std::uint16_t unitId) const;
+
+    std::uint32_t GameTime() const { return gameTime; }
+    void SetGameTime(std::uint32_t t);
+    std::uint16_t GetTimeCompression() const { return timeCompression; }
+    void SetTimeCompression(std::uint16_t c) { timeCompression = c; }
+    std::uint8_t GetPhase() const { return m_phase; }
+    std::uint16_t Step() const { return m_step_s; }
+    std::uint16_t PacingAccount() const { return m_pacing_s; }
+    std::uint32_t FifteenSecondMark() const { return fifteenSecondMark; }
+    const StartDate& GetStartDate() const { return m_startDate; }
+    void SetStartDate(const StartDate& d);
+    GameDateTime& CurrentDate() { return m_currentDate; }
+    const GameDateTime& CurrentDate() const { return m_currentDate; }
+    std::uint16_t CurrentNetworkId() const { return currentNetworkId; }
+    void SetCurrentNetworkId(std::uint16_t id) { currentNetworkId = id; }
+    /// Saved at the next phase 10; a failing save is reported once and dropped.
+    void RequestSave(const std::string& path) { m_pendingSavePath = path; }
+    const std::string& PendingSavePath() const { return m_pendingSavePath; }
+    /// Editors: game time back to 0 at the end of the next phase-10 call, every queued event shifted.
+    void RequestClockReset() { m_clockResetRequest = 1; }
+    /// The last frame WriteChangeFrame produced (the replay writer takes it from here).
+    const std::string& LastChangeFrame() const { return m_lastFrame; }
+
+    GameEventManager& Events() { return m_events; }
+    IDListOfFileMgr<Unit>& Units() { return m_units; }
+    IDListOfFileMgr<Network>& Networks() { return m_networks; }
+    RandomGen& Random() { return m_random; }
+    std::uint32_t Seed() const { return m_seed; }
+    SideManager& Sides() { return m_sides; }
+    const SonarDataRef& Sonar() const { return m_sonar; }
+    Session& GetSession() { return m_session; }
+
+private:
+    bool RunPhase(std::uint32_t now_ms, bool& pacedSecond);
+    bool PhaseClock();
+    bool PhaseMovement();
+    bool PhaseEvents();
+    bool PhaseEngagement();
+    bool PhasePairs();
+    bool PhaseNetworks();
+    bool PhasePacing(std::uint32_t now_ms, bool& pacedSecond);
+    void ApplyClockReset();
+    void Pair(Unit& a, Unit& b);
+
+    Session& m_session;
+    StartDate m_startDate;
+    GameDateTime m_currentDate;           // always start date + game time
+    Unit* m_moveCursor = nullptr;         // borrowed: next unit to move; ForgetUnit keeps these valid
+    Unit* m_engageCursor = nullptr;
+    Unit* m_outerCursor = nullptr;        // pairwise pass: A
+    Unit* m_partnerCursor = nullptr;      // pairwise pass: B
+    bool m_moveStarted = false;
+    bool m_engageStarted = false;
+    std::uint8_t m_phase = kMovement;
+    Datatype<std::uint32_t> fifteenSecondMark;
+    Datatype<std::uint32_t> lastNetworkPass;
+    std::uint16_t m_step_s;
+    std::uint16_t m_pacing_s = 0;         // game seconds since the last pacing point
+    std::int32_t m_subStep_s = 0;
+    std::uint8_t m_recording;
+    std::uint8_t m_playback;
+    int m_previousSlot = 0, m_windowEnd = 0, m_currentSlot = 0;
+    MemberChangeTracker m_tracker;
+    std::string m_pendingSavePath;
+    std::uint8_t m_clockResetRequest = 0;
+    std::string m_lastFrame;
+    SonarDataRef m_sonar;
+    Datatype<std::uint32_t> gameTime;     // game seconds since the start date
+    GameEventManager m_events;
+    ArenaUnitList m_units{*this};
+    IDListOfFileMgr<Network> m_networks;
+    Datatype<std::uint16_t> currentNetworkId;
+    Network* m_networkCursor = nullptr;   // set in phase 5, walked in phase 6
+    bool m_networkStarted = false;
+    RandomGen m_random;
+    std::uint32_t m_seed = 0;
+    SideManager m_sides;
+    Datatype<std::uint16_t> timeCompression;  // game seconds per real second; 0 = stopped
+    bool m_destroying = false;
+};

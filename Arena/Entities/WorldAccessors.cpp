@@ -1,0 +1,112 @@
+#include "Arena/Entities/WorldAccessors.h"
+
+#include <string>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/Unit.h"
+#include "Event/CreateEvent.h"
+#include "Event/GameEventManager.h"
+#include "sensors/Network.h"
+
+Arena* CurrentWorld()
+{
+    Session* s = CurrentSession();
+    return s ? s->arena.get() : nullptr;
+}
+
+Unit* FindUnit(std::uint16_t unitId)
+{
+    Arena* w = CurrentWorld();
+    return w ? w->Units().Find(unitId) : nullptr;
+}
+
+Network* FindNetwork(std::uint16_t networkId)
+{
+    Arena* w = CurrentWorld();
+    return w ? w->Networks().Find(networkId) : nullptr;
+}
+
+RandomGen* GetArenaRandomGen()
+{
+    Arena* w = CurrentWorld();
+    return w ? &w->Random() : nullptr;
+}
+
+std::uint16_t RandomRoll(std::uint16_t n)
+{
+    RandomGen* g = GetArenaRandomGen();
+    if (!g || n == 0) return 0;
+    return static_cast<std::uint16_t>((static_cast<std::uint64_t>(g->NextRaw()) * n) >> 32);
+}
+
+void ScheduleEvent(GameEvent* event)
+{
+    if (Arena* w = CurrentWorld()) w->Events().Schedule(event, true);
+    else delete event;
+}
+
+void CancelEvent(GameEvent* event)
+{
+    if (Arena* w = CurrentWorld()) w->Events().Remove(event, true);
+}
+
+GameEvent* FindNextEvent(GameEvent* previous, std::uint8_t type)
+{
+    Arena* w = CurrentWorld();
+    return w ? w->Events().FindNext(previous, type) : nullptr;
+}
+
+GameEvent* FindNextUnitEvent(std::uint8_t type, GameEvent* previous, std::uint16_t unitId)
+{
+    GameEvent* e = previous;
+    while ((e = FindNextEvent(e, type)) != nullptr) {
+        if (e->GetUnitId() == unitId) return e;
+    }
+    return nullptr;
+}
+
+void RemoveUnitEvents(std::uint8_t type, std::uint16_t unitId)
+{
+    if (Arena* w = CurrentWorld()) w->Events().RemoveUnitEvents(unitId, type);
+}
+
+bool WriteEventList(const ListOf<GameEvent>& list, ByteWriter& w)
+{
+    if (!w.count16(list.Count(), "event list")) return false;
+    for (const GameEvent* e = list.First(); e; e = e->Next()) e->Write(w);
+    return w.ok();
+}
+
+bool ReadEventList(ByteReader& r, ListOf<GameEvent>& list, const FormatVersion& fileVersion, bool readingScenario)
+{
+    const std::uint16_t n = r.u16();
+    if (!r.CheckCount(n, 1, "event list")) return false;
+    ListOf<GameEvent> read;  // deletes what it holds when the list is refused
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const std::uint8_t type = r.u8();
+        if (!r.ok()) return false;
+        auto e = CreateEvent(type);
+        if (!e) {
+            r.Fail("event " + std::to_string(i) + " of " + std::to_string(n) + ": unknown type " + std::to_string(type));
+            return false;
+        }
+        e->Read(r, fileVersion);
+        if (!r.ok()) return false;
+        if (type == Code(EventType::SetTimeCompression)) continue;  // a list never changes the clock
+        if (type == Code(EventType::FixNetwork) && readingScenario) continue;
+        read.Append(e.release());
+    }
+    while (GameEvent* e = read.First()) {
+        read.Remove(e);
+        list.Append(e);
+    }
+    return true;
+}
+
+bool ReadEventList(ByteReader& r, ListOf<GameEvent>& list)
+{
+    const Session* s = CurrentSession();
+    if (!s) return ReadEventList(r, list, FormatVersion(), false);
+    return ReadEventList(r, list, s->fileVersion, s->ioMode == Session::IoMode::ReadingScenario);
+}

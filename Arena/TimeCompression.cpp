@@ -1,0 +1,63 @@
+#include "Arena/TimeCompression.h"
+
+#include <algorithm>
+
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/TimeControlEvents.h"
+
+namespace {
+TimeCompressionState g_state;
+
+void Apply(std::uint16_t compression) { ScheduleEvent(new SetTimeCompressionEvent(compression)); }
+}  // namespace
+
+TimeCompressionState& TimeCompression() { return g_state; }
+
+void ResetTimeCompression() { g_state = TimeCompressionState{}; }
+
+void SelectDialValue(int index)
+{
+    if (index < 0 || index >= static_cast<int>(kDialValues.size())) return;
+    g_state.dialValue = kDialValues[static_cast<std::size_t>(index)];
+    if (!g_state.stopped) Apply(g_state.dialValue);
+}
+
+void StepTimeCompression(int direction)
+{
+    const auto it = std::find(kDialValues.begin(), kDialValues.end(), g_state.dialValue);
+    if (it != kDialValues.end()) {
+        if (direction < 0 && it != kDialValues.begin()) g_state.dialValue = *(it - 1);
+        else if (direction >= 0 && it + 1 != kDialValues.end()) g_state.dialValue = *(it + 1);
+    }
+    if (!g_state.stopped) Apply(g_state.dialValue);
+}
+
+void RequestTimeCompression(bool stop)
+{
+    if (stop) {
+        Apply(0);
+        g_state.stopped = 1;
+    } else {
+        Apply(g_state.dialValue);
+        g_state.stopped = 0;
+    }
+}
+
+void SuspendTimeCompression()
+{
+    if (g_state.stopped) return;
+    if (g_state.dialogNesting == 0) g_state.savedDialValue = g_state.dialValue;
+    ++g_state.dialogNesting;
+    g_state.dialValue = 1;
+    Apply(1);
+}
+
+void ResumeTimeCompression()
+{
+    if (g_state.stopped) return;
+    if (g_state.dialogNesting == 1) {
+        g_state.dialValue = g_state.savedDialValue;
+        Apply(g_state.savedDialValue);
+    }
+    if (g_state.dialogNesting > 0) --g_state.dialogNesting;
+}

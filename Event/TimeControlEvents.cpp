@@ -1,0 +1,122 @@
+#include "Event/TimeControlEvents.h"
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/GameEventManager.h"
+#include "gameui/ShowScenarioResults.h"
+#include "uikit/ScreenRefresh.h"
+
+AlarmEvent* AlarmEvent::MakeDefault()
+{
+    auto* a = new AlarmEvent;
+    a->enabled = 1;
+    a->interval_s = kDefaultInterval_s;
+    a->kind = kWeatherUpdate;
+    a->time = kDefaultInterval_s;
+    return a;
+}
+
+bool AlarmEvent::HandleEvent()
+{
+    if (!enabled) return false;
+    // Only kind 1 has an action; an alarm of another kind read from a file just keeps time.
+    if (kind == kWeatherUpdate) {
+        if (Session* s = CurrentSession()) s->weather.updateDue = 1;
+    }
+    time = time + interval_s;
+    return true;
+}
+
+void AlarmEvent::Read(ByteReader& r, const FormatVersion&)
+{
+    enabled = r.u8();
+    interval_s = r.u16();
+    kind = r.u16();
+    time = r.u32();
+}
+
+void AlarmEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u8(enabled);
+    w.u16(interval_s);
+    w.u16(kind);
+    w.u32(time);
+}
+
+bool SetTimeCompressionEvent::HandleEvent()
+{
+    if (Arena* world = CurrentWorld()) world->SetTimeCompression(compression);
+    MarkScreenDirty();  // the time display and the compression controls show the new value
+    return false;
+}
+
+void SetTimeCompressionEvent::Read(ByteReader& r, const FormatVersion&)
+{
+    compression = r.u16();
+    time = r.u32();
+}
+
+void SetTimeCompressionEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u16(compression);
+    w.u32(time);
+}
+
+bool TimesUpEvent::HandleEvent()
+{
+    ShowScenarioResults(0);
+    return false;
+}
+
+void TimesUpEvent::Read(ByteReader& r, const FormatVersion&) { time = r.u32(); }
+
+void TimesUpEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u32(time);
+}
+
+void StartResumeEvent::Read(ByteReader& r, const FormatVersion&)
+{
+    time = r.u32();
+    first = r.u32();
+    second = r.u32();
+}
+
+void StartResumeEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u32(time);
+    w.u32(first);
+    w.u32(second);
+}
+
+void StopFreezeEvent::Read(ByteReader& r, const FormatVersion&)
+{
+    time = r.u32();
+    value = r.u32();
+}
+
+void StopFreezeEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u32(time);
+    w.u32(value);
+}
+
+void RemoveAlarmEvents()
+{
+    Arena* world = CurrentWorld();
+    if (!world) return;
+    GameEventManager& queue = world->Events();
+    ThreadSafe guard(queue.QueueLock());
+    while (GameEvent* e = queue.FindNext(nullptr, Code(EventType::Alarm))) {
+        queue.Remove(e, true);
+        delete e;
+    }
+}
+
+void ScheduleAlarmEvent() { ScheduleEvent(AlarmEvent::MakeDefault()); }

@@ -1,0 +1,3 @@
+#include "navigation/Navigator.h"
+
+void Navigator::Step() { ++m_steps; }

@@ -1,0 +1,48 @@
+#include "scenario/SideManager.h"
+
+#include <algorithm>
+
+void SideManager::AddSide(std::uint16_t sideId)
+{
+    if (!HasSide(sideId)) m_sides.push_back(sideId);
+}
+
+bool SideManager::HasSide(std::uint16_t sideId) const
+{
+    return std::find(m_sides.begin(), m_sides.end(), sideId) != m_sides.end();
+}
+
+bool SideManager::SetPosture(std::uint16_t side, std::uint16_t other, Posture posture)
+{
+    if (!HasSide(side) || !HasSide(other)) return false;
+    m_postures[{side, other}] = posture;
+    return true;
+}
+
+SideManager::Posture SideManager::GetPosture(std::uint16_t side, std::uint16_t other) const
+{
+    if (side == other) return Posture::Friendly;
+    const auto it = m_postures.find({side, other});
+    return it == m_postures.end() ? Posture::None : it->second;
+}
+
+bool SideManager::AreFriendly(std::uint16_t a, std::uint16_t b) const
+{
+    return a == b || GetPosture(a, b) == Posture::Friendly;
+}
+
+bool SideManager::Step(std::uint16_t step_s)
+{
+    if (!m_started) {
+        m_started = true;
+        m_stage = 0;
+    }
+    if (m_stage < m_sides.size() && step_s != 0) {
+        ++m_sideSteps;
+        ++m_stage;
+        return false;
+    }
+    // Closing stage: the current network's member report joins with the sensors subsystem.
+    m_started = false;
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Least form of the world's side manager: the sides' ids and postures, the player's current side and
+// the per-tick step. The scenario subsystem grows it (side records, victory, reports, stream forms).
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class SideManager {
+public:
+    enum class Posture : std::uint8_t { None = 0, Hostile = 1, Friendly = 2, Neutral = 3 };
+
+    void AddSide(std::uint16_t sideId);
+    bool HasSide(std::uint16_t sideId) const;
+    /// False when either side does not exist.
+    bool SetPosture(std::uint16_t side, std::uint16_t other, Posture posture);
+    Posture GetPosture(std::uint16_t side, std::uint16_t other) const;
+    /// Same side, or a's posture towards b is friendly.
+    bool AreFriendly(std::uint16_t a, std::uint16_t b) const;
+
+    std::uint16_t CurrentSide() const { return m_currentSide; }
+    void SetCurrentSide(std::uint16_t sideId) { m_currentSide = sideId; }
+
+    /// One piece of the per-tick side work per call: one side per call while the step is non-zero,
+    /// then the closing stage; true once the pass is done (the next call starts a new pass).
+    bool Step(std::uint16_t step_s);
+    /// Sides stepped since construction (tests and diagnostics).
+    std::uint32_t SideSteps() const { return m_sideSteps; }
+
+private:
+    std::vector<std::uint16_t> m_sides;
+    std::map<std::pair<std::uint16_t, std::uint16_t>, Posture> m_postures;
+    std::uint16_t m_currentSide = 0;
+    std::size_t m_stage = 0;  // index of the next side to step; sides.size() = closing stage
+    bool m_started = false;
+    std::uint32_t m_sideSteps = 0;
+};

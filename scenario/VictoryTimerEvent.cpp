@@ -1,0 +1,15 @@
+#include "scenario/VictoryTimerEvent.h"
+
+bool VictoryTimerEvent::HandleEvent()
+{
+    time = time + kInterval_s;
+    return true;
+}
+
+void VictoryTimerEvent::Read(ByteReader& r, const FormatVersion&) { time = r.u32(); }
+
+void VictoryTimerEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u32(time);
+}

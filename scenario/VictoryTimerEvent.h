@@ -1,0 +1,19 @@
+#pragma once
+// The victory conditions' periodic check (74). For now it only keeps its own time, once a minute; the
+// scenario subsystem gives it the check.
+#include <cstdint>
+
+#include "Event/GameEvent.h"
+
+class VictoryTimerEvent : public GameEvent {
+public:
+    static constexpr std::uint32_t kInterval_s = 60;
+
+    VictoryTimerEvent() = default;
+    explicit VictoryTimerEvent(std::uint32_t t) { time = t; }
+
+    bool HandleEvent() override;
+    std::uint8_t GetType() const override { return Code(EventType::VictoryTimer); }
+    void Read(ByteReader& r, const FormatVersion& fileVersion) override;
+    void Write(ByteWriter& w) const override;
+};

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Event/CreateEvent.h"
+#include "support/WorldFixture.h"
+
+namespace {
+class CreateEventTest : public WorldFixture {};
+
+// The classes this build can read; every other code is refused with the fixed text.
+const std::set<int> kBuilt = {3, 70, 73, 74, 80, 88, 89};
+
+TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
+{
+    for (int code = 0; code <= 255; ++code) {
+        SCOPED_TRACE(code);
+        errors.clear();
+        auto e = CreateEvent(static_cast<std::uint8_t>(code));
+        if (code == 0) {
+            EXPECT_EQ(e, nullptr);
+            EXPECT_TRUE(errors.empty());
+        } else if (kBuilt.count(code)) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->GetType(), code);
+            EXPECT_TRUE(e->IsDue(0));
+            EXPECT_EQ(e->GetTime(), 0u);
+            EXPECT_EQ(e->GetSerial(), 0u);
+            EXPECT_EQ(e->GetUnitId(), 0);
+            EXPECT_EQ(e->Clone(), nullptr);
+            char text[8] = "x";
+            EXPECT_FALSE(e->Describe(text, sizeof text));
+            EXPECT_STREQ(text, "");
+            // Write, read back through the factory, write again: the same bytes.
+            e->SetTime(1234);
+            ByteWriter first;
+            e->Write(first);
+            EXPECT_EQ(static_cast<unsigned char>(first.Data()[0]), code);
+            ByteReader r(first.Data());
+            auto back = CreateEvent(r.u8());
+            ASSERT_NE(back, nullptr);
+            back->Read(r, FormatVersion());
+            EXPECT_TRUE(r.ok());
+            EXPECT_EQ(r.Left(), 0u);
+            EXPECT_EQ(back->GetTime(), 1234u);
+            ByteWriter second;
+            back->Write(second);
+            EXPECT_EQ(HexBytes(second.Data()), HexBytes(first.Data()));
+            // Every cut of the stream form fails the reader.
+            for (std::size_t n = 1; n < first.Size(); ++n) {
+                ByteReader cut(std::string_view(first.Data()).substr(0, n));
+                auto part = CreateEvent(cut.u8());
+                part->Read(cut, FormatVersion());
+                EXPECT_FALSE(cut.ok()) << n << " bytes";
+            }
+        } else {
+            EXPECT_EQ(e, nullptr);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "Attempted to create an event of unknown type: " + std::to_string(code) + "\n");
+        }
+    }
+}
+
+TEST(GameEventResetTime, ShiftsTimedEventsAndRefusesNegativeResults)
+{
+    std::vector<std::string> errors;
+    SetErrorHandler([&](const std::string& t) { errors.push_back(t); });
+    struct Case {
+        std::uint32_t time, shift, after;
+        bool error;
+    };
+    const Case cases[] = {{0, 50, 0, false}, {100, 30, 70, false}, {30, 30, 0, false}, {10, 30, 10, true}};
+    for (const auto& c : cases) {
+        auto e = CreateEvent(73);
+        e->SetTime(c.time);
+        errors.clear();
+        e->ResetTime(c.shift);
+        EXPECT_EQ(e->GetTime(), c.after) << c.time << " - " << c.shift;
+        EXPECT_EQ(errors.size(), c.error ? 1u : 0u);
+        if (c.error) {
+            EXPECT_EQ(errors[0], "GameEvent::ResetTime: time is < 0");
+        }
+    }
+    SetErrorHandler({});
+}
+}  // namespace

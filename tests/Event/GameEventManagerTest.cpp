@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/CreateEvent.h"
+#include "Event/GameEventManager.h"
+#include "Event/TimeControlEvents.h"
+#include "Event/ProbeEvent.h"
+#include "scenario/VictoryTimerEvent.h"
+#include "support/WorldFixture.h"
+#include "zephlib/IPublisher.h"
+
+namespace {
+using Names = std::vector<std::string>;
+
+// A queue on its own (no publication channel), reading the game time from `clock`.
+class QueueTest : public WorldFixture {
+protected:
+    Datatype<std::uint32_t> clock;
+    GameEventManager queue{nullptr, &clock, false};
+    Names handled;
+
+    ProbeEvent* Probe(const std::string& name, std::uint32_t t, std::uint16_t unit = 0, std::uint8_t type = 67)
+    {
+        return new ProbeEvent(name, t, unit, type, &handled);
+    }
+    void ExpectInvariants()
+    {
+        const GameEvent* marker = nullptr;
+        bool timed = false;
+        std::uint32_t previous = 0;
+        for (const GameEvent* e = queue.First(); e; e = e->Next()) {
+            if (e->GetTime() == 0) {
+                EXPECT_FALSE(timed) << "time-0 event behind a timed one";
+                marker = e;
+            } else {
+                EXPECT_GE(e->GetTime(), previous);
+                previous = e->GetTime();
+                timed = true;
+            }
+        }
+        EXPECT_EQ(queue.Marker(), marker);
+        EXPECT_EQ(queue.Latest(), queue.Last() ? queue.Last()->GetTime() : 0u);
+    }
+};
+
+TEST_F(QueueTest, TimeZeroEventsGoFirstInOrderWithTheMarkerOnTheLast)
+{
+    queue.Schedule(Probe("T", 500), true);
+    queue.Schedule(Probe("A", 0), true);
+    queue.Schedule(Probe("B", 0), true);
+    queue.Schedule(Probe("C", 0), true);
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"A", "B", "C", "T"}));
+    ASSERT_NE(queue.Marker(), nullptr);
+    EXPECT_EQ(static_cast<ProbeEvent*>(queue.Marker())->Name(), "C");
+    ExpectInvariants();
+}
+
+TEST_F(QueueTest, EqualTimesAreHandledFirstInFirstOut)
+{
+    queue.Schedule(Probe("X", 500), true);
+    queue.Schedule(Probe("Y", 500), true);
+    queue.Schedule(Probe("Z", 500), true);
+    EXPECT_TRUE(queue.ProcessNext(499));  // not yet due
+    while (!queue.ProcessNext(500)) {}
+    EXPECT_EQ(handled, (Names{"X", "Y", "Z"}));
+    EXPECT_EQ(queue.Count(), 0u);
+    EXPECT_EQ(queue.Latest(), 0u);
+}
+
+// Every insertion path (after the marker, tail, from the tail, from the head) against a plain stable
+// sort, with the game time moving so the midpoint changes.
+TEST_F(QueueTest, RandomSchedulesKeepTheOrderAndFirstInFirstOut)
+{
+    std::mt19937 gen(7);
+    std::vector<std::pair<std::uint32_t, std::string>> expected;
+    for (int i = 0; i < 400; ++i) {
+        clock = static_cast<std::uint32_t>(gen() % 1000);
+        const std::uint32_t t = gen() % 5 == 0 ? 0 : gen() % 2000;
+        const std::string name = "e" + std::to_string(i);
+        queue.Schedule(Probe(name, t), false);
+        expected.emplace_back(t, name);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    Names want;
+    for (auto& [t, n] : expected) want.push_back(n);
+    EXPECT_EQ(QueueNames(queue.First()), want);
+    ExpectInvariants();
+}
+
+// Schedules with many equal times, removals from anywhere and handling, against a plain model: the
+// queue is always the events in time order, each behind those scheduled earlier at its time.
+TEST_F(QueueTest, MixedOperationsMatchAModelQueue)
+{
+    std::mt19937 gen(19);
+    std::vector<std::pair<std::uint32_t, std::string>> model;
+    std::vector<std::pair<std::string, ProbeEvent*>> queued;  // names kept apart: handled events are gone
+    std::uint32_t now = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned op = gen() % 10;
+        if (op < 6) {
+            const std::uint32_t t = gen() % 4 == 0 ? 0 : now + gen() % 30;
+            const std::string name = "e" + std::to_string(i);
+            auto* p = Probe(name, t);
+            queue.Schedule(p, false);
+            queued.emplace_back(name, p);
+            auto at = std::upper_bound(model.begin(), model.end(), t, [](std::uint32_t v, auto& m) { return v < m.first; });
+            model.insert(at, {t, name});
+        } else if (op < 8 && !queued.empty()) {
+            const std::size_t k = gen() % queued.size();
+            auto [name, p] = queued[k];
+            queue.Remove(p, false);
+            model.erase(std::find_if(model.begin(), model.end(), [&](auto& m) { return m.second == name; }));
+            queued.erase(queued.begin() + static_cast<std::ptrdiff_t>(k));
+            delete p;
+        } else {
+            now += gen() % 5;
+            if (!queue.ProcessNext(now)) {
+                const std::string name = handled.back();
+                model.erase(model.begin());
+                queued.erase(std::find_if(queued.begin(), queued.end(), [&](auto& q) { return q.first == name; }));
+            }
+        }
+        if (i % 50 == 0) {
+            Names want;
+            for (auto& [t, n] : model) want.push_back(n);
+            ASSERT_EQ(QueueNames(queue.First()), want) << "after operation " << i;
+            ExpectInvariants();
+        }
+    }
+}
+
+TEST_F(QueueTest, AnEventInThePastIsPlacedByTimeAndHandledNext)
+{
+    clock = 1000;
+    queue.Schedule(Probe("late", 2000), false);
+    queue.Schedule(Probe("past", 10), false);
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"past", "late"}));
+    EXPECT_FALSE(queue.ProcessNext(1000));
+    EXPECT_EQ(handled, (Names{"past"}));
+}
+
+TEST_F(QueueTest, PublishedEventsAreMergedFirstAndHandledByTheNextCall)
+{
+    ByteWriter w;
+    w.u16(1);
+    TimesUpEvent(0).Write(w);
+    ASSERT_TRUE(queue.TakeInPublication(w.Data()));
+    EXPECT_EQ(queue.IntakeCount(), 1u);
+    EXPECT_EQ(queue.Count(), 0u);
+    EXPECT_TRUE(queue.ProcessNext(0));  // merged, nothing handled: the head was taken before
+    EXPECT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue.IntakeCount(), 0u);
+    EXPECT_FALSE(queue.ProcessNext(0));
+    EXPECT_EQ(queue.Count(), 0u);
+}
+
+TEST_F(QueueTest, AnEventLeftDueGoesBackBehindItsTimeWithoutRecords)
+{
+    MakeSession(true);
+    int runs = 0;
+    auto* again = Probe("again", 100);
+    again->handle = [&](ProbeEvent&) { return ++runs < 3; };  // true twice without moving its time
+    queue.Schedule(again, true);
+    queue.Schedule(Probe("other", 100), true);
+    const std::string scheduled = queue.PendingRecords();
+    EXPECT_FALSE(queue.ProcessNext(100));
+    EXPECT_EQ(queue.PendingRecords(), scheduled);  // no records for a silent requeue
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"other", "again"}));
+    while (!queue.ProcessNext(100)) {}
+    EXPECT_EQ(handled, (Names{"again", "other", "again", "again"}));
+}
+
+TEST_F(QueueTest, ARescheduledEventLeavesAndComesBackUnderOneSerial)
+{
+    MakeSession(true);
+    auto* p = Probe("p", 100);
+    p->handle = [](ProbeEvent& e) {
+        e.SetTime(160);
+        return true;
+    };
+    queue.Schedule(p, true);
+    EXPECT_EQ(p->GetSerial(), 1u);
+    ByteWriter first;
+    queue.WriteRecords(first);
+    EXPECT_FALSE(queue.ProcessNext(100));
+    ByteWriter block;
+    queue.WriteRecords(block);
+    // Remove(serial 1, event at 100), Schedule(serial 1, event at 160), End.
+    EXPECT_EQ(HexBytes(block.Data()), "01 01 00 00 00 43 64 00 00 00 00 01 00 00 00 43 A0 00 00 00 02");
+    EXPECT_EQ(queue.NextSerial(), 2u);
+}
+
+TEST_F(QueueTest, ScheduleRecordBytesOfATimesUpEvent)
+{
+    MakeSession(true);
+    queue.Schedule(new TimesUpEvent(900), true);
+    ByteWriter w;
+    queue.WriteRecords(w);
+    EXPECT_EQ(HexBytes(w.Data()), "00 01 00 00 00 49 84 03 00 00 02");
+    ByteWriter empty;
+    queue.WriteRecords(empty);
+    EXPECT_EQ(HexBytes(empty.Data()), "02");
+}
+
+TEST_F(QueueTest, NothingIsRecordedWhileNotRecordingAndNoRemovalsWhileReplaying)
+{
+    MakeSession(false);
+    queue.Schedule(Probe("p", 5), true);
+    EXPECT_EQ(queue.PendingRecords(), "");
+    EXPECT_EQ(queue.First()->GetSerial(), 0u);
+    session->replayRecording = 1;
+    session->replayPlayback = 1;
+    queue.Schedule(Probe("q", 6), true);
+    const std::string before = queue.PendingRecords();
+    queue.RemoveUnitEvents(0, 0);
+    EXPECT_EQ(queue.PendingRecords(), before);
+}
+
+TEST_F(QueueTest, RemoveUnitEventsByUnitAndType)
+{
+    struct Case {
+        std::uint16_t unit;
+        std::uint8_t type;
+        Names left;
+    };
+    const Case cases[] = {
+        {7, 0, {"n0", "u8", "n1"}},               // every type of unit 7
+        {7, 61, {"n0", "u7a", "u8", "n1"}},       // only its SetSpeed events
+        {0, 0, {"u7a", "u7b", "u8"}},             // unit 0 means the events without a unit
+        {9, 0, {"n0", "u7a", "u7b", "u8", "n1"}}, // nothing of unit 9
+    };
+    MakeSession(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.unit << " type " << int(c.type));
+        queue.Clear();
+        queue.Schedule(Probe("n0", 1, 0), true);
+        queue.Schedule(Probe("u7a", 2, 7, 67), true);
+        queue.Schedule(Probe("u7b", 3, 7, 61), true);
+        queue.Schedule(Probe("u8", 4, 8, 61), true);
+        queue.Schedule(Probe("n1", 5, 0), true);
+        ByteWriter drop;
+        queue.WriteRecords(drop);
+        queue.RemoveUnitEvents(c.unit, c.type);
+        EXPECT_EQ(QueueNames(queue.First()), c.left);
+        ExpectInvariants();
+        // One Remove record per removed event.
+        const std::size_t removed = 5 - c.left.size();
+        EXPECT_EQ(queue.PendingRecords().size(), removed * 10);
+    }
+}
+
+TEST_F(QueueTest, FindNextByTypeOrAny)
+{
+    EXPECT_EQ(queue.FindNext(nullptr, kAnyEventType), nullptr);
+    queue.Schedule(Probe("a", 1, 0, 61), false);
+    queue.Schedule(Probe("b", 2, 0, 62), false);
+    queue.Schedule(Probe("c", 3, 0, 61), false);
+    EXPECT_EQ(queue.FindNext(nullptr, kAnyEventType), queue.First());
+    GameEvent* first = queue.FindNext(nullptr, 61);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<ProbeEvent*>(first)->Name(), "a");
+    EXPECT_EQ(static_cast<ProbeEvent*>(queue.FindNext(first, 61))->Name(), "c");
+    EXPECT_EQ(queue.FindNext(nullptr, 99), nullptr);
+}
+
+TEST_F(QueueTest, RemovingTheLastOrTheMarkerRepairsLatestAndMarker)
+{
+    auto* a = Probe("a", 0);
+    auto* b = Probe("b", 0);
+    auto* t = Probe("t", 300);
+    queue.Schedule(a, false);
+    queue.Schedule(b, false);
+    queue.Schedule(Probe("s", 200), false);
+    queue.Schedule(t, false);
+    queue.Remove(t, false);
+    EXPECT_EQ(queue.Latest(), 200u);
+    queue.Remove(b, false);
+    EXPECT_EQ(queue.Marker(), a);
+    ExpectInvariants();
+    delete t;
+    delete b;
+}
+
+TEST_F(QueueTest, LoadOfAnUnorderedListSortsItWithFreshSerials)
+{
+    MakeSession(true);
+    queue.Schedule(Probe("old", 50), true);  // serial 1
+    ByteWriter w;
+    w.u16(5);
+    VictoryTimerEvent(900).Write(w);
+    TimesUpEvent(0).Write(w);
+    VictoryTimerEvent(10).Write(w);
+    StopFreezeEvent().Write(w);  // time 0
+    TimesUpEvent(400).Write(w);
+    ByteReader r(w.Data());
+    ASSERT_TRUE(queue.Load(r, FormatVersion()));
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"#73@0", "#89@0", "#74@10", "old", "#73@400", "#74@900"}));
+    ExpectInvariants();
+    // Consecutive serials in queue order, from the next serial on.
+    std::uint32_t serial = queue.First()->GetSerial();
+    for (GameEvent* e = queue.First(); e; e = e->Next()) EXPECT_EQ(e->GetSerial(), serial++);
+    EXPECT_EQ(queue.NextSerial(), serial);
+}
+
+TEST_F(QueueTest, DamagedListsAreRefusedWholeAndQueueNothing)
+{
+    ByteWriter good;
+    good.u16(2);
+    TimesUpEvent(5).Write(good);
+    TimesUpEvent(6).Write(good);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string unknown = good.Data();
+    unknown[2 + 5] = 65;  // the second event's type byte
+    const Case cases[] = {
+        {"truncated event", good.Data().substr(0, good.Size() - 1)},
+        {"count beyond the bytes", std::string("\xff\xff\x49\x00\x00\x00\x00", 7)},
+        {"unknown type", unknown},
+        {"type 0", std::string("\x01\x00\x00", 3)},
+        {"empty", std::string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteReader r(c.bytes);
+        EXPECT_FALSE(queue.Load(r, FormatVersion()));
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(queue.Count(), 0u);
+        EXPECT_FALSE(queue.TakeInPublication(c.bytes));
+        EXPECT_EQ(queue.IntakeCount(), 0u);
+    }
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Attempted to create an event of unknown type: 65\n"), errors.end());
+}
+
+TEST_F(QueueTest, SaveThenLoadGivesTheSameBytes)
+{
+    queue.Schedule(AlarmEvent::MakeDefault(), false);
+    queue.Schedule(new TimesUpEvent(0), false);
+    queue.Schedule(new VictoryTimerEvent(61), false);
+    ByteWriter first;
+    ASSERT_TRUE(queue.Save(first));
+    GameEventManager other(nullptr, nullptr, false);
+    ByteReader r(first.Data());
+    ASSERT_TRUE(other.Load(r, FormatVersion()));
+    ByteWriter second;
+    ASSERT_TRUE(other.Save(second));
+    EXPECT_EQ(HexBytes(second.Data()), HexBytes(first.Data()));
+}
+
+// Forward then backward leaves the queue as it was: a plain schedule, a handled event and a requeue.
+TEST_F(QueueTest, ABlockPlayedForwardThenBackLeavesTheQueueAsItWas)
+{
+    MakeSession(true);
+    // Recorded by another queue: Schedule(victory 100), Schedule(times-up 50), its handling's Remove,
+    // Schedule(stop 0).
+    GameEventManager recorder(nullptr, nullptr, false);
+    recorder.Schedule(new VictoryTimerEvent(100), true);
+    recorder.Schedule(new TimesUpEvent(50), true);
+    EXPECT_FALSE(recorder.ProcessNext(60));  // TimesUp handled: Remove record
+    recorder.Schedule(new StopFreezeEvent(), true);
+    ByteWriter block;
+    recorder.WriteRecords(block);
+
+    queue.Schedule(Probe("keep", 70), false);
+    const Names before = QueueNames(queue.First());
+    {
+        ByteReader r(block.Data());
+        ASSERT_TRUE(queue.ReadFrameRecords(r, true, FormatVersion()));
+    }
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"#89@0", "keep", "#74@100"}));
+    session->replayPlayback = 1;  // as during playback: no Remove records of its own
+    {
+        ByteReader r(block.Data());
+        ASSERT_TRUE(queue.ReadFrameRecords(r, false, FormatVersion()));
+    }
+    EXPECT_EQ(QueueNames(queue.First()), before);
+    ExpectInvariants();
+}
+
+TEST_F(QueueTest, RequeueBlocksUndoToTheOldTime)
+{
+    MakeSession(true);
+    GameEventManager recorder(nullptr, nullptr, false);
+    recorder.Schedule(new VictoryTimerEvent(100), true);
+    ByteWriter first;
+    recorder.WriteRecords(first);
+    EXPECT_FALSE(recorder.ProcessNext(100));  // requeued at 160: Remove then Schedule, one serial
+    ByteWriter second;
+    recorder.WriteRecords(second);
+
+    for (const auto& b : {first.Data(), second.Data()}) {
+        ByteReader r(b);
+        ASSERT_TRUE(queue.ReadFrameRecords(r, true, FormatVersion()));
+    }
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"#74@160"}));
+    session->replayPlayback = 1;
+    ByteReader back(second.Data());
+    ASSERT_TRUE(queue.ReadFrameRecords(back, false, FormatVersion()));
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"#74@100"}));
+}
+
+TEST_F(QueueTest, DamagedBlocksChangeNothing)
+{
+    MakeSession(true);
+    GameEventManager recorder(nullptr, nullptr, false);
+    recorder.Schedule(new TimesUpEvent(9), true);
+    recorder.Schedule(new TimesUpEvent(10), true);
+    ByteWriter block;
+    recorder.WriteRecords(block);
+    const std::string good = block.Data();
+    std::string badKind = good;
+    badKind[10] = 7;  // second record's kind
+    std::string badType = good;
+    badType[15] = 65;
+    const std::string cases[] = {good.substr(0, good.size() - 1), good.substr(0, 7), badKind, badType, ""};
+    for (const auto& bytes : cases) {
+        ByteReader r(bytes);
+        EXPECT_FALSE(queue.ReadFrameRecords(r, true, FormatVersion()));
+        EXPECT_EQ(queue.Count(), 0u);
+    }
+    // The End byte alone changes nothing.
+    queue.Schedule(Probe("x", 3), false);
+    ByteReader end(std::string_view("\x02", 1));
+    EXPECT_TRUE(queue.ReadFrameRecords(end, true, FormatVersion()));
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"x"}));
+}
+
+TEST_F(QueueTest, ASerialNotQueuedOnlyDropsTheEventItCarried)
+{
+    MakeSession(true);
+    GameEventManager recorder(nullptr, nullptr, false);
+    auto* e = new TimesUpEvent(30);
+    recorder.Schedule(e, true);
+    recorder.Remove(e, true);
+    delete e;
+    ByteWriter block;
+    recorder.WriteRecords(block);
+    ByteReader r(block.Data());
+    // Forward: scheduled then removed again.
+    ASSERT_TRUE(queue.ReadFrameRecords(r, true, FormatVersion()));
+    EXPECT_EQ(queue.Count(), 0u);
+}
+
+TEST_F(QueueTest, ClearEmptiesBothListsAndTheQueueStartsAfresh)
+{
+    queue.Schedule(Probe("a", 0), false);
+    queue.Schedule(Probe("b", 40), false);
+    ASSERT_TRUE(queue.TakeInPublication(std::string("\x01\x00\x49\x05\x00\x00\x00", 7)));
+    queue.Clear();
+    EXPECT_EQ(queue.Count(), 0u);
+    EXPECT_EQ(queue.IntakeCount(), 0u);
+    queue.Schedule(Probe("c", 0), false);
+    queue.Schedule(Probe("d", 10), false);
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"c", "d"}));
+    ExpectInvariants();
+}
+
+TEST_F(QueueTest, ReadingAListDropsCompressionChangesAndScenarioFixes)
+{
+    ByteWriter w;
+    w.u16(3);
+    SetTimeCompressionEvent(60).Write(w);
+    TimesUpEvent(3).Write(w);
+    SetTimeCompressionEvent(0).Write(w);
+    ByteReader r(w.Data());
+    ListOf<GameEvent> list;
+    ASSERT_TRUE(ReadEventList(r, list, FormatVersion(), false));
+    EXPECT_EQ(QueueNames(list.First()), (Names{"#73@3"}));
+}
+
+// The real channel: a publication from another thread reaches the world's queue.
+TEST_F(QueueTest, PublicationsOnTheChannelReachTheWorldsIntake)
+{
+    MakeSession();
+    GameEventManager& worldQueue = World().Events();
+    ByteWriter w;
+    w.u16(2);
+    TimesUpEvent(0).Write(w);
+    StopFreezeEvent().Write(w);
+    std::thread publisher([&] {
+        IPublisher::Create(GameEventManager::kChannelName)->Publish(GameEventManager::kPublicationType, w.Data().data(),
+                                                                   static_cast<std::uint32_t>(w.Size()), kNotSequenced);
+    });
+    publisher.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (worldQueue.IntakeCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(worldQueue.IntakeCount(), 2u);
+}
+}  // namespace

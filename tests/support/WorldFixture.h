@@ -1,0 +1,50 @@
+#pragma once
+// A current session with its world for one test, program-wide clock and session settings back at their
+// start values, and the core library's non-fatal reports collected instead of printed.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/SessionSettings.h"
+#include "Arena/TimeCompression.h"
+#include "common/DiagnosticHandlers.h"
+#include "support/HexBytes.h"
+
+class WorldFixture : public ::testing::Test {
+protected:
+    /// Settings the session is built from; change them before calling MakeSession().
+    SessionSettings settings;
+
+    void SetUp() override
+    {
+        ResetTimeCompression();
+        SetErrorHandler([this](const std::string& text) { errors.push_back(text); });
+    }
+    void TearDown() override
+    {
+        SetCurrentSession(nullptr);
+        session.reset();
+        SetErrorHandler({});
+        SetSessionSettings(SessionSettings{});
+        ResetTimeCompression();
+    }
+    /// Builds the session from `settings` and makes it current.
+    Session& MakeSession(bool recording = false)
+    {
+        SetCurrentSession(nullptr);
+        session.reset();
+        settings.replayRecording = recording;
+        SetSessionSettings(settings);
+        session = std::make_unique<Session>();
+        SetCurrentSession(session.get());
+        return *session;
+    }
+    Arena& World() { return *session->arena; }
+
+    std::unique_ptr<Session> session;
+    std::vector<std::string> errors;
+};
