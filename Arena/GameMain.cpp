@@ -26,6 +26,7 @@
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSettings.h"
+#include "annex/DatabaseSignature.h"
 #include "common/ClassManager.h"
 #include "common/PropertySetManager.h"
 #include "common/VcrPlayback.h"
@@ -148,8 +149,14 @@ int Guarded(int argc, const char* const* argv)
     LogLine("Loading Annexes...");
     SetMenuBarDatabaseStateHook = SetMenuBarDatabaseState;
     AnnexNonfatalErrorHook = ReportNonfatalError;
-    std::string error;
-    if (!LoadAllAnnexesSecure(AnnexLoaderBuild::Game, &error)) {
+    std::string error, mismatch;
+    // A signature that does not match its files stays fatal; a folder without any signature holds no
+    // database: the configuration's failure.
+    AnnexFatalErrorHook = [&mismatch](const std::string& text) { mismatch = text; };
+    const bool loaded = LoadAllAnnexesSecure(AnnexLoaderBuild::Game, &error);
+    AnnexFatalErrorHook = nullptr;
+    if (!loaded && !mismatch.empty() && IsFile(Game().annexDir + DatabaseSignature::kFileName)) RaiseFatalError(mismatch);
+    if (!loaded) {
         LogLine("Orvanel could not load the database indicated by the configuration");
         LogLine(Game().annexDir);
         if (!error.empty()) LogLine(error);

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
-#include "annex/AnnexSettings.h"
+#include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexSecureFile.h"
 #include "annex/DatabaseSignature.h"
 #include "common/ByteWriter.h"
 #include "support/AnnexTestData.h"
@@ -65,14 +67,16 @@ bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool wit
     if (withIni) ok = WriteFile(folder + "orvanel3.ini", IniText(keys)) && ok;
     ok = WriteFile(folder + "RESOURCE/default.ini", TemplateText()) && ok;
     ok = WriteFile(folder + "RESOURCE/shell.RES", ResourceFileBytes(0x7B, {std::string("Orvanel 3\0", 10)})) && ok;
+    // The game loads the enciphered container its signature covers.
     annexdata::FillFixtureAnnexes();
     const std::string annex = folder + "ANNEX/";
-    ok = annexdata::WriteAnnexFolder(annex) && ok;
+    ByteWriter payload;
+    WriteContainerPayload(payload);
+    AnnexSecureFile container(annex + "annex.vkb");
+    std::istringstream in(payload.Data());
+    ok = payload.ok() && container.Save(in) && ok;
     annexdata::ResetAnnexes();
-    const std::string before = AnnexDir();
-    SetAnnexDir(annex);
-    ok = WriteDatabaseSignature() && ok;
-    SetAnnexDir(before);
+    ok = DatabaseSignature(annex).Write() && ok;
     return ok;
 }
 
