@@ -284,6 +284,29 @@ void ShutdownAndExit(int status)
     std::exit(status);
 }
 
+int RunGuarded(const std::function<int()>& body)
+{
+    std::string description;
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        description = e.what();
+    } catch (const char* text) {
+        description = text ? text : "";
+    } catch (const std::string& text) {
+        description = text;
+    }
+    // The run did not end normally: whoever started it must see a failure.
+    LogLine("Unhandled exception.  Exiting the program.");
+    LogLine(description);
+    ShowErrorBox(kProductErrorCaption, description);
+    ShutdownProgram(false);
+    RemoveCrashHandler();
+    return kExitUnhandled;
+}
+
+void SetProgramLogName(const std::string& name) { g_logName = name; }
+
 int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
 {
     g_logName = "debug_" + identity.shortName + "_b" + std::to_string(identity.buildNumber) + ".txt";
@@ -296,20 +319,5 @@ int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
     LogLine("");
     InstallCrashHandler(g_logName);
     InstallTerminateHandler();
-    std::string description;
-    try {
-        return Guarded(argc, argv);
-    } catch (const std::exception& e) {
-        description = e.what();
-    } catch (const char* text) {
-        description = text ? text : "";
-    } catch (const std::string& text) {
-        description = text;
-    }
-    LogLine("Unhandled exception.  Exiting the program.");
-    LogLine(description);
-    ShowErrorBox(kProductErrorCaption, description);
-    ShutdownProgram(false);
-    RemoveCrashHandler();
-    return kExitUnhandled;
+    return RunGuarded([argc, argv] { return Guarded(argc, argv); });
 }

@@ -21,6 +21,11 @@ int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity 
 /// Releases everything in shutdown order; the palette file is not written after an allocation
 /// failure. A second call does nothing.
 void ShutdownProgram(bool fromOutOfMemory);
+/// The guard around start-up and the loop: a standard exception or a thrown text is logged and shown,
+/// the program shut down, and the exit code is -1.
+int RunGuarded(const std::function<int()>& body);
+/// The debug log the start-up writes to (GameMain sets it).
+void SetProgramLogName(const std::string& name);
 /// ShutdownProgram(false), then ends the process with status.
 [[noreturn]] void ShutdownAndExit(int status);
 
