@@ -37,7 +37,10 @@ TEST_F(FailureHandlersTest, NullWriteLeavesAReport)
         },
         testing::KilledBySignal(SIGSEGV), "");
     const std::string report = Log();
-    EXPECT_GE(std::count(report.begin(), report.end(), 'F'), 3) << report;  // the fault and at least two callers
+    int entries = 0;
+    for (std::size_t at = report.find("For address: 0x"); at != std::string::npos; at = report.find("For address: 0x", at + 1))
+        ++entries;
+    EXPECT_GE(entries, 3) << report;  // the fault and at least two callers through the frame chain
     EXPECT_NE(report.find("=====================================================\nCrash information for this process:\n"
                           "A crash occurred at address: \n 0x"),
               std::string::npos)
