@@ -118,6 +118,7 @@ int Guarded(int argc, const char* const* argv)
         return kExitVersion;
     }
 
+    program.keyboardLog = (options.flags & CommandLineOptions::kKeyboardLog) != 0;
     IniResult ini;
     IniServices services;
     services.startGameLibrary = [] { StartShellGameLibrary(g_logName); };

@@ -24,6 +24,8 @@ struct ProgramSettings {
     bool useStoredRandomState = false;
     bool showAttackResolution = false;
     bool gisOverlayMode = false;
+    /// -k: the keyboard device writes keyboardlog.txt.
+    bool keyboardLog = false;
 };
 
 ProgramSettings& Program();

@@ -23,6 +23,7 @@
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionSettings.h"
 #include "common/IniFile.h"
+#include "gameui/GameErrors.h"
 #include "gameui/UserEventQueue.h"
 #include "support/ProgramTestData.h"
 #include "support/TempFolder.h"
@@ -341,6 +342,21 @@ TEST_F(AfterActionLogTest, NumberedLogsBesideTheScenario)
     EXPECT_EQ(StartScenario(""), "");  // a scenario without a name gets no log
     EXPECT_EQ(StartScenario("a/../b:c"), folder.Dir() + "AALogs/AALog_a_.._b_c.001.txt");
     Logger::Release(CurrentSession()->afterActionLogPath);
+}
+
+TEST_F(AfterActionLogTest, GameMessagesAndOptionLinesGoIntoTheLog)
+{
+    SetUserOption(UserOptionId::AALog, true);
+    SetUserOption(UserOptionId::UseNukes, true);
+    std::vector<std::string> posted;
+    SetGameMessageListener([&](const std::string& text) { posted.push_back(text); });
+    const std::string path = StartScenario("Convoy");
+    CurrentSession()->arena->SetGameTime(42);
+    LogUserOptions();
+    SetGameMessageListener({});
+    Logger::Release(path);
+    EXPECT_EQ(posted, (std::vector<std::string>{"User Option 'AALog' is on.\n", "User Option 'UseNukes' is on.\n"}));
+    EXPECT_EQ(ReadAll(path), "\r\n42\r\nUser Option 'AALog' is on.\r\n\r\n\r\n42\r\nUser Option 'UseNukes' is on.\r\n\r\n");
 }
 
 TEST_F(AfterActionLogTest, AutoRunLogsGoToTheOutputFolder)
