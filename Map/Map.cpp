@@ -60,6 +60,7 @@ void Map::ResetBoundaries() {
 void Map::Reset() {
     ResetBoundaries();
     tiles_.clear();
+    tileIndex_.clear();
     grid_.reset();
     projection_.reset();
     projectionId_ = 0;
@@ -149,6 +150,12 @@ bool Create_Map(Map& map, ByteReader& r, const std::string& mapDir) {
             return fail(MapResourceText(mapres::kNoTiles) + "\n" + error);
     }
 
+    map.tileIndex_.assign(tilefile::kTableEntries, -1);
+    for (std::uint16_t i = 0; i < tileCount; ++i) {
+        std::int32_t& slot = map.tileIndex_[tilefile::EntryIndex(ids[i].first, ids[i].second)];
+        slot = slot == -1 ? i : -2;
+    }
+
     LatLonPoint southEast;
     map.projection_->AlignLongitude(boundary.corner1, boundary.corner2, southEast);
     std::string error;
@@ -187,6 +194,10 @@ bool Map::Write(ByteWriter& w) const {
 }
 
 int Map::FindTile(std::int16_t north, std::int16_t west, std::uint8_t mask) const {
+    if (!tilefile::ValidTileId(north, west) || tileIndex_.empty()) return -1;
+    const std::int32_t slot = tileIndex_[tilefile::EntryIndex(north, west)];
+    if (slot == -1) return -1;
+    if (slot >= 0) return tiles_[static_cast<std::size_t>(slot)].HasKinds(mask) ? slot : -1;
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const MapTile& t = tiles_[i];
         if (t.North() == north && t.West() == west && t.HasKinds(mask)) return static_cast<int>(i);

@@ -114,6 +114,9 @@ private:
                             std::int32_t high, bool alongLongitude, double slope) const;
 
     std::vector<MapTile> tiles_;
+    /// Per tile-file slot the first tile of that id, or -1; -2 where the list names the id twice (then
+    /// the list is searched in order). Built with the tiles; not saved.
+    std::vector<std::int32_t> tileIndex_;
     std::unique_ptr<TerrainGrid> grid_;
     std::unique_ptr<MapProjection> projection_;
     std::uint8_t projectionId_ = 0;

@@ -23,7 +23,16 @@ bool Map::IsInKind(std::uint8_t kind, const LatLonPoint& p) const {
     // On a whole-degree line: north of the equator the tile to the north, else the one to the south;
     // on a meridian west of Greenwich the tile to the west, else the one to the east.
     const std::int32_t north = lat / kDegree + (lat > 0 ? 1 : 0);
-    const std::int32_t west = lon / kDegree - (lon < 0 ? 1 : 0);
+    std::int32_t west = lon / kDegree - (lon < 0 ? 1 : 0);
+    LatLonPoint at(p);
+    // On the 180-degree meridian the rule names a tile past it: take the same tile from the other side.
+    if (west < -180) {
+        west += 360;
+        at.longitude = static_cast<std::int32_t>(std::int64_t{lon} + 360LL * kDegree);
+    } else if (west > 179) {
+        west -= 360;
+        at.longitude = static_cast<std::int32_t>(std::int64_t{lon} - 360LL * kDegree);
+    }
     const int t = FindTile(static_cast<std::int16_t>(north), static_cast<std::int16_t>(west), kind);
     if (t < 0) return CentreRule(*grid_, kind, north, west);
     const MapTile& tile = tiles_[static_cast<std::size_t>(t)];
@@ -34,7 +43,7 @@ bool Map::IsInKind(std::uint8_t kind, const LatLonPoint& p) const {
             const int state = kind == KindBit(MapKind::Ice) ? grid_->IcePackTest(ref)
                                                             : static_cast<int>(grid_->CellValue(ref));
             if (state == 0) continue;  // no information at this point
-            const bool even = tile.CountCrossings(kind, p, ref, false) % 2 == 0;
+            const bool even = tile.CountCrossings(kind, at, ref, false) % 2 == 0;
             if ((state > 0) == even) ++in;
             else ++out;
             if (in == 5 || out == 5) break;
