@@ -1,7 +1,10 @@
 #pragma once
 // Small types shared by the map model, its readers and its writers, so that callers need not pull in
 // the whole map.
+#include <cstddef>
 #include <cstdint>
+
+#include "Math/FixedPoint.h"
 
 /// Kinds of map outline, also used as a mask (1 + 4 = coast and ice, the navigator's obstacles).
 enum class MapKind : std::uint8_t { Coast = 1, Country = 2, Ice = 4 };
@@ -16,8 +19,8 @@ constexpr std::uint16_t CoastPolyCode(std::uint32_t index) { return static_cast<
 constexpr std::uint16_t IcePolyCode(std::uint32_t index) { return static_cast<std::uint16_t>(2 + 4 * index); }
 
 namespace mapgrid {
-inline constexpr std::int32_t kDegree = 245760;
-inline constexpr std::int32_t kHalfDegree = 122880;  ///< terrain grid spacing
+using fixedpoint::kDegree;
+inline constexpr std::int32_t kHalfDegree = kDegree / 2;  ///< terrain grid spacing
 inline constexpr std::int32_t kMaxRows = 361;        ///< pole to pole in half degrees
 inline constexpr std::int32_t kMaxColumns = 721;     ///< all the way round, both ends included
 }  // namespace mapgrid

@@ -165,3 +165,22 @@ TEST(MapQueries, BoundaryAcrossTheDateLine) {
     EXPECT_FALSE(t.map.Contains(DegPoint(0, 0)));
     EXPECT_FALSE(t.map.Contains(DegPoint(11, 179)));
 }
+
+TEST(MapQueries, PointsOnThe180DegreeMeridianUseTheTileBesideIt) {
+    // The tile rule names a tile past the meridian (west edge -181 for -180, 180 for +180): the same tile
+    // is taken from the other side, with the point moved into its frame. -180 goes to the tile west of
+    // the meridian, +180 to the one east of it, as on every other meridian.
+    LoadedMap t;
+    MapTestData d(-10, 170, -20, -170, 1, -5);
+    d.Section().origin = LatLonPoint(0, DegToAngle(180));
+    // Land east of a coast along 179.6E in tile (-16, 179), on to 179W.
+    d.Add(MapKind::Coast, -16, 179, MapTestData::Outline({{-16, 179.6}, {-17, 179.6}}));
+    d.FillElevation(-16, 180, -17, 181, 20);
+    ASSERT_TRUE(d.Load(t.map, t.dir.Dir())) << FatalTrap::Nonfatal();
+    EXPECT_TRUE(t.map.IsLand(DegPoint(-16.3, 179.8)));
+    EXPECT_TRUE(t.map.IsLand(DegPoint(-16.3, 180)));
+    EXPECT_TRUE(t.map.IsLand(DegPoint(-16.3, -180)));
+    EXPECT_FALSE(t.map.IsLand(DegPoint(-16.3, 179.3)));
+    EXPECT_TRUE(t.map.IsLand(DegPoint(-16.3, -179.8)));
+    EXPECT_TRUE(FatalTrap::Nonfatal().empty()) << FatalTrap::Nonfatal();
+}
