@@ -34,12 +34,12 @@ Map* CurrentMap() {
     return s ? s->map.get() : nullptr;
 }
 
-bool Map::IsLoaded() const {
-    return projection_ && grid_ && !(boundary_ == Q7Rect(0, 0, 0, 0));
-}
+bool Map::HasBoundary() const { return boundary_.IsValid() && !(boundary_ == Q7Rect(0, 0, 0, 0)); }
+
+bool Map::IsLoaded() const { return projection_ && grid_ && HasBoundary(); }
 
 bool Map::Contains(const LatLonPoint& p) const {
-    if (boundary_ == Q7Rect(0, 0, 0, 0)) return false;  // no map loaded
+    if (!HasBoundary()) return false;  // no map loaded
     return projection_ ? projection_->RectContains(boundary_, p) : boundary_.Contains(p);
 }
 

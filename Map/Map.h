@@ -50,7 +50,9 @@ public:
     const std::string& CoastFileName() const { return fileNames_[0]; }
     const std::string& CountryFileName() const { return fileNames_[1]; }
     const std::string& IceFileName() const { return fileNames_[2]; }
-    /// True after a successful Create_Map: projection and grid exist and the boundary is not all zero.
+    /// The boundary is set: neither invalid nor all zero (a failed Create_Map leaves it all zero).
+    bool HasBoundary() const;
+    /// True after a successful Create_Map: projection and grid exist and the boundary is set.
     bool IsLoaded() const;
 
     /// Reads the map section and loads the tiles from the tile files in `mapDir` (joined to the base

@@ -137,8 +137,10 @@ TEST(MapModel, EveryCutOfTheSectionFailsWithZeroBoundaries) {
         EXPECT_EQ(t.map.XYBoundary(), XYRect());
         EXPECT_TRUE(t.map.Tiles().empty());
         EXPECT_FALSE(FatalTrap::Nonfatal().empty());
+        EXPECT_FALSE(t.map.HasBoundary());
     }
     EXPECT_TRUE(t.Load(bytes));
+    EXPECT_TRUE(t.map.HasBoundary());
 }
 
 TEST(MapModel, BadSectionsFailNamingTheField) {
