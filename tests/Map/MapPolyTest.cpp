@@ -61,18 +61,38 @@ TEST(MapPoly, EmptyTilePolygonHasNoArraysAndDrawsNothing) {
     EXPECT_EQ(empty.Count(), 0);
 }
 
-TEST(MapPoly, TangentsFromTheEndExtensionStandSquareToTheTarget) {
+namespace {
+// The session's map: an open coast line of three points across tile (11, 5), land to its north.
+struct OpenCoast {
     FatalTrap trap;
-    TempFolder dir("mappoly");
+    TempFolder dir{"mappoly"};
     Session session;
-    session.map = std::make_unique<Map>();
-    SetCurrentSession(&session);
-    MapTestData d(12, 4, 8, 8, 1, -5);
-    // An open coast line of three points across tile (11, 5), land to its north.
-    d.Add(MapKind::Coast, 11, 5, MapTestData::Outline({{10.7, 5.2}, {10.7, 5.5}, {10.8, 5.9}}));
-    d.FillElevation(11, 5, 11, 6, 20);
-    ASSERT_TRUE(d.Load(*session.map, dir.Dir())) << FatalTrap::Nonfatal();
-    auto& coast = const_cast<Map_Poly&>(session.map->Tiles()[0].Polys(MapKind::Coast)[0]);
+    Map_Poly* coast = nullptr;
+    OpenCoast() {
+        session.map = std::make_unique<Map>();
+        SetCurrentSession(&session);
+        MapTestData d(12, 4, 8, 8, 1, -5);
+        d.Add(MapKind::Coast, 11, 5, MapTestData::Outline({{10.7, 5.2}, {10.7, 5.5}, {10.8, 5.9}}));
+        d.FillElevation(11, 5, 11, 6, 20);
+        EXPECT_TRUE(d.Load(*session.map, dir.Dir())) << FatalTrap::Nonfatal();
+        coast = const_cast<Map_Poly*>(&session.map->Tiles()[0].Polys(MapKind::Coast)[0]);
+    }
+    ~OpenCoast() { SetCurrentSession(nullptr); }
+};
+}  // namespace
+
+TEST(MapPoly, OpenLineTestsPointsFromAReferenceOutsideTheLand) {
+    OpenCoast t;
+    // The box's north-west corner is land and two corners are the line's own points: the south-east
+    // corner (water) becomes the reference, so the land side of the line is "inside".
+    EXPECT_TRUE(t.coast->Contains(DegPoint(10.75, 5.3)));
+    EXPECT_FALSE(t.coast->Contains(DegPoint(10.72, 5.85)));
+    EXPECT_FALSE(t.coast->Contains(DegPoint(10.5, 5.3)));  // outside the box
+}
+
+TEST(MapPoly, TangentsFromTheEndExtensionStandSquareToTheTarget) {
+    OpenCoast t;
+    Map_Poly& coast = *t.coast;
     ASSERT_FALSE(coast.IsClosed());
     const LatLonPoint last = coast.GeoVertex(2);
 
@@ -104,5 +124,4 @@ TEST(MapPoly, TangentsFromTheEndExtensionStandSquareToTheTarget) {
     const double quarter = 22118400;
     EXPECT_NEAR(std::remainder(double(toTarget.bearing) - toFirst.bearing, 4 * quarter), quarter, quarter / 100);
     EXPECT_NEAR(std::remainder(double(toSecond.bearing) - toTarget.bearing, 4 * quarter), quarter, quarter / 100);
-    SetCurrentSession(nullptr);
 }
