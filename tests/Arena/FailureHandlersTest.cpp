@@ -70,7 +70,8 @@ TEST_F(FailureHandlersTest, GuardEndsWithMinusOne)
                 Logger::InitializeTextLog(log);
                 SetProgramLogName(log);
                 SetDebugLogName(log);
-                std::exit(RunGuarded([kind]() -> int {
+                // _Exit: a forked child skips the leak check (the parent's other threads are not in it).
+                std::_Exit(RunGuarded([kind]() -> int {
                     if (kind == 0) throw std::runtime_error("broken record");
                     if (kind == 1) throw "broken record";
                     throw std::string("broken record");
@@ -149,7 +150,11 @@ void FailWithEverythingReferenced()
     FakeCache cache;
     cache.entries.emplace(1, FakeCache::Entry{1, 3});
     SetReleasableCache(&cache);
-    SetOutOfMemoryExit([] { std::fputs("shut down\n", stderr); });
+    // A forked child ends without the leak check: the parent's other threads are not in it.
+    SetOutOfMemoryExit([] {
+        std::fputs("shut down\n", stderr);
+        std::_Exit(1);
+    });
     InstallOutOfMemoryHandler();
     OutOfMemoryHandler();
 }
