@@ -319,9 +319,10 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     log.Line("Default palette file: " + game.defaultPalettes);
     game.annexDir = Folder(keys, "AnnexDir");
     log.Line("Annex directory: " + game.annexDir);
-    // The container key is a secret: read, handed over, never logged.
+    // The container key is a secret: read, handed over, never logged. It is not cut: a key the
+    // container refuses fails the load instead of quietly becoming another key.
     std::string annexKey;
-    keys.Text("AnnexKey", annexKey, 63);
+    keys.Text("AnnexKey", annexKey, 254);
     SetAnnexCipherKey(annexKey);
     game.doctrineDir = Folder(keys, "DoctrineDir");
     log.Line("Doctrine directory: " + game.doctrineDir);

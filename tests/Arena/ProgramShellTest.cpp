@@ -22,6 +22,7 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionSettings.h"
+#include "annex/AnnexSettings.h"
 #include "common/IniFile.h"
 #include "gameui/GameErrors.h"
 #include "gameui/UserEventQueue.h"
@@ -210,6 +211,25 @@ TEST_F(IniKeysTest, KeysInTheirFields)
     r = Read("[Orvanel3]\nAnimations=OFF\nExecutiveOfficerBoxAppears=70000\n");
     EXPECT_EQ(r.animations, 0);
     EXPECT_EQ(Game().executiveOfficerBoxAppears, static_cast<std::uint16_t>(70000));
+}
+
+TEST_F(IniKeysTest, FoldersAndTheAnnexKey)
+{
+    const std::string logName = folder.File("keys.log");
+    Program().programFolder = folder.Dir();
+    folder.Write("orvanel3.ini", "[Orvanel3]\nAnnexDir=" + folder.Dir() + "db\nDoctrineDir=.\\sets\nAnnexKey=sesame-42\n");
+    IniFile ini(folder.File("orvanel3.ini"));
+    IniResult result;
+    ASSERT_EQ(ReadIniKeys(ini, "Orvanel3", result, options, IniServices{}, logName), 0);
+    Logger::Release(logName);
+    EXPECT_EQ(Game().annexDir, folder.Dir() + "db/");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "db"));  // absolute folders are made
+    EXPECT_EQ(Game().doctrineDir, folder.Dir() + "sets/");
+    EXPECT_EQ(AnnexCipherKey(), "sesame-42");
+    const std::string log = ReadAll(logName);
+    EXPECT_NE(log.find("Annex directory: " + folder.Dir() + "db/"), std::string::npos);
+    EXPECT_EQ(log.find("sesame"), std::string::npos);
+    SetAnnexCipherKey("");
 }
 
 TEST_F(IniKeysTest, NamedSectionFallsBackToTheMainOne)
