@@ -121,6 +121,21 @@ TEST_F(ShellTest, CommandLineSwitches)
     EXPECT_EQ(LeadingDecimal("99999999999999"), 0xFFFFFFFFu);
 }
 
+TEST_F(ShellTest, AffinityResultsAreLogged)
+{
+    TempFolder folder("affinity");
+    const std::string logName = folder.File("affinity.log");
+    const char* refused[] = {"Orvanel3", "-affinity0", "-Onowhere"};
+    CommandLineOptions options;
+    ParseCommandLine(options, 3, refused, logName);
+    Logger::Release(logName);
+    std::string log = ReadAll(logName);
+    std::erase(log, '\r');
+    // An empty mask is refused by the system: its error code is logged and start-up goes on.
+    EXPECT_EQ(log, "Error setting affinity mask. Windows error code: 22\nATOut directory set to: nowhere\n");
+    EXPECT_EQ(Program().autoRunFolder, "nowhere/");
+}
+
 TEST_F(ShellTest, UsageTextLines)
 {
     const std::string usage = CommandLineUsage();
