@@ -99,7 +99,7 @@ void LoadApplicationExtensions()
     LogLine("not loaded.");
 }
 
-int Guarded(int argc, const char* const* argv)
+int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
 {
     ProgramSettings& program = Program();
     program.startFreeMemory = MeasureFreeMemory();
@@ -195,6 +195,8 @@ int Guarded(int argc, const char* const* argv)
         if (program.autoRunMode) {
             // Nobody watches an automatic run: a scenario that does not start is a failed repetition.
             CountFailedRepetition();
+        } else if (identity.openStartScreen) {
+            identity.openStartScreen();
         } else {
             OpenFrontEnd();
         }
@@ -320,5 +322,5 @@ int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
     LogLine("");
     InstallCrashHandler(g_logName);
     InstallTerminateHandler();
-    return RunGuarded([argc, argv] { return Guarded(argc, argv); });
+    return RunGuarded([argc, argv, &identity] { return Guarded(argc, argv, identity); });
 }

@@ -15,6 +15,8 @@ enum ProgramExit : int {
 struct ProgramIdentity {
     std::string shortName = "Q7";
     int buildNumber = 0;
+    /// What opens when no command-line scenario started (the game: its start screen).
+    std::function<void()> openStartScreen;
 };
 
 int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity = {});
