@@ -1,5 +1,9 @@
 #include "gameui/FrontEnd.h"
 
+#include "Arena/AfterActionLog.h"
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/ProgramSettings.h"
 #include "gameui/GameErrors.h"
 #include "uikit/GlobalUILock.h"
 #include "zephlib/Logger.h"
@@ -9,6 +13,7 @@ bool g_frontEndOpen = false;
 std::function<void()> g_drawFrontEnd;
 bool g_soundRunning = false;
 bool g_databaseLocked = false;
+ScenarioFileLoader g_loader;
 
 void LogLine(const std::string& line)
 {
@@ -27,10 +32,23 @@ void OpenFrontEnd()
 bool FrontEndOpen() { return g_frontEndOpen; }
 void SetFrontEndDrawHook(std::function<void()> hook) { g_drawFrontEnd = std::move(hook); }
 
+void SetScenarioFileLoader(ScenarioFileLoader loader) { g_loader = std::move(loader); }
+
 bool StartScenarioFile(const std::string& path)
 {
-    LogLine("Unable to load scenario file " + path + ": scenario files cannot be read yet.");
-    return false;
+    if (!g_loader) {
+        LogLine("Unable to load scenario file " + path + ": scenario files cannot be read yet.");
+        return false;
+    }
+    if (!g_loader(path)) {
+        LogLine("Unable to load scenario file " + path);
+        return false;
+    }
+    Session* session = CurrentSession();
+    if (session && session->arena && Program().startCompression != 0)
+        session->arena->SetTimeCompression(static_cast<std::uint16_t>(Program().startCompression));
+    OpenAfterActionLog();
+    return true;
 }
 
 bool build_sound_manager(std::uint8_t soundBits)

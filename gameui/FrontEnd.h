@@ -11,8 +11,12 @@ void OpenFrontEnd();
 bool FrontEndOpen();
 void SetFrontEndDrawHook(std::function<void()> hook);
 
-/// Loads and starts a scenario or saved game. False until scenario files can be read.
+/// Loads and starts a scenario or saved game through the loader, applies the -C compression and opens
+/// the after-action log. False when loading failed, or while no loader is installed.
 bool StartScenarioFile(const std::string& path);
+/// Reads a scenario or saved game into a new current session; the scenario files install it.
+using ScenarioFileLoader = std::function<bool(const std::string& path)>;
+void SetScenarioFileLoader(ScenarioFileLoader loader);
 
 /// Starts the sound manager for the "Sound" bits (0: none). True when one runs.
 bool build_sound_manager(std::uint8_t soundBits);

@@ -24,6 +24,7 @@
 #include "MISSION/MissionSettings.h"
 #include "annex/AnnexSettings.h"
 #include "common/IniFile.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
 #include "gameui/UserEventQueue.h"
 #include "support/ProgramTestData.h"
@@ -392,6 +393,26 @@ TEST_F(AfterActionLogTest, GameMessagesAndOptionLinesGoIntoTheLog)
     Logger::Release(path);
     EXPECT_EQ(posted, (std::vector<std::string>{"User Option 'AALog' is on.\n", "User Option 'UseNukes' is on.\n"}));
     EXPECT_EQ(ReadAll(path), "\r\n42\r\nUser Option 'AALog' is on.\r\n\r\n\r\n42\r\nUser Option 'UseNukes' is on.\r\n\r\n");
+}
+
+TEST_F(AfterActionLogTest, StartedScenarioGetsCompressionAndLog)
+{
+    EXPECT_FALSE(StartScenarioFile(folder.Dir() + "Convoy.scn"));  // no loader yet
+    SetUserOption(UserOptionId::AALog, true);
+    Program().startCompression = 300;
+    SetScenarioFileLoader([this](const std::string& path) {
+        if (path.find("Broken") != std::string::npos) return false;
+        NewSession();
+        CurrentSession()->filePath = path;
+        CurrentSession()->header.SetName("Convoy");
+        return true;
+    });
+    EXPECT_FALSE(StartScenarioFile(folder.Dir() + "Broken.scn"));
+    ASSERT_TRUE(StartScenarioFile(folder.Dir() + "Convoy.scn"));
+    SetScenarioFileLoader({});
+    EXPECT_EQ(CurrentSession()->arena->GetTimeCompression(), 300);
+    EXPECT_EQ(CurrentSession()->afterActionLogPath, folder.Dir() + "AALogs/AALog_Convoy.001.txt");
+    Logger::Release(CurrentSession()->afterActionLogPath);
 }
 
 TEST_F(AfterActionLogTest, AutoRunLogsGoToTheOutputFolder)
