@@ -376,7 +376,9 @@ int UIW_WINDOW::HandleStructure(UI_EVENT& event, int code)
             }
             for (UI_WINDOW_OBJECT* c = First(); c; c = Next(c)) {
                 if (c == Current()) {
-                    UI_EVENT copy = c->IsCurrent() ? same : other;
+                    // The current child of a window coming forward gains the current bit.
+                    const bool gains = code == -204 && !(windowFlags & WNF_SELECT_MULTIPLE);
+                    UI_EVENT copy = c->IsCurrent() || gains ? same : other;
                     c->HandleEvent(copy);
                 } else if (RectanglesIntersect(c->screenRegion, event.region)) {
                     if (!(windowFlags & WNF_SELECT_MULTIPLE)) c->statusFlags &= ~WOS_CURRENT;
