@@ -41,7 +41,10 @@ UI_EVENT_MANAGER::UI_EVENT_MANAGER(UI_DISPLAY* display) : UI_LIST(CompareDevices
 UI_EVENT_MANAGER::~UI_EVENT_MANAGER()
 {
     DeleteAll();
-    if (UI_DEVICE::eventManager == this) UI_DEVICE::eventManager = nullptr;
+    if (UI_DEVICE::eventManager == this) {
+        UI_DEVICE::eventManager = nullptr;
+        UI_DEVICE::display = nullptr;
+    }
 }
 
 void UI_EVENT_MANAGER::AddDevice(UI_DEVICE* device)

@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "gameui/ProgramPalettes.h"
+
 const char* const kProgramWindowTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 
 namespace {
@@ -33,6 +35,18 @@ int RunCommand(const std::vector<std::string>& args)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void UseProgramColours(int background, const std::pair<int, Rgb>* colours, std::size_t count)
+{
+    ScreenBackgroundPalette() = UI_PALETTE{1, background, background, 1, 1, background, background};
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& [entry, rgb] = colours[i];
+        ProgramPalette()[4 * entry] = static_cast<std::uint8_t>(rgb.r);
+        ProgramPalette()[4 * entry + 1] = static_cast<std::uint8_t>(rgb.g);
+        ProgramPalette()[4 * entry + 2] = static_cast<std::uint8_t>(rgb.b);
+    }
+    ProgramPalette()[3] = 0;  // not converted yet
 }
 
 Rgb ShownColour(Rgb c)

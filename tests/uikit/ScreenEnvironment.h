@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XWindowReader.h"
@@ -22,6 +23,15 @@ public:
 
 /// Runs a command without a shell; its exit status (-1 when it could not run).
 int RunCommand(const std::vector<std::string>& args);
+
+/// The screen background is palette entry background; each listed entry gets its colour (0..255 values,
+/// as the program's palette holds them, to be converted when a display opens).
+void UseProgramColours(int background, const std::pair<int, Rgb>* colours, std::size_t count);
+template <std::size_t N>
+void UseProgramColours(int background, const std::pair<int, Rgb> (&colours)[N])
+{
+    UseProgramColours(background, colours, N);
+}
 
 /// What the window shows for a program palette colour (0..255 values): 6-bit on the hardware, scaled so
 /// 63 is 255.

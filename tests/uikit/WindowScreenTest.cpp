@@ -43,13 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ScreenEnvironment::library);
-        ScreenBackgroundPalette() = UI_PALETTE{1, kBackground, kBackground, 1, 1, kBackground, kBackground};
-        for (const auto& [entry, rgb] : kColours) {
-            ProgramPalette()[4 * entry] = static_cast<std::uint8_t>(rgb.r);
-            ProgramPalette()[4 * entry + 1] = static_cast<std::uint8_t>(rgb.g);
-            ProgramPalette()[4 * entry + 2] = static_cast<std::uint8_t>(rgb.b);
-        }
-        ProgramPalette()[3] = 0;  // not converted yet
+        UseProgramColours(kBackground, kColours);
         const InterfaceStart start = CreateDisplayAndDevices(*ScreenEnvironment::library, input, InterfaceSettings{});
         ASSERT_TRUE(start.mousePresent);
         ASSERT_TRUE(start.displayReady);
