@@ -55,6 +55,7 @@ protected:
     int HandleHotKey(UI_EVENT& event);
     int HandleAltOrEscape(int code);
     int HandleSizeChange(UI_EVENT& event, int code);
+    int HandleScroll(UI_EVENT& event, int code);
     /// True when a window command (maximize, move, ...) is this window's own, not its current child's.
     bool OwnCommand(const UI_EVENT& event) const;
     void MakeCurrentWith(UI_WINDOW_OBJECT* object, std::uint16_t flag);

@@ -1,6 +1,8 @@
 // How a window turns user input into work: mouse routing, focus keys, hot keys, Alt and Esc, maximize
 // and minimize, MDI commands, and the move and size loop.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cctype>
 
 #include "uikit/UIEventManager.h"
@@ -125,6 +127,10 @@ int UIW_WINDOW::HandleEvent(UI_EVENT& event)
             if (!(child->advancedFlags & WOAF_NO_DESTROY)) delete child;
             return code;
         }
+        case -300:
+        case -301:
+        case -304:
+        case -305: return HandleScroll(event, code);
         case 10:
             if ((event.key.shiftState & 8) || (advancedFlags & WOAF_HOT_REGION)) return HandleHotKey(event);
             return Current() ? Current()->HandleEvent(event) : -2;
@@ -361,6 +367,80 @@ int UIW_WINDOW::HandleSizeChange(UI_EVENT& event, int code)
         parent->HandleEvent(redraw);
     } else {
         RepaintTopLevelChange(*this, old);
+    }
+    return code;
+}
+
+int UIW_WINDOW::HandleScroll(UI_EVENT& event, int code)
+{
+    UI_DISPLAY* d = Display();
+    UI_WINDOW_OBJECT* current = Current();
+    if (!current || !First() || !d) return -2;
+    const UI_REGION v = IntersectRegions(clipList.First() ? clipList.First()->region : screenRegion, clipRegion);
+    const bool vertical = code == -300 || code == -304;
+    // Edges along the scrolling direction.
+    auto low = [&](const UI_WINDOW_OBJECT* o) { return vertical ? o->screenRegion.top : o->screenRegion.left; };
+    auto high = [&](const UI_WINDOW_OBJECT* o) { return vertical ? o->screenRegion.bottom : o->screenRegion.right; };
+    const int vLow = vertical ? v.top : v.left, vHigh = vertical ? v.bottom : v.right;
+    int amount = 0;  // children move by this (down or right when positive)
+    if (code == -300 || code == -301) {
+        UI_WINDOW_OBJECT* bar = vertical ? verticalScrollBar : horizontalScrollBar;
+        if (!bar) return -2;
+        UI_EVENT asked = event;
+        bar->HandleEvent(asked);
+        amount = -asked.scroll.delta;
+    } else if (high(current) > vHigh) {
+        int lastEdge = INT32_MIN;
+        for (UI_WINDOW_OBJECT* o = current; o; o = Previous(o))
+            if (high(o) > vHigh && low(o) != lastEdge) {  // children sharing an edge count once
+                amount -= high(o) - low(o) + 1;
+                lastEdge = low(o);
+            }
+    } else if (low(current) < vLow) {
+        int lastEdge = INT32_MIN;
+        for (UI_WINDOW_OBJECT* o = current; o; o = Next(o))
+            if (low(o) < vLow && low(o) != lastEdge) {
+                amount += high(o) - low(o) + 1;
+                lastEdge = low(o);
+            }
+    } else {
+        return -2;
+    }
+    if (amount > 0 && low(First()) + amount > vLow) amount = std::max(0, vLow - low(First()));
+    if (amount < 0 && low(Last()) + amount < vLow) amount = std::min(0, vLow - low(Last()));
+    if (amount == 0) return -2;
+    for (UI_WINDOW_OBJECT* o = First(); o; o = Next(o)) {
+        if (o->objectFlags & WOF_NON_FIELD_REGION) continue;
+        UI_REGION& r = o->screenRegion;
+        if (vertical) {
+            r.top += amount;
+            r.bottom += amount;
+        } else {
+            r.left += amount;
+            r.right += amount;
+        }
+    }
+    if (!(statusFlags & WOS_INTERNAL_ACTION)) {
+        const int size = vHigh - vLow + 1;
+        UI_REGION redraw = v;
+        const bool offScreen = screenRegion.left < 0 || screenRegion.top < 0 || screenRegion.right >= d->columns || screenRegion.bottom >= d->lines;
+        if (offScreen) {
+            redraw = screenRegion;
+        } else if (std::abs(amount) < size) {
+            // Copy what stays visible; redraw only the uncovered strip.
+            UI_REGION from = v;
+            if (vertical) {
+                (amount > 0 ? from.bottom : from.top) -= amount;
+                d->CopyRegion(from, v.left, from.top + amount, screenId);
+                redraw = amount > 0 ? UI_REGION{v.left, v.top, v.right, v.top + amount - 1} : UI_REGION{v.left, v.bottom + amount + 1, v.right, v.bottom};
+            } else {
+                (amount > 0 ? from.right : from.left) -= amount;
+                d->CopyRegion(from, from.left + amount, v.top, screenId);
+                redraw = amount > 0 ? UI_REGION{v.left, v.top, v.left + amount - 1, v.bottom} : UI_REGION{v.right + amount + 1, v.top, v.right, v.bottom};
+            }
+        }
+        UI_EVENT repaint = RegionEvent(-204, redraw);
+        UIW_WINDOW::HandleEvent(repaint);
     }
     return code;
 }

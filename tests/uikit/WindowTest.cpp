@@ -261,3 +261,43 @@ TEST_F(Windows, MaximizeAndRestore)
     EXPECT_EQ(w->screenRegion.left, 100);
     EXPECT_EQ(w->screenRegion.bottom, 249);
 }
+
+namespace {
+/// A scroll bar stand-in: answers every scroll request with a fixed delta.
+class FixedScrollBar : public ProbeObject {
+public:
+    explicit FixedScrollBar(int delta) : ProbeObject(0, 0, 10, 10, WOF_SUPPORT_OBJECT), m_delta(delta) {}
+    int HandleEvent(UI_EVENT& event) override
+    {
+        event.scroll.delta = m_delta;
+        return ProbeObject::HandleEvent(event);
+    }
+
+private:
+    int m_delta;
+};
+}  // namespace
+
+TEST_F(Windows, ScrollingStopsAtTheEndsOfTheChildren)
+{
+    auto* w = new ProbeWindow(100, 100, 200, 62, WOF_BORDER);  // client rows 101..160
+    auto* a = new ProbeObject(0, 0, 60, 20);
+    auto* b = new ProbeObject(0, 30, 60, 20);
+    auto* c = new ProbeObject(0, 60, 60, 20);  // reaches below the client area
+    for (ProbeObject* o : {a, b, c}) w->AddObject(o);
+    auto* bar = new FixedScrollBar(-10);  // asks the children to move down
+    w->AddObject(bar);
+    w->Request(133, bar, 0);
+    manager->AddWindow(w);
+    UI_EVENT scroll(UIEventCode::ScrollVertical);
+    EXPECT_EQ(w->HandleEvent(scroll), -2);  // the first child already starts at the top
+    EXPECT_EQ(a->screenRegion.top, 101);
+
+    w->AddObject(c);
+    UI_EVENT toCurrent(UIEventCode::ScrollToCurrentVertical);
+    EXPECT_EQ(w->HandleEvent(toCurrent), -304);
+    EXPECT_EQ(a->screenRegion.top, 81);
+    EXPECT_EQ(c->screenRegion.bottom, 160);
+    EXPECT_EQ(c->relativeRegion.top, 60);  // re-creating puts them back
+    EXPECT_EQ(w->HandleEvent(toCurrent), -2);
+}
