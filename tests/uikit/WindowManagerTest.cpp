@@ -150,3 +150,17 @@ TEST_F(Manager, DeletingAWindowOnTheScreenLeavesNoDanglingLinks)
     UI_EVENT redisplay(UIEventCode::Redisplay);
     EXPECT_EQ(manager->HandleEvent(redisplay), -17);
 }
+
+TEST_F(Manager, PointerPositionsOffEveryWindowReachNone)
+{
+    auto* w = new ProbeWindow(10, 10, 100, 100);
+    manager->AddWindow(w);
+    w->seen.clear();
+    for (const auto& [x, y] : {std::pair{-5, 20}, std::pair{20, 5000}, std::pair{32767, -32768}}) {
+        UI_EVENT press = MouseEvent(0x1100, x, y);
+        EXPECT_EQ(manager->HandleEvent(press), 1003);
+        UI_EVENT move = MouseEvent(0x0000, x, y);
+        EXPECT_EQ(manager->HandleEvent(move), 1001);
+    }
+    EXPECT_TRUE(w->seen.empty());
+}

@@ -148,4 +148,3 @@ TEST_F(WindowScreen, WindowsComeForwardMoveAndCloseUntilTheLoopEnds)
                       [&] { return loopEnded; }));
     EXPECT_EQ(manager->First(), nullptr);
 }
-
