@@ -17,12 +17,6 @@ int CompareText(UI_ELEMENT* a, UI_ELEMENT* b)
     return std::strcmp(ta, tb);  // byte by byte, as unsigned characters
 }
 
-UI_EVENT RegionEvent(int type, const UI_REGION& region)
-{
-    UI_EVENT e(static_cast<UIEventCode>(type));
-    e.region = region;
-    return e;
-}
 }  // namespace
 
 const UI_PALETTE& KitBackgroundPalette()

@@ -62,6 +62,14 @@ protected:
     UI_WINDOW_OBJECT* FirstCarryingCurrent() const;
 };
 
+/// An event carrying a screen region (focus, redraw and region events).
+inline UI_EVENT RegionEvent(int type, const UI_REGION& region)
+{
+    UI_EVENT e(static_cast<UIEventCode>(type));
+    e.region = region;
+    return e;
+}
+
 /// Background fill of uncovered screen: fill character 32, colour 1 on 1, pattern 12.
 const UI_PALETTE& KitBackgroundPalette();
 /// After a top-level window changed place: screen region 1 covers the screen again, every window takes

@@ -10,12 +10,6 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
-UI_EVENT RegionEvent(int type, const UI_REGION& region)
-{
-    UI_EVENT e(static_cast<UIEventCode>(type));
-    e.region = region;
-    return e;
-}
 bool IsMouseCode(int code)
 {
     return code == 30 || code == 1001 || code == 1003 || code == 1004 || code == 1005;

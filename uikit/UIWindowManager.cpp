@@ -3,12 +3,6 @@
 #include "uikit/UIEventManager.h"
 
 namespace {
-UI_EVENT RegionEvent(int type, const UI_REGION& region)
-{
-    UI_EVENT e(static_cast<UIEventCode>(type));
-    e.region = region;
-    return e;
-}
 UIW_WINDOW* AsWindow(UI_WINDOW_OBJECT* o)
 {
     return static_cast<UIW_WINDOW*>(o);
