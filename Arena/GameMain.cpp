@@ -33,11 +33,15 @@
 #include "common/fixpath.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/ProgramPalettes.h"
 #include "platform/Com.h"
 #include "platform/Paths.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIEventManager.h"
 #include "zephlib/Logger.h"
 
 namespace {
@@ -171,15 +175,24 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
         PostGameMessage("Invalid video mode selection, defaulting to 640x480");
         LogLine("Invalid video mode selection, defaulting to 640x480");
     }
-    const bool created = CreateShellDisplay(size.width, size.height, ini.runInWindow != 0);
     SetPaletteApplyHook(ApplyShellPalette);
     LoadDefaultPalette();
-    if (!ShellMousePresent()) {
+    InterfaceSettings settings;
+    settings.width = size.width;
+    settings.height = size.height;
+    settings.windowed = ini.runInWindow != 0;
+    settings.keyboardLog = program.keyboardLog;
+    settings.programFolder = program.programFolder;
+    settings.mouseSpeed = Game().mouseSpeed;
+    InterfaceStart start;
+    if (GraphicsLibrary* library = ShellLibrary()) start = CreateDisplayAndDevices(*library, ShellInput(), settings);
+    if (!start.mousePresent) {
         LogLine("A mouse was not detected on this system.");
         LogLine("A mouse is required to play Orvanel3.");
         ShutdownAndExit(kExitNoMouse);
     }
-    if (!created) {
+    SendDeviceEvent(1298, kMouseDevice);  // busy pointer while the rest starts
+    if (!start.displayReady) {
         LogLine("Display interface could not be created. Please check your");
         LogLine("video device driver, or video mode in the INI file.");
         ShutdownAndExit(kExitNoDisplay);
@@ -187,8 +200,12 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     const std::uint32_t now = MeasureFreeMemory();
     program.startupMemoryUse = program.startFreeMemory > now ? program.startFreeMemory - now : 0;
     program.animationsPersist = ini.animationsPersist != 0;
-    SetUIEventPump(NextShellEventResult);
-    SetFrontEndDrawHook(DrawShellFrontEnd);
+    SendDeviceEvent(1296, kMouseDevice);
+    SetUIEventPump([]() -> std::optional<int> {
+        bool taken = false;
+        if (ProcessNextUIEvent(&taken)) return 1000;
+        return taken ? std::optional<int>(0) : std::nullopt;
+    });
     LogUserOptions();
 
     if (!StartCommandLineScenario(options.scenario)) {

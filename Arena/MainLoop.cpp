@@ -6,7 +6,6 @@
 #include "Arena/GameMain.h"
 #include "Arena/ProgramSettings.h"
 #include "gameui/UserEventQueue.h"
-#include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 
 namespace {
@@ -19,11 +18,7 @@ void SetUIEventPump(UIEventPump pump) { g_pump = std::move(pump); }
 bool PumpUIEvent()
 {
     if (!g_pump) return false;
-    std::optional<int> result;
-    {
-        ThreadSafe guard(GlobalUILock());
-        result = g_pump();
-    }
+    const std::optional<int> result = g_pump();
     return result && (*result == 1000 || *result == -3);
 }
 

@@ -6,8 +6,8 @@
 
 #include "Arena/CommandLine.h"
 
-/// Takes one waiting input event and lets the windows handle it under the UI lock: the window
-/// manager's result, or nothing when no event was waiting.
+/// Takes one waiting input event and lets the windows handle it (the pump takes the UI lock for
+/// that): the window manager's result, or nothing when no event was waiting.
 using UIEventPump = std::function<std::optional<int>()>;
 void SetUIEventPump(UIEventPump pump);
 /// True when the loop is to end (result 1000 exit or -3 no window left).

@@ -1,17 +1,18 @@
 #include "Arena/ProgramShellDisplay.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
-#include "gameui/ApplicationClose.h"
+#include "gameui/InterfaceSetup.h"
 #include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
 #include "uikit/OrvanelDisplay.h"
-#include "uikit/ScreenRefresh.h"
 #include "zephlib/Logger.h"
 
 namespace {
 std::unique_ptr<ScreenGraphics> g_library;
-std::unique_ptr<Orvanel_Display> g_display;
+AllegroInputSource g_input;
 }  // namespace
 
 void StartShellGameLibrary(const std::string& logName)
@@ -24,36 +25,12 @@ void StartShellGameLibrary(const std::string& logName)
     }
 }
 
-bool CreateShellDisplay(int width, int height, bool windowed)
-{
-    if (!g_library) return false;
-    g_display = std::make_unique<Orvanel_Display>(*g_library, width, height, windowed);
-    if (!g_display->installed) {
-        g_display.reset();
-        return false;
-    }
-    return true;
-}
-
-bool ShellDisplayCreated() { return g_display != nullptr; }
-// The library's mouse comes with the window system; without a library there is none.
-bool ShellMousePresent() { return g_library != nullptr; }
-
-std::optional<int> NextShellEventResult()
-{
-    if (TakePendingApplicationClose()) return 1000;
-    return std::nullopt;
-}
-
-void DrawShellFrontEnd()
-{
-    MarkScreenDirty();
-    RefreshScreen();
-}
+GraphicsLibrary* ShellLibrary() { return g_library.get(); }
+InputSource& ShellInput() { return g_input; }
 
 void ApplyShellPalette(const std::uint8_t* rgbx)
 {
-    if (!g_library || !g_display) return;
+    if (!g_library || !InterfaceDisplay()) return;
     std::uint8_t copy[256 * 4];
     std::copy(rgbx, rgbx + sizeof copy, copy);
     Orvanel_Display::ConvertPaletteTo6Bit(copy);
@@ -62,6 +39,6 @@ void ApplyShellPalette(const std::uint8_t* rgbx)
 
 void DestroyShellDisplay()
 {
-    g_display.reset();
+    DestroyInterface();
     g_library.reset();
 }

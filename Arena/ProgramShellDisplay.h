@@ -1,23 +1,19 @@
 #pragma once
-// The program's window while the window kit's device and window layers are not part of the program:
-// the graphics library on the screen, the display on it, and one input source, the window's close
-// button. Start-up and the main loop reach it through these few calls only.
+// The graphics library and the input source the program's interface runs on: started by the
+// configuration step, handed to the interface's start-up, shut down last.
 #include <cstdint>
-#include <optional>
 #include <string>
 
-/// Starts the graphics library, keyboard and mouse; a failure is logged and leaves no library (the
-/// display then cannot be created).
+class GraphicsLibrary;
+class InputSource;
+
+/// Starts the graphics library, keyboard and mouse on the screen; a failure is logged and leaves no
+/// library (the display then cannot be created).
 void StartShellGameLibrary(const std::string& logName);
-/// Opens the window (or full screen) and the display on it; false when they could not be made.
-bool CreateShellDisplay(int width, int height, bool windowed);
-bool ShellDisplayCreated();
-bool ShellMousePresent();
-/// The window's result for the next waiting input event: 1000 once the close button was pressed;
-/// nothing when no event waits.
-std::optional<int> NextShellEventResult();
-/// The start screen: the screen background, copied to the window.
-void DrawShellFrontEnd();
+/// Null when the library did not start.
+GraphicsLibrary* ShellLibrary();
+InputSource& ShellInput();
+/// The palette on the hardware (nothing without a library).
 void ApplyShellPalette(const std::uint8_t* rgbx);
-/// Display first, then the library.
+/// The interface (windows, devices, display), then the library.
 void DestroyShellDisplay();

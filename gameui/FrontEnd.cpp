@@ -5,12 +5,15 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/ProgramSettings.h"
 #include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/UIWindow.h"
+#include "uikit/UIWindowManager.h"
 #include "uikit/GlobalUILock.h"
 #include "zephlib/Logger.h"
 
 namespace {
 bool g_frontEndOpen = false;
-std::function<void()> g_drawFrontEnd;
 bool g_soundRunning = false;
 bool g_databaseLocked = false;
 ScenarioFileLoader g_loader;
@@ -25,12 +28,15 @@ void OpenFrontEnd()
 {
     ThreadSafe guard(GlobalUILock());
     g_frontEndOpen = true;
+    // The start screen is one window over the whole screen; its choices come with the front end.
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    Orvanel_Display* display = InterfaceDisplay();
+    if (windows && display)
+        windows->AddWindow(new UIW_WINDOW(0, 0, display->columns, display->lines, 0, WOAF_NO_SIZE | WOAF_NO_MOVE));
     LogLine("Start screen opened.");
-    if (g_drawFrontEnd) g_drawFrontEnd();
 }
 
 bool FrontEndOpen() { return g_frontEndOpen; }
-void SetFrontEndDrawHook(std::function<void()> hook) { g_drawFrontEnd = std::move(hook); }
 
 void SetScenarioFileLoader(ScenarioFileLoader loader) { g_loader = std::move(loader); }
 

@@ -6,10 +6,9 @@
 #include <functional>
 #include <string>
 
-/// Opens the start screen; its drawing goes through the hook the program's display installs.
+/// Opens the start screen: an empty window over the whole screen, so the loop runs until it is closed.
 void OpenFrontEnd();
 bool FrontEndOpen();
-void SetFrontEndDrawHook(std::function<void()> hook);
 
 /// Loads and starts a scenario or saved game through the loader, applies the -C compression and opens
 /// the after-action log. False when loading failed, or while no loader is installed.

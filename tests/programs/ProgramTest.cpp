@@ -53,6 +53,11 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
+    bool Running()
+    {
+        if (m_pid <= 0 || m_done) return false;
+        return waitpid(m_pid, nullptr, WNOHANG) == 0;
+    }
     /// The exit code, or -1000 when it did not end in time (then it is killed), -2000 for a signal.
     int Wait()
     {
@@ -72,6 +77,19 @@ private:
     pid_t m_pid = -1;
     bool m_done = false;
 };
+
+/// Runs a command without a shell; its exit status.
+int RunCommand(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ProgramTest : public testing::Test {
 protected:
@@ -203,6 +221,19 @@ TEST_F(ProgramTest, StartScreenUntilTheWindowIsClosed)
     const auto deadline = Clock::now() + kPatience;
     while (Log().find("Start screen opened.") == std::string::npos && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Pointer moves and clicks on the empty start screen do not end the program; closing it does.
+    for (const char* step : {"mousemove --window %1 100 100", "click 1", "mousemove --window %1 300 200"}) {
+        std::vector<std::string> args{"xdotool", "search", "--name", kTitle};
+        std::string rest = step;
+        for (std::size_t at = 0, next; at < rest.size(); at = next + 1) {
+            next = rest.find(' ', at);
+            if (next == std::string::npos) next = rest.size();
+            args.push_back(rest.substr(at, next - at));
+        }
+        RunCommand(args);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(run.Running());
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(), 0);
     ExpectInOrder(Log(), {"Annexes loaded successfully.", "Start screen opened."});
