@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/ProgramTestData.h"
+#include "support/RunCommand.h"
 #include "support/TempFolder.h"
 #include "uikit/XWindowReader.h"
 #include "uikit/XvfbServer.h"
@@ -77,19 +78,6 @@ private:
     pid_t m_pid = -1;
     bool m_done = false;
 };
-
-/// Runs a command without a shell; its exit status.
-int RunCommand(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ProgramTest : public testing::Test {
 protected:
