@@ -11,7 +11,11 @@ PathPoint* PathPoint::CopyPath(const PathPoint* first)
     for (const PathPoint* p = first; p; p = p->Next()) {
         auto* copy = new PathPoint;
         copy->location = p->location;
+        copy->mapX = p->mapX.Get();
+        copy->mapY = p->mapY.Get();
+        copy->mapPointStale = p->mapPointStale.Get();
         copy->SetAltitude(p->altitude);
+        copy->terrainStale = p->terrainStale;
         for (const GameEvent* e = p->events.First(); e; e = e->Next())
             if (GameEvent* c = e->Clone()) copy->events.Append(c);
         if (tail) LinkedList<PathPoint>::AppendChain(copy, tail);

@@ -318,6 +318,9 @@ void Platform::SetChangeTracking(std::uint32_t mode)
     fuelStorages.ResetTracking(most);
     path.Tracker().SetParent(&changeTracker, most, kPath);
     path.ResetTracking(most);
+    // Recording starts here: the path as it is now is what a first backward playback returns to.
+    previousPath.RemoveAll();
+    if (PathPoint* copy = PathPoint::CopyPath(path.First())) previousPath.Append(copy);
     propulsionId.Bind(&changeTracker, mode, kPropulsionId);
     primaryFuelIndex.Bind(&changeTracker, most, kPrimaryFuel);
     secondaryFuelIndex.Bind(&changeTracker, most, kSecondaryFuel);
