@@ -226,10 +226,10 @@ std::int32_t Platform::GetEndurance()
     return static_cast<std::int32_t>(total);
 }
 
-std::int32_t Platform::GetFuelPercent() const
+std::int32_t Platform::GetFuelPercent()
 {
     std::uint64_t amount = 0, cap = 0;
-    for (FuelStorage* s = const_cast<ListOfFileMgr<FuelStorage>&>(fuelStorages).First(); s; s = s->Next()) {
+    for (const FuelStorage* s = fuelStorages.First(); s; s = s->Next()) {
         amount += s->amount;
         cap += s->capacity;
     }

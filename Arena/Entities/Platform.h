@@ -44,7 +44,7 @@ public:
     virtual std::uint16_t GetMaxSensorRange(std::uint32_t targetType) const;
     virtual std::uint16_t GetRecordRating() const { return 0; }
     virtual std::int32_t GetEndurance();
-    virtual std::int32_t GetFuelPercent() const;
+    virtual std::int32_t GetFuelPercent();
     virtual std::uint16_t GetMaxSonarRange(bool active);
     void SetChangeTracking(std::uint32_t mode) override;
 

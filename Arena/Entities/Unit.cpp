@@ -123,6 +123,37 @@ void Unit::EndFastUpdate()
     if (s->fastUpdateCount > 0) --s->fastUpdateCount;
 }
 
+// ---- plug-in views ----
+
+plat::HRESULT Unit::QueryInterface(const plat::IID& iid, void** out)
+{
+    if (!out) return plat::E_POINTER;
+    *out = nullptr;
+    if (iid == plat::IID_IUnknown) *out = static_cast<plat::IUnknown*>(this);
+    else if (iid == IID_IUnitInfo) *out = static_cast<IUnitInfo*>(this);
+    else if (iid == IID_IUnitInfo2) *out = static_cast<IUnitInfo2*>(this);
+    else return plat::E_NOINTERFACE;
+    AddRef();
+    return plat::S_OK;
+}
+
+std::uint8_t Unit::GetAltitudeBand()
+{
+    const Propulsion* p = CurrentPropulsion();
+    return p ? p->CurrentBandIndex(altitude) : 4;
+}
+
+void Unit::GetContactInfo(std::uint32_t, INetContactInfo** info)
+{
+    if (!info) return;
+    if (*info) {
+        (*info)->Release();
+        *info = nullptr;
+    }
+    // The networks keep no contacts yet: no contact is ever found.
+    (void)FindNetwork(networkId);
+}
+
 // ---- change recording ----
 
 bool Unit::IsChanged(std::uint32_t mask) { return m_tracker.IsChanged(mask); }

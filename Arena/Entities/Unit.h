@@ -11,6 +11,7 @@
 
 #include "Arena/Components/Attacks.h"
 #include "Arena/Entities/Platform.h"
+#include "Arena/Entities/UnitInfo.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/Datatype.h"
@@ -22,7 +23,7 @@
 
 class IDamageModel;
 
-class Unit : public Platform, public TreeList<Unit> {
+class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
     static constexpr const char* kListTypeName = "Unit";
     using TrackSet = MemberChangeTracker::TrackSet;
@@ -62,7 +63,7 @@ public:
     void BeginFastUpdate();
     void EndFastUpdate();
 
-    char GetUnitType() const { return m_typeLetter; }
+    char TypeLetter() const { return m_typeLetter; }
     /// 'G' group, 'A' air group, 'B' base, 0 for a unit that is no group.
     virtual char GroupType() const { return m_groupType; }
     void SetGroupType(char g) { m_groupType = g; }
@@ -71,6 +72,26 @@ public:
     void SetFlags(std::uint32_t bits) { flags.SetBits(bits); }
     void ClearFlags(std::uint32_t bits) { flags.ClearBits(~bits); }
     bool IsRemoved() const { return (flags & kFlagRemoved) != 0; }
+
+    // What plug-ins see (IUnknown, IUnitInfo, IUnitInfo2). The unit list owns the unit: the counts
+    // stay 1 and Release never deletes it.
+    plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override;
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    std::uint32_t GetDatabaseId() override { return databaseId; }
+    std::int32_t GetFuelPercent() override { return Platform::GetFuelPercent(); }
+    std::uint32_t GetID() override { return GetId(); }
+    const char* GetName() override { return name.c_str(); }
+    std::uint8_t GetStoresFill() override { return 0; }
+    std::int32_t GetPropulsionSetting() override { return Platform::GetPropulsionSetting(); }
+    std::int32_t GetUnitTypeLetter() override { return GetUnitType(); }
+    /// The type letter (' ' for the base class).
+    std::int32_t GetUnitType() override { return static_cast<unsigned char>(m_typeLetter); }
+    std::int32_t GetWeaponFlightFlag() override { return (flags & 0x10000000) ? 1 : 0; }
+    double GetAltitude() override { return altitude; }
+    std::uint8_t GetAltitudeBand() override;
+    void GetContactInfo(std::uint32_t contactId, INetContactInfo** info) override;
+    std::int32_t GetTargetType() override { return 0; }
 
     // Change recording.
     bool IsChanged(std::uint32_t mask) override;
