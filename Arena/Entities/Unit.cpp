@@ -9,10 +9,12 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/SignatureExtension.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexFormat.h"
+#include "common/ClassManager.h"
 #include "common/StreamHelpers.h"
 #include "common/WeatherAtPosition.h"
 #include "gameui/GameErrors.h"
@@ -100,6 +102,8 @@ Unit::~Unit()
     }
     EndFastUpdate();
     if (Arena* world = CurrentWorld()) world->ForgetUnit(*this);  // still linked here: cursors move on
+    if (signatureExtension) signatureExtension->Release();
+    signatureExtension = nullptr;
     damageModel = nullptr;  // the weapons' damage models are released by their owners until they exist
 }
 
@@ -152,6 +156,28 @@ void Unit::GetContactInfo(std::uint32_t, INetContactInfo** info)
     }
     // The networks keep no contacts yet: no contact is ever found.
     (void)FindNetwork(networkId);
+}
+
+void Unit::CreateSignatureExtension()
+{
+    if (signatureExtension) signatureExtension->Release();
+    signatureExtension = nullptr;
+    if (m_typeLetter == ' ') return;
+    plat::ComPtr<plat::IClassFactory> factory;
+    if (!ClassManager::GetClassFactory(CLSID_SignatureExtension, factory)) return;
+    void* made = nullptr;
+    if (factory->CreateInstance(nullptr, IID_ISignatureExtension, &made) < 0 || !made) return;
+    auto* extension = static_cast<ISignatureExtension*>(made);
+    if (extension->Initialize(static_cast<IUnitInfo*>(this)) < 0) {
+        extension->Release();
+        return;
+    }
+    signatureExtension = extension;
+}
+
+bool Unit::QuerySignatureExtension(std::int32_t kind, std::int32_t elevation, std::int32_t bearing, double& value)
+{
+    return signatureExtension && signatureExtension->GetSignature(kind, elevation, bearing, &value) >= 0;
 }
 
 // ---- change recording ----

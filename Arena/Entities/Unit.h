@@ -22,6 +22,7 @@
 #include "tadilj/TADILJUnitInformation.h"
 
 class IDamageModel;
+class ISignatureExtension;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -92,6 +93,12 @@ public:
     std::uint8_t GetAltitudeBand() override;
     void GetContactInfo(std::uint32_t contactId, INetContactInfo** info) override;
     std::int32_t GetTargetType() override { return 0; }
+
+    /// Releases the current signature plug-in, then (not for the base class ' ') creates one through
+    /// the class-factory cache and hands it this unit; a missing or refusing plug-in leaves none.
+    virtual void CreateSignatureExtension();
+    /// The plug-in's value for that signature kind and aspect; false without a plug-in or an answer.
+    bool QuerySignatureExtension(std::int32_t kind, std::int32_t elevation, std::int32_t bearing, double& value);
 
     // Change recording.
     bool IsChanged(std::uint32_t mask) override;
@@ -164,6 +171,7 @@ public:
     Datatype<std::uint32_t> fuelToReturn;
     Datatype<std::uint16_t> reserveRange;
     IDamageModel* damageModel = nullptr;  // held; released by the destructor
+    ISignatureExtension* signatureExtension = nullptr;  // one reference held
     Datatype<std::uint32_t> flags2;
     IDListOfFileMgr<PendingAttack> pendingAttacks;
     IDListOfFileMgr<ActualAttack> actualAttacks;
