@@ -304,20 +304,13 @@ void Platform::SetChangeTracking(std::uint32_t mode)
     const std::uint32_t most = mode & ~4u;
     for (std::uint32_t k = 0; k < 32; ++k) emissionLevel[k].Bind(&changeTracker, most, kEmission + k);
     emittingBands.Bind(&changeTracker, most, kEmittingBands);
-    propulsion.Tracker().SetParent(&changeTracker, mode, kPropulsion);
-    propulsion.ResetTracking(mode);
-    sensors.Tracker().SetParent(&changeTracker, most, kSensors);
-    sensors.ResetTracking(most);
-    mounts.Tracker().SetParent(&changeTracker, most, kMounts);
-    mounts.ResetTracking(most);
-    comms.Tracker().SetParent(&changeTracker, most, kComms);
-    comms.ResetTracking(most);
-    magazines.Tracker().SetParent(&changeTracker, most, kMagazines);
-    magazines.ResetTracking(most);
-    fuelStorages.Tracker().SetParent(&changeTracker, most, kFuel);
-    fuelStorages.ResetTracking(most);
-    path.Tracker().SetParent(&changeTracker, most, kPath);
-    path.ResetTracking(most);
+    AttachList(propulsion, changeTracker, mode, kPropulsion);
+    AttachList(sensors, changeTracker, most, kSensors);
+    AttachList(mounts, changeTracker, most, kMounts);
+    AttachList(comms, changeTracker, most, kComms);
+    AttachList(magazines, changeTracker, most, kMagazines);
+    AttachList(fuelStorages, changeTracker, most, kFuel);
+    AttachList(path, changeTracker, most, kPath);
     // Recording starts here: the path as it is now is what a first backward playback returns to.
     previousPath.RemoveAll();
     if (PathPoint* copy = PathPoint::CopyPath(path.First())) previousPath.Append(copy);

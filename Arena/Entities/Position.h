@@ -100,6 +100,14 @@ public:
     bool ReadObject(ByteReader& r);
 };
 
+/// Links a list's tracker into its owner's as member `index` and binds the list's elements.
+template <class List>
+void AttachList(List& list, MemberChangeTracker& owner, std::uint32_t mask, std::uint32_t index)
+{
+    list.Tracker().SetParent(&owner, mask, index);
+    list.ResetTracking(mask);
+}
+
 /// True while the change stream being played back predates 1.0.12.0 (altitudes in i16 tenths, no
 /// ordered speed among the platform's members).
 bool ChangeStreamBefore1_0_12();

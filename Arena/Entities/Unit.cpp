@@ -192,13 +192,10 @@ void Unit::BindTracker(TrackSet mask)
     changeTracker.SetParent(&m_tracker, mask, kPlatformPart);
     Platform::SetChangeTracking(mask);
     const TrackSet most = mask & ~4u;
-    ecmList.Tracker().SetParent(&m_tracker, most, kEcm);
-    ecmList.ResetTracking(most);
+    AttachList(ecmList, m_tracker, most, kEcm);
     flags.Bind(&m_tracker, mask, kFlags);
-    pendingAttacks.Tracker().SetParent(&m_tracker, most, kPending);
-    pendingAttacks.ResetTracking(most);
-    actualAttacks.Tracker().SetParent(&m_tracker, most, kActual);
-    actualAttacks.ResetTracking(most);
+    AttachList(pendingAttacks, m_tracker, most, kPending);
+    AttachList(actualAttacks, m_tracker, most, kActual);
     jammerOn.Bind(&m_tracker, most, kJammer);
     navigationFlags.Bind(&m_tracker, most, kNavigation);
     fuelCommitted.Bind(&m_tracker, most, kFuelCommitted);

@@ -272,35 +272,25 @@ TEST_F(PropulsionTest, RandomChangesPlayForwardThenBackward)
 
 TEST(FuelStorage, ConsumeDrawsSubUnitsAndBorrowsWholeUnits)
 {
-    FuelStorage diesel;
-    diesel.capacity.SetRaw(500);
-    diesel.amount.SetRaw(500);
-    EXPECT_TRUE(diesel.Consume(100, false, false));
-    EXPECT_EQ(diesel.amount, 499u);
-    EXPECT_EQ(diesel.fraction, 35900u);
-    EXPECT_TRUE(diesel.Consume(100, false, false));
-    EXPECT_EQ(diesel.amount, 499u);
-    EXPECT_EQ(diesel.fraction, 35800u);
-
-    FuelStorage battery;
-    battery.fuelKind = 4;
-    battery.amount.SetRaw(2);
-    EXPECT_FALSE(battery.Consume(25, false, false));
-    EXPECT_EQ(battery.amount, 0u);
-
-    FuelStorage avgas;
-    avgas.amount.SetRaw(10);
-    EXPECT_TRUE(avgas.Consume(250, false, true));
-    EXPECT_EQ(avgas.amount, 7u);
-    EXPECT_EQ(avgas.fraction, 50u);
-
-    FuelStorage weapon;
-    weapon.fuelKind = 9;
-    weapon.amount.SetRaw(10);
-    EXPECT_TRUE(weapon.Consume(7, true, false));
-    EXPECT_EQ(weapon.amount, 3u);
-    EXPECT_TRUE(weapon.Consume(2, false, false)) << "kind 9: one sub-unit per unit";
-    EXPECT_EQ(weapon.amount, 1u);
+    struct Case {
+        std::uint32_t kind, amount, fraction, draw;
+        bool sameUnits, hundredths, ok;
+        std::uint32_t amountAfter, fractionAfter;
+    };
+    for (const Case& c : {Case{1, 500, 0, 100, false, false, true, 499, 35900},   // one unit borrowed
+                          Case{1, 499, 35900, 100, false, false, true, 499, 35800}, // from the fraction
+                          Case{4, 2, 0, 25, false, false, false, 0, 0},           // battery: 3 units needed
+                          Case{7, 10, 0, 250, false, true, true, 7, 50},          // hundredths
+                          Case{9, 10, 0, 7, true, false, true, 3, 0},             // whole units
+                          Case{9, 3, 0, 2, false, false, true, 1, 0}}) {          // kind 9: 1 sub-unit a unit
+        FuelStorage s;
+        s.fuelKind = c.kind;
+        s.amount.SetRaw(c.amount);
+        s.fraction.SetRaw(c.fraction);
+        EXPECT_EQ(s.Consume(c.draw, c.sameUnits, c.hundredths), c.ok) << c.kind << " draw " << c.draw;
+        EXPECT_EQ(s.amount, c.amountAfter) << c.kind << " draw " << c.draw;
+        EXPECT_EQ(s.fraction, c.fractionAfter) << c.kind << " draw " << c.draw;
+    }
 }
 
 TEST(FuelStorage, ThousandthsTotalsAndDraws)

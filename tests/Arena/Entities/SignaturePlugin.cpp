@@ -14,16 +14,18 @@ const CLSID kClass = {0x307B6E01, 0xEDF5, 0x11DB, {0x9E, 0xDF, 0x00, 0x16, 0x76,
 const IID kInterface = {0x307B6E02, 0xEDF5, 0x11DB, {0x9E, 0xDF, 0x00, 0x16, 0x76, 0xB0, 0x9D, 0xDB}};
 std::atomic<int> g_live{0};
 
-class Extension final : public ISignatureExtension {
+/// Reference counting and QueryInterface for one interface I with id `iid` besides IUnknown.
+template <class I>
+class Counted : public I {
 public:
-    Extension() { ++g_live; }
+    explicit Counted(const IID& iid) : m_iid(iid) {}
     HRESULT QueryInterface(const IID& iid, void** out) override
     {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (iid != IID_IUnknown && iid != kInterface) return E_NOINTERFACE;
+        if (iid != IID_IUnknown && iid != m_iid) return E_NOINTERFACE;
         AddRef();
-        *out = static_cast<ISignatureExtension*>(this);
+        *out = static_cast<I*>(this);
         return S_OK;
     }
     std::uint32_t AddRef() override { return ++m_refs; }
@@ -33,6 +35,18 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<std::uint32_t> m_refs{1};
+    const IID& m_iid;
+};
+
+class Extension final : public Counted<ISignatureExtension> {
+public:
+    Extension() : Counted(kInterface) { ++g_live; }
     HRESULT Reserved() override { return E_NOTIMPL; }
     HRESULT GetSignature(std::int32_t kind, std::int32_t, std::int32_t, double* value) override
     {
@@ -48,29 +62,13 @@ public:
     }
 
 private:
-    ~Extension() { --g_live; }
-    std::atomic<std::uint32_t> m_refs{1};
+    ~Extension() override { --g_live; }
     IUnitInfo* m_unit = nullptr;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public Counted<IClassFactory> {
 public:
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    std::uint32_t AddRef() override { return ++m_refs; }
-    std::uint32_t Release() override
-    {
-        const std::uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
+    Factory() : Counted(IID_IClassFactory) {}
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override
     {
         if (!out) return E_POINTER;
@@ -82,10 +80,6 @@ public:
         return hr;
     }
     HRESULT LockServer(bool) override { return S_OK; }
-
-private:
-    ~Factory() = default;
-    std::atomic<std::uint32_t> m_refs{1};
 };
 
 }  // namespace
