@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "MISSION/OperationsManager.h"
+
 /// Least form of one side: what the unit model reads of it.
 struct Side {
     std::uint16_t id = 0;
     std::string name;
     std::uint16_t currentUnitId = 0;  ///< the player's selected unit of this side, 0 = none
+    OperationsManager operations;
 };
 
 class SideManager {

@@ -21,6 +21,7 @@
 #include "gameui/PathOrders.h"
 #include "gameui/ResourceLoader.h"
 #include "navigation/PathPoint.h"
+#include "scenario/SideManager.h"
 #include "sensors/Network.h"
 
 namespace {
@@ -645,6 +646,28 @@ void Unit::ClearPath()
     PathsChanged() = true;
 }
 
+void Unit::LeaveNetwork()
+{
+    if (networkId == 0) return;
+    if (Network* n = FindNetwork(networkId)) n->RemoveMember(GetId());
+    networkId = 0;
+}
+
+void Unit::SetSide(std::uint16_t side, bool, bool)
+{
+    Side* newSide = FindSide(side);
+    if (side == sideId || !newSide) return;
+    pendingAttacks.RemoveAll();
+    LeaveNetwork();
+    if (Side* old = FindSide(sideId)) old->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
+    sideId = side;
+    UpdateDataBlock();
+    const std::uint16_t mission = newSide->operations.MissionOf(GetId());
+    if (mission != 0 && mission != OperationsManager::kNoMission)
+        newSide->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
+    newSide->operations.AssignUnit(GetId(), OperationsManager::kNoMission);
+}
+
 void Unit::MarkRemoved()
 {
     flags.ClearBits(~(kFlagMutual | kFlagSenses));
@@ -657,9 +680,14 @@ void Unit::MarkRemoved()
     mounts.RemoveAll();
     magazines.RemoveAll();
     pendingAttacks.RemoveAll();
-    if (networkId != 0)
-        if (Network* n = FindNetwork(networkId)) n->RemoveMember(GetId());
+    LeaveNetwork();
     comms.RemoveAll();
+    Side* side = FindSide(sideId);
+    if (side) {
+        const std::uint16_t mission = side->operations.MissionOf(GetId());
+        if (mission != 0 && mission != OperationsManager::kNoMission)
+            side->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
+    }
     fuelStorages.RemoveAll();
     ClearPath();
     SetSpeed(0, altitude, true);
@@ -671,6 +699,10 @@ void Unit::MarkRemoved()
         for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
             if (ECMRec* e = u->ecmList.Find(GetId())) u->ecmList.Erase(e);
         }
+    }
+    if (side && side->currentUnitId == GetId()) {
+        side->currentUnitId = 0;
+        side->operations.SetCurrentUnit(0);
     }
 }
 

@@ -145,6 +145,10 @@ public:
     void SensorsChanged() override;
     virtual double GetSensorHeight() const { return 0.0; }
     virtual int GetNavigationDomain() const { return 0; }
+    /// Hands the unit to another side: attacks dropped, network left, missions moved to "none".
+    virtual void SetSide(std::uint16_t side, bool detachFromGroup, bool refresh);
+    /// Leaves the unit's data-link network (taken out of its members, network id 0).
+    void LeaveNetwork();
     virtual void MarkRemoved();
     virtual void ClearPath();
     virtual void UpdateDataBlock();

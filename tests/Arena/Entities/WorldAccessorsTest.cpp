@@ -125,6 +125,35 @@ TEST_F(WorldAccess, SidesNetworksDatesAndUnitEvents)
     EXPECT_EQ(FindNextEvent(nullptr, 255), nullptr);
 }
 
+TEST_F(WorldAccess, SetSideMovesTheUnitsMissionAndLeavesItsNetwork)
+{
+    World().Sides().AddSide(1);
+    World().Sides().AddSide(2);
+    TestUnit& u = Add('S', 3);
+    u.sideId = 1;
+    u.networkId = 6;
+    u.pendingAttacks.Insert(std::make_unique<PendingAttack>(9));
+    FindSide(1)->operations.AssignUnit(3, 40);
+    FindSide(2)->operations.AssignUnit(3, 41);
+
+    u.SetSide(1, true, false);
+    EXPECT_EQ(u.pendingAttacks.Count(), 1u) << "the same side changes nothing";
+    u.SetSide(7, true, false);
+    EXPECT_EQ(u.sideId, 1) << "no such side";
+
+    u.SetSide(2, true, false);
+    EXPECT_EQ(u.sideId, 2);
+    EXPECT_EQ(u.pendingAttacks.Count(), 0u);
+    EXPECT_EQ(u.networkId, 0);
+    EXPECT_EQ(FindSide(1)->operations.MissionOf(3), OperationsManager::kNoMission);
+    EXPECT_EQ(FindSide(2)->operations.MissionOf(3), OperationsManager::kNoMission);
+
+    FindSide(2)->currentUnitId = 3;
+    u.MarkRemoved();
+    EXPECT_TRUE(u.IsRemoved());
+    EXPECT_EQ(FindSide(2)->currentUnitId, 0);
+}
+
 TEST_F(WorldAccess, EachServerThreadSeesItsOwnWorld)
 {
     SetCurrentSession(nullptr);
