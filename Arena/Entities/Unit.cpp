@@ -105,7 +105,13 @@ Unit::~Unit()
     if (Arena* world = CurrentWorld()) world->ForgetUnit(*this);  // still linked here: cursors move on
     if (signatureExtension) signatureExtension->Release();
     signatureExtension = nullptr;
-    damageModel = nullptr;  // the weapons' damage models are released by their owners until they exist
+    SetDamageModel(nullptr);
+}
+
+void Unit::SetDamageModel(IDamageModel* model)
+{
+    if (damageModel) damageModel->Release();
+    damageModel = model;
 }
 
 void Unit::UpdateMovement(std::uint32_t) {}
@@ -188,6 +194,7 @@ bool Unit::IsChanged(std::uint32_t mask) { return m_tracker.IsChanged(mask); }
 void Unit::BindTracker(TrackSet mask)
 {
     TreeListBase::BindTracker(mask);
+    m_bindMask = mask;
     m_tracker.Clear(mask);
     m_tracker.Reset(kMembers);
     changeTracker.SetParent(&m_tracker, mask, kPlatformPart);
@@ -229,7 +236,10 @@ void Unit::RecordChanges(ByteWriter& w)
     if (changed(kPlatformPart)) Platform::RecordChanges(w);
     if (changed(kFlags)) flags.WriteChange(w);
     if (changed(kFlags2)) flags2.WriteChange(w);
-    // Member 34 (the damage model) comes with the damage models.
+    if (changed(kDamageModel) && damageModel) {
+        ModelStreamOut out(w);
+        damageModel->Record(&out);
+    }
     if (changed(kSpeedPercent)) speedPercent.WriteChange(w);
     if (changed(kMaxSpeedPercent)) maxSpeedPercent.WriteChange(w);
     if (changed(kSide)) sideId.WriteChange(w);
@@ -282,8 +292,13 @@ int Unit::PlaybackChanges(ByteReader& r, bool forward)
     }
     if (StreamAtLeast(FormatVersion(1, 0, 18, 0))) {
         if (received(kDamageModel)) {
-            r.Fail("unit " + std::to_string(GetId()) + ": a damage-model change without a damage model");
-            return k;
+            if (!damageModel) {
+                r.Fail("unit " + std::to_string(GetId()) + ": a damage-model change without a damage model");
+                return k;
+            }
+            ModelStreamIn in(r);
+            damageModel->Playback(&in, forward);
+            if (!r.ok()) return k;
         }
     } else {
         k -= 21;
@@ -388,6 +403,8 @@ bool Unit::ReadUnit(ByteReader& r)
     }
     if (!r.ok() || !ReadPlatform(r)) return false;
     SetId(id);
+    if (damageModel && !FileVersionAtLeast(FormatVersion(3, 8, 0, 1)))
+        damageModel->Init(static_cast<IUnitInfo*>(this), GetArenaRandomGen());
 
     SetDisplayFlags(kDisplayJammer, jammerOn == 1);
     if (!(flags2 & kFlags2Nuclear)) {

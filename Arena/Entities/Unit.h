@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Arena/Components/Attacks.h"
+#include "Arena/Components/DamageModel.h"
 #include "Arena/Entities/Platform.h"
 #include "Arena/Entities/UnitInfo.h"
 #include "common/ByteReader.h"
@@ -21,7 +22,6 @@
 #include "sensors/Sensor.h"
 #include "tadilj/TADILJUnitInformation.h"
 
-class IDamageModel;
 class ISignatureExtension;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
@@ -153,6 +153,13 @@ public:
     virtual void ClearPath();
     virtual void UpdateDataBlock();
     virtual std::uint8_t GetEmissionState(std::uint16_t sensorKind);
+    /// The damage model's percent, 100 without a model.
+    virtual std::uint32_t GetDamagePercent() { return damageModel ? damageModel->GetDamagePercent() : 100; }
+    virtual std::uint32_t GetDamageCapacity() { return damageModel ? damageModel->GetCapacity() : 0; }
+    /// Installs a model (its reference passes to the unit), releasing the previous one.
+    void SetDamageModel(IDamageModel* model);
+    /// Marks member 34 after the damage model reported a change of its state.
+    void DamageModelChanged() { m_tracker.MarkChanged(m_bindMask, kDamageModel); }
     /// Marks the unit removed and queues its deletion `delay` ahead (minutes for a ship, else seconds).
     void ScheduleDeletion(std::uint32_t delay);
     const char* GetDataBlockLabel() const { return dataBlockLabel; }
@@ -174,7 +181,7 @@ public:
     Datatype<std::uint32_t> fuelReserve;
     Datatype<std::uint32_t> fuelToReturn;
     Datatype<std::uint16_t> reserveRange;
-    IDamageModel* damageModel = nullptr;  // held; released by the destructor
+    IDamageModel* damageModel = nullptr;  // one reference held; released by the destructor
     ISignatureExtension* signatureExtension = nullptr;  // one reference held
     Datatype<std::uint32_t> flags2;
     IDListOfFileMgr<PendingAttack> pendingAttacks;
@@ -196,6 +203,7 @@ private:
 
     char m_typeLetter;
     char m_groupType = 0;
+    TrackSet m_bindMask = 0;  // the mask the unit's members are bound with
 };
 
 /// Creator of an empty unit of one class, by type letter.

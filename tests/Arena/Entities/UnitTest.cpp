@@ -327,6 +327,82 @@ TEST_F(UnitTest, OldChangeStreamsReadTheLaterMembersLower)
     EXPECT_EQ(u.sideId, 3);
 }
 
+/// A damage model of one counter, recorded as (new, old) u32 pairs.
+class CountingModel final : public IDamageModel {
+public:
+    explicit CountingModel(int& live) : m_live(live) { ++m_live; }
+    plat::HRESULT QueryInterface(const plat::IID&, void**) override { return plat::E_NOINTERFACE; }
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override
+    {
+        const std::uint32_t left = --m_refs;
+        if (left == 0) delete this;
+        return left;
+    }
+    bool Init(IUnitInfo*, IRandomNumber*) override { return true; }
+    bool ApplyDamage(std::uint32_t amount, std::uint32_t, float, float) override
+    {
+        damage += amount;
+        return true;
+    }
+    bool Repair(std::uint32_t) override { return false; }
+    std::uint32_t GetCapacity() override { return 200; }
+    std::uint32_t GetDamage() override { return damage; }
+    std::uint32_t GetDamagePercent() override { return damage * 100 / 200; }
+    bool HandleMessage(std::uint32_t, std::uint32_t, const void*) override { return false; }
+    void Load(IModelStreamIn*) override {}
+    void Save(IModelStreamOut*) override {}
+    void Record(IModelStreamOut* out) override
+    {
+        const std::uint32_t pair[2] = {damage, recorded};
+        out->WriteBytes(pair, sizeof pair);
+        recorded = damage;
+    }
+    void Playback(IModelStreamIn* in, bool forward) override
+    {
+        std::uint32_t pair[2] = {};
+        if (in->ReadBytes(pair, sizeof pair)) damage = forward ? pair[0] : pair[1];
+    }
+    void ReadDamage(IModelStreamIn*) override {}
+    void WriteDamage(IModelStreamOut*) override {}
+
+    std::uint32_t damage = 0, recorded = 0;
+
+private:
+    ~CountingModel() { --m_live; }
+    int& m_live;
+    std::uint32_t m_refs = 1;
+};
+
+TEST_F(UnitTest, DamageModelChangesRecordAndPlayBackAndTheModelIsReleased)
+{
+    int live = 0;
+    {
+        TestUnit u('S', 1), replay('S', 1);
+        EXPECT_EQ(u.GetDamagePercent(), 100u) << "no model";
+        auto* model = new CountingModel(live);
+        auto* replayModel = new CountingModel(live);
+        u.SetDamageModel(model);
+        replay.SetDamageModel(replayModel);
+        u.BindTracker(1);
+        replay.BindTracker(0);
+        model->ApplyDamage(50, 0, 0, 0);
+        u.DamageModelChanged();
+        ByteWriter w;
+        u.RecordChanges(w);
+        ByteReader fwd(w.Data());
+        replay.PlaybackChanges(fwd, true);
+        ASSERT_TRUE(fwd.ok()) << fwd.Error();
+        EXPECT_EQ(replayModel->damage, 50u);
+        EXPECT_EQ(replay.GetDamagePercent(), 25u);
+        ByteReader back(w.Data());
+        replay.PlaybackChanges(back, false);
+        EXPECT_EQ(replayModel->damage, 0u);
+        EXPECT_EQ(live, 2);
+    }
+    EXPECT_EQ(live, 0) << "each unit released its model";
+}
+
 TEST_F(UnitTest, NuclearPlantWinsAnEqualSpeedAndTheOtherStops)
 {
     TestUnit& u = Add(std::make_unique<TestUnit>('S', 1));
