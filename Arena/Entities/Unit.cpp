@@ -97,7 +97,7 @@ Unit::~Unit()
 {
     const Session* s = CurrentSession();
     if (!(s && s->replayPlayback)) {
-        flags.SetBits(kFlagRemoved);
+        flags.SetRaw(flags | kFlagRemoved);  // going: nothing left to record
         if (networkId != 0)
             if (Network* n = FindNetwork(networkId)) n->RemoveMember(GetId());
     }
