@@ -85,6 +85,30 @@ TEST_F(PropulsionTest, DatabaseBandsAreScaledAndTheirGapsClosed)
     EXPECT_EQ(nuke->primaryFuelled, 1) << "a reactor needs no fuel";
 }
 
+TEST_F(PropulsionTest, DatabaseTablesReadForAnOldScenarioUseTheShortAltitudes)
+{
+    const AnnexPropulsion& rec = *PropulsionAnnex->Find(id::kTurbofan);
+    ByteWriter w;
+    rec.Write(w);
+    // The same record with its sixteen bands as (i16, i16, u16) in place of (f64, f64, u16).
+    constexpr std::size_t kBands = 2 + 4 + 4 + 3 * 4 * 8;
+    std::string bytes = w.Data().substr(0, kBands);
+    ByteWriter shortBands;
+    for (const PropulsionPerformance& e : rec.performance) {
+        shortBands.i16(static_cast<std::int16_t>(e.maxAltitude_10m));
+        shortBands.i16(static_cast<std::int16_t>(e.minAltitude_10m));
+        shortBands.u16(e.speed_kt);
+    }
+    bytes += shortBands.Data() + w.Data().substr(kBands + 16 * 18);
+    MakeSession().fileVersion = FormatVersion(3, 7, 1, 0);
+    AnnexPropulsion back;
+    ByteReader r(bytes);
+    back.Read(r, AnnexFormat{});
+    ASSERT_TRUE(r.ok()) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(back.performance, rec.performance);
+}
+
 TEST_F(PropulsionTest, PowerFactorTables)
 {
     struct Case { std::uint32_t kind; std::uint16_t v; double factor; };
