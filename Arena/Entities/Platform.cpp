@@ -6,6 +6,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "Math/NavMath.h"
 #include "gameui/GameErrors.h"
 
 namespace {
@@ -40,6 +41,17 @@ Datatype<std::uint16_t>& Platform::WordMember(std::uint32_t m)
     case kGroup: return groupId;
     default: return networkLinkUnitId;
     }
+}
+
+std::int32_t Platform::BearingTo(const Q7Position& p) const
+{
+    const std::int32_t range = NavMath::GreatCircleRange(p.location, location);
+    if (range < 0x3c000) {
+        RangeBearing rb;
+        NavMath::FlatRangeBearing(rb, location, p.location);
+        return rb.bearing;
+    }
+    return NavMath::GreatCircleBearing(p.location, location, range);
 }
 
 FuelStorage* Platform::FuelStorageAt(std::uint16_t index)
@@ -439,6 +451,8 @@ bool Platform::ReadPlatform(ByteReader& r)
     secondSideId.SetRaw(r.u16());
     ReadDisplayFlags(r);
     if (!r.ok() || !Q7Position::Read(r)) return false;
+    // A scenario (not a saved game) points each unit along its path.
+    if (GetSessionScenarioHeader().ScenarioFlag() != 0 && path.First()) course.SetRaw(static_cast<std::uint32_t>(BearingTo(*path.First())));
     SetSpeed(orderedSpeed, altitude, false);
     SensorsChanged();
     SetAllWeaponDisplayRings();

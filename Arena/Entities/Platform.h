@@ -59,6 +59,8 @@ public:
     /// The current propulsion entry, null when none.
     Propulsion* CurrentPropulsion() { return propulsionId ? propulsion.Find(propulsionId) : nullptr; }
     FuelStorage* FuelStorageAt(std::uint16_t index);
+    /// True bearing from the platform's location toward p (the plane formula under 60 nm).
+    std::int32_t BearingTo(const Q7Position& p) const;
 
     /// The platform part of the unit record; false (reader failed) on damage.
     bool ReadPlatform(ByteReader& r);

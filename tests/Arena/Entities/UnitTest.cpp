@@ -188,6 +188,18 @@ TEST_F(UnitTest, RecordFieldsFollowTheFileVersion)
     }
 }
 
+TEST_F(UnitTest, AScenarioPointsUnitsAlongTheirPathsAndASavedGameKeepsTheCourse)
+{
+    auto u = Equipped(5);  // its path point lies 60 arc-minutes north and east of it
+    u->course = 7;
+    const std::string bytes = Bytes(*u);
+    session->header.SetScenarioFlag(0);
+    EXPECT_EQ(ReadBack(bytes)->course, 7u) << "a saved game";
+    session->header.SetScenarioFlag(1);
+    const std::uint32_t course = ReadBack(bytes)->course;
+    EXPECT_NEAR(static_cast<double>(course), 88473600.0 / 8, 245760 / 2) << "north-east, within half a degree";
+}
+
 TEST_F(UnitTest, TrackNumberZeroWritesNoBlock)
 {
     auto u = Equipped(5);
