@@ -104,6 +104,28 @@ TEST_F(UnitTest, AFreshUnitHasCommsOnAndFullSpeedPercents)
     EXPECT_EQ(u.GroupType(), 0);
 }
 
+TEST_F(UnitTest, DataBlockAndEmissionState)
+{
+    TestUnit u('S', 1234);
+    u.typeCode = "DD";
+    u.course = 245760 * 95;
+    u.speed = 27;
+    u.UpdateDataBlock();
+    EXPECT_STREQ(u.GetDataBlockLabel(), "D234 ");
+    EXPECT_STREQ(u.dataBlockCourse, "095");
+    EXPECT_STREQ(u.dataBlockSpeed, "0027");
+
+    EXPECT_EQ(u.GetEmissionState(7), 0);
+    u.emissionSchedules[2].intermittent = 1;
+    EXPECT_EQ(u.GetEmissionState(7), 2) << "an intermittent jammer category, no jammer on";
+    auto radar = std::make_unique<Sensor>(1);
+    radar->sensorKind = 1;
+    radar->state.SetRaw(Sensor::kActive);
+    u.sensors.Insert(std::move(radar));
+    EXPECT_EQ(u.GetEmissionState(1), 1);
+    EXPECT_EQ(u.GetEmissionState(18), 0);
+}
+
 TEST_F(UnitTest, ScheduleDeletionWaitsMinutesForAShipAndSecondsForOthers)
 {
     World().SetGameTime(1000);
