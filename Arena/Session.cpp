@@ -162,5 +162,5 @@ void CloseCurrentSession()
 bool IsMapLoaded()
 {
     const Session* s = CurrentSession();
-    return s && s->map && s->map->Boundary().IsValid();
+    return s && s->map && s->map->HasBoundary();
 }

@@ -21,6 +21,9 @@ void MapLineTo(const XYPoint& p, std::int32_t colour) {
 void MainMapLineTo(const XYPoint& p, std::int32_t colour) {
     if (gPen) gPen->LineTo(p, colour);
 }
+void DrawMapPoint(const XYPoint& p, std::int32_t colour) {
+    if (gPen) gPen->DrawPoint(p, colour);
+}
 
 namespace {
 constexpr int kMaxSplits = 8;  // 256 pieces at most: enough for any edge on screen

@@ -9,6 +9,11 @@ class IMainMapPen {
 public:
     virtual void MoveTo(const XYPoint& p) = 0;
     virtual void LineTo(const XYPoint& p, std::int32_t colour) = 0;
+    /// A point of interest (the terrain grid's point layers); by default a line of length zero.
+    virtual void DrawPoint(const XYPoint& p, std::int32_t colour) {
+        MoveTo(p);
+        LineTo(p, colour);
+    }
 
 protected:
     ~IMainMapPen() = default;
@@ -23,6 +28,9 @@ void MainMapMoveTo(const XYPoint& p);
 void MapLineTo(const XYPoint& p, std::int32_t colour);
 /// As MapLineTo; nothing without a main map window.
 void MainMapLineTo(const XYPoint& p, std::int32_t colour);
+
+/// Draws a point of interest on the main map in a palette colour; nothing without a main map window.
+void DrawMapPoint(const XYPoint& p, std::int32_t colour);
 
 class Map;
 class LatLonPoint;

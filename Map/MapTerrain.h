@@ -1,7 +1,7 @@
 #pragma once
 // Terrain questions the unit model asks of the scenario map: land or water, elevation, coast
-// crossings, projection. The map model answers them through a terrain source it installs; with none
-// installed every point is water at elevation 0 and no segment crosses a coast.
+// crossings, projection. The map answers them; a terrain source installed in its place (tests, tools)
+// answers instead.
 #include <cstdint>
 
 #include "Math/LatLonPoint.h"

@@ -158,13 +158,13 @@ struct UI_EVENT {
     std::int32_t rawCode = 0;    ///< kit key code or mouse button word; event maps compare the low 16 bits
     std::int32_t modifiers = 0;  ///< 0 from every device
     union {
-        ScrollWords scroll{};  // the widest member: zeroes the whole union
+        ScrollWords scroll;  // the widest member: the constructors zero it, and so the whole union
         KeyWords key;
         PositionWords position;
         UI_REGION region;
         void* data;
     };
 
-    UI_EVENT() = default;
-    UI_EVENT(UIEventCode t, std::int32_t raw = 0) : type(t), rawCode(raw) {}
+    UI_EVENT() : scroll{} {}
+    UI_EVENT(UIEventCode t, std::int32_t raw = 0) : type(t), rawCode(raw), scroll{} {}
 };

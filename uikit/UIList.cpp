@@ -1,5 +1,21 @@
 #include "uikit/UIList.h"
 
+UI_ELEMENT::~UI_ELEMENT()
+{
+    if (owner) owner->Remove(this);
+}
+
+void UI_LIST::Detach()
+{
+    for (UI_ELEMENT* e = first; e;) {
+        UI_ELEMENT* next = e->next;
+        e->owner = nullptr;
+        e->previous = e->next = nullptr;
+        e = next;
+    }
+    first = last = current = nullptr;
+}
+
 UI_LIST::~UI_LIST()
 {
     UI_LIST::DeleteAll();
@@ -9,6 +25,8 @@ void UI_LIST::DeleteAll()
 {
     for (UI_ELEMENT* e = first; e;) {
         UI_ELEMENT* next = e->next;
+        e->owner = nullptr;
+        e->previous = e->next = nullptr;
         delete e;
         e = next;
     }
@@ -17,6 +35,7 @@ void UI_LIST::DeleteAll()
 
 void UI_LIST::LinkAfter(UI_ELEMENT* element, UI_ELEMENT* after)
 {
+    element->owner = this;
     element->previous = after;
     element->next = after->next;
     if (after->next)
@@ -29,6 +48,7 @@ void UI_LIST::LinkAfter(UI_ELEMENT* element, UI_ELEMENT* after)
 UI_ELEMENT* UI_LIST::InsertBefore(UI_ELEMENT* element, UI_ELEMENT* reference)
 {
     if (!element) return nullptr;
+    element->owner = this;
     if (!first) {
         element->previous = element->next = nullptr;
         first = last = element;
@@ -84,9 +104,7 @@ UI_ELEMENT* UI_LIST::Add(UI_ELEMENT* element)
 UI_ELEMENT* UI_LIST::Remove(UI_ELEMENT* element)
 {
     if (!element) return nullptr;
-    UI_ELEMENT* head = element;
-    while (head->previous) head = head->previous;
-    if (head != first) return element;
+    if (element->owner != this) return element;
     UI_ELEMENT* following = element->next;
     if (element->previous)
         element->previous->next = element->next;
@@ -98,6 +116,7 @@ UI_ELEMENT* UI_LIST::Remove(UI_ELEMENT* element)
         last = element->previous;
     if (current == element) current = nullptr;
     element->previous = element->next = nullptr;
+    element->owner = nullptr;
     return following;
 }
 

@@ -1,21 +1,27 @@
 #pragma once
 // The kit's one collection: an intrusive, doubly linked list of UI_ELEMENTs. Devices, queued events,
-// windows, children and clip regions all live in such lists. A list owns the elements linked into it.
+// windows, children and clip regions all live in such lists. A list owns the elements linked into it;
+// an element deleted while still linked takes itself out of its list first.
+
+class UI_LIST;
 
 class UI_ELEMENT {
 public:
     UI_ELEMENT() = default;
     UI_ELEMENT(const UI_ELEMENT&) = delete;
     UI_ELEMENT& operator=(const UI_ELEMENT&) = delete;
-    virtual ~UI_ELEMENT() = default;
+    virtual ~UI_ELEMENT();
     /// Request hook; window objects answer their numbered requests here. The base answers null.
     virtual void* Request(int /*requestCode*/, void* /*data*/, int /*kind*/) { return nullptr; }
 
     UI_ELEMENT* Previous() const { return previous; }
     UI_ELEMENT* Next() const { return next; }
+    /// The list the element is linked into, null for none.
+    UI_LIST* Owner() const { return owner; }
 
 private:
     friend class UI_LIST;
+    UI_LIST* owner = nullptr;
     UI_ELEMENT* previous = nullptr;
     UI_ELEMENT* next = nullptr;
 };
@@ -49,10 +55,12 @@ public:
     UI_ELEMENT* Current() const { return current; }
     void SetCurrent(UI_ELEMENT* element) { current = element; }
     UI_COMPARE CompareFunction() const { return compareFunction; }
+    /// Orders later additions; elements already linked stay where they are.
+    void SetCompareFunction(UI_COMPARE compare) { compareFunction = compare; }
 
 protected:
     /// Forgets the chain without deleting anything (for lists that do not own their storage).
-    void Detach() { first = last = current = nullptr; }
+    void Detach();
 
 private:
     void LinkAfter(UI_ELEMENT* element, UI_ELEMENT* after);

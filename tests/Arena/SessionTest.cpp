@@ -196,6 +196,9 @@ TEST_F(SessionTest, IsMapLoadedNeedsASessionWithMapBounds)
     EXPECT_FALSE(IsMapLoaded());
     session->map = std::make_unique<Map>(Q7Rect(10, 0, 0, 10), 1, LatLonPoint(0, 0));
     EXPECT_TRUE(IsMapLoaded());
+    // A map section that fails to load leaves the boundary all zero: not a loaded map.
+    session->map = std::make_unique<Map>(Q7Rect(0, 0, 0, 0), 1, LatLonPoint(0, 0));
+    EXPECT_FALSE(IsMapLoaded());
 }
 
 // A recording of `frames` frames, each 60 game seconds on; reading past the end fails.

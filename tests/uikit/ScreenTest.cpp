@@ -1,8 +1,6 @@
 // The display on a real X window: a private Xvfb server, the screen form of the graphics library, and the
 // window read back through Xlib. Colours are compared with the palette, never glyph shapes.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "XWindowReader.h"
-#include "XvfbServer.h"
+#include "ScreenEnvironment.h"
 #include "gameui/ApplicationClose.h"
 #include "gameui/ProgramPalettes.h"
 #include "support/AnimationTestData.h"
@@ -23,18 +20,16 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(20);
-const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+constexpr auto kPatience = kScreenPatience;
+const char* const kTitle = kProgramWindowTitle;
 
 // Palette entries the tests draw with (0..255 values, as the program's palette holds them).
 constexpr int kBackground = 3, kRed = 40, kSky = 41, kText = 42;
 constexpr std::pair<int, Rgb> kPalette[] = {{kBackground, {0, 0, 96}}, {kRed, {255, 0, 0}}, {kSky, {0, 128, 255}}, {kText, {255, 255, 0}}};
 
-/// What the window shows for a program palette colour: 6-bit on the hardware, scaled so 63 is 255.
 Rgb Shown(Rgb c)
 {
-    auto scale = [](int v) { return (v / 4) * 255 / 63; };
-    return {scale(c.r), scale(c.g), scale(c.b)};
+    return ShownColour(c);
 }
 Rgb PaletteColour(int entry)
 {
@@ -43,49 +38,12 @@ Rgb PaletteColour(int entry)
     return {0, 0, 0};
 }
 
-/// One Xvfb and the library for the whole test program; the library goes before the server.
-class ScreenEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        server = std::make_unique<XvfbServer>();
-        library = std::make_unique<ScreenGraphics>();
-    }
-    void TearDown() override
-    {
-        library.reset();
-        server.reset();
-    }
-    static inline std::unique_ptr<XvfbServer> server;
-    static inline std::unique_ptr<ScreenGraphics> library;
-};
-[[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new ScreenEnvironment);
-
-/// Runs a command without a shell; its exit status.
-int RunCommand(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class ScreenDisplay : public testing::TestWithParam<std::pair<int, int>> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(ScreenEnvironment::library);
-        ScreenBackgroundPalette() = UI_PALETTE{1, kBackground, kBackground, 1, 1, kBackground, kBackground};
-        for (const auto& [entry, rgb] : kPalette) {
-            ProgramPalette()[4 * entry] = static_cast<std::uint8_t>(rgb.r);
-            ProgramPalette()[4 * entry + 1] = static_cast<std::uint8_t>(rgb.g);
-            ProgramPalette()[4 * entry + 2] = static_cast<std::uint8_t>(rgb.b);
-        }
-        ProgramPalette()[3] = 0;  // not converted yet
+        UseProgramColours(kBackground, kPalette);
         const auto [width, height] = GetParam();
         display = std::make_unique<Orvanel_Display>(*ScreenEnvironment::library, width, height, true);
         ASSERT_EQ(display->installed, 1);

@@ -6,6 +6,8 @@
 #include "Arena/Entities/Position.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -121,6 +123,26 @@ TEST_F(PositionTest, TerrainUnderThePointSetsLandAndTheBand)
     EXPECT_STREQ(text, "Nap-of-Earth");
 
     p.SetLocation(LatLonPoint(0, -kNm));
+    p.SetAltitude(50);
+    EXPECT_EQ(p.GetAltitudeBand(), 8);
+    EXPECT_FALSE(p.IsOverLand());
+}
+
+TEST_F(PositionTest, TheScenarioMapAnswersWhenNoSourceStandsIn)
+{
+    MakeSession();
+    session->map = std::make_unique<Map>();
+    TempFolder dir{"position"};
+    MapTestData d(11, 5, 9, 7, 1, -5);
+    d.Add(MapKind::Coast, 11, 5, MapTestData::Outline({{10.8, 5.2}, {10.8, 5.8}, {10.2, 5.8}, {10.2, 5.2}, {10.8, 5.2}}));
+    d.SetElevation(10.5, 5.5, 12);  // 120 m
+    ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+    Q7Position p;
+    p.SetLocation(DegPoint(10.5, 5.5));
+    p.SetAltitude(170);
+    EXPECT_EQ(p.GetAltitudeBand(), 7) << "50 m over the island";
+    EXPECT_EQ(p.GetAltitudeAGL(), 50.0);
+    p.SetLocation(DegPoint(9.2, 6.5));
     p.SetAltitude(50);
     EXPECT_EQ(p.GetAltitudeBand(), 8);
     EXPECT_FALSE(p.IsOverLand());

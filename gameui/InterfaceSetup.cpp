@@ -1,0 +1,107 @@
+#include "gameui/InterfaceSetup.h"
+
+#include <exception>
+#include <memory>
+
+#include "uikit/GlobalUILock.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/UICursor.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIKeyboard.h"
+#include "uikit/UIMouse.h"
+#include "uikit/UIWindowManager.h"
+#include "zephlib/Logger.h"
+
+namespace {
+/// The interface's objects, from start-up to DestroyInterface.
+struct Interface {
+    Orvanel_Mouse* mouse = nullptr;        // owned by the event manager once registered
+    UID_KEYBOARD* keyboard = nullptr;      // likewise
+    std::unique_ptr<Orvanel_Display> display;
+    std::unique_ptr<UI_EVENT_MANAGER> eventManager;
+    std::unique_ptr<UI_WINDOW_MANAGER> windowManager;
+};
+Interface& TheInterface()
+{
+    static Interface i;
+    return i;
+}
+}  // namespace
+
+InterfaceStart CreateDisplayAndDevices(GraphicsLibrary& library, InputSource& input, const InterfaceSettings& settings)
+{
+    Interface& ui = TheInterface();
+    InterfaceStart start;
+    auto mouse = std::make_unique<Orvanel_Mouse>(input);
+    if (!mouse->installed) return start;
+    start.mousePresent = true;
+    input.SetMouseSpeed(settings.mouseSpeed, settings.mouseSpeed);
+    auto keyboard = std::make_unique<UID_KEYBOARD>(input, settings.keyboardLog, settings.programFolder);
+    try {
+        ui.display = std::make_unique<Orvanel_Display>(library, settings.width, settings.height, settings.windowed);
+    } catch (const std::exception& e) {
+        *Logger::GetInstance("") << "CreateDisplayAndDevices: " << e.what() << "\n";
+        ui.display.reset();
+    }
+    if (!ui.display || !ui.display->installed) {
+        ui.display.reset();
+        return start;
+    }
+    start.displayReady = true;
+    // The display set the program palette on the hardware when it was made.
+    ui.eventManager = std::make_unique<UI_EVENT_MANAGER>(ui.display.get());
+    ui.eventManager->SetIdleSource(&input);
+    auto cursor = std::make_unique<UID_CURSOR>();
+    ui.keyboard = keyboard.get();
+    ui.mouse = mouse.get();
+    ui.eventManager->AddDevice(keyboard.release());
+    ui.eventManager->AddDevice(mouse.release());
+    ui.eventManager->AddDevice(cursor.release());
+    CreateWindowManager();
+    return start;
+}
+
+void CreateWindowManager()
+{
+    Interface& ui = TheInterface();
+    ui.windowManager = std::make_unique<UI_WINDOW_MANAGER>(ui.display.get(), ui.eventManager.get());
+}
+
+void DestroyInterface()
+{
+    Interface& ui = TheInterface();
+    ui.windowManager.reset();
+    ui.eventManager.reset();
+    ui.mouse = nullptr;
+    ui.keyboard = nullptr;
+    ui.display.reset();
+}
+
+bool ProcessNextUIEvent(bool* eventTaken)
+{
+    Interface& ui = TheInterface();
+    if (eventTaken) *eventTaken = false;
+    if (!ui.eventManager || !ui.windowManager) return true;
+    UI_EVENT event;
+    if (ui.eventManager->Get(event, kQueueNoWait) != 0) return false;
+    if (eventTaken) *eventTaken = true;
+    int result;
+    {
+        ThreadSafe lock(GlobalUILock());
+        result = ui.windowManager->HandleEvent(event);
+    }
+    return result == 1000 || result == -3;
+}
+
+Orvanel_Display* InterfaceDisplay()
+{
+    return TheInterface().display.get();
+}
+UI_EVENT_MANAGER* InterfaceEventManager()
+{
+    return TheInterface().eventManager.get();
+}
+UI_WINDOW_MANAGER* InterfaceWindowManager()
+{
+    return TheInterface().windowManager.get();
+}

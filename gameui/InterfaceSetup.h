@@ -1,0 +1,43 @@
+#pragma once
+// Start-up and shutdown of the program's interface, and one turn of its main loop. The program shell
+// hands in its graphics library, its input source and the settings read from the command line and the
+// ini file.
+#include <string>
+
+class GraphicsLibrary;
+class InputSource;
+class Orvanel_Display;
+class Orvanel_Mouse;
+class UID_KEYBOARD;
+class UID_CURSOR;
+class UI_EVENT_MANAGER;
+class UI_WINDOW_MANAGER;
+
+struct InterfaceSettings {
+    int width = 640, height = 480;
+    bool windowed = true;
+    bool keyboardLog = false;   ///< the "-k" switch
+    std::string programFolder;  ///< ends with '/'; the keyboard log is written there
+    int mouseSpeed = 2;         ///< "MouseSpeed", both axes
+};
+
+struct InterfaceStart {
+    bool mousePresent = false;
+    bool displayReady = false;
+};
+
+/// Mouse, keyboard, display, then the event manager with the cursor (keyboard, mouse and cursor
+/// registered in that order), then the window manager. Stops at a missing mouse or a failed display.
+InterfaceStart CreateDisplayAndDevices(GraphicsLibrary& library, InputSource& input, const InterfaceSettings& settings);
+/// The window manager (no menu bar or message window yet: the program adds its windows).
+void CreateWindowManager();
+/// The window manager (every window with it), the event manager (and its devices), then the display.
+void DestroyInterface();
+/// One turn of the main loop: takes one event without waiting and hands it to the window manager under
+/// the global UI lock. True when the loop ends (1000 or -3). eventTaken: false when none was waiting
+/// (the caller then refreshes the screen).
+bool ProcessNextUIEvent(bool* eventTaken = nullptr);
+
+Orvanel_Display* InterfaceDisplay();
+UI_EVENT_MANAGER* InterfaceEventManager();
+UI_WINDOW_MANAGER* InterfaceWindowManager();

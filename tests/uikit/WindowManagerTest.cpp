@@ -1,0 +1,166 @@
+// The window manager: bringing windows forward, pop-ups, what a closing window repaints, modal windows,
+// the end of the main loop, cascading.
+#include <gtest/gtest.h>
+
+#include "KitFixture.h"
+
+namespace {
+using Manager = KitTest;
+
+int Count(const ProbeWindow* w, int type)
+{
+    return static_cast<int>(std::count(w->seen.begin(), w->seen.end(), type));
+}
+}  // namespace
+
+TEST_F(Manager, WindowsComeForwardAndTheFrontOneIsLeftAlone)
+{
+    auto* back = new ProbeWindow(10, 10, 200, 150);
+    auto* front = new ProbeWindow(100, 100, 200, 150);
+    manager->AddWindow(back);
+    manager->AddWindow(front);
+    EXPECT_EQ(manager->First(), front);
+    EXPECT_EQ(front->screenId, 3);
+    EXPECT_TRUE(back->Saw(-13));
+    front->seen.clear();
+    EXPECT_EQ(manager->AddWindow(front), front);
+    EXPECT_TRUE(front->seen.empty());
+
+    // A click on the back window's uncovered part brings it forward.
+    UI_EVENT press = MouseEvent(0x1100, 20, 20);
+    manager->HandleEvent(press);
+    EXPECT_EQ(manager->First(), back);
+    // Ctrl+Tab swaps back.
+    UI_EVENT ctrlTab = KeyEvent(0x9400, 4);
+    EXPECT_EQ(manager->HandleEvent(ctrlTab), 1040);
+    EXPECT_EQ(manager->First(), front);
+
+    std::uint16_t flags = 0;
+    EXPECT_EQ(manager->Request(3, &flags, 0), nullptr);
+    front->numberId = 42;
+    std::uint16_t n = 42;
+    EXPECT_EQ(manager->Request(1, &n, 0), static_cast<void*>(static_cast<UI_WINDOW_OBJECT*>(front)));
+}
+
+TEST_F(Manager, PopUpsStayOnTheScreenAndCloseWhenANormalWindowComes)
+{
+    auto* parent = new ProbeWindow(100, 400, 200, 60);
+    manager->AddWindow(parent);
+    bool popUpDeleted = false;
+    auto* popUp = new ProbeWindow(-10, 450, 100, 60, 0, WOAF_TEMPORARY, &popUpDeleted);
+    popUp->parent = parent;
+    popUp->relativeRegion = {-10, 450, 89, 509};  // 10 pixels left of the screen, 100 wide
+    manager->AddWindow(popUp);
+    EXPECT_EQ(popUp->screenRegion.left, 0);
+    EXPECT_EQ(popUp->screenRegion.right, 99);
+    EXPECT_EQ(popUp->screenRegion.bottom, 399);  // past the bottom: above its parent
+    EXPECT_EQ(popUp->screenRegion.bottom - popUp->screenRegion.top, 59);
+    EXPECT_FALSE(parent->Saw(-13) && parent->seen.back() == -13);  // a pop-up leaves its window current
+
+    auto* normal = new ProbeWindow(300, 10, 100, 60);
+    manager->AddWindow(normal);
+    EXPECT_TRUE(popUpDeleted);
+    EXPECT_EQ(manager->Count(), 2);
+    EXPECT_EQ(manager->First(), normal);
+}
+
+TEST_F(Manager, RemovingAWindowRepaintsOnlyItsArea)
+{
+    auto* covered = new ProbeWindow(0, 0, 200, 200);
+    auto* apart = new ProbeWindow(400, 300, 100, 100);
+    auto* nextFront = new ProbeWindow(400, 0, 100, 100);
+    auto* closing = new ProbeWindow(100, 100, 200, 200);
+    for (ProbeWindow* w : {covered, apart, nextFront, closing}) manager->AddWindow(w);
+    for (ProbeWindow* w : {covered, apart, nextFront}) w->seen.clear();
+    manager->RemoveWindow(closing);
+    EXPECT_EQ(Count(covered, -203), 1);
+    EXPECT_EQ(Count(nextFront, -204), 1);
+    EXPECT_EQ(Count(apart, -203) + Count(apart, -204), 0);
+    EXPECT_EQ(closing->screenId, 0);
+    EXPECT_EQ(manager->First(), nextFront);
+    // The uncovered part shows the background.
+    EXPECT_EQ(BackPixel(280, 280), 1);
+    delete closing;
+}
+
+TEST_F(Manager, ClosingTheLastWindowEndsTheLoopAtTheNextTurn)
+{
+    manager->AddWindow(new ProbeWindow(10, 10, 200, 150));
+    UI_EVENT altF4 = KeyEvent(0x6B00, 8);
+    EXPECT_EQ(manager->HandleEvent(altF4), -11);
+    EXPECT_EQ(manager->First(), nullptr);
+    UI_EVENT next;
+    ASSERT_EQ(events->Get(next, kQueueNoWait), 0);
+    EXPECT_EQ(next.type, UIEventCode::NoWindows);
+    EXPECT_EQ(manager->HandleEvent(next), -3);
+    UI_EVENT exit(UIEventCode::Exit);
+    EXPECT_EQ(manager->HandleEvent(exit), 1000);
+}
+
+TEST_F(Manager, ModalWindowsStopClicksBehindThemAndRefuseSwitchingAndExit)
+{
+    auto* back = new ProbeWindow(0, 0, 300, 300);
+    auto* modal = new ProbeWindow(100, 100, 100, 100, 0, WOAF_MODAL);
+    manager->AddWindow(back);
+    manager->AddWindow(modal);
+    back->seen.clear();
+    UI_EVENT press = MouseEvent(0x1100, 10, 10);
+    manager->HandleEvent(press);
+    EXPECT_EQ(manager->First(), modal);
+    EXPECT_TRUE(back->seen.empty());
+    UI_EVENT next(static_cast<UIEventCode>(1040));
+    EXPECT_EQ(manager->HandleEvent(next), 1040);
+    EXPECT_EQ(manager->First(), modal);
+    UI_EVENT exit(UIEventCode::ExitAsking);
+    EXPECT_EQ(manager->HandleEvent(exit), 1011);
+
+    manager->RemoveWindow(modal);
+    delete modal;
+    EXPECT_EQ(manager->HandleEvent(exit), 1000);
+    manager->exitFunction = [](UI_DISPLAY*, UI_EVENT_MANAGER*, UI_WINDOW_MANAGER*) { return 0; };
+    EXPECT_EQ(manager->HandleEvent(exit), 1011);
+}
+
+TEST_F(Manager, CascadePlacesWindowsBackmostFirst)
+{
+    display->cellWidth = 8;
+    display->cellHeight = 14;
+    ProbeWindow* w[3];
+    for (int i = 0; i < 3; ++i) manager->AddWindow(w[i] = new ProbeWindow(200 + 10 * i, 200, 100, 50));
+    UI_EVENT cascade(UIEventCode::Cascade);
+    manager->HandleEvent(cascade);
+    EXPECT_EQ(w[0]->screenRegion.left, 0);
+    EXPECT_EQ(w[0]->screenRegion.top, 0);
+    EXPECT_EQ(w[1]->screenRegion.left, 24);
+    EXPECT_EQ(w[1]->screenRegion.top, 21);
+    EXPECT_EQ(w[2]->screenRegion.left, 48);
+    EXPECT_EQ(w[2]->screenRegion.top, 42);
+    EXPECT_EQ(w[2]->screenRegion.right - w[2]->screenRegion.left, 99);
+}
+
+TEST_F(Manager, DeletingAWindowOnTheScreenLeavesNoDanglingLinks)
+{
+    auto* a = new ProbeWindow(0, 0, 100, 100);
+    auto* b = new ProbeWindow(0, 0, 100, 100);
+    manager->AddWindow(a);
+    manager->AddWindow(b);
+    delete b;
+    EXPECT_EQ(manager->Count(), 1);
+    EXPECT_EQ(manager->First(), a);
+    UI_EVENT redisplay(UIEventCode::Redisplay);
+    EXPECT_EQ(manager->HandleEvent(redisplay), -17);
+}
+
+TEST_F(Manager, PointerPositionsOffEveryWindowReachNone)
+{
+    auto* w = new ProbeWindow(10, 10, 100, 100);
+    manager->AddWindow(w);
+    w->seen.clear();
+    for (const auto& [x, y] : {std::pair{-5, 20}, std::pair{20, 5000}, std::pair{32767, -32768}}) {
+        UI_EVENT press = MouseEvent(0x1100, x, y);
+        EXPECT_EQ(manager->HandleEvent(press), 1003);
+        UI_EVENT move = MouseEvent(0x0000, x, y);
+        EXPECT_EQ(manager->HandleEvent(move), 1001);
+    }
+    EXPECT_TRUE(w->seen.empty());
+}
