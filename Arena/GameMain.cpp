@@ -23,11 +23,13 @@
 #include "Arena/TimeCompression.h"
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionSettings.h"
+#include "Arena/Entities/SignatureExtension.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSettings.h"
 #include "annex/DatabaseSignature.h"
 #include "common/ClassManager.h"
+#include "common/IPluginSetup.h"
 #include "common/PropertySetManager.h"
 #include "common/VcrPlayback.h"
 #include "common/fixpath.h"
@@ -95,10 +97,24 @@ void HandOverSettings()
 void LoadApplicationExtensions()
 {
     if (chdir(plat::ToNativePath(Program().programFolder).c_str()) != 0) LogLine("Working directory not available.");
-    // Neither extension is part of this build: both are optional and their absence is no error.
+    // Both extensions are optional: their absence is no error.
     Log("Signature extension...");
-    Program().signatureExtensionLoaded = false;
-    LogLine("not loaded.");
+    bool loaded = false;
+    plat::ComPtr<plat::IClassFactory> factory;
+    if (ClassManager::GetClassFactory(CLSID_SignatureExtension, factory)) {
+        IPluginSetup* setup = nullptr;
+        if (plat::SUCCEEDED(factory->QueryInterface(IID_IPluginSetup, reinterpret_cast<void**>(&setup))) && setup) {
+            std::int32_t isSet = 0;
+            if (plat::SUCCEEDED(setup->IsDataFolderSet(&isSet))) {
+                if (!isSet) setup->SetDataFolder(Game().annexDir.c_str());
+                loaded = true;
+            }
+            setup->Release();
+        }
+    }
+    Program().signatureExtensionLoaded = loaded;
+    LogLine(loaded ? "loaded." : "not loaded.");
+    // The media viewer is not part of this build.
     Log("Media widget...");
     LogLine("not loaded.");
 }
