@@ -15,7 +15,6 @@
 #include "Arena/GameSettings.h"
 #include "Arena/IniConfig.h"
 #include "Arena/MainLoop.h"
-#include "Arena/ProgramResources.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/ProgramShellDisplay.h"
 #include "Arena/RepeatableRun.h"
@@ -38,6 +37,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/PaletteFile.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/ProgramPalettes.h"
 #include "platform/Com.h"
 #include "platform/Paths.h"
@@ -143,7 +143,9 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     IniServices services;
     services.startGameLibrary = [] { StartShellGameLibrary(g_logName); };
     services.createResourceLoader = [](IniFile& file, const std::string& sections) {
-        return ScanResourceFiles(file, sections, Program().programFolder, g_logName);
+        const int status = ResourceLoader::Initialize(file, sections, Program().programFolder, g_logName);
+        if (status == ResourceLoader::kUsable) SetReleasableCache(&ResourceCache());
+        return status;
     };
     if (const int code = ReadIniFile(options, ini, services, g_logName); code != 0) ShutdownAndExit(code);
     HandOverSettings();
@@ -309,6 +311,8 @@ void ShutdownProgram(bool fromOutOfMemory)
     ClassManager::Shutdown();
     if (!fromOutOfMemory) SavePaletteFile();
     DestroyShellDisplay();
+    SetReleasableCache(nullptr);
+    ResourceLoader::Shutdown();
     EmptyAllAnnexes();
     plat::CoUninitialize();
     if (!g_logName.empty()) Logger::Release(g_logName);

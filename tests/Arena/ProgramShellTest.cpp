@@ -14,11 +14,11 @@
 #include "Arena/Arena.h"
 #include "Arena/CommandLine.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/FailureHandlers.h"
 #include "Arena/GameMain.h"
 #include "Arena/GameSettings.h"
 #include "Arena/IniConfig.h"
 #include "Arena/MainLoop.h"
-#include "Arena/ProgramResources.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionSettings.h"
@@ -26,6 +26,7 @@
 #include "common/IniFile.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/UserEventQueue.h"
 #include "support/ProgramTestData.h"
 #include "support/TempFolder.h"
@@ -290,17 +291,40 @@ TEST_F(IniKeysTest, ResourceFolderScan)
     const std::string ini = "[Orvanel3]\nResDirCount=1\nResDir1=" + folder.Dir() + "res\n";
     folder.Write("orvanel3.ini", ini);
     IniFile empty(folder.File("orvanel3.ini"));
-    EXPECT_EQ(ScanResourceFiles(empty, "Orvanel3", folder.Dir(), ""), 1);
-    folder.Write("res/a.RES", programdata::ResourceFileBytes(7, {"x"}));
+    EXPECT_EQ(ResourceLoader::Initialize(empty, "Orvanel3", folder.Dir(), ""), ResourceLoader::kNoFiles);
+    folder.Write("res/a.RES", programdata::ResourceFileBytes(7, {std::string("first\0", 6), "second"}));
     folder.Write("res/b.res", programdata::ResourceFileBytes(8, {"y"}));
     IniFile two(folder.File("orvanel3.ini"));
-    std::vector<ResourceFileEntry> files;
-    EXPECT_EQ(ScanResourceFiles(two, "Orvanel3", folder.Dir(), "", &files), 0);
+    EXPECT_EQ(ResourceLoader::Initialize(two, "Orvanel3", folder.Dir(), ""), ResourceLoader::kUsable);
+    const std::vector<ResourceFileEntry> files = ResourceLoader::Files();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[1].fileId, 8);
+
+    // Entries by index; a missing index or file gives nothing.
+    EXPECT_EQ(ResourceLoader::Load(0x70000), "first");
+    const std::string* second = ResourceLoader::LoadBytes(0x70001);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(*second, "second");
+    EXPECT_EQ(ResourceLoader::LoadBytes(0x70002), nullptr);
+    EXPECT_EQ(ResourceLoader::LoadBytes(0x90000), nullptr);
+    // The allocation-failure handler frees what nobody holds.
+    EXPECT_EQ(ResourceLoader::CachedCount(), 2u);
+    EXPECT_EQ(ResourceCache().LowestUnusedLevel(), 1);
+    EXPECT_EQ(ResourceCache().ReleaseUpTo(1), 1);
+    ResourceLoader::Free(0x70001);
+    EXPECT_EQ(ResourceCache().ReleaseUpTo(1), 1);
+    EXPECT_EQ(ResourceLoader::CachedCount(), 0u);
+
+    // A table claiming more bytes than the file holds is refused, not allocated.
+    std::string damaged = programdata::ResourceFileBytes(9, {"abc"});
+    damaged[10] = '\x7f';  // the end offset of entry 0
+    folder.Write("res/d.RES", damaged);
     folder.Write("res/c.RES", programdata::ResourceFileBytes(7, {"z"}));
     IniFile dup(folder.File("orvanel3.ini"));
-    EXPECT_EQ(ScanResourceFiles(dup, "Orvanel3", folder.Dir(), ""), 2);
+    EXPECT_EQ(ResourceLoader::Initialize(dup, "Orvanel3", folder.Dir(), ""), ResourceLoader::kDuplicateIds);
+    EXPECT_EQ(ResourceLoader::LoadBytes(0x90000), nullptr);
+    EXPECT_EQ(ResourceLoader::Load(0x70001), "second");  // the first file of an id wins
+    ResourceLoader::Shutdown();
 }
 
 TEST_F(ShellTest, TemplateCopy)
