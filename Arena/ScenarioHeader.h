@@ -3,6 +3,7 @@
 // program-wide one stands in while no game runs. For now it holds what the loaders and the random
 // generator test; names, description and the file read/write join with the scenario loader.
 #include <cstdint>
+#include <string>
 
 #include "common/FormatVersion.h"
 
@@ -22,10 +23,14 @@ public:
     bool IsSavedGame() const { return m_scenarioFlag == 0; }
     /// The game saver clears the flag before it writes, so every saved game reads back as one.
     void MarkSavedGame() { m_scenarioFlag = 0; }
+    /// The scenario's name (names the after-action logs); empty until a file is read.
+    const std::string& Name() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
 
 private:
     FormatVersion m_fileVersion;
     std::uint8_t m_scenarioFlag = 0;
+    std::string m_name;
 };
 
 /// The program-wide header used while no session exists; lives until the program ends.
