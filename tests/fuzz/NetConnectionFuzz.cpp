@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "FuzzNet.h"
 #include "FuzzTarget.h"
 #include "platform/NetAddress.h"
 #include "platform/Socket.h"
@@ -35,15 +36,6 @@ struct Server {
     }
 };
 
-std::string Frame(NetworkFrame* frame)
-{
-    std::size_t length = 0;
-    const char* wire = frame->Encode(length);
-    std::string bytes(wire, length);
-    frame->Release();
-    return bytes;
-}
-
 }  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
@@ -69,10 +61,10 @@ ORVANEL_FUZZ_TARGET(data, size)
 
 std::vector<FuzzSeed> FuzzSeeds()
 {
-    const std::string name = Frame(NetworkFrame::MakeControl(NetworkFrame::kName, "Bridge"));
-    const std::string joined = Frame(NetworkFrame::MakeControl(NetworkFrame::kJoinedGroup, "red"));
-    const std::string left = Frame(NetworkFrame::MakeControl(NetworkFrame::kLeftGroup, "red"));
-    const std::string data = Frame(new NetworkFrame(5, "hello", "default"));
-    const std::string toGroup = Frame(new NetworkFrame(3, "abc", "red"));
+    const std::string name = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kName, "Bridge"));
+    const std::string joined = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kJoinedGroup, "red"));
+    const std::string left = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kLeftGroup, "red"));
+    const std::string data = FuzzFrameBytes(new NetworkFrame(5, "hello", "default"));
+    const std::string toGroup = FuzzFrameBytes(new NetworkFrame(3, "abc", "red"));
     return {{"named-data", name + data}, {"groups", name + joined + toGroup + left + data}, {"unnamed", data}};
 }

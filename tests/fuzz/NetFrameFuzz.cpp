@@ -2,22 +2,10 @@
 // them, until the stream ends or a header is refused.
 #include <sys/socket.h>
 
+#include "FuzzNet.h"
 #include "FuzzTarget.h"
 #include "platform/Socket.h"
 #include "zephlib/NetworkFrame.h"
-
-namespace {
-
-std::string Frame(NetworkFrame* frame)
-{
-    std::size_t length = 0;
-    const char* wire = frame->Encode(length);
-    std::string bytes(wire, length);
-    frame->Release();
-    return bytes;
-}
-
-}  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
 {
@@ -41,10 +29,10 @@ ORVANEL_FUZZ_TARGET(data, size)
 
 std::vector<FuzzSeed> FuzzSeeds()
 {
-    const std::string data = Frame(new NetworkFrame(5, "hello", "default"));
-    const std::string named = Frame(NetworkFrame::MakeControl(NetworkFrame::kName, "Bridge"));
-    const std::string joined = Frame(NetworkFrame::MakeControl(NetworkFrame::kJoinedGroup, "red"));
-    const std::string left = Frame(NetworkFrame::MakeControl(NetworkFrame::kLeftGroup, "red"));
-    const std::string toGroup = Frame(new NetworkFrame(3, "abc", "red"));
+    const std::string data = FuzzFrameBytes(new NetworkFrame(5, "hello", "default"));
+    const std::string named = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kName, "Bridge"));
+    const std::string joined = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kJoinedGroup, "red"));
+    const std::string left = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kLeftGroup, "red"));
+    const std::string toGroup = FuzzFrameBytes(new NetworkFrame(3, "abc", "red"));
     return {{"data", data}, {"session", named + joined + toGroup + left + data}};
 }
