@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <chrono>
+#include <thread>
 
 #include "FuzzNet.h"
 #include "FuzzTarget.h"
@@ -12,6 +13,7 @@
 #include "zephlib/INetwork.h"
 #include "zephlib/NetworkFrame.h"
 #include "zephlib/NetworkSubscriber.h"
+#include "zephlib/src/NetworkConnection.h"
 #include "zephlib/src/NetworkServer.h"
 
 namespace {
@@ -54,6 +56,9 @@ ORVANEL_FUZZ_TARGET(data, size)
         const plat::SocketIo io = raw.Receive(buf, sizeof buf);
         if (io.bytes == 0 || (io.Failed() && !io.WouldBlock())) break;
     }
+    // The connection's thread ends after closing; an input is done when no thread of it runs on.
+    while (NetworkConnection::RunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     std::uint32_t got = 0;
     while (char* block = server->net->Receive(got)) delete[] block;
     return 0;
