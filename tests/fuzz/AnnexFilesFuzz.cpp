@@ -1,6 +1,9 @@
 // The seventeen .dat files of the platform database, loaded as the game loads them, with one file
-// replaced by the input (byte 0 picks which, in load order), then the load's reference checks.
+// replaced by the input (byte 0 picks which, in load order), then the load's reference checks; and the
+// editors' loads of single classes from the same files.
 #include "FuzzAnnex.h"
+#include "annex/AnnexDatabaseSource.h"
+#include "annex/DiskAnnex.h"
 
 ORVANEL_FUZZ_TARGET(data, size)
 {
@@ -13,6 +16,13 @@ ORVANEL_FUZZ_TARGET(data, size)
     annexdata::ResetAnnexes();
     AnnexLoadResult result;
     if (LoadAllAnnexes(folder, &result)) PostProcessAnnexes();
+    annexdata::ResetAnnexes();
+    // The editors read single classes and what they need from the same files, filtered by id.
+    AnnexFileSource files(folder, nullptr);
+    DiskAnnex disk(&files);
+    for (const auto kind : {DiskAnnex::Kind::Ship, DiskAnnex::Kind::Sub, DiskAnnex::Kind::Plane,
+                            DiskAnnex::Kind::Facility, DiskAnnex::Kind::Weapon})
+        for (std::uint16_t id : {1, 2}) disk.Load(kind, id);
     annexdata::WriteBytes(path, original);
     annexdata::ResetAnnexes();
     return 0;
