@@ -1,6 +1,6 @@
 #pragma once
-// The list targets' input, as a saved game and a replay hold it: byte 0 (bit 0: play backwards), the
-// whole list, then one change record played onto it. A list read whole is written, read and written
+// The list targets' input, as a saved game and a replay hold it: byte 0 (bit 0: play backwards; bit 4:
+// read the list filtered too), the whole list, then one change record played onto it. A list read whole is written, read and written
 // again: both writes must agree.
 #include <functional>
 #include <string>
@@ -49,6 +49,12 @@ void FuzzListAndPlayback(std::string_view bytes)
         ByteWriter twice;
         again.Write(twice);
         FuzzCheck(twice.Data() == once.Data(), "a list read back writes the same bytes");
+    }
+    if (bytes[0] & 0x10) {
+        // The same list again, keeping only the ids the first read holds, as a filtered load does.
+        ByteReader again(bytes.substr(1));
+        List filtered;
+        filtered.ReadFiltered(again, list);
     }
     list.Tracker().SetParent(&owner, 0, 0);
     list.ResetTracking(0);
