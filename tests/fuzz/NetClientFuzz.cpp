@@ -1,29 +1,18 @@
 // The TCP client's connection fed what a server sends: a stand-in server accepts the client, sends
 // the bytes and closes; the client reads, takes names, routes and ends as it would with any server.
 #include <chrono>
-#include <thread>
 
 #include "FuzzNet.h"
 #include "FuzzTarget.h"
 #include "platform/NetAddress.h"
 #include "platform/Socket.h"
 #include "zephlib/INetwork.h"
-#include "zephlib/NetworkSubscriber.h"
 #include "zephlib/TCPexception.h"
-#include "zephlib/src/NetworkConnection.h"
 
 namespace {
 
-class Quiet : public NetworkSubscriber {
-public:
-    void OnJoined(const std::string&) override {}
-    void OnLeft(const std::string&) override {}
-    void OnRenamed(const std::string&, const std::string&) override {}
-    void OnMessage() override {}
-};
-
 struct StandInServer {
-    Quiet events;
+    FuzzQuietSubscriber events;
     plat::Socket listener = plat::Socket::CreateStream();
     std::string port;
     StandInServer()
@@ -51,9 +40,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         peer.Send(data, size);
         peer.Shutdown();
         // The client's connection ends when the stream ends or breaks.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (NetworkConnection::RunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        FuzzWaitForConnectionThreads(std::chrono::steady_clock::now() + std::chrono::seconds(5));
     }
     std::uint32_t got = 0;
     while (char* block = net->Receive(got)) delete[] block;

@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 
 #include <chrono>
-#include <thread>
 
 #include "FuzzNet.h"
 #include "FuzzTarget.h"
@@ -12,22 +11,12 @@
 #include "platform/Socket.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/NetworkFrame.h"
-#include "zephlib/NetworkSubscriber.h"
-#include "zephlib/src/NetworkConnection.h"
 #include "zephlib/src/NetworkServer.h"
 
 namespace {
 
-class Quiet : public NetworkSubscriber {
-public:
-    void OnJoined(const std::string&) override {}
-    void OnLeft(const std::string&) override {}
-    void OnRenamed(const std::string&, const std::string&) override {}
-    void OnMessage() override {}
-};
-
 struct Server {
-    Quiet events;
+    FuzzQuietSubscriber events;
     INetwork* net = nullptr;
     std::uint16_t port = 0;
     Server()
@@ -56,9 +45,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         const plat::SocketIo io = raw.Receive(buf, sizeof buf);
         if (io.bytes == 0 || (io.Failed() && !io.WouldBlock())) break;
     }
-    // The connection's thread ends after closing; an input is done when no thread of it runs on.
-    while (NetworkConnection::RunningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    FuzzWaitForConnectionThreads(deadline);
     std::uint32_t got = 0;
     while (char* block = server->net->Receive(got)) delete[] block;
     return 0;
