@@ -33,6 +33,11 @@ public:
     void SetText(int newMaxLength, const char* text);
     const char* Text() const { return text ? text : ""; }
     bool HasMark() const { return markBegin >= 0; }
+    /// One logical code: the editing switch and the common tail (the multi-line text drives its editor so).
+    int Edit(UI_EVENT& event, int code);
+    /// Character index under screen column x.
+    int IndexAt(int x);
+    void ClearMark() { markBegin = markEnd = -1; }
 
     std::uint16_t stringFlags = 0;
     int insertMode = 1;
@@ -47,17 +52,12 @@ public:
     int scrollStep = 5;
 
 protected:
-    /// One logical code: the editing switch and the common tail.
-    int Edit(UI_EVENT& event, int code);
     int CursorUpdate(int newCursor, int shift, bool show);
     void RedrawText(int deleted, int inserted, int shift);
     bool Shown() const { return screenId != 0; }
     bool OwnsText() const { return !(objectFlags & WOF_NO_ALLOCATE_DATA); }
     int FilterCharacter(int c) const;
     void RemoveRange(int begin, int end);
-    void ClearMark() { markBegin = markEnd = -1; }
-    /// Character index under screen column x.
-    int IndexAt(int x);
 
 private:
     int TypeKeys(UI_EVENT& event);
