@@ -1,5 +1,7 @@
 #include "annex/AnnexPropulsion.h"
 
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
 #include "annex/AnnexFields.h"
 #include "annex/AnnexTypes.h"
 #include "common/ByteReader.h"
@@ -16,7 +18,10 @@ void AnnexPropulsion::Read(ByteReader& r, const AnnexFormat& f)
     reheatFigures.fill(0);
     if (doubleFigures)
         for (auto& v : reheatFigures) v = r.f64();
-    const bool doubleAltitudes = f.atLeast(kDoubleAltitudeVersion);
+    // A session loading a 3.7.1.0 file or older goes with a database of the short form.
+    const Session* session = CurrentSession();
+    const bool doubleAltitudes =
+        f.atLeast(kDoubleAltitudeVersion) && !(session && session->fileVersion <= FormatVersion(3, 7, 1, 0));
     for (auto& e : performance) e.Read(r, doubleAltitudes);
     textIndex = r.u16();
     name = ReadAnnexString(r);

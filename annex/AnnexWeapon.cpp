@@ -7,23 +7,9 @@
 #include "annex/AnnexTypes.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
+#include "common/Decibels.h"
 
 std::function<void(AnnexWeapon&)> ComputeInterceptInfoHook;
-
-std::uint16_t ToDecibels(std::uint32_t x)
-{
-    static const auto table = [] {
-        std::array<std::uint16_t, 100> t{};
-        for (int i = 2; i < 100; ++i) t[i] = static_cast<std::uint16_t>(std::lround(100.0 * std::log10(i)));
-        return t;
-    }();
-    std::uint16_t extra = 0;
-    while (x >= 100) {
-        x /= 10;
-        extra += 100;
-    }
-    return static_cast<std::uint16_t>(table[x] + extra);
-}
 
 void AnnexWeapon::Read(ByteReader& r, const AnnexFormat& f)
 {

@@ -116,5 +116,3 @@ private:
 /// Until then missiles and torpedoes keep launch altitudes as stored and no intercept figures.
 extern std::function<void(AnnexWeapon&)> ComputeInterceptInfoHook;
 
-/// 100 x log10(x) rounded, from a table below 100; 0 for 0 and 1.
-std::uint16_t ToDecibels(std::uint32_t x);

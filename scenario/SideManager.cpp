@@ -4,7 +4,15 @@
 
 void SideManager::AddSide(std::uint16_t sideId)
 {
-    if (!HasSide(sideId)) m_sides.push_back(sideId);
+    if (HasSide(sideId)) return;
+    m_sides.push_back(sideId);
+    m_records[sideId].id = sideId;
+}
+
+Side* SideManager::Find(std::uint16_t sideId)
+{
+    const auto it = m_records.find(sideId);
+    return it == m_records.end() ? nullptr : &it->second;
 }
 
 bool SideManager::HasSide(std::uint16_t sideId) const

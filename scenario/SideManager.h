@@ -3,8 +3,19 @@
 // the per-tick step. The scenario subsystem grows it (side records, victory, reports, stream forms).
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "MISSION/OperationsManager.h"
+
+/// Least form of one side: what the unit model reads of it.
+struct Side {
+    std::uint16_t id = 0;
+    std::string name;
+    std::uint16_t currentUnitId = 0;  ///< the player's selected unit of this side, 0 = none
+    OperationsManager operations;
+};
 
 class SideManager {
 public:
@@ -12,6 +23,8 @@ public:
 
     void AddSide(std::uint16_t sideId);
     bool HasSide(std::uint16_t sideId) const;
+    /// The side's record, null when there is no such side.
+    Side* Find(std::uint16_t sideId);
     /// False when either side does not exist.
     bool SetPosture(std::uint16_t side, std::uint16_t other, Posture posture);
     Posture GetPosture(std::uint16_t side, std::uint16_t other) const;
@@ -29,6 +42,7 @@ public:
 
 private:
     std::vector<std::uint16_t> m_sides;
+    std::map<std::uint16_t, Side> m_records;
     std::map<std::pair<std::uint16_t, std::uint16_t>, Posture> m_postures;
     std::uint16_t m_currentSide = 0;
     std::size_t m_stage = 0;  // index of the next side to step; sides.size() = closing stage

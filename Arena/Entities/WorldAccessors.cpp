@@ -7,6 +7,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Event/CreateEvent.h"
 #include "Event/GameEventManager.h"
+#include "gameui/GameErrors.h"
+#include "scenario/SideManager.h"
 #include "sensors/Network.h"
 
 Arena* CurrentWorld()
@@ -25,6 +27,43 @@ Network* FindNetwork(std::uint16_t networkId)
 {
     Arena* w = CurrentWorld();
     return w ? w->Networks().Find(networkId) : nullptr;
+}
+
+Network* GetCurrentNetwork()
+{
+    Arena* w = CurrentWorld();
+    return w ? w->Networks().Find(w->CurrentNetworkId()) : nullptr;
+}
+
+void SetCurrentNetwork(Network* network)
+{
+    Arena* w = CurrentWorld();
+    if (!w) return;
+    if (network) {
+        w->SetCurrentNetworkId(network->GetId());
+        return;
+    }
+    const Side* side = GetCurrentSide();
+    const Unit* u = side && side->currentUnitId ? FindUnit(side->currentUnitId) : nullptr;
+    w->SetCurrentNetworkId(u ? u->networkId.Get() : 0);
+}
+
+Side* FindSide(std::uint16_t sideId)
+{
+    Arena* w = CurrentWorld();
+    return w ? w->Sides().Find(sideId) : nullptr;
+}
+
+Side* GetCurrentSide()
+{
+    Arena* w = CurrentWorld();
+    return w ? w->Sides().Find(w->Sides().CurrentSide()) : nullptr;
+}
+
+const char* GetSideName(std::uint16_t sideId)
+{
+    const Side* s = FindSide(sideId);
+    return s ? s->name.c_str() : nullptr;
 }
 
 RandomGen* GetArenaRandomGen()
@@ -69,6 +108,32 @@ GameEvent* FindNextUnitEvent(std::uint8_t type, GameEvent* previous, std::uint16
 void RemoveUnitEvents(std::uint8_t type, std::uint16_t unitId)
 {
     if (Arena* w = CurrentWorld()) w->Events().RemoveUnitEvents(unitId, type);
+}
+
+bool HasUnitEventOfType92(std::uint16_t unitId) { return FindNextUnitEvent(92, nullptr, unitId) != nullptr; }
+
+bool GetGameDateTime(StartDate& out)
+{
+    const Arena* w = CurrentWorld();
+    if (!w) return false;
+    const GameDateTime& now = w->CurrentDate();
+    out.word = w->GetStartDate().word;
+    out.year = static_cast<std::uint8_t>(now.YearsSince1900());
+    out.month = static_cast<std::uint8_t>(now.Month() + 1);
+    out.day = static_cast<std::uint8_t>(now.Day());
+    out.hour = static_cast<std::uint8_t>(now.Hour());
+    out.minute = static_cast<std::uint8_t>(now.Minute());
+    out.second = static_cast<std::uint8_t>(now.Second());
+    return true;
+}
+
+void CopyEventList(const ListOf<GameEvent>* from, ListOf<GameEvent>* to)
+{
+    static const std::string contact = "the support contact named in the program's documentation";
+    if (!from) RaiseFatalError("CopyEventList ->  from is NULL.  Please report this error to " + contact);
+    if (!to) RaiseFatalError("CopyEventList ->  to is NULL.  Please report this error to " + contact);
+    for (const GameEvent* e = from->First(); e; e = e->Next())
+        if (GameEvent* copy = e->Clone()) to->Append(copy);
 }
 
 bool WriteEventList(const ListOf<GameEvent>& list, ByteWriter& w)

@@ -14,12 +14,24 @@ class GameEvent;
 class Network;
 class RandomGen;
 class Unit;
+struct StartDate;
+struct Side;
 
 /// The current session's world, or null.
 Arena* CurrentWorld();
 
 Unit* FindUnit(std::uint16_t unitId);
 Network* FindNetwork(std::uint16_t networkId);
+/// The network the world holds as the player's current one, or null.
+Network* GetCurrentNetwork();
+/// With a network: its id becomes the current network id. With null: the network of the player
+/// side's current unit, 0 when there is none.
+void SetCurrentNetwork(Network* network);
+Side* FindSide(std::uint16_t sideId);
+/// The player's side, null without one.
+Side* GetCurrentSide();
+/// The side's name, null when there is no such side.
+const char* GetSideName(std::uint16_t sideId);
 /// The world's generator, null when no session exists.
 RandomGen* GetArenaRandomGen();
 /// 0..n-1 from the world's generator: one 32-bit draw times 2^-32 times n, truncated; 0 for n = 0 or
@@ -36,6 +48,12 @@ GameEvent* FindNextEvent(GameEvent* previous, std::uint8_t type);
 GameEvent* FindNextUnitEvent(std::uint8_t type, GameEvent* previous, std::uint16_t unitId);
 /// Removes and deletes the unit's queued events of that type (0: every type), recorded.
 void RemoveUnitEvents(std::uint8_t type, std::uint16_t unitId);
+/// Whether a unit-destroyed event (92) for the unit is queued.
+bool HasUnitEventOfType92(std::uint16_t unitId);
+/// The world's clock-offset word and its game date and time (month 1-12); false without a world.
+bool GetGameDateTime(StartDate& out);
+/// Appends a copy of every event of `from` that can be copied to `to`; a null list is a program error.
+void CopyEventList(const ListOf<GameEvent>* from, ListOf<GameEvent>* to);
 
 /// u16 count, then each event's Write in list order; more than 65535 events fail the writer.
 bool WriteEventList(const ListOf<GameEvent>& list, ByteWriter& w);

@@ -9,7 +9,7 @@ namespace {
 class CreateEventTest : public WorldFixture {};
 
 // The classes this build can read; every other code is refused with the fixed text.
-const std::set<int> kBuilt = {3, 70, 73, 74, 80, 88, 89};
+const std::set<int> kBuilt = {3, 67, 70, 73, 74, 80, 88, 89};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {

@@ -94,6 +94,11 @@ void Propulsion()
     shaft.fuelRates = {6, 6, 0, 0};
     shaft.name = "Twin turboshaft";
     Table(shaft, air, {0, 120, 145, 150}, 2);
+
+    auto& nuke = Add(PropulsionAnnex, id::kNuclear);
+    nuke.primaryKind = static_cast<std::uint32_t>(PropulsionKind::Nuclear);
+    nuke.name = "Pressurised-water reactor";
+    Table(nuke, surface, {0, 20, 28, 33}, 1);
 }
 
 void Fuel()

@@ -11,7 +11,7 @@ namespace annexdata {
 // Ids of the fixture records.
 namespace id {
 constexpr std::uint16_t kGasTurbine = 1, kDiesel = 2, kElectric = 3, kTurbofan = 4, kRocket = 5, kTorpedoEngine = 6,
-                        kTurboshaft = 7;
+                        kTurboshaft = 7, kNuclear = 8;
 constexpr std::uint16_t kShipFuel = 1, kBattery = 2, kAvgas = 3, kRocketFuel = 4, kTorpedoFuel = 5;
 constexpr std::uint16_t kAirSearchRadar = 1, kHullSonar = 2, kEsm = 3, kEcm = 4, kMissileSeeker = 5,
                         kLookout = 6, kTorpedoSeeker = 7, kFighterRadar = 8;
