@@ -5,6 +5,7 @@
 
 #include "uikit/KitClock.h"
 #include "uikit/UIEventManager.h"
+#include "uikit/UIMenu.h"
 #include "uikit/UIStrings.h"
 #include "uikit/UIWindow.h"
 #include "uikit/UIWindowManager.h"
@@ -187,7 +188,11 @@ int UIW_BUTTON::SendMessage(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code)
     message.data = object;
     if (IsWindowCommand(type)) {
         UI_WINDOW_OBJECT* window = object;
-        while (window && !(window->HasKind(1007) && !window->HasKind(2105))) window = window->parent;
+        while (window && !(window->HasKind(1007) && !window->HasKind(2105))) {
+            // A shown menu is a top-level window: go on from the item it drops from.
+            auto* menu = dynamic_cast<UIW_POP_UP_MENU*>(window);
+            window = window->parent ? window->parent : (menu ? menu->owner : nullptr);
+        }
         message.data = window;
     }
     if (Kit().eventManager) Kit().eventManager->Put(message, kQueueTail);
