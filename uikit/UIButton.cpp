@@ -93,17 +93,6 @@ void* UIW_BUTTON::Request(int code, void* data, int kind)
 {
     if (kind == 0) kind = 2;
     void* result = data;
-    auto flagWord = [&](std::uint16_t& word, int get) -> void* {
-        if (code == get) {
-            if (!data) return &word;
-            *static_cast<std::uint16_t*>(data) = word;
-        } else if (code == get + 1) {
-            word |= *static_cast<std::uint16_t*>(data);
-        } else {
-            word &= static_cast<std::uint16_t>(~*static_cast<std::uint16_t*>(data));
-        }
-        return data;
-    };
     switch (code) {
         case 0:
             UI_WINDOW_OBJECT::Request(0, data, 18);
@@ -115,14 +104,14 @@ void* UIW_BUTTON::Request(int code, void* data, int kind)
         case 5:
             if (kind != 2) return UI_WINDOW_OBJECT::Request(code, data, kind);
             if (!data && code != 3) return nullptr;
-            return flagWord(buttonFlags, 3);
+            return FlagWordRequest(code, data, buttonFlags);
         case 6: UI_WINDOW_OBJECT::Request(6, data, 18); break;
         case 7:
         case 8:
         case 9:
             if (kind != 2) return UI_WINDOW_OBJECT::Request(code, data, kind);
             if (!data && code != 7) return nullptr;
-            return flagWord(buttonStatus, 7);
+            return FlagWordRequest(code - 4, data, buttonStatus);
         case 10:
             if (screenId) {
                 UI_EVENT redisplay(UIEventCode::Redisplay);

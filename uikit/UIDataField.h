@@ -54,16 +54,7 @@ public:
             SetKinds({Traits::kKind, 13, 18});
             return r;
         }
-        if ((code == 3 || code == 4 || code == 5) && Traits::kOwnFlags && kind == Traits::kKind) {
-            if (code == 3) {
-                if (!data) return &fieldFlags;
-                *static_cast<std::uint32_t*>(data) = fieldFlags;
-            } else if (data) {
-                const auto bits = *static_cast<std::uint32_t*>(data);
-                fieldFlags = code == 4 ? (fieldFlags | bits) : (fieldFlags & ~bits);
-            }
-            return data;
-        }
+        if ((code == 3 || code == 4 || code == 5) && Traits::kOwnFlags && kind == Traits::kKind) return FlagWordRequest(code, data, fieldFlags);
         if (code == 6) {
             if (screenId) {
                 UI_EVENT init(UIEventCode::Initialize), create(UIEventCode::Create);

@@ -319,98 +319,43 @@ int UIW_TITLE::HandleEvent(UI_EVENT& event)
 }
 
 // ---------------------------------------------------------------------------------------------------
-UIW_MAXIMIZE_BUTTON::UIW_MAXIMIZE_BUTTON() : UIW_BUTTON(0, 0, 0, "", BTF_NO_TOGGLE | BTF_SEND_MESSAGE | BTF_STATIC_BITMAPARRAY, 0x225, nullptr, -5)
+UIW_STATE_BUTTON::UIW_STATE_BUTTON(const Look& look)
+    : UIW_BUTTON(0, 0, 0, "", BTF_NO_TOGGLE | BTF_SEND_MESSAGE | BTF_STATIC_BITMAPARRAY, 0x225, nullptr, look.command), m_look(look)
 {
-    UIW_MAXIMIZE_BUTTON::Request(0, nullptr, 0);
+    UIW_STATE_BUTTON::Request(0, nullptr, 0);
 }
 
-UIW_MAXIMIZE_BUTTON::~UIW_MAXIMIZE_BUTTON()
+UIW_STATE_BUTTON::~UIW_STATE_BUTTON()
 {
-    bitmapArray = nullptr;
+    bitmapArray = nullptr;  // the images are shared
 }
 
-void* UIW_MAXIMIZE_BUTTON::Request(int code, void* data, int kind)
+void* UIW_STATE_BUTTON::Request(int code, void* data, int kind)
 {
     if (code == 0) {
         void* r = UIW_BUTTON::Request(0, data, 0);
-        SetKinds({7, 2});
-        ApplyIds(*this, -2, "NUMID_MAXIMIZE");
-        hotKey = kHotKeyMaximize;
+        SetKinds({m_look.kind, 2});
+        ApplyIds(*this, m_look.numberId, m_look.name);
+        hotKey = m_look.hotKey;
         depth = 1;
-        UseImage(*this, g_maximize);
+        UseImage(*this, m_look.kind == 7 ? g_maximize : g_minimize);
         return r;
     }
-    return UIW_BUTTON::Request(code, data, kind == 0 || kind == 7 ? 2 : kind);
+    return UIW_BUTTON::Request(code, data, kind == 0 || kind == m_look.kind ? 2 : kind);
 }
 
-int UIW_MAXIMIZE_BUTTON::HandleEvent(UI_EVENT& event)
+int UIW_STATE_BUTTON::HandleEvent(UI_EVENT& event)
 {
-    const int code = MapLogicalEvent(7, event);
+    const int code = MapLogicalEvent(m_look.kind, event);
     UIW_WINDOW* w = Window(*this);
-    switch (code) {
-        case 1003: {
-            if (UIW_BUTTON::HandleEvent(event) == -2) return -2;
-            WaitForRelease(*this, 7, [&](UI_EVENT& e) { UIW_BUTTON::HandleEvent(e); });
-            return 1005;
-        }
-        case -203:
-        case -202:
-            UI_WINDOW_OBJECT::HandleEvent(event);
-            Recolour(*this);
-            return UIW_BUTTON::HandleEvent(event);
-        case -200:
-        case -10: {
-            const bool maximized = w && (w->statusFlags & WOS_MAXIMIZED);
-            if (maximized) statusFlags |= WOS_SELECTED;
-            else statusFlags &= ~WOS_SELECTED;
-            value = maximized ? -25 : -5;
-            UseImage(*this, maximized ? g_restoreMax : g_maximize);
-            const int result = UI_WINDOW_OBJECT::HandleEvent(event);
-            PlaceInTitleRow(*this, false);
-            colorImage = monoImage = nullptr;
-            return result;
-        }
-        default: return UIW_BUTTON::HandleEvent(event);
-    }
-}
-
-UIW_MINIMIZE_BUTTON::UIW_MINIMIZE_BUTTON() : UIW_BUTTON(0, 0, 0, "", BTF_NO_TOGGLE | BTF_SEND_MESSAGE | BTF_STATIC_BITMAPARRAY, 0x225, nullptr, -4)
-{
-    UIW_MINIMIZE_BUTTON::Request(0, nullptr, 0);
-}
-
-UIW_MINIMIZE_BUTTON::~UIW_MINIMIZE_BUTTON()
-{
-    bitmapArray = nullptr;
-}
-
-void* UIW_MINIMIZE_BUTTON::Request(int code, void* data, int kind)
-{
-    if (code == 0) {
-        void* r = UIW_BUTTON::Request(0, data, 0);
-        SetKinds({8, 2});
-        ApplyIds(*this, -3, "NUMID_MINIMIZE");
-        hotKey = kHotKeyMinimize;
-        depth = 1;
-        UseImage(*this, g_minimize);
-        return r;
-    }
-    return UIW_BUTTON::Request(code, data, kind == 0 || kind == 8 ? 2 : kind);
-}
-
-int UIW_MINIMIZE_BUTTON::HandleEvent(UI_EVENT& event)
-{
-    const int code = MapLogicalEvent(8, event);
-    UIW_WINDOW* w = Window(*this);
-    const bool maximized = w && (w->statusFlags & WOS_MAXIMIZED);
     switch (code) {
         case 1003:
         case 1004:
         case 1005:
-            if (maximized) return -2;
+            if (m_look.ignoredWhileMaximized && w && (w->statusFlags & WOS_MAXIMIZED)) return -2;
             if (code != 1003) return UIW_BUTTON::HandleEvent(event);
             if (UIW_BUTTON::HandleEvent(event) == -2) return -2;
-            WaitForRelease(*this, 8, [&](UI_EVENT& e) { UIW_BUTTON::HandleEvent(e); });
+            WaitForRelease(*this, m_look.kind, [&](UI_EVENT& e) { UIW_BUTTON::HandleEvent(e); });
             return 1005;
         case -203:
         case -202:
@@ -419,18 +364,26 @@ int UIW_MINIMIZE_BUTTON::HandleEvent(UI_EVENT& event)
             return UIW_BUTTON::HandleEvent(event);
         case -200:
         case -10: {
-            const bool minimized = w && (w->statusFlags & WOS_MINIMIZED);
-            if (minimized) statusFlags |= WOS_SELECTED;
-            else statusFlags &= ~WOS_SELECTED;
-            value = minimized ? -25 : -4;
-            UseImage(*this, minimized ? g_restoreMin : g_minimize);
+            const bool restore = w && (w->statusFlags & m_look.stateBit);
+            if (restore)
+                statusFlags |= WOS_SELECTED;
+            else
+                statusFlags &= ~WOS_SELECTED;
+            value = restore ? -25 : m_look.command;
+            const bool maximize = m_look.kind == 7;
+            UseImage(*this, restore ? (maximize ? g_restoreMax : g_restoreMin) : (maximize ? g_maximize : g_minimize));
             const int result = UI_WINDOW_OBJECT::HandleEvent(event);
             PlaceInTitleRow(*this, false);
+            if (m_look.dropsImages) colorImage = monoImage = nullptr;
             return result;
         }
         default: return UIW_BUTTON::HandleEvent(event);
     }
 }
+
+UIW_MAXIMIZE_BUTTON::UIW_MAXIMIZE_BUTTON() : UIW_STATE_BUTTON({7, -2, "NUMID_MAXIMIZE", kHotKeyMaximize, -5, WOS_MAXIMIZED, false, true}) {}
+
+UIW_MINIMIZE_BUTTON::UIW_MINIMIZE_BUTTON() : UIW_STATE_BUTTON({8, -3, "NUMID_MINIMIZE", kHotKeyMinimize, -4, WOS_MINIMIZED, true, false}) {}
 
 // ---------------------------------------------------------------------------------------------------
 namespace {
@@ -506,12 +459,7 @@ void* UIW_SYSTEM_BUTTON::Request(int code, void* data, int kind)
         case 4:
         case 5:
             if (kind != 1006) return UIW_BUTTON::Request(code, data, kind);
-            if (code == 3) {
-                if (data) *static_cast<std::uint16_t*>(data) = systemFlags;
-                return &systemFlags;
-            }
-            if (data) systemFlags = code == 4 ? (systemFlags | *static_cast<std::uint16_t*>(data)) : (systemFlags & ~*static_cast<std::uint16_t*>(data));
-            return data;
+            return FlagWordRequest(code, data, systemFlags);
         case 128:
         case 129: return menu.Request(code, data, kind);
         default: return UIW_BUTTON::Request(code, data, kind == 1006 ? 2 : kind);

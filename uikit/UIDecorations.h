@@ -26,20 +26,36 @@ public:
     void SetTitle(const char* text);
 };
 
-class UIW_MAXIMIZE_BUTTON : public UIW_BUTTON {
+/// The maximize and minimize buttons: a window command that becomes restore (-25), with the restore
+/// image, while the window is in that state.
+class UIW_STATE_BUTTON : public UIW_BUTTON {
 public:
-    UIW_MAXIMIZE_BUTTON();
-    ~UIW_MAXIMIZE_BUTTON() override;
+    ~UIW_STATE_BUTTON() override;
     void* Request(int code, void* data, int kind) override;
     int HandleEvent(UI_EVENT& event) override;
+
+protected:
+    struct Look {
+        int kind, numberId;
+        const char* name;
+        int hotKey, command;
+        std::uint16_t stateBit;  ///< the window status that turns the button into restore
+        bool ignoredWhileMaximized, dropsImages;
+    };
+    explicit UIW_STATE_BUTTON(const Look& look);
+
+private:
+    Look m_look;
 };
 
-class UIW_MINIMIZE_BUTTON : public UIW_BUTTON {
+class UIW_MAXIMIZE_BUTTON : public UIW_STATE_BUTTON {
+public:
+    UIW_MAXIMIZE_BUTTON();
+};
+
+class UIW_MINIMIZE_BUTTON : public UIW_STATE_BUTTON {
 public:
     UIW_MINIMIZE_BUTTON();
-    ~UIW_MINIMIZE_BUTTON() override;
-    void* Request(int code, void* data, int kind) override;
-    int HandleEvent(UI_EVENT& event) override;
 };
 
 constexpr std::uint16_t SYF_GENERIC = 0x1;

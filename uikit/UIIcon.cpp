@@ -83,12 +83,7 @@ void* UIW_ICON::Request(int code, void* data, int kind)
         case 4:
         case 5:
             if (kind != 5) return UI_WINDOW_OBJECT::Request(code, data, kind);
-            if (code == 3) {
-                if (data) *static_cast<std::uint16_t*>(data) = iconFlags;
-                return &iconFlags;
-            }
-            if (data) iconFlags = code == 4 ? (iconFlags | *static_cast<std::uint16_t*>(data)) : (iconFlags & ~*static_cast<std::uint16_t*>(data));
-            return data;
+            return FlagWordRequest(code, data, iconFlags);
         case 6:
             if (!(iconFlags & ICF_MINIMIZE_OBJECT)) UI_WINDOW_OBJECT::Request(6, data, 18);
             statusFlags |= WOS_OWNERDRAW;

@@ -221,12 +221,7 @@ void* UIW_POP_UP_ITEM::Request(int code, void* data, int kind)
         case 4:
         case 5:
             if (kind != 19) return UIW_BUTTON::Request(code, data, kind);
-            if (code == 3) {
-                if (data) *static_cast<std::uint16_t*>(data) = itemFlags;
-                return &itemFlags;
-            }
-            if (data) itemFlags = code == 4 ? (itemFlags | *static_cast<std::uint16_t*>(data)) : (itemFlags & ~*static_cast<std::uint16_t*>(data));
-            return data;
+            return FlagWordRequest(code, data, itemFlags);
         case 128:
         case 129:
             menu.Request(code, data, kind);

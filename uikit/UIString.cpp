@@ -100,14 +100,7 @@ void* UIW_STRING::Request(int code, void* data, int kind)
         case 4:
         case 5:
             if (kind != 13) return UI_WINDOW_OBJECT::Request(code, data, kind);
-            if (code == 3) {
-                if (!data) return &stringFlags;
-                *static_cast<std::uint16_t*>(data) = stringFlags;
-            } else if (data) {
-                const auto bits = *static_cast<std::uint16_t*>(data);
-                stringFlags = code == 4 ? (stringFlags | bits) : (stringFlags & ~bits);
-            }
-            return data;
+            return FlagWordRequest(code, data, stringFlags);
         case 6: UI_WINDOW_OBJECT::Request(6, data, 18); break;
         case 11: return text;
         case 12: SetText(-1, static_cast<const char*>(data)); return data;

@@ -359,12 +359,7 @@ void* UIW_SCROLL_BAR::Request(int code, void* data, int kind)
         case 4:
         case 5:
             if (kind != 1005) return UIW_WINDOW::Request(code, data, kind);
-            if (code == 3) {
-                if (data) *static_cast<std::uint16_t*>(data) = scrollFlags;
-                return &scrollFlags;
-            }
-            if (data) scrollFlags = code == 4 ? (scrollFlags | *static_cast<std::uint16_t*>(data)) : (scrollFlags & ~*static_cast<std::uint16_t*>(data));
-            return data;
+            return FlagWordRequest(code, data, scrollFlags);
         case 6:
             UIW_WINDOW::Request(6, data, 1007);
             if (screenId) DeleteButtons();

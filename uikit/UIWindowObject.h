@@ -78,6 +78,21 @@ enum : std::uint16_t {
 /// Hot keys of the window buttons and the "every hot key" marker.
 constexpr int kHotKeyMaximize = 252, kHotKeyMinimize = 253, kHotKeySystem = 254, kHotKeyAll = 0xFF;
 
+/// Requests 3 / 4 / 5 on a widget's own flag word: get (into data, or the word's address without data),
+/// set the bits of *data, clear them.
+template <class Word>
+void* FlagWordRequest(int code, void* data, Word& word)
+{
+    if (code == 3) {
+        if (!data) return &word;
+        *static_cast<Word*>(data) = word;
+    } else if (data) {
+        const Word bits = *static_cast<Word*>(data);
+        word = static_cast<Word>(code == 4 ? (word | bits) : (word & ~bits));
+    }
+    return data;
+}
+
 class UI_WINDOW_OBJECT;
 using UI_CALLBACK = int (*)(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
 

@@ -41,37 +41,10 @@ protected:
     }
     void TearDown() override { DestroyInterface(); }
 
-    bool Pump(const std::function<bool()>& done)
-    {
-        const auto deadline = Clock::now() + kScreenPatience;
-        while (Clock::now() < deadline) {
-            if (done()) return true;
-            bool taken = false;
-            ProcessNextUIEvent(&taken);
-            if (!taken) {
-                RefreshScreen();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        }
-        return done();
-    }
+    bool Pump(const std::function<bool()>& done) { return PumpMainLoop(done); }
     bool Drive(const std::vector<std::vector<std::string>>& commands, const std::function<bool()>& done)
     {
-        std::atomic<bool> finished{false};
-        std::thread t([&] {
-            RunCommand({"xdotool", "windowfocus", id});
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            for (const auto& command : commands) {
-                std::vector<std::string> args{"xdotool"};
-                args.insert(args.end(), command.begin(), command.end());
-                RunCommand(args);
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
-            finished = true;
-        });
-        const bool ok = Pump([&] { return finished && done(); });
-        t.join();
-        return ok;
+        return DriveWithXdotool(id, commands, done);
     }
     static std::vector<std::string> Move(const std::string& window, int x, int y)
     {
