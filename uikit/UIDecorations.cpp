@@ -528,13 +528,9 @@ int UIW_SYSTEM_BUTTON::HandleEvent(UI_EVENT& event)
             if (!Menu()) return UIW_BUTTON::HandleEvent(event);
             return OpenMenu();
         }
-        case -402: {
-            const int r = UIW_BUTTON::HandleEvent(event);
-            menu.HandleEvent(event);
-            return r;
-        }
+        case -402:
         case -401:
-        case -400: return menu.HandleEvent(event);
+        case -400: return MenuStructure(event, code, menu, [&] { return UIW_BUTTON::HandleEvent(event); });
         case -203:
         case -202:
             UI_WINDOW_OBJECT::HandleEvent(event);

@@ -266,13 +266,9 @@ int UIW_POP_UP_ITEM::HandleEvent(UI_EVENT& event)
             }
             return code;
         }
-        case -402: {
-            const int r = UIW_BUTTON::HandleEvent(event);
-            menu.HandleEvent(event);
-            return r;
-        }
+        case -402:
         case -401:
-        case -400: return menu.HandleEvent(event);
+        case -400: return MenuStructure(event, code, menu, [&] { return UIW_BUTTON::HandleEvent(event); });
         case -10:
         case -200: {
             const int result = UI_WINDOW_OBJECT::HandleEvent(event);
@@ -375,13 +371,9 @@ int UIW_PULL_DOWN_ITEM::HandleEvent(UI_EVENT& event)
         case 1051:
             menu.Open(this, screenRegion.left, screenRegion.bottom + 1);
             return code;
-        case -402: {
-            const int r = UIW_BUTTON::HandleEvent(event);
-            menu.HandleEvent(event);
-            return r;
-        }
+        case -402:
         case -401:
-        case -400: return menu.HandleEvent(event);
+        case -400: return MenuStructure(event, code, menu, [&] { return UIW_BUTTON::HandleEvent(event); });
         case -9: {
             statusFlags |= WOS_OWNERDRAW;
             const int result = UIW_BUTTON::HandleEvent(event);

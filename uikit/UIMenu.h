@@ -83,5 +83,15 @@ public:
 
 /// The first selectable child whose hot key is the typed letter becomes current and is selected.
 int SelectByHotKey(UIW_WINDOW& menu, UI_EVENT& event, int code);
+/// Structure events of an object owning a menu: -402 to the object (button()) and then to the menu;
+/// -401 and -400 to the menu alone.
+template <class Button>
+int MenuStructure(UI_EVENT& event, int code, UIW_POP_UP_MENU& menu, Button button)
+{
+    if (code != -402) return menu.HandleEvent(event);
+    const int result = button();
+    menu.HandleEvent(event);
+    return result;
+}
 /// Sends -18 while the window manager's front window is temporary.
 void CloseTemporaryWindows();
