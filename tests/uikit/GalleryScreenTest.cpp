@@ -1,5 +1,6 @@
 // A gallery window holding the kit's widgets on a real X window, driven with xdotool: a dragged thumb
-// scrolls a bar, typed keys reach a field, and a press on a menu bar item opens its menu.
+// scrolls a bar, typed keys reach a field, a press on a menu bar item or Alt+F opens its menu, and Down
+// and Enter choose an item.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,6 +23,12 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+std::atomic<int> g_chosen{0};
+int Chosen(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
+{
+    if (code == 1002) ++g_chosen;
+    return code;
+}
 constexpr int kBackground = 3;
 constexpr std::pair<int, Rgb> kColours[] = {{kBackground, {0, 0, 96}}};
 
@@ -65,8 +72,8 @@ TEST_F(Gallery, EachWidgetWorksByMouseAndKeyboard)
     w->statusFlags |= WOS_GRAPHICS;
     auto* bar = new UIW_PULL_DOWN_MENU;
     auto* file = new UIW_PULL_DOWN_ITEM("&File");
-    file->menu.AddObject(new UIW_POP_UP_ITEM("&Open", 0, BTF_NO_TOGGLE));
-    file->menu.AddObject(new UIW_POP_UP_ITEM("&Quit", 0, BTF_NO_TOGGLE));
+    file->menu.AddObject(new UIW_POP_UP_ITEM("&Open", 0, BTF_NO_TOGGLE, &Chosen));
+    file->menu.AddObject(new UIW_POP_UP_ITEM("&Quit", 0, BTF_NO_TOGGLE, &Chosen));
     bar->AddObject(file);
     w->AddObject(bar);
     auto* field = new UIW_STRING(2, 2, 20, "", 30);
@@ -103,4 +110,10 @@ TEST_F(Gallery, EachWidgetWorksByMouseAndKeyboard)
     const int mx = (file->screenRegion.left + file->screenRegion.right) / 2, my = (file->screenRegion.top + file->screenRegion.bottom) / 2;
     EXPECT_TRUE(Drive({Move(id, mx - 3, my), Move(id, mx, my), {"mousedown", "1"}, {"mouseup", "1"}}, [&] { return file->menu.Shown(); }));
     EXPECT_EQ(file->menu.screenRegion.top, file->screenRegion.bottom + 1);
+    // Down and Enter choose an item: its callback runs and the menu closes.
+    EXPECT_TRUE(Drive({{"key", "Down"}, {"key", "Return"}}, [&] { return g_chosen == 1 && !file->menu.Shown(); }));
+
+    // Alt+F opens the menu from the keyboard; Down and Enter choose again.
+    EXPECT_TRUE(Drive({{"keydown", "alt"}, {"key", "f"}, {"keyup", "alt"}, {"key", "Down"}, {"key", "Return"}},
+                      [&] { return g_chosen == 2 && !file->menu.Shown(); }));
 }
