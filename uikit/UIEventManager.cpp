@@ -117,11 +117,16 @@ int UI_EVENT_MANAGER::Get(UI_EVENT& event, int flags)
             Leave();
             return -2;
         }
-        if (m_idleSource)
-            m_idleSource->Idle(1);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        IdleWait(1);
     }
+}
+
+void UI_EVENT_MANAGER::IdleWait(int ms)
+{
+    if (m_idleSource)
+        m_idleSource->Idle(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void UI_EVENT_MANAGER::Put(const UI_EVENT& event, int flags)

@@ -44,6 +44,8 @@ public:
     long LostEvents() const { return m_lost; }
     /// A waiting Get lets about 1 ms pass between empty polls through this source (none: a real sleep).
     void SetIdleSource(InputSource* source) { m_idleSource = source; }
+    /// Lets about ms pass as a waiting Get does between polls (nested loops that poll without waiting).
+    void IdleWait(int ms);
 
     int level = 0;
     int outerFlags = 0;

@@ -30,6 +30,10 @@ public:
     static UI_REGION_ELEMENT* Next(const UI_REGION_ELEMENT* e) { return static_cast<UI_REGION_ELEMENT*>(e->Next()); }
 };
 
+inline bool SameRegion(const UI_REGION& a, const UI_REGION& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 inline bool RegionIsEmpty(const UI_REGION& r)
 {
     return r.right < r.left || r.bottom < r.top;

@@ -332,6 +332,7 @@ int UIW_WINDOW::HandleStructure(UI_EVENT& event, int code)
                     clipList.DeleteAll();
                     const UI_REGION& r = o->screenRegion;
                     clipList.Add(new UI_REGION_ELEMENT(screenId, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1));
+                    return;  // a border frames the client area: its own region is what stays
                 }
                 if (o->objectFlags & WOF_NON_FIELD_REGION) clipList.Split(o->screenRegion, screenId, !parent);
             };

@@ -14,10 +14,6 @@ bool IsMouseCode(int code)
 {
     return code == 30 || code == 1001 || code == 1003 || code == 1004 || code == 1005;
 }
-bool SameRegion(const UI_REGION& a, const UI_REGION& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 }  // namespace
 
 void RepaintTopLevelChange(UIW_WINDOW& window, const UI_REGION& oldRegion)

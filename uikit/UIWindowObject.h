@@ -41,10 +41,13 @@ enum : std::uint16_t {
     WOF_JUSTIFY_CENTER = 0x0001,
     WOF_JUSTIFY_RIGHT = 0x0002,
     WOF_BORDER = 0x0004,
+    WOF_NO_ALLOCATE_DATA = 0x0008,
+    WOF_VIEW_ONLY = 0x0010,
     WOF_SUPPORT_OBJECT = 0x0020,
     WOF_MINICELL = 0x0040,
     WOF_NON_FIELD_REGION = 0x0200,
     WOF_NON_SELECTABLE = 0x0400,
+    WOF_AUTO_CLEAR = 0x0800,
 };
 // Advanced flags.
 enum : std::uint16_t {
@@ -74,6 +77,21 @@ enum : std::uint16_t {
 };
 /// Hot keys of the window buttons and the "every hot key" marker.
 constexpr int kHotKeyMaximize = 252, kHotKeyMinimize = 253, kHotKeySystem = 254, kHotKeyAll = 0xFF;
+
+/// Requests 3 / 4 / 5 on a widget's own flag word: get (into data, or the word's address without data),
+/// set the bits of *data, clear them.
+template <class Word>
+void* FlagWordRequest(int code, void* data, Word& word)
+{
+    if (code == 3) {
+        if (!data) return &word;
+        *static_cast<Word*>(data) = word;
+    } else if (data) {
+        const Word bits = *static_cast<Word*>(data);
+        word = static_cast<Word>(code == 4 ? (word | bits) : (word & ~bits));
+    }
+    return data;
+}
 
 class UI_WINDOW_OBJECT;
 using UI_CALLBACK = int (*)(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
@@ -113,6 +131,7 @@ public:
     void DrawTextInRegion(const UI_REGION& region, int screenId, const char* text, const UI_PALETTE* palette, bool fill, int code);
 
     bool HasKind(int kind) const;
+    static bool HasKindId(int kind, const UI_WINDOW_OBJECT* object) { return object && object->HasKind(kind); }
     bool IsCurrent() const { return statusFlags & WOS_CURRENT; }
     bool IsSelectable() const { return !(objectFlags & WOF_NON_SELECTABLE); }
     bool Contains(int x, int y) const
@@ -143,6 +162,8 @@ public:
     int fontId = 1;
     const UI_PALETTE* lastPalette = nullptr;
     UI_REGION clipRegion{};
+    /// Free for the object's owner; the combo box keeps its list here.
+    void* userPointer = nullptr;
 
     /// The kit-wide status word new objects start with.
     static inline std::uint16_t defaultStatus = 0;

@@ -4,7 +4,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
+#include "uikit/ScreenRefresh.h"
+
+#include <atomic>
+#include <thread>
 
 const char* const kProgramWindowTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 
@@ -41,4 +46,40 @@ Rgb ShownColour(Rgb c)
 {
     auto scale = [](int v) { return (v / 4) * 255 / 63; };
     return {scale(c.r), scale(c.g), scale(c.b)};
+}
+
+bool PumpMainLoop(const std::function<bool()>& done, bool* ended)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kScreenPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        bool taken = false;
+        if (ProcessNextUIEvent(&taken) && ended) *ended = true;
+        if (!taken) {
+            RefreshScreen();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return done();
+}
+
+bool DriveWithXdotool(const std::string& windowId, const std::vector<std::vector<std::string>>& commands, const std::function<bool()>& done,
+                      bool* ended)
+{
+    std::atomic<bool> finished{false};
+    std::thread t([&] {
+        RunCommand({"xdotool", "windowfocus", windowId});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const auto& command : commands) {
+            std::vector<std::string> args{"xdotool"};
+            args.insert(args.end(), command.begin(), command.end());
+            RunCommand(args);
+            // Modifiers are read with the key: give each step time to reach the library.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        finished = true;
+    });
+    const bool ok = PumpMainLoop([&] { return finished && done(); }, ended);
+    t.join();
+    return ok;
 }

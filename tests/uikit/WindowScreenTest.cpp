@@ -55,40 +55,10 @@ protected:
     void TearDown() override { DestroyInterface(); }
 
     /// Runs the main loop until done() holds or the loop ends; false on timeout.
-    bool Pump(const std::function<bool()>& done)
-    {
-        const auto deadline = Clock::now() + kScreenPatience;
-        while (Clock::now() < deadline) {
-            if (done()) return true;
-            bool taken = false;
-            if (ProcessNextUIEvent(&taken)) loopEnded = true;
-            if (!taken) {
-                RefreshScreen();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        }
-        return done();
-    }
-    /// Runs xdotool commands, one after the other, on a thread while the main loop turns, until done()
-    /// holds. The window is focused first (bare Xvfb has no window manager to do it).
+    bool Pump(const std::function<bool()>& done) { return PumpMainLoop(done, &loopEnded); }
     bool Drive(const std::vector<std::vector<std::string>>& commands, const std::function<bool()>& done)
     {
-        std::atomic<bool> finished{false};
-        std::thread t([&] {
-            RunCommand({"xdotool", "windowfocus", id});
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            for (const auto& command : commands) {
-                std::vector<std::string> args{"xdotool"};
-                args.insert(args.end(), command.begin(), command.end());
-                RunCommand(args);
-                // Modifiers are read with the key: give each step time to reach the library.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
-            finished = true;
-        });
-        const bool ok = Pump([&] { return finished && done(); });
-        t.join();
-        return ok;
+        return DriveWithXdotool(id, commands, done, &loopEnded);
     }
     bool Shows(int x, int y, int entry)
     {

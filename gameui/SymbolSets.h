@@ -1,0 +1,22 @@
+#pragma once
+// The two map symbologies: 77 slots, each an image resource of set 1 and of set 2. The loaded images
+// are what the map windows and the legend draw.
+#include <cstdint>
+#include <string>
+
+constexpr int kSymbolSlots = 77;
+
+struct SymbolSetRow {
+    int slot;
+    std::uint32_t set1, set2;
+};
+/// 77 rows and an end row with slot 666.
+const SymbolSetRow* SymbolSetTable();
+
+/// 1 when nothing was done (the set is current already, or 0); else frees the current images and loads
+/// the set (a missing resource leaves its slot empty) and returns 0.
+int SelectSymbolSet(int set);
+void FreeSymbolSet();
+int CurrentSymbolSet();
+/// The loaded bytes of a slot; null when empty or out of range.
+const std::string* SymbolImage(int slot);

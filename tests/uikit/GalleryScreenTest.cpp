@@ -1,0 +1,119 @@
+// A gallery window holding the kit's widgets on a real X window, driven with xdotool: a dragged thumb
+// scrolls a bar, typed keys reach a field, a press on a menu bar item or Alt+F opens its menu, and Down
+// and Enter choose an item.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "ScreenEnvironment.h"
+#include "gameui/InterfaceSetup.h"
+#include "uikit/InputSource.h"
+#include "uikit/ScreenRefresh.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIComboBox.h"
+#include "uikit/UIMenu.h"
+#include "uikit/UIString.h"
+#include "uikit/UIText.h"
+#include "uikit/UIVtList.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+std::atomic<int> g_chosen{0};
+int Chosen(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
+{
+    if (code == 1002) ++g_chosen;
+    return code;
+}
+constexpr int kBackground = 3;
+constexpr std::pair<int, Rgb> kColours[] = {{kBackground, {0, 0, 96}}};
+
+
+class Gallery : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ScreenEnvironment::library);
+        UseProgramColours(kBackground, kColours);
+        const InterfaceStart start = CreateDisplayAndDevices(*ScreenEnvironment::library, input, InterfaceSettings{});
+        ASSERT_TRUE(start.displayReady);
+        ASSERT_TRUE(reader.Connected());
+        window = reader.FindWindow(kProgramWindowTitle, 640, 480, kScreenPatience);
+        ASSERT_NE(window, 0u);
+        id = std::to_string(window);
+    }
+    void TearDown() override { DestroyInterface(); }
+
+    bool Pump(const std::function<bool()>& done) { return PumpMainLoop(done); }
+    bool Drive(const std::vector<std::vector<std::string>>& commands, const std::function<bool()>& done)
+    {
+        return DriveWithXdotool(id, commands, done);
+    }
+    static std::vector<std::string> Move(const std::string& window, int x, int y)
+    {
+        return {"mousemove", "--window", window, std::to_string(x), std::to_string(y)};
+    }
+
+    AllegroInputSource input;
+    XWindowReader reader;
+    unsigned long window = 0;
+    std::string id;
+};
+}  // namespace
+
+TEST_F(Gallery, EachWidgetWorksByMouseAndKeyboard)
+{
+    UI_WINDOW_MANAGER* manager = InterfaceWindowManager();
+    auto* w = new UIW_WINDOW(10, 10, 600, 440, WOF_BORDER);
+    w->statusFlags |= WOS_GRAPHICS;
+    auto* bar = new UIW_PULL_DOWN_MENU;
+    auto* file = new UIW_PULL_DOWN_ITEM("&File");
+    file->menu.AddObject(new UIW_POP_UP_ITEM("&Open", 0, BTF_NO_TOGGLE, &Chosen));
+    file->menu.AddObject(new UIW_POP_UP_ITEM("&Quit", 0, BTF_NO_TOGGLE, &Chosen));
+    bar->AddObject(file);
+    w->AddObject(bar);
+    auto* field = new UIW_STRING(2, 2, 20, "", 30);
+    auto* button = new UIW_BUTTON(2, 4, 10, "&Press");
+    auto* text = new UIW_TEXT(2, 6, 30, 4, "A multi-line text\r\nin the gallery", 200, WOF_BORDER);
+    auto* combo = new UIW_COMBO_BOX(40, 2, 20, 6);
+    for (const char* row : {"First", "Second"}) combo->Add(new UIW_BUTTON(0, 0, 10, row, BTF_NO_TOGGLE | BTF_NO_3D, 0));
+    auto* scroll = new UIW_SCROLL_BAR(450, 100, 16, 250, SBF_VERTICAL, WOF_BORDER);
+    scroll->statusFlags |= WOS_GRAPHICS;
+    for (UI_WINDOW_OBJECT* o : {static_cast<UI_WINDOW_OBJECT*>(field), static_cast<UI_WINDOW_OBJECT*>(button),
+                                static_cast<UI_WINDOW_OBJECT*>(text), static_cast<UI_WINDOW_OBJECT*>(combo),
+                                static_cast<UI_WINDOW_OBJECT*>(scroll)})
+        w->AddObject(o);
+    manager->AddWindow(w);
+    UI_EVENT info = ScrollInformation(true, 0, 0, 100, 10, 1);
+    scroll->HandleEvent(info);
+    ASSERT_TRUE(Pump([&] { return w->screenId != 0; }));
+
+    // The bar's thumb dragged to the bottom scrolls it to its maximum.
+    const int tx = (scroll->thumb->screenRegion.left + scroll->thumb->screenRegion.right) / 2;
+    const int ty = (scroll->thumb->screenRegion.top + scroll->thumb->screenRegion.bottom) / 2;
+    EXPECT_TRUE(Drive({Move(id, tx, ty - 3), Move(id, tx, ty), {"mousedown", "1"}, Move(id, tx, ty + 100), Move(id, tx, scroll->screenRegion.bottom - 2),
+                       {"mouseup", "1"}},
+                      [&] { return scroll->current == 100; }))
+        << scroll->current;
+
+    // A click into the field, then typing.
+    const int fx = field->screenRegion.left + 10, fy = (field->screenRegion.top + field->screenRegion.bottom) / 2;
+    EXPECT_TRUE(Drive({Move(id, fx - 5, fy), Move(id, fx, fy), {"mousedown", "1"}, {"mouseup", "1"}, {"type", "abc"}},
+                      [&] { return std::string(field->Text()).find("abc") != std::string::npos; }))
+        << field->Text();
+
+    // A press on File opens its menu under it.
+    const int mx = (file->screenRegion.left + file->screenRegion.right) / 2, my = (file->screenRegion.top + file->screenRegion.bottom) / 2;
+    EXPECT_TRUE(Drive({Move(id, mx - 3, my), Move(id, mx, my), {"mousedown", "1"}, {"mouseup", "1"}}, [&] { return file->menu.Shown(); }));
+    EXPECT_EQ(file->menu.screenRegion.top, file->screenRegion.bottom + 1);
+    // Down and Enter choose an item: its callback runs and the menu closes.
+    EXPECT_TRUE(Drive({{"key", "Down"}, {"key", "Return"}}, [&] { return g_chosen == 1 && !file->menu.Shown(); }));
+
+    // Alt+F opens the menu from the keyboard; Down and Enter choose again.
+    EXPECT_TRUE(Drive({{"keydown", "alt"}, {"key", "f"}, {"keyup", "alt"}, {"key", "Down"}, {"key", "Return"}},
+                      [&] { return g_chosen == 2 && !file->menu.Shown(); }));
+}

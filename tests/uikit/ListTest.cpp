@@ -1,0 +1,175 @@
+// Vertical lists and scroll bars: queued arrow keys, drop-down lists, arrow repeat, the track, the thumb.
+#include <gtest/gtest.h>
+
+#include "WidgetFixture.h"
+#include "uikit/UIMouse.h"
+#include "uikit/UIVtList.h"
+
+namespace {
+constexpr int kDown = 0x5000, kEnter = 0x1C0D, kPageDown = 0x51E0;
+
+class Lists : public WidgetTest {
+protected:
+    /// A list in pixels with rows probes, shown in a window.
+    UIW_VT_LIST* ShowList(int rows, std::vector<ProbeObject*>& probes, std::uint16_t advanced = 0, int height = 100)
+    {
+        auto* list = new UIW_VT_LIST(10, 10, 150, height, nullptr, 0, advanced);
+        list->statusFlags |= WOS_GRAPHICS;
+        for (int i = 0; i < rows; ++i) {
+            probes.push_back(new ProbeObject(0, 0, 10, 10));
+            list->AddObject(probes.back());
+        }
+        list->AddObject(probes.front());
+        Show({list});
+        return list;
+    }
+};
+
+/// Records the requests a drop-down list sends its parent.
+class ListOwner : public UIW_WINDOW {
+public:
+    ListOwner() : UIW_WINDOW(20, 20, 300, 200) { statusFlags |= WOS_GRAPHICS; }
+    void* Request(int code, void* data, int kind) override
+    {
+        if (code == 512) reported.push_back(static_cast<UI_WINDOW_OBJECT*>(data));
+        return UIW_WINDOW::Request(code, data, kind);
+    }
+    std::vector<UI_WINDOW_OBJECT*> reported;
+};
+}  // namespace
+
+TEST_F(Lists, RowsAreStackedAndQueuedDownKeysRedrawOnce)
+{
+    std::vector<ProbeObject*> rows;
+    UIW_VT_LIST* list = ShowList(6, rows);
+    ASSERT_EQ(list->Current(), rows[0]);
+    EXPECT_EQ(rows[1]->screenRegion.top, rows[0]->screenRegion.bottom + 1);
+    EXPECT_TRUE(rows[0]->objectFlags & WOF_VIEW_ONLY);
+    for (ProbeObject* p : rows) p->seen.clear();
+    Drain();
+    events->Put(KeyEvent(kDown));
+    events->Put(KeyEvent(kDown));
+    UI_EVENT down = KeyEvent(kDown);
+    list->HandleEvent(down);
+    EXPECT_EQ(list->Current(), rows[3]);
+    EXPECT_TRUE(rows[3]->Saw(-204));
+    EXPECT_FALSE(rows[1]->Saw(-204));
+    EXPECT_FALSE(rows[2]->Saw(-204));
+    EXPECT_EQ(events->QueuedCount(), 0);
+}
+
+TEST_F(Lists, PageDownMovesToTheLastVisibleRowThenAboutAPage)
+{
+    std::vector<ProbeObject*> rows;
+    UIW_VT_LIST* list = ShowList(30, rows, 0, 60);
+    UI_EVENT page = KeyEvent(kPageDown);
+    list->HandleEvent(page);
+    UI_WINDOW_OBJECT* first = list->Current();
+    EXPECT_NE(first, rows[0]);
+    EXPECT_LE(first->screenRegion.bottom, list->screenRegion.bottom);
+    list->HandleEvent(page);
+    EXPECT_GT(list->IndexOf(list->Current()), list->IndexOf(first));
+    list->AddObject(rows.back());
+    list->HandleEvent(page);
+    EXPECT_EQ(list->Current(), rows.back());
+}
+
+TEST_F(Lists, DropDownClosesOnEnterAndReportsTheRow)
+{
+    auto* owner = new ListOwner;
+    auto* list = new UIW_VT_LIST(10, 10, 150, 80, nullptr, 0, WOAF_TEMPORARY);
+    list->statusFlags |= WOS_GRAPHICS;
+    std::vector<ProbeObject*> rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back(new ProbeObject(0, 0, 10, 10));
+        list->AddObject(rows.back());
+    }
+    owner->AddObject(list);
+    manager->AddWindow(owner);
+    Drain();
+    UI_EVENT down = KeyEvent(kDown);
+    list->HandleEvent(down);
+    ASSERT_FALSE(owner->reported.empty());
+    EXPECT_EQ(owner->reported.back(), list->Current());
+    EXPECT_TRUE(list->Current() == rows[1] || list->Current() == rows[0]);
+    Drain();
+    UI_EVENT enter = KeyEvent(kEnter);
+    list->HandleEvent(enter);
+    EXPECT_EQ(Drain(), std::vector<int>{-18});
+}
+
+namespace {
+class Bars : public WidgetTest {
+protected:
+    /// A vertical bar on its own, over 0..100, delta 1, showing 10.
+    UIW_SCROLL_BAR* ShowBar(int height = 200)
+    {
+        auto* bar = new UIW_SCROLL_BAR(10, 10, 14, height, SBF_VERTICAL, WOF_BORDER);
+        bar->statusFlags |= WOS_GRAPHICS;
+        Show({bar});
+        UI_EVENT info = ScrollInformation(true, 0, 0, 100, 10, 1);
+        bar->HandleEvent(info);
+        return bar;
+    }
+};
+}  // namespace
+
+TEST_F(Bars, ArrowScrollsAtOnceAndRepeatsWhileHeld)
+{
+    FollowScript();
+    events->AddDevice(new Orvanel_Mouse(input));
+    UIW_SCROLL_BAR* bar = ShowBar();
+    ASSERT_NE(bar->lastArrow, nullptr);
+    const int x = CenterX(bar->lastArrow), y = CenterY(bar->lastArrow);
+    const std::int64_t t0 = input.Now();
+    input.Move(t0, x, y).Buttons(t0, 1);
+    for (int ms = 10; ms <= 300; ms += 10) input.Hold(t0 + ms, 0);
+    input.Buttons(t0 + 300, 0);
+    input.Advance(1);
+    Drain();
+    UI_EVENT press = Press(x, y);
+    bar->HandleEvent(press);
+    // At once, then every 7 hundredths for about 0.3 s: 1 + 4.
+    EXPECT_GE(bar->current, 4);
+    EXPECT_LE(bar->current, 6);
+}
+
+TEST_F(Bars, TrackScrollsByShowingOnce)
+{
+    UIW_SCROLL_BAR* bar = ShowBar();
+    Drain();
+    events->Put(Release(CenterX(bar), bar->lastArrow->screenRegion.top - 5));
+    UI_EVENT press = Press(CenterX(bar), bar->lastArrow->screenRegion.top - 5);
+    bar->HandleEvent(press);
+    EXPECT_EQ(bar->current, 10);
+}
+
+TEST_F(Bars, ThumbDraggedToTheBottomGivesTheMaximum)
+{
+    UIW_SCROLL_BAR* bar = ShowBar();
+    const int x = CenterX(bar->thumb), y = CenterY(bar->thumb);
+    Drain();
+    events->Put(Drag(x, y + 1000));
+    events->Put(Release(x, bar->screenRegion.bottom - 1));
+    UI_EVENT press = Press(x, y);
+    bar->HandleEvent(press);
+    EXPECT_EQ(bar->current, 100);
+    // The thumb ends at the bottom of its travel.
+    EXPECT_GE(bar->thumb->screenRegion.bottom, bar->lastArrow->screenRegion.top - 2);
+
+    // A release outside the bar scrolls nothing.
+    const int before = bar->current;
+    events->Put(Drag(x, y - 1000));
+    events->Put(Release(x + 300, y));
+    UI_EVENT again = Press(CenterX(bar->thumb), CenterY(bar->thumb));
+    bar->HandleEvent(again);
+    EXPECT_EQ(bar->current, before);
+}
+
+TEST_F(Bars, EmptyRangeKeepsTheThumbAtTheTop)
+{
+    UIW_SCROLL_BAR* bar = ShowBar();
+    UI_EVENT info = ScrollInformation(true, 0, 0, 0, 0, 1);
+    bar->HandleEvent(info);
+    EXPECT_EQ(bar->thumb->screenRegion.top, bar->firstArrow->screenRegion.bottom);
+}
