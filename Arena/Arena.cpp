@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SaveGame.h"
 #include "Arena/SessionSettings.h"
@@ -284,7 +285,7 @@ bool Arena::PhasePacing(std::uint32_t now_ms, bool& pacedSecond)
             m_pacing_s = static_cast<std::uint16_t>(m_pacing_s - timeCompression);
             if (m_step_s != 0) {
                 RefreshView(1);
-                ++m_session.autosaveCounter;
+                CountAutosaveSecond(m_session);
             }
             pacedSecond = true;
         }
@@ -413,7 +414,11 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     timeCompression = 0;  // a loaded world waits until the player starts the clock
     if (!m_units.Read(r) || !m_networks.Read(r)) return false;
     currentNetworkId = r.u16();
+    // The file's queue is the game's: the new session's victory timer gives way to a stored one.
+    m_events.RemoveUnitEvents(0, Code(EventType::VictoryTimer));
     if (!r.ok() || !m_events.Load(r, fileVersion, !saved)) return false;
+    if (!m_events.FindNext(nullptr, Code(EventType::VictoryTimer)) && !GetSessionSettings().autoRun)
+        m_events.Schedule(new VictoryTimerEvent(gameTime + 1), true);
     // The queue may hold alarms of its own; the loader schedules the one alarm afterwards.
     RemoveAlarmEvents();
     const std::uint16_t move = r.u16();

@@ -34,7 +34,9 @@ TEST_F(ArenaRecordTest, TheWorldsPiecesReadBackStoppedWithTheStoredCompression)
     EXPECT_EQ(World().GameTime(), 7200u);
     EXPECT_EQ(World().CurrentDate().Day(), 1);  // 30 June 22:00 + 2 h
     EXPECT_EQ(World().CurrentDate().Month(), 6);
-    EXPECT_EQ(World().Events().Count(), 1u);  // stored alarms are dropped: the loader schedules one
+    // Stored alarms are dropped (the loader schedules one); a file without a victory timer gets one.
+    EXPECT_EQ(World().Events().Count(), 2u);
+    World().Events().RemoveUnitEvents(0, Code(EventType::VictoryTimer));
     ScheduleAlarmEvent();
     ByteWriter again;
     World().SetTimeCompression(300);

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Arena/GameFile.h"
+#include "Arena/RepeatableRun.h"
+#include "Arena/SaveGame.h"
+#include "Arena/Session.h"
+#include "Event/TimeControlEvents.h"
+#include "support/ScenarioFixture.h"
+#include "support/TempFolder.h"
+#include "support/TestUnit.h"
+#include "support/WorldFixture.h"
+
+namespace {
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class GameFileTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        testunit::RegisterTestUnits();
+        SetRepeatableRun(true);
+        scenario = WriteFixtureScenario(dir.Dir());
+        ASSERT_FALSE(scenario.empty());
+    }
+    void TearDown() override
+    {
+        CloseCurrentSession();
+        SetRepeatableRun(false);
+        SetAutosaveEnabled(false);
+        testunit::UnregisterTestUnits();
+        WorldFixture::TearDown();
+    }
+    TempFolder dir{"gamefile"};
+    std::string scenario;
+};
+
+TEST_F(GameFileTest, LoadSaveLoadSaveGivesEqualBytes)
+{
+    ASSERT_TRUE(LoadScenarioFile(scenario)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    EXPECT_EQ(s->state, Session::kStateLoaded);
+    EXPECT_EQ(s->header.Name(), "Fixture");
+    EXPECT_EQ(s->arena->Units().Count(), 1u);
+    EXPECT_EQ(s->arena->GetTimeCompression(), 0);  // a loaded game starts stopped
+    const std::string a = dir.Dir() + "A.scn";
+    ASSERT_TRUE(SaveGame(a));
+    ASSERT_TRUE(std::filesystem::exists(dir.Dir() + "A.SAV"));  // the extension becomes .SAV
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "A.SAV"));
+    EXPECT_TRUE(CurrentSession()->header.IsSavedGame());
+    ASSERT_TRUE(SaveGame(dir.Dir() + "B.SAV"));
+    EXPECT_EQ(ReadAll(dir.Dir() + "A.SAV"), ReadAll(dir.Dir() + "B.SAV"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "B.SAV.tmp"));
+}
+
+TEST_F(GameFileTest, AFailingSaveKeepsTheOldFileAndAnswersFalse)
+{
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    const std::string target = dir.Dir() + "Keep.SAV";
+    std::ofstream(target) << "old";
+    std::filesystem::create_directory(target + ".tmp");  // the temporary file cannot be made
+    EXPECT_FALSE(SaveGame(target));
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_FALSE(SaveGame(dir.Dir() + "missing/X.SAV"));
+}
+
+TEST_F(GameFileTest, DamagedFilesFailWithTheirSectionsMessage)
+{
+    const std::string good = ReadAll(scenario);
+    // Header: version 8, name 36, length 2, description, flag, signature byte, header byte, 30 reserved.
+    struct Case { const char* what; std::string bytes; const char* message; };
+    std::string later = good;
+    later[6] = 29;  // 3.10.0.29
+    std::string longDescription = good;
+    longDescription[44] = static_cast<char>(0xFF);
+    longDescription[45] = static_cast<char>(0xFF);
+    std::string badEvent = good;
+    const std::size_t notice = badEvent.find("Fixture notice");
+    ASSERT_NE(notice, std::string::npos);
+    badEvent[notice - 13] = 65;  // the notification's type byte becomes a code without a class
+    std::vector<Case> cases = {
+        {"later version", later, "Scenario Version later than Program Version, aborting load"},
+        {"description over 8096", longDescription, "Failed to load Scenario Info!"},
+        {"cut in the header", good.substr(0, 60), "Failed to load Scenario Info!"},
+        {"cut in the arena", good.substr(0, good.size() - 60), "Failed to load Arena!"},
+        {"unknown event code", badEvent, "Failed to load Arena!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        const std::string path = dir.Dir() + "Bad.SCN";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        EXPECT_FALSE(LoadScenarioFile(path));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find(c.message), std::string::npos) << errors.back();
+        EXPECT_TRUE(CurrentScenarioPath().empty());
+        ASSERT_NE(CurrentSession(), nullptr);
+        EXPECT_EQ(CurrentSession()->arena, nullptr);  // the half-read world is closed
+    }
+    EXPECT_FALSE(LoadScenarioFile(dir.Dir() + "none.SCN"));
+}
+
+TEST_F(GameFileTest, AutosaveEveryTenPacedSecondsAtCompressionOne)
+{
+    SetAutosaveEnabled(true);
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Session* s = CurrentSession();
+    ASSERT_FALSE(s->autosavePath.empty());
+    s->arena->SetTimeCompression(1);
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 2000 && s->arena->GameTime() < 9; ++i, now += 1000) s->Cycle(now);
+    EXPECT_FALSE(std::filesystem::exists(s->autosavePath));
+    for (int i = 0; i < 2000 && s->arena->GameTime() < 12; ++i, now += 1000) s->Cycle(now);
+    EXPECT_TRUE(std::filesystem::exists(s->autosavePath));
+}
+
+TEST_F(GameFileTest, VersionGates)
+{
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Session& s = *CurrentSession();
+    // The logistics byte is read from 2.1.9.0 on and applied only from saved games.
+    ByteWriter w;
+    s.ioMode = Session::IoMode::ReadingOrSaving;
+    s.aircraftLogistics = 1;
+    ASSERT_TRUE(s.arena->Write(w));
+    s.aircraftLogistics = 0;
+    std::uint16_t stored = 0;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(s.arena->Read(r, ScenarioHeader::GameFormatVersion(), stored));
+    EXPECT_EQ(s.aircraftLogistics.Get(), 1);
+    EXPECT_EQ(r.Left(), 0u);
+    s.ioMode = Session::IoMode::Idle;
+}
+}  // namespace
