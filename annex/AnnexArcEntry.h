@@ -27,9 +27,5 @@ struct AnnexArcEntry {
 /// In file order. Stream form: u16 count, then per entry u16 id, u32 arcs.
 using AnnexArcList = std::vector<AnnexArcEntry>;
 
-/// Earlier name of AnnexArcList, kept until its last users move over; do not use in new code
-/// (the core's IDArcRecList is a different class).
-using IDArcRecList [[deprecated("use AnnexArcList")]] = AnnexArcList;
-
 void ReadArcList(ByteReader& r, AnnexArcList& list);
 void WriteArcList(ByteWriter& w, const AnnexArcList& list);

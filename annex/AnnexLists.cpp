@@ -327,6 +327,9 @@ std::vector<std::string> CheckAnnexReferences()
         ids("weapon", w.id, "fuel storage", w.fuelStorage, FindAnnexFuelStorage);
         ids("weapon", w.id, "director", w.directors, FindAnnexSensor);
         if (w.linkedWeapon != 0) Need(out, "weapon", w.id, "linked weapon", w.linkedWeapon, FindAnnexWeapon(w.linkedWeapon) != nullptr);
+        if (w.PayloadNestsTooDeep())
+            out.push_back("weapon " + std::to_string(w.id) + ": payload weapons nest deeper than " +
+                          std::to_string(kMaxPayloadDepth) + " levels; the deeper ones are ignored");
     });
     Each(WarheadAnnex, [&](const AnnexWarhead& h) {
         if (h.kind == kDamageWeapon) Need(out, "warhead", h.id, "carried weapon", h.capacity, FindAnnexWeapon(h.capacity) != nullptr);

@@ -88,7 +88,8 @@ bool LoadAllAnnexes(const std::string& folder, AnnexLoadResult* result = nullptr
 /// The same for the configured database folder (AnnexDir()).
 bool LoadAllAnnexes(AnnexLoadResult* result = nullptr);
 
-/// Ids that records name but their lists lack ("weapon 12: warhead 99 missing").
+/// Ids that records name but their lists lack ("weapon 12: warhead 99 missing"), and weapons whose
+/// payloads nest too deep.
 std::vector<std::string> CheckAnnexReferences();
 
 /// Post-processing after a successful load, each step logged: dialog lists, cross

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "annex/AnnexLists.h"
 #include "annex/AnnexTypes.h"
@@ -132,6 +133,8 @@ std::string AnnexWeapon::FullTitle() const
 void AnnexWeapon::ResetCaches() const
 {
     m_warheadRating = -1;
+    m_payloadTooDeep = false;
+    m_payloadHeight = 0;
     for (auto& t : m_targetRatings) t = -1;
 }
 
@@ -156,13 +159,40 @@ bool IsNuclearKind(std::uint32_t k)
 
 }  // namespace
 
-std::int32_t AnnexWeapon::ComputeWarheadRating(std::vector<std::uint16_t>& visiting) const
+struct AnnexWeapon::RatingWalk {
+    std::unordered_map<std::uint16_t, std::int32_t> finished;  // weapons rated in this walk, complete or not
+    std::vector<std::uint16_t> path;                           // weapons being rated, outermost first
+    std::size_t deepest = 0;                                   // longest path met
+    bool tooDeep = false;
+};
+
+// A weapon rates as the best warhead among all weapons its payloads reach, so a weapon's rating does
+// not depend on the path that reached it. Each weapon is walked once per walk; a result that saw all it
+// reaches is kept, so asking every weapon in turn costs about one walk of the list.
+std::int32_t AnnexWeapon::ComputeWarheadRating(RatingWalk& walk, bool& complete) const
 {
-    if (const std::int32_t cached = m_warheadRating.load(); cached >= 0) return cached;
-    // A weapon reached again through its own payload adds nothing on that path.
-    if (std::find(visiting.begin(), visiting.end(), id) != visiting.end()) return 0;
-    visiting.push_back(id);
+    // A kept result serves when all its chain fits under this path; else the walk goes down and cuts it.
+    if (const std::int32_t cached = m_warheadRating.load();
+        cached >= 0 && walk.path.size() + m_payloadHeight.load() <= kMaxPayloadDepth)
+        return cached;
+    if (std::find(walk.path.begin(), walk.path.end(), id) != walk.path.end()) {
+        complete = false;  // its warheads count where the walk first met it
+        return 0;
+    }
+    if (const auto seen = walk.finished.find(id); seen != walk.finished.end()) {
+        complete = false;  // it may have been cut short by the path that first met it
+        return seen->second;
+    }
+    if (walk.path.size() >= kMaxPayloadDepth) {
+        walk.tooDeep = true;
+        complete = false;
+        return 0;
+    }
+    walk.path.push_back(id);
+    walk.deepest = std::max(walk.deepest, walk.path.size());
+    bool mine = true;
     std::int32_t best = 0;
+    std::size_t height = 1;
     for (auto whId : warheads) {
         const AnnexWarhead* wh = FindAnnexWarhead(whId);
         if (!wh) continue;  // reported at load; counts as nothing here
@@ -175,7 +205,8 @@ std::int32_t AnnexWeapon::ComputeWarheadRating(std::vector<std::uint16_t>& visit
         } else if (k == 2) {
             const AnnexWeapon* carried = FindAnnexWeapon(wh->capacity);
             if (!carried) continue;
-            c = carried->ComputeWarheadRating(visiting);
+            c = carried->ComputeWarheadRating(walk, mine);
+            height = std::max(height, 1 + carried->m_payloadHeight.load());
         } else {
             // Many heavy warheads must not rate below one of them: saturate short of the
             // nuclear value instead of wrapping to 16 bits.
@@ -183,18 +214,39 @@ std::int32_t AnnexWeapon::ComputeWarheadRating(std::vector<std::uint16_t>& visit
             c = static_cast<std::int32_t>(std::min<std::uint32_t>(product, kNuclearRating - 1));
         }
         if (c > best) best = c;
-        if (c == kNuclearRating) break;
+        if (c == kNuclearRating) {
+            mine = true;  // nothing rates higher, whatever was cut short
+            break;
+        }
     }
-    visiting.pop_back();
-    // Values met inside a cycle depend on where the walk entered it; only a top-level result is kept.
-    if (visiting.empty()) m_warheadRating = best;
+    walk.path.pop_back();
+    walk.finished.emplace(id, best);
+    if (mine) {
+        m_payloadHeight = height;
+        m_warheadRating = best;
+    } else {
+        complete = false;
+    }
     return best;
 }
 
 std::uint16_t AnnexWeapon::GetWarheadRating() const
 {
-    std::vector<std::uint16_t> visiting;
-    return static_cast<std::uint16_t>(ComputeWarheadRating(visiting));
+    if (const std::int32_t cached = m_warheadRating.load(); cached >= 0) return static_cast<std::uint16_t>(cached);
+    RatingWalk walk;
+    bool complete = true;
+    const std::int32_t best = ComputeWarheadRating(walk, complete);
+    if (walk.tooDeep) m_payloadTooDeep = true;
+    if (!complete)  // a walk reaching this one later goes down again unless the whole walk fits under it
+        m_payloadHeight = walk.tooDeep ? kMaxPayloadDepth + 1 : walk.deepest;
+    m_warheadRating = best;  // the top of a walk has seen all it reaches, up to the depth limit
+    return static_cast<std::uint16_t>(best);
+}
+
+bool AnnexWeapon::PayloadNestsTooDeep() const
+{
+    GetWarheadRating();
+    return m_payloadTooDeep;
 }
 
 std::uint16_t AnnexWeapon::GetTargetRating(std::uint32_t t) const

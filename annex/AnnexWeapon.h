@@ -27,6 +27,10 @@ struct InterceptInfo {
     std::uint8_t valid = 0;
 };
 
+/// Weapons carrying weapons through payload warheads nest no deeper than this; no real weapon
+/// comes near it, and a deeper chain is refused rather than walked.
+constexpr std::size_t kMaxPayloadDepth = 32;
+
 class AnnexWeapon {
 public:
     AnnexWeapon() = default;
@@ -40,8 +44,12 @@ public:
 
     bool CanTarget(std::uint32_t targetBits) const;
     /// Strongest warhead: 65535 for a nuclear one; capacity x number otherwise (saturating
-    /// below 65535); a weapon-carrying warhead rates as the weapon it carries.
+    /// below 65535); a weapon-carrying warhead rates as the weapon it carries. Payloads nested
+    /// deeper than kMaxPayloadDepth weapons count as nothing (see PayloadNestsTooDeep).
     std::uint16_t GetWarheadRating() const;
+    /// True when a chain of payload weapons from this one goes deeper than kMaxPayloadDepth; the
+    /// load reports such weapons.
+    bool PayloadNestsTooDeep() const;
     std::uint16_t GetTargetRating(std::uint32_t targetBits) const;
     bool HasSpecialWarhead() const;
     std::uint32_t GetWarheadKinds() const;
@@ -106,13 +114,15 @@ public:
     InterceptInfo intercept;
 
 private:
-    std::int32_t ComputeWarheadRating(std::vector<std::uint16_t>& visiting) const;
+    struct RatingWalk;
+    std::int32_t ComputeWarheadRating(RatingWalk& walk, bool& complete) const;
 
     mutable std::atomic<std::int32_t> m_warheadRating{-1};
+    mutable std::atomic<bool> m_payloadTooDeep{false};
+    mutable std::atomic<std::size_t> m_payloadHeight{0};  ///< weapons in its longest payload chain, itself included
     mutable std::array<std::atomic<std::int32_t>, 4> m_targetRatings{-1, -1, -1, -1};
 };
 
 /// Filled by the unit model: flies a temporary weapon of the class and sets its intercept figures.
 /// Until then missiles and torpedoes keep launch altitudes as stored and no intercept figures.
 extern std::function<void(AnnexWeapon&)> ComputeInterceptInfoHook;
-

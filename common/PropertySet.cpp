@@ -144,6 +144,8 @@ std::string PropertySetReadReason(PropertySetReadCode code, const std::string& c
     case PropertySetReadCode::CyclicSetReference: return "Cyclic set reference";
     case PropertySetReadCode::NotAPlainName: return "Not a plain set name";
     case PropertySetReadCode::PathTooLong: return "Path too long";
+    case PropertySetReadCode::NestedTooDeep:
+        return "Sets nest deeper than " + std::to_string(kMaxSetNesting) + " files";
     case PropertySetReadCode::InvalidPropertyType: return " Invalid property type in property definitions";
     case PropertySetReadCode::InvalidPropertySet: return " Invalid property set in property definitions";
     default: return " Unknown Error";
@@ -161,6 +163,8 @@ PropertySet::PropertySet(const std::string& path, bool report)
     const std::string file = plat::ToNativePath(path);
     if (IsBeingRead(file)) {
         code = PropertySetReadCode::CyclicSetReference;
+    } else if (t_filesBeingRead.size() >= kMaxSetNesting) {
+        code = PropertySetReadCode::NestedTooDeep;
     } else {
         ReadingFile reading(file);
         IniFile ini(path);
@@ -211,6 +215,10 @@ PropertySetReadCode PropertySet::ReadText(IniFile& ini, std::string& contextKey,
     if (ini.GetString("PropertySet", "Inherit", value, kValueBufferSize) && !value.empty()) {
         SmartPointer<PropertySet> parent;
         if (!FindOrLoadNamedSet(value, parent)) return PropertySetReadCode::ParentNotLoaded;
+        // Sets registered earlier may already form a long chain: lookups and releases walk it.
+        std::size_t depth = 1;
+        for (PropertySet* up = parent.Get(); up && depth <= kMaxSetNesting; up = up->m_parent.Get()) ++depth;
+        if (depth > kMaxSetNesting) return PropertySetReadCode::NestedTooDeep;
         if (!SetParent(parent)) return PropertySetReadCode::CyclicSetReference;
     }
 

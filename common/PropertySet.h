@@ -33,9 +33,14 @@ enum class PropertySetReadCode : std::uint16_t {
     CyclicSetReference = 0x8003,  ///< the file is already being read further up (inheritance or set value)
     NotAPlainName = 0x8004,     ///< a set name from a file that would leave the property-set folder
     PathTooLong = 0x8005,
+    NestedTooDeep = 0x8006,     ///< parents and set values nest deeper than kMaxSetNesting files
     InvalidPropertyType = 0x9001,
     InvalidPropertySet = 0x9002,
 };
+
+/// Sets read from files inherit (or hold set values read from further files) no deeper than this;
+/// no real set comes near it, and a deeper chain is refused rather than read.
+constexpr std::size_t kMaxSetNesting = 32;
 
 /// The reason text of a read code, as the report shows it after "... from <path> : ".
 std::string PropertySetReadReason(PropertySetReadCode code, const std::string& contextKey);

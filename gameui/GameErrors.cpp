@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/DiagnosticHandlers.h"
+#include "gameui/MessageWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 #include "zephlib/Logger.h"
@@ -19,7 +20,14 @@ GameMessageListener& Listener()
     static GameMessageListener listener;
     return listener;
 }
+std::function<void(int)>& FatalExit()
+{
+    static std::function<void(int)> exitHook;
+    return exitHook;
+}
 }  // namespace
+
+void SetFatalExitHook(std::function<void(int)> hook) { FatalExit() = std::move(hook); }
 
 void SetDebugLogName(const std::string& name)
 {
@@ -47,6 +55,7 @@ void RaiseFatalError(const std::string& text)
     GlobalUILock().Enter();  // never left: the process ends here
     if (!LogName().empty()) *Logger::GetInstance(LogName()) << "**** Fatal Error ****\n" << text << "\n";
     std::cerr << "**** Fatal Error ****" << std::endl << text << std::endl;
+    if (FatalExit()) FatalExit()(100);
     std::exit(100);
 }
 
@@ -59,6 +68,7 @@ void InstallGameErrorHandlers()
 void PostGameMessage(const std::string& text)
 {
     ThreadSafe guard(GlobalUILock());
+    PostToMessageWindow(text);
     if (Listener()) Listener()(text);
     MarkScreenDirty();
     RefreshScreen();

@@ -13,6 +13,8 @@ const std::string& DebugLogName();
 void ReportNonfatalError(const std::string& text);
 /// Under the global UI lock: logs "**** Fatal Error ****" and the text, shows it, exits with code 100.
 [[noreturn]] void RaiseFatalError(const std::string& text);
+/// How RaiseFatalError ends the program (the program's shutdown; default: plain exit). Must not return.
+void SetFatalExitHook(std::function<void(int)> hook);
 /// Installs the two reporters above as the core library's handlers.
 void InstallGameErrorHandlers();
 

@@ -21,10 +21,13 @@ struct Interface {
     std::unique_ptr<UI_EVENT_MANAGER> eventManager;
     std::unique_ptr<UI_WINDOW_MANAGER> windowManager;
 };
+// Never destroyed at exit: when the X server goes away the library calls exit() from inside the loop,
+// and tearing windows down then would read kit tables already destroyed. DestroyInterface is the
+// orderly shutdown.
 Interface& TheInterface()
 {
-    static Interface i;
-    return i;
+    static Interface* i = new Interface;
+    return *i;
 }
 }  // namespace
 

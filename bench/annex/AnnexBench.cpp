@@ -5,6 +5,7 @@
 #include <string>
 
 #include "annex/AnnexLists.h"
+#include "annex/AnnexTypes.h"
 #include "annex/CrossReference.h"
 #include "annex/DiskAnnexLists.h"
 
@@ -87,3 +88,34 @@ void BM_ShipClassesBySensors(benchmark::State& state)
 BENCHMARK(BM_ShipClassesBySensors)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Every weapon's warhead rating when weapon k carries weapon k + 1 (a chain of 8,000 weapons, cut
+// 32 deep), asked in id order with the caches forgotten first: one walk per weapon, not per path.
+void BM_RateEveryWeaponOfAPayloadChain(benchmark::State& state)
+{
+    CreateAllAnnexes();
+    WeaponAnnex->RemoveAll();
+    WarheadAnnex->RemoveAll();
+    constexpr std::uint16_t kWeapons = 8000;
+    for (std::uint16_t k = 1; k <= kWeapons; ++k) {
+        auto h = std::make_unique<AnnexWarhead>();
+        h->id = k;
+        h->kind = k < kWeapons ? kDamageWeapon : kDamageHighExplosive;
+        h->capacity = k < kWeapons ? static_cast<std::uint16_t>(k + 1) : 250;
+        h->number = 1;
+        WarheadAnnex->Insert(std::move(h));
+        auto w = std::make_unique<AnnexWeapon>();
+        w->id = k;
+        w->warheads = {k};
+        WeaponAnnex->Insert(std::move(w));
+    }
+    for (auto _ : state) {
+        WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ResetCaches(); });
+        std::uint32_t sum = 0;
+        WeaponAnnex->ForEach([&](AnnexWeapon& w) { sum += w.GetWarheadRating(); });
+        benchmark::DoNotOptimize(sum);
+    }
+    WeaponAnnex->RemoveAll();
+    WarheadAnnex->RemoveAll();
+}
+BENCHMARK(BM_RateEveryWeaponOfAPayloadChain)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,7 @@
 #include "common/ClassManager.h"
 #include "database/IDatabase.h"
 #include "tests/database/SqliteFixture.h"
-#include "tests/database/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

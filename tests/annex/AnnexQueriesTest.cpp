@@ -102,6 +102,64 @@ TEST_F(AnnexQueries, PayloadCycleEndsAndIsStable)
     EXPECT_EQ(a.GetWarheadRating(), 100);
 }
 
+TEST_F(AnnexQueries, PayloadChainDeeperThanTheLimitIsCutAndReported)
+{
+    // Weapon k carries weapon k + 1 through warhead k; the last holds a 77 kg charge.
+    constexpr std::uint16_t kLast = 65535;
+    for (std::uint32_t k = 1; k < kLast; ++k) {
+        Warhead(static_cast<std::uint16_t>(k), kDamageWeapon, static_cast<std::uint16_t>(k + 1), 1);
+        Weapon(static_cast<std::uint16_t>(k), WeaponType::Missile, kTargetSurface, {static_cast<std::uint16_t>(k)});
+    }
+    Warhead(kLast, kDamageHighExplosive, 77, 1);
+    Weapon(kLast, WeaponType::Missile, kTargetSurface, {kLast});
+
+    const AnnexWeapon& top = *FindAnnexWeapon(1);
+    EXPECT_EQ(top.GetWarheadRating(), 0);  // the charge is far past the limit
+    EXPECT_TRUE(top.PayloadNestsTooDeep());
+    // A chain of exactly the limit rates whole; one more weapon is too deep.
+    const auto atLimit = static_cast<std::uint16_t>(kLast - kMaxPayloadDepth + 1);
+    EXPECT_EQ(FindAnnexWeapon(atLimit)->GetWarheadRating(), 77);
+    EXPECT_FALSE(FindAnnexWeapon(atLimit)->PayloadNestsTooDeep());
+    EXPECT_TRUE(FindAnnexWeapon(atLimit - 1)->PayloadNestsTooDeep());
+
+    const auto problems = CheckAnnexReferences();
+    ASSERT_EQ(problems.size(), std::size_t{kLast} - kMaxPayloadDepth);
+    EXPECT_EQ(problems.front(), "weapon 1: payload weapons nest deeper than 32 levels; the deeper ones are ignored");
+}
+
+TEST_F(AnnexQueries, EveryRatingIsWalkedOnceNotOncePerPath)
+{
+    // Twenty layers of two weapons, each carrying both weapons of the next layer: a million paths.
+    constexpr std::uint16_t kLayers = 20;
+    Warhead(1000, kDamageHighExplosive, 333, 1);
+    for (std::uint16_t layer = 0; layer < kLayers; ++layer)
+        for (std::uint16_t i = 0; i < 2; ++i) {
+            const auto wid = static_cast<std::uint16_t>(1 + 2 * layer + i);
+            Warhead(wid, kDamageWeapon, wid, 1);
+            AnnexIdList carried;
+            if (layer + 1 < kLayers)
+                carried = {static_cast<std::uint16_t>(wid - i + 2), static_cast<std::uint16_t>(wid - i + 3)};
+            else
+                carried = {1000};
+            Weapon(wid, WeaponType::Missile, kTargetSurface, carried);
+        }
+    EXPECT_EQ(FindAnnexWeapon(1)->GetWarheadRating(), 333);
+
+    // Thirty weapons each carrying all the others: the cycles end and all rate as weapon 1's charge.
+    ResetAnnexes();
+    Warhead(1000, kDamageHighExplosive, 500, 1);
+    for (std::uint16_t w = 1; w <= 30; ++w) Warhead(w, kDamageWeapon, w, 1);
+    for (std::uint16_t w = 1; w <= 30; ++w) {
+        AnnexIdList carried;
+        for (std::uint16_t other = 1; other <= 30; ++other)
+            if (other != w) carried.push_back(other);
+        if (w == 1) carried.push_back(1000);
+        Weapon(w, WeaponType::Missile, kTargetSurface, carried);
+    }
+    for (std::uint16_t w = 30; w >= 1; --w) EXPECT_EQ(FindAnnexWeapon(w)->GetWarheadRating(), 500) << w;
+    EXPECT_TRUE(CheckAnnexReferences().empty());
+}
+
 TEST_F(AnnexQueries, MissingWarheadCountsAsNothing)
 {
     Warhead(1, kDamageCluster | kDamageFragmentation, 10, 3);

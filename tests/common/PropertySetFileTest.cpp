@@ -237,6 +237,48 @@ TEST_F(PropertySetFiles, CyclesBetweenFilesAreReportedNotFollowed)
               "Unable to create Property Set from " + Path("RefA.QVS") + " :  Invalid property set in property definitions\n");
 }
 
+// Set i inherits set i + 1; the last inherits nothing.
+void WriteChain(const TempFolder& dir, const std::string& prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        std::string text = "[PropertySet]\nName=" + prefix + std::to_string(i) + "\n";
+        if (i + 1 < count) text += "Inherit=" + prefix + std::to_string(i + 1) + "\n";
+        text += "PropertyName1=" + prefix + ".level\nPropertyType1=Integer\nPropertyValue1=" + std::to_string(i) + "\n";
+        dir.Write(prefix + std::to_string(i) + ".QVS", text);
+    }
+}
+
+TEST_F(PropertySetFiles, InheritanceDeeperThanTheLimitIsRefused)
+{
+    const int limit = static_cast<int>(kMaxSetNesting);
+    WriteChain(dir_, "Deep", 3000);
+    SmartPointer<PropertySet> set;
+    EXPECT_FALSE(LoadPropertySet("Deep0", set, true));
+    EXPECT_NE(std::find(reports_.begin(), reports_.end(),
+                        "Unable to create Property Set from " + Path("Deep" + std::to_string(limit) + ".QVS") +
+                            " : Sets nest deeper than 32 files\n"),
+              reports_.end());
+    EXPECT_EQ(reports_.back(), "Unable to create Property Set from " + Path("Deep0.QVS") + " : Unable to load parent set\n");
+    EXPECT_FALSE(GetPropertySet("Deep0", set));
+
+    // A chain at the limit loads whole.
+    WriteChain(dir_, "Full", limit);
+    reports_.clear();
+    ASSERT_TRUE(LoadPropertySet("Full0", set, true));
+    std::int32_t level = -1;
+    EXPECT_TRUE(set->GetInteger("Full.level", level));
+    EXPECT_EQ(level, 0);
+    EXPECT_TRUE(reports_.empty());
+
+    // Registered one by one from the far end, no file nests, but the chain still may not grow past the limit.
+    WriteChain(dir_, "Reg", limit + 8);
+    for (int i = limit + 7; i >= 8; --i) EXPECT_TRUE(LoadPropertySet("Reg" + std::to_string(i), set, true)) << i;
+    reports_.clear();
+    EXPECT_FALSE(LoadPropertySet("Reg7", set, true));
+    EXPECT_EQ(reports_, std::vector<std::string>{"Unable to create Property Set from " + Path("Reg7.QVS") +
+                                                 " : Sets nest deeper than 32 files\n"});
+}
+
 TEST_F(PropertySetFiles, LoadResolvesNamesAgainstTheFolder)
 {
     fs::create_directories(dir_.Path() / "Sub");

@@ -25,18 +25,6 @@ public:
 [[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new Environment);
 }  // namespace
 
-int RunCommand(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void UseProgramColours(int background, const std::pair<int, Rgb>* colours, std::size_t count)
 {
     ScreenBackgroundPalette() = UI_PALETTE{1, background, background, 1, 1, background, background};

@@ -9,6 +9,7 @@
 
 #include "XWindowReader.h"
 #include "XvfbServer.h"
+#include "support/RunCommand.h"
 #include "uikit/GraphicsLibrary.h"
 
 constexpr auto kScreenPatience = std::chrono::seconds(20);
@@ -21,8 +22,6 @@ public:
     static inline std::unique_ptr<ScreenGraphics> library;
 };
 
-/// Runs a command without a shell; its exit status (-1 when it could not run).
-int RunCommand(const std::vector<std::string>& args);
 
 /// The screen background is palette entry background; each listed entry gets its colour (0..255 values,
 /// as the program's palette holds them, to be converted when a display opens).

@@ -1,0 +1,21 @@
+#pragma once
+// The after-action log: one numbered text file per started scenario, holding every game message and
+// the detailed combat reports, each stamped with the game time. Only with the AALog user option on.
+#include <sstream>
+#include <string>
+
+class Logger;
+
+/// Names and opens the current session's log (AALogs beside the scenario, or the auto-run folder).
+void OpenAfterActionLog();
+/// "\n" game seconds "\n" text, then line breaks until the entry ends with an empty line.
+void WriteAfterActionLogEntry(const std::string& text);
+/// The same with a stream's contents and no line breaks added after them.
+void WriteAfterActionLogStream(const std::ostringstream& stream);
+/// The two above, only when the AALog option is on (and the text not null / stream not empty).
+void LogAfterAction(const char* text);
+void LogAfterActionStream(const std::ostringstream& stream);
+/// One statement on the logger, no line break added.
+void LogText(Logger& logger, const std::string& text);
+/// The entry as it goes to the file (tests).
+std::string FormatAfterActionEntry(unsigned long gameTime_s, const std::string& text);

@@ -1,0 +1,363 @@
+#include "Arena/GameMain.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "Arena/CommandLine.h"
+#include "Arena/FailureHandlers.h"
+#include "Arena/GameSettings.h"
+#include "Arena/IniConfig.h"
+#include "Arena/MainLoop.h"
+#include "Arena/ProgramSettings.h"
+#include "Arena/ProgramShellDisplay.h"
+#include "Arena/RepeatableRun.h"
+#include "Arena/SessionSettings.h"
+#include "Arena/TimeCompression.h"
+#include "Arena/UserOptions.h"
+#include "MISSION/MissionSettings.h"
+#include "Arena/Entities/SignatureExtension.h"
+#include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexSettings.h"
+#include "annex/DatabaseSignature.h"
+#include "common/ClassManager.h"
+#include "common/IPluginSetup.h"
+#include "common/PropertySetManager.h"
+#include "common/VcrPlayback.h"
+#include "common/fixpath.h"
+#include "gameui/FrontEnd.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/MessageWindow.h"
+#include "gameui/PaletteFile.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/ProgramPalettes.h"
+#include "platform/Com.h"
+#include "platform/Paths.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIEventManager.h"
+#include "zephlib/Logger.h"
+
+namespace {
+const char* const kProductErrorCaption = "Orvanel 3 CA Version 3.10.1.0 Release Version Error";
+
+std::function<bool(const std::string&)> g_starter;
+bool g_shutDown = false;
+std::string g_logName;
+
+void Log(const std::string& text)
+{
+    if (!g_logName.empty()) *Logger::GetInstance(g_logName) << text;
+}
+void LogLine(const std::string& text) { Log(text + "\n"); }
+
+bool IsFile(const std::string& path)
+{
+    struct stat st{};
+    return stat(plat::ToNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StartFound(const std::string& path)
+{
+    if (g_starter) return g_starter(path);
+    return StartScenarioFile(path);
+}
+
+/// Fills the settings the rest of the program reads from the command line and the ini.
+void HandOverSettings()
+{
+    const GameSettings& game = Game();
+    const ProgramSettings& program = Program();
+    SessionSettings session;
+    session.replayRecording = game.vcrOut;
+    session.realismLevel = game.realismLevel;
+    session.aircraftLogistics = game.aircraftLogistics;
+    session.scenarioDir = game.scenarioDir;
+    session.autoRun = program.autoRunMode;
+    session.autoRunOutputDir = program.autoRunFolder;
+    session.defaultSessionName = program.defaultSessionName;
+    session.sonarLogMode = game.sonarLogMode;
+    session.randomSeed = program.randomSeed;
+    SetSessionSettings(session);
+    SetVcrOutFlag(game.vcrOut);
+    SetRepeatableRun(program.autoRunMode && program.useStoredRandomState);
+    SetAnnexDir(game.annexDir);
+    ClassManager::SetDataFolder(game.annexDir);
+    PropertySetManager::Instance().SetBaseDirectory(game.doctrineDir);
+}
+
+void LoadApplicationExtensions()
+{
+    if (chdir(plat::ToNativePath(Program().programFolder).c_str()) != 0) LogLine("Working directory not available.");
+    // Both extensions are optional: their absence is no error.
+    Log("Signature extension...");
+    bool loaded = false;
+    plat::ComPtr<plat::IClassFactory> factory;
+    if (ClassManager::GetClassFactory(CLSID_SignatureExtension, factory)) {
+        IPluginSetup* setup = nullptr;
+        if (plat::SUCCEEDED(factory->QueryInterface(IID_IPluginSetup, reinterpret_cast<void**>(&setup))) && setup) {
+            std::int32_t isSet = 0;
+            if (plat::SUCCEEDED(setup->IsDataFolderSet(&isSet))) {
+                if (!isSet) setup->SetDataFolder(Game().annexDir.c_str());
+                loaded = true;
+            }
+            setup->Release();
+        }
+    }
+    Program().signatureExtensionLoaded = loaded;
+    LogLine(loaded ? "loaded." : "not loaded.");
+    // The media viewer is not part of this build.
+    Log("Media widget...");
+    LogLine("not loaded.");
+}
+
+int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
+{
+    ProgramSettings& program = Program();
+    program.startFreeMemory = MeasureFreeMemory();
+    program.autoRunFolder.clear();
+    program.defaultSessionName = "Session";
+
+    CommandLineOptions options;
+    ParseCommandLine(options, argc, argv, g_logName);
+    program.programFolder = options.workingFolder;
+    if (options.flags & CommandLineOptions::kUsage) {
+        PrintCommandLineUsage(g_logName);
+        return kExitUsage;
+    }
+    if (options.flags & CommandLineOptions::kVersion) {
+        std::cout << "Orvanel 3 Version 3.10.1.0" << std::endl;
+        return kExitVersion;
+    }
+
+    program.keyboardLog = (options.flags & CommandLineOptions::kKeyboardLog) != 0;
+    IniResult ini;
+    IniServices services;
+    services.startGameLibrary = [] { StartShellGameLibrary(g_logName); };
+    services.createResourceLoader = [](IniFile& file, const std::string& sections) {
+        const int status = ResourceLoader::Initialize(file, sections, Program().programFolder, g_logName);
+        if (status == ResourceLoader::kUsable) SetReleasableCache(&ResourceCache());
+        return status;
+    };
+    if (const int code = ReadIniFile(options, ini, services, g_logName); code != 0) ShutdownAndExit(code);
+    HandOverSettings();
+
+    Log("Loading default mission parameters...");
+    InitMissionParameterDefaults();
+    LogLine("complete.");
+    LogLine("Loading application extensions...");
+    try {
+        LoadApplicationExtensions();
+    } catch (const std::exception& e) {
+        LogLine(e.what());
+    }
+    LogLine("Done loading application extensions.");
+
+    TimeCompression().executionUnit_s = ComputeExecutionUnit(options.executionUnit);
+    InstallOutOfMemoryHandler();
+    SetOutOfMemoryExit([] { ShutdownProgram(true); });
+
+    LogLine("Initializing Sound Manager...");
+    build_sound_manager(Game().soundBits);
+    if (!(options.flags & CommandLineOptions::kSkipIntro)) Intro::Instance().Run(false, ini.animations);
+
+    LogLine("Loading Annexes...");
+    SetMenuBarDatabaseStateHook = SetMenuBarDatabaseState;
+    AnnexNonfatalErrorHook = ReportNonfatalError;
+    std::string error, mismatch;
+    // A signature that does not match its files stays fatal; a folder without any signature holds no
+    // database: the configuration's failure.
+    AnnexFatalErrorHook = [&mismatch](const std::string& text) { mismatch = text; };
+    const bool loaded = LoadAllAnnexesSecure(AnnexLoaderBuild::Game, &error);
+    AnnexFatalErrorHook = nullptr;
+    if (!loaded && !mismatch.empty() && IsFile(Game().annexDir + DatabaseSignature::kFileName)) RaiseFatalError(mismatch);
+    if (!loaded) {
+        LogLine("Orvanel could not load the database indicated by the configuration");
+        LogLine(Game().annexDir);
+        if (!error.empty()) LogLine(error);
+        ShutdownAndExit(kExitConfiguration);
+    }
+    LogLine("Annexes loaded successfully.");
+
+    const ScreenSize size = ComputeScreenSize(ini.width, ini.height, options.videoMode, ini.runInWindow != 0);
+    if (!size.valid) {
+        // No message window exists yet: the log keeps the line.
+        PostGameMessage("Invalid video mode selection, defaulting to 640x480");
+        LogLine("Invalid video mode selection, defaulting to 640x480");
+    }
+    SetPaletteApplyHook(ApplyShellPalette);
+    LoadDefaultPalette();
+    InterfaceSettings settings;
+    settings.width = size.width;
+    settings.height = size.height;
+    settings.windowed = ini.runInWindow != 0;
+    settings.keyboardLog = program.keyboardLog;
+    settings.programFolder = program.programFolder;
+    settings.mouseSpeed = Game().mouseSpeed;
+    InterfaceStart start;
+    if (GraphicsLibrary* library = ShellLibrary()) start = CreateDisplayAndDevices(*library, ShellInput(), settings);
+    if (!start.mousePresent) {
+        LogLine("A mouse was not detected on this system.");
+        LogLine("A mouse is required to play Orvanel3.");
+        ShutdownAndExit(kExitNoMouse);
+    }
+    SendDeviceEvent(1298, kMouseDevice);  // busy pointer while the rest starts
+    if (!start.displayReady) {
+        LogLine("Display interface could not be created. Please check your");
+        LogLine("video device driver, or video mode in the INI file.");
+        ShutdownAndExit(kExitNoDisplay);
+    }
+    const std::uint32_t now = MeasureFreeMemory();
+    program.startupMemoryUse = program.startFreeMemory > now ? program.startFreeMemory - now : 0;
+    program.animationsPersist = ini.animationsPersist != 0;
+    SendDeviceEvent(1296, kMouseDevice);
+    SetUIEventPump([]() -> std::optional<int> {
+        bool taken = false;
+        if (ProcessNextUIEvent(&taken)) return 1000;
+        return taken ? std::optional<int>(0) : std::nullopt;
+    });
+    LogUserOptions();
+
+    if (!StartCommandLineScenario(options.scenario)) {
+        if (program.autoRunMode) {
+            // Nobody watches an automatic run: a scenario that does not start is a failed repetition.
+            CountFailedRepetition();
+        } else if (identity.openStartScreen) {
+            identity.openStartScreen();
+        } else {
+            OpenFrontEnd();
+        }
+    }
+    MainLoop(options);
+    ShutdownProgram(false);
+    RemoveCrashHandler();
+    return FailedRepetitions() > 0 ? kExitAutoRunFailed : kExitNormal;
+}
+}  // namespace
+
+std::uint32_t MeasureFreeMemory()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    unsigned long long kib = 0, value = 0;
+    std::string unit;
+    while (in >> key >> value) {
+        std::getline(in, unit);
+        if (key == "MemAvailable:" || key == "SwapFree:") kib += value;
+    }
+    return static_cast<std::uint32_t>(std::min<unsigned long long>(kib * 1024, UINT32_MAX));
+}
+
+ScreenSize ComputeScreenSize(int iniWidth, int iniHeight, int videoMode, bool runInWindow)
+{
+    int w = iniWidth, h = iniHeight;
+    if (videoMode != 0) {
+        w = videoMode;
+        h = 0;
+    }
+    if (w >= 4 && w <= 99) return {160 * w, 120 * w, true};
+    if (w >= 640) {
+        const int width = (w + 3) / 4 * 4;
+        int height = h;
+        if (height == 0)
+            height = width * 3 / 4;
+        else if (runInWindow)
+            height = (height + 3) / 4 * 4;
+        return {width, height, true};
+    }
+    switch (w) {
+    case 101: return {640, 480, true};
+    case 103: return {800, 600, true};
+    case 105: return {1024, 768, true};
+    case 107: return {1280, 1024, true};
+    default: return {640, 480, false};
+    }
+}
+
+std::uint16_t ComputeExecutionUnit(int requested)
+{
+    return requested > 0 && 15 % requested == 0 ? static_cast<std::uint16_t>(requested) : 15;
+}
+
+void SetScenarioFileStarter(std::function<bool(const std::string&)> starter) { g_starter = std::move(starter); }
+
+bool StartCommandLineScenario(const std::string& name)
+{
+    if (name.empty()) return false;
+    const std::size_t cut = name.find_last_of('\\');
+    const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (cut != std::string::npos) {
+        std::string folder = name.substr(0, cut + 1);
+        if (FixPath(folder, Program().programFolder) && folder.size() + file.size() < 255 && IsFile(folder + file))
+            return StartFound(folder + file);
+    }
+    const std::string inScenarioFolder = Game().scenarioDir + file;
+    if (!file.empty() && IsFile(inScenarioFolder)) return StartFound(inScenarioFolder);
+    return false;
+}
+
+void ShutdownProgram(bool fromOutOfMemory)
+{
+    if (g_shutDown) return;
+    g_shutDown = true;
+    ClassManager::Shutdown();
+    if (!fromOutOfMemory) SavePaletteFile();
+    DestroyShellDisplay();
+    SetReleasableCache(nullptr);
+    ResourceLoader::Shutdown();
+    EmptyAllAnnexes();
+    plat::CoUninitialize();
+    if (!g_logName.empty()) Logger::Release(g_logName);
+}
+
+void ShutdownAndExit(int status)
+{
+    ShutdownProgram(false);
+    std::exit(status);
+}
+
+int RunGuarded(const std::function<int()>& body)
+{
+    std::string description;
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        description = e.what();
+    } catch (const char* text) {
+        description = text ? text : "";
+    } catch (const std::string& text) {
+        description = text;
+    }
+    // The run did not end normally: whoever started it must see a failure.
+    LogLine("Unhandled exception.  Exiting the program.");
+    LogLine(description);
+    ShowErrorBox(kProductErrorCaption, description);
+    ShutdownProgram(false);
+    RemoveCrashHandler();
+    return kExitUnhandled;
+}
+
+void SetProgramLogName(const std::string& name) { g_logName = name; }
+
+int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
+{
+    g_logName = "debug_" + identity.shortName + "_b" + std::to_string(identity.buildNumber) + ".txt";
+    g_shutDown = false;
+    Logger::InitializeTextLog(g_logName);
+    SetDebugLogName(g_logName);
+    InstallGameErrorHandlers();
+    SetFatalExitHook([](int code) { ShutdownAndExit(code); });
+    for (int i = 0; i < argc; ++i) LogLine(argv[i] ? argv[i] : "");
+    LogLine("");
+    InstallCrashHandler(g_logName);
+    InstallTerminateHandler();
+    return RunGuarded([argc, argv, &identity] { return Guarded(argc, argv, identity); });
+}

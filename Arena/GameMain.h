@@ -1,0 +1,49 @@
+#pragma once
+// The game program's main function: the fixed start-up sequence, the command-line scenario or the
+// start screen, the main loop and the shutdown, each failure with its own exit code.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+/// Exit codes of the program.
+enum ProgramExit : int {
+    kExitNormal = 0, kExitConfiguration = 1, kExitUsage = 2, kExitNoMemory = 3, kExitVersion = 4, kExitNoMouse = 5,
+    kExitNoDisplay = 6, kExitAutoRunFailed = 7, kExitFatal = 100, kExitUnhandled = -1,
+};
+
+/// What differs between the programs that share this start-up (only the game is built).
+struct ProgramIdentity {
+    std::string shortName = "Q7";
+    int buildNumber = 0;
+    /// What opens when no command-line scenario started (the game: its start screen).
+    std::function<void()> openStartScreen;
+};
+
+int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity = {});
+/// Releases everything in shutdown order; the palette file is not written after an allocation
+/// failure. A second call does nothing.
+void ShutdownProgram(bool fromOutOfMemory);
+/// The guard around start-up and the loop: a standard exception or a thrown text is logged and shown,
+/// the program shut down, and the exit code is -1.
+int RunGuarded(const std::function<int()>& body);
+/// The debug log the start-up writes to (GameMain sets it).
+void SetProgramLogName(const std::string& name);
+/// ShutdownProgram(false), then ends the process with status.
+[[noreturn]] void ShutdownAndExit(int status);
+
+/// Starts the named scenario: a path with a folder part first, else the file in the scenario folder.
+bool StartCommandLineScenario(const std::string& name);
+/// How a found scenario file is started (default StartScenarioFile; tests use stand-ins).
+void SetScenarioFileStarter(std::function<bool(const std::string& path)> starter);
+
+struct ScreenSize {
+    int width;
+    int height;
+    bool valid;  ///< false: the invalid-mode message, 640 x 480
+};
+/// The window size from the ini's width and height and the -v mode (0: none).
+ScreenSize ComputeScreenSize(int iniWidth, int iniHeight, int videoMode, bool runInWindow);
+/// The -L value when it divides 15, else 15.
+std::uint16_t ComputeExecutionUnit(int requested);
+/// Available physical memory plus free swap, in bytes (saturated to 32 bits).
+std::uint32_t MeasureFreeMemory();

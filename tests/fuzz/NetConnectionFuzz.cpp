@@ -1,0 +1,62 @@
+// A connection of the TCP server fed a byte stream: a raw loopback client sends the bytes and closes,
+// and the server reads, names, routes and ends the connection as it would for any peer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <chrono>
+
+#include "FuzzNet.h"
+#include "FuzzTarget.h"
+#include "platform/NetAddress.h"
+#include "platform/Socket.h"
+#include "zephlib/INetwork.h"
+#include "zephlib/NetworkFrame.h"
+#include "zephlib/src/NetworkServer.h"
+
+namespace {
+
+struct Server {
+    FuzzQuietSubscriber events;
+    INetwork* net = nullptr;
+    std::uint16_t port = 0;
+    Server()
+    {
+        NetworkServer::s_listenAddress_be = htonl(INADDR_LOOPBACK);
+        net = INetwork::Create("server", "0", &events, "");
+        port = dynamic_cast<NetworkServer*>(net)->ListeningPort();
+    }
+};
+
+}  // namespace
+
+ORVANEL_FUZZ_TARGET(data, size)
+{
+    static Server* server = new Server;  // lives until the process ends
+    plat::Socket raw = plat::Socket::CreateStream();
+    if (!raw.Connect(*plat::ParseIPv4("127.0.0.1"), server->port)) return 0;
+    raw.Send(data, size);
+    raw.Shutdown();
+    // The server ends the connection when the stream ends or breaks; wait for its close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (raw.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Read), nullptr, 5000) != plat::SocketWaitResult::Ready)
+            break;
+        const plat::SocketIo io = raw.Receive(buf, sizeof buf);
+        if (io.bytes == 0 || (io.Failed() && !io.WouldBlock())) break;
+    }
+    FuzzWaitForConnectionThreads(deadline);
+    std::uint32_t got = 0;
+    while (char* block = server->net->Receive(got)) delete[] block;
+    return 0;
+}
+
+std::vector<FuzzSeed> FuzzSeeds()
+{
+    const std::string name = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kName, "Bridge"));
+    const std::string joined = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kJoinedGroup, "red"));
+    const std::string left = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kLeftGroup, "red"));
+    const std::string data = FuzzFrameBytes(new NetworkFrame(5, "hello", "default"));
+    const std::string toGroup = FuzzFrameBytes(new NetworkFrame(3, "abc", "red"));
+    return {{"named-data", name + data}, {"groups", name + joined + toGroup + left + data}, {"unnamed", data}};
+}

@@ -1,0 +1,83 @@
+#include "support/ProgramTestData.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexSecureFile.h"
+#include "annex/DatabaseSignature.h"
+#include "common/ByteWriter.h"
+#include "support/AnnexTestData.h"
+
+namespace programdata {
+namespace {
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+}  // namespace
+
+std::string ResourceFileBytes(std::uint16_t fileId, const std::vector<std::string>& entries)
+{
+    ByteWriter w;
+    w.u16(fileId);
+    const std::uint32_t offsets = static_cast<std::uint32_t>(entries.size() + 1);
+    w.u32(6 + 4 * offsets);
+    std::uint32_t at = 0;
+    w.u32(at);
+    for (const std::string& e : entries) {
+        at += static_cast<std::uint32_t>(e.size());
+        w.u32(at);
+    }
+    for (const std::string& e : entries) w.bytes(e);
+    return w.Data();
+}
+
+std::string IniText(const IniKeys& keys)
+{
+    std::string t = "; Orvanel 3 configuration\n[Orvanel3]\n";
+    t += "VideoWidth=" + std::to_string(keys.videoWidth) + "\n";
+    t += "VideoHeight=" + std::to_string(keys.videoHeight) + "\n";
+    t += std::string("RunInWindow=") + (keys.runInWindow ? "on" : "off") + "\n";
+    t += "Sound=0\n";
+    t += "ResDirCount=1\nResDir1=" + keys.resDir + "\n";
+    t += "AnnexDir=" + keys.annexDir + "\n";
+    t += "ScenarioDir=" + keys.scenarioDir + "\n";
+    t += keys.extra;
+    return t;
+}
+
+std::string TemplateText()
+{
+    // '@' stands for the folder the program was started in, so the folder keys become absolute.
+    return "Orvanel 3 configuration template.  # Everything up to the double hash is left out.\n##\n"
+           "[Orvanel3]\nVideoWidth=640\nVideoHeight=480\nRunInWindow=on\nSound=0\n"
+           "ResDirCount=1\nResDir1=@RESOURCE\nAnnexDir=@ANNEX\nScenarioDir=@SCENARIO\n";
+}
+
+bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool withIni)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* sub : {"RESOURCE", "ANNEX", "SCENARIO"}) fs::create_directories(folder + sub, ec);
+    bool ok = true;
+    if (withIni) ok = WriteFile(folder + "orvanel3.ini", IniText(keys)) && ok;
+    ok = WriteFile(folder + "RESOURCE/default.ini", TemplateText()) && ok;
+    ok = WriteFile(folder + "RESOURCE/shell.RES", ResourceFileBytes(0x7B, {std::string("Orvanel 3\0", 10)})) && ok;
+    // The game loads the enciphered container its signature covers.
+    annexdata::FillFixtureAnnexes();
+    const std::string annex = folder + "ANNEX/";
+    ByteWriter payload;
+    WriteContainerPayload(payload);
+    AnnexSecureFile container(annex + "annex.vkb");
+    std::istringstream in(payload.Data());
+    ok = payload.ok() && container.Save(in) && ok;
+    annexdata::ResetAnnexes();
+    ok = DatabaseSignature(annex).Write() && ok;
+    return ok;
+}
+
+}  // namespace programdata

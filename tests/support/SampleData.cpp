@@ -1,0 +1,23 @@
+// Writes a folder the game starts in: configuration, template, resource file, database, signature.
+#include <filesystem>
+#include <iostream>
+
+#include "support/ProgramTestData.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: orvanel_sample_data <folder>" << std::endl;
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(argv[1], ec);
+    std::string folder = std::filesystem::absolute(argv[1], ec).string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (!programdata::WriteProgramFolder(folder)) {
+        std::cerr << "could not write the sample data into " << folder << std::endl;
+        return 1;
+    }
+    std::cout << "sample data written to " << folder << std::endl;
+    return 0;
+}
