@@ -32,9 +32,6 @@ public:
     void MarkSavedGame() { m_scenarioFlag = 0; }
     /// The scenario's name (names the after-action logs); empty until a file is read.
     const std::string& Name() const { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
-
-    const std::string& Name() const { return m_name; }
     void SetName(const std::string& name) { m_name = name.substr(0, kNameBytes - 1); }
     const std::string& Description() const { return m_description; }
     void SetDescription(const std::string& d) { m_description = d.substr(0, kDescriptionBytes - 1); }
@@ -50,13 +47,9 @@ public:
 private:
     FormatVersion m_fileVersion;
     std::uint8_t m_scenarioFlag = 0;
-<<<<<<< HEAD
     std::uint8_t m_headerByte = 0;
     std::string m_name;
     std::string m_description;
-=======
-    std::string m_name;
->>>>>>> main
 };
 
 /// The program-wide header used while no session exists; lives until the program ends.

@@ -1,5 +1,6 @@
 #include "gameui/PlayerMessages.h"
 
+#include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/GameErrors.h"
@@ -22,8 +23,6 @@ bool IsPlayerView(std::uint16_t sideId, std::uint16_t networkId)
 bool StaffBoxEnabled(std::uint32_t) { return true; }
 
 void PlaySoundResource(std::uint32_t) { ++GetPlayerMessageCounts().sounds; }
-
-void WriteAfterActionLogEntry(const std::string&) { ++GetPlayerMessageCounts().afterAction; }
 
 void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t,
                     std::uint16_t category, std::uint8_t)

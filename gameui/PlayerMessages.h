@@ -16,10 +16,9 @@ void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint1
 /// A unit's message: to the player (window when `staffBit` is enabled, sound 0x7000B, message log) or to
 /// the after-action log.
 void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_t networkId, std::uint32_t staffBit);
-void WriteAfterActionLogEntry(const std::string& text);
 
 /// Counters for tests and diagnostics.
 struct PlayerMessageCounts {
-    unsigned sounds = 0, staffWindows = 0, afterAction = 0;
+    unsigned sounds = 0, staffWindows = 0;
 };
 PlayerMessageCounts& GetPlayerMessageCounts();
