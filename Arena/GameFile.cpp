@@ -10,6 +10,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/ProgramSettings.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Event/TimeControlEvents.h"
@@ -19,10 +20,10 @@
 #include "gameui/InterfaceSection.h"
 #include "gameui/SymbolSet.h"
 #include "navigation/Navigator.h"
+#include "platform/Paths.h"
 
 namespace {
 constexpr std::size_t kMaxNotes = 8096;
-bool g_autosave = false;
 std::string g_currentPath;
 std::string g_mapFolder;
 
@@ -123,7 +124,7 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
 
 bool LoadScenarioFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(plat::ToNativePath(path), std::ios::binary);
     if (!in) {
         g_currentPath.clear();
         ReportError("Cannot open " + path);
@@ -182,7 +183,7 @@ bool SaveGameFile(const std::string& path)
         ReportError("Scenario not saved: the game could not be written");
         return false;
     }
-    if (!WriteFileReplacing(target, w.Data())) {
+    if (!WriteFileReplacing(plat::ToNativePath(target), w.Data())) {
         ReportError("File Stream did not open!  Scenario not saved!");
         return false;
     }
@@ -191,8 +192,8 @@ bool SaveGameFile(const std::string& path)
 
 void InstallGameFileSaver() { SetSaveGameWriter(SaveGameFile); }
 
-void SetAutosaveEnabled(bool on) { g_autosave = on; }
-bool AutosaveEnabled() { return g_autosave; }
+void SetAutosaveEnabled(bool on) { Program().autosaveEnabled = on; }
+bool AutosaveEnabled() { return Program().autosaveEnabled; }
 
 void CountAutosaveSecond(Session& session)
 {

@@ -38,6 +38,7 @@
 #include "gameui/MessageWindow.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/ResourceLoader.h"
+#include "Arena/GameFile.h"
 #include "gameui/ProgramPalettes.h"
 #include "platform/Com.h"
 #include "platform/Paths.h"
@@ -92,6 +93,7 @@ void HandOverSettings()
     SetAnnexDir(game.annexDir);
     ClassManager::SetDataFolder(game.annexDir);
     PropertySetManager::Instance().SetBaseDirectory(game.doctrineDir);
+    SetScenarioFileLoader(LoadScenarioFile);
 }
 
 void LoadApplicationExtensions()
