@@ -6,6 +6,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/GameFile.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SaveGame.h"
 #include "Arena/SessionSettings.h"
@@ -92,10 +93,12 @@ bool Arena::RunPhase(std::uint32_t now_ms, bool& pacedSecond)
         for (Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n)) n->ProcessContactChanges();
         return true;
     case kReplayFrame:
-        if (m_recording) {
+        // A tick in which time stood still writes no frame.
+        if (m_recording && gameTime.Get() != gameTime.Previous()) {
             ByteWriter frame;
             WriteChangeFrame(frame);
             m_lastFrame = frame.Data();
+            AppendReplayFrame(m_session, m_lastFrame);
         }
         return true;
     case kPacing: return PhasePacing(now_ms, pacedSecond);

@@ -11,6 +11,7 @@
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/ProgramSettings.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Event/TimeControlEvents.h"
@@ -135,6 +136,7 @@ bool LoadScenarioFile(const std::string& path)
     NewSession();
     Session* s = CurrentSession();
     s->filePath = path;
+    WriteVcrHeader(*s, path);  // a new recording names this file
     ByteReader r(bytes);
     std::string error;
     const bool ok = ReadGameFile(*s, r, g_mapFolder.empty() ? FolderOf(path) : g_mapFolder, error);

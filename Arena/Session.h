@@ -104,6 +104,9 @@ public:
     std::uint32_t lastFrame_ms = 0;
     FormatVersion replayFileVersion;
     Datatype<std::uint32_t> seekTarget;
+    /// Recording: offset of the last frame (0 = none since the last header) and of the file's end.
+    std::uint32_t replayBackLink = 0;
+    std::uint32_t replayOffset = 0;
     /// 1 while a replay frame is being written.
     std::uint32_t frameRecord = 0;
 

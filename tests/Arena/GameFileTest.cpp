@@ -6,6 +6,7 @@
 
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Event/TimeControlEvents.h"
@@ -141,5 +142,43 @@ TEST_F(GameFileTest, VersionGates)
     EXPECT_EQ(s.aircraftLogistics.Get(), 1);
     EXPECT_EQ(r.Left(), 0u);
     s.ioMode = Session::IoMode::Idle;
+}
+}  // namespace
+
+namespace {
+TEST_F(GameFileTest, RecordingWritesAHeaderThenAFramePerTickInWhichTimeMoved)
+{
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Session* s = CurrentSession();
+    ASSERT_FALSE(s->replayPath.empty());
+    const std::size_t header = ReadAll(s->replayPath).size();
+    ASSERT_GT(header, 8u);
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 200; ++i, now += 1000) s->Cycle(now);  // stopped: no frames
+    EXPECT_EQ(ReadAll(s->replayPath).size(), header);
+    s->arena->SetTimeCompression(15);
+    for (int i = 0; i < 200 && s->arena->GameTime() < 45; ++i, now += 1000) s->Cycle(now);
+    const std::string vcr = ReadAll(s->replayPath);
+    ASSERT_GT(vcr.size(), header);
+    ByteReader r(vcr);
+    FormatVersion v;
+    ASSERT_TRUE(v.Read(r));
+    EXPECT_EQ(CheckReplayVersion(v), "");
+    r.bytes(header - 8);
+    EXPECT_EQ(r.u32(), kFrameMarker);
+    EXPECT_EQ(r.u32(), 0u);  // the first frame has no frame before it
+}
+
+TEST_F(GameFileTest, ReplayVersionsRefusedWithTheirTexts)
+{
+    EXPECT_EQ(CheckReplayVersion(FormatVersion()), "Probable Zero-Length VCR file!");
+    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 2, 0)), "VCR Files v1.0.2 and older are broken and cannot be replayed");
+    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 22, 0)),
+              "Selected VCR File has invalid version or later version than this executable supports");
+    EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 21, 0)), "");
 }
 }  // namespace
