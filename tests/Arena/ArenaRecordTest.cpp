@@ -79,7 +79,9 @@ TEST_F(ArenaRecordTest, ChangeFramesPlayForwardAndBack)
             phase = World().GetPhase();
             World().Tick(now += 1000);
         } while (phase != Arena::kReplayFrame);
-        frames.push_back(World().LastChangeFrame());
+        // The first pass runs before the clock moved: it writes no frame.
+        if (pass > 0) frames.push_back(World().LastChangeFrame());
+        else EXPECT_TRUE(World().LastChangeFrame().empty());
         while (World().GetPhase() != Arena::kMovement) World().Tick(now += 1000);
     }
     const std::uint32_t endTime = World().GameTime() - 15;  // the last frame was written before phase 11
