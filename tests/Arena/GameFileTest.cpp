@@ -7,6 +7,7 @@
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/ReplayRecorder.h"
+#include "Arena/VcrFileSource.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Event/TimeControlEvents.h"
@@ -180,5 +181,61 @@ TEST_F(GameFileTest, ReplayVersionsRefusedWithTheirTexts)
     EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 22, 0)),
               "Selected VCR File has invalid version or later version than this executable supports");
     EXPECT_EQ(CheckReplayVersion(FormatVersion(1, 0, 21, 0)), "");
+}
+}  // namespace
+
+namespace {
+TEST_F(GameFileTest, ARecordingPlaysForwardAndBackOverItsBaseFile)
+{
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Session* s = CurrentSession();
+    const std::string vcrPath = s->replayPath;
+    s->arena->SetTimeCompression(15);
+    std::uint32_t now = 1000;
+    std::vector<std::uint32_t> times;
+    for (int i = 0; i < 400 && s->arena->GameTime() < 60; ++i, now += 1000) {
+        const std::uint8_t phase = s->arena->GetPhase();
+        s->Cycle(now);
+        if (phase == Arena::kReplayFrame && !s->arena->LastChangeFrame().empty()) times.push_back(s->arena->GameTime());
+    }
+    ASSERT_GE(times.size(), 3u);
+    const std::string vcr = ReadAll(vcrPath);
+
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    VcrFileSource source;
+    std::string error;
+    ASSERT_TRUE(source.Open(vcr, error)) << error;
+    EXPECT_EQ(source.BaseFile(), scenario);
+    ASSERT_TRUE(LoadScenarioFile(source.BaseFile()));
+    Arena& world = *CurrentSession()->arena;
+    EXPECT_FALSE(source.ReadFrame(world, false));  // nothing before the first frame
+    std::vector<std::uint32_t> seen;
+    while (source.ReadFrame(world, true)) seen.push_back(world.GameTime());
+    EXPECT_EQ(seen, times);
+    for (auto it = seen.rbegin() + 1; it != seen.rend(); ++it) {
+        ASSERT_TRUE(source.ReadFrame(world, false));
+        EXPECT_EQ(world.GameTime(), *it);
+    }
+    ASSERT_TRUE(source.ReadFrame(world, false));
+    EXPECT_EQ(world.GameTime(), 0u);
+    EXPECT_FALSE(source.ReadFrame(world, false));
+    ASSERT_TRUE(source.ReadFrame(world, true));  // and forward again
+    EXPECT_EQ(world.GameTime(), seen.front());
+
+    // A damaged marker pauses playback with a message.
+    std::string bad = vcr;
+    bad[bad.size() - 1] ^= 0x55;
+    VcrFileSource damaged;
+    ASSERT_TRUE(damaged.Open(bad, error));
+    ASSERT_TRUE(LoadScenarioFile(damaged.BaseFile()));
+    int frames = 0;
+    while (damaged.ReadFrame(*CurrentSession()->arena, true)) ++frames;
+    EXPECT_EQ(frames, static_cast<int>(seen.size()) - 1);
+    EXPECT_FALSE(damaged.LastError().empty());
 }
 }  // namespace
