@@ -18,6 +18,7 @@
 #include "common/DiagnosticHandlers.h"
 #include "common/WeatherAtPosition.h"
 #include "gameui/GameErrors.h"
+#include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/SymbolSet.h"
 #include "navigation/Navigator.h"
@@ -149,6 +150,7 @@ bool LoadScenarioFile(const std::string& path)
     s->arena->BindChangeTracking(s->replayRecording ? 1 : 0);
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
+    OpenGameWindows();
     return true;
 }
 
