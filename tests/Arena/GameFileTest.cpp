@@ -41,6 +41,15 @@ protected:
         testunit::UnregisterTestUnits();
         WorldFixture::TearDown();
     }
+    /// The fixture loaded in auto-run mode with recording on (output into the test's folder).
+    Session* LoadRecording()
+    {
+        settings.autoRun = true;
+        settings.autoRunOutputDir = dir.Dir();
+        settings.replayRecording = true;
+        SetSessionSettings(settings);
+        return LoadScenarioFile(scenario) ? CurrentSession() : nullptr;
+    }
     TempFolder dir{"gamefile"};
     std::string scenario;
 };
@@ -149,12 +158,8 @@ TEST_F(GameFileTest, VersionGates)
 namespace {
 TEST_F(GameFileTest, RecordingWritesAHeaderThenAFramePerTickInWhichTimeMoved)
 {
-    settings.autoRun = true;
-    settings.autoRunOutputDir = dir.Dir();
-    settings.replayRecording = true;
-    SetSessionSettings(settings);
-    ASSERT_TRUE(LoadScenarioFile(scenario));
-    Session* s = CurrentSession();
+    Session* s = LoadRecording();
+    ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->replayPath.empty());
     const std::size_t header = ReadAll(s->replayPath).size();
     ASSERT_GT(header, 8u);
@@ -187,12 +192,8 @@ TEST_F(GameFileTest, ReplayVersionsRefusedWithTheirTexts)
 namespace {
 TEST_F(GameFileTest, ARecordingPlaysForwardAndBackOverItsBaseFile)
 {
-    settings.autoRun = true;
-    settings.autoRunOutputDir = dir.Dir();
-    settings.replayRecording = true;
-    SetSessionSettings(settings);
-    ASSERT_TRUE(LoadScenarioFile(scenario));
-    Session* s = CurrentSession();
+    Session* s = LoadRecording();
+    ASSERT_NE(s, nullptr);
     const std::string vcrPath = s->replayPath;
     s->arena->SetTimeCompression(15);
     std::uint32_t now = 1000;
