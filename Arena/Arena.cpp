@@ -5,11 +5,16 @@
 #include <thread>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SaveGame.h"
 #include "Arena/SessionSettings.h"
 #include "Arena/TimeCompression.h"
 #include "Event/DeleteNetworkEvent.h"
+#include "Event/TimeControlEvents.h"
+#include "common/WorldIdSets.h"
+#include "scenario/VictoryHooks.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/RefreshView.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -88,10 +93,12 @@ bool Arena::RunPhase(std::uint32_t now_ms, bool& pacedSecond)
         for (Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n)) n->ProcessContactChanges();
         return true;
     case kReplayFrame:
-        if (m_recording) {
+        // A tick in which time stood still writes no frame.
+        if (m_recording && gameTime.Get() != gameTime.Previous()) {
             ByteWriter frame;
             WriteChangeFrame(frame);
             m_lastFrame = frame.Data();
+            AppendReplayFrame(m_session, m_lastFrame);
         }
         return true;
     case kPacing: return PhasePacing(now_ms, pacedSecond);
@@ -281,7 +288,7 @@ bool Arena::PhasePacing(std::uint32_t now_ms, bool& pacedSecond)
             m_pacing_s = static_cast<std::uint16_t>(m_pacing_s - timeCompression);
             if (m_step_s != 0) {
                 RefreshView(1);
-                ++m_session.autosaveCounter;
+                CountAutosaveSecond(m_session);
             }
             pacedSecond = true;
         }
@@ -351,24 +358,100 @@ void Arena::ForgetUnit(const Unit& unit)
 
 bool Arena::Write(ByteWriter& w)
 {
+    const bool saved = m_session.ioMode == Session::IoMode::ReadingOrSaving;
     m_startDate.Write(w);
+    w.u32(m_seed);
+    m_random.Write(w, saved);
     w.u32(gameTime);
+    if (saved) {
+        w.u32(fifteenSecondMark);
+        w.u32(lastNetworkPass);
+    }
+    m_sides.Write(w);
     w.u16(timeCompression != 0 ? timeCompression.Get() : TimeCompression().dialValue);
-    return m_events.Save(w) && w.ok();
+    if (!TheWorldIdSets().Write(w)) return false;
+    if (!m_units.Write(w) || !m_networks.Write(w)) return false;
+    w.u16(currentNetworkId);
+    if (!m_events.Save(w)) return false;
+    w.u16(m_moveCursor ? m_moveCursor->GetId() : 0);
+    w.u16(m_engageCursor ? m_engageCursor->GetId() : 0);
+    w.u16(m_partnerCursor ? m_partnerCursor->GetId() : 0);
+    w.u16(m_phase);
+    w.u16(m_step_s);
+    w.u16(m_pacing_s);
+    w.u16(m_networkCursor ? m_networkCursor->GetId() : 0);
+    (m_sonar ? *m_sonar : *CreateSonarData()).Write(w);
+    w.u8(m_session.aircraftLogistics);
+    return w.ok();
 }
 
 bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t& storedCompression)
 {
+    const bool saved = m_session.ioMode == Session::IoMode::ReadingOrSaving;
+    if (!m_sonar) m_sonar = CreateSonarData();
+    RemoveAlarmEvents();
     StartDate start;
     start.Read(r);
+    const std::uint32_t seed = r.u32();
+    if (!m_random.Read(r, saved, fileVersion, RepeatableRun())) return false;
     const std::uint32_t time = r.u32();
+    std::uint32_t mark = time - 15;
+    std::uint32_t networkPass = time;
+    if (saved && fileVersion >= FormatVersion(3, 7, 0, 0)) {
+        mark = r.u32();
+        networkPass = r.u32();
+    }
+    if (!r.ok() || !m_sides.Read(r)) return false;
     const std::uint16_t compression = r.u16();
-    if (!r.ok()) return false;
-    if (!m_events.Load(r, fileVersion)) return false;
+    if (!r.ok() || !TheWorldIdSets().Read(r)) return false;
     m_startDate = start;
+    m_seed = seed;
+    if (!saved && RepeatableRun()) m_random.Seed(seed);
     SetGameTime(time);
-    timeCompression = 0;  // a loaded world waits until the player starts the clock
+    fifteenSecondMark = mark;
+    lastNetworkPass = networkPass;
     storedCompression = compression;
+    TimeCompression().dialValue = compression;
+    m_previousSlot = static_cast<int>((time - compression) % 15);
+    m_currentSlot = static_cast<int>(time % 15);
+    timeCompression = 0;  // a loaded world waits until the player starts the clock
+    if (!m_units.Read(r) || !m_networks.Read(r)) return false;
+    currentNetworkId = r.u16();
+    // The file's queue is the game's: the new session's victory timer gives way to a stored one.
+    m_events.RemoveUnitEvents(0, Code(EventType::VictoryTimer));
+    if (!r.ok() || !m_events.Load(r, fileVersion, !saved)) return false;
+    if (!m_events.FindNext(nullptr, Code(EventType::VictoryTimer)) && !GetSessionSettings().autoRun)
+        m_events.Schedule(new VictoryTimerEvent(gameTime + 1), true);
+    // The queue may hold alarms of its own; the loader schedules the one alarm afterwards.
+    RemoveAlarmEvents();
+    const std::uint16_t move = r.u16();
+    const std::uint16_t engage = r.u16();
+    const std::uint16_t partner = r.u16();
+    std::uint16_t phase = r.u16();
+    const std::uint16_t step = r.u16();
+    const std::uint16_t pacing = r.u16();
+    const std::uint16_t networkCursor = r.u16();
+    if (!r.ok()) return false;
+    if (fileVersion < FormatVersion(2, 1, 5, 0) && phase > 1) ++phase;
+    if (phase > kClock) {
+        r.Fail("tick phase " + std::to_string(phase) + " out of range");
+        return false;
+    }
+    m_moveCursor = move ? m_units.Find(move) : nullptr;
+    m_engageCursor = engage ? m_units.Find(engage) : nullptr;
+    m_partnerCursor = partner ? m_units.Find(partner) : nullptr;
+    m_phase = static_cast<std::uint8_t>(phase);
+    m_step_s = step;
+    m_pacing_s = pacing;
+    m_networkCursor = networkCursor ? m_networks.Find(networkCursor) : nullptr;
+    if (!m_sonar->Read(r, fileVersion)) return false;
+    if (fileVersion >= FormatVersion(2, 1, 9, 0)) {
+        const std::uint8_t logistics = r.u8();
+        if (!r.ok()) return false;
+        if (saved) m_session.aircraftLogistics = logistics != 0 ? 1 : 0;
+    }
+    if (!saved && fileVersion < FormatVersion(3, 9, 0, 0))
+        for (Unit* u = m_units.First(); u; u = IDListOf<Unit>::Next(u)) RegisterUnitForVictory(*u);
     return true;
 }
 

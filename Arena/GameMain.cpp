@@ -1,5 +1,7 @@
 #include "Arena/GameMain.h"
 
+#include "gameui/SymbolSets.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSettings.h"
+#include "gameui/SymbolSets.h"
 #include "annex/DatabaseSignature.h"
 #include "common/ClassManager.h"
 #include "common/IPluginSetup.h"
@@ -38,6 +41,7 @@
 #include "gameui/MessageWindow.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/ResourceLoader.h"
+#include "Arena/GameFile.h"
 #include "gameui/ProgramPalettes.h"
 #include "platform/Com.h"
 #include "platform/Paths.h"
@@ -92,6 +96,9 @@ void HandOverSettings()
     SetAnnexDir(game.annexDir);
     ClassManager::SetDataFolder(game.annexDir);
     PropertySetManager::Instance().SetBaseDirectory(game.doctrineDir);
+    SetScenarioFileLoader(LoadScenarioFile);
+    // The ini's icon style is the map symbol set a new game starts with and a saved game records.
+    SelectSymbolSet(game.symbolSet);
 }
 
 void LoadApplicationExtensions()

@@ -2,6 +2,7 @@
 // One game: the scenario or saved game being played, or a replay being watched. It owns the scenario
 // header, the map, the path planner, the world and the weather, names the session's output files, and
 // runs one step of the game per main-loop pass (Cycle).
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,10 @@ public:
     Datatype<std::uint16_t> realismLevel;
     Datatype<std::uint8_t> aircraftLogistics;
     NameString name;
+    /// Order of Battle notes of a saved game (at most 8096 bytes).
+    std::string orderOfBattleNotes;
+    /// The side window's placement values from the interface section, written back as read.
+    std::array<std::int32_t, 4> sideWindowPlacement{};
     /// Output files: replay recording, after-action log (empty when none is open), autosave, sonar log.
     std::string replayPath;
     std::string afterActionLogPath;
@@ -99,6 +104,9 @@ public:
     std::uint32_t lastFrame_ms = 0;
     FormatVersion replayFileVersion;
     Datatype<std::uint32_t> seekTarget;
+    /// Recording: offset of the last frame (0 = none since the last header) and of the file's end.
+    std::uint32_t replayBackLink = 0;
+    std::uint32_t replayOffset = 0;
     /// 1 while a replay frame is being written.
     std::uint32_t frameRecord = 0;
 

@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "Event/DamageEffectEvents.h"
 #include "Event/DeleteNetworkEvent.h"
+#include "Event/MessageEvents.h"
+#include "Event/RemoteUnitEvents.h"
+#include "Event/UnitFateEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
@@ -20,6 +24,22 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::DeleteUnit: return std::make_unique<DeleteUnitEvent>();
     case EventType::StartResume: return std::make_unique<StartResumeEvent>();
     case EventType::StopFreeze: return std::make_unique<StopFreezeEvent>();
+    case EventType::UnitDamageEffectOld:
+    case EventType::UnitDamageEffect: return std::make_unique<UnitDamageEffectEvent>();
+    case EventType::SensorOut: return std::make_unique<SensorOutEvent>();
+    case EventType::PayloadOut: return std::make_unique<PayloadOutEvent>();
+    case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();
+    case EventType::MaxSpeedModifier: return std::make_unique<MaxSpeedModifierEvent>();
+    case EventType::UnitAbort: return std::make_unique<UnitAbortEvent>();
+    case EventType::UnitDamaged: return std::make_unique<UnitDamagedEvent>();
+    case EventType::UnitDestroyed: return std::make_unique<UnitDestroyedEvent>();
+    case EventType::UnitSetSide: return std::make_unique<UnitSetSideEvent>();
+    case EventType::StaffNote: return std::make_unique<StaffNoteEvent>();
+    case EventType::StaffMessage: return std::make_unique<StaffMessageEvent>();
+    case EventType::NotificationMessage: return std::make_unique<NotificationMessageEvent>();
+    case EventType::DamageModelMessage: return std::make_unique<DamageModelMessageEvent>();
+    case EventType::UserSensorSet: return std::make_unique<UserSensorSetEvent>();
+    case EventType::RemoteUnitUpdate: return std::make_unique<RemoteUnitUpdateEvent>();
     default: break;  // the other classes join as their subsystems are built
     }
     ReportError("Attempted to create an event of unknown type: " + std::to_string(code) + "\n");

@@ -3,15 +3,23 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/DamageEffectEvents.h"
 
 DeleteUnitEvent::DeleteUnitEvent(std::uint16_t id, std::uint32_t when) : unitId(id) { time = when; }
 
 bool DeleteUnitEvent::HandleEvent()
 {
-    if (Arena* world = CurrentWorld())
-        if (Unit* u = world->Units().Find(unitId)) world->Units().Erase(u);
+    Arena* world = CurrentWorld();
+    if (!world) return false;
+    Unit* u = world->Units().Find(unitId);
+    if (u && !u->IsRemoved()) u->MarkRemoved();  // a unit already marked has its other events gone
+    // Reports about it not yet handled are dropped (the networks drop their contacts once they hold any).
+    world->Events().RemoveUnitEvents(unitId, Code(EventType::NewContact));
+    if (u) world->Units().Erase(u);
     return false;
 }
+
+bool DeleteUnitEvent::Describe(char* text, std::uint16_t length) const { return DescribeText("Delete Unit", text, length); }
 
 void DeleteUnitEvent::Read(ByteReader& r, const FormatVersion&)
 {

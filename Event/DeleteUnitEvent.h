@@ -17,6 +17,8 @@ public:
     /// Unit id, time.
     void Read(ByteReader& r, const FormatVersion& fileVersion) override;
     void Write(ByteWriter& w) const override;
+    GameEvent* Clone() const override { return new DeleteUnitEvent(unitId, 0); }
+    bool Describe(char* text, std::uint16_t length) const override;
 
 private:
     Datatype<std::uint16_t> unitId;

@@ -12,3 +12,12 @@ void OperationsManager::MoveUnit(std::uint16_t unitId, std::uint16_t missionId, 
 }
 
 void OperationsManager::AssignUnit(std::uint16_t unitId, std::uint16_t missionId) { m_missions[unitId] = missionId; }
+
+MissionUnitRec* OperationsManager::FindUnitRec(std::uint16_t unitId)
+{
+    const std::uint16_t mission = MissionOf(unitId);
+    if (mission == 0 || mission == kNoMission) return nullptr;
+    MissionUnitRec& rec = m_unitRecs[unitId];
+    rec.unitId = unitId;
+    return &rec;
+}

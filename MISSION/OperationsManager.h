@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 
+#include "MISSION/MissionUnitRec.h"
+
 class OperationsManager {
 public:
     static constexpr std::uint16_t kNoMission = 1;
@@ -15,10 +17,14 @@ public:
     /// Assigns the unit to the mission, making a record when there is none.
     void AssignUnit(std::uint16_t unitId, std::uint16_t missionId);
 
+    /// The unit's record in its mission; null for a unit in no mission.
+    MissionUnitRec* FindUnitRec(std::uint16_t unitId);
+
     std::uint16_t CurrentUnit() const { return m_currentUnit; }
     void SetCurrentUnit(std::uint16_t unitId) { m_currentUnit = unitId; }
 
 private:
     std::map<std::uint16_t, std::uint16_t> m_missions;  // unit id -> mission id
+    std::map<std::uint16_t, MissionUnitRec> m_unitRecs;  // records of units in a mission
     std::uint16_t m_currentUnit = 0;
 };

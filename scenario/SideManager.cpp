@@ -54,3 +54,25 @@ bool SideManager::Step(std::uint16_t step_s)
     m_started = false;
     return true;
 }
+
+void SideManager::Write(ByteWriter& w) const
+{
+    w.u16(0);
+    w.u16(0);
+    w.u16(0);
+}
+
+bool SideManager::Read(ByteReader& r)
+{
+    const std::uint16_t count = r.u16();
+    const std::uint16_t current = r.u16();
+    const std::uint16_t phase = r.u16();
+    if (phase == 1) r.u16();
+    if (!r.ok()) return false;
+    if (count != 0) {
+        r.Fail("side records cannot be read yet");
+        return false;
+    }
+    m_currentSide = current;
+    return true;
+}

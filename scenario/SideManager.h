@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "MISSION/OperationsManager.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 
 /// Least form of one side: what the unit model reads of it.
 struct Side {
@@ -37,6 +39,11 @@ public:
     /// One piece of the per-tick side work per call: one side per call while the step is non-zero,
     /// then the closing stage; true once the pass is done (the next call starts a new pass).
     bool Step(std::uint16_t step_s);
+    /// Side list (u16 count, records), u16 current side, u16 step phase (u16 cursor side in phase 1).
+    /// Side records are written by the sides subsystem; until then the list is empty.
+    void Write(ByteWriter& w) const;
+    /// False (reason in the reader) for a record holding sides: their reader is not built yet.
+    bool Read(ByteReader& r);
     /// Sides stepped since construction (tests and diagnostics).
     std::uint32_t SideSteps() const { return m_sideSteps; }
 

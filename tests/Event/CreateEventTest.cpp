@@ -9,7 +9,9 @@ namespace {
 class CreateEventTest : public WorldFixture {};
 
 // The classes this build can read; every other code is refused with the fixed text.
-const std::set<int> kBuilt = {3, 67, 70, 73, 74, 80, 88, 89};
+const std::set<int> kClonable = {67, 86, 97, 101};
+const std::set<int> kDescribed = {67, 97, 101};
+const std::set<int> kBuilt = {3, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {
@@ -22,27 +24,28 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             EXPECT_TRUE(errors.empty());
         } else if (kBuilt.count(code)) {
             ASSERT_NE(e, nullptr);
-            EXPECT_EQ(e->GetType(), code);
+            EXPECT_EQ(e->GetType(), code == 99 ? 100 : code);  // the old damage-effect code reads as 100
             EXPECT_TRUE(e->IsDue(0));
             EXPECT_EQ(e->GetTime(), 0u);
             EXPECT_EQ(e->GetSerial(), 0u);
             EXPECT_EQ(e->GetUnitId(), 0);
-            EXPECT_EQ(e->Clone(), nullptr);
+            std::unique_ptr<GameEvent> clone(e->Clone());
+            EXPECT_EQ(clone != nullptr, kClonable.count(code) == 1);
             char text[8] = "x";
-            EXPECT_FALSE(e->Describe(text, sizeof text));
-            EXPECT_STREQ(text, "");
+            EXPECT_EQ(e->Describe(text, sizeof text), kDescribed.count(code) == 1);
+            if (!kDescribed.count(code)) EXPECT_STREQ(text, "");
             // Write, read back through the factory, write again: the same bytes.
             e->SetTime(1234);
             ByteWriter first;
             e->Write(first);
-            EXPECT_EQ(static_cast<unsigned char>(first.Data()[0]), code);
+            EXPECT_EQ(static_cast<unsigned char>(first.Data()[0]), code == 99 ? 100 : code);
             ByteReader r(first.Data());
             auto back = CreateEvent(r.u8());
             ASSERT_NE(back, nullptr);
             back->Read(r, FormatVersion());
             EXPECT_TRUE(r.ok());
             EXPECT_EQ(r.Left(), 0u);
-            EXPECT_EQ(back->GetTime(), 1234u);
+            EXPECT_EQ(back->GetTime(), code == 87 ? 0u : 1234u);  // the remote update carries no time
             ByteWriter second;
             back->Write(second);
             EXPECT_EQ(HexBytes(second.Data()), HexBytes(first.Data()));

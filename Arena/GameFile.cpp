@@ -1,0 +1,212 @@
+#include "Arena/GameFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/ProgramSettings.h"
+#include "Arena/ReplayRecorder.h"
+#include "Arena/SaveGame.h"
+#include "Arena/Session.h"
+#include "Event/TimeControlEvents.h"
+#include "common/DiagnosticHandlers.h"
+#include "common/WeatherAtPosition.h"
+#include "gameui/GameErrors.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSection.h"
+#include "gameui/SymbolSets.h"
+#include "gameui/XOAssistance.h"
+#include "navigation/Navigator.h"
+#include "platform/Paths.h"
+
+namespace {
+constexpr std::size_t kMaxNotes = 8096;
+std::string g_currentPath;
+std::string g_mapFolder;
+
+std::string FolderOf(const std::string& path)
+{
+    const auto cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool Fail(std::string& error, const char* message)
+{
+    error = message;
+    return false;
+}
+
+// Resets the session's file mode however reading or writing ends.
+struct IoModeScope {
+    Session& s;
+    IoModeScope(Session& session, Session::IoMode mode) : s(session) { s.ioMode = mode; }
+    ~IoModeScope() { s.ioMode = Session::IoMode::Idle; }
+};
+}  // namespace
+
+bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
+{
+    if (!session.arena || !session.navigator) return false;
+    ThreadSafe guard(session.WorldLock());
+    IoModeScope mode(session, scenario ? Session::IoMode::ReadingScenario : Session::IoMode::ReadingOrSaving);
+    session.header.SetScenarioFlag(scenario ? 1 : 0);
+    if (!session.header.Write(w)) return false;
+    if (!scenario) {
+        w.u16(session.realismLevel);
+        w.u16(XOAssistance());
+        w.u8(CurrentSymbolSet());
+    }
+    if (!session.map || !session.map->Write(w)) return false;
+    // No grid writer exists yet: a scenario's weather is stored as "none".
+    w.u8(0);
+    w.u8(0);
+    if (!session.arena->Write(w)) return false;
+    if (!session.navigator->Write(w)) return false;
+    if (!scenario) {
+        const std::string& notes = session.orderOfBattleNotes;
+        w.u16(static_cast<std::uint16_t>(std::min(notes.size(), kMaxNotes)));
+        w.bytes(std::string_view(notes).substr(0, kMaxNotes));
+    }
+    InterfaceLayout layout;
+    layout.sideWindow = session.sideWindowPlacement;
+    return SaveInterfaceSection(w, layout) && w.ok();
+}
+
+bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error)
+{
+    if (!session.arena || !session.navigator) return Fail(error, "Failed to load Arena!");
+    ThreadSafe guard(session.WorldLock());
+    PostGameMessage("Loading Scenario Info...");
+    std::string notes;
+    if (!session.header.Read(r, error, notes)) return false;
+    if (!notes.empty()) PostGameMessage(notes);
+    const FormatVersion version = session.header.GetFileVersion();
+    session.fileVersion = version;
+    const bool saved = session.header.IsSavedGame();
+    IoModeScope mode(session, saved ? Session::IoMode::ReadingOrSaving : Session::IoMode::ReadingScenario);
+    if (saved) {
+        const std::uint16_t realism = r.u16();
+        const std::uint16_t xo = r.u16();
+        const std::uint8_t symbols = r.u8();
+        if (!r.ok()) return Fail(error, "Failed to load Scenario Info!");
+        session.realismLevel = realism;
+        SetXOAssistance(xo);
+        SelectSymbolSet(symbols);
+    }
+    PostGameMessage("Loading Map...");
+    session.map = std::make_unique<Map>();
+    if (!Create_Map(*session.map, r, mapDir) || !r.ok()) return Fail(error, "Failed to load Map!");
+    PostGameMessage("Loading Weather...");
+    if (!ReadWeatherSection(session.weather, r, version) || !r.ok()) return Fail(error, "Failed to load Weather!");
+    PostGameMessage("Loading Arena...");
+    std::uint16_t stored = 0;
+    if (!session.arena->Read(r, version, stored) || !r.ok()) return Fail(error, "Failed to load Arena!");
+    ScheduleAlarmEvent();
+    PostGameMessage("Loading Navigator...");
+    if (!session.navigator->Read(r)) return Fail(error, "Failed to load Navigator!");
+    if (saved) {
+        const std::uint16_t length = r.u16();
+        if (length > kMaxNotes) r.Fail("Order of Battle notes too long");
+        const std::string_view text = r.bytes(length);
+        if (!r.ok()) return Fail(error, "Failed to load Order of Battle notes!");
+        session.orderOfBattleNotes = std::string(text.substr(0, text.find('\0')));
+    }
+    PostGameMessage("Loading Interface...");
+    InterfaceLayout layout;
+    if (!LoadInterfaceSection(r, layout) || !r.ok()) return Fail(error, "Failed to load Interface!");
+    session.sideWindowPlacement = layout.sideWindow;
+    PostGameMessage("Done Loading Scenario.");
+    return true;
+}
+
+bool LoadScenarioFile(const std::string& path)
+{
+    std::ifstream in(plat::ToNativePath(path), std::ios::binary);
+    if (!in) {
+        g_currentPath.clear();
+        ReportError("Cannot open " + path);
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    g_currentPath = path;
+    NewSession();
+    Session* s = CurrentSession();
+    s->filePath = path;
+    WriteVcrHeader(*s, path);  // a new recording names this file
+    ByteReader r(bytes);
+    std::string error;
+    const bool ok = ReadGameFile(*s, r, g_mapFolder.empty() ? FolderOf(path) : g_mapFolder, error);
+    if (!ok) {
+        ReportError(r.ok() ? error : error + " (" + r.Error() + ")");
+        s->CloseWorld();  // nothing half-read stays in play
+        g_currentPath.clear();
+        return false;
+    }
+    s->arena->BindChangeTracking(s->replayRecording ? 1 : 0);
+    s->state = Session::kStateLoaded;
+    InstallGameFileSaver();
+    OpenGameWindows();
+    return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
+bool SaveGameFile(const std::string& path)
+{
+    Session* s = CurrentSession();
+    if (!s || !s->arena) return false;
+    std::string target = path;
+    // Only a dot in the last path component starts an extension.
+    const auto slash = target.find_last_of("/\\");
+    const auto dot = target.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) target = target.substr(0, dot) + ".SAV";
+    ByteWriter w;
+    if (!WriteGameFile(*s, w, false)) {
+        ReportError("Scenario not saved: the game could not be written");
+        return false;
+    }
+    if (!WriteFileReplacing(plat::ToNativePath(target), w.Data())) {
+        ReportError("File Stream did not open!  Scenario not saved!");
+        return false;
+    }
+    return true;
+}
+
+void InstallGameFileSaver() { SetSaveGameWriter(SaveGameFile); }
+
+void SetAutosaveEnabled(bool on) { Program().autosaveEnabled = on; }
+bool AutosaveEnabled() { return Program().autosaveEnabled; }
+
+void CountAutosaveSecond(Session& session)
+{
+    if (!IsMapLoaded() || !AutosaveEnabled()) return;
+    if (++session.autosaveCounter < 10) return;
+    session.autosaveCounter = 0;
+    if (!session.autosavePath.empty()) SaveGameFile(session.autosavePath);
+}
+
+const std::string& CurrentScenarioPath() { return g_currentPath; }
+void SetMapFolder(const std::string& folder) { g_mapFolder = folder; }

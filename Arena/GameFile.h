@@ -1,0 +1,39 @@
+#pragma once
+// Scenario (.SCN) and saved-game (.SAV) files, top level: header, (saved games) realism, XO assistance
+// and symbol set, map, weather, world record, path-planner queue, (saved games) Order of Battle notes,
+// interface section. Loading makes a new session; saving writes a temporary file beside the target and
+// renames it over the target only once everything was written and flushed.
+#include <cstdint>
+#include <string>
+
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+
+class Session;
+
+/// Sections 1 to 8 of `session`; `scenario` picks the file kind (the game writes saved games only).
+bool WriteGameFile(Session& session, ByteWriter& w, bool scenario);
+/// Sections 1 to 8 into `session` (whose world must be fresh); tile files are looked up in `mapDir`.
+/// False with the section's message in `error` on a refused or damaged file.
+bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error);
+/// A new session from the file; on failure the half-read world is closed, the current-scenario path
+/// cleared, the message reported as a non-fatal error, and false returned.
+bool LoadScenarioFile(const std::string& path);
+/// The current game as a saved game at `path` with its extension replaced by ".SAV" (a name without
+/// '.' is used unchanged). The old file stays when anything fails.
+bool SaveGameFile(const std::string& path);
+/// Bytes to `path` through a temporary file, fsync and rename; false leaves the old file.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+/// Makes SaveGame (and the world's pending and automatic saves) use SaveGameFile.
+void InstallGameFileSaver();
+
+/// -A: automatic save files.
+void SetAutosaveEnabled(bool on);
+bool AutosaveEnabled();
+/// One paced second of play: every tenth writes the session's autosave file.
+void CountAutosaveSecond(Session& session);
+
+/// The path of the file the running game came from or was last saved to; empty when none.
+const std::string& CurrentScenarioPath();
+/// Map folder the loader looks for tile files in (defaults to the scenario's own folder).
+void SetMapFolder(const std::string& folder);

@@ -1,0 +1,71 @@
+#include "Arena/ReplayRecorder.h"
+
+#include <fstream>
+
+#include "Arena/Arena.h"
+#include "Arena/ScenarioHeader.h"
+#include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
+#include "common/ByteWriter.h"
+
+namespace {
+bool Append(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool StartsWithNoCase(const std::string& s, const std::string& prefix)
+{
+    if (prefix.empty() || s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) return false;
+    return true;
+}
+}  // namespace
+
+bool WriteVcrHeader(Session& session, const std::string& basePath)
+{
+    if (!session.replayRecording || session.replayPath.empty()) return false;
+    std::string base = basePath;
+    const std::string& folder = GetSessionSettings().scenarioDir;
+    if (StartsWithNoCase(base, folder)) base = base.substr(folder.size());
+    ByteWriter w;
+    ReplayFormatVersion().Write(w);
+    w.str16(session.name.Get());
+    w.u16(static_cast<std::uint16_t>(base.size() + 1));
+    w.bytes(base);
+    w.u8(0);
+    const std::uint32_t now = session.arena ? session.arena->GameTime() : 0;
+    if (now != 0) w.u32(now);
+    ScenarioHeader::GameFormatVersion().Write(w);
+    if (!w.ok() || !Append(session.replayPath, w.Data())) return false;
+    // Back links are true offsets of the previous frame; a header is no frame to step back to.
+    session.replayBackLink = 0;
+    session.replayOffset += static_cast<std::uint32_t>(w.Size());
+    return true;
+}
+
+bool AppendReplayFrame(Session& session, const std::string& changeBlock)
+{
+    if (!session.replayRecording || session.replayPath.empty()) return false;
+    ByteWriter w;
+    w.u32(kFrameMarker);
+    w.u32(session.replayBackLink);
+    w.bytes(changeBlock);
+    w.u32(kFrameEndMarker);
+    if (!Append(session.replayPath, w.Data())) return false;
+    session.replayBackLink = session.replayOffset;
+    session.replayOffset += static_cast<std::uint32_t>(w.Size());
+    return true;
+}
+
+std::string CheckReplayVersion(const FormatVersion& v)
+{
+    if (v == FormatVersion()) return "Probable Zero-Length VCR file!";
+    if (v <= FormatVersion(1, 0, 2, 0)) return "VCR Files v1.0.2 and older are broken and cannot be replayed";
+    if (v > ReplayFormatVersion()) return "Selected VCR File has invalid version or later version than this executable supports";
+    return {};
+}

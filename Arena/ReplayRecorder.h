@@ -1,0 +1,23 @@
+#pragma once
+// Writing the session's replay recording (.VCR): a header record naming the scenario or saved game the
+// recording starts from, then one change frame per tick in which game time moved. Frames carry the
+// file offset of the record before them so a player can step back.
+#include <cstdint>
+#include <string>
+
+#include "common/FormatVersion.h"
+
+class Session;
+
+/// Version of the recordings this program writes.
+inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 21, 0); }
+/// Frame markers.
+constexpr std::uint32_t kFrameMarker = 0xFFFFFFFF;
+constexpr std::uint32_t kFrameEndMarker = 0xEEEEEEEE;
+
+/// Appends a header record naming `basePath` to the session's recording (when recording is on).
+bool WriteVcrHeader(Session& session, const std::string& basePath);
+/// Appends one frame around the world's change block: marker, back link, block, end marker.
+bool AppendReplayFrame(Session& session, const std::string& changeBlock);
+/// Empty when the version can be played; otherwise the message that refuses it.
+std::string CheckReplayVersion(const FormatVersion& version);

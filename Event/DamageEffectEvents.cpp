@@ -1,0 +1,112 @@
+#include "Event/DamageEffectEvents.h"
+
+#include <cstring>
+#include <string>
+
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/UnitFateEvents.h"
+#include "common/DiagnosticHandlers.h"
+#include "gameui/PlayerMessages.h"
+
+bool DescribeText(const char* from, char* text, std::uint16_t length)
+{
+    if (!text || length == 0) return false;
+    std::memset(text, 0, length);
+    std::strncpy(text, from, length - 1U);
+    return true;
+}
+
+UnitDamageEffectBase::UnitDamageEffectBase(std::uint32_t id, std::uint32_t v, bool rel) : unitId(id), value(v), relative(rel) {}
+
+void UnitDamageEffectBase::Read(ByteReader& r, const FormatVersion&)
+{
+    time = r.u32();
+    unitId = r.u32();
+    value = r.u32();
+    relative = r.u8() != 0;
+}
+
+void UnitDamageEffectBase::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u32(time);
+    w.u32(unitId);
+    w.u32(value);
+    w.u8(relative ? 1 : 0);
+}
+
+UnitDamageEffectEvent::UnitDamageEffectEvent(std::uint32_t id, std::uint32_t v, bool rel, std::uint32_t kind)
+    : UnitDamageEffectBase(id, v, rel), m_kind(kind)
+{
+}
+
+void UnitDamageEffectEvent::Read(ByteReader& r, const FormatVersion& v)
+{
+    UnitDamageEffectBase::Read(r, v);
+    m_kind = r.u32();
+}
+
+void UnitDamageEffectEvent::Write(ByteWriter& w) const
+{
+    UnitDamageEffectBase::Write(w);
+    w.u32(m_kind);
+}
+
+bool UnitDamageEffectEvent::HandleEvent()
+{
+    GameEvent* e = nullptr;
+    switch (m_kind) {
+    case kDamaged: e = new UnitDamagedEvent(unitId); break;
+    case kDestroyed: e = new UnitDestroyedEvent(unitId, value); break;
+    case kAbort: e = new UnitAbortEvent(unitId); break;
+    case kSensorOut: e = new SensorOutEvent(unitId, value, relative); break;
+    case kPayloadOut: e = new PayloadOutEvent(unitId, value, relative); break;
+    case kSpeed: e = new SpeedModifierEvent(unitId, value, relative); break;
+    case kMaxSpeed: e = new MaxSpeedModifierEvent(unitId, value, relative); break;
+    default: ReportError("Invalid Damage Effect Type in UnitDamageEffectEvent::HandleEvent()"); return false;
+    }
+    ScheduleEvent(e);
+    return false;
+}
+
+bool MaxSpeedModifierEvent::HandleEvent()
+{
+    Unit* u = FindUnit(GetUnitId());
+    if (!u) return false;
+    std::string text = "Unit " + std::to_string(u->GetId()) + " - " + u->name +
+                       " Max Speed Modifier changed : Current Value = " + std::to_string(u->maxSpeedPercent.Get()) + ", ";
+    if (relative) {
+        text += " Adjusted By " + std::to_string(-static_cast<std::int64_t>(value.Get()));
+        u->ReduceMaxSpeedPercent(static_cast<std::int32_t>(std::min<std::uint32_t>(value, 1000)));
+    } else {
+        text += " Set to a maximum of " + std::to_string(100 - static_cast<std::int64_t>(value.Get()));
+        u->CapMaxSpeedPercent(value);
+    }
+    text += ", New Value = " + std::to_string(u->maxSpeedPercent.Get());
+    ShowUnitMessage(text, u->sideId, u->networkId, 0x10);
+    return false;
+}
+
+bool UnitAbortEvent::HandleEvent()
+{
+    // Only aircraft act on an abort (they land at their host); the aircraft classes add that.
+    return false;
+}
+
+void UnitAbortEvent::OnSchedule() { RemoveUnitEvents(GetType(), GetUnitId()); }
+
+void UnitAbortEvent::Read(ByteReader& r, const FormatVersion&)
+{
+    time = r.u32();
+    unitId = r.u32();
+}
+
+void UnitAbortEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u32(time);
+    w.u32(unitId);
+}
+
+bool UnitAbortEvent::Describe(char* text, std::uint16_t length) const { return DescribeText("Return to base", text, length); }
