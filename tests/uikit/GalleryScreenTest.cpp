@@ -24,9 +24,13 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 std::atomic<int> g_chosen{0};
-int Chosen(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
+std::atomic<UI_WINDOW_OBJECT*> g_lastChosen{nullptr};
+int Chosen(UI_WINDOW_OBJECT* item, UI_EVENT&, int code)
 {
-    if (code == 1002) ++g_chosen;
+    if (code == 1002) {
+        g_lastChosen = item;
+        ++g_chosen;
+    }
     return code;
 }
 // Entries the kit's default palettes use: faces of buttons, tool bars and frames, and the paper of
@@ -93,7 +97,8 @@ TEST_F(Gallery, EachWidgetWorksByMouseAndKeyboard)
     auto* bar = new UIW_PULL_DOWN_MENU;
     auto* file = new UIW_PULL_DOWN_ITEM("&File");
     file->menu.AddObject(new UIW_POP_UP_ITEM("&Open", 0, BTF_NO_TOGGLE, &Chosen));
-    file->menu.AddObject(new UIW_POP_UP_ITEM("&Quit", 0, BTF_NO_TOGGLE, &Chosen));
+    auto* quit = new UIW_POP_UP_ITEM("&Quit", 0, BTF_NO_TOGGLE, &Chosen);
+    file->menu.AddObject(quit);
     bar->AddObject(file);
     w->AddObject(bar);
     auto* field = new UIW_STRING(2, 2, 20, "", 30);
@@ -130,12 +135,16 @@ TEST_F(Gallery, EachWidgetWorksByMouseAndKeyboard)
     const int mx = (file->screenRegion.left + file->screenRegion.right) / 2, my = (file->screenRegion.top + file->screenRegion.bottom) / 2;
     EXPECT_TRUE(Drive({Move(id, mx - 3, my), Move(id, mx, my), {"mousedown", "1"}, {"mouseup", "1"}}, [&] { return file->menu.Shown(); }));
     EXPECT_EQ(file->menu.screenRegion.top, file->screenRegion.bottom + 1);
-    // Down and Enter choose an item: its callback runs and the menu closes.
+    // A menu opens with its first item current: Down and Enter choose the second, its callback runs
+    // and the menu closes.
+    EXPECT_EQ(file->menu.Current(), file->menu.First());
     EXPECT_TRUE(Drive({{"key", "Down"}, {"key", "Return"}}, [&] { return g_chosen == 1 && !file->menu.Shown(); }));
+    EXPECT_EQ(g_lastChosen.load(), quit);
 
     // Alt+F opens the menu from the keyboard; Down and Enter choose again.
     EXPECT_TRUE(Drive({{"keydown", "alt"}, {"key", "f"}, {"keyup", "alt"}, {"key", "Down"}, {"key", "Return"}},
                       [&] { return g_chosen == 2 && !file->menu.Shown(); }));
+    EXPECT_EQ(g_lastChosen.load(), quit);
 }
 
 TEST_F(Gallery, WidgetsShowTheirPaletteColoursAtKnownPoints)
