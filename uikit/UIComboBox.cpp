@@ -105,7 +105,7 @@ void* UIW_COMBO_BOX::Request(int code, void* data, int kind)
             AfterSetUp(kind);
             return data;
         case 6:
-            UIW_WINDOW::Request(6, data, 1007);
+            UIW_WINDOW::Request(6, data, kind);  // the combo makes itself anew below, once
             AfterSetUp(kind);
             return data;
         case 1:

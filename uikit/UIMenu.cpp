@@ -497,7 +497,7 @@ UIW_TOOL_BAR::UIW_TOOL_BAR(int width) : UIW_WINDOW(0, 0, width, 20, WOF_NON_FIEL
 void* UIW_TOOL_BAR::Request(int code, void* data, int kind)
 {
     if (code == 0 || code == 6) {
-        UIW_WINDOW::Request(code, data, 1007);
+        UIW_WINDOW::Request(code, data, kind == 0 ? 1009 : kind);  // the bar makes itself anew below, once
         if (code == 0) {
             SetKinds({1009, 1007});
             statusFlags |= WOS_GRAPHICS;  // a strip 20 pixels high
@@ -505,7 +505,14 @@ void* UIW_TOOL_BAR::Request(int code, void* data, int kind)
         if ((kind == 0 || kind == 1009) && (statusFlags & WOS_REDISPLAY) && screenId) {
             UI_EVENT init(UIEventCode::Initialize), create(UIEventCode::Create);
             HandleEvent(init);
-            HandleEvent(create);
+            // The parent's client area no longer holds the strip the bar covers: laid out alone, the bar
+            // would drop below itself. The parent lays out the bar and its own area together.
+            if (parent) {
+                UI_EVENT recompute(UIEventCode::Create2);
+                parent->HandleEvent(recompute);
+            } else {
+                HandleEvent(create);
+            }
         }
         return data;
     }

@@ -1,6 +1,8 @@
 // Menus: hot letters, Escape, moving to the next pull-down, window commands, separators, screen edges.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "WidgetFixture.h"
 #include "uikit/UIMenu.h"
 
@@ -139,6 +141,10 @@ TEST_F(Menus, BarWrapsItsItemsIntoRows)
 // ---------------------------------------------------------------------------------------------------
 namespace {
 constexpr int kLeft = 0x4B00, kUp = 0x4800, kDown = 0x5000;
+std::tuple<int, int, int, int> Box(const UI_REGION& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
 
 class ToolBars : public WidgetTest {
 protected:
@@ -235,4 +241,17 @@ TEST_F(ToolBars, WithoutKeptPlacesTheButtonsFlowIntoRowsAndTheBarGrows)
     EXPECT_GT(buttons.back()->screenRegion.top, buttons[0]->screenRegion.bottom);
     EXPECT_GE(flowing->screenRegion.bottom, buttons.back()->screenRegion.bottom + 1);
     EXPECT_GT(flowing->screenRegion.bottom - flowing->screenRegion.top, 19 + 2);
+}
+
+TEST_F(ToolBars, LayingTheShownBarOutAgainKeepsItsPlace)
+{
+    Build(false);
+    const UI_REGION barBefore = bar->screenRegion, buttonBefore = second->screenRegion, fieldBefore = field->screenRegion;
+    for (int i = 0; i < 2; ++i) bar->Request(6, nullptr, 0);
+    EXPECT_EQ(Box(bar->screenRegion), Box(barBefore));
+    EXPECT_EQ(Box(second->screenRegion), Box(buttonBefore));
+    UI_EVENT create(UIEventCode::Create);
+    window->HandleEvent(create);
+    EXPECT_EQ(Box(bar->screenRegion), Box(barBefore));
+    EXPECT_EQ(Box(field->screenRegion), Box(fieldBefore));
 }
