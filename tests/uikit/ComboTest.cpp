@@ -99,6 +99,11 @@ TEST_F(Combos, ShowingTheRowItselfDrawsItInTheFieldsPlace)
     EXPECT_NE(row->screenRegion.top, combo->string->screenRegion.top);
     // Texts come from the list: the field holds none.
     EXPECT_STREQ(combo->string->Text(), "");
+    // The field's place shows the row's face, not the field's paper.
+    const UI_REGION& f = combo->string->screenRegion;
+    const int x = f.right - 3, y = (f.top + f.bottom) / 2;
+    EXPECT_EQ(BackPixel(x, y), row->lastPalette ? row->lastPalette->colorBackground : -1);
+    EXPECT_NE(BackPixel(x, y), combo->string->lastPalette ? combo->string->lastPalette->colorBackground : -1);
 
     // Redrawing the combo keeps showing the row, not the field's text.
     combo->string->userPointer = nullptr;
