@@ -1,5 +1,6 @@
 #include "uikit/UIComboBox.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "uikit/UIEventManager.h"
@@ -101,7 +102,11 @@ void* UIW_COMBO_BOX::Request(int code, void* data, int kind)
                 AddObject(string);
             }
             if (!Editable()) string->objectFlags |= WOF_VIEW_ONLY;
-            if (CompareFunction()) list.SetCompareFunction(CompareFunction());
+            AfterSetUp(kind);
+            return data;
+        case 6:
+            UIW_WINDOW::Request(6, data, kind);  // the combo makes itself anew below, once
+            AfterSetUp(kind);
             return data;
         case 1:
         case 2:
@@ -135,10 +140,29 @@ void* UIW_COMBO_BOX::Request(int code, void* data, int kind)
     }
 }
 
+void UIW_COMBO_BOX::AfterSetUp(int kind)
+{
+    if (CompareFunction()) list.SetCompareFunction(CompareFunction());
+    // Rows shown in place draw themselves: the list and the combo are owner-drawn then.
+    if (windowFlags & kComboShowObject) {
+        statusFlags |= WOS_OWNERDRAW;
+        list.statusFlags |= WOS_OWNERDRAW;
+    } else {
+        statusFlags &= ~WOS_OWNERDRAW;
+        list.statusFlags &= ~WOS_OWNERDRAW;
+    }
+    if (kind == 1008 && (statusFlags & WOS_REDISPLAY) && screenId) {
+        UI_EVENT size(UIEventCode::Initialize), create(UIEventCode::Create);
+        HandleEvent(size);
+        HandleEvent(create);
+    }
+}
+
 void UIW_COMBO_BOX::ShowRow(UI_WINDOW_OBJECT* row)
 {
     if (!string) return;
     if (!row) {
+        string->userPointer = nullptr;
         string->SetText(-1, "");
         return;
     }
@@ -244,7 +268,10 @@ int UIW_COMBO_BOX::HandleEvent(UI_EVENT& event)
         case -202:
         case -13:
             SetCurrent(string);
-            return UIW_WINDOW::HandleEvent(event);
+            result = UIW_WINDOW::HandleEvent(event);
+            // A row shown in the field's place is drawn by the row itself: the field draws nothing there.
+            if (windowFlags & kComboShowObject) before = nullptr;
+            break;
         case -200:
         case -10: {
             result = UIW_WINDOW::HandleEvent(event);
@@ -257,6 +284,7 @@ int UIW_COMBO_BOX::HandleEvent(UI_EVENT& event)
                 string->active = string->screenRegion;
             }
             list.statusFlags |= WOS_INTERNAL_ACTION;
+            list.HandleEvent(event);
             list.statusFlags &= ~WOS_INTERNAL_ACTION;
             if (m_holdText && string) {
                 string->SetText(-1, m_text.c_str());
@@ -266,8 +294,12 @@ int UIW_COMBO_BOX::HandleEvent(UI_EVENT& event)
         }
         case -9: {
             result = UIW_WINDOW::HandleEvent(event);
+            list.HandleEvent(event);
             if (UI_DISPLAY* d = Display()) {
                 int height = d->cellHeight - d->preSpace - d->postSpace;
+                if (windowFlags & kComboShowObject)
+                    for (UI_WINDOW_OBJECT* o = list.First(); o; o = Next(o))
+                        height = std::max(height, o->relativeRegion.bottom - o->relativeRegion.top);
                 relativeRegion.bottom = relativeRegion.top + height;
             }
             return result;
@@ -275,9 +307,10 @@ int UIW_COMBO_BOX::HandleEvent(UI_EVENT& event)
         default: return UIW_WINDOW::HandleEvent(event);
     }
     if (list.Current() != before) {
-        if (before) {
+        if (before && before != list.Current()) {
+            // Rows of a closed list are not on the screen: only a shown list redraws them.
             UI_EVENT off(UIEventCode::NotCurrent);
-            if (list.screenId) before->HandleEvent(off);
+            if (Kit().windowManager && list.Owner() == Kit().windowManager) before->HandleEvent(off);
         }
         Request(512, list.Current(), 0);
     }

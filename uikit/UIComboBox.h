@@ -40,6 +40,7 @@ public:
 
 private:
     void Drop();
+    void AfterSetUp(int kind);
     void ShowRow(UI_WINDOW_OBJECT* row);
     std::string m_text;
     bool m_holdText = false;

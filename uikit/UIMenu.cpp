@@ -497,12 +497,22 @@ UIW_TOOL_BAR::UIW_TOOL_BAR(int width) : UIW_WINDOW(0, 0, width, 20, WOF_NON_FIEL
 void* UIW_TOOL_BAR::Request(int code, void* data, int kind)
 {
     if (code == 0 || code == 6) {
-        UIW_WINDOW::Request(code, data, 1007);
-        if (code == 0) SetKinds({1009, 1007});
+        UIW_WINDOW::Request(code, data, kind == 0 ? 1009 : kind);  // the bar makes itself anew below, once
+        if (code == 0) {
+            SetKinds({1009, 1007});
+            statusFlags |= WOS_GRAPHICS;  // a strip 20 pixels high
+        }
         if ((kind == 0 || kind == 1009) && (statusFlags & WOS_REDISPLAY) && screenId) {
             UI_EVENT init(UIEventCode::Initialize), create(UIEventCode::Create);
             HandleEvent(init);
-            HandleEvent(create);
+            // The parent's client area no longer holds the strip the bar covers: laid out alone, the bar
+            // would drop below itself. The parent lays out the bar and its own area together.
+            if (parent) {
+                UI_EVENT recompute(UIEventCode::Create2);
+                parent->HandleEvent(recompute);
+            } else {
+                HandleEvent(create);
+            }
         }
         return data;
     }
@@ -540,6 +550,56 @@ int UIW_TOOL_BAR::HandleEvent(UI_EVENT& event)
             }
             return r;
         }
+        case -200:
+        case -10: return Place(event);
         default: return UIW_WINDOW::HandleEvent(event);
     }
+}
+
+int UIW_TOOL_BAR::Place(UI_EVENT& event)
+{
+    clipList.DeleteAll();
+    // Placed as a non-client strip along the top of the parent's client area, framed by a border that
+    // overlaps the parent's frame.
+    const std::uint16_t flags = objectFlags;
+    objectFlags |= WOF_NON_FIELD_REGION;
+    const int result = UI_WINDOW_OBJECT::HandleEvent(event);
+    objectFlags = flags | WOF_BORDER;
+    ++screenRegion.right;
+    --screenRegion.left;
+    --screenRegion.top;
+    screenRegion.bottom = screenRegion.top + (relativeRegion.bottom - relativeRegion.top) + 2;
+    if (windowFlags & WNF_NO_WRAP) {
+        for (UI_WINDOW_OBJECT* o = First(); o; o = Next(o)) o->HandleEvent(event);
+        return result;
+    }
+    if (!First()) return result;
+    int rowHeight = 0;
+    for (UI_WINDOW_OBJECT* o = First(); o; o = Next(o)) {
+        if (!(o->statusFlags & WOS_GRAPHICS)) {
+            UI_EVENT init(UIEventCode::Initialize);
+            o->HandleEvent(init);
+        }
+        rowHeight = std::max(rowHeight, o->relativeRegion.bottom - o->relativeRegion.top + 1);
+    }
+    const int width = screenRegion.right - screenRegion.left - 1;
+    int x = 0, rowTop = 0;
+    for (UI_WINDOW_OBJECT* o = First(); o; o = Next(o)) {
+        const int w = o->relativeRegion.right - o->relativeRegion.left;
+        const int h = o->relativeRegion.bottom - o->relativeRegion.top;
+        if (w + x + 1 > width && x > 0) {
+            rowTop += rowHeight;
+            screenRegion.bottom += rowHeight;
+            x = 0;
+        }
+        o->relativeRegion = {x, rowTop, x + w, rowTop + h};
+        x += w + 1;
+    }
+    screenRegion.bottom += 2;
+    clipList.Add(new UI_REGION_ELEMENT(screenId, {screenRegion.left + 1, screenRegion.top + 1, screenRegion.right - 1, screenRegion.bottom - 1}));
+    for (UI_WINDOW_OBJECT* o = First(); o; o = Next(o)) {
+        UI_EVENT create(UIEventCode::Create2);
+        o->HandleEvent(create);
+    }
+    return result;
 }

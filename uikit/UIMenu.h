@@ -79,6 +79,9 @@ public:
     explicit UIW_TOOL_BAR(int width = 0);
     void* Request(int code, void* data, int kind) override;
     int HandleEvent(UI_EVENT& event) override;
+
+private:
+    int Place(UI_EVENT& event);
 };
 
 /// The first selectable child whose hot key is the typed letter becomes current and is selected.

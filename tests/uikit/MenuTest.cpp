@@ -1,6 +1,8 @@
 // Menus: hot letters, Escape, moving to the next pull-down, window commands, separators, screen edges.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "WidgetFixture.h"
 #include "uikit/UIMenu.h"
 
@@ -134,4 +136,122 @@ TEST_F(Menus, BarWrapsItsItemsIntoRows)
     manager->AddWindow(narrow);
     const int h = display->cellHeight - display->preSpace - display->postSpace;
     EXPECT_GT(items->screenRegion.bottom - items->screenRegion.top, h + 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+namespace {
+constexpr int kLeft = 0x4B00, kUp = 0x4800, kDown = 0x5000;
+std::tuple<int, int, int, int> Box(const UI_REGION& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+class ToolBars : public WidgetTest {
+protected:
+    /// A window with a tool bar of two buttons and a button of its own below it.
+    void Build(bool support)
+    {
+        window = new ProbeWindow(20, 20, 400, 300, WOF_BORDER);
+        bar = new UIW_TOOL_BAR;
+        if (support) bar->objectFlags |= WOF_SUPPORT_OBJECT;
+        first = new UIW_BUTTON(1, 0, 6, "One", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &Record);
+        second = new UIW_BUTTON(12, 0, 6, "Two", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &Record);
+        bar->AddObject(first);
+        bar->AddObject(second);
+        field = new UIW_BUTTON(1, 1, 6, "Own", BTF_NO_TOGGLE);
+        window->AddObject(bar);
+        window->AddObject(field);
+        manager->AddWindow(window);
+        Drain();
+    }
+    int Key(int raw)
+    {
+        UI_EVENT e = KeyEvent(raw);
+        return bar->HandleEvent(e);
+    }
+
+    ProbeWindow* window = nullptr;
+    UIW_TOOL_BAR* bar = nullptr;
+    UIW_BUTTON *first = nullptr, *second = nullptr, *field = nullptr;
+};
+}  // namespace
+
+TEST_F(ToolBars, BarCoversTheTopOfTheClientAreaAndItsButtonsKeepTheirPlaces)
+{
+    for (const bool support : {false, true}) {
+        SCOPED_TRACE(support ? "support object" : "child");
+        Build(support);
+        const UI_REGION& w = window->screenRegion;
+        // The bar's frame overlaps the window's: one pixel out on the left, top and right.
+        EXPECT_EQ(bar->screenRegion.left, w.left);
+        EXPECT_EQ(bar->screenRegion.right, w.right);
+        EXPECT_EQ(bar->screenRegion.top, w.top);
+        EXPECT_EQ(bar->screenRegion.bottom - bar->screenRegion.top, 19 + 2);
+        EXPECT_TRUE(bar->objectFlags & WOF_BORDER);
+        // The window's own fields start below the bar.
+        EXPECT_GT(field->screenRegion.top, bar->screenRegion.bottom);
+        // Buttons keep their own places inside the bar's frame.
+        EXPECT_GT(first->screenRegion.left, bar->screenRegion.left);
+        EXPECT_GT(second->screenRegion.left, first->screenRegion.right);
+        EXPECT_EQ(first->screenRegion.top, second->screenRegion.top);
+        EXPECT_GT(first->screenRegion.top, bar->screenRegion.top);
+        EXPECT_LT(first->screenRegion.bottom, bar->screenRegion.bottom + 1);
+        manager->RemoveWindow(window);
+        delete window;
+    }
+}
+
+TEST_F(ToolBars, ArrowsMoveBetweenTheBarsButtons)
+{
+    Build(false);
+    bar->SetCurrent(first);
+    Key(kRight);
+    EXPECT_EQ(bar->Current(), second);
+    Key(kLeft);
+    EXPECT_EQ(bar->Current(), first);
+    Key(kDown);
+    EXPECT_EQ(bar->Current(), second);
+    Key(kUp);
+    EXPECT_EQ(bar->Current(), first);
+    UI_EVENT next(UIEventCode::NextField);
+    EXPECT_EQ(bar->HandleEvent(next), -2);
+}
+
+TEST_F(ToolBars, ClickingAButtonOnTheBarRunsIt)
+{
+    Build(true);
+    UI_EVENT press = Press(CenterX(second), CenterY(second)), release = Release(CenterX(second), CenterY(second));
+    manager->HandleEvent(press);
+    manager->HandleEvent(release);
+    ASSERT_EQ(CountCalls(1002), 1);
+    EXPECT_EQ(calls.back().object, second);
+}
+
+TEST_F(ToolBars, WithoutKeptPlacesTheButtonsFlowIntoRowsAndTheBarGrows)
+{
+    auto* narrow = new ProbeWindow(20, 20, 90, 200, WOF_BORDER);
+    auto* flowing = new UIW_TOOL_BAR;
+    flowing->windowFlags &= ~WNF_NO_WRAP;
+    std::vector<UIW_BUTTON*> buttons;
+    for (const char* t : {"Alpha", "Beta", "Gamma"}) buttons.push_back(new UIW_BUTTON(0, 0, 5, t, BTF_NO_TOGGLE));
+    for (UIW_BUTTON* b : buttons) flowing->AddObject(b);
+    narrow->AddObject(flowing);
+    manager->AddWindow(narrow);
+    EXPECT_EQ(buttons[0]->screenRegion.left, flowing->screenRegion.left + 1);
+    EXPECT_GT(buttons.back()->screenRegion.top, buttons[0]->screenRegion.bottom);
+    EXPECT_GE(flowing->screenRegion.bottom, buttons.back()->screenRegion.bottom + 1);
+    EXPECT_GT(flowing->screenRegion.bottom - flowing->screenRegion.top, 19 + 2);
+}
+
+TEST_F(ToolBars, LayingTheShownBarOutAgainKeepsItsPlace)
+{
+    Build(false);
+    const UI_REGION barBefore = bar->screenRegion, buttonBefore = second->screenRegion, fieldBefore = field->screenRegion;
+    for (int i = 0; i < 2; ++i) bar->Request(6, nullptr, 0);
+    EXPECT_EQ(Box(bar->screenRegion), Box(barBefore));
+    EXPECT_EQ(Box(second->screenRegion), Box(buttonBefore));
+    UI_EVENT create(UIEventCode::Create);
+    window->HandleEvent(create);
+    EXPECT_EQ(Box(bar->screenRegion), Box(barBefore));
+    EXPECT_EQ(Box(field->screenRegion), Box(fieldBefore));
 }
