@@ -12,7 +12,7 @@ namespace {
 
 namespace id = annexdata::id;
 
-void Prepare(bool playback)
+void Prepare()
 {
     static const bool registered = [] {
         FuzzWorldSession();
@@ -21,7 +21,7 @@ void Prepare(bool playback)
         return true;
     }();
     (void)registered;
-    FuzzWorldSession(testunit::CurrentFileVersion()).replayPlayback = playback ? 1 : 0;
+    FuzzWorldSession(testunit::CurrentFileVersion());
 }
 
 std::string Bytes(Unit& u)
@@ -31,40 +31,44 @@ std::string Bytes(Unit& u)
     return w.Data();
 }
 
-/// A ship with something in every list, as the unit tests build it.
+/// A submarine with something in every list: two plants and their fuels, sensors, comms, mounts with
+/// a pending attack on them, a jamming record, a path and a track number.
 std::unique_ptr<Unit> Equipped()
 {
-    auto u = std::make_unique<testunit::TestUnit>('S', 5);
-    u->name = "Resolute";
-    u->typeCode = "DDG";
-    u->databaseId = id::kDestroyer;
-    auto plant = Propulsion::FromDatabase(id::kGasTurbine);
-    plant->SetId(1);
-    u->propulsion.Insert(std::move(plant));
-    u->fuelStorages.Append(new FuelStorage(id::kShipFuel));
+    auto u = std::make_unique<testunit::TestUnit>('U', 5);
+    u->name = "Tireless";
+    u->typeCode = "SSK";
+    u->databaseId = id::kCarrier;
+    std::uint16_t n = 0;
+    for (const std::uint16_t kind : {id::kDiesel, id::kElectric}) {
+        auto plant = Propulsion::FromDatabase(kind);
+        plant->SetId(++n);
+        u->propulsion.Insert(std::move(plant));
+    }
+    for (const std::uint16_t fuel : {id::kShipFuel, id::kBattery}) u->fuelStorages.Append(new FuelStorage(fuel));
     u->UpdateFuelAvailability();
-    auto sensor = std::make_unique<Sensor>(1);
-    sensor->range = 40;
-    u->sensors.Insert(std::move(sensor));
-    auto comm = std::make_unique<Comm>(1);
-    comm->range = 300;
-    u->comms.Insert(std::move(comm));
-    auto mount = std::make_unique<Mount>(4);
-    mount->weapons = {{7, 8, 0}, {9, 2, 0}};
+    for (std::uint16_t k = 1; k <= 2; ++k) {
+        u->sensors.Insert(std::make_unique<Sensor>(k));
+        u->comms.Insert(std::make_unique<Comm>(k));
+    }
+    auto mount = std::make_unique<Mount>(2);
+    mount->weapons = {{3, 6, 0}};
     u->mounts.Insert(std::move(mount));
-    auto attack = std::make_unique<PendingAttack>(33);
-    attack->attacks = {{33, 4, 7, 2}, {33, 4, 9, 1}};
+    auto attack = std::make_unique<PendingAttack>(40);
+    attack->attacks = {{40, 2, 3, 2}};
     u->pendingAttacks.Insert(std::move(attack));
-    auto ecm = std::make_unique<ECMRec>(12);
-    ecm->AddBand(0x4, 60);
+    auto ecm = std::make_unique<ECMRec>(9);
+    ecm->AddBand(0x1, 30);
     u->ecmList.Insert(std::move(ecm));
-    auto* point = new PathPoint;
-    point->SetLocation(LatLonPoint(4096 * 60, 4096 * 60));
-    u->path.Append(point);
+    for (int k = 1; k <= 2; ++k) {
+        auto* point = new PathPoint;
+        point->SetLocation(LatLonPoint(k * 200000, -k * 300000));
+        u->path.Append(point);
+    }
     u->tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(0x1234));
-    u->SetLocation(LatLonPoint(1000, 2000));
+    u->SetLocation(LatLonPoint(-4000, 9000));
     u->UpdateProjection();
-    u->SetSpeed(0, 0, false);
+    u->SetSpeed(8, 0, false);
     return u;
 }
 
@@ -73,7 +77,7 @@ std::unique_ptr<Unit> Equipped()
 ORVANEL_FUZZ_TARGET(data, size)
 {
     if (size == 0) return 0;
-    Prepare(false);
+    Prepare();
     ByteReader r(FuzzBytes(data + 1, size - 1));
     auto unit = IDListTraits<Unit>::ReadNew(r);
     if (!unit) return 0;
@@ -82,7 +86,6 @@ ORVANEL_FUZZ_TARGET(data, size)
     auto again = IDListTraits<Unit>::ReadNew(back);
     FuzzCheck(again && back.Left() == 0, "a written unit reads back");
     if (r.Left() == 0) return 0;
-    Prepare(true);
     unit->BindTracker(0);
     unit->PlaybackChanges(r, (data[0] & 1) == 0);
     return 0;
@@ -90,7 +93,7 @@ ORVANEL_FUZZ_TARGET(data, size)
 
 std::vector<FuzzSeed> FuzzSeeds()
 {
-    Prepare(false);
+    Prepare();
     std::vector<FuzzSeed> seeds;
     const std::string plain = Bytes(*std::make_unique<testunit::TestUnit>('U', 9));
     seeds.push_back({"plain-unit", std::string(1, '\0') + plain});
