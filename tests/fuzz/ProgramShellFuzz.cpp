@@ -40,14 +40,16 @@ std::string Confined(std::string_view text, const std::string& base, bool keepBa
 {
     std::string out;
     for (const char c : text) {
-        if (c == '@')
+        if (c == '@') {
+            if (!out.empty() && out.back() == '.') out.back() = '_';  // "./" would start in the current folder
             out += base;
-        else if (c == '/' || c == ':' || (c == '\\' && !keepBackslash))
+        } else if (c == '/' || c == ':' || (c == '\\' && !keepBackslash)) {
             out += '_';
-        else if (c == '.' && !out.empty() && out.back() == '.')
+        } else if (c == '.' && !out.empty() && out.back() == '.') {
             out += '_';
-        else
+        } else {
             out += c;
+        }
     }
     return out;
 }
