@@ -1,0 +1,132 @@
+// The event engine's readers. Byte 0 bits 0-2 (modulo 6) pick the reader: an event list, a queue load,
+// a replay record block, a publication's payload, the world's record, a world change frame. Bit 3 plays
+// backwards or reads a scenario, bits 4-5 pick the file version. A queue load is saved and loaded again:
+// both saves must agree.
+#include "FuzzWorld.h"
+#include "FuzzTarget.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/DeleteUnitEvent.h"
+#include "Event/TimeControlEvents.h"
+#include "scenario/VictoryTimerEvent.h"
+
+namespace {
+
+enum Reader : char { kList, kLoad, kRecords, kPublication, kWorld, kFrame, kReaders };
+
+FormatVersion Version(std::uint8_t selector)
+{
+    switch ((selector >> 4) & 3) {
+    case 0: return FormatVersion(3, 10, 0, 16);
+    case 1: return FormatVersion(2, 1, 9, 0);
+    case 2: return FormatVersion(1, 0, 3, 0);
+    default: return FormatVersion();
+    }
+}
+
+void ScheduleSample(GameEventManager& q, bool record)
+{
+    q.Schedule(AlarmEvent::MakeDefault(), record);
+    q.Schedule(new TimesUpEvent(0), record);
+    q.Schedule(new VictoryTimerEvent(61), record);
+    q.Schedule(new DeleteUnitEvent(7, 300), record);
+    q.Schedule(new StopFreezeEvent(), record);
+}
+
+std::string Seed(Reader reader, const std::string& bytes) { return std::string(1, reader) + bytes; }
+
+}  // namespace
+
+ORVANEL_FUZZ_TARGET(data, size)
+{
+    if (size == 0) return 0;
+    const std::uint8_t selector = data[0];
+    const FormatVersion version = Version(selector);
+    const bool flag = selector & 8;
+    Session& session = FuzzWorldSession(version, flag ? Session::IoMode::ReadingScenario : Session::IoMode::ReadingOrSaving);
+    const std::string_view bytes = FuzzBytes(data + 1, size - 1);
+    ByteReader r(bytes);
+    GameEventManager queue(nullptr, nullptr, false);
+    Arena& world = *session.arena;
+    switch ((selector & 7) % kReaders) {
+    case kList: {
+        ListOf<GameEvent> list;
+        ReadEventList(r, list, version, flag);
+        break;
+    }
+    case kLoad:
+        if (queue.Load(r, version, flag)) {
+            ByteWriter once;
+            queue.Save(once);
+            GameEventManager again(nullptr, nullptr, false);
+            ByteReader back(once.Data());
+            FuzzCheck(again.Load(back, version, flag), "a saved queue loads again");
+            ByteWriter twice;
+            again.Save(twice);
+            FuzzCheck(twice.Data() == once.Data(), "a queue loaded back saves the same bytes");
+        }
+        break;
+    case kRecords:
+        ScheduleSample(queue, false);
+        queue.ReadFrameRecords(r, !flag, version);
+        break;
+    case kPublication: queue.TakeInPublication(bytes); break;
+    case kWorld: {
+        std::uint16_t stored = 0;
+        world.Read(r, version, stored);
+        break;
+    }
+    default:
+        world.ReadChangeFrame(r, !flag, version);
+        break;
+    }
+    world.Events().Clear();
+    world.SetGameTime(0);
+    return 0;
+}
+
+std::vector<FuzzSeed> FuzzSeeds()
+{
+    Session& session = FuzzWorldSession();
+    std::vector<FuzzSeed> seeds;
+    GameEventManager queue(nullptr, nullptr, false);
+    ScheduleSample(queue, false);
+    ByteWriter list;
+    queue.Save(list);
+    seeds.push_back({"event-list", Seed(kList, list.Data())});
+    seeds.push_back({"event-list-scenario", Seed(static_cast<Reader>(kList | 8), list.Data())});
+    seeds.push_back({"queue-load", Seed(kLoad, list.Data())});
+
+    session.replayRecording = 1;
+    GameEventManager recorder(nullptr, nullptr, false);
+    recorder.Schedule(new VictoryTimerEvent(100), true);
+    auto* removed = new TimesUpEvent(50);
+    recorder.Schedule(removed, true);
+    recorder.Remove(removed, true);
+    delete removed;
+    recorder.Schedule(new StopFreezeEvent(), true);
+    ByteWriter block;
+    recorder.WriteRecords(block);
+    seeds.push_back({"records-forward", Seed(kRecords, block.Data())});
+    seeds.push_back({"records-backward", Seed(static_cast<Reader>(kRecords | 8), block.Data())});
+
+    ByteWriter publication;
+    publication.u16(2);
+    TimesUpEvent(0).Write(publication);
+    VictoryTimerEvent(90).Write(publication);
+    seeds.push_back({"publication", Seed(kPublication, publication.Data())});
+
+    Arena& world = *session.arena;
+    world.SetGameTime(7200);
+    world.SetTimeCompression(300);
+    ScheduleSample(world.Events(), true);
+    ByteWriter record;
+    world.Write(record);
+    seeds.push_back({"world", Seed(kWorld, record.Data())});
+    ByteWriter frame;
+    world.WriteChangeFrame(frame);
+    seeds.push_back({"world-frame", Seed(kFrame, frame.Data())});
+    world.Events().Clear();
+    world.SetGameTime(0);
+    session.replayRecording = 0;
+    return seeds;
+}
