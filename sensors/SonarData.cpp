@@ -25,12 +25,17 @@ double TransmissionLoss(double r, double absorption)
 // Range in yards at which the loss reaches `target`, searched upwards from `from`.
 double SolveRange(double target, double absorption, double from)
 {
-    const double step = std::max(1024.0, from / 8.0);
+    // No table entry holds more than this; a file's huge loss index or tiny absorption would otherwise
+    // climb for ever.
+    constexpr double kMaxRange_yd = 2.0e9 * kYardsPerRangeUnit;
+    if (TransmissionLoss(kMaxRange_yd, absorption) < target) return kMaxRange_yd;
+    double step = std::max(1024.0, from / 8.0);
     double lo = from;
-    double hi = from + step;
-    while (TransmissionLoss(hi, absorption) < target) {
+    double hi = std::min(from + step, kMaxRange_yd);
+    for (int climbs = 0; TransmissionLoss(hi, absorption) < target; ++climbs) {
         lo = hi;
-        hi += step;
+        if (climbs >= 64) step *= 2;  // real tables need a few steps; past that, close in quickly
+        hi = std::min(hi + step, kMaxRange_yd);
     }
     // Secant steps, kept inside the bracket (bisection when a step would leave it).
     for (int i = 0; i < 200; ++i) {
@@ -123,7 +128,7 @@ void SonarData::BuildLossTables()
         if (hi < lo || hi - lo > 1000) continue;  // a damaged pair builds no table
         table.reserve(hi - lo + 1);
         double r = 0.0;
-        for (std::uint32_t i = lo; i <= hi; ++i) {
+        for (std::uint64_t i = lo; i <= hi; ++i) {  // 64-bit, so a top index of 0xFFFFFFFF still ends
             r = SolveRange(static_cast<double>(i), absorption[static_cast<std::size_t>(k)].Get(), r);
             table.push_back(static_cast<std::int32_t>(std::min(std::trunc(std::round(r) / kYardsPerRangeUnit), 2.0e9)));
         }

@@ -102,4 +102,21 @@ TEST(SonarDataTest, DamagedRecordsAreRefusedAndChangeNothing)
         EXPECT_EQ(s.ZoneSpacing(), 33);
     }
 }
+
+// Loss indices at the top of the u32 range and no absorption: the tables are built and end, capped at
+// the largest range an entry holds, instead of climbing for ever.
+TEST(SonarDataTest, HugeLossIndicesBuildCappedTablesAndEnd)
+{
+    ByteWriter w;
+    w.u16(60);
+    w.f64(-3050.0);
+    w.u32(0xFFFFFFF0u);
+    w.u32(0xFFFFFFFFu);
+    for (int k = 0; k < SonarData::kBands; ++k) w.f32(0.0F);
+    for (int i = 0; i < 3; ++i) w.u32(0);
+    SonarData s;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(s.Read(r, FormatVersion(3, 10, 0, 28)));
+    EXPECT_EQ(s.LossRange(-1, 0), 2000000000);
+}
 }  // namespace
