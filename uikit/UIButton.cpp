@@ -239,18 +239,15 @@ int UIW_BUTTON::RepeatLoop(UI_EVENT& press)
     for (;;) {
         UI_EVENT e;
         if (events->Get(e, kQueueNoWait) == 0) {
-            const int type = static_cast<int>(e.type);
-            if (type == 1000) {
+            const NestedLoopEvent route = RouteNestedLoopEvent(*events, e);
+            if (route == NestedLoopEvent::Exit) {
                 // Exit ends the hold and reaches the main loop next.
-                events->Put(e, 0);
                 buttonStatus &= ~kButtonDepressed;
                 ShowDepressed();
                 return 1003;
             }
-            if (type >= 10000) {
-                if (Kit().windowManager) Kit().windowManager->HandleEvent(e);
-                continue;
-            }
+            if (route == NestedLoopEvent::Handled) continue;
+            const int type = static_cast<int>(e.type);
             if (type == 30) {
                 x = e.position.column;
                 y = e.position.line;

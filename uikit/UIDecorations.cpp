@@ -87,15 +87,9 @@ void WaitForRelease(UI_WINDOW_OBJECT& o, int kind, Handler handler)
     for (;;) {
         UI_EVENT e;
         events->Get(e, 0);
-        const int type = static_cast<int>(e.type);
-        if (type == 1000) {
-            events->Put(e, 0);
-            return;
-        }
-        if (type >= 10000) {
-            if (Kit().windowManager) Kit().windowManager->HandleEvent(e);
-            continue;
-        }
+        const NestedLoopEvent route = RouteNestedLoopEvent(*events, e);
+        if (route == NestedLoopEvent::Exit) return;
+        if (route == NestedLoopEvent::Handled) continue;
         const bool release = o.MapLogicalEvent(kind, e) == 1005;
         handler(e);
         if (release) return;

@@ -464,16 +464,13 @@ void UIW_SCROLL_BAR::DragThumb(const UI_EVENT& press)
     for (;;) {
         UI_EVENT e;
         events->Get(e, 0);
-        const int type = static_cast<int>(e.type);
-        if (type == 1000) {
-            events->Put(e, 0);
+        const NestedLoopEvent route = RouteNestedLoopEvent(*events, e);
+        if (route == NestedLoopEvent::Exit) {
             d->MoveXorFrame(outline, none);
             return;
         }
-        if (type >= 10000) {
-            if (Kit().windowManager) Kit().windowManager->HandleEvent(e);
-            continue;
-        }
+        if (route == NestedLoopEvent::Handled) continue;
+        const int type = static_cast<int>(e.type);
         if (type != 30) continue;
         const int moved = (v ? e.position.line : e.position.column) - origin;
         UI_REGION next = start;
@@ -511,15 +508,10 @@ void UIW_SCROLL_BAR::HoldArrow(UIW_SCROLL_BUTTON* arrow, int change, const UI_EV
     for (;;) {
         UI_EVENT e;
         if (events->Get(e, kQueueNoWait) == 0) {
+            const NestedLoopEvent route = RouteNestedLoopEvent(*events, e);
+            if (route == NestedLoopEvent::Exit) break;
+            if (route == NestedLoopEvent::Handled) continue;
             const int type = static_cast<int>(e.type);
-            if (type == 1000) {
-                events->Put(e, 0);
-                break;
-            }
-            if (type >= 10000) {
-                if (Kit().windowManager) Kit().windowManager->HandleEvent(e);
-                continue;
-            }
             if (type == 30) {
                 x = e.position.column;
                 y = e.position.line;

@@ -300,3 +300,17 @@ int UI_WINDOW_MANAGER::HandleEvent(UI_EVENT& event)
         default: return First()->HandleEvent(event);
     }
 }
+
+NestedLoopEvent RouteNestedLoopEvent(UI_EVENT_MANAGER& events, UI_EVENT& event)
+{
+    const int type = static_cast<int>(event.type);
+    if (type == 1000) {
+        events.Put(event, 0);
+        return NestedLoopEvent::Exit;
+    }
+    if (type >= 10000) {
+        if (Kit().windowManager) Kit().windowManager->HandleEvent(event);
+        return NestedLoopEvent::Handled;
+    }
+    return NestedLoopEvent::Own;
+}

@@ -30,3 +30,9 @@ private:
     void FillBackground(const UI_REGION& region);
     void RedisplayAll();
 };
+
+/// What a nested loop (button hold, thumb drag, press on a window button) does with an event it took:
+/// an exit goes back to the head of the queue and ends the loop; window-manager events are handled at
+/// once; anything else is the loop's own.
+enum class NestedLoopEvent { Exit, Handled, Own };
+NestedLoopEvent RouteNestedLoopEvent(UI_EVENT_MANAGER& events, UI_EVENT& event);
