@@ -291,6 +291,32 @@ TEST_F(SideManagerTest, ASavedGameResumesTheSidePassWhereItWas)
     EXPECT_EQ(a, b);
 }
 
+TEST_F(SideManagerTest, TheWorldsSavedGameResumesTheSidePass)
+{
+    BuildThreeSides(Sides());
+    Sides().Find(2)->operations.AssignUnit(6, OperationsManager::kNoMission);
+    for (int i = 0; i < 50 && Sides().StepCursorId() != 2; ++i) Sides().Step(true);
+    Sides().Step(true);  // side 2 in the middle of its first pass
+    ASSERT_EQ(Sides().StepCursorId(), 2);
+    ASSERT_EQ(Sides().Find(2)->operations.MissionCursor(), 2);
+    const std::uint16_t sidePhase = Sides().Find(2)->stepPhase;
+    session->ioMode = Session::IoMode::ReadingOrSaving;
+    ByteWriter w;
+    ASSERT_TRUE(World().Write(w));
+
+    MakeSession();
+    session->fileVersion = testunit::CurrentFileVersion();
+    session->ioMode = Session::IoMode::ReadingOrSaving;
+    std::uint16_t stored = 0;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(World().Read(r, ScenarioHeader::GameFormatVersion(), stored)) << r.Error();
+    EXPECT_EQ(Sides().StepPhase(), 1);
+    EXPECT_EQ(Sides().StepCursorId(), 2);
+    EXPECT_EQ(Sides().Find(2)->stepPhase.Get(), sidePhase);
+    EXPECT_EQ(Sides().Find(2)->operations.MissionCursor(), 2);
+    EXPECT_EQ(Sides().GetCurrentSideId(), 2);
+}
+
 TEST_F(SideManagerTest, ChangesRecordAndPlayBothWays)
 {
     BuildThreeSides(Sides());
