@@ -35,6 +35,7 @@ std::uint32_t ThreatMaskFromBoxes(const std::array<bool, 32>& boxes)
 
 namespace {
 constexpr int kDialogLeft = 30, kDialogTop = 30;
+ThreatDialogSender g_sender;
 
 std::uint32_t MaskOf(const DialogSpec& spec)
 {
@@ -45,6 +46,10 @@ std::uint32_t MaskOf(const DialogSpec& spec)
 
 void UnitOk(std::uint16_t unitId, DialogSpec& spec)
 {
+    if (g_sender.changeUnitThreats) {
+        g_sender.changeUnitThreats(unitId, MaskOf(spec));
+        return;
+    }
     Unit* u = FindUnit(unitId);
     if (!u) return;
     u->navigationFlags = MaskOf(spec);
@@ -64,11 +69,14 @@ void ZoneOk(std::uint16_t zoneId, DialogSpec& spec)
     if (zoneId || points) {
         Arena* world = CurrentWorld();
         const std::uint16_t side = world ? world->Sides().GetCurrentSideId() : 0;
-        if (Game2UI::SetThreatPoly(mask, zoneId, points, side) == 0) SetThreatEditFailed(true);
+        if (g_sender.setThreatPoly) g_sender.setThreatPoly(mask, zoneId, points, side);
+        else if (Game2UI::SetThreatPoly(mask, zoneId, points, side) == 0) SetThreatEditFailed(true);
         RefreshView(0);
     }
 }
 }  // namespace
+
+void SetThreatDialogSender(ThreatDialogSender sender) { g_sender = std::move(sender); }
 
 void OpenThreatTypeDialog()
 {

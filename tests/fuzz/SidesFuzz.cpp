@@ -2,20 +2,14 @@
 // record, texts, postures, missions, reference points, doctrine name and start locations, then the
 // current side, the pass phase and cursor) and a replay frame's side section played onto it; the file
 // header and the start screen's read of it. Byte 0: bit 0 picks the header, bit 1 plays backwards.
-#include <cmath>
-
 #include "Arena/ScenarioHeader.h"
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
-#include "Math/FixedPoint.h"
 #include "scenario/SideManager.h"
+#include "support/SideTestData.h"
 
 namespace {
-LatLonPoint Deg(double lat, double lon)
-{
-    return LatLonPoint(static_cast<std::int32_t>(std::llround(lat * fixedpoint::kDegree)),
-                       static_cast<std::int32_t>(std::llround(lon * fixedpoint::kDegree)));
-}
+using sidetest::Deg;
 
 Session& Prepare()
 {
@@ -69,29 +63,6 @@ void ReadHeader(std::string_view bytes)
     browse.ReadScenarioText(again, notes);
 }
 
-/// Blue, Red and Green with postures, reference points, a start location, zones and missions.
-void BuildSides(SideManager& m)
-{
-    Side* a = m.AddSide(1, "Blue");
-    Side* b = m.AddSide(2, "Red");
-    Side* c = m.AddSide(3, "Green");
-    a->SetBriefing("Blue briefing");
-    m.SetPosture(1, 2, Posture::Hostile);
-    m.SetPosture(2, 1, Posture::Friendly);
-    a->AddReferencePoint(Deg(1, 1))->SetName("Harbour");
-    b->AddReferencePoint(Deg(3, 3))->locked.SetRaw(1);
-    const LatLonPoint z[] = {Deg(0, 0), Deg(1, 0), Deg(1, 1), Deg(0, 1)};
-    a->threats.Zones().Insert(std::make_unique<Threat_Poly>(z, 4, 1, 0x10u));
-    c->threats.Zones().Insert(std::make_unique<Threat_Poly>(z, 4, 4, 0x80000000u));
-    auto start = std::make_unique<StartLocRec>(7);
-    start->positions.Insert(std::make_unique<IDPosRec>(1, Deg(5, 5)));
-    b->startLocations.Insert(std::move(start));
-    a->operations.AssignUnit(9, OperationsManager::kPlotted);
-    a->operations.SetCurrentUnit(9);
-    m.SetCurrentSide(2);
-    m.Step(false);
-    m.Step(false);
-}
 }  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
@@ -109,7 +80,9 @@ std::vector<FuzzSeed> FuzzSeeds()
     Session& session = Prepare();
     std::vector<FuzzSeed> seeds;
     SideManager sides;
-    BuildSides(sides);
+    sidetest::BuildThreeSides(sides);
+    sides.Step(false);
+    sides.Step(false);
     sides.SetChangeTracking(1);
     ByteWriter block;
     session.recordChannelMask = 1;

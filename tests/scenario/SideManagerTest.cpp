@@ -4,18 +4,16 @@
 #include <string>
 
 #include "Arena/Arena.h"
-#include "Math/FixedPoint.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/SideManager.h"
+#include "support/SideTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
 namespace {
-LatLonPoint Deg(double lat, double lon)
-{
-    return LatLonPoint(static_cast<std::int32_t>(lat * fixedpoint::kDegree), static_cast<std::int32_t>(lon * fixedpoint::kDegree));
-}
+using sidetest::BuildThreeSides;
+using sidetest::Deg;
 
 class SideManagerTest : public WorldFixture {
 protected:
@@ -34,32 +32,6 @@ protected:
         WorldFixture::TearDown();
     }
     SideManager& Sides() { return World().Sides(); }
-    /// Three sides with postures, reference points, start locations, zones and missions.
-    void BuildThreeSides(SideManager& m)
-    {
-        Side* a = m.AddSide(1, "Blue");
-        Side* b = m.AddSide(2, "Red");
-        Side* c = m.AddSide(3, "Green");
-        a->SetBriefing("Blue briefing");
-        m.SetPosture(1, 2, Posture::Hostile);
-        m.SetPosture(2, 1, Posture::Friendly);
-        m.SetPosture(3, 1, Posture::Hostile);
-        a->AddReferencePoint(Deg(1, 1))->SetName("Harbour");
-        a->AddReferencePoint(Deg(2, 2))->locked.SetRaw(1);
-        b->AddReferencePoint(Deg(3, 3));
-        const LatLonPoint z[] = {Deg(0, 0), Deg(1, 0), Deg(1, 1), Deg(0, 1)};
-        a->threats.Zones().Insert(std::make_unique<Threat_Poly>(z, 4, 1, 0x10u));
-        c->threats.Zones().Insert(std::make_unique<Threat_Poly>(z, 4, 4, 0x80000000u));
-        auto start = std::make_unique<StartLocRec>(7);
-        start->positions.Insert(std::make_unique<IDPosRec>(1, Deg(5, 5)));
-        start->positions.Insert(std::make_unique<IDPosRec>(2, Deg(6, 6)));
-        b->startLocations.Insert(std::move(start));
-        a->operations.AssignUnit(9, OperationsManager::kPlotted);
-        a->operations.SetCurrentUnit(9);
-        c->humanPlayable = 0;
-        c->stepPhase.SetRaw(1);
-        m.SetCurrentSide(2);
-    }
     testunit::TestUnit& AddUnit(std::uint16_t id, std::uint16_t side, char letter = 'S')
     {
         auto u = std::make_unique<testunit::TestUnit>(letter, id);

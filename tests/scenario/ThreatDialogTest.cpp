@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Arena/Arena.h"
-#include "Math/FixedPoint.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
@@ -13,28 +12,13 @@
 #include "gameui/ThreatTypeDialog.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
+#include "support/SideTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
 namespace {
-LatLonPoint Deg(double lat, double lon)
-{
-    return LatLonPoint(static_cast<std::int32_t>(lat * fixedpoint::kDegree), static_cast<std::int32_t>(lon * fixedpoint::kDegree));
-}
-
-PathPoint* Chain(const std::vector<LatLonPoint>& at)
-{
-    PathPoint* head = nullptr;
-    PathPoint* last = nullptr;
-    for (const LatLonPoint& p : at) {
-        auto* n = new PathPoint;
-        n->SetLocation(p);
-        if (last) LinkedList<PathPoint>::AppendChain(n, last);
-        else head = n;
-        last = n;
-    }
-    return head;
-}
+using sidetest::Chain;
+using sidetest::Deg;
 
 class ThreatDialogTest : public WorldFixture {
 protected:
@@ -153,6 +137,33 @@ TEST_F(ThreatDialogTest, RetypingWithZeroDeletesAndCancelFreesThePoints)
 
     EXPECT_EQ(Game2UI::SetThreatPoly(0, 0, nullptr, 0), 0);
     EXPECT_EQ(messages.back(), "Game2UI::SetThreatPoly : id == 0, aType == 0.  Not legal");
+}
+
+TEST_F(ThreatDialogTest, TheClientSendsInsteadOfActing)
+{
+    std::vector<std::uint32_t> sent;
+    ThreatDialogSender sender;
+    sender.changeUnitThreats = [&](std::uint16_t unit, std::uint32_t mask) { sent.push_back(unit * 0x10000u + mask); };
+    sender.setThreatPoly = [&](std::uint32_t mask, std::uint16_t zone, const PathPoint* pts, std::uint16_t s) {
+        sent.push_back(mask + zone + (pts ? 0x100u : 0u) + s * 0x1000u);
+    };
+    SetThreatDialogSender(sender);
+    auto u = std::make_unique<testunit::TestUnit>('S', 4);
+    u->sideId.SetRaw(1);
+    World().Units().Insert(std::move(u));
+    SetSelectedUnitId(4);
+    OpenThreatTypeDialog();
+    Tick(0x20);
+    ConfirmOpenDialog();
+    SetSelectedUnitId(0);
+    SetEditedThreatPoints(Chain({Deg(0, 0), Deg(1, 0), Deg(1, 1)}));
+    OpenThreatTypeDialog();
+    Tick(0x10);
+    ConfirmOpenDialog();
+    SetThreatDialogSender({});
+    EXPECT_EQ(sent, (std::vector<std::uint32_t>{0x40020, 0x1110}));
+    EXPECT_EQ(World().Units().Find(4)->navigationFlags.Get(), 0u);  // the server decides
+    EXPECT_EQ(side->threats.Zones().Count(), 0u);
 }
 
 TEST_F(ThreatDialogTest, ValidatingAProposedOutline)
