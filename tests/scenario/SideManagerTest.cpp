@@ -95,6 +95,22 @@ TEST_F(SideManagerTest, AThirdSideAddsFourNeutralElementsAndTakesThemAway)
     EXPECT_EQ(Sides().Find(1)->playerFlag.Get(), 1);
 }
 
+TEST_F(SideManagerTest, RemovingASideDeletesItsMissionUnits)
+{
+    Side* s = Sides().AddSide(1, "A");
+    Sides().AddSide(2, "B");
+    AddUnit(5, 1);
+    AddUnit(6, 1);
+    s->operations.AssignUnit(5, OperationsManager::kNoMission);
+    s->operations.AssignUnit(6, 12);
+    s->operations.SetCurrentUnit(6);
+    ASSERT_TRUE(Sides().RemoveSide(1));
+    EXPECT_TRUE(World().Units().Find(5)->IsRemoved());
+    EXPECT_TRUE(World().Units().Find(6)->IsRemoved());
+    EXPECT_EQ(Sides().Find(1), nullptr);
+    EXPECT_EQ(Sides().GetCurrentSideId(), 0);  // 1 was not current: nothing changes
+}
+
 TEST_F(SideManagerTest, ThreeSidesRoundTripByteForByte)
 {
     BuildThreeSides(Sides());
