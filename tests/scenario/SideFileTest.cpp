@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SaveGame.h"
@@ -13,12 +10,6 @@
 #include "support/WorldFixture.h"
 
 namespace {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class SideFileTest : public WorldFixture {
 protected:
     void SetUp() override
@@ -63,8 +54,7 @@ TEST_F(SideFileTest, ADamagedSideSectionFailsTheLoad)
     ASSERT_NE(name, std::string::npos);
     bytes[name] = static_cast<char>(0xA1);  // 8097 bytes
     bytes[name + 1] = static_cast<char>(0x1F);
-    const std::string path = dir.Dir() + "Bad.SCN";
-    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string path = dir.Write("Bad.SCN", bytes);
     errors.clear();
     EXPECT_FALSE(LoadScenarioFile(path));
     ASSERT_FALSE(errors.empty());
