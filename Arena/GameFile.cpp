@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "Arena/ReplayRecorder.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/WeatherAtPosition.h"
@@ -141,7 +144,7 @@ bool LoadScenarioFile(const std::string& path)
     WriteVcrHeader(*s, path);  // a new recording names this file
     ByteReader r(bytes);
     std::string error;
-    const bool ok = ReadGameFile(*s, r, g_mapFolder.empty() ? FolderOf(path) : g_mapFolder, error);
+    const bool ok = ReadGameFile(*s, r, MapFolderFor(path), error);
     if (!ok) {
         ReportError(r.ok() ? error : error + " (" + r.Error() + ")");
         s->CloseWorld();  // nothing half-read stays in play
@@ -151,6 +154,26 @@ bool LoadScenarioFile(const std::string& path)
     s->arena->BindChangeTracking(s->replayRecording ? 1 : 0);
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
+    OpenGameWindows();
+    return true;
+}
+
+bool LoadScenarioOrReplay(const std::string& path)
+{
+    const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    if (strcasecmp(extension.c_str(), ".VCR") != 0) return LoadScenarioFile(path);
+    NewSession();
+    Session* s = CurrentSession();
+    std::string error;
+    if (!s->OpenReplay(path, error)) {
+        ReportError(error);
+        s->CloseWorld();
+        g_currentPath.clear();
+        return false;
+    }
+    g_currentPath = path;
+    // Nobody watches an automatic run: the replay plays through at once and ends the run.
+    if (GetSessionSettings().autoRun) s->playbackMode = Session::PlaybackMode::Fast;
     OpenGameWindows();
     return true;
 }
@@ -174,15 +197,20 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes)
     return ok;
 }
 
+std::string SavedGameName(const std::string& path)
+{
+    // Only a dot in the last path component starts an extension.
+    const auto slash = path.find_last_of("/\\");
+    const auto dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ".SAV";
+    return path;
+}
+
 bool SaveGameFile(const std::string& path)
 {
     Session* s = CurrentSession();
     if (!s || !s->arena) return false;
-    std::string target = path;
-    // Only a dot in the last path component starts an extension.
-    const auto slash = target.find_last_of("/\\");
-    const auto dot = target.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) target = target.substr(0, dot) + ".SAV";
+    const std::string target = SavedGameName(path);
     ByteWriter w;
     if (!WriteGameFile(*s, w, false)) {
         ReportError("Scenario not saved: the game could not be written");
@@ -192,6 +220,16 @@ bool SaveGameFile(const std::string& path)
         ReportError("File Stream did not open!  Scenario not saved!");
         return false;
     }
+    return true;
+}
+
+bool SaveCurrentGame(const std::string& path)
+{
+    if (!SaveGameFile(path)) return false;
+    Session* s = CurrentSession();
+    g_currentPath = SavedGameName(path);
+    s->filePath = g_currentPath;
+    WriteVcrHeader(*s, g_currentPath);
     return true;
 }
 
@@ -210,3 +248,4 @@ void CountAutosaveSecond(Session& session)
 
 const std::string& CurrentScenarioPath() { return g_currentPath; }
 void SetMapFolder(const std::string& folder) { g_mapFolder = folder; }
+std::string MapFolderFor(const std::string& path) { return g_mapFolder.empty() ? FolderOf(path) : g_mapFolder; }

@@ -19,9 +19,17 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
 /// A new session from the file; on failure the half-read world is closed, the current-scenario path
 /// cleared, the message reported as a non-fatal error, and false returned.
 bool LoadScenarioFile(const std::string& path);
+/// A recording (".VCR", any case) is opened as a replay in a new session (paused at its first frame;
+/// an automatic run plays it through and ends); any other file is loaded by LoadScenarioFile.
+bool LoadScenarioOrReplay(const std::string& path);
 /// The current game as a saved game at `path` with its extension replaced by ".SAV" (a name without
 /// '.' is used unchanged). The old file stays when anything fails.
 bool SaveGameFile(const std::string& path);
+/// The name SaveGameFile writes for `path`.
+std::string SavedGameName(const std::string& path);
+/// A save asked for by the player: SaveGameFile, then the file becomes the current scenario and the
+/// session's recording gets a header naming it (the recording goes on from there).
+bool SaveCurrentGame(const std::string& path);
 /// Bytes to `path` through a temporary file, fsync and rename; false leaves the old file.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 /// Makes SaveGame (and the world's pending and automatic saves) use SaveGameFile.
@@ -37,3 +45,5 @@ void CountAutosaveSecond(Session& session);
 const std::string& CurrentScenarioPath();
 /// Map folder the loader looks for tile files in (defaults to the scenario's own folder).
 void SetMapFolder(const std::string& folder);
+/// The folder the tile files of the game file at `path` are looked up in.
+std::string MapFolderFor(const std::string& path);

@@ -39,26 +39,22 @@ bool WriteVcrHeader(Session& session, const std::string& basePath)
     w.bytes(base);
     w.u8(0);
     const std::uint32_t now = session.arena ? session.arena->GameTime() : 0;
-    if (now != 0) w.u32(now);
+    // A header appended after a save always carries its start time, so a player can step over it.
+    if (now != 0 || session.replayOffset != 0) w.u32(now);
     ScenarioHeader::GameFormatVersion().Write(w);
     if (!w.ok() || !Append(session.replayPath, w.Data())) return false;
-    // Back links are true offsets of the previous frame; a header is no frame to step back to.
-    session.replayBackLink = 0;
+    // Back links are true offsets of the previous frame: the next frame's still names the frame
+    // before this header, so playing backwards steps over it.
     session.replayOffset += static_cast<std::uint32_t>(w.Size());
     return true;
 }
 
-bool AppendReplayFrame(Session& session, const std::string& changeBlock)
+bool AppendReplayFrame(Session& session, const std::string& frame)
 {
     if (!session.replayRecording || session.replayPath.empty()) return false;
-    ByteWriter w;
-    w.u32(kFrameMarker);
-    w.u32(session.replayBackLink);
-    w.bytes(changeBlock);
-    w.u32(kFrameEndMarker);
-    if (!Append(session.replayPath, w.Data())) return false;
+    if (!Append(session.replayPath, frame)) return false;
     session.replayBackLink = session.replayOffset;
-    session.replayOffset += static_cast<std::uint32_t>(w.Size());
+    session.replayOffset += static_cast<std::uint32_t>(frame.size());
     return true;
 }
 

@@ -176,7 +176,10 @@ TEST_F(GameFileTest, RecordingWritesAHeaderThenAFramePerTickInWhichTimeMoved)
     EXPECT_EQ(CheckReplayVersion(v), "");
     r.bytes(header - 8);
     EXPECT_EQ(r.u32(), kFrameMarker);
+    EXPECT_EQ(r.u32(), 15u);  // game time now, at the previous frame
+    EXPECT_EQ(r.u32(), 0u);
     EXPECT_EQ(r.u32(), 0u);  // the first frame has no frame before it
+    EXPECT_EQ(vcr.substr(vcr.size() - 4), std::string("\xEE\xEE\xEE\xEE", 4));
 }
 
 TEST_F(GameFileTest, ReplayVersionsRefusedWithTheirTexts)
