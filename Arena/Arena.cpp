@@ -372,7 +372,16 @@ bool Arena::Write(ByteWriter& w)
     m_sides.Write(w);
     w.u16(timeCompression != 0 ? timeCompression.Get() : TimeCompression().dialValue);
     if (!TheWorldIdSets().Write(w)) return false;
-    if (!m_units.Write(w) || !m_networks.Write(w)) return false;
+    if (!m_units.Write(w)) return false;
+    if (GameFileVariantInUse().dropEmptyNetworks) {
+        // The editors store no empty networks (the current one stays: the player's view shows it).
+        for (Network* n = m_networks.First(); n;) {
+            Network* next = IDListOf<Network>::Next(n);
+            if (n->MemberCount() == 0 && n->GetId() != currentNetworkId) m_networks.Erase(n);
+            n = next;
+        }
+    }
+    if (!m_networks.Write(w)) return false;
     w.u16(currentNetworkId);
     if (!m_events.Save(w)) return false;
     w.u16(m_moveCursor ? m_moveCursor->GetId() : 0);
