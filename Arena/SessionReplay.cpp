@@ -39,9 +39,16 @@ std::string Leaf(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// Recordings and game files are plain files: a name that a recording stores may point anywhere (a
+// device or a pipe would never end), and a file beyond any real game's size is refused.
+constexpr std::uintmax_t kMaxFileBytes = 1u << 30;
+
 bool ReadWhole(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(plat::ToNativePath(path), std::ios::binary);
+    const std::string native = plat::ToNativePath(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(native, ec) || std::filesystem::file_size(native, ec) > kMaxFileBytes || ec) return false;
+    std::ifstream in(native, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
