@@ -72,8 +72,6 @@ bool Session::ReadReplayFrame(bool forward)
     playbackMode = PlaybackMode::Paused;  // the end of the recording (or a damaged frame) pauses playback
     m_playbackError = playback->LastError();
     if (!m_playbackError.empty()) PostGameMessage(m_playbackError + "\n");
-    // Nobody watches an automatic run: the end of the replay ends it.
-    if (GetSessionSettings().autoRun) closing = 1;
     return false;
 }
 
@@ -81,14 +79,18 @@ void Session::PlayReplay(std::uint32_t now_ms)
 {
     if (!playback) return;
     const bool forward = playbackDirection == 1;
+    // Nobody watches an automatic run: the end of the replay ends it.
+    const auto playOne = [&] {
+        if (!ReadReplayFrame(forward) && GetSessionSettings().autoRun) closing = 1;
+    };
     switch (playbackMode) {
     case PlaybackMode::Play:
         if (now_ms - lastFrame_ms >= 1000) {
-            ReadReplayFrame(forward);
+            playOne();
             lastFrame_ms = now_ms;
         }
         break;
-    case PlaybackMode::Fast: ReadReplayFrame(forward); break;
+    case PlaybackMode::Fast: playOne(); break;
     case PlaybackMode::Seek:
         while (arena && (forward ? arena->GameTime() < seekTarget : arena->GameTime() > seekTarget) && ReadReplayFrame(forward)) {}
         playbackMode = PlaybackMode::Paused;
