@@ -15,6 +15,9 @@ inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 21, 0); 
 constexpr std::uint32_t kFrameMarker = 0xFFFFFFFF;
 constexpr std::uint32_t kFrameEndMarker = 0xEEEEEEEE;
 
+/// A header record: this program's replay version, the session name, the base file's name, the start
+/// time when asked for, the scenario-file version. Empty when a name is too long to store.
+std::string VcrHeaderBytes(const std::string& sessionName, const std::string& baseName, bool withStartTime, std::uint32_t startTime);
 /// Appends a header record naming `basePath` to the session's recording (when recording is on). The
 /// first header holds a start time only when the game time is not 0; later ones (after saves) always.
 bool WriteVcrHeader(Session& session, const std::string& basePath);

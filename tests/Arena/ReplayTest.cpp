@@ -142,15 +142,7 @@ protected:
     /// A recording header by hand: base name and start time.
     static std::string Header(const std::string& base, std::uint32_t start)
     {
-        ByteWriter w;
-        ReplayFormatVersion().Write(w);
-        w.str16("Session");
-        w.u16(static_cast<std::uint16_t>(base.size() + 1));
-        w.bytes(base);
-        w.u8(0);
-        w.u32(start);
-        ScenarioHeader::GameFormatVersion().Write(w);
-        return w.Data();
+        return VcrHeaderBytes("Session", base, true, start);
     }
 
     TempFolder dir{"replay"};

@@ -115,15 +115,7 @@ std::string Seed(Reader reader, const std::string& bytes) { return std::string(1
 /// A recording header by hand: it names `base` and starts at `start`.
 std::string Header(const std::string& base, std::uint32_t start)
 {
-    ByteWriter w;
-    ReplayFormatVersion().Write(w);
-    w.str16("Fuzz");
-    w.u16(static_cast<std::uint16_t>(base.size() + 1));
-    w.bytes(base);
-    w.u8(0);
-    w.u32(start);
-    ScenarioHeader::GameFormatVersion().Write(w);
-    return w.Data();
+    return VcrHeaderBytes("Fuzz", base, true, start);
 }
 
 void PlaySession(const Fixture& f, const std::string& bytes)
