@@ -26,6 +26,7 @@
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/OrderOfBattleWindow.h"
+#include "gameui/PlaybackControls.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/Navigator.h"
@@ -210,6 +211,7 @@ bool LoadScenarioOrReplay(const std::string& path)
     // Nobody watches an automatic run: the replay plays through at once and ends the run.
     if (GetSessionSettings().autoRun) s->playbackMode = Session::PlaybackMode::Fast;
     OpenGameWindows();
+    OpenPlaybackControls();
     return true;
 }
 

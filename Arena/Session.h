@@ -56,6 +56,11 @@ public:
     void SeekTo(std::uint32_t time);
     /// One frame at once in the direction asked ("Forward Step" / "Back Step"); false at either end.
     bool StepReplay(bool forward);
+    /// The playback controls' commands.
+    enum class PlaybackCommand { BackStep, Reverse, Rewind, ForwardStep, Play, FastForward, Pause, End };
+    /// Back/forward step read one frame at once; reverse, rewind, play and fast forward set the
+    /// direction and the mode; pause stops; end ends the replay (the session closes at the next cycle).
+    void RunPlaybackCommand(PlaybackCommand command);
     /// Why playback last paused on a damaged frame; empty otherwise.
     const std::string& PlaybackError() const { return m_playbackError; }
 

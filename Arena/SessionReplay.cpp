@@ -115,6 +115,25 @@ bool Session::StepReplay(bool forward)
     return ReadReplayFrame(forward);
 }
 
+void Session::RunPlaybackCommand(PlaybackCommand command)
+{
+    if (!replayPlayback) return;
+    const auto run = [this](std::uint8_t direction, PlaybackMode mode) {
+        playbackDirection = direction;
+        playbackMode = mode;
+    };
+    switch (command) {
+    case PlaybackCommand::BackStep: StepReplay(false); break;
+    case PlaybackCommand::ForwardStep: StepReplay(true); break;
+    case PlaybackCommand::Reverse: run(0, PlaybackMode::Play); break;
+    case PlaybackCommand::Rewind: run(0, PlaybackMode::Fast); break;
+    case PlaybackCommand::Play: run(1, PlaybackMode::Play); break;
+    case PlaybackCommand::FastForward: run(1, PlaybackMode::Fast); break;
+    case PlaybackCommand::Pause: playbackMode = PlaybackMode::Paused; break;
+    case PlaybackCommand::End: closing = 1; break;
+    }
+}
+
 bool Session::OpenReplay(const std::string& path, std::string& error)
 {
     if (replayRecording) {

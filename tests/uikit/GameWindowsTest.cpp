@@ -1,5 +1,6 @@
-// The Order of Battle window: shows the game's notes, edits go back to the session, Esc closes it, the
-// right button does nothing; its placement travels in the interface section and a load reopens it there.
+// The game interface's windows on the memory display. The Order of Battle window shows the game's
+// notes, edits go back to the session, Esc closes it, the right button does nothing; its placement
+// travels in the interface section. The playback controls run the replay's commands.
 #include <gtest/gtest.h>
 
 #include "Arena/CurrentSession.h"
@@ -8,6 +9,8 @@
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/OrderOfBattleWindow.h"
+#include "gameui/PlaybackControls.h"
+#include "uikit/UIButton.h"
 #include "gameui/ResetScenarioUI.h"
 #include "uikit/UIEventManager.h"
 #include "uikit/UIWindowManager.h"
@@ -91,4 +94,44 @@ TEST_F(OrderOfBattle, ThePlacementTravelsInTheInterfaceSectionAndStaysOnScreen)
     ResetScenarioUI();
     EXPECT_EQ(OrderOfBattle_Window::Current(), nullptr);
     EXPECT_EQ(session.orderOfBattleNotes, "Convoy sails at dawn");
+}
+
+namespace {
+/// The controls' button with this label (hot-key markers removed).
+UIW_BUTTON* FindButton(UIW_WINDOW& w, const std::string& label)
+{
+    for (UI_WINDOW_OBJECT* o = w.First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && b->GetText(true) == label) return b;
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(OrderOfBattle, PlaybackControlsDriveTheReplay)
+{
+    session.replayPlayback = 1;
+    PlaybackControls_Window* w = OpenPlaybackControls();
+    ASSERT_NE(w, nullptr);
+    struct Case { const char* label; Session::PlaybackMode mode; std::uint8_t direction; };
+    const Case cases[] = {
+        {"Play", Session::PlaybackMode::Play, 1},       {"Reverse", Session::PlaybackMode::Play, 0},
+        {"Fast Forward", Session::PlaybackMode::Fast, 1}, {"Rewind", Session::PlaybackMode::Fast, 0},
+        {"Pause", Session::PlaybackMode::Paused, 0},     {"Forward Step", Session::PlaybackMode::Paused, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UIW_BUTTON* b = FindButton(*w, c.label);
+        ASSERT_NE(b, nullptr);
+        UI_EVENT e(UIEventCode::LeftRelease);
+        b->callback(b, e, 1002);
+        EXPECT_EQ(session.playbackMode, c.mode);
+        EXPECT_EQ(session.playbackDirection, c.direction);
+    }
+    EXPECT_FALSE(session.closing);
+    UIW_BUTTON* end = FindButton(*w, "End Playback");
+    ASSERT_NE(end, nullptr);
+    UI_EVENT e(UIEventCode::LeftRelease);
+    end->callback(end, e, 1002);
+    EXPECT_TRUE(session.closing);
+    ResetScenarioUI();
+    EXPECT_EQ(PlaybackControls_Window::Current(), nullptr);
 }
