@@ -7,6 +7,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Event/MessageEvents.h"
@@ -124,8 +125,18 @@ void BM_PlayFrameOnePercentChangedForwardAndBack(benchmark::State& state)
     player->arena->Read(r, ScenarioHeader::GameFormatVersion(), stored);
     player->ioMode = Session::IoMode::Idle;
     player->replayPlayback = 1;
+    player->replayFileVersion = ReplayFormatVersion();
+    player->fileVersion = ScenarioHeader::GameFormatVersion();
     player->arena->PrepareForPlayback();
     std::uint32_t link = 0;
+    ByteReader check(frame.Data());
+    if (!player->arena->ReadChangeFrame(check, true, ScenarioHeader::GameFormatVersion(), link)) {
+        state.SkipWithError(("the frame does not play: " + check.Error()).c_str());
+        SetCurrentSession(nullptr);
+        return;
+    }
+    ByteReader undo(frame.Data());
+    player->arena->ReadChangeFrame(undo, false, ScenarioHeader::GameFormatVersion(), link);
     for (auto _ : state) {
         ByteReader forward(frame.Data());
         benchmark::DoNotOptimize(player->arena->ReadChangeFrame(forward, true, ScenarioHeader::GameFormatVersion(), link));
