@@ -172,7 +172,7 @@ bool Session::LoadReplay(const std::string& path, int depth, std::vector<std::st
     if (IsReplayName(header.baseFile)) {
         open.push_back(identity);
         const std::string inner = plat::HasDriveLetter(header.baseFile) || header.baseFile.starts_with('/')
-            ? header.baseFile : Folder(path) + Leaf(header.baseFile);
+            ? header.baseFile : Folder(path) + header.baseFile;
         if (!LoadReplay(inner, depth + 1, open, error)) return false;
         // The outer recording starts where the inner one stood at its start time.
         seekTarget = header.startTime;
