@@ -14,7 +14,7 @@
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionSettings.h"
 #include "gameui/GameErrors.h"
-#include "support/ScenarioFixture.h"
+#include "support/ScenarioFixtureTest.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -26,25 +26,8 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class GameFileTest : public WorldFixture {
+class GameFileTest : public ScenarioFileTest {
 protected:
-    void SetUp() override
-    {
-        WorldFixture::SetUp();
-        testunit::RegisterTestUnits();
-        SetRepeatableRun(true);
-        scenario = WriteFixtureScenario(dir.Dir());
-        ASSERT_FALSE(scenario.empty());
-    }
-    void TearDown() override
-    {
-        CloseCurrentSession();
-        SetRepeatableRun(false);
-        SetAutosaveEnabled(false);
-        SelectGameFileVariant(GameGameFiles());
-        testunit::UnregisterTestUnits();
-        WorldFixture::TearDown();
-    }
     /// The fixture loaded in auto-run mode with recording on (output into the test's folder).
     Session* LoadRecording()
     {
@@ -54,8 +37,6 @@ protected:
         SetSessionSettings(settings);
         return LoadScenarioFile(scenario) ? CurrentSession() : nullptr;
     }
-    TempFolder dir{"gamefile"};
-    std::string scenario;
 };
 
 TEST_F(GameFileTest, LoadSaveLoadSaveGivesEqualBytes)

@@ -15,7 +15,7 @@
 #include "Arena/Session.h"
 #include "Arena/VcrFileSource.h"
 #include "Event/UnitFateEvents.h"
-#include "support/ScenarioFixture.h"
+#include "support/ScenarioFixtureTest.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -63,22 +63,11 @@ std::string Snapshot(Session& s)
     return w.Data();
 }
 
-class ReplayTest : public WorldFixture {
+class ReplayTest : public ScenarioFileTest {
 protected:
-    void SetUp() override
+    void RegisterUnits() override
     {
-        WorldFixture::SetUp();
         for (char c : {'S', 'U'}) RegisterUnitClass(c, [c] { return std::make_unique<ChangingUnit>(c); });
-        SetRepeatableRun(true);
-        scenario = WriteFixtureScenario(dir.Dir());
-        ASSERT_FALSE(scenario.empty());
-    }
-    void TearDown() override
-    {
-        CloseCurrentSession();
-        SetRepeatableRun(false);
-        testunit::UnregisterTestUnits();
-        WorldFixture::TearDown();
     }
 
     /// Plays the fixture for `until` game seconds with recording on: unit 1 destroyed at 30 (deleted a
@@ -145,8 +134,7 @@ protected:
         return VcrHeaderBytes("Session", base, true, start);
     }
 
-    TempFolder dir{"replay"};
-    std::string scenario, vcrPath, error;
+    std::string vcrPath, error;
     std::vector<std::string> states;  // [0] after the load, [k] after frame k
     std::vector<std::string> frames;
     std::vector<std::uint32_t> frameTimes;
