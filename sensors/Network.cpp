@@ -30,3 +30,10 @@ void Network::Read(ByteReader& r)
     m_members.clear();
     for (std::uint16_t i = 0; i < n; ++i) m_members.push_back(r.u16());
 }
+
+void Network::RecordChanges(ByteWriter& w) { m_tracker.WriteChangedBits(w, MemberChangeTracker::kReplayChannel); }
+
+int Network::PlaybackChanges(ByteReader& r, bool)
+{
+    return m_tracker.ReadChangedBits(r) ? 0 : -1;
+}

@@ -26,6 +26,14 @@ public:
     std::size_t MemberCount() const { return m_members.size(); }
     const std::vector<std::uint16_t>& Members() const { return m_members; }
 
+    /// The network's change record in a replay frame: the changed-word bitmap, then the changed parts.
+    /// The contact and member lists are not tracked yet: the bitmap is always empty.
+    virtual void RecordChanges(ByteWriter& w);
+    /// Reads what RecordChanges wrote; 0, or -1 with the reason in the reader.
+    virtual int PlaybackChanges(ByteReader& r, bool forward);
+    void Record(ByteWriter& w) override { RecordChanges(w); }
+    int Playback(ByteReader& r, bool forward) override { return PlaybackChanges(r, forward); }
+
     /// Id, u16 member count, member ids.
     void Write(ByteWriter& w) const;
     void Read(ByteReader& r);
