@@ -97,7 +97,7 @@ void Uncertain_Poly::RefreshCopy()
 
 bool Uncertain_Poly::SameShape(const Uncertain_Poly& o) const
 {
-    return count_ == o.count_ && geo_ == o.geo_ && copy_ == o.copy_ && colour_ == o.colour_ && centre_ == o.centre_;
+    return count_ == o.count_ && geo_ == o.geo_ && copy_ == o.copy_ && colour_ == o.colour_;
 }
 
 std::unique_ptr<Uncertain_Poly> Uncertain_Poly::Sector(std::int32_t halfAngle, std::int32_t rangeError,

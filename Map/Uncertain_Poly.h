@@ -58,6 +58,7 @@ public:
     std::int16_t Colour() const { return colour_; }
     void SetColour(std::int16_t c) { colour_ = c; }
     const std::vector<LatLonPoint>& VertexCopy() const { return copy_; }
+    /// Same outline, vertex copy and colour (the centre is derived).
     bool SameShape(const Uncertain_Poly& other) const;
 
 private:
