@@ -135,7 +135,7 @@ void Contact::Merge(Contact& r)
         if (trackNumber.Get() == 0) {
             trackNumber = r.trackNumber;
         } else if (Unit* rep = FindUnit(r.reportingUnit)) {
-            if (Network* net = FindNetwork(rep->networkId)) net->ReleaseTrackNumber(r.trackNumber.Get());
+            if (Network* net = FindNetwork(rep->networkId)) net->ForgetTrackNumber(r.trackNumber.Get());
         }
     }
     detectionStrength = r.detectionStrength.Get();

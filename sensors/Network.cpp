@@ -83,7 +83,7 @@ void Network::AddContact(std::unique_ptr<Contact> report)
     report->changeFlags = Contact::kNew;
     const std::uint32_t number = report->TrackNumber();
     Contact* c = m_contacts.Insert(std::move(report));
-    if (c && number) m_trackMap[number] = c;
+    if (c && number) m_trackMap[number] = c->GetId();
 }
 
 void Network::ReleaseTrackNumber(std::uint32_t number)
@@ -103,7 +103,7 @@ void Network::DropContact(std::uint16_t unitId)
 Contact* Network::FindByTrackNumber(std::uint32_t number)
 {
     const auto it = m_trackMap.find(number);
-    return it == m_trackMap.end() ? nullptr : it->second;
+    return it == m_trackMap.end() ? nullptr : m_contacts.Find(it->second);
 }
 
 std::uint16_t Network::NextContactNumber()
@@ -228,6 +228,7 @@ Network* Network::CreateFor(Unit& u)
 
 void Network::MergeFrom(Network& o)
 {
+    o.m_trackMap.clear();  // its contacts move here (or are merged and deleted)
     while (Contact* c = o.m_contacts.First()) {
         o.m_contacts.Remove(c);
         AddContact(std::unique_ptr<Contact>(c));

@@ -57,6 +57,8 @@ public:
     /// Takes a number out of the set of numbers in use (and the track map).
     void ReleaseTrackNumber(std::uint32_t number);
     void UseTrackNumber(std::uint32_t number) { m_trackNumbers.insert(number); }
+    /// Takes a number out of the set only (a duplicate number given up in a merge).
+    void ForgetTrackNumber(std::uint32_t number) { m_trackNumbers.erase(number); }
 
     bool IsMember(std::uint16_t unitId) { return m_members.Contains(unitId); }
     std::size_t MemberCount() const { return m_memberCount; }
@@ -91,7 +93,9 @@ private:
     IDListOfFileMgr<Contact> m_contacts;
     Datatype<std::uint16_t> m_lastContactNumber;
     std::set<std::uint32_t> m_trackNumbers;
-    std::map<std::uint32_t, Contact*> m_trackMap;
+    // Track number -> id of the contact inserted with it: an id, so a contact removed by any path (a
+    // replay step, a merge) never leaves a dangling entry behind.
+    std::map<std::uint32_t, std::uint16_t> m_trackMap;
     IDRecList m_selectedMembers;
     IDRecList m_designated;
     IDRecList m_members;

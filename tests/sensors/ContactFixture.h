@@ -18,6 +18,8 @@ public:
     std::map<std::uint16_t, std::uint32_t> category, weaponType;
     std::map<std::uint16_t, std::uint16_t> signature, sonar;
     std::uint8_t size = 4;
+    bool transmits = false;
+    bool TransmitsOnReport(Unit&) override { return transmits; }
     std::uint32_t Category(Unit& u) override
     {
         const auto it = category.find(u.GetId());
