@@ -415,3 +415,9 @@ int Network::PlaybackChanges(ByteReader& r, bool forward)
     m_tracker.Clear(kReplay);
     return ok && r.ok() ? 0 : -1;
 }
+
+Contact* FindNetworkContact(Unit& sensing, std::uint16_t targetId)
+{
+    Network* n = FindNetwork(sensing.networkId);
+    return n ? n->FindContact(targetId) : nullptr;
+}

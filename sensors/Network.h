@@ -102,3 +102,6 @@ private:
     IDRecList m_memberGroups;
     Datatype<std::uint16_t> m_memberCount;
 };
+
+/// The contact the network of `sensing` holds on `targetId`, or null (the sensors' side-contact lookup).
+Contact* FindNetworkContact(Unit& sensing, std::uint16_t targetId);
