@@ -100,6 +100,13 @@ void Network::DropContact(std::uint16_t unitId)
     for (; c && c->GetId() == unitId; c = IDListOf<Contact>::Next(c)) c->changeFlags |= Contact::kDropped;
 }
 
+std::uint32_t Network::TakeReportingTrackNumber(Unit& reporter)
+{
+    const std::uint32_t n = reporter.tadilInfo.FirstFreeReportingTrackID(m_trackNumbers);
+    if (n != 0) m_trackNumbers.insert(n);
+    return n;
+}
+
 Contact* Network::FindByTrackNumber(std::uint32_t number)
 {
     const auto it = m_trackMap.find(number);

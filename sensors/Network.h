@@ -57,6 +57,9 @@ public:
     /// Takes a number out of the set of numbers in use (and the track map).
     void ReleaseTrackNumber(std::uint32_t number);
     void UseTrackNumber(std::uint32_t number) { m_trackNumbers.insert(number); }
+    /// The lowest number of the reporter's reporting block not in use here, now in use; 0 when the
+    /// block is full or empty.
+    std::uint32_t TakeReportingTrackNumber(Unit& reporter);
     /// Takes a number out of the set only (a duplicate number given up in a merge).
     void ForgetTrackNumber(std::uint32_t number) { m_trackNumbers.erase(number); }
 

@@ -47,6 +47,21 @@ TEST_F(NetworkTest, ReportsAreDiscardedMergedOrInserted)
     EXPECT_EQ(n.Contacts().Find(0), nullptr);
 }
 
+TEST_F(NetworkTest, ReportingTrackNumbersComeFromTheBlockAndLeaveWithTheMembers)
+{
+    Unit& member = AddUnit('S', 1);
+    member.tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(070));
+    member.tadilInfo.SetReportingTrackIDBlock(TADIL_J::TADILJTrackID19(01000), TADIL_J::TADILJTrackID19(01001));
+    AddUnit('S', 2);
+    Network& n = AddNetwork(5, {1, 2});
+    EXPECT_EQ(n.TrackNumbers().count(070), 1u) << "a member's own number is in use";
+    EXPECT_EQ(n.TakeReportingTrackNumber(member), 01000u);
+    EXPECT_EQ(n.TakeReportingTrackNumber(member), 01001u);
+    EXPECT_EQ(n.TakeReportingTrackNumber(member), 0u) << "the block is used up";
+    n.RemoveMember(1);
+    EXPECT_EQ(n.TrackNumbers().count(070), 0u);
+}
+
 TEST_F(NetworkTest, ContactNumbersRiseAndWrap)
 {
     Network& n = AddNetwork(5, {});
