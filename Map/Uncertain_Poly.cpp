@@ -318,7 +318,8 @@ void Uncertain_Poly::FindNearestCrossing(std::uint16_t& edge, LatLonPoint& resul
 
 double Uncertain_Poly::Area()
 {
-    if (copy_.empty() || count_ <= 1) return 0.0;
+    // A vertex outside the world has no range to measure (as it has no growth).
+    if (copy_.empty() || count_ <= 1 || IsInvalid()) return 0.0;
     double sum = 0.0;
     for (std::uint16_t i = 0; i + 1 < count_ && i + 1 < copy_.size(); ++i) {
         const LatLonPoint& v0 = copy_[i];
