@@ -82,8 +82,8 @@ public:
     bool Read(ByteReader& r, const ContactStreamContext& ctx);
 
     /// Replay frames: the changed-word bitmap, then the contacts', members' and groups' changes.
-    void RecordChanges(ByteWriter& w);
-    int PlaybackChanges(ByteReader& r, bool forward);
+    virtual void RecordChanges(ByteWriter& w);
+    virtual int PlaybackChanges(ByteReader& r, bool forward);
     void Record(ByteWriter& w) override { RecordChanges(w); }
     int Playback(ByteReader& r, bool forward) override { return PlaybackChanges(r, forward); }
     void SetChangeTracking(TrackSet mask);
