@@ -86,9 +86,9 @@ protected:
         frames.clear();
         frameTimes.clear();
         Arena& world = *s->arena;
-        world.Events().Schedule(new UnitDestroyedEvent(1, 1), true);
-        world.Events().First()->SetTime(30);
-        world.Events().RebuildIndex();
+        auto* destroyed = new UnitDestroyedEvent(1, 1);
+        destroyed->SetTime(30);
+        world.Events().Schedule(destroyed, true);
         world.SetTimeCompression(15);
         bool added = false, saved = false;
         std::uint32_t now = 1000;
