@@ -11,6 +11,9 @@
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "Event/NetworkEngageCountEvent.h"
+#include "sensors/CommStateEvent.h"
+#include "sensors/NewContactEvent.h"
 
 std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
 {
@@ -40,6 +43,9 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::DamageModelMessage: return std::make_unique<DamageModelMessageEvent>();
     case EventType::UserSensorSet: return std::make_unique<UserSensorSetEvent>();
     case EventType::RemoteUnitUpdate: return std::make_unique<RemoteUnitUpdateEvent>();
+    case EventType::NewContact: return std::make_unique<NewContactEvent>();
+    case EventType::NetworkEngageCount: return std::make_unique<NetworkEngageCountEvent>();
+    case EventType::CommState: return std::make_unique<CommStateEvent>();
     default: break;  // the other classes join as their subsystems are built
     }
     ReportError("Attempted to create an event of unknown type: " + std::to_string(code) + "\n");

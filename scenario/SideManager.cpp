@@ -9,7 +9,6 @@
 #include "gameui/GameErrors.h"
 #include "gameui/SideTexts.h"
 #include "sensors/Network.h"
-#include "sensors/NetworkReportLeast.h"
 
 namespace {
 constexpr std::uint16_t kLastPhase = 2;
@@ -188,7 +187,7 @@ bool SideManager::Step(bool work)
     }
     case 2:
         if (work) {
-            if (Network* n = GetCurrentNetwork()) ReportNetworkContacts(*n, m_currentId);
+            if (Network* n = GetCurrentNetwork()) n->ReportToSide(m_currentId);
         }
         m_phase = 0;
         return true;
