@@ -339,6 +339,7 @@ void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
     m_units.ResetTracking(mask);
     m_networks.Tracker().SetParent(&m_tracker, mask, kWordNetworks);
     m_networks.ResetTracking(mask);
+    m_sides.SetChangeTracking(mask);
     // What the load scheduled is the base file's: its playback loads it again, so frames start here.
     m_events.RestartRecords();
 }
