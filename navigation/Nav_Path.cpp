@@ -5,6 +5,7 @@
 
 #include "Map/Map.h"
 #include "Map/Map_Poly.h"
+#include "Map/Threat_Poly.h"
 #include "Math/NavMath.h"
 #include "common/DiagnosticHandlers.h"
 #include "navigation/NavDistance.h"
@@ -62,13 +63,13 @@ bool Nav_Path::LegTest(const LatLonPoint& from, const LatLonPoint& to, LatLonPoi
     Poly* obstacle = nullptr;
     LatLonPoint cut(to);
     LatLonPoint x;
-    if (const std::uint16_t zone = navthreats::FindNearestCrossing(x, threatZones, from, to, threatMask)) {
+    if (const std::uint16_t zone = navthreats::FindNearestCrossing(x, threatManager, from, to, threatMask)) {
         blocked = true;
         if (x != from && x != to) {
             cut = x;
             probe.position = x;
             probe.parent = current;
-            obstacle = threatZones ? threatZones->Find(zone) : nullptr;
+            obstacle = navthreats::FindZone(threatManager, zone);
         }
     }
     const Map* map = CurrentMap();
@@ -91,7 +92,7 @@ bool Nav_Path::LegTest(const LatLonPoint& from, const LatLonPoint& to, LatLonPoi
 bool Nav_Path::SegmentTest(const LatLonPoint& from, const LatLonPoint& to, bool firstCrossing, LatLonPoint& crossing)
 {
     crossing.SetInvalid();
-    if (navthreats::FindCrossing(crossing, threatZones, threatMask, firstCrossing, from, to)) return false;
+    if (navthreats::FindCrossing(crossing, threatManager, threatMask, firstCrossing, from, to)) return false;
     const Map* map = CurrentMap();
     if (const std::uint8_t kind = MapKindMask(); kind != 0 && map) map->FindCrossing(from, kind, firstCrossing, crossing, to);
     return !crossing.IsValid();
@@ -248,7 +249,7 @@ void Nav_Path::State0()
     closedList[0] = s;
     closedCount = 1;
     current = 0;
-    threatZones = navthreats::ZonesOf(navthreats::ResolveSide(sideId));
+    threatManager = navthreats::GetThreatManager(sideId);
     state = 1;
 }
 
@@ -592,7 +593,7 @@ bool Nav_Path::CheckLegs()
     if (state == 0) State0();
     for (const WayPoint* w = waypoints.First(); w && w->Next(); w = w->Next()) {
         const WayPoint* next = w->Next();
-        if (navthreats::SegmentCrossesThreat(threatZones, threatMask, w->position, next->position)) return false;
+        if (navthreats::SegmentCrossesThreat(threatManager, threatMask, w->position, next->position)) return false;
         if (!Navigate::ValidPoint(next->position, movementType)) return false;
         LatLonPoint crossing;
         if (!SegmentTest(w->position, next->position, true, crossing)) return false;

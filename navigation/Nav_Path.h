@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "Map/Threat_Poly.h"
 #include "Math/LatLonPoint.h"
 #include "common/Datatype.h"
 #include "common/FormatVersion.h"
@@ -16,6 +15,7 @@
 #include "navigation/WayPoint.h"
 
 class Poly;
+class ThreatManager;
 
 /// One search node.
 struct NavNode {
@@ -120,7 +120,7 @@ public:
     std::int32_t sweepRange = 0;
     std::int32_t sweepBearing = 0;  ///< bearing from the sweep centre to the obstruction
     LatLonPoint goal, start, sweepCentre;
-    ThreatZoneList* threatZones = nullptr;  ///< borrowed: the side's zones; null without side or zones
+    const ThreatManager* threatManager = nullptr;  ///< borrowed: the side's; null when the side does not exist
     std::uint16_t pass = 0;
     std::uint16_t subPhase = 0;
     std::uint16_t passLimit = kPassLimit;

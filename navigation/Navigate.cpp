@@ -43,9 +43,9 @@ bool Navigate::IsLegLegal(std::uint32_t movementType, const LatLonPoint& from, c
     if (!ValidPoint(from, movementType)) return false;
     if (to == from) return true;
     if (!ValidPoint(to, movementType)) return false;
-    const std::uint16_t side = navthreats::ResolveSide(sideId);
-    if (!navthreats::HasThreatManager(side)) return false;
-    return !navthreats::SegmentCrossesThreat(navthreats::ZonesOf(side), threatMask, from, to);
+    const ThreatManager* manager = navthreats::GetThreatManager(sideId);
+    if (!manager) return false;
+    return !navthreats::SegmentCrossesThreat(manager, threatMask, from, to);
 }
 
 bool Navigate::IsLegForUnitLegal(std::uint16_t unitId, const LatLonPoint& from, const LatLonPoint& to)

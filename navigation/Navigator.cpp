@@ -11,7 +11,7 @@
 #include "common/ClearUnitPathState.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/GameErrors.h"
-#include "gameui/PlayerUnitLeast.h"
+#include "gameui/SideSelectionLeast.h"
 #include "navigation/NavThreats.h"
 #include "navigation/Navigate.h"
 
@@ -32,7 +32,7 @@ bool Navigator::Submit(Nav_Path* request)
         request->state = Nav_Path::kStateFinished;
         return true;
     }
-    if (navthreats::SegmentCrossesThreat(request->threatZones, request->threatMask, request->start, request->goal)) {
+    if (navthreats::SegmentCrossesThreat(request->threatManager, request->threatMask, request->start, request->goal)) {
         if (IsPlayerUnit(request->unitId)) PostGameMessage("Navigator::Requested Path was impossible because of threat zones");
         request->mode = Nav_Path::kRefused;
         request->state = Nav_Path::kStateFinished;

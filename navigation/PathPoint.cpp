@@ -125,5 +125,7 @@ bool PathPoint::Read(ByteReader& r)
 
 bool IsLegalPoint(int movementType, const LatLonPoint& position, std::uint16_t, std::uint32_t)
 {
-    return Navigate::IsLegalPoint(position, movementType);
+    // The base unit has no navigation domain (every unit class gives one): nothing to keep it out of.
+    if (movementType == 0) return position.IsValid();
+    return Navigate::IsLegalPoint(position, static_cast<std::uint32_t>(movementType));
 }

@@ -59,6 +59,7 @@ struct ListOfTraits<PathPoint> : ListOfDefaultTraits<PathPoint> {
     static bool ReadRecord(PathPoint& e, ByteReader& r) { return e.Read(r); }
 };
 
-/// Whether a position is a legal place for a unit of that movement type (see Navigate::IsLegalPoint);
-/// the side and threat mask are kept for the unit model's callers.
+/// Whether a position is a legal place for a unit of that movement type (see Navigate::IsLegalPoint;
+/// movement type 0, the base unit's, takes any valid position); a point is never inside or outside a
+/// zone crossing, so side and threat mask change nothing.
 bool IsLegalPoint(int movementType, const LatLonPoint& position, std::uint16_t sideId, std::uint32_t threatMask);

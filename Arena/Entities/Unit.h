@@ -61,6 +61,13 @@ public:
     virtual void Engage(Unit& other);
     /// Detection of `other` by this unit's sensors (phase 3).
     virtual void DetectTargets(Unit& other);
+    /// True for units that never join a data-link network; false by default.
+    virtual bool IsNetworkExcluded() const { return false; }
+    /// This unit lets `target` join its data-link network (forced or not); true when it joined. No unit
+    /// links until the unit classes give it.
+    virtual bool LinkWithUnit(Unit& /*target*/, bool /*force*/) { return false; }
+    /// Moves the unit to a start position when that is a legal point for it; otherwise it stays.
+    virtual void MoveToStartPosition(const LatLonPoint& position);
     /// Raise and lower the session's fast-update counter (1-second sub-steps while non-zero).
     void BeginFastUpdate();
     void EndFastUpdate();

@@ -1,6 +1,6 @@
 #pragma once
 // A world with a loaded map (an island and open water), sides 1 and 2 (1 the player's), threat zones
-// for side 1 and units of a chosen movement type, for the planner's tests.
+// of side 1 and units of a chosen movement type, for the planner's tests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Threat_Poly.h"
+#include "scenario/Side.h"
+#include "scenario/ThreatManager.h"
 #include "gameui/GameErrors.h"
 #include "navigation/NavThreats.h"
 #include "navigation/Navigator.h"
@@ -60,13 +62,11 @@ protected:
         World().Sides().AddSide(1);
         World().Sides().AddSide(2);
         World().Sides().SetCurrentSide(1);
-        navthreats::SetZoneSource([this](std::uint16_t side) { return side == 1 ? &zones : nullptr; });
         SetGameMessageListener([this](const std::string& text) { messages.push_back(text); });
     }
     void TearDown() override
     {
         SetGameMessageListener({});
-        navthreats::SetZoneSource({});
         WorldFixture::TearDown();
     }
 
@@ -83,7 +83,7 @@ protected:
     {
         const LatLonPoint pts[] = {DegPoint(north, west), DegPoint(north, east), DegPoint(south, east), DegPoint(south, west),
                                    DegPoint(north, west)};
-        return *zones.Insert(std::make_unique<Threat_Poly>(pts, 5, typeMask, "zone", id));
+        return *Zones().Insert(std::make_unique<Threat_Poly>(pts, 5, typeMask, "zone", id));
     }
     Navigator& Nav() { return *session->navigator; }
     /// Runs the navigator and the event queue until both are idle (or `limit` passes).
@@ -98,8 +98,11 @@ protected:
         return n;
     }
 
+    /// Side 1's threat manager and its zones.
+    ThreatManager& Threats() { return World().Sides().Find(1)->threats; }
+    ThreatZoneList& Zones() { return Threats().Zones(); }
+
     TempFolder dir{"nav"};
-    ThreatZoneList zones;
     std::vector<std::string> messages;
 };
 

@@ -20,11 +20,11 @@ protected:
         Nav_Path probe;
         probe.movementType = 2;
         probe.threatMask.SetRaw(mask);
-        probe.threatZones = &zones;
+        probe.threatManager = &Threats();
         for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
             LatLonPoint x;
             EXPECT_TRUE(probe.SegmentTest(pts[i], pts[i + 1], false, x)) << "leg " << i;
-            EXPECT_FALSE(navthreats::SegmentCrossesThreat(&zones, mask, pts[i], pts[i + 1])) << "leg " << i;
+            EXPECT_FALSE(navthreats::SegmentCrossesThreat(&Threats(), mask, pts[i], pts[i + 1])) << "leg " << i;
         }
     }
 };
