@@ -95,6 +95,7 @@ void BM_PlanOneRoute(benchmark::State& st)
         std::unique_ptr<Nav_Path> r(Request(leg, 1));
         r->RunState();  // state 0 and the direct test, as at submission
         r->RunState();
+        r->waypoints.Append(new WayPoint(r->probe.position));  // the first obstruction, as Submit does
         while (r->state != Nav_Path::kStateFinished) {
             const auto t0 = Clock::now();
             r->RunState();
