@@ -625,6 +625,16 @@ bool Nav_Path::ReadWaypoints(ByteReader& r, std::uint32_t count)
     return r.ok();
 }
 
+std::uint32_t Nav_Path::ReadHeader(ByteReader& r)
+{
+    mode = r.u8();
+    unitId.SetRaw(r.u16());
+    sideId.SetRaw(r.u16());
+    movementType = r.u16();
+    threatMask.SetRaw(r.u32());
+    return r.u16();
+}
+
 bool Nav_Path::Read(ByteReader& r, const FormatVersion& fileVersion)
 {
     std::uint32_t count = 0;
@@ -637,12 +647,7 @@ bool Nav_Path::Read(ByteReader& r, const FormatVersion& fileVersion)
         mode = r.u8() != 0 ? kSecondSearch : kFirstSearch;
         count = 3;
     } else {
-        mode = r.u8();
-        unitId.SetRaw(r.u16());
-        sideId.SetRaw(r.u16());
-        movementType = r.u16();
-        threatMask.SetRaw(r.u32());
-        count = r.u16();
+        count = ReadHeader(r);
     }
     if (!r.ok()) return false;
     if (count < 3) {
@@ -667,12 +672,7 @@ bool Nav_Path::ReadReturned(ByteReader& r, const FormatVersion& fileVersion)
         if (count == 0) count = 3;
         else if (count == 0xFFFF) count = 2;
     } else {
-        mode = r.u8();
-        unitId.SetRaw(r.u16());
-        sideId.SetRaw(r.u16());
-        movementType = r.u16();
-        threatMask.SetRaw(r.u32());
-        count = r.u16();
+        count = ReadHeader(r);
     }
     if (!r.ok()) return false;
     if (count < 2) {

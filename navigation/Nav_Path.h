@@ -148,6 +148,8 @@ private:
     int FindClosedById(std::int16_t id) const;
     int FindOpenById(std::int16_t id) const;
     void RestoreRouteBeforePass();
+    /// The current layout's fields before the waypoints; returns the waypoint count.
+    std::uint32_t ReadHeader(ByteReader& r);
     bool ReadWaypoints(ByteReader& r, std::uint32_t count);
     /// The map polygon kind (1 land, 5 land and ice) the movement type avoids; 0 for none.
     std::uint8_t MapKindMask() const;

@@ -159,30 +159,22 @@ void OldRangeAndBearing(const LatLonPoint& a, const LatLonPoint& b, RangeBearing
     if (out.range < kDegree) NavMath::FlatRangeBearing(out, a, b);
 }
 
-void BM_RangeAndBearingBefore(benchmark::State& st)
+template <void (*RangeAndBearing)(const LatLonPoint&, const LatLonPoint&, RangeBearing&)>
+void ShortLegs(benchmark::State& st)
 {
     const auto pairs = ShortPairs(st.range(0) != 0);
     std::size_t i = 0;
     RangeBearing rb;
     for (auto _ : st) {
         const auto& p = pairs[i++ & 1023];
-        OldRangeAndBearing(p.first, p.second, rb);
+        RangeAndBearing(p.first, p.second, rb);
         benchmark::DoNotOptimize(rb);
     }
 }
+// Argument 1: pairs above 89 degrees across the pole's meridians; 0: ordinary short legs.
+void BM_RangeAndBearingBefore(benchmark::State& st) { ShortLegs<OldRangeAndBearing>(st); }
+void BM_RangeAndBearingAfter(benchmark::State& st) { ShortLegs<NavMath::RangeAndBearing>(st); }
 BENCHMARK(BM_RangeAndBearingBefore)->Arg(0)->Arg(1);
-
-void BM_RangeAndBearingAfter(benchmark::State& st)
-{
-    const auto pairs = ShortPairs(st.range(0) != 0);
-    std::size_t i = 0;
-    RangeBearing rb;
-    for (auto _ : st) {
-        const auto& p = pairs[i++ & 1023];
-        NavMath::RangeAndBearing(p.first, p.second, rb);
-        benchmark::DoNotOptimize(rb);
-    }
-}
 BENCHMARK(BM_RangeAndBearingAfter)->Arg(0)->Arg(1);
 
 }  // namespace
