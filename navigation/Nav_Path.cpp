@@ -265,6 +265,10 @@ void Nav_Path::State1()
         if (current == 0) {
             if (mode == kFirstSearch) mode = kFoundFirst;
             else if (mode == kSecondSearch) mode = kFoundSecond;
+            // The straight leg is clear (a queued request replanned after loading, or zones that went
+            // away): the route is start and goal. Going on to the sweep would plan round nothing.
+            state = 9;
+            return;
         } else if (bestCount == 0 || closedList[current].f < bestList[bestMark].f) {
             std::copy_n(closedList.begin(), closedCount, bestList.begin());
             bestCount = closedCount;

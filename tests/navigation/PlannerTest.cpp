@@ -261,3 +261,18 @@ TEST(NavMathPoles, PolarPairUsesTheSphericalForm)
         EXPECT_EQ(mended.bearing, plane.bearing);
     }
 }
+
+TEST_F(Planner, QueuedRequestWhoseLegIsNowClearEndsWithStartAndGoal)
+{
+    // A request read back from a saved game restarts; its straight leg may be clear by now.
+    auto r = MakeRequest(DegPoint(12, 1), DegPoint(12, 6));
+    r->waypoints.Append(new WayPoint(DegPoint(12, 3)));
+    std::vector<std::uint32_t> states;
+    while (r->state != Nav_Path::kStateFinished && states.size() < 10) {
+        states.push_back(r->state);
+        r->RunState();
+    }
+    EXPECT_EQ(states, (std::vector<std::uint32_t>{0, 1, 9}));
+    EXPECT_EQ(r->mode, Nav_Path::kFoundFirst);
+    EXPECT_EQ(Points(r->waypoints), (std::vector<LatLonPoint>{DegPoint(12, 1), DegPoint(12, 6)}));
+}
