@@ -147,12 +147,15 @@ bool OperationsManager::StepMissionPass2()
 
 void OperationsManager::DeleteMissionUnits()
 {
+    // The records go first: deleting a unit asks its side's missions about it again.
+    std::vector<std::uint16_t> ids;
     for (auto& [id, m] : m_missions) {
-        for (const auto& [unitId, rec] : m.units)
-            if (Unit* u = FindUnit(unitId)) u->ScheduleDeletion(0);
+        for (const auto& [unitId, rec] : m.units) ids.push_back(unitId);
         m.units.clear();
     }
     m_currentUnit = 0;
+    for (const std::uint16_t unitId : ids)
+        if (Unit* u = FindUnit(unitId)) u->ScheduleDeletion(0);
 }
 
 void OperationsManager::DissolveMissions()

@@ -13,6 +13,8 @@
 #include "common/ByteWriter.h"
 #include "common/Datatype.h"
 #include "common/MemberChangeTracker.h"
+#include "common/PropertySet.h"
+#include "database/SmartPointer.h"
 
 class OperationsManager {
 public:
@@ -47,6 +49,10 @@ public:
 
     /// Ids of the units the mission holds, ascending; empty for no such mission.
     std::vector<std::uint16_t> UnitsOf(std::uint16_t missionId) const;
+    /// The side's "RulesOfEngagement" set; the standing missions' parameters inherit it once missions
+    /// have parameter sets.
+    void SetRulesOfEngagement(const SmartPointer<PropertySet>& set) { m_rules = set; }
+    const SmartPointer<PropertySet>& RulesOfEngagement() const { return m_rules; }
     bool HasMission(std::uint16_t missionId) const { return m_missions.count(missionId) != 0; }
     /// The mission's kind (1 NoMission, 2 Plotted), 0 when there is no such mission.
     std::uint16_t GetMissionKind(std::uint16_t missionId) const;
@@ -98,4 +104,5 @@ private:
     Datatype<std::uint16_t> m_cursor;
     Datatype<std::uint16_t> m_nextId;
     MemberChangeTracker m_tracker;
+    SmartPointer<PropertySet> m_rules;
 };

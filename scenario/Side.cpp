@@ -98,7 +98,10 @@ bool Side::Read(ByteReader& r)
     humanPlayable.SetRaw(playable);
     followsCurrentSide.SetRaw(follows);
     SmartPointer<PropertySet> roe;
-    if (LoadPropertySet("RulesOfEngagement", roe, false)) rulesOfEngagement = roe;
+    if (LoadPropertySet("RulesOfEngagement", roe, false)) {
+        rulesOfEngagement = roe;
+        operations.SetRulesOfEngagement(roe);
+    }
     return true;
 }
 

@@ -163,7 +163,12 @@ bool ThreatManager::SegmentCrossesThreat(const LatLonPoint& a, const LatLonPoint
 {
     if (mask == 0) return false;
     for (const Threat_Poly* z = manager.m_zones.First(); z; z = ThreatZoneList::Next(z)) {
-        if (!(z->TypeMask() & mask)) continue;
+        if (!(z->TypeMask() & mask) || z->Count() == 0) continue;
+        // A leg that misses the zone's box meets no edge (ends unwrapped as the edge tests do).
+        LatLonPoint ua(a), ub(b);
+        Poly::UnwrapLongitude(z->GeoVertex(0), ua);
+        Poly::UnwrapLongitude(z->GeoVertex(0), ub);
+        if (!Q7Rect::SegmentCrosses(ua, z->GeoBox(), ub)) continue;
         if (!Poly::CrossingParity(*z, a, b)) return true;
     }
     return false;

@@ -4,18 +4,16 @@
 #include <string>
 
 #include "Arena/Arena.h"
-#include "Math/FixedPoint.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/SideManager.h"
+#include "support/SideTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
 namespace {
-LatLonPoint Deg(double lat, double lon)
-{
-    return LatLonPoint(static_cast<std::int32_t>(lat * fixedpoint::kDegree), static_cast<std::int32_t>(lon * fixedpoint::kDegree));
-}
+using sidetest::BuildThreeSides;
+using sidetest::Deg;
 
 class SideManagerTest : public WorldFixture {
 protected:
@@ -34,32 +32,6 @@ protected:
         WorldFixture::TearDown();
     }
     SideManager& Sides() { return World().Sides(); }
-    /// Three sides with postures, reference points, start locations, zones and missions.
-    void BuildThreeSides(SideManager& m)
-    {
-        Side* a = m.AddSide(1, "Blue");
-        Side* b = m.AddSide(2, "Red");
-        Side* c = m.AddSide(3, "Green");
-        a->SetBriefing("Blue briefing");
-        m.SetPosture(1, 2, Posture::Hostile);
-        m.SetPosture(2, 1, Posture::Friendly);
-        m.SetPosture(3, 1, Posture::Hostile);
-        a->AddReferencePoint(Deg(1, 1))->SetName("Harbour");
-        a->AddReferencePoint(Deg(2, 2))->locked.SetRaw(1);
-        b->AddReferencePoint(Deg(3, 3));
-        const LatLonPoint z[] = {Deg(0, 0), Deg(1, 0), Deg(1, 1), Deg(0, 1)};
-        a->threats.Zones().Insert(std::make_unique<Threat_Poly>(z, 4, 1, 0x10u));
-        c->threats.Zones().Insert(std::make_unique<Threat_Poly>(z, 4, 4, 0x80000000u));
-        auto start = std::make_unique<StartLocRec>(7);
-        start->positions.Insert(std::make_unique<IDPosRec>(1, Deg(5, 5)));
-        start->positions.Insert(std::make_unique<IDPosRec>(2, Deg(6, 6)));
-        b->startLocations.Insert(std::move(start));
-        a->operations.AssignUnit(9, OperationsManager::kPlotted);
-        a->operations.SetCurrentUnit(9);
-        c->humanPlayable = 0;
-        c->stepPhase.SetRaw(1);
-        m.SetCurrentSide(2);
-    }
     testunit::TestUnit& AddUnit(std::uint16_t id, std::uint16_t side, char letter = 'S')
     {
         auto u = std::make_unique<testunit::TestUnit>(letter, id);
@@ -121,6 +93,22 @@ TEST_F(SideManagerTest, AThirdSideAddsFourNeutralElementsAndTakesThemAway)
     // The first remaining side becomes current the ordinary way: its player flag follows.
     EXPECT_EQ(Sides().GetCurrentSideId(), 1);
     EXPECT_EQ(Sides().Find(1)->playerFlag.Get(), 1);
+}
+
+TEST_F(SideManagerTest, RemovingASideDeletesItsMissionUnits)
+{
+    Side* s = Sides().AddSide(1, "A");
+    Sides().AddSide(2, "B");
+    AddUnit(5, 1);
+    AddUnit(6, 1);
+    s->operations.AssignUnit(5, OperationsManager::kNoMission);
+    s->operations.AssignUnit(6, 12);
+    s->operations.SetCurrentUnit(6);
+    ASSERT_TRUE(Sides().RemoveSide(1));
+    EXPECT_TRUE(World().Units().Find(5)->IsRemoved());
+    EXPECT_TRUE(World().Units().Find(6)->IsRemoved());
+    EXPECT_EQ(Sides().Find(1), nullptr);
+    EXPECT_EQ(Sides().GetCurrentSideId(), 0);  // 1 was not current: nothing changes
 }
 
 TEST_F(SideManagerTest, ThreeSidesRoundTripByteForByte)
@@ -289,6 +277,32 @@ TEST_F(SideManagerTest, ASavedGameResumesTheSidePassWhereItWas)
     while (!Sides().Step(true)) ++a;
     while (!back.Step(true)) ++b;
     EXPECT_EQ(a, b);
+}
+
+TEST_F(SideManagerTest, TheWorldsSavedGameResumesTheSidePass)
+{
+    BuildThreeSides(Sides());
+    Sides().Find(2)->operations.AssignUnit(6, OperationsManager::kNoMission);
+    for (int i = 0; i < 50 && Sides().StepCursorId() != 2; ++i) Sides().Step(true);
+    Sides().Step(true);  // side 2 in the middle of its first pass
+    ASSERT_EQ(Sides().StepCursorId(), 2);
+    ASSERT_EQ(Sides().Find(2)->operations.MissionCursor(), 2);
+    const std::uint16_t sidePhase = Sides().Find(2)->stepPhase;
+    session->ioMode = Session::IoMode::ReadingOrSaving;
+    ByteWriter w;
+    ASSERT_TRUE(World().Write(w));
+
+    MakeSession();
+    session->fileVersion = testunit::CurrentFileVersion();
+    session->ioMode = Session::IoMode::ReadingOrSaving;
+    std::uint16_t stored = 0;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(World().Read(r, ScenarioHeader::GameFormatVersion(), stored)) << r.Error();
+    EXPECT_EQ(Sides().StepPhase(), 1);
+    EXPECT_EQ(Sides().StepCursorId(), 2);
+    EXPECT_EQ(Sides().Find(2)->stepPhase.Get(), sidePhase);
+    EXPECT_EQ(Sides().Find(2)->operations.MissionCursor(), 2);
+    EXPECT_EQ(Sides().GetCurrentSideId(), 2);
 }
 
 TEST_F(SideManagerTest, ChangesRecordAndPlayBothWays)

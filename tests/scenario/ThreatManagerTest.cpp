@@ -11,6 +11,7 @@
 #include "gameui/GameErrors.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ThreatManager.h"
+#include "support/SideTestData.h"
 
 using namespace fixedpoint;
 
@@ -28,20 +29,7 @@ Threat_Poly* Square(std::uint16_t id, std::uint32_t mask, double lat0, double lo
     return new Threat_Poly(pts, 4, id, mask);
 }
 
-/// A point chain at the given positions; the caller frees it with DeletePath.
-PathPoint* Chain(const std::vector<P>& at)
-{
-    PathPoint* head = nullptr;
-    PathPoint* last = nullptr;
-    for (const P& p : at) {
-        auto* n = new PathPoint;
-        n->SetLocation(p);
-        if (last) LinkedList<PathPoint>::AppendChain(n, last);
-        else head = n;
-        last = n;
-    }
-    return head;
-}
+using sidetest::Chain;
 
 class Pen : public IMainMapPen {
 public:

@@ -13,17 +13,14 @@
 #include "Event/RemoteUnitEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "Event/UnitFateEvents.h"
-#include "Math/FixedPoint.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "support/MapTestData.h"
+#include "support/SideTestData.h"
 #include "support/TestUnit.h"
 
 namespace {
-LatLonPoint Deg(double lat, double lon)
-{
-    return LatLonPoint(static_cast<std::int32_t>(lat * fixedpoint::kDegree), static_cast<std::int32_t>(lon * fixedpoint::kDegree));
-}
+using sidetest::Deg;
 
 /// Blue (1, the player's, holding unit 1) and Red (2), hostile to each other, with a reference point,
 /// a locked one, a threat zone each and a start location record for unit 1.

@@ -1,0 +1,33 @@
+#pragma once
+// The game screens' threat-zone commands: create, reshape, retype or delete a zone of a side, read one
+// back, check a proposed outline and pick a zone on the map.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Math/LatLonPoint.h"
+
+class PathPoint;
+
+namespace Game2UI {
+/// Id and points: new outline (and mask). Id alone: new mask (0 deletes). Id 0: a new zone (mask 0 is
+/// refused). Then the side's missions plan their paths again. Side 0 is the player's. Answers the id,
+/// 0 when refused.
+std::uint16_t SetThreatPoly(std::uint32_t mask, std::uint16_t zoneId, const PathPoint* points, std::uint16_t sideId);
+}  // namespace Game2UI
+
+struct ThreatPolyView {
+    std::vector<LatLonPoint> points;
+    std::string name;
+};
+/// The zone's points and name; none when the side or the zone does not exist (side 0 = the player's).
+std::optional<ThreatPolyView> GetThreatPoly(std::uint16_t sideId, std::uint16_t zoneId);
+/// The zone's mask, 0 when the side or the zone does not exist.
+std::uint32_t GetThreatPolyTypeMask(std::uint16_t sideId, std::uint16_t zoneId);
+/// At least three segments and no edge crossing another; otherwise reported and false.
+bool ValidateThreatPolygon(const PathPoint* points);
+/// The first zone of the side whose first point lies in the box (see ThreatManager::PickThreatPoly);
+/// 0 when none.
+std::uint16_t PickThreatPolygon(const LatLonPoint& c1, const LatLonPoint& c2, std::uint16_t preferred,
+                                std::uint16_t sideId);
