@@ -235,18 +235,23 @@ void Nav_Path::RunState()
     }
 }
 
+NavNode Nav_Path::StartNode(std::int32_t f) const
+{
+    NavNode s;
+    s.parent = -1;
+    s.id = 0;
+    s.g = 0;
+    s.f = f;
+    s.position = start;
+    return s;
+}
+
 void Nav_Path::State0()
 {
     const WayPoint* first = waypoints.First();
     if (first) start = first->position;
     if (first && first->Next()) goal = first->Next()->position;
-    NavNode s;
-    s.parent = -1;
-    s.id = 0;
-    s.g = 0;
-    s.position = start;
-    s.f = NavDistance(start, goal);
-    closedList[0] = s;
+    closedList[0] = StartNode(NavDistance(start, goal));
     closedCount = 1;
     current = 0;
     threatManager = navthreats::GetThreatManager(sideId);
@@ -360,12 +365,7 @@ void Nav_Path::State4()
     for (int i = 0; i < openCount; ++i) openList[i].Clear();
     openCount = 0;
     openMark = -1;
-    NavNode s;
-    s.parent = -1;
-    s.id = 0;
-    s.position = start;
-    s.f = NavDistance(goal, start);
-    closedList[0] = s;
+    closedList[0] = StartNode(NavDistance(goal, start));
     closedCount = 1;
     current = 0;
     const WayPoint* third = waypoints.First() && waypoints.First()->Next() ? waypoints.First()->Next()->Next() : nullptr;
@@ -494,13 +494,7 @@ void Nav_Path::State10()
         openList[j].Clear();
         closedList[j].Clear();
     }
-    NavNode s;
-    s.parent = -1;
-    s.id = 0;
-    s.g = 0;
-    s.position = start;
-    s.f = NavDistance(goal, start);
-    openList[0] = s;
+    openList[0] = StartNode(NavDistance(goal, start));
     openCount = 1;
     openMark = 0;
     closedCount = 0;

@@ -132,6 +132,8 @@ public:
     std::uint16_t shortenIndex = 0;  ///< the neighbour k of the shortening pass's step
 
 private:
+    /// The start as the root node (parent -1, id 0, g 0) with that estimate.
+    NavNode StartNode(std::int32_t f) const;
     void State0();
     void State1();
     void State2();
