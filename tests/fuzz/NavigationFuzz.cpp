@@ -59,6 +59,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         ByteWriter once;
         n.Write(once);
         Navigator again;
+        FuzzWorldSession(FormatVersion(3, 10, 0, 28));
         ByteReader back(once.Data());
         FuzzCheck(again.Read(back, FormatVersion(3, 10, 0, 28)), "a written navigator block reads again");
         ByteWriter twice;
@@ -73,6 +74,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         if (!ReadEventList(r, list, version, false)) break;
         ByteWriter once;
         WriteEventList(list, once);
+        FuzzWorldSession(FormatVersion(3, 10, 0, 28));  // path points read by the session's version
         ListOf<GameEvent> back;
         ByteReader again(once.Data());
         FuzzCheck(ReadEventList(again, back, FormatVersion(3, 10, 0, 28), false), "a written event list reads again");
