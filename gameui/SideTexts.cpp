@@ -6,7 +6,6 @@ namespace {
 const char* BuiltIn(std::uint32_t id)
 {
     switch (id) {
-    case sidetext::kMissingZoneForPoints: return "Threat zone: the point list ended before its last point.";
     case sidetext::kReplaceMissingZone: return "Threat zone to replace does not exist.";
     case sidetext::kRetypeMissingZone: return "Threat zone to change does not exist.";
     case sidetext::kZoneName: return "Threat Zone ";

@@ -5,7 +5,6 @@
 #include <string>
 
 namespace sidetext {
-constexpr std::uint32_t kMissingZoneForPoints = 8061119;  ///< point list ended early
 constexpr std::uint32_t kReplaceMissingZone = 8061120;
 constexpr std::uint32_t kRetypeMissingZone = 8061121;
 constexpr std::uint32_t kZoneName = 8061122;              ///< default zone name, the id follows

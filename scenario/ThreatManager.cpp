@@ -29,8 +29,8 @@ std::vector<LatLonPoint> ThreatManager::PointsToVertices(const PathPoint* points
     const PathPoint* first = points;
     while (first->Prev()) first = first->Prev();
     for (const PathPoint* p = first; p; p = p->Next()) {
-        if (out.size() == 0xFFFF) {
-            ReportNonfatalError(SideText(sidetext::kMissingZoneForPoints));
+        if (out.size() == 0xFFFF) {  // a zone holds at most 65535 vertices
+            ReportNonfatalError("Threat zone: more than 65535 points; the rest are left out.");
             break;
         }
         out.push_back(p->location);

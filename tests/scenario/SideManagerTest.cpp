@@ -7,6 +7,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/SideManager.h"
+#include "sensors/Network.h"
 #include "support/SideTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -109,6 +110,24 @@ TEST_F(SideManagerTest, RemovingASideDeletesItsMissionUnits)
     EXPECT_TRUE(World().Units().Find(6)->IsRemoved());
     EXPECT_EQ(Sides().Find(1), nullptr);
     EXPECT_EQ(Sides().GetCurrentSideId(), 0);  // 1 was not current: nothing changes
+}
+
+TEST_F(SideManagerTest, TheNewCurrentSideShowsItsUnitsNetwork)
+{
+    World().Networks().Insert(std::make_unique<Network>(2));
+    Side* a = Sides().AddSide(1, "A");
+    Sides().AddSide(2, "B");
+    AddUnit(5, 1).networkId.SetRaw(2);
+    a->operations.SetCurrentUnit(5);
+    Sides().SetCurrentSide(a);
+    EXPECT_EQ(World().CurrentNetworkId(), 2);
+    Sides().SetCurrentSide(2);  // no current unit: no network
+    EXPECT_EQ(World().CurrentNetworkId(), 0);
+    EXPECT_EQ(a->playerFlag.Get(), 0);
+    a->followsCurrentSide = 0;
+    Sides().SetCurrentSide(a);
+    EXPECT_EQ(a->playerFlag.Get(), 0);  // only sides that follow the current side change flags
+    EXPECT_EQ(Sides().Find(2)->playerFlag.Get(), 0);
 }
 
 TEST_F(SideManagerTest, ThreeSidesRoundTripByteForByte)
