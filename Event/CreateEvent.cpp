@@ -14,6 +14,10 @@
 #include "Event/NetworkEngageCountEvent.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/NewContactEvent.h"
+#include "Event/MissionEvents.h"
+#include "MISSION/TankerEvent.h"
+#include "navigation/PathOrderEvents.h"
+#include "navigation/PathRequestEvents.h"
 
 std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
 {
@@ -46,6 +50,15 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::NewContact: return std::make_unique<NewContactEvent>();
     case EventType::NetworkEngageCount: return std::make_unique<NetworkEngageCountEvent>();
     case EventType::CommState: return std::make_unique<CommStateEvent>();
+    case EventType::RequestNavigation: return std::make_unique<RequestNavigationEvent>();
+    case EventType::ReturnPath: return std::make_unique<ReturnPathEvent>();
+    case EventType::ProcessUnitPath: return std::make_unique<ProcessUnitPathEvent>();
+    case EventType::SetSpeed: return std::make_unique<SetSpeedEvent>();
+    case EventType::SetAlt: return std::make_unique<SetAltEvent>();
+    case EventType::OSM: return std::make_unique<OSMEvent>();
+    case EventType::MissionManeuver: return std::make_unique<MissionManeuverEvent>();
+    case EventType::MissionAction: return std::make_unique<MissionActionEvent>();
+    case EventType::Tanker: return std::make_unique<TankerEvent>();
     default: break;  // the other classes join as their subsystems are built
     }
     ReportError("Attempted to create an event of unknown type: " + std::to_string(code) + "\n");

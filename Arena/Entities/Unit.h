@@ -23,6 +23,7 @@
 #include "tadilj/TADILJUnitInformation.h"
 
 class ISignatureExtension;
+class StationRecord;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -170,6 +171,16 @@ public:
     /// Marks the unit removed and queues its deletion `delay` ahead (minutes for a ship, else seconds).
     void ScheduleDeletion(std::uint32_t delay);
     const char* GetDataBlockLabel() const { return dataBlockLabel; }
+
+    // Paths and formations (bodies in UnitPath.cpp).
+    /// Replaces the path by the chain holding `first` (null: none), re-applies the speed at the current
+    /// altitude and marks the paths for redrawing.
+    virtual void SetPath(PathPoint* first);
+    virtual void SetOrderedAltitude(double altitude_m);
+    /// Groups re-form their formation; nothing for other units.
+    virtual void UpdateFormation(int flag);
+    /// A group's station record of the member; null for other units.
+    virtual StationRecord* FindMemberStation(std::uint16_t memberId);
 
     IDListOfFileMgr<ECMRec> ecmList;
     Datatype<std::uint16_t> horizonRange;
