@@ -366,6 +366,7 @@ bool Unit::ReadUnit(ByteReader& r)
         ReadSelfNoiseLevel(r);
     }
     if (!r.ok() || !ecmList.Read(r)) return false;
+    if (!ECMRec::StreamHasJammerId()) DropUnkeyedJammingRecords(ecmList);
     databaseId.SetRaw(r.u16());
     if (!ReadString(typeCode, r)) return false;
     jammerOn.SetRaw(r.u8());
@@ -756,6 +757,6 @@ std::uint8_t Unit::GetEmissionState(std::uint16_t kind)
     else if (kind == 7) c = 2;
     if (c < 4 && emissionSchedules[c].intermittent) return 2;
     for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-        if (s->GetSensorType() == kind && s->state == Sensor::kActive) return 1;
+        if (s->typeCode == kind && s->state == Sensor::kActive) return 1;
     return 0;
 }
