@@ -9,6 +9,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
 #include "Math/NavMath.h"
+#include "common/LightCondition.h"
 #include "sensors/ContactLeast.h"
 #include "sensors/ECMRec.h"
 
@@ -204,7 +205,10 @@ bool DetectionAttempt::ContactFresh()
 
 std::int32_t DetectionAttempt::LightCondition()
 {
-    if (!m_light) m_light = g_light ? g_light(*m_target) : 1;
+    if (!m_light) {
+        if (g_light) m_light = g_light(*m_target);
+        else m_light = CurrentWorld() ? static_cast<std::int32_t>(LightConditionAt(m_target->location)) : 1;
+    }
     return *m_light;
 }
 

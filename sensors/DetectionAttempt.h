@@ -96,7 +96,7 @@ private:
     } m_jam;
 };
 
-/// Light condition at a position: 1 daylight, 2 darkness, 4 twilight. Until the sides issue hands
-/// over the world's weather, daylight everywhere unless a source is installed.
+/// Light condition at the target: 1 daylight, 2 darkness, 4 twilight; the world's calendar by
+/// default, a source of the caller's when installed (tests).
 using LightConditionSource = std::int32_t (*)(const Unit& target);
 void SetLightConditionSource(LightConditionSource source);

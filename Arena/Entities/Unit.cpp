@@ -643,8 +643,8 @@ std::uint16_t Unit::GetMaxCommRange(bool includeFlagged)
 {
     std::uint16_t best = 0;
     for (const Comm* c = comms.First(); c; c = IDListOf<Comm>::Next(c)) {
-        if (c->commType == 40 || (!includeFlagged && (c->commFlags & 0x1))) continue;
-        best = std::max(best, c->range);
+        if (c->commType == 40 || (!includeFlagged && (c->flags & 0x1))) continue;
+        best = std::max(best, c->range.Get());
     }
     return best;
 }

@@ -23,6 +23,7 @@
 #include "tadilj/TADILJUnitInformation.h"
 
 class ISignatureExtension;
+class GameEvent;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -219,6 +220,21 @@ public:
     /// Weather at the unit: precipitation code 0-9, cloud cover 0-3.
     virtual std::uint8_t GetPrecipitationCode() const { return weather.cellByte3; }
     virtual std::uint8_t GetCloudCover() const { return weather.cellByte2; }
+
+    // Emission control the sensor and comm orders use (bodies in sensors/UnitSensorValues.cpp).
+    /// A group hands a sensor order on to its members; plain units do nothing.
+    virtual void PassSensorOrder(const GameEvent& order) { (void)order; }
+    /// Comms-active mark (flag 0x100); groups pass the call to their members.
+    virtual void SetCommsActive();
+    virtual void SetCommsPassive();
+    /// Per emitter group (0 radar, 1 sonar, 2 jammer, 3 comms).
+    void SetIntermittentTiming(int group, std::uint16_t activeTime, std::int8_t activeSpread, std::uint16_t passiveTime,
+                               std::int8_t passiveSpread);
+    /// Some jamming record of another existing unit on another network touches one of the unit's
+    /// sensors' search bands.
+    bool IsJammed();
+    /// Horizon value from the sensor height, then the sensor summaries.
+    virtual void RefreshSensorValues();
 
 private:
     bool RebuildAllocations(ByteReader& r);
