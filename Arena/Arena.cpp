@@ -81,7 +81,8 @@ bool Arena::RunPhase(std::uint32_t now_ms, bool& pacedSecond)
     case kEngagement: return PhaseEngagement();
     case kPairs: return PhasePairs();
     case kContactSweep:
-        // The contact sweep and the animation budget join with the sensors and the interface.
+        // The animation budget joins with the interface.
+        if (m_session.fifteenSecondFlag) SweepContacts();
         return true;
     case kNetworkStart:
         m_networkCursor = m_networks.First();

@@ -56,6 +56,8 @@ public:
     void StartVictoryTimer();
     /// Binds game time, compression and the two lists to the world's tracker under `mask`.
     void BindChangeTracking(MemberChangeTracker::TrackSet mask);
+    /// One sweep over every contact of every network (tick phase 4, every fifteen seconds).
+    void SweepContacts();
     /// Takes a unit about to leave the list out of the tick's cursors.
     void ForgetUnit(const Unit& unit);
 

@@ -12,6 +12,9 @@
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
 #include "sensors/SensorStateEvent.h"
+#include "Event/NetworkEngageCountEvent.h"
+#include "sensors/CommStateEvent.h"
+#include "sensors/NewContactEvent.h"
 
 std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
 {
@@ -43,6 +46,9 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::RemoteUnitUpdate: return std::make_unique<RemoteUnitUpdateEvent>();
     case EventType::SensorState: return std::make_unique<SensorStateEvent>();
     case EventType::TowedArrayStatus: return std::make_unique<TowedArrayStatusEvent>();
+    case EventType::NewContact: return std::make_unique<NewContactEvent>();
+    case EventType::NetworkEngageCount: return std::make_unique<NetworkEngageCountEvent>();
+    case EventType::CommState: return std::make_unique<CommStateEvent>();
     default: break;  // the other classes join as their subsystems are built
     }
     ReportError("Attempted to create an event of unknown type: " + std::to_string(code) + "\n");

@@ -34,6 +34,11 @@ public:
     /// Displacement in the latitude/longitude grid by a grid bearing.
     static void FlatPointAtRangeBearingTo(std::int32_t range, LatLonPoint& out, const LatLonPoint& start, std::int32_t gridBearing);
 
+    /// Point at range along a grid bearing in the map plane (the plane displacement of the grid).
+    static void PlanePointAtRangeBearing(std::int32_t range, LatLonPoint& out, const LatLonPoint& start, std::int32_t gridBearing)
+    {
+        FlatPointAtRangeBearingTo(range, out, start, gridBearing);
+    }
     static std::int32_t Get_Bearing_From_Real_Angle(std::int32_t realAngle, const LatLonPoint& position);
     static std::int32_t Get_Real_Angle_From_Bearing(std::int32_t gridBearing, const LatLonPoint& position);
     /// True direction of grid bearing b minus that of grid bearing a (not normalised).

@@ -101,6 +101,18 @@ void Poly::SetVertices(const LatLonPoint* points, std::uint16_t n) {
     RebuildBoxes();
 }
 
+void Poly::Recompute() {
+    offset_.clear();
+    if (const MapProjection* projection = CurrentProjection()) {
+        for (std::size_t i = 0; i < geo_.size(); ++i) {
+            LatLonPoint v(geo_[i]);
+            WrapLongitude(v);
+            projection->LatLon_to_XY(v, map_[i]);
+        }
+    }
+    RebuildBoxes();
+}
+
 bool Poly::Read(ByteReader& r) {
     const std::uint16_t n = r.u16();
     if (!r.ok() || !r.CheckCount(n, 16, "polygon vertices") || !r.Need(std::size_t{n} * 16 + 32)) return false;

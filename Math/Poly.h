@@ -36,6 +36,9 @@ public:
     virtual void ComputeOffsetVertex(std::uint16_t index);
     /// Cuts the outline back to the current map's geographic boundary.
     virtual void ClampToMap();
+    /// Projects the map vertices again from the geographic ones (kept as they are without a
+    /// projection) and rebuilds both boxes.
+    virtual void Recompute();
 
     /// Replaces the outline; an open list is closed by repeating its first point.
     void SetVertices(const LatLonPoint* points, std::uint16_t n);

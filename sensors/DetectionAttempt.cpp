@@ -10,7 +10,8 @@
 #include "Map/Map.h"
 #include "Math/NavMath.h"
 #include "common/LightCondition.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "sensors/ECMRec.h"
 
 namespace {
@@ -188,7 +189,10 @@ std::int32_t DetectionAttempt::JammingLevel(std::uint32_t bandMask)
 
 Contact* DetectionAttempt::SideContact()
 {
-    if (!m_sideContact) m_sideContact = FindSideContact(*m_sensing, m_target->GetId());
+    if (!m_sideContact) {
+        Network* net = m_sensing->networkId != 0 ? FindNetwork(m_sensing->networkId) : nullptr;
+        m_sideContact = net ? net->FindContact(m_target->GetId()) : nullptr;
+    }
     return *m_sideContact;
 }
 
@@ -198,7 +202,7 @@ bool DetectionAttempt::ContactFresh()
         const Contact* c = SideContact();
         const Arena* world = CurrentWorld();
         const std::uint32_t now = world ? world->GameTime() : 0;
-        m_fresh = c && now - c->lastDetected < 600;
+        m_fresh = c && now - c->lastDetectionTime < 600;
     }
     return *m_fresh;
 }

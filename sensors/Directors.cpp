@@ -3,7 +3,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/Sensor.h"
 #include "sensors/SensorServices.h"

@@ -5,7 +5,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerUnitLeast.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"
 #include "sensors/SensorServices.h"
@@ -76,7 +76,7 @@ std::unique_ptr<Contact> IRSensor::AttemptDetection(DetectionAttempt& a)
     }
     FillMotion(*report, t);
     if (capabilities & sensor::kAltitudeInfo) report->SetFlags(0x10);
-    if (capabilities & sensor::kRangeInfo) report->hasArea = false;
+    if (capabilities & sensor::kRangeInfo) report->hasArea = 0;
     report->SetDamageObserved((t.Flags() & 0x20) != 0);
     FillContact(*report);
     return report;

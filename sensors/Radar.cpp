@@ -8,7 +8,7 @@
 #include "common/Decibels.h"
 #include "gameui/PlayerUnitLeast.h"
 #include "gameui/ResourceLoader.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"
 #include "sensors/SensorServices.h"
@@ -89,7 +89,7 @@ std::unique_ptr<Contact> Radar::AttemptDetection(DetectionAttempt& a)
     if (signal - r < 0) return nullptr;
     if (!a.Tracking() && s.TypeLetter() != 'W') {
         const Contact* held = a.SideContact();
-        if ((!held || held->hasArea) && RandomRoll(100) >= 90) return nullptr;
+        if ((!held || held->Area() != nullptr) && RandomRoll(100) >= 90) return nullptr;
     }
     if (!backscatter && !a.CheckLineOfSight()) return nullptr;
 

@@ -7,7 +7,7 @@
 #include "annex/AnnexLists.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
 #include "sensors/SensorKinds.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
 #include "gameui/GameErrors.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
 
 std::uint32_t SensorGameTime()
 {

@@ -3,7 +3,7 @@
 
 #include "Arena/Entities/Unit.h"
 #include "gameui/PlayerUnitLeast.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"
 #include "sensors/SensorServices.h"
@@ -43,8 +43,11 @@ std::unique_ptr<Contact> ESMSensor::AttemptDetection(DetectionAttempt& a)
     report->sizeClass = w >= 1 ? 16 : w >= -99 ? 8 : w >= -199 ? 4 : w >= -299 ? 2 : 1;
     report->sensorBits = 64;
     report->AddReporter(s.GetId(), SensorGameTime(), 64);
-    t.CollectActiveEmitters(report->emitters, searchFrequency, static_cast<std::int16_t>(std::clamp(h, -32768, 32767)));
-    report->SetCategory(0x10);
+    std::vector<std::uint16_t> emitters;
+    t.CollectActiveEmitters(emitters, searchFrequency, static_cast<std::int16_t>(std::clamp(h, -32768, 32767)));
+    for (std::uint16_t id : emitters)
+        if (!report->emitters.Find(id)) report->emitters.Insert(std::make_unique<IDRec>(id));
+    report->SetCategory(report->category | 0x10);
     report->SetFlags(0x100);
     if ((t.TypeLetter() == 'S' || t.TypeLetter() == 'U') && !backscatter) {
         const Contact* held = a.SideContact();
@@ -60,7 +63,7 @@ std::unique_ptr<Contact> ESMSensor::AttemptDetection(DetectionAttempt& a)
     }
     report->reportingUnit = s.GetId();
     if (!IsPlayerUnit(s)) {
-        report->name = ClassNameOr(t, report->name);
+        report->name = ClassNameOr(t, report->name.Get());
         if (!(t.TypeLetter() == 'W' && t.GetWeaponType() == 2048)) {
             report->classId = t.databaseId;
             report->changeFlags |= 8;

@@ -17,7 +17,7 @@
 #include "annex/AnnexLists.h"
 #include "common/Decibels.h"
 #include "common/FormatVersion.h"
-#include "sensors/ContactLeast.h"
+#include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"
 #include "sensors/SensorServices.h"

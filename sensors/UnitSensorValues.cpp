@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Entities/WorldAccessors.h"
 
 namespace {
@@ -24,7 +25,17 @@ std::int16_t Unit::GetRadarSignature(std::int32_t aspect, std::int32_t) { return
 std::int16_t Unit::GetVisualSignature(std::int32_t aspect, std::int32_t) { return ByAspect(visualSignature, aspect); }
 std::int16_t Unit::GetInfraredSignature(std::int32_t aspect, std::int32_t) { return ByAspect(infraredSignature, aspect); }
 std::int16_t Unit::GetActiveSonarSignature(std::int32_t, std::int32_t) { return 0; }
-std::int16_t Unit::GetPassiveSonarSignature(std::int32_t, std::int32_t) { return radiatedNoise; }
+std::int16_t Unit::GetPassiveSonarSignature(std::int32_t aspect, std::int32_t elevation)
+{
+    const std::uint16_t v = ContactFacts().PassiveSonarSignature(*this, aspect, elevation);
+    return v ? static_cast<std::int16_t>(v) : radiatedNoise.Get();
+}
+
+std::uint32_t Unit::GetCategory() { return ContactFacts().Category(*this); }
+std::uint8_t Unit::GetSizeClass() { return ContactFacts().SizeClass(*this); }
+std::uint16_t Unit::GetUnitValue() { return ContactFacts().UnitValue(*this); }
+std::uint16_t Unit::GetClassValue() { return ContactFacts().ClassValue(*this); }
+std::uint32_t Unit::GetWeaponType() { return ContactFacts().WeaponType(*this); }
 
 bool Unit::LeavesContrail()
 {

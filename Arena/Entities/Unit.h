@@ -200,9 +200,9 @@ public:
     Datatype<std::uint16_t> targetId;
 
     // Values the detection models read of a unit (bodies in sensors/UnitSensorValues.cpp; the unit
-    // kinds override them).
+    // kinds override them, until then the contact facts answer).
     virtual bool IsFlying();
-    virtual std::uint32_t GetCategory() { return 0; }
+    virtual std::uint32_t GetCategory();
     virtual std::int16_t GetRadarSignature(std::int32_t aspect, std::int32_t elevation);
     virtual std::int16_t GetActiveSonarSignature(std::int32_t aspect, std::int32_t elevation);
     virtual std::int16_t GetPassiveSonarSignature(std::int32_t aspect, std::int32_t elevation);
@@ -212,11 +212,11 @@ public:
     virtual std::uint16_t GetSpeedNoise() { return 0; }
     virtual bool LeavesContrail();
     virtual bool IsMagneticallyQuiet() { return false; }
-    virtual std::uint8_t GetSizeClass() { return 0; }
-    virtual std::uint16_t GetUnitValue() { return 0; }
-    virtual std::uint16_t GetClassValue() { return 0; }
+    virtual std::uint8_t GetSizeClass();
+    virtual std::uint16_t GetUnitValue();
+    virtual std::uint16_t GetClassValue();
     /// Database weapon type of a weapon unit (256 sonobuoy, 2048 decoy), 0 for other units.
-    virtual std::uint32_t GetWeaponType() { return 0; }
+    virtual std::uint32_t GetWeaponType();
     /// Weather at the unit: precipitation code 0-9, cloud cover 0-3.
     virtual std::uint8_t GetPrecipitationCode() const { return weather.cellByte3; }
     virtual std::uint8_t GetCloudCover() const { return weather.cellByte2; }

@@ -3,15 +3,16 @@
 #include <set>
 
 #include "Event/CreateEvent.h"
+#include "Arena/ScenarioHeader.h"
 #include "support/WorldFixture.h"
 
 namespace {
 class CreateEventTest : public WorldFixture {};
 
 // The classes this build can read; every other code is refused with the fixed text.
-const std::set<int> kClonable = {8, 67, 86, 97, 101};
-const std::set<int> kDescribed = {8, 67, 97, 101};
-const std::set<int> kBuilt = {3, 8, 22, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+const std::set<int> kClonable = {8, 67, 79, 86, 97, 101};
+const std::set<int> kDescribed = {8, 67, 79, 97, 101};
+const std::set<int> kBuilt = {2, 3, 8, 22, 67, 79, 85, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {
@@ -42,7 +43,9 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             ByteReader r(first.Data());
             auto back = CreateEvent(r.u8());
             ASSERT_NE(back, nullptr);
-            back->Read(r, FormatVersion());
+            // The contact report's layout depends on the version; the others read any.
+            const FormatVersion version = code == 2 ? ScenarioHeader::GameFormatVersion() : FormatVersion();
+            back->Read(r, version);
             EXPECT_TRUE(r.ok());
             EXPECT_EQ(r.Left(), 0u);
             EXPECT_EQ(back->GetTime(), code == 87 ? 0u : 1234u);  // the remote update carries no time
@@ -53,7 +56,7 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             for (std::size_t n = 1; n < first.Size(); ++n) {
                 ByteReader cut(std::string_view(first.Data()).substr(0, n));
                 auto part = CreateEvent(cut.u8());
-                part->Read(cut, FormatVersion());
+                part->Read(cut, version);
                 EXPECT_FALSE(cut.ok()) << n << " bytes";
             }
         } else {

@@ -1,0 +1,42 @@
+#include "Arena/Entities/UnitContactLeast.h"
+
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "sensors/Network.h"
+
+namespace {
+UnitContactFacts g_defaults;
+UnitContactFacts* g_facts = &g_defaults;
+}  // namespace
+
+UnitContactFacts& ContactFacts() { return *g_facts; }
+void SetUnitContactFacts(UnitContactFacts* facts) { g_facts = facts ? facts : &g_defaults; }
+
+std::uint32_t UnitContactFacts::Category(Unit& u)
+{
+    switch (u.TypeLetter()) {
+    case 'S': return 0x1;
+    case 'U': return 0x2;
+    case 'P': return 0x4;
+    case 'W': return 0x800;
+    case 'F': return 0x20;
+    case 'B': return 0x400;
+    default: return 0;
+    }
+}
+
+std::uint16_t UnitContactFacts::ClassValue(Unit& u) { return u.databaseId; }
+
+std::string UnitContactFacts::ClassName(Unit& u) { return u.name; }
+
+char UnitContactFacts::DesignationLetter(Unit& u) { return u.typeCode.empty() ? u.TypeLetter() : u.typeCode[0]; }
+
+std::uint16_t UnitContactFacts::CountWeapons(Unit& u, std::uint32_t mask) { return u.CountWeapons(mask); }
+
+void UnitContactFacts::JoinNetwork(Unit& u, Network& network)
+{
+    if (u.networkId == network.GetId() && network.IsMember(u.GetId())) return;
+    if (Network* old = FindNetwork(u.networkId); old && old != &network) old->RemoveMember(u.GetId());
+    u.networkId = network.GetId();
+    network.AddMember(u.GetId());
+}

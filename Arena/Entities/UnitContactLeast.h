@@ -1,0 +1,50 @@
+#pragma once
+// Least form of what contacts and networks read of a unit beyond the foundations: category bits,
+// signature word, size class, values, weapon type, class name, the attack tally and the data-link join.
+// The unit classes answer these for real once they exist; until then the defaults below hold, and a
+// test or a unit-class module installs its own answers with SetUnitContactFacts.
+#include <cstdint>
+#include <string>
+
+class Contact;
+class Network;
+class Unit;
+
+class UnitContactFacts {
+public:
+    virtual ~UnitContactFacts() = default;
+    /// Category bits: by type letter (S 1, U 2, P 4, W 0x800, F 0x20, B 0x400, else 0).
+    virtual std::uint32_t Category(Unit& u);
+    virtual std::uint16_t SignatureWord(Unit&) { return 0; }
+    /// 1, 2, 4, 8 or 16.
+    virtual std::uint8_t SizeClass(Unit&) { return 1; }
+    virtual std::uint16_t UnitValue(Unit&) { return 0; }
+    virtual std::uint16_t ClassValue(Unit& u);
+    /// Database weapon type of a weapon (2048 a decoy), 0 for other units.
+    virtual std::uint32_t WeaponType(Unit&) { return 0; }
+    /// Id of the unit that launched a weapon, 0 when none.
+    virtual std::uint16_t LauncherId(Unit&) { return 0; }
+    /// Seconds a weapon has been running.
+    virtual std::uint32_t WeaponRunTime(Unit&) { return 0; }
+    /// Name of the unit's database class (the unit's name when nothing better is known).
+    virtual std::string ClassName(Unit& u);
+    /// First character of the unit's designation text.
+    virtual char DesignationLetter(Unit& u);
+    virtual std::uint16_t PassiveSonarSignature(Unit&, std::int32_t /*aspect*/, std::int32_t /*elevation*/) { return 0; }
+    virtual bool TransmitsOnReport(Unit&) { return false; }
+    virtual std::uint16_t CountWeapons(Unit& u, std::uint32_t mask);
+    /// Adds the unit's pending and actual attacks on the contact to its tallies (none yet).
+    virtual void TallyAttacksOn(Unit&, Contact&) {}
+    /// Whether the unit's mission (or one of its aircraft's) targets the contact (no missions yet).
+    virtual bool MissionTargets(Unit&, const Contact&) { return false; }
+    /// Aircraft size class of a facility or base (its largest runway), 0 when none.
+    virtual std::uint8_t LargestRunwayClass(Unit&) { return 0; }
+    /// Id of the base a unit belongs to, 0 when none.
+    virtual std::uint16_t BaseOf(Unit&) { return 0; }
+    /// The unit leaves its network and joins `network`, pulling its comm-linked partners along.
+    virtual void JoinNetwork(Unit& u, Network& network);
+};
+
+UnitContactFacts& ContactFacts();
+/// Installs other answers (null restores the defaults); the caller keeps ownership.
+void SetUnitContactFacts(UnitContactFacts* facts);

@@ -1,0 +1,62 @@
+#include "gameui/ContactNotices.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "annex/AnnexLists.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+
+namespace {
+std::function<void(std::uint16_t)>& Listener()
+{
+    static std::function<void(std::uint16_t)> listener;
+    return listener;
+}
+bool g_detail = false;
+constexpr std::int32_t kDatumRadius = 4 * 4096;
+}  // namespace
+
+void ContactChanged(std::uint16_t unitId)
+{
+    if (Listener()) Listener()(unitId);
+}
+
+void SideWindowChanged() {}
+
+void SetContactChangedListener(std::function<void(std::uint16_t)> listener) { Listener() = std::move(listener); }
+
+bool ReportDetailSwitch() { return g_detail; }
+void SetReportDetailSwitch(bool on) { g_detail = on; }
+
+void ReportLaunchDatum(std::uint16_t weaponContactId, std::uint16_t networkId)
+{
+    Network* net = FindNetwork(networkId);
+    Unit* weapon = FindUnit(weaponContactId);
+    if (!net || !weapon) return;
+    Contact* wc = net->FindContact(weaponContactId);
+    Unit* launcher = FindUnit(ContactFacts().LauncherId(*weapon));
+    if (!wc || !launcher || launcher->TypeLetter() != 'U' || net->FindContact(launcher->GetId())) return;
+    auto report = std::make_unique<Contact>(*launcher, 0);
+    report->SetLocation(wc->location);
+    report->TakeArea(Uncertain_Poly::Circle(kDatumRadius, wc->location));
+    net->AddContact(std::move(report));
+}
+
+void GetEmitterRoleText(std::uint16_t sensorId, char* buffer, std::size_t length)
+{
+    if (!buffer || length == 0) return;
+    buffer[0] = '\0';
+    const AnnexSensor* s = FindAnnexSensor(sensorId);
+    if (!s) return;
+    const char* text = s->illuminationFrequencies != 0 ? "Fire Control or Illuminator"
+                       : (s->searchType & 0x2)         ? "Air Search"
+                       : (s->searchType & 0x1)         ? "Surface Search"
+                                                       : "";
+    std::strncpy(buffer, text, length - 1);
+    buffer[length - 1] = '\0';
+}

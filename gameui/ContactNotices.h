@@ -1,0 +1,24 @@
+#pragma once
+// What the interface is told about contacts: a contact changed (the status window refreshes), the side
+// window must be rebuilt, the report-detail switch of the menu bar, and the launch datum of a weapon
+// contact.
+#include <cstdint>
+#include <functional>
+
+/// The user interface is told that the contact of that unit id changed (nothing listens yet).
+void ContactChanged(std::uint16_t unitId);
+/// The side window is rebuilt (nothing listens yet).
+void SideWindowChanged();
+/// Installs a listener of ContactChanged (tests, the status window).
+void SetContactChangedListener(std::function<void(std::uint16_t)> listener);
+
+/// The menu's report-detail switch (change-tracked in the menu bar's record once that exists).
+bool ReportDetailSwitch();
+void SetReportDetailSwitch(bool on);
+
+/// When the weapon of a weapon contact was launched by a submarine that the network does not hold
+/// yet, that submarine becomes a contact at the weapon contact's position with a circular area.
+void ReportLaunchDatum(std::uint16_t weaponContactId, std::uint16_t networkId);
+
+/// Role text of an emitter: "Fire Control or Illuminator", "Air Search", "Surface Search" or empty.
+void GetEmitterRoleText(std::uint16_t sensorId, char* buffer, std::size_t length);

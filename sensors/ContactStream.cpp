@@ -1,0 +1,436 @@
+// Whole-contact records of files and events, and the change records of replays.
+#include <string>
+
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "common/StreamHelpers.h"
+#include "sensors/Contact.h"
+
+namespace {
+constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
+
+bool AtLeast(const FormatVersion& v, int a, int b, int c, int d)
+{
+    return v >= FormatVersion(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c),
+                              static_cast<std::uint16_t>(d));
+}
+
+void WriteIds(const IDRecList& list, ByteWriter& w)
+{
+    w.count16(list.Count(), "contact emitters");
+    for (IDRec* r = list.First(); r; r = IDRecList::Next(r)) w.u16(r->GetId());
+}
+
+bool ReadIds(IDRecList& list, ByteReader& r)
+{
+    const std::uint16_t n = r.u16();
+    if (!r.CheckCount(n, 2, "contact emitters")) return false;
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const std::uint16_t id = r.u16();
+        if (!r.ok()) return false;
+        list.Insert(std::make_unique<IDRec>(id));
+    }
+    return true;
+}
+
+// Area form of files and change records: u16 vertex count (0 = none), then the polygon when not 0.
+void WriteArea(const Uncertain_Poly* area, ByteWriter& w)
+{
+    w.u16(area ? area->Count() : 0);
+    if (area && area->Count() != 0) area->Write(w);
+}
+
+bool ReadArea(std::unique_ptr<Uncertain_Poly>& out, ByteReader& r)
+{
+    out.reset();
+    const std::uint16_t n = r.u16();
+    if (!r.ok()) return false;
+    if (n == 0) return true;
+    auto poly = Uncertain_Poly::ReadNew(r);
+    if (!poly) return false;
+    if (poly->Count() != n) {
+        r.Fail("Contact: area count " + std::to_string(n) + " unlike its polygon's " + std::to_string(poly->Count()));
+        return false;
+    }
+    out = std::move(poly);
+    return true;
+}
+
+void WriteReporterMap(const Contact::ReporterMap& map, ByteWriter& w)
+{
+    w.u32(static_cast<std::uint32_t>(map.size()));
+    for (const auto& [id, rep] : map) {
+        w.u16(id);
+        w.u32(rep.time);
+        w.u32(rep.bits);
+    }
+}
+
+bool ReadReporterMap(Contact::ReporterMap& map, ByteReader& r)
+{
+    const std::uint32_t n = r.u32();
+    if (!r.CheckCount(n, 10, "contact reporters")) return false;
+    Contact::ReporterMap read;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint16_t id = r.u16();
+        const std::uint32_t time = r.u32(), bits = r.u32();
+        if (!r.ok()) return false;
+        read.try_emplace(id, Contact::Reporter{time, bits});
+    }
+    map = std::move(read);
+    return true;
+}
+
+std::uint32_t HistoryFromOldForm(std::uint32_t old)
+{
+    std::uint32_t out = 0;
+    for (int k = 0; k < 8; ++k)
+        if ((old >> (4 * k)) & 0xF) out |= 1u << k;
+    return out;
+}
+
+template <class T>
+void Raw(Datatype<T>& d, T v)
+{
+    d.SetRaw(v);
+}
+}  // namespace
+
+std::unique_ptr<Contact> IDListTraits<Contact>::ReadNew(ByteReader& r)
+{
+    return Contact::ReadNew(r, ContactStreamContext::FromSession());
+}
+
+std::unique_ptr<Contact> Contact::ReadNew(ByteReader& r, const ContactStreamContext& ctx)
+{
+    auto c = std::make_unique<Contact>();
+    if (!c->Read(r, ctx)) {
+        if (r.ok()) r.Fail("Contact: damaged record");
+        return nullptr;
+    }
+    return c;
+}
+
+void Contact::WriteReporters(ByteWriter& w) const { WriteReporterMap(reporters, w); }
+
+bool Contact::ReadReporters(ByteReader& r) { return ReadReporterMap(reporters, r); }
+
+void Contact::Write(ByteWriter& w) const
+{
+    w.u16(GetId());
+    w.u32(detectionType);
+    w.u32(category);
+    w.u32(lastDetectionTime);
+    w.u8(side);
+    w.u32(historyBits);
+    WriteString(name.Get(), w);
+    w.u16(contactNumber);
+    w.u16(signatureFlags);
+    Q7Position::Write(w);
+    WriteArea(area.get(), w);
+    w.u16(changeFlags);
+    w.u16(peakValue);
+    w.u16(unitValue);
+    w.u16(threatAir);
+    w.u16(threatSurface);
+    w.u16(threatSubsurface);
+    w.u16(threatLand);
+    w.u8(engaged);
+    w.u8(missionTargeted);
+    w.u32(damageFlags);
+    w.u32(expiryTime);
+    w.u32(holdDelay);
+    w.u16(engagementTallyA);
+    w.u16(engagementTallyB);
+    w.u16(detectionFlags);
+    w.u8(sizeClass);
+    WriteIds(emitters, w);
+    w.u16(classId);
+    w.u16(reportingUnit);
+    w.i32(detectionStrength);
+    w.u8(hasArea);
+    w.u32(sweepGate);
+    w.u16(sweepCountLast);
+    w.u16(sweepCount);
+    w.u8(markedHostile);
+    w.u16(referenceSpeed);
+    w.u16(referenceCourse);
+    w.u32(sensorBits);
+    w.u8(typeLetter);
+    WriteIds(activeEmitters, w);
+    w.u32(trackBits);
+    w.u16(course);
+    w.u16(speed);
+    w.u32(lastTrackTime);
+    w.u16(engagementTallyC);
+    w.u32(emitterTime);
+    trackNumber.Write(w);
+    WriteReporterMap(reporters, w);
+}
+
+bool Contact::Read(ByteReader& r) { return Read(r, ContactStreamContext::FromSession()); }
+
+bool Contact::Read(ByteReader& r, const ContactStreamContext& ctx)
+{
+    const FormatVersion& v = ctx.file;
+    const FormatVersion& rv = ctx.replayVersion;
+    const bool replay = ctx.replay;
+    SetId(r.u16());
+    Raw(detectionType, r.u32());
+    Raw(category, r.u32());
+    Raw(lastDetectionTime, r.u32());
+    Raw(side, r.u8());
+    Raw(historyBits, r.u32());
+    std::string text;
+    if (!ReadString(text, r)) return false;
+    if (text.size() > 32) text.resize(32);
+    name.SetRaw(text);
+    Raw(contactNumber, r.u16());
+    std::uint16_t sig = r.u16();
+    if (!AtLeast(v, 3, 7, 2, 1)) sig &= 0xFF30;
+    Raw(signatureFlags, sig);
+    if (!r.ok() || !Q7Position::Read(r)) return false;
+    if (!ReadArea(area, r)) return false;
+    changeFlags = r.u16();
+    peakValue = r.u16();
+    Raw(unitValue, r.u16());
+    Raw(threatAir, r.u16());
+    Raw(threatSurface, r.u16());
+    Raw(threatSubsurface, r.u16());
+    Raw(threatLand, r.u16());
+    Raw(engaged, r.u8());
+    Raw(missionTargeted, r.u8());
+    Raw(damageFlags, r.u32());
+    expiryTime = r.u32();
+    holdDelay = r.u32();
+    Raw(engagementTallyA, r.u16());
+    Raw(engagementTallyB, r.u16());
+    Raw(detectionFlags, r.u16());
+    Raw(sizeClass, r.u8());
+    if (!r.ok() || !ReadIds(emitters, r)) return false;
+    Raw(classId, r.u16());
+    Raw(reportingUnit, r.u16());
+    Raw(detectionStrength, r.i32());
+    Raw(hasArea, r.u8());
+    sweepGate = r.u32();
+    sweepCountLast = r.u16();
+    sweepCount = r.u16();
+    Raw(markedHostile, r.u8());
+    referenceSpeed = r.u16();
+    referenceCourse = r.u16();
+    Raw(sensorBits, r.u32());
+    if (!r.ok()) return false;
+    if (!AtLeast(v, 2, 1, 4, 0)) {
+        Unit* u = FindUnit(GetId());
+        Raw(typeLetter, static_cast<std::uint8_t>(u ? u->TypeLetter() : 0));
+    } else {
+        Raw(typeLetter, r.u8());
+        if (AtLeast(v, 2, 1, 7, 0) || replay) {
+            if (!r.ok() || !ReadIds(activeEmitters, r)) return false;
+        }
+        if (AtLeast(v, 2, 1, 11, 0) || replay) trackBits = r.u32();
+        else trackBits = historyBits;
+    }
+    if (AtLeast(v, 3, 6, 3, 0) || (replay && AtLeast(rv, 1, 0, 1, 0))) {
+        Raw(course, r.u16());
+        Raw(speed, r.u16());
+    }
+    if (AtLeast(v, 3, 7, 0, 0) || (replay && AtLeast(rv, 1, 0, 2, 0))) Raw(lastTrackTime, r.u32());
+    if (AtLeast(v, 3, 7, 0, 0) || (replay && AtLeast(rv, 1, 0, 4, 0))) Raw(engagementTallyC, r.u16());
+    if (AtLeast(v, 3, 7, 2, 3)) Raw(emitterTime, r.u32());
+    if (AtLeast(v, 3, 10, 0, 5) && r.ok() && !trackNumber.Read(r)) return false;
+    if (AtLeast(v, 3, 10, 0, 10) && r.ok() && !ReadReporterMap(reporters, r)) return false;
+    if (!AtLeast(v, 3, 8, 1, 1)) Raw(historyBits, HistoryFromOldForm(historyBits));
+    recordedArea.reset();
+    return r.ok();
+}
+
+void Contact::SetChangeTracking(TrackSet mask)
+{
+    m_bindMask = mask;
+    m_tracker.Reset(kWords);
+    m_tracker.Clear(mask);
+    recordedArea = area ? std::make_unique<Uncertain_Poly>(*area) : nullptr;
+    previousReporters = reporters;
+    changeTracker.SetParent(&m_tracker, mask, 0);
+    Q7Position::SetChangeTracking(mask);
+    detectionType.Bind(&m_tracker, mask, 1);
+    category.Bind(&m_tracker, mask, 2);
+    typeLetter.Bind(&m_tracker, mask, 3);
+    lastDetectionTime.Bind(&m_tracker, mask, 4);
+    side.Bind(&m_tracker, mask, 5);
+    historyBits.Bind(&m_tracker, mask, 6);
+    name.Bind(&m_tracker, mask, 7);
+    contactNumber.Bind(&m_tracker, mask, 8);
+    detectionStrength.Bind(&m_tracker, mask, 9);
+    unitValue.Bind(&m_tracker, mask, 10);
+    threatAir.Bind(&m_tracker, mask, 11);
+    threatSurface.Bind(&m_tracker, mask, 12);
+    threatSubsurface.Bind(&m_tracker, mask, 13);
+    threatLand.Bind(&m_tracker, mask, 14);
+    markedHostile.Bind(&m_tracker, mask, 15);
+    engaged.Bind(&m_tracker, mask, 16);
+    missionTargeted.Bind(&m_tracker, mask, 17);
+    damageFlags.Bind(&m_tracker, mask, 18);
+    engagementTallyA.Bind(&m_tracker, mask, 19);
+    engagementTallyB.Bind(&m_tracker, mask, 20);
+    signatureFlags.Bind(&m_tracker, mask, 21);
+    speed.Bind(&m_tracker, mask, 22);
+    course.Bind(&m_tracker, mask, 23);
+    hasArea.Bind(&m_tracker, mask, 25);
+    detectionFlags.Bind(&m_tracker, mask, 26);
+    sizeClass.Bind(&m_tracker, mask, 27);
+    AttachList(emitters, m_tracker, mask, 28);
+    AttachList(activeEmitters, m_tracker, mask, 29);
+    classId.Bind(&m_tracker, mask, 30);
+    reportingUnit.Bind(&m_tracker, mask, 31);
+    sensorBits.Bind(&m_tracker, mask, 32);
+    lastTrackTime.Bind(&m_tracker, mask, 33);
+    engagementTallyC.Bind(&m_tracker, mask, 34);
+    emitterTime.Bind(&m_tracker, mask, 35);
+}
+
+void Contact::BindTracker(TrackSet mask)
+{
+    TreeListBase::BindTracker(mask);
+    SetChangeTracking(mask);
+}
+
+namespace {
+constexpr std::uint32_t kRecordOrder[] = {1,  2,  4,  5,  6,  7,  8,  21, 22, 23, 0,  24, 10, 11, 12, 13, 14, 16, 17,
+                                          18, 19, 20, 26, 27, 28, 30, 31, 9,  25, 15, 32, 3,  29, 33, 34, 35, 36};
+}  // namespace
+
+void Contact::Record(ByteWriter& w)
+{
+    m_tracker.WriteChangedBits(w, kReplay);
+    for (const std::uint32_t word : kRecordOrder) {
+        if (!m_tracker.IsMemberChanged(kReplay, word)) continue;
+        switch (word) {
+        case 0: Q7Position::RecordChanges(w); break;
+        case 1: detectionType.WriteChange(w); break;
+        case 2: category.WriteChange(w); break;
+        case 3: typeLetter.WriteChange(w); break;
+        case 4: lastDetectionTime.WriteChange(w); break;
+        case 5: side.WriteChange(w); break;
+        case 6: historyBits.WriteChange(w); break;
+        case 7: name.Write(w); break;
+        case 8: contactNumber.WriteChange(w); break;
+        case 9: detectionStrength.WriteChange(w); break;
+        case 10: unitValue.WriteChange(w); break;
+        case 11: threatAir.WriteChange(w); break;
+        case 12: threatSurface.WriteChange(w); break;
+        case 13: threatSubsurface.WriteChange(w); break;
+        case 14: threatLand.WriteChange(w); break;
+        case 15: markedHostile.WriteChange(w); break;
+        case 16: engaged.WriteChange(w); break;
+        case 17: missionTargeted.WriteChange(w); break;
+        case 18: damageFlags.WriteChange(w); break;
+        case 19: engagementTallyA.WriteChange(w); break;
+        case 20: engagementTallyB.WriteChange(w); break;
+        case 21: signatureFlags.WriteChange(w); break;
+        case 22: speed.WriteChange(w); break;
+        case 23: course.WriteChange(w); break;
+        case 24:
+            WriteArea(area.get(), w);
+            WriteArea(recordedArea.get(), w);
+            recordedArea = area ? std::make_unique<Uncertain_Poly>(*area) : nullptr;
+            break;
+        case 25: hasArea.WriteChange(w); break;
+        case 26: detectionFlags.WriteChange(w); break;
+        case 27: sizeClass.WriteChange(w); break;
+        case 28: emitters.Record(w); break;
+        case 29: activeEmitters.Record(w); break;
+        case 30: classId.WriteChange(w); break;
+        case 31: reportingUnit.WriteChange(w); break;
+        case 32: sensorBits.WriteChange(w); break;
+        case 33: lastTrackTime.WriteChange(w); break;
+        case 34: engagementTallyC.WriteChange(w); break;
+        case 35: emitterTime.WriteChange(w); break;
+        case 36:
+            // The map now and as of the last record, so that a backward step restores it.
+            WriteReporterMap(reporters, w);
+            WriteReporterMap(previousReporters, w);
+            previousReporters = reporters;
+            break;
+        default: break;
+        }
+    }
+    m_tracker.Clear(kReplay);
+}
+
+int Contact::Playback(ByteReader& r, bool forward) { return PlaybackChanges(r, forward, ContactStreamContext::FromSession()); }
+
+int Contact::PlaybackChanges(ByteReader& r, bool forward, const ContactStreamContext& ctx)
+{
+    if (m_tracker.WordCount() < kWords) m_tracker.Reset(kWords);
+    if (!m_tracker.ReadChangedBits(r)) return 0;
+    const FormatVersion& rv = ctx.replayVersion;
+    for (const std::uint32_t word : kRecordOrder) {
+        if (!r.ok()) break;
+        if (!m_tracker.IsReceived(word)) continue;
+        if (word == 34 && !AtLeast(rv, 1, 0, 4, 0)) continue;
+        if (word == 35 && !AtLeast(rv, 1, 0, 14, 0)) continue;
+        switch (word) {
+        case 0: Q7Position::PlaybackChanges(r, forward); break;
+        case 1: detectionType.ReadChange(r, forward); break;
+        case 2: category.ReadChange(r, forward); break;
+        case 3: typeLetter.ReadChange(r, forward); break;
+        case 4: lastDetectionTime.ReadChange(r, forward); break;
+        case 5: side.ReadChange(r, forward); break;
+        case 6: historyBits.ReadChange(r, forward); break;
+        case 7: name.Read(r, forward); break;
+        case 8: contactNumber.ReadChange(r, forward); break;
+        case 9: detectionStrength.ReadChange(r, forward); break;
+        case 10: unitValue.ReadChange(r, forward); break;
+        case 11: threatAir.ReadChange(r, forward); break;
+        case 12: threatSurface.ReadChange(r, forward); break;
+        case 13: threatSubsurface.ReadChange(r, forward); break;
+        case 14: threatLand.ReadChange(r, forward); break;
+        case 15: markedHostile.ReadChange(r, forward); break;
+        case 16: engaged.ReadChange(r, forward); break;
+        case 17: missionTargeted.ReadChange(r, forward); break;
+        case 18: damageFlags.ReadChange(r, forward); break;
+        case 19: engagementTallyA.ReadChange(r, forward); break;
+        case 20: engagementTallyB.ReadChange(r, forward); break;
+        case 21:
+            signatureFlags.ReadChange(r, forward);
+            if (!AtLeast(ctx.file, 3, 7, 2, 1)) signatureFlags = static_cast<std::uint16_t>(signatureFlags & 0xFF30);
+            break;
+        case 22: speed.ReadChange(r, forward); break;
+        case 23: course.ReadChange(r, forward); break;
+        case 24: {
+            std::unique_ptr<Uncertain_Poly> now, before;
+            if (!ReadArea(now, r) || !ReadArea(before, r)) break;
+            if (forward) {
+                area = std::move(now);
+                recordedArea = std::move(before);
+            } else {
+                area = std::move(before);
+            }
+            MarkWord(24);
+            break;
+        }
+        case 25: hasArea.ReadChange(r, forward); break;
+        case 26: detectionFlags.ReadChange(r, forward); break;
+        case 27: sizeClass.ReadChange(r, forward); break;
+        case 28: emitters.Playback(r, forward); break;
+        case 29: activeEmitters.Playback(r, forward); break;
+        case 30: classId.ReadChange(r, forward); break;
+        case 31: reportingUnit.ReadChange(r, forward); break;
+        case 32: sensorBits.ReadChange(r, forward); break;
+        case 33: lastTrackTime.ReadChange(r, forward); break;
+        case 34: engagementTallyC.ReadChange(r, forward); break;
+        case 35: emitterTime.ReadChange(r, forward); break;
+        case 36: {
+            ReporterMap now, before;
+            if (!ReadReporterMap(now, r) || !ReadReporterMap(before, r)) break;
+            reporters = forward ? std::move(now) : std::move(before);
+            break;
+        }
+        default: break;
+        }
+    }
+    m_tracker.Clear(kReplay);
+    return 0;
+}
