@@ -12,6 +12,7 @@
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
 #include "sensors/SensorStateEvent.h"
+#include "Event/DataLinkEvents.h"
 #include "Event/NetworkEngageCountEvent.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/NewContactEvent.h"
@@ -45,6 +46,10 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::UserSensorSet: return std::make_unique<UserSensorSetEvent>();
     case EventType::RemoteUnitUpdate: return std::make_unique<RemoteUnitUpdateEvent>();
     case EventType::SensorState: return std::make_unique<SensorStateEvent>();
+    case EventType::GroupCheckNet: return std::make_unique<GroupCheckNetEvent>();
+    case EventType::MergeNetwork: return std::make_unique<MergeNetworkEvent>();
+    case EventType::NavigateSide: return std::make_unique<NavigateSideEvent>();
+    case EventType::BroadcastNetwork: return std::make_unique<BroadcastNetworkEvent>();
     case EventType::TowedArrayStatus: return std::make_unique<TowedArrayStatusEvent>();
     case EventType::NewContact: return std::make_unique<NewContactEvent>();
     case EventType::NetworkEngageCount: return std::make_unique<NetworkEngageCountEvent>();

@@ -5,6 +5,7 @@
 // from it and replace its virtual operations; the world tick drives them.
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -235,6 +236,10 @@ public:
     bool IsJammed();
     /// Horizon value from the sensor height, then the sensor summaries.
     virtual void RefreshSensorValues();
+    /// A group's members in order, its lead unit and the release of a member (none for plain units).
+    virtual std::vector<std::uint16_t> GroupMemberIds() { return {}; }
+    virtual std::uint16_t GroupLeaderId() { return 0; }
+    virtual void RemoveGroupMember(std::uint16_t unitId) { (void)unitId; }
 
 private:
     bool RebuildAllocations(ByteReader& r);

@@ -10,9 +10,9 @@ namespace {
 class CreateEventTest : public WorldFixture {};
 
 // The classes this build can read; every other code is refused with the fixed text.
-const std::set<int> kClonable = {8, 67, 79, 86, 97, 101};
-const std::set<int> kDescribed = {8, 67, 79, 97, 101};
-const std::set<int> kBuilt = {2, 3, 8, 22, 67, 79, 85, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+const std::set<int> kClonable = {8, 66, 67, 79, 83, 86, 97, 101};
+const std::set<int> kDescribed = {8, 67, 79, 83, 97, 101};
+const std::set<int> kBuilt = {2, 3, 5, 8, 22, 66, 67, 68, 83, 79, 85, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {
@@ -26,8 +26,9 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
         } else if (kBuilt.count(code)) {
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->GetType(), code == 99 ? 100 : code);  // the old damage-effect code reads as 100
-            EXPECT_TRUE(e->IsDue(0));
-            EXPECT_EQ(e->GetTime(), 0u);
+            // A side's re-planning is made due five minutes ahead.
+            EXPECT_EQ(e->IsDue(0), code != 68);
+            EXPECT_EQ(e->GetTime(), code == 68 ? 300u : 0u);
             EXPECT_EQ(e->GetSerial(), 0u);
             EXPECT_EQ(e->GetUnitId(), 0);
             std::unique_ptr<GameEvent> clone(e->Clone());
