@@ -184,8 +184,7 @@ bool BroadcastNetworkEvent::HandleEvent()
         std::int32_t range = NavMath::GreatCircleRange(u->location, other->location);
         if (range < 60 * 4096) {
             RangeBearing rb;
-            NavMath::FlatRangeBearing(rb, u->location, other->location);
-            range = rb.range;
+            range = NavMath::FlatRangeBearing(rb, u->location, other->location);
         }
         if (range / 4096 > reach || other->altitude < -20.0) continue;
         seen.insert(other->networkId);

@@ -85,8 +85,7 @@ DetectionAttempt::DetectionAttempt(Unit& sensing, Unit& target, bool tracking)
     m_bearing = NavMath::GreatCircleBearing(b, a, m_range);
     if (m_range < 60 * 4096) {
         RangeBearing rb;
-        NavMath::FlatRangeBearing(rb, a, b);
-        m_range = rb.range;
+        m_range = NavMath::FlatRangeBearing(rb, a, b);
         m_bearing = rb.bearing;
     }
     m_bearing = Fold(m_bearing);
