@@ -22,7 +22,9 @@ std::uint16_t RadarRangeFromDifferential(std::int16_t e)
         c -= 100;
     }
     const double v = std::trunc(m * (c / 10) / 1850);
-    return static_cast<std::uint16_t>(static_cast<std::int64_t>(v));
+    // A huge differential saturates instead of wrapping round to an arbitrary range.
+    if (!(v > 0)) return 0;
+    return v >= 65535 ? 65535 : static_cast<std::uint16_t>(v);
 }
 
 Radar::Radar(std::uint16_t recordId)

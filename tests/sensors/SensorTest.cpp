@@ -6,6 +6,7 @@
 
 #include "common/IDListOfFileMgr.h"
 #include "sensors/SensorKinds.h"
+#include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
@@ -317,4 +318,48 @@ TEST_F(SensorChanges, ChangeRecordsPlayForwardAndBackward)
     EXPECT_EQ(Bytes(*replay), Bytes(*Filled(8)));
 }
 
+}  // namespace
+
+namespace {
+class FixtureSensors : public ::testing::Test {
+protected:
+    void SetUp() override { annexdata::FillFixtureAnnexes(); }
+    void TearDown() override { annexdata::ResetAnnexes(); }
+};
+
+TEST_F(FixtureSensors, DatabaseRecordsMakeEveryKindInItsStartingState)
+{
+    namespace id = annexdata::id;
+    struct Row {
+        std::uint16_t record;
+        std::uint16_t detection;
+        std::uint32_t state;
+    };
+    const Row rows[] = {{id::kPhasedArrayRadar, 1, sensor::kPassive}, {id::kInfrared, 3, sensor::kPassive},
+                        {id::kLaserDesignator, 16, sensor::kActive},  {id::kMad, 9, sensor::kPassive},
+                        {id::kSemiActiveSeeker, 8, sensor::kOff},     {id::kTowedArray, 4, sensor::kPassive},
+                        {id::kRangingSonar, 4, sensor::kPassive},     {id::kActiveVds, 4, sensor::kPassive},
+                        {id::kTorpedoSeeker, 4, sensor::kOff},        {id::kEcm, 7, sensor::kPassive}};
+    for (const Row& row : rows) {
+        auto s = CreateSensorFromDatabase(row.record);
+        ASSERT_NE(s, nullptr) << row.record;
+        EXPECT_EQ(s->GetSensorType(), row.detection) << row.record;
+        EXPECT_EQ(s->state, row.state) << row.record;
+        EXPECT_EQ(s->annexId, row.record);
+    }
+    auto phased = CreateSensorFromDatabase(id::kPhasedArrayRadar);
+    EXPECT_EQ(phased->maxRange, RadarRangeFromDifferential(-1400)) << "no stored range";
+    EXPECT_EQ(phased->ChannelCount(), 4u);
+    EXPECT_EQ(RadarRangeFromDifferential(-1400), 2);
+    EXPECT_EQ(RadarRangeFromDifferential(-4000), 65535) << "saturates rather than wrapping";
+    EXPECT_EQ(RadarRangeFromDifferential(200), 0);
+    auto towed = CreateSensorFromDatabase(id::kTowedArray);
+    EXPECT_EQ(static_cast<Sonar&>(*towed).bandIndex, 1u);
+    EXPECT_EQ(CreateSensorFromDatabase(999), nullptr);
+    auto hf = Comm::FromDatabase(id::kHfRadio);
+    EXPECT_EQ(hf->commType, Comm::kRadio);
+    EXPECT_EQ(hf->range, 1500);
+    EXPECT_EQ(hf->state, 3u);
+    EXPECT_EQ(Comm::FromDatabase(999)->range, 0);
+}
 }  // namespace

@@ -143,6 +143,64 @@ void Sensors()
     add(id::kFighterRadar, SensorType::Radar, "Pulse-Doppler fighter radar", 80).searchType = 0x4 | 0x400;
 }
 
+// The sensor kinds and comms the detection tests need beyond the ships' own.
+void AddSensorFixtureRecords()
+{
+    auto add = [](std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm) -> AnnexSensor& {
+        auto& s = Add(SensorAnnex, sid);
+        s.sensorType = static_cast<std::uint32_t>(type);
+        s.name = name;
+        s.maxRange_nm = range_nm;
+        s.bearingAccuracy_10thDeg = 5;
+        return s;
+    };
+    auto& phased = add(id::kPhasedArrayRadar, SensorType::Radar, "Phased array radar", 0);
+    phased.searchFrequencies = 0x60;
+    phased.illuminationFrequencies = 0x40;
+    phased.searchSignal = 120;
+    phased.activeDetectionDiff = -1400;  // no stored range: taken from the differential
+    phased.passiveDetectionDiff = 24;
+    phased.maxTracks = 4;
+    phased.ecmType = 0x80;
+    phased.searchType = 0x1 | 0x2 | 0x10 | 0x20 | 0x40 | 0x80;
+    auto& ir = add(id::kInfrared, SensorType::Infrared, "Infra-red search and track", 25);
+    ir.searchFrequencies = 0x200000;
+    ir.searchType = 0x2 | 0x20 | 0x100;
+    auto& laser = add(id::kLaserDesignator, SensorType::LaserDesignator, "Laser designator", 10);
+    laser.searchFrequencies = 0x800000;
+    laser.maxTracks = 1;
+    laser.searchType = 0x1 | 0x10 | 0x20;
+    add(id::kMad, SensorType::Mad, "Magnetic anomaly detector", 1).searchType = 0x8 | 0x20;
+    auto& seeker = add(id::kSemiActiveSeeker, SensorType::Illuminator, "Semi-active seeker", 30);
+    seeker.searchFrequencies = 0x40;
+    auto& towed = add(id::kTowedArray, SensorType::TowedArray, "Towed array", 60);
+    towed.searchFrequencies = 0x1000000;
+    towed.searchType = 0x8 | 0x20 | 0x800;
+    towed.minAltitude = -400;
+    auto& ranging = add(id::kRangingSonar, SensorType::RangingSonar, "Ranging array sonar", 15);
+    ranging.searchFrequencies = 0x2000000;
+    ranging.searchType = 0x8 | 0x10 | 0x20;
+    auto& vds = add(id::kActiveVds, SensorType::ActiveVds, "Active variable-depth sonar", 25);
+    vds.searchFrequencies = 0x2000000;
+    vds.searchSignal = 220;
+    vds.searchType = 0x8 | 0x10 | 0x20;
+    add(id::kPassiveVds, SensorType::PassiveVds, "Passive variable-depth sonar", 40).searchFrequencies = 0x10000000;
+
+    auto comm = [](std::uint16_t cid, std::uint16_t type, std::uint32_t flags, std::uint16_t range, const char* name,
+                   std::uint8_t channels) {
+        auto& c = Add(CommAnnex, cid);
+        c.commType = type;
+        c.commFlags = flags;
+        c.range = range;
+        c.name = name;
+        c.channels = channels;
+    };
+    comm(id::kHfRadio, 8, 0x10000, 1500, "HF radio", 2);
+    comm(id::kUhfRadio, 8, 0x10 | 0x40000, 25, "UHF radio", 1);
+    comm(id::kLink16, 25, 0x2 | 0x10, 250, "Link 16", 8);
+    comm(id::kBroadcast, 11, 0x1, 3000, "Broadcast satellite terminal", 16);
+}
+
 void Comms()
 {
     auto& radio = Add(CommAnnex, id::kRadio);
@@ -543,6 +601,7 @@ void FillFixtureAnnexes()
     Fuel();
     Sensors();
     Comms();
+    AddSensorFixtureRecords();
     Warheads();
     Weapons();
     WeaponRecs();

@@ -33,6 +33,10 @@ constexpr std::uint16_t kFighter = 1, kHelicopter = 2;
 constexpr std::uint16_t kAirfield = 1, kBunker = 2;
 constexpr std::uint16_t kAirBase = 1;
 constexpr std::uint16_t kNorthland = 1, kSouthland = 2;
+// Sensor and comm kinds the detection tests use (AddSensorFixtureRecords).
+constexpr std::uint16_t kPhasedArrayRadar = 20, kInfrared = 21, kLaserDesignator = 22, kMad = 23, kSemiActiveSeeker = 24,
+                        kTowedArray = 25, kRangingSonar = 26, kActiveVds = 27, kPassiveVds = 28;
+constexpr std::uint16_t kHfRadio = 20, kUhfRadio = 21, kLink16 = 22, kBroadcast = 23;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
