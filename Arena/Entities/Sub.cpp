@@ -5,6 +5,9 @@
 #include <mutex>
 
 #include "Arena/Entities/EquipmentBuilders.h"
+#include "Arena/CurrentSession.h"
+#include "Map/Map.h"
+#include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
 
 namespace {
@@ -212,6 +215,76 @@ void Sub::SetAltitude(double x)
         SensorsChanged();
     }
     UpdateDataBlock();
+}
+
+// ---- movement ----
+
+void Sub::UpdateMovement(std::uint32_t t)
+{
+    const double a0 = altitude;
+    bool cannotRun = false;
+    Propulsion* e = CurrentPropulsion();
+    if (!e) flags2 = flags2 & ~0x20000000u;
+    if (e) {
+        if (path.Count() == 0) {
+            RequestManeuver();
+        } else if (!e->CurrentBand(a0)) {
+            cannotRun = true;
+        } else {
+            StepAlongPath(t);
+        }
+        e = CurrentPropulsion();
+    }
+    if (e) {
+        const std::uint32_t kind = e->primaryKind;
+        const bool airBreathing = kind != engine::kElectric && kind != engine::kAirIndependent && kind != engine::kNuclear;
+        flags2 = airBreathing ? (flags2 | 0x20000000u) : (flags2 & ~0x20000000u);
+        std::uint32_t b = 0;
+        if (kind == engine::kAirIndependent) {
+            for (int s = 0; s < 4; ++s) {
+                const int band = e->FindBand(s, a0);
+                if (band < 0) continue;
+                if (e->Band(s, band).bandSpeed >= speed) {
+                    b = s == 0 ? 2 : s == 1 ? 1 : 0;
+                    break;
+                }
+            }
+        } else if (airBreathing) {
+            b = e->setting < 2 ? 20 : 10;
+            if (static_cast<std::uint64_t>(GetBatteryCharge()) * 10 > std::uint64_t{batteryCapacity} * 7) b /= 2;
+        }
+        if (t * b > 0) {
+            AddFuel(static_cast<std::int32_t>(t * b), kFuelBattery);
+            UpdateFuelAvailability();
+        }
+    }
+    // Depth: toward the ordered depth at the vertical rate, never below the sea floor.
+    const Map* m = CurrentSession() ? CurrentMap() : nullptr;
+    const double floor = m ? GetElevation(*m, location) * 10.0 : -1.0e9;
+    double n = a0;
+    if (a0 < floor) {
+        n = floor;
+    } else {
+        const double target = orderedAltitude > floor ? orderedAltitude.Get() : floor;
+        const double d = target - altitude;
+        if (std::fabs(d) >= 0.1) {
+            const double r = GetTurnRate(d > 0) * t;
+            n = r < std::fabs(d) ? altitude + (d > 0 ? r : -r) : target;
+            n = std::max(n, floor);
+        }
+    }
+    if (n != a0) SetAltitude(n);
+    if (e && !DrawFuelForStep(*e, t)) cannotRun = true;
+    if (cannotRun && orderedSpeed > 0) {
+        UpdateFuelAvailability();
+        SetSpeed(orderedSpeed, altitude, true);
+        if (speed == 0 && a0 < kSnorkelDepth) {
+            orderedAltitude = kSnorkelDepth;  // the navigation layer's altitude order, at once
+            orderedSpeed = 5;
+            StartBatteryRecharge();
+        }
+    }
+    UpdateMountsForStep(t);
 }
 
 // ---- battery ----

@@ -36,6 +36,11 @@ public:
     std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
     /// Changes depth; crossing the snorkel line chooses the plant again and switches the mast sensors.
     void SetAltitude(double x) override;
+    /// Path without land test, battery charging, depth toward the ordered one, fuel, snorkel when the
+    /// plant cannot run submerged.
+    void UpdateMovement(std::uint32_t seconds) override;
+    /// A boat's legs are not tested against land or threat zones.
+    bool LegBlocked(const LatLonPoint&, const LatLonPoint&) override { return false; }
     /// Vertical rate in metres per second (the flag is not used).
     double GetTurnRate(bool climbing);
     void SetOrderedAltitude(double x);

@@ -165,6 +165,14 @@ public:
     virtual void RebuildMagazines() {}
     /// A buddy store was loaded: aircraft become able to supply fuel.
     virtual void OnBuddyStoreLoaded() {}
+    // Movement step and attacks (UnitMovement.cpp).
+    /// Mount upkeep of one step: empty mounts reload, partly empty ones are topped up when idle.
+    void UpdateMountsForStep(std::uint32_t seconds);
+    virtual void ReloadMount(Mount& mount);
+    /// Adds the record (cut to the weapons still free); false when none are.
+    virtual bool AddPendingAttack(const PendingAttack::AttackRec& record);
+    virtual void RemovePendingAttack(const PendingAttack::AttackRec& record);
+    bool IsAttackingTarget(std::uint16_t id);
     /// Installs a model (its reference passes to the unit), releasing the previous one.
     void SetDamageModel(IDamageModel* model);
     /// Marks member 34 after the damage model reported a change of its state.
@@ -206,6 +214,16 @@ public:
     TADIL_J::TADILJUnitInformation tadilInfo;
     /// Target of the engagement pass (the world tick's phase 2).
     Datatype<std::uint16_t> targetId;
+
+protected:
+    /// Asks the group or mission for the next manoeuvre (not for a unit told to wait for none).
+    void RequestManeuver();
+    /// Course, move and leg test toward the first path point; false without a point or band.
+    bool StepAlongPath(std::uint32_t seconds);
+    /// Whether the leg crosses a coast line (or a threat zone the unit avoids).
+    virtual bool LegBlocked(const LatLonPoint& from, const LatLonPoint& to);
+    /// Draws the step's primary and secondary fuel; false when the engine ran out.
+    bool DrawFuelForStep(const Propulsion& entry, std::uint32_t seconds);
 
 private:
     bool RebuildAllocations(ByteReader& r);
