@@ -66,6 +66,7 @@ void Ship::BuildFromDatabase(std::uint16_t r)
 void Ship::RebuildFromDatabase()
 {
     const std::string kept = KeptName();
+    const EmissionState emitting = SaveEmissionState();
     LeaveNetwork();
     airFacilities.RemoveAll();
     propulsion.RemoveAll();
@@ -75,6 +76,7 @@ void Ship::RebuildFromDatabase()
     fuelStorages.RemoveAll();
     BuildFromDatabase(databaseId);
     name = kept;
+    RestoreEmissionState(emitting);
     speed = SetSpeed(speed, altitude, true);
     // Embarked aircraft of classes no longer in the database are checked by the air-operations code.
 }

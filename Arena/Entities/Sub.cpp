@@ -73,6 +73,7 @@ void Sub::BuildFromDatabase(std::uint16_t r)
 void Sub::RebuildFromDatabase()
 {
     const std::string kept = KeptName();
+    const EmissionState emitting = SaveEmissionState();
     LeaveNetwork();
     propulsion.RemoveAll();
     sensors.RemoveAll();
@@ -81,6 +82,7 @@ void Sub::RebuildFromDatabase()
     fuelStorages.RemoveAll();
     BuildFromDatabase(databaseId);
     name = kept;
+    RestoreEmissionState(emitting);
     speed = SetSpeed(speed, altitude, false);
 }
 

@@ -23,6 +23,7 @@
 #include "tadilj/TADILJUnitInformation.h"
 
 class ISignatureExtension;
+class Network;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -173,6 +174,28 @@ public:
     virtual bool AddPendingAttack(const PendingAttack::AttackRec& record);
     virtual void RemovePendingAttack(const PendingAttack::AttackRec& record);
     bool IsAttackingTarget(std::uint16_t id);
+    // Networks, emissions, damage conditions (UnitStatus.cpp).
+    struct EmissionState {
+        std::uint8_t radar = 0, sonar = 0, jammer = 0;
+    };
+    /// Which of radar, sonar and jammer are active now.
+    EmissionState SaveEmissionState();
+    /// Sets radars, sonars and jammers active or passive from `e`, and the unit's three emission flags.
+    void RestoreEmissionState(const EmissionState& e);
+    /// Moves the unit into `network` (none: out of any), joined through unit `linkUnitId`.
+    void JoinNetwork(Network* network, std::uint16_t linkUnitId);
+    virtual void UpdateSensorDamageFlag();
+    virtual void UpdateWeaponDamageFlag();
+    /// The damage conditions of the flags, joined by the separator text; `fireSeverity` for a fire.
+    virtual std::string GetDamageText(std::uint32_t fireSeverity);
+    /// Damage from a bearing in radians, made relative to the unit's course.
+    void ApplyDamageAtBearing(std::uint32_t points, std::uint32_t kind, float bearing, float second);
+    void RepairDamage(std::uint32_t points);
+    void PassDamageModelMessage(std::uint32_t value, std::uint32_t a, std::uint32_t b);
+    /// The jamming `jammer`'s active jammers put out (none while its jammer is off).
+    static std::unique_ptr<ECMRec> BuildEcmRecord(Unit& jammer);
+    /// A jammer of another network covers a band of one of the unit's sensors.
+    bool IsSensorJammed();
     /// Installs a model (its reference passes to the unit), releasing the previous one.
     void SetDamageModel(IDamageModel* model);
     /// Marks member 34 after the damage model reported a change of its state.

@@ -14,6 +14,8 @@
 #include "Event/SpeedEvents.h"
 #include "annex/AnnexLists.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
+#include "sensors/Network.h"
 #include "sensors/SensorLeast.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
@@ -363,6 +365,89 @@ TEST_F(VesselTest, NoiseClassesAndAspects)
     EXPECT_EQ(s.radiatedNoise, 21 + 10);
     EXPECT_EQ(s.selfNoiseLevelAlt, 102);
     EXPECT_EQ(s.interferenceLevel, 7);
+}
+
+TEST_F(VesselTest, EmissionStateIsSavedPerUnitAndRestored)
+{
+    Ship a(1, id::kDestroyer), b(2, id::kDestroyer);
+    a.sensors.Find(1)->SetState(2);  // radar active
+    a.sensors.Find(3)->SetState(2);  // sonar active
+    const Unit::EmissionState ea = a.SaveEmissionState();
+    const Unit::EmissionState eb = b.SaveEmissionState();
+    EXPECT_EQ(ea.radar, 1);
+    EXPECT_EQ(ea.sonar, 1);
+    EXPECT_EQ(ea.jammer, 0);
+    EXPECT_EQ(eb.radar, 0) << "a second unit's state does not overwrite the first's record";
+    EXPECT_EQ(ea.radar, 1);
+    a.RestoreEmissionState(eb);
+    EXPECT_EQ(a.sensors.Find(1)->state, 3);
+    b.RestoreEmissionState(ea);
+    EXPECT_EQ(b.sensors.Find(2)->state, 2);
+    EXPECT_TRUE(b.Flags() & 0x20000);
+    EXPECT_TRUE(b.Flags() & 0x10000);
+    EXPECT_FALSE(b.Flags() & 0x40000);
+    // A rebuild keeps what the unit emitted.
+    b.RebuildFromDatabase();
+    EXPECT_EQ(b.sensors.Find(1)->state, 2);
+}
+
+TEST_F(VesselTest, DamageFlagsTextsAndModel)
+{
+    Ship& s = Add(std::make_unique<Ship>(16, id::kDestroyer));
+    s.UpdateSensorDamageFlag();
+    EXPECT_FALSE(s.Flags() & 0x400000);
+    s.sensors.Find(2)->SetState(6);
+    s.UpdateSensorDamageFlag();
+    EXPECT_TRUE(s.Flags() & 0x400000);
+    s.mounts.Find(1)->state = 7;
+    s.UpdateWeaponDamageFlag();
+    EXPECT_TRUE(s.Flags() & 0x1000000);
+    ResourceLoader::Register(8061552, ", ");
+    ResourceLoader::Register(8061548, "Sensors damaged");
+    ResourceLoader::Register(8061550, "Weapons damaged");
+    s.SetFlags(0x20000000);
+    EXPECT_EQ(s.GetDamageText(6), "Conflagration : 6%, Sensors damaged, Weapons damaged");
+
+    // Hits that cost speed points queue the speed event; a repair gives them back.
+    s.BindTracker(1);
+    auto queuedNow = [&] { return World().Events().Count() + World().Events().IntakeCount(); };
+    const std::size_t queued = queuedNow();
+    s.ApplyDamageAtBearing(100, 1, 0.5f, 0);
+    EXPECT_TRUE(s.IsChanged(1));
+    EXPECT_EQ(s.GetDamagePercent(), 41u);
+    EXPECT_EQ(queuedNow(), queued + 1) << "240 capacity: 100 points cost two speed points";
+    s.RepairDamage(100);
+    EXPECT_EQ(s.GetDamagePercent(), 0u);
+}
+
+TEST_F(VesselTest, NetworksAndJamming)
+{
+    Ship& a = Add(std::make_unique<Ship>(21, id::kDestroyer));
+    Ship& b = Add(std::make_unique<Ship>(22, id::kDestroyer));
+    Network* net = World().Networks().Insert(std::make_unique<Network>(4));
+    a.JoinNetwork(net, 0);
+    b.JoinNetwork(net, 21);
+    EXPECT_EQ(b.networkId, 4);
+    EXPECT_EQ(b.networkLinkUnitId, 21);
+    EXPECT_EQ(net->MemberCount(), 2u);
+    b.JoinNetwork(nullptr, 0);
+    EXPECT_EQ(b.networkId, 0);
+    EXPECT_EQ(net->MemberCount(), 1u);
+
+    // B jams: its active jammer puts one band on A's record; A's sensors share it.
+    EXPECT_EQ(Unit::BuildEcmRecord(b), nullptr) << "jammer off";
+    b.jammerOn = 1;
+    Sensor* jammer = b.sensors.Find(5);
+    ASSERT_EQ(jammer->GetSensorType(), 7);
+    jammer->SetState(2);
+    jammer->bandMask = 0x300;
+    jammer->level = 40;
+    auto rec = Unit::BuildEcmRecord(b);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->jammingUnitId, 22);
+    ASSERT_EQ(rec->bands.size(), 1u);
+    a.ecmList.Insert(std::move(rec));
+    EXPECT_TRUE(a.IsSensorJammed()) << "the air-search radar searches in band 0x300";
 }
 
 // ---- sub ----
