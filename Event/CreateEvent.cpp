@@ -12,6 +12,7 @@
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "sensors/SensorStateEvent.h"
 
 std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
 {
@@ -43,6 +44,8 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::DamageModelMessage: return std::make_unique<DamageModelMessageEvent>();
     case EventType::UserSensorSet: return std::make_unique<UserSensorSetEvent>();
     case EventType::RemoteUnitUpdate: return std::make_unique<RemoteUnitUpdateEvent>();
+    case EventType::SensorState: return std::make_unique<SensorStateEvent>();
+    case EventType::TowedArrayStatus: return std::make_unique<TowedArrayStatusEvent>();
     default: break;  // the other classes join as their subsystems are built
     }
     ReportError("Attempted to create an event of unknown type: " + std::to_string(code) + "\n");

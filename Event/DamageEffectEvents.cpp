@@ -9,7 +9,6 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/UnitFateEvents.h"
 #include "annex/AnnexLists.h"
-#include "sensors/SensorLeast.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/PlayerMessages.h"
 
@@ -114,8 +113,7 @@ bool SpeedModifierEvent::HandleEvent()
 namespace {
 std::string SensorName(const Sensor& s)
 {
-    const auto* d = dynamic_cast<const DatabaseSensorLeast*>(&s);
-    const AnnexSensor* rec = d && SensorAnnex ? SensorAnnex->Find(d->databaseId) : nullptr;
+    const AnnexSensor* rec = SensorAnnex ? SensorAnnex->Find(s.annexId) : nullptr;
     return rec ? rec->name : "Unknown Sensor";
 }
 }  // namespace

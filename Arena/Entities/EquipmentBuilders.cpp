@@ -1,40 +1,28 @@
 #include "Arena/Entities/EquipmentBuilders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "Arena/Entities/Unit.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexTypes.h"
 #include "gameui/GameErrors.h"
-#include "sensors/SensorLeast.h"
+#include "sensors/Comm.h"
 
 namespace {
 constexpr std::uint32_t kCommBroadcast = 0x1;
 constexpr std::uint16_t kCommLandLine = 40;
-
-std::unique_ptr<Comm> CommFromDatabase(std::uint16_t recordId)
-{
-    auto c = std::make_unique<Comm>();
-    c->state = 3;
-    c->commType = 0;
-    if (const AnnexComm* rec = CommAnnex ? CommAnnex->Find(recordId) : nullptr) {
-        c->commType = rec->commType;
-        c->commFlags = rec->commFlags;
-        c->range = rec->range;
-        c->channels = rec->channels;
-        c->databaseId = recordId;
-    }
-    return c;
-}
 
 void AddSensor(IDListOfFileMgr<Sensor>& list, std::uint16_t sensorId, std::uint32_t arcs, Platform* owner, bool mount)
 {
     const AnnexSensor* rec = SensorAnnex ? SensorAnnex->Find(sensorId) : nullptr;
     if (!rec) return;
     if (mount && (rec->sensorType == 10 || rec->sensorType == 11)) return;  // suites stay with the platform
-    auto s = MakeSensorFromRecord(*rec);
+    auto s = CreateSensorFromDatabase(sensorId);  // null for a type that makes no sensor
     if (!s) return;
+    if ((rec->sensorType == 1 || rec->sensorType == 10) && rec->maxRange_nm == 0)
+        s->maxRange.SetRaw(RadarRangeSaturated(rec->activeDetectionDiff));
     s->SetId(list.NextFreeId());
     s->arcs = static_cast<std::uint16_t>(arcs == 0 ? 255 : arcs);
     s->owner = owner;
@@ -70,10 +58,10 @@ std::uint16_t BuildAirFacilities(IDListOfFileMgr<AirFacility>& list, const Annex
 void BuildComms(IDListOfFileMgr<Comm>& list, const AnnexIdList& ids)
 {
     std::vector<std::unique_ptr<Comm>> made;
-    for (std::uint16_t rid : ids) made.push_back(CommFromDatabase(rid));
+    for (std::uint16_t rid : ids) made.push_back(Comm::FromDatabase(rid));
     for (bool broadcast : {false, true})
         for (auto& c : made)
-            if (c && ((c->commFlags & kCommBroadcast) != 0) == broadcast) {
+            if (c && ((c->flags & kCommBroadcast) != 0) == broadcast) {
                 c->SetId(list.NextFreeId());
                 list.Insert(std::move(c));
             }
@@ -226,13 +214,26 @@ void AddLoadoutMount(Unit& u, std::uint16_t loadoutId)
     u.mounts.Insert(std::move(m));
 }
 
+std::uint16_t RadarRangeSaturated(std::int16_t e)
+{
+    double c = -static_cast<double>(e) * 0.25;
+    double m = 1;
+    while (c > 100) {
+        m *= 10;
+        c -= 100;
+    }
+    const double v = std::trunc(m * (c / 10) / 1850);
+    if (!(v > 0)) return 0;
+    return v >= 65535 ? 65535 : static_cast<std::uint16_t>(v);
+}
+
 std::uint16_t LargestCommRange(IDListOfFileMgr<Comm>& comms, bool freeOnly)
 {
     std::uint16_t best = 0;
     for (const Comm* c = comms.First(); c; c = IDListOf<Comm>::Next(c)) {
         if (c->commType == kCommLandLine) continue;
-        if (freeOnly && (c->commFlags & kCommBroadcast)) continue;
-        best = std::max(best, c->range);
+        if (freeOnly && (c->flags & kCommBroadcast)) continue;
+        best = std::max(best, c->range.Get());
     }
     return best;
 }

@@ -103,7 +103,7 @@ std::uint8_t Ship::GetRatingAgainst(char c) const
 
 bool Ship::HasShipFlags(std::uint32_t mask) const { return classRecord && (classRecord->shipFlags & mask) != 0; }
 
-std::uint32_t Ship::GetSizeClass()
+std::uint8_t Ship::GetSizeClass()
 {
     const std::uint32_t d = GetDamageCapacity();
     if (d > 449) return 16;

@@ -34,7 +34,7 @@ public:
     std::uint16_t GetRadiatedNoiseIncrement() override;
     std::uint8_t GetRatingAgainst(char letter) const;
     bool HasShipFlags(std::uint32_t mask) const;
-    std::uint32_t GetSizeClass();
+    std::uint8_t GetSizeClass() override;
     void MarkRemoved() override;
 
     void UseAircraftSpace(std::uint16_t n);

@@ -104,7 +104,7 @@ void Sub::UpdateNoiseLevels()
     if (GetSensorHeight() > 0.0) radiatedNoise = static_cast<std::int16_t>(radiatedNoise + 5);
 }
 
-std::uint32_t Sub::GetSizeClass()
+std::uint8_t Sub::GetSizeClass()
 {
     const std::uint32_t d = GetDamageCapacity();
     return d > 150 ? 16 : d > 39 ? 8 : 2;
@@ -114,6 +114,24 @@ std::int16_t Sub::GetNoiseSignatureAt(std::int32_t bearing, std::int32_t elevati
 {
     const std::int16_t n = Vessel::GetNoiseSignatureAt(bearing, elevation);
     return static_cast<std::int16_t>((flags2 & 0x20000000) ? n + 10 : n);
+}
+
+std::int16_t Sub::GetRadarSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    if (IsSurfaced()) return Vessel::GetRadarSignature(bearing, elevation);
+    return GetSensorHeight() >= 0 ? -100 : -32000;
+}
+
+std::int16_t Sub::GetVisualSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    if (IsSurfaced()) return Vessel::GetVisualSignature(bearing, elevation);
+    return GetSensorHeight() >= 0 ? -100 : -32000;
+}
+
+std::int16_t Sub::GetInfraredSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    if (IsSurfaced()) return Vessel::GetInfraredSignature(bearing, elevation);
+    return GetSensorHeight() >= 0 ? 0 : -32000;
 }
 
 std::uint16_t Sub::GetRadiatedNoiseIncrement()
@@ -212,7 +230,7 @@ void Sub::SetAltitude(double x)
                 continue;
             }
             for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-                if (s->GetSensorType() == type && s->state < 6) s->SetState(state);
+                if (s->typeCode == type && s->state < 6) s->SetState(state);
         }
         SensorsChanged();
     }

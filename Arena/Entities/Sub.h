@@ -48,7 +48,11 @@ public:
     std::uint16_t GetSelfNoiseIncrement() override { return static_cast<std::uint16_t>(speed < 5 ? 0 : 2 * speed - 10); }
     std::uint16_t GetRadiatedNoiseIncrement() override;
     std::int16_t GetNoiseSignatureAt(std::int32_t bearing, std::int32_t elevation) override;
-    std::uint32_t GetSizeClass();
+    /// Surfaced: the hull's signatures; below, only masts (-100, infrared 0) or nothing (-32000).
+    std::int16_t GetRadarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetVisualSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetInfraredSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::uint8_t GetSizeClass() override;
     bool IsNonMagnetic() const { return (subFlags & kNonMagneticHull) != 0; }
 
     void RecomputeBatteryFigures();

@@ -24,6 +24,7 @@
 
 class ISignatureExtension;
 class Network;
+class GameEvent;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -194,8 +195,6 @@ public:
     void PassDamageModelMessage(std::uint32_t value, std::uint32_t a, std::uint32_t b);
     /// The jamming `jammer`'s active jammers put out (none while its jammer is off).
     static std::unique_ptr<ECMRec> BuildEcmRecord(Unit& jammer);
-    /// A jammer of another network covers a band of one of the unit's sensors.
-    bool IsSensorJammed();
     /// Installs a model (its reference passes to the unit), releasing the previous one.
     void SetDamageModel(IDamageModel* model);
     /// Marks member 34 after the damage model reported a change of its state.
@@ -247,6 +246,44 @@ protected:
     virtual bool LegBlocked(const LatLonPoint& from, const LatLonPoint& to);
     /// Draws the step's primary and secondary fuel; false when the engine ran out.
     bool DrawFuelForStep(const Propulsion& entry, std::uint32_t seconds);
+
+public:
+    // Values the detection models read of a unit (bodies in sensors/UnitSensorValues.cpp; the unit
+    // kinds override them).
+    virtual bool IsFlying();
+    virtual std::uint32_t GetCategory() { return 0; }
+    virtual std::int16_t GetRadarSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetActiveSonarSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetPassiveSonarSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetVisualSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetInfraredSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::uint16_t GetSelfNoise(bool towed) { return 0; }
+    virtual std::uint16_t GetSpeedNoise() { return 0; }
+    virtual bool LeavesContrail();
+    virtual bool IsMagneticallyQuiet() { return false; }
+    virtual std::uint8_t GetSizeClass() { return 0; }
+    virtual std::uint16_t GetUnitValue() { return 0; }
+    virtual std::uint16_t GetClassValue() { return 0; }
+    /// Database weapon type of a weapon unit (256 sonobuoy, 2048 decoy), 0 for other units.
+    virtual std::uint32_t GetWeaponType() { return 0; }
+    /// Weather at the unit: precipitation code 0-9, cloud cover 0-3.
+    virtual std::uint8_t GetPrecipitationCode() const { return weather.cellByte3; }
+    virtual std::uint8_t GetCloudCover() const { return weather.cellByte2; }
+
+    // Emission control the sensor and comm orders use (bodies in sensors/UnitSensorValues.cpp).
+    /// A group hands a sensor order on to its members; plain units do nothing.
+    virtual void PassSensorOrder(const GameEvent& order) { (void)order; }
+    /// Comms-active mark (flag 0x100); groups pass the call to their members.
+    virtual void SetCommsActive();
+    virtual void SetCommsPassive();
+    /// Per emitter group (0 radar, 1 sonar, 2 jammer, 3 comms).
+    void SetIntermittentTiming(int group, std::uint16_t activeTime, std::int8_t activeSpread, std::uint16_t passiveTime,
+                               std::int8_t passiveSpread);
+    /// Some jamming record of another existing unit on another network touches one of the unit's
+    /// sensors' search bands.
+    bool IsJammed();
+    /// Horizon value from the sensor height, then the sensor summaries.
+    virtual void RefreshSensorValues();
 
 private:
     bool RebuildAllocations(ByteReader& r);

@@ -1,28 +1,32 @@
 // Unit: networks, emissions, damage condition flags and texts, jamming records.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/SideManager.h"
+#include "sensors/Comm.h"
+#include "sensors/ECMRec.h"
 #include "sensors/Network.h"
 
 namespace {
 constexpr std::uint32_t kFlagSonarOn = 0x10000, kFlagRadarOn = 0x20000, kFlagJammerOn = 0x40000;
 constexpr std::uint32_t kFlagSensorDamage = 0x400000, kFlagWeaponDamage = 0x1000000;
 
-bool IsRadar(std::uint16_t k) { return k == 1 || k == 10; }
-bool IsSonar(std::uint16_t k) { return k == 5 || k == 11 || k == 13 || k == 17; }
+// By the database type code: a sonar's detection type follows its state.
+bool IsRadar(std::uint32_t k) { return k == 1 || k == 10; }
+bool IsSonar(std::uint32_t k) { return k == 5 || k == 11 || k == 13 || k == 17; }
 }  // namespace
 
 Unit::EmissionState Unit::SaveEmissionState()
 {
     EmissionState e;
     for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
-        if (s->state != Sensor::kActive) continue;
-        const std::uint16_t k = s->GetSensorType();
+        if (s->state != sensor::kActive) continue;
+        const std::uint32_t k = s->typeCode;
         if (IsRadar(k)) e.radar = 1;
         if (IsSonar(k)) e.sonar = 1;
         if (k == 7) e.jammer = 1;
@@ -32,9 +36,9 @@ Unit::EmissionState Unit::SaveEmissionState()
 
 void Unit::RestoreEmissionState(const EmissionState& e)
 {
-    auto state = [](bool on) { return on ? Sensor::kActive : Sensor::kPassive; };
+    auto state = [](bool on) { return on ? sensor::kActive : sensor::kPassive; };
     for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
-        const std::uint16_t k = s->GetSensorType();
+        const std::uint32_t k = s->typeCode;
         if (IsRadar(k)) s->SetState(state(e.radar));
         else if (IsSonar(k)) s->SetState(state(e.sonar));
         else if (k == 7) s->SetState(state(e.jammer));
@@ -62,7 +66,18 @@ void Unit::JoinNetwork(Network* network, std::uint16_t linkUnitId)
     } else {
         networkId = 0;
     }
-    // Units linked through this unit's comms follow once comms keep their linked units.
+    // The links spread the network: every unit linked to one of this unit's working comms follows.
+    for (Comm* c = comms.First(); c; c = IDListOf<Comm>::Next(c)) {
+        if (c->state != sensor::kActive && c->state != sensor::kPassive) continue;
+        std::vector<std::uint16_t> linked;
+        for (IDRec* r = c->linkedUnits.First(); r; r = IDRecList::Next(r)) linked.push_back(r->GetId());
+        for (std::uint16_t id : linked) {
+            if (id == linkUnitId) continue;
+            Unit* u = FindUnit(id);
+            const std::uint16_t target = network ? network->GetId() : 0;
+            if (u && u != this && u->networkId != target) u->JoinNetwork(network, GetId());
+        }
+    }
     if (groupId != 0) {
         const Unit* group = FindUnit(groupId);
         if (!group || group->GroupType() == 0) groupId = 0;
@@ -135,25 +150,12 @@ std::unique_ptr<ECMRec> Unit::BuildEcmRecord(Unit& jammer)
     if (jammer.jammerOn == 0) return nullptr;
     std::unique_ptr<ECMRec> rec;
     for (Sensor* s = jammer.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
-        if (s->GetSensorType() != 7 || s->state != Sensor::kActive) continue;
+        if (s->typeCode != 7 || s->state != sensor::kActive) continue;
         if (!rec) {
             rec = std::make_unique<ECMRec>(jammer.GetId());
-            rec->rangeValue = s->RangeFor(2047, true);
+            rec->reach = s->GetCapabilityValue(2047, 1);
         }
-        rec->AddBand(s->bandMask, s->level);
+        rec->SetLevel(s->illuminateFrequency, s->illuminateSignal);
     }
     return rec;
-}
-
-bool Unit::IsSensorJammed()
-{
-    if (networkId == 0) return false;
-    for (ECMRec* e = ecmList.First(); e; e = IDListOf<ECMRec>::Next(e)) {
-        const Unit* from = FindUnit(e->jammingUnitId);
-        if (!from || from == this || from->networkId == networkId) continue;
-        for (const ECMRec::Band& b : e->bands)
-            for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-                if (b.band & s->bandMask) return true;
-    }
-    return false;
 }

@@ -132,6 +132,13 @@ std::int16_t Vessel::GetNoiseSignatureAt(std::int32_t bearing, std::int32_t elev
     return GetNoiseSignature(AspectOfBearing(bearing));
 }
 
+std::int16_t Vessel::GetActiveSonarSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    double value = 0;
+    if (QuerySignatureExtension(5, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
+    return Aspect(activeSonarSignature, AspectOfBearing(bearing));
+}
+
 std::uint16_t Vessel::NoiseClassOf(std::int32_t n)
 {
     if (n <= 75) return 75;

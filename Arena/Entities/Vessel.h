@@ -47,7 +47,12 @@ public:
     /// 0 bow, 1 beam, 2 stern for a relative bearing; the bearing is folded into 0-180 degrees first.
     static int AspectOfBearing(std::int32_t bearing);
     virtual std::int16_t GetNoiseSignature(int aspect) const { return Aspect(passiveSonarSignature, aspect); }
-    virtual std::int16_t GetActiveSonarSignature(int aspect) const { return Aspect(activeSonarSignature, aspect); }
+    /// What the detection models read: the sonar signatures for a relative bearing (extension first).
+    std::int16_t GetActiveSonarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetPassiveSonarSignature(std::int32_t bearing, std::int32_t elevation) override
+    {
+        return GetNoiseSignatureAt(bearing, elevation);
+    }
     virtual std::int16_t GetNoiseSignatureAt(std::int32_t bearing, std::int32_t elevation);
     /// Noise class from the stern noise: 75 (n <= 75), 89 (n < 90), 99 (n < 100), 109 (n < 110), 119.
     std::uint16_t GetNoiseClass();

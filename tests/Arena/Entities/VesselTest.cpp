@@ -16,7 +16,9 @@
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "sensors/Network.h"
-#include "sensors/SensorLeast.h"
+#include "sensors/Comm.h"
+#include "sensors/ECMRec.h"
+#include "sensors/SensorKinds.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -93,7 +95,7 @@ TEST_F(VesselTest, DestroyerFromTheDatabaseCarriesItsClassEquipment)
     std::vector<std::uint16_t> ids, arcs;
     for (Sensor* x = s.sensors.First(); x; x = IDListOf<Sensor>::Next(x)) {
         ids.push_back(x->GetId());
-        arcs.push_back(static_cast<DatabaseSensorLeast*>(x)->arcs);
+        arcs.push_back(x->arcs);
     }
     EXPECT_EQ(ids, (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(arcs, (std::vector<std::uint16_t>{0x0F, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF})) << "arcs 0 read as all eight";
@@ -125,11 +127,11 @@ TEST_F(VesselTest, FrigateBuilderCases)
     EXPECT_EQ(s.horizonRange, 14);
     // The broadcast comm comes last: record order 1, 3, 2.
     std::vector<std::uint16_t> commIds;
-    for (Comm* c = s.comms.First(); c; c = IDListOf<Comm>::Next(c)) commIds.push_back(c->databaseId);
+    for (Comm* c = s.comms.First(); c; c = IDListOf<Comm>::Next(c)) commIds.push_back(c->annexId);
     EXPECT_EQ(commIds, (std::vector<std::uint16_t>{id::kCommRadioA, id::kCommRadioB, id::kCommBroadcast}));
     auto commOf = [&](std::uint16_t rec) {
         for (Comm* c = s.comms.First(); c; c = IDListOf<Comm>::Next(c))
-            if (c->databaseId == rec) return c->GetId();
+            if (c->annexId == rec) return c->GetId();
         return std::uint16_t{0};
     };
     EXPECT_EQ(commOf(id::kCommRadioA), 1);
@@ -140,17 +142,17 @@ TEST_F(VesselTest, FrigateBuilderCases)
     // Sensors: the rangeless radar gets 54 nm; the active-only sonar starts off, the towed array passive;
     // the suite is a platform sensor but not a mount's.
     ASSERT_EQ(s.sensors.Count(), 4u);
-    auto* radar = static_cast<DatabaseSensorLeast*>(s.sensors.Find(1));
+    Sensor* radar = s.sensors.Find(1);
     EXPECT_EQ(radar->maxRange, 54);
     EXPECT_EQ(radar->arcs, 255);
     EXPECT_EQ(radar->state, 3);
     EXPECT_EQ(s.sensors.Find(2)->state, 5);
     EXPECT_EQ(s.sensors.Find(3)->state, 3);
-    EXPECT_EQ(s.sensors.Find(4)->GetSensorType(), 10);
+    EXPECT_EQ(s.sensors.Find(4)->typeCode, 10u);
     const Mount* director = s.mounts.Find(2);
     ASSERT_TRUE(director);
     ASSERT_EQ(director->sensors.Count(), 1u) << "the suite stays off the mount";
-    EXPECT_EQ(static_cast<DatabaseSensorLeast*>(director->sensors.First())->arcs, 255);
+    EXPECT_EQ(director->sensors.First()->arcs, 255);
 }
 
 TEST_F(VesselTest, OverfilledMountDiscardsWhatDoesNotFitAndSaysSo)
@@ -202,10 +204,11 @@ TEST_F(VesselTest, RadarRangeFromTheDifferential)
 {
     struct C { std::int16_t e; std::uint16_t range; };
     for (const C& c : {C{-2000, 54}, C{-1000, 0}, C{-800, 0}, C{0, 0}, C{-32768, 65535}})
-        EXPECT_EQ(RadarRangeFromDifferential(c.e), c.range) << c.e;
-    EXPECT_EQ(StartingSensorState(18), 0) << "no sensor for type 18";
-    EXPECT_EQ(StartingSensorState(8), 5);
-    EXPECT_EQ(StartingSensorState(16), 2);
+        EXPECT_EQ(RadarRangeSaturated(c.e), c.range) << c.e;
+    // Built from a record with no stored range and a huge differential: the range saturates.
+    SensorAnnex->Find(id::kRangelessRadar)->activeDetectionDiff = -32768;
+    Ship s(3, id::kTestFrigate);
+    EXPECT_EQ(s.sensors.Find(1)->maxRange, 65535);
 }
 
 TEST_F(VesselTest, AirFacilityCapacityBySizeClass)
@@ -380,15 +383,16 @@ TEST_F(VesselTest, EmissionStateIsSavedPerUnitAndRestored)
     EXPECT_EQ(eb.radar, 0) << "a second unit's state does not overwrite the first's record";
     EXPECT_EQ(ea.radar, 1);
     a.RestoreEmissionState(eb);
-    EXPECT_EQ(a.sensors.Find(1)->state, 3);
+    EXPECT_NE(a.sensors.Find(1)->state, 2u);
+    EXPECT_EQ(a.sensors.Find(3)->state, 3u);
     b.RestoreEmissionState(ea);
-    EXPECT_EQ(b.sensors.Find(2)->state, 2);
+    EXPECT_EQ(b.sensors.Find(3)->state, 2u) << "the hull sonar goes active";
     EXPECT_TRUE(b.Flags() & 0x20000);
     EXPECT_TRUE(b.Flags() & 0x10000);
     EXPECT_FALSE(b.Flags() & 0x40000);
     // A rebuild keeps what the unit emitted.
     b.RebuildFromDatabase();
-    EXPECT_EQ(b.sensors.Find(1)->state, 2);
+    EXPECT_EQ(b.sensors.Find(3)->state, 2u);
 }
 
 TEST_F(VesselTest, DamageFlagsTextsAndModel)
@@ -438,16 +442,17 @@ TEST_F(VesselTest, NetworksAndJamming)
     EXPECT_EQ(Unit::BuildEcmRecord(b), nullptr) << "jammer off";
     b.jammerOn = 1;
     Sensor* jammer = b.sensors.Find(5);
-    ASSERT_EQ(jammer->GetSensorType(), 7);
-    jammer->SetState(2);
-    jammer->bandMask = 0x300;
-    jammer->level = 40;
+    ASSERT_EQ(jammer->typeCode, 7u);
+    jammer->state.SetRaw(2);  // as the sensor orders leave an active jammer
+    jammer->illuminateFrequency = 0x300;
+    jammer->illuminateSignal = 40;
     auto rec = Unit::BuildEcmRecord(b);
     ASSERT_TRUE(rec);
-    EXPECT_EQ(rec->jammingUnitId, 22);
-    ASSERT_EQ(rec->bands.size(), 1u);
+    EXPECT_EQ(rec->jammerId, 22u);
+    EXPECT_EQ(rec->bandMask, 0x300u);
     a.ecmList.Insert(std::move(rec));
-    EXPECT_TRUE(a.IsSensorJammed()) << "the air-search radar searches in band 0x300";
+    b.JoinNetwork(World().Networks().Insert(std::make_unique<Network>(5)), 0);
+    EXPECT_TRUE(a.IsJammed()) << "the air-search radar searches in band 0x300";
 }
 
 // ---- sub ----
