@@ -8,6 +8,7 @@
 #include "annex/AnnexLists.h"
 #include "common/StreamHelpers.h"
 #include "gameui/GameErrors.h"
+#include "gameui/UnitStatusRecord.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -126,6 +127,12 @@ void Ship::MarkRemoved()
     airFacilities.RemoveAll();
     aircraft.RemoveAll();
     Unit::MarkRemoved();
+}
+
+void Ship::GetStatus(UnitStatusRecord& r)
+{
+    Vessel::GetStatus(r);
+    r.aircraft = std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft());
 }
 
 void Ship::UseAircraftSpace(std::uint16_t n)

@@ -36,6 +36,7 @@ public:
     bool HasShipFlags(std::uint32_t mask) const;
     std::uint8_t GetSizeClass() override;
     void MarkRemoved() override;
+    void GetStatus(UnitStatusRecord& record) override;
 
     void UseAircraftSpace(std::uint16_t n);
     void ReleaseAircraftSpace(std::uint16_t n);

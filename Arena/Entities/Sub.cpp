@@ -9,6 +9,8 @@
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -305,6 +307,34 @@ void Sub::UpdateMovement(std::uint32_t t)
         }
     }
     UpdateMountsForStep(t);
+}
+
+// ---- status ----
+
+void Sub::GetStatus(UnitStatusRecord& r)
+{
+    Vessel::GetStatus(r);
+    char band[32] = {};
+    Q7Position::GetAltitudeBandText(band);
+    r.altitude = std::to_string(static_cast<long long>(std::llround(altitude.Get()))) + "m (" + band + ")";
+    if (GetEndurance() == -1) {
+        r.propulsion = ResourceLoader::Load(ResourceLoader::kMessageBase + 0x20E);
+        return;
+    }
+    const Propulsion* e = CurrentPropulsion();
+    std::string plant;
+    if (e && e->primaryKind == engine::kElectric) plant = "Electric";
+    else if (e && e->primaryKind == engine::kAirIndependent) plant = "AIP";
+    if (recharging) plant += plant.empty() ? "Charging Battery" : ", Charging Battery";
+    r.propulsion = plant.substr(0, 31);
+    if (batteryCapacity != 0) {
+        const std::uint32_t charge = GetBatteryCharge();
+        r.battery = StatusTimeText(charge) + " (" + std::to_string(std::uint64_t{charge} * 100 / batteryCapacity) + "%)";
+    }
+    if (aipEndurance != 0) {
+        const std::uint32_t left = GetAIPEndurance();
+        r.airIndependent = StatusTimeText(left) + " (" + std::to_string(std::uint64_t{left} * 100 / aipEndurance) + "%)";
+    }
 }
 
 // ---- battery ----

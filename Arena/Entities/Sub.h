@@ -55,6 +55,8 @@ public:
     std::uint8_t GetSizeClass() override;
     bool IsNonMagnetic() const { return (subFlags & kNonMagneticHull) != 0; }
 
+    /// The vessel's lines, then altitude, plant and battery and air-independent endurance.
+    void GetStatus(UnitStatusRecord& record) override;
     void RecomputeBatteryFigures();
     std::uint32_t GetBatteryCharge();
     std::uint32_t GetAIPEndurance();

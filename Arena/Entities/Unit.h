@@ -23,6 +23,7 @@
 #include "tadilj/TADILJUnitInformation.h"
 
 class ISignatureExtension;
+struct UnitStatusRecord;
 class Network;
 class GameEvent;
 
@@ -189,6 +190,8 @@ public:
     virtual void UpdateWeaponDamageFlag();
     /// The damage conditions of the flags, joined by the separator text; `fireSeverity` for a fire.
     virtual std::string GetDamageText(std::uint32_t fireSeverity);
+    /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
+    virtual void GetStatus(UnitStatusRecord& record);
     /// Damage from a bearing in radians, made relative to the unit's course.
     void ApplyDamageAtBearing(std::uint32_t points, std::uint32_t kind, float bearing, float second);
     void RepairDamage(std::uint32_t points);

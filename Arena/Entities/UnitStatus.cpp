@@ -7,6 +7,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
 #include "scenario/SideManager.h"
 #include "sensors/Comm.h"
 #include "sensors/ECMRec.h"
@@ -158,4 +159,26 @@ std::unique_ptr<ECMRec> Unit::BuildEcmRecord(Unit& jammer)
         rec->SetLevel(s->illuminateFrequency, s->illuminateSignal);
     }
     return rec;
+}
+
+void Unit::GetStatus(UnitStatusRecord& r)
+{
+    r.name = name.substr(0, 31);
+    r.label = dataBlockLabel;
+    const char* side = GetSideName(sideId);
+    r.sideName = side ? std::string(side).substr(0, 32) : std::string();
+    r.course = std::to_string(GetCourse() / 245760);
+    bool emitting = jammerOn != 0;
+    for (Sensor* s = sensors.First(); s && !emitting; s = IDListOf<Sensor>::Next(s)) emitting = s->state == sensor::kActive;
+    r.emission = ResourceLoader::Load(emitting ? 8061343 : 8061344).substr(0, 32);
+    // The mission, its target and the task come from the side's missions once they exist.
+    r.mission.clear();
+    r.target.clear();
+    r.task.clear();
+    r.seaState = std::to_string(weather.seaState);
+    r.cloudCover = std::to_string(weather.cellByte2);
+    r.precipitation = std::to_string(weather.cellByte3);
+    r.light = "Unknown";
+    r.damage = GetDamageText(0);
+    r.kindCode = 0;
 }

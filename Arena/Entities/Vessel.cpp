@@ -6,6 +6,8 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Session.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -247,4 +249,22 @@ void Vessel::MarkFuelAvailability()
             if (p->primaryKind == engine::kNuclear) flags2 = flags2 | kFlags2Nuclear;
         }
     }
+}
+
+// ---- status ----
+
+void Vessel::GetStatus(UnitStatusRecord& r)
+{
+    Unit::GetStatus(r);
+    auto text = [](std::uint32_t n) { return ResourceLoader::Load(ResourceLoader::kMessageBase + n); };
+    r.className = typeCode.substr(0, 31);
+    static constexpr std::uint32_t kThrottle[4] = {0x1EF, 0x19B, 0x19C, 0x1F0};
+    const Propulsion* e = CurrentPropulsion();
+    const int setting = e ? e->setting.Get() : -1;
+    r.speed = std::to_string(speed.Get()) + " " + text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x1EE);
+    r.damageLevel = std::to_string(GetDamageLevel()) + text(0x224);
+    const std::int32_t endurance = GetEndurance();
+    r.endurance = endurance == -1 ? text(0x20E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
+    r.commRange = std::to_string(maxCommRange.Get());
+    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
 }
