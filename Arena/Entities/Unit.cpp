@@ -114,7 +114,6 @@ void Unit::SetDamageModel(IDamageModel* model)
     damageModel = model;
 }
 
-void Unit::UpdateMovement(std::uint32_t) {}
 void Unit::Engage(Unit&) {}
 void Unit::DetectTargets(Unit&) {}
 

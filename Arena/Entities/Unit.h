@@ -24,6 +24,8 @@
 #include "tadilj/TADILJUnitInformation.h"
 
 class ISignatureExtension;
+struct UnitStatusRecord;
+class Network;
 class GameEvent;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
@@ -158,6 +160,45 @@ public:
     /// The damage model's percent, 100 without a model.
     virtual std::uint32_t GetDamagePercent() { return damageModel ? damageModel->GetDamagePercent() : 100; }
     virtual std::uint32_t GetDamageCapacity() { return damageModel ? damageModel->GetCapacity() : 0; }
+    /// One speed point lost (hit) or given back; only vessels keep them.
+    virtual void ApplySpeedHit(bool) {}
+    virtual std::uint32_t GetDamageLevel() { return GetDamagePercent(); }
+    /// Rebuilds the equipment from the unit's database record (the editor after a database change).
+    virtual void RebuildFromDatabase() {}
+    /// Refills the magazines from the database record.
+    virtual void RebuildMagazines() {}
+    /// A buddy store was loaded: aircraft become able to supply fuel.
+    virtual void OnBuddyStoreLoaded() {}
+    // Movement step and attacks (UnitMovement.cpp).
+    /// Mount upkeep of one step: empty mounts reload, partly empty ones are topped up when idle.
+    void UpdateMountsForStep(std::uint32_t seconds);
+    virtual void ReloadMount(Mount& mount);
+    /// Adds the record (cut to the weapons still free); false when none are.
+    virtual bool AddPendingAttack(const PendingAttack::AttackRec& record);
+    virtual void RemovePendingAttack(const PendingAttack::AttackRec& record);
+    bool IsAttackingTarget(std::uint16_t id);
+    // Networks, emissions, damage conditions (UnitStatus.cpp).
+    struct EmissionState {
+        std::uint8_t radar = 0, sonar = 0, jammer = 0;
+    };
+    /// Which of radar, sonar and jammer are active now.
+    EmissionState SaveEmissionState();
+    /// Sets radars, sonars and jammers active or passive from `e`, and the unit's three emission flags.
+    void RestoreEmissionState(const EmissionState& e);
+    /// Moves the unit into `network` (none: out of any), joined through unit `linkUnitId`.
+    void JoinNetwork(Network* network, std::uint16_t linkUnitId);
+    virtual void UpdateSensorDamageFlag();
+    virtual void UpdateWeaponDamageFlag();
+    /// The damage conditions of the flags, joined by the separator text; `fireSeverity` for a fire.
+    virtual std::string GetDamageText(std::uint32_t fireSeverity);
+    /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
+    virtual void GetStatus(UnitStatusRecord& record);
+    /// Damage from a bearing in radians, made relative to the unit's course.
+    void ApplyDamageAtBearing(std::uint32_t points, std::uint32_t kind, float bearing, float second);
+    void RepairDamage(std::uint32_t points);
+    void PassDamageModelMessage(std::uint32_t value, std::uint32_t a, std::uint32_t b);
+    /// The jamming `jammer`'s active jammers put out (none while its jammer is off).
+    static std::unique_ptr<ECMRec> BuildEcmRecord(Unit& jammer);
     /// Installs a model (its reference passes to the unit), releasing the previous one.
     void SetDamageModel(IDamageModel* model);
     /// Marks member 34 after the damage model reported a change of its state.
@@ -200,6 +241,17 @@ public:
     /// Target of the engagement pass (the world tick's phase 2).
     Datatype<std::uint16_t> targetId;
 
+protected:
+    /// Asks the group or mission for the next manoeuvre (not for a unit told to wait for none).
+    void RequestManeuver();
+    /// Course, move and leg test toward the first path point; false without a point or band.
+    bool StepAlongPath(std::uint32_t seconds);
+    /// Whether the leg crosses a coast line (or a threat zone the unit avoids).
+    virtual bool LegBlocked(const LatLonPoint& from, const LatLonPoint& to);
+    /// Draws the step's primary and secondary fuel; false when the engine ran out.
+    bool DrawFuelForStep(const Propulsion& entry, std::uint32_t seconds);
+
+public:
     // Values the detection models read of a unit (bodies in sensors/UnitSensorValues.cpp; the unit
     // kinds override them, until then the contact facts answer).
     virtual bool IsFlying();

@@ -337,7 +337,7 @@ TEST_F(FixtureSensors, DatabaseRecordsMakeEveryKindInItsStartingState)
     };
     const Row rows[] = {{id::kPhasedArrayRadar, 1, sensor::kPassive}, {id::kInfrared, 3, sensor::kPassive},
                         {id::kLaserDesignator, 16, sensor::kActive},  {id::kMad, 9, sensor::kPassive},
-                        {id::kSemiActiveSeeker, 8, sensor::kOff},     {id::kTowedArray, 4, sensor::kPassive},
+                        {id::kSemiActiveSeeker, 8, sensor::kOff},     {id::kTowedArraySonar, 4, sensor::kPassive},
                         {id::kRangingSonar, 4, sensor::kPassive},     {id::kActiveVds, 4, sensor::kPassive},
                         {id::kTorpedoSeeker, 4, sensor::kOff},        {id::kEcm, 7, sensor::kPassive}};
     for (const Row& row : rows) {
@@ -353,7 +353,7 @@ TEST_F(FixtureSensors, DatabaseRecordsMakeEveryKindInItsStartingState)
     EXPECT_EQ(RadarRangeFromDifferential(-1400), 2);
     EXPECT_EQ(RadarRangeFromDifferential(-4000), 65535) << "saturates rather than wrapping";
     EXPECT_EQ(RadarRangeFromDifferential(200), 0);
-    auto towed = CreateSensorFromDatabase(id::kTowedArray);
+    auto towed = CreateSensorFromDatabase(id::kTowedArraySonar);
     EXPECT_EQ(static_cast<Sonar&>(*towed).bandIndex, 1u);
     EXPECT_EQ(CreateSensorFromDatabase(999), nullptr);
     auto hf = Comm::FromDatabase(id::kHfRadio);
