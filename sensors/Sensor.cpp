@@ -415,3 +415,9 @@ const Sensor& DefaultEyeSensor()
     }();
     return *eye;
 }
+
+std::unique_ptr<Contact> LookWithEye(DetectionAttempt& a)
+{
+    // The eye is made non-const and only handed out as const; its model reads it and nothing else.
+    return const_cast<Sensor&>(DefaultEyeSensor()).AttemptDetection(a);
+}

@@ -226,3 +226,6 @@ struct IDListTraits<Sensor> : KindCodedListTraits<Sensor, &sensor::CreateForList
 /// The built-in eye every platform has: one immutable VisualSensor for the whole program; its model
 /// takes the looking unit from the attempt.
 const Sensor& DefaultEyeSensor();
+/// The built-in eye's look for the attempt's sensing unit (the visual model changes nothing of the
+/// eye, so any thread may look at once).
+std::unique_ptr<Contact> LookWithEye(DetectionAttempt& a);

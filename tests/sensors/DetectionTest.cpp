@@ -40,6 +40,19 @@ protected:
         s->state.SetRaw(state);
         return *u.sensors.Insert(std::move(s));
     }
+    /// A ship (id 5) and a loud submarine (id 2) a little over a mile off, the ship with a sonar.
+    Sonar& SonarPair(std::uint32_t code, std::uint32_t state, std::uint32_t band)
+    {
+        TestUnit& ship = Place('S', 5, 10, 20);
+        Place('U', 2, 10.02, 20, -100, -100);
+        facts.sonar[2] = 200;
+        auto& sonar = static_cast<Sonar&>(Fit(ship, code, state));
+        sonar.maxRange = 30;
+        sonar.capabilities = sensor::kSubSearch;
+        sonar.searchFrequency = band;
+        sonar.DeriveBand();
+        return sonar;
+    }
 };
 
 // ---- The attempt ----
@@ -134,14 +147,9 @@ TEST_F(Detection, RadarSeesSurfacedSubsOnlyAndJammingCosts)
 
 TEST_F(Detection, PassiveSonarListensForQuietTargetsOnePeriodInFour)
 {
-    TestUnit& ship = Place('S', 5, 10, 20);
-    TestUnit& sub = Place('U', 2, 10.02, 20, -100, -100);
-    facts.sonar[2] = 200;
-    auto& sonar = static_cast<Sonar&>(Fit(ship, 4, sensor::kPassive));
-    sonar.maxRange = 30;
-    sonar.capabilities = sensor::kSubSearch;
-    sonar.searchFrequency = 0x1000000;
-    sonar.DeriveBand();
+    Sonar& sonar = SonarPair(4, sensor::kPassive, 0x1000000);
+    Unit& ship = *World().Units().Find(5);
+    Unit& sub = *World().Units().Find(2);
     sonar.passiveRD = -200;
     int heard = 0;
     for (std::uint32_t t = 0; t < 60; t += 15) {
@@ -157,14 +165,9 @@ TEST_F(Detection, PassiveSonarListensForQuietTargetsOnePeriodInFour)
 
 TEST_F(Detection, SonarLogCompactLine)
 {
-    TestUnit& ship = Place('S', 5, 10, 20);
-    TestUnit& sub = Place('U', 2, 10.02, 20, -100, -100);
-    facts.sonar[2] = 200;
-    auto& sonar = static_cast<Sonar&>(Fit(ship, 5, sensor::kActive));
-    sonar.maxRange = 30;
-    sonar.capabilities = sensor::kSubSearch;
-    sonar.searchFrequency = 0x2000000;
-    sonar.DeriveBand();
+    Sonar& sonar = SonarPair(5, sensor::kActive, 0x2000000);
+    Unit& ship = *World().Units().Find(5);
+    Unit& sub = *World().Units().Find(2);
     sonar.searchSignal = 50;
     std::vector<std::string> lines;
     SetSonarLogSink(1, [&](const std::string& line) { lines.push_back(line); });
@@ -239,6 +242,23 @@ TEST_F(Detection, VisualShipFromShipNeedsTheThreeQuarterHorizon)
     near.horizonRange = 5;  // 3 x 15 / 4 = 11 < 12
     DetectionAttempt out(a, near, false);
     EXPECT_EQ(eye.AttemptDetection(out), nullptr);
+    SetLightConditionSource(nullptr);
+}
+
+TEST_F(Detection, TheBuiltInEyeLooksForTheAttemptsSensingUnit)
+{
+    SetLightConditionSource([](const Unit&) { return 1; });
+    TestUnit& a = Place('S', 1, 10, 20);
+    TestUnit& b = Place('S', 2, 10.05, 20);
+    TestUnit& target = Place('P', 3, 10.02, 20, 2000, 2000);
+    target.visualSignature = {400, 400, 400};
+    for (TestUnit* looker : {&a, &b}) {
+        DetectionAttempt look(*looker, target, false);
+        auto report = LookWithEye(look);
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->reporters.begin()->first, looker->GetId());
+    }
+    EXPECT_EQ(DefaultEyeSensor().owner, nullptr) << "the eye keeps no owner";
     SetLightConditionSource(nullptr);
 }
 

@@ -114,16 +114,22 @@ void Fuel()
     }
 }
 
+AnnexSensor& AddSensorRecord(std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm,
+                             std::uint8_t tracks, std::uint8_t bearing)
+{
+    auto& s = Add(SensorAnnex, sid);
+    s.sensorType = static_cast<std::uint32_t>(type);
+    s.name = name;
+    s.maxRange_nm = range_nm;
+    s.maxTracks = tracks;
+    s.bearingAccuracy_10thDeg = bearing;
+    return s;
+}
+
 void Sensors()
 {
     auto add = [](std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm) -> AnnexSensor& {
-        auto& s = Add(SensorAnnex, sid);
-        s.sensorType = static_cast<std::uint32_t>(type);
-        s.name = name;
-        s.maxRange_nm = range_nm;
-        s.maxTracks = 20;
-        s.bearingAccuracy_10thDeg = 10;
-        return s;
+        return AddSensorRecord(sid, type, name, range_nm, 20, 10);
     };
     auto& radar = add(id::kAirSearchRadar, SensorType::Radar, "3D air search radar", 200);
     radar.searchFrequencies = 0x300;  // K band
@@ -147,12 +153,7 @@ void Sensors()
 void AddSensorFixtureRecords()
 {
     auto add = [](std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm) -> AnnexSensor& {
-        auto& s = Add(SensorAnnex, sid);
-        s.sensorType = static_cast<std::uint32_t>(type);
-        s.name = name;
-        s.maxRange_nm = range_nm;
-        s.bearingAccuracy_10thDeg = 5;
-        return s;
+        return AddSensorRecord(sid, type, name, range_nm, 0, 5);
     };
     auto& phased = add(id::kPhasedArrayRadar, SensorType::Radar, "Phased array radar", 0);
     phased.searchFrequencies = 0x60;
