@@ -261,7 +261,7 @@ public:
     virtual std::int16_t GetPassiveSonarSignature(std::int32_t aspect, std::int32_t elevation);
     virtual std::int16_t GetVisualSignature(std::int32_t aspect, std::int32_t elevation);
     virtual std::int16_t GetInfraredSignature(std::int32_t aspect, std::int32_t elevation);
-    virtual std::uint16_t GetSelfNoise(bool towed) { return 0; }
+    virtual std::uint16_t GetSelfNoise(bool /*towed*/) { return 0; }
     virtual std::uint16_t GetSpeedNoise() { return 0; }
     virtual bool LeavesContrail();
     virtual bool IsMagneticallyQuiet() { return false; }
