@@ -339,6 +339,8 @@ void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
     m_units.ResetTracking(mask);
     m_networks.Tracker().SetParent(&m_tracker, mask, kWordNetworks);
     m_networks.ResetTracking(mask);
+    // What the load scheduled is the base file's: its playback loads it again, so frames start here.
+    m_events.RestartRecords();
 }
 
 void Arena::ForgetUnit(const Unit& unit)
@@ -371,7 +373,16 @@ bool Arena::Write(ByteWriter& w)
     m_sides.Write(w);
     w.u16(timeCompression != 0 ? timeCompression.Get() : TimeCompression().dialValue);
     if (!TheWorldIdSets().Write(w)) return false;
-    if (!m_units.Write(w) || !m_networks.Write(w)) return false;
+    if (!m_units.Write(w)) return false;
+    if (GameFileVariantInUse().dropEmptyNetworks) {
+        // The editors store no empty networks (the current one stays: the player's view shows it).
+        for (Network* n = m_networks.First(); n;) {
+            Network* next = IDListOf<Network>::Next(n);
+            if (n->MemberCount() == 0 && n->GetId() != currentNetworkId) m_networks.Erase(n);
+            n = next;
+        }
+    }
+    if (!m_networks.Write(w)) return false;
     w.u16(currentNetworkId);
     if (!m_events.Save(w)) return false;
     w.u16(m_moveCursor ? m_moveCursor->GetId() : 0);
@@ -458,20 +469,71 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
 
 void Arena::WriteChangeFrame(ByteWriter& w)
 {
-    w.u8(0);  // phase byte: frames are only read back into a world at phase 0
+    ThreadSafe guard(m_session.WorldLock());
+    m_session.ioMode = Session::IoMode::WritingChanges;
+    m_session.frameRecord = 1;
+    w.u32(kFrameMarker);
     gameTime.WriteChange(w);
+    w.u32(m_session.replayBackLink);
     m_events.WriteRecords(w);
+    w.u32(kFrameMarker);
+    m_sides.RecordChanges(w);
+    w.u32(kFrameMarker);
+    timeCompression.WriteChange(w);
+    m_units.Record(w);
+    w.u32(kFrameMarker);
+    m_networks.Record(w);
+    w.u32(kFrameEndMarker);
+    m_tracker.Clear(MemberChangeTracker::kReplayChannel);
+    m_session.frameRecord = 0;
+    m_session.ioMode = Session::IoMode::Idle;
 }
 
-bool Arena::ReadChangeFrame(ByteReader& r, bool forward, const FormatVersion& fileVersion)
+namespace {
+bool Marker(ByteReader& r, std::uint32_t expected, const char* where)
+{
+    const std::uint32_t value = r.u32();
+    if (!r.ok()) return false;
+    if (value != expected) {
+        r.Fail(std::string("replay frame: bad marker ") + where);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool Arena::ReadChangeFrame(ByteReader& r, bool forward, const FormatVersion& fileVersion, std::uint32_t& backLink)
 {
     if (m_phase != 0) return false;
-    const std::uint8_t phase = r.u8();
-    if (!r.ok() || phase != 0) return false;
+    ThreadSafe guard(m_session.WorldLock());
+    struct Mode {
+        Session& s;
+        explicit Mode(Session& session) : s(session) { s.ioMode = Session::IoMode::WritingChanges; }
+        ~Mode() { s.ioMode = Session::IoMode::Idle; }
+    } mode(m_session);
+    if (!Marker(r, kFrameMarker, "at the frame start")) return false;
     const std::uint32_t newTime = r.u32();
     const std::uint32_t oldTime = r.u32();
+    backLink = r.u32();
     if (!r.ok()) return false;
-    if (!m_events.ReadFrameRecords(r, forward, fileVersion)) return false;
     SetGameTime(forward ? newTime : oldTime);
+    if (!m_events.ReadFrameRecords(r, forward, fileVersion)) return false;
+    if (!Marker(r, kFrameMarker, "before the side changes")) return false;
+    if (m_sides.PlaybackChanges(r, forward) < 0 || !r.ok()) return false;
+    if (!Marker(r, kFrameMarker, "before the unit changes")) return false;
+    timeCompression.ReadChange(r, forward);
+    if (!r.ok() || !m_units.Playback(r, forward)) return false;
+    if (!Marker(r, kFrameMarker, "before the network changes")) return false;
+    if (!m_networks.Playback(r, forward)) return false;
+    if (!Marker(r, kFrameEndMarker, "at the frame end")) return false;
+    RefreshView(1);
     return true;
+}
+
+void Arena::PrepareForPlayback()
+{
+    m_phase = kMovement;
+    m_playback = 1;
+    m_recording = 0;
+    BindChangeTracking(0);
 }

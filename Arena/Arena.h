@@ -66,10 +66,16 @@ public:
     /// compression in `storedCompression`.
     bool Write(ByteWriter& w);
     bool Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t& storedCompression);
-    /// One replay frame of the world: the phase byte (0), game time, the event record block.
+    /// One replay frame: marker, game time pair, back link (the session's: offset of the previous
+    /// frame, 0 for none), event records, marker, side changes, marker, compression pair, unit changes,
+    /// marker, network changes, end marker. Every change pair is (now, at the previous frame).
     void WriteChangeFrame(ByteWriter& w);
-    /// Refused (false, nothing changed) unless the phase byte is 0 and the frame is whole.
-    bool ReadChangeFrame(ByteReader& r, bool forward, const FormatVersion& fileVersion);
+    /// Applies one frame forwards (new values) or undoes it backwards (old values); `backLink` gets the
+    /// frame's back link. Refused (false, nothing changed) unless the phase byte is 0; a damaged frame
+    /// fails the reader with the reason (what was applied before the damage stays).
+    bool ReadChangeFrame(ByteReader& r, bool forward, const FormatVersion& fileVersion, std::uint32_t& backLink);
+    /// A replay's world: phase 0, change tracking bound with mask 0, playback on.
+    void PrepareForPlayback();
 
     /// 1 while any unit is in fast update, else the remaining seconds of the current step.
     std::int32_t GetSubStep() const;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +16,17 @@
 #include "Arena/ReplayRecorder.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
+#include "Arena/UserOptions.h"
 #include "Event/TimeControlEvents.h"
+#include "MISSION/MissionSettings.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/WeatherAtPosition.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
+#include "gameui/OrderOfBattleWindow.h"
+#include "gameui/PlaybackControls.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/Navigator.h"
@@ -75,6 +82,7 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
     }
     InterfaceLayout layout;
     layout.sideWindow = session.sideWindowPlacement;
+    if (const OrderOfBattle_Window* oob = OrderOfBattle_Window::Current()) layout.orderOfBattle = oob->Placement();
     return SaveInterfaceSection(w, layout) && w.ok();
 }
 
@@ -121,9 +129,40 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
     InterfaceLayout layout;
     if (!LoadInterfaceSection(r, layout) || !r.ok()) return Fail(error, "Failed to load Interface!");
     session.sideWindowPlacement = layout.sideWindow;
+    if (layout.orderOfBattle) OpenOrderOfBattleWindow(&*layout.orderOfBattle);
     PostGameMessage("Done Loading Scenario.");
+    LogUserOptions();
+    LogDifficultySettings(session);
     return true;
 }
+
+std::string DifficultySettingsText(const Session& session)
+{
+    const std::uint16_t realism = session.realismLevel;
+    std::string text;
+    const auto line = [&text](const char* s) { (text += s) += '\n'; };
+    if (realism == 0) line("Difficulty Setting: Full Realism");
+    if (realism & 0x1) line("Difficulty Setting: Automatic Datalinks");
+    if (realism & 0x2) line("Difficulty Setting: Instant Side Identification");
+    if (realism & 0x4) line("Difficulty Setting: Instant Identification");
+    if (realism & 0x8) line("Difficulty Setting: Instant Detection");
+    if (realism & 0x100) line("Difficulty Setting: Real-Time Enforced");
+    line(session.aircraftLogistics ? "Difficulty Setting: Aircraft Logistics Enforced"
+                                   : "Difficulty Setting: Aircraft Logistics Unenforced");
+    const MissionSettings& m = Missions();
+    if (m.redundantStrikes) line("Mission Setting: Redundant Strikes Enabled");
+    if (m.strikePersistentProsecute) line("Mission Setting: Strike Persistent Prosecute (Deprecated)");
+    if (m.patrolRestricted) line("Mission Setting: Restricted Patrols Enabled");
+    if (m.reconTypeRestricted) line("Mission Setting: Restricted Recon By Type Enabled");
+    if (m.aggressiveTransit) line("Mission Setting: Aggressive transit missions");
+    if (m.aggressivePatrol) line("Mission Setting: Aggressive patrol missions");
+    if (m.weaponsFreeBefore370) line("Mission Default: Old ( before 3.7.0) missions set to Weapons Free!");
+    if (m.noSubSpeedResumption) line("General Setting: Subs not to resume speed on plot");
+    if (m.alternateBombRange) line("General Setting: Alternate bomb range calculations enabled");
+    return text;
+}
+
+void LogDifficultySettings(const Session& session) { PostGameMessage(DifficultySettingsText(session)); }
 
 bool LoadScenarioFile(const std::string& path)
 {
@@ -141,7 +180,7 @@ bool LoadScenarioFile(const std::string& path)
     WriteVcrHeader(*s, path);  // a new recording names this file
     ByteReader r(bytes);
     std::string error;
-    const bool ok = ReadGameFile(*s, r, g_mapFolder.empty() ? FolderOf(path) : g_mapFolder, error);
+    const bool ok = ReadGameFile(*s, r, MapFolderFor(path), error);
     if (!ok) {
         ReportError(r.ok() ? error : error + " (" + r.Error() + ")");
         s->CloseWorld();  // nothing half-read stays in play
@@ -152,6 +191,27 @@ bool LoadScenarioFile(const std::string& path)
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
     OpenGameWindows();
+    return true;
+}
+
+bool LoadScenarioOrReplay(const std::string& path)
+{
+    const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    if (strcasecmp(extension.c_str(), ".VCR") != 0) return LoadScenarioFile(path);
+    NewSession();
+    Session* s = CurrentSession();
+    std::string error;
+    if (!s->OpenReplay(path, error)) {
+        ReportError(error);
+        s->CloseWorld();
+        g_currentPath.clear();
+        return false;
+    }
+    g_currentPath = path;
+    // Nobody watches an automatic run: the replay plays through at once and ends the run.
+    if (GetSessionSettings().autoRun) s->playbackMode = Session::PlaybackMode::Fast;
+    OpenGameWindows();
+    OpenPlaybackControls();
     return true;
 }
 
@@ -174,17 +234,35 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes)
     return ok;
 }
 
+std::string SavedGameName(const std::string& path)
+{
+    // Only a dot in the last path component starts an extension.
+    const auto slash = path.find_last_of("/\\");
+    const auto dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ".SAV";
+    return path;
+}
+
+namespace {
+const GameFileVariant* g_variant = &GameGameFiles();
+}
+
+const GameFileVariant& GameGameFiles()
+{
+    static const GameFileVariant game{SavedGameName, [](const std::string&) { return false; }, false};
+    return game;
+}
+
+void SelectGameFileVariant(const GameFileVariant& variant) { g_variant = &variant; }
+const GameFileVariant& GameFileVariantInUse() { return *g_variant; }
+
 bool SaveGameFile(const std::string& path)
 {
     Session* s = CurrentSession();
     if (!s || !s->arena) return false;
-    std::string target = path;
-    // Only a dot in the last path component starts an extension.
-    const auto slash = target.find_last_of("/\\");
-    const auto dot = target.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) target = target.substr(0, dot) + ".SAV";
+    const std::string target = g_variant->targetName(path);
     ByteWriter w;
-    if (!WriteGameFile(*s, w, false)) {
+    if (!WriteGameFile(*s, w, g_variant->isScenario(target))) {
         ReportError("Scenario not saved: the game could not be written");
         return false;
     }
@@ -192,6 +270,16 @@ bool SaveGameFile(const std::string& path)
         ReportError("File Stream did not open!  Scenario not saved!");
         return false;
     }
+    return true;
+}
+
+bool SaveCurrentGame(const std::string& path)
+{
+    if (!SaveGameFile(path)) return false;
+    Session* s = CurrentSession();
+    g_currentPath = g_variant->targetName(path);
+    s->filePath = g_currentPath;
+    WriteVcrHeader(*s, g_currentPath);
     return true;
 }
 
@@ -210,3 +298,4 @@ void CountAutosaveSecond(Session& session)
 
 const std::string& CurrentScenarioPath() { return g_currentPath; }
 void SetMapFolder(const std::string& folder) { g_mapFolder = folder; }
+std::string MapFolderFor(const std::string& path) { return g_mapFolder.empty() ? FolderOf(path) : g_mapFolder; }

@@ -11,17 +11,42 @@
 
 class Session;
 
+/// What the builds' saves differ in, chosen once at start-up: the game writes saved games under a
+/// ".SAV" name; the editors write the file named, a scenario unless it ends in ".SAV", and drop the
+/// world's empty data-link networks (other than the current one) before writing.
+struct GameFileVariant {
+    std::string (*targetName)(const std::string& path);
+    bool (*isScenario)(const std::string& target);
+    bool dropEmptyNetworks;
+};
+const GameFileVariant& GameGameFiles();
+const GameFileVariant& EditorGameFiles();
+void SelectGameFileVariant(const GameFileVariant& variant);
+const GameFileVariant& GameFileVariantInUse();
+
 /// Sections 1 to 8 of `session`; `scenario` picks the file kind (the game writes saved games only).
 bool WriteGameFile(Session& session, ByteWriter& w, bool scenario);
 /// Sections 1 to 8 into `session` (whose world must be fresh); tile files are looked up in `mapDir`.
 /// False with the section's message in `error` on a refused or damaged file.
 bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error);
+/// The game's settings after a load, one line each: the realism bits, aircraft logistics, the mission
+/// and general options that are on. LogDifficultySettings posts them to the message log as one block.
+std::string DifficultySettingsText(const Session& session);
+void LogDifficultySettings(const Session& session);
 /// A new session from the file; on failure the half-read world is closed, the current-scenario path
 /// cleared, the message reported as a non-fatal error, and false returned.
 bool LoadScenarioFile(const std::string& path);
-/// The current game as a saved game at `path` with its extension replaced by ".SAV" (a name without
-/// '.' is used unchanged). The old file stays when anything fails.
+/// A recording (".VCR", any case) is opened as a replay in a new session (paused at its first frame;
+/// an automatic run plays it through and ends); any other file is loaded by LoadScenarioFile.
+bool LoadScenarioOrReplay(const std::string& path);
+/// The current game written by the variant in use: the game's saves go to `path` with its extension
+/// replaced by ".SAV" (a name without '.' is used unchanged). The old file stays when anything fails.
 bool SaveGameFile(const std::string& path);
+/// The name the game's saves write for `path`.
+std::string SavedGameName(const std::string& path);
+/// A save asked for by the player: SaveGameFile, then the file becomes the current scenario and the
+/// session's recording gets a header naming it (the recording goes on from there).
+bool SaveCurrentGame(const std::string& path);
 /// Bytes to `path` through a temporary file, fsync and rename; false leaves the old file.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 /// Makes SaveGame (and the world's pending and automatic saves) use SaveGameFile.
@@ -37,3 +62,5 @@ void CountAutosaveSecond(Session& session);
 const std::string& CurrentScenarioPath();
 /// Map folder the loader looks for tile files in (defaults to the scenario's own folder).
 void SetMapFolder(const std::string& folder);
+/// The folder the tile files of the game file at `path` are looked up in.
+std::string MapFolderFor(const std::string& path);

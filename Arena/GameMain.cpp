@@ -97,7 +97,7 @@ void HandOverSettings()
     SetAnnexDir(game.annexDir);
     ClassManager::SetDataFolder(game.annexDir);
     PropertySetManager::Instance().SetBaseDirectory(game.doctrineDir);
-    SetScenarioFileLoader(LoadScenarioFile);
+    SetScenarioFileLoader(LoadScenarioOrReplay);
     // The ini's icon style is the map symbol set a new game starts with and a saved game records.
     SelectSymbolSet(game.symbolSet);
 }

@@ -26,39 +26,42 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix)
 }
 }  // namespace
 
+std::string VcrHeaderBytes(const std::string& sessionName, const std::string& baseName, bool withStartTime, std::uint32_t startTime)
+{
+    if (baseName.size() >= 0xFFFF) return {};
+    ByteWriter w;
+    ReplayFormatVersion().Write(w);
+    w.str16(sessionName);
+    w.u16(static_cast<std::uint16_t>(baseName.size() + 1));
+    w.bytes(baseName);
+    w.u8(0);
+    if (withStartTime) w.u32(startTime);
+    ScenarioHeader::GameFormatVersion().Write(w);
+    return w.ok() ? w.Data() : std::string();
+}
+
 bool WriteVcrHeader(Session& session, const std::string& basePath)
 {
     if (!session.replayRecording || session.replayPath.empty()) return false;
     std::string base = basePath;
     const std::string& folder = GetSessionSettings().scenarioDir;
     if (StartsWithNoCase(base, folder)) base = base.substr(folder.size());
-    ByteWriter w;
-    ReplayFormatVersion().Write(w);
-    w.str16(session.name.Get());
-    w.u16(static_cast<std::uint16_t>(base.size() + 1));
-    w.bytes(base);
-    w.u8(0);
     const std::uint32_t now = session.arena ? session.arena->GameTime() : 0;
-    if (now != 0) w.u32(now);
-    ScenarioHeader::GameFormatVersion().Write(w);
-    if (!w.ok() || !Append(session.replayPath, w.Data())) return false;
-    // Back links are true offsets of the previous frame; a header is no frame to step back to.
-    session.replayBackLink = 0;
-    session.replayOffset += static_cast<std::uint32_t>(w.Size());
+    // A header appended after a save always carries its start time, so a player can step over it.
+    const std::string header = VcrHeaderBytes(session.name.Get(), base, now != 0 || session.replayOffset != 0, now);
+    if (header.empty() || !Append(session.replayPath, header)) return false;
+    // Back links are true offsets of the previous frame: the next frame's still names the frame
+    // before this header, so playing backwards steps over it.
+    session.replayOffset += static_cast<std::uint32_t>(header.size());
     return true;
 }
 
-bool AppendReplayFrame(Session& session, const std::string& changeBlock)
+bool AppendReplayFrame(Session& session, const std::string& frame)
 {
     if (!session.replayRecording || session.replayPath.empty()) return false;
-    ByteWriter w;
-    w.u32(kFrameMarker);
-    w.u32(session.replayBackLink);
-    w.bytes(changeBlock);
-    w.u32(kFrameEndMarker);
-    if (!Append(session.replayPath, w.Data())) return false;
+    if (!Append(session.replayPath, frame)) return false;
     session.replayBackLink = session.replayOffset;
-    session.replayOffset += static_cast<std::uint32_t>(w.Size());
+    session.replayOffset += static_cast<std::uint32_t>(frame.size());
     return true;
 }
 

@@ -107,32 +107,6 @@ void Session::Cycle(std::uint32_t now_ms)
     if (CurrentSession() == this && closing) CloseWorld();
 }
 
-void Session::PlayReplay(std::uint32_t now_ms)
-{
-    if (!playback) return;
-    const bool forward = playbackDirection == 1;
-    const auto readOne = [&] {
-        if (playback->ReadFrame(*arena, forward)) return true;
-        playbackMode = PlaybackMode::Paused;  // the end of the recording stops playback
-        return false;
-    };
-    switch (playbackMode) {
-    case PlaybackMode::Play:
-        if (now_ms - lastFrame_ms >= 1000) {
-            readOne();
-            lastFrame_ms = now_ms;
-        }
-        break;
-    case PlaybackMode::Fast: readOne(); break;
-    case PlaybackMode::Seek:
-        while ((forward ? arena->GameTime() < seekTarget : arena->GameTime() > seekTarget) && readOne()) {}
-        playbackMode = PlaybackMode::Paused;
-        lastFrame_ms = now_ms;
-        break;
-    default: break;
-    }
-}
-
 void Session::CloseWorld()
 {
     if (!arena) return;

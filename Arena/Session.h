@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Arena/ScenarioHeader.h"
 #include "Map/Map.h"
@@ -44,6 +45,24 @@ public:
     void Cycle();
     /// Tears the world down (raising SessionCloseCount); the session itself goes on the next pass.
     void CloseWorld();
+
+    // Replays.
+    /// Starts watching the recording at `path` (the session must be fresh): its recording path becomes
+    /// <path up to the last '.'>NNN.VCR, the base file is loaded and played up to the recording's start,
+    /// and the session is loaded and paused at the first frame. False with the reason in `error` for a
+    /// refused or damaged recording, a missing base file, or recordings nested too deep or in a cycle.
+    bool OpenReplay(const std::string& path, std::string& error);
+    /// Plays frames until the game time reaches `time` (forwards or backwards), then pauses.
+    void SeekTo(std::uint32_t time);
+    /// One frame at once in the direction asked ("Forward Step" / "Back Step"); false at either end.
+    bool StepReplay(bool forward);
+    /// The playback controls' commands.
+    enum class PlaybackCommand { BackStep, Reverse, Rewind, ForwardStep, Play, FastForward, Pause, End };
+    /// Back/forward step read one frame at once; reverse, rewind, play and fast forward set the
+    /// direction and the mode; pause stops; end ends the replay (the session closes at the next cycle).
+    void RunPlaybackCommand(PlaybackCommand command);
+    /// Why playback last paused on a damaged frame; empty otherwise.
+    const std::string& PlaybackError() const { return m_playbackError; }
 
     /// Held while a replay frame or a saved game is written and while a list records a removal.
     MPCriticalSection& WorldLock() { return m_worldLock; }
@@ -113,6 +132,11 @@ public:
 private:
     void NameOutputFiles();
     void PlayReplay(std::uint32_t now_ms);
+    bool ReadReplayFrame(bool forward);
+    bool LoadReplay(const std::string& path, int depth, std::vector<std::string>& open, std::string& error);
+    bool LoadReplayBase(const std::string& replayPath, const std::string& stored, std::string& error);
+
+    std::string m_playbackError;
 
     MPCriticalSection m_worldLock;
     IPublisher* m_publisher = nullptr;  // held: publishers live until the library shuts them down

@@ -300,6 +300,14 @@ void GameEventManager::WriteRecords(ByteWriter& w)
     m_records.Clear();
 }
 
+void GameEventManager::RestartRecords()
+{
+    ThreadSafe guard(m_queueLock);
+    m_records = ByteWriter();
+    m_nextSerial = 1;
+    for (GameEvent* e = m_queue.First(); e; e = e->Next()) e->SetSerial(m_nextSerial++);
+}
+
 bool GameEventManager::ReadFrameRecords(ByteReader& r, bool forward, const FormatVersion& fileVersion)
 {
     struct Record {

@@ -55,6 +55,10 @@ public:
     bool Load(ByteReader& r, const FormatVersion& fileVersion, bool readingScenario = false);
     /// Deletes every queued and intake event.
     void Clear();
+    /// A recording starts (or a replay's base file was loaded): records so far are dropped, and the
+    /// queued events are numbered 1, 2, ... in queue order, so a recording and its playback, having
+    /// loaded the same file, name every event alike.
+    void RestartRecords();
     /// Ends the current block, copies the record stream to `w` and starts an empty one.
     void WriteRecords(ByteWriter& w);
     /// Applies one block of a replay frame, forwards or backwards. A damaged block (cut short, an

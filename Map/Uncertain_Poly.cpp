@@ -43,20 +43,6 @@ LatLonPoint FromPlane(const XYPoint& p, const LatLonPoint& fallback)
     return out;
 }
 
-std::int32_t BearingFromTo(const LatLonPoint& from, const LatLonPoint& to)
-{
-    RangeBearing rb;
-    NavMath::RangeAndBearing(from, to, rb);
-    return rb.bearing;
-}
-
-std::int32_t RangeFromTo(const LatLonPoint& from, const LatLonPoint& to)
-{
-    RangeBearing rb;
-    NavMath::RangeAndBearing(from, to, rb);
-    return rb.range;
-}
-
 std::int64_t Stretched(std::int64_t x, std::int64_t k) { return x + ((x * k) >> 23); }
 }  // namespace
 
@@ -277,7 +263,7 @@ void Uncertain_Poly::Grow(std::int32_t distance)
         LatLonPoint u(geo_[j + 1]);
         LatLonPoint::Midpoint(geo_[j], geographic, u);
         WrapLongitude(geographic);
-        b[j] = BearingFromTo(centre_, FromPlane(mid, geographic));
+        b[j] = NavMath::BearingFromTo(centre_, FromPlane(mid, geographic));
     }
     std::vector<LatLonPoint> moved(geo_.begin(), geo_.end());
     for (LatLonPoint& v : moved) WrapLongitude(v);
@@ -332,7 +318,8 @@ void Uncertain_Poly::FindNearestCrossing(std::uint16_t& edge, LatLonPoint& resul
 
 double Uncertain_Poly::Area()
 {
-    if (copy_.empty() || count_ <= 1) return 0.0;
+    // A vertex outside the world has no range to measure (as it has no growth).
+    if (copy_.empty() || count_ <= 1 || IsInvalid()) return 0.0;
     double sum = 0.0;
     for (std::uint16_t i = 0; i + 1 < count_ && i + 1 < copy_.size(); ++i) {
         const LatLonPoint& v0 = copy_[i];
@@ -341,7 +328,7 @@ double Uncertain_Poly::Area()
         RangeBearing edgeRb, centreRb;
         NavMath::RangeAndBearing(v0, v1, edgeRb);
         NavMath::RangeAndBearing(v1, centre_, centreRb);
-        const std::int32_t c = RangeFromTo(centre_, v1);
+        const std::int32_t c = NavMath::RangeFromTo(centre_, v1);
         const std::int32_t p = edgeRb.bearing, q = centreRb.bearing;
         const double f = p == q ? 0.0
                                 : double(NavMath::Get_Real_Angle_From_Bearing(q, v1)) -

@@ -34,6 +34,19 @@ public:
     /// Displacement in the latitude/longitude grid by a grid bearing.
     static void FlatPointAtRangeBearingTo(std::int32_t range, LatLonPoint& out, const LatLonPoint& start, std::int32_t gridBearing);
 
+    /// Range and bearing of RangeAndBearing, one at a time.
+    static std::int32_t RangeFromTo(const LatLonPoint& origin, const LatLonPoint& target)
+    {
+        RangeBearing rb;
+        RangeAndBearing(origin, target, rb);
+        return rb.range;
+    }
+    static std::int32_t BearingFromTo(const LatLonPoint& origin, const LatLonPoint& target)
+    {
+        RangeBearing rb;
+        RangeAndBearing(origin, target, rb);
+        return rb.bearing;
+    }
     /// Point at range along a grid bearing in the map plane (the plane displacement of the grid).
     static void PlanePointAtRangeBearing(std::int32_t range, LatLonPoint& out, const LatLonPoint& start, std::int32_t gridBearing)
     {

@@ -1,5 +1,6 @@
 #include "gameui/InterfaceSection.h"
 
+#include <algorithm>
 #include <string>
 
 bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout)
@@ -7,6 +8,11 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout)
     if (!w.ok()) return false;
     w.u16(24);
     for (std::int32_t v : layout.sideWindow) w.i32(v);
+    if (layout.orderOfBattle) {
+        const WindowPlacement& p = *layout.orderOfBattle;
+        w.u16(22);
+        for (std::int32_t v : {p.left, p.top, p.width, p.height}) w.u16(static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF)));
+    }
     for (int i = 0; i < 4; ++i) w.u32(0);
     return w.ok();
 }
@@ -22,7 +28,17 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout)
             if (!r.ok()) return false;
             continue;
         }
-        if (id == 2 || id == 3 || id == 4 || id == 10 || id == 13 || id == 22 || id >= 1000) {
+        if (id == 22) {
+            WindowPlacement p;
+            p.left = r.u16();
+            p.top = r.u16();
+            p.width = r.u16();
+            p.height = r.u16();
+            if (!r.ok()) return false;
+            layout.orderOfBattle = p;
+            continue;
+        }
+        if (id == 2 || id == 3 || id == 4 || id == 10 || id == 13 || id >= 1000) {
             r.Fail("window record " + std::to_string(id) + " cannot be read yet");
             return false;
         }

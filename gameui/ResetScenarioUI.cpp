@@ -2,10 +2,18 @@
 
 #include <atomic>
 
+#include "gameui/OrderOfBattleWindow.h"
+#include "gameui/PlaybackControls.h"
+
 namespace {
 std::atomic<unsigned long> g_count{0};
 }
 
-void ResetScenarioUI() { ++g_count; }
+void ResetScenarioUI()
+{
+    ++g_count;
+    CloseOrderOfBattleWindow();  // its notes go back to the game being closed
+    ClosePlaybackControls();
+}
 
 unsigned long ResetScenarioUICount() { return g_count.load(); }

@@ -76,3 +76,16 @@ bool SideManager::Read(ByteReader& r)
     m_currentSide = current;
     return true;
 }
+
+void SideManager::RecordChanges(ByteWriter& w) { w.u16(0); }
+
+int SideManager::PlaybackChanges(ByteReader& r, bool)
+{
+    const std::uint16_t count = r.u16();
+    if (!r.ok()) return -1;
+    if (count != 0) {
+        r.Fail("side changes cannot be played yet");
+        return -1;
+    }
+    return 0;
+}

@@ -44,6 +44,12 @@ public:
     void Write(ByteWriter& w) const;
     /// False (reason in the reader) for a record holding sides: their reader is not built yet.
     bool Read(ByteReader& r);
+    /// The side list's change record of a replay frame: u16 count of changed sides, then each side's
+    /// changes. The sides subsystem writes side changes; until then the count is 0.
+    void RecordChanges(ByteWriter& w);
+    /// Reads what RecordChanges wrote; 0, or -1 with the reason in the reader for a damaged record
+    /// (or one holding side changes, which cannot be played yet).
+    int PlaybackChanges(ByteReader& r, bool forward);
     /// Sides stepped since construction (tests and diagnostics).
     std::uint32_t SideSteps() const { return m_sideSteps; }
 

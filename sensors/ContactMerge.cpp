@@ -21,19 +21,6 @@ constexpr std::int32_t kPerDegree = 245760;
 
 bool IsDecoy(Unit* u) { return u && u->TypeLetter() == 'W' && ContactFacts().WeaponType(*u) == kDecoyWeaponType; }
 
-std::int32_t RangeBetween(const LatLonPoint& a, const LatLonPoint& b)
-{
-    RangeBearing rb;
-    NavMath::RangeAndBearing(a, b, rb);
-    return rb.range;
-}
-
-std::int32_t BearingBetween(const LatLonPoint& a, const LatLonPoint& b)
-{
-    RangeBearing rb;
-    NavMath::RangeAndBearing(a, b, rb);
-    return rb.bearing;
-}
 
 // Boundary-walk intersection of two closed rings (last vertex repeats the first). Empty when the walk
 // cannot be made or grows past its limit.
@@ -70,8 +57,8 @@ std::vector<LatLonPoint> Intersect(const Uncertain_Poly& p, const Uncertain_Poly
             const LatLonPoint& a = out[out.size() - 3];
             const LatLonPoint& b = out[out.size() - 2];
             const LatLonPoint& c = out.back();
-            const std::int32_t turn = NormalizeLongitude(std::int64_t{BearingBetween(b, c)} - BearingBetween(a, b));
-            const bool shortEdge = RangeBetween(a, b) <= 4095;
+            const std::int32_t turn = NormalizeLongitude(std::int64_t{NavMath::BearingFromTo(b, c)} - NavMath::BearingFromTo(a, b));
+            const bool shortEdge = NavMath::RangeFromTo(a, b) <= 4095;
             if (turn < -0x6000 || (turn <= 0x5FFF && shortEdge)) out.erase(out.end() - 2);
             else break;
         }
@@ -321,7 +308,7 @@ void Contact::CheckLocalised()
     if (!area) return;
     const LatLonPoint ref = area->ReferencePoint();
     if (!ref.IsValid()) return;
-    if (RangeBetween(ref, location) > 4096) changeFlags |= kAreaCreated;
+    if (NavMath::RangeFromTo(ref, location) > 4096) changeFlags |= kAreaCreated;
     SetLocation(ref);
     const Q7Rect& box = area->GeoBox();
     const std::int64_t dLat = std::llabs(std::int64_t{box.corner1.latitude} - box.corner2.latitude);

@@ -100,6 +100,13 @@ void Network::DropContact(std::uint16_t unitId)
     for (; c && c->GetId() == unitId; c = IDListOf<Contact>::Next(c)) c->changeFlags |= Contact::kDropped;
 }
 
+std::uint32_t Network::TakeReportingTrackNumber(Unit& reporter)
+{
+    const std::uint32_t n = reporter.tadilInfo.FirstFreeReportingTrackID(m_trackNumbers);
+    if (n != 0) m_trackNumbers.insert(n);
+    return n;
+}
+
 Contact* Network::FindByTrackNumber(std::uint32_t number)
 {
     const auto it = m_trackMap.find(number);
@@ -414,4 +421,10 @@ int Network::PlaybackChanges(ByteReader& r, bool forward)
     if (ok) m_memberCount.SetRaw(static_cast<std::uint16_t>(m_members.Count()));
     m_tracker.Clear(kReplay);
     return ok && r.ok() ? 0 : -1;
+}
+
+Contact* FindNetworkContact(Unit& sensing, std::uint16_t targetId)
+{
+    Network* n = FindNetwork(sensing.networkId);
+    return n ? n->FindContact(targetId) : nullptr;
 }

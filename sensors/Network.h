@@ -57,6 +57,9 @@ public:
     /// Takes a number out of the set of numbers in use (and the track map).
     void ReleaseTrackNumber(std::uint32_t number);
     void UseTrackNumber(std::uint32_t number) { m_trackNumbers.insert(number); }
+    /// The lowest number of the reporter's reporting block not in use here, now in use; 0 when the
+    /// block is full or empty.
+    std::uint32_t TakeReportingTrackNumber(Unit& reporter);
     /// Takes a number out of the set only (a duplicate number given up in a merge).
     void ForgetTrackNumber(std::uint32_t number) { m_trackNumbers.erase(number); }
 
@@ -79,8 +82,8 @@ public:
     bool Read(ByteReader& r, const ContactStreamContext& ctx);
 
     /// Replay frames: the changed-word bitmap, then the contacts', members' and groups' changes.
-    void RecordChanges(ByteWriter& w);
-    int PlaybackChanges(ByteReader& r, bool forward);
+    virtual void RecordChanges(ByteWriter& w);
+    virtual int PlaybackChanges(ByteReader& r, bool forward);
     void Record(ByteWriter& w) override { RecordChanges(w); }
     int Playback(ByteReader& r, bool forward) override { return PlaybackChanges(r, forward); }
     void SetChangeTracking(TrackSet mask);
@@ -102,3 +105,6 @@ private:
     IDRecList m_memberGroups;
     Datatype<std::uint16_t> m_memberCount;
 };
+
+/// The contact the network of `sensing` holds on `targetId`, or null (the sensors' side-contact lookup).
+Contact* FindNetworkContact(Unit& sensing, std::uint16_t targetId);

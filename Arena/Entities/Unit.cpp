@@ -153,15 +153,15 @@ std::uint8_t Unit::GetAltitudeBand()
     return p ? p->CurrentBandIndex(altitude) : 4;
 }
 
-void Unit::GetContactInfo(std::uint32_t, INetContactInfo** info)
+void Unit::GetContactInfo(std::uint32_t contactId, INetContactInfo** info)
 {
     if (!info) return;
     if (*info) {
         (*info)->Release();
         *info = nullptr;
     }
-    // The networks keep no contacts yet: no contact is ever found.
-    (void)FindNetwork(networkId);
+    if (Network* n = FindNetwork(networkId))
+        if (const Contact* c = n->FindContact(static_cast<std::uint16_t>(contactId))) c->GetNetContactInfo(info);
 }
 
 void Unit::CreateSignatureExtension()

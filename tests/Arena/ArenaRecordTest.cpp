@@ -93,9 +93,10 @@ TEST_F(ArenaRecordTest, ChangeFramesPlayForwardAndBack)
 
     MakeSession();
     session->replayPlayback = 1;
+    std::uint32_t link = 0;
     for (const auto& f : frames) {
         ByteReader r(f);
-        ASSERT_TRUE(World().ReadChangeFrame(r, true, FormatVersion()));
+        ASSERT_TRUE(World().ReadChangeFrame(r, true, FormatVersion(), link));
     }
     EXPECT_EQ(World().GameTime(), endTime);
     ByteWriter q;
@@ -103,12 +104,12 @@ TEST_F(ArenaRecordTest, ChangeFramesPlayForwardAndBack)
     EXPECT_EQ(HexBytes(q.Data()), endQueue);
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         ByteReader r(*it);
-        ASSERT_TRUE(World().ReadChangeFrame(r, false, FormatVersion()));
+        ASSERT_TRUE(World().ReadChangeFrame(r, false, FormatVersion(), link));
     }
     EXPECT_EQ(World().GameTime(), 0u);
     EXPECT_EQ(World().Events().Count(), 0u);
     // A frame cut short is refused.
     ByteReader cut(std::string_view(frames[0]).substr(0, frames[0].size() - 1));
-    EXPECT_FALSE(World().ReadChangeFrame(cut, true, FormatVersion()));
+    EXPECT_FALSE(World().ReadChangeFrame(cut, true, FormatVersion(), link));
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,9 @@
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Event/TimeControlEvents.h"
-#include "support/ScenarioFixture.h"
+#include "MISSION/MissionSettings.h"
+#include "gameui/GameErrors.h"
+#include "support/ScenarioFixtureTest.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -23,24 +26,8 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class GameFileTest : public WorldFixture {
+class GameFileTest : public ScenarioFileTest {
 protected:
-    void SetUp() override
-    {
-        WorldFixture::SetUp();
-        testunit::RegisterTestUnits();
-        SetRepeatableRun(true);
-        scenario = WriteFixtureScenario(dir.Dir());
-        ASSERT_FALSE(scenario.empty());
-    }
-    void TearDown() override
-    {
-        CloseCurrentSession();
-        SetRepeatableRun(false);
-        SetAutosaveEnabled(false);
-        testunit::UnregisterTestUnits();
-        WorldFixture::TearDown();
-    }
     /// The fixture loaded in auto-run mode with recording on (output into the test's folder).
     Session* LoadRecording()
     {
@@ -50,8 +37,6 @@ protected:
         SetSessionSettings(settings);
         return LoadScenarioFile(scenario) ? CurrentSession() : nullptr;
     }
-    TempFolder dir{"gamefile"};
-    std::string scenario;
 };
 
 TEST_F(GameFileTest, LoadSaveLoadSaveGivesEqualBytes)
@@ -70,6 +55,69 @@ TEST_F(GameFileTest, LoadSaveLoadSaveGivesEqualBytes)
     ASSERT_TRUE(SaveGame(dir.Dir() + "B.SAV"));
     EXPECT_EQ(ReadAll(dir.Dir() + "A.SAV"), ReadAll(dir.Dir() + "B.SAV"));
     EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "B.SAV.tmp"));
+}
+
+TEST_F(GameFileTest, TheEditorsWriteTheKindTheNameSaysWithoutEmptyNetworks)
+{
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Arena& world = *CurrentSession()->arena;
+    EXPECT_NE(world.Networks().Find(2), nullptr);
+    EXPECT_EQ(world.Networks().Find(5), nullptr);  // the fixture's empty network was not stored
+    world.Networks().Insert(std::make_unique<Network>(6));
+    Session* game = CurrentSession();
+    SelectGameFileVariant(EditorGameFiles());
+    struct Case { const char* name; bool savedGame; };
+    for (const Case& c : {Case{"E.sav", true}, Case{"E.scn", false}, Case{"Plain", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SaveGame(dir.Dir() + c.name));  // the name as given
+        ASSERT_TRUE(std::filesystem::exists(dir.Dir() + c.name));
+        const std::string bytes = ReadAll(dir.Dir() + c.name);
+        Session probe;
+        ByteReader r(bytes);
+        std::string error;
+        SetCurrentSession(&probe);
+        const bool read = ReadGameFile(probe, r, dir.Dir(), error);
+        SetCurrentSession(game);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(probe.header.IsSavedGame(), c.savedGame);
+        EXPECT_EQ(probe.arena->Networks().Find(6), nullptr);
+        EXPECT_NE(probe.arena->Networks().Find(2), nullptr);  // a network with members stays
+    }
+    SelectGameFileVariant(GameGameFiles());
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "E.SAV.tmp"));
+}
+
+TEST_F(GameFileTest, DifficultySettingsAreListedAfterALoad)
+{
+    std::vector<std::string> posted;
+    SetGameMessageListener([&](const std::string& text) { posted.push_back(text); });
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    SetGameMessageListener({});
+    EXPECT_NE(std::find(posted.begin(), posted.end(),
+                        "Difficulty Setting: Full Realism\nDifficulty Setting: Aircraft Logistics Unenforced\n"),
+              posted.end());
+    Session& s = *CurrentSession();
+    struct Case { std::uint16_t realism; bool logistics; const char* text; };
+    const Case cases[] = {
+        {0x1, true, "Difficulty Setting: Automatic Datalinks\nDifficulty Setting: Aircraft Logistics Enforced\n"},
+        {0x10E, false,
+         "Difficulty Setting: Instant Side Identification\nDifficulty Setting: Instant Identification\n"
+         "Difficulty Setting: Instant Detection\nDifficulty Setting: Real-Time Enforced\n"
+         "Difficulty Setting: Aircraft Logistics Unenforced\n"},
+        {0x10, false, "Difficulty Setting: Aircraft Logistics Unenforced\n"},  // no line of its own
+    };
+    for (const Case& c : cases) {
+        s.realismLevel = c.realism;
+        s.aircraftLogistics = c.logistics ? 1 : 0;
+        EXPECT_EQ(DifficultySettingsText(s), c.text) << c.realism;
+    }
+    Missions().patrolRestricted = true;
+    Missions().alternateBombRange = true;
+    s.realismLevel = 0;
+    EXPECT_EQ(DifficultySettingsText(s),
+              "Difficulty Setting: Full Realism\nDifficulty Setting: Aircraft Logistics Unenforced\n"
+              "Mission Setting: Restricted Patrols Enabled\nGeneral Setting: Alternate bomb range calculations enabled\n");
+    ResetMissionSettings();
 }
 
 TEST_F(GameFileTest, AFailingSaveKeepsTheOldFileAndAnswersFalse)
@@ -176,7 +224,10 @@ TEST_F(GameFileTest, RecordingWritesAHeaderThenAFramePerTickInWhichTimeMoved)
     EXPECT_EQ(CheckReplayVersion(v), "");
     r.bytes(header - 8);
     EXPECT_EQ(r.u32(), kFrameMarker);
+    EXPECT_EQ(r.u32(), 15u);  // game time now, at the previous frame
+    EXPECT_EQ(r.u32(), 0u);
     EXPECT_EQ(r.u32(), 0u);  // the first frame has no frame before it
+    EXPECT_EQ(vcr.substr(vcr.size() - 4), std::string("\xEE\xEE\xEE\xEE", 4));
 }
 
 TEST_F(GameFileTest, ReplayVersionsRefusedWithTheirTexts)

@@ -75,9 +75,11 @@ ORVANEL_FUZZ_TARGET(data, size)
         world.Read(r, version, stored);
         break;
     }
-    default:
-        world.ReadChangeFrame(r, !flag, version);
+    default: {
+        std::uint32_t backLink = 0;
+        world.ReadChangeFrame(r, !flag, version, backLink);
         break;
+    }
     }
     world.Events().Clear();
     world.SetGameTime(0);

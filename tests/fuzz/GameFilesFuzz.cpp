@@ -1,15 +1,19 @@
-// Scenario, saved-game and replay files. Byte 0 (modulo 5) picks the reader: a whole game file read
+// Scenario, saved-game and replay files. Byte 0 (modulo 6) picks the reader: a whole game file read
 // into a new session (tile files from the fixture's folder); a scenario header; a sonar record; a replay
 // recording opened and played a few frames forwards and back over the fixture scenario; one event of
-// the damage, message and remote-unit classes, byte 1 its type code. Bit 7 of byte 0 reads sonar
-// records and events by an older file version.
+// the damage, message and remote-unit classes, byte 1 its type code; a recording opened from a file by
+// the session as the program does (its base found beside it, "Base.VCR" a recording to start from),
+// stepped both ways, sought and played to its end. Bit 7 of byte 0 reads sonar records and events by an
+// older file version.
 #include <filesystem>
+#include <fstream>
 
 #include "FuzzTarget.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
@@ -24,7 +28,7 @@
 
 namespace {
 
-enum Reader : char { kGameFile, kHeader, kSonar, kVcr, kEvent, kReaders };
+enum Reader : char { kGameFile, kHeader, kSonar, kVcr, kEvent, kSession, kReaders };
 
 constexpr EventType kEventTypes[] = {
     EventType::StaffNote, EventType::UserSensorSet, EventType::RemoteUnitUpdate,
@@ -35,7 +39,11 @@ constexpr EventType kEventTypes[] = {
 struct Fixture {
     std::string folder;
     std::string scenario;  // the fixture scenario's bytes
+    std::string base;      // a recording of it, also in the folder as Base.VCR
+    std::string saved;     // the same run with a save half-way (a second header inside)
 };
+
+std::string Recording(const Fixture& f, bool saveHalfWay);
 
 /// The fixture scenario and its tile files, written once; reports dropped; a current session.
 const Fixture& Prepare()
@@ -49,6 +57,9 @@ const Fixture& Prepare()
         std::error_code ec;
         std::filesystem::create_directories(f.folder, ec);
         f.scenario = FuzzReadFile(WriteFixtureScenario(f.folder));
+        f.base = Recording(f, false);
+        f.saved = Recording(f, true);
+        std::ofstream(f.folder + "Base.VCR", std::ios::binary) << f.base;
         NewSession();
         return f;
     }();
@@ -72,7 +83,7 @@ Session& LoadedSession(const Fixture& f)
 }
 
 /// A recording of the fixture scenario played a minute at compression 15.
-std::string Recording(const Fixture& f)
+std::string Recording(const Fixture& f, bool saveHalfWay)
 {
     SessionSettings settings;
     settings.autoRun = true;
@@ -85,8 +96,13 @@ std::string Recording(const Fixture& f)
         Session* s = CurrentSession();
         s->arena->SetTimeCompression(15);
         std::uint32_t now = 1000;
-        for (int i = 0; i < 400 && s->arena->GameTime() < 60; ++i, now += 1000) s->Cycle(now);
+        bool saved = !saveHalfWay;
+        for (int i = 0; i < 400 && s->arena->GameTime() < 60; ++i, now += 1000) {
+            s->Cycle(now);
+            if (!saved && s->arena->GameTime() >= 30 && s->arena->GetPhase() == 0) saved = SaveCurrentGame(f.folder + "Half.SAV");
+        }
         vcr = FuzzReadFile(s->replayPath);
+        std::filesystem::remove(s->replayPath);
     }
     SetSessionSettings(SessionSettings{});
     SetRepeatableRun(false);
@@ -95,6 +111,30 @@ std::string Recording(const Fixture& f)
 }
 
 std::string Seed(Reader reader, const std::string& bytes) { return std::string(1, reader) + bytes; }
+
+/// A recording header by hand: it names `base` and starts at `start`.
+std::string Header(const std::string& base, std::uint32_t start)
+{
+    return VcrHeaderBytes("Fuzz", base, true, start);
+}
+
+void PlaySession(const Fixture& f, const std::string& bytes)
+{
+    const std::string path = f.folder + "Input.VCR";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    NewSession();
+    Session& s = *CurrentSession();
+    std::string error;
+    if (s.OpenReplay(path, error)) {
+        for (int i = 0; i < 6; ++i) s.StepReplay(true);
+        for (int i = 0; i < 3; ++i) s.StepReplay(false);
+        s.SeekTo(45);
+        s.SeekTo(0);
+        s.playbackMode = Session::PlaybackMode::Fast;
+        for (int i = 0; i < 64 && s.playbackMode == Session::PlaybackMode::Fast; ++i) s.Cycle(1000);
+    }
+    NewSession();
+}
 
 }  // namespace
 
@@ -133,6 +173,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         NewSession();
         break;
     }
+    case kSession: PlaySession(f, bytes); break;
     default: {
         if (bytes.empty()) return 0;
         const auto code = static_cast<std::uint8_t>(bytes[0]);
@@ -171,8 +212,14 @@ std::vector<FuzzSeed> FuzzSeeds()
     ByteWriter sonarBytes;
     sonar.Write(sonarBytes);
     seeds.push_back({"sonar", Seed(kSonar, sonarBytes.Data())});
-    const std::string vcr = Recording(f);
-    if (!vcr.empty()) seeds.push_back({"recording", Seed(kVcr, vcr)});
+    if (!f.base.empty()) {
+        seeds.push_back({"recording", Seed(kVcr, f.base)});
+        seeds.push_back({"session-recording", Seed(kSession, f.base)});
+    }
+    if (!f.saved.empty()) seeds.push_back({"session-recording-saved", Seed(kSession, f.saved)});
+    // A recording that starts from Base.VCR at game time 30 (no frames of its own), and one naming itself.
+    seeds.push_back({"session-nested", Seed(kSession, Header("Base.VCR", 30))});
+    seeds.push_back({"session-cycle", Seed(kSession, Header("Input.VCR", 15))});
     for (const EventType t : kEventTypes) {
         if (t == EventType::UnitDamageEffectOld) continue;  // never written
         auto event = CreateEvent(static_cast<std::uint8_t>(t));

@@ -1,5 +1,5 @@
 // The game program running the sample scenario in auto-run mode under a private Xvfb: it records a
-// replay and ends by the scenario's TimesUpEvent; a damaged scenario fails the run.
+// replay and ends by the scenario's TimesUpEvent; the replay plays through; damaged files fail the run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +46,17 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndAndLeavesAReplay)
     const auto vcr = folder.Path() / "out" / "Session.001.VCR";
     ASSERT_TRUE(std::filesystem::exists(vcr));
     EXPECT_GT(std::filesystem::file_size(vcr), 1000u);  // a header and a frame per 15-second step
+}
+
+TEST_F(ScenarioRunTest, TheReplayOfARunPlaysThroughAndADamagedOneFails)
+{
+    ASSERT_EQ(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out -C1800 Sample.scn"), 0);
+    const auto scenarios = folder.Path() / "SCENARIO";
+    std::filesystem::copy_file(folder.Path() / "out" / "Session.001.VCR", scenarios / "Run.VCR");
+    EXPECT_EQ(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out Run.VCR"), 0);
+    std::filesystem::copy_file(scenarios / "Run.VCR", scenarios / "Cut.VCR");
+    std::filesystem::resize_file(scenarios / "Cut.VCR", 10);
+    EXPECT_NE(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out Cut.VCR"), 0);
 }
 
 TEST_F(ScenarioRunTest, ADamagedScenarioFailsTheRun)

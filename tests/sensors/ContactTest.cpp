@@ -344,6 +344,15 @@ TEST_F(ContactTest, DamagedRecordsFailCleanly)
         EXPECT_EQ(Contact::ReadNew(r, ContactStreamContext::Current()), nullptr) << n;
         EXPECT_FALSE(r.ok());
     }
+    // An area count unlike its polygon's (the count follows id, five fields, name, two u16 and the
+    // position).
+    std::string unlike = w.Data();
+    const std::size_t areaAt = 2 + 4 + 4 + 4 + 1 + 4 + (2 + 6) + 2 + 2 + 25;
+    ASSERT_EQ(static_cast<unsigned char>(unlike[areaAt]), 25);
+    unlike[areaAt] = 24;
+    ByteReader u(unlike);
+    EXPECT_EQ(Contact::ReadNew(u, ContactStreamContext::Current()), nullptr);
+    EXPECT_NE(u.Error().find("unlike"), std::string::npos) << u.Error();
     // A reporter count beyond the bytes left.
     std::string bytes = w.Data();
     const std::size_t countAt = bytes.size() - (4 + 2 * 10);

@@ -47,6 +47,21 @@ TEST_F(NetworkTest, ReportsAreDiscardedMergedOrInserted)
     EXPECT_EQ(n.Contacts().Find(0), nullptr);
 }
 
+TEST_F(NetworkTest, ReportingTrackNumbersComeFromTheBlockAndLeaveWithTheMembers)
+{
+    Unit& member = AddUnit('S', 1);
+    member.tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(070));
+    member.tadilInfo.SetReportingTrackIDBlock(TADIL_J::TADILJTrackID19(01000), TADIL_J::TADILJTrackID19(01001));
+    AddUnit('S', 2);
+    Network& n = AddNetwork(5, {1, 2});
+    EXPECT_EQ(n.TrackNumbers().count(070), 1u) << "a member's own number is in use";
+    EXPECT_EQ(n.TakeReportingTrackNumber(member), 01000u);
+    EXPECT_EQ(n.TakeReportingTrackNumber(member), 01001u);
+    EXPECT_EQ(n.TakeReportingTrackNumber(member), 0u) << "the block is used up";
+    n.RemoveMember(1);
+    EXPECT_EQ(n.TrackNumbers().count(070), 0u);
+}
+
 TEST_F(NetworkTest, ContactNumbersRiseAndWrap)
 {
     Network& n = AddNetwork(5, {});
@@ -305,5 +320,35 @@ TEST_F(NetworkTest, EngageCountEventRoundTrip)
     ByteWriter w;
     e.Write(w);
     EXPECT_EQ(HexBytes(w.Data()), HexBytes(std::string("\x55\x07\x00\x63\x00\x00\x00", 7)));
+}
+}  // namespace
+
+namespace {
+class ContactInfoTest : public ContactWorld {};
+
+TEST_F(ContactInfoTest, AUnitHandsOutWhoReportsItsNetworksContact)
+{
+    Unit& member = AddUnit('S', 1);
+    AddUnit('P', 3);
+    Unit& enemy = AddUnit('S', 2, 10.2, 20.2, 2);
+    Network& n = AddNetwork(5, {1, 3});
+    auto report = Report(enemy);
+    report->AddReporter(1, 5, 2);
+    report->AddReporter(3, 0, 2);   // not after the window's start
+    report->AddReporter(9, 5, 2);   // no such unit
+    n.AddContact(std::move(report));
+    World().SetGameTime(10);
+    INetContactInfo* info = nullptr;
+    member.GetContactInfo(2, &info);
+    ASSERT_NE(info, nullptr);
+    std::uint32_t id = 0, letter = 0, value = 0;
+    ASSERT_NE(info->GetNext(&id, &letter, &value), 0);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(letter, static_cast<std::uint32_t>('S'));
+    EXPECT_EQ(info->GetNext(&id, &letter, &value), 0);
+    EXPECT_EQ(info->Release(), 0u);
+    info = nullptr;
+    member.GetContactInfo(77, &info);
+    EXPECT_EQ(info, nullptr) << "no contact: no snapshot";
 }
 }  // namespace

@@ -70,14 +70,17 @@ std::string WriteFixtureScenario(const std::string& folder, const ScenarioFixtur
         auto net = std::make_unique<Network>(2);
         net->AddMember(1);
         world.Networks().Insert(std::move(net));
+        world.Networks().Insert(std::make_unique<Network>(5));  // empty: the editors' writer drops it
         world.SetCurrentNetworkId(2);
         AddEvents(world.Events(), options.endTime);
     }
     world.Events().Schedule(new TimesUpEvent(options.endTime), false);
-    ByteWriter w;
-    ok = ok && WriteGameFile(*session, w, true);
+    // Written as the scenario editor writes it.
     const std::string path = folder + options.name + ".SCN";
-    ok = ok && WriteFileReplacing(path, w.Data());
+    const GameFileVariant& variant = GameFileVariantInUse();
+    SelectGameFileVariant(EditorGameFiles());
+    ok = ok && SaveGameFile(path);
+    SelectGameFileVariant(variant);
     SetCurrentSession(previous);
     session.reset();
     return ok ? path : std::string();

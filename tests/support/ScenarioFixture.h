@@ -1,6 +1,6 @@
 #pragma once
-// Writes small scenario files with the game's own writers: a one-degree map with blank tile files, one
-// unit on one data-link network, one event of each class the factory reads and a TimesUpEvent. Tests
+// Writes small scenario files with the scenario editor's writer: a one-degree map with blank tile files,
+// one unit on one data-link network, one event of each class the factory reads and a TimesUpEvent. Tests
 // and the sample data load only files made here.
 #include <cstdint>
 #include <string>

@@ -1,0 +1,137 @@
+// The game interface's windows on the memory display. The Order of Battle window shows the game's
+// notes, edits go back to the session, Esc closes it, the right button does nothing; its placement
+// travels in the interface section. The playback controls run the replay's commands.
+#include <gtest/gtest.h>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "DisplayFixture.h"
+#include "gameui/InterfaceSection.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/OrderOfBattleWindow.h"
+#include "gameui/PlaybackControls.h"
+#include "uikit/UIButton.h"
+#include "gameui/ResetScenarioUI.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+class OrderOfBattle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        SetCurrentSession(&session);
+        session.orderOfBattleNotes = "Convoy sails at dawn";
+    }
+    void TearDown() override
+    {
+        CloseOrderOfBattleWindow();
+        SetCurrentSession(nullptr);
+        DestroyInterface();
+    }
+    static UI_EVENT Key(int raw, int character)
+    {
+        UI_EVENT e(UIEventCode::Keyboard, raw);
+        e.key = {0, character};
+        return e;
+    }
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    Session session;
+};
+}  // namespace
+
+TEST_F(OrderOfBattle, EditsGoToTheSessionAndEscClosesTheWindow)
+{
+    OrderOfBattle_Window* w = OpenOrderOfBattleWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(OpenOrderOfBattleWindow(), w);  // one window: opening again brings it forward
+    EXPECT_STREQ(w->Notes().Text(), "Convoy sails at dawn");
+    EXPECT_EQ(w->Placement().width, OrderOfBattle_Window::kWidth);
+    UI_EVENT end = Key(0x4FE0, 0);
+    w->HandleEvent(end);
+    for (char c : std::string(" (2)")) {
+        UI_EVENT k = Key(c, c);
+        w->HandleEvent(k);
+    }
+    EXPECT_EQ(session.orderOfBattleNotes, "Convoy sails at dawn (2)");
+
+    UI_EVENT right(UIEventCode::Mouse, 0x2200);
+    right.position = {w->screenRegion.left + 40, w->screenRegion.top + 40};
+    EXPECT_EQ(w->HandleEvent(right), -2);
+
+    UI_EVENT esc = Key(0x011B, 27);
+    w->HandleEvent(esc);
+    bool taken = false;
+    for (int i = 0; i < 10 && OrderOfBattle_Window::Current(); ++i) ProcessNextUIEvent(&taken);
+    EXPECT_EQ(OrderOfBattle_Window::Current(), nullptr);
+    EXPECT_EQ(session.orderOfBattleNotes, "Convoy sails at dawn (2)");
+}
+
+TEST_F(OrderOfBattle, ThePlacementTravelsInTheInterfaceSectionAndStaysOnScreen)
+{
+    InterfaceLayout saved;
+    saved.orderOfBattle = WindowPlacement{30, 40, 300, 200};
+    ByteWriter w;
+    ASSERT_TRUE(SaveInterfaceSection(w, saved));
+    InterfaceLayout loaded;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(LoadInterfaceSection(r, loaded));
+    ASSERT_TRUE(loaded.orderOfBattle.has_value());
+    EXPECT_EQ(loaded.orderOfBattle->left, 30);
+    EXPECT_EQ(loaded.orderOfBattle->height, 200);
+    ByteReader cut(std::string_view(w.Data()).substr(0, w.Size() - 16 - 3));
+    InterfaceLayout none;
+    EXPECT_FALSE(LoadInterfaceSection(cut, none));
+
+    const WindowPlacement far{60000, 60000, 300, 200};
+    OrderOfBattle_Window* win = OpenOrderOfBattleWindow(&far);
+    ASSERT_NE(win, nullptr);
+    EXPECT_LE(win->Placement().left + win->Placement().width, InterfaceDisplay()->columns);
+    EXPECT_LE(win->Placement().top + win->Placement().height, InterfaceDisplay()->lines);
+    // Closing the game's screens closes it, its notes kept.
+    ResetScenarioUI();
+    EXPECT_EQ(OrderOfBattle_Window::Current(), nullptr);
+    EXPECT_EQ(session.orderOfBattleNotes, "Convoy sails at dawn");
+}
+
+namespace {
+/// The controls' button with this label (hot-key markers removed).
+UIW_BUTTON* FindButton(UIW_WINDOW& w, const std::string& label)
+{
+    for (UI_WINDOW_OBJECT* o = w.First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && b->GetText(true) == label) return b;
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(OrderOfBattle, PlaybackControlsDriveTheReplay)
+{
+    session.replayPlayback = 1;
+    PlaybackControls_Window* w = OpenPlaybackControls();
+    ASSERT_NE(w, nullptr);
+    struct Case { const char* label; Session::PlaybackMode mode; std::uint8_t direction; };
+    const Case cases[] = {
+        {"Play", Session::PlaybackMode::Play, 1},       {"Reverse", Session::PlaybackMode::Play, 0},
+        {"Fast Forward", Session::PlaybackMode::Fast, 1}, {"Rewind", Session::PlaybackMode::Fast, 0},
+        {"Pause", Session::PlaybackMode::Paused, 0},     {"Forward Step", Session::PlaybackMode::Paused, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UIW_BUTTON* b = FindButton(*w, c.label);
+        ASSERT_NE(b, nullptr);
+        UI_EVENT e(UIEventCode::LeftRelease);
+        b->callback(b, e, 1002);
+        EXPECT_EQ(session.playbackMode, c.mode);
+        EXPECT_EQ(session.playbackDirection, c.direction);
+    }
+    EXPECT_FALSE(session.closing);
+    UIW_BUTTON* end = FindButton(*w, "End Playback");
+    ASSERT_NE(end, nullptr);
+    UI_EVENT e(UIEventCode::LeftRelease);
+    end->callback(end, e, 1002);
+    EXPECT_TRUE(session.closing);
+    ResetScenarioUI();
+    EXPECT_EQ(PlaybackControls_Window::Current(), nullptr);
+}
