@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "Arena/CommandLine.h"
+#include "Arena/Entities/Ship.h"
 #include "Arena/FailureHandlers.h"
 #include "Arena/GameSettings.h"
 #include "Arena/IniConfig.h"
@@ -361,6 +362,7 @@ int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
     Logger::InitializeTextLog(g_logName);
     SetDebugLogName(g_logName);
     InstallGameErrorHandlers();
+    RegisterVesselClasses();
     SetFatalExitHook([](int code) { ShutdownAndExit(code); });
     for (int i = 0; i < argc; ++i) LogLine(argv[i] ? argv[i] : "");
     LogLine("");

@@ -6,11 +6,14 @@
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/MessageEvents.h"
 #include "Event/RemoteUnitEvents.h"
+#include "Event/SpeedEvents.h"
 #include "Event/UnitFateEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "sensors/SensorStateEvent.h"
+#include "Event/DataLinkEvents.h"
 #include "Event/NetworkEngageCountEvent.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/NewContactEvent.h"
@@ -33,6 +36,8 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::StopFreeze: return std::make_unique<StopFreezeEvent>();
     case EventType::UnitDamageEffectOld:
     case EventType::UnitDamageEffect: return std::make_unique<UnitDamageEffectEvent>();
+    case EventType::SpeedHit: return std::make_unique<SpeedHitEvent>();
+    case EventType::SpeedRepair: return std::make_unique<SpeedRepairEvent>();
     case EventType::SensorOut: return std::make_unique<SensorOutEvent>();
     case EventType::PayloadOut: return std::make_unique<PayloadOutEvent>();
     case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();
@@ -47,6 +52,12 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::DamageModelMessage: return std::make_unique<DamageModelMessageEvent>();
     case EventType::UserSensorSet: return std::make_unique<UserSensorSetEvent>();
     case EventType::RemoteUnitUpdate: return std::make_unique<RemoteUnitUpdateEvent>();
+    case EventType::SensorState: return std::make_unique<SensorStateEvent>();
+    case EventType::GroupCheckNet: return std::make_unique<GroupCheckNetEvent>();
+    case EventType::MergeNetwork: return std::make_unique<MergeNetworkEvent>();
+    case EventType::NavigateSide: return std::make_unique<NavigateSideEvent>();
+    case EventType::BroadcastNetwork: return std::make_unique<BroadcastNetworkEvent>();
+    case EventType::TowedArrayStatus: return std::make_unique<TowedArrayStatusEvent>();
     case EventType::NewContact: return std::make_unique<NewContactEvent>();
     case EventType::NetworkEngageCount: return std::make_unique<NetworkEngageCountEvent>();
     case EventType::CommState: return std::make_unique<CommStateEvent>();

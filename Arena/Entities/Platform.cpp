@@ -90,8 +90,10 @@ void Platform::UpdateEmissionLevels()
         std::int16_t level = 0;
         for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
             if (s->state != Sensor::kActive) continue;
-            if (s->primaryEnabled && (s->bandMask & bit)) level = std::max(level, s->level);
-            if (s->secondaryEnabled && (s->secondBandMask & bit)) level = std::max(level, s->secondLevel);
+            if (s->primaryEnabled && (s->searchFrequency & bit))
+                level = std::max(level, static_cast<std::int16_t>(s->searchSignal));
+            if (s->IlluminationEnabled() && (s->illuminateFrequency & bit))
+                level = std::max(level, static_cast<std::int16_t>(s->illuminateSignal));
         }
         if (level != 0) emittingBands.SetBits(bit);
         emissionLevel[k] = level;
@@ -106,6 +108,17 @@ std::int16_t Platform::GetMaxEmissionLevel(std::uint32_t mask) const
     return best;
 }
 
+void Platform::CollectActiveEmitters(std::vector<std::uint16_t>& ids, std::uint32_t mask, std::int16_t minimum) const
+{
+    for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
+        if (s->state != Sensor::kActive) continue;
+        const bool primary = (s->searchFrequency & mask) && static_cast<std::int16_t>(s->searchSignal) >= minimum;
+        const bool secondary = s->IlluminationEnabled() && (s->illuminateFrequency & mask) &&
+                               static_cast<std::int16_t>(s->illuminateSignal) >= minimum;
+        if ((primary || secondary) && std::find(ids.begin(), ids.end(), s->GetId()) == ids.end()) ids.push_back(s->GetId());
+    }
+}
+
 void Platform::SensorsChanged()
 {
     UpdateNoiseLevels();
@@ -115,13 +128,14 @@ void Platform::SensorsChanged()
 
 void Platform::UpdateSensorSummary(std::uint32_t c)
 {
-    std::uint16_t range0 = DefaultEyeSensor().RangeFor(c, false), range1 = 0, detect = 0, passive = 0;
+    std::uint16_t range0 = DefaultEyeSensor().GetCapabilityValue(c, 0), range1 = 0, detect = 0, passive = 0;
     bool transmitting = false;
+    for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) s->RefreshRange();
     for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
-        range1 = std::max(range1, s->RangeFor(c, true));
-        range0 = std::max(range0, s->RangeFor(c, false));
-        detect = std::max(detect, s->DetectionRange(c));
-        if (s->GetSensorType() == 4) passive = std::max(passive, s->DetectionRange(c));
+        range1 = std::max(range1, s->GetCapabilityValue(c, 1));
+        range0 = std::max(range0, s->GetCapabilityValue(c, 0));
+        detect = std::max(detect, s->GetRangeFor(c));
+        if (s->GetSensorType() == 4) passive = std::max(passive, s->GetRangeFor(c));
         if (s->GetSensorType() == 5) transmitting = true;
     }
     if (transmitting) passive = 0;
@@ -195,12 +209,12 @@ std::uint16_t Platform::GetMaxSensorRange(std::uint32_t type) const
 {
     const std::uint32_t t = type & ~0x10u;
     const std::uint32_t c = (t == 2 || t == 0x800 || t == 0x1000) ? 8 : (t == 4 || t == 8 || t == 0x2000) ? 2 : 1;
-    std::uint16_t result = DefaultEyeSensor().RangeFor(c, false);
+    std::uint16_t result = DefaultEyeSensor().GetCapabilityValue(c, 0);
     for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
-        if (s->targetClassMask & 0x180) result = std::max(result, s->RangeFor(c, false));
-        switch (s->GetSensorType()) {
+        if (s->capabilities & 0x180) result = std::max(result, s->GetCapabilityValue(c, 0));
+        switch (s->typeCode) {
         case 4: case 5: case 11: case 12: case 13: case 14: case 15:
-            result = std::max(result, s->DetectionRange(c));
+            result = std::max(result, s->GetRangeFor(c));
             break;
         default: break;
         }
@@ -216,8 +230,9 @@ std::uint16_t Platform::GetMaxSonarRange(bool active)
         if (type != 4 && type != 5) continue;
         const std::uint8_t saved = s->state;
         const std::uint8_t wanted = active ? Sensor::kActive : Sensor::kPassive;
-        if (s->SetState(wanted) && s->state == wanted) best = std::max(best, s->DetectionRange(9));
-        s->SetState(saved);
+        s->SetState(wanted);
+        if (s->state == wanted) best = std::max(best, s->GetRangeFor(9));
+        s->state = saved;
     }
     return best;
 }

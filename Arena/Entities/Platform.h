@@ -49,6 +49,8 @@ public:
     void SetChangeTracking(std::uint32_t mode) override;
 
     std::int16_t GetMaxEmissionLevel(std::uint32_t mask) const;
+    /// Adds to `ids` (once each) the sensors in state 2 emitting in `mask` at `minimum` or more.
+    void CollectActiveEmitters(std::vector<std::uint16_t>& ids, std::uint32_t mask, std::int16_t minimum) const;
     void SetAllWeaponDisplayRings();
     void UpdateSensorSummary(std::uint32_t targetClass);
     bool SelectFuelStorages(const Propulsion* entry);

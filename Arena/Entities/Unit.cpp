@@ -114,7 +114,6 @@ void Unit::SetDamageModel(IDamageModel* model)
     damageModel = model;
 }
 
-void Unit::UpdateMovement(std::uint32_t) {}
 void Unit::Engage(Unit&) {}
 void Unit::DetectTargets(Unit&) {}
 
@@ -366,6 +365,7 @@ bool Unit::ReadUnit(ByteReader& r)
         ReadSelfNoiseLevel(r);
     }
     if (!r.ok() || !ecmList.Read(r)) return false;
+    if (!ECMRec::StreamHasJammerId()) DropUnkeyedJammingRecords(ecmList);
     databaseId.SetRaw(r.u16());
     if (!ReadString(typeCode, r)) return false;
     jammerOn.SetRaw(r.u8());
@@ -642,8 +642,8 @@ std::uint16_t Unit::GetMaxCommRange(bool includeFlagged)
 {
     std::uint16_t best = 0;
     for (const Comm* c = comms.First(); c; c = IDListOf<Comm>::Next(c)) {
-        if (c->commType == 40 || (!includeFlagged && (c->commFlags & 0x1))) continue;
-        best = std::max(best, c->range);
+        if (c->commType == 40 || (!includeFlagged && (c->flags & 0x1))) continue;
+        best = std::max(best, c->range.Get());
     }
     return best;
 }
@@ -753,6 +753,6 @@ std::uint8_t Unit::GetEmissionState(std::uint16_t kind)
     else if (kind == 7) c = 2;
     if (c < 4 && emissionSchedules[c].intermittent) return 2;
     for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-        if (s->GetSensorType() == kind && s->state == Sensor::kActive) return 1;
+        if (s->typeCode == kind && s->state == Sensor::kActive) return 1;
     return 0;
 }

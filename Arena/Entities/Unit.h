@@ -5,6 +5,7 @@
 // from it and replace its virtual operations; the world tick drives them.
 #include <array>
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@
 
 class ISignatureExtension;
 class StationRecord;
+struct UnitStatusRecord;
+class Network;
+class GameEvent;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -164,6 +168,45 @@ public:
     /// The damage model's percent, 100 without a model.
     virtual std::uint32_t GetDamagePercent() { return damageModel ? damageModel->GetDamagePercent() : 100; }
     virtual std::uint32_t GetDamageCapacity() { return damageModel ? damageModel->GetCapacity() : 0; }
+    /// One speed point lost (hit) or given back; only vessels keep them.
+    virtual void ApplySpeedHit(bool) {}
+    virtual std::uint32_t GetDamageLevel() { return GetDamagePercent(); }
+    /// Rebuilds the equipment from the unit's database record (the editor after a database change).
+    virtual void RebuildFromDatabase() {}
+    /// Refills the magazines from the database record.
+    virtual void RebuildMagazines() {}
+    /// A buddy store was loaded: aircraft become able to supply fuel.
+    virtual void OnBuddyStoreLoaded() {}
+    // Movement step and attacks (UnitMovement.cpp).
+    /// Mount upkeep of one step: empty mounts reload, partly empty ones are topped up when idle.
+    void UpdateMountsForStep(std::uint32_t seconds);
+    virtual void ReloadMount(Mount& mount);
+    /// Adds the record (cut to the weapons still free); false when none are.
+    virtual bool AddPendingAttack(const PendingAttack::AttackRec& record);
+    virtual void RemovePendingAttack(const PendingAttack::AttackRec& record);
+    bool IsAttackingTarget(std::uint16_t id);
+    // Networks, emissions, damage conditions (UnitStatus.cpp).
+    struct EmissionState {
+        std::uint8_t radar = 0, sonar = 0, jammer = 0;
+    };
+    /// Which of radar, sonar and jammer are active now.
+    EmissionState SaveEmissionState();
+    /// Sets radars, sonars and jammers active or passive from `e`, and the unit's three emission flags.
+    void RestoreEmissionState(const EmissionState& e);
+    /// Moves the unit into `network` (none: out of any), joined through unit `linkUnitId`.
+    void JoinNetwork(Network* network, std::uint16_t linkUnitId);
+    virtual void UpdateSensorDamageFlag();
+    virtual void UpdateWeaponDamageFlag();
+    /// The damage conditions of the flags, joined by the separator text; `fireSeverity` for a fire.
+    virtual std::string GetDamageText(std::uint32_t fireSeverity);
+    /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
+    virtual void GetStatus(UnitStatusRecord& record);
+    /// Damage from a bearing in radians, made relative to the unit's course.
+    void ApplyDamageAtBearing(std::uint32_t points, std::uint32_t kind, float bearing, float second);
+    void RepairDamage(std::uint32_t points);
+    void PassDamageModelMessage(std::uint32_t value, std::uint32_t a, std::uint32_t b);
+    /// The jamming `jammer`'s active jammers put out (none while its jammer is off).
+    static std::unique_ptr<ECMRec> BuildEcmRecord(Unit& jammer);
     /// Installs a model (its reference passes to the unit), releasing the previous one.
     void SetDamageModel(IDamageModel* model);
     /// Marks member 34 after the damage model reported a change of its state.
@@ -215,6 +258,58 @@ public:
     TADIL_J::TADILJUnitInformation tadilInfo;
     /// Target of the engagement pass (the world tick's phase 2).
     Datatype<std::uint16_t> targetId;
+
+protected:
+    /// Asks the group or mission for the next manoeuvre (not for a unit told to wait for none).
+    void RequestManeuver();
+    /// Course, move and leg test toward the first path point; false without a point or band.
+    bool StepAlongPath(std::uint32_t seconds);
+    /// Whether the leg crosses a coast line (or a threat zone the unit avoids).
+    virtual bool LegBlocked(const LatLonPoint& from, const LatLonPoint& to);
+    /// Draws the step's primary and secondary fuel; false when the engine ran out.
+    bool DrawFuelForStep(const Propulsion& entry, std::uint32_t seconds);
+
+public:
+    // Values the detection models read of a unit (bodies in sensors/UnitSensorValues.cpp; the unit
+    // kinds override them, until then the contact facts answer).
+    virtual bool IsFlying();
+    virtual std::uint32_t GetCategory();
+    virtual std::int16_t GetRadarSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetActiveSonarSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetPassiveSonarSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetVisualSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::int16_t GetInfraredSignature(std::int32_t aspect, std::int32_t elevation);
+    virtual std::uint16_t GetSelfNoise(bool /*towed*/) { return 0; }
+    virtual std::uint16_t GetSpeedNoise() { return 0; }
+    virtual bool LeavesContrail();
+    virtual bool IsMagneticallyQuiet() { return false; }
+    virtual std::uint8_t GetSizeClass();
+    virtual std::uint16_t GetUnitValue();
+    virtual std::uint16_t GetClassValue();
+    /// Database weapon type of a weapon unit (256 sonobuoy, 2048 decoy), 0 for other units.
+    virtual std::uint32_t GetWeaponType();
+    /// Weather at the unit: precipitation code 0-9, cloud cover 0-3.
+    virtual std::uint8_t GetPrecipitationCode() const { return weather.cellByte3; }
+    virtual std::uint8_t GetCloudCover() const { return weather.cellByte2; }
+
+    // Emission control the sensor and comm orders use (bodies in sensors/UnitSensorValues.cpp).
+    /// A group hands a sensor order on to its members; plain units do nothing.
+    virtual void PassSensorOrder(const GameEvent& order) { (void)order; }
+    /// Comms-active mark (flag 0x100); groups pass the call to their members.
+    virtual void SetCommsActive();
+    virtual void SetCommsPassive();
+    /// Per emitter group (0 radar, 1 sonar, 2 jammer, 3 comms).
+    void SetIntermittentTiming(int group, std::uint16_t activeTime, std::int8_t activeSpread, std::uint16_t passiveTime,
+                               std::int8_t passiveSpread);
+    /// Some jamming record of another existing unit on another network touches one of the unit's
+    /// sensors' search bands.
+    bool IsJammed();
+    /// Horizon value from the sensor height, then the sensor summaries.
+    virtual void RefreshSensorValues();
+    /// A group's members in order, its lead unit and the release of a member (none for plain units).
+    virtual std::vector<std::uint16_t> GroupMemberIds() { return {}; }
+    virtual std::uint16_t GroupLeaderId() { return 0; }
+    virtual void RemoveGroupMember(std::uint16_t unitId) { (void)unitId; }
 
 private:
     bool RebuildAllocations(ByteReader& r);

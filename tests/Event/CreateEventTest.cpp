@@ -10,9 +10,9 @@ namespace {
 class CreateEventTest : public WorldFixture {};
 
 // The classes this build can read; every other code is refused with the fixed text.
-const std::set<int> kClonable = {61, 62, 63, 67, 71, 79, 84, 86, 97, 101};
-const std::set<int> kDescribed = {61, 62, 67, 79, 97, 101};
-const std::set<int> kBuilt = {1, 2, 3, 4, 7, 19, 61, 62, 63, 67, 70, 71, 73, 74, 79, 80, 82, 84, 85, 86, 87, 88, 89, 92, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+const std::set<int> kClonable = {8, 61, 62, 63, 66, 67, 71, 79, 83, 84, 86, 97, 101};
+const std::set<int> kDescribed = {8, 61, 62, 67, 79, 83, 97, 101};
+const std::set<int> kBuilt = {1, 2, 3, 4, 5, 7, 8, 19, 22, 61, 62, 63, 66, 67, 68, 70, 71, 73, 74, 79, 80, 82, 83, 84, 85, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
 // A returned path holds at least start and goal: an empty one has no stream form (its own tests cover it).
 const std::set<int> kNoEmptyForm = {4};
 
@@ -28,8 +28,9 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
         } else if (kBuilt.count(code)) {
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->GetType(), code == 99 ? 100 : code);  // the old damage-effect code reads as 100
-            EXPECT_TRUE(e->IsDue(0));
-            EXPECT_EQ(e->GetTime(), 0u);
+            // A side's re-planning is made due five minutes ahead.
+            EXPECT_EQ(e->IsDue(0), code != 68);
+            EXPECT_EQ(e->GetTime(), code == 68 ? 300u : 0u);
             EXPECT_EQ(e->GetSerial(), 0u);
             EXPECT_EQ(e->GetUnitId(), 0);
             std::unique_ptr<GameEvent> clone(e->Clone());
@@ -51,7 +52,7 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             back->Read(r, version);
             EXPECT_TRUE(r.ok());
             EXPECT_EQ(r.Left(), 0u);
-            EXPECT_EQ(back->GetTime(), code == 87 ? 0u : 1234u);  // the remote update carries no time
+            EXPECT_EQ(back->GetTime(), code == 87 || code == 94 || code == 95 ? 0u : 1234u);  // these carry no time
             ByteWriter second;
             back->Write(second);
             EXPECT_EQ(HexBytes(second.Data()), HexBytes(first.Data()));

@@ -48,7 +48,9 @@ std::unique_ptr<Unit> Equipped()
     for (const std::uint16_t fuel : {id::kShipFuel, id::kBattery}) u->fuelStorages.Append(new FuelStorage(fuel));
     u->UpdateFuelAvailability();
     for (std::uint16_t k = 1; k <= 2; ++k) {
-        u->sensors.Insert(std::make_unique<Sensor>(k));
+        auto sensor = CreateSensor(k == 1 ? 1 : 8);
+        sensor->SetId(k);
+        u->sensors.Insert(std::move(sensor));
         u->comms.Insert(std::make_unique<Comm>(k));
     }
     auto mount = std::make_unique<Mount>(2);
@@ -58,7 +60,7 @@ std::unique_ptr<Unit> Equipped()
     attack->attacks = {{40, 2, 3, 2}};
     u->pendingAttacks.Insert(std::move(attack));
     auto ecm = std::make_unique<ECMRec>(9);
-    ecm->AddBand(0x1, 30);
+    ecm->SetLevel(0x1, 30);
     u->ecmList.Insert(std::move(ecm));
     for (int k = 1; k <= 2; ++k) {
         auto* point = new PathPoint;

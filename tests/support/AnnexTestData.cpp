@@ -114,16 +114,22 @@ void Fuel()
     }
 }
 
+AnnexSensor& AddSensorRecord(std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm,
+                             std::uint8_t tracks, std::uint8_t bearing)
+{
+    auto& s = Add(SensorAnnex, sid);
+    s.sensorType = static_cast<std::uint32_t>(type);
+    s.name = name;
+    s.maxRange_nm = range_nm;
+    s.maxTracks = tracks;
+    s.bearingAccuracy_10thDeg = bearing;
+    return s;
+}
+
 void Sensors()
 {
     auto add = [](std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm) -> AnnexSensor& {
-        auto& s = Add(SensorAnnex, sid);
-        s.sensorType = static_cast<std::uint32_t>(type);
-        s.name = name;
-        s.maxRange_nm = range_nm;
-        s.maxTracks = 20;
-        s.bearingAccuracy_10thDeg = 10;
-        return s;
+        return AddSensorRecord(sid, type, name, range_nm, 20, 10);
     };
     auto& radar = add(id::kAirSearchRadar, SensorType::Radar, "3D air search radar", 200);
     radar.searchFrequencies = 0x300;  // K band
@@ -141,6 +147,59 @@ void Sensors()
     add(id::kLookout, SensorType::Visual, "Lookouts", 12).searchFrequencies = 0x400000;
     add(id::kTorpedoSeeker, SensorType::ActiveOnlySonar, "Torpedo homing head", 2);
     add(id::kFighterRadar, SensorType::Radar, "Pulse-Doppler fighter radar", 80).searchType = 0x4 | 0x400;
+}
+
+// The sensor kinds and comms the detection tests need beyond the ships' own.
+void AddSensorFixtureRecords()
+{
+    auto add = [](std::uint16_t sid, SensorType type, const char* name, std::uint16_t range_nm) -> AnnexSensor& {
+        return AddSensorRecord(sid, type, name, range_nm, 0, 5);
+    };
+    auto& phased = add(id::kPhasedArrayRadar, SensorType::Radar, "Phased array radar", 0);
+    phased.searchFrequencies = 0x60;
+    phased.illuminationFrequencies = 0x40;
+    phased.searchSignal = 120;
+    phased.activeDetectionDiff = -1400;  // no stored range: taken from the differential
+    phased.passiveDetectionDiff = 24;
+    phased.maxTracks = 4;
+    phased.ecmType = 0x80;
+    phased.searchType = 0x1 | 0x2 | 0x10 | 0x20 | 0x40 | 0x80;
+    auto& ir = add(id::kInfrared, SensorType::Infrared, "Infra-red search and track", 25);
+    ir.searchFrequencies = 0x200000;
+    ir.searchType = 0x2 | 0x20 | 0x100;
+    auto& laser = add(id::kLaserDesignator, SensorType::LaserDesignator, "Laser designator", 10);
+    laser.searchFrequencies = 0x800000;
+    laser.maxTracks = 1;
+    laser.searchType = 0x1 | 0x10 | 0x20;
+    add(id::kMad, SensorType::Mad, "Magnetic anomaly detector", 1).searchType = 0x8 | 0x20;
+    auto& seeker = add(id::kSemiActiveSeeker, SensorType::Illuminator, "Semi-active seeker", 30);
+    seeker.searchFrequencies = 0x40;
+    auto& towed = add(id::kTowedArraySonar, SensorType::TowedArray, "Towed array", 60);
+    towed.searchFrequencies = 0x1000000;
+    towed.searchType = 0x8 | 0x20 | 0x800;
+    towed.minAltitude = -400;
+    auto& ranging = add(id::kRangingSonar, SensorType::RangingSonar, "Ranging array sonar", 15);
+    ranging.searchFrequencies = 0x2000000;
+    ranging.searchType = 0x8 | 0x10 | 0x20;
+    auto& vds = add(id::kActiveVds, SensorType::ActiveVds, "Active variable-depth sonar", 25);
+    vds.searchFrequencies = 0x2000000;
+    vds.searchSignal = 220;
+    vds.searchType = 0x8 | 0x10 | 0x20;
+    add(id::kPassiveVds, SensorType::PassiveVds, "Passive variable-depth sonar", 40).searchFrequencies = 0x10000000;
+
+    auto comm = [](std::uint16_t cid, std::uint16_t type, std::uint32_t flags, std::uint16_t range, const char* name,
+                   std::uint8_t channels) {
+        auto& c = Add(CommAnnex, cid);
+        c.commType = type;
+        c.commFlags = flags;
+        c.range = range;
+        c.name = name;
+        c.channels = channels;
+    };
+    comm(id::kHfRadio, 8, 0x10000, 1500, "HF radio", 2);
+    comm(id::kUhfRadio, 8, 0x10 | 0x40000, 25, "UHF radio", 1);
+    comm(id::kLink16, 25, 0x2 | 0x10, 250, "Link 16", 8);
+    comm(id::kBroadcast, 11, 0x1, 3000, "Broadcast satellite terminal", 16);
 }
 
 void Comms()
@@ -524,6 +583,83 @@ void Countries()
 
 }  // namespace
 
+void AddShipFixtureRecords()
+{
+    struct R { std::uint16_t id, weapon, count; std::uint8_t loadSize; };
+    for (const R& r : {R{id::kRecOverfillSsm, id::kSsm, 8, 2}, R{id::kRecOverfillShells, id::kGun, 14, 1},
+                       R{id::kRecFivePairs, id::kSam, 5, 2}}) {
+        auto& rec = Add(WeaponRecAnnex, r.id);
+        rec.weaponId = r.weapon;
+        rec.maxCount = r.count;
+        rec.count = r.count;
+        rec.loadSize = r.loadSize;
+        rec.dataVersion = 1;
+    }
+    auto& over = Add(MountAnnex, id::kOverfillMount);
+    over.name = "Overfilled launcher";
+    over.weaponRecs = {id::kRecOverfillSsm, id::kRecOverfillShells};
+    over.capacity = 10;
+    over.rateOfFire = 3;
+    auto& tight = Add(MountAnnex, id::kTightMount);
+    tight.name = "Tight launcher";
+    tight.weaponRecs = {id::kRecFivePairs};
+    tight.capacity = 1;
+    auto& suite = Add(MountAnnex, id::kSuiteMount);
+    suite.name = "Director mount";
+    suite.sensors = {id::kRadarSuite, id::kAirSearchRadar};
+
+    auto comm = [](std::uint16_t cid, std::uint32_t flags, std::uint16_t range) {
+        auto& c = Add(CommAnnex, cid);
+        c.commType = 8;
+        c.commFlags = flags;
+        c.range = range;
+        c.name = "Test radio " + std::to_string(cid);
+    };
+    comm(id::kCommRadioA, 0x10, 40);
+    comm(id::kCommBroadcast, 0x1, 500);
+    comm(id::kCommRadioB, 0x10, 60);
+
+    auto sensor = [](std::uint16_t sid, SensorType type, const char* name) -> AnnexSensor& {
+        auto& s = Add(SensorAnnex, sid);
+        s.sensorType = static_cast<std::uint32_t>(type);
+        s.name = name;
+        return s;
+    };
+    sensor(id::kRangelessRadar, SensorType::Radar, "Radar without a stored range").activeDetectionDiff = -2000;
+    sensor(id::kActiveOnlySonar, SensorType::ActiveOnlySonar, "Active-only sonar");
+    sensor(id::kTowedArray, SensorType::TowedArray, "Towed array");
+    sensor(id::kRadarSuite, SensorType::RadarSuite, "Radar suite");
+
+    auto& dry = Add(FuelAnnex, id::kEmptyBattery);
+    dry.fuelKind = static_cast<std::uint32_t>(FuelKind::Battery);
+    dry.capacity = 0;
+
+    auto& ff = Add(ShipAnnex, id::kTestFrigate);
+    ff.shipType = static_cast<std::uint32_t>(ShipType::SurfaceCombatant);
+    ff.typeCode = MakeTypeCode("FFGX");
+    ff.damagePoints = 450;
+    ff.propulsion = {id::kGasTurbine};
+    ff.sensors = {{id::kRangelessRadar, 0}, {id::kActiveOnlySonar, kAllArcs}, {id::kTowedArray, 0x88}, {id::kRadarSuite, kAllArcs}};
+    ff.mounts = {{id::kOverfillMount, 0x11}, {id::kSuiteMount, 0}};
+    ff.comms = {id::kCommRadioA, id::kCommBroadcast, id::kCommRadioB};
+    ff.fuelStorage = {id::kShipFuel};
+    ff.magazines = {id::kSamMagazine};
+    ff.name = "Test frigate";
+
+    auto boat = [](std::uint16_t sid, const char* name, std::uint16_t fuel) {
+        auto& b = Add(SubAnnex, sid);
+        b.typeCode = MakeTypeCode("SSN");
+        b.maxDepth_10m = -45;
+        b.damagePoints = 160;
+        b.propulsion = {id::kNuclear};
+        b.fuelStorage = {fuel};
+        b.subFlags = 0x40 | 0x2;
+        b.name = name;
+    };
+    boat(id::kNuclearSub, "Nuclear boat", id::kBattery);
+    boat(id::kDryNuclearSub, "Nuclear boat, flat battery", id::kEmptyBattery);
+}
+
 void ResetAnnexes()
 {
     DeleteCrossReferences();
@@ -543,6 +679,7 @@ void FillFixtureAnnexes()
     Fuel();
     Sensors();
     Comms();
+    AddSensorFixtureRecords();
     Warheads();
     Weapons();
     WeaponRecs();

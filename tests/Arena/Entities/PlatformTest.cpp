@@ -93,15 +93,17 @@ TEST(Platform, SelectFuelStoragesPrefersThePrimaryKindAndNeedsAirIndependentFuel
 TEST(Platform, EmissionLevelsFollowTransmittingSensors)
 {
     TestUnit u;
-    auto radar = std::make_unique<Sensor>(1);
+    auto radar = CreateSensor(1);
+    radar->SetId(1);
     radar->state.SetRaw(Sensor::kActive);
-    radar->bandMask = 0x4;
-    radar->level = 70;
+    radar->searchFrequency = 0x4;
+    radar->searchSignal = 70;
     u.sensors.Insert(std::move(radar));
-    auto sonar = std::make_unique<Sensor>(2);
-    sonar->sensorKind = 5;
-    sonar->range = 9;
-    sonar->targetClassMask = 0x8;
+    auto sonar = CreateSensor(5);
+    sonar->SetId(2);
+    sonar->state.SetRaw(Sensor::kActive);
+    sonar->maxRange = 9;
+    sonar->capabilities = 0x8;
     u.sensors.Insert(std::move(sonar));
     u.SensorsChanged();
     EXPECT_EQ(u.emittingBands, 0x4u);

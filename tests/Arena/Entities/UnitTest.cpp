@@ -49,9 +49,10 @@ protected:
         u->propulsion.Insert(std::move(diesel));
         u->fuelStorages.Append(new FuelStorage(id::kShipFuel));
         u->UpdateFuelAvailability();
-        auto sensor = std::make_unique<Sensor>(1);
-        sensor->range = 40;
-        sensor->targetClassMask = 0x3;
+        auto sensor = CreateSensor(1);
+        sensor->SetId(1);
+        sensor->maxRange = 40;
+        sensor->capabilities = 0x3;
         u->sensors.Insert(std::move(sensor));
         auto comm = std::make_unique<Comm>(1);
         comm->commType = 12;
@@ -64,7 +65,7 @@ protected:
         attack->attacks = {{33, 4, 7, 2}, {33, 4, 9, 1}, {33, 4, 7, 3}};
         u->pendingAttacks.Insert(std::move(attack));
         auto ecm = std::make_unique<ECMRec>(12);
-        ecm->AddBand(0x4, 60);
+        ecm->SetLevel(0x4, 60);
         u->ecmList.Insert(std::move(ecm));
         auto* point = new PathPoint;
         point->SetLocation(LatLonPoint(4096 * 60, 4096 * 60));
@@ -118,8 +119,8 @@ TEST_F(UnitTest, DataBlockAndEmissionState)
     EXPECT_EQ(u.GetEmissionState(7), 0);
     u.emissionSchedules[2].intermittent = 1;
     EXPECT_EQ(u.GetEmissionState(7), 2) << "an intermittent jammer category, no jammer on";
-    auto radar = std::make_unique<Sensor>(1);
-    radar->sensorKind = 1;
+    auto radar = CreateSensor(1);
+    radar->SetId(1);
     radar->state.SetRaw(Sensor::kActive);
     u.sensors.Insert(std::move(radar));
     EXPECT_EQ(u.GetEmissionState(1), 1);
@@ -184,6 +185,7 @@ TEST_F(UnitTest, RecordFieldsFollowTheFileVersion)
     auto u = Equipped(5);
     u->speedPercent = 50;
     u->propulsion.RemoveAll();  // its own record changes form in these versions too
+    u->ecmList.RemoveAll();     // so do jamming records
     const std::string full = Bytes(*u);
     ByteWriter platform;
     u->WritePlatform(platform);

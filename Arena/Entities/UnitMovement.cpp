@@ -1,0 +1,257 @@
+#include "Arena/Entities/UnitMovement.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/GameEvent.h"
+#include "Map/Map.h"
+#include "Map/MapTerrain.h"
+#include "annex/AnnexLists.h"
+
+namespace {
+constexpr std::int64_t kFullCircle = 88473600;
+constexpr std::uint32_t kFuelBattery = 4;
+
+std::mutex& SinkLock()
+{
+    static std::mutex m;
+    return m;
+}
+MovementSinks& Sinks()
+{
+    static MovementSinks s;
+    return s;
+}
+
+/// Fold into -180..+180 degrees.
+std::int64_t Fold(std::int64_t a)
+{
+    a %= kFullCircle;
+    if (a > kFullCircle / 2) a -= kFullCircle;
+    if (a < -kFullCircle / 2) a += kFullCircle;
+    return a;
+}
+}  // namespace
+
+void SetMovementSinks(MovementSinks sinks)
+{
+    std::lock_guard hold(SinkLock());
+    Sinks() = std::move(sinks);
+}
+
+const MovementSinks& GetMovementSinks() { return Sinks(); }
+
+bool IsTowedArrayTurn(std::uint32_t from, std::uint32_t to)
+{
+    // 1,228,800 units are 5 degrees: a turn of that much reschedules the towed-array event.
+    return std::llabs(Fold(static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from))) >= 1228800;
+}
+
+std::uint16_t ArcOfRelativeBearing(std::int32_t relative)
+{
+    std::int64_t b = relative % kFullCircle;
+    if (b < 0) b += kFullCircle;
+    const int octant = static_cast<int>(b / (kFullCircle / 8));
+    static constexpr std::uint16_t kArcs[8] = {0x1, 0x2, 0x4, 0x8, 0x80, 0x40, 0x20, 0x10};
+    return kArcs[std::clamp(octant, 0, 7)];
+}
+
+void Unit::RequestManeuver()
+{
+    MovementSinks sinks;
+    {
+        std::lock_guard hold(SinkLock());
+        sinks = Sinks();
+    }
+    const Unit* group = groupId ? FindUnit(groupId) : nullptr;
+    const bool inGroup = group && group->GroupType() != 0;
+    if (!inGroup && (flags & 0x80000000u)) return;
+    if (sinks.maneuverRequest) sinks.maneuverRequest(*this, inGroup);
+}
+
+bool Unit::StepAlongPath(std::uint32_t step)
+{
+    PathPoint* target = path.First();
+    const Propulsion* e = CurrentPropulsion();
+    if (!target || !e || !e->CurrentBand(altitude)) return false;
+    MovementSinks sinks;
+    {
+        std::lock_guard hold(SinkLock());
+        sinks = Sinks();
+    }
+    bool courseChanged = false;
+    if (target->location != location) {
+        const auto bearing = static_cast<std::uint32_t>((BearingTo(*target) % kFullCircle + kFullCircle) % kFullCircle);
+        if (bearing != course) {
+            if (IsTowedArrayTurn(course, bearing) && sinks.towedArrayTurn) sinks.towedArrayTurn(*this);
+            course = bearing;
+            courseChanged = true;
+        }
+    }
+    const std::uint16_t v = std::min<std::uint16_t>(speed, e->MaxSpeed(altitude));
+    const LatLonPoint from = location;
+    const bool reached = MoveToward(target->location, v, static_cast<std::uint16_t>(step), false);
+    if (LegBlocked(from, location)) {
+        SetLocation(from);
+        ClearPath();
+        RequestManeuver();
+        return true;
+    }
+    if (reached) {
+        path.Remove(target);
+        while (GameEvent* ev = target->events.First()) {
+            target->events.Remove(ev);
+            ev->OnPathPointReached();
+            ScheduleEvent(ev);
+        }
+        delete target;
+        if (path.Count() == 0 && altitude < 1.0) SetSpeed(0, altitude, true);
+        PathsChanged() = true;
+        UpdateDataBlock();
+    } else if (courseChanged) {
+        UpdateDataBlock();
+    }
+    return true;
+}
+
+bool Unit::LegBlocked(const LatLonPoint& from, const LatLonPoint& to)
+{
+    const Map* m = CurrentSession() ? CurrentMap() : nullptr;
+    return m && FindCrossing(*m, from, to, 5);
+    // Threat zones of the side (navigationFlags) are tested once the sides' threat polygons exist.
+}
+
+bool Unit::DrawFuelForStep(const Propulsion& e, std::uint32_t step)
+{
+    bool ok = true;
+    const std::uint32_t u = e.PrimaryFuelUse(step, altitude);
+    if (u > 0) {
+        if (FuelStorage* f = FuelStorageAt(primaryFuelIndex); f && !f->Consume(u, false, false) && !SelectFuelStorages(&e))
+            ok = false;
+    }
+    const std::uint32_t w = e.SecondaryFuelUse(step, altitude);
+    if (w > 0) {
+        if (FuelStorage* f = FuelStorageAt(secondaryFuelIndex); f && !f->Consume(w, false, false) && !SelectFuelStorages(&e))
+            ok = false;
+    }
+    return ok;
+}
+
+void Unit::UpdateMovement(std::uint32_t step)
+{
+    Propulsion* e = CurrentPropulsion();
+    if (!e) {
+        UpdateMountsForStep(step);
+        return;
+    }
+    const std::uint16_t v0 = speed;
+    if (path.Count() == 0) {
+        SetSpeed(0, altitude, true);
+        if (!(flags & kFlagPathPending)) RequestManeuver();
+    } else {
+        StepAlongPath(step);
+    }
+    e = CurrentPropulsion();
+    if (e) {
+        if (e->primaryKind != engine::kElectric && e->primaryKind != engine::kTorpedoEngine) {
+            const std::int32_t charge = static_cast<std::int32_t>(std::uint32_t{v0} * step / 5);
+            if (charge > 0) AddFuel(charge, kFuelBattery);
+        }
+        if (!DrawFuelForStep(*e, step)) {
+            UpdateFuelAvailability();
+            MovementSinks sinks;
+            {
+                std::lock_guard hold(SinkLock());
+                sinks = Sinks();
+            }
+            if (sinks.speedOrder) sinks.speedOrder(*this, speed);
+            else SetSpeed(speed, altitude, true);
+        }
+    }
+    UpdateMountsForStep(step);
+}
+
+void Unit::UpdateMountsForStep(std::uint32_t)
+{
+    bool busy = false, partly = false;
+    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        if (m->state == 5 || m->allocated > 0) {
+            busy = true;
+        } else if (m->capacity > 0 && m->freeCapacity == m->capacity) {
+            ReloadMount(*m);
+        } else if (m->freeCapacity > 0) {
+            partly = true;
+        }
+    }
+    if (!busy && partly && pendingAttacks.Count() == 0 && actualAttacks.Count() == 0 && !(flags2 & 0x8)) {
+        for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m))
+            if (m->state != 5 && m->freeCapacity > 0) ReloadMount(*m);
+    }
+    SetWeaponDisplayRing(2);
+    SetWeaponDisplayRing(4);
+    SetWeaponDisplayRing(8);
+    SetWeaponDisplayRing(1);
+}
+
+void Unit::ReloadMount(Mount& m)
+{
+    // Until the mounts' fire and reload timers exist the reload is immediate: each entry is topped up
+    // from the magazines holding its weapon, as far as the mount's free capacity goes.
+    for (Mount::WeaponEntry& entry : m.weapons) {
+        for (Mount* mag = magazines.First(); mag && entry.count < entry.maxCount; mag = IDListOf<Mount>::Next(mag)) {
+            for (Mount::WeaponEntry& stock : mag->weapons) {
+                if (stock.weaponId != entry.weaponId || stock.count == 0) continue;
+                m.RecalculateFreeCapacity();
+                const std::uint32_t roomLoads = m.freeCapacity;
+                const std::uint32_t room = std::min<std::uint32_t>(entry.maxCount - entry.count, roomLoads * entry.LoadSize());
+                const std::uint32_t n = std::min<std::uint32_t>(room, stock.count);
+                if (n == 0) continue;
+                entry.count = static_cast<std::uint16_t>(entry.count + n);
+                stock.count = static_cast<std::uint16_t>(stock.count - n);
+                mag->RecalculateFreeCapacity();
+            }
+        }
+    }
+    m.RecalculateFreeCapacity();
+}
+
+bool Unit::AddPendingAttack(const PendingAttack::AttackRec& rec)
+{
+    if (IsRemoved()) return false;
+    Mount* m = mounts.Find(rec.mountId);
+    Mount::WeaponEntry* entry = m ? m->FindWeapon(rec.weaponEntryId) : nullptr;
+    if (!entry) return false;
+    const std::uint32_t free = entry->count > entry->allocated ? entry->count - entry->allocated : 0;
+    PendingAttack::AttackRec r = rec;
+    r.weaponCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(r.weaponCount, free));
+    if (r.weaponCount == 0) return false;
+    PendingAttack* p = pendingAttacks.Find(r.targetContactId);
+    if (!p) p = pendingAttacks.Insert(std::make_unique<PendingAttack>(r.targetContactId));
+    p->attacks.push_back(r);
+    m->allocated += r.weaponCount;
+    entry->allocated += r.weaponCount;
+    // The network recounts the target's engagements once contacts exist.
+    return true;
+}
+
+void Unit::RemovePendingAttack(const PendingAttack::AttackRec& rec)
+{
+    PendingAttack* p = pendingAttacks.Find(rec.targetContactId);
+    if (!p) return;
+    const auto it = std::find_if(p->attacks.begin(), p->attacks.end(), [&](const PendingAttack::AttackRec& a) {
+        return a.mountId == rec.mountId && a.weaponEntryId == rec.weaponEntryId && a.weaponCount == rec.weaponCount;
+    });
+    if (it == p->attacks.end()) return;
+    if (Mount* m = mounts.Find(it->mountId)) {
+        m->allocated -= std::min<std::uint32_t>(m->allocated, it->weaponCount);
+        if (Mount::WeaponEntry* e = m->FindWeapon(it->weaponEntryId)) e->allocated -= std::min<std::uint32_t>(e->allocated, it->weaponCount);
+    }
+    p->attacks.erase(it);
+    if (p->attacks.empty()) pendingAttacks.Erase(p);
+}
+
+bool Unit::IsAttackingTarget(std::uint16_t id) { return pendingAttacks.Find(id) || actualAttacks.Find(id); }

@@ -1,0 +1,18 @@
+#pragma once
+// Least form of the record the unit status window shows: text lines a unit fills through GetStatus
+// and a kind code. The window itself comes with the game's interface.
+#include <cstdint>
+#include <string>
+
+struct UnitStatusRecord {
+    // Filled by every unit.
+    std::string name, label, sideName, course, emission, mission, target, task;
+    std::string seaState, cloudCover, precipitation, light, damage;
+    std::uint16_t kindCode = 0;
+    // Filled by the unit classes.
+    std::string className, speed, altitude, damageLevel, endurance, propulsion, battery, airIndependent;
+    std::string landingCapacity, aircraft, commRange, commRangeFree;
+};
+
+/// hours ":" minutes ":" seconds, minutes and seconds in two digits.
+std::string StatusTimeText(std::uint32_t seconds);

@@ -1,0 +1,56 @@
+#include "sensors/SensorServices.h"
+
+#include <new>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "annex/AnnexLists.h"
+#include "gameui/GameErrors.h"
+#include "sensors/Contact.h"
+
+std::uint32_t SensorGameTime()
+{
+    const Arena* world = CurrentWorld();
+    return world ? world->GameTime() : 0;
+}
+
+bool SidesFriendly(std::uint16_t a, std::uint16_t b)
+{
+    Arena* world = CurrentWorld();
+    if (!world) return a == b;
+    const SideManager& sides = world->Sides();
+    if (!sides.HasSide(a)) return false;
+    return sides.AreFriendly(a, b);
+}
+
+std::unique_ptr<Contact> NewReport(Unit& t, std::uint16_t type)
+{
+    try {
+        return std::make_unique<Contact>(t, type);
+    } catch (const std::bad_alloc&) {
+        RaiseFatalError("Out of memory.  Quit now.");
+    }
+}
+
+void FillMotion(Contact& c, Unit& t)
+{
+    c.SetFlags(3);
+    c.speed = t.speed;
+    c.course = static_cast<std::uint16_t>(t.GetCourse() / 245760);
+    if (t.IsFlying() && t.GetPropulsionSetting() == 0) c.SetFlags(0x40);
+}
+
+std::string ClassNameOr(Unit& t, const std::string& fallback)
+{
+    const std::uint16_t id = t.databaseId;
+    const std::string* name = nullptr;
+    switch (t.TypeLetter()) {
+    case 'S': if (const AnnexShip* r = FindAnnexShip(id)) name = &r->name; break;
+    case 'U': if (const AnnexSub* r = FindAnnexSub(id)) name = &r->name; break;
+    case 'F': if (const AnnexFacility* r = FindAnnexFacility(id)) name = &r->name; break;
+    case 'W': if (const AnnexWeapon* r = FindAnnexWeapon(id)) name = &r->name; break;
+    default: break;
+    }
+    return name ? name->substr(0, 32) : fallback;
+}
