@@ -19,7 +19,7 @@ bool SidesFriendly(std::uint16_t a, std::uint16_t b)
 {
     Arena* world = CurrentWorld();
     if (!world) return a == b;
-    const SideManager& sides = world->Sides();
+    SideManager& sides = world->Sides();
     if (!sides.HasSide(a)) return false;
     return sides.AreFriendly(a, b);
 }

@@ -57,7 +57,7 @@ void Unit::JoinNetwork(Network* network, std::uint16_t linkUnitId)
     Network* old = networkId ? FindNetwork(networkId) : nullptr;
     if (old && old == GetCurrentNetwork()) {
         const Side* side = GetCurrentSide();
-        if (side && side->id == sideId && side->currentUnitId == GetId()) SetCurrentNetwork(network);
+        if (side && side->GetId() == sideId && side->operations.CurrentUnit() == GetId()) SetCurrentNetwork(network);
     }
     networkLinkUnitId = linkUnitId;
     if (old) old->RemoveMember(GetId());
