@@ -11,6 +11,7 @@
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "MISSION/LandAircraftEvent.h"
 
 std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
 {
@@ -28,6 +29,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::UnitDamageEffect: return std::make_unique<UnitDamageEffectEvent>();
     case EventType::SensorOut: return std::make_unique<SensorOutEvent>();
     case EventType::PayloadOut: return std::make_unique<PayloadOutEvent>();
+    case EventType::LandAircraft: return std::make_unique<LandAircraftEvent>();
     case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();
     case EventType::MaxSpeedModifier: return std::make_unique<MaxSpeedModifierEvent>();
     case EventType::UnitAbort: return std::make_unique<UnitAbortEvent>();

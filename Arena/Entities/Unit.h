@@ -198,6 +198,13 @@ public:
     /// Target of the engagement pass (the world tick's phase 2).
     Datatype<std::uint16_t> targetId;
 
+    /// Makes the unit follow a changed database record (the unit classes that have one).
+    virtual void RebuildFromDatabase() {}
+    /// Aircraft of that size class the unit can hold (hosts only).
+    virtual std::uint16_t GetAircraftCapacity(std::uint32_t sizeClass, int flag) { (void)sizeClass, (void)flag; return 0; }
+    /// Room for an aircraft with those plane flags (hosts only).
+    virtual std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) { (void)planeFlags; return 0; }
+
 private:
     bool RebuildAllocations(ByteReader& r);
 

@@ -33,12 +33,21 @@ constexpr std::uint16_t kFighter = 1, kHelicopter = 2;
 constexpr std::uint16_t kAirfield = 1, kBunker = 2;
 constexpr std::uint16_t kAirBase = 1;
 constexpr std::uint16_t kNorthland = 1, kSouthland = 2;
+// Aircraft and weapons in flight.
+constexpr std::uint16_t kMine = 11, kDecoy = 12, kBuddyStore = 13, kSensorPod = 14, kFerryTank = 15, kAirGun = 16;
+constexpr std::uint16_t kRecBuddyStore = 13, kRecSensorPod = 14, kRecFerryTanks = 15, kRecAirGun = 16, kRecDropTanks = 17;
+constexpr std::uint16_t kGunOnly = 4, kTanker = 5, kFerry = 6, kRecon = 7;
+constexpr std::uint16_t kGunPod = 6;
+constexpr std::uint16_t kVtol = 3;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
 void ResetAnnexes();
 /// Resets, then fills the lists with the fixture database.
 void FillFixtureAnnexes();
+/// The aircraft-and-weapons records (a mine, a decoy, stores, a VTOL aircraft and its loadouts); part of
+/// the fixture database.
+void AddAircraftFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.
