@@ -91,3 +91,6 @@ void ComputeWeaponInterceptInfo(AnnexWeapon& record);
 
 /// Start-up choice of the database editor: launch altitudes are kept as the record holds them.
 void SetWeaponEditorBuild(bool editor);
+
+/// Reads the external damage-model and attack-model tables of weapons into the weapon records.
+void LoadExternalWeaponModels();

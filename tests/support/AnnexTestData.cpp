@@ -568,6 +568,7 @@ void AddAircraftFixtureRecords()
         w.name = name;
         return w;
     };
+    FindAnnexWeapon(id::kDropTank)->fuelStorage = {id::kAvgas};
     weapon(id::kMine, WeaponType::Mine, kTargetSurface | kTargetSubmarine, "moored mine").warheads = {id::kHeWarhead};
     weapon(id::kDecoy, WeaponType::Decoy, kTargetSubmarine, "towed decoy");
     weapon(id::kBuddyStore, WeaponType::BuddyStore, 0, "buddy refuelling store").fuelStorage = {id::kAvgas};
