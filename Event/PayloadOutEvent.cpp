@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "Arena/Components/MountLeast.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
@@ -14,19 +13,18 @@ bool PayloadOutEvent::HandleEvent()
     if (!plane) return false;
     std::string text = "Unit " + std::to_string(GetUnitId()) + " - " + plane->name + " Payload Damaged : " +
                        std::to_string(value.Get()) + (relative ? " percent loss" : " destroyed") + "\n";
-    Mount* mount = FindLoadoutMount(*plane);
-    auto* stores = mount ? MountStores(*mount) : nullptr;
-    if (!stores) return false;
+    Mount* mount = plane->LoadoutMount();
+    if (!mount) return false;
 
     struct Entry {
         std::uint16_t weaponId, count, lost;
     };
     std::vector<Entry> entries;
     std::uint32_t total = 0;
-    for (const MountLeast::Store& s : *stores)
-        if (s.load > 0) {
-            entries.push_back({s.weaponId, s.load, 0});
-            total += s.load;
+    for (const Mount::WeaponEntry& s : mount->weapons)
+        if (s.count > 0) {
+            entries.push_back({s.weaponId, s.count, 0});
+            total += s.count;
         }
     if (total == 0) return false;
     if (!relative && value >= total) {

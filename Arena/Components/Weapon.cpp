@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
@@ -121,12 +122,10 @@ void Weapon::BuildFromDatabase()
     name = rec->name;
 
     for (std::uint16_t id : rec->warheads) warheads.Append(new Warhead(id));
-    for (std::uint16_t id : rec->propulsion) {
-        auto p = Propulsion::FromDatabase(id);
-        p->SetId(static_cast<std::uint16_t>(propulsion.Count() + 1));
-        propulsion.Insert(p.release());
-    }
-    for (std::uint16_t id : rec->fuelStorage) fuelStorages.Append(new FuelStorage(id));
+    BuildPropulsion(propulsion, rec->propulsion);
+    BuildPlatformSensors(sensors, rec->sensors, this);
+    BuildComms(comms, rec->comms);
+    BuildFuelStorages(fuelStorages, rec->fuelStorage);
     for (FuelStorage* s = fuelStorages.First(); s; s = s->Next()) {
         if (s->amount == 0) continue;
         for (Propulsion* p = propulsion.First(); p; p = IDListOf<Propulsion>::Next(p)) p->MarkFuelAvailable(s->fuelKind);

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Arena/Arena.h"
-#include "Arena/Components/MountLeast.h"
+#include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -65,6 +65,13 @@ Plane::Plane(std::uint16_t recordId, std::uint16_t unitId, std::uint16_t loadout
 
 Plane::~Plane() = default;
 
+Mount* Plane::LoadoutMount()
+{
+    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        if (m->mountFlags & Mount::kFlagLoadout) return m;
+    return nullptr;
+}
+
 std::string Plane::LabelAndName() const
 {
     std::string text = dataBlockLabel;
@@ -96,26 +103,21 @@ void Plane::BuildFromDatabase()
     if (GetId() != 0) CreateSignatureExtension();
     if (name.empty()) name = rec.name;
     typeCode = TypeCodeText(rec.typeCode).substr(0, 5);
-    std::uint32_t pf = rec.planeFlags;
+    planeFlags = rec.planeFlags;
 
-    for (std::uint16_t id : rec.propulsion) {
-        auto p = Propulsion::FromDatabase(id);
-        p->SetId(static_cast<std::uint16_t>(propulsion.Count() + 1));
-        propulsion.Insert(std::move(p));
-    }
-    for (const AnnexArcEntry& m : rec.mounts) AddMountFromDatabase(*this, m.id);
+    BuildPropulsion(propulsion, rec.propulsion);
+    BuildPlatformSensors(sensors, rec.sensors, this);
+    BuildMounts(mounts, rec.mounts, this);
     const bool carried = std::any_of(rec.loadouts.begin(), rec.loadouts.end(),
                                      [this](const LoadoutRange& l) { return l.id == loadoutId && l.id != 0; });
-    if (carried) AddLoadoutMount(*this, loadoutId, &pf);
+    if (carried) AddLoadoutMount(*this, loadoutId);
     else loadoutId = 0;
 
     // Gun-armed only: guns and no missile, bomb, rocket, torpedo, depth charge or ASW weapon.
     bool gunMark = false, walk = true;
     for (Mount* m = mounts.First(); m && walk; m = IDListOf<Mount>::Next(m)) {
-        const auto* stores = MountStores(*m);
-        if (!stores) continue;
-        for (const MountLeast::Store& s : *stores) {
-            const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
+        for (const Mount::WeaponEntry& e : m->weapons) {
+            const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
             if (!w) continue;
             if (w->weaponType == 8) gunMark = true;
             if (w->weaponType == 1 || w->weaponType == 2 || w->weaponType == 4 || w->weaponType == 16 ||
@@ -126,14 +128,13 @@ void Plane::BuildFromDatabase()
             }
         }
     }
-    if (gunMark) pf |= kGunOnly;
-    planeFlags = pf;
+    if (gunMark) planeFlags = planeFlags | kGunOnly;
 
-    for (std::uint16_t id : rec.comms) AddCommFromDatabase(*this, id);
-    maxCommRange = GetMaxCommRange(true);
-    maxCommRangeFree = GetMaxCommRange(false);
+    BuildComms(comms, rec.comms);
+    maxCommRange = LargestCommRange(comms, false);
+    maxCommRangeFree = LargestCommRange(comms, true);
 
-    for (std::uint16_t id : rec.fuelStorage) fuelStorages.Append(new FuelStorage(id));
+    BuildFuelStorages(fuelStorages, rec.fuelStorage);
     for (FuelStorage* s = fuelStorages.First(); s; s = s->Next()) {
         if (s->amount == 0) continue;
         for (Propulsion* p = propulsion.First(); p; p = IDListOf<Propulsion>::Next(p)) p->MarkFuelAvailable(s->fuelKind);

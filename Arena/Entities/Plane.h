@@ -99,6 +99,9 @@ public:
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
     const AnnexPlane* Record() const { return planeRecord; }
+    /// The mount of the loadout's stores, null without one.
+    Mount* LoadoutMount();
+    void OnBuddyStoreLoaded() override { planeFlags = planeFlags | kCentrelineDrogue; }
 
     Datatype<std::uint16_t> loadoutId;
     Datatype<std::uint32_t> planeFlags;

@@ -1,7 +1,6 @@
 // Plane: what its stores serve, the ordnance check, and dropping stores.
 #include <algorithm>
 
-#include "Arena/Components/MountLeast.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/LandAircraftEvent.h"
@@ -24,12 +23,12 @@ bool AirCapable(const AnnexWeapon& w)
 
 std::uint8_t Plane::GetStoresFill()
 {
-    Mount* m = FindLoadoutMount(*this);
-    auto* stores = m ? MountStores(*m) : nullptr;
-    if (!stores) return 0;
+    Mount* m = LoadoutMount();
+    if (!m) return 0;
+    auto* stores = &m->weapons;
     std::uint32_t total = 0, loaded = 0;
     bool ferry = false;
-    for (const MountLeast::Store& s : *stores) {
+    for (const Mount::WeaponEntry& s : *stores) {
         const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
         if (!w) continue;
         const bool override = (w->weaponFlags & kLoadOverride) != 0;
@@ -39,8 +38,8 @@ std::uint8_t Plane::GetStoresFill()
         else counts = !override;
         if (!counts) continue;
         if (w->weaponType == 1024) ferry = true;
-        total += s.capacity;
-        loaded += s.load;
+        total += s.maxCount;
+        loaded += s.count;
     }
     if (total == 0) return 0;
     if (loaded >= total || ferry) return 100;
@@ -55,16 +54,14 @@ std::uint32_t CountStores(Plane& p, std::uint32_t targetType)
     const bool gunOnly = (p.planeFlags & Plane::kGunOnly) != 0;
     std::uint32_t n = 0;
     for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
-        auto* stores = MountStores(*m);
-        if (!stores) continue;
-        for (const MountLeast::Store& s : *stores) {
+        for (const Mount::WeaponEntry& s : m->weapons) {
             const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
             if (!w || !w->CanTarget(targetType)) continue;
             if (w->weaponType == 8 && targetType != 0x200C && !gunOnly) {
                 const bool air = (targetType & 0x200C) != 0;
                 if (!(w->weaponFlags & (air ? kAirGun : kSurfaceGun))) continue;
             }
-            n += s.load;
+            n += s.count;
         }
     }
     return n;
@@ -73,9 +70,8 @@ std::uint32_t CountStores(Plane& p, std::uint32_t targetType)
 bool CarriesSonobuoys(Plane& p)
 {
     for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m))
-        if (auto* stores = MountStores(*m))
-            for (const MountLeast::Store& s : *stores)
-                if (const AnnexWeapon* w = FindAnnexWeapon(s.weaponId); w && w->weaponType == 256 && s.load > 0)
+        for (const Mount::WeaponEntry& s : m->weapons)
+                if (const AnnexWeapon* w = FindAnnexWeapon(s.weaponId); w && w->weaponType == 256 && s.count > 0)
                     return true;
     return false;
 }
@@ -112,11 +108,9 @@ void Plane::CheckOrdnance()
     std::uint32_t airCapacity = 0, airLoaded = 0;
     std::uint32_t lowRange = 0xFFFFFFFF, highRange = 0, highLoaded = 0;
     for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
-        auto* stores = MountStores(*m);
-        if (!stores) continue;
-        for (const MountLeast::Store& s : *stores) {
+        for (const Mount::WeaponEntry& s : m->weapons) {
             const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
-            if (!w || (s.load == 0 && !recount)) continue;
+            if (!w || (s.count == 0 && !recount)) continue;
             const std::uint32_t targets = w->weaponType == 2048 ? 0x10 : w->legalTargets;
             std::uint32_t marks = 0;
             const std::uint32_t kind = w->weaponType;
@@ -124,11 +118,11 @@ void Plane::CheckOrdnance()
                 marks |= kClassAir;
                 if (targets & 0x2008) marks |= kClassMissile;
                 if (!IsHelicopter()) {
-                    airCapacity += s.capacity;
-                    airLoaded += s.load;
+                    airCapacity += s.maxCount;
+                    airLoaded += s.count;
                     lowRange = std::min(lowRange, w->maxLaunchRange_dnm);
                     highRange = std::max(highRange, w->maxLaunchRange_dnm);
-                    if (s.load > 0) highLoaded = std::max(highLoaded, w->maxLaunchRange_dnm);
+                    if (s.count > 0) highLoaded = std::max(highLoaded, w->maxLaunchRange_dnm);
                 }
             }
             if (kind == 1 || kind == 2 || kind == 4 || kind == 16 || kind == 32) {
@@ -147,7 +141,7 @@ void Plane::CheckOrdnance()
                 marks |= kClassSonobuoy;
             }
             seen |= marks;
-            if (s.load > 0) exhausted &= ~marks;
+            if (s.count > 0) exhausted &= ~marks;
         }
     }
     if (recount) ordnanceClasses = seen;
@@ -183,14 +177,14 @@ void Plane::AbortMission()
 
 std::uint16_t Plane::JettisonStore(std::uint16_t weaponId, std::uint16_t count, std::string& text)
 {
-    Mount* m = FindLoadoutMount(*this);
-    auto* stores = m ? MountStores(*m) : nullptr;
-    if (!stores) return 0;
-    auto it = std::find_if(stores->begin(), stores->end(), [weaponId](const MountLeast::Store& s) { return s.weaponId == weaponId; });
+    Mount* m = LoadoutMount();
+    if (!m) return 0;
+    auto* stores = &m->weapons;
+    auto it = std::find_if(stores->begin(), stores->end(), [weaponId](const Mount::WeaponEntry& s) { return s.weaponId == weaponId; });
     if (it == stores->end()) return 0;
-    const std::uint16_t n = std::min(count, it->load);
+    const std::uint16_t n = std::min(count, it->count);
     if (n == 0) return 0;
-    it->load = static_cast<std::uint16_t>(it->load - n);
+    it->count = static_cast<std::uint16_t>(it->count - n);
     const AnnexWeapon* w = FindAnnexWeapon(weaponId);
     if (!w) {
         text += std::to_string(n) + " unknown weapons jettisoned\n";
@@ -248,17 +242,17 @@ std::uint16_t Plane::JettisonStore(std::uint16_t weaponId, std::uint16_t count, 
 
 void Plane::JettisonAllStores()
 {
-    Mount* m = FindLoadoutMount(*this);
-    auto* stores = m ? MountStores(*m) : nullptr;
-    if (!stores) return;
+    Mount* m = LoadoutMount();
+    if (!m) return;
+    auto* stores = &m->weapons;
     std::string text = "Unit " + std::to_string(GetId()) + " - " + name + " jettisoning all load items\n";
     bool dropped = false;
-    const std::vector<MountLeast::Store> copy = *stores;
-    for (const MountLeast::Store& s : copy) {
+    const std::vector<Mount::WeaponEntry> copy = *stores;
+    for (const Mount::WeaponEntry& s : copy) {
         const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
-        if (!w || s.load == 0 || w->weaponType == 256) continue;
+        if (!w || s.count == 0 || w->weaponType == 256) continue;
         text += " ";
-        dropped |= JettisonStore(s.weaponId, s.load, text) > 0;
+        dropped |= JettisonStore(s.weaponId, s.count, text) > 0;
     }
     if (dropped) ShowStaffAlert(text, networkId, sideId, 80, 32, 'P');
 }
@@ -266,30 +260,30 @@ void Plane::JettisonAllStores()
 void Plane::JettisonExcessStores()
 {
     if (!planeRecord || planeRecord->loadedAirToAir_10ths >= planeRecord->unloadedAirToAir_10ths) return;
-    Mount* m = FindLoadoutMount(*this);
-    auto* stores = m ? MountStores(*m) : nullptr;
-    if (!stores || stores->empty()) return;
+    Mount* m = LoadoutMount();
+    if (!m || m->weapons.empty()) return;
+    auto* stores = &m->weapons;
     std::int64_t total = 0, loaded = 0;
-    for (const MountLeast::Store& s : *stores) {
+    for (const Mount::WeaponEntry& s : *stores) {
         const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
         if (w && w->weaponType == 1024) return;
-        total += s.capacity;
-        loaded += s.load;
+        total += s.maxCount;
+        loaded += s.count;
     }
     std::int64_t excess = loaded - total * 34 / 100;
     if (excess <= 0) return;
     std::string text = "Unit " + std::to_string(GetId()) + " - " + name + " jettisoning load items exceeding light load limit\n";
     bool dropped = false;
     for (int pass = 0; pass < 5 && excess > 0; ++pass) {
-        const std::vector<MountLeast::Store> copy = *stores;
-        for (const MountLeast::Store& s : copy) {
+        const std::vector<Mount::WeaponEntry> copy = *stores;
+        for (const Mount::WeaponEntry& s : copy) {
             if (excess <= 0) break;
             const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
-            if (!w || s.load == 0) continue;
+            if (!w || s.count == 0) continue;
             const std::uint32_t k = w->weaponType;
             const bool override = (w->weaponFlags & kLoadOverride) != 0;
             bool pick = false;
-            std::int64_t n = std::min<std::int64_t>(s.load, excess);
+            std::int64_t n = std::min<std::int64_t>(s.count, excess);
             switch (pass) {
             case 0: pick = k != 1 && k != 8 && k != 16 && k != 128 && k != 256 && k != 512 && !override; break;
             case 1: pick = ((k == 1 || k == 8) && AirCapable(*w) == override) || (k == 16 && !override); break;

@@ -39,6 +39,15 @@ constexpr std::uint16_t kRecBuddyStore = 13, kRecSensorPod = 14, kRecFerryTanks 
 constexpr std::uint16_t kGunOnly = 4, kTanker = 5, kFerry = 6, kRecon = 7;
 constexpr std::uint16_t kGunPod = 6;
 constexpr std::uint16_t kVtol = 3;
+// Records for the ship and submarine builders' cases (ids from 20 on).
+constexpr std::uint16_t kOverfillMount = 20, kTightMount = 21;
+constexpr std::uint16_t kRecOverfillSsm = 20, kRecOverfillShells = 21, kRecFivePairs = 22;
+constexpr std::uint16_t kCommRadioA = 20, kCommBroadcast = 21, kCommRadioB = 22;
+constexpr std::uint16_t kRangelessRadar = 20, kActiveOnlySonar = 21, kTowedArray = 22, kRadarSuite = 23;
+constexpr std::uint16_t kSuiteMount = 22;
+constexpr std::uint16_t kEmptyBattery = 20;
+constexpr std::uint16_t kTestFrigate = 20;
+constexpr std::uint16_t kNuclearSub = 20, kDryNuclearSub = 21;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
@@ -48,6 +57,11 @@ void FillFixtureAnnexes();
 /// The aircraft-and-weapons records (a mine, a decoy, stores, a VTOL aircraft and its loadouts); part of
 /// the fixture database.
 void AddAircraftFixtureRecords();
+/// Adds the ship and submarine builders' records to the filled fixture: overfilled and tight mounts,
+/// three comms (the second broadcast-only), a radar with no stored range, a frigate of damage
+/// capacity 450 and two nuclear boats (one with an empty battery). Kept out of FillFixtureAnnexes so
+/// the database's own counts stay as they are.
+void AddShipFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Arena/Components/MountLeast.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Arena/Entities/PlaneHooks.h"
@@ -69,7 +68,7 @@ protected:
     {
         return *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(record, unitId, loadout)));
     }
-    static std::vector<MountLeast::Store>& Stores(Plane& p) { return *MountStores(*FindLoadoutMount(p)); }
+    static std::vector<Mount::WeaponEntry>& Stores(Plane& p) { return p.LoadoutMount()->weapons; }
     static std::uint32_t Fuel(Plane& p)
     {
         std::uint32_t n = 0;
@@ -97,7 +96,7 @@ TEST_F(PlaneTest, BuilderTakesTheClassAndLoadout)
     EXPECT_EQ(p.name, "Falcon");
     EXPECT_EQ(p.typeCode, "F");
     EXPECT_EQ(p.climbRate, 254);
-    ASSERT_NE(FindLoadoutMount(p), nullptr);
+    ASSERT_NE(p.LoadoutMount(), nullptr);
     EXPECT_EQ(Stores(p).size(), 2u);
     EXPECT_EQ(p.fuelStorages.Count(), 2u);  // its own tank and the drop tank
     EXPECT_EQ(p.planeFlags & Plane::kGunOnly, 0u);
@@ -113,7 +112,7 @@ TEST_F(PlaneTest, LoadoutNotInTheClassGivesNoLoadoutMount)
 {
     Plane p(id::kFighter, 5, id::kAsw);
     EXPECT_EQ(p.loadoutId, 0);
-    EXPECT_EQ(FindLoadoutMount(p), nullptr);
+    EXPECT_EQ(p.LoadoutMount(), nullptr);
     Plane missing(999, 6, 0);
     EXPECT_EQ(missing.databaseId, 0);
     EXPECT_EQ(missing.damageModel, nullptr);
@@ -322,9 +321,9 @@ TEST_F(PlaneTest, ExcessStoresGoEvenDropTanksFirst)
 {
     FindAnnexLoadout(id::kTanker)->weaponRecs = {id::kRecDropTanks};
     Plane p(id::kVtol, 3, id::kTanker);
-    ASSERT_EQ(Stores(p)[0].load, 3);
+    ASSERT_EQ(Stores(p)[0].count, 3);
     p.JettisonExcessStores();  // 3 - 3 x 34 / 100 = 2 over the light limit
-    EXPECT_EQ(Stores(p)[0].load, 1);
+    EXPECT_EQ(Stores(p)[0].count, 1);
 }
 
 TEST_F(PlaneTest, StoresFillAndBuddyStoreJettisonClearsTheDrogue)
@@ -356,7 +355,7 @@ protected:
     std::uint32_t Carried(Plane& p)
     {
         std::uint32_t n = 0;
-        for (const auto& s : Stores(p)) n += s.load;
+        for (const auto& s : Stores(p)) n += s.count;
         return n;
     }
 };
