@@ -302,6 +302,76 @@ TEST_F(PlaneTest, BingoSendsTheAircraftHomeOnce)
     EXPECT_EQ(FindNextUnitEvent(Code(EventType::LandAircraft), first, 3), nullptr);
 }
 
+TEST_F(PlaneTest, RebuildFollowsTheRecordAndKeepsTheSpeed)
+{
+    Plane& p = Add(id::kFighter, 3, id::kAirToAir);
+    p.SetAltitude(5000);
+    const std::uint16_t v = p.SetSpeed(600, 5000, true);
+    FindAnnexPlane(id::kFighter)->climbRate_mps = 77;
+    FindAnnexPlane(id::kFighter)->fuelStorage = {id::kAvgas, id::kAvgas};
+    p.RebuildFromDatabase();
+    EXPECT_EQ(p.climbRate, 77);
+    EXPECT_EQ(p.fuelStorages.Count(), 3u);  // two of its own and the drop tank
+    EXPECT_EQ(p.speed, v);
+    EXPECT_EQ(p.mounts.Count(), 2u);
+}
+
+TEST_F(PlaneTest, HomeBaseAndOrdnanceTravelInTheChangeRecord)
+{
+    Plane& p = Add(id::kFighter, 3);
+    p.BindTracker(1);
+    ByteWriter w;
+    p.RecordChanges(w);  // settles what the build changed
+    const std::uint16_t homeBefore = p.homeBaseId;
+    const std::uint32_t ordnanceBefore = p.ordnanceClasses;
+    p.homeBaseId = 44;
+    p.ordnanceClasses = 0x10000002;
+    ByteWriter frame;
+    p.RecordChanges(frame);
+    ByteReader back(frame.Data());
+    p.PlaybackChanges(back, false);
+    EXPECT_TRUE(back.ok());
+    EXPECT_EQ(back.Left(), 0u);
+    EXPECT_EQ(p.homeBaseId, homeBefore);
+    EXPECT_EQ(p.ordnanceClasses, ordnanceBefore);
+    ByteReader forward(frame.Data());
+    p.PlaybackChanges(forward, true);
+    EXPECT_EQ(p.homeBaseId, 44);
+    EXPECT_EQ(p.ordnanceClasses, 0x10000002u);
+}
+
+TEST_F(PlaneTest, OldRecordsTakeTheClimbRateFromTheClass)
+{
+    session->fileVersion = FormatVersion(2, 0, 0, 0);
+    for (const auto& [stored, expected] : {std::pair<std::uint16_t, std::uint16_t>{254, 254}, {0, 100}}) {
+        FindAnnexPlane(id::kFighter)->climbRate_mps = stored;
+        ByteWriter w;
+        w.u16(id::kFighter);
+        w.u16(0);
+        w.u32(0);
+        w.u16(0);
+        w.u32(0);
+        ByteReader r(w.Data());
+        Plane p;
+        EXPECT_FALSE(p.Read(r));  // the unit record that follows is missing
+        EXPECT_EQ(p.climbRate, expected);
+        EXPECT_DOUBLE_EQ(p.orderedAltitude, Plane::kNoOrderedAltitude);
+    }
+}
+
+TEST_F(PlaneTest, EditorTakesTheOrderedAltitudeAtOnce)
+{
+    WithPlateau(0);
+    Plane& p = Add(id::kFighter, 3);
+    p.SetAltitude(1000);
+    SetPlaneEditorBuild(true);
+    p.SetOrderedAltitude(7000);
+    SetPlaneEditorBuild(false);
+    EXPECT_DOUBLE_EQ(p.altitude, 7000.0);
+    p.SetOrderedAltitude(3000);
+    EXPECT_DOUBLE_EQ(p.altitude, 7000.0);
+}
+
 // ---- stores ----
 
 TEST_F(PlaneTest, JettisonDropTankLosesItsFuel)
