@@ -126,10 +126,7 @@ void Weapon::BuildFromDatabase()
     BuildPlatformSensors(sensors, rec->sensors, this);
     BuildComms(comms, rec->comms);
     BuildFuelStorages(fuelStorages, rec->fuelStorage);
-    for (FuelStorage* s = fuelStorages.First(); s; s = s->Next()) {
-        if (s->amount == 0) continue;
-        for (Propulsion* p = propulsion.First(); p; p = IDListOf<Propulsion>::Next(p)) p->MarkFuelAvailable(s->fuelKind);
-    }
+    UpdateFuelAvailability();
 
     visualSignature = rec->visual;
     infraredSignature = rec->infrared;

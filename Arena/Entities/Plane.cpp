@@ -135,10 +135,7 @@ void Plane::BuildFromDatabase()
     maxCommRangeFree = LargestCommRange(comms, true);
 
     BuildFuelStorages(fuelStorages, rec.fuelStorage);
-    for (FuelStorage* s = fuelStorages.First(); s; s = s->Next()) {
-        if (s->amount == 0) continue;
-        for (Propulsion* p = propulsion.First(); p; p = IDListOf<Propulsion>::Next(p)) p->MarkFuelAvailable(s->fuelKind);
-    }
+    UpdateFuelAvailability();
     if (CanHover())
         for (Propulsion* p = propulsion.First(); p; p = IDListOf<Propulsion>::Next(p)) p->canHover = 1;
 
