@@ -89,6 +89,21 @@ public:
     void JettisonAllStores();
     void JettisonExcessStores();
 
+    // Small answers.
+    /// 2, 4, 8, 16 for small to very large aircraft, 0 without a size class.
+    std::uint32_t GetSizeClass() const;
+    /// Centreline drogue, wing drogues or centreline boom.
+    bool CanSupplyFuel() const { return (planeFlags & 0x16) != 0; }
+    /// Probe or boom receptacle.
+    bool CanReceiveFuel() const { return (planeFlags & (kProbe | kBoom)) != 0; }
+    bool LeavesContrail() const { return altitude > 2001.0 && altitude < 50001.0; }
+    /// Return margin per unit of power drawn (x 100), 0 while no power is drawn.
+    std::uint32_t GetFuelStateValue();
+    /// The class's air-to-air rating, loaded while more than a third of the stores are carried.
+    std::uint8_t GetSpecialCategory();
+    std::uint32_t GetArrivalDistance(int mode) const { return mode == 1 ? 1000 : 300; }
+    std::uint32_t GetDamageLevel() override { return IsRemoved() ? 100 : 0; }
+
     // Records.
     void Write(ByteWriter& w) override;
     bool Read(ByteReader& r) override;

@@ -5,6 +5,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
 #include "gameui/PlayerMessages.h"
@@ -302,4 +303,26 @@ void Plane::JettisonExcessStores()
         }
     }
     if (dropped) ShowStaffAlert(text, networkId, sideId, 80, 32, 'P');
+}
+
+std::uint32_t Plane::GetSizeClass() const
+{
+    if (planeFlags & 0x1000000) return 2;
+    if (planeFlags & 0x2000000) return 4;
+    if (planeFlags & 0x4000000) return 8;
+    if (planeFlags & 0x8000000) return 16;
+    return 0;
+}
+
+std::uint32_t Plane::GetFuelStateValue()
+{
+    const double factor = GetPowerFactor();
+    if (factor == 0) return 0;
+    return static_cast<std::uint32_t>(ReturnMargin() * 100.0 / factor);
+}
+
+std::uint8_t Plane::GetSpecialCategory()
+{
+    if (!planeRecord) return 10;
+    return GetStoresFill() > 34 ? planeRecord->loadedAirToAir_10ths : planeRecord->unloadedAirToAir_10ths;
 }

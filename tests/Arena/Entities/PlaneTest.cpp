@@ -158,6 +158,28 @@ TEST_F(PlaneTest, PerformanceTableLeavesSpeedZeroEntriesAtZero)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(PlaneTest, ReachChecksUseTheClassFigures)
+{
+    AnnexPlane& fighter = *FindAnnexPlane(id::kFighter);
+    fighter.range_nm = ComputeRange(fighter, 0);
+    for (auto& l : fighter.loadouts) l.range_nm = ComputeRange(fighter, l.id);
+    ComputePerformanceTable(fighter);
+    Plane& p = Add(id::kFighter, 3);
+    p.location = LatLonPoint(0, 0);
+    const LatLonPoint near(100 * 4096, 0), far(3000 * 4096, 0);
+    EXPECT_TRUE(p.CanReach(near, 480, 12000, false));
+    EXPECT_TRUE(p.CanReach(near, 480, 12000, true));
+    EXPECT_FALSE(p.CanReach(far, 480, 12000, false));
+    EXPECT_FALSE(p.CanReach(near, 480, 16000, false));  // above the table's highest band
+    EXPECT_TRUE(p.CanReachWithFlags(near, 480, 12000));
+    EXPECT_FALSE(p.CanReachWithFlags(far, 480, 12000));
+    p.loadoutId = id::kAsw;  // not one of the class's loadouts
+    EXPECT_FALSE(p.CanReach(near, 480, 12000, false));
+    fighter.range_nm = 0;
+    p.loadoutId = 0;
+    EXPECT_FALSE(p.CanReach(near, 480, 12000, false));
+}
+
 // ---- flight ----
 
 TEST_F(PlaneTest, LowLevelOrdersHoldHeightOverTheGround)
@@ -404,6 +426,31 @@ TEST_F(PlaneTest, StoresFillAndBuddyStoreJettisonClearsTheDrogue)
     p.JettisonStore(id::kBuddyStore, 1, text);
     EXPECT_EQ(p.planeFlags & Plane::kCentrelineDrogue, 0u);
     EXPECT_EQ(p.GetStoresFill(), 75);
+}
+
+TEST_F(PlaneTest, SmallAnswersFromFlagsAndRecord)
+{
+    Plane& tanker = Add(id::kVtol, 3, id::kTanker);
+    EXPECT_EQ(tanker.GetSizeClass(), 2u);
+    EXPECT_TRUE(tanker.CanSupplyFuel());
+    EXPECT_FALSE(tanker.CanReceiveFuel());
+    EXPECT_EQ(tanker.GetSpecialCategory(), 25);  // fully loaded
+    std::string text;
+    tanker.JettisonStore(id::kDropTank, 3, text);
+    tanker.JettisonStore(id::kBuddyStore, 1, text);
+    EXPECT_EQ(tanker.GetSpecialCategory(), 30);
+    Plane& fighter = Add(id::kFighter, 4);
+    EXPECT_EQ(fighter.GetSizeClass(), 4u);
+    EXPECT_TRUE(fighter.CanReceiveFuel());
+    fighter.SetAltitude(2001);
+    EXPECT_FALSE(fighter.LeavesContrail());
+    fighter.SetAltitude(9000);
+    EXPECT_TRUE(fighter.LeavesContrail());
+    EXPECT_EQ(fighter.GetArrivalDistance(1), 1000u);
+    EXPECT_EQ(fighter.GetDamageLevel(), 0u);
+    Plane orphan;
+    EXPECT_EQ(orphan.GetSpecialCategory(), 10);
+    EXPECT_EQ(orphan.GetFuelStateValue(), 0u);
 }
 
 // ---- payload losses ----
