@@ -25,16 +25,9 @@
 
 namespace {
 
-constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
 constexpr std::int32_t kUnitsPerDegree = 245760;  // course units
 constexpr std::int32_t kFullCircle = 360 * kUnitsPerDegree;
 bool g_editorBuild = false;
-
-bool FileVersionAtLeast(const FormatVersion& v)
-{
-    const Session* s = CurrentSession();
-    return !s || s->fileVersion >= v;
-}
 
 /// Range between two points in whole nautical miles.
 std::uint32_t RangeNm(const LatLonPoint& a, const LatLonPoint& b)
