@@ -60,7 +60,6 @@ public:
     bool IsHelicopter() const { return (planeFlags & kHelicopter) != 0; }
     bool CanHover() const { return (planeFlags & (kHelicopter | kVtol)) != 0; }
     void SensorsChanged() override;
-    std::int32_t GetTargetType() override { return 0x4; }
 
     // Fuel, return and reach.
     void ComputeCruiseFigures();
