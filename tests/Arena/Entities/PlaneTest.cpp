@@ -394,6 +394,20 @@ TEST_F(PlaneTest, EditorTakesTheOrderedAltitudeAtOnce)
     EXPECT_DOUBLE_EQ(p.altitude, 7000.0);
 }
 
+TEST_F(PlaneTest, RunningDryDestroysTheAircraft)
+{
+    Plane& p = Add(id::kFighter, 3);
+    p.SetAltitude(5000);
+    p.SetOrderedAltitude(5000);
+    p.SetSpeed(480, 5000, true);
+    FuelStorage* tank = p.fuelStorages.First();
+    tank->amount = 0;
+    tank->fraction = 1;
+    p.UpdateMovement(60);
+    EXPECT_TRUE(HasUnitEventOfType92(3));
+    EXPECT_EQ(p.damageModel->GetDamagePercent(), 100u);
+}
+
 // ---- stores ----
 
 TEST_F(PlaneTest, JettisonDropTankLosesItsFuel)
