@@ -338,6 +338,7 @@ void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
     m_units.ResetTracking(mask);
     m_networks.Tracker().SetParent(&m_tracker, mask, kWordNetworks);
     m_networks.ResetTracking(mask);
+    m_sides.SetChangeTracking(mask);
 }
 
 void Arena::ForgetUnit(const Unit& unit)

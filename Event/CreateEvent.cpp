@@ -13,6 +13,10 @@
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
 #include "MISSION/LandAircraftEvent.h"
+#include "Event/MissionEvents.h"
+#include "MISSION/TankerEvent.h"
+#include "navigation/PathOrderEvents.h"
+#include "navigation/PathRequestEvents.h"
 
 std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
 {
@@ -45,6 +49,15 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::DamageModelMessage: return std::make_unique<DamageModelMessageEvent>();
     case EventType::UserSensorSet: return std::make_unique<UserSensorSetEvent>();
     case EventType::RemoteUnitUpdate: return std::make_unique<RemoteUnitUpdateEvent>();
+    case EventType::RequestNavigation: return std::make_unique<RequestNavigationEvent>();
+    case EventType::ReturnPath: return std::make_unique<ReturnPathEvent>();
+    case EventType::ProcessUnitPath: return std::make_unique<ProcessUnitPathEvent>();
+    case EventType::SetSpeed: return std::make_unique<SetSpeedEvent>();
+    case EventType::SetAlt: return std::make_unique<SetAltEvent>();
+    case EventType::OSM: return std::make_unique<OSMEvent>();
+    case EventType::MissionManeuver: return std::make_unique<MissionManeuverEvent>();
+    case EventType::MissionAction: return std::make_unique<MissionActionEvent>();
+    case EventType::Tanker: return std::make_unique<TankerEvent>();
     default: break;  // the other classes join as their subsystems are built
     }
     ReportError("Attempted to create an event of unknown type: " + std::to_string(code) + "\n");

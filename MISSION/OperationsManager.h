@@ -1,14 +1,32 @@
 #pragma once
-// Least form of a side's operations manager: which mission each unit of the side is assigned to
-// (1 = no mission) and the side's current unit. The missions subsystem grows it.
+// Least form of a side's operations manager: the side's missions (the standing NoMission, id 1, and
+// Plotted, id 2, always; other ids as units are put in them), each with its unit records, the side's
+// current unit, the mission-pass cursor and the next mission id, with the stream form written inside
+// the side's record. The missions subsystem grows it (mission kinds, tasks, the per-tick mission work).
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "MISSION/MissionUnitRec.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+#include "common/Datatype.h"
+#include "common/MemberChangeTracker.h"
 
 class OperationsManager {
 public:
+    using TrackSet = MemberChangeTracker::TrackSet;
     static constexpr std::uint16_t kNoMission = 1;
+    static constexpr std::uint16_t kPlotted = 2;
+    /// Mission flag of a mission that has ended; the second mission pass deletes it.
+    static constexpr std::uint32_t kMissionEnded = 0x10;
+
+    OperationsManager();
+    /// The copy of another side's registry: the standing missions, empty, and its current unit.
+    explicit OperationsManager(const OperationsManager& source);
+    OperationsManager& operator=(const OperationsManager&) = delete;
+    virtual ~OperationsManager() = default;
 
     /// The unit's mission, 0 when the manager holds no record for it.
     std::uint16_t MissionOf(std::uint16_t unitId) const;
@@ -16,6 +34,10 @@ public:
     void MoveUnit(std::uint16_t unitId, std::uint16_t missionId, bool refresh);
     /// Assigns the unit to the mission, making a record when there is none.
     void AssignUnit(std::uint16_t unitId, std::uint16_t missionId);
+    /// A unit (not a weapon) into an existing mission; the current unit when there is none.
+    bool AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId);
+    /// Takes the unit out of the first mission holding it; a new current unit when it was the current one.
+    bool RemoveUnit(std::uint16_t unitId);
 
     /// The unit's record in its mission; null for a unit in no mission.
     MissionUnitRec* FindUnitRec(std::uint16_t unitId);
@@ -23,8 +45,57 @@ public:
     std::uint16_t CurrentUnit() const { return m_currentUnit; }
     void SetCurrentUnit(std::uint16_t unitId) { m_currentUnit = unitId; }
 
+    /// Ids of the units the mission holds, ascending; empty for no such mission.
+    std::vector<std::uint16_t> UnitsOf(std::uint16_t missionId) const;
+    bool HasMission(std::uint16_t missionId) const { return m_missions.count(missionId) != 0; }
+    /// The mission's kind (1 NoMission, 2 Plotted), 0 when there is no such mission.
+    std::uint16_t GetMissionKind(std::uint16_t missionId) const;
+    std::size_t MissionCount() const { return m_missions.size(); }
+    std::uint16_t MissionCursor() const { return m_cursor; }
+    std::uint16_t NextMissionId() const { return m_nextId; }
+    /// Marks a mission ended (the second pass deletes it); false when there is no such mission.
+    bool EndMission(std::uint16_t missionId);
+
+    /// First unit of the first mission holding one, 0 when none does.
+    std::uint16_t GetFirstMissionUnit() const;
+    /// One mission of the first pass; true while missions remain after it.
+    bool StepMissionPass1();
+    /// One mission of the second pass (an ended one is released and deleted); true while missions remain.
+    bool StepMissionPass2();
+    /// Every unit of every mission leaves it; no current unit.
+    void DeleteMissionUnits();
+    /// Every mission but NoMission releases its units to NoMission; all but NoMission and Plotted go.
+    void DissolveMissions();
+
+    /// u16 current unit, u16 mission cursor, u16 next mission id, u16 mission count, base records.
+    bool Write(ByteWriter& w) const;
+    /// Empties the registry, then reads that form; missions of other kinds than the standing two are
+    /// refused with a clear reason.
+    bool Read(ByteReader& r);
+    /// Binds the current unit as member 1 (member 0, the mission list, is not recorded yet).
+    virtual void SetChangeTracking(TrackSet mask);
+    MemberChangeTracker& Tracker() { return m_tracker; }
+    bool IsChanged(TrackSet mask) const { return m_tracker.IsChanged(mask); }
+    void Record(ByteWriter& w);
+    /// False, with the reader failed, for mission-list changes (not recorded by this form).
+    bool Playback(ByteReader& r, bool forward);
+
 private:
-    std::map<std::uint16_t, std::uint16_t> m_missions;  // unit id -> mission id
-    std::map<std::uint16_t, MissionUnitRec> m_unitRecs;  // records of units in a mission
-    std::uint16_t m_currentUnit = 0;
+    struct StoredMission {
+        std::uint16_t kind = 0;
+        std::uint16_t createCode = 0;
+        std::uint32_t flags = 0;
+        std::string name;
+        std::map<std::uint16_t, MissionUnitRec> units;  // by unit id
+    };
+    static void WriteMission(ByteWriter& w, std::uint16_t id, const StoredMission& m);
+    static bool ReadMission(ByteReader& r, std::uint16_t& id, StoredMission& m);
+    void AddStandingMissions();
+    std::uint16_t NextMissionAfter(std::uint16_t id) const;
+
+    std::map<std::uint16_t, StoredMission> m_missions;  // by mission id
+    Datatype<std::uint16_t> m_currentUnit;
+    Datatype<std::uint16_t> m_cursor;
+    Datatype<std::uint16_t> m_nextId;
+    MemberChangeTracker m_tracker;
 };

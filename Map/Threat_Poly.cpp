@@ -1,10 +1,31 @@
 #include "Map/Threat_Poly.h"
 
+#include "gameui/SideTexts.h"
+
+namespace {
+// Names are cut at their first '|' when read.
+std::string CutAtBar(std::string s) {
+    const auto bar = s.find('|');
+    if (bar != std::string::npos) s.resize(bar);
+    return s;
+}
+}  // namespace
+
+std::string Threat_Poly::DefaultName(std::uint16_t id) {
+    return SideText(kDefaultNameText) + std::to_string(id) + "\n";
+}
+
+Threat_Poly::Threat_Poly(const LatLonPoint* points, std::uint16_t n, std::uint16_t id, std::uint32_t typeMask)
+    : Poly(points, n), TreeList<Threat_Poly>(id) {
+    typeMask_.SetRaw(typeMask);
+    name_.SetRaw(DefaultName(id));
+}
+
 Threat_Poly::Threat_Poly(const LatLonPoint* points, std::uint16_t n, std::uint32_t typeMask, const std::string& name,
                          std::uint16_t id)
     : Poly(points, n), TreeList<Threat_Poly>(id) {
     typeMask_.SetRaw(typeMask);
-    name_.SetRaw(name);
+    name_.SetRaw(CutAtBar(name));
 }
 
 Threat_Poly::Threat_Poly(ByteReader& r) {
@@ -18,7 +39,13 @@ Threat_Poly::Threat_Poly(ByteReader& r) {
     if (!r.ok()) return;
     typeMask_.SetRaw(mask);
     SetId(id);
-    name_.SetRaw(std::move(name));
+    name_.SetRaw(CutAtBar(std::move(name)));
+}
+
+Threat_Poly::Threat_Poly(const Threat_Poly& other)
+    : Poly(other), TreeList<Threat_Poly>(other.GetId()) {
+    typeMask_.SetRaw(other.typeMask_);
+    name_.SetRaw(other.name_.Get());
 }
 
 void Threat_Poly::Write(ByteWriter& w) const {
@@ -28,25 +55,38 @@ void Threat_Poly::Write(ByteWriter& w) const {
     w.str16(name_.Get());
 }
 
+bool Threat_Poly::SetName(const std::string& name) {
+    if (name.find('|') != std::string::npos) return false;
+    name_ = name;
+    return true;
+}
+
+void Threat_Poly::SetOutline(const LatLonPoint* points, std::uint16_t n) {
+    SetVertices(points, n);
+    if (MemberChangeTracker* t = typeMask_.Tracker()) t->MarkChanged(typeMask_.Mask(), kMemberPolygon);
+}
+
 void Threat_Poly::BindTracker(TrackSet mask) {
     TreeListBase::BindTracker(mask);
-    m_tracker.Reset(2);
-    typeMask_.Bind(&m_tracker, mask, 0);
-    name_.Bind(&m_tracker, mask, 1);
+    m_tracker.Reset(3);
+    name_.Bind(&m_tracker, mask, kMemberName);
+    typeMask_.Bind(&m_tracker, mask, kMemberMask);
 }
 
 void Threat_Poly::Record(ByteWriter& w) {
     constexpr TrackSet kReplay = MemberChangeTracker::kReplayChannel;
     m_tracker.WriteChangedBits(w, kReplay);
-    if (m_tracker.IsMemberChanged(kReplay, 0)) typeMask_.WriteChange(w);
-    if (m_tracker.IsMemberChanged(kReplay, 1)) name_.Write(w);
+    if (m_tracker.IsMemberChanged(kReplay, kMemberPolygon)) Poly::Write(w);
+    if (m_tracker.IsMemberChanged(kReplay, kMemberName)) name_.Write(w);
+    if (m_tracker.IsMemberChanged(kReplay, kMemberMask)) typeMask_.WriteChange(w);
     m_tracker.Clear(kReplay);
 }
 
 int Threat_Poly::Playback(ByteReader& r, bool forward) {
     if (m_tracker.ReadChangedBits(r)) {
-        if (m_tracker.IsReceived(0)) typeMask_.ReadChange(r, forward);
-        if (m_tracker.IsReceived(1)) name_.Read(r, forward);
+        if (m_tracker.IsReceived(kMemberPolygon) && !Poly::Read(r) && r.ok()) r.Fail("threat zone: damaged polygon change");
+        if (r.ok() && m_tracker.IsReceived(kMemberName)) name_.Read(r, forward);
+        if (r.ok() && m_tracker.IsReceived(kMemberMask)) typeMask_.ReadChange(r, forward);
     }
     m_tracker.Clear(MemberChangeTracker::kReplayChannel);
     return 0;

@@ -1,5 +1,8 @@
 #include "Math/NavMath.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Math/Angle.h"
 #include "Math/FixedPoint.h"
 #include "Math/Sine.h"
@@ -91,7 +94,40 @@ std::int32_t NavMath::FlatRangeBearing(RangeBearing& out, const LatLonPoint& a, 
 void NavMath::RangeAndBearing(const LatLonPoint& origin, const LatLonPoint& target, RangeBearing& out) {
     out.range = GreatCircleRange(origin, target);
     out.bearing = GreatCircleBearing(target, origin, out.range);
-    if (out.range < kDegree) FlatRangeBearing(out, origin, target);
+    if (out.range >= kDegree) return;
+    if (NeedsSphericalForm(origin, target))
+        SphericalRangeBearing(origin, target, out);
+    else
+        FlatRangeBearing(out, origin, target);
+}
+
+bool NavMath::NeedsSphericalForm(const LatLonPoint& a, const LatLonPoint& b) {
+    constexpr std::int64_t kPolarLatitude = 89 * std::int64_t{kDegree};
+    constexpr std::int64_t kWideLongitude = 3 * std::int64_t{kDegree};
+    const std::int64_t la = Lat(a), lb = Lat(b);
+    if (la > kPolarLatitude || la < -kPolarLatitude || lb > kPolarLatitude || lb < -kPolarLatitude) return true;
+    const std::int64_t dlon = NormalizeLongitude(std::int64_t{Lon(b)} - Lon(a));
+    return dlon > kWideLongitude || dlon < -kWideLongitude;
+}
+
+void NavMath::SphericalRangeBearing(const LatLonPoint& a, const LatLonPoint& b, RangeBearing& out) {
+    constexpr double kToRadians = 3.14159265358979323846 / kDeg180;
+    const double lat1 = Lat(a) * kToRadians, lat2 = Lat(b) * kToRadians;
+    const double dlon = static_cast<double>(NormalizeLongitude(std::int64_t{Lon(b)} - Lon(a))) * kToRadians;
+    const double sLat = std::sin((lat2 - lat1) / 2), sLon = std::sin(dlon / 2);
+    const double h = std::min(1.0, sLat * sLat + std::cos(lat1) * std::cos(lat2) * sLon * sLon);
+    const double arc = 2 * std::asin(std::sqrt(h));
+    out.range = static_cast<std::int32_t>(std::llround(arc / kToRadians));
+    if (out.range == 0) {
+        out.bearing = 0;
+        return;
+    }
+    const double y = std::sin(dlon) * std::cos(lat2);
+    const double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dlon);
+    std::int64_t bearing = std::llround(std::atan2(y, x) / kToRadians);
+    if (bearing < 0) bearing += kDeg360;
+    if (bearing >= kDeg360) bearing -= kDeg360;
+    out.bearing = static_cast<std::int32_t>(bearing);
 }
 
 void NavMath::FlatRangeBearingTo(const LatLonPoint& target, const LatLonPoint& origin, RangeBearing& out) {

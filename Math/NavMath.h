@@ -20,8 +20,15 @@ public:
     static std::int32_t GreatCircleRange(const LatLonPoint& p, const LatLonPoint& q);
     /// True initial bearing at `q` toward `p`; 0 for a zero range.
     static std::int32_t GreatCircleBearing(const LatLonPoint& p, const LatLonPoint& q, std::int32_t range);
-    /// From origin to target; the plane formula under one degree (its stored range carries +1).
+    /// From origin to target; the plane formula under one degree (its stored range carries +1), except
+    /// near the poles or across a wide longitude difference, where the spherical form holds.
     static void RangeAndBearing(const LatLonPoint& origin, const LatLonPoint& target, RangeBearing& out);
+    /// Above 89 degrees of latitude at either end, or longitudes more than 3 degrees apart, the plane
+    /// formula is far off for short legs (two points 12 nm apart across the pole come out 18.8 nm apart,
+    /// 90 degrees off course): short legs there take the spherical form.
+    static bool NeedsSphericalForm(const LatLonPoint& a, const LatLonPoint& b);
+    /// Haversine range and initial true bearing from `a` to `b` (exact range, no +1).
+    static void SphericalRangeBearing(const LatLonPoint& a, const LatLonPoint& b, RangeBearing& out);
     /// Plane range and true bearing from `a` to `b`; stores the range + 1 and returns the range.
     static std::int32_t FlatRangeBearing(RangeBearing& out, const LatLonPoint& a, const LatLonPoint& b);
     /// Range and grid bearing from `origin` to `target` in the latitude/longitude plane (range + 1).

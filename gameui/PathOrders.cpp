@@ -2,9 +2,22 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "navigation/Nav_Path.h"
+#include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 
-bool CheckUnitPath(const Unit&, const PathPoint*) { return true; }
+bool CheckUnitPath(const Unit& unit, const PathPoint* path)
+{
+    Nav_Path check;
+    check.unitId.SetRaw(unit.GetId());
+    check.sideId.SetRaw(unit.sideId);
+    check.movementType = static_cast<std::uint32_t>(unit.GetNavigationDomain());
+    check.threatMask.SetRaw(unit.navigationFlags);
+    check.waypoints.Append(new WayPoint(unit.location));
+    for (const PathPoint* p = LinkedList<PathPoint>::GetFirst(const_cast<PathPoint*>(path)); p; p = p->Next())
+        check.waypoints.Append(new WayPoint(p->location));
+    return check.CheckLegs();
+}
 
 void SetUnitPath(PathPoint* path, std::uint16_t unitId)
 {
@@ -13,9 +26,18 @@ void SetUnitPath(PathPoint* path, std::uint16_t unitId)
         PathPoint::DeletePath(path);
         return;
     }
-    u->path.RemoveAll();
-    if (path) u->path.Append(path);
-    PathsChanged() = true;
+    u->ClearPath();
+    if (!path) return;
+    path = LinkedList<PathPoint>::GetFirst(path);
+    if (CheckUnitPath(*u, path)) {
+        u->SetPath(path);
+        return;
+    }
+    auto* here = new PathPoint;
+    here->SetLocation(u->location);
+    here->UpdateProjection();
+    LinkedList<PathPoint>::InsertChainBefore(here, path);
+    ScheduleEvent(new ProcessUnitPathEvent(unitId, here));
 }
 
 PathPoint* GetUnitPathCopy(const Unit& unit)

@@ -1,14 +1,16 @@
 #pragma once
-// Path orders of the game screens: check a path for a unit, give a unit a path, copy a unit's path.
-// Least form until the path planner exists: every path is legal and is set at once.
+// The interface's path orders: a path proposed for a unit is set at once when every leg of it can be
+// followed as it is, otherwise handed to the planner leg by leg.
 #include <cstdint>
 
 class PathPoint;
 class Unit;
 
-/// Whether the path is one the unit may follow from its position.
+/// Whether the unit can follow the proposed chain unchanged, starting from where it is.
 bool CheckUnitPath(const Unit& unit, const PathPoint* path);
-/// Gives the unit (found in the world) the path, taking the chain; without the unit the chain is deleted.
+/// Clears the unit's path; a proposal that passes CheckUnitPath becomes the path, any other is planned
+/// by a ProcessUnitPathEvent from a point at the unit's position. Takes the chain (deleted for an
+/// unknown unit).
 void SetUnitPath(PathPoint* path, std::uint16_t unitId);
-/// A copy of the unit's path, null when it has none.
+/// A new copy of the unit's path, or null.
 PathPoint* GetUnitPathCopy(const Unit& unit);

@@ -1,33 +1,103 @@
 #include "navigation/PathPoint.h"
 
 #include "Arena/Entities/WorldAccessors.h"
+#include "navigation/Navigate.h"
+#include "navigation/WayPoint.h"
 
-PathPoint::~PathPoint() = default;
+namespace {
+thread_local int g_readDepth = 0;  // path points being read, one inside another's events
+constexpr std::uint32_t kEventsMember = 1;
+}  // namespace
 
-PathPoint* PathPoint::CopyPath(const PathPoint* first)
+PathPoint::PathPoint()
 {
-    PathPoint* head = nullptr;
-    PathPoint* tail = nullptr;
-    for (const PathPoint* p = first; p; p = p->Next()) {
-        auto* copy = new PathPoint;
-        copy->location = p->location;
-        copy->mapX = p->mapX.Get();
-        copy->mapY = p->mapY.Get();
-        copy->mapPointStale = p->mapPointStale.Get();
-        copy->SetAltitude(p->altitude);
-        copy->terrainStale = p->terrainStale;
-        for (const GameEvent* e = p->events.First(); e; e = e->Next())
-            if (GameEvent* c = e->Clone()) copy->events.Append(c);
-        if (tail) LinkedList<PathPoint>::AppendChain(copy, tail);
-        else head = copy;
-        tail = copy;
-    }
-    return head;
+    location.SetInvalid();
+    SetAltitude(0);
 }
 
-void PathPoint::DeletePath(PathPoint* first)
+PathPoint::PathPoint(const PathPoint* other) : PathPoint()
 {
-    PathPoint* p = LinkedList<PathPoint>::GetFirst(first);
+    if (!other) return;
+    CopyPositionOf(*other);
+    CopyEventList(&other->events, &events);
+}
+
+PathPoint::PathPoint(const WayPoint& first, PathPoint* previous) : PathPoint()
+{
+    SetLocation(first.position);
+    UpdateProjection();
+    if (previous) LinkedList<PathPoint>::AppendChain(this, previous);
+    // The rest of the chain, one point after another (long chains must not recurse).
+    PathPoint* last = this;
+    for (const WayPoint* w = first.Next(); w; w = w->Next()) {
+        auto* p = new PathPoint;
+        p->SetLocation(w->position);
+        p->UpdateProjection();
+        LinkedList<PathPoint>::AppendChain(p, last);
+        last = p;
+    }
+}
+
+PathPoint::~PathPoint() { events.RemoveAll(); }
+
+void PathPoint::CopyPositionOf(const PathPoint& other)
+{
+    location = other.location;
+    mapX = other.mapX.Get();
+    mapY = other.mapY.Get();
+    mapPointStale = other.mapPointStale.Get();
+    SetAltitude(other.altitude);
+    terrainStale = other.terrainStale;
+}
+
+void PathPoint::MarkEventsChanged()
+{
+    if (m_tracker.InUse()) m_tracker.MarkChanged(m_tracker.MaskInParent(), kEventsMember);
+}
+
+void PathPoint::AddEvent(GameEvent* event)
+{
+    if (!event) return;
+    events.Append(event);
+    MarkEventsChanged();
+}
+
+void PathPoint::TriggerEvents()
+{
+    while (GameEvent* e = events.First()) {
+        events.Remove(e);
+        e->OnPathPointReached();
+        ScheduleEvent(e);
+    }
+    MarkEventsChanged();
+}
+
+void PathPoint::SetEventsUnit(std::uint16_t unitId)
+{
+    for (GameEvent* e = events.First(); e; e = e->Next()) e->SetUnitId(unitId);
+    MarkEventsChanged();
+}
+
+PathPoint* PathPoint::CopyPath(const PathPoint* point)
+{
+    if (!point) return nullptr;
+    const PathPoint* first = point;
+    while (first->Prev()) first = first->Prev();
+    PathPoint* tail = nullptr;
+    PathPoint* result = nullptr;
+    for (const PathPoint* p = first; p; p = p->Next()) {
+        auto* copy = new PathPoint(p);
+        if (tail) LinkedList<PathPoint>::AppendChain(copy, tail);
+        tail = copy;
+        if (p == point) result = copy;
+    }
+    return result;
+}
+
+void PathPoint::DeletePath(PathPoint*& holder)
+{
+    PathPoint* p = LinkedList<PathPoint>::GetFirst(holder);
+    holder = nullptr;
     while (p) {
         PathPoint* next = p->Next();
         delete p;
@@ -43,7 +113,19 @@ void PathPoint::Write(ByteWriter& w) const
 
 bool PathPoint::Read(ByteReader& r)
 {
-    return Q7Position::Read(r) && ReadEventList(r, events);
+    if (g_readDepth >= kMaxNesting) {
+        r.Fail("PathPoint: path points nested deeper than " + std::to_string(kMaxNesting) + " levels in events");
+        return false;
+    }
+    ++g_readDepth;
+    const bool ok = Q7Position::Read(r) && ReadEventList(r, events);
+    --g_readDepth;
+    return ok;
 }
 
-bool IsLegalPoint(int, const LatLonPoint&, std::uint16_t, std::uint32_t) { return true; }
+bool IsLegalPoint(int movementType, const LatLonPoint& position, std::uint16_t, std::uint32_t)
+{
+    // The base unit has no navigation domain (every unit class gives one): nothing to keep it out of.
+    if (movementType == 0) return position.IsValid();
+    return Navigate::IsLegalPoint(position, static_cast<std::uint32_t>(movementType));
+}

@@ -1,58 +1,77 @@
 #pragma once
-// Least form of the world's side manager: the sides' ids and postures, the player's current side and
-// the per-tick step. The scenario subsystem grows it (side records, victory, reports, stream forms).
+// The world's sides: the list in id order, the side the human plays (the current side), the relation
+// queries every subsystem asks about a pair of sides, and the side pass of the world tick, one slice of
+// work per call.
 #include <cstdint>
-#include <map>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include "MISSION/OperationsManager.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
-
-/// Least form of one side: what the unit model reads of it.
-struct Side {
-    std::uint16_t id = 0;
-    std::string name;
-    std::uint16_t currentUnitId = 0;  ///< the player's selected unit of this side, 0 = none
-    OperationsManager operations;
-};
+#include "common/Datatype.h"
+#include "scenario/Side.h"
 
 class SideManager {
 public:
-    enum class Posture : std::uint8_t { None = 0, Hostile = 1, Friendly = 2, Neutral = 3 };
+    using TrackSet = MemberChangeTracker::TrackSet;
+    using Posture = ::Posture;
 
-    void AddSide(std::uint16_t sideId);
-    bool HasSide(std::uint16_t sideId) const;
-    /// The side's record, null when there is no such side.
-    Side* Find(std::uint16_t sideId);
-    /// False when either side does not exist.
-    bool SetPosture(std::uint16_t side, std::uint16_t other, Posture posture);
-    Posture GetPosture(std::uint16_t side, std::uint16_t other) const;
-    /// Same side, or a's posture towards b is friendly.
-    bool AreFriendly(std::uint16_t a, std::uint16_t b) const;
+    SideManager() = default;
+    /// A copy of every side (postures completed), the source's current side current; no step cursor.
+    explicit SideManager(const SideManager& source);
+    SideManager& operator=(const SideManager&) = delete;
+    ~SideManager() = default;
 
-    std::uint16_t CurrentSide() const { return m_currentSide; }
-    void SetCurrentSide(std::uint16_t sideId) { m_currentSide = sideId; }
-
-    /// One piece of the per-tick side work per call: one side per call while the step is non-zero,
-    /// then the closing stage; true once the pass is done (the next call starts a new pass).
-    bool Step(std::uint16_t step_s);
-    /// Side list (u16 count, records), u16 current side, u16 step phase (u16 cursor side in phase 1).
-    /// Side records are written by the sides subsystem; until then the list is empty.
-    void Write(ByteWriter& w) const;
-    /// False (reason in the reader) for a record holding sides: their reader is not built yet.
+    /// Side list (u16 count, side records in id order), u16 current side id (0 none), u16 step phase,
+    /// and only in phase 1 the u16 id of the step cursor side.
+    bool Write(ByteWriter& w);
+    /// Removes every side, then reads that record. A phase above 2 is damage; a current or cursor id no
+    /// side has gives none (phase 1 without a cursor side starts the pass again).
     bool Read(ByteReader& r);
-    /// Sides stepped since construction (tests and diagnostics).
-    std::uint32_t SideSteps() const { return m_sideSteps; }
+    /// Restarts the side list's change tracking for mask.
+    virtual void SetChangeTracking(TrackSet mask);
+    /// The sides' changes since the last frame (the replay frame's side section).
+    void RecordChanges(ByteWriter& w);
+    /// Plays a side section forward or backward; 0, or -1 when it is damaged (reason in the reader).
+    int PlaybackChanges(ByteReader& r, bool forward);
+
+    SideList& Sides() { return m_sides; }
+    Side* Find(std::uint16_t sideId) { return m_sides.Find(sideId); }
+    bool HasSide(std::uint16_t sideId) { return Find(sideId) != nullptr; }
+    /// Inserts a new side (its name given) and its postures; the existing side when the id is taken.
+    Side* AddSide(std::uint16_t sideId, const std::string& name = {});
+    /// Every other side and the new one get neutral elements toward each other where they lack one.
+    void AddSidePostures(std::uint16_t sideId);
+    /// Deletes the side's mission units, removes the side; the first remaining side becomes current.
+    bool RemoveSide(std::uint16_t sideId);
+    void RemovePosturesToward(std::uint16_t sideId);
+
+    std::uint16_t GetCurrentSideId() const { return m_currentId; }
+    std::uint16_t CurrentSide() const { return m_currentId; }
+    Side* GetCurrentSide() { return m_currentId ? Find(m_currentId) : nullptr; }
+    /// Player flags follow for sides that follow the current side; the shown network becomes the new
+    /// side's current unit's.
+    void SetCurrentSide(Side* side);
+    void SetCurrentSide(std::uint16_t sideId) { SetCurrentSide(Find(sideId)); }
+
+    /// a's posture toward b (directional); an unknown a is reported and answers false.
+    bool AreFriendly(std::uint16_t a, std::uint16_t b);
+    bool AreHostile(std::uint16_t a, std::uint16_t b);
+    bool AreNeutral(std::uint16_t a, std::uint16_t b);
+    /// False when either side is missing or a holds no element toward b.
+    bool SetPosture(std::uint16_t side, std::uint16_t other, Posture posture);
+    Posture GetPosture(std::uint16_t side, std::uint16_t other);
+
+    /// One slice of the side pass; true when the pass is complete. Without work the phases run through
+    /// without side work.
+    bool Step(bool work);
+    std::uint16_t StepPhase() const { return m_phase; }
+    std::uint16_t StepCursorId() const { return m_cursorId; }
 
 private:
-    std::vector<std::uint16_t> m_sides;
-    std::map<std::uint16_t, Side> m_records;
-    std::map<std::pair<std::uint16_t, std::uint16_t>, Posture> m_postures;
-    std::uint16_t m_currentSide = 0;
-    std::size_t m_stage = 0;  // index of the next side to step; sides.size() = closing stage
-    bool m_started = false;
-    std::uint32_t m_sideSteps = 0;
+    /// a's posture toward b, 0 for none; reports an unknown a (ok := false).
+    std::uint8_t Relation(std::uint16_t a, std::uint16_t b, bool& ok);
+
+    SideList m_sides;
+    std::uint16_t m_phase = 0;
+    std::uint16_t m_currentId = 0;
+    std::uint16_t m_cursorId = 0;  // the side the pass works on (phase 1)
 };

@@ -717,10 +717,7 @@ void Unit::MarkRemoved()
             if (ECMRec* e = u->ecmList.Find(GetId())) u->ecmList.Erase(e);
         }
     }
-    if (side && side->currentUnitId == GetId()) {
-        side->currentUnitId = 0;
-        side->operations.SetCurrentUnit(0);
-    }
+    if (side && side->operations.CurrentUnit() == GetId()) side->operations.SetCurrentUnit(0);
 }
 
 void Unit::ScheduleDeletion(std::uint32_t delay)

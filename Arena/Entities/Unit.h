@@ -23,6 +23,7 @@
 #include "tadilj/TADILJUnitInformation.h"
 
 class ISignatureExtension;
+class StationRecord;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -60,6 +61,13 @@ public:
     virtual void Engage(Unit& other);
     /// Detection of `other` by this unit's sensors (phase 3).
     virtual void DetectTargets(Unit& other);
+    /// True for units that never join a data-link network; false by default.
+    virtual bool IsNetworkExcluded() const { return false; }
+    /// This unit lets `target` join its data-link network (forced or not); true when it joined. No unit
+    /// links until the unit classes give it.
+    virtual bool LinkWithUnit(Unit& /*target*/, bool /*force*/) { return false; }
+    /// Moves the unit to a start position when that is a legal point for it; otherwise it stays.
+    virtual void MoveToStartPosition(const LatLonPoint& position);
     /// Raise and lower the session's fast-update counter (1-second sub-steps while non-zero).
     void BeginFastUpdate();
     void EndFastUpdate();
@@ -172,6 +180,16 @@ public:
     /// Marks the unit removed and queues its deletion `delay` ahead (minutes for a ship, else seconds).
     void ScheduleDeletion(std::uint32_t delay);
     const char* GetDataBlockLabel() const { return dataBlockLabel; }
+
+    // Paths and formations (bodies in UnitPath.cpp).
+    /// Replaces the path by the chain holding `first` (null: none), re-applies the speed at the current
+    /// altitude and marks the paths for redrawing.
+    virtual void SetPath(PathPoint* first);
+    virtual void SetOrderedAltitude(double altitude_m);
+    /// Groups re-form their formation; nothing for other units.
+    virtual void UpdateFormation(int flag);
+    /// A group's station record of the member; null for other units.
+    virtual StationRecord* FindMemberStation(std::uint16_t memberId);
 
     IDListOfFileMgr<ECMRec> ecmList;
     Datatype<std::uint16_t> horizonRange;

@@ -44,7 +44,7 @@ void SetCurrentNetwork(Network* network)
         return;
     }
     const Side* side = GetCurrentSide();
-    const Unit* u = side && side->currentUnitId ? FindUnit(side->currentUnitId) : nullptr;
+    const Unit* u = side && side->operations.CurrentUnit() ? FindUnit(side->operations.CurrentUnit()) : nullptr;
     w->SetCurrentNetworkId(u ? u->networkId.Get() : 0);
 }
 
@@ -57,7 +57,7 @@ Side* FindSide(std::uint16_t sideId)
 Side* GetCurrentSide()
 {
     Arena* w = CurrentWorld();
-    return w ? w->Sides().Find(w->Sides().CurrentSide()) : nullptr;
+    return w ? w->Sides().GetCurrentSide() : nullptr;
 }
 
 const char* GetSideName(std::uint16_t sideId)

@@ -15,7 +15,7 @@ class Network;
 class RandomGen;
 class Unit;
 struct StartDate;
-struct Side;
+class Side;
 
 /// The current session's world, or null.
 Arena* CurrentWorld();

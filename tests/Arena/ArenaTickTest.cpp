@@ -141,8 +141,9 @@ TEST_F(TickTest, CompressionZeroMovesNothingAndPacesOncePerSecond)
 TEST_F(TickTest, AWorldWithoutUnitsRunsOnePhasePerCall)
 {
     World().SetTimeCompression(15);
-    EXPECT_EQ(RunPasses(1), 12);
-    EXPECT_EQ(RunPasses(3), 36);
+    // One call per phase, but the side pass takes two without sides (start, then close).
+    EXPECT_EQ(RunPasses(1), 13);
+    EXPECT_EQ(RunPasses(3), 39);
 }
 
 TEST_F(TickTest, SetTimeCompressionZeroGivesStepZeroAtTheNextTick)

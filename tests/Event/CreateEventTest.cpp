@@ -9,9 +9,11 @@ namespace {
 class CreateEventTest : public WorldFixture {};
 
 // The classes this build can read; every other code is refused with the fixed text.
-const std::set<int> kClonable = {16, 67, 86, 97, 101};
-const std::set<int> kDescribed = {67, 97, 101};
-const std::set<int> kBuilt = {3, 16, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+const std::set<int> kClonable = {16, 61, 62, 63, 67, 71, 84, 86, 97, 101};
+const std::set<int> kDescribed = {61, 62, 67, 97, 101};
+const std::set<int> kBuilt = {1, 3, 4, 7, 16, 19, 61, 62, 63, 67, 70, 71, 73, 74, 80, 82, 84, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+// A returned path holds at least start and goal: an empty one has no stream form (its own tests cover it).
+const std::set<int> kNoEmptyForm = {4};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {
@@ -34,6 +36,7 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             char text[8] = "x";
             EXPECT_EQ(e->Describe(text, sizeof text), kDescribed.count(code) == 1);
             if (!kDescribed.count(code)) EXPECT_STREQ(text, "");
+            if (kNoEmptyForm.count(code)) continue;
             // Write, read back through the factory, write again: the same bytes.
             e->SetTime(1234);
             ByteWriter first;

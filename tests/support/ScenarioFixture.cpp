@@ -13,10 +13,41 @@
 #include "Event/RemoteUnitEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "Event/UnitFateEvents.h"
+#include "Math/FixedPoint.h"
+#include "navigation/PathPoint.h"
+#include "scenario/SideManager.h"
 #include "support/MapTestData.h"
 #include "support/TestUnit.h"
 
 namespace {
+LatLonPoint Deg(double lat, double lon)
+{
+    return LatLonPoint(static_cast<std::int32_t>(lat * fixedpoint::kDegree), static_cast<std::int32_t>(lon * fixedpoint::kDegree));
+}
+
+/// Blue (1, the player's, holding unit 1) and Red (2), hostile to each other, with a reference point,
+/// a locked one, a threat zone each and a start location record for unit 1.
+void AddSides(SideManager& sides)
+{
+    Side* blue = sides.AddSide(1, "Blue");
+    Side* red = sides.AddSide(2, "Red");
+    blue->SetBriefing("Hold the box.");
+    red->SetBriefing("Take the box.");
+    sides.SetPosture(1, 2, Posture::Hostile);
+    sides.SetPosture(2, 1, Posture::Hostile);
+    blue->operations.AssignUnit(1, OperationsManager::kNoMission);
+    blue->operations.SetCurrentUnit(1);
+    blue->AddReferencePoint(Deg(0.5, 0.5))->SetName("Alpha");
+    red->AddReferencePoint(Deg(0.25, 0.75))->locked.SetRaw(1);
+    const LatLonPoint zone[] = {Deg(0.8, 0.1), Deg(0.9, 0.1), Deg(0.9, 0.2)};
+    blue->threats.Zones().Insert(std::make_unique<Threat_Poly>(zone, 3, 1, 0x00F000F0u));
+    red->threats.Zones().Insert(std::make_unique<Threat_Poly>(zone, 3, 1, 0x0000000Fu));
+    auto start = std::make_unique<StartLocRec>(1);
+    start->positions.Insert(std::make_unique<IDPosRec>(1, Deg(0.4, 0.4)));
+    blue->startLocations.Insert(std::move(start));
+    sides.SetCurrentSide(blue);
+}
+
 void AddEvents(GameEventManager& q, std::uint32_t endTime)
 {
     const std::uint32_t late = endTime + 1000;  // after the end: they travel through the files only
@@ -66,11 +97,13 @@ std::string WriteFixtureScenario(const std::string& folder, const ScenarioFixtur
     if (options.withUnitAndEvents) {
         auto unit = std::make_unique<testunit::TestUnit>('S', 1);
         unit->name = "Kestrel";
+        unit->sideId.SetRaw(1);
         world.Units().Insert(std::move(unit));
         auto net = std::make_unique<Network>(2);
         net->AddMember(1);
         world.Networks().Insert(std::move(net));
         world.SetCurrentNetworkId(2);
+        AddSides(world.Sides());
         AddEvents(world.Events(), options.endTime);
     }
     world.Events().Schedule(new TimesUpEvent(options.endTime), false);

@@ -3,6 +3,7 @@
 // noise levels a vessel keeps from old files. RegisterTestUnits makes the factory create it for the
 // letters the unit classes will use.
 #include <cstdint>
+#include <vector>
 
 #include "Arena/Entities/Unit.h"
 
@@ -14,6 +15,20 @@ public:
     double GetSensorHeight() const override { return sensorHeight; }
     void ReadInterferenceLevel(ByteReader& r) override { interference = r.u16(); }
     void ReadSelfNoiseLevel(ByteReader& r) override { selfNoise = r.u16(); }
+    /// Records each offer; joins the target to this unit's network when acceptLinks is set.
+    bool LinkWithUnit(Unit& target, bool force) override
+    {
+        linkOffers.push_back({target.GetId(), force});
+        if (acceptLinks) target.networkId = networkId.Get();
+        return acceptLinks;
+    }
+
+    struct LinkOffer {
+        std::uint16_t target;
+        bool forced;
+    };
+    std::vector<LinkOffer> linkOffers;
+    bool acceptLinks = false;
 
     double sensorHeight = 0;
     std::uint16_t interference = 0;

@@ -1,0 +1,33 @@
+#pragma once
+// Least forms of the game screens' selection state and side-window hook that the side and threat-zone
+// code reads: the selected unit, reference point and threat zone, the zone outline being edited, the
+// zone-edit failure flag, and whether a unit is the player's. The game user interface grows them.
+#include <cstdint>
+
+class PathPoint;
+
+/// The selected unit id, 0 = none.
+std::uint16_t SelectedUnitId();
+void SetSelectedUnitId(std::uint16_t id);
+/// The reference point chosen on the map, 0 = none.
+std::uint16_t SelectedRefPointId();
+void SetSelectedRefPointId(std::uint16_t id);
+/// The selected threat zone, 0 = none.
+std::uint16_t SelectedThreatZoneId();
+void SetSelectedThreatZoneId(std::uint16_t id);
+/// The zone outline being edited on the map (owned by the map's edit state), null = none.
+PathPoint* EditedThreatPoints();
+void SetEditedThreatPoints(PathPoint* points);
+/// Deletes the edited outline and clears it.
+void FreeEditedThreatPoints();
+/// Set when a zone change was refused.
+bool ThreatEditFailed();
+void SetThreatEditFailed(bool failed);
+
+/// The unit exists, is not removed and belongs to the player's current side (or Show All is on).
+bool IsPlayerUnit(std::uint16_t unitId);
+void SetShowAllView(bool on);
+
+/// Rebuilds the side window's lists when it exists; least form: counts the calls.
+void RefreshSideWindow();
+unsigned SideWindowRefreshes();
