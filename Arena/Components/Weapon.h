@@ -84,6 +84,7 @@ public:
     Datatype<double> performanceLow, performanceHigh;      ///< cruise-setting altitude envelope, metres
     Datatype<double> orderedAltitude;                      ///< metres
     Datatype<std::int32_t> launchHeading;                  ///< -1 until the first move
+    Datatype<std::uint16_t> shooterId;                     ///< the unit that fired it
 };
 
 /// The intercept figures of a weapon class from a temporary weapon that belongs to no world.

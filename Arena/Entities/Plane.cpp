@@ -20,7 +20,10 @@
 #include "common/WeatherAtPosition.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
-#include "navigation/NavigateLeast.h"
+#include "Event/MissionEvents.h"
+#include "navigation/Navigate.h"
+#include "navigation/PathOrderEvents.h"
+#include "Arena/Components/Weapon.h"
 #include "sensors/Network.h"
 
 namespace {
@@ -297,20 +300,23 @@ void Plane::FlyPathOrHold(std::uint32_t step)
     if (IsHelicopter() && speed != 0) idle = false;
 
     if (PathPoint* point = path.First(); point && (setting >= 1 || !idle)) {
-        if (RangeNm(location, point->location) != 0 || NavMath::GreatCircleRange(location, point->location) != 0)
-            course = static_cast<std::uint32_t>(BearingTo(*point));
+        if (NavMath::GreatCircleRange(location, point->location) != 0) course = static_cast<std::uint32_t>(BearingTo(*point));
         fuelFiguresStale = true;
         if (MoveToward(point->location, speed, static_cast<std::uint16_t>(step), false)) {
             path.Remove(point);
-            // The point's orders run now.
-            while (GameEvent* e = point->events.First()) {
-                point->events.Remove(e);
-                ScheduleEvent(e);
-            }
+            point->TriggerEvents();
             delete point;
             PathsChanged() = true;
         }
         return;
+    }
+    if (InWorld(*this)) {
+        Unit* group = groupId ? FindUnit(groupId) : nullptr;
+        if (group && group->GroupType() != 0) {
+            if (!FindNextUnitEvent(Code(EventType::OSM), nullptr, GetId())) ScheduleEvent(new OSMEvent(GetId(), 0));
+        } else if (!(flags & kFlagNoManeuver) && !FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, GetId())) {
+            ScheduleEvent(new MissionManeuverEvent(GetId()));
+        }
     }
     if (setting >= 1) {
         SetSpeed(p && p->canHover ? 0 : GetMaxSpeedAtAltitude(0, altitude, true), altitude, true);
@@ -327,7 +333,7 @@ void Plane::HoldingTurn(std::uint32_t step)
     for (int turn = 0; turn < 12; ++turn) {
         LatLonPoint ahead;
         NavMath::PointAtRangeBearing(distance, ahead, location, static_cast<std::int32_t>(heading % kFullCircle));
-        if (IsLegForUnitLegal(*this, location, ahead)) {
+        if (Navigate::IsLegForUnitLegal(GetId(), location, ahead)) {
             SetLocation(ahead);
             mapPointStale = 1;
             course = static_cast<std::uint32_t>((heading + static_cast<std::int64_t>(step) * 2 * kUnitsPerDegree) % kFullCircle);
@@ -397,6 +403,55 @@ void Plane::BurnFuel(std::uint32_t step)
         if (InWorld(*this)) ScheduleEvent(new UnitDestroyedEvent(GetId(), 0));
         Alert(LabelAndName() + " has run out of fuel", 16);
     }
+}
+
+void Plane::SetPath(PathPoint* first)
+{
+    Unit::SetPath(first);
+    while (PathPoint* head = path.First()) {
+        if (!(head->location == location)) break;
+        path.Remove(head);
+        head->TriggerEvents();
+        delete head;
+    }
+    const Propulsion* p = CurrentPropulsion();
+    if (path.First() && p && p->setting == throttle::kIdle) SetSpeed(GetMaxSpeedAtAltitude(1, altitude, true), altitude, true);
+    else if (!path.First()) SetSpeed(GetMaxSpeedAtAltitude(0, altitude, true), altitude, true);
+}
+
+bool Plane::EvadeThreat(Unit* threat)
+{
+    // Only missiles are evaded: the weapon's map symbol tells them apart.
+    if (!threat || groupId != 0 || (threat->displayFlags & weapon::kSymbolMask) != weapon::kSymbolMissile) return false;
+    const std::uint32_t now = CurrentWorld() ? CurrentWorld()->GameTime() : 0;
+    const double altitudeBefore = altitude;
+    ScheduleEvent(new SetAltEvent(GetId(), 11.0));
+    bool evading = false;
+    const auto* w = dynamic_cast<Weapon*>(threat);
+    Unit* launcher = w && w->shooterId ? FindUnit(w->shooterId) : nullptr;
+    if (launcher && launcher->TypeLetter() != 'P') {
+        RangeBearing rb;
+        NavMath::RangeAndBearing(launcher->location, location, rb);
+        auto* point = new PathPoint;
+        LatLonPoint away;
+        NavMath::PointAtRangeBearing(20480, away, location, rb.bearing);
+        point->SetLocation(away);
+        if (Navigate::IsLegForUnitLegal(GetId(), location, away)) {
+            std::uint16_t top = 0;
+            for (int s = 0; s < Propulsion::kSettings; ++s) top = std::max(top, GetMaxSpeedAtAltitude(s, altitude, true));
+            ScheduleEvent(new SetSpeedEvent(GetId(), top));
+            point->events.Append(new SetSpeedEvent(GetId(), speed));
+            point->events.Append(new MissionManeuverEvent(GetId()));
+            SetPath(point);
+            evading = true;
+        } else {
+            delete point;
+        }
+    }
+    auto* back = new SetAltEvent(GetId(), altitudeBefore);
+    back->SetTime(now + 120);
+    ScheduleEvent(back);
+    return evading;
 }
 
 // ---- fuel and return figures ----

@@ -49,7 +49,11 @@ public:
     std::int32_t GetEndurance() override;
     /// At least 11 m and not below the ground under the aircraft.
     void SetAltitude(double x) override;
-    void SetOrderedAltitude(double x);
+    void SetOrderedAltitude(double x) override;
+    /// Points on the aircraft's own location are passed at once; then the speed follows the path.
+    void SetPath(PathPoint* first) override;
+    /// Reaction to an incoming missile: down low, and away from a launcher that is no aircraft.
+    bool EvadeThreat(Unit* threat);
     double GetOrderedAltitude() const { return orderedAltitude; }
     /// Metres above the ground the aircraft keeps.
     double MinimumAltitude();

@@ -8,7 +8,9 @@
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Components/Weapon.h"
 #include "Event/DamageEffectEvents.h"
+#include "Event/MissionEvents.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
@@ -17,7 +19,6 @@
 #include "annex/AnnexLoadout.h"
 #include "annex/AnnexPlane.h"
 #include "gameui/GameErrors.h"
-#include "navigation/NavigateLeast.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -60,7 +61,6 @@ protected:
     {
         SetGameMessageListener({});
         SetMapTerrainSource(nullptr);
-        LegForUnitTestHook() = nullptr;
         annexdata::ResetAnnexes();
         WorldFixture::TearDown();
     }
@@ -242,23 +242,79 @@ TEST_F(PlaneTest, LosingMinimumAirspeedDestroysOnlyWithAMapAndNeverWhileLoading)
 
 TEST_F(PlaneTest, HoldingTurnSkipsIllegalLegs)
 {
+    WithPlateau(0);
+    World().Sides().AddSide(1);
+    World().Sides().SetCurrentSide(1);
+    Plane& p = Add(id::kFighter, 3);
+    p.sideId = 1;
+    // Just inside the map's northern edge, heading north at the idle minimum of 230 kt (2617 units in
+    // 10 s): the legs ahead at 0, 30 and 60 degrees leave the map; 90 degrees is the first legal one.
+    const std::int32_t north = 10 * 60 * 4096;
+    p.SetLocation(LatLonPoint(north - 1000, 5 * 60 * 4096));
+    p.SetAltitude(5000);
+    p.SetOrderedAltitude(5000);
+    p.SetSpeed(480, 5000, true);
+    p.flags = p.flags | Plane::kFlagNoManeuver;
+    p.course = 0;
+    const LatLonPoint start = p.location;
+    p.UpdateMovement(10);
+    EXPECT_EQ(p.course, static_cast<std::uint32_t>((90 + 20) * 245760));
+    EXPECT_FALSE(p.location == start);
+    EXPECT_NEAR(p.location.latitude, start.latitude, 10);
+
+    // Outside the map no leg is legal: a full circle, and the aircraft stays.
+    p.SetLocation(LatLonPoint(north + 60 * 4096, 5 * 60 * 4096));
+    const LatLonPoint held = p.location;
+    p.UpdateMovement(10);
+    EXPECT_TRUE(p.location == held);
+}
+
+TEST_F(PlaneTest, IdleAircraftAskTheirMissionForTheNextStep)
+{
     Plane& p = Add(id::kFighter, 3);
     p.SetAltitude(5000);
     p.SetOrderedAltitude(5000);
     p.SetSpeed(480, 5000, true);
-    p.course = 0;
-    int asked = 0;
-    LegForUnitTestHook() = [&asked](Unit&, const LatLonPoint&, const LatLonPoint&) { return ++asked > 2; };
-    const LatLonPoint start = p.location;
-    p.UpdateMovement(10);
-    EXPECT_EQ(asked, 3);
-    EXPECT_EQ(p.course, static_cast<std::uint32_t>((60 + 20) * 245760));
-    EXPECT_FALSE(p.location == start);
+    p.UpdateMovement(1);
+    p.UpdateMovement(1);
+    GameEvent* first = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::MissionManeuver), first, 3), nullptr);  // one at a time
+}
 
-    LegForUnitTestHook() = [](Unit&, const LatLonPoint&, const LatLonPoint&) { return false; };
-    const LatLonPoint held = p.location;
-    p.UpdateMovement(10);
-    EXPECT_TRUE(p.location == held);  // a full circle without a legal leg: stays
+TEST_F(PlaneTest, PathPointsOnTheAircraftArePassedAtOnce)
+{
+    Plane& p = Add(id::kFighter, 3);
+    p.SetAltitude(5000);
+    p.SetLocation(LatLonPoint(4096, 4096));
+    auto* here = new PathPoint;
+    here->SetLocation(p.location);
+    here->events.Append(new MissionManeuverEvent(3));
+    auto* there = new PathPoint;
+    there->SetLocation(LatLonPoint(4096 * 100, 4096));
+    LinkedList<PathPoint>::AppendChain(there, here);
+    p.SetPath(here);
+    ASSERT_EQ(p.path.Count(), 1u);
+    EXPECT_TRUE(p.path.First()->location == LatLonPoint(4096 * 100, 4096));
+    EXPECT_NE(FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3), nullptr);  // its order ran
+}
+
+TEST_F(PlaneTest, EvadesMissilesOnly)
+{
+    Plane& p = Add(id::kFighter, 3);
+    p.SetAltitude(6000);
+    auto& launcher = *World().Units().Insert(std::make_unique<Host>('S', 30));
+    launcher.location = LatLonPoint(0, 0);
+    p.SetLocation(LatLonPoint(4096 * 20, 0));
+    Weapon bomb(id::kBomb, 40);
+    EXPECT_FALSE(p.EvadeThreat(&bomb));
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::SetAlt), nullptr, 3), nullptr);
+    Weapon missile(id::kSsm, 41);
+    missile.shooterId = 30;
+    p.EvadeThreat(&missile);
+    GameEvent* down = FindNextUnitEvent(Code(EventType::SetAlt), nullptr, 3);
+    ASSERT_NE(down, nullptr);
+    EXPECT_NE(FindNextUnitEvent(Code(EventType::SetAlt), down, 3), nullptr);  // and back up later
 }
 
 // ---- fuel and return ----
