@@ -1,4 +1,4 @@
-// Aircraft in flight: a thousand aircraft, one tick each; the home-base search among a thousand units
+// Aircraft in flight: a thousand aircraft flying their paths, one tick each; the home-base search among a thousand units
 // when none is in reach (rerun every tick then); and the figures derived after the database loads over
 // a thousand aircraft classes and a thousand weapons.
 #include <benchmark/benchmark.h>
@@ -120,6 +120,9 @@ void BM_AircraftTick(benchmark::State& state)
         p->SetOrderedAltitude(6000 + i % 3000);
         p->SetSpeed(480, 5000, true);
         p->homeBaseId = 2000;
+        auto* goal = new PathPoint;  // on its way out: a far point ahead
+        goal->SetLocation(LatLonPoint(i * 4096 + 4096 * 60 * 30, -i * 4096));
+        p->path.Append(goal);
         planes.push_back(static_cast<Plane*>(session->arena->Units().Insert(std::move(p))));
     }
     for (auto _ : state)
