@@ -56,7 +56,7 @@ Weapon::Weapon(std::uint16_t recordId, std::uint16_t unitId) : Unit(unitId, 'W')
 
 Weapon::~Weapon() = default;
 
-const AnnexWeapon* Weapon::Record() const { return FindAnnexWeapon(databaseId); }
+const AnnexWeapon* Weapon::ClassRecord() const { return FindAnnexWeapon(databaseId); }
 
 namespace {
 
@@ -99,7 +99,7 @@ void Classify(const AnnexWeapon& rec, std::uint32_t& category, std::uint16_t& sy
 void Weapon::BuildFromDatabase()
 {
     using namespace weapon;
-    const AnnexWeapon* rec = Record();
+    const AnnexWeapon* rec = ClassRecord();
     const std::uint16_t low = displayFlags & static_cast<std::uint16_t>(~kSymbolMask);
     if (!rec) {
         databaseId = 0;

@@ -68,7 +68,7 @@ public:
     std::int32_t GetTargetType() override { return static_cast<std::int32_t>(targetCategory); }
 
     /// The record of databaseId, null when there is none.
-    const AnnexWeapon* Record() const;
+    const AnnexWeapon* ClassRecord() const;
 
     std::uint32_t weaponType = 0;      ///< WeaponType
     std::uint32_t legalTargets = 0;    ///< TargetType bits the weapon can attack

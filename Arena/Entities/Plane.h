@@ -116,7 +116,7 @@ public:
     void RecordChanges(ByteWriter& w) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
-    const AnnexPlane* Record() const { return planeRecord; }
+    const AnnexPlane* ClassRecord() const { return planeRecord; }
     /// The mount of the loadout's stores, null without one.
     Mount* LoadoutMount();
     void OnBuddyStoreLoaded() override { planeFlags = planeFlags | kCentrelineDrogue; }
