@@ -465,7 +465,9 @@ void Plane::ComputeCruiseFigures()
     for (int b = 0; b < Propulsion::kBands; ++b) {
         const PropulsionBand& band = p->Band(throttle::kCruise, b);
         const std::uint32_t v = band.bandSpeed;
-        const std::uint32_t f = static_cast<std::uint32_t>(std::max(0.0, std::trunc(p->fuelRate[b])));
+        // A record may hold any fuel figure: negative or not a number counts as none, huge ones saturate.
+        const double rate = std::trunc(p->fuelRate[b]);
+        const std::uint32_t f = !(rate > 0) ? 0 : rate < 4294967295.0 ? static_cast<std::uint32_t>(rate) : 0xFFFFFFFFu;
         if (v == 0 || f == 0) continue;
         const std::uint32_t r = v * 100 / f;
         if (!found || r > best) {
