@@ -653,7 +653,9 @@ std::uint16_t Unit::GetMaxCommRange(bool includeFlagged)
 void Unit::SensorsChanged()
 {
     const double h = GetSensorHeight();
-    horizonRange = h > 0 ? static_cast<std::uint16_t>(1.3 * std::sqrt(3.28 * h)) : 0;
+    // An aircraft's sensor height is its altitude, whatever a record holds: the horizon saturates.
+    const double r = h > 0 ? 1.3 * std::sqrt(3.28 * h) : 0;
+    horizonRange = r < 65535 ? static_cast<std::uint16_t>(r) : std::uint16_t{65535};
     Platform::SensorsChanged();
 }
 

@@ -310,6 +310,10 @@ public:
     virtual std::vector<std::uint16_t> GroupMemberIds() { return {}; }
     virtual std::uint16_t GroupLeaderId() { return 0; }
     virtual void RemoveGroupMember(std::uint16_t unitId) { (void)unitId; }
+    /// Aircraft of that size class the unit can hold (hosts only).
+    virtual std::uint16_t GetAircraftCapacity(std::uint32_t sizeClass, int flag) { (void)sizeClass, (void)flag; return 0; }
+    /// Room for an aircraft with those plane flags (hosts only).
+    virtual std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) { (void)planeFlags; return 0; }
 
 private:
     bool RebuildAllocations(ByteReader& r);

@@ -33,6 +33,12 @@ constexpr std::uint16_t kFighter = 1, kHelicopter = 2;
 constexpr std::uint16_t kAirfield = 1, kBunker = 2;
 constexpr std::uint16_t kAirBase = 1;
 constexpr std::uint16_t kNorthland = 1, kSouthland = 2;
+// Aircraft and weapons in flight.
+constexpr std::uint16_t kMine = 11, kDecoy = 12, kBuddyStore = 13, kSensorPod = 14, kFerryTank = 15, kAirGun = 16;
+constexpr std::uint16_t kRecBuddyStore = 13, kRecSensorPod = 14, kRecFerryTanks = 15, kRecAirGun = 16, kRecDropTanks = 17;
+constexpr std::uint16_t kGunOnly = 4, kTanker = 5, kFerry = 6, kRecon = 7;
+constexpr std::uint16_t kGunPod = 6;
+constexpr std::uint16_t kVtol = 3;
 // Records for the ship and submarine builders' cases (ids from 20 on).
 constexpr std::uint16_t kOverfillMount = 20, kTightMount = 21;
 constexpr std::uint16_t kRecOverfillSsm = 20, kRecOverfillShells = 21, kRecFivePairs = 22;
@@ -52,6 +58,9 @@ constexpr std::uint16_t kHfRadio = 40, kUhfRadio = 41, kLink16 = 42, kBroadcast 
 void ResetAnnexes();
 /// Resets, then fills the lists with the fixture database.
 void FillFixtureAnnexes();
+/// The aircraft-and-weapons records (a mine, a decoy, stores, a VTOL aircraft and its loadouts); part of
+/// the fixture database.
+void AddAircraftFixtureRecords();
 /// Adds the ship and submarine builders' records to the filled fixture: overfilled and tight mounts,
 /// three comms (the second broadcast-only), a radar with no stored range, a frigate of damage
 /// capacity 450 and two nuclear boats (one with an empty battery). Kept out of FillFixtureAnnexes so

@@ -1,0 +1,92 @@
+// Aircraft unit records of saved games and replays, as the world's unit list reads them: the type
+// letter, the plane record with its damage-model block (built-in or external, any category and
+// length), then (while bytes are left) one change record played onto the aircraft read. Byte 0 bit 0
+// plays backwards; bit 1 reads as a replay being played back (a missing external model fails).
+#include "FuzzWorld.h"
+#include "FuzzTarget.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/PlaneDamageModel.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
+#include "support/AnnexTestData.h"
+#include "support/TestUnit.h"
+
+namespace {
+
+namespace id = annexdata::id;
+
+void Prepare(bool replay)
+{
+    static const bool ready = [] {
+        FuzzWorldSession();
+        annexdata::FillFixtureAnnexes();
+        InstallAircraftAndWeaponModels();
+        return true;
+    }();
+    (void)ready;
+    FuzzWorldSession(testunit::CurrentFileVersion()).replayPlayback = replay ? 1 : 0;
+}
+
+std::string Bytes(Unit& u)
+{
+    ByteWriter w;
+    u.Write(w);
+    return w.Data();
+}
+
+}  // namespace
+
+ORVANEL_FUZZ_TARGET(data, size)
+{
+    if (size == 0) return 0;
+    Prepare((data[0] & 2) != 0);
+    ByteReader r(FuzzBytes(data + 1, size - 1));
+    auto unit = IDListTraits<Unit>::ReadNew(r);
+    if (!unit) return 0;
+    const std::string once = Bytes(*unit);
+    ByteReader back(once);
+    auto again = IDListTraits<Unit>::ReadNew(back);
+    FuzzCheck(again && back.Left() == 0, "a written aircraft reads back");
+    if (r.Left() == 0) return 0;
+    unit->BindTracker(0);
+    unit->PlaybackChanges(r, (data[0] & 1) == 0);
+    return 0;
+}
+
+std::vector<FuzzSeed> FuzzSeeds()
+{
+    Prepare(false);
+    std::vector<FuzzSeed> seeds;
+    Plane fighter(id::kFighter, 5, id::kAirToAir);
+    fighter.SetAltitude(3000);
+    fighter.SetOrderedAltitude(3000);
+    fighter.homeBaseId = 9;
+    const std::string start = Bytes(fighter);
+    seeds.push_back({"fighter", std::string(1, '\0') + start});
+    Plane tanker(id::kVtol, 6, id::kTanker);
+    seeds.push_back({"vtol-tanker", std::string(1, '\0') + Bytes(tanker)});
+
+    // An external model's block that no component serves: skipped by its length.
+    ByteWriter external;
+    const std::string head = start.substr(0, start.size() - 9);  // without the built-in block
+    external.bytes(head);
+    external.u32(1);
+    external.bytes(std::string(16, '\x5A'));
+    external.u32(6);
+    external.bytes(std::string("model!"));
+    seeds.push_back({"external-block", std::string(1, '\0') + std::string(external.Data())});
+    seeds.push_back({"external-block-replay", std::string(1, '\2') + std::string(external.Data())});
+
+    fighter.BindTracker(1);
+    fighter.homeBaseId = 12;
+    fighter.ordnanceClasses = 0x10000008;
+    fighter.SetAltitude(4000);
+    fighter.damageModel->ApplyDamage(0, 0, 0, 0);
+    fighter.DamageModelChanged();
+    ByteWriter frame;
+    fighter.RecordChanges(frame);
+    seeds.push_back({"fighter-changes-forward", std::string(1, '\0') + start + frame.Data()});
+    seeds.push_back({"fighter-changes-backward", std::string(1, '\1') + start + frame.Data()});
+    return seeds;
+}
