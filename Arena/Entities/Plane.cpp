@@ -580,7 +580,7 @@ void Plane::FindNearestFriendlyBase()
         if (u->GetAircraftCapacity(1, 0) < size || u->GetFreeAircraftSpace(planeFlags) == 0) continue;
         std::int64_t r = NavMath::GreatCircleRange(location, u->location);
         if (r < 0 || static_cast<std::uint64_t>(r) > reach) continue;
-        const bool held = net && std::find(net->Members().begin(), net->Members().end(), u->GetId()) != net->Members().end();
+        const bool held = net && net->IsMember(u->GetId());
         const bool own = u->sideId == sideId;
         int kind;
         if (held) kind = own ? 0 : 1;
