@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -133,6 +134,40 @@ void Ship::GetStatus(UnitStatusRecord& r)
 {
     Vessel::GetStatus(r);
     r.aircraft = std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft());
+}
+
+void Ship::ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind)
+{
+    static constexpr std::uint8_t kShell[10] = {1, 7, 7, 7, 7, 6, 12, 12, 20, 14};
+    static constexpr std::uint8_t kCombatant[10] = {1, 1, 1, 5, 5, 7, 8, 12, 13, 14};
+    static constexpr std::uint8_t kCarrier[10] = {1, 16, 17, 17, 5, 7, 8, 12, 13, 14};
+    static constexpr std::uint8_t kOther[10] = {1, 18, 18, 7, 7, 8, 8, 12, 13, 14};
+    const std::uint8_t* table = damageKind == 16 ? kShell : shipType == 1 ? kCombatant : shipType == 3 ? kCarrier : kOther;
+    const std::uint16_t c = RandomRoll(10);
+    if (c > 9) return;
+    std::uint32_t k = table[c];
+    std::uint8_t passed = 0;
+    if (damageKind == 8 && (k == 7 || k == 12 || k == 14)) k = 0;
+    if (damageKind != 16 && k != 0) {
+        std::uint32_t level = 0;
+        const char* text = nullptr;
+        switch (k) {
+        case 1: case 16: case 17: passed = severity; break;
+        case 5: level = sensorArmour, text = "Critical Hit prevented by Sensor Armor"; break;
+        case 7: case 8: case 14: case 18: level = generalArmour, text = "Critical Hit prevented by General Armor"; break;
+        case 12: level = engineeringArmour, text = "Critical Hit prevented by Engineering Armor"; break;
+        case 13: level = bridgeArmour, text = "Critical Hit prevented by Bridge/CIC Armor"; break;
+        default: break;
+        }
+        if (text && !CriticalGetsThrough(severity, damageKind, level)) {
+            PostGameMessage(name + ": " + text);
+            return;
+        }
+    }
+    if (k == 0) return;
+    auto* e = new CriticalEvent(GetId(), k);
+    e->second = passed;
+    ScheduleEvent(e);
 }
 
 void Ship::UseAircraftSpace(std::uint16_t n)

@@ -37,6 +37,7 @@ public:
     std::uint8_t GetSizeClass() override;
     void MarkRemoved() override;
     void GetStatus(UnitStatusRecord& record) override;
+    void ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind) override;
 
     void UseAircraftSpace(std::uint16_t n);
     void ReleaseAircraftSpace(std::uint16_t n);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Entities/EquipmentBuilders.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/CurrentSession.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
@@ -307,6 +309,31 @@ void Sub::UpdateMovement(std::uint32_t t)
         }
     }
     UpdateMountsForStep(t);
+}
+
+// ---- damage ----
+
+void Sub::ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind)
+{
+    const std::uint16_t c = RandomRoll(10);
+    if (c > 9) return;
+    const bool shell = (damageKind & 0x8) != 0;
+    std::uint32_t kind = 0;
+    bool toFirst = false, toSecond = false;
+    switch (c) {
+    case 0: kind = 14; break;
+    case 1: kind = 1, toSecond = true; break;
+    case 2: case 3: kind = shell ? 0 : 19, toFirst = true; break;
+    case 4: case 5: case 6: kind = shell ? 0 : 7; break;
+    case 7: kind = 8; break;
+    case 8: kind = shell ? 0 : 12, toFirst = true; break;
+    default: kind = 13, toFirst = true; break;
+    }
+    if (kind == 0) return;
+    auto* e = new CriticalEvent(GetId(), kind);
+    if (toFirst) e->first = severity;
+    if (toSecond) e->second = severity;
+    ScheduleEvent(e);
 }
 
 // ---- status ----

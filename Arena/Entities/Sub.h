@@ -57,6 +57,7 @@ public:
 
     /// The vessel's lines, then altitude, plant and battery and air-independent endurance.
     void GetStatus(UnitStatusRecord& record) override;
+    void ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind) override;
     void RecomputeBatteryFigures();
     std::uint32_t GetBatteryCharge();
     std::uint32_t GetAIPEndurance();

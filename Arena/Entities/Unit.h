@@ -159,6 +159,9 @@ public:
     /// The damage model's percent, 100 without a model.
     virtual std::uint32_t GetDamagePercent() { return damageModel ? damageModel->GetDamagePercent() : 100; }
     virtual std::uint32_t GetDamageCapacity() { return damageModel ? damageModel->GetCapacity() : 0; }
+    /// Draws one critical hit of that severity and damage kind and queues it; units without a table
+    /// take none.
+    virtual void ApplyCriticalHit(std::uint8_t, std::uint32_t) {}
     /// One speed point lost (hit) or given back; only vessels keep them.
     virtual void ApplySpeedHit(bool) {}
     virtual std::uint32_t GetDamageLevel() { return GetDamagePercent(); }

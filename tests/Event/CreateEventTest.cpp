@@ -11,7 +11,7 @@ class CreateEventTest : public WorldFixture {};
 // The classes this build can read; every other code is refused with the fixed text.
 const std::set<int> kClonable = {8, 67, 86, 97, 101};
 const std::set<int> kDescribed = {8, 67, 97, 101};
-const std::set<int> kBuilt = {3, 8, 22, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+const std::set<int> kBuilt = {3, 8, 10, 22, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {

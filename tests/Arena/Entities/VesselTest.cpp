@@ -9,6 +9,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Components/CriticalEvent.h"
 #include "Event/CreateEvent.h"
 #include "Event/DamageEffectEvents.h"
 #include "Event/SpeedEvents.h"
@@ -480,6 +481,41 @@ TEST_F(VesselTest, StatusLines)
     b.GetStatus(q);
     EXPECT_EQ(q.altitude.substr(0, 6), "-60m (");
     EXPECT_EQ(q.battery.substr(q.battery.find('(')), "(100%)");
+}
+
+TEST_F(VesselTest, SeededCriticalHitsFollowTheTables)
+{
+    auto draw = [&](Unit& u, std::uint32_t damageKind, int n) {
+        std::vector<std::uint32_t> kinds;
+        for (int i = 0; i < n; ++i) {
+            u.ApplyCriticalHit(9, damageKind);
+            for (GameEvent* e = FindNextEvent(nullptr, 10); e; e = FindNextEvent(nullptr, 10)) {
+                kinds.push_back(static_cast<CriticalEvent*>(e)->kind);
+                CancelEvent(e);
+                delete e;
+            }
+        }
+        return kinds;
+    };
+    Ship& ddg = Add(std::make_unique<Ship>(30, id::kDestroyer));
+    Ship& cv = Add(std::make_unique<Ship>(31, id::kCarrier));
+    Sub& ssk = Add(std::make_unique<Sub>(32, id::kDieselSub));
+    GetArenaRandomGen()->Seed(2222);
+    const auto first = draw(ddg, 1, 40);
+    GetArenaRandomGen()->Seed(2222);
+    EXPECT_EQ(draw(ddg, 1, 40), first) << "the same seed draws the same criticals";
+    for (std::uint32_t k : first) EXPECT_TRUE(k != 16 && k != 17 && k != 18) << k;
+    for (std::uint32_t k : draw(ddg, 8, 60)) EXPECT_TRUE(k != 7 && k != 12 && k != 14) << k;
+    int carrierOnly = 0;
+    for (std::uint32_t k : draw(cv, 1, 60)) carrierOnly += k == 16 || k == 17;
+    EXPECT_GT(carrierOnly, 0);
+    for (std::uint32_t k : draw(ssk, 8, 60)) EXPECT_TRUE(k == 14 || k == 1 || k == 8 || k == 13) << k;
+    // Kind 8 presets its fire word; the record reads back.
+    CriticalEvent fire(30, 8);
+    EXPECT_EQ(fire.first, 4);
+    ByteWriter w;
+    fire.Write(w);
+    EXPECT_EQ(w.Size(), 16u);
 }
 
 // ---- sub ----
