@@ -45,14 +45,7 @@ void Ship::BuildFromDatabase(std::uint16_t r)
     passiveSonarSignature = rec->passiveSonar;
     activeSonarSignature = rec->activeSonar;
     name = rec->name;
-    BuildPropulsion(propulsion, rec->propulsion);
-    BuildPlatformSensors(sensors, rec->sensors, this);
-    BuildMounts(mounts, rec->mounts, this);
-    BuildComms(comms, rec->comms);
-    SetCommRanges();
-    BuildFuelStorages(fuelStorages, rec->fuelStorage);
-    if (magazines.Count() == 0) BuildMagazines(magazines, rec->magazines);
-    MarkFuelAvailability();
+    BuildVesselEquipment(*rec);
     sensorArmour = 0;
     visualSignature = rec->visual;
     infraredSignature = rec->infrared;
@@ -67,19 +60,8 @@ void Ship::BuildFromDatabase(std::uint16_t r)
 
 void Ship::RebuildFromDatabase()
 {
-    const std::string kept = KeptName();
-    const EmissionState emitting = SaveEmissionState();
-    LeaveNetwork();
     airFacilities.RemoveAll();
-    propulsion.RemoveAll();
-    sensors.RemoveAll();
-    mounts.RemoveAll();
-    comms.RemoveAll();
-    fuelStorages.RemoveAll();
-    BuildFromDatabase(databaseId);
-    name = kept;
-    RestoreEmissionState(emitting);
-    speed = SetSpeed(speed, altitude, true);
+    RebuildVessel(true);
     // Embarked aircraft of classes no longer in the database are checked by the air-operations code.
 }
 
@@ -252,29 +234,7 @@ bool Ship::Read(ByteReader& r)
 
 bool Ship::CreateDamageModel(ByteReader& r)
 {
-    SetDamageModel(nullptr);
-    if (!FileAtLeast(FormatVersion(3, 8, 0, 1))) {
-        const std::int16_t c = r.i16();
-        const std::int16_t rest = r.i16();
-        if (!r.ok()) return false;
-        const auto cap = static_cast<std::uint32_t>(std::max<std::int16_t>(c, 0));
-        const std::int32_t dmg = std::clamp<std::int32_t>(c - rest, 0, static_cast<std::int32_t>(cap));
-        SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, static_cast<IUnitInfo*>(this), cap,
-                                             static_cast<std::uint32_t>(dmg), generalArmour));
-        return true;
-    }
-    const std::uint32_t category = r.u32();
-    if (!r.ok()) return false;
-    if (category != 0) {
-        r.Fail("Unknown Model Category in Ship::CreateDamageModel, Ship = " + name + ", ID = " + std::to_string(GetId()) +
-               ", cateogry value = " + std::to_string(category) + "\n");
-        return false;
-    }
-    auto* model = new VesselDamageModel(VesselDamageModel::Kind::Ship, static_cast<IUnitInfo*>(this), 0, 0, generalArmour);
-    ModelStreamIn in(r);
-    model->Load(&in);
-    SetDamageModel(model);
-    return r.ok();
+    return ReadDamageModelBlock(r, VesselDamageModel::Kind::Ship, "Ship", generalArmour);
 }
 
 // ---- change tracking ----

@@ -16,7 +16,7 @@ public:
     /// Built from the ship class `recordId` (no equipment when the class is missing).
     Ship(std::uint16_t unitId, std::uint16_t recordId);
 
-    void BuildFromDatabase(std::uint16_t recordId);
+    void BuildFromDatabase(std::uint16_t recordId) override;
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;
 

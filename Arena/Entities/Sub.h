@@ -16,7 +16,7 @@ public:
     /// Built from the sub class `recordId`; the unit keeps that database id even when it is missing.
     Sub(std::uint16_t unitId, std::uint16_t recordId);
 
-    void BuildFromDatabase(std::uint16_t recordId);
+    void BuildFromDatabase(std::uint16_t recordId) override;
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;
 
