@@ -193,6 +193,8 @@ public:
     virtual void UpdateWeaponDamageFlag();
     /// The damage conditions of the flags, joined by the separator text; `fireSeverity` for a fire.
     virtual std::string GetDamageText(std::uint32_t fireSeverity);
+    /// Nautical miles beyond which `observer` makes no detection attempt on `target` (UnitSensing.cpp).
+    static std::uint16_t MaxDetectionRange(Unit& target, Unit& observer);
     /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
     virtual void GetStatus(UnitStatusRecord& record);
     /// Damage from a bearing in radians, made relative to the unit's course.

@@ -440,6 +440,22 @@ TEST_F(VesselTest, NetworksAndJamming)
     EXPECT_EQ(b.networkId, 0);
     EXPECT_EQ(net->MemberCount(), 1u);
 
+    // A chain linked by comms follows a unit into a new network, and out of any with (none, 0).
+    Ship& c = Add(std::make_unique<Ship>(23, id::kDestroyer));
+    Ship& d = Add(std::make_unique<Ship>(24, id::kDestroyer));
+    b.comms.First()->AddLink(23);
+    c.comms.First()->AddLink(24);
+    Network* other = World().Networks().Insert(std::make_unique<Network>(6));
+    b.JoinNetwork(other, 0);
+    EXPECT_EQ(c.networkId, 6);
+    EXPECT_EQ(c.networkLinkUnitId, 22);
+    EXPECT_EQ(d.networkId, 6);
+    EXPECT_EQ(d.networkLinkUnitId, 23);
+    EXPECT_EQ(other->MemberCount(), 3u);
+    b.JoinNetwork(nullptr, 0);
+    EXPECT_EQ(d.networkId, 0);
+    EXPECT_EQ(other->MemberCount(), 0u);
+
     // B jams: its active jammer puts one band on A's record; A's sensors share it.
     EXPECT_EQ(Unit::BuildEcmRecord(b), nullptr) << "jammer off";
     b.jammerOn = 1;
@@ -516,6 +532,28 @@ TEST_F(VesselTest, SeededCriticalHitsFollowTheTables)
     ByteWriter w;
     fire.Write(w);
     EXPECT_EQ(w.Size(), 16u);
+}
+
+TEST_F(VesselTest, DetectionRangeLimit)
+{
+    Ship ship(40, id::kDestroyer);  // horizon 12
+    testunit::TestUnit plane('P', 41);
+    plane.sensorHeight = 30000.0;
+    plane.SetAltitude(30000.0);
+    plane.SensorsChanged();
+    ASSERT_EQ(plane.horizonRange, 407);
+    EXPECT_EQ(Unit::MaxDetectionRange(ship, plane), 419) << "a ship seen from high up: the horizons add";
+    plane.surfaceRange = 500;
+    EXPECT_EQ(Unit::MaxDetectionRange(ship, plane), 500);
+    ship.SetDisplayFlags(0x100, true);
+    EXPECT_EQ(Unit::MaxDetectionRange(ship, plane), 419) << "the alternate figure is 0";
+    Sub boat(42, id::kDieselSub);
+    boat.SetAltitude(-100);
+    ship.subsurfaceRange = 20;
+    EXPECT_EQ(Unit::MaxDetectionRange(boat, ship), 20) << "a submerged boat: the observer's sub-surface figure";
+    boat.SetAltitude(-15);  // masts up: the surface figure counts too
+    ship.surfaceRange = 25;
+    EXPECT_EQ(Unit::MaxDetectionRange(boat, ship), 25);
 }
 
 // ---- sub ----
