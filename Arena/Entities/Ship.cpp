@@ -54,7 +54,7 @@ void Ship::BuildFromDatabase(std::uint16_t r)
                                          generalArmour));
     const std::uint32_t d = GetDamageCapacity();
     sensorHeight = d > 449 ? 40.0 : d > 49 ? 29.0 : 19.0;
-    horizonRange = static_cast<std::uint16_t>(1.3 * std::sqrt(3.28 * sensorHeight));
+    horizonRange = HorizonFor(sensorHeight);
     CreateSignatureExtension();
 }
 

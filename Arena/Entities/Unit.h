@@ -147,6 +147,9 @@ public:
     // Life cycle and the small slots.
     void SensorsChanged() override;
     virtual double GetSensorHeight() const { return 0.0; }
+    /// Horizon in nautical miles for a sensor height in metres: trunc(1.3 * sqrt(3.28 * h)), 0 for no
+    /// height, at most 65535.
+    static std::uint16_t HorizonFor(double heightMetres);
     virtual int GetNavigationDomain() const { return 0; }
     /// Hands the unit to another side: attacks dropped, network left, missions moved to "none".
     virtual void SetSide(std::uint16_t side, bool detachFromGroup, bool refresh);

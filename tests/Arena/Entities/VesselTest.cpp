@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -536,6 +537,11 @@ TEST_F(VesselTest, SeededCriticalHitsFollowTheTables)
 
 TEST_F(VesselTest, DetectionRangeLimit)
 {
+    EXPECT_EQ(Unit::HorizonFor(40.0), 14);
+    EXPECT_EQ(Unit::HorizonFor(19.0), 10);
+    EXPECT_EQ(Unit::HorizonFor(0.0), 0);
+    EXPECT_EQ(Unit::HorizonFor(1e300), 65535) << "a height read from a damaged record";
+    EXPECT_EQ(Unit::HorizonFor(std::nan("")), 0);
     Ship ship(40, id::kDestroyer);  // horizon 12
     testunit::TestUnit plane('P', 41);
     plane.sensorHeight = 30000.0;
