@@ -1,5 +1,6 @@
 #include "Arena/Entities/Ship.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Arena/Components/CriticalEvent.h"
@@ -13,7 +14,13 @@
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
+
+/// Deck space an entry takes: count times space each, held in 16 bits (a record's figures can be anything).
+std::uint16_t SpaceOf(const PlaneRec& p)
+{
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(std::uint32_t{p.count} * p.spaceEach, 0xFFFF));
 }
+}  // namespace
 
 void RegisterVesselClasses()
 {
@@ -167,7 +174,7 @@ void Ship::RecomputeFreeAircraftSpace()
 {
     freeAircraftSpace = aircraftSpace.Get();
     for (PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p))
-        UseAircraftSpace(static_cast<std::uint16_t>(p->count * p->spaceEach));
+        UseAircraftSpace(SpaceOf(*p));
 }
 
 std::uint32_t Ship::CountReadyAircraft() const
@@ -217,7 +224,7 @@ bool Ship::Read(ByteReader& r)
         if (!(PlaneAnnex && PlaneAnnex->Find(p->classId))) {
             PostGameMessage("Invalid Landed Aircraft removed from " + name +
                             ", contact scenario author and get him to fix it\n");
-            ReleaseAircraftSpace(static_cast<std::uint16_t>(p->spaceEach * p->count));
+            ReleaseAircraftSpace(SpaceOf(*p));
             aircraft.Erase(p);
         }
         p = next;
