@@ -1,5 +1,7 @@
 #include "Arena/GameMain.h"
 
+#include "Arena/Entities/Ship.h"  // before the screen library's headers and their macros
+
 #include "gameui/SymbolSets.h"
 
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include <stdexcept>
 
 #include "Arena/CommandLine.h"
-#include "Arena/Entities/Ship.h"
 #include "Arena/FailureHandlers.h"
 #include "Arena/GameSettings.h"
 #include "Arena/IniConfig.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Event/DamageEffectEvents.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/MessageEvents.h"
@@ -37,6 +38,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::StopFreeze: return std::make_unique<StopFreezeEvent>();
     case EventType::UnitDamageEffectOld:
     case EventType::UnitDamageEffect: return std::make_unique<UnitDamageEffectEvent>();
+    case EventType::Critical: return std::make_unique<CriticalEvent>();
     case EventType::SpeedHit: return std::make_unique<SpeedHitEvent>();
     case EventType::SpeedRepair: return std::make_unique<SpeedRepairEvent>();
     case EventType::SensorOut: return std::make_unique<SensorOutEvent>();

@@ -1,7 +1,9 @@
 #include "Arena/Entities/Ship.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -12,7 +14,13 @@
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
+
+/// Deck space an entry takes: count times space each, held in 16 bits (a record's figures can be anything).
+std::uint16_t SpaceOf(const PlaneRec& p)
+{
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(std::uint32_t{p.count} * p.spaceEach, 0xFFFF));
 }
+}  // namespace
 
 void RegisterVesselClasses()
 {
@@ -44,14 +52,7 @@ void Ship::BuildFromDatabase(std::uint16_t r)
     passiveSonarSignature = rec->passiveSonar;
     activeSonarSignature = rec->activeSonar;
     name = rec->name;
-    BuildPropulsion(propulsion, rec->propulsion);
-    BuildPlatformSensors(sensors, rec->sensors, this);
-    BuildMounts(mounts, rec->mounts, this);
-    BuildComms(comms, rec->comms);
-    SetCommRanges();
-    BuildFuelStorages(fuelStorages, rec->fuelStorage);
-    if (magazines.Count() == 0) BuildMagazines(magazines, rec->magazines);
-    MarkFuelAvailability();
+    BuildVesselEquipment(*rec);
     sensorArmour = 0;
     visualSignature = rec->visual;
     infraredSignature = rec->infrared;
@@ -60,25 +61,14 @@ void Ship::BuildFromDatabase(std::uint16_t r)
                                          generalArmour));
     const std::uint32_t d = GetDamageCapacity();
     sensorHeight = d > 449 ? 40.0 : d > 49 ? 29.0 : 19.0;
-    horizonRange = static_cast<std::uint16_t>(1.3 * std::sqrt(3.28 * sensorHeight));
+    horizonRange = HorizonFor(sensorHeight);
     CreateSignatureExtension();
 }
 
 void Ship::RebuildFromDatabase()
 {
-    const std::string kept = KeptName();
-    const EmissionState emitting = SaveEmissionState();
-    LeaveNetwork();
     airFacilities.RemoveAll();
-    propulsion.RemoveAll();
-    sensors.RemoveAll();
-    mounts.RemoveAll();
-    comms.RemoveAll();
-    fuelStorages.RemoveAll();
-    BuildFromDatabase(databaseId);
-    name = kept;
-    RestoreEmissionState(emitting);
-    speed = SetSpeed(speed, altitude, true);
+    RebuildVessel(true);
     // Embarked aircraft of classes no longer in the database are checked by the air-operations code.
 }
 
@@ -135,6 +125,40 @@ void Ship::GetStatus(UnitStatusRecord& r)
     r.aircraft = std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft());
 }
 
+void Ship::ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind)
+{
+    static constexpr std::uint8_t kShell[10] = {1, 7, 7, 7, 7, 6, 12, 12, 20, 14};
+    static constexpr std::uint8_t kCombatant[10] = {1, 1, 1, 5, 5, 7, 8, 12, 13, 14};
+    static constexpr std::uint8_t kCarrier[10] = {1, 16, 17, 17, 5, 7, 8, 12, 13, 14};
+    static constexpr std::uint8_t kOther[10] = {1, 18, 18, 7, 7, 8, 8, 12, 13, 14};
+    const std::uint8_t* table = damageKind == 16 ? kShell : shipType == 1 ? kCombatant : shipType == 3 ? kCarrier : kOther;
+    const std::uint16_t c = RandomRoll(10);
+    if (c > 9) return;
+    std::uint32_t k = table[c];
+    std::uint8_t passed = 0;
+    if (damageKind == 8 && (k == 7 || k == 12 || k == 14)) k = 0;
+    if (damageKind != 16 && k != 0) {
+        std::uint32_t level = 0;
+        const char* text = nullptr;
+        switch (k) {
+        case 1: case 16: case 17: passed = severity; break;
+        case 5: level = sensorArmour, text = "Critical Hit prevented by Sensor Armor"; break;
+        case 7: case 8: case 14: case 18: level = generalArmour, text = "Critical Hit prevented by General Armor"; break;
+        case 12: level = engineeringArmour, text = "Critical Hit prevented by Engineering Armor"; break;
+        case 13: level = bridgeArmour, text = "Critical Hit prevented by Bridge/CIC Armor"; break;
+        default: break;
+        }
+        if (text && !CriticalGetsThrough(severity, damageKind, level)) {
+            PostGameMessage(name + ": " + text);
+            return;
+        }
+    }
+    if (k == 0) return;
+    auto* e = new CriticalEvent(GetId(), k);
+    e->second = passed;
+    ScheduleEvent(e);
+}
+
 void Ship::UseAircraftSpace(std::uint16_t n)
 {
     freeAircraftSpace = freeAircraftSpace < n ? 0 : static_cast<std::uint16_t>(freeAircraftSpace - n);
@@ -150,7 +174,7 @@ void Ship::RecomputeFreeAircraftSpace()
 {
     freeAircraftSpace = aircraftSpace.Get();
     for (PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p))
-        UseAircraftSpace(static_cast<std::uint16_t>(p->count * p->spaceEach));
+        UseAircraftSpace(SpaceOf(*p));
 }
 
 std::uint32_t Ship::CountReadyAircraft() const
@@ -200,7 +224,7 @@ bool Ship::Read(ByteReader& r)
         if (!(PlaneAnnex && PlaneAnnex->Find(p->classId))) {
             PostGameMessage("Invalid Landed Aircraft removed from " + name +
                             ", contact scenario author and get him to fix it\n");
-            ReleaseAircraftSpace(static_cast<std::uint16_t>(p->spaceEach * p->count));
+            ReleaseAircraftSpace(SpaceOf(*p));
             aircraft.Erase(p);
         }
         p = next;
@@ -217,29 +241,7 @@ bool Ship::Read(ByteReader& r)
 
 bool Ship::CreateDamageModel(ByteReader& r)
 {
-    SetDamageModel(nullptr);
-    if (!FileAtLeast(FormatVersion(3, 8, 0, 1))) {
-        const std::int16_t c = r.i16();
-        const std::int16_t rest = r.i16();
-        if (!r.ok()) return false;
-        const auto cap = static_cast<std::uint32_t>(std::max<std::int16_t>(c, 0));
-        const std::int32_t dmg = std::clamp<std::int32_t>(c - rest, 0, static_cast<std::int32_t>(cap));
-        SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, static_cast<IUnitInfo*>(this), cap,
-                                             static_cast<std::uint32_t>(dmg), generalArmour));
-        return true;
-    }
-    const std::uint32_t category = r.u32();
-    if (!r.ok()) return false;
-    if (category != 0) {
-        r.Fail("Unknown Model Category in Ship::CreateDamageModel, Ship = " + name + ", ID = " + std::to_string(GetId()) +
-               ", cateogry value = " + std::to_string(category) + "\n");
-        return false;
-    }
-    auto* model = new VesselDamageModel(VesselDamageModel::Kind::Ship, static_cast<IUnitInfo*>(this), 0, 0, generalArmour);
-    ModelStreamIn in(r);
-    model->Load(&in);
-    SetDamageModel(model);
-    return r.ok();
+    return ReadDamageModelBlock(r, VesselDamageModel::Kind::Ship, "Ship", generalArmour);
 }
 
 // ---- change tracking ----

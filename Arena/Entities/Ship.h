@@ -16,7 +16,7 @@ public:
     /// Built from the ship class `recordId` (no equipment when the class is missing).
     Ship(std::uint16_t unitId, std::uint16_t recordId);
 
-    void BuildFromDatabase(std::uint16_t recordId);
+    void BuildFromDatabase(std::uint16_t recordId) override;
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;
 
@@ -37,6 +37,7 @@ public:
     std::uint8_t GetSizeClass() override;
     void MarkRemoved() override;
     void GetStatus(UnitStatusRecord& record) override;
+    void ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind) override;
 
     void UseAircraftSpace(std::uint16_t n);
     void ReleaseAircraftSpace(std::uint16_t n);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Entities/EquipmentBuilders.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/CurrentSession.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
@@ -56,14 +58,7 @@ void Sub::BuildFromDatabase(std::uint16_t r)
     // The class's flag word: without it the propulsor and hull bits would count only after an old-format
     // reload.
     subFlags = rec->subFlags;
-    BuildPropulsion(propulsion, rec->propulsion);
-    BuildPlatformSensors(sensors, rec->sensors, this);
-    BuildMounts(mounts, rec->mounts, this);
-    BuildComms(comms, rec->comms);
-    SetCommRanges();
-    BuildFuelStorages(fuelStorages, rec->fuelStorage);
-    if (magazines.Count() == 0) BuildMagazines(magazines, rec->magazines);
-    MarkFuelAvailability();
+    BuildVesselEquipment(*rec);
     visualSignature = rec->visual;
     infraredSignature = rec->infrared;
     radarSignature = rec->radar;
@@ -74,18 +69,7 @@ void Sub::BuildFromDatabase(std::uint16_t r)
 
 void Sub::RebuildFromDatabase()
 {
-    const std::string kept = KeptName();
-    const EmissionState emitting = SaveEmissionState();
-    LeaveNetwork();
-    propulsion.RemoveAll();
-    sensors.RemoveAll();
-    mounts.RemoveAll();
-    comms.RemoveAll();
-    fuelStorages.RemoveAll();
-    BuildFromDatabase(databaseId);
-    name = kept;
-    RestoreEmissionState(emitting);
-    speed = SetSpeed(speed, altitude, false);
+    RebuildVessel(false);
 }
 
 void Sub::RebuildMagazines()
@@ -309,6 +293,31 @@ void Sub::UpdateMovement(std::uint32_t t)
     UpdateMountsForStep(t);
 }
 
+// ---- damage ----
+
+void Sub::ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind)
+{
+    const std::uint16_t c = RandomRoll(10);
+    if (c > 9) return;
+    const bool shell = (damageKind & 0x8) != 0;
+    std::uint32_t kind = 0;
+    bool toFirst = false, toSecond = false;
+    switch (c) {
+    case 0: kind = 14; break;
+    case 1: kind = 1, toSecond = true; break;
+    case 2: case 3: kind = shell ? 0 : 19, toFirst = true; break;
+    case 4: case 5: case 6: kind = shell ? 0 : 7; break;
+    case 7: kind = 8; break;
+    case 8: kind = shell ? 0 : 12, toFirst = true; break;
+    default: kind = 13, toFirst = true; break;
+    }
+    if (kind == 0) return;
+    auto* e = new CriticalEvent(GetId(), kind);
+    if (toFirst) e->first = severity;
+    if (toSecond) e->second = severity;
+    ScheduleEvent(e);
+}
+
 // ---- status ----
 
 void Sub::GetStatus(UnitStatusRecord& r)
@@ -449,29 +458,7 @@ bool Sub::Read(ByteReader& r)
 
 bool Sub::CreateDamageModel(ByteReader& r)
 {
-    SetDamageModel(nullptr);
-    if (!FileAtLeast(FormatVersion(3, 8, 0, 1))) {
-        const std::int16_t c = r.i16();
-        const std::int16_t rest = r.i16();
-        if (!r.ok()) return false;
-        const auto cap = static_cast<std::uint32_t>(std::max<std::int16_t>(c, 0));
-        const std::int32_t dmg = std::clamp<std::int32_t>(c - rest, 0, static_cast<std::int32_t>(cap));
-        SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Sub, static_cast<IUnitInfo*>(this), cap,
-                                             static_cast<std::uint32_t>(dmg), 0));
-        return true;
-    }
-    const std::uint32_t category = r.u32();
-    if (!r.ok()) return false;
-    if (category != 0) {
-        r.Fail("Unknown Model Category in Sub::CreateDamageModel, Sub = " + name + ", ID = " + std::to_string(GetId()) +
-               ", cateogry value = " + std::to_string(category) + "\n");
-        return false;
-    }
-    auto* model = new VesselDamageModel(VesselDamageModel::Kind::Sub, static_cast<IUnitInfo*>(this), 0, 0, 0);
-    ModelStreamIn in(r);
-    model->Load(&in);
-    SetDamageModel(model);
-    return r.ok();
+    return ReadDamageModelBlock(r, VesselDamageModel::Kind::Sub, "Sub", 0);
 }
 
 // ---- change tracking ----

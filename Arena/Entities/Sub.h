@@ -16,7 +16,7 @@ public:
     /// Built from the sub class `recordId`; the unit keeps that database id even when it is missing.
     Sub(std::uint16_t unitId, std::uint16_t recordId);
 
-    void BuildFromDatabase(std::uint16_t recordId);
+    void BuildFromDatabase(std::uint16_t recordId) override;
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;
 
@@ -57,6 +57,7 @@ public:
 
     /// The vessel's lines, then altitude, plant and battery and air-independent endurance.
     void GetStatus(UnitStatusRecord& record) override;
+    void ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind) override;
     void RecomputeBatteryFigures();
     std::uint32_t GetBatteryCharge();
     std::uint32_t GetAIPEndurance();

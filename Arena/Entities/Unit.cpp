@@ -650,12 +650,16 @@ std::uint16_t Unit::GetMaxCommRange(bool includeFlagged)
 
 // ---- life cycle ----
 
+std::uint16_t Unit::HorizonFor(double h)
+{
+    if (!(h > 0)) return 0;  // also NaN
+    const double nm = 1.3 * std::sqrt(3.28 * h);
+    return nm >= 65535.0 ? 65535 : static_cast<std::uint16_t>(nm);  // a height read from a record can be anything
+}
+
 void Unit::SensorsChanged()
 {
-    const double h = GetSensorHeight();
-    // An aircraft's sensor height is its altitude, whatever a record holds: the horizon saturates.
-    const double r = h > 0 ? 1.3 * std::sqrt(3.28 * h) : 0;
-    horizonRange = r < 65535 ? static_cast<std::uint16_t>(r) : std::uint16_t{65535};
+    horizonRange = HorizonFor(GetSensorHeight());
     Platform::SensorsChanged();
 }
 

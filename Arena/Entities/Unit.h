@@ -156,6 +156,9 @@ public:
     // Life cycle and the small slots.
     void SensorsChanged() override;
     virtual double GetSensorHeight() const { return 0.0; }
+    /// Horizon in nautical miles for a sensor height in metres: trunc(1.3 * sqrt(3.28 * h)), 0 for no
+    /// height, at most 65535.
+    static std::uint16_t HorizonFor(double heightMetres);
     virtual int GetNavigationDomain() const { return 0; }
     /// Hands the unit to another side: attacks dropped, network left, missions moved to "none".
     virtual void SetSide(std::uint16_t side, bool detachFromGroup, bool refresh);
@@ -168,6 +171,9 @@ public:
     /// The damage model's percent, 100 without a model.
     virtual std::uint32_t GetDamagePercent() { return damageModel ? damageModel->GetDamagePercent() : 100; }
     virtual std::uint32_t GetDamageCapacity() { return damageModel ? damageModel->GetCapacity() : 0; }
+    /// Draws one critical hit of that severity and damage kind and queues it; units without a table
+    /// take none.
+    virtual void ApplyCriticalHit(std::uint8_t, std::uint32_t) {}
     /// One speed point lost (hit) or given back; only vessels keep them.
     virtual void ApplySpeedHit(bool) {}
     virtual std::uint32_t GetDamageLevel() { return GetDamagePercent(); }
@@ -199,6 +205,8 @@ public:
     virtual void UpdateWeaponDamageFlag();
     /// The damage conditions of the flags, joined by the separator text; `fireSeverity` for a fire.
     virtual std::string GetDamageText(std::uint32_t fireSeverity);
+    /// Nautical miles beyond which `observer` makes no detection attempt on `target` (UnitSensing.cpp).
+    static std::uint16_t MaxDetectionRange(Unit& target, Unit& observer);
     /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
     virtual void GetStatus(UnitStatusRecord& record);
     /// Damage from a bearing in radians, made relative to the unit's course.

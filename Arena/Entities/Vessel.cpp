@@ -234,6 +234,61 @@ bool Vessel::ReadVessel(ByteReader& r)
 
 // ---- builder steps ----
 
+void Vessel::RebuildVessel(bool refresh)
+{
+    const std::string kept = KeptName();
+    const EmissionState emitting = SaveEmissionState();
+    LeaveNetwork();
+    propulsion.RemoveAll();
+    sensors.RemoveAll();
+    mounts.RemoveAll();
+    comms.RemoveAll();
+    fuelStorages.RemoveAll();
+    BuildFromDatabase(databaseId);
+    name = kept;
+    RestoreEmissionState(emitting);
+    speed = SetSpeed(speed, altitude, refresh);
+}
+
+void Vessel::BuildEquipment(const AnnexIdList& plants, const AnnexArcList& sensorIds, const AnnexArcList& mountIds,
+                            const AnnexIdList& commIds, const AnnexIdList& fuel, const AnnexIdList& magazineIds)
+{
+    BuildPropulsion(propulsion, plants);
+    BuildPlatformSensors(sensors, sensorIds, this);
+    BuildMounts(mounts, mountIds, this);
+    BuildComms(comms, commIds);
+    SetCommRanges();
+    BuildFuelStorages(fuelStorages, fuel);
+    if (magazines.Count() == 0) BuildMagazines(magazines, magazineIds);  // a rebuild keeps fired magazines
+    MarkFuelAvailability();
+}
+
+bool Vessel::ReadDamageModelBlock(ByteReader& r, VesselDamageModel::Kind kind, const char* className, std::uint32_t armour)
+{
+    SetDamageModel(nullptr);
+    if (!FileAtLeast(FormatVersion(3, 8, 0, 1))) {
+        const std::int16_t c = r.i16();
+        const std::int16_t rest = r.i16();
+        if (!r.ok()) return false;
+        const auto cap = static_cast<std::uint32_t>(std::max<std::int16_t>(c, 0));
+        const std::int32_t dmg = std::clamp<std::int32_t>(c - rest, 0, static_cast<std::int32_t>(cap));
+        SetDamageModel(new VesselDamageModel(kind, static_cast<IUnitInfo*>(this), cap, static_cast<std::uint32_t>(dmg), armour));
+        return true;
+    }
+    const std::uint32_t category = r.u32();
+    if (!r.ok()) return false;
+    if (category != 0) {
+        r.Fail(std::string("Unknown Model Category in ") + className + "::CreateDamageModel, " + className + " = " + name +
+               ", ID = " + std::to_string(GetId()) + ", cateogry value = " + std::to_string(category) + "\n");
+        return false;
+    }
+    auto* model = new VesselDamageModel(kind, static_cast<IUnitInfo*>(this), 0, 0, armour);
+    ModelStreamIn in(r);
+    model->Load(&in);
+    SetDamageModel(model);
+    return r.ok();
+}
+
 void Vessel::SetCommRanges()
 {
     maxCommRange = LargestCommRange(comms, false);

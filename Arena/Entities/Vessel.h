@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "Arena/Entities/Unit.h"
+#include "annex/AnnexArcEntry.h"
+#include "annex/AnnexFields.h"
 #include "annex/AspectSignature.h"
 
 class Vessel : public Unit {
@@ -84,7 +86,24 @@ public:
     AspectSignature passiveSonarSignature{};
     AspectSignature activeSonarSignature{};
 
+    /// Builds the class's equipment again from `databaseId` (the classes' builders).
+    virtual void BuildFromDatabase(std::uint16_t recordId) = 0;
+
 protected:
+    /// Shared rebuild: name (31 characters) and emissions kept, network left, lists emptied, built again.
+    void RebuildVessel(bool refresh);
+    /// Propulsion, sensors, mounts, comms with their ranges, fuel, magazines (only when there are none)
+    /// and fuel availability, from a class record's lists.
+    template <class Record>
+    void BuildVesselEquipment(const Record& rec)
+    {
+        BuildEquipment(rec.propulsion, rec.sensors, rec.mounts, rec.comms, rec.fuelStorage, rec.magazines);
+    }
+    void BuildEquipment(const AnnexIdList& plants, const AnnexArcList& sensorIds, const AnnexArcList& mountIds,
+                        const AnnexIdList& commIds, const AnnexIdList& fuel, const AnnexIdList& magazineIds);
+    /// The damage-model block of a record: two i16 (capacity, what is left) in files up to 3.8.0.0, else
+    /// the category (0 only; `className` names the class in the error) and the model's own record.
+    bool ReadDamageModelBlock(ByteReader& r, VesselDamageModel::Kind kind, const char* className, std::uint32_t armour);
     static std::int16_t Aspect(const AspectSignature& s, int aspect)
     {
         return aspect <= 0 ? s.bow : aspect == 1 ? s.side : s.stern;

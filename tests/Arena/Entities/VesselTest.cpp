@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Components/CriticalEvent.h"
 #include "Event/CreateEvent.h"
 #include "Event/DamageEffectEvents.h"
 #include "Event/SpeedEvents.h"
@@ -439,6 +441,22 @@ TEST_F(VesselTest, NetworksAndJamming)
     EXPECT_EQ(b.networkId, 0);
     EXPECT_EQ(net->MemberCount(), 1u);
 
+    // A chain linked by comms follows a unit into a new network, and out of any with (none, 0).
+    Ship& c = Add(std::make_unique<Ship>(23, id::kDestroyer));
+    Ship& d = Add(std::make_unique<Ship>(24, id::kDestroyer));
+    b.comms.First()->AddLink(23);
+    c.comms.First()->AddLink(24);
+    Network* other = World().Networks().Insert(std::make_unique<Network>(6));
+    b.JoinNetwork(other, 0);
+    EXPECT_EQ(c.networkId, 6);
+    EXPECT_EQ(c.networkLinkUnitId, 22);
+    EXPECT_EQ(d.networkId, 6);
+    EXPECT_EQ(d.networkLinkUnitId, 23);
+    EXPECT_EQ(other->MemberCount(), 3u);
+    b.JoinNetwork(nullptr, 0);
+    EXPECT_EQ(d.networkId, 0);
+    EXPECT_EQ(other->MemberCount(), 0u);
+
     // B jams: its active jammer puts one band on A's record; A's sensors share it.
     EXPECT_EQ(Unit::BuildEcmRecord(b), nullptr) << "jammer off";
     b.jammerOn = 1;
@@ -480,6 +498,68 @@ TEST_F(VesselTest, StatusLines)
     b.GetStatus(q);
     EXPECT_EQ(q.altitude.substr(0, 6), "-60m (");
     EXPECT_EQ(q.battery.substr(q.battery.find('(')), "(100%)");
+}
+
+TEST_F(VesselTest, SeededCriticalHitsFollowTheTables)
+{
+    auto draw = [&](Unit& u, std::uint32_t damageKind, int n) {
+        std::vector<std::uint32_t> kinds;
+        for (int i = 0; i < n; ++i) {
+            u.ApplyCriticalHit(9, damageKind);
+            for (GameEvent* e = FindNextEvent(nullptr, 10); e; e = FindNextEvent(nullptr, 10)) {
+                kinds.push_back(static_cast<CriticalEvent*>(e)->kind);
+                CancelEvent(e);
+                delete e;
+            }
+        }
+        return kinds;
+    };
+    Ship& ddg = Add(std::make_unique<Ship>(30, id::kDestroyer));
+    Ship& cv = Add(std::make_unique<Ship>(31, id::kCarrier));
+    Sub& ssk = Add(std::make_unique<Sub>(32, id::kDieselSub));
+    GetArenaRandomGen()->Seed(2222);
+    const auto first = draw(ddg, 1, 40);
+    GetArenaRandomGen()->Seed(2222);
+    EXPECT_EQ(draw(ddg, 1, 40), first) << "the same seed draws the same criticals";
+    for (std::uint32_t k : first) EXPECT_TRUE(k != 16 && k != 17 && k != 18) << k;
+    for (std::uint32_t k : draw(ddg, 8, 60)) EXPECT_TRUE(k != 7 && k != 12 && k != 14) << k;
+    int carrierOnly = 0;
+    for (std::uint32_t k : draw(cv, 1, 60)) carrierOnly += k == 16 || k == 17;
+    EXPECT_GT(carrierOnly, 0);
+    for (std::uint32_t k : draw(ssk, 8, 60)) EXPECT_TRUE(k == 14 || k == 1 || k == 8 || k == 13) << k;
+    // Kind 8 presets its fire word; the record reads back.
+    CriticalEvent fire(30, 8);
+    EXPECT_EQ(fire.first, 4);
+    ByteWriter w;
+    fire.Write(w);
+    EXPECT_EQ(w.Size(), 16u);
+}
+
+TEST_F(VesselTest, DetectionRangeLimit)
+{
+    EXPECT_EQ(Unit::HorizonFor(40.0), 14);
+    EXPECT_EQ(Unit::HorizonFor(19.0), 10);
+    EXPECT_EQ(Unit::HorizonFor(0.0), 0);
+    EXPECT_EQ(Unit::HorizonFor(1e300), 65535) << "a height read from a damaged record";
+    EXPECT_EQ(Unit::HorizonFor(std::nan("")), 0);
+    Ship ship(40, id::kDestroyer);  // horizon 12
+    testunit::TestUnit plane('P', 41);
+    plane.sensorHeight = 30000.0;
+    plane.SetAltitude(30000.0);
+    plane.SensorsChanged();
+    ASSERT_EQ(plane.horizonRange, 407);
+    EXPECT_EQ(Unit::MaxDetectionRange(ship, plane), 419) << "a ship seen from high up: the horizons add";
+    plane.surfaceRange = 500;
+    EXPECT_EQ(Unit::MaxDetectionRange(ship, plane), 500);
+    ship.SetDisplayFlags(0x100, true);
+    EXPECT_EQ(Unit::MaxDetectionRange(ship, plane), 419) << "the alternate figure is 0";
+    Sub boat(42, id::kDieselSub);
+    boat.SetAltitude(-100);
+    ship.subsurfaceRange = 20;
+    EXPECT_EQ(Unit::MaxDetectionRange(boat, ship), 20) << "a submerged boat: the observer's sub-surface figure";
+    boat.SetAltitude(-15);  // masts up: the surface figure counts too
+    ship.surfaceRange = 25;
+    EXPECT_EQ(Unit::MaxDetectionRange(boat, ship), 25);
 }
 
 // ---- sub ----

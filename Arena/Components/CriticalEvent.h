@@ -1,0 +1,36 @@
+#pragma once
+// Least form of a critical hit on one system of a unit: the kind, its phase and two parameters, its
+// record and the unit models' call that queues it. What each kind damages comes with the damage
+// subsystem; until then the event travels and is dropped when due.
+#include <cstdint>
+#include <functional>
+
+#include "Event/GameEvent.h"
+
+class CriticalEvent : public GameEvent {
+public:
+    CriticalEvent() = default;
+    /// Kind 8 (a new fire) presets the first parameter to 4.
+    CriticalEvent(std::uint16_t unit, std::uint32_t kind);
+
+    bool HandleEvent() override { return false; }
+    std::uint8_t GetType() const override { return Code(EventType::Critical); }
+    std::uint16_t GetUnitId() const override { return unitId; }
+    void SetUnitId(std::uint16_t id) override { unitId = id; }
+    /// u32 kind, byte phase, u16 unit id, u16 first, u16 second parameter, u32 time.
+    void Read(ByteReader& r, const FormatVersion& fileVersion) override;
+    void Write(ByteWriter& w) const override;
+
+    std::uint32_t kind = 0;
+    std::uint8_t phase = 0;
+    Datatype<std::uint16_t> unitId;
+    Datatype<std::uint16_t> first;
+    Datatype<std::uint16_t> second;
+};
+
+/// The armour test: true when a critical hit of that severity and damage kind gets through armour of
+/// that level. Level 0 and kinds with bit 0x80000000 always get through; the armour tables of the
+/// damage subsystem answer the rest through the installed test (until then every hit gets through).
+using ArmourTest = std::function<bool(std::uint8_t severity, std::uint32_t damageKind, std::uint32_t level)>;
+void SetArmourTest(ArmourTest test);
+bool CriticalGetsThrough(std::uint8_t severity, std::uint32_t damageKind, std::uint32_t level);
