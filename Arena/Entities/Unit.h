@@ -198,6 +198,14 @@ public:
     /// Target of the engagement pass (the world tick's phase 2).
     Datatype<std::uint16_t> targetId;
 
+    // Group support.
+    /// Re-lays the stations of a group (nothing for other units).
+    virtual void UpdateFormation(bool) {}
+    /// The unit an aircraft belongs to (0 for every other unit).
+    virtual std::uint16_t GetHomeUnitId() const { return 0; }
+    /// The loadout an aircraft carries (0 for every other unit).
+    virtual std::uint16_t GetLoadoutId() const { return 0; }
+
 private:
     bool RebuildAllocations(ByteReader& r);
 

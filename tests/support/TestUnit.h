@@ -2,6 +2,7 @@
 // A unit class for tests until the real classes exist: any type letter, a sensor height, and the two
 // noise levels a vessel keeps from old files. RegisterTestUnits makes the factory create it for the
 // letters the unit classes will use.
+#include <algorithm>
 #include <cstdint>
 
 #include "Arena/Entities/Unit.h"
@@ -14,10 +15,27 @@ public:
     double GetSensorHeight() const override { return sensorHeight; }
     void ReadInterferenceLevel(ByteReader& r) override { interference = r.u16(); }
     void ReadSelfNoiseLevel(ByteReader& r) override { selfNoise = r.u16(); }
+    std::uint16_t GetHomeUnitId() const override { return homeUnitId; }
+    std::uint16_t GetLoadoutId() const override { return loadoutId; }
+    std::uint16_t GetMaxSpeedAtAltitude(int setting, double x, bool applyPercents) override
+    {
+        if (maxSpeed == 0) return Unit::GetMaxSpeedAtAltitude(setting, x, applyPercents);
+        return setting < 0 ? 0 : static_cast<std::uint16_t>(maxSpeed * (setting + 1) / 4);
+    }
+    /// With a maximum speed set, the unit makes that speed at full throttle and any speed below it.
+    std::uint16_t SetSpeed(std::uint16_t v, double x, bool refresh) override
+    {
+        if (maxSpeed == 0) return Unit::SetSpeed(v, x, refresh);
+        speed = std::min(v, maxSpeed);
+        return speed;
+    }
 
     double sensorHeight = 0;
     std::uint16_t interference = 0;
     std::uint16_t selfNoise = 0;
+    std::uint16_t homeUnitId = 0;  ///< an aircraft's home unit
+    std::uint16_t loadoutId = 0;
+    std::uint16_t maxSpeed = 0;    ///< 0: the unit's own propulsion decides
 };
 
 /// Registers TestUnit for 'S', 'U', 'P', 'F' and 'W'.
