@@ -7,6 +7,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
@@ -442,6 +443,7 @@ namespace {
 // Groups join the unit factory with the rest of the unit model.
 const bool kRegistered = [] {
     RegisterUnitClass('G', [] { return std::make_unique<Group>('G'); });
+    RegisterUnitClass('A', [] { return std::make_unique<AirGroup>(); });
     return true;
 }();
 }  // namespace

@@ -4,6 +4,7 @@
 // letters the unit classes will use.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "Arena/Entities/Unit.h"
 
@@ -22,6 +23,13 @@ public:
         if (maxSpeed == 0) return Unit::GetMaxSpeedAtAltitude(setting, x, applyPercents);
         return setting < 0 ? 0 : static_cast<std::uint16_t>(maxSpeed * (setting + 1) / 4);
     }
+    /// Records what a group asks (answering all of it) when `recordFuel` is set.
+    std::int32_t TakeFuel(std::int32_t amount, std::uint32_t kind, bool thousandths) override
+    {
+        if (!recordFuel) return Unit::TakeFuel(amount, kind, thousandths);
+        fuelAsked.push_back(amount);
+        return amount;
+    }
     /// With a maximum speed set, the unit makes that speed at full throttle and any speed below it.
     std::uint16_t SetSpeed(std::uint16_t v, double x, bool refresh) override
     {
@@ -36,6 +44,8 @@ public:
     std::uint16_t homeUnitId = 0;  ///< an aircraft's home unit
     std::uint16_t loadoutId = 0;
     std::uint16_t maxSpeed = 0;    ///< 0: the unit's own propulsion decides
+    bool recordFuel = false;
+    std::vector<std::int32_t> fuelAsked;
 };
 
 /// Registers TestUnit for 'S', 'U', 'P', 'F' and 'W'.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/AssetRec.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
@@ -542,6 +543,116 @@ TEST_F(GroupTest, NewUnitEventRecordsReadBackAndRefuseUnknownKinds)
     NewUnitEvent q;
     q.Read(r2, testunit::CurrentFileVersion());
     EXPECT_FALSE(r2.ok());
+}
+
+}  // namespace
+
+namespace {
+
+class AirGroupTest : public GroupTest {
+protected:
+    AirGroup& AddAirGroup(std::uint16_t id)
+    {
+        auto g = std::make_unique<AirGroup>();
+        g->SetId(id);
+        g->SetGroupId(id);
+        g->sideId = 1;
+        return *static_cast<AirGroup*>(World().Units().Insert(std::move(g)));
+    }
+    TestUnit& AddAircraft(std::uint16_t id, double altitude, std::uint16_t bandSpeed)
+    {
+        TestUnit& p = AddUnit('P', id);
+        p.SetAltitude(altitude);
+        auto plant = std::make_unique<Propulsion>(engine::kTurbofan);
+        for (int s = 0; s < Propulsion::kSettings; ++s) {
+            plant->Band(s, 0).maxAltitude = 20000.0;
+            plant->Band(s, 0).bandSpeed = static_cast<std::uint16_t>(bandSpeed + s);
+        }
+        plant->SetId(1);
+        p.propulsion.Insert(std::move(plant));
+        return p;
+    }
+};
+
+TEST_F(AirGroupTest, OnlyAircraftJoinAndTheFirstSetsTheFigures)
+{
+    AirGroup& g = AddAirGroup(10);
+    EXPECT_EQ(g.GroupType(), 'A');
+    EXPECT_EQ(g.GetNavigationDomain(), 1);
+    AddUnit('S', 1);
+    g.AddMember(1, nullptr);
+    EXPECT_EQ(g.members.Count(), 0u);
+
+    World().Sides().Find(1)->operations.AssignUnit(2, 7);
+    AddAircraft(2, 3000.0, 400);
+    AddAircraft(3, 9000.0, 500);
+    g.AddMember(2, nullptr);
+    EXPECT_EQ(g.altitude, 3000.0);
+    EXPECT_EQ(UnitMissionId(g), 7);
+    EXPECT_EQ(g.GroupPropulsion()->Band(2, 0).maxAltitude, 20000.0);
+    EXPECT_EQ(g.GroupPropulsion()->Band(2, 0).bandSpeed, 402);
+    const StationRecord* s = g.FindMemberStation(2);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kind, 9);
+    EXPECT_EQ(s->outerRange, 4096);
+    EXPECT_EQ(s->bearingA, kFullCircle - 1);
+    g.AddMember(3, nullptr);
+    EXPECT_EQ(FindUnit(3)->altitude, 3000.0);
+    EXPECT_EQ(g.guide, 2);
+}
+
+TEST_F(AirGroupTest, AnEmptyAirGroupAnswersNoLimitAndNoFuel)
+{
+    AirGroup& g = AddAirGroup(10);
+    EXPECT_EQ(g.GetMinWeaponRange(1), 65535);
+    EXPECT_EQ(g.GetFuelCapacity(1), 0);
+    EXPECT_EQ(g.GetSpareFuel(1), 0);
+    EXPECT_EQ(g.GetMaxSensorRange(1), 0);
+}
+
+TEST_F(AirGroupTest, FuelIsSharedOutAmongTheMembers)
+{
+    AirGroup& g = AddAirGroup(10);
+    for (std::uint16_t id : {1, 2, 3}) {
+        AddAircraft(id, 1000.0, 300).recordFuel = true;
+        g.AddMember(id, nullptr);
+    }
+    EXPECT_EQ(g.TakeFuel(100, 3, false), 100);
+    EXPECT_EQ(static_cast<TestUnit*>(FindUnit(1))->fuelAsked, std::vector<std::int32_t>{34});
+    EXPECT_EQ(static_cast<TestUnit*>(FindUnit(2))->fuelAsked, std::vector<std::int32_t>{33});
+    EXPECT_EQ(static_cast<TestUnit*>(FindUnit(3))->fuelAsked, std::vector<std::int32_t>{33});
+}
+
+TEST_F(AirGroupTest, TwoAircraftJoinedFormAnAirGroup)
+{
+    AddAircraft(1, 1000.0, 300);
+    AddAircraft(2, 1000.0, 300);
+    JoinUnits(1, 2, nullptr);
+    const std::uint16_t id = FindUnit(1)->groupId;
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(IsGroupUnit(id), 'A');
+    EXPECT_EQ(FindGroup(id)->members.Count(), 2u);
+    EXPECT_EQ(UnitHasGroup(2), StationRecord::kAirIntercept);
+}
+
+TEST_F(AirGroupTest, RecordsCarryTheFlagsFromTheFormsThatHaveThem)
+{
+    AirGroup& g = AddAirGroup(10);
+    AddAircraft(1, 1000.0, 300);
+    g.AddMember(1, nullptr);
+    g.airFlags = AirGroup::kLaunching;
+    ByteWriter first;
+    g.Write(first);
+    ByteReader r(first.Data());
+    auto back = IDListTraits<Unit>::ReadNew(r);
+    ASSERT_TRUE(back) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    auto* copy = dynamic_cast<AirGroup*>(back.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->airFlags, AirGroup::kLaunching);
+    ByteWriter second;
+    copy->Write(second);
+    EXPECT_EQ(first.Data(), second.Data());
 }
 
 }  // namespace
