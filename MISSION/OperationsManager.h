@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "MISSION/FuncList.h"
 #include "MISSION/MissionUnitRec.h"
 
 class OperationsManager {
@@ -22,6 +23,9 @@ public:
 
     std::uint16_t CurrentUnit() const { return m_currentUnit; }
     void SetCurrentUnit(std::uint16_t unitId) { m_currentUnit = unitId; }
+
+    /// The side's doctrine for placing ships with deep sonars.
+    FuncList doctrine;
 
 private:
     std::map<std::uint16_t, std::uint16_t> m_missions;  // unit id -> mission id

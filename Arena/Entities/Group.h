@@ -12,6 +12,8 @@
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/Formation.h"
 #include "Arena/Formation/StationRecord.h"
+#include "MISSION/PlaneManRec.h"
+#include "common/IDListOf.h"
 
 class GameEvent;
 
@@ -80,6 +82,21 @@ public:
     virtual void PassOrderToMembers(const GameEvent& order);
     /// Plans air stations (plan) and reassigns screen stations (reassign) after the make-up changed.
     virtual void PlanAirAssets(bool plan, bool reassign);
+    using AircraftSummary = IDListOf<PlaneManRec>;
+    virtual void PlanAswAirStations(AircraftSummary& summary);
+    virtual void PlanAewStations(AircraftSummary& summary);
+    virtual void PlanCapStations(AircraftSummary& summary);
+    /// The best-armed goes back on its station (pulled in to a close escort's); the rest spread over axes 1 and 2.
+    virtual void AssignCloseStations(std::vector<AssetRec*>& list);
+    /// Screen stations ahead, and with three or more ships one astern.
+    virtual void AssignSprintDriftStations(std::vector<AssetRec*>& list);
+    virtual void SetMemberReplenishing(std::uint16_t unitId, bool on);
+    virtual void ReleaseMemberStation(std::uint16_t unitId);
+    virtual void UpdateAirStationNeeds();
+    /// One summary per aircraft class among the members.
+    void BuildAircraftSummary(AircraftSummary& summary);
+    /// Air stations whose aircraft or launch is gone go back to waiting, or away.
+    void CleanAirStations();
     /// Keeps the group on its guide's network.
     void ScheduleNetworkCheck();
 

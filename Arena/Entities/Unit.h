@@ -205,6 +205,8 @@ public:
     virtual std::uint16_t GetHomeUnitId() const { return 0; }
     /// The loadout an aircraft carries (0 for every other unit).
     virtual std::uint16_t GetLoadoutId() const { return 0; }
+    /// Whether the unit's aircraft list holds that entry (false for units without aircraft).
+    virtual bool HoldsAircraftEntry(std::uint32_t) const { return false; }
 
 private:
     bool RebuildAllocations(ByteReader& r);

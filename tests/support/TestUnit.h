@@ -18,6 +18,10 @@ public:
     void ReadSelfNoiseLevel(ByteReader& r) override { selfNoise = r.u16(); }
     std::uint16_t GetHomeUnitId() const override { return homeUnitId; }
     std::uint16_t GetLoadoutId() const override { return loadoutId; }
+    bool HoldsAircraftEntry(std::uint32_t entry) const override
+    {
+        return std::find(aircraftEntries.begin(), aircraftEntries.end(), entry) != aircraftEntries.end();
+    }
     std::uint16_t GetMaxSpeedAtAltitude(int setting, double x, bool applyPercents) override
     {
         if (maxSpeed == 0) return Unit::GetMaxSpeedAtAltitude(setting, x, applyPercents);
@@ -45,6 +49,7 @@ public:
     std::uint16_t loadoutId = 0;
     std::uint16_t maxSpeed = 0;    ///< 0: the unit's own propulsion decides
     bool recordFuel = false;
+    std::vector<std::uint32_t> aircraftEntries;  ///< a host's aircraft entries
     std::vector<std::int32_t> fuelAsked;
 };
 

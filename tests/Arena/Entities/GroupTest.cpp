@@ -17,6 +17,7 @@
 #include "annex/AnnexLists.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
+#include "MISSION/PlaneManRec.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
@@ -653,6 +654,115 @@ TEST_F(AirGroupTest, RecordsCarryTheFlagsFromTheFormsThatHaveThem)
     ByteWriter second;
     copy->Write(second);
     EXPECT_EQ(first.Data(), second.Data());
+}
+
+}  // namespace
+
+namespace {
+
+using PlanningTest = GroupTest;
+
+TEST_F(PlanningTest, SevenDippingHelicoptersCoverTheBowInThreeStations)
+{
+    Group& g = AddGroup(10);
+    Group::AircraftSummary summary;
+    auto helos = std::make_unique<PlaneManRec>(annexdata::id::kHelicopter);
+    helos->dippingSonar = true;
+    helos->available = 7;
+    PlaneManRec* h = summary.Insert(std::move(helos));
+    g.PlanAswAirStations(summary);
+    ASSERT_EQ(g.airStations.Count(), 3u);
+    const std::int32_t w0 = g.axes[0].halfWidth, step = 2 * w0 / 3;
+    std::int32_t expectB = kFullCircle - w0;
+    for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s)) {
+        EXPECT_EQ(s->kind, 6);
+        EXPECT_EQ(s->state, StationRecord::kUnassigned);
+        EXPECT_EQ(s->GetId(), annexdata::id::kHelicopter);
+        EXPECT_EQ(s->bearingB, expectB % kFullCircle);
+        EXPECT_EQ(s->bearingA, (expectB + step) % kFullCircle);
+        expectB += step;
+    }
+    EXPECT_EQ(h->committed, 7);
+    EXPECT_EQ(g.replan, 1);
+}
+
+TEST_F(PlanningTest, ThreeCapAircraftFillTheFirstStationTwiceAndTheSecondOnce)
+{
+    Group& g = AddGroup(10);
+    Group::AircraftSummary summary;
+    auto fighters = std::make_unique<PlaneManRec>(annexdata::id::kFighter);
+    fighters->available = 3;
+    fighters->bestAir = 9;
+    PlaneManRec* f = summary.Insert(std::move(fighters));
+    g.PlanCapStations(summary);
+    ASSERT_EQ(f->assignments.size(), 3u);
+    EXPECT_EQ(f->assignments[0].axis, 2);
+    EXPECT_EQ(f->assignments[1].axis, 2);
+    EXPECT_EQ(f->assignments[2].axis, 1);
+    EXPECT_EQ(f->assignments[0].targetMask, 4u);
+    EXPECT_EQ(f->committed, 3);
+}
+
+TEST_F(PlanningTest, ScreenShipsGoAheadAndAThirdStandsAstern)
+{
+    for (const std::size_t ships : {2u, 3u}) {
+        Group& g = AddGroup(static_cast<std::uint16_t>(10 + ships));
+        AddUnit('F', static_cast<std::uint16_t>(20 * ships));  // the guide keeps its station
+        g.AddMember(static_cast<std::uint16_t>(20 * ships), nullptr);
+        std::vector<std::uint16_t> ids;
+        for (std::size_t k = 1; k <= ships; ++k) {
+            const auto id = static_cast<std::uint16_t>(20 * ships + k);
+            AddUnit('S', id);
+            g.AddMember(id, nullptr);
+            g.members.Find(id)->sonarDepth = 40;
+            ids.push_back(id);
+        }
+        g.PlanAirAssets(false, true);
+        std::size_t astern = 0, ahead = 0;
+        for (std::uint16_t id : ids) {
+            const StationRecord* s = g.FindMemberStation(id);
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->kind, StationRecord::kScreen);
+            if (s->bearingB == 175 * kDeg) ++astern;
+            else if (s->bearingA == g.axes[0].halfWidth) ++ahead;
+        }
+        EXPECT_EQ(astern, ships >= 3 ? 1u : 0u) << ships;
+        EXPECT_EQ(ahead, ships >= 3 ? ships - 1 : ships) << ships;
+        EXPECT_EQ(g.members.Count(), ships + 1);
+    }
+}
+
+TEST_F(PlanningTest, ALaunchStationWhoseHostLostItsEntryIsRemoved)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1).aircraftEntries = {5};
+    g.AddMember(1, nullptr);
+    for (const std::uint32_t entry : {5u, 6u}) {
+        auto s = StationRecord::Create(StationRecord::kCap);
+        s->state = StationRecord::kLaunching;
+        s->SetId(1);
+        s->value = entry;
+        g.airStations.Append(std::move(s));
+    }
+    auto waiting = StationRecord::Create(StationRecord::kAew);
+    g.airStations.Append(std::move(waiting));
+    g.PlanAirAssets(false, false);
+    ASSERT_EQ(g.airStations.Count(), 2u);
+    for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s))
+        EXPECT_NE(s->value, 6u);
+}
+
+TEST_F(PlanningTest, ReplenishingKeepsTheOldKindToGoBackTo)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);
+    g.AddMember(1, nullptr);
+    g.SetMemberStationKind(1, StationRecord::kScreen);
+    g.SetMemberReplenishing(1, true);
+    EXPECT_EQ(g.FindMemberStation(1)->kind, StationRecord::kAssigned);
+    EXPECT_EQ(g.FindMemberStation(1)->value, StationRecord::kScreen);
+    g.SetMemberReplenishing(1, false);
+    EXPECT_EQ(g.FindMemberStation(1)->kind, StationRecord::kScreen);
 }
 
 }  // namespace
