@@ -6,6 +6,7 @@
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/MessageEvents.h"
 #include "Event/RemoteUnitEvents.h"
+#include "Event/SpeedEvents.h"
 #include "Event/UnitFateEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/NewUnitEvent.h"
@@ -30,6 +31,8 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::StopFreeze: return std::make_unique<StopFreezeEvent>();
     case EventType::UnitDamageEffectOld:
     case EventType::UnitDamageEffect: return std::make_unique<UnitDamageEffectEvent>();
+    case EventType::SpeedHit: return std::make_unique<SpeedHitEvent>();
+    case EventType::SpeedRepair: return std::make_unique<SpeedRepairEvent>();
     case EventType::SensorOut: return std::make_unique<SensorOutEvent>();
     case EventType::PayloadOut: return std::make_unique<PayloadOutEvent>();
     case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();

@@ -1,11 +1,15 @@
 #include "Event/DamageEffectEvents.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/UnitFateEvents.h"
+#include "annex/AnnexLists.h"
+#include "sensors/SensorLeast.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/PlayerMessages.h"
 
@@ -85,6 +89,78 @@ bool MaxSpeedModifierEvent::HandleEvent()
     }
     text += ", New Value = " + std::to_string(u->maxSpeedPercent.Get());
     ShowUnitMessage(text, u->sideId, u->networkId, 0x10);
+    return false;
+}
+
+bool SpeedModifierEvent::HandleEvent()
+{
+    Unit* u = FindUnit(GetUnitId());
+    if (!u) return false;
+    std::string text = "Unit " + std::to_string(u->GetId()) + " - " + u->name +
+                       " Max Speed Modifier changed : Current Value = " + std::to_string(u->speedPercent.Get()) + ", ";
+    if (relative) {
+        // In wide arithmetic: any value of 100 or more leaves 0 (4294967295 is no negative step).
+        text += " Adjusted By " + std::to_string(-static_cast<std::int64_t>(value.Get()));
+        u->ReduceSpeedPercent(static_cast<std::int32_t>(std::min<std::uint32_t>(value, 1000)));
+    } else {
+        text += " Set to a maximum of " + std::to_string(100 - static_cast<std::int64_t>(value.Get()));
+        u->CapSpeedPercent(value);
+    }
+    text += ", New Value = " + std::to_string(u->speedPercent.Get());
+    ShowUnitMessage(text, u->sideId, u->networkId, 0x10);
+    return false;
+}
+
+namespace {
+std::string SensorName(const Sensor& s)
+{
+    const auto* d = dynamic_cast<const DatabaseSensorLeast*>(&s);
+    const AnnexSensor* rec = d && SensorAnnex ? SensorAnnex->Find(d->databaseId) : nullptr;
+    return rec ? rec->name : "Unknown Sensor";
+}
+}  // namespace
+
+bool SensorOutEvent::HandleEvent()
+{
+    Unit* u = FindUnit(GetUnitId());
+    if (!u) return false;
+    std::string text = "Unit " + std::to_string(u->GetId()) + " - " + u->name + " Sensors Damaged : " +
+                       std::to_string(value.Get());
+    if (relative) text += "%\n";
+    text += " destroyed\n";
+    std::vector<std::uint16_t> candidates;
+    for (Sensor* s = u->sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+        if (s->state < 6) candidates.push_back(s->GetId());
+    if (candidates.empty()) return false;
+    bool any = false;
+    auto destroy = [&](std::uint16_t sensorId) {
+        Sensor* s = u->sensors.Find(sensorId);
+        if (!s) return false;
+        s->SetState(7);
+        text += "  " + SensorName(*s) + " inoperative\n";
+        any = true;
+        return true;
+    };
+    if (!relative) {
+        if (value >= candidates.size()) {
+            value = 100;
+            relative = true;
+        } else if (value == 0) {
+            return false;
+        }
+    }
+    if (!relative) {
+        while (!candidates.empty() && value > 0) {
+            const std::size_t k = RandomRoll(static_cast<std::uint16_t>(candidates.size()));
+            if (destroy(candidates[k])) value = value - 1;
+            candidates[k] = candidates.back();
+            candidates.pop_back();
+        }
+    } else {
+        for (std::uint16_t c : candidates)
+            if (value >= 100 || RandomRoll(100) < value) destroy(c);
+    }
+    if (any) ShowUnitMessage(text, u->sideId, u->networkId, 0x10);
     return false;
 }
 

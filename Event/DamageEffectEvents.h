@@ -42,14 +42,16 @@ private:
     std::uint32_t m_kind = 0;
 };
 
-/// The unit model carries out these three; until then they only travel.
+/// Puts sensors of the unit out of action: a number of them (count mode) or each with a chance in
+/// percent (percent mode), and tells the player which.
 class SensorOutEvent : public UnitDamageEffectBase {
 public:
     using UnitDamageEffectBase::UnitDamageEffectBase;
-    bool HandleEvent() override { return false; }
+    bool HandleEvent() override;
     std::uint8_t GetType() const override { return Code(EventType::SensorOut); }
 };
 
+/// The aircraft classes carry it out; until then it only travels.
 class PayloadOutEvent : public UnitDamageEffectBase {
 public:
     using UnitDamageEffectBase::UnitDamageEffectBase;
@@ -57,10 +59,11 @@ public:
     std::uint8_t GetType() const override { return Code(EventType::PayloadOut); }
 };
 
+/// Lowers (relative) or caps the percentage of its reachable speed the unit may use, and tells the player.
 class SpeedModifierEvent : public UnitDamageEffectBase {
 public:
     using UnitDamageEffectBase::UnitDamageEffectBase;
-    bool HandleEvent() override { return false; }
+    bool HandleEvent() override;
     std::uint8_t GetType() const override { return Code(EventType::SpeedModifier); }
 };
 

@@ -69,3 +69,51 @@ public:
 private:
     ByteReader& m_r;
 };
+
+/// Built-in damage model of ships and submarines: capacity and damage points, the hull's armour level.
+/// Hits that cost speed points (a fifth of the capacity each) queue a SpeedHitEvent, repairs that give
+/// them back a SpeedRepairEvent. Record: u32 category 0, u32 capacity, u32 damage, u32 armour.
+class VesselDamageModel final : public IDamageModel {
+public:
+    enum class Kind { Ship, Sub };
+    VesselDamageModel(Kind kind, IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage, std::uint32_t armour);
+
+    plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override;
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override;
+    bool Init(IUnitInfo* unit, IRandomNumber*) override
+    {
+        m_unit = unit;
+        return true;
+    }
+    bool ApplyDamage(std::uint32_t amount, std::uint32_t damageType, float bearing, float real) override;
+    bool Repair(std::uint32_t points) override;
+    std::uint32_t GetCapacity() override { return m_capacity; }
+    std::uint32_t GetDamage() override { return m_damage; }
+    std::uint32_t GetDamagePercent() override;
+    bool HandleMessage(std::uint32_t, std::uint32_t, const void*) override { return false; }
+    /// Capacity, damage, armour (the category is read by the unit that chose the model).
+    void Load(IModelStreamIn* in) override;
+    void Save(IModelStreamOut* out) override;
+    /// Damage as a u32 new/old pair.
+    void Record(IModelStreamOut* out) override;
+    void Playback(IModelStreamIn* in, bool forward) override;
+    void ReadDamage(IModelStreamIn* in) override;
+    void WriteDamage(IModelStreamOut* out) override;
+
+    Kind ModelKind() const { return m_kind; }
+    std::uint32_t Armour() const { return m_armour; }
+    /// Speed points the damage costs: 0 to 5.
+    std::uint32_t SpeedPoints() const;
+
+private:
+    void QueueSpeedEvents(std::uint32_t before);
+
+    Kind m_kind;
+    IUnitInfo* m_unit;
+    std::uint32_t m_capacity;
+    std::uint32_t m_damage;
+    std::uint32_t m_previousDamage;
+    std::uint32_t m_armour;
+    std::uint32_t m_refs = 1;
+};

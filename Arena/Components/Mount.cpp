@@ -1,10 +1,32 @@
 #include "Arena/Components/Mount.h"
 
+#include <algorithm>
+
 std::uint16_t Mount::GetMaxRange(std::uint32_t targetType, int) const { return (targetTypes & targetType) ? maxRange : 0; }
 
 std::uint16_t Mount::GetMinRange(std::uint32_t targetType) const { return (targetTypes & targetType) ? minRange : 65535; }
 
 std::uint16_t Mount::CountWeapons(int, std::uint32_t targetType) const { return (targetTypes & targetType) ? count : 0; }
+
+std::uint16_t Mount::NextWeaponId() const
+{
+    std::uint16_t top = 0;
+    for (const WeaponEntry& e : weapons) top = std::max(top, e.id);
+    return static_cast<std::uint16_t>(top + 1);
+}
+
+std::uint16_t Mount::LoadUnitsUsed() const
+{
+    std::uint32_t sum = 0;
+    for (const WeaponEntry& e : weapons) sum += e.LoadUnits();
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(sum, 0xFFFF));
+}
+
+void Mount::RecalculateFreeCapacity()
+{
+    const std::uint16_t used = LoadUnitsUsed();
+    freeCapacity = used > capacity ? 0 : static_cast<std::uint16_t>(capacity - used);
+}
 
 Mount::WeaponEntry* Mount::FindWeapon(std::uint16_t weaponEntryId)
 {
@@ -13,7 +35,7 @@ Mount::WeaponEntry* Mount::FindWeapon(std::uint16_t weaponEntryId)
     return nullptr;
 }
 
-void Mount::Write(ByteWriter& w) const
+void Mount::Write(ByteWriter& w)
 {
     w.u16(GetId());
     w.u32(state);
@@ -28,7 +50,15 @@ void Mount::Write(ByteWriter& w) const
     for (const WeaponEntry& e : weapons) {
         w.u16(e.id);
         w.u16(e.count);
+        w.u16(e.weaponId);
+        w.u16(e.maxCount);
+        w.i8(e.rateOfFire);
+        w.u8(e.loadSize);
     }
+    w.i8(rateOfFire);
+    w.u16(arcs);
+    w.u16(freeCapacity);
+    sensors.Write(w);
 }
 
 void Mount::Read(ByteReader& r)
@@ -43,11 +73,19 @@ void Mount::Read(ByteReader& r)
     minRange = r.u16();
     count = r.u16();
     const std::uint16_t n = r.u16();
-    if (!r.CheckCount(n, 4, "mount weapons")) return;
+    if (!r.CheckCount(n, 10, "mount weapons")) return;
     weapons.assign(n, {});
     for (WeaponEntry& e : weapons) {
         e.id = r.u16();
         e.count = r.u16();
+        e.weaponId = r.u16();
+        e.maxCount = r.u16();
+        e.rateOfFire = r.i8();
+        e.loadSize = r.u8();
     }
+    rateOfFire = r.i8();
+    arcs = r.u16();
+    freeCapacity = r.u16();
+    if (!r.ok() || !sensors.Read(r)) return;
     if (r.ok()) SetId(id);
 }

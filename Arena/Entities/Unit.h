@@ -156,6 +156,15 @@ public:
     /// The damage model's percent, 100 without a model.
     virtual std::uint32_t GetDamagePercent() { return damageModel ? damageModel->GetDamagePercent() : 100; }
     virtual std::uint32_t GetDamageCapacity() { return damageModel ? damageModel->GetCapacity() : 0; }
+    /// One speed point lost (hit) or given back; only vessels keep them.
+    virtual void ApplySpeedHit(bool) {}
+    virtual std::uint32_t GetDamageLevel() { return GetDamagePercent(); }
+    /// Rebuilds the equipment from the unit's database record (the editor after a database change).
+    virtual void RebuildFromDatabase() {}
+    /// Refills the magazines from the database record.
+    virtual void RebuildMagazines() {}
+    /// A buddy store was loaded: aircraft become able to supply fuel.
+    virtual void OnBuddyStoreLoaded() {}
     /// Installs a model (its reference passes to the unit), releasing the previous one.
     void SetDamageModel(IDamageModel* model);
     /// Marks member 34 after the damage model reported a change of its state.

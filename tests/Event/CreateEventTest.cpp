@@ -11,7 +11,7 @@ class CreateEventTest : public WorldFixture {};
 // The classes this build can read; every other code is refused with the fixed text.
 const std::set<int> kClonable = {67, 86, 97, 101};
 const std::set<int> kDescribed = {67, 97, 101};
-const std::set<int> kBuilt = {3, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+const std::set<int> kBuilt = {3, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {
@@ -45,7 +45,7 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             back->Read(r, FormatVersion());
             EXPECT_TRUE(r.ok());
             EXPECT_EQ(r.Left(), 0u);
-            EXPECT_EQ(back->GetTime(), code == 87 ? 0u : 1234u);  // the remote update carries no time
+            EXPECT_EQ(back->GetTime(), code == 87 || code == 94 || code == 95 ? 0u : 1234u);  // these carry no time
             ByteWriter second;
             back->Write(second);
             EXPECT_EQ(HexBytes(second.Data()), HexBytes(first.Data()));

@@ -524,6 +524,83 @@ void Countries()
 
 }  // namespace
 
+void AddShipFixtureRecords()
+{
+    struct R { std::uint16_t id, weapon, count; std::uint8_t loadSize; };
+    for (const R& r : {R{id::kRecOverfillSsm, id::kSsm, 8, 2}, R{id::kRecOverfillShells, id::kGun, 14, 1},
+                       R{id::kRecFivePairs, id::kSam, 5, 2}}) {
+        auto& rec = Add(WeaponRecAnnex, r.id);
+        rec.weaponId = r.weapon;
+        rec.maxCount = r.count;
+        rec.count = r.count;
+        rec.loadSize = r.loadSize;
+        rec.dataVersion = 1;
+    }
+    auto& over = Add(MountAnnex, id::kOverfillMount);
+    over.name = "Overfilled launcher";
+    over.weaponRecs = {id::kRecOverfillSsm, id::kRecOverfillShells};
+    over.capacity = 10;
+    over.rateOfFire = 3;
+    auto& tight = Add(MountAnnex, id::kTightMount);
+    tight.name = "Tight launcher";
+    tight.weaponRecs = {id::kRecFivePairs};
+    tight.capacity = 1;
+    auto& suite = Add(MountAnnex, id::kSuiteMount);
+    suite.name = "Director mount";
+    suite.sensors = {id::kRadarSuite, id::kAirSearchRadar};
+
+    auto comm = [](std::uint16_t cid, std::uint32_t flags, std::uint16_t range) {
+        auto& c = Add(CommAnnex, cid);
+        c.commType = 8;
+        c.commFlags = flags;
+        c.range = range;
+        c.name = "Test radio " + std::to_string(cid);
+    };
+    comm(id::kCommRadioA, 0x10, 40);
+    comm(id::kCommBroadcast, 0x1, 500);
+    comm(id::kCommRadioB, 0x10, 60);
+
+    auto sensor = [](std::uint16_t sid, SensorType type, const char* name) -> AnnexSensor& {
+        auto& s = Add(SensorAnnex, sid);
+        s.sensorType = static_cast<std::uint32_t>(type);
+        s.name = name;
+        return s;
+    };
+    sensor(id::kRangelessRadar, SensorType::Radar, "Radar without a stored range").activeDetectionDiff = -2000;
+    sensor(id::kActiveOnlySonar, SensorType::ActiveOnlySonar, "Active-only sonar");
+    sensor(id::kTowedArray, SensorType::TowedArray, "Towed array");
+    sensor(id::kRadarSuite, SensorType::RadarSuite, "Radar suite");
+
+    auto& dry = Add(FuelAnnex, id::kEmptyBattery);
+    dry.fuelKind = static_cast<std::uint32_t>(FuelKind::Battery);
+    dry.capacity = 0;
+
+    auto& ff = Add(ShipAnnex, id::kTestFrigate);
+    ff.shipType = static_cast<std::uint32_t>(ShipType::SurfaceCombatant);
+    ff.typeCode = MakeTypeCode("FFGX");
+    ff.damagePoints = 450;
+    ff.propulsion = {id::kGasTurbine};
+    ff.sensors = {{id::kRangelessRadar, 0}, {id::kActiveOnlySonar, kAllArcs}, {id::kTowedArray, 0x88}, {id::kRadarSuite, kAllArcs}};
+    ff.mounts = {{id::kOverfillMount, 0x11}, {id::kSuiteMount, 0}};
+    ff.comms = {id::kCommRadioA, id::kCommBroadcast, id::kCommRadioB};
+    ff.fuelStorage = {id::kShipFuel};
+    ff.magazines = {id::kSamMagazine};
+    ff.name = "Test frigate";
+
+    auto boat = [](std::uint16_t sid, const char* name, std::uint16_t fuel) {
+        auto& b = Add(SubAnnex, sid);
+        b.typeCode = MakeTypeCode("SSN");
+        b.maxDepth_10m = -45;
+        b.damagePoints = 160;
+        b.propulsion = {id::kNuclear};
+        b.fuelStorage = {fuel};
+        b.subFlags = 0x40 | 0x2;
+        b.name = name;
+    };
+    boat(id::kNuclearSub, "Nuclear boat", id::kBattery);
+    boat(id::kDryNuclearSub, "Nuclear boat, flat battery", id::kEmptyBattery);
+}
+
 void ResetAnnexes()
 {
     DeleteCrossReferences();

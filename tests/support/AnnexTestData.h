@@ -33,12 +33,26 @@ constexpr std::uint16_t kFighter = 1, kHelicopter = 2;
 constexpr std::uint16_t kAirfield = 1, kBunker = 2;
 constexpr std::uint16_t kAirBase = 1;
 constexpr std::uint16_t kNorthland = 1, kSouthland = 2;
+// Records for the ship and submarine builders' cases (ids from 20 on).
+constexpr std::uint16_t kOverfillMount = 20, kTightMount = 21;
+constexpr std::uint16_t kRecOverfillSsm = 20, kRecOverfillShells = 21, kRecFivePairs = 22;
+constexpr std::uint16_t kCommRadioA = 20, kCommBroadcast = 21, kCommRadioB = 22;
+constexpr std::uint16_t kRangelessRadar = 20, kActiveOnlySonar = 21, kTowedArray = 22, kRadarSuite = 23;
+constexpr std::uint16_t kSuiteMount = 22;
+constexpr std::uint16_t kEmptyBattery = 20;
+constexpr std::uint16_t kTestFrigate = 20;
+constexpr std::uint16_t kNuclearSub = 20, kDryNuclearSub = 21;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
 void ResetAnnexes();
 /// Resets, then fills the lists with the fixture database.
 void FillFixtureAnnexes();
+/// Adds the ship and submarine builders' records to the filled fixture: overfilled and tight mounts,
+/// three comms (the second broadcast-only), a radar with no stored range, a frigate of damage
+/// capacity 450 and two nuclear boats (one with an empty battery). Kept out of FillFixtureAnnexes so
+/// the database's own counts stay as they are.
+void AddShipFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.

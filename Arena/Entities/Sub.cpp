@@ -1,0 +1,380 @@
+#include "Arena/Entities/Sub.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "Arena/Entities/EquipmentBuilders.h"
+#include "annex/AnnexLists.h"
+
+namespace {
+constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
+constexpr std::uint32_t kFuelBattery = 4, kFuelAirIndependent = 5, kFuelDiesel = 1;
+
+std::mutex& SinkLock()
+{
+    static std::mutex m;
+    return m;
+}
+Sub::SensorStateSink& Sink()
+{
+    static Sub::SensorStateSink sink;
+    return sink;
+}
+}  // namespace
+
+void Sub::SetSensorStateSink(SensorStateSink sink)
+{
+    std::lock_guard hold(SinkLock());
+    Sink() = std::move(sink);
+}
+
+Sub::Sub() : Vessel(0, 'U'), maxDepth(0.0), orderedAltitude(0.0) {}
+
+Sub::Sub(std::uint16_t unitId, std::uint16_t recordId) : Vessel(unitId, 'U'), maxDepth(0.0), orderedAltitude(0.0)
+{
+    BuildFromDatabase(recordId);
+}
+
+void Sub::BuildFromDatabase(std::uint16_t r)
+{
+    databaseId = r;
+    const AnnexSub* rec = SubAnnex ? SubAnnex->Find(r) : nullptr;
+    if (!rec) return;
+    maxDepth = 10.0 * rec->maxDepth_10m;
+    typeCode = TypeCodeText(rec->typeCode).substr(0, 5);
+    generalArmour = engineeringArmour = bridgeArmour = 0;
+    sensorArmour = 0;
+    passiveSonarSignature = rec->passiveSonar;
+    activeSonarSignature = rec->activeSonar;
+    name = rec->name;
+    // The class's flag word: without it the propulsor and hull bits would count only after an old-format
+    // reload.
+    subFlags = rec->subFlags;
+    BuildPropulsion(propulsion, rec->propulsion);
+    BuildPlatformSensors(sensors, rec->sensors, this);
+    BuildMounts(mounts, rec->mounts, this);
+    BuildComms(comms, rec->comms);
+    SetCommRanges();
+    BuildFuelStorages(fuelStorages, rec->fuelStorage);
+    if (magazines.Count() == 0) BuildMagazines(magazines, rec->magazines);
+    MarkFuelAvailability();
+    visualSignature = rec->visual;
+    infraredSignature = rec->infrared;
+    radarSignature = rec->radar;
+    RecomputeBatteryFigures();
+    SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Sub, static_cast<IUnitInfo*>(this), rec->damagePoints, 0, 0));
+    CreateSignatureExtension();
+}
+
+void Sub::RebuildFromDatabase()
+{
+    const std::string kept = KeptName();
+    LeaveNetwork();
+    propulsion.RemoveAll();
+    sensors.RemoveAll();
+    mounts.RemoveAll();
+    comms.RemoveAll();
+    fuelStorages.RemoveAll();
+    BuildFromDatabase(databaseId);
+    name = kept;
+    speed = SetSpeed(speed, altitude, false);
+}
+
+void Sub::RebuildMagazines()
+{
+    magazines.RemoveAll();
+    if (const AnnexSub* rec = SubAnnex ? SubAnnex->Find(databaseId) : nullptr) BuildMagazines(magazines, rec->magazines);
+}
+
+void Sub::GetPerformanceRange(int setting, double& lowest, double& highest) const
+{
+    Vessel::GetPerformanceRange(setting, lowest, highest);
+    lowest = std::max(lowest, maxDepth.Get());
+}
+
+void Sub::UpdateNoiseLevels()
+{
+    Vessel::UpdateNoiseLevels();
+    if (GetSensorHeight() > 0.0) radiatedNoise = static_cast<std::int16_t>(radiatedNoise + 5);
+}
+
+std::uint32_t Sub::GetSizeClass()
+{
+    const std::uint32_t d = GetDamageCapacity();
+    return d > 150 ? 16 : d > 39 ? 8 : 2;
+}
+
+std::int16_t Sub::GetNoiseSignatureAt(std::int32_t bearing, std::int32_t elevation)
+{
+    const std::int16_t n = Vessel::GetNoiseSignatureAt(bearing, elevation);
+    return static_cast<std::int16_t>((flags2 & 0x20000000) ? n + 10 : n);
+}
+
+std::uint16_t Sub::GetRadiatedNoiseIncrement()
+{
+    if (subFlags & kAdvancedPropulsor) return 0;
+    const double a = altitude;
+    static constexpr double kLimits[] = {-1200, -1050, -900, -750, -600, -500, -400, -300, -200, -100, -50};
+    std::int32_t b = 0;
+    for (int i = 0; i < 11; ++i)
+        if (a < kLimits[i]) {
+            b = 11 - i;
+            break;
+        }
+    const std::uint16_t cls = GetNoiseClass();
+    const std::int32_t v = speed;
+    const std::int32_t e = cls == 75 ? v - 4 * b - 12 : cls == 89 ? v - 4 * b - 10 : cls == 99 ? v - 4 * b - 8
+                         : cls == 109 ? v - 3 * b - 6 : v - 3 * b - 4;
+    return e > 4 ? 10 : e >= 0 ? 3 : 0;
+}
+
+double Sub::GetTurnRate(bool)
+{
+    const double base = speed <= 10 ? 2.0 : speed < 20 ? 3.0 : speed < 30 ? 5.0 : 8.0;
+    switch (Q7Position::GetAltitudeBand()) {  // the position's band, not the engine band plug-ins see
+    case 2: case 3: return base * 0.55;
+    case 4: case 5: return 0.25;
+    default: return base * 0.83;
+    }
+}
+
+void Sub::SetOrderedAltitude(double x)
+{
+    double low = 0, high = 0;
+    GetPerformanceRange(1, low, high);
+    orderedAltitude = std::clamp(x, std::min(low, high), std::max(low, high));
+}
+
+// ---- speed and depth ----
+
+std::uint16_t Sub::SetSpeed(std::uint16_t requested, double x, bool refresh)
+{
+    const std::uint16_t limit = GetDamageSpeedLimit();
+    const std::uint16_t v = std::min(requested, limit);
+    if (!recharging) return Unit::SetSpeed(v, x, refresh);
+    propulsionId = 0;
+    Propulsion* chosen = nullptr;
+    int best = 0;
+    for (Propulsion* e = propulsion.First(); e; e = IDListOf<Propulsion>::Next(e)) {
+        const bool electric = e->primaryKind == engine::kElectric;
+        const int s = e->SelectSetting(electric ? v : limit, x);
+        auto take = [&] {
+            if (chosen) chosen->SelectSetting(0, x);
+            best = s;
+            propulsionId = e->GetId();
+            chosen = e;
+        };
+        if (s == limit) {
+            take();
+            if (!electric) break;
+        } else if (s > best && (!chosen || !electric)) {
+            take();
+        } else if (s == 0) {
+            e->SelectSetting(0, x);
+        } else if (chosen && chosen->primaryKind == engine::kElectric) {
+            take();
+        }
+    }
+    if (chosen) SelectFuelStorages(chosen);
+    speed = static_cast<std::uint16_t>(best);
+    if (best > 0 || path.Count() != 0) orderedSpeed = static_cast<std::uint16_t>(best);
+    // The air-breathing plant charges at the hull's full speed while the boat makes only the order.
+    if (chosen && chosen->primaryKind != engine::kElectric && speed > v) speed = v;
+    SensorsChanged();
+    return v;
+}
+
+void Sub::SetAltitude(double x)
+{
+    if (x == altitude) return;
+    const bool wasDeep = altitude < kSnorkelDepth;
+    Vessel::SetAltitude(x);
+    if ((x < kSnorkelDepth) != wasDeep) {
+        propulsionId = 0;
+        SetSpeed(orderedSpeed, x, false);
+        const bool masts = GetSensorHeight() >= 0.0;
+        SensorStateSink sink;
+        {
+            std::lock_guard hold(SinkLock());
+            sink = Sink();
+        }
+        const std::pair<std::uint16_t, std::uint8_t> orders[] = {
+            {1, 3}, {2, masts ? 3 : 5}, {3, masts ? 3 : 5}, {6, masts ? 3 : 5}};
+        for (const auto& [type, state] : orders) {
+            if (sink) {
+                sink(*this, type, state);
+                continue;
+            }
+            for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+                if (s->GetSensorType() == type && s->state < 6) s->SetState(state);
+        }
+        SensorsChanged();
+    }
+    UpdateDataBlock();
+}
+
+// ---- battery ----
+
+std::uint32_t Sub::AirIndependentRate()
+{
+    std::uint32_t r = 0;
+    for (Propulsion* p = propulsion.First(); p; p = IDListOf<Propulsion>::Next(p)) {
+        if (p->primaryKind != engine::kAirIndependent) continue;
+        const auto v = static_cast<std::uint16_t>(static_cast<std::int64_t>(p->fuelRate[0]));
+        if (r == 0 || v < r) r = v;
+    }
+    return r;
+}
+
+void Sub::RecomputeBatteryFigures()
+{
+    std::uint64_t battery = 0, aip = 0;
+    for (FuelStorage* f = fuelStorages.First(); f; f = f->Next()) {
+        if (f->fuelKind == kFuelBattery) battery += f->capacity;
+        if (f->fuelKind == kFuelAirIndependent) aip += f->capacity;
+    }
+    batteryCapacity = static_cast<std::uint32_t>(battery);
+    const std::uint32_t r = aip ? AirIndependentRate() : 0;
+    aipEndurance = r ? static_cast<std::uint32_t>(aip * 36000 / r) : 0;
+}
+
+std::uint32_t Sub::GetBatteryCharge()
+{
+    std::uint64_t n = 0;
+    for (FuelStorage* f = fuelStorages.First(); f; f = f->Next())
+        if (f->fuelKind == kFuelBattery) n += f->amount;
+    return static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t Sub::GetAIPEndurance()
+{
+    std::uint64_t diesel = 0, a = 0, fraction = 0;
+    for (FuelStorage* f = fuelStorages.First(); f; f = f->Next()) {
+        if (f->fuelKind == kFuelDiesel) diesel += f->amount;
+        if (f->fuelKind == kFuelAirIndependent) {
+            a += f->amount;
+            fraction += f->fraction;
+        }
+    }
+    a = std::min(a, diesel);
+    if (a == 0) return 0;
+    const std::uint64_t n = a * 36000 + fraction;
+    const std::uint32_t r = AirIndependentRate();
+    return static_cast<std::uint32_t>(r ? n / r : n);
+}
+
+bool Sub::CanRechargeSubmerged()
+{
+    const std::uint32_t charge = GetBatteryCharge();
+    const std::uint32_t missing = batteryCapacity > charge ? batteryCapacity - charge : 0;
+    return static_cast<std::uint64_t>(GetAIPEndurance()) * 2 / 3 >= missing;
+}
+
+void Sub::StartBatteryRecharge()
+{
+    recharging = 1;
+    // The mission's task 27 ("Recharging Batteries") is set by the missions subsystem once it exists.
+}
+
+void Sub::StopBatteryRecharge()
+{
+    recharging = 0;
+    rechargeNoticeShown = 0;
+    SetSpeed(speed, altitude, false);
+}
+
+// ---- record ----
+
+void Sub::Write(ByteWriter& w)
+{
+    w.u8('U');
+    w.u16(databaseId);
+    w.f64(maxDepth);
+    w.f64(orderedAltitude);
+    w.u8(recharging);
+    w.u32(subFlags);
+    WriteVessel(w);
+}
+
+bool Sub::Read(ByteReader& r)
+{
+    databaseId.SetRaw(r.u16());
+    if (FileAtLeast(FormatVersion(3, 7, 1, 1))) maxDepth.SetRaw(r.f64());
+    else maxDepth = r.i16() * 10.0;
+    const bool ordered = ReplayPlayback() ? StreamAtLeast(FormatVersion(1, 0, 8, 0)) : FileAtLeast(FormatVersion(3, 7, 0, 0));
+    if (ordered) {
+        if (FileAtLeast(FormatVersion(3, 7, 2, 0))) orderedAltitude.SetRaw(r.f64());
+        else orderedAltitude = r.i16() * 10.0;
+    } else {
+        orderedAltitude.SetRaw(101.0);
+    }
+    if (FileAtLeast(FormatVersion(3, 7, 2, 14))) {
+        recharging.SetRaw(r.u8());
+        if (FileAtLeast(FormatVersion(3, 10, 0, 0))) {
+            subFlags.SetRaw(r.u32());
+        } else if (const AnnexSub* rec = SubAnnex ? SubAnnex->Find(databaseId) : nullptr) {
+            subFlags = rec->subFlags;
+        }
+    }
+    if (!r.ok() || !ReadVessel(r)) return false;
+    RecomputeBatteryFigures();
+    if (orderedAltitude > 0.0) orderedAltitude = altitude.Get();
+    CreateSignatureExtension();
+    return true;
+}
+
+bool Sub::CreateDamageModel(ByteReader& r)
+{
+    SetDamageModel(nullptr);
+    if (!FileAtLeast(FormatVersion(3, 8, 0, 1))) {
+        const std::int16_t c = r.i16();
+        const std::int16_t rest = r.i16();
+        if (!r.ok()) return false;
+        const auto cap = static_cast<std::uint32_t>(std::max<std::int16_t>(c, 0));
+        const std::int32_t dmg = std::clamp<std::int32_t>(c - rest, 0, static_cast<std::int32_t>(cap));
+        SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Sub, static_cast<IUnitInfo*>(this), cap,
+                                             static_cast<std::uint32_t>(dmg), 0));
+        return true;
+    }
+    const std::uint32_t category = r.u32();
+    if (!r.ok()) return false;
+    if (category != 0) {
+        r.Fail("Unknown Model Category in Sub::CreateDamageModel, Sub = " + name + ", ID = " + std::to_string(GetId()) +
+               ", cateogry value = " + std::to_string(category) + "\n");
+        return false;
+    }
+    auto* model = new VesselDamageModel(VesselDamageModel::Kind::Sub, static_cast<IUnitInfo*>(this), 0, 0, 0);
+    ModelStreamIn in(r);
+    model->Load(&in);
+    SetDamageModel(model);
+    return r.ok();
+}
+
+// ---- change tracking ----
+
+void Sub::BindTracker(TrackSet mask)
+{
+    Vessel::BindTracker(mask);
+    m_tracker.Reset(kSubMembers);
+    recharging.Bind(&m_tracker, mask, kRecharging);
+}
+
+void Sub::RecordChanges(ByteWriter& w)
+{
+    Vessel::RecordChanges(w);
+    if (m_tracker.IsMemberChanged(kReplay, kRecharging)) recharging.WriteChange(w);
+    m_tracker.Clear(kReplay, kRecharging, kRecharging);
+}
+
+int Sub::PlaybackChanges(ByteReader& r, bool forward)
+{
+    const int k = Vessel::PlaybackChanges(r, forward);
+    if (!r.ok()) return k;
+    const int index = static_cast<int>(kRecharging) + k;
+    if (index >= 0 && m_tracker.IsReceived(static_cast<std::uint32_t>(index))) {
+        recharging.ReadChange(r, forward);
+        m_tracker.Clear(kReplay, index, index);
+    }
+    return k;
+}

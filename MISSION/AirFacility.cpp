@@ -1,0 +1,88 @@
+#include "MISSION/AirFacility.h"
+
+#include <algorithm>
+
+#include "annex/AnnexLists.h"
+
+std::uint32_t AirFacility::SizeSpace(std::uint32_t s)
+{
+    switch (s) {
+    case 0x1: case 0x8: case 0x10: return 2;
+    case 0x2: case 0x20: return 3;
+    case 0x4: case 0x40: return 4;
+    case 0x80: return 8;
+    default: return 0;
+    }
+}
+
+std::unique_ptr<AirFacility> AirFacility::FromDatabase(std::uint16_t recordId)
+{
+    auto f = std::make_unique<AirFacility>();
+    const AnnexAirFacility* rec = AirFacilityAnnex ? AirFacilityAnnex->Find(recordId) : nullptr;
+    if (!rec) return f;
+    f->type = rec->type;
+    f->databaseId = recordId;
+    const std::uint32_t s = rec->AcceptedSizes();
+    f->sizes = f->sizesAlt = s;
+    const auto c = static_cast<std::uint8_t>(std::min<std::uint32_t>(rec->Capacity() * SizeSpace(s), 255));
+    std::fill(std::begin(f->capacity), std::end(f->capacity), c);
+    return f;
+}
+
+void AirFacility::Write(ByteWriter& w) const
+{
+    w.u16(GetId());
+    w.u32(type);
+    w.u16(databaseId);
+    w.u32(sizes);
+    w.u32(sizesAlt);
+    for (std::uint8_t c : capacity) w.u8(c);
+    w.u8(damageLevel);
+    w.u8(status);
+    w.u32(classValue);
+    w.u32(lastField);
+}
+
+void AirFacility::Read(ByteReader& r)
+{
+    const std::uint16_t id = r.u16();
+    type = r.u32();
+    databaseId = r.u16();
+    sizes = r.u32();
+    sizesAlt = r.u32();
+    for (std::uint8_t& c : capacity) c = r.u8();
+    damageLevel = r.u8();
+    status = r.u8();
+    classValue = r.u32();
+    lastField = r.u32();
+    if (r.ok()) SetId(id);
+}
+
+void PlaneRec::Write(ByteWriter& w) const
+{
+    w.u16(GetId());
+    w.u32(status);
+    w.u16(hostId);
+    w.u16(classId);
+    w.u16(loadoutId);
+    w.u16(count);
+    w.u16(spaceEach);
+    w.u16(missionId);
+    w.u32(readyTime);
+    w.u16(launchCount);
+}
+
+void PlaneRec::Read(ByteReader& r)
+{
+    const std::uint16_t id = r.u16();
+    status = r.u32();
+    hostId = r.u16();
+    classId = r.u16();
+    loadoutId = r.u16();
+    count = r.u16();
+    spaceEach = r.u16();
+    missionId = r.u16();
+    readyTime = r.u32();
+    launchCount = r.u16();
+    if (r.ok()) SetId(id);
+}

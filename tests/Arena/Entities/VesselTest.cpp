@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Arena/Entities/EquipmentBuilders.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/CreateEvent.h"
+#include "Event/DamageEffectEvents.h"
+#include "Event/SpeedEvents.h"
+#include "annex/AnnexLists.h"
+#include "gameui/GameErrors.h"
+#include "sensors/SensorLeast.h"
+#include "support/AnnexTestData.h"
+#include "support/TestUnit.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+namespace id = annexdata::id;
+
+class VesselTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddShipFixtureRecords();
+        RegisterVesselClasses();
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        session->ioMode = Session::IoMode::ReadingOrSaving;
+        SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
+        Vessel::SetSpeedOrderSink([this](Unit&, std::uint16_t) { ++speedOrders; });
+        Sub::SetSensorStateSink([this](Unit&, std::uint16_t type, std::uint8_t state) { sensorOrders.push_back({type, state}); });
+    }
+    void TearDown() override
+    {
+        Sub::SetSensorStateSink({});
+        Vessel::SetSpeedOrderSink({});
+        SetGameMessageListener({});
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    template <class T>
+    T& Add(std::unique_ptr<T> u)
+    {
+        return *static_cast<T*>(World().Units().Insert(std::move(u)));
+    }
+    static std::string Bytes(Unit& u)
+    {
+        ByteWriter w;
+        u.Write(w);
+        return w.Data();
+    }
+    static std::unique_ptr<Unit> ReadBack(const std::string& bytes, std::string* error = nullptr)
+    {
+        ByteReader r(bytes);
+        auto u = IDListTraits<Unit>::ReadNew(r);
+        if (error) *error = r.Error();
+        if (u && r.Left() != 0) return nullptr;
+        return u;
+    }
+
+    std::vector<std::string> messages;
+    int speedOrders = 0;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> sensorOrders;
+};
+
+// ---- builders ----
+
+TEST_F(VesselTest, DestroyerFromTheDatabaseCarriesItsClassEquipment)
+{
+    Ship s(7, id::kDestroyer);
+    EXPECT_EQ(s.GetId(), 7);
+    EXPECT_EQ(s.databaseId, id::kDestroyer);
+    EXPECT_EQ(s.typeCode, "DDG");
+    EXPECT_EQ(s.name, "Kestrel");
+    EXPECT_EQ(s.generalArmour, 1u);
+    EXPECT_EQ(s.sensorArmour, 0u);
+    EXPECT_EQ(s.propulsion.Count(), 1u);
+    EXPECT_EQ(s.mounts.Count(), 4u);
+    EXPECT_EQ(s.magazines.Count(), 2u);
+    EXPECT_EQ(s.fuelStorages.Count(), 1u);
+    ASSERT_EQ(s.sensors.Count(), 6u);
+    std::vector<std::uint16_t> ids, arcs;
+    for (Sensor* x = s.sensors.First(); x; x = IDListOf<Sensor>::Next(x)) {
+        ids.push_back(x->GetId());
+        arcs.push_back(static_cast<DatabaseSensorLeast*>(x)->arcs);
+    }
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(arcs, (std::vector<std::uint16_t>{0x0F, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF})) << "arcs 0 read as all eight";
+    const Mount* ssm = s.mounts.Find(2);
+    ASSERT_TRUE(ssm);
+    EXPECT_EQ(ssm->arcs, 0x33);
+    EXPECT_EQ(ssm->state, 2u);
+    EXPECT_EQ(ssm->owner, &s);
+    // The vertical launcher's director is built on the mount; the aviation magazine carries flag 0x2.
+    EXPECT_EQ(s.mounts.Find(1)->sensors.Count(), 1u);
+    EXPECT_EQ(s.magazines.Find(2)->mountFlags, MagazineAnnex->Find(id::kAviationMagazine)->mountFlags | Mount::kFlagMagazine);
+    EXPECT_EQ(s.magazines.Find(2)->owner, nullptr);
+    // Hangar (2 helicopters of two size classes: no single class, space 0) and a pad: capacity 0.
+    EXPECT_EQ(s.airFacilities.Count(), 2u);
+    EXPECT_EQ(s.airFacilities.First()->GetId(), 1);
+    EXPECT_EQ(s.maxCommRange, 300);
+    EXPECT_EQ(s.maxCommRangeFree, 30) << "the broadcast-only link counts only in the first range";
+    EXPECT_TRUE(s.damageModel);
+    EXPECT_EQ(s.GetDamageCapacity(), 240u);
+    EXPECT_DOUBLE_EQ(s.sensorHeight, 29.0);
+    EXPECT_EQ(s.horizonRange, 12);
+}
+
+TEST_F(VesselTest, FrigateBuilderCases)
+{
+    Ship s(3, id::kTestFrigate);
+    // Damage capacity 450: the tall mast.
+    EXPECT_DOUBLE_EQ(s.sensorHeight, 40.0);
+    EXPECT_EQ(s.horizonRange, 14);
+    // The broadcast comm comes last: record order 1, 3, 2.
+    std::vector<std::uint16_t> commIds;
+    for (Comm* c = s.comms.First(); c; c = IDListOf<Comm>::Next(c)) commIds.push_back(c->databaseId);
+    EXPECT_EQ(commIds, (std::vector<std::uint16_t>{id::kCommRadioA, id::kCommRadioB, id::kCommBroadcast}));
+    auto commOf = [&](std::uint16_t rec) {
+        for (Comm* c = s.comms.First(); c; c = IDListOf<Comm>::Next(c))
+            if (c->databaseId == rec) return c->GetId();
+        return std::uint16_t{0};
+    };
+    EXPECT_EQ(commOf(id::kCommRadioA), 1);
+    EXPECT_EQ(commOf(id::kCommBroadcast), 3);
+    EXPECT_EQ(commOf(id::kCommRadioB), 2);
+    EXPECT_EQ(s.maxCommRange, 500);
+    EXPECT_EQ(s.maxCommRangeFree, 60);
+    // Sensors: the rangeless radar gets 54 nm; the active-only sonar starts off, the towed array passive;
+    // the suite is a platform sensor but not a mount's.
+    ASSERT_EQ(s.sensors.Count(), 4u);
+    auto* radar = static_cast<DatabaseSensorLeast*>(s.sensors.Find(1));
+    EXPECT_EQ(radar->maxRange, 54);
+    EXPECT_EQ(radar->arcs, 255);
+    EXPECT_EQ(radar->state, 3);
+    EXPECT_EQ(s.sensors.Find(2)->state, 5);
+    EXPECT_EQ(s.sensors.Find(3)->state, 3);
+    EXPECT_EQ(s.sensors.Find(4)->GetSensorType(), 10);
+    const Mount* director = s.mounts.Find(2);
+    ASSERT_TRUE(director);
+    ASSERT_EQ(director->sensors.Count(), 1u) << "the suite stays off the mount";
+    EXPECT_EQ(static_cast<DatabaseSensorLeast*>(director->sensors.First())->arcs, 255);
+}
+
+TEST_F(VesselTest, OverfilledMountDiscardsWhatDoesNotFitAndSaysSo)
+{
+    messages.clear();
+    Ship s(3, id::kTestFrigate);
+    const Mount* m = s.mounts.Find(1);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->weapons.size(), 2u);
+    EXPECT_EQ(m->weapons[0].count, 0);
+    EXPECT_EQ(m->weapons[1].count, 10);
+    EXPECT_EQ(m->freeCapacity, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Weapon Mount Overfilled launcher is overfilled, discarding excess weapons\n"
+                           "8 AS-9 anti-ship missile heaved overboard...\n"
+                           "4 76/62 naval gun heaved overboard...\n");
+
+    // Five weapons of load size 2 (3 units) in a mount of 1: two loads go, one weapon stays.
+    auto tight = MountFromDatabase(id::kTightMount, &s, 0);
+    ASSERT_EQ(tight->weapons.size(), 1u);
+    EXPECT_EQ(tight->weapons[0].count, 1);
+    EXPECT_EQ(tight->freeCapacity, 0);
+    EXPECT_EQ(messages.back().substr(messages.back().find('\n') + 1), "4 SM-X area SAM heaved overboard...\n");
+}
+
+TEST_F(VesselTest, MissingRecordsAndWeaponRecordsAreHandled)
+{
+    // A mount record naming a weapon record that is gone: the entry is left out and reported.
+    MountAnnex->Find(id::kTightMount)->weaponRecs = {999, id::kRecFivePairs};
+    messages.clear();
+    auto m = MountFromDatabase(id::kTightMount, nullptr, 0);  // no owner: the magazine list has no such id
+    EXPECT_TRUE(m->weapons.empty());
+    EXPECT_EQ(m->state, 2u);
+    EXPECT_TRUE(messages.empty());
+    Ship owner;
+    m = MountFromDatabase(id::kTightMount, &owner, 0);
+    ASSERT_EQ(m->weapons.size(), 1u);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("weapon record 999, which is missing"), std::string::npos);
+
+    Ship none(4, 999);
+    EXPECT_EQ(none.databaseId, 0);
+    EXPECT_EQ(none.propulsion.Count(), 0u);
+    Sub boat(5, 999);
+    EXPECT_EQ(boat.databaseId, 999) << "a sub keeps the id asked for";
+}
+
+TEST_F(VesselTest, RadarRangeFromTheDifferential)
+{
+    struct C { std::int16_t e; std::uint16_t range; };
+    for (const C& c : {C{-2000, 54}, C{-1000, 0}, C{-800, 0}, C{0, 0}, C{-32768, 65535}})
+        EXPECT_EQ(RadarRangeFromDifferential(c.e), c.range) << c.e;
+    EXPECT_EQ(StartingSensorState(18), 0) << "no sensor for type 18";
+    EXPECT_EQ(StartingSensorState(8), 5);
+    EXPECT_EQ(StartingSensorState(16), 2);
+}
+
+TEST_F(VesselTest, AirFacilityCapacityBySizeClass)
+{
+    auto& rec = *AirFacilityAnnex->Find(id::kRunway);
+    struct C { std::uint8_t sizes, count, capacity; };
+    for (const C& c : {C{0x20, 6, 18}, C{0x80, 40, 255}, C{0x30, 6, 0}}) {
+        rec.sizeAndCapacity = static_cast<std::uint16_t>(c.sizes | (c.count << 8));
+        EXPECT_EQ(AirFacility::FromDatabase(id::kRunway)->capacity[0], c.capacity) << int(c.sizes);
+    }
+    // A hangar of 12 and a runway of 20: only the hangar counts.
+    rec.sizeAndCapacity = 0x20 | (20 << 8);
+    AirFacilityAnnex->Find(id::kHangar)->sizeAndCapacity = 0x10 | (6 << 8);
+    IDListOfFileMgr<AirFacility> list;
+    EXPECT_EQ(BuildAirFacilities(list, {id::kHangar, id::kRunway}), 12);
+}
+
+TEST_F(VesselTest, RebuildKeepsFiredMagazinesAndRebuildMagazinesRefills)
+{
+    Ship& s = Add(std::make_unique<Ship>(9, id::kDestroyer));
+    s.name = "Renamed destroyer of a long name that the rebuild cuts";
+    Mount* mag = s.magazines.Find(1);
+    ASSERT_TRUE(mag);
+    mag->weapons[0].count = 5;
+    s.mounts.Find(2)->weapons[0].count = 1;
+    s.RebuildFromDatabase();
+    EXPECT_EQ(s.magazines.Find(1)->weapons[0].count, 5);
+    EXPECT_EQ(s.mounts.Find(2)->weapons[0].count, 4) << "mounts are built again";
+    EXPECT_EQ(s.name, "Renamed destroyer of a long nam");
+    EXPECT_EQ(s.sensors.Count(), 6u);
+    s.RebuildMagazines();
+    EXPECT_EQ(s.magazines.Find(1)->weapons[0].count, 32);
+}
+
+TEST_F(VesselTest, SubBuilderCopiesClassFlagsAndMarksNuclearPlants)
+{
+    Sub ssk(1, id::kDieselSub);
+    EXPECT_DOUBLE_EQ(ssk.maxDepth, -300.0);
+    EXPECT_EQ(ssk.subFlags, 0x81u);
+    EXPECT_EQ(ssk.batteryCapacity, 5000u);
+    EXPECT_EQ(ssk.generalArmour, 0u);
+    EXPECT_FALSE(ssk.flags2 & Unit::kFlags2Nuclear);
+    Sub ssn(2, id::kNuclearSub);
+    EXPECT_TRUE(ssn.flags2 & Unit::kFlags2Nuclear);
+    EXPECT_TRUE(ssn.IsNonMagnetic());
+    EXPECT_EQ(ssn.GetRadiatedNoiseIncrement(), 0) << "advanced propulsor";
+    Sub dry(3, id::kDryNuclearSub);
+    EXPECT_FALSE(dry.flags2 & Unit::kFlags2Nuclear) << "no storage holds fuel";
+}
+
+// ---- vessel ----
+
+TEST_F(VesselTest, SpeedLimitFallsWithHits)
+{
+    const std::uint16_t expected[] = {30, 23, 15, 8, 3, 0, 0};
+    for (int hits = 0; hits <= 6; ++hits) EXPECT_EQ(Vessel::LimitForHits(30, hits), expected[hits]) << hits;
+    EXPECT_EQ(Vessel::LimitForHits(30, -1), 0);
+}
+
+TEST_F(VesselTest, SpeedHitAndRepairEvents)
+{
+    Ship& s = Add(std::make_unique<Ship>(11, id::kDestroyer));
+    SpeedHitEvent hit(11, 3);
+    EXPECT_FALSE(hit.HandleEvent());
+    EXPECT_EQ(s.speedHits, 3);
+    EXPECT_EQ(hit.Count(), 0);
+    EXPECT_EQ(speedOrders, 3);
+    SpeedRepairEvent repair(11, 3);
+    repair.HandleEvent();
+    EXPECT_EQ(s.speedHits, 0);
+    EXPECT_EQ(speedOrders, 3) << "a repair orders nothing";
+    SpeedRepairEvent(11, 2).HandleEvent();
+    EXPECT_EQ(s.speedHits, 0) << "never below 0";
+    SpeedHitEvent(99, 2).HandleEvent();  // no such unit: nothing
+
+    // Stream form: type, u32 unit id, byte count; no time.
+    ByteWriter w;
+    SpeedHitEvent(0x1234, 7).Write(w);
+    EXPECT_EQ(w.Data(), std::string("\x5E\x34\x12\x00\x00\x07", 6));
+    auto e = CreateEvent(95);
+    ASSERT_TRUE(e);
+    const std::string record("\x34\x12\x00\x00\x07", 5);
+    ByteReader r(record);
+    e->Read(r, FormatVersion(3, 10, 0, 16));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(e->GetUnitId(), 0x1234);
+    const std::string cut = record.substr(0, 3);
+    ByteReader shortRecord(cut);
+    CreateEvent(94)->Read(shortRecord, FormatVersion(3, 10, 0, 16));
+    EXPECT_FALSE(shortRecord.ok());
+}
+
+TEST_F(VesselTest, SensorOutEventDestroysWorkingSensors)
+{
+    Ship& s = Add(std::make_unique<Ship>(12, id::kTestFrigate));
+    s.sensors.Find(4)->SetState(7);  // already destroyed: never chosen
+    messages.clear();
+    SensorOutEvent(12, 5, false).HandleEvent();
+    for (Sensor* x = s.sensors.First(); x; x = IDListOf<Sensor>::Next(x)) EXPECT_EQ(x->state, 7);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("Unit 12 - Test frigate Sensors Damaged : 5 destroyed\n", 0), 0u) << messages.back();
+    EXPECT_NE(messages.back().find("  Active-only sonar inoperative\n"), std::string::npos);
+
+    Ship& t = Add(std::make_unique<Ship>(13, id::kTestFrigate));
+    messages.clear();
+    SensorOutEvent(13, 0, true).HandleEvent();
+    for (Sensor* x = t.sensors.First(); x; x = IDListOf<Sensor>::Next(x)) EXPECT_LT(x->state, 6);
+    EXPECT_TRUE(messages.empty());
+    SensorOutEvent(13, 100, true).HandleEvent();
+    for (Sensor* x = t.sensors.First(); x; x = IDListOf<Sensor>::Next(x)) EXPECT_EQ(x->state, 7);
+    EXPECT_EQ(messages.back().rfind("Unit 13 - Test frigate Sensors Damaged : 100%\n destroyed\n", 0), 0u);
+
+    Ship& u = Add(std::make_unique<Ship>(14, id::kTestFrigate));
+    SensorOutEvent(14, 2, false).HandleEvent();
+    int destroyed = 0;
+    for (Sensor* x = u.sensors.First(); x; x = IDListOf<Sensor>::Next(x)) destroyed += x->state == 7;
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(VesselTest, SpeedModifierEventTakesItsValueWide)
+{
+    Ship& s = Add(std::make_unique<Ship>(15, id::kDestroyer));
+    messages.clear();
+    SpeedModifierEvent(15, 30, true).HandleEvent();
+    EXPECT_EQ(s.speedPercent, 70);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Unit 15 - Kestrel Max Speed Modifier changed : Current Value = 100,  Adjusted By -30, New Value = 70");
+    SpeedModifierEvent(15, 4294967295u, true).HandleEvent();
+    EXPECT_EQ(s.speedPercent, 0);
+    s.speedPercent = 100;
+    SpeedModifierEvent(15, 30, false).HandleEvent();
+    EXPECT_EQ(s.speedPercent, 70);
+    SpeedModifierEvent(15, 120, false).HandleEvent();
+    EXPECT_EQ(s.speedPercent, 70) << "a cap beyond 100 changes nothing";
+}
+
+TEST_F(VesselTest, NoiseClassesAndAspects)
+{
+    struct C { std::int32_t n; std::uint16_t cls; };
+    for (const C& c : {C{90, 99}, C{75, 75}, C{110, 119}, C{80, 89}, C{109, 109}}) EXPECT_EQ(Vessel::NoiseClassOf(c.n), c.cls) << c.n;
+    const std::int32_t deg = Vessel::kDegree;
+    EXPECT_EQ(Vessel::AspectOfBearing(350 * deg), 0) << "350 degrees is off the bow";
+    EXPECT_EQ(Vessel::AspectOfBearing(45 * deg - 1), 0);
+    EXPECT_EQ(Vessel::AspectOfBearing(90 * deg), 1);
+    EXPECT_EQ(Vessel::AspectOfBearing(200 * deg), 2);
+    EXPECT_EQ(Vessel::AspectOfBearing(-90 * deg), 1);
+
+    Ship s(1, id::kDestroyer);  // stern noise 120: class 119
+    EXPECT_EQ(s.GetNoiseClass(), 119);
+    s.passiveSonarSignature.stern = 80;
+    s.speed = 12;
+    EXPECT_EQ(s.GetRadiatedNoiseIncrement(), 3);
+    s.speed = 15;
+    EXPECT_EQ(s.GetRadiatedNoiseIncrement(), 10);
+    s.speed = 20;
+    s.UpdateNoiseLevels();
+    EXPECT_EQ(s.radiatedNoise, 21 + 10);
+    EXPECT_EQ(s.selfNoiseLevelAlt, 102);
+    EXPECT_EQ(s.interferenceLevel, 7);
+}
+
+// ---- sub ----
+
+TEST_F(VesselTest, SubVerticalRateAndDepthCrossing)
+{
+    Sub& b = Add(std::make_unique<Sub>(20, id::kDieselSub));
+    b.SetAltitude(-100);
+    b.speed = 25;
+    EXPECT_DOUBLE_EQ(b.GetTurnRate(true), 2.75);
+    sensorOrders.clear();
+    b.SetAltitude(-10);
+    b.speed = 25;
+    EXPECT_DOUBLE_EQ(b.GetTurnRate(true), 0.25);
+    sensorOrders.clear();
+    b.SetAltitude(-30);
+    EXPECT_EQ(sensorOrders, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{1, 3}, {2, 5}, {3, 5}, {6, 5}}));
+    sensorOrders.clear();
+    b.SetAltitude(-40);
+    EXPECT_TRUE(sensorOrders.empty()) << "no crossing";
+
+    b.SetOrderedAltitude(-400);
+    EXPECT_GE(b.GetOrderedAltitude(), -300.0) << "never below the hull's limit";
+}
+
+// ---- records ----
+
+TEST_F(VesselTest, RecordsWriteReadWriteEqual)
+{
+    Ship ship(31, id::kCarrier);
+    ship.speedHits = 2;
+    ship.interferenceLevel = 5;
+    auto plane = std::make_unique<PlaneRec>(1);
+    plane->classId = id::kFighter;
+    plane->count = 2;
+    plane->spaceEach = 3;
+    ship.aircraft.Insert(std::move(plane));
+    Sub sub(32, id::kDieselSub);
+    sub.SetAltitude(-50.0);  // on the motor alone: reading picks the same plant every time
+    sub.orderedAltitude = -50.0;
+    sub.recharging = 1;
+    for (Unit* u : {static_cast<Unit*>(&ship), static_cast<Unit*>(&sub)}) {
+        // Reading chooses the engines afresh and sums the sensors: a record read once is the steady form.
+        std::string error;
+        auto once = ReadBack(Bytes(*u), &error);
+        ASSERT_TRUE(once) << error;
+        const std::string first = Bytes(*once);
+        auto back = ReadBack(first, &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->TypeLetter(), u->TypeLetter());
+        EXPECT_EQ(Bytes(*back), first);
+    }
+    auto back = ReadBack(Bytes(ship));
+    EXPECT_EQ(static_cast<Ship&>(*back).speedHits, 2);
+    EXPECT_EQ(static_cast<Ship&>(*back).GetDamageCapacity(), 1200u);
+}
+
+TEST_F(VesselTest, DamagedRecordsFailTheLoad)
+{
+    Ship blank;
+    std::string bytes = Bytes(blank);
+    // The model category follows letter, id, type, two empty lists, height, two spaces, three armours.
+    const std::size_t at = 1 + 2 + 4 + 2 + 2 + 8 + 2 + 2 + 12;
+    std::string bad = bytes;
+    bad[at] = 7;
+    std::string error;
+    EXPECT_FALSE(ReadBack(bad, &error));
+    EXPECT_EQ(error, "Unknown Model Category in Ship::CreateDamageModel, Ship = , ID = 0, cateogry value = 7\n");
+    for (std::size_t n : {std::size_t{1}, std::size_t{10}, at + 2, bytes.size() - 1}) {
+        const std::string part = bytes.substr(0, n);
+        ByteReader r(part);
+        EXPECT_FALSE(IDListTraits<Unit>::ReadNew(r)) << n;
+        EXPECT_FALSE(r.ok());
+    }
+    // A landed aircraft of an unknown class is dropped with its message; the record still loads.
+    Ship ship(31, id::kDestroyer);
+    auto plane = std::make_unique<PlaneRec>(1);
+    plane->classId = 999;
+    plane->count = 1;
+    ship.aircraft.Insert(std::move(plane));
+    messages.clear();
+    auto loaded = ReadBack(Bytes(ship));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(static_cast<Ship&>(*loaded).aircraft.Count(), 0u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Invalid Landed Aircraft removed from Kestrel, contact scenario author and get him to fix it\n");
+}
+
+TEST_F(VesselTest, ChangeFramesPlayForwardAndBack)
+{
+    Ship source(41, id::kDestroyer);
+    const std::string start = Bytes(source);
+    auto live = ReadBack(start);
+    auto replay = ReadBack(start);
+    ASSERT_TRUE(live && replay);
+    auto& ship = static_cast<Ship&>(*live);
+    live->BindTracker(1);
+    replay->BindTracker(0);
+    std::mt19937 gen(2222);
+    std::vector<std::string> frames, states{Bytes(*live)};
+    for (int f = 0; f < 40; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            switch (gen() % 5) {
+            case 0: ship.speedHits = static_cast<std::int16_t>(gen() % 5); break;
+            case 1: ship.interferenceLevel = static_cast<std::uint16_t>(gen() % 50); break;
+            case 2: ship.selfNoiseLevel = static_cast<std::uint16_t>(gen() % 50); break;
+            case 3: ship.freeAircraftSpace = static_cast<std::uint16_t>(gen() % 50); break;
+            default: ship.selfNoiseLevelAlt = static_cast<std::uint16_t>(gen() % 200); break;
+            }
+        }
+        ByteWriter w;
+        live->RecordChanges(w);
+        frames.push_back(w.Data());
+        states.push_back(Bytes(*live));
+    }
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        ByteReader r(frames[f]);
+        replay->PlaybackChanges(r, true);
+        ASSERT_TRUE(r.ok()) << r.Error();
+        ASSERT_EQ(r.Left(), 0u);
+        ASSERT_EQ(Bytes(*replay), states[f + 1]) << "forward frame " << f;
+    }
+    for (std::size_t f = frames.size(); f-- > 0;) {
+        ByteReader r(frames[f]);
+        replay->PlaybackChanges(r, false);
+        ASSERT_TRUE(r.ok()) << r.Error();
+        ASSERT_EQ(Bytes(*replay), states[f]) << "backward frame " << f;
+    }
+}
+
+}  // namespace
