@@ -24,6 +24,7 @@
 #include "Arena/TimeCompression.h"
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionSettings.h"
+#include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/SignatureExtension.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
@@ -177,6 +178,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     if (!(options.flags & CommandLineOptions::kSkipIntro)) Intro::Instance().Run(false, ini.animations);
 
     LogLine("Loading Annexes...");
+    InstallAircraftAndWeaponModels();
     SetMenuBarDatabaseStateHook = SetMenuBarDatabaseState;
     AnnexNonfatalErrorHook = ReportNonfatalError;
     std::string error, mismatch;

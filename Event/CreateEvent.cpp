@@ -14,6 +14,7 @@
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "MISSION/LandAircraftEvent.h"
 
 std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
 {
@@ -35,6 +36,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::SpeedRepair: return std::make_unique<SpeedRepairEvent>();
     case EventType::SensorOut: return std::make_unique<SensorOutEvent>();
     case EventType::PayloadOut: return std::make_unique<PayloadOutEvent>();
+    case EventType::LandAircraft: return std::make_unique<LandAircraftEvent>();
     case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();
     case EventType::MaxSpeedModifier: return std::make_unique<MaxSpeedModifierEvent>();
     case EventType::UnitAbort: return std::make_unique<UnitAbortEvent>();

@@ -51,11 +51,12 @@ public:
     std::uint8_t GetType() const override { return Code(EventType::SensorOut); }
 };
 
-/// The aircraft classes carry it out; until then it only travels.
+/// Part or all of an aircraft's external stores lost: the items are dropped through its jettison and
+/// the player told (value: items lost, or a percentage when relative).
 class PayloadOutEvent : public UnitDamageEffectBase {
 public:
     using UnitDamageEffectBase::UnitDamageEffectBase;
-    bool HandleEvent() override { return false; }
+    bool HandleEvent() override;
     std::uint8_t GetType() const override { return Code(EventType::PayloadOut); }
 };
 

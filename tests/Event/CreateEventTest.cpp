@@ -9,9 +9,9 @@ namespace {
 class CreateEventTest : public WorldFixture {};
 
 // The classes this build can read; every other code is refused with the fixed text.
-const std::set<int> kClonable = {67, 86, 97, 101};
+const std::set<int> kClonable = {16, 67, 86, 97, 101};
 const std::set<int> kDescribed = {67, 97, 101};
-const std::set<int> kBuilt = {3, 67, 70, 73, 74, 80, 82, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
+const std::set<int> kBuilt = {3, 6, 16, 67, 70, 73, 74, 78, 80, 82, 86, 87, 88, 89, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108};
 
 TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
 {

@@ -54,11 +54,11 @@ TEST_F(AnnexLoad, FixtureLoadsCompletelyAndEveryReferenceResolves)
     EXPECT_EQ(CountryAnnex.Count(), 2u);
     EXPECT_EQ(ShipAnnex->Count(), 2u);
     EXPECT_EQ(SubAnnex->Count(), 1u);
-    EXPECT_EQ(PlaneAnnex->Count(), 2u);
-    EXPECT_EQ(WeaponAnnex->Count(), 10u);
+    EXPECT_EQ(PlaneAnnex->Count(), 3u);
+    EXPECT_EQ(WeaponAnnex->Count(), 16u);
     EXPECT_EQ(WarheadAnnex->Count(), 8u);
-    EXPECT_EQ(WeaponRecAnnex->Count(), 12u);
-    EXPECT_EQ(MountAnnex->Count(), 5u);
+    EXPECT_EQ(WeaponRecAnnex->Count(), 17u);
+    EXPECT_EQ(MountAnnex->Count(), 6u);
     EXPECT_EQ(MagazineAnnex->Count(), 3u);
     EXPECT_EQ(CountryFileVersion, 7u);
     EXPECT_EQ(AnnexVersion, 3u);
@@ -118,7 +118,7 @@ TEST_F(AnnexLoad, FileNamesMatchIgnoringCase)
     }
     AnnexLoadResult result;
     EXPECT_TRUE(LoadAllAnnexes(m_folder, &result)) << result.missingFile << result.error;
-    EXPECT_EQ(WeaponAnnex->Count(), 10u);
+    EXPECT_EQ(WeaponAnnex->Count(), 16u);
 }
 
 TEST_F(AnnexLoad, MissingFileStopsTheLoadThere)
@@ -158,7 +158,7 @@ TEST_F(AnnexLoad, DamagedFileLeavesItsListUntouched)
     AnnexLoadResult result;
     EXPECT_FALSE(LoadAllAnnexes(m_folder, &result));
     EXPECT_EQ(result.failedFile, "weapon.dat");
-    EXPECT_EQ(WeaponAnnex->Count(), 10u);  // still the first load's records, none half-read
+    EXPECT_EQ(WeaponAnnex->Count(), 16u);  // still the first load's records, none half-read
     EXPECT_EQ(FindAnnexWeapon(id::kNuclearDepthBomb)->name, "nuclear depth bomb");
 }
 

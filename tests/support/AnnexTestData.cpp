@@ -633,6 +633,75 @@ void FillFixtureAnnexes()
     Installations();
     Countries();
     CountryFileVersion = 7;
+    AddAircraftFixtureRecords();
+}
+
+void AddAircraftFixtureRecords()
+{
+    auto weapon = [](std::uint16_t wid, WeaponType type, std::uint32_t targets, const char* name) -> AnnexWeapon& {
+        auto& w = Add(WeaponAnnex, wid);
+        w.weaponType = static_cast<std::uint32_t>(type);
+        w.legalTargets = targets;
+        w.name = name;
+        return w;
+    };
+    FindAnnexWeapon(id::kDropTank)->fuelStorage = {id::kAvgas};
+    weapon(id::kMine, WeaponType::Mine, kTargetSurface | kTargetSubmarine, "moored mine").warheads = {id::kHeWarhead};
+    weapon(id::kDecoy, WeaponType::Decoy, kTargetSubmarine, "towed decoy");
+    weapon(id::kBuddyStore, WeaponType::BuddyStore, 0, "buddy refuelling store").fuelStorage = {id::kAvgas};
+    weapon(id::kSensorPod, WeaponType::SensorPod, 0, "reconnaissance pod").sensors = {{id::kLookout, kAllArcs}};
+    weapon(id::kFerryTank, WeaponType::FerryTank, 0, "ferry tank").fuelStorage = {id::kAvgas};
+    auto& gun = weapon(id::kAirGun, WeaponType::Gun, kTargetAircraft | kTargetSurface, "20 mm cannon");
+    gun.warheads = {id::kShellWarhead};
+    gun.maxLaunchRange_dnm = 10;
+    gun.airToAirNear = 10;
+
+    struct R { std::uint16_t id, weapon, count; };
+    for (const R& r : {R{id::kRecBuddyStore, id::kBuddyStore, 1}, R{id::kRecSensorPod, id::kSensorPod, 1},
+                       R{id::kRecFerryTanks, id::kFerryTank, 2}, R{id::kRecAirGun, id::kAirGun, 500},
+                       R{id::kRecDropTanks, id::kDropTank, 3}}) {
+        auto& rec = Add(WeaponRecAnnex, r.id);
+        rec.weaponId = r.weapon;
+        rec.maxCount = r.count;
+        rec.count = r.count;
+        rec.loadSize = 1;
+        rec.rateOfFire = 2;
+        rec.dataVersion = 1;
+    }
+    auto& pod = Add(MountAnnex, id::kGunPod);
+    pod.name = "Gun pod";
+    pod.weaponRecs = {id::kRecAirGun};
+    pod.capacity = 500;
+    pod.rateOfFire = 2;
+
+    auto loadout = [](std::uint16_t lid, const char* name, std::uint32_t targets, AnnexIdList recs) {
+        auto& l = Add(LoadoutAnnex, lid);
+        l.name = name;
+        l.targetTypes = targets;
+        l.weaponRecs = std::move(recs);
+        l.readyTime_min = 30;
+        l.rateOfFire = 1;
+    };
+    loadout(id::kGunOnly, "Guns only", kTargetAircraft, {id::kRecAirGun});
+    loadout(id::kTanker, "Buddy tanker", 0, {id::kRecBuddyStore, id::kRecDropTanks});
+    loadout(id::kFerry, "Ferry", 0, {id::kRecFerryTanks});
+    loadout(id::kRecon, "Reconnaissance", 0, {id::kRecSensorPod});
+
+    auto& v = Add(PlaneAnnex, id::kVtol);
+    v.typeCode = MakeTypeCode("VA");
+    v.propulsion = {id::kTurbofan};
+    v.mounts = {{id::kGunPod, kAllArcs}};
+    v.loadouts = {{id::kGunOnly, 0}, {id::kTanker, 0}, {id::kFerry, 0}, {id::kRecon, 0}};
+    v.comms = {id::kRadio};
+    v.fuelStorage = {id::kAvgas};
+    v.weight_kg = 11000;
+    v.crew = 1;
+    v.unloadedAirToAir_10ths = 30;
+    v.loadedAirToAir_10ths = 25;
+    v.planeFlags = 0x4000 | 0x100000 | 0x1000000;
+    v.climbRate_mps = 120;
+    v.name = "Kestrel";
+    v.modelNumber = "AV-1";
 }
 
 bool WriteAnnexFolder(const std::string& folder)

@@ -42,6 +42,12 @@ constexpr std::uint16_t kSuiteMount = 22;
 constexpr std::uint16_t kEmptyBattery = 20;
 constexpr std::uint16_t kTestFrigate = 20;
 constexpr std::uint16_t kNuclearSub = 20, kDryNuclearSub = 21;
+// Aircraft and weapons in flight.
+constexpr std::uint16_t kMine = 11, kDecoy = 12, kBuddyStore = 13, kSensorPod = 14, kFerryTank = 15, kAirGun = 16;
+constexpr std::uint16_t kRecBuddyStore = 13, kRecSensorPod = 14, kRecFerryTanks = 15, kRecAirGun = 16, kRecDropTanks = 17;
+constexpr std::uint16_t kGunOnly = 4, kTanker = 5, kFerry = 6, kRecon = 7;
+constexpr std::uint16_t kGunPod = 6;
+constexpr std::uint16_t kVtol = 3;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
@@ -53,6 +59,9 @@ void FillFixtureAnnexes();
 /// capacity 450 and two nuclear boats (one with an empty battery). Kept out of FillFixtureAnnexes so
 /// the database's own counts stay as they are.
 void AddShipFixtureRecords();
+/// The aircraft-and-weapons records (a mine, a decoy, stores, a VTOL aircraft and its loadouts); part of
+/// the fixture database.
+void AddAircraftFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.

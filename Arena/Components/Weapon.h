@@ -1,0 +1,96 @@
+#pragma once
+// A weapon in flight or in the water (missile, torpedo, sonobuoy, decoy, mine): a unit built from its
+// weapon class record with its warheads, engines, fuel and damage model, what it is as a target and
+// how it is drawn. Flight, seeking and detonation come later; this is what the builder sets.
+#include <cstdint>
+
+#include "Arena/Entities/Unit.h"
+#include "annex/AspectSignature.h"
+#include "common/LinkedList.h"
+#include "common/ListOfFileMgr.h"
+
+class AnnexWeapon;
+
+/// One warhead of a weapon, from its warhead class record.
+class Warhead : public LinkedList<Warhead> {
+public:
+    Warhead() = default;
+    /// From the record; a missing record leaves every member 0.
+    explicit Warhead(std::uint16_t annexId);
+
+    void Write(ByteWriter& w) const;
+    bool Read(ByteReader& r);
+
+    std::uint32_t kind = 0;  ///< DamageKind bits
+    Datatype<std::uint16_t> databaseId;
+    Datatype<std::uint16_t> capacity;  ///< damage points; for kind 0x2 the carried weapon's id
+    Datatype<std::uint16_t> number;
+};
+
+template <>
+struct ListOfTraits<Warhead> : ListOfDefaultTraits<Warhead> {
+    static constexpr std::size_t kMinRecordBytes = 10;
+    static bool ReadRecord(Warhead& e, ByteReader& r) { return e.Read(r); }
+};
+
+namespace weapon {
+// WeaponType values.
+constexpr std::uint32_t kMissile = 1, kBomb = 2, kRocket = 4, kGun = 8, kTorpedo = 16, kDepthCharge = 32,
+                        kAswContact = 64, kSensorPod = 128, kSonobuoy = 256, kDropTank = 512, kFerryTank = 1024,
+                        kDecoy = 2048, kMine = 4096, kBuddyStore = 8192;
+// TargetType bits.
+constexpr std::uint32_t kTargetSurface = 0x1, kTargetSub = 0x2, kTargetAircraft = 0x4, kTargetMissile = 0x8,
+                        kTargetTorpedo = 0x800, kTargetMine = 0x1000, kTargetAirToAir = 0x2000,
+                        kTargetsAir = 0x200C, kTargetsSurfaceSubLand = 0x7E3;
+// Map symbol bits of displayFlags (above the low nine bits).
+constexpr std::uint16_t kSymbolMask = 0xFE00, kSymbolMissile = 0x7000, kSymbolTorpedo = 0x4000,
+                        kSymbolSonobuoy = 0x9000, kSymbolMine = 0xC000;
+}  // namespace weapon
+
+class Weapon : public Unit {
+public:
+    /// Empty, for the unit factory before a record is read.
+    Weapon();
+    /// From the weapon class record (0 and a missing id give a weapon without database entry).
+    Weapon(std::uint16_t recordId, std::uint16_t unitId);
+    ~Weapon() override;
+
+    /// Fills the weapon from the record of its databaseId; also run by RebuildFromDatabase.
+    void BuildFromDatabase();
+    /// Empties the equipment lists and builds again, keeping the unit's own name when it has one.
+    void RebuildFromDatabase() override;
+    /// Attack model of the weapon; the built-in resolution needs none.
+    virtual void LoadAttackModel() {}
+    /// The ordered altitude, metres.
+    double GetOrderedAltitude() const { return orderedAltitude; }
+    /// 1 for missiles, 6 otherwise.
+    int GetEngagementClass() const { return weaponType == weapon::kMissile ? 1 : 6; }
+    std::int32_t GetTargetType() override { return static_cast<std::int32_t>(targetCategory); }
+
+    /// The record of databaseId, null when there is none.
+    const AnnexWeapon* Record() const;
+
+    std::uint32_t weaponType = 0;      ///< WeaponType
+    std::uint32_t legalTargets = 0;    ///< TargetType bits the weapon can attack
+    std::uint32_t targetCategory = 0;  ///< what the weapon is as a target (a TargetType value)
+    AspectSignature passiveSonarSignature{}, activeSonarSignature{};
+    ListOfFileMgr<Warhead> warheads;
+    Datatype<std::uint8_t> terminalTrajectory;
+    Datatype<double> cruiseAltitude;  ///< metres
+    Datatype<std::uint8_t> surfaceHitNear, surfaceHitFar;  ///< percent
+    Datatype<std::int8_t> airToAirNear, airToAirFar;       ///< air hit chance is 30 + this, percent
+    Datatype<std::uint32_t> weaponFlags;                   ///< WeaponFlags
+    Datatype<std::uint16_t> climbRate;                     ///< m/s; diving is twice as fast
+    Datatype<double> performanceLow, performanceHigh;      ///< cruise-setting altitude envelope, metres
+    Datatype<double> orderedAltitude;                      ///< metres
+    Datatype<std::int32_t> launchHeading;                  ///< -1 until the first move
+};
+
+/// The intercept figures of a weapon class from a temporary weapon that belongs to no world.
+void ComputeWeaponInterceptInfo(AnnexWeapon& record);
+
+/// Start-up choice of the database editor: launch altitudes are kept as the record holds them.
+void SetWeaponEditorBuild(bool editor);
+
+/// Reads the external damage-model and attack-model tables of weapons into the weapon records.
+void LoadExternalWeaponModels();

@@ -1,0 +1,138 @@
+#pragma once
+// An aircraft in flight: throttle by altitude band, ordered altitude with climb and descent, height
+// over the terrain, minimum airspeed, a holding turn without a path, fuel burnt every tick, the return
+// home when fuel runs short (bingo), the choice of a home base, the stores it carries and drops, and
+// its damage model. Aircraft parked on a host are that host's entries, not Plane units.
+#include <cstdint>
+#include <string>
+
+#include "Arena/Entities/Unit.h"
+
+class AnnexPlane;
+class Mount;
+
+class Plane : public Unit {
+public:
+    /// Change members after Unit's.
+    static constexpr std::uint32_t kMemberOrdnance = 38, kMemberHomeBase = 39, kPlaneMembers = 40;
+
+    // planeFlags bits.
+    static constexpr std::uint32_t kProbe = 0x1, kCentrelineDrogue = 0x2, kBoom = 0x8, kTerrainAvoidance = 0x20,
+                                   kTerrainFollowing = 0x40, kVtol = 0x4000, kCarrierCapable = 0x100000,
+                                   kHelicopter = 0x20000000, kGunOnly = 0x40000000;
+    // ordnanceClasses bits.
+    static constexpr std::uint32_t kClassSurface = 0x1, kClassSub = 0x2, kClassLand = 0x4, kClassAir = 0x8,
+                                   kClassMissile = 0x10, kClassSonobuoy = 0x20, kCheckRequested = 0x10000000,
+                                   kCheckDone = 0x40000000;
+    // Unit flags aircraft use.
+    static constexpr std::uint32_t kFlagPathPaused = 0x800, kFlagNoBaseAlert = 0x4000000, kFlagLowLevel = 0x8000000,
+                                   kFlagNoManeuver = 0x80000000;
+    static constexpr double kNoOrderedAltitude = -20.0;
+    static constexpr double kLowLevelCeiling_m = 2001.0;
+
+    /// Empty, for the unit factory before a record is read.
+    Plane();
+    /// From the aircraft class record with a loadout (one the class cannot carry gives none).
+    Plane(std::uint16_t recordId, std::uint16_t unitId, std::uint16_t loadoutId);
+    ~Plane() override;
+
+    /// The builder: equipment, loadout, damage model, figures from the class record.
+    void BuildFromDatabase();
+    /// Empties the equipment lists and builds again; the speed is set again at the current altitude.
+    void RebuildFromDatabase() override;
+
+    // Flight.
+    void UpdateMovement(std::uint32_t seconds) override;
+    std::uint16_t SetSpeed(std::uint16_t requested, double altitude, bool refresh) override;
+    void GetPerformanceRange(int setting, double& lowest, double& highest) const override;
+    std::uint16_t GetMaxSpeedAtAltitude(int setting, double altitude, bool applyPercents) override;
+    std::int32_t GetEndurance() override;
+    /// At least 11 m and not below the ground under the aircraft.
+    void SetAltitude(double x) override;
+    void SetOrderedAltitude(double x);
+    double GetOrderedAltitude() const { return orderedAltitude; }
+    /// Metres above the ground the aircraft keeps.
+    double MinimumAltitude();
+    /// The vertical rate: the climb rate (at least 1) climbing, twice that descending.
+    double GetTurnRate(bool climbing) const;
+    double GetSensorHeight() const override { return altitude; }
+    int GetNavigationDomain() const override { return 1; }
+    bool IsHelicopter() const { return (planeFlags & kHelicopter) != 0; }
+    bool CanHover() const { return (planeFlags & (kHelicopter | kVtol)) != 0; }
+    void SensorsChanged() override;
+    std::int32_t GetTargetType() override { return 0x4; }
+
+    // Fuel, return and reach.
+    void ComputeCruiseFigures();
+    /// Spare range beyond the reserve; returns the cruise speed.
+    std::uint16_t ComputeFuelReserve(double& low, double& high, std::uint16_t& spare);
+    void ComputeReturnFigures();
+    /// Range at cruise on all the fuel of the cruise engine, nautical miles, no reserve.
+    std::uint32_t ComputeFullRange();
+    std::uint16_t SpareRange();
+    std::uint16_t ReturnDistance();
+    std::uint16_t ReturnMargin();
+    /// Chooses homeBaseId; alerts once when no friendly base is in reach.
+    void FindNearestFriendlyBase();
+    bool CanReach(const LatLonPoint& target, std::uint16_t speed, double altitude, bool fromBase) override;
+    bool CanReachWithFlags(const LatLonPoint& target, std::uint16_t speed, double altitude) override;
+
+    // Stores.
+    std::uint8_t GetStoresFill() override;
+    void ClassifyOrdnance();
+    void RequestOrdnanceCheck();
+    void CheckOrdnance();
+    void AbortMission();
+    /// Drops up to `count` of that weapon from the loadout mount and describes it in `text`; returns
+    /// the number dropped.
+    std::uint16_t JettisonStore(std::uint16_t weaponId, std::uint16_t count, std::string& text);
+    void JettisonAllStores();
+    void JettisonExcessStores();
+
+    // Records.
+    void Write(ByteWriter& w) override;
+    bool Read(ByteReader& r) override;
+    /// The damage-model block at the end of the record; false, reader failed, on a damaged block.
+    bool CreateDamageModel(ByteReader& r);
+    void BindTracker(TrackSet mask) override;
+    void RecordChanges(ByteWriter& w) override;
+    int PlaybackChanges(ByteReader& r, bool forward) override;
+
+    const AnnexPlane* Record() const { return planeRecord; }
+
+    Datatype<std::uint16_t> loadoutId;
+    Datatype<std::uint32_t> planeFlags;
+    Datatype<std::uint16_t> homeBaseId;
+    Datatype<std::uint16_t> cruiseSpeed;
+    Datatype<std::uint32_t> cruiseConsumption;
+    double cruiseAltitudeLow = 0;
+    double cruiseAltitudeHigh = 0;
+    Datatype<double> orderedAltitude;
+    Datatype<std::uint16_t> climbRate;
+    Datatype<std::uint32_t> ordnanceClasses;
+    bool fuelFiguresStale = false;
+    std::uint16_t spareRange = 0;
+    std::uint16_t returnDistance = 0;
+    const AnnexPlane* planeRecord = nullptr;  // borrowed from the database
+
+private:
+    void FlyPathOrHold(std::uint32_t step);
+    void HoldingTurn(std::uint32_t step);
+    void UpdateAltitude(std::uint32_t step);
+    void BurnFuel(std::uint32_t step);
+    void CheckReturn();
+    std::uint16_t MinimumAirspeed(double altitude);
+    void Alert(const std::string& text, std::uint16_t category);
+    std::string LabelAndName() const;
+};
+
+/// Reads the external damage-model tables of aircraft and gives the plane records their class ids.
+void LoadExternalPlaneModels();
+/// Range of the class with that loadout, from a temporary aircraft outside any world.
+std::uint16_t ComputePlaneRange(const AnnexPlane& record, std::uint16_t loadoutId);
+/// The sixteen table ranges from a temporary aircraft outside any world.
+void ComputePlanePerformanceRanges(AnnexPlane& record);
+
+/// Start-up choice of the editor programs: no launch-altitude adjustment elsewhere, and an ordered
+/// altitude that the aircraft takes at once.
+void SetPlaneEditorBuild(bool editor);

@@ -1,0 +1,133 @@
+#include "Arena/Entities/PlaneDamageModel.h"
+
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/UnitFateEvents.h"
+#include "common/ClassManager.h"
+#include "common/RandomGen.h"
+
+DamageModel_Plane::DamageModel_Plane(IUnitInfo* unit, ByteReader& r) : m_unit(unit)
+{
+    r.u32();
+    destroyed = r.u8();
+    lastRecorded = destroyed;
+}
+
+plat::HRESULT DamageModel_Plane::QueryInterface(const plat::IID& iid, void** out)
+{
+    if (!out) return plat::E_POINTER;
+    if (iid == plat::IID_IUnknown || iid == IID_IDamageModel) {
+        *out = static_cast<IDamageModel*>(this);
+        AddRef();
+        return plat::S_OK;
+    }
+    *out = nullptr;
+    return plat::E_NOINTERFACE;
+}
+
+std::uint32_t DamageModel_Plane::Release()
+{
+    const std::uint32_t left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+}
+
+bool DamageModel_Plane::ApplyDamage(std::uint32_t, std::uint32_t, float, float)
+{
+    if (destroyed) return false;
+    destroyed = 1;
+    if (m_unit) ScheduleEvent(new UnitDestroyedEvent(m_unit->GetID(), 0));
+    return true;
+}
+
+void DamageModel_Plane::Load(IModelStreamIn* in)
+{
+    std::uint8_t reserved[4];
+    if (in->ReadBytes(reserved, 4)) in->ReadBytes(&destroyed, 1);
+    lastRecorded = destroyed;
+}
+
+void DamageModel_Plane::Save(IModelStreamOut* out)
+{
+    const std::uint8_t zeros[8] = {};
+    out->WriteBytes(zeros, 8);
+    out->WriteBytes(&destroyed, 1);
+}
+
+void DamageModel_Plane::Record(IModelStreamOut* out)
+{
+    const std::uint8_t bytes[6] = {0, 0, 0, 0, destroyed, lastRecorded};
+    out->WriteBytes(bytes, 6);
+    lastRecorded = destroyed;
+}
+
+void DamageModel_Plane::Playback(IModelStreamIn* in, bool forward)
+{
+    std::uint8_t bytes[6];
+    if (!in->ReadBytes(bytes, 6)) return;
+    if (forward) {
+        destroyed = bytes[4];
+        lastRecorded = bytes[5];
+    } else {
+        destroyed = bytes[5];
+    }
+}
+
+plat::GUID GuidFromClassId(const ClassId& id)
+{
+    plat::GUID g{};
+    g.Data1 = static_cast<std::uint32_t>(id[0]) | static_cast<std::uint32_t>(id[1]) << 8 |
+              static_cast<std::uint32_t>(id[2]) << 16 | static_cast<std::uint32_t>(id[3]) << 24;
+    g.Data2 = static_cast<std::uint16_t>(id[4] | id[5] << 8);
+    g.Data3 = static_cast<std::uint16_t>(id[6] | id[7] << 8);
+    for (int i = 0; i < 8; ++i) g.Data4[i] = id[8 + i];
+    return g;
+}
+
+ClassId ClassIdFromGuid(const plat::GUID& g)
+{
+    ClassId id{};
+    for (int i = 0; i < 4; ++i) id[i] = static_cast<std::uint8_t>(g.Data1 >> (8 * i));
+    id[4] = static_cast<std::uint8_t>(g.Data2);
+    id[5] = static_cast<std::uint8_t>(g.Data2 >> 8);
+    id[6] = static_cast<std::uint8_t>(g.Data3);
+    id[7] = static_cast<std::uint8_t>(g.Data3 >> 8);
+    for (int i = 0; i < 8; ++i) id[8 + i] = g.Data4[i];
+    return id;
+}
+
+IDamageModel* CreateExternalDamageModel(const ClassId& cls, ExternalModelFault* fault)
+{
+    if (fault) *fault = ExternalModelFault::kNone;
+    plat::ComPtr<plat::IClassFactory> factory;
+    if (!ClassManager::GetClassFactory(GuidFromClassId(cls), factory)) {
+        if (fault) *fault = ExternalModelFault::kNoFactory;
+        return nullptr;
+    }
+    void* made = nullptr;
+    if (factory->CreateInstance(nullptr, IID_IDamageModel, &made) < 0 || !made) {
+        if (fault) *fault = ExternalModelFault::kRefused;
+        return nullptr;
+    }
+    return static_cast<IDamageModel*>(made);
+}
+
+IRandomNumber* ModelRandomGen()
+{
+    if (RandomGen* world = GetArenaRandomGen()) return world;
+    // Plug-ins may keep the generator they are given: one that lives as long as the program.
+    static RandomGen spare;
+    return &spare;
+}
+
+void InstallPlaneDamageModel(Unit& unit, const std::optional<ClassId>& cls)
+{
+    unit.SetDamageModel(nullptr);
+    if (cls) {
+        if (IDamageModel* model = CreateExternalDamageModel(*cls)) {
+            unit.SetDamageModel(model);
+            if (!model->Init(static_cast<IUnitInfo*>(&unit), ModelRandomGen())) unit.SetDamageModel(nullptr);
+        }
+    }
+    if (!unit.damageModel) unit.SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(&unit)));
+}
