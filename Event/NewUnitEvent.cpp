@@ -30,8 +30,6 @@ NewUnitEvent::NewUnitEvent(const std::string& n, char k, std::uint8_t s, std::ui
     if (chain) path.Append(chain);
 }
 
-bool NewUnitEvent::Describe(char* text, std::uint16_t length) const { return DescribeText("New Unit", text, length); }
-
 void NewUnitEvent::Read(ByteReader& r, const FormatVersion&)
 {
     time = r.u32();
@@ -44,7 +42,6 @@ void NewUnitEvent::Read(ByteReader& r, const FormatVersion&)
     second = r.u16();
     third = r.u16();
     fourth = r.u16();
-    if (r.ok() && !KnownKind(kind)) r.Fail("new-unit event: unknown unit kind " + std::to_string(kind.Get()));
 }
 
 void NewUnitEvent::Write(ByteWriter& w) const
@@ -76,6 +73,7 @@ bool NewUnitEvent::HandleEvent()
         if (a && b && a->groupId != 0 && a->groupId == b->groupId) return false;
         if ((a && a->TypeLetter() == 'W') || (b && b->TypeLetter() == 'W')) return false;
     }
+    if (!KnownKind(kind)) return false;  // any other letter builds nothing
     auto unit = UnitFactory(k);
     if (!unit) return false;
     const std::uint16_t id = world->Units().NextFreeId();

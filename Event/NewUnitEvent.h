@@ -22,7 +22,6 @@ public:
     /// u32 time, kind, u16 database id, side, join flag, path list, name, four u16 values.
     void Read(ByteReader& r, const FormatVersion& fileVersion) override;
     void Write(ByteWriter& w) const override;
-    bool Describe(char* text, std::uint16_t length) const override;
 
     /// Id of the unit the last handling built, 0 when none.
     std::uint16_t BuiltUnitId() const { return m_built; }

@@ -301,6 +301,22 @@ std::int32_t Group::GetFuelForRange(std::int32_t range, int setting, double x)
     return total;
 }
 
+std::uint16_t Group::GetAircraftCapacity(std::uint32_t sizeClass, int flag)
+{
+    std::uint16_t best = 0;
+    for (Unit* m : MemberUnits())
+        if (!m->GroupType()) best = std::max(best, m->GetAircraftCapacity(sizeClass, flag));
+    return best;
+}
+
+std::uint16_t Group::GetFreeAircraftSpace(std::uint32_t planeFlags)
+{
+    std::uint32_t total = 0;
+    for (Unit* m : MemberUnits())
+        if (!m->GroupType()) total += m->GetFreeAircraftSpace(planeFlags);
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(total, 0xFFFF));
+}
+
 // ---- change records ----
 
 void Group::BindTracker(TrackSet mask)

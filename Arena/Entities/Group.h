@@ -69,6 +69,11 @@ public:
     bool CanDetectTargetType(std::uint32_t type) override;
     void MoveTo(const LatLonPoint& p) override;
     std::int32_t GetFuelForRange(std::int32_t range, int setting, double altitude) override;
+    void RebuildFromDatabase() override { RecomputeSettingSpeeds(); }
+    /// The largest member answer; a group among the members answers 0 (no nested group queries).
+    std::uint16_t GetAircraftCapacity(std::uint32_t sizeClass, int flag) override;
+    /// The sum of the member answers, groups among them counting 0.
+    std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) override;
 
     // The group's own operations.
     virtual void AddMember(std::uint16_t unitId, const StationRecord* templ);

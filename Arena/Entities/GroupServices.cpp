@@ -8,6 +8,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
 #include "Event/NewUnitEvent.h"
+#include "MISSION/LandAircraftEvent.h"
 #include "Math/NavMath.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/XOAssistance.h"
@@ -116,10 +117,16 @@ void TriggerPathPointEvents(PathPoint& point, std::uint16_t unitId)
     }
 }
 
-// The mission manoeuvre and landing events come with the route planner and the aircraft; until they
-// exist a group with no path waits where it is and a sent-home aircraft is only taken off the group.
+// The mission manoeuvre comes with the route planner; until then a group with no path waits where it is.
 void ScheduleMissionManeuver(std::uint16_t) {}
-void ScheduleLandAircraft(std::uint16_t, std::uint16_t) {}
+
+void ScheduleLandAircraft(std::uint16_t aircraftId, std::uint16_t homeId)
+{
+    auto* e = new LandAircraftEvent();
+    e->SetUnitId(aircraftId);
+    e->SetHost(homeId);
+    ScheduleEvent(e);
+}
 
 void OrderDetachUnit(std::uint16_t unitId)
 {

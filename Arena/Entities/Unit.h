@@ -216,8 +216,6 @@ public:
     virtual std::uint16_t GetLoadoutId() const { return 0; }
     /// Whether the unit's aircraft list holds that entry (false for units without aircraft).
     virtual bool HoldsAircraftEntry(std::uint32_t) const { return false; }
-    /// Makes the unit follow a changed database record (the unit classes that have one).
-    virtual void RebuildFromDatabase() {}
     /// Aircraft of that size class the unit can hold (hosts only).
     virtual std::uint16_t GetAircraftCapacity(std::uint32_t sizeClass, int flag) { (void)sizeClass, (void)flag; return 0; }
     /// Room for an aircraft with those plane flags (hosts only).

@@ -4,7 +4,6 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "Event/DamageEffectEvents.h"
 
 GroupAxisEvalEvent::GroupAxisEvalEvent(std::uint16_t id, std::uint32_t when) : groupId(id) { time = when; }
 
@@ -17,8 +16,6 @@ bool GroupAxisEvalEvent::HandleEvent()
     time = (world ? world->GameTime() : time.Get()) + kInterval;
     return true;
 }
-
-bool GroupAxisEvalEvent::Describe(char* text, std::uint16_t length) const { return DescribeText("Group Axis Eval", text, length); }
 
 void GroupAxisEvalEvent::Read(ByteReader& r, const FormatVersion&)
 {

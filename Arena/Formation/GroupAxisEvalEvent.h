@@ -18,7 +18,6 @@ public:
     /// Group id u16, time u32.
     void Read(ByteReader& r, const FormatVersion& fileVersion) override;
     void Write(ByteWriter& w) const override;
-    bool Describe(char* text, std::uint16_t length) const override;
 
 private:
     Datatype<std::uint16_t> groupId;

@@ -179,6 +179,8 @@ TEST_F(GroupTest, ADetachedShipTakesItsAircraftAlong)
     EXPECT_TRUE(g.IsMember(4));
     EXPECT_EQ(FindUnit(3)->groupId, 0);
     EXPECT_EQ(g.members.Count(), 2u);
+    EXPECT_TRUE(FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, 3));
+    EXPECT_FALSE(FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, 4));
 }
 
 TEST_F(GroupTest, JoiningFormsGroupsAndDissolvesJoinedGroups)
@@ -521,7 +523,7 @@ TEST(AssetRecTest, RecordKeepsTheStoredOrderAndChangesPlayBack)
     EXPECT_EQ(b.sonarDepth, -1);
 }
 
-TEST_F(GroupTest, NewUnitEventRecordsReadBackAndRefuseUnknownKinds)
+TEST_F(GroupTest, NewUnitEventRecordsReadBackAndUnknownKindsBuildNothing)
 {
     NewUnitEvent e("Grp.", 'G', 1, 0, 0, PointAt(10, 20), 1, 2, 0, 0);
     e.SetTime(60);
@@ -543,7 +545,21 @@ TEST_F(GroupTest, NewUnitEventRecordsReadBackAndRefuseUnknownKinds)
     r2.u8();
     NewUnitEvent q;
     q.Read(r2, testunit::CurrentFileVersion());
-    EXPECT_FALSE(r2.ok());
+    ASSERT_TRUE(r2.ok());
+    const std::uint32_t before = World().Units().Count();
+    q.HandleEvent();
+    EXPECT_EQ(World().Units().Count(), before);
+    EXPECT_EQ(q.BuiltUnitId(), 0);
+
+    // A path list claiming more points than the bytes hold fails the reader.
+    std::string many = w.Data();
+    many[10] = static_cast<char>(0xFF);
+    many[11] = static_cast<char>(0xFF);
+    ByteReader r3(many);
+    r3.u8();
+    NewUnitEvent m;
+    m.Read(r3, testunit::CurrentFileVersion());
+    EXPECT_FALSE(r3.ok());
 }
 
 }  // namespace
