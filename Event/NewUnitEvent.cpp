@@ -1,6 +1,7 @@
 #include "Event/NewUnitEvent.h"
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -84,6 +85,11 @@ bool NewUnitEvent::HandleEvent()
         unit->SetLocation(start->location);
         unit->UpdateProjection();
     }
+    if (auto* f = dynamic_cast<Facility*>(unit.get())) {
+        f->BuildFromDatabase(databaseId);
+        f->SetFlags(Unit::kFlagDetectable | (f->comms.Count() >= 2 ? Unit::kFlagMutual : 0u) |
+                    (f->sensors.Count() != 0 ? Unit::kFlagSenses : 0u));
+    }
     Unit* u = world->Units().Insert(std::move(unit));
     if (!u) return false;
     m_built = id;
@@ -110,6 +116,8 @@ bool NewUnitEvent::HandleEvent()
         }
         if (k != 'A') ScheduleGroupAxisEval(id, world->GameTime() + kAxisEvalInterval);
     }
+    if (k == 'F' && first != 0)
+        if (Unit* host = FindUnit(first); host && host->GroupType() == 'B') static_cast<Group*>(host)->AddMember(id, nullptr);
     databaseId = 0;
     return false;
 }

@@ -8,6 +8,7 @@
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
@@ -460,6 +461,7 @@ namespace {
 const bool kRegistered = [] {
     RegisterUnitClass('G', [] { return std::make_unique<Group>('G'); });
     RegisterUnitClass('A', [] { return std::make_unique<AirGroup>(); });
+    RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
     return true;
 }();
 }  // namespace
