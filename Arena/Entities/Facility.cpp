@@ -115,6 +115,15 @@ std::int32_t Facility::GetTargetType()
 
 std::uint16_t Facility::GetAircraftCapacity(std::uint32_t landing, int catapult)
 {
+    std::uint16_t result = OwnAircraftCapacity(landing, catapult);
+    if (groupId != 0)
+        if (Group* base = FindGroup(groupId); base && base->GroupType() == 'B')
+            result = std::max(result, base->GetAircraftCapacity(landing, catapult));
+    return result;
+}
+
+std::uint16_t Facility::OwnAircraftCapacity(std::uint32_t landing, int catapult) const
+{
     std::uint32_t r = 0, c = 0;
     for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
         const std::uint32_t s = f->sizes ? std::bit_floor(f->sizes) : 0;
@@ -129,9 +138,6 @@ std::uint16_t Facility::GetAircraftCapacity(std::uint32_t landing, int catapult)
     if (catapult && !landing) result = c;
     else if (catapult && landing) result = std::min(r, c);
     else if (landing) result = r;
-    if (groupId != 0)
-        if (Group* base = FindGroup(groupId); base && base->GroupType() == 'B')
-            result = std::max<std::uint32_t>(result, base->GetAircraftCapacity(landing, catapult));
     return static_cast<std::uint16_t>(result);
 }
 

@@ -38,7 +38,10 @@ public:
     void MarkRemoved() override;
     double GetSensorHeight() const override { return topHeight; }
     void UpdateDataBlock() override;
+    /// The facility's own answer, or its base's when that is larger.
     std::uint16_t GetAircraftCapacity(std::uint32_t landing, int catapult) override;
+    /// The facility's own answer alone (what its base asks: no query goes back to the base).
+    std::uint16_t OwnAircraftCapacity(std::uint32_t landing, int catapult) const;
     std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) override;
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;

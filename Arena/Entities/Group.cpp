@@ -8,6 +8,7 @@
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Base.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -213,6 +214,26 @@ void Group::RemoveMember(std::uint16_t unitId)
         RecomputeSettingSpeeds();
         SetSpeed(static_cast<std::uint16_t>(speed + speedReduction), altitude, true);
     }
+}
+
+void Group::ScheduleNetworkCheck()
+{
+    Unit* g = guide ? FindUnit(guide) : nullptr;
+    if (!g) return;
+    if (g->networkId == 0 || g->networkId == networkId) {
+        if (networkId != 0)
+            if (Network* n = FindNetwork(networkId)) {
+                const auto& on = n->Members();
+                if (std::find(on.begin(), on.end(), GetId()) == on.end()) n->AddMember(GetId());
+            }
+    } else if (g->IsRemoved()) {
+        RemoveMember(g->GetId());
+    } else {
+        LeaveNetwork();
+        networkId = g->networkId.Get();
+        if (Network* n = FindNetwork(networkId)) n->AddMember(GetId());
+    }
+    // The periodic re-check (every 30 s) comes with the network check event.
 }
 
 void Group::SetMemberStationKind(std::uint16_t unitId, std::uint16_t kind)
@@ -462,6 +483,7 @@ const bool kRegistered = [] {
     RegisterUnitClass('G', [] { return std::make_unique<Group>('G'); });
     RegisterUnitClass('A', [] { return std::make_unique<AirGroup>(); });
     RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
+    RegisterUnitClass('B', [] { return std::make_unique<Base>(); });
     return true;
 }();
 }  // namespace

@@ -118,6 +118,7 @@ public:
     bool IsMember(std::uint16_t unitId) { return members.Find(unitId) != nullptr; }
     /// Member units in list order (missing units skipped).
     std::vector<Unit*> MemberUnits() const;
+    using Unit::GetAircraftCapacity;
 
     Formation formation;
     Station airStations;
