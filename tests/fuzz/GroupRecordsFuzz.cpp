@@ -1,10 +1,12 @@
-// Group records: byte 0 chooses the reader. 0: a unit record by type letter (groups 'G' and air groups
-// 'A' among them), then while bytes are left a change record played onto it (byte 1 bit 0 plays
+// Group records: byte 0 chooses the reader. 0: a unit record by type letter (groups 'G', air groups
+// 'A', bases 'B' and facilities 'F' among them), then while bytes are left a change record played onto it (byte 1 bit 0 plays
 // backwards); a group read is written and must read back. 1: a member-record list, then its change
 // record. 2: a station list as groups store their air stations. 3: an event list (new-unit and
 // axis-evaluation events among them).
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/AssetRec.h"
+#include "Arena/Entities/Base.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
@@ -23,6 +25,7 @@ void Prepare()
         FuzzWorldSession();
         annexdata::FillFixtureAnnexes();
         testunit::RegisterTestUnits();
+        RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
         return true;
     }();
     (void)registered;
@@ -70,7 +73,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     case 0: {
         auto unit = IDListTraits<Unit>::ReadNew(r);
         if (!unit) return 0;
-        if (unit->GroupType()) {
+        if (unit->GroupType() || unit->TypeLetter() == 'F') {
             const std::string once = Bytes(*unit);
             ByteReader back(once);
             auto again = IDListTraits<Unit>::ReadNew(back);
@@ -117,6 +120,24 @@ std::vector<FuzzSeed> FuzzSeeds()
     seeds.push_back({"group", std::string("\0\0", 2) + g});
     auto air = Filled(std::make_unique<AirGroup>());
     seeds.push_back({"air-group", std::string("\0\0", 2) + Bytes(*air)});
+    auto base = Filled(std::make_unique<Base>());
+    seeds.push_back({"base", std::string("\0\0", 2) + Bytes(*base)});
+    Facility airfield(annexdata::id::kAirfield);
+    airfield.SetId(12);
+    auto parked = std::make_unique<PlaneRec>(1);
+    parked->classId = annexdata::id::kFighter;
+    parked->count = 3;
+    parked->spaceEach = 2;
+    airfield.aircraft.Insert(std::move(parked));
+    const std::string field = Bytes(airfield);
+    seeds.push_back({"facility", std::string("\0\0", 2) + field});
+    airfield.BindTracker(1);
+    airfield.freeSpace = 3;
+    airfield.targetType = 0x40;
+    airfield.airFacilities.Erase(airfield.airFacilities.First());
+    ByteWriter facilityFrame;
+    airfield.RecordChanges(facilityFrame);
+    seeds.push_back({"facility-changes", std::string("\0\1", 2) + field + facilityFrame.Data()});
 
     group->BindTracker(1);
     group->axes[2].bearing = 245760 * 10;
