@@ -175,15 +175,7 @@ void Base::RebuildMagazines()
 void Base::UpdateMovement(std::uint32_t)
 {
     if (path.Count() != 0) ClearPath();
-    const std::vector<AxisContact> contacts = NetworkContacts();
-    bool tracking = false;
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        if (axes[i].mode != Axis::kModeTracking) continue;
-        tracking = true;
-        UpdateAxisTracking(i, contacts);
-    }
-    const Arena* world = CurrentWorld();
-    if (tracking && relayoutTime + 300 < (world ? world->GameTime() : 0)) UpdateFormation(true);
+    UpdateTrackingAxes();
 }
 
 void Base::UpdateDataBlock()

@@ -118,7 +118,6 @@ public:
     bool IsMember(std::uint16_t unitId) { return members.Find(unitId) != nullptr; }
     /// Member units in list order (missing units skipped).
     std::vector<Unit*> MemberUnits() const;
-    using Unit::GetAircraftCapacity;
 
     Formation formation;
     Station airStations;
@@ -139,6 +138,8 @@ protected:
     /// Reference point and station offset of a member, range units along x (ahead) and y.
     bool MemberStationOffset(std::uint16_t unitId, double& x, double& y) const;
     std::uint16_t ProjectedMemberRange(bool sensor, std::uint32_t type, int flag) const;
+    /// Tracking axes follow their contacts; the formation is re-laid at most every 300 s for them.
+    void UpdateTrackingAxes();
 
 private:
     void BuildGroupPropulsion();

@@ -111,6 +111,11 @@ void Group::UpdateMovement(std::uint32_t step)
         ScheduleMissionManeuver(GetId());
     }
 
+    UpdateTrackingAxes();
+}
+
+void Group::UpdateTrackingAxes()
+{
     const std::vector<AxisContact> contacts = NetworkContacts();
     bool tracking = false;
     for (std::uint32_t i = 0; i < 3; ++i) {
