@@ -7,6 +7,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Base.h"
 #include "Arena/Entities/Facility.h"
@@ -459,7 +460,9 @@ bool Group::ReadGroupPart(ByteReader& r)
         if (!axes[index].Read(r)) return false;
     }
     if (!formation.Read(r)) return false;
-    if (FileAtLeast(FormatVersion(2, 1, 0, 0)) && !airStations.Read(r)) return false;
+    // Older files carry the list too when the scenario header names the scenario.
+    const bool stations = FileAtLeast(FormatVersion(2, 1, 0, 0)) || !GetSessionScenarioHeader().Name().empty();
+    if (stations && !airStations.Read(r)) return false;
     const std::int16_t reduction = r.i16();
     const std::uint16_t g = r.u16();
     const std::uint32_t relayout = r.u32();
