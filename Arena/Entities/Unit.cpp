@@ -653,7 +653,9 @@ std::uint16_t Unit::GetMaxCommRange(bool includeFlagged)
 void Unit::SensorsChanged()
 {
     const double h = GetSensorHeight();
-    horizonRange = h > 0 ? static_cast<std::uint16_t>(1.3 * std::sqrt(3.28 * h)) : 0;
+    // A height read from a file may be anything: the horizon stops at the largest range a u16 holds.
+    const double horizon = h > 0 ? 1.3 * std::sqrt(3.28 * h) : 0.0;
+    horizonRange = horizon < 65535.0 ? static_cast<std::uint16_t>(horizon) : 65535;
     Platform::SensorsChanged();
 }
 
