@@ -110,6 +110,8 @@ public:
     RandomGen& Random() { return m_random; }
     std::uint32_t Seed() const { return m_seed; }
     SideManager& Sides() { return m_sides; }
+    /// Numbers new groups; it travels in every group record.
+    std::uint8_t groupCounter = 0;
     const SonarDataRef& Sonar() const { return m_sonar; }
     Session& GetSession() { return m_session; }
 

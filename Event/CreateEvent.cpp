@@ -10,6 +10,8 @@
 #include "Event/SpeedEvents.h"
 #include "Event/UnitFateEvents.h"
 #include "Event/DeleteUnitEvent.h"
+#include "Event/NewUnitEvent.h"
+#include "Arena/Formation/GroupAxisEvalEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -34,6 +36,8 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::VictoryTimer: return std::make_unique<VictoryTimerEvent>();
     case EventType::DeleteNetwork: return std::make_unique<DeleteNetworkEvent>();
     case EventType::DeleteUnit: return std::make_unique<DeleteUnitEvent>();
+    case EventType::NewUnit: return std::make_unique<NewUnitEvent>();
+    case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();
     case EventType::StartResume: return std::make_unique<StartResumeEvent>();
     case EventType::StopFreeze: return std::make_unique<StopFreezeEvent>();
     case EventType::UnitDamageEffectOld:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MISSION/FuncList.h"
 #include "MISSION/MissionUnitRec.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -85,6 +86,8 @@ public:
     void Record(ByteWriter& w);
     /// False, with the reader failed, for mission-list changes (not recorded by this form).
     bool Playback(ByteReader& r, bool forward);
+    /// The side's doctrine for placing ships with deep sonars.
+    FuncList doctrine;
 
 private:
     struct StoredMission {

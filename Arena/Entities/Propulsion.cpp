@@ -392,7 +392,8 @@ int Propulsion::FuelPerMile(std::uint32_t s, double x) const
 
 void Propulsion::ResetFuelFlags()
 {
-    if (primaryKind != engine::kNuclear) {
+    // Reactors and the group plant need no fuel storage.
+    if (primaryKind != engine::kNuclear && primaryKind != engine::kGroup) {
         airIndependentFuelled = 0;
         primaryFuelled = 0;
     }

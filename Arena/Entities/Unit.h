@@ -318,6 +318,13 @@ public:
     virtual std::vector<std::uint16_t> GroupMemberIds() { return {}; }
     virtual std::uint16_t GroupLeaderId() { return 0; }
     virtual void RemoveGroupMember(std::uint16_t unitId) { (void)unitId; }
+    // Group support.
+    /// The unit an aircraft belongs to (0 for every other unit).
+    virtual std::uint16_t GetHomeUnitId() const { return 0; }
+    /// The loadout an aircraft carries (0 for every other unit).
+    virtual std::uint16_t GetLoadoutId() const { return 0; }
+    /// Whether the unit's aircraft list holds that entry (false for units without aircraft).
+    virtual bool HoldsAircraftEntry(std::uint32_t) const { return false; }
     /// Aircraft of that size class the unit can hold (hosts only).
     virtual std::uint16_t GetAircraftCapacity(std::uint32_t sizeClass, int flag) { (void)sizeClass, (void)flag; return 0; }
     /// Room for an aircraft with those plane flags (hosts only).

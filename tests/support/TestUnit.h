@@ -2,6 +2,7 @@
 // A unit class for tests until the real classes exist: any type letter, a sensor height, and the two
 // noise levels a vessel keeps from old files. RegisterTestUnits makes the factory create it for the
 // letters the unit classes will use.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,10 +30,41 @@ public:
     };
     std::vector<LinkOffer> linkOffers;
     bool acceptLinks = false;
+    std::uint16_t GetHomeUnitId() const override { return homeUnitId; }
+    std::uint16_t GetLoadoutId() const override { return loadoutId; }
+    bool HoldsAircraftEntry(std::uint32_t entry) const override
+    {
+        return std::find(aircraftEntries.begin(), aircraftEntries.end(), entry) != aircraftEntries.end();
+    }
+    std::uint16_t GetMaxSpeedAtAltitude(int setting, double x, bool applyPercents) override
+    {
+        if (maxSpeed == 0) return Unit::GetMaxSpeedAtAltitude(setting, x, applyPercents);
+        return setting < 0 ? 0 : static_cast<std::uint16_t>(maxSpeed * (setting + 1) / 4);
+    }
+    /// Records what a group asks (answering all of it) when `recordFuel` is set.
+    std::int32_t TakeFuel(std::int32_t amount, std::uint32_t kind, bool thousandths) override
+    {
+        if (!recordFuel) return Unit::TakeFuel(amount, kind, thousandths);
+        fuelAsked.push_back(amount);
+        return amount;
+    }
+    /// With a maximum speed set, the unit makes that speed at full throttle and any speed below it.
+    std::uint16_t SetSpeed(std::uint16_t v, double x, bool refresh) override
+    {
+        if (maxSpeed == 0) return Unit::SetSpeed(v, x, refresh);
+        speed = std::min(v, maxSpeed);
+        return speed;
+    }
 
     double sensorHeight = 0;
     std::uint16_t interference = 0;
     std::uint16_t selfNoise = 0;
+    std::uint16_t homeUnitId = 0;  ///< an aircraft's home unit
+    std::uint16_t loadoutId = 0;
+    std::uint16_t maxSpeed = 0;    ///< 0: the unit's own propulsion decides
+    bool recordFuel = false;
+    std::vector<std::uint32_t> aircraftEntries;  ///< a host's aircraft entries
+    std::vector<std::int32_t> fuelAsked;
 };
 
 /// Registers TestUnit for 'S', 'U', 'P', 'F' and 'W'.

@@ -1,0 +1,50 @@
+#pragma once
+// A group whose members are the fixed facilities of one land installation. It never moves, answers for
+// its facilities where the rest of the game asks about "the base" (landing capacity, target type,
+// where aircraft land) and takes its best communicator as guide.
+#include <cstdint>
+
+#include "Arena/Entities/Group.h"
+
+class Base : public Group {
+public:
+    static constexpr std::uint32_t kCombinedMember = kSubclassMembers;
+    static constexpr std::uint32_t kTargetBase = 0x400;
+
+    /// The unit factory's base: named "BASE", stopped, detectable.
+    Base();
+    /// Built from an installation at P for a side: each facility of the installation comes into play
+    /// through a queued new-unit event and joins the base.
+    Base(std::uint16_t sideId, std::uint16_t unitId, const LatLonPoint& p, std::uint16_t installationRecord);
+
+    void BindTracker(TrackSet mask) override;
+    void RecordChanges(ByteWriter& w) override;
+    int PlaybackChanges(ByteReader& r, bool forward) override;
+    std::uint16_t SetSpeed(std::uint16_t, double, bool) override { return 0; }
+    void UpdateMovement(std::uint32_t seconds) override;
+    void Write(ByteWriter& w) override;
+    bool Read(ByteReader& r) override;
+    void UpdateDataBlock() override;
+    std::uint16_t GetAircraftCapacity(std::uint32_t landing, int catapult) override;
+    void RebuildFromDatabase() override;
+    void RebuildMagazines() override;
+    void MoveTo(const LatLonPoint&) override {}
+    std::int32_t GetTargetType() override { return static_cast<std::int32_t>(combinedTargetType.Get()); }
+
+    void AddMember(std::uint16_t unitId, const StationRecord* templ) override;
+    void LimitSettingSpeedsByMember(std::uint16_t) override {}
+    void RecomputeSettingSpeeds() override {}
+    void PlanAswAirStations(AircraftSummary&) override {}
+
+    virtual void UpdateFacilitySummary();
+    /// The member facility an aircraft of those plane flags should land on; 0 for none.
+    std::uint16_t ChooseFacilityForAircraft(std::uint32_t planeFlags);
+    /// The member with the longest comm range (the last among members that all have none).
+    std::uint16_t ChooseCommsFacility();
+
+    Datatype<std::uint16_t> installationId;
+    Datatype<std::uint32_t> combinedTargetType;
+
+private:
+    void PlaceInstallation(const LatLonPoint& p, std::uint16_t installationRecord);
+};

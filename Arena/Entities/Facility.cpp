@@ -1,0 +1,399 @@
+#include "Arena/Entities/Facility.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/EquipmentBuilders.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "annex/AnnexFacility.h"
+#include "annex/AnnexLists.h"
+#include "common/StreamHelpers.h"
+#include "common/WeatherAtPosition.h"
+#include "gameui/GameErrors.h"
+
+namespace {
+constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
+constexpr std::uint32_t kRunway = 1, kRunwayArrest = 2, kPadHaulDown = 4, kHangar = 5, kCatapult = 6, kOpenParking = 8;
+
+bool FileAbove(const FormatVersion& v)
+{
+    const Session* s = CurrentSession();
+    return !s || s->fileVersion > v;
+}
+
+/// Largest size code of an air facility; helicopter codes (1 to 4) count four bits higher.
+std::uint32_t SizeCode(const AirFacility& f)
+{
+    const std::uint32_t s = f.sizes ? std::bit_floor(f.sizes) : 0;
+    return s <= 4 ? s << 4 : s;
+}
+
+bool IsRunwayOrPad(std::uint32_t type) { return type >= kRunway && type <= kPadHaulDown; }
+}  // namespace
+
+Facility::Facility() : Unit(0, 'F') { databaseId = 0; }
+
+Facility::Facility(std::uint16_t recordId) : Facility() { BuildFromDatabase(recordId); }
+
+void Facility::BuildFromDatabase(std::uint16_t r)
+{
+    const AnnexFacility* rec = FindAnnexFacility(r);
+    comms.Insert(std::make_unique<Comm>(1));  // the land line every facility has
+    if (!rec) return;
+    const std::uint16_t capacity = BuildAirFacilities(airFacilities, rec->airFacilities);
+    aircraftCapacity = capacity;
+    freeSpace = capacity;
+    databaseId = r;
+    BuildPlatformSensors(sensors, rec->sensors, this);
+    BuildMounts(mounts, rec->mounts, this);
+    BuildComms(comms, rec->comms);
+    maxCommRange = LargestCommRange(comms, false);
+    maxCommRangeFree = LargestCommRange(comms, true);
+    BuildFuelStorages(fuelStorages, rec->fuelStorage);
+    if (magazines.Count() == 0) BuildMagazines(magazines, rec->magazines);
+    facilitySensorArmour = rec->sensorArmor;
+    generalArmour = rec->generalArmor;
+    topHeight = altitude + 10.0 * rec->mastHeight_10m;
+    SensorsChanged();
+    visualSignature = rec->visual;
+    infraredSignature = rec->infrared;
+    radarSignature = rec->radar;
+    name = rec->name;
+    typeCode = "F";
+    ComputeTargetType();
+    m_damageCapacity = rec->damagePoints;
+    CreateSignatureExtension();
+}
+
+void Facility::ComputeTargetType()
+{
+    std::uint32_t t = 0;
+    bool runway = false;
+    for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
+        if (f->type == kRunway || f->type == kRunwayArrest) {
+            t |= kTargetRunway;
+            runway = true;
+            facilityFlags.SetBits(kHasRunwayOrParking);
+        } else if (f->type == kOpenParking) {
+            facilityFlags.SetBits(kHasRunwayOrParking);
+        } else if (f->type == kHangar) {
+            t |= f->classValue < 3 ? kTargetStructure : kTargetHardened;
+        }
+    }
+    if (fuelStorages.Count() != 0) t |= generalArmour > 2 ? kTargetHardened : kTargetStructure;
+    else if (mounts.Count() != 0) t |= generalArmour > 1 ? kTargetHardenedTarget : kTargetSoft;
+    else if (!runway) t |= generalArmour > 2 ? kTargetHardened : kTargetStructure;
+    targetType = t;
+}
+
+void Facility::UpdateTopHeight()
+{
+    const AnnexFacility* rec = FindAnnexFacility(databaseId);
+    topHeight = altitude + (rec ? 10.0 * rec->mastHeight_10m : 10.0);
+}
+
+void Facility::SetLocation(const LatLonPoint& p)
+{
+    Unit::SetLocation(p);
+    // Facilities stand on the ground; without terrain the ground is at sea level.
+    UpdateTopHeight();
+}
+
+std::int32_t Facility::GetTargetType()
+{
+    std::uint32_t t = targetType;
+    if ((facilityFlags & kHasRunwayOrParking) && aircraft.Count() != 0) t |= kTargetSoft;
+    return static_cast<std::int32_t>(t);
+}
+
+// ---- aircraft ----
+
+std::uint16_t Facility::GetAircraftCapacity(std::uint32_t landing, int catapult)
+{
+    std::uint16_t result = OwnAircraftCapacity(landing, catapult);
+    if (groupId != 0)
+        if (Group* base = FindGroup(groupId); base && base->GroupType() == 'B')
+            result = std::max(result, base->GetAircraftCapacity(landing, catapult));
+    return result;
+}
+
+std::uint16_t Facility::OwnAircraftCapacity(std::uint32_t landing, int catapult) const
+{
+    std::uint32_t r = 0, c = 0;
+    for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
+        const std::uint32_t s = f->sizes ? std::bit_floor(f->sizes) : 0;
+        if (IsRunwayOrPad(f->type)) {
+            r = std::max(r, s);
+            c = std::max(c, s);
+        } else if (f->type == kCatapult) {
+            c = std::max(c, s);
+        }
+    }
+    std::uint32_t result = 0;
+    if (catapult && !landing) result = c;
+    else if (catapult && landing) result = std::min(r, c);
+    else if (landing) result = r;
+    return static_cast<std::uint16_t>(result);
+}
+
+std::uint16_t Facility::GetFreeAircraftSpace(std::uint32_t planeFlags)
+{
+    const std::uint32_t sizeBits = (planeFlags >> 11) & 0x1FF;
+    std::uint32_t c = 128, d = 8;
+    if (sizeBits & 16) c = 16, d = 2;
+    else if (sizeBits & 32) c = 32, d = 3;
+    else if (sizeBits & 64) c = 64, d = 4;
+    std::int64_t e = 0;
+    for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
+        const std::uint32_t s = SizeCode(*f);
+        if (s < c) continue;
+        if (IsRunwayOrPad(f->type)) return 32767;
+        std::uint32_t room = 0;
+        for (std::uint8_t k : f->capacity) room += k;
+        e += d * (room / d);
+    }
+    std::int64_t taken = 0;
+    for (const PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p))
+        if (p->spaceEach >= d) taken += static_cast<std::int64_t>(p->spaceEach) * p->count;
+    if (e - taken < 0) return 0;
+    return static_cast<std::uint16_t>(std::min<std::int64_t>(e - taken, freeSpace) / d);
+}
+
+void Facility::UseAircraftSpace(std::uint32_t spaces) { freeSpace = static_cast<std::uint16_t>(freeSpace > spaces ? freeSpace - spaces : 0); }
+
+void Facility::ReleaseAircraftSpace(std::uint32_t spaces)
+{
+    if (freeSpace == 0) {
+        RecountFreeSpace();
+        return;
+    }
+    const std::uint32_t sum = freeSpace + spaces;
+    freeSpace = static_cast<std::uint16_t>(sum < 0xFFFF ? sum : 0xFFFF);
+}
+
+void Facility::RecountFreeSpace()
+{
+    freeSpace = aircraftCapacity.Get();
+    for (const PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p))
+        UseAircraftSpace(static_cast<std::uint32_t>(p->spaceEach) * p->count);
+}
+
+std::uint32_t Facility::CountAircraft() const
+{
+    std::uint32_t n = 0;
+    for (const PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p)) n += p->count;
+    return n;
+}
+
+std::uint32_t Facility::CountReadyAircraft() const
+{
+    std::uint32_t n = 0;
+    for (const PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p))
+        if ((p->status & 0x10F) == 0x10F) n += p->count;
+    return n;
+}
+
+std::vector<std::uint16_t> Facility::ParkedAircraftHits(std::uint32_t d, std::uint32_t roll, const std::vector<std::uint16_t>& counts)
+{
+    std::vector<std::uint16_t> hits;
+    std::uint64_t e = roll;
+    for (std::uint16_t count : counts) {
+        e += count;
+        std::uint16_t n = 0;
+        while (d != 0 && e > d && n < count) {
+            e -= d;
+            ++n;
+        }
+        hits.push_back(n);
+    }
+    return hits;
+}
+
+// ---- life ----
+
+void Facility::UpdateMovement(std::uint32_t)
+{
+    SetFlags(kFlagDetectable);
+    GetWeatherAtPosition(location, weather);
+}
+
+void Facility::MarkRemoved()
+{
+    facilityFlags.SetBits(kRemovedFacility);
+    airFacilities.RemoveAll();
+    aircraft.RemoveAll();
+    Unit::MarkRemoved();
+}
+
+void Facility::UpdateDataBlock()
+{
+    Unit::UpdateDataBlock();
+    char label[8];
+    std::snprintf(label, sizeof label, "%-5.5s", name.c_str());
+    std::memcpy(dataBlockLabel, label, 5);
+    dataBlockLabel[5] = '\0';
+}
+
+void Facility::RebuildFromDatabase()
+{
+    LeaveNetwork();
+    airFacilities.RemoveAll();
+    sensors.RemoveAll();
+    mounts.RemoveAll();
+    comms.RemoveAll();
+    fuelStorages.RemoveAll();
+    SetLocation(location);
+    BuildFromDatabase(databaseId);
+    if (comms.Count() >= 2) SetFlags(kFlagMutual);
+    else ClearFlags(kFlagMutual);
+}
+
+void Facility::RebuildMagazines()
+{
+    magazines.RemoveAll();
+    if (const AnnexFacility* rec = FindAnnexFacility(databaseId)) BuildMagazines(magazines, rec->magazines);
+}
+
+// ---- change records ----
+
+void Facility::BindTracker(TrackSet mask)
+{
+    Unit::BindTracker(mask);
+    m_tracker.Reset(kFacilityMembers);
+    const TrackSet most = mask & ~4u;
+    AttachList(airFacilities, m_tracker, most, kAirFacilityList);
+    AttachList(aircraft, m_tracker, most, kAircraftList);
+    freeSpace.Bind(&m_tracker, mask, kFreeSpace);
+    aircraftCapacity.Bind(&m_tracker, mask, kCapacity);
+    targetType.Bind(&m_tracker, mask, kTargetType);
+    reserved.Bind(&m_tracker, mask, kReserved);
+    facilityFlags.Bind(&m_tracker, mask, kFacilityFlags);
+}
+
+void Facility::RecordChanges(ByteWriter& w)
+{
+    Unit::RecordChanges(w);
+    auto changed = [&](std::uint32_t m) { return m_tracker.IsMemberChanged(kReplay, m); };
+    if (changed(kAirFacilityList)) airFacilities.Record(w);
+    if (changed(kAircraftList)) aircraft.Record(w);
+    if (changed(kFreeSpace)) freeSpace.WriteChange(w);
+    if (changed(kCapacity)) aircraftCapacity.WriteChange(w);
+    if (changed(kTargetType)) targetType.WriteChange(w);
+    if (changed(kReserved)) reserved.WriteChange(w);
+    if (changed(kFacilityFlags)) facilityFlags.WriteChange(w);
+    m_tracker.Clear(kReplay, kAirFacilityList, kFacilityMembers - 1);
+}
+
+int Facility::PlaybackChanges(ByteReader& r, bool forward)
+{
+    const int k = Unit::PlaybackChanges(r, forward);
+    if (!r.ok()) return k;
+    auto received = [&](std::uint32_t m) {
+        const std::int64_t i = static_cast<std::int64_t>(m) + k;
+        return i >= 0 && m_tracker.IsReceived(static_cast<std::uint32_t>(i));
+    };
+    if (received(kAirFacilityList) && !airFacilities.Playback(r, forward)) return k;
+    if (received(kAircraftList) && !aircraft.Playback(r, forward)) return k;
+    if (received(kFreeSpace)) freeSpace.ReadChange(r, forward);
+    if (received(kCapacity)) aircraftCapacity.ReadChange(r, forward);
+    if (received(kTargetType)) targetType.ReadChange(r, forward);
+    if (received(kReserved)) reserved.ReadChange(r, forward);
+    if (received(kFacilityFlags)) facilityFlags.ReadChange(r, forward);
+    m_tracker.Clear(kReplay, kAirFacilityList + k, kFacilityMembers - 1 + k);
+    return k;
+}
+
+// ---- records ----
+
+void Facility::WriteDamageModelBlock(ByteWriter& w) const
+{
+    w.u32(0);
+    w.u32(targetType == kTargetRunway ? 1 : 2);
+    w.u32(m_damageCapacity);
+}
+
+bool Facility::ReadDamageModelBlock(ByteReader& r)
+{
+    if (!FileAbove(FormatVersion(3, 8, 0, 0))) {
+        const std::int16_t p = r.i16(), q = r.i16();
+        if (!r.ok()) return false;
+        m_damageCapacity = static_cast<std::uint32_t>(std::max<std::int32_t>(std::max(p, q), 0));
+        return true;
+    }
+    const std::uint32_t category = r.u32();
+    if (!r.ok()) return false;
+    if (category != 0) {
+        r.Fail("Unknown Model Category in Facility::CreateDamageModel, Facility = " + name + ", ID = " +
+               std::to_string(GetId()) + ", cateogry value = " + std::to_string(category));
+        return false;
+    }
+    r.u32();  // runway or facility model
+    m_damageCapacity = r.u32();
+    return r.ok();
+}
+
+void Facility::Write(ByteWriter& w)
+{
+    w.u8('F');
+    w.u16(GetId());
+    airFacilities.Write(w);
+    aircraft.Write(w);
+    w.u16(databaseId);
+    WriteString(name, w);
+    w.u16(freeSpace);
+    w.u16(aircraftCapacity);
+    w.u32(targetType);
+    w.u32(generalArmour);
+    w.u32(facilitySensorArmour);
+    WriteDamageModelBlock(w);
+    w.u32(facilityFlags);
+    WriteUnit(w);
+    w.f64(topHeight);
+}
+
+bool Facility::Read(ByteReader& r)
+{
+    comms.RemoveAll();
+    r.u16();  // the unit part carries the id again
+    if (!r.ok() || !airFacilities.Read(r) || !aircraft.Read(r)) return false;
+    databaseId.SetRaw(r.u16());
+    if (!ReadString(name, r)) return false;
+    freeSpace.SetRaw(r.u16());
+    aircraftCapacity.SetRaw(r.u16());
+    if (!r.ok()) return false;
+    for (PlaneRec* p = aircraft.First(); p;) {
+        PlaneRec* next = PlaneRecList::Next(p);
+        if (!FindAnnexPlane(p->classId)) {
+            PostGameMessage("Invalid Landed Aircraft removed from " + name + ", contact scenario author and get him to fix it\n");
+            const std::uint32_t spaces = static_cast<std::uint32_t>(p->spaceEach) * p->count;
+            aircraft.Erase(p);
+            ReleaseAircraftSpace(spaces);
+        }
+        p = next;
+    }
+    targetType.SetRaw(r.u32());
+    generalArmour = r.u32();
+    facilitySensorArmour = r.u32();
+    if (!r.ok() || !ReadDamageModelBlock(r)) return false;
+    CreateSignatureExtension();
+    facilityFlags.SetRaw(r.u32());
+    if (!r.ok() || !ReadUnit(r)) return false;
+    SetLocation(location);
+    if (FileAbove(FormatVersion(3, 7, 1, 0))) {
+        const double h = r.f64();
+        if (!r.ok()) return false;
+        topHeight = h;
+    } else {
+        altitude = 0.0;
+        UpdateTopHeight();
+    }
+    SensorsChanged();
+    if (comms.Count() >= 2) flags.SetRaw(flags | kFlagMutual);
+    else flags.SetRaw(flags & ~kFlagMutual);
+    return true;
+}

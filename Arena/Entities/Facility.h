@@ -1,0 +1,76 @@
+#pragma once
+// A fixed facility on land: one building, site or airfield element built from its facility record,
+// with its runways, pads, hangars and parking and the aircraft parked there, a target type chosen
+// from its equipment, armour against critical hits and the height of its structure.
+#include <cstdint>
+#include <vector>
+
+#include "Arena/Entities/Unit.h"
+#include "MISSION/AirFacility.h"
+
+class Facility : public Unit {
+public:
+    enum FacilityMember : std::uint32_t {
+        kAirFacilityList = kMembers, kAircraftList = kMembers + 1, kFreeSpace = kMembers + 2,
+        kCapacity = kMembers + 3, kTargetType = kMembers + 4, kReserved = kMembers + 5, kFacilityFlags = kMembers + 6,
+        kFacilityMembers = kMembers + 7,
+    };
+    static constexpr std::uint32_t kRemovedFacility = 0x2, kNotUsable = 0x4, kHasRunwayOrParking = 0x8;
+    static constexpr std::uint32_t kTargetRunway = 0x20, kTargetStructure = 0x40, kTargetHardened = 0x80,
+                                   kTargetSoft = 0x100, kTargetHardenedTarget = 0x200;
+
+    Facility();
+    /// Built from the facility record (always with the built-in land line as comm 1).
+    explicit Facility(std::uint16_t recordId);
+
+    /// Runs the builder on the current lists (they are expected empty).
+    void BuildFromDatabase(std::uint16_t recordId);
+    virtual void ComputeTargetType();
+    virtual void UpdateTopHeight();
+
+    void BindTracker(TrackSet mask) override;
+    void RecordChanges(ByteWriter& w) override;
+    int PlaybackChanges(ByteReader& r, bool forward) override;
+    void Write(ByteWriter& w) override;
+    bool Read(ByteReader& r) override;
+    void UpdateMovement(std::uint32_t seconds) override;
+    void ClearPath() override {}
+    void MarkRemoved() override;
+    double GetSensorHeight() const override { return topHeight; }
+    void UpdateDataBlock() override;
+    /// The facility's own answer, or its base's when that is larger.
+    std::uint16_t GetAircraftCapacity(std::uint32_t landing, int catapult) override;
+    /// The facility's own answer alone (what its base asks: no query goes back to the base).
+    std::uint16_t OwnAircraftCapacity(std::uint32_t landing, int catapult) const;
+    std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) override;
+    void RebuildFromDatabase() override;
+    void RebuildMagazines() override;
+    void SetLocation(const LatLonPoint& p) override;
+    std::int32_t GetTargetType() override;
+
+    bool IsFacilityUsable() const { return (facilityFlags & kNotUsable) == 0; }
+    void UseAircraftSpace(std::uint32_t spaces);
+    void ReleaseAircraftSpace(std::uint32_t spaces);
+    void RecountFreeSpace();
+    std::uint32_t CountAircraft() const;
+    std::uint32_t CountReadyAircraft() const;
+    /// Aircraft destroyed per entry by a hit on the parking: e starts at the roll (0..d-1); each entry adds
+    /// its count and loses one aircraft for every d taken while e stays above d.
+    static std::vector<std::uint16_t> ParkedAircraftHits(std::uint32_t d, std::uint32_t roll, const std::vector<std::uint16_t>& counts);
+
+    IDListOfFileMgr<AirFacility> airFacilities;
+    PlaneRecList aircraft;
+    Datatype<std::uint32_t> facilityFlags;
+    Datatype<std::uint32_t> targetType;
+    Datatype<std::uint16_t> aircraftCapacity;
+    std::uint32_t generalArmour = 0;
+    std::uint32_t facilitySensorArmour = 0;
+    Datatype<std::int16_t> reserved;
+    double topHeight = 10.0;
+    Datatype<std::uint16_t> freeSpace;
+
+private:
+    bool ReadDamageModelBlock(ByteReader& r);
+    void WriteDamageModelBlock(ByteWriter& w) const;
+    std::uint32_t m_damageCapacity = 0;  // the built-in model's capacity until the facility models exist
+};

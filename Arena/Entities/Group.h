@@ -1,0 +1,151 @@
+#pragma once
+// A unit standing for several others that move and fight together: a surface task group, an air
+// group or a base. Its members stay ordinary units of the world; the group keeps their ids (one
+// AssetRec each), a station for each in its formation, three threat axes, the guide whose network
+// it shares, and the air stations it plans. Orders given to it pass to its members.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Arena/Entities/AssetRec.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Formation/Axis.h"
+#include "Arena/Formation/Formation.h"
+#include "Arena/Formation/StationRecord.h"
+#include "MISSION/PlaneManRec.h"
+#include "common/IDListOf.h"
+
+class GameEvent;
+
+/// A network contact as the threat-axis evaluation weighs it.
+struct AxisContact {
+    std::uint16_t id = 0;
+    LatLonPoint position{};
+    std::uint32_t category = 0;   ///< category word
+    std::int32_t threat = 0;      ///< first threat value
+    std::uint16_t sideId = 0;     ///< 0 = unknown
+    bool uncertain = false;       ///< has an area of uncertainty
+};
+
+class Group : public Unit {
+public:
+    static constexpr std::uint32_t kGroupMembersText = 8061421;
+    /// The group's own tracker words, after Unit's.
+    enum GroupMember : std::uint32_t {
+        kMemberList = kMembers, kAxis0 = kMembers + 1, kFormation = kMembers + 4, kAirStations = kMembers + 5,
+        kSpeedReduction = kMembers + 6, kGuide = kMembers + 7, kRelayoutTime = kMembers + 8,
+        kReplan = kMembers + 9, kCounter = kMembers + 10, kGroupMembers = kMembers + 11,
+    };
+    static constexpr std::uint16_t kNoLimit = 65535;
+
+    /// A new group of that letter, named from the resource text and the world's group counter.
+    explicit Group(char letter = 'G', std::uint32_t nameText = kGroupMembersText);
+    ~Group() override;
+
+    char GroupType() const override { return TypeLetter(); }
+
+    // Unit slots.
+    void BindTracker(TrackSet mask) override;
+    void RecordChanges(ByteWriter& w) override;
+    int PlaybackChanges(ByteReader& r, bool forward) override;
+    std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
+    void SensorsChanged() override;
+    std::uint16_t CountWeapons(std::uint32_t targetType) const override;
+    std::uint16_t GetWeaponRange(std::uint32_t targetType, int flag) const override;
+    std::uint16_t GetMinWeaponRange(std::uint32_t) const override { return kNoLimit; }
+    std::uint16_t GetMaxSensorRange(std::uint32_t targetType) const override;
+    int GetNavigationDomain() const override { return 2; }
+    void UpdateMovement(std::uint32_t seconds) override;
+    void ClearPath() override;
+    void UpdateFormation(int relayout) override;
+    void Write(ByteWriter& w) override;
+    bool Read(ByteReader& r) override;
+    double GetSensorHeight() const override { return 0.0; }
+    void UpdateDataBlock() override;
+    std::uint8_t GetEmissionState(std::uint16_t sensorKind) override;
+    std::uint32_t GetDamageCapacity() override;
+    bool CanReach(const LatLonPoint& target, std::uint16_t speed, double altitude, bool notBingo) override;
+    bool CanReachWithFlags(const LatLonPoint& target, std::uint16_t speed, double altitude) override;
+    bool CanDetectTargetType(std::uint32_t type) override;
+    void MoveTo(const LatLonPoint& p) override;
+    std::int32_t GetFuelForRange(std::int32_t range, int setting, double altitude) override;
+    void RebuildFromDatabase() override { RecomputeSettingSpeeds(); }
+    /// The largest member answer; a group among the members answers 0 (no nested group queries).
+    std::uint16_t GetAircraftCapacity(std::uint32_t sizeClass, int flag) override;
+    /// The sum of the member answers, groups among them counting 0.
+    std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) override;
+
+    // The group's own operations.
+    virtual void AddMember(std::uint16_t unitId, const StationRecord* templ);
+    virtual void RemoveMember(std::uint16_t unitId);
+    virtual void SetMemberStationKind(std::uint16_t unitId, std::uint16_t kind);
+    virtual void LimitSettingSpeedsByMember(std::uint16_t unitId);
+    virtual void RecomputeSettingSpeeds();
+    virtual bool CheckMembersOnStation(bool relayout) { return formation.CheckOnStation(relayout); }
+    StationRecord* FindMemberStation(std::uint16_t unitId) override { return formation.Find(unitId); }
+    /// Schedules a clone of the order for every member whose station carries no sensor-state order.
+    virtual void PassOrderToMembers(const GameEvent& order);
+    /// Plans air stations (plan) and reassigns screen stations (reassign) after the make-up changed.
+    virtual void PlanAirAssets(bool plan, bool reassign);
+    using AircraftSummary = IDListOf<PlaneManRec>;
+    virtual void PlanAswAirStations(AircraftSummary& summary);
+    virtual void PlanAewStations(AircraftSummary& summary);
+    virtual void PlanCapStations(AircraftSummary& summary);
+    /// The best-armed goes back on its station (pulled in to a close escort's); the rest spread over axes 1 and 2.
+    virtual void AssignCloseStations(std::vector<AssetRec*>& list);
+    /// Screen stations ahead, and with three or more ships one astern.
+    virtual void AssignSprintDriftStations(std::vector<AssetRec*>& list);
+    virtual void SetMemberReplenishing(std::uint16_t unitId, bool on);
+    virtual void ReleaseMemberStation(std::uint16_t unitId);
+    virtual void UpdateAirStationNeeds();
+    /// One summary per aircraft class among the members.
+    void BuildAircraftSummary(AircraftSummary& summary);
+    /// Air stations whose aircraft or launch is gone go back to waiting, or away.
+    void CleanAirStations();
+    /// Keeps the group on its guide's network.
+    void ScheduleNetworkCheck();
+
+    /// Axis i (0..2) follows its tracked contact when the network holds it.
+    void UpdateAxisTracking(std::uint32_t i, const std::vector<AxisContact>& contacts);
+    /// Re-aims the unfixed threat axes 1 and 2 at the weight of the contacts (every 900 s).
+    void EvaluateThreatAxes(const std::vector<AxisContact>& contacts);
+    /// The contacts of the group's network in the evaluation's form.
+    std::vector<AxisContact> NetworkContacts() const;
+
+    /// The speed of each throttle setting (the group plant's first band of the setting).
+    std::uint16_t SettingSpeed(int setting) const;
+    Propulsion* GroupPropulsion() { return propulsion.First(); }
+    bool IsMember(std::uint16_t unitId) { return members.Find(unitId) != nullptr; }
+    /// Member units in list order (missing units skipped).
+    std::vector<Unit*> MemberUnits() const;
+
+    Formation formation;
+    Station airStations;
+    std::array<Axis, 3> axes;
+    Datatype<std::uint16_t> guide;
+    IDListOfFileMgr<AssetRec> members;
+    Datatype<std::int16_t> speedReduction;
+    Datatype<std::uint32_t> relayoutTime;
+    Datatype<std::uint8_t> replan;
+    /// The world's group counter as this group last saw or set it (it travels in the record).
+    Datatype<std::uint8_t> counter;
+
+protected:
+    /// Group members the subclasses add start here.
+    static constexpr std::uint32_t kSubclassMembers = kGroupMembers;
+    bool ReadGroupPart(ByteReader& r);
+    void WriteGroupPart(ByteWriter& w);
+    /// Reference point and station offset of a member, range units along x (ahead) and y.
+    bool MemberStationOffset(std::uint16_t unitId, double& x, double& y) const;
+    std::uint16_t ProjectedMemberRange(bool sensor, std::uint32_t type, int flag) const;
+    /// Tracking axes follow their contacts; the formation is re-laid at most every 300 s for them.
+    void UpdateTrackingAxes();
+
+private:
+    void BuildGroupPropulsion();
+    void FillAsset(AssetRec& a, Unit& u);
+    TrackSet m_mask = 0;
+};
+
+/// The world's group counter: +1 for each new group (modulo 256); 0 without a world.
+std::uint8_t NextGroupCounter();

@@ -1,0 +1,16 @@
+#include "MISSION/PlaneManRec.h"
+
+#include <memory>
+
+#include "Arena/Entities/Group.h"
+
+void PlaneManRec::AssignStation(Group& group, const StationRecord& station, std::uint32_t targetMask)
+{
+    assignments.push_back({station.kind, station.axisIndex, targetMask});
+    auto air = std::make_unique<StationRecord>();
+    air->CopyFrom(station);
+    air->state.SetRaw(StationRecord::kUnassigned);
+    air->SetId(ClassId());
+    air->value.SetRaw(targetMask == 1 ? bestSurfaceLoadout : bestAirLoadout);
+    group.airStations.Append(std::move(air));
+}

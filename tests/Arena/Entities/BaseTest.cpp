@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Arena/Entities/Base.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/EventTypes.h"
+#include "Event/NewUnitEvent.h"
+#include "Map/MapTerrain.h"
+#include "annex/AnnexInstallation.h"
+#include "annex/AnnexLists.h"
+#include "scenario/SideManager.h"
+#include "support/AnnexTestData.h"
+#include "support/TestUnit.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+namespace id = annexdata::id;
+
+/// Land west of (at or below) a longitude.
+class CoastAt : public MapTerrainSource {
+public:
+    explicit CoastAt(std::int32_t lon) : m_lon(lon) {}
+    bool IsLand(const LatLonPoint& p) const override { return p.longitude <= m_lon; }
+    std::int16_t GetElevation(const LatLonPoint&) const override { return 0; }
+    bool FindCrossing(const LatLonPoint&, const LatLonPoint&, int) const override { return false; }
+
+private:
+    std::int32_t m_lon;
+};
+
+class BaseTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        annexdata::FillFixtureAnnexes();
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        session->ioMode = Session::IoMode::ReadingOrSaving;
+        World().Sides().AddSide(1);
+        World().Sides().SetCurrentSide(1);
+        SetGameMessageListener([this](const std::string& text) { messages.push_back(text); });
+    }
+    void TearDown() override
+    {
+        SetGameMessageListener({});
+        SetMapTerrainSource(nullptr);
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    void WithCoast(std::int32_t lon)
+    {
+        m_coast = std::make_unique<CoastAt>(lon);
+        session->map = std::make_unique<Map>();
+        SetMapTerrainSource(m_coast.get());
+    }
+    /// One airfield 3000 units east of the base.
+    static void OneFacilityEast()
+    {
+        FindAnnexInstallation(id::kAirBase)->facilities = {{id::kAirfield, 0, 3000}};
+    }
+    /// The facility positions of the queued new-unit events.
+    static std::vector<std::int32_t> PlacedLongitudes()
+    {
+        std::vector<std::int32_t> out;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
+            out.push_back(static_cast<NewUnitEvent*>(e)->path.First()->location.longitude);
+        return out;
+    }
+    Facility& AddFacility(std::uint16_t unitId, std::uint16_t record)
+    {
+        auto f = std::make_unique<Facility>(record);
+        f->SetId(unitId);
+        f->sideId = 1;
+        return *static_cast<Facility*>(World().Units().Insert(std::move(f)));
+    }
+
+    std::unique_ptr<CoastAt> m_coast;
+    std::vector<std::string> messages;
+};
+
+TEST_F(BaseTest, AFacilityInTheWaterStandsShortOfTheCoast)
+{
+    OneFacilityEast();
+    struct Case {
+        std::int32_t coast, expected;
+    };
+    for (const Case c : {Case{600, 300}, Case{2000, 1591}}) {
+        WithCoast(c.coast);
+        World().Events().RemoveUnitEvents(0, 0);
+        Base b(1, 50, LatLonPoint(0, 0), id::kAirBase);
+        EXPECT_EQ(PlacedLongitudes(), std::vector<std::int32_t>{c.expected}) << c.coast;
+        RemoveUnitEvents(Code(EventType::NewUnit), 50);
+    }
+}
+
+TEST_F(BaseTest, NoCrossingPlacesTheFacilityAtTheBaseWithAMessage)
+{
+    OneFacilityEast();
+    WithCoast(-100000);  // all water
+    Base b(1, 50, LatLonPoint(0, 0), id::kAirBase);
+    EXPECT_EQ(PlacedLongitudes(), std::vector<std::int32_t>{0});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("doesn't cross coatline"), std::string::npos);
+    EXPECT_EQ(b.name, FindAnnexInstallation(id::kAirBase)->name);
+}
+
+TEST_F(BaseTest, NoInstallationOrNoSidePlacesNothing)
+{
+    Base none(1, 50, LatLonPoint(0, 0), 999);
+    EXPECT_TRUE(none.name.empty());
+    EXPECT_TRUE(PlacedLongitudes().empty());
+
+    OneFacilityEast();
+    Base sideless(7, 51, LatLonPoint(0, 0), id::kAirBase);
+    EXPECT_TRUE(PlacedLongitudes().empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("side 7"), std::string::npos);
+}
+
+TEST_F(BaseTest, TheSummaryFollowsTheRunwayFacility)
+{
+    auto made = std::make_unique<Base>();
+    EXPECT_EQ(made->name, "BASE");
+    EXPECT_TRUE(made->Flags() & Unit::kFlagDetectable);
+    EXPECT_EQ(made->SetSpeed(20, 0, true), 0);
+    made->SetId(40);
+    made->SetGroupId(40);
+    made->sideId = 1;
+    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    AddFacility(1, id::kAirfield);
+    AddFacility(2, id::kBunker);
+    b.AddMember(1, nullptr);
+    b.AddMember(2, nullptr);
+    EXPECT_EQ(b.displayFlags & 0xF000, 0xB000);
+    EXPECT_TRUE(b.combinedTargetType & Base::kTargetBase);
+    EXPECT_TRUE(b.combinedTargetType & Facility::kTargetRunway);
+    EXPECT_EQ(b.GetAircraftCapacity(1, 0), FindUnit(1) ? static_cast<Facility*>(FindUnit(1))->OwnAircraftCapacity(1, 0) : 0);
+    EXPECT_EQ(static_cast<Facility*>(FindUnit(2))->GetAircraftCapacity(1, 0), b.GetAircraftCapacity(1, 0));
+    b.RemoveMember(1);
+    b.UpdateFacilitySummary();
+    EXPECT_EQ(b.displayFlags & 0xF000, 0x8000);
+    EXPECT_FALSE(b.combinedTargetType & Facility::kTargetRunway);
+}
+
+TEST_F(BaseTest, TheGuideIsTheBestCommunicator)
+{
+    struct Case {
+        std::vector<std::uint16_t> ranges;
+        std::uint16_t expected;
+    };
+    std::uint16_t baseId = 100;
+    for (const Case& c : {Case{{0, 200, 200}, 2}, Case{{0, 0, 0}, 3}}) {
+        auto made = std::make_unique<Base>();
+        made->SetId(baseId);
+        made->sideId = 1;
+        Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+        for (std::uint16_t k = 1; k <= 3; ++k) {
+            Facility& f = AddFacility(static_cast<std::uint16_t>(baseId + k), 999);
+            auto radio = std::make_unique<Comm>(2);
+            radio->commType = 1;
+            radio->range = c.ranges[k - 1];
+            f.comms.Insert(std::move(radio));
+            b.AddMember(f.GetId(), nullptr);
+        }
+        EXPECT_EQ(b.guide, baseId + c.expected);
+        baseId = static_cast<std::uint16_t>(baseId + 10);
+    }
+}
+
+TEST_F(BaseTest, OpenParkingTakesTheAircraftAtOnce)
+{
+    auto made = std::make_unique<Base>();
+    made->SetId(40);
+    made->sideId = 1;
+    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Facility& field = AddFacility(1, id::kAirfield);
+    Facility& parking = AddFacility(2, 999);
+    auto area = std::make_unique<AirFacility>(1);
+    area->type = 8;
+    area->sizes = 64;
+    area->capacity[0] = 40;
+    parking.airFacilities.Insert(std::move(area));
+    parking.aircraftCapacity = 40;
+    parking.freeSpace = 40;
+    b.AddMember(field.GetId(), nullptr);
+    b.AddMember(parking.GetId(), nullptr);
+    EXPECT_EQ(b.ChooseFacilityForAircraft(16u << 11), 2);
+    b.RemoveMember(2);
+    EXPECT_EQ(b.ChooseFacilityForAircraft(16u << 11), 1);
+}
+
+TEST_F(BaseTest, RecordsWriteReadWriteEqual)
+{
+    auto made = std::make_unique<Base>();
+    made->SetId(40);
+    made->sideId = 1;
+    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    AddFacility(1, id::kAirfield);
+    b.AddMember(1, nullptr);
+    b.installationId = id::kAirBase;
+    ByteWriter first;
+    b.Write(first);
+    ByteReader r(first.Data());
+    auto back = IDListTraits<Unit>::ReadNew(r);
+    ASSERT_TRUE(back) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    auto* copy = dynamic_cast<Base*>(back.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->installationId, id::kAirBase);
+    EXPECT_EQ(copy->combinedTargetType, b.combinedTargetType);
+    ByteWriter second;
+    copy->Write(second);
+    EXPECT_EQ(first.Data(), second.Data());
+}
+
+}  // namespace

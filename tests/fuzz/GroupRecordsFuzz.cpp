@@ -1,0 +1,170 @@
+// Group records: byte 0 chooses the reader. 0: a unit record by type letter (groups 'G', air groups
+// 'A', bases 'B' and facilities 'F' among them), then while bytes are left a change record played onto it (byte 1 bit 0 plays
+// backwards); a group read is written and must read back. 1: a member-record list, then its change
+// record. 2: a station list as groups store their air stations. 3: an event list (new-unit and
+// axis-evaluation events among them).
+#include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/AssetRec.h"
+#include "Arena/Entities/Base.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Formation/GroupAxisEvalEvent.h"
+#include "Event/NewUnitEvent.h"
+#include "FuzzTarget.h"
+#include "FuzzWorld.h"
+#include "common/LinkedList.h"
+#include "support/AnnexTestData.h"
+#include "support/TestUnit.h"
+
+namespace {
+
+void Prepare()
+{
+    static const bool registered = [] {
+        FuzzWorldSession();
+        annexdata::FillFixtureAnnexes();
+        testunit::RegisterTestUnits();
+        RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
+        return true;
+    }();
+    (void)registered;
+    FuzzWorldSession(testunit::CurrentFileVersion());
+}
+
+std::string Bytes(Unit& u)
+{
+    ByteWriter w;
+    u.Write(w);
+    return w.Data();
+}
+
+/// A group with members, axes, stations and an air station, as a saved game holds it.
+std::unique_ptr<Group> Filled(std::unique_ptr<Group> g)
+{
+    g->SetId(40);
+    g->guide = 3;
+    for (std::uint16_t id : {3, 4}) {
+        auto a = std::make_unique<AssetRec>(id);
+        a->airThreat = 2;
+        a->weaponCount = 8;
+        a->sonarDepth = 30;
+        g->members.Insert(std::move(a));
+        g->formation.Add(id, nullptr, 'S');
+    }
+    g->axes[1].bearing = 245760 * 45;
+    g->axes[2].mode = Axis::kModeTracking;
+    auto air = StationRecord::Create(StationRecord::kCap);
+    air->SetId(7);
+    g->airStations.Append(std::move(air));
+    g->relayoutTime = 600;
+    return g;
+}
+
+}  // namespace
+
+ORVANEL_FUZZ_TARGET(data, size)
+{
+    if (size < 2) return 0;
+    Prepare();
+    ByteReader r(FuzzBytes(data + 2, size - 2));
+    const bool forward = (data[1] & 1) == 0;
+    switch (data[0] % 4) {
+    case 0: {
+        auto unit = IDListTraits<Unit>::ReadNew(r);
+        if (!unit) return 0;
+        if (unit->GroupType() || unit->TypeLetter() == 'F') {
+            const std::string once = Bytes(*unit);
+            ByteReader back(once);
+            auto again = IDListTraits<Unit>::ReadNew(back);
+            FuzzCheck(again && back.Left() == 0, "a written group reads back");
+        }
+        if (r.Left() == 0) return 0;
+        unit->BindTracker(0);
+        unit->PlaybackChanges(r, forward);
+        break;
+    }
+    case 1: {
+        IDListOfFileMgr<AssetRec> list;
+        if (!list.Read(r)) return 0;
+        list.ResetTracking(0);
+        list.Playback(r, forward);
+        break;
+    }
+    case 2: {
+        Station stations;
+        if (!stations.Read(r)) return 0;
+        ByteWriter w;
+        stations.Write(w);
+        Station again;
+        ByteReader back(w.Data());
+        FuzzCheck(again.Read(back) && back.Left() == 0, "a written station list reads back");
+        break;
+    }
+    default: {
+        ListOf<GameEvent> events;
+        ReadEventList(r, events);
+        events.RemoveAll();
+        break;
+    }
+    }
+    return 0;
+}
+
+std::vector<FuzzSeed> FuzzSeeds()
+{
+    Prepare();
+    std::vector<FuzzSeed> seeds;
+    auto group = Filled(std::make_unique<Group>());
+    const std::string g = Bytes(*group);
+    seeds.push_back({"group", std::string("\0\0", 2) + g});
+    auto air = Filled(std::make_unique<AirGroup>());
+    seeds.push_back({"air-group", std::string("\0\0", 2) + Bytes(*air)});
+    auto base = Filled(std::make_unique<Base>());
+    seeds.push_back({"base", std::string("\0\0", 2) + Bytes(*base)});
+    Facility airfield(annexdata::id::kAirfield);
+    airfield.SetId(12);
+    auto parked = std::make_unique<PlaneRec>(1);
+    parked->classId = annexdata::id::kFighter;
+    parked->count = 3;
+    parked->spaceEach = 2;
+    airfield.aircraft.Insert(std::move(parked));
+    const std::string field = Bytes(airfield);
+    seeds.push_back({"facility", std::string("\0\0", 2) + field});
+    airfield.BindTracker(1);
+    airfield.freeSpace = 3;
+    airfield.targetType = 0x40;
+    airfield.airFacilities.Erase(airfield.airFacilities.First());
+    ByteWriter facilityFrame;
+    airfield.RecordChanges(facilityFrame);
+    seeds.push_back({"facility-changes", std::string("\0\1", 2) + field + facilityFrame.Data()});
+
+    group->BindTracker(1);
+    group->axes[2].bearing = 245760 * 10;
+    group->speedReduction = 4;
+    group->members.Erase(group->members.Find(4));
+    auto more = std::make_unique<AssetRec>(9);
+    group->members.Insert(std::move(more));
+    ByteWriter frame;
+    group->RecordChanges(frame);
+    seeds.push_back({"group-changes-forward", std::string("\0\0", 2) + g + frame.Data()});
+    seeds.push_back({"group-changes-backward", std::string("\0\1", 2) + g + frame.Data()});
+
+    ByteWriter assets;
+    group->members.Write(assets);
+    seeds.push_back({"asset-list", std::string("\1\0", 2) + assets.Data()});
+    ByteWriter stations;
+    group->airStations.Write(stations);
+    seeds.push_back({"air-stations", std::string("\2\0", 2) + stations.Data()});
+
+    ListOf<GameEvent> events;
+    auto* point = new PathPoint;
+    point->SetLocation(LatLonPoint(1000, 2000));
+    events.Append(new NewUnitEvent("Grp.", 'G', 1, 0, 0, point, 3, 4, 0, 0));
+    events.Append(new GroupAxisEvalEvent(40, 900));
+    ByteWriter list;
+    WriteEventList(events, list);
+    events.RemoveAll();
+    seeds.push_back({"new-unit-events", std::string("\3\0", 2) + list.Data()});
+    return seeds;
+}
