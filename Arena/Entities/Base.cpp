@@ -120,7 +120,7 @@ std::uint16_t Base::ChooseCommsFacility()
         if (u->IsRemoved()) continue;
         std::uint16_t r = 0;
         for (const Comm* c = u->comms.First(); c; c = IDListOf<Comm>::Next(c))
-            if (c->commType != 40) r = std::max(r, c->range);
+            if (c->commType != 40) r = std::max<std::uint16_t>(r, c->range);
         if (range == 0 || r > range) {
             best = u->GetId();
             range = r;

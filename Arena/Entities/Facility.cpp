@@ -43,7 +43,7 @@ Facility::Facility(std::uint16_t recordId) : Facility() { BuildFromDatabase(reco
 void Facility::BuildFromDatabase(std::uint16_t r)
 {
     const AnnexFacility* rec = FindAnnexFacility(r);
-    comms.Insert(std::make_unique<Comm>(1));  // the land line every facility has
+    comms.Insert(Comm::LandLine());  // the land line every facility has
     if (!rec) return;
     const std::uint16_t capacity = BuildAirFacilities(airFacilities, rec->airFacilities);
     aircraftCapacity = capacity;

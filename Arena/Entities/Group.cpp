@@ -224,8 +224,7 @@ void Group::ScheduleNetworkCheck()
     if (g->networkId == 0 || g->networkId == networkId) {
         if (networkId != 0)
             if (Network* n = FindNetwork(networkId)) {
-                const auto& on = n->Members();
-                if (std::find(on.begin(), on.end(), GetId()) == on.end()) n->AddMember(GetId());
+                if (!n->IsMember(GetId())) n->AddMember(GetId());
             }
     } else if (g->IsRemoved()) {
         RemoveMember(g->GetId());

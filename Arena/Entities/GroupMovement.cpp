@@ -271,7 +271,7 @@ void Group::EvaluateThreatAxes(const std::vector<AxisContact>& contacts)
         }
     }
     const Side* current = GetCurrentSide();
-    if (current && current->id == sideId && !(ExecutiveOfficerAssistance() & 0x10)) return;
+    if (current && current->GetId() == sideId && !(ExecutiveOfficerAssistance() & 0x10)) return;
 
     std::size_t counted = 0;
     for (const AxisContact& c : contacts)

@@ -31,7 +31,7 @@ SelectedMember Selected()
     SelectedMember s;
     const Side* side = GetCurrentSide();
     if (!side) return s;
-    s.unit = FindUnit(side->currentUnitId);
+    s.unit = FindUnit(side->operations.CurrentUnit());
     if (!s.unit || s.unit->groupId == 0) return s;
     s.group = FindGroup(s.unit->groupId);
     if (s.group) s.station = s.group->FindMemberStation(s.unit->GetId());
@@ -103,7 +103,7 @@ std::uint16_t UnitMissionId(const Unit& u)
 bool IsPlayerSideUnit(const Unit& u)
 {
     const Side* side = GetCurrentSide();
-    return side && side->id == u.sideId;
+    return side && side->GetId() == u.sideId;
 }
 
 std::uint32_t ExecutiveOfficerAssistance() { return XOAssistance(); }

@@ -122,7 +122,7 @@ TEST_F(GroupTest, RefusedJoinsChangeNothing)
     ASSERT_EQ(g.members.Count(), 1u);
     EXPECT_EQ(g.guide, 1);
     EXPECT_EQ(g.networkId, 5);
-    EXPECT_TRUE(FindNetwork(5)->Members().size() >= 2);
+    EXPECT_TRUE(FindNetwork(5)->Members().Count() >= 2);
     g.AddMember(3, nullptr);  // the guide's network decides now
     g.AddMember(1, nullptr);  // already a member
     EXPECT_EQ(g.members.Count(), 1u);
@@ -158,10 +158,8 @@ TEST_F(GroupTest, DetachingTheGuideHandsTheRoleAndTheNetworkToTheFirstMember)
     g.RemoveMember(1);
     EXPECT_EQ(g.guide, 2);
     EXPECT_EQ(g.networkId, 6);
-    const auto& on6 = FindNetwork(6)->Members();
-    EXPECT_NE(std::find(on6.begin(), on6.end(), 10), on6.end());
-    const auto& on5 = FindNetwork(5)->Members();
-    EXPECT_EQ(std::find(on5.begin(), on5.end(), 10), on5.end());
+    EXPECT_TRUE(FindNetwork(6)->IsMember(10));
+    EXPECT_FALSE(FindNetwork(5)->IsMember(10));
 }
 
 TEST_F(GroupTest, ADetachedShipTakesItsAircraftAlong)
@@ -227,7 +225,7 @@ TEST_F(GroupTest, AnInnerRangeBeyondTheOuterIsStoredSwapped)
     Group& g = AddGroup(10);
     AddUnit('S', 1);
     g.AddMember(1, nullptr);
-    World().Sides().Find(1)->currentUnitId = 1;
+    World().Sides().Find(1)->operations.SetCurrentUnit(1);
     SetCurrentMemberStationSector({8 * 4096, 10 * kDeg}, {2 * 4096, 50 * kDeg});
     const StationRecord* s = g.FindMemberStation(1);
     EXPECT_EQ(s->innerRange, 2 * 4096);
