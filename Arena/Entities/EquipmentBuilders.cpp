@@ -1,4 +1,5 @@
 #include "Arena/Entities/EquipmentBuilders.h"
+#include "sensors/SensorKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ void AddSensor(IDListOfFileMgr<Sensor>& list, std::uint16_t sensorId, std::uint3
     auto s = CreateSensorFromDatabase(sensorId);  // null for a type that makes no sensor
     if (!s) return;
     if ((rec->sensorType == 1 || rec->sensorType == 10) && rec->maxRange_nm == 0)
-        s->maxRange.SetRaw(RadarRangeSaturated(rec->activeDetectionDiff));
+        s->maxRange.SetRaw(RadarRangeFromDifferential(rec->activeDetectionDiff));
     s->SetId(list.NextFreeId());
     s->arcs = static_cast<std::uint16_t>(arcs == 0 ? 255 : arcs);
     s->owner = owner;
@@ -212,19 +213,6 @@ void AddLoadoutMount(Unit& u, std::uint16_t loadoutId)
     }
     m->rateOfFire = lo->rateOfFire;
     u.mounts.Insert(std::move(m));
-}
-
-std::uint16_t RadarRangeSaturated(std::int16_t e)
-{
-    double c = -static_cast<double>(e) * 0.25;
-    double m = 1;
-    while (c > 100) {
-        m *= 10;
-        c -= 100;
-    }
-    const double v = std::trunc(m * (c / 10) / 1850);
-    if (!(v > 0)) return 0;
-    return v >= 65535 ? 65535 : static_cast<std::uint16_t>(v);
 }
 
 std::uint16_t LargestCommRange(IDListOfFileMgr<Comm>& comms, bool freeOnly)

@@ -41,9 +41,5 @@ void BuildMagazines(IDListOfFileMgr<Mount>& list, const AnnexIdList& ids);
 /// stores add their equipment); nothing for a missing loadout.
 void AddLoadoutMount(Unit& unit, std::uint16_t loadoutId);
 
-/// A radar's range from its active detection differential when its record stores none, saturating
-/// at 65535 instead of wrapping.
-std::uint16_t RadarRangeSaturated(std::int16_t activeDetectionDiff);
-
 /// Largest comm range over comms that are not land lines; `freeOnly`: only those not broadcast-only.
 std::uint16_t LargestCommRange(IDListOfFileMgr<Comm>& comms, bool freeOnly);

@@ -207,7 +207,7 @@ TEST_F(VesselTest, RadarRangeFromTheDifferential)
 {
     struct C { std::int16_t e; std::uint16_t range; };
     for (const C& c : {C{-2000, 54}, C{-1000, 0}, C{-800, 0}, C{0, 0}, C{-32768, 65535}})
-        EXPECT_EQ(RadarRangeSaturated(c.e), c.range) << c.e;
+        EXPECT_EQ(RadarRangeFromDifferential(c.e), c.range) << c.e;
     // Built from a record with no stored range and a huge differential: the range saturates.
     SensorAnnex->Find(id::kRangelessRadar)->activeDetectionDiff = -32768;
     Ship s(3, id::kTestFrigate);
