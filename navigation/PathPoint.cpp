@@ -6,7 +6,6 @@
 
 namespace {
 thread_local int g_readDepth = 0;  // path points being read, one inside another's events
-constexpr std::uint32_t kEventsMember = 1;
 }  // namespace
 
 PathPoint::PathPoint()
@@ -26,7 +25,10 @@ PathPoint::PathPoint(const WayPoint& first, PathPoint* previous) : PathPoint()
 {
     SetLocation(first.position);
     UpdateProjection();
-    if (previous) LinkedList<PathPoint>::AppendChain(this, previous);
+    if (previous) {
+        LinkedList<PathPoint>::AppendChain(this, previous);
+        RecordLike(*previous);
+    }
     // The rest of the chain, one point after another (long chains must not recurse).
     PathPoint* last = this;
     for (const WayPoint* w = first.Next(); w; w = w->Next()) {
@@ -34,8 +36,26 @@ PathPoint::PathPoint(const WayPoint& first, PathPoint* previous) : PathPoint()
         p->SetLocation(w->position);
         p->UpdateProjection();
         LinkedList<PathPoint>::AppendChain(p, last);
+        p->RecordLike(*last);
         last = p;
     }
+}
+
+void PathPoint::ResetTracking(TrackSet mask)
+{
+    m_trackMode = mask;
+    m_tracker.Reset(2);
+    SetChangeTracking(mask);
+    changeTracker.SetParent(&m_tracker, mask, kPositionMember);
+    changeTracker.Clear(mask);
+    m_tracker.Clear(mask);
+}
+
+void PathPoint::RecordLike(PathPoint& previous)
+{
+    if (!previous.m_tracker.InUse()) return;
+    m_tracker.CopyLink(previous.m_tracker);
+    ResetTracking(previous.m_trackMode);
 }
 
 PathPoint::~PathPoint() { events.RemoveAll(); }
@@ -52,7 +72,7 @@ void PathPoint::CopyPositionOf(const PathPoint& other)
 
 void PathPoint::MarkEventsChanged()
 {
-    if (m_tracker.InUse()) m_tracker.MarkChanged(m_tracker.MaskInParent(), kEventsMember);
+    if (m_tracker.InUse()) m_tracker.MarkChanged(m_trackMode, kEventsMember);
 }
 
 void PathPoint::AddEvent(GameEvent* event)

@@ -25,6 +25,10 @@ public:
     PathPoint(const WayPoint& first, PathPoint* previous);
     ~PathPoint() override;
 
+    /// Two tracked members: the position (its own tracker hangs under member 0, recording in the same
+    /// mode) and the event list. The list sets the new flags itself.
+    void ResetTracking(TrackSet mask) override;
+
     /// Appends the event (null: nothing) and marks the list changed.
     void AddEvent(GameEvent* event);
     /// The unit reached the point: every event leaves the list, is told so and is scheduled.
@@ -49,8 +53,15 @@ public:
     ListOf<GameEvent> events;
 
 private:
+    static constexpr std::uint32_t kPositionMember = 0;
+    static constexpr std::uint32_t kEventsMember = 1;
+
     void MarkEventsChanged();
+    /// A point built after `previous` records as it does (nothing when it does not record).
+    void RecordLike(PathPoint& previous);
     void CopyPositionOf(const PathPoint& other);
+
+    TrackSet m_trackMode = 0;  // the mode of the last set-up, for points built after this one
 };
 
 template <>

@@ -6,6 +6,7 @@
 #include "navigation/PathRequestEvents.h"
 #include "navigation/WayPoint.h"
 #include "support/MapTestData.h"
+#include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -144,4 +145,82 @@ TEST_F(Paths, PathPointsNestedTooDeepInEventsAreRefused)
     EXPECT_FALSE(ReadEventList(r, list));
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(list.Count(), 0u);
+}
+
+namespace {
+std::vector<LatLonPoint> Locations(Unit& u)
+{
+    std::vector<LatLonPoint> out;
+    for (PathPoint* p = u.path.First(); p; p = p->Next()) out.push_back(p->location);
+    return out;
+}
+std::vector<std::size_t> EventCounts(Unit& u)
+{
+    std::vector<std::size_t> out;
+    for (PathPoint* p = u.path.First(); p; p = p->Next()) out.push_back(p->events.Count());
+    return out;
+}
+}  // namespace
+
+TEST_F(Paths, APointsMoveAndEventsPlayBackwardAndForward)
+{
+    testunit::TestUnit live('S', 1), replay('S', 1);
+    live.path.Append(Chain(3));
+    replay.path.Append(Chain(3));
+    live.BindTracker(MemberChangeTracker::kReplayChannel);
+    replay.BindTracker(0);
+    { ByteWriter settle; live.RecordChanges(settle); }  // the unit's own start-up marks
+
+    // Frame 1: the second point only moves; frame 2: it gains an order; frame 3: the first is reached.
+    PathPoint* second = live.path.First()->Next();
+    std::vector<ByteWriter> frames(3);
+    std::vector<std::vector<LatLonPoint>> locations{Locations(live)};
+    std::vector<std::vector<std::size_t>> events{EventCounts(live)};
+    auto record = [&](ByteWriter& w) {
+        live.RecordChanges(w);
+        locations.push_back(Locations(live));
+        events.push_back(EventCounts(live));
+    };
+    second->SetLocation(DegPoint(5, 5));
+    record(frames[0]);
+    second->AddEvent(new SetSpeedEvent(1, 20));
+    record(frames[1]);
+    live.path.First()->TriggerEvents();
+    record(frames[2]);
+    ASSERT_NE(locations[1], locations[0]);
+    ASSERT_EQ(events[3], (std::vector<std::size_t>{0, 2, 1}));
+
+    auto play = [&](std::size_t f, bool forward) {
+        ByteReader r(frames[f].Data());
+        replay.PlaybackChanges(r, forward);
+        ASSERT_TRUE(r.ok()) << r.Error();
+        EXPECT_EQ(r.Left(), 0u);
+        const std::size_t state = forward ? f + 1 : f;
+        EXPECT_EQ(Locations(replay), locations[state]) << (forward ? "forward " : "backward ") << f;
+        EXPECT_EQ(EventCounts(replay), events[state]) << (forward ? "forward " : "backward ") << f;
+    };
+    for (std::size_t f = 0; f < frames.size(); ++f) play(f, true);
+    for (std::size_t f = frames.size(); f-- > 0;) play(f, false);
+    EXPECT_EQ(static_cast<SetSpeedEvent*>(replay.path.First()->Next()->events.First())->Speed(), 2);
+}
+
+TEST_F(Paths, PointsBuiltAfterARecordingPointRecordToo)
+{
+    auto* start = new PathPoint;
+    start->ResetTracking(MemberChangeTracker::kReplayChannel);
+    ListOfFileMgr<WayPoint> route;
+    route.Append(new WayPoint(DegPoint(2, 2)));
+    route.Append(new WayPoint(DegPoint(3, 3)));
+    auto* built = new PathPoint(*route.First(), start);
+    for (PathPoint* p = built; p; p = p->Next()) {
+        EXPECT_FALSE(p->Tracker().IsChanged(MemberChangeTracker::kReplayChannel));
+        p->SetLocation(DegPoint(4, 4));
+        EXPECT_TRUE(p->Tracker().IsMemberChanged(MemberChangeTracker::kReplayChannel, 0));
+        p->AddEvent(new SetSpeedEvent(1, 5));
+        EXPECT_TRUE(p->Tracker().IsMemberChanged(MemberChangeTracker::kReplayChannel, 1));
+    }
+    EXPECT_EQ(start->Next()->Next(), built->Next());
+    PathPoint::DeletePath(start);
+    PathPoint free(*route.Last(), nullptr);
+    EXPECT_FALSE(free.Tracker().InUse()) << "nothing to record like";
 }
