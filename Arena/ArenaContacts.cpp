@@ -11,17 +11,12 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/TimeCompression.h"
 #include "Math/NavMath.h"
+#include "gameui/SideSelectionLeast.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 
 namespace {
 constexpr std::int32_t kPerDegree = 245760;
-
-bool IsPlayerUnit(Arena& world, std::uint16_t unitId)
-{
-    Unit* u = world.Units().Find(unitId);
-    return u && !u->IsRemoved() && u->sideId == world.Sides().CurrentSide();
-}
 
 void Classify(Arena& world, Contact& c, Unit& u, bool newMinute, std::uint32_t h)
 {
@@ -67,7 +62,7 @@ void Classify(Arena& world, Contact& c, Unit& u, bool newMinute, std::uint32_t h
     c.unitValue = facts.UnitValue(u);
     c.sizeClass = facts.SizeClass(u);
     c.changeFlags |= Contact::kSizeDetermined;
-    if (!IsPlayerUnit(world, c.reportingUnit)) {
+    if (!IsPlayerUnit(c.reportingUnit)) {
         c.SetSideIdentified(static_cast<std::uint8_t>(u.sideId));
         c.changeFlags |= Contact::kSideDetermined;
     }

@@ -29,13 +29,18 @@ void FreeEditedThreatPoints()
 bool ThreatEditFailed() { return g_editFailed; }
 void SetThreatEditFailed(bool failed) { g_editFailed = failed; }
 
+bool IsPlayerUnit(const Unit& unit)
+{
+    if (unit.flags & Unit::kFlagRemoved) return false;
+    if (g_showAll) return true;
+    Arena* world = CurrentWorld();
+    const std::uint16_t current = world ? world->Sides().GetCurrentSideId() : 0;
+    return current != 0 && unit.sideId == current;
+}
 bool IsPlayerUnit(std::uint16_t unitId)
 {
     const Unit* u = FindUnit(unitId);
-    if (!u || (u->flags & Unit::kFlagRemoved)) return false;
-    if (g_showAll) return true;
-    Arena* world = CurrentWorld();
-    return world && u->sideId == world->Sides().GetCurrentSideId();
+    return u && IsPlayerUnit(*u);
 }
 void SetShowAllView(bool on) { g_showAll = on; }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class PathPoint;
+class Unit;
 
 /// The selected unit id, 0 = none.
 std::uint16_t SelectedUnitId();
@@ -25,6 +26,7 @@ bool ThreatEditFailed();
 void SetThreatEditFailed(bool failed);
 
 /// The unit exists, is not removed and belongs to the player's current side (or Show All is on).
+bool IsPlayerUnit(const Unit& unit);
 bool IsPlayerUnit(std::uint16_t unitId);
 void SetShowAllView(bool on);
 

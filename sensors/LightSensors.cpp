@@ -4,7 +4,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/GameErrors.h"
-#include "gameui/PlayerUnitLeast.h"
+#include "gameui/SideSelectionLeast.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"

@@ -6,7 +6,7 @@
 #include "MISSION/AIControlLeast.h"
 #include "annex/AnnexLists.h"
 #include "common/Decibels.h"
-#include "gameui/PlayerUnitLeast.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "Arena/Entities/Unit.h"
-#include "gameui/PlayerUnitLeast.h"
+#include "gameui/SideSelectionLeast.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"

@@ -10,6 +10,7 @@
 #include "Event/GameEvent.h"
 #include "Math/NavMath.h"
 #include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 
@@ -105,7 +106,7 @@ bool AirGroup::CheckMembersOnStation(bool relayout)
 
 void AirGroup::PassOrderToMembers(const GameEvent& order)
 {
-    if (!IsPlayerSideUnit(*this)) return;
+    if (!IsPlayerUnit(*this)) return;
     for (const AssetRec* a = members.First(); a; a = IDListOf<AssetRec>::Next(a)) {
         GameEvent* e = order.Clone();
         if (!e) return;

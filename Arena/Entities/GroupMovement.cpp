@@ -15,6 +15,7 @@
 #include "Math/NavMath.h"
 #include "Math/Sine.h"
 #include "gameui/PathOrders.h"
+#include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
@@ -262,7 +263,7 @@ void Group::EvaluateThreatAxes(const std::vector<AxisContact>& contacts)
     if (networkId == 0) return;
     bool fixed2 = axes[2].fixed != 0, fixed1 = axes[1].fixed != 0;
     if (replan) {
-        if (IsPlayerSideUnit(*this)) {
+        if (IsPlayerUnit(*this)) {
             const std::uint32_t xo = ExecutiveOfficerAssistance();
             const bool plan = (xo & 0x40) != 0, reassign = (xo & 0x20) != 0;
             if (plan || reassign) PlanAirAssets(plan, reassign);

@@ -11,6 +11,7 @@
 #include "MISSION/LandAircraftEvent.h"
 #include "Math/NavMath.h"
 #include "gameui/PlayerMessages.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
@@ -100,12 +101,6 @@ std::uint16_t UnitMissionId(const Unit& u)
     return side ? side->operations.MissionOf(u.GetId()) : 0;
 }
 
-bool IsPlayerSideUnit(const Unit& u)
-{
-    const Side* side = GetCurrentSide();
-    return side && side->GetId() == u.sideId;
-}
-
 std::uint32_t ExecutiveOfficerAssistance() { return XOAssistance(); }
 
 void TriggerPathPointEvents(PathPoint& point, std::uint16_t unitId)
@@ -153,7 +148,7 @@ void JoinUnits(std::uint16_t targetId, std::uint16_t unitId, const StationRecord
     Unit* a = FindUnit(targetId);
     Unit* b = FindUnit(unitId);
     if (!a || !b || a->TypeLetter() == 'W' || b->TypeLetter() == 'W') return;
-    if (a->networkId != b->networkId || a->sideId != b->sideId || !IsPlayerSideUnit(*a)) return;
+    if (a->networkId != b->networkId || a->sideId != b->sideId || !IsPlayerUnit(*a)) return;
     if (b->GroupType()) {
         auto* dissolving = static_cast<Group*>(b);
         // Removing the last member schedules the group's deletion; it stays in the world until then.
@@ -189,7 +184,7 @@ void GroupUnitList(std::vector<std::uint16_t> ids)
     std::vector<std::uint16_t> kept;
     for (std::uint16_t id : ids) {
         Unit* u = FindUnit(id);
-        if (!u || u->TypeLetter() == 'W' || !IsPlayerSideUnit(*u)) continue;
+        if (!u || u->TypeLetter() == 'W' || !IsPlayerUnit(*u)) continue;
         kept.push_back(id);
         if (!anchor && !IsAircraftLike(*u)) anchor = u;
     }

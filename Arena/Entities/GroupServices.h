@@ -46,8 +46,6 @@ std::int32_t GetGroupRadius(Group& group);
 // What the group code needs of missions, sides and orders.
 /// The unit's mission in its side's operations, 0 without one.
 std::uint16_t UnitMissionId(const Unit& unit);
-/// The unit is on the player's side.
-bool IsPlayerSideUnit(const Unit& unit);
 /// The order events of a reached path point, for the unit.
 void TriggerPathPointEvents(PathPoint& point, std::uint16_t unitId);
 /// A new manoeuvre for a unit whose path ran out.
