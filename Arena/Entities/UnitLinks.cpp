@@ -77,7 +77,7 @@ bool Unit::LinkWithUnit(DetectionAttempt& at, std::uint16_t options)
                 if (gone == GetCurrentNetwork()) SetCurrentNetwork(stays);
                 if (giveUpMine) JoinNetwork(stays, b.GetId());
                 else b.JoinNetwork(stays, GetId());
-                ScheduleEvent(merge);
+                sensing::RaiseEvent(merge);
             }
         }
     }
@@ -129,7 +129,7 @@ void Unit::LeaveNetwork()
             c->RemoveLink(id);
         }
     }
-    ScheduleEvent(new FixNetworkEvent(sideId));
+    sensing::RaiseEvent(new FixNetworkEvent(sideId));
     // A group holds no links: its place in a network follows its guide, so it leaves outright.
     if (networkLinkUnitId != 0 || GroupType() != 0) JoinNetwork(nullptr, 0);
 }
@@ -144,6 +144,6 @@ void InstallUnitSensingHooks()
         order->SetUnitId(u.GetId());
         order->sensorType = sensorType;
         order->requestedState = state;
-        ScheduleEvent(order);
+        sensing::RaiseEvent(order);
     });
 }

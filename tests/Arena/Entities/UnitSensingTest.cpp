@@ -9,6 +9,7 @@
 #include "Event/DataLinkEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/FixNetworkEvent.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/ContactFixture.h"
@@ -463,6 +464,37 @@ TEST_F(UnitSensingTest, InstalledHooksQueueTheRealEvents)
     EXPECT_EQ(member.networkId, 3);
     Sub::SetSensorStateSink({});
     SetDataLinkCheck({});
+}
+
+TEST_F(UnitSensingTest, TheClientSendsWhatTheServerQueues)
+{
+    struct Restore {
+        ~Restore() { sensing::SetBuild(sensing::Build::Game); }
+    } restore;
+    Sensed& a = Add(1);
+    Sensed& b = Add(2, 2);
+    GiveSensor(a);
+    Sensed& gone = Add(3);
+    Network& n = AddNetwork(5, {3, 4});
+
+    sensing::SetBuild(sensing::Build::Client);
+    EXPECT_TRUE(a.SenseUnit(b));
+    EXPECT_EQ(QueuedReport(2), nullptr);
+    auto sent = TakeSentGameEvents();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->GetType(), Code(EventType::NewContact));
+    EXPECT_EQ(sent[0]->GetUnitId(), 2);
+    World().Units().Erase(&gone);
+    EXPECT_TRUE(n.IsMember(3)) << "the server's update takes it out";
+
+    sensing::SetBuild(sensing::Build::Server);
+    EXPECT_TRUE(a.SenseUnit(b));
+    EXPECT_NE(QueuedReport(2), nullptr);
+    EXPECT_TRUE(TakeSentGameEvents().empty());
+    Sensed& four = Add(4);
+    four.networkId = 5;
+    World().Units().Erase(&four);
+    EXPECT_FALSE(n.IsMember(4));
 }
 
 TEST(SensingRules, SidesAreComparedWhole)
