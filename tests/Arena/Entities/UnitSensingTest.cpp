@@ -2,6 +2,7 @@
 // reported contacts; comm links and networks: joining, leaving, linking and merging.
 #include <gtest/gtest.h>
 
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -292,6 +293,27 @@ TEST_F(UnitSensingTest, JoiningNoNetworkTakesTheLinkedChainAlong)
     EXPECT_EQ(u4.networkLinkUnitId, 3) << "each through the unit before it";
     EXPECT_EQ(u5.networkId, 5);
     EXPECT_EQ(n.MemberCount(), 1u);
+}
+
+TEST_F(UnitSensingTest, AGroupFollowsItsGuideIntoANewNetwork)
+{
+    Sensed& guide = Add(1);
+    AddNetwork(5, {1});
+    auto made = std::make_unique<Group>();
+    made->SetId(10);
+    made->SetGroupId(10);
+    made->sideId = 1;
+    Group& g = *static_cast<Group*>(World().Units().Insert(std::move(made)));
+    g.AddMember(1, nullptr);
+    ASSERT_EQ(g.networkId, 5);
+    Network& other = AddNetwork(6, {});
+    guide.JoinNetwork(&other, 0);
+    EXPECT_EQ(g.networkId, 6);
+    EXPECT_TRUE(other.IsMember(10));
+
+    guide.groupId = 77;  // names no unit
+    guide.JoinNetwork(FindNetwork(5), 0);
+    EXPECT_EQ(guide.groupId, 0);
 }
 
 TEST_F(UnitSensingTest, LinkingUnitsOfTwoNetworksMergesIntoTheLowerOne)
