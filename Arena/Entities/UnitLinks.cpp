@@ -1,9 +1,7 @@
 // Unit: comm links between units and the data-link networks they form: linking with another unit
-// (merging networks), linking a guided weapon, leaving a network, the data-link check, and the hooks
-// through which the events reach the unit model.
+// (merging networks), linking a guided weapon, leaving a network and the data-link check.
 #include <vector>
 
-#include "Arena/Entities/Sub.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -12,7 +10,6 @@
 #include "sensors/Comm.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/Network.h"
-#include "sensors/SensorStateEvent.h"
 
 namespace {
 constexpr std::uint32_t kSonobuoy = 256;
@@ -135,15 +132,3 @@ void Unit::LeaveNetwork()
 }
 
 void Unit::CheckDataLink(DetectionAttempt& at) { LinkWithUnit(at, 0); }
-
-void InstallUnitSensingHooks()
-{
-    SetDataLinkCheck([](Unit& checking, DetectionAttempt& at) { checking.CheckDataLink(at); });
-    Sub::SetSensorStateSink([](Unit& u, std::uint16_t sensorType, std::uint8_t state) {
-        auto* order = new SensorStateEvent();
-        order->SetUnitId(u.GetId());
-        order->sensorType = sensorType;
-        order->requestedState = state;
-        sensing::RaiseEvent(order);
-    });
-}

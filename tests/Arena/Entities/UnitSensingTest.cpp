@@ -488,6 +488,20 @@ TEST_F(UnitSensingTest, InstalledHooksQueueTheRealEvents)
     SetDataLinkCheck({});
 }
 
+TEST_F(UnitSensingTest, TheNetworkRepairShowsTheSelectedUnitsNetwork)
+{
+    Add(1);
+    AddNetwork(5, {1});
+    AddNetwork(6, {});
+    World().Sides().SetCurrentSide(1);
+    World().Sides().Find(1)->operations.SetCurrentUnit(1);
+    SetCurrentNetwork(FindNetwork(6));
+    FixNetworkEvent(2).HandleEvent();
+    EXPECT_EQ(GetCurrentNetwork(), FindNetwork(6)) << "another side's repair leaves the view alone";
+    FixNetworkEvent(1).HandleEvent();
+    EXPECT_EQ(GetCurrentNetwork(), FindNetwork(5));
+}
+
 TEST_F(UnitSensingTest, TheClientSendsWhatTheServerQueues)
 {
     struct Restore {
