@@ -14,6 +14,7 @@
 
 namespace {
 std::uint16_t g_nextId = kFirstFormWindowId;
+std::vector<FormWindowState> g_open;
 
 enum class PrefTarget : std::uint8_t { Window, Display, Map };
 struct PrefItem {
@@ -79,6 +80,9 @@ void NoteRestoredFormWindowId(std::uint16_t savedId)
     if (savedId >= g_nextId && savedId < std::numeric_limits<std::uint16_t>::max())
         g_nextId = static_cast<std::uint16_t>(savedId + 1);
 }
+
+std::vector<FormWindowState>& OpenFormWindows() { return g_open; }
+void CloseFormWindows() { g_open.clear(); }
 
 WindowScale WindowScale::ForScreen(std::int32_t width, std::int32_t height)
 {

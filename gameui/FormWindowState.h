@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -126,3 +127,9 @@ public:
     std::uint8_t windowFlagByte = 0;  ///< the map window's extra flag byte
     std::string title;  ///< empty: the window keeps its default title
 };
+
+/// The open formation windows. Until the map window they live in exists they are their records only: a
+/// loaded game's windows are kept here and saved again with the game.
+std::vector<FormWindowState>& OpenFormWindows();
+/// Closes them all (the game's windows close with the session).
+void CloseFormWindows();

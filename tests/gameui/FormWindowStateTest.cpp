@@ -131,6 +131,10 @@ TEST_F(FormWindowTest, TheRecordRoundTripsThroughTheScreenScale)
     ByteReader r3(midBody);
     ASSERT_TRUE(midBack.ReadBody(r3, svga));
     EXPECT_EQ(midBack.window, mid.window);
+
+    // Screens wider than 64000 pixels still scale (a = 1, never a division by zero).
+    EXPECT_EQ(WindowScale::ForScreen(70000, 480).a, 1);
+    EXPECT_EQ(WindowScale::ForScreen(1024, 768).a, 62);
 }
 
 TEST_F(FormWindowTest, RectanglesAreKeptOnTheScreenWhenRead)
