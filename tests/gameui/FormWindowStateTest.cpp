@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "scenario/SideManager.h"
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/StationRecord.h"
 #include "gameui/FormWindowState.h"
@@ -71,6 +74,17 @@ protected:
         ByteWriter w;
         s.Write(w, scale);
         return w.Data().substr(2);
+    }
+
+    /// The section written and read back on a 640 x 480 screen.
+    static InterfaceLayout SavedAndLoaded(const InterfaceLayout& saved)
+    {
+        ByteWriter w;
+        EXPECT_TRUE(SaveInterfaceSection(w, saved, WindowScale{}));
+        InterfaceLayout loaded;
+        ByteReader r(w.Data());
+        EXPECT_TRUE(LoadInterfaceSection(r, loaded, WindowScale{})) << r.Error();
+        return loaded;
     }
 
     std::vector<std::string> messages;
@@ -228,12 +242,7 @@ TEST_F(FormWindowTest, TheInterfaceLoaderRestoresWindowsWithFreshIds)
     FormWindowState a = Sample();
     a.windowId = 30004;
     saved.formationWindows.push_back(a);
-    ByteWriter w;
-    ASSERT_TRUE(SaveInterfaceSection(w, saved, WindowScale{}));
-
-    InterfaceLayout loaded;
-    ByteReader r(w.Data());
-    ASSERT_TRUE(LoadInterfaceSection(r, loaded, WindowScale{}));
+    const InterfaceLayout loaded = SavedAndLoaded(saved);
     ASSERT_EQ(loaded.formationWindows.size(), 1u);
     const FormWindowState& back = loaded.formationWindows[0];
     EXPECT_EQ(back.windowId, 30000);  // the counter started again at 30000
@@ -248,17 +257,15 @@ TEST_F(FormWindowTest, TheInterfaceLoaderRestoresWindowsWithFreshIds)
     b.windowId = 30002;
     c.windowId = 30009;
     two.formationWindows = {b, c};
-    ByteWriter w2;
-    ASSERT_TRUE(SaveInterfaceSection(w2, two, WindowScale{}));
-    InterfaceLayout loaded2;
-    ByteReader r2(w2.Data());
-    ASSERT_TRUE(LoadInterfaceSection(r2, loaded2, WindowScale{}));
+    const InterfaceLayout loaded2 = SavedAndLoaded(two);
     ASSERT_EQ(loaded2.formationWindows.size(), 2u);
     EXPECT_EQ(loaded2.formationWindows[0].windowId, 30000);
     EXPECT_EQ(loaded2.formationWindows[1].windowId, 30003);
     EXPECT_GE(NextFormWindowId(), 30010);
 
     // A record cut short fails the section.
+    ByteWriter w;
+    ASSERT_TRUE(SaveInterfaceSection(w, saved, WindowScale{}));
     ByteReader cut(std::string_view(w.Data()).substr(0, w.Size() - 16 - 1));
     InterfaceLayout none;
     EXPECT_FALSE(LoadInterfaceSection(cut, none, WindowScale{}));
@@ -374,6 +381,8 @@ protected:
         WorldFixture::SetUp();
         testunit::RegisterTestUnits();
         MakeSession().fileVersion = testunit::CurrentFileVersion();
+        World().Sides().AddSide(1);
+        World().Sides().SetCurrentSide(1);
         ResetFormWindowIds();
     }
     void TearDown() override
@@ -387,30 +396,22 @@ protected:
         u->sideId = 1;
         World().Units().Insert(std::move(u));
     }
-    Group& AddGroup(std::uint16_t id)
-    {
-        auto g = std::make_unique<Group>();
-        g->SetId(id);
-        g->SetGroupId(id);
-        g->sideId = 1;
-        return *static_cast<Group*>(World().Units().Insert(std::move(g)));
-    }
 };
 }  // namespace
 
 TEST_F(FormWindowPickTest, APickedMemberMakesItsStationsAxisCurrent)
 {
-    Group& g = AddGroup(10);
-    for (std::uint16_t id : {1, 2, 3}) {
-        AddShip(id);
-        g.AddMember(id, nullptr);
-    }
-    AddShip(4);  // not in the group
+    for (std::uint16_t id : {1, 2, 3, 4}) AddShip(id);
+    JoinUnits(1, 2, nullptr);
+    JoinUnits(1, 3, nullptr);  // 4 stays out
+    const std::uint16_t groupId = FindUnit(1)->groupId;
+    ASSERT_NE(groupId, 0);
+    Group& g = *FindGroup(groupId);
     g.FindMemberStation(1)->axisIndex = 2;
     g.FindMemberStation(2)->axisIndex = 1;
     g.FindMemberStation(3)->axisIndex = 3;  // a station that follows no axis
 
-    FormWindowState s(10, 0, 0);
+    FormWindowState s(groupId, 0, 0);
     EXPECT_TRUE(s.PickUnit(1));
     EXPECT_EQ(s.currentAxis, 2);
     EXPECT_TRUE(s.PickUnit(2));
