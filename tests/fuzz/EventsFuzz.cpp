@@ -62,8 +62,9 @@ ORVANEL_FUZZ_TARGET(data, size)
             queue.Save(once);
             GameEventManager again(nullptr, nullptr, false);
             ByteReader back(once.Data());
-            // Saving writes the newest form, whatever form was read.
-            FuzzCheck(again.Load(back, ScenarioHeader::GameFormatVersion(), flag), "a saved queue loads again");
+            // Saving writes the newest form, whatever form was read: read it back as a file of now.
+            session.fileVersion = ScenarioHeader::GameFormatVersion();
+            FuzzCheck(again.Load(back, session.fileVersion, flag), "a saved queue loads again");
             ByteWriter twice;
             again.Save(twice);
             FuzzCheck(twice.Data() == once.Data(), "a queue loaded back saves the same bytes");
