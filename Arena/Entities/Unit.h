@@ -191,6 +191,11 @@ public:
     virtual bool AddPendingAttack(const PendingAttack::AttackRec& record);
     virtual void RemovePendingAttack(const PendingAttack::AttackRec& record);
     bool IsAttackingTarget(std::uint16_t id);
+    // Attacks (UnitAttacks.cpp).
+    /// The loaded sonobuoy that best fits `mode` (low four bits: the least sensor level; 0x2 passive or
+    /// active; 0x20 prefer the most capable): its weapon database id, 0 when none; the carrying unit,
+    /// mount and weapon entry through the out arguments (each may be null).
+    virtual std::uint16_t FindSonobuoy(std::uint32_t mode, Unit** unit, Mount** mount, Mount::WeaponEntry** entry);
     // Networks, emissions, damage conditions (UnitStatus.cpp).
     struct EmissionState {
         std::uint8_t radar = 0, sonar = 0, jammer = 0;
