@@ -75,6 +75,16 @@ public:
     /// The record of databaseId, null when there is none.
     const AnnexWeapon* ClassRecord() const;
 
+    /// Status window lines: name and type, speed, altitude with its band, heading, run time, time to go.
+    void GetStatus(UnitStatusRecord& record) override;
+    /// Inside the altitudes where a contrail shows.
+    bool IsInAltitudeBand() const { return altitude > 2001.0 && altitude < 50001.0; }
+    // Signatures for a relative bearing and elevation: the signature plug-in first, else the aspect's
+    // value; a torpedo at speed is louder, a weapon high up leaves a trail.
+    std::int16_t GetPassiveSonarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetActiveSonarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetVisualSignature(std::int32_t bearing, std::int32_t elevation) override;
+
     // Records.
     void Write(ByteWriter& w) override;
     bool Read(ByteReader& r) override;

@@ -12,6 +12,7 @@
 #include "Arena/Session.h"
 #include "Event/UnitFateEvents.h"
 #include "MISSION/LandAircraftEvent.h"
+#include "MISSION/OperationsManager.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexFormat.h"
 #include "annex/AnnexLists.h"
@@ -547,6 +548,9 @@ void Plane::CheckReturn()
     if (!base || (flags & (kFlagBingo | kFlagPathPaused)) || cruiseSpeed == 0) return;
     const std::uint16_t x = SpareRange(), y = ReturnDistance();
     fuelToReturn = (cruiseConsumption / 100) * (static_cast<std::uint32_t>(y) * 60 / cruiseSpeed);
+    // Close to needing to turn home: the mission may launch a relief.
+    if (ReturnMargin() <= RangeNm(base->location, location) + 65)
+        ClearMissionFlagsOfUnit(GetId(), OperationsManager::kMissionLaunchHold);
     if (x > y) return;
     SetFlags(kFlagBingo);
     SetSpeed(cruiseSpeed, altitude, false);

@@ -85,6 +85,9 @@ public:
     void ClassifyOrdnance();
     void RequestOrdnanceCheck();
     void CheckOrdnance();
+    /// A sonar of its own, loaded sonobuoys it can use (or a mission that has it laying them), or
+    /// buoys in the water linked to it over its network.
+    bool CanStillHunt();
     void AbortMission();
     /// Drops up to `count` of that weapon from the loadout mount and describes it in `text`; returns
     /// the number dropped.
@@ -106,6 +109,21 @@ public:
     std::uint8_t GetSpecialCategory();
     std::uint32_t GetArrivalDistance(int mode) const { return mode == 1 ? 1000 : 300; }
     std::uint32_t GetDamageLevel() override { return IsRemoved() ? 100 : 0; }
+    /// Weapons of the mounts against the target type; guns count without their air or surface
+    /// capability against air targets and on a gun-armed-only aircraft.
+    std::uint16_t CountWeapons(std::uint32_t targetType) const override;
+    /// Status window lines: throttle, altitude over the ground, endurance and bingo, loadout, comm ranges.
+    void GetStatus(UnitStatusRecord& record) override;
+    /// The victory check for the aircraft, then a staff alert of its loss.
+    void OnDestroyed();
+
+    // Signatures for a relative bearing and elevation: the signature plug-in first, else the aspect's
+    // value (the visual one raised while a contrail shows); aircraft make no underwater noise.
+    std::int16_t GetRadarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetVisualSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetInfraredSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetActiveSonarSignature(std::int32_t, std::int32_t) override { return 0; }
+    std::int16_t GetPassiveSonarSignature(std::int32_t, std::int32_t) override { return 0; }
 
     // Records.
     void Write(ByteWriter& w) override;

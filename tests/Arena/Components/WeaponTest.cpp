@@ -9,6 +9,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "Arena/ReplayRecorder.h"
+#include "gameui/UnitStatusRecord.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -373,6 +374,36 @@ TEST_F(WeaponRecordTest, AnAttackModelChangeWithoutAModelFailsThePlayback)
     w->PlaybackChanges(r, true);
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.Error().find("missing weapon attack model"), std::string::npos);
+}
+
+TEST_F(WeaponRecordTest, StatusAndSignatures)
+{
+    auto w = Running();
+    w->course = 90 * 245760;
+    UnitStatusRecord r;
+    w->GetStatus(r);
+    EXPECT_EQ(r.kindCode, 12);
+    EXPECT_EQ(r.className, "W");
+    EXPECT_EQ(r.name, "lightweight torpedo");
+    EXPECT_EQ(r.timeToGo, "0:01:35");
+    EXPECT_EQ(r.course, "90");
+    EXPECT_EQ(r.altitude.rfind("-30m", 0), 0u) << r.altitude;
+    EXPECT_EQ(r.speed, std::to_string(w->speed.Get()));
+
+    constexpr std::int32_t kDeg = 245760;
+    w->passiveSonarSignature = AspectSignature{100, 110, 120};
+    w->activeSonarSignature = AspectSignature{1, 2, 3};
+    w->visualSignature = AspectSignature{-10, -20, -30};
+    Propulsion* p = w->CurrentPropulsion();
+    ASSERT_NE(p, nullptr);
+    p->setting = 1;
+    EXPECT_EQ(w->GetPassiveSonarSignature(90 * kDeg, 0), 110);
+    p->setting = 2;  // running fast: louder
+    EXPECT_EQ(w->GetPassiveSonarSignature(180 * kDeg, 0), 140);
+    EXPECT_EQ(w->GetActiveSonarSignature(0, 0), 1);
+    EXPECT_EQ(w->GetVisualSignature(0, 0), -10);
+    w->SetAltitude(6000);
+    EXPECT_EQ(w->GetVisualSignature(0, 0), 80);
 }
 
 }  // namespace

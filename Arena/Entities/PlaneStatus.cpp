@@ -1,0 +1,74 @@
+// Plane: what the status window shows, what sensors see of it, and the report of its loss.
+#include <cmath>
+
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Vessel.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexLoadout.h"
+#include "gameui/PlayerMessages.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
+#include "scenario/VictoryHooks.h"
+
+namespace {
+
+constexpr std::int32_t kDegree = 245760;
+
+std::string Text(std::uint32_t n) { return ResourceLoader::Load(ResourceLoader::kMessageBase + n); }
+
+}  // namespace
+
+void Plane::GetStatus(UnitStatusRecord& r)
+{
+    Unit::GetStatus(r);
+    static constexpr std::uint32_t kThrottle[4] = {0x19A, 0x19B, 0x19C, 0x19D};
+    const Propulsion* p = CurrentPropulsion();
+    const int setting = p ? p->setting.Get() : -1;
+    r.speed = std::to_string(speed.Get());
+    if (setting == 2 && speed == 0) r.speed += " (Hover)";
+    else r.speed += " " + Text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x199);
+
+    r.altitude = std::to_string(static_cast<long long>(altitude.Get())) + "m";
+    if (IsMapLoaded() && IsOverLand())
+        r.altitude += ", " + std::to_string(static_cast<long long>(GetAltitudeAGL())) + " AGL";
+    r.altitude += " (" + std::to_string(speed.Get()) + ")";
+
+    const std::int32_t endurance = GetEndurance();
+    r.endurance = endurance == -1 ? Text(0x20E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
+    if (flags & kFlagBingo) r.endurance += " - BINGO";
+    r.endurance = r.endurance.substr(0, 32);
+
+    const AnnexLoadout* loadout = loadoutId ? FindAnnexLoadout(loadoutId) : nullptr;
+    r.loadout = loadout ? loadout->name : "Minimal";
+    r.commRange = std::to_string(maxCommRange.Get());
+    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
+}
+
+void Plane::OnDestroyed()
+{
+    CheckVictoryConditions(*this);
+    Alert(LabelAndName() + " " + Text(0x20D), 16);
+}
+
+std::int16_t Plane::GetRadarSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    double value = 0;
+    if (QuerySignatureExtension(1, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
+    return radarSignature.ForAspect(Vessel::AspectOfBearing(bearing));
+}
+
+std::int16_t Plane::GetVisualSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    double value = 0;
+    if (QuerySignatureExtension(2, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
+    const std::int16_t v = visualSignature.ForAspect(Vessel::AspectOfBearing(bearing));
+    return static_cast<std::int16_t>(LeavesContrail() ? v + 90 : v);
+}
+
+std::int16_t Plane::GetInfraredSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    double value = 0;
+    if (QuerySignatureExtension(3, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
+    return infraredSignature.ForAspect(Vessel::AspectOfBearing(bearing));
+}
