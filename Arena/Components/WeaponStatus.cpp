@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "Arena/Components/Weapon.h"
-#include "Arena/Entities/Vessel.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/UnitStatusRecord.h"
 
@@ -30,26 +30,17 @@ void Weapon::GetStatus(UnitStatusRecord& r)
 
 std::int16_t Weapon::GetPassiveSonarSignature(std::int32_t bearing, std::int32_t elevation)
 {
-    double value = 0;
-    std::int32_t v = QuerySignatureExtension(4, elevation / kDegree, bearing / kDegree, value)
-                         ? static_cast<std::int32_t>(value)
-                         : passiveSonarSignature.ForAspect(Vessel::AspectOfBearing(bearing));
+    const std::int16_t v = SignatureAt(*this, 4, passiveSonarSignature, bearing, elevation, 0);
     const Propulsion* p = CurrentPropulsion();
-    if (weaponType == weapon::kTorpedo && p && p->setting >= 2) v += 20;
-    return static_cast<std::int16_t>(v);
+    return static_cast<std::int16_t>(weaponType == weapon::kTorpedo && p && p->setting >= 2 ? v + 20 : v);
 }
 
 std::int16_t Weapon::GetActiveSonarSignature(std::int32_t bearing, std::int32_t elevation)
 {
-    double value = 0;
-    if (QuerySignatureExtension(5, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
-    return activeSonarSignature.ForAspect(Vessel::AspectOfBearing(bearing));
+    return SignatureAt(*this, 5, activeSonarSignature, bearing, elevation, 0);
 }
 
 std::int16_t Weapon::GetVisualSignature(std::int32_t bearing, std::int32_t elevation)
 {
-    double value = 0;
-    if (QuerySignatureExtension(2, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
-    const std::int16_t v = visualSignature.ForAspect(Vessel::AspectOfBearing(bearing));
-    return static_cast<std::int16_t>(IsInAltitudeBand() ? v + 90 : v);
+    return SignatureAt(*this, 2, visualSignature, bearing, elevation, IsInAltitudeBand() ? 90 : 0);
 }

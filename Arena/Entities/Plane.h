@@ -4,6 +4,7 @@
 // home when fuel runs short (bingo), the choice of a home base, the stores it carries and drops, and
 // its damage model. Aircraft parked on a host are that host's entries, not Plane units.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Arena/Entities/Unit.h"
@@ -155,7 +156,15 @@ public:
     const AnnexPlane* planeRecord = nullptr;  // borrowed from the database
 
 private:
+    std::weak_ptr<void> m_stepToken;  // alive while the step request this aircraft queued is queued
+    bool m_stepGrouped = false;       // that request went to the group
+
+public:
+
+private:
     void FlyPathOrHold(std::uint32_t step);
+    /// Asks the group (OSM) or the mission for the next step unless such a request is queued.
+    void RequestNextStep();
     void HoldingTurn(std::uint32_t step);
     void UpdateAltitude(std::uint32_t step);
     void BurnFuel(std::uint32_t step);
@@ -164,6 +173,11 @@ private:
     void Alert(const std::string& text, std::uint16_t category);
     std::string LabelAndName() const;
 };
+
+/// What sensors see of an aircraft or weapon for a relative bearing and elevation: the signature plug-in's
+/// value of that kind, else the aspect's value raised by `raise`.
+std::int16_t SignatureAt(Unit& unit, std::int32_t kind, const AspectSignature& s, std::int32_t bearing,
+                         std::int32_t elevation, std::int16_t raise);
 
 /// Reads the external damage-model tables of aircraft and gives the plane records their class ids.
 void LoadExternalPlaneModels();

@@ -51,24 +51,25 @@ void Plane::OnDestroyed()
     Alert(LabelAndName() + " " + Text(0x20D), 16);
 }
 
-std::int16_t Plane::GetRadarSignature(std::int32_t bearing, std::int32_t elevation)
+std::int16_t SignatureAt(Unit& unit, std::int32_t kind, const AspectSignature& s, std::int32_t bearing,
+                         std::int32_t elevation, std::int16_t raise)
 {
     double value = 0;
-    if (QuerySignatureExtension(1, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
-    return radarSignature.ForAspect(Vessel::AspectOfBearing(bearing));
+    if (unit.QuerySignatureExtension(kind, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
+    return static_cast<std::int16_t>(s.ForAspect(Vessel::AspectOfBearing(bearing)) + raise);
+}
+
+std::int16_t Plane::GetRadarSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    return SignatureAt(*this, 1, radarSignature, bearing, elevation, 0);
 }
 
 std::int16_t Plane::GetVisualSignature(std::int32_t bearing, std::int32_t elevation)
 {
-    double value = 0;
-    if (QuerySignatureExtension(2, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
-    const std::int16_t v = visualSignature.ForAspect(Vessel::AspectOfBearing(bearing));
-    return static_cast<std::int16_t>(LeavesContrail() ? v + 90 : v);
+    return SignatureAt(*this, 2, visualSignature, bearing, elevation, LeavesContrail() ? 90 : 0);
 }
 
 std::int16_t Plane::GetInfraredSignature(std::int32_t bearing, std::int32_t elevation)
 {
-    double value = 0;
-    if (QuerySignatureExtension(3, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
-    return infraredSignature.ForAspect(Vessel::AspectOfBearing(bearing));
+    return SignatureAt(*this, 3, infraredSignature, bearing, elevation, 0);
 }

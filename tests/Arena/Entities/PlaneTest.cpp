@@ -286,6 +286,19 @@ TEST_F(PlaneTest, IdleAircraftAskTheirMissionForTheNextStep)
     GameEvent* first = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(FindNextUnitEvent(Code(EventType::MissionManeuver), first, 3), nullptr);  // one at a time
+    EXPECT_EQ(first->GetType(), Code(EventType::MissionManeuver));
+
+    // Once the request is gone the aircraft asks again; one queued by someone else will do.
+    RemoveUnitEvents(Code(EventType::MissionManeuver), 3);
+    p.UpdateMovement(1);
+    first = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3);
+    ASSERT_NE(first, nullptr);
+    RemoveUnitEvents(Code(EventType::MissionManeuver), 3);
+    ScheduleEvent(new MissionManeuverEvent(3));
+    p.UpdateMovement(1);
+    first = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::MissionManeuver), first, 3), nullptr);
 }
 
 TEST_F(PlaneTest, PathPointsOnTheAircraftArePassedAtOnce)
