@@ -11,6 +11,7 @@
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
+#include "sensors/Network.h"
 
 namespace {
 constexpr std::int64_t kFullCircle = 88473600;
@@ -234,7 +235,7 @@ bool Unit::AddPendingAttack(const PendingAttack::AttackRec& rec)
     p->attacks.push_back(r);
     m->allocated += r.weaponCount;
     entry->allocated += r.weaponCount;
-    // The network recounts the target's engagements once contacts exist.
+    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(r.targetContactId);
     return true;
 }
 
@@ -250,8 +251,10 @@ void Unit::RemovePendingAttack(const PendingAttack::AttackRec& rec)
         m->allocated -= std::min<std::uint32_t>(m->allocated, it->weaponCount);
         if (Mount::WeaponEntry* e = m->FindWeapon(it->weaponEntryId)) e->allocated -= std::min<std::uint32_t>(e->allocated, it->weaponCount);
     }
+    const std::uint16_t target = rec.targetContactId;
     p->attacks.erase(it);
     if (p->attacks.empty()) pendingAttacks.Erase(p);
+    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);
 }
 
 bool Unit::IsAttackingTarget(std::uint16_t id) { return pendingAttacks.Find(id) || actualAttacks.Find(id); }

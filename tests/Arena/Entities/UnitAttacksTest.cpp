@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
+#include "Arena/AfterActionLog.h"
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitMovement.h"
+#include "Arena/UserOptions.h"
 #include "annex/AnnexLists.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "sensors/SensorKinds.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -24,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        SetMountFiring({});
         annexdata::ResetAnnexes();
         WorldFixture::TearDown();
     }
@@ -46,8 +55,26 @@ protected:
             m->weapons.push_back(e);
         }
         m->capacity = 40;
+        m->state = 2;
         m->RecalculateFreeCapacity();
         return *u.mounts.Insert(std::move(m));
+    }
+    /// A network of id `netId` holding `u` as member and a contact on each of `targets`.
+    Network& Networked(Unit& u, std::uint16_t netId, std::initializer_list<Unit*> targets)
+    {
+        Network* net = World().Networks().Insert(std::make_unique<Network>(netId));
+        u.JoinNetwork(net, 0);
+        for (Unit* t : targets) net->AddContact(std::make_unique<Contact>(*t, 1));
+        return *net;
+    }
+    static PendingAttack::AttackRec Rec(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint16_t n)
+    {
+        PendingAttack::AttackRec r;
+        r.targetContactId = target;
+        r.mountId = mount;
+        r.weaponEntryId = entry;
+        r.weaponCount = n;
+        return r;
     }
 };
 
@@ -82,6 +109,226 @@ TEST_F(UnitAttacksTest, FindSonobuoyPicksByLevelCountAndMode)
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->id, c.entry);
     }
+}
+
+TEST(MountCycle, FiringCycleReadiesShotsByRate)
+{
+    Mount m(1);
+    m.rateOfFire = 10;
+    m.AdvanceCycle(35);
+    EXPECT_EQ(m.readyShots, 3);
+    EXPECT_EQ(m.timer, 5);
+
+    // Without ready shots the timer runs down to the next one.
+    Mount g(2);
+    g.rateOfFire = 10;
+    g.timer = 8;
+    g.AdvanceCycle(5);
+    EXPECT_EQ(g.readyShots, 0);
+    EXPECT_EQ(g.timer, 3);
+    g.AdvanceCycle(3);
+    EXPECT_EQ(g.readyShots, 1);
+    EXPECT_TRUE(g.TakeShot());
+    EXPECT_FALSE(g.TakeShot());
+
+    // One shot a minute: two 30-second units after the shot, then the shot is ready.
+    Mount slow(3);
+    slow.rateOfFire = -2;
+    slow.readyShots = 1;
+    slow.AdvanceCycle(30);
+    EXPECT_EQ(slow.timer, -2);
+    ASSERT_TRUE(slow.TakeShot());
+    int steps = 0;
+    while (slow.readyShots == 0 && steps < 10) {
+        slow.AdvanceCycle(30);
+        ++steps;
+    }
+    EXPECT_EQ(slow.readyShots, 1);
+    EXPECT_LE(steps, 3);
+    EXPECT_GE(steps, 2);
+}
+
+TEST_F(UnitAttacksTest, ProcessPendingAttacksFiresWhatIsReadyAndReaddsTheRest)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    auto& target = Add(std::make_unique<testunit::TestUnit>('S', 2));
+    target.SetLocation(LatLonPoint(0, 20 * 4096));
+    Network& net = Networked(ship, 3, {&target});
+    Mount& launcher = AddMount(ship, 1, {{id::kSsm, 4}});
+    launcher.rateOfFire = 10;
+    launcher.readyShots = 1;
+    launcher.timer = 10;
+    Mount& gun = AddMount(ship, 2, {{id::kGun, 20}});
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 1, 1, 3)));
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 2, 1, 5)));
+    EXPECT_EQ(launcher.allocated, 3u);
+
+    std::vector<PendingAttack::AttackRec> records{Rec(2, 1, 1, 3), Rec(2, 2, 1, 5)};
+    ship.ProcessPendingAttacks(records);
+    // The gun fires freely: all five gone. The launcher had one ready shot: two re-added.
+    EXPECT_EQ(gun.weapons[0].count, 15);
+    EXPECT_EQ(launcher.weapons[0].count, 3);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mountId, 1);
+    EXPECT_EQ(records[0].weaponCount, 2);
+    EXPECT_EQ(records[0].targetLatitude, target.location.latitude);
+    EXPECT_EQ(records[0].targetLongitude, target.location.longitude);
+    ASSERT_NE(ship.pendingAttacks.Find(2), nullptr);
+    EXPECT_EQ(ship.pendingAttacks.Find(2)->WeaponsAllocated(), 2u);
+    EXPECT_EQ(launcher.allocated, 2u);
+    EXPECT_EQ(gun.allocated, 0u);
+    EXPECT_TRUE(errors.empty());
+    // The network's counters follow the unit's pending attack.
+    EXPECT_EQ(net.FindContact(2)->engagementTallyA, 2);
+    EXPECT_EQ(net.FindContact(2)->engaged, 1);
+
+    // Ten seconds later the next shot is ready; then one more after that.
+    launcher.AdvanceCycle(10);
+    ship.ProcessPendingAttacks(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].weaponCount, 1);
+    launcher.AdvanceCycle(10);
+    ship.ProcessPendingAttacks(records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(launcher.weapons[0].count, 1);
+    EXPECT_EQ(ship.pendingAttacks.Count(), 0u);
+    EXPECT_EQ(launcher.allocated, 0u);
+    EXPECT_EQ(net.FindContact(2)->engaged, 0);
+}
+
+TEST_F(UnitAttacksTest, ProcessPendingAttacksNeedsANetworkAndAFireableTarget)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    auto& target = Add(std::make_unique<testunit::TestUnit>('S', 2));
+    Mount& gun = AddMount(ship, 2, {{id::kGun, 20}});
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 2, 1, 5)));
+    std::vector<PendingAttack::AttackRec> records{Rec(2, 2, 1, 5)};
+    ship.ProcessPendingAttacks(records);  // no network: nothing happens
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(gun.weapons[0].count, 20);
+
+    Network& net = Networked(ship, 3, {&target});
+    net.FindContact(2)->damageFlags = 0x10;  // sunk: not fired at
+    ship.ProcessPendingAttacks(records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(gun.weapons[0].count, 20);
+    EXPECT_EQ(ship.pendingAttacks.Count(), 0u);
+    EXPECT_EQ(gun.allocated, 0u);
+}
+
+TEST_F(UnitAttacksTest, PointDefenseFiresInTheArcOfTheIncomingWeapon)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    ship.course = 90 * 245760;  // heading east
+    auto& missile = Add(std::make_unique<testunit::TestUnit>('W', 9));
+    Networked(ship, 3, {&missile});
+    AddMount(ship, 1, {{id::kGun, 20}});
+    std::vector<std::uint16_t> arcs;
+    MountFiring f;
+    f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
+        PendingAttack::AttackRec r;
+        r.targetContactId = t.contactId;
+        r.mountId = m.GetId();
+        out.push_back(r);
+    };
+    f.defend = [&](Unit&, Mount&, Unit&, std::uint16_t arc) {
+        arcs.push_back(arc);
+        return 0u;
+    };
+    SetMountFiring(f);
+    // Relative bearings from the ship: 0.6, 63, 117, 181, 288 and 359 degrees.
+    struct Case { std::int32_t lat, lon; std::uint16_t arc; };
+    for (const Case& c : {Case{-400, 40000, 0x1}, Case{-40000, 20000, 0x2}, Case{-40000, -20000, 0x4},
+                          Case{400, -40000, 0x80}, Case{30000, 10000, 0x20}, Case{400, 40000, 0x10}}) {
+        missile.SetLocation(LatLonPoint(c.lat, c.lon));
+        arcs.clear();
+        std::uint32_t ecm = 0, acoustic = 0, ircm = 0;
+        EXPECT_EQ(ship.PointDefense(missile, ecm, acoustic, ircm), 0u);
+        ASSERT_EQ(arcs.size(), 1u);
+        EXPECT_EQ(arcs[0], c.arc) << c.lat << " " << c.lon;
+    }
+}
+
+TEST_F(UnitAttacksTest, PointDefenseStopsAtTheFirstHitThenJammersAnswerMissiles)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    auto& missile = Add(std::make_unique<Weapon>(id::kSsm, 9));
+    missile.SetLocation(LatLonPoint(4096, 0));
+    AddMount(ship, 1, {{id::kGun, 20}});
+    AddMount(ship, 2, {{id::kGun, 20}}).mountFlags = 0x4;
+    AddMount(ship, 3, {{id::kGun, 20}}).mountFlags = 0x4;
+    for (auto [sid, level, bands] : {std::tuple{1, 40, 0x300}, std::tuple{2, 60, 0x80}, std::tuple{3, 100, 0x80},
+                                     std::tuple{4, 90, 0x1000000}}) {
+        auto j = std::make_unique<ECMSensor>();
+        j->SetId(static_cast<std::uint16_t>(sid));
+        j->typeCode = 7;
+        j->illuminateSignal = static_cast<std::uint16_t>(level);
+        j->illuminateFrequency = static_cast<std::uint32_t>(bands);
+        j->state = sensor::kActive;
+        ship.sensors.Insert(std::move(j));
+    }
+    Networked(ship, 3, {});  // no contact on the missile: only mounts with flag 0x4 fire
+    std::vector<std::uint16_t> fired;
+    std::uint32_t kills = 2;
+    MountFiring f;
+    f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
+        PendingAttack::AttackRec r;
+        r.targetContactId = t.contactId;
+        r.mountId = m.GetId();
+        out.push_back(r);
+    };
+    f.defend = [&](Unit&, Mount& m, Unit&, std::uint16_t) {
+        fired.push_back(m.GetId());
+        return kills;
+    };
+    SetMountFiring(f);
+    std::uint32_t ecm = 10, acoustic = 0, ircm = 0;
+    EXPECT_EQ(ship.PointDefense(missile, ecm, acoustic, ircm), 2u);
+    EXPECT_EQ(fired, (std::vector<std::uint16_t>{2}));
+    EXPECT_EQ(ecm, 10u);  // countermeasures only when nothing was shot down
+
+    kills = 0;
+    fired.clear();
+    EXPECT_EQ(ship.PointDefense(missile, ecm, acoustic, ircm), 0u);
+    EXPECT_EQ(fired, (std::vector<std::uint16_t>{2, 3}));
+    EXPECT_EQ(ecm, 60u);  // 100 is not below 100; the acoustic band does not answer a missile
+    EXPECT_EQ(ircm, 0u);
+    EXPECT_EQ(acoustic, 0u);
+}
+
+TEST_F(UnitAttacksTest, ActualAttacksCountEngagementsAndVirtualMountsListMagazines)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    auto& target = Add(std::make_unique<testunit::TestUnit>('S', 2));
+    Network& net = Networked(ship, 3, {&target});
+    auto& w1 = Add(std::make_unique<testunit::TestUnit>('W', 10));
+    auto& w2 = Add(std::make_unique<testunit::TestUnit>('W', 11));
+    w1.targetId = 2;
+    w2.targetId = 2;
+    ship.AddActualAttack(w1);
+    ship.AddActualAttack(w2);
+    ship.AddActualAttack(w2);
+    EXPECT_TRUE(ship.IsAttackingTarget(2));
+    EXPECT_EQ(net.FindContact(2)->engagementTallyB, 2);
+    EXPECT_EQ(net.FindContact(2)->engaged, 1);
+    ship.RemoveActualAttack(w1);
+    ship.RemoveActualAttack(w2);
+    EXPECT_FALSE(ship.IsAttackingTarget(2));
+    EXPECT_EQ(net.FindContact(2)->engagementTallyB, 0);
+
+    auto mag = std::make_unique<Mount>(4);
+    mag->weapons.push_back({1, 12, 3, id::kSsm, 12, 0, 1});
+    mag->weapons.push_back({2, 6, 0, id::kTorpedo, 6, 0, 1});
+    ship.magazines.Insert(std::move(mag));
+    std::vector<VirtualMount> list;
+    ship.CollectVirtualMounts(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].unitId, 1);
+    EXPECT_EQ(list[0].mountId, 4);
+    EXPECT_EQ(list[0].weaponId, id::kSsm);
+    EXPECT_EQ(list[0].count, 12);
+    EXPECT_EQ(list[0].allocated, 3u);
+    EXPECT_EQ(list[1].weaponId, id::kTorpedo);
 }
 
 }  // namespace
