@@ -4,7 +4,10 @@
 #include <tuple>
 
 #include "Arena/AfterActionLog.h"
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitMovement.h"
 #include "Arena/UserOptions.h"
@@ -329,6 +332,65 @@ TEST_F(UnitAttacksTest, ActualAttacksCountEngagementsAndVirtualMountsListMagazin
     EXPECT_EQ(list[0].count, 12);
     EXPECT_EQ(list[0].allocated, 3u);
     EXPECT_EQ(list[1].weaponId, id::kTorpedo);
+}
+
+TEST_F(UnitAttacksTest, CriticalMountHitGoesDownAndComesBackAfterItsRepair)
+{
+    // A unit without a damage model rates 100 for repairs: the first roll always succeeds.
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    Mount& m = AddMount(ship, 3, {{id::kGun, 20}});
+    CriticalEvent hit(1, 2);
+    hit.first = 3;
+    EXPECT_TRUE(hit.HandleEvent());
+    EXPECT_EQ(m.state, 6u);
+    EXPECT_EQ(hit.phase, 1);
+    EXPECT_EQ(hit.GetTime(), World().GameTime() + 3600);
+    EXPECT_TRUE(ship.Flags() & 0x1000000);
+    EXPECT_FALSE(hit.HandleEvent());  // the repair
+    EXPECT_EQ(m.state, 2u);
+    EXPECT_FALSE(ship.Flags() & 0x1000000);
+
+    // A sensor named by nobody is picked among the working ones.
+    auto radar = std::make_unique<ECMSensor>();
+    radar->SetId(4);
+    radar->state = sensor::kActive;
+    Sensor& s = *ship.sensors.Insert(std::move(radar));
+    CriticalEvent blind(1, 5);
+    EXPECT_TRUE(blind.HandleEvent());
+    EXPECT_EQ(s.state, static_cast<std::uint32_t>(sensor::kDamaged));
+    EXPECT_EQ(blind.first, 4);
+    EXPECT_TRUE(ship.Flags() & 0x400000);
+    EXPECT_FALSE(blind.HandleEvent());
+    EXPECT_NE(s.state, static_cast<std::uint32_t>(sensor::kDamaged));
+    EXPECT_FALSE(ship.Flags() & 0x400000);
+}
+
+TEST_F(UnitAttacksTest, SeededCriticalHitsPlayOutTheSameEveryTime)
+{
+    // The same seed gives the same critical kinds, the same damaged systems and the same fires.
+    auto run = [this](std::uint32_t seed) {
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        World().Random().Seed(seed);
+        auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
+        for (int i = 0; i < 12; ++i) ship.ApplyCriticalHit(40, 1);
+        std::string trace;
+        for (int round = 0; round < 40; ++round) {
+            GameEvent* e = FindNextEvent(nullptr, Code(EventType::Critical));
+            if (!e) break;
+            CancelEvent(e);
+            auto* c = static_cast<CriticalEvent*>(e);
+            trace += std::to_string(c->kind) + "/" + std::to_string(c->phase) + ":" + std::to_string(c->first.Get()) + " ";
+            if (c->HandleEvent()) ScheduleEvent(c);
+            else delete c;
+        }
+        for (Mount* m = ship.mounts.First(); m; m = IDListOf<Mount>::Next(m)) trace += "m" + std::to_string(m->state);
+        for (Sensor* s = ship.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) trace += "s" + std::to_string(s->state.Get());
+        return trace + " f" + std::to_string(ship.Flags()) + " d" + std::to_string(ship.GetDamagePercent());
+    };
+    const std::string first = run(1234);
+    EXPECT_EQ(run(1234), first);
+    EXPECT_NE(first.find(' '), std::string::npos);
+    EXPECT_NE(run(99), first);
 }
 
 }  // namespace
