@@ -12,6 +12,7 @@
 #include "Arena/Entities/UnitMovement.h"
 #include "Arena/UserOptions.h"
 #include "annex/AnnexLists.h"
+#include "gameui/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorKinds.h"
@@ -391,6 +392,117 @@ TEST_F(UnitAttacksTest, SeededCriticalHitsPlayOutTheSameEveryTime)
     EXPECT_EQ(run(1234), first);
     EXPECT_NE(first.find(' '), std::string::npos);
     EXPECT_NE(run(99), first);
+}
+
+TEST_F(UnitAttacksTest, ShipAircraftRoomAndStationFlags)
+{
+    auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
+    ship.airFacilities.RemoveAll();
+    struct F { std::uint16_t id; std::uint32_t type, sizes; std::uint8_t space; };
+    for (const F& f : {F{1, 4, 0x6, 3}, F{2, 6, 0x40, 0}, F{3, 5, 0x20, 6}}) {
+        auto a = std::make_unique<AirFacility>(f.id);
+        a->type = f.type;
+        a->sizes = f.sizes;
+        a->capacity[0] = f.space;
+        ship.airFacilities.Insert(std::move(a));
+    }
+    EXPECT_EQ(ship.GetAircraftCapacity(1, 0), 4);   // the pad
+    EXPECT_EQ(ship.GetAircraftCapacity(0, 1), 64);  // the catapult too
+    EXPECT_EQ(ship.GetAircraftCapacity(0, 0), 0);
+    ship.freeAircraftSpace = 100;
+    struct Case { std::uint32_t flags; std::uint16_t fit; };
+    for (const Case& c : {Case{0x1000000, 3}, Case{0x21000000, 4}, Case{0x2000000, 2}, Case{0x4000000, 0}, Case{0, 0}}) {
+        EXPECT_EQ(ship.GetFreeAircraftSpace(c.flags), c.fit) << std::hex << c.flags;
+    }
+    auto helo = std::make_unique<PlaneRec>(1);
+    helo->count = 1;
+    helo->spaceEach = 2;
+    ship.aircraft.Insert(std::move(helo));
+    EXPECT_EQ(ship.GetFreeAircraftSpace(0x1000000), 2);
+    ship.freeAircraftSpace = 3;
+    EXPECT_EQ(ship.GetFreeAircraftSpace(0x1000000), 1);
+
+    AnnexShip& cls = *FindAnnexShip(id::kDestroyer);
+    cls.shipFlags = 0x1 | 0x4 | 0x10000;
+    EXPECT_TRUE(ship.CanSupplyFuel('S'));
+    EXPECT_TRUE(ship.CanSupplyFuel('U'));
+    EXPECT_FALSE(ship.CanSupplyFuel('P'));
+    EXPECT_FALSE(ship.CanSupplyFuel('W'));
+    EXPECT_TRUE(ship.CanReceiveFuel('S'));
+    EXPECT_FALSE(ship.CanReceiveFuel('U'));
+    EXPECT_TRUE(ship.CanReplenishAtSea());
+    EXPECT_FALSE(ship.CanReplenishOthers());
+    cls.shipFlags = 0x80000000u | 0x400000;
+    EXPECT_TRUE(ship.CanSupplyFuel('P'));
+    EXPECT_FALSE(ship.CanSupplyFuel('S'));
+    EXPECT_TRUE(ship.CanReplenishOthers());
+    auto& oiler = Add(std::make_unique<testunit::TestUnit>('S', 5));
+    auto& boat = Add(std::make_unique<testunit::TestUnit>('U', 6));
+    EXPECT_TRUE(ship.CanReceiveFuelFrom(oiler.GetId()));
+    EXPECT_FALSE(ship.CanReceiveFuelFrom(boat.GetId()));
+    EXPECT_FALSE(ship.CanReceiveFuelFrom(77));
+}
+
+TEST_F(UnitAttacksTest, SensorTableAndWeaponsText)
+{
+    ResourceLoader::Register(8061486, "Active");
+    ResourceLoader::Register(8061488, "Damaged");
+    ResourceLoader::Register(8061485, "Magazines:");
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    auto sonar = CreateSensorFromDatabase(id::kHullSonar);
+    sonar->SetId(1);
+    sonar->typeCode = 12;  // shown by the first table entry of its value
+    sonar->arcs = 102;
+    sonar->state = sensor::kActive;
+    ship.sensors.Insert(std::move(sonar));
+    auto jammer = CreateSensorFromDatabase(id::kEcm);
+    jammer->SetId(2);
+    jammer->arcs = 5;  // no name for these bits
+    jammer->state = sensor::kDamaged;
+    ship.sensors.Insert(std::move(jammer));
+    EXPECT_EQ(ship.WriteSensorTable(), std::string("Bow sonar") + std::string(23, ' ') + "Ranging Sonar" + std::string(8, ' ') +
+                                           "P&S  Active\n" + "Jammer" + std::string(26, ' ') + "ECM" + std::string(18, ' ') +
+                                           std::string(5, ' ') + "Damaged\n");
+
+    AddMount(ship, 1, {{id::kGun, 20}, {9999, 1}});
+    auto mag = std::make_unique<Mount>(4);
+    mag->weapons.push_back({1, 12, 0, id::kSsm, 12, 0, 1});
+    ship.magazines.Insert(std::move(mag));
+    const std::string text = ship.WriteWeaponsText(4000);
+    EXPECT_NE(text.find("20 76/62 naval gun, 1 Unknown Weapon\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Magazines:\n"), std::string::npos);
+    EXPECT_LT(text.find("Magazines:"), text.find("12 "));
+    EXPECT_EQ(ship.WriteWeaponsText(10).size(), 10u);
+}
+
+TEST_F(UnitAttacksTest, CriticalFlagFollowsQueuedFlooding)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    auto* flood = new CriticalEvent(1, 7);
+    flood->SetTime(500);
+    ScheduleEvent(flood);
+    auto* fire = new CriticalEvent(2, 7);  // another unit's
+    fire->SetTime(500);
+    ScheduleEvent(fire);
+    ship.UpdateCriticalFlag();
+    EXPECT_TRUE(ship.Flags() & 0x800000);
+    CancelEvent(flood);
+    delete flood;
+    ship.UpdateCriticalFlag();
+    EXPECT_FALSE(ship.Flags() & 0x800000);
+}
+
+TEST_F(UnitAttacksTest, RelativeTargetAltitudesByInterceptFiguresAndType)
+{
+    AnnexWeapon w;
+    struct Case { std::uint8_t valid; std::uint32_t flags, type; bool relative; };
+    for (const Case& c : {Case{1, 0x800000, 1, true}, Case{1, 0, 16, false}, Case{0, 0, 32, false}, Case{0, 0, 64, false},
+                          Case{0, 0, 2, true}}) {
+        w.intercept.valid = c.valid;
+        w.weaponFlags = c.flags;
+        w.weaponType = c.type;
+        EXPECT_EQ(Unit::HasRelativeTargetAltitudes(w), c.relative) << c.type;
+    }
 }
 
 }  // namespace
