@@ -6,6 +6,7 @@
 #include "Arena/AfterActionLog.h"
 #include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/Unit.h"
@@ -503,6 +504,43 @@ TEST_F(UnitAttacksTest, RelativeTargetAltitudesByInterceptFiguresAndType)
         w.weaponType = c.type;
         EXPECT_EQ(Unit::HasRelativeTargetAltitudes(w), c.relative) << c.type;
     }
+}
+
+TEST_F(UnitAttacksTest, SpeedHitsSlowTheGroupThenDetachTheShip)
+{
+    auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
+    ship.sideId = 1;
+    auto& other = Add(std::make_unique<Ship>(2, id::kDestroyer));
+    other.sideId = 1;
+    auto g = std::make_unique<Group>();
+    g->SetId(50);
+    g->SetGroupId(50);
+    g->sideId = 1;
+    auto& group = *static_cast<Group*>(World().Units().Insert(std::move(g)));
+    // The fixture's turbines idle at 0 knots, which would leave the ships out of the group's limits.
+    for (Ship* v : {&ship, &other}) {
+        for (Propulsion* p = v->propulsion.First(); p; p = IDListOf<Propulsion>::Next(p))
+            for (int b = 0; b < Propulsion::kBands; ++b)
+                if (p->Band(0, b).bandSpeed == 0) p->Band(0, b).bandSpeed = 5;
+        v->SetSpeed(5, 0.0, true);
+    }
+    group.AddMember(1, nullptr);
+    group.AddMember(2, nullptr);
+    group.RecomputeSettingSpeeds();
+    const std::uint16_t top = group.SettingSpeed(3);
+    ASSERT_GT(top, 0);
+    Vessel::SetSpeedOrderSink([](Unit&, std::uint16_t) {});
+    ship.ApplySpeedHit(true);
+    ship.ApplySpeedHit(true);
+    // Two hits leave about half the top speed: the group keeps station with the cripple.
+    EXPECT_EQ(group.SettingSpeed(3), ship.GetMaxSpeedAtAltitude(3, 0.0, true));
+    EXPECT_LT(group.SettingSpeed(3), top);
+    EXPECT_EQ(group.members.Count(), 2u);
+    ship.ApplySpeedHit(true);
+    ship.ApplySpeedHit(true);
+    EXPECT_EQ(group.members.Count(), 1u);
+    EXPECT_EQ(group.members.Find(1), nullptr);
+    Vessel::SetSpeedOrderSink({});
 }
 
 }  // namespace
