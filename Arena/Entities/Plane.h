@@ -116,7 +116,7 @@ public:
     /// Status window lines: throttle, altitude over the ground, endurance and bingo, loadout, comm ranges.
     void GetStatus(UnitStatusRecord& record) override;
     /// The victory check for the aircraft, then a staff alert of its loss.
-    void OnDestroyed();
+    void OnDestroyed() override;
 
     // Signatures for a relative bearing and elevation: the signature plug-in first, else the aspect's
     // value (the visual one raised while a contrail shows); aircraft make no underwater noise.

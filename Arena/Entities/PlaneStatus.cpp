@@ -1,8 +1,7 @@
 // Plane: what the status window shows, what sensors see of it, and the report of its loss.
-#include <cmath>
+#include <algorithm>
 
 #include "Arena/Entities/Plane.h"
-#include "Arena/Entities/Vessel.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
@@ -16,6 +15,16 @@ namespace {
 constexpr std::int32_t kDegree = 245760;
 
 std::string Text(std::uint32_t n) { return ResourceLoader::Load(ResourceLoader::kMessageBase + n); }
+
+/// 0 bow (up to 45 degrees off), 1 beam (up to 135), 2 stern, on either side.
+int AspectOf(std::int32_t bearing)
+{
+    constexpr std::int64_t kCircle = 360LL * kDegree;
+    std::int64_t b = bearing % kCircle;
+    if (b < 0) b += kCircle;
+    const std::int64_t off = std::min(b, kCircle - b);
+    return off <= 45LL * kDegree - 1 ? 0 : off <= 135LL * kDegree ? 1 : 2;
+}
 
 }  // namespace
 
@@ -56,7 +65,7 @@ std::int16_t SignatureAt(Unit& unit, std::int32_t kind, const AspectSignature& s
 {
     double value = 0;
     if (unit.QuerySignatureExtension(kind, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
-    return static_cast<std::int16_t>(s.ForAspect(Vessel::AspectOfBearing(bearing)) + raise);
+    return static_cast<std::int16_t>(s.ForAspect(AspectOf(bearing)) + raise);
 }
 
 std::int16_t Plane::GetRadarSignature(std::int32_t bearing, std::int32_t elevation)
