@@ -72,6 +72,18 @@ protected:
         for (Unit* t : targets) net->AddContact(std::make_unique<Contact>(*t, 1));
         return *net;
     }
+    /// Firing operations in which every mount offers one engagement of the target.
+    static MountFiring EveryMountEngages()
+    {
+        MountFiring f;
+        f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
+            PendingAttack::AttackRec r;
+            r.targetContactId = t.contactId;
+            r.mountId = m.GetId();
+            out.push_back(r);
+        };
+        return f;
+    }
     static PendingAttack::AttackRec Rec(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint16_t n)
     {
         PendingAttack::AttackRec r;
@@ -229,13 +241,7 @@ TEST_F(UnitAttacksTest, PointDefenseFiresInTheArcOfTheIncomingWeapon)
     Networked(ship, 3, {&missile});
     AddMount(ship, 1, {{id::kGun, 20}});
     std::vector<std::uint16_t> arcs;
-    MountFiring f;
-    f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
-        PendingAttack::AttackRec r;
-        r.targetContactId = t.contactId;
-        r.mountId = m.GetId();
-        out.push_back(r);
-    };
+    MountFiring f = EveryMountEngages();
     f.defend = [&](Unit&, Mount&, Unit&, std::uint16_t arc) {
         arcs.push_back(arc);
         return 0u;
@@ -275,13 +281,7 @@ TEST_F(UnitAttacksTest, PointDefenseStopsAtTheFirstHitThenJammersAnswerMissiles)
     Networked(ship, 3, {});  // no contact on the missile: only mounts with flag 0x4 fire
     std::vector<std::uint16_t> fired;
     std::uint32_t kills = 2;
-    MountFiring f;
-    f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
-        PendingAttack::AttackRec r;
-        r.targetContactId = t.contactId;
-        r.mountId = m.GetId();
-        out.push_back(r);
-    };
+    MountFiring f = EveryMountEngages();
     f.defend = [&](Unit&, Mount& m, Unit&, std::uint16_t) {
         fired.push_back(m.GetId());
         return kills;
