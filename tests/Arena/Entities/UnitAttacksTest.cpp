@@ -8,6 +8,11 @@
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "Map/Map.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
+#include "navigation/PathOrderEvents.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitMovement.h"
@@ -541,6 +546,58 @@ TEST_F(UnitAttacksTest, SpeedHitsSlowTheGroupThenDetachTheShip)
     EXPECT_EQ(group.members.Count(), 1u);
     EXPECT_EQ(group.members.Find(1), nullptr);
     Vessel::SetSpeedOrderSink({});
+}
+
+TEST_F(UnitAttacksTest, VesselsTurnAwayFromTrackedWeapons)
+{
+    constexpr std::int32_t kNm = 4096;
+    // Open sea, 1 km deep, two degrees each way.
+    session->map = std::make_unique<Map>();
+    TempFolder dir{"evade"};
+    MapTestData sea(2, -2, -2, 2, 1, -100);
+    ASSERT_TRUE(sea.Load(*session->map, dir.Dir()));
+    World().Sides().AddSide(1);
+    auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
+    ship.sideId = 1;
+    ship.SetSpeed(10, 0.0, true);
+    auto& weapon = Add(std::make_unique<testunit::TestUnit>('W', 9));
+    weapon.SetLocation(LatLonPoint(5 * kNm, 0));  // due north
+    Network& net = Networked(ship, 3, {&weapon});
+    Contact& c = *net.FindContact(9);
+    EXPECT_FALSE(ship.EvadeThreat(&weapon));  // not tracked as a weapon
+    EXPECT_EQ(ship.path.Count(), 0u);
+    c.signatureFlags = 0x4000;
+    c.SetFlags(0x2);
+    // Course 30 degrees off the bearing: straight away (south); 120 degrees off: a quarter turn.
+    struct Case { std::uint16_t course; bool south; std::int32_t lonSign; };
+    for (const Case& k : {Case{30, true, 0}, Case{120, false, -1}, Case{240, false, 1}}) {
+        ship.ClearPath();
+        c.course = k.course;
+        ASSERT_TRUE(ship.EvadeThreat(&weapon)) << k.course;
+        const PathPoint* p = ship.path.First();
+        ASSERT_NE(p, nullptr);
+        if (k.south) {
+            EXPECT_LT(p->location.latitude, -4 * kNm);
+            EXPECT_NEAR(p->location.longitude, 0, kNm / 10);
+        } else {
+            EXPECT_NEAR(p->location.latitude, 0, kNm / 10);
+            EXPECT_GT(k.lonSign * p->location.longitude, 4 * kNm) << k.course;
+        }
+        // The point resumes the mission and the speed it had.
+        EXPECT_EQ(p->events.Count(), 2u);
+    }
+    auto* run = static_cast<SetSpeedEvent*>(FindNextUnitEvent(Code(EventType::SetSpeed), nullptr, 1));
+    ASSERT_NE(run, nullptr);
+
+    // A boat that cannot run from a missile goes deep.
+    auto& boat = Add(std::make_unique<Sub>(2, id::kDieselSub));
+    boat.JoinNetwork(&net, 0);
+    c.signatureFlags = 0;
+    c.category = 0x8;
+    EXPECT_FALSE(boat.EvadeThreat(&weapon));
+    auto* deep = static_cast<SetAltEvent*>(FindNextUnitEvent(Code(EventType::SetAlt), nullptr, 2));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_DOUBLE_EQ(deep->Altitude(), -50.0);
 }
 
 }  // namespace
