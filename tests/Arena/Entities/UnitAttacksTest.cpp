@@ -18,7 +18,9 @@
 #include "Arena/Entities/UnitMovement.h"
 #include "Arena/UserOptions.h"
 #include "annex/AnnexLists.h"
+#include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
+#include "scenario/VictoryHooks.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorKinds.h"
@@ -598,6 +600,37 @@ TEST_F(UnitAttacksTest, VesselsTurnAwayFromTrackedWeapons)
     auto* deep = static_cast<SetAltEvent*>(FindNextUnitEvent(Code(EventType::SetAlt), nullptr, 2));
     ASSERT_NE(deep, nullptr);
     EXPECT_DOUBLE_EQ(deep->Altitude(), -50.0);
+}
+
+TEST_F(UnitAttacksTest, AttackAltitudesNarrowToTheBestWeaponsLaunchBand)
+{
+    AnnexWeapon& torpedo = *FindAnnexWeapon(id::kTorpedo);
+    torpedo.minLaunchAltitude_10m = -10;
+    torpedo.maxLaunchAltitude_10m = -2;
+    auto& boat = Add(std::make_unique<Sub>(2, id::kDieselSub));
+    AddMount(boat, 9, {{id::kTorpedo, 4}});
+    double low = 0, high = 0, bandLow = 0, bandHigh = 0;
+    boat.GetPerformanceRange(1, bandLow, bandHigh);
+    ASSERT_LT(bandLow, -100.0);
+    boat.GetAttackAltitudeRangeFor(torpedo.legalTargets, low, high);
+    EXPECT_DOUBLE_EQ(low, -100.0);
+    EXPECT_DOUBLE_EQ(high, bandHigh);  // a maximum that is not positive leaves the top as it was
+    // No weapon for air targets: the boat's own band.
+    boat.GetAttackAltitudeRangeFor(0x4, low, high);
+    EXPECT_DOUBLE_EQ(low, bandLow);
+    EXPECT_DOUBLE_EQ(high, bandHigh);
+}
+
+TEST_F(UnitAttacksTest, ALostVesselIsCheckedForVictoryAndAnnounced)
+{
+    ResourceLoader::Register(ResourceLoader::kMessageBase + 0x223, " has been sunk");
+    auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
+    ship.name = "Kestrel";
+    const unsigned checks = VictoryChecks();
+    const auto alerts = GetPlayerMessageCounts().staffWindows;
+    ship.OnDestroyed();
+    EXPECT_EQ(VictoryChecks(), checks + 1);
+    EXPECT_GE(GetPlayerMessageCounts().staffWindows, alerts);
 }
 
 }  // namespace
