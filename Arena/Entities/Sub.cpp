@@ -8,6 +8,8 @@
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "navigation/PathOrderEvents.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "Arena/CurrentSession.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
@@ -83,6 +85,16 @@ void Sub::GetPerformanceRange(int setting, double& lowest, double& highest) cons
 {
     Vessel::GetPerformanceRange(setting, lowest, highest);
     lowest = std::max(lowest, maxDepth.Get());
+}
+
+bool Sub::EvadeThreat(Unit* threat)
+{
+    const bool evaded = Vessel::EvadeThreat(threat);
+    if (evaded || !threat) return evaded;
+    Network* net = FindNetwork(networkId);
+    const Contact* c = net ? net->FindContact(threat->GetId()) : nullptr;
+    if (c && (c->category & 0x8)) ScheduleEvent(new SetAltEvent(GetId(), -50.0));
+    return false;
 }
 
 void Sub::UpdateNoiseLevels()

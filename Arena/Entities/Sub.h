@@ -32,6 +32,8 @@ public:
     int GetNavigationDomain() const override { return 4; }
     std::int32_t GetTargetType() override { return IsSurfaced() ? 1 : 2; }
     void GetPerformanceRange(int setting, double& lowest, double& highest) const override;
+    /// The vessel's evasion; a boat that could not run from a missile goes deep to 50 m.
+    bool EvadeThreat(Unit* threat) override;
     void UpdateNoiseLevels() override;
     std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
     /// Changes depth; crossing the snorkel line chooses the plant again and switches the mast sensors.

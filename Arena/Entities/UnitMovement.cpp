@@ -251,6 +251,7 @@ bool Unit::AddPendingAttack(const PendingAttack::AttackRec& rec)
     PendingAttack::AttackRec r = rec;
     r.weaponCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(r.weaponCount, free));
     if (r.weaponCount == 0) return false;
+    if (r.weaponCount < rec.weaponCount) r.changed = true;
     PendingAttack* p = pendingAttacks.Find(r.targetContactId);
     if (!p) p = pendingAttacks.Insert(std::make_unique<PendingAttack>(r.targetContactId));
     p->attacks.push_back(r);

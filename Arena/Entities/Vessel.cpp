@@ -8,7 +8,12 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
+#include "Event/MissionEvents.h"
+#include "Math/NavMath.h"
+#include "gameui/PathOrders.h"
 #include "gameui/PlayerMessages.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/VictoryHooks.h"
 #include "gameui/ResourceLoader.h"
@@ -114,6 +119,45 @@ void Vessel::OnDestroyed()
     CheckVictoryConditions(*this);
     const std::string text = std::string(GetDataBlockLabel()) + " " + name + ResourceLoader::Load(ResourceLoader::kMessageBase + 0x223);
     ShowStaffAlert(text, networkId, sideId, 0, 16, 'S');
+}
+
+bool Vessel::EvadeThreat(Unit* threat)
+{
+    constexpr std::int64_t kCircle = 88473600, kQuarter = kCircle / 4, kHalf = kCircle / 2;
+    Network* net = threat ? FindNetwork(networkId) : nullptr;
+    const Contact* c = net ? net->FindContact(threat->GetId()) : nullptr;
+    if (!c || !(c->signatureFlags & 0x4000)) return false;
+    RangeBearing rb;
+    NavMath::RangeAndBearing(location, c->location, rb);
+    std::int64_t turn;
+    if (c->detectionFlags & 0x2) {
+        std::int64_t d = (std::int64_t{c->course} * 245760 - rb.bearing) % kCircle;
+        if (d > kHalf) d -= kCircle;
+        if (d < -kHalf) d += kCircle;
+        // A threat crossing ahead is dodged to the side; one coming on is run from.
+        turn = (d >= kQuarter || d <= -kQuarter) ? (d < 0 ? kQuarter : -kQuarter) : kHalf;
+    } else {
+        turn = RandomRoll(2) == 0 ? kQuarter : -kQuarter;
+    }
+    std::uint16_t escape = GetMaxSpeedAtAltitude(3, altitude, true);
+    if (speed >= escape)
+        for (int s = 3; s >= -1; --s) escape = std::max(escape, GetMaxSpeedAtAltitude(s, altitude, true));
+    for (const std::int64_t side : {std::int64_t{0}, kHalf}) {
+        auto* point = new PathPoint();
+        LatLonPoint away;
+        NavMath::PointAtRangeBearing(20480, away, location, static_cast<std::int32_t>(((rb.bearing + turn + side) % kCircle + kCircle) % kCircle));
+        point->SetLocation(away);
+        point->AddEvent(new MissionManeuverEvent(GetId()));
+        if (speed != 0) point->AddEvent(new SetSpeedEvent(GetId(), speed));
+        if (PathPoint* rest = GetUnitPathCopy(*this)) LinkedList<PathPoint>::AppendChain(rest, point);
+        if (CheckUnitPath(*this, point)) {
+            SetUnitPath(point, GetId());
+            ScheduleEvent(new SetSpeedEvent(GetId(), escape));
+            return true;
+        }
+        PathPoint::DeletePath(point);
+    }
+    return false;
 }
 
 // ---- noise ----

@@ -36,6 +36,9 @@ public:
     void ApplySpeedHit(bool hit) override;
     /// Victory check, then the staff alert naming the lost vessel.
     void OnDestroyed() override;
+    /// Turns away from a weapon the network tracks as one (a contact with signature bit 0x4000) and runs
+    /// 5 nautical miles at the best speed before resuming; false when the threat is not evaded.
+    bool EvadeThreat(Unit* threat) override;
     void UpdateNoiseLevels() override;
 
     void ReadInterferenceLevel(ByteReader& r) override { interferenceLevel.SetRaw(r.u16()); }

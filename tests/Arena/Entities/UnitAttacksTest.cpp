@@ -8,12 +8,19 @@
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "Map/Map.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
+#include "navigation/PathOrderEvents.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitMovement.h"
 #include "Arena/UserOptions.h"
 #include "annex/AnnexLists.h"
+#include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
+#include "scenario/VictoryHooks.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorKinds.h"
@@ -71,6 +78,18 @@ protected:
         u.JoinNetwork(net, 0);
         for (Unit* t : targets) net->AddContact(std::make_unique<Contact>(*t, 1));
         return *net;
+    }
+    /// Firing operations in which every mount offers one engagement of the target.
+    static MountFiring EveryMountEngages()
+    {
+        MountFiring f;
+        f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
+            PendingAttack::AttackRec r;
+            r.targetContactId = t.contactId;
+            r.mountId = m.GetId();
+            out.push_back(r);
+        };
+        return f;
     }
     static PendingAttack::AttackRec Rec(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint16_t n)
     {
@@ -229,13 +248,7 @@ TEST_F(UnitAttacksTest, PointDefenseFiresInTheArcOfTheIncomingWeapon)
     Networked(ship, 3, {&missile});
     AddMount(ship, 1, {{id::kGun, 20}});
     std::vector<std::uint16_t> arcs;
-    MountFiring f;
-    f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
-        PendingAttack::AttackRec r;
-        r.targetContactId = t.contactId;
-        r.mountId = m.GetId();
-        out.push_back(r);
-    };
+    MountFiring f = EveryMountEngages();
     f.defend = [&](Unit&, Mount&, Unit&, std::uint16_t arc) {
         arcs.push_back(arc);
         return 0u;
@@ -275,13 +288,7 @@ TEST_F(UnitAttacksTest, PointDefenseStopsAtTheFirstHitThenJammersAnswerMissiles)
     Networked(ship, 3, {});  // no contact on the missile: only mounts with flag 0x4 fire
     std::vector<std::uint16_t> fired;
     std::uint32_t kills = 2;
-    MountFiring f;
-    f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
-        PendingAttack::AttackRec r;
-        r.targetContactId = t.contactId;
-        r.mountId = m.GetId();
-        out.push_back(r);
-    };
+    MountFiring f = EveryMountEngages();
     f.defend = [&](Unit&, Mount& m, Unit&, std::uint16_t) {
         fired.push_back(m.GetId());
         return kills;
@@ -541,6 +548,89 @@ TEST_F(UnitAttacksTest, SpeedHitsSlowTheGroupThenDetachTheShip)
     EXPECT_EQ(group.members.Count(), 1u);
     EXPECT_EQ(group.members.Find(1), nullptr);
     Vessel::SetSpeedOrderSink({});
+}
+
+TEST_F(UnitAttacksTest, VesselsTurnAwayFromTrackedWeapons)
+{
+    constexpr std::int32_t kNm = 4096;
+    // Open sea, 1 km deep, two degrees each way.
+    session->map = std::make_unique<Map>();
+    TempFolder dir{"evade"};
+    MapTestData sea(2, -2, -2, 2, 1, -100);
+    ASSERT_TRUE(sea.Load(*session->map, dir.Dir()));
+    World().Sides().AddSide(1);
+    auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
+    ship.sideId = 1;
+    ship.SetSpeed(10, 0.0, true);
+    auto& weapon = Add(std::make_unique<testunit::TestUnit>('W', 9));
+    weapon.SetLocation(LatLonPoint(5 * kNm, 0));  // due north
+    Network& net = Networked(ship, 3, {&weapon});
+    Contact& c = *net.FindContact(9);
+    EXPECT_FALSE(ship.EvadeThreat(&weapon));  // not tracked as a weapon
+    EXPECT_EQ(ship.path.Count(), 0u);
+    c.signatureFlags = 0x4000;
+    c.SetFlags(0x2);
+    // Course 30 degrees off the bearing: straight away (south); 120 degrees off: a quarter turn.
+    struct Case { std::uint16_t course; bool south; std::int32_t lonSign; };
+    for (const Case& k : {Case{30, true, 0}, Case{120, false, -1}, Case{240, false, 1}}) {
+        ship.ClearPath();
+        c.course = k.course;
+        ASSERT_TRUE(ship.EvadeThreat(&weapon)) << k.course;
+        const PathPoint* p = ship.path.First();
+        ASSERT_NE(p, nullptr);
+        if (k.south) {
+            EXPECT_LT(p->location.latitude, -4 * kNm);
+            EXPECT_NEAR(p->location.longitude, 0, kNm / 10);
+        } else {
+            EXPECT_NEAR(p->location.latitude, 0, kNm / 10);
+            EXPECT_GT(k.lonSign * p->location.longitude, 4 * kNm) << k.course;
+        }
+        // The point resumes the mission and the speed it had.
+        EXPECT_EQ(p->events.Count(), 2u);
+    }
+    auto* run = static_cast<SetSpeedEvent*>(FindNextUnitEvent(Code(EventType::SetSpeed), nullptr, 1));
+    ASSERT_NE(run, nullptr);
+
+    // A boat that cannot run from a missile goes deep.
+    auto& boat = Add(std::make_unique<Sub>(2, id::kDieselSub));
+    boat.JoinNetwork(&net, 0);
+    c.signatureFlags = 0;
+    c.category = 0x8;
+    EXPECT_FALSE(boat.EvadeThreat(&weapon));
+    auto* deep = static_cast<SetAltEvent*>(FindNextUnitEvent(Code(EventType::SetAlt), nullptr, 2));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_DOUBLE_EQ(deep->Altitude(), -50.0);
+}
+
+TEST_F(UnitAttacksTest, AttackAltitudesNarrowToTheBestWeaponsLaunchBand)
+{
+    AnnexWeapon& torpedo = *FindAnnexWeapon(id::kTorpedo);
+    torpedo.minLaunchAltitude_10m = -10;
+    torpedo.maxLaunchAltitude_10m = -2;
+    auto& boat = Add(std::make_unique<Sub>(2, id::kDieselSub));
+    AddMount(boat, 9, {{id::kTorpedo, 4}});
+    double low = 0, high = 0, bandLow = 0, bandHigh = 0;
+    boat.GetPerformanceRange(1, bandLow, bandHigh);
+    ASSERT_LT(bandLow, -100.0);
+    boat.GetAttackAltitudeRangeFor(torpedo.legalTargets, low, high);
+    EXPECT_DOUBLE_EQ(low, -100.0);
+    EXPECT_DOUBLE_EQ(high, bandHigh);  // a maximum that is not positive leaves the top as it was
+    // No weapon for air targets: the boat's own band.
+    boat.GetAttackAltitudeRangeFor(0x4, low, high);
+    EXPECT_DOUBLE_EQ(low, bandLow);
+    EXPECT_DOUBLE_EQ(high, bandHigh);
+}
+
+TEST_F(UnitAttacksTest, ALostVesselIsCheckedForVictoryAndAnnounced)
+{
+    ResourceLoader::Register(ResourceLoader::kMessageBase + 0x223, " has been sunk");
+    auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
+    ship.name = "Kestrel";
+    const unsigned checks = VictoryChecks();
+    const auto alerts = GetPlayerMessageCounts().staffWindows;
+    ship.OnDestroyed();
+    EXPECT_EQ(VictoryChecks(), checks + 1);
+    EXPECT_GE(GetPlayerMessageCounts().staffWindows, alerts);
 }
 
 }  // namespace

@@ -160,6 +160,8 @@ TEST_F(UnitMovementTest, PendingAttacksTakeOnlyFreeWeapons)
     EXPECT_TRUE(s.AddPendingAttack({77, 3, tubes->weapons[0].id, 1}));
     EXPECT_TRUE(s.AddPendingAttack({78, 3, tubes->weapons[0].id, 4}));
     EXPECT_EQ(s.pendingAttacks.Find(78)->attacks[0].weaponCount, 2);
+    EXPECT_TRUE(s.pendingAttacks.Find(78)->attacks[0].changed);  // cut to what was free
+    EXPECT_FALSE(s.pendingAttacks.Find(77)->attacks[0].changed);
     EXPECT_EQ(tubes->allocated, 3u);
     EXPECT_FALSE(s.AddPendingAttack({79, 3, tubes->weapons[0].id, 1})) << "none left";
     EXPECT_TRUE(s.IsAttackingTarget(78));
