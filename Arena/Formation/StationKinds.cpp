@@ -91,21 +91,12 @@ bool RandomStationRecord::CheckOnStation(const LatLonPoint& ref, std::int32_t ax
     return true;
 }
 
-void RandomStationRecord::KeepStation()
-{
-    if (!FindStationUnit()) return;
-    if (state == kInStation) RequestOsmNow();
-    else if (state == kOutOfStation) ProceedToStation();
-}
 
 void RandomStationRecord::Manoeuvre()
 {
-    Unit* u = FindStationUnit();
-    if (!u) return;
-    Group* g = FindStationGroup(*u);
+    Unit* u = nullptr;
+    Group* g = BeginManoeuvre(u);
     if (!g) return;
-    u->ClearPath();
-    RemoveUnitEvents(Code(EventType::OSM), GetId());
     const LatLonPoint ref = g->StationReference();
     const std::int32_t axis = AxisBearing(*g);
     const std::uint16_t groupSpeed = g->speed;
@@ -210,22 +201,13 @@ void SprintDriftStationRecord::RequestManoeuvre()
     if (Unit* u = FindStationUnit()) u->ClearPath();
 }
 
-void SprintDriftStationRecord::KeepStation()
-{
-    if (!FindStationUnit()) return;
-    if (state == kInStation) RequestOsmNow();
-    else if (state == kOutOfStation) ProceedToStation();
-}
 
 void SprintDriftStationRecord::Manoeuvre()
 {
-    Unit* u = FindStationUnit();
-    if (!u) return;
-    Group* g = FindStationGroup(*u);
+    Unit* u = nullptr;
+    Group* g = BeginManoeuvre(u);
     if (!g) return;
     const std::uint16_t groupSpeed = g->speed;
-    u->ClearPath();
-    RemoveUnitEvents(Code(EventType::OSM), GetId());
     const LatLonPoint ref = g->StationReference();
     const bool groupHasPath = g->path.First() != nullptr;
     const std::int32_t axis = AxisBearing(*g);

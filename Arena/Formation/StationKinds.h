@@ -36,11 +36,8 @@ public:
     /// The corner phase names: 0 (outer, right), 1 (outer, left), 2 (inner, left), else (inner, right).
     void GetStationPoint(const LatLonPoint& reference, std::int32_t axisBearing, LatLonPoint& out) override;
     bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
-    void KeepStation() override;
+    void KeepStation() override { ManoeuvreOrProceed(); }
     void Manoeuvre() override;
-
-protected:
-    RandomStationRecord(std::uint8_t kind) : StationRecord(kind, kInStation) {}
 };
 
 class SprintDriftStationRecord : public StationRecord {
@@ -49,7 +46,7 @@ public:
     void GetStationPoint(const LatLonPoint& reference, std::int32_t axisBearing, LatLonPoint& out) override;
     bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
     void RequestManoeuvre() override;
-    void KeepStation() override;
+    void KeepStation() override { ManoeuvreOrProceed(); }
     void Manoeuvre() override;
 
     /// The sprint point (a random point of the sector) or the station point, from the reference;

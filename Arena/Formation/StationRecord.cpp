@@ -180,10 +180,11 @@ Group* StationRecord::FindStationGroup(const Unit& u) const { return FindGroup(u
 
 std::int32_t StationRecord::AxisBearing(const Group& g) const { return g.StationAxisBearing(axisIndex); }
 
-void StationRecord::ScheduleForUnit(GameEvent* event) const
+void StationRecord::ManoeuvreOrProceed()
 {
-    event->SetUnitId(GetId());
-    ScheduleEvent(event);
+    if (!FindStationUnit()) return;
+    if (state == kInStation) RequestOsmNow();
+    else if (state == kOutOfStation) ProceedToStation();
 }
 
 void StationRecord::RequestOsmNow() const { ScheduleEvent(new OSMEvent(GetId(), 0)); }
@@ -306,14 +307,21 @@ void StationRecord::PlainKeepStation()
 
 void StationRecord::KeepStation() { PlainKeepStation(); }
 
-void StationRecord::PlainManoeuvre()
+Group* StationRecord::BeginManoeuvre(Unit*& u)
 {
-    Unit* u = FindStationUnit();
-    if (!u) return;
-    Group* g = FindStationGroup(*u);
-    if (!g) return;
+    u = FindStationUnit();
+    Group* g = u ? FindStationGroup(*u) : nullptr;
+    if (!g) return nullptr;
     u->ClearPath();
     RemoveUnitEvents(Code(EventType::OSM), GetId());
+    return g;
+}
+
+void StationRecord::PlainManoeuvre()
+{
+    Unit* u = nullptr;
+    Group* g = BeginManoeuvre(u);
+    if (!g) return;
     const LatLonPoint ref = g->StationReference();
     const std::int32_t axis = AxisBearing(*g);
     LatLonPoint p;

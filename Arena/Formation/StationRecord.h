@@ -126,7 +126,12 @@ protected:
     Group* FindStationGroup(const Unit& u) const;
     /// The bearing of the group axis the record uses, -1 without one.
     std::int32_t AxisBearing(const Group& g) const;
-    void ScheduleForUnit(GameEvent* event) const;
+    /// The keeping of the random and sprint-and-drift kinds: in station the next manoeuvre at once,
+    /// out of station back to it.
+    void ManoeuvreOrProceed();
+    /// Starts a manoeuvre: the unit's path cleared and its queued OSMEvents dropped. Null (nothing
+    /// done) when the unit or its group is missing.
+    Group* BeginManoeuvre(Unit*& unit);
 
 private:
     void RefreshSensorOrderMark();
