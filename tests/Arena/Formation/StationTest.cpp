@@ -337,6 +337,33 @@ TEST_F(StationTest, ChangingKindKeepsTheOrderAndRemovalCounts)
     EXPECT_GE(f.GetRadius(), 6 * kNm);
 }
 
+TEST_F(StationTest, AnAircraftLeavingItsAirStationAsksForARelief)
+{
+    Group& g = AddGroup(20, sea);
+    auto plane = std::make_unique<testunit::TestUnit>('P', 5);
+    plane->databaseId = 77;
+    plane->loadoutId = 3;
+    plane->groupId = 20;
+    World().Units().Insert(std::move(plane));
+    auto filled = StationRecord::Create(StationRecord::kAew);
+    filled->SetId(5);
+    filled->state = StationRecord::kFilled;
+    g.airStations.Append(std::move(filled));
+    AEWStationRecord templ;
+    g.formation.AddMember(5, &templ);
+    g.formation.memberCount = 1;
+    ASSERT_EQ(g.formation.FindStation(5)->aircraftStation, 1);
+    g.formation.RemoveMember(5);
+    EXPECT_EQ(g.formation.memberCount, 0);
+    ASSERT_EQ(g.airStations.Count(), 1u);
+    const StationRecord* waiting = g.airStations.First();
+    EXPECT_EQ(waiting->state, StationRecord::kUnfilled);
+    EXPECT_EQ(waiting->GetId(), 77) << "the aircraft class wanted";
+    EXPECT_EQ(waiting->phase, 3) << "and its loadout";
+    StationRecord plain(5);
+    EXPECT_FALSE(plain.RequestRelief()) << "not an air station";
+}
+
 TEST_F(StationTest, TheOnStationCheckKeepsProceedingStationsUnlessAsked)
 {
     Group& g = AddGroup(20, sea);
