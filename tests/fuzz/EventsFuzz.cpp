@@ -5,6 +5,8 @@
 #include "FuzzWorld.h"
 #include "FuzzTarget.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ScenarioHeader.h"
+#include "Event/FixNetworkEvent.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -30,6 +32,7 @@ void ScheduleSample(GameEventManager& q, bool record)
     q.Schedule(new VictoryTimerEvent(61), record);
     q.Schedule(new DeleteUnitEvent(7, 300), record);
     q.Schedule(new StopFreezeEvent(), record);
+    q.Schedule(new FixNetworkEvent(2), record);  // dropped from lists read with a scenario
 }
 
 std::string Seed(Reader reader, const std::string& bytes) { return std::string(1, reader) + bytes; }
@@ -59,7 +62,9 @@ ORVANEL_FUZZ_TARGET(data, size)
             queue.Save(once);
             GameEventManager again(nullptr, nullptr, false);
             ByteReader back(once.Data());
-            FuzzCheck(again.Load(back, version, flag), "a saved queue loads again");
+            // Saving writes the newest form, whatever form was read: read it back as a file of now.
+            session.fileVersion = ScenarioHeader::GameFormatVersion();
+            FuzzCheck(again.Load(back, session.fileVersion, flag), "a saved queue loads again");
             ByteWriter twice;
             again.Save(twice);
             FuzzCheck(twice.Data() == once.Data(), "a queue loaded back saves the same bytes");
