@@ -112,6 +112,19 @@ public:
     /// The contacts of the group's network in the evaluation's form.
     std::vector<AxisContact> NetworkContacts() const;
 
+    // Stations (GroupStations.cpp).
+    /// The first point of the group's path, else its position.
+    LatLonPoint StationReference() const;
+    /// The bearing of the axis of that index (0..2); -1 (true north less one unit) for any other.
+    std::int32_t StationAxisBearing(std::uint16_t axisIndex) const;
+    /// What a member proceeding to its station adds to the group's speed.
+    std::int16_t StationSpeedMargin() const { return speedReduction; }
+    /// The air station a member's station stands for: the filled one of its unit, else the last
+    /// waiting one of its kind and sector.
+    StationRecord* FindAirStation(const StationRecord& station);
+    /// Re-aims the threat axes against the network's contacts.
+    void EvaluateAxes() { EvaluateThreatAxes(NetworkContacts()); }
+
     /// The speed of each throttle setting (the group plant's first band of the setting).
     std::uint16_t SettingSpeed(int setting) const;
     Propulsion* GroupPropulsion() { return propulsion.First(); }
@@ -119,7 +132,7 @@ public:
     /// Member units in list order (missing units skipped).
     std::vector<Unit*> MemberUnits() const;
 
-    Formation formation;
+    Formation formation{this};
     Station airStations;
     std::array<Axis, 3> axes;
     Datatype<std::uint16_t> guide;
