@@ -151,6 +151,7 @@ TEST_F(Detection, PassiveSonarListensForQuietTargetsOnePeriodInFour)
     Unit& ship = *World().Units().Find(5);
     Unit& sub = *World().Units().Find(2);
     sonar.passiveRD = -200;
+    World().Random().Seed(1);  // the best chance is 90 in 100: a fixed roll keeps the count certain
     int heard = 0;
     for (std::uint32_t t = 0; t < 60; t += 15) {
         World().SetGameTime(t);
