@@ -2,6 +2,7 @@
 // and the data-link events.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,54 @@ TEST_F(Detection, SonarLogCompactLine)
     const std::string expected = "0,5,1,2," + std::to_string(static_cast<long long>(a.Range() / 0.494476)) + ",0,A,MF Sonar,50,";
     EXPECT_EQ(lines[0].substr(0, expected.size()), expected) << lines[0];
     EXPECT_TRUE(lines[0].back() == 'Y' || lines[0].back() == 'N' || lines[0].back() == ',') << lines[0];
+}
+
+// The layer lies at 50 m: a target at -50 m shares the surface ship's side of it, one at -50.5 m does
+// not. With the signal excess at 0 the direct path gives even odds: rolls 0 to 50 detect.
+TEST_F(Detection, SonarLayerAtFiftyMetresAndEvenOddsAtZeroExcess)
+{
+    Sonar& sonar = SonarPair(5, sensor::kActive, 0x2000000);
+    Unit& ship = *World().Units().Find(5);
+    Unit& sub = *World().Units().Find(2);
+    sonar.searchSignal = 50;
+    sonar.activeRD = -100;
+    std::string entry;
+    SetSonarLogSink(2, [&](const std::string& text) { entry = text; });
+    auto attempt = [&] {
+        entry.clear();
+        DetectionAttempt a(ship, sub, false);
+        return sonar.AttemptDetection(a) != nullptr;
+    };
+    for (const auto& [depth, cross] : {std::pair{-50.0, false}, std::pair{-50.5, true}, std::pair{-100.0, true}}) {
+        sub.SetAltitude(depth);
+        attempt();
+        EXPECT_EQ(entry.find("Cross Layer Detection Effect") != std::string::npos, cross) << depth << "\n" << entry;
+    }
+
+    // Bring the excess to exactly 0 (each step of activeRD is one of d, and of SE).
+    auto excess = [&] {
+        const auto at = entry.find("(SE) = ");
+        return at == std::string::npos ? 9999 : std::stoi(entry.substr(at + 7));
+    };
+    for (int i = 0; i < 4 && excess() != 0; ++i) {
+        sonar.activeRD = static_cast<std::int16_t>(sonar.activeRD + excess());
+        attempt();
+    }
+    ASSERT_EQ(excess(), 0) << entry;
+    EXPECT_NE(entry.find("Direct Path Detection, 50 pDet"), std::string::npos) << entry;
+    // Seeds whose first roll is 50 and 51: the attempt draws nothing before its roll.
+    auto seedRolling = [&](std::uint16_t roll) {
+        for (std::uint32_t seed = 1;; ++seed) {
+            World().Random().Seed(seed);
+            if (RandomRoll(100) == roll) return seed;
+        }
+    };
+    for (const auto& [roll, detects] : {std::pair{std::uint16_t{0}, true}, std::pair{std::uint16_t{50}, true},
+                                         std::pair{std::uint16_t{51}, false}, std::pair{std::uint16_t{99}, false}}) {
+        World().Random().Seed(seedRolling(roll));
+        EXPECT_EQ(attempt(), detects) << "roll " << roll << "\n" << entry;
+    }
+    SetSonarLogSink(0, {});
 }
 
 // ---- Light sensors, ESM, MAD, seeker ----
