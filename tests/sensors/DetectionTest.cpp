@@ -18,6 +18,8 @@
 #include "sensors/SensorKinds.h"
 #include "sensors/SensorStateEvent.h"
 #include "sensors/SonarLog.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -170,15 +172,22 @@ TEST_F(Detection, SonarLogCompactLine)
     Unit& ship = *World().Units().Find(5);
     Unit& sub = *World().Units().Find(2);
     sonar.searchSignal = 50;
+    sonar.activeRD = -100;  // enough signal for the roll
     std::vector<std::string> lines;
     SetSonarLogSink(1, [&](const std::string& line) { lines.push_back(line); });
     DetectionAttempt a(ship, sub, false);
-    sonar.AttemptDetection(a);
+    bool detected[2];
+    for (bool& d : detected) {
+        World().Random().Seed(1991);  // the same seed writes the same line, roll and all
+        d = sonar.AttemptDetection(a) != nullptr;
+    }
     SetSonarLogSink(0, {});
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_EQ(detected[0], detected[1]);
     const std::string expected = "0,5,1,2," + std::to_string(static_cast<long long>(a.Range() / 0.494476)) + ",0,A,MF Sonar,50,";
     EXPECT_EQ(lines[0].substr(0, expected.size()), expected) << lines[0];
-    EXPECT_TRUE(lines[0].back() == 'Y' || lines[0].back() == 'N' || lines[0].back() == ',') << lines[0];
+    EXPECT_EQ(lines[0].back(), detected[0] ? 'Y' : 'N') << lines[0];
 }
 
 // The layer lies at 50 m: a target at -50 m shares the surface ship's side of it, one at -50.5 m does
@@ -242,6 +251,22 @@ TEST_F(Detection, MadDepthsAndQuietness)
     TestUnit& mid = Place('U', 3, 10.0002, 20, -100, -100);
     DetectionAttempt b(plane, mid, false);
     EXPECT_NE(mad.AttemptDetection(b), nullptr);
+}
+
+// A semi-active seeker makes no test at all: a ridge that blocks the line of sight does not stop it.
+TEST_F(Detection, ASeekerReportsBehindTerrain)
+{
+    TempFolder dir("seeker");
+    MapTestData d(12, 18, 8, 22, 1, -10);
+    d.FillElevation(10.5, 19.5, 10.5, 21, 300);  // a 3,000 m ridge across the line
+    session->map = std::make_unique<Map>();
+    ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+    TestUnit& ship = Place('S', 1, 10.1, 20.2);
+    TestUnit& target = Place('S', 2, 10.9, 20.2);
+    Sensor& seeker = Fit(ship, 8, sensor::kOff);
+    DetectionAttempt a(ship, target, true);
+    EXPECT_FALSE(a.CheckLineOfSight()) << "the ridge masks the target";
+    EXPECT_NE(seeker.AttemptDetection(a), nullptr);
 }
 
 TEST_F(Detection, SeekerAlwaysReportsAndEsmNamesADecoyWithoutItsClass)

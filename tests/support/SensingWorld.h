@@ -55,10 +55,10 @@ inline bool LoadMap(Session& session, const std::string& folder)
 {
     MapTestData d(kNorth, kWest, kSouth, kEast, 1, -300);
     d.Add(MapKind::Coast, 11, 3, MapTestData::Outline({{10.8, 3.2}, {10.8, 3.8}, {10.2, 3.8}, {10.2, 3.2}, {10.8, 3.2}}));
-    d.FillElevation(10.75, 3.25, 10.25, 3.75, 40);  // the island's hills
+    d.FillElevation(10.5, 3.5, 10.5, 3.5, 40);  // the island's hill
     d.FillElevation(8.5, 5.5, 8.0, 6.0, -10);       // a sea mount: shallow water
     d.Add(MapKind::Ice, 14, 6, MapTestData::Outline({{13.9, 6.1}, {13.9, 6.9}, {13.1, 6.9}, {13.1, 6.1}, {13.9, 6.1}}));
-    d.FillElevation(13.9, 6.1, 13.1, 6.9, -300, 0x1);
+    d.FillElevation(13.5, 6.5, 13.5, 6.5, -300, 0x1);
     session.map = std::make_unique<Map>();
     return d.Load(*session.map, folder);
 }
