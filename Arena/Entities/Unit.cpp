@@ -669,19 +669,13 @@ void Unit::ClearPath()
     PathsChanged() = true;
 }
 
-void Unit::LeaveNetwork()
-{
-    if (networkId == 0) return;
-    if (Network* n = FindNetwork(networkId)) n->RemoveMember(GetId());
-    networkId = 0;
-}
-
 void Unit::SetSide(std::uint16_t side, bool, bool)
 {
     Side* newSide = FindSide(side);
     if (side == sideId || !newSide) return;
     pendingAttacks.RemoveAll();
     LeaveNetwork();
+    if (networkId != 0) JoinNetwork(nullptr, 0);  // never left in the former side's network
     if (Side* old = FindSide(sideId)) old->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
     sideId = side;
     UpdateDataBlock();
