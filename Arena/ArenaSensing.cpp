@@ -9,6 +9,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Session.h"
 #include "scenario/Side.h"
+#include "sensors/Comm.h"
 #include "sensors/ECMRec.h"
 
 namespace {
@@ -25,7 +26,28 @@ bool Matches(std::uint32_t a, std::uint32_t b)
 // Weapons and sonobuoy lines do their own work against a partner, not the range-gated sensing step.
 bool OwnPartnerWork(const Unit& u) { return u.TypeLetter() == 'W' || u.TypeLetter() == 'L'; }
 
-bool IsFacilityLike(const Unit& u) { return u.TypeLetter() == 'F' || u.TypeLetter() == 'B' || u.GroupType() == 'B'; }
+// Facilities and bases are identified at any range and link over land lines of their own.
+bool IsFacilityLike(const Unit& u)
+{
+    return u.TypeLetter() == 'F' || u.TypeLetter() == 'B' || u.GroupType() == 'B' || u.IsFacilityUsable();
+}
+
+// How far the unit's comms reach: its summaries and each comm's own range.
+std::int32_t CommReach(const Unit& u)
+{
+    std::int32_t reach = std::max<std::int32_t>(u.maxCommRange, u.maxCommRangeFree);
+    for (const Comm* c = u.comms.First(); c; c = IDListOf<Comm>::Next(c)) reach = std::max<std::int32_t>(reach, c->range);
+    return reach;
+}
+
+// A link attempt refreshes the link-transmitting mark at any range: a stale mark is range-free work.
+bool TransmittingMarkStale(const Unit& u)
+{
+    bool transmitting = false;
+    for (const Comm* c = u.comms.First(); c && !transmitting; c = IDListOf<Comm>::Next(c))
+        transmitting = (c->flags & Comm::kBroadcast) && c->linkedUnits.Count() != 0;
+    return transmitting != ((u.Flags() & Unit::kFlagLinkTransmitting) != 0);
+}
 }  // namespace
 
 bool Arena::PhasePairs()
@@ -70,6 +92,9 @@ void Arena::Pair(Unit& a, Unit& b)
     if ((af & kD) && (bf & kS)) b.Engage(a);
 }
 
+void Unit::Engage(Unit& other) { SenseUnit(other); }
+void Unit::DetectTargets(Unit& other) { SenseMutually(other); }
+
 void Arena::RunPairwisePass()
 {
     m_outerCursor = m_partnerCursor = nullptr;
@@ -111,9 +136,8 @@ double SensingCull::RangeFloorNm(const Unit& a, const Unit& b)
 
 std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
 {
-    // Range-free work: the known-facility refresh, realism options that link or reveal at any range,
-    // a link anchor, a jamming record to take out.
-    if ((target.Flags() & Unit::kFlagDetectable) && IsFacilityLike(target)) return -1;
+    // Range-free work: realism options that link or reveal at any range, a link anchor, a jamming
+    // record to take out.
     const Session& session = world.GetSession();
     if (session.realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge)) {
         const Side* side = world.Sides().Find(sensing.sideId);
@@ -121,7 +145,7 @@ std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
     }
     if (sensing.networkLinkUnitId == target.GetId()) return -1;
     for (ECMRec* e = sensing.ecmList.First(); e; e = IDListOf<ECMRec>::Next(e)) {
-        if (e->jammerId == target.GetId() || !world.Units().Find(static_cast<std::uint16_t>(e->jammerId))) return -1;
+        if (e->GetId() == target.GetId() || e->jammerId == target.GetId() || !world.Units().Find(e->GetId())) return -1;
     }
 
     std::int32_t reach = Unit::MaxDetectionRange(target, sensing);
@@ -129,9 +153,8 @@ std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
     for (Sensor* s = sensing.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
         if (s->typeCode != 7) reach = std::max<std::int32_t>(reach, s->maxRange);
     if ((sensing.Flags() & Unit::kFlagMutual) && (target.Flags() & Unit::kFlagMutual)) {
-        const std::int32_t a = std::max<std::int32_t>(sensing.maxCommRange, sensing.maxCommRangeFree);
-        const std::int32_t b = std::max<std::int32_t>(target.maxCommRange, target.maxCommRangeFree);
-        reach = std::max(reach, std::min(a, b));
+        if (TransmittingMarkStale(sensing)) return -1;
+        reach = std::max(reach, std::min(CommReach(sensing), CommReach(target)));
     }
     if (target.jammerOn != 0) {
         for (Sensor* s = target.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
@@ -143,7 +166,7 @@ std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
 bool SensingCull::Idle(Arena& world, Unit& a, Unit& b)
 {
     ++pairs;
-    if (!enabled || OwnPartnerWork(a) || OwnPartnerWork(b)) return false;
+    if (!enabled || OwnPartnerWork(a) || OwnPartnerWork(b) || IsFacilityLike(a) || IsFacilityLike(b)) return false;
     if (a.targetId == b.GetId() || b.targetId == a.GetId()) return false;
     const double floor = RangeFloorNm(a, b);
     if (floor <= 0) return false;

@@ -10,6 +10,7 @@
 #include "Arena/ScenarioHeader.h"
 #include "Math/NavMath.h"
 #include "scenario/Side.h"
+#include "sensors/Comm.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/ECMRec.h"
 #include "support/SensingWorld.h"
@@ -110,6 +111,22 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
              a.flags = a.flags | Unit::kFlagMutual;
          },
          true},
+        {"both radios' own ranges reach", 'S', 'S',
+         [](Arena&, TestUnit& a, TestUnit& b) {
+             for (TestUnit* u : {&a, &b}) {
+                 auto radio = std::make_unique<Comm>(1);
+                 radio->range = 400;
+                 u->comms.Insert(std::move(radio));
+                 u->flags = u->flags | Unit::kFlagMutual;
+             }
+         },
+         false},
+        {"a's link-transmitting mark is stale", 'S', 'S',
+         [](Arena&, TestUnit& a, TestUnit& b) {
+             a.flags = a.flags | Unit::kFlagMutual | Unit::kFlagLinkTransmitting;
+             b.flags = b.flags | Unit::kFlagMutual;
+         },
+         false},
         {"b's jammer on and reaching", 'S', 'S',
          [&](Arena&, TestUnit&, TestUnit& b) {
              fit(b, 7, 400);
@@ -118,6 +135,7 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
          false},
         {"b's jammer reaching but off", 'S', 'S', [&](Arena&, TestUnit&, TestUnit& b) { fit(b, 7, 400).state.SetRaw(sensor::kPassive); }, true},
         {"a facility to be seen", 'S', 'F', nullptr, false},
+        {"a facility looking", 'F', 'S', nullptr, false},
         {"a base to be seen", 'S', 'B', nullptr, false},
         {"perfect knowledge on a player side", 'S', 'S', realism(0x8, true), false},
         {"link-only realism on a player side", 'S', 'S', realism(0x1, true), false},
@@ -165,7 +183,7 @@ protected:
         std::vector<std::string> saves;
         std::vector<int> calls;
         Arena::PairCounts pairs;
-        std::size_t contacts = 0;
+        std::size_t contacts = 0, jamming = 0, links = 0, networks = 0;
     };
 
     Run Step(bool culling, int steps)
@@ -197,6 +215,11 @@ protected:
         }
         run.pairs = World().PassPairCounts();
         for (Network* n = World().Networks().First(); n; n = IDListOf<Network>::Next(n)) run.contacts += n->Contacts().Count();
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+            run.jamming += u->ecmList.Count();
+            for (Comm* c = u->comms.First(); c; c = IDListOf<Comm>::Next(c)) run.links += c->linkedUnits.Count();
+        }
+        run.networks = World().Networks().Count();
         return run;
     }
 };
@@ -211,6 +234,10 @@ TEST_F(CullingProof, ASeededWorldStepsTheSameWithCullingOnAndOff)
     EXPECT_EQ(off.pairs.culled, 0u);
     EXPECT_GT(on.pairs.culled, on.pairs.pairs / 4) << "the box is wide enough for many pairs to be passed over";
     EXPECT_LT(on.pairs.culled, on.pairs.pairs) << "and close enough for others to be worked";
+    // Real work happened: contacts reported and merged, jamming lists filled, comms linked.
+    EXPECT_GT(on.contacts, 0u);
+    EXPECT_GT(on.jamming, 0u);
+    EXPECT_GT(on.links, 0u);
     EXPECT_EQ(on.contacts, off.contacts);
     for (int s = 0; s < kSteps; ++s) {
         SCOPED_TRACE("step " + std::to_string(s));

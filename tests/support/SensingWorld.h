@@ -85,7 +85,6 @@ inline void Populate(Arena& world, int count, std::uint32_t seed)
         u->name = std::string(1, letter) + std::to_string(id);
         u->SetLocation(DegPoint(lat(gen), lon(gen)));
         u->SetAltitude(altitude);
-        u->horizonRange = Unit::HorizonFor(altitude < 0 ? 0 : altitude + 20);
         u->speed = static_cast<std::uint16_t>(5 + i % 20);
         u->course = (i % 360) * 245760;
         u->radarSignature = {200, 260, 220};
@@ -110,7 +109,8 @@ inline void Populate(Arena& world, int count, std::uint32_t seed)
         radio->commType = Comm::kRadio;
         radio->range = 60;
         radio->channels = 4;
-        radio->state = 2;
+        radio->state = 3;
+        radio->flags = 0x1000;  // one radio band for all
         u->comms.Insert(std::move(radio));
         u->maxCommRange = 60;
         u->maxCommRangeFree = 60;
@@ -119,6 +119,7 @@ inline void Populate(Arena& world, int count, std::uint32_t seed)
         Unit* placed = world.Units().Insert(std::move(u));
         placed->networkId = net;
         world.Networks().Find(net)->AddMember(id);
+        placed->SensorsChanged();  // horizon and the range summaries the detection gate reads
     }
 }
 
