@@ -1,9 +1,7 @@
 // Unit: comm links between units and the data-link networks they form: linking with another unit
-// (merging networks), linking a guided weapon, leaving a network, the data-link check, and the hooks
-// through which the events reach the unit model.
+// (merging networks), linking a guided weapon, leaving a network and the data-link check.
 #include <vector>
 
-#include "Arena/Entities/Sub.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -12,7 +10,6 @@
 #include "sensors/Comm.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/Network.h"
-#include "sensors/SensorStateEvent.h"
 
 namespace {
 constexpr std::uint32_t kSonobuoy = 256;
@@ -77,7 +74,7 @@ bool Unit::LinkWithUnit(DetectionAttempt& at, std::uint16_t options)
                 if (gone == GetCurrentNetwork()) SetCurrentNetwork(stays);
                 if (giveUpMine) JoinNetwork(stays, b.GetId());
                 else b.JoinNetwork(stays, GetId());
-                ScheduleEvent(merge);
+                sensing::RaiseEvent(merge);
             }
         }
     }
@@ -129,21 +126,9 @@ void Unit::LeaveNetwork()
             c->RemoveLink(id);
         }
     }
-    ScheduleEvent(new FixNetworkEvent(sideId));
+    sensing::RaiseEvent(new FixNetworkEvent(sideId));
     // A group holds no links: its place in a network follows its guide, so it leaves outright.
     if (networkLinkUnitId != 0 || GroupType() != 0) JoinNetwork(nullptr, 0);
 }
 
 void Unit::CheckDataLink(DetectionAttempt& at) { LinkWithUnit(at, 0); }
-
-void InstallUnitSensingHooks()
-{
-    SetDataLinkCheck([](Unit& checking, DetectionAttempt& at) { checking.CheckDataLink(at); });
-    Sub::SetSensorStateSink([](Unit& u, std::uint16_t sensorType, std::uint8_t state) {
-        auto* order = new SensorStateEvent();
-        order->SetUnitId(u.GetId());
-        order->sensorType = sensorType;
-        order->requestedState = state;
-        ScheduleEvent(order);
-    });
-}

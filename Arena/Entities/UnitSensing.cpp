@@ -2,6 +2,7 @@
 // realism options of the player's side), identified and reported contacts, TADIL J track numbers and
 // the range beyond which a unit does not try to detect another.
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "Arena/Arena.h"
@@ -10,6 +11,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
 #include "Arena/CurrentSession.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "gameui/GameErrors.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -21,6 +23,19 @@
 #include "sensors/SensorServices.h"
 
 namespace sensing {
+
+namespace {
+std::atomic<Build> g_build{Build::Game};
+}  // namespace
+
+void SetBuild(Build build) { g_build = build; }
+Build GetBuild() { return g_build; }
+
+void RaiseEvent(GameEvent* event)
+{
+    if (GetBuild() == Build::Client) SendGameEvent(event);
+    else ScheduleEvent(event);
+}
 
 std::uint16_t RealismOptions(const Unit& u)
 {
@@ -129,7 +144,7 @@ void Complete(Unit& a, Unit& b, std::unique_ptr<Contact> c, std::uint16_t option
     c->UpdateUncertainArea(a.location);
     auto* event = new NewContactEvent(a.networkId, std::move(c));
     event->SetReporterId(a.GetId());
-    ScheduleEvent(event);
+    sensing::RaiseEvent(event);
 }
 
 /// Step 5: B's jamming in A's list, stale records out, the jammed mark.

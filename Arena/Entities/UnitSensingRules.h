@@ -4,6 +4,7 @@
 
 class DetectionAttempt;
 class ECMRec;
+class GameEvent;
 class Unit;
 
 namespace sensing {
@@ -17,6 +18,16 @@ bool AreFriendly(std::uint16_t a, std::uint16_t b);
 std::uint32_t TargetMask(Unit& target);
 /// The jammer reaches the attempt's range and a band one of the unit's sensors searches.
 bool JammingReaches(const ECMRec& rec, Unit& a, DetectionAttempt& at);
+
+/// The program sensing and links run in, chosen once at start-up (the game by default). The game and
+/// the server queue the events they raise (the server in the world of the calling thread's session);
+/// the multiplayer client sends them to the server instead and leaves a destroyed unit's network
+/// bookkeeping to the server.
+enum class Build { Game, Server, Client };
+void SetBuild(Build build);
+Build GetBuild();
+/// An event raised by sensing or links: queued with recording, or sent to the server by the client.
+void RaiseEvent(GameEvent* event);
 }  // namespace sensing
 
 /// Installs the unit model's data-link check and the submarine's sensor orders as real events.
