@@ -295,6 +295,7 @@ void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
 void Arena::ForgetUnit(const Unit& unit)
 {
     if (m_destroying) return;
+    m_cull.Invalidate();
     Unit* next = IDListOf<Unit>::Next(&unit);
     if (m_moveCursor == &unit) m_moveCursor = next;
     if (m_engageCursor == &unit) m_engageCursor = next;

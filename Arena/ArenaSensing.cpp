@@ -55,8 +55,12 @@ bool Arena::PhasePairs()
     if (m_step_s == 0) return true;
     Unit*& a = m_outerCursor;
     Unit*& b = m_partnerCursor;
-    if (!a) a = m_units.First();
-    else if (!b) a = IDListOf<Unit>::Next(a);
+    if (!a) {
+        a = m_units.First();
+        m_cull.Invalidate();
+    } else if (!b) {
+        a = IDListOf<Unit>::Next(a);
+    }
     const bool allInWindow = m_step_s >= kSlots;
     while (a && !((a->Flags() & (kS | kD | kM)) && (allInWindow || InSlotWindow(a->GetId())))) {
         a = IDListOf<Unit>::Next(a);
@@ -144,9 +148,7 @@ std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
         if (side && side->playerFlag) return -1;
     }
     if (sensing.networkLinkUnitId == target.GetId()) return -1;
-    for (ECMRec* e = sensing.ecmList.First(); e; e = IDListOf<ECMRec>::Next(e)) {
-        if (e->GetId() == target.GetId() || e->jammerId == target.GetId() || !world.Units().Find(e->GetId())) return -1;
-    }
+    if (sensing.ecmList.Find(target.GetId()) || HoldsStaleJamming(world, sensing)) return -1;
 
     std::int32_t reach = Unit::MaxDetectionRange(target, sensing);
     // Jammers detect nothing: their reach counts only toward the jamming below.
@@ -161,6 +163,20 @@ std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
             if (s->typeCode == 7) reach = std::max<std::int32_t>(reach, s->maxRange);
     }
     return reach;
+}
+
+bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
+{
+    if (!u.ecmList.First()) return false;
+    const std::size_t id = u.GetId();
+    if (id >= m_checked.size()) m_checked.resize(std::max<std::size_t>(id + 1, 2 * m_checked.size()));
+    Checked& c = m_checked[id];
+    if (c.epoch != m_epoch) {
+        c = {m_epoch, false};
+        for (ECMRec* e = u.ecmList.First(); e && !c.stale; e = IDListOf<ECMRec>::Next(e))
+            c.stale = world.Units().Find(e->GetId()) == nullptr;
+    }
+    return c.stale;
 }
 
 bool SensingCull::Idle(Arena& world, Unit& a, Unit& b)

@@ -174,6 +174,26 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
     }
 }
 
+// A jamming record whose jammer has left the world is taken out by the next step at any range: the
+// pair is worked again once the jammer is gone.
+TEST_F(CullTest, AJammerLeavingTheWorldKeepsItsVictimsPairsWorked)
+{
+    TestUnit& a = Place('S', 1, 1, 6.5, 4);
+    Place('S', 2, 2, 11.5, 4);
+    TestUnit& jammer = Place('S', 3, 2, 20, 20);
+    jammer.flags = 0;  // never paired itself
+    a.ecmList.Insert(std::make_unique<ECMRec>(3));
+    World().RunPairwisePass();
+    EXPECT_EQ(World().PassPairCounts().culled, 1u) << "a live jammer's record is no work";
+    World().Units().Remove(&jammer);
+    delete &jammer;  // the list hands a removed unit back to its caller
+    World().ClearPassPairCounts();
+    World().RunPairwisePass();
+    EXPECT_EQ(World().PassPairCounts().pairs, 1u);
+    EXPECT_EQ(World().PassPairCounts().culled, 0u);
+    EXPECT_EQ(a.ecmList.Count(), 0u) << "the step took the record out";
+}
+
 // The proof: a seeded 300-unit world stepped with culling on and off keeps the same generator state
 // and writes the same saved game after every step, in the same number of tick calls.
 class CullingProof : public WorldFixture {
