@@ -1,6 +1,7 @@
 // One full pairwise sensing pass (tick phase 3, called directly, no sonar log) over two sides of N units
 // carrying every sensor kind, on a map with a coast, relief and an ice pack; with the spatial culling on
-// (1) and off (0). Contacts the pass reports are dropped between passes, outside the timing.
+// (1) and off (0). Contacts the pass reports are dropped between passes, outside the timing. An
+// attempt is one unit's sensors offered one target (within the detection range gate).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -48,6 +49,7 @@ void BM_SensingPass(benchmark::State& state)
     }
     world.arena().SetSpatialCulling(state.range(1) != 0);
     world.arena().ClearPassPairCounts();
+    sensingworld::AttemptCount() = 0;
     for (auto _ : state) {
         world.arena().RunPairwisePass();
         state.PauseTiming();
@@ -58,6 +60,8 @@ void BM_SensingPass(benchmark::State& state)
     state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(counts.pairs), benchmark::Counter::kIsRate);
     state.counters["worked pairs/s"] =
         benchmark::Counter(static_cast<double>(counts.pairs - counts.culled), benchmark::Counter::kIsRate);
+    state.counters["attempts/s"] =
+        benchmark::Counter(static_cast<double>(sensingworld::AttemptCount()), benchmark::Counter::kIsRate);
     state.counters["culled %"] = counts.pairs ? 100.0 * static_cast<double>(counts.culled) / static_cast<double>(counts.pairs) : 0.0;
     // Game seconds per real second at a 15-second step: 15 over the time of one pass.
     state.counters["game s/real s"] =

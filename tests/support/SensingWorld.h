@@ -15,6 +15,8 @@
 #include "Arena/Session.h"
 #include "Map/Map.h"
 #include "sensors/Comm.h"
+#include "sensors/Contact.h"
+#include "sensors/DetectionAttempt.h"
 #include "sensors/Network.h"
 #include "sensors/SensorKinds.h"
 #include "support/MapTestData.h"
@@ -23,10 +25,22 @@ namespace sensingworld {
 
 inline constexpr double kNorth = 14, kWest = 0, kSouth = 6, kEast = 8;
 
+/// Detection attempts the world's units made (a unit's sensors offered one target), for rates.
+inline std::uint64_t& AttemptCount()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
+
 class SensingUnit : public Unit {
 public:
     SensingUnit(std::uint16_t id, char letter, double height) : Unit(id, letter), m_height(height) {}
     double GetSensorHeight() const override { return m_height; }
+    std::unique_ptr<Contact> AttemptDetection(DetectionAttempt& attempt) override
+    {
+        ++AttemptCount();
+        return Unit::AttemptDetection(attempt);
+    }
 
 private:
     double m_height;
