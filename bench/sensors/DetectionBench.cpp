@@ -14,35 +14,11 @@
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"
+#include "support/SensingWorld.h"
 
 namespace {
 constexpr std::int32_t kDeg = 245760;
-
-class BenchUnit : public Unit {
-public:
-    BenchUnit(std::uint16_t id, char letter, double height) : Unit(id, letter), m_height(height) {}
-    double GetSensorHeight() const override { return m_height; }
-
-private:
-    double m_height;
-};
-
-void Fit(Unit& u, std::uint32_t code, std::uint32_t state, std::uint16_t range, std::uint32_t caps, std::uint32_t band)
-{
-    auto s = CreateSensor(code);
-    s->SetId(u.sensors.NextFreeId());
-    s->owner = &u;
-    s->state.SetRaw(state);
-    s->maxRange = range;
-    s->capabilities = caps;
-    s->searchFrequency = band;
-    s->illuminateFrequency = band;
-    s->searchSignal = 200;
-    s->activeRD = -400;
-    s->passiveRD = -300;
-    if (auto* sonar = dynamic_cast<Sonar*>(s.get())) sonar->DeriveBand();
-    u.sensors.Insert(std::move(s));
-}
+using sensingworld::Fit;
 
 struct World {
     std::unique_ptr<Session> session;
@@ -62,7 +38,7 @@ struct World {
             const std::uint16_t id = static_cast<std::uint16_t>(i + 1);
             const char letter = "SUPSW"[i % 5];
             const double altitude = letter == 'U' ? -80.0 : letter == 'P' ? 3000.0 : letter == 'W' ? 30.0 : 0.0;
-            auto u = std::make_unique<BenchUnit>(id, letter, altitude < 0 ? altitude : altitude + 20);
+            auto u = std::make_unique<sensingworld::SensingUnit>(id, letter, altitude < 0 ? altitude : altitude + 20);
             u->sideId = i % 2 ? 2 : 1;
             u->SetLocation(LatLonPoint(10 * kDeg + (i % 40) * 12000, 20 * kDeg + (i / 40) * 12000));
             u->SetAltitude(altitude);
