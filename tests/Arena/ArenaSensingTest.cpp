@@ -47,10 +47,11 @@ TEST_F(CullTest, RangeFloorNeverExceedsTheAttemptsRange)
     TestUnit& b = Place('S', 2, 2, 0, 0);
     SensingCull cull;
     std::mt19937 gen(7);
-    std::uniform_real_distribution<double> lat(-85, 85), lon(-180, 180), bearing(0, 360), nm(0, 900);
+    std::uniform_real_distribution<double> lat(-89.9, 89.9), polar(80, 89.99), lon(-180, 180), bearing(0, 360), nm(0, 900);
     int beyondSixty = 0;
     for (int i = 0; i < 20000; ++i) {
-        a.SetLocation(DegPoint(lat(gen), lon(gen)));
+        const double where = i % 4 == 0 ? polar(gen) : i % 4 == 1 ? -polar(gen) : lat(gen);  // the flat form is worst near a pole
+        a.SetLocation(DegPoint(where, lon(gen)));
         LatLonPoint there;
         const double range = i % 2 ? nm(gen) : nm(gen) / 10;
         NavMath::PointAtRangeBearing(static_cast<std::int32_t>(range * 4096), there, a.location,
@@ -258,6 +259,7 @@ TEST_F(CullingProof, ASeededWorldStepsTheSameWithCullingOnAndOff)
     EXPECT_GT(on.contacts, 0u);
     EXPECT_GT(on.jamming, 0u);
     EXPECT_GT(on.links, 0u);
+    EXPECT_FALSE(on.random.front() == on.random.back()) << "the detection models drew from the generator";
     EXPECT_EQ(on.contacts, off.contacts);
     for (int s = 0; s < kSteps; ++s) {
         SCOPED_TRACE("step " + std::to_string(s));
