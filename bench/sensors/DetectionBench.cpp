@@ -18,7 +18,6 @@
 
 namespace {
 constexpr std::int32_t kDeg = 245760;
-using sensingworld::Fit;
 
 struct World {
     std::unique_ptr<Session> session;
@@ -43,20 +42,7 @@ struct World {
             u->SetLocation(LatLonPoint(10 * kDeg + (i % 40) * 12000, 20 * kDeg + (i / 40) * 12000));
             u->SetAltitude(altitude);
             u->horizonRange = 20;
-            u->speed = static_cast<std::uint16_t>(5 + i % 20);
-            u->course = (i % 360) * kDeg;
-            u->radarSignature = {200, 260, 220};
-            u->visualSignature = {100, 150, 120};
-            u->infraredSignature = {80, 90, 120};
-            Fit(*u, 1, sensor::kActive, 120, 0x1 | 0x2 | 0x40 | 0x80 | 0x100, 0x300);
-            Fit(*u, 2, sensor::kPassive, 20, 0x133, 0x400000);
-            Fit(*u, 3, sensor::kPassive, 25, 0x2 | 0x100, 0x200000);
-            Fit(*u, 5, i % 3 ? sensor::kPassive : sensor::kActive, 30, 0x8 | 0x20, 0x2000000);
-            Fit(*u, 15, sensor::kPassive, 60, 0x8 | 0x20 | 0x800, 0x1000000);
-            Fit(*u, 6, sensor::kPassive, 200, 0x1 | 0x2, 0xFFF);
-            Fit(*u, 7, sensor::kActive, 40, 0, 0x300);
-            Fit(*u, 9, sensor::kPassive, 1, 0x8, 0);
-            Fit(*u, 16, sensor::kActive, 10, 0x1 | 0x2, 0x800000);
+            sensingworld::Equip(*u, i, true);
             u->UpdateEmissionLevels();
             arena().Units().Insert(std::move(u));
         }

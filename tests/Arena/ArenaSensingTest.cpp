@@ -221,14 +221,7 @@ protected:
         World().SetTimeCompression(15);
         std::uint32_t now_ms = 100000;
         for (int s = 0; s < steps; ++s) {
-            int calls = 0;
-            std::uint8_t phase;
-            do {
-                phase = World().GetPhase();
-                World().Tick(now_ms += 1000);
-                ++calls;
-            } while (phase != Arena::kClock || World().GetPhase() != Arena::kMovement);
-            run.calls.push_back(calls);
+            run.calls.push_back(RunTickPass(now_ms));
             run.random.push_back(World().Random().SaveBlock());
             ByteWriter w;
             EXPECT_TRUE(WriteGameFile(*session, w, false));

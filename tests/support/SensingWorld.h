@@ -64,6 +64,26 @@ inline Sensor& Fit(Unit& u, std::uint32_t code, std::uint32_t state, std::uint16
     return *u.sensors.Insert(std::move(s));
 }
 
+/// Motion, signatures and one sensor of every kind for the `i`th unit; its jammer active when `jams`.
+inline void Equip(Unit& u, int i, bool jams)
+{
+    u.speed = static_cast<std::uint16_t>(5 + i % 20);
+    u.course = (i % 360) * 245760;
+    u.radarSignature = {200, 260, 220};
+    u.visualSignature = {100, 150, 120};
+    u.infraredSignature = {80, 90, 120};
+    Fit(u, 1, sensor::kActive, 120, 0x1 | 0x2 | 0x40 | 0x80 | 0x100, 0x300);
+    Fit(u, 2, sensor::kPassive, 20, 0x133, 0x400000);
+    Fit(u, 3, sensor::kPassive, 25, 0x2 | 0x100, 0x200000);
+    Fit(u, 5, i % 3 ? sensor::kPassive : sensor::kActive, 30, 0x8 | 0x20, 0x2000000);
+    Fit(u, 15, sensor::kPassive, 60, 0x8 | 0x20 | 0x800, 0x1000000);
+    Fit(u, 6, sensor::kPassive, 150, 0x1 | 0x2, 0xFFF);
+    Fit(u, 7, jams ? sensor::kActive : sensor::kPassive, 80, 0x7FF, 0x300);
+    Fit(u, 9, sensor::kPassive, 1, 0x8, 0);
+    Fit(u, 16, sensor::kActive, 10, 0x1 | 0x2, 0x800000);
+    u.jammerOn = jams ? 1 : 0;
+}
+
 /// Loads the map (files written into `folder`, ending with its separator) into the session.
 inline bool LoadMap(Session& session, const std::string& folder)
 {
@@ -99,25 +119,11 @@ inline void Populate(Arena& world, int count, std::uint32_t seed)
         u->name = std::string(1, letter) + std::to_string(id);
         u->SetLocation(DegPoint(lat(gen), lon(gen)));
         u->SetAltitude(altitude);
-        u->speed = static_cast<std::uint16_t>(5 + i % 20);
-        u->course = (i % 360) * 245760;
-        u->radarSignature = {200, 260, 220};
-        u->visualSignature = {100, 150, 120};
-        u->infraredSignature = {80, 90, 120};
         u->flags = letter == 'F' ? Unit::kFlagDetectable | Unit::kFlagMutual
                  : letter == 'W' ? Unit::kFlagSenses
                                  : Unit::kFlagSenses | Unit::kFlagDetectable | Unit::kFlagMutual;
-        Fit(*u, 1, sensor::kActive, 120, 0x1 | 0x2 | 0x40 | 0x80 | 0x100, 0x300);
-        Fit(*u, 2, sensor::kPassive, 20, 0x133, 0x400000);
-        Fit(*u, 3, sensor::kPassive, 25, 0x2 | 0x100, 0x200000);
-        Fit(*u, 5, i % 3 ? sensor::kPassive : sensor::kActive, 30, 0x8 | 0x20, 0x2000000);
-        Fit(*u, 15, sensor::kPassive, 60, 0x8 | 0x20 | 0x800, 0x1000000);
-        Fit(*u, 6, sensor::kPassive, 150, 0x1 | 0x2, 0xFFF);
         const bool jams = i % 7 == 0;
-        Fit(*u, 7, jams ? sensor::kActive : sensor::kPassive, 80, 0x7FF, 0x300);
-        Fit(*u, 9, sensor::kPassive, 1, 0x8, 0);
-        Fit(*u, 16, sensor::kActive, 10, 0x1 | 0x2, 0x800000);
-        u->jammerOn = jams ? 1 : 0;
+        Equip(*u, i, jams);
         u->flags = u->flags | sensor::kUnitRadarEmitting | (jams ? sensor::kUnitJammerEmitting : 0) | Unit::kFlagCommsOn;
         auto radio = std::make_unique<Comm>(1);
         radio->commType = Comm::kRadio;
