@@ -12,6 +12,8 @@ struct UnitStatusRecord {
     // Filled by the unit classes.
     std::string className, speed, altitude, damageLevel, endurance, propulsion, battery, airIndependent;
     std::string landingCapacity, aircraft, commRange, commRangeFree;
+    std::string loadout;           ///< aircraft: the loadout's name
+    std::string runTime, timeToGo;  ///< weapons: seconds of fuel left, time to the aim point
 };
 
 /// hours ":" minutes ":" seconds, minutes and seconds in two digits.
