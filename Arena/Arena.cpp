@@ -201,58 +201,6 @@ bool Arena::PhaseEngagement()
     return true;
 }
 
-namespace {
-constexpr std::uint32_t kS = Unit::kFlagSenses, kD = Unit::kFlagDetectable, kM = Unit::kFlagMutual;
-
-bool Matches(std::uint32_t a, std::uint32_t b)
-{
-    if (a & (kS | kM)) return ((a & kS) && (b & kD)) || ((a & kD) && (b & kS)) || ((a & kM) && (b & kM));
-    return (b & kS) != 0;  // A has only 0x2000
-}
-}  // namespace
-
-bool Arena::PhasePairs()
-{
-    if (m_step_s == 0) return true;
-    Unit*& a = m_outerCursor;
-    Unit*& b = m_partnerCursor;
-    if (!a) a = m_units.First();
-    else if (!b) a = IDListOf<Unit>::Next(a);
-    const bool allInWindow = m_step_s >= kSlots;
-    while (a && !((a->Flags() & (kS | kD | kM)) && (allInWindow || InSlotWindow(a->GetId())))) {
-        a = IDListOf<Unit>::Next(a);
-        b = nullptr;
-    }
-    if (!a) {
-        b = nullptr;
-        return true;
-    }
-    if (!b) b = IDListOf<Unit>::Next(a);
-    const std::uint32_t af = a->Flags();
-    while (b && (b->networkId == a->networkId || !Matches(af, b->Flags()))) b = IDListOf<Unit>::Next(b);
-    if (!b) return false;
-    Unit* partner = b;
-    b = IDListOf<Unit>::Next(b);
-    Pair(*a, *partner);
-    return false;
-}
-
-void Arena::Pair(Unit& a, Unit& b)
-{
-    const std::uint32_t af = a.Flags(), bf = b.Flags();
-    if (a.GetUnitType() != 'W' && b.GetUnitType() != 'W') {
-        if (((af & kS) && (bf & kD)) || ((af & kM) && (bf & kM) && m_sides.AreFriendly(a.sideId, b.sideId))) {
-            if ((af & kS) && (bf & kS)) a.DetectTargets(b);
-            else a.Engage(b);
-        } else if ((af & kD) && (bf & kS)) {
-            b.Engage(a);
-        }
-        return;
-    }
-    if ((af & kS) && (bf & kD)) a.Engage(b);
-    if ((af & kD) && (bf & kS)) b.Engage(a);
-}
-
 bool Arena::PhaseNetworks()
 {
     if (!m_networkStarted) m_networkCursor = m_networks.First();
@@ -347,6 +295,7 @@ void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
 void Arena::ForgetUnit(const Unit& unit)
 {
     if (m_destroying) return;
+    m_cull.Invalidate();
     Unit* next = IDListOf<Unit>::Next(&unit);
     if (m_moveCursor == &unit) m_moveCursor = next;
     if (m_engageCursor == &unit) m_engageCursor = next;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Arena/ArenaSensing.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/GameDateTime.h"
 #include "Event/GameEventManager.h"
@@ -114,6 +115,20 @@ public:
     std::uint8_t groupCounter = 0;
     const SonarDataRef& Sonar() const { return m_sonar; }
     Session& GetSession() { return m_session; }
+    const Session& GetSession() const { return m_session; }
+
+    /// Passing over, in the pairwise pass, pairs too far apart for any of their sensing work (on by
+    /// default; the world evolves the same either way).
+    void SetSpatialCulling(bool on);
+    bool SpatialCulling() const;
+    /// Runs the pairwise pass from its start to its end in one call (benchmarks and tests).
+    void RunPairwisePass();
+    struct PairCounts {
+        std::uint64_t pairs = 0, culled = 0;
+    };
+    /// Pairs the pass offered, and passed over, since the counts were last cleared.
+    PairCounts PassPairCounts() const;
+    void ClearPassPairCounts();
 
 private:
     bool RunPhase(std::uint32_t now_ms, bool& pacedSecond);
@@ -160,6 +175,7 @@ private:
     RandomGen m_random;
     std::uint32_t m_seed = 0;
     SideManager m_sides;
+    SensingCull m_cull;
     Datatype<std::uint16_t> timeCompression;  // game seconds per real second; 0 = stopped
     bool m_destroying = false;
 };

@@ -116,9 +116,6 @@ void Unit::SetDamageModel(IDamageModel* model)
     damageModel = model;
 }
 
-void Unit::Engage(Unit&) {}
-void Unit::DetectTargets(Unit&) {}
-
 void Unit::BeginFastUpdate()
 {
     Session* s = CurrentSession();

@@ -64,9 +64,10 @@ public:
     // The world tick's operations.
     /// Moves the unit on by `seconds` of game time (tick phase 0).
     virtual void UpdateMovement(std::uint32_t seconds);
-    /// Per-target work against another unit (its target in phase 2, a partner in phase 3).
+    /// Per-target work against another unit (its target in phase 2, a partner in phase 3): the
+    /// one-way sensing step by default (ArenaSensing.cpp).
     virtual void Engage(Unit& other);
-    /// Detection of `other` by this unit's sensors (phase 3).
+    /// Two sensing units in phase 3: the mutual sensing step by default (ArenaSensing.cpp).
     virtual void DetectTargets(Unit& other);
     /// True for units that never join a data-link network; false by default.
     virtual bool IsNetworkExcluded() const { return false; }

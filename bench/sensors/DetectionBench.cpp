@@ -14,35 +14,10 @@
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"
+#include "support/SensingWorld.h"
 
 namespace {
 constexpr std::int32_t kDeg = 245760;
-
-class BenchUnit : public Unit {
-public:
-    BenchUnit(std::uint16_t id, char letter, double height) : Unit(id, letter), m_height(height) {}
-    double GetSensorHeight() const override { return m_height; }
-
-private:
-    double m_height;
-};
-
-void Fit(Unit& u, std::uint32_t code, std::uint32_t state, std::uint16_t range, std::uint32_t caps, std::uint32_t band)
-{
-    auto s = CreateSensor(code);
-    s->SetId(u.sensors.NextFreeId());
-    s->owner = &u;
-    s->state.SetRaw(state);
-    s->maxRange = range;
-    s->capabilities = caps;
-    s->searchFrequency = band;
-    s->illuminateFrequency = band;
-    s->searchSignal = 200;
-    s->activeRD = -400;
-    s->passiveRD = -300;
-    if (auto* sonar = dynamic_cast<Sonar*>(s.get())) sonar->DeriveBand();
-    u.sensors.Insert(std::move(s));
-}
 
 struct World {
     std::unique_ptr<Session> session;
@@ -62,25 +37,12 @@ struct World {
             const std::uint16_t id = static_cast<std::uint16_t>(i + 1);
             const char letter = "SUPSW"[i % 5];
             const double altitude = letter == 'U' ? -80.0 : letter == 'P' ? 3000.0 : letter == 'W' ? 30.0 : 0.0;
-            auto u = std::make_unique<BenchUnit>(id, letter, altitude < 0 ? altitude : altitude + 20);
+            auto u = std::make_unique<sensingworld::SensingUnit>(id, letter, altitude < 0 ? altitude : altitude + 20);
             u->sideId = i % 2 ? 2 : 1;
             u->SetLocation(LatLonPoint(10 * kDeg + (i % 40) * 12000, 20 * kDeg + (i / 40) * 12000));
             u->SetAltitude(altitude);
             u->horizonRange = 20;
-            u->speed = static_cast<std::uint16_t>(5 + i % 20);
-            u->course = (i % 360) * kDeg;
-            u->radarSignature = {200, 260, 220};
-            u->visualSignature = {100, 150, 120};
-            u->infraredSignature = {80, 90, 120};
-            Fit(*u, 1, sensor::kActive, 120, 0x1 | 0x2 | 0x40 | 0x80 | 0x100, 0x300);
-            Fit(*u, 2, sensor::kPassive, 20, 0x133, 0x400000);
-            Fit(*u, 3, sensor::kPassive, 25, 0x2 | 0x100, 0x200000);
-            Fit(*u, 5, i % 3 ? sensor::kPassive : sensor::kActive, 30, 0x8 | 0x20, 0x2000000);
-            Fit(*u, 15, sensor::kPassive, 60, 0x8 | 0x20 | 0x800, 0x1000000);
-            Fit(*u, 6, sensor::kPassive, 200, 0x1 | 0x2, 0xFFF);
-            Fit(*u, 7, sensor::kActive, 40, 0, 0x300);
-            Fit(*u, 9, sensor::kPassive, 1, 0x8, 0);
-            Fit(*u, 16, sensor::kActive, 10, 0x1 | 0x2, 0x800000);
+            sensingworld::Equip(*u, i, true);
             u->UpdateEmissionLevels();
             arena().Units().Insert(std::move(u));
         }

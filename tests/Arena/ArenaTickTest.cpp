@@ -59,14 +59,7 @@ protected:
     int RunPasses(int passes)
     {
         int calls = 0;
-        for (int p = 0; p < passes; ++p) {
-            std::uint8_t phase;
-            do {
-                phase = World().GetPhase();
-                World().Tick(now_ms += 1000);
-                ++calls;
-            } while (phase != Arena::kClock || World().GetPhase() != Arena::kMovement);
-        }
+        for (int p = 0; p < passes; ++p) calls += RunTickPass(now_ms);
         return calls;
     }
     /// Calls Tick with a fixed clock until the world waits in phase 10; answers the steps taken.

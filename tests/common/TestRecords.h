@@ -27,12 +27,13 @@ public:
     std::int64_t pad = 7;
 };
 
-class Vessel : public OtherBase, public TreeList<Vessel> {
+// Named apart from the unit model's Vessel, which the core library links into the same test program.
+class TestVessel : public OtherBase, public TreeList<TestVessel> {
 public:
     static constexpr const char kListTypeName[] = "Vessel";
 
-    Vessel() = default;
-    Vessel(std::uint16_t id, std::int32_t s, std::uint16_t h, const std::string& n) : TreeList<Vessel>(id)
+    TestVessel() = default;
+    TestVessel(std::uint16_t id, std::int32_t s, std::uint16_t h, const std::string& n) : TreeList<TestVessel>(id)
     {
         speed.SetRaw(s);
         heading.SetRaw(h);
@@ -97,6 +98,7 @@ public:
     NameString name;
 };
 
+using Vessel = TestVessel;
 using VesselList = IDListOfFileMgr<Vessel, true>;
 
 template <class List>

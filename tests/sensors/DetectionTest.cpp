@@ -2,6 +2,7 @@
 // and the data-link events.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "sensors/SensorKinds.h"
 #include "sensors/SensorStateEvent.h"
 #include "sensors/SonarLog.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -170,15 +173,70 @@ TEST_F(Detection, SonarLogCompactLine)
     Unit& ship = *World().Units().Find(5);
     Unit& sub = *World().Units().Find(2);
     sonar.searchSignal = 50;
+    sonar.activeRD = -100;  // enough signal for the roll
     std::vector<std::string> lines;
     SetSonarLogSink(1, [&](const std::string& line) { lines.push_back(line); });
     DetectionAttempt a(ship, sub, false);
-    sonar.AttemptDetection(a);
+    bool detected[2];
+    for (bool& d : detected) {
+        World().Random().Seed(1991);  // the same seed writes the same line, roll and all
+        d = sonar.AttemptDetection(a) != nullptr;
+    }
     SetSonarLogSink(0, {});
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_EQ(detected[0], detected[1]);
     const std::string expected = "0,5,1,2," + std::to_string(static_cast<long long>(a.Range() / 0.494476)) + ",0,A,MF Sonar,50,";
     EXPECT_EQ(lines[0].substr(0, expected.size()), expected) << lines[0];
-    EXPECT_TRUE(lines[0].back() == 'Y' || lines[0].back() == 'N' || lines[0].back() == ',') << lines[0];
+    EXPECT_EQ(lines[0].back(), detected[0] ? 'Y' : 'N') << lines[0];
+}
+
+// The layer lies at 50 m: a target at -50 m shares the surface ship's side of it, one at -50.5 m does
+// not. With the signal excess at 0 the direct path gives even odds: rolls 0 to 50 detect.
+TEST_F(Detection, SonarLayerAtFiftyMetresAndEvenOddsAtZeroExcess)
+{
+    Sonar& sonar = SonarPair(5, sensor::kActive, 0x2000000);
+    Unit& ship = *World().Units().Find(5);
+    Unit& sub = *World().Units().Find(2);
+    sonar.searchSignal = 50;
+    sonar.activeRD = -100;
+    std::string entry;
+    SetSonarLogSink(2, [&](const std::string& text) { entry = text; });
+    auto attempt = [&] {
+        entry.clear();
+        DetectionAttempt a(ship, sub, false);
+        return sonar.AttemptDetection(a) != nullptr;
+    };
+    for (const auto& [depth, cross] : {std::pair{-50.0, false}, std::pair{-50.5, true}, std::pair{-100.0, true}}) {
+        sub.SetAltitude(depth);
+        attempt();
+        EXPECT_EQ(entry.find("Cross Layer Detection Effect") != std::string::npos, cross) << depth << "\n" << entry;
+    }
+
+    // Bring the excess to exactly 0 (each step of activeRD is one of d, and of SE).
+    auto excess = [&] {
+        const auto at = entry.find("(SE) = ");
+        return at == std::string::npos ? 9999 : std::stoi(entry.substr(at + 7));
+    };
+    for (int i = 0; i < 4 && excess() != 0; ++i) {
+        sonar.activeRD = static_cast<std::int16_t>(sonar.activeRD + excess());
+        attempt();
+    }
+    ASSERT_EQ(excess(), 0) << entry;
+    EXPECT_NE(entry.find("Direct Path Detection, 50 pDet"), std::string::npos) << entry;
+    // Seeds whose first roll is 50 and 51: the attempt draws nothing before its roll.
+    auto seedRolling = [&](std::uint16_t roll) {
+        for (std::uint32_t seed = 1;; ++seed) {
+            World().Random().Seed(seed);
+            if (RandomRoll(100) == roll) return seed;
+        }
+    };
+    for (const auto& [roll, detects] : {std::pair{std::uint16_t{0}, true}, std::pair{std::uint16_t{50}, true},
+                                         std::pair{std::uint16_t{51}, false}, std::pair{std::uint16_t{99}, false}}) {
+        World().Random().Seed(seedRolling(roll));
+        EXPECT_EQ(attempt(), detects) << "roll " << roll << "\n" << entry;
+    }
+    SetSonarLogSink(0, {});
 }
 
 // ---- Light sensors, ESM, MAD, seeker ----
@@ -194,6 +252,22 @@ TEST_F(Detection, MadDepthsAndQuietness)
     TestUnit& mid = Place('U', 3, 10.0002, 20, -100, -100);
     DetectionAttempt b(plane, mid, false);
     EXPECT_NE(mad.AttemptDetection(b), nullptr);
+}
+
+// A semi-active seeker makes no test at all: a ridge that blocks the line of sight does not stop it.
+TEST_F(Detection, ASeekerReportsBehindTerrain)
+{
+    TempFolder dir("seeker");
+    MapTestData d(12, 18, 8, 22, 1, -10);
+    d.FillElevation(10.5, 19.5, 10.5, 21, 300);  // a 3,000 m ridge across the line
+    session->map = std::make_unique<Map>();
+    ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+    TestUnit& ship = Place('S', 1, 10.1, 20.2);
+    TestUnit& target = Place('S', 2, 10.9, 20.2);
+    Sensor& seeker = Fit(ship, 8, sensor::kOff);
+    DetectionAttempt a(ship, target, true);
+    EXPECT_FALSE(a.CheckLineOfSight()) << "the ridge masks the target";
+    EXPECT_NE(seeker.AttemptDetection(a), nullptr);
 }
 
 TEST_F(Detection, SeekerAlwaysReportsAndEsmNamesADecoyWithoutItsClass)

@@ -44,6 +44,19 @@ protected:
         return *session;
     }
     Arena& World() { return *session->arena; }
+    /// Runs one whole tick pass (phase 0 to 11), the clock a second further at every call so pacing
+    /// never waits. Answers the calls made.
+    int RunTickPass(std::uint32_t& now_ms)
+    {
+        int calls = 0;
+        std::uint8_t phase;
+        do {
+            phase = World().GetPhase();
+            World().Tick(now_ms += 1000);
+            ++calls;
+        } while (phase != Arena::kClock || World().GetPhase() != Arena::kMovement);
+        return calls;
+    }
 
     std::unique_ptr<Session> session;
     std::vector<std::string> errors;

@@ -1,0 +1,195 @@
+// The tick's pairwise pass (phase 3): one unit pair per call, each unordered pair of matching units on
+// different data-link networks once per pass, and the spatial culling that passes over pairs too far
+// apart for any of their sensing work.
+#include "Arena/ArenaSensing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Arena/Arena.h"
+#include "Arena/Session.h"
+#include "scenario/Side.h"
+#include "sensors/Comm.h"
+#include "sensors/ECMRec.h"
+
+namespace {
+constexpr std::uint32_t kSlots = 15;
+constexpr std::uint32_t kS = Unit::kFlagSenses, kD = Unit::kFlagDetectable, kM = Unit::kFlagMutual;
+constexpr std::uint16_t kRealismLinkOnly = 0x1, kRealismPerfectKnowledge = 0x8;
+
+bool Matches(std::uint32_t a, std::uint32_t b)
+{
+    if (a & (kS | kM)) return ((a & kS) && (b & kD)) || ((a & kD) && (b & kS)) || ((a & kM) && (b & kM));
+    return (b & kS) != 0;  // A has only 0x2000
+}
+
+// Weapons and sonobuoy lines do their own work against a partner, not the range-gated sensing step.
+bool OwnPartnerWork(const Unit& u) { return u.TypeLetter() == 'W' || u.TypeLetter() == 'L'; }
+
+// Facilities and bases are identified at any range and link over land lines of their own.
+bool IsFacilityLike(const Unit& u)
+{
+    return u.TypeLetter() == 'F' || u.TypeLetter() == 'B' || u.GroupType() == 'B' || u.IsFacilityUsable();
+}
+
+// How far the unit's comms reach: its summaries and each comm's own range.
+std::int32_t CommReach(const Unit& u)
+{
+    std::int32_t reach = std::max<std::int32_t>(u.maxCommRange, u.maxCommRangeFree);
+    for (const Comm* c = u.comms.First(); c; c = IDListOf<Comm>::Next(c)) reach = std::max<std::int32_t>(reach, c->range);
+    return reach;
+}
+
+// A link attempt refreshes the link-transmitting mark at any range: a stale mark is range-free work.
+bool TransmittingMarkStale(const Unit& u)
+{
+    bool transmitting = false;
+    for (const Comm* c = u.comms.First(); c && !transmitting; c = IDListOf<Comm>::Next(c))
+        transmitting = (c->flags & Comm::kBroadcast) && c->linkedUnits.Count() != 0;
+    return transmitting != ((u.Flags() & Unit::kFlagLinkTransmitting) != 0);
+}
+}  // namespace
+
+bool Arena::PhasePairs()
+{
+    if (m_step_s == 0) return true;
+    Unit*& a = m_outerCursor;
+    Unit*& b = m_partnerCursor;
+    if (!a) {
+        a = m_units.First();
+        m_cull.Invalidate();
+    } else if (!b) {
+        a = IDListOf<Unit>::Next(a);
+    }
+    const bool allInWindow = m_step_s >= kSlots;
+    while (a && !((a->Flags() & (kS | kD | kM)) && (allInWindow || InSlotWindow(a->GetId())))) {
+        a = IDListOf<Unit>::Next(a);
+        b = nullptr;
+    }
+    if (!a) {
+        b = nullptr;
+        return true;
+    }
+    if (!b) b = IDListOf<Unit>::Next(a);
+    const std::uint32_t af = a->Flags();
+    while (b && (b->networkId == a->networkId || !Matches(af, b->Flags()))) b = IDListOf<Unit>::Next(b);
+    if (!b) return false;
+    Unit* partner = b;
+    b = IDListOf<Unit>::Next(b);
+    if (!m_cull.Idle(*this, *a, *partner)) Pair(*a, *partner);
+    return false;
+}
+
+void Arena::Pair(Unit& a, Unit& b)
+{
+    const std::uint32_t af = a.Flags(), bf = b.Flags();
+    if (a.GetUnitType() != 'W' && b.GetUnitType() != 'W') {
+        if (((af & kS) && (bf & kD)) || ((af & kM) && (bf & kM) && m_sides.AreFriendly(a.sideId, b.sideId))) {
+            if ((af & kS) && (bf & kS)) a.DetectTargets(b);
+            else a.Engage(b);
+        } else if ((af & kD) && (bf & kS)) {
+            b.Engage(a);
+        }
+        return;
+    }
+    if ((af & kS) && (bf & kD)) a.Engage(b);
+    if ((af & kD) && (bf & kS)) b.Engage(a);
+}
+
+void Unit::Engage(Unit& other) { SenseUnit(other); }
+void Unit::DetectTargets(Unit& other) { SenseMutually(other); }
+
+void Arena::RunPairwisePass()
+{
+    m_outerCursor = m_partnerCursor = nullptr;
+    while (!PhasePairs()) {
+    }
+}
+
+void Arena::SetSpatialCulling(bool on) { m_cull.enabled = on; }
+bool Arena::SpatialCulling() const { return m_cull.enabled; }
+Arena::PairCounts Arena::PassPairCounts() const { return {m_cull.pairs, m_cull.culled}; }
+void Arena::ClearPassPairCounts() { m_cull.pairs = m_cull.culled = 0; }
+
+// ---- Culling ----
+
+SensingCull::Point SensingCull::PointOf(const Unit& u)
+{
+    const std::size_t id = u.GetId();
+    if (id >= m_points.size()) m_points.resize(std::max<std::size_t>(id + 1, 2 * m_points.size()));
+    Point& p = m_points[id];
+    const std::int32_t lat = u.location.latitude, lon = u.location.longitude;
+    if (!p.set || p.lat != lat || p.lon != lon) {
+        constexpr double kRadiansPerUnit = M_PI / (180.0 * 245760.0);
+        const double phi = lat * kRadiansPerUnit, lambda = lon * kRadiansPerUnit;
+        p = {lat, lon, std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi), true};
+    }
+    return p;
+}
+
+double SensingCull::RangeFloorNm(const Unit& a, const Unit& b)
+{
+    const Point p = PointOf(a);
+    const Point q = PointOf(b);
+    const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+    const double chord = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double nm = 2.0 * std::asin(std::min(1.0, chord / 2.0)) * (180.0 * 60.0 / M_PI);
+    // The attempt measures in fixed point, and below 60 nm on the flat: a few percent and a mile spare.
+    return nm * 0.97 - 1.0;
+}
+
+std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
+{
+    // Range-free work: realism options that link or reveal at any range, a link anchor, a jamming
+    // record to take out.
+    const Session& session = world.GetSession();
+    if (session.realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge)) {
+        const Side* side = world.Sides().Find(sensing.sideId);
+        if (side && side->playerFlag) return -1;
+    }
+    if (sensing.networkLinkUnitId == target.GetId()) return -1;
+    if (sensing.ecmList.Find(target.GetId()) || HoldsStaleJamming(world, sensing)) return -1;
+
+    std::int32_t reach = Unit::MaxDetectionRange(target, sensing);
+    // Jammers detect nothing: their reach counts only toward the jamming below.
+    for (Sensor* s = sensing.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+        if (s->typeCode != 7) reach = std::max<std::int32_t>(reach, s->maxRange);
+    if ((sensing.Flags() & Unit::kFlagMutual) && (target.Flags() & Unit::kFlagMutual)) {
+        if (TransmittingMarkStale(sensing)) return -1;
+        reach = std::max(reach, std::min(CommReach(sensing), CommReach(target)));
+    }
+    if (target.jammerOn != 0) {
+        for (Sensor* s = target.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+            if (s->typeCode == 7) reach = std::max<std::int32_t>(reach, s->maxRange);
+    }
+    return reach;
+}
+
+bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
+{
+    if (!u.ecmList.First()) return false;
+    const std::size_t id = u.GetId();
+    if (id >= m_checked.size()) m_checked.resize(std::max<std::size_t>(id + 1, 2 * m_checked.size()));
+    Checked& c = m_checked[id];
+    if (c.epoch != m_epoch) {
+        c = {m_epoch, false};
+        for (ECMRec* e = u.ecmList.First(); e && !c.stale; e = IDListOf<ECMRec>::Next(e))
+            c.stale = world.Units().Find(e->GetId()) == nullptr;
+    }
+    return c.stale;
+}
+
+bool SensingCull::Idle(Arena& world, Unit& a, Unit& b)
+{
+    ++pairs;
+    if (!enabled || OwnPartnerWork(a) || OwnPartnerWork(b) || IsFacilityLike(a) || IsFacilityLike(b)) return false;
+    if (a.targetId == b.GetId() || b.targetId == a.GetId()) return false;
+    const double floor = RangeFloorNm(a, b);
+    if (floor <= 0) return false;
+    for (const auto& [sensing, target] : {std::pair<Unit*, Unit*>{&a, &b}, std::pair<Unit*, Unit*>{&b, &a}}) {
+        const std::int32_t reach = Reach(world, *sensing, *target);
+        if (reach < 0 || floor <= reach) return false;
+    }
+    ++culled;
+    return true;
+}
