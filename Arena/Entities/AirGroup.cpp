@@ -218,6 +218,34 @@ void AirGroup::MoveTo(const LatLonPoint& p)
     UpdateFormation(true);
 }
 
+void AirGroup::SetOrderedAltitude(double x)
+{
+    if (members.Count() == 0) SetAltitude(x);
+    for (Unit* m : MemberUnits()) m->SetOrderedAltitude(x);
+}
+
+double AirGroup::GetOrderedAltitude() const
+{
+    const std::vector<Unit*> all = MemberUnits();
+    return all.empty() ? altitude.Get() : all.front()->GetOrderedAltitude();
+}
+
+void AirGroup::SetAltitude(double x)
+{
+    const double before = altitude;
+    Group::SetAltitude(x);
+    if (altitude != before) RecomputeSettingSpeeds();
+    SensorsChanged();
+    SetWeaponDisplayRing(1);
+}
+
+bool AirGroup::AllMembersReady()
+{
+    for (Unit* m : MemberUnits())
+        if (!m->ReservedQueryB()) return false;
+    return true;
+}
+
 // ---- what the members answer ----
 
 void AirGroup::GetPerformanceRange(int setting, double& lowest, double& highest) const

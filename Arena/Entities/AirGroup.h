@@ -36,6 +36,10 @@ public:
     std::int32_t TakeFuel(std::int32_t amount, std::uint32_t kind, bool thousandths) override;
     std::int32_t AddFuel(std::int32_t amount, std::uint32_t kind) override;
     void MoveTo(const LatLonPoint& p) override;
+    void SetOrderedAltitude(double altitude_m) override;
+    double GetOrderedAltitude() const override;
+    /// A changed altitude resets the setting speeds; sensors and the surface ring follow in any case.
+    void SetAltitude(double x) override;
 
     void AddMember(std::uint16_t unitId, const StationRecord* templ) override;
     void RemoveMember(std::uint16_t unitId) override;
@@ -49,6 +53,8 @@ public:
     void SetLaunching(bool launching);
     /// The guide's home unit, 0 without a guide.
     std::uint16_t GuideHome() const;
+    /// True when every member is ready (with no member too).
+    virtual bool AllMembersReady();
 
     Datatype<std::uint8_t> airFlags;
 

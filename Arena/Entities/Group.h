@@ -102,8 +102,14 @@ public:
     void BuildAircraftSummary(AircraftSummary& summary);
     /// Air stations whose aircraft or launch is gone go back to waiting, or away.
     void CleanAirStations();
-    /// Keeps the group on its guide's network.
+    /// Keeps the group on its guide's network, and checks it again in 30 s.
     void ScheduleNetworkCheck();
+
+    // What the network check and the sensor orders ask of any unit.
+    std::vector<std::uint16_t> GroupMemberIds() override;
+    std::uint16_t GroupLeaderId() override { return guide; }
+    void RemoveGroupMember(std::uint16_t unitId) override { RemoveMember(unitId); }
+    void PassSensorOrder(const GameEvent& order) override { PassOrderToMembers(order); }
 
     /// Axis i (0..2) follows its tracked contact when the network holds it.
     void UpdateAxisTracking(std::uint32_t i, const std::vector<AxisContact>& contacts);

@@ -17,9 +17,12 @@
 #include "annex/AnnexLists.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
+#include "MISSION/MissionUnitRec.h"
+#include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneManRec.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
+#include "sensors/SensorStateEvent.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -777,6 +780,122 @@ TEST_F(PlanningTest, ReplenishingKeepsTheOldKindToGoBackTo)
     EXPECT_EQ(g.FindMemberStation(1)->value, StationRecord::kScreen);
     g.SetMemberReplenishing(1, false);
     EXPECT_EQ(g.FindMemberStation(1)->kind, StationRecord::kScreen);
+}
+
+}  // namespace
+
+namespace {
+
+using GroupHooksTest = GroupTest;
+
+TEST_F(GroupHooksTest, TheNetworkCheckComesBackEveryThirtySecondsAndDropsMembersOffTheNetwork)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);
+    AddUnit('S', 2);
+    AddUnit('S', 3);
+    for (std::uint16_t id : {1, 2, 3}) g.AddMember(id, nullptr);
+    World().SetGameTime(100);
+    g.ScheduleNetworkCheck();
+    g.ScheduleNetworkCheck();  // the earlier check is replaced, never doubled
+    GameEvent* check = FindNextUnitEvent(Code(EventType::GroupCheckNet), nullptr, 10);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->GetTime(), 130u);
+    EXPECT_FALSE(FindNextUnitEvent(Code(EventType::GroupCheckNet), check, 10));
+    EXPECT_TRUE(FindNetwork(5)->IsMember(10));
+
+    EXPECT_EQ(g.GroupMemberIds(), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(g.GroupLeaderId(), 1);
+    FindUnit(3)->networkId = 6;  // left the link and the leader cannot bring it back
+    World().Units().Erase(FindUnit(2));
+    CancelEvent(check);
+    check->HandleEvent();
+    delete check;
+    EXPECT_EQ(g.GroupMemberIds(), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(FindUnit(3)->groupId, 0);
+}
+
+TEST_F(GroupHooksTest, SensorOrdersReachMembersWithoutTheirOwnSensorOrders)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);
+    AddUnit('S', 2);
+    g.AddMember(1, nullptr);
+    g.AddMember(2, nullptr);
+    g.FindMemberStation(2)->carriesSensorOrder = true;
+    SensorStateEvent order;
+    order.unitId = 10;
+    order.requestedState = 2;
+    order.HandleEvent();
+    EXPECT_TRUE(FindNextUnitEvent(Code(EventType::SensorState), nullptr, 1));
+    EXPECT_FALSE(FindNextUnitEvent(Code(EventType::SensorState), nullptr, 2));
+
+    // An air group passes its orders on only for the player's side, to every member.
+    auto air = std::make_unique<AirGroup>();
+    air->SetId(20);
+    air->SetGroupId(20);
+    air->sideId = 2;
+    AirGroup& a = *static_cast<AirGroup*>(World().Units().Insert(std::move(air)));
+    AddUnit('P', 21, 2);
+    a.AddMember(21, nullptr);
+    order.unitId = 20;
+    order.HandleEvent();
+    EXPECT_FALSE(FindNextUnitEvent(Code(EventType::SensorState), nullptr, 21));
+}
+
+TEST_F(GroupHooksTest, MembersJoinTheGroupsMissionAndTheirMissionRecordNamesTheGroup)
+{
+    OperationsManager& ops = World().Sides().Find(1)->operations;
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);
+    AddUnit('S', 2);
+    AddUnit('S', 3, 2, 5);  // not the player's side: never moved
+    ops.AssignUnit(10, 4);
+    ops.AssignUnit(1, 4);
+    ops.AssignUnit(2, OperationsManager::kNoMission);
+    g.AddMember(1, nullptr);
+    ASSERT_TRUE(GetMissionUnitRec(1));
+    EXPECT_EQ(GetMissionUnitRec(1)->groupId, 10);
+    g.AddMember(2, nullptr);
+    EXPECT_EQ(ops.MissionOf(2), 4);
+
+    ops.MoveUnit(1, OperationsManager::kNoMission, false);
+    g.RemoveMember(1);
+    EXPECT_EQ(ops.MissionOf(1), 4);  // taken back into the group's mission as it leaves
+    EXPECT_EQ(GetMissionUnitRec(1)->groupId, 0);
+}
+
+TEST_F(AirGroupTest, AltitudeOrdersPassToTheMembersAndReadinessNeedsEveryMember)
+{
+    AirGroup& g = AddAirGroup(10);
+    g.SetOrderedAltitude(4000.0);
+    EXPECT_EQ(g.altitude, 4000.0);  // no member: the group itself
+    EXPECT_EQ(g.GetOrderedAltitude(), 4000.0);
+    EXPECT_TRUE(g.AllMembersReady());
+
+    struct Ready : TestUnit {
+        using TestUnit::TestUnit;
+        void SetOrderedAltitude(double x) override { ordered = x; }
+        double GetOrderedAltitude() const override { return ordered; }
+        bool ReservedQueryB() override { return ready; }
+        double ordered = 0;
+        bool ready = true;
+    };
+    for (std::uint16_t id : {1, 2}) {
+        auto p = std::make_unique<Ready>('P', id);
+        p->sideId = 1;
+        p->networkId = 5;
+        World().Units().Insert(std::move(p));
+        g.AddMember(id, nullptr);
+    }
+    g.SetOrderedAltitude(6000.0);
+    EXPECT_EQ(static_cast<Ready*>(FindUnit(1))->ordered, 6000.0);
+    EXPECT_EQ(static_cast<Ready*>(FindUnit(2))->ordered, 6000.0);
+    static_cast<Ready*>(FindUnit(1))->ordered = 5000.0;
+    EXPECT_EQ(g.GetOrderedAltitude(), 5000.0);  // the first member answers
+    EXPECT_TRUE(g.AllMembersReady());
+    static_cast<Ready*>(FindUnit(2))->ready = false;
+    EXPECT_FALSE(g.AllMembersReady());
 }
 
 }  // namespace
