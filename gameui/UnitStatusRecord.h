@@ -12,6 +12,8 @@ struct UnitStatusRecord {
     // Filled by the unit classes.
     std::string className, speed, altitude, damageLevel, endurance, propulsion, battery, airIndependent;
     std::string landingCapacity, aircraft, commRange, commRangeFree;
+    // Filled by groups and bases: member counts by kind, the damaged ones, an air group's loadout.
+    std::string facilityCount, shipCount, subCount, aircraftCount, damagedCount, memberCount, loadout;
 };
 
 /// hours ":" minutes ":" seconds, minutes and seconds in two digits.

@@ -36,6 +36,7 @@ public:
     std::int32_t TakeFuel(std::int32_t amount, std::uint32_t kind, bool thousandths) override;
     std::int32_t AddFuel(std::int32_t amount, std::uint32_t kind) override;
     void MoveTo(const LatLonPoint& p) override;
+    void GetStatus(UnitStatusRecord& record) override;
     void SetOrderedAltitude(double altitude_m) override;
     double GetOrderedAltitude() const override;
     /// A changed altitude resets the setting speeds; sensors and the surface ring follow in any case.

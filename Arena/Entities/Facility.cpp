@@ -12,9 +12,12 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexFacility.h"
 #include "annex/AnnexLists.h"
+#include "annex/EnumerationNames.h"
 #include "common/StreamHelpers.h"
 #include "common/WeatherAtPosition.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -237,6 +240,20 @@ void Facility::UpdateDataBlock()
     std::snprintf(label, sizeof label, "%-5.5s", name.c_str());
     std::memcpy(dataBlockLabel, label, 5);
     dataBlockLabel[5] = '\0';
+}
+
+void Facility::GetStatus(UnitStatusRecord& r)
+{
+    Unit::GetStatus(r);
+    r.className = ResourceLoader::Load(kTypeLineText).substr(0, 31);
+    if (damageModel && damageModel->GetDamage() != 0) r.damageLevel = "Hit - " + std::to_string(GetDamagePercent()) + "%";
+    else r.damageLevel = "Operational";
+    char size[kAircraftSizeNameBufferSize];
+    AircraftSizeName(size, GetAircraftCapacity(1, 0));
+    r.landingCapacity = std::string(size).substr(0, 31);
+    r.aircraft = std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft());
+    r.commRange = std::to_string(maxCommRange.Get());
+    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
 }
 
 void Facility::RebuildFromDatabase()

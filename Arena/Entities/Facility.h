@@ -18,6 +18,7 @@ public:
     static constexpr std::uint32_t kRemovedFacility = 0x2, kNotUsable = 0x4, kHasRunwayOrParking = 0x8;
     static constexpr std::uint32_t kTargetRunway = 0x20, kTargetStructure = 0x40, kTargetHardened = 0x80,
                                    kTargetSoft = 0x100, kTargetHardenedTarget = 0x200;
+    static constexpr std::uint32_t kTypeLineText = 0x7B01EB, kDestroyedText = 0x7B01EA;
 
     Facility();
     /// Built from the facility record (always with the built-in land line as comm 1).
@@ -38,6 +39,9 @@ public:
     void MarkRemoved() override;
     double GetSensorHeight() const override { return topHeight; }
     void UpdateDataBlock() override;
+    void GetStatus(UnitStatusRecord& record) override;
+    /// The damage model's percent; 0 while the facility has no model.
+    std::uint32_t GetDamageLevel() override { return damageModel ? damageModel->GetDamagePercent() : 0; }
     /// The facility's own answer, or its base's when that is larger.
     std::uint16_t GetAircraftCapacity(std::uint32_t landing, int catapult) override;
     /// The facility's own answer alone (what its base asks: no query goes back to the base).

@@ -5,6 +5,7 @@
 // it shares, and the air stations it plans. Orders given to it pass to its members.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Arena/Entities/AssetRec.h"
@@ -12,6 +13,7 @@
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/Formation.h"
 #include "Arena/Formation/StationRecord.h"
+#include "MISSION/AirFacility.h"
 #include "MISSION/PlaneManRec.h"
 #include "common/IDListOf.h"
 
@@ -62,6 +64,7 @@ public:
     bool Read(ByteReader& r) override;
     double GetSensorHeight() const override { return 0.0; }
     void UpdateDataBlock() override;
+    void GetStatus(UnitStatusRecord& record) override;
     std::uint8_t GetEmissionState(std::uint16_t sensorKind) override;
     std::uint32_t GetDamageCapacity() override;
     bool CanReach(const LatLonPoint& target, std::uint16_t speed, double altitude, bool notBingo) override;
@@ -152,6 +155,11 @@ private:
     void FillAsset(AssetRec& a, Unit& u);
     TrackSet m_mask = 0;
 };
+
+/// The aircraft entries a ship or facility holds; null for other units.
+PlaneRecList* AircraftListOf(Unit& unit);
+/// "ready/all" aircraft over the ships and facilities among the units.
+std::string AircraftReadyText(const std::vector<Unit*>& units);
 
 /// The world's group counter: +1 for each new group (modulo 256); 0 without a world.
 std::uint8_t NextGroupCounter();

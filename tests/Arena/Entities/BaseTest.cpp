@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "Arena/Entities/Base.h"
 #include "Arena/Entities/Facility.h"
@@ -10,6 +11,8 @@
 #include "Map/MapTerrain.h"
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexLists.h"
+#include "annex/EnumerationNames.h"
+#include "gameui/UnitStatusRecord.h"
 #include "scenario/SideManager.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
@@ -214,6 +217,52 @@ TEST_F(BaseTest, RecordsWriteReadWriteEqual)
     ByteWriter second;
     copy->Write(second);
     EXPECT_EQ(first.Data(), second.Data());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseTest, StatusCountsTheFacilitiesTheDamagedAndTheReadyAircraft)
+{
+    auto made = std::make_unique<Base>();
+    made->SetId(40);
+    made->sideId = 1;
+    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Facility& field = AddFacility(1, id::kAirfield);
+    Facility& bunker = AddFacility(2, id::kBunker);
+    for (auto [entry, status, count] : {std::tuple{1, 0x10Fu, 3}, std::tuple{2, 0x00Fu, 2}}) {
+        auto p = std::make_unique<PlaneRec>(static_cast<std::uint16_t>(entry));
+        p->status = status;
+        p->count = static_cast<std::uint16_t>(count);
+        p->classId = id::kFighter;
+        field.aircraft.Insert(std::move(p));
+    }
+    bunker.SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, &bunker, 100, 40, 0));
+    b.AddMember(1, nullptr);
+    b.AddMember(2, nullptr);
+
+    UnitStatusRecord r;
+    b.GetStatus(r);
+    EXPECT_EQ(r.kindCode, 141);
+    EXPECT_EQ(r.facilityCount, "2");
+    EXPECT_EQ(r.shipCount, "0");
+    EXPECT_EQ(r.damagedCount, "1");
+    EXPECT_EQ(r.aircraft, "3/5");
+    char size[kAircraftSizeNameBufferSize];
+    AircraftSizeName(size, field.OwnAircraftCapacity(1, 0));
+    EXPECT_FALSE(r.landingCapacity.empty());
+    EXPECT_EQ(r.landingCapacity, size);
+
+    UnitStatusRecord f;
+    field.GetStatus(f);
+    EXPECT_EQ(f.damageLevel, "Operational");
+    EXPECT_EQ(f.aircraft, "3/5");
+    EXPECT_EQ(f.landingCapacity, size);
+    EXPECT_EQ(f.commRange, std::to_string(field.maxCommRange.Get()));
+    bunker.GetStatus(f);
+    EXPECT_EQ(f.damageLevel, "Hit - 40%");
+    EXPECT_EQ(f.aircraft, "0/0");
 }
 
 }  // namespace

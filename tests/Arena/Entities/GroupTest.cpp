@@ -15,6 +15,7 @@
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
 #include "annex/AnnexLists.h"
+#include "gameui/UnitStatusRecord.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "MISSION/MissionUnitRec.h"
@@ -896,6 +897,48 @@ TEST_F(AirGroupTest, AltitudeOrdersPassToTheMembersAndReadinessNeedsEveryMember)
     EXPECT_TRUE(g.AllMembersReady());
     static_cast<Ready*>(FindUnit(2))->ready = false;
     EXPECT_FALSE(g.AllMembersReady());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupHooksTest, GroupStatusCountsMembersByKindAndTheDamagedVessels)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, FindUnit(1), 100, 0, 0));
+    AddUnit('S', 2).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, FindUnit(2), 100, 25, 0));
+    AddUnit('U', 3).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Sub, FindUnit(3), 100, 0, 0));
+    AddUnit('P', 4);
+    for (std::uint16_t id : {1, 2, 3, 4}) g.AddMember(id, nullptr);
+    g.speed.SetRaw(12);
+    g.speedReduction.SetRaw(3);
+    UnitStatusRecord r;
+    g.GetStatus(r);
+    EXPECT_EQ(r.kindCode, 41);
+    EXPECT_EQ(r.speed.substr(0, 5), "12+3 ");
+    EXPECT_EQ(r.shipCount, "2");
+    EXPECT_EQ(r.subCount, "1");
+    EXPECT_EQ(r.aircraftCount, "1");
+    EXPECT_EQ(r.damagedCount, "1");
+    EXPECT_EQ(r.aircraft, "0/0");
+}
+
+TEST_F(AirGroupTest, AirGroupStatusNamesTheGuideTheAltitudeAndTheLoadout)
+{
+    AirGroup& g = AddAirGroup(10);
+    AddAircraft(1, 3000.0, 400).loadoutId = 999;
+    AddAircraft(2, 3000.0, 400);
+    g.AddMember(1, nullptr);
+    g.AddMember(2, nullptr);
+    UnitStatusRecord r;
+    g.GetStatus(r);
+    EXPECT_EQ(r.kindCode, 9);
+    EXPECT_EQ(r.name, g.name + " (P1)");
+    EXPECT_EQ(r.altitude.substr(0, 7), "3000m (");
+    EXPECT_EQ(r.altitude.back(), ')');
+    EXPECT_EQ(r.memberCount, "2");
+    EXPECT_EQ(r.loadout, "Minimal");
 }
 
 }  // namespace
