@@ -56,6 +56,14 @@ public:
     void UseAircraftSpace(std::uint32_t spaces);
     void ReleaseAircraftSpace(std::uint32_t spaces);
     void RecountFreeSpace();
+    /// Hands the damage to the damage model (none: nothing happens); false as for every unit.
+    bool ApplyDamage(std::uint32_t points, std::uint32_t damageKind);
+    /// A runway loses its surface and parked aircraft; anything else a system chosen at random.
+    void ApplyCriticalHit(std::uint8_t value, std::uint32_t damageKind) override;
+    /// The map symbol from what the facility holds, in the upper bits of the display flags.
+    void SetMapSymbol();
+    /// Altitude at the ground under the facility (map elevation, never below sea level).
+    void StandOnGround();
     std::uint32_t CountAircraft() const;
     std::uint32_t CountReadyAircraft() const;
     /// Aircraft destroyed per entry by a hit on the parking: e starts at the roll (0..d-1); each entry adds

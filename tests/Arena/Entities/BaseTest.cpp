@@ -266,3 +266,28 @@ TEST_F(BaseTest, StatusCountsTheFacilitiesTheDamagedAndTheReadyAircraft)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BaseTest, WeaponDamageFallsOnAFacilityTheWeaponCanAttack)
+{
+    auto made = std::make_unique<Base>();
+    made->SetId(40);
+    made->sideId = 1;
+    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Facility& field = AddFacility(1, id::kAirfield);
+    Facility& bunker = AddFacility(2, id::kBunker);
+    for (Facility* f : {&field, &bunker}) {
+        f->SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, f, 1000, 0, 0));
+        b.AddMember(f->GetId(), nullptr);
+    }
+    const auto runwayMask = static_cast<std::uint32_t>(field.GetTargetType()) & ~static_cast<std::uint32_t>(bunker.GetTargetType());
+    ASSERT_NE(runwayMask, 0u);
+    EXPECT_FALSE(b.ApplyDamageFromBearing(100, 1, 0x10000));  // no facility of that type
+    EXPECT_EQ(field.damageModel->GetDamage() + bunker.damageModel->GetDamage(), 0u);
+    EXPECT_FALSE(b.ApplyDamageFromBearing(100, 1, runwayMask));
+    EXPECT_GT(field.damageModel->GetDamage(), 0u);
+    EXPECT_EQ(bunker.damageModel->GetDamage(), 0u);
+}
+
+}  // namespace
