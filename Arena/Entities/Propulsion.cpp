@@ -330,6 +330,15 @@ double Propulsion::PowerFactor(std::uint16_t v16, bool useSecondary, double x) c
     }
 }
 
+namespace {
+// Fuel rates and factors come from records: negative or not a number burns nothing, huge figures saturate.
+std::uint32_t FuelUnits(double v)
+{
+    if (!(v > 0)) return 0;
+    return v < 4294967295.0 ? static_cast<std::uint32_t>(v) : 0xFFFFFFFFu;
+}
+}  // namespace
+
 std::uint32_t Propulsion::PrimaryFuelUse(std::uint32_t t, double x) const
 {
     if (setting == throttle::kOff) return 0;
@@ -337,9 +346,8 @@ std::uint32_t Propulsion::PrimaryFuelUse(std::uint32_t t, double x) const
     const int j = FindBand(s, x);
     if (j < 0) return 0;
     const double f = basePlantFactor > 0 ? basePlantFactor.Get() : powerFactor.Get();
-    const std::uint32_t u = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(fuelRate[j]) * f));
-    const std::uint32_t n = u * t;
-    return CeilDiv(n, primaryKind == engine::kElectric ? 10 : 100);
+    const double u = std::trunc(FuelUnits(std::trunc(fuelRate[j]) * f));
+    return CeilDiv(FuelUnits(u * t), primaryKind == engine::kElectric ? 10 : 100);
 }
 
 std::uint32_t Propulsion::SecondaryFuelUse(std::uint32_t t, double x) const
@@ -348,8 +356,7 @@ std::uint32_t Propulsion::SecondaryFuelUse(std::uint32_t t, double x) const
     if (!applies) return 0;
     const int j = FindBand(setting, x);
     if (j < 0) return 0;
-    const std::uint32_t n = static_cast<std::uint32_t>(static_cast<std::int64_t>(fuelRate[j] * powerFactor * t));
-    return CeilDiv(n, primaryKind == engine::kElectric ? 10 : 100);
+    return CeilDiv(FuelUnits(fuelRate[j] * powerFactor * t), primaryKind == engine::kElectric ? 10 : 100);
 }
 
 std::uint16_t Propulsion::MaxSpeed(double x) const

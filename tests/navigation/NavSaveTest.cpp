@@ -1,40 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "Arena/Arena.h"
-#include "Arena/GameFile.h"
-#include "Arena/RepeatableRun.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "common/ClearUnitPathState.h"
 #include "navigation/Navigator.h"
 #include "support/MapTestData.h"
-#include "support/ScenarioFixture.h"
-#include "support/TempFolder.h"
-#include "support/TestUnit.h"
-#include "support/WorldFixture.h"
+#include "support/ScenarioFixtureTest.h"
 
-namespace {
-class NavSave : public WorldFixture {
-protected:
-    void SetUp() override
-    {
-        WorldFixture::SetUp();
-        testunit::RegisterTestUnits();
-        SetRepeatableRun(true);
-        scenario = WriteFixtureScenario(dir.Dir());
-        ASSERT_FALSE(scenario.empty());
-    }
-    void TearDown() override
-    {
-        CloseCurrentSession();
-        SetRepeatableRun(false);
-        testunit::UnregisterTestUnits();
-        WorldFixture::TearDown();
-    }
-    TempFolder dir{"navsave"};
-    std::string scenario;
-};
-}  // namespace
+using NavSave = ScenarioFileTest;
 
 TEST_F(NavSave, GameSavedMidPlanningReloadsItsQueueAndMarks)
 {

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -178,7 +181,14 @@ TEST_F(PropulsionTest, FuelUsePerStepAndPerMile)
     p.setting.SetRaw(throttle::kOff);
     EXPECT_EQ(p.PrimaryFuelUse(60, 0), 0u);
 
+    // Damaged records: rates that do not fit burn at most the whole range, negative or NaN ones nothing.
     p.setting.SetRaw(1);
+    for (const auto& [rate, use] : {std::pair{1e30, 0xFFFFFFFFu / 100 + 1}, {-5.0, 0u}, {std::nan(""), 0u}}) {
+        p.fuelRate[0] = rate;
+        EXPECT_EQ(p.PrimaryFuelUse(60, 0), use) << rate;
+    }
+    p.fuelRate[0] = 2.7;
+
     EXPECT_EQ(p.FuelPerMile(1, 0), static_cast<int>(100 * 2.7 * 36 / 10));  // 10 kn: factor 100
     EXPECT_EQ(p.FuelPerMile(4, 0), -1);
     EXPECT_EQ(p.FuelPerMile(0, 0), -1) << "a band speed of 0";
