@@ -86,3 +86,14 @@ void PlaneRec::Read(ByteReader& r)
     launchCount = r.u16();
     if (r.ok()) SetId(id);
 }
+
+void PlaneRec::SetStation(const StationRecord* s)
+{
+    if (!s) {
+        station.reset();
+        return;
+    }
+    auto copy = std::make_unique<StationRecord>(s->GetId());
+    copy->CopyFrom(*s);
+    station = std::move(copy);
+}

@@ -49,6 +49,13 @@ public:
     bool CheckMembersOnStation(bool relayout) override;
     void PassOrderToMembers(const GameEvent& order) override;
     void PlanAirAssets(bool, bool) override {}
+    void SetMemberReplenishing(std::uint16_t, bool) override {}
+    void ReleaseMemberStation(std::uint16_t unitId) override { RemoveMember(unitId); }
+    StationRecord* RelaunchFromStation(std::uint16_t unitId, PlaneRec*) override
+    {
+        RemoveMember(unitId);
+        return nullptr;
+    }
 
     /// Launching on or off (the air operations call it when a launch starts and ends).
     void SetLaunching(bool launching);

@@ -33,6 +33,8 @@ public:
     std::int32_t GetTargetType() override { return static_cast<std::int32_t>(combinedTargetType.Get()); }
 
     void AddMember(std::uint16_t unitId, const StationRecord* templ) override;
+    /// Hands the aircraft the base holds itself to the facility chosen for each class.
+    void UpdateAircraft() override;
     void LimitSettingSpeedsByMember(std::uint16_t) override {}
     void RecomputeSettingSpeeds() override {}
     void PlanAswAirStations(AircraftSummary&) override {}

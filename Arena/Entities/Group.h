@@ -4,6 +4,7 @@
 // AssetRec each), a station for each in its formation, three threat axes, the guide whose network
 // it shares, and the air stations it plans. Orders given to it pass to its members.
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,6 +106,27 @@ public:
     void BuildAircraftSummary(AircraftSummary& summary);
     /// Air stations whose aircraft or launch is gone go back to waiting, or away.
     void CleanAirStations();
+    // Air stations and the group's own aircraft (GroupAircraft.cpp).
+    /// Hands the aircraft the group holds itself to members with room for them.
+    virtual void UpdateAircraft();
+    /// One launching air station per aircraft of a launch for the group; the entry takes the template.
+    void CreateLaunchStations(PlaneRec& entry, const StationRecord& templ);
+    /// The launched aircraft now flies: its launching station becomes its flying one.
+    void MarkLaunchedAircraft(const PlaneRec& entry, std::uint16_t unitId);
+    /// The air station that stands for a member's station: the one the member flies, else the last
+    /// waiting one of the same kind and sector; null for none.
+    StationRecord* FindMatchingAirStation(const StationRecord& station);
+    /// Every waiting air station asks for an aircraft of its class and loadout.
+    void RequestAircraftForOpenStations();
+    /// Drops every air station with that unit id (aborted launches).
+    void RemoveAirStationsOf(std::uint16_t unitId);
+    /// Drops the first flying air station of that aircraft.
+    void RemoveFlyingStationOf(std::uint16_t aircraftId);
+    /// A landed station aircraft goes out again from its entry in 30 s: null then, else the member's station.
+    virtual StationRecord* RelaunchFromStation(std::uint16_t unitId, PlaneRec* entry);
+    /// Aircraft the group holds itself (not part of the record).
+    PlaneRecList aircraft;
+
     /// Keeps the group on its guide's network, and checks it again in 30 s.
     void ScheduleNetworkCheck();
 
@@ -158,6 +180,14 @@ private:
 
 /// The aircraft entries a ship or facility holds; null for other units.
 PlaneRecList* AircraftListOf(Unit& unit);
+/// A new entry on the host like `from` (class, count, loadout, mission, remaining ready time, space),
+/// its status cleared; the host's space is taken. Null when the host holds no aircraft.
+PlaneRec* AddAircraftEntry(Unit& host, const PlaneRec& from);
+/// Asks for an aircraft for a waiting air station: its wanted class (the station's id), loadout (its
+/// value) and the group. The air operations answer it; until they are installed nothing happens.
+using OpenAirStationRequest = std::function<void(StationRecord& station, std::uint16_t classId, std::uint32_t loadoutId,
+                                                 std::uint16_t groupId)>;
+void SetOpenAirStationRequest(OpenAirStationRequest request);
 /// "ready/all" aircraft over the ships and facilities among the units.
 std::string AircraftReadyText(const std::vector<Unit*>& units);
 

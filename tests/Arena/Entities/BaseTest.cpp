@@ -8,6 +8,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexLists.h"
@@ -288,6 +289,46 @@ TEST_F(BaseTest, WeaponDamageFallsOnAFacilityTheWeaponCanAttack)
     EXPECT_FALSE(b.ApplyDamageFromBearing(100, 1, runwayMask));
     EXPECT_GT(field.damageModel->GetDamage(), 0u);
     EXPECT_EQ(bunker.damageModel->GetDamage(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseTest, TheBasesOwnAircraftGoToTheFieldWithFewestEntriesAndOneLaunchFollows)
+{
+    auto made = std::make_unique<Base>();
+    made->SetId(40);
+    made->sideId = 1;
+    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Facility& busy = AddFacility(1, id::kAirfield);
+    Facility& quiet = AddFacility(2, id::kAirfield);
+    for (std::uint16_t k = 1; k <= 3; ++k) busy.aircraft.Insert(std::make_unique<PlaneRec>(k));
+    quiet.aircraft.Insert(std::make_unique<PlaneRec>(1));
+    b.AddMember(1, nullptr);
+    b.AddMember(2, nullptr);
+    auto own = std::make_unique<PlaneRec>(5);
+    own->classId = id::kFighter;
+    own->count = 2;
+    auto station = StationRecord::Create(4);
+    own->SetStation(station.get());
+    b.aircraft.Insert(std::move(own));
+    auto* first = new LaunchAircraftEvent(40, 5);
+    auto* second = new LaunchAircraftEvent(40, 5);
+    second->SetTime(100);
+    ScheduleEvent(first);
+    ScheduleEvent(second);
+
+    b.UpdateAircraft();
+    EXPECT_EQ(b.aircraft.Count(), 0u);
+    EXPECT_EQ(busy.aircraft.Count(), 3u);
+    ASSERT_EQ(quiet.aircraft.Count(), 2u);
+    const PlaneRec* e = quiet.aircraft.Last();
+    EXPECT_EQ(e->count, 2);
+    EXPECT_TRUE(e->Station());
+    EXPECT_EQ(first->hostId, 2);
+    EXPECT_EQ(first->entryId, e->GetId());
+    EXPECT_EQ(second->hostId, 40);  // only the first queued launch moves with the aircraft
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/AssetRec.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -15,9 +16,11 @@
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
 #include "gameui/UnitStatusRecord.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionUnitRec.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneManRec.h"
@@ -939,6 +942,215 @@ TEST_F(AirGroupTest, AirGroupStatusNamesTheGuideTheAltitudeAndTheLoadout)
     EXPECT_EQ(r.altitude.back(), ')');
     EXPECT_EQ(r.memberCount, "2");
     EXPECT_EQ(r.loadout, "Minimal");
+}
+
+}  // namespace
+
+namespace {
+
+using AirStationTest = GroupTest;
+
+TEST_F(AirStationTest, TwelveEarlyWarningAircraftFillThreeStationsNotFour)
+{
+    Group& g = AddGroup(10);
+    Group::AircraftSummary summary;
+    auto aew = std::make_unique<PlaneManRec>(annexdata::id::kFighter);
+    aew->available = 12;
+    aew->aew = 200;
+    PlaneManRec* p = summary.Insert(std::move(aew));
+    g.PlanAewStations(summary);
+    ASSERT_EQ(p->assignments.size(), 3u);
+    EXPECT_EQ(p->assignments[0].axis, 2);
+    EXPECT_EQ(p->assignments[1].axis, 1);
+    EXPECT_EQ(p->assignments[2].axis, 0);
+    EXPECT_EQ(p->assignments[0].targetMask, 4u);
+    EXPECT_EQ(p->committed, 12);
+    EXPECT_EQ(g.airStations.Count(), 3u);
+}
+
+TEST_F(AirStationTest, StationsGoFromLaunchingToFlyingAndMatchTheMembersStations)
+{
+    Group& g = AddGroup(10);
+    PlaneRec entry(4);
+    entry.hostId = 1;
+    entry.launchCount = 2;
+    auto templ = StationRecord::Create(StationRecord::kCap);
+    templ->outerRange = 151552;
+    templ->innerRange = 126976;
+    templ->bearingA = 15 * kDeg;
+    g.CreateLaunchStations(entry, *templ);
+    ASSERT_EQ(g.airStations.Count(), 2u);
+    ASSERT_TRUE(entry.Station());
+    EXPECT_EQ(entry.Station()->outerRange, 151552);
+    for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s)) {
+        EXPECT_EQ(s->state, StationRecord::kLaunching);
+        EXPECT_EQ(s->GetId(), 1);
+        EXPECT_EQ(s->value, 4u);
+        EXPECT_EQ(s->kind, StationRecord::kCap);
+    }
+    g.MarkLaunchedAircraft(entry, 30);
+    g.MarkLaunchedAircraft(entry, 31);
+    g.MarkLaunchedAircraft(entry, 32);  // no launching station left
+    StationRecord member(30);
+    member.CopyFrom(*templ);
+    ASSERT_TRUE(g.FindMatchingAirStation(member));
+    EXPECT_EQ(g.FindMatchingAirStation(member)->state, StationRecord::kFlying);
+    EXPECT_FALSE(g.airStations.list.Find(32));
+
+    // Without a flying one, the last waiting station of the same kind and sector.
+    g.RemoveFlyingStationOf(30);
+    EXPECT_EQ(g.airStations.Count(), 1u);
+    for (int k = 0; k < 2; ++k) {
+        auto waiting = StationRecord::Create(StationRecord::kCap);
+        waiting->CopyFrom(*templ);
+        waiting->state = StationRecord::kUnassigned;
+        waiting->SetId(static_cast<std::uint16_t>(50 + k));
+        g.airStations.Append(std::move(waiting));
+    }
+    StationRecord* found = g.FindMatchingAirStation(member);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->GetId(), 51);
+    member.kind = StationRecord::kAssigned;  // replenishing: the held kind counts
+    member.value = StationRecord::kCap;
+    EXPECT_EQ(g.FindMatchingAirStation(member), found);
+    member.bearingA = 16 * kDeg;
+    EXPECT_FALSE(g.FindMatchingAirStation(member));
+    g.RemoveAirStationsOf(31);
+    EXPECT_EQ(g.airStations.Count(), 2u);
+}
+
+TEST_F(AirStationTest, WaitingStationsAskForAircraftWhenThePlanRuns)
+{
+    struct Asked {
+        std::uint16_t classId;
+        std::uint32_t loadout;
+        std::uint16_t group;
+    };
+    std::vector<Asked> asked;
+    SetOpenAirStationRequest([&](StationRecord&, std::uint16_t c, std::uint32_t l, std::uint16_t g) { asked.push_back({c, l, g}); });
+    Group& g = AddGroup(10);
+    auto waiting = StationRecord::Create(StationRecord::kAew);
+    waiting->SetId(annexdata::id::kFighter);
+    waiting->value = 3;
+    g.airStations.Append(std::move(waiting));
+    g.PlanAirAssets(false, false);
+    g.UpdateAirStationNeeds();
+    SetOpenAirStationRequest({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].classId, annexdata::id::kFighter);
+    EXPECT_EQ(asked[0].loadout, 3u);
+    EXPECT_EQ(asked[0].group, 10);
+}
+
+TEST_F(AirStationTest, TheGroupsOwnAircraftGoToAMemberWithRoomAndTheirLaunchesFollow)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);  // no aircraft facilities
+    auto field = std::make_unique<Facility>(annexdata::id::kAirfield);
+    field->SetId(2);
+    field->sideId = 1;
+    field->networkId = 5;
+    Facility& f = *static_cast<Facility*>(World().Units().Insert(std::move(field)));
+    g.AddMember(1, nullptr);
+    g.AddMember(2, nullptr);
+    World().SetGameTime(1000);
+    FindAnnexPlane(annexdata::id::kFighter)->planeFlags |= 16u << 11;  // a small aircraft: runways only
+    auto own = std::make_unique<PlaneRec>(7);
+    own->classId = annexdata::id::kFighter;
+    own->count = 2;
+    own->loadoutId = 3;
+    own->spaceEach = 2;
+    own->status = 0x10F | 0x4000;
+    own->missionId = 4;
+    own->readyTime = 1300;
+    auto station = StationRecord::Create(4);  // a combat air patrol
+    own->SetStation(station.get());
+    g.aircraft.Insert(std::move(own));
+    auto* launch = new LaunchAircraftEvent(10, 7);
+    ScheduleEvent(launch);
+
+    f.freeSpace = 100;
+    const std::uint16_t freeBefore = f.freeSpace;
+    g.UpdateAircraft();
+    EXPECT_EQ(g.aircraft.Count(), 0u);
+    ASSERT_EQ(f.aircraft.Count(), 1u);
+    const PlaneRec* e = f.aircraft.First();
+    EXPECT_EQ(e->hostId, 2);
+    EXPECT_EQ(e->classId, annexdata::id::kFighter);
+    EXPECT_EQ(e->count, 2);
+    EXPECT_EQ(e->loadoutId, 3);
+    EXPECT_EQ(e->status, 0x4000u);
+    EXPECT_EQ(e->missionId, 4);
+    EXPECT_EQ(e->readyTime, 1300u);
+    ASSERT_TRUE(e->Station());
+    EXPECT_EQ(e->Station()->kind, 4);
+    EXPECT_EQ(f.freeSpace, freeBefore - 4);
+    EXPECT_EQ(launch->hostId, 2);
+    EXPECT_EQ(launch->entryId, e->GetId());
+
+    // Hosts' aircraft for the group's mission (or none) count in the planning summary.
+    World().Sides().Find(1)->operations.AssignUnit(10, 4);
+    Group::AircraftSummary summary;
+    g.BuildAircraftSummary(summary);
+    ASSERT_TRUE(summary.Find(annexdata::id::kFighter));
+    EXPECT_EQ(summary.Find(annexdata::id::kFighter)->available, 2);
+    EXPECT_EQ(summary.Find(annexdata::id::kFighter)->committed, 2);
+    EXPECT_TRUE(summary.Find(annexdata::id::kFighter)->roles & PlaneManRec::kRoleCap);
+}
+
+TEST_F(AirStationTest, ALandedStationAircraftRelaunchesFromItsEntryInThirtySeconds)
+{
+    Group& g = AddGroup(10);
+    AddUnit('P', 1);
+    g.AddMember(1, nullptr);
+    StationRecord* s = g.FindMemberStation(1);
+    s->active = 1;
+    g.SetMemberReplenishing(1, true);
+    s = g.FindMemberStation(1);
+    s->active = 1;
+    PlaneRec entry(9);
+    entry.hostId = 3;
+    EXPECT_EQ(g.RelaunchFromStation(1, nullptr), s);
+    World().SetGameTime(500);
+    EXPECT_EQ(g.RelaunchFromStation(1, &entry), nullptr);
+    ASSERT_TRUE(entry.Station());
+    EXPECT_EQ(entry.Station()->kind, StationRecord::kAirIntercept);
+    auto* launch = static_cast<LaunchAircraftEvent*>(FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, 3));
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->entryId, 9);
+    EXPECT_EQ(launch->GetTime(), 530u);
+}
+
+TEST_F(AirStationTest, LaunchEventsReadBackAndRefuseIdCountsBeyondTheBytes)
+{
+    LaunchAircraftEvent e(4, 9);
+    e.ids = {1, 2, 3};
+    e.groupSize = 2;
+    e.groupCounter = 1;
+    e.path.Append(PointAt(100, 200));
+    ByteWriter w;
+    e.Write(w);
+    ByteReader r(w.Data());
+    ASSERT_EQ(r.u8(), 15);
+    LaunchAircraftEvent back;
+    back.Read(r, testunit::CurrentFileVersion());
+    ASSERT_TRUE(r.ok()) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(back.hostId, 4);
+    EXPECT_EQ(back.entryId, 9);
+    EXPECT_EQ(back.ids, e.ids);
+    EXPECT_EQ(back.path.Count(), 1u);
+    ByteWriter again;
+    back.Write(again);
+    EXPECT_EQ(again.Data(), w.Data());
+
+    std::string bad = w.Data().substr(0, w.Size() - 4 - 6);
+    bad += std::string("\xFF\x7F", 2);
+    ByteReader r2(bad);
+    r2.u8();
+    LaunchAircraftEvent broken;
+    broken.Read(r2, testunit::CurrentFileVersion());
+    EXPECT_FALSE(r2.ok());
 }
 
 }  // namespace
