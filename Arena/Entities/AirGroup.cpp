@@ -19,13 +19,12 @@ constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayCh
 constexpr std::uint16_t kAirStation = 9;
 constexpr std::uint32_t kFlagNoManeuver = 0x80000000;
 
-bool FlagsByteStored()
-{
-    const Session* s = CurrentSession();
-    if (!s) return true;
-    return s->fileVersion > FormatVersion(2, 0, 1, 0) && !(s->fileVersion == FormatVersion(2, 0, 2, 0));
-}
 }  // namespace
+
+bool AirGroup::StoresFlagsByte(const FormatVersion& v)
+{
+    return v > FormatVersion(2, 0, 1, 0) && !(v == FormatVersion(2, 0, 2, 0));
+}
 
 AirGroup::AirGroup() : Group('A', kNameText) {}
 
@@ -389,7 +388,8 @@ void AirGroup::Write(ByteWriter& w)
 bool AirGroup::Read(ByteReader& r)
 {
     if (!Group::Read(r)) return false;
-    if (FlagsByteStored()) {
+    const Session* session = CurrentSession();
+    if (!session || StoresFlagsByte(session->fileVersion)) {
         const std::uint8_t f = r.u8();
         if (!r.ok()) return false;
         airFlags.SetRaw(f);

@@ -13,6 +13,8 @@ public:
     static constexpr std::uint16_t kAirSpeedLimit = 32000;
 
     AirGroup();
+    /// Files after 2.0.1.0 carry the flags byte, except those of exactly 2.0.2.0.
+    static bool StoresFlagsByte(const FormatVersion& fileVersion);
 
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;

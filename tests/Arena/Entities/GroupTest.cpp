@@ -1154,3 +1154,19 @@ TEST_F(AirStationTest, LaunchEventsReadBackAndRefuseIdCountsBeyondTheBytes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AirGroupRecordForms, TheFlagsByteIsInFilesAfter2010ExceptExactly2020)
+{
+    struct Case {
+        FormatVersion version;
+        bool stored;
+    };
+    for (const Case& c : {Case{FormatVersion(2, 0, 0, 9), false}, Case{FormatVersion(2, 0, 1, 0), false},
+                          Case{FormatVersion(2, 0, 1, 1), true}, Case{FormatVersion(2, 0, 2, 0), false},
+                          Case{FormatVersion(2, 0, 3, 0), true}, Case{FormatVersion(3, 10, 0, 4), true}})
+        EXPECT_EQ(AirGroup::StoresFlagsByte(c.version), c.stored) << c.version.ToString();
+}
+
+}  // namespace
