@@ -1,6 +1,7 @@
 #include "Arena/GameMain.h"
 
 #include "Arena/Entities/Ship.h"  // before the screen library's headers and their macros
+#include "Arena/Entities/UnitSensingRules.h"
 
 #include "gameui/SymbolSets.h"
 
@@ -366,6 +367,7 @@ int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
     SetDebugLogName(g_logName);
     InstallGameErrorHandlers();
     RegisterVesselClasses();
+    InstallUnitSensingHooks();
     SetFatalExitHook([](int code) { ShutdownAndExit(code); });
     for (int i = 0; i < argc; ++i) LogLine(argv[i] ? argv[i] : "");
     LogLine("");

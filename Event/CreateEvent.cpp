@@ -17,6 +17,7 @@
 #include "scenario/VictoryTimerEvent.h"
 #include "sensors/SensorStateEvent.h"
 #include "Event/DataLinkEvents.h"
+#include "Event/FixNetworkEvent.h"
 #include "Event/NetworkEngageCountEvent.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/NewContactEvent.h"
@@ -36,6 +37,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::TimesUp: return std::make_unique<TimesUpEvent>();
     case EventType::VictoryTimer: return std::make_unique<VictoryTimerEvent>();
     case EventType::DeleteNetwork: return std::make_unique<DeleteNetworkEvent>();
+    case EventType::FixNetwork: return std::make_unique<FixNetworkEvent>();
     case EventType::DeleteUnit: return std::make_unique<DeleteUnitEvent>();
     case EventType::NewUnit: return std::make_unique<NewUnitEvent>();
     case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();

@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "sensors/DetectionAttempt.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "common/RandomGen.h"
@@ -13,6 +14,7 @@
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/XOAssistance.h"
+#include "sensors/DetectionAttempt.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"
 
@@ -112,7 +114,8 @@ void Side::JoinUnitToNetwork(std::uint16_t unitId, bool force)
     if (u->TypeLetter() == 'W') forced = false;  // weapons never join in the forced mode
     for (Unit* other = world->Units().First(); other; other = IDListOf<Unit>::Next(other)) {
         if (other == u || other->sideId != GetId() || other->IsRemoved() || other->TypeLetter() == 'W') continue;
-        if (other->LinkWithUnit(*u, forced)) break;
+        DetectionAttempt request(*other, *u, false);
+        if (other->LinkWithUnit(request, forced ? 1 : 0)) break;
     }
     if (current) {
         if (u->networkId != 0) SetCurrentNetwork(FindNetwork(u->networkId));

@@ -1,4 +1,5 @@
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitSensingRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,8 @@ Unit::Unit(std::uint16_t id, char typeLetter) : TreeList<Unit>(id), speedPercent
 Unit::~Unit()
 {
     const Session* s = CurrentSession();
-    if (!(s && s->replayPlayback)) {
+    // The multiplayer client leaves a unit's network to the server.
+    if (!(s && s->replayPlayback) && sensing::GetBuild() != sensing::Build::Client) {
         flags.SetRaw(flags | kFlagRemoved);  // going: nothing left to record
         if (networkId != 0)
             if (Network* n = FindNetwork(networkId)) n->RemoveMember(GetId());
@@ -669,19 +671,13 @@ void Unit::ClearPath()
     PathsChanged() = true;
 }
 
-void Unit::LeaveNetwork()
-{
-    if (networkId == 0) return;
-    if (Network* n = FindNetwork(networkId)) n->RemoveMember(GetId());
-    networkId = 0;
-}
-
 void Unit::SetSide(std::uint16_t side, bool, bool)
 {
     Side* newSide = FindSide(side);
     if (side == sideId || !newSide) return;
     pendingAttacks.RemoveAll();
     LeaveNetwork();
+    if (networkId != 0) JoinNetwork(nullptr, 0);  // never left in the former side's network
     if (Side* old = FindSide(sideId)) old->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
     sideId = side;
     UpdateDataBlock();

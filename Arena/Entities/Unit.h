@@ -28,6 +28,8 @@ class StationRecord;
 struct UnitStatusRecord;
 class Network;
 class GameEvent;
+class Contact;
+class DetectionAttempt;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -67,9 +69,13 @@ public:
     virtual void DetectTargets(Unit& other);
     /// True for units that never join a data-link network; false by default.
     virtual bool IsNetworkExcluded() const { return false; }
-    /// This unit lets `target` join its data-link network (forced or not); true when it joined. No unit
-    /// links until the unit classes give it.
-    virtual bool LinkWithUnit(Unit& /*target*/, bool /*force*/) { return false; }
+    /// A facility or base that can be used (known to every side that looks at it); false for others.
+    virtual bool IsFacilityUsable() const { return false; }
+    /// Links this unit with the attempt's target through their comms and brings the two into one
+    /// network (merging networks); options bit 0x1 forces the link. True when linked (UnitLinks.cpp).
+    virtual bool LinkWithUnit(DetectionAttempt& attempt, std::uint16_t options);
+    /// Links a weapon this unit guides through a passive comm pair; false for a unit that is no weapon.
+    virtual bool LinkWeapon(Unit& weapon);
     /// Moves the unit to a start position when that is a legal point for it; otherwise it stays.
     virtual void MoveToStartPosition(const LatLonPoint& position);
     /// Raise and lower the session's fast-update counter (1-second sub-steps while non-zero).
@@ -162,7 +168,8 @@ public:
     virtual int GetNavigationDomain() const { return 0; }
     /// Hands the unit to another side: attacks dropped, network left, missions moved to "none".
     virtual void SetSide(std::uint16_t side, bool detachFromGroup, bool refresh);
-    /// Leaves the unit's data-link network (taken out of its members, network id 0).
+    /// Drops every comm link (the linked units get networks of their own, a linked sonobuoy goes) and
+    /// leaves the network joined through another unit; a unit without a network gets one of its own.
     void LeaveNetwork();
     virtual void MarkRemoved();
     virtual void ClearPath();
@@ -207,6 +214,27 @@ public:
     virtual std::string GetDamageText(std::uint32_t fireSeverity);
     /// Nautical miles beyond which `observer` makes no detection attempt on `target` (UnitSensing.cpp).
     static std::uint16_t MaxDetectionRange(Unit& target, Unit& observer);
+    // Sensing (UnitSensing.cpp).
+    /// One sensing step of this unit against `other`: jamming records, data links, detection and the
+    /// realism options of this unit's side. True when a contact was made.
+    virtual bool SenseUnit(Unit& other);
+    /// This unit against `other` and `other` against this unit in one step. True when either made a
+    /// contact.
+    virtual bool SenseMutually(Unit& other);
+    /// The unit's sensors (and the air crews' eyes above band 3) try the attempt's target: one merged
+    /// report or none, given a reporting track number when the unit has a TADIL J block.
+    virtual std::unique_ptr<Contact> AttemptDetection(DetectionAttempt& attempt);
+    /// The network of `observer` gets a fully identified contact of `target`.
+    static void IdentifyContact(Unit& observer, Unit& target);
+    /// The unit fires at a contact of its network: the contact is marked and a hostile side becomes so.
+    static void ReportContact(Unit& unit, std::uint16_t contactId);
+    /// The data-link check of one unit against another (a group leader against a member).
+    virtual void CheckDataLink(DetectionAttempt& attempt);
+    /// TADIL J numbers from the unit's blocks not yet used in its network; 0 when none or no network.
+    std::uint32_t FirstFreeCraftTrackNumber();
+    std::uint32_t FirstFreeReportingTrackNumber();
+    /// The first free craft number, now used in the network (0 when none).
+    std::uint32_t AllocateCraftTrackNumber();
     /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
     virtual void GetStatus(UnitStatusRecord& record);
     /// Damage from a bearing in radians, made relative to the unit's course.

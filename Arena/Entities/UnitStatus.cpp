@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/ResourceLoader.h"
@@ -80,9 +81,9 @@ void Unit::JoinNetwork(Network* network, std::uint16_t linkUnitId)
         }
     }
     if (groupId != 0) {
-        const Unit* group = FindUnit(groupId);
+        Unit* group = FindUnit(groupId);
         if (!group || group->GroupType() == 0) groupId = 0;
-        // A group led by this unit checks its network once groups exist.
+        else if (auto* g = dynamic_cast<Group*>(group); g && g->guide == GetId()) g->ScheduleNetworkCheck();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "FuzzWorld.h"
 #include "FuzzTarget.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/FixNetworkEvent.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -30,6 +31,7 @@ void ScheduleSample(GameEventManager& q, bool record)
     q.Schedule(new VictoryTimerEvent(61), record);
     q.Schedule(new DeleteUnitEvent(7, 300), record);
     q.Schedule(new StopFreezeEvent(), record);
+    q.Schedule(new FixNetworkEvent(2), record);  // dropped from lists read with a scenario
 }
 
 std::string Seed(Reader reader, const std::string& bytes) { return std::string(1, reader) + bytes; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Arena/Entities/Unit.h"
+#include "sensors/DetectionAttempt.h"
 
 namespace testunit {
 
@@ -17,9 +18,11 @@ public:
     void ReadInterferenceLevel(ByteReader& r) override { interference = r.u16(); }
     void ReadSelfNoiseLevel(ByteReader& r) override { selfNoise = r.u16(); }
     /// Records each offer; joins the target to this unit's network when acceptLinks is set.
-    bool LinkWithUnit(Unit& target, bool force) override
+    bool LinkWithUnit(DetectionAttempt& request, std::uint16_t options) override
     {
-        linkOffers.push_back({target.GetId(), force});
+        if (!recordLinks) return Unit::LinkWithUnit(request, options);
+        Unit& target = request.Target();
+        linkOffers.push_back({target.GetId(), (options & 1) != 0});
         if (acceptLinks) target.networkId = networkId.Get();
         return acceptLinks;
     }
@@ -30,6 +33,7 @@ public:
     };
     std::vector<LinkOffer> linkOffers;
     bool acceptLinks = false;
+    bool recordLinks = true;  ///< false: the unit model's own link
     std::uint16_t GetHomeUnitId() const override { return homeUnitId; }
     std::uint16_t GetLoadoutId() const override { return loadoutId; }
     bool HoldsAircraftEntry(std::uint32_t entry) const override
