@@ -1,5 +1,12 @@
 #include "Arena/Components/Attacks.h"
 
+std::uint32_t PendingAttack::WeaponsAllocated() const
+{
+    std::uint32_t n = 0;
+    for (const AttackRec& a : attacks) n += a.weaponCount;
+    return n;
+}
+
 void PendingAttack::Write(ByteWriter& w) const
 {
     w.u16(GetId());

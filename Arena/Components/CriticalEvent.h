@@ -1,11 +1,13 @@
 #pragma once
-// Least form of a critical hit on one system of a unit: the kind, its phase and two parameters, its
-// record and the unit models' call that queues it. What each kind damages comes with the damage
-// subsystem; until then the event travels and is dropped when due.
+// A critical hit on one system of a unit: the kind, its phase (0 the hit, 1 the repair) and two
+// parameters, its record, the unit models' call that queues it and the handler that damages the system,
+// runs fires and flooding and brings repaired systems back.
 #include <cstdint>
 #include <functional>
 
 #include "Event/GameEvent.h"
+
+class Unit;
 
 class CriticalEvent : public GameEvent {
 public:
@@ -13,7 +15,8 @@ public:
     /// Kind 8 (a new fire) presets the first parameter to 4.
     CriticalEvent(std::uint16_t unit, std::uint32_t kind);
 
-    bool HandleEvent() override { return false; }
+    /// Runs the kind; true keeps the event queued (at its possibly moved time) for its next phase.
+    bool HandleEvent() override;
     std::uint8_t GetType() const override { return Code(EventType::Critical); }
     std::uint16_t GetUnitId() const override { return unitId; }
     void SetUnitId(std::uint16_t id) override { unitId = id; }
@@ -21,6 +24,10 @@ public:
     void Read(ByteReader& r, const FormatVersion& fileVersion) override;
     void Write(ByteWriter& w) const override;
 
+private:
+    bool HandleFire(Unit& unit, std::uint32_t now);
+
+public:
     std::uint32_t kind = 0;
     std::uint8_t phase = 0;
     Datatype<std::uint16_t> unitId;

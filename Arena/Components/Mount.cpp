@@ -89,3 +89,68 @@ void Mount::Read(ByteReader& r)
     if (!r.ok() || !sensors.Read(r)) return;
     if (r.ok()) SetId(id);
 }
+
+void Mount::AdvanceCycle(std::uint32_t seconds)
+{
+    const std::int32_t a = static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, 0x7FFF));
+    const std::int32_t r = rateOfFire;
+    std::int32_t t = timer, k = readyShots;
+    if (r >= 1) {
+        if (a >= r) {
+            k = a / r;
+            t = r - a % r;
+        } else if (k != 0) {
+            k = 1;
+            t = 0;
+        } else if (t != 0) {
+            t -= a;
+            if (t < 1) {
+                t = 0;
+                k = 1;
+            }
+        } else {
+            t = r - a;
+        }
+    } else if (k > 0) {
+        t = r;
+    } else if (t < 0) {
+        // Slow fire counts 30-second units: k holds the seconds gathered toward the next unit.
+        k += a;
+        if (k >= 0) {
+            ++t;
+            if (t != 0) k -= 30;
+        }
+        if (t == 0) {
+            t = 30 - k;
+            k = 0;
+        }
+    } else {
+        t -= a;
+        if (t < 1) {
+            t = r;
+            k = 1;
+        }
+    }
+    timer = static_cast<std::int8_t>(std::clamp<std::int32_t>(t, -128, 127));
+    readyShots = static_cast<std::int8_t>(std::clamp<std::int32_t>(k, -128, 127));
+}
+
+bool Mount::TakeShot()
+{
+    if (rateOfFire == 0) return true;
+    if (readyShots <= 0) return false;
+    --readyShots;
+    if (readyShots == 0 && timer == 0) timer = rateOfFire;
+    return true;
+}
+
+namespace {
+MountFiring& Firing()
+{
+    static MountFiring f;
+    return f;
+}
+}  // namespace
+
+void SetMountFiring(MountFiring firing) { Firing() = std::move(firing); }
+const MountFiring& GetMountFiring() { return Firing(); }

@@ -3,8 +3,10 @@
 // units, rate of fire, hull arcs and the sensors that direct it; what the platform asks of it (ranges and
 // counts against a target type) and its record. The weapons subsystem grows the firing side.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "Arena/Components/Attacks.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/IDListOfFileMgr.h"
@@ -12,6 +14,7 @@
 #include "sensors/Sensor.h"
 
 class Platform;
+class Unit;
 
 class Mount : public TreeList<Mount> {
 public:
@@ -46,6 +49,12 @@ public:
     /// free capacity := capacity - load units used, 0 when they exceed it.
     void RecalculateFreeCapacity();
 
+    /// The firing cycle of `seconds` of game time: rate r > 0 is seconds per shot, r < 0 units of 30 s
+    /// per shot; the timer counts to the next ready shot.
+    void AdvanceCycle(std::uint32_t seconds);
+    /// A launch takes one ready shot and restarts the timer (mounts without a rate fire freely).
+    bool TakeShot();
+
     /// Id, state, database id, capacity, flags, target types, max range, min range, count, then the
     /// weapon entries (u16 count; u16 id, u16 count, u16 weapon id, u16 maximum count, i8 rate of
     /// fire, u8 load size each), i8 rate of fire, u16 arcs, u16 free capacity, the sensors.
@@ -67,4 +76,24 @@ public:
     std::uint16_t freeCapacity = 0;
     IDListOfFileMgr<Sensor> sensors;
     Platform* owner = nullptr;
+    // Firing cycle (not stored: a loaded mount starts ready).
+    std::int8_t timer = 0;
+    std::int8_t readyShots = 0;
 };
+
+/// What the weapons code does with a unit's mount: plan the attacks it can make against a target,
+/// check and launch an attack record, fire at an incoming weapon in one hull arc. The weapons
+/// subsystem (and the server and client builds) install their own; the defaults plan from the
+/// entries' database ranges and targets, launch by counting ready weapons off the entry (no weapon
+/// unit is made) and shoot nothing down.
+struct MountFiring {
+    std::function<void(Unit& owner, Mount& mount, const AttackTarget& target, std::vector<PendingAttack::AttackRec>& out)> plan;
+    std::function<bool(Unit& owner, Mount& mount, const PendingAttack::AttackRec& rec)> checkLaunch;
+    /// Weapons that left the mount.
+    std::function<std::uint16_t(Unit& owner, Mount& mount, PendingAttack::AttackRec& rec)> launch;
+    /// Weapons of `incoming` shot down.
+    std::function<std::uint32_t(Unit& owner, Mount& mount, Unit& incoming, std::uint16_t arc)> defend;
+};
+/// Installs the firing operations (empty members keep the defaults).
+void SetMountFiring(MountFiring firing);
+const MountFiring& GetMountFiring();

@@ -1,6 +1,7 @@
 #include "Arena/Entities/Ship.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Arena/Components/CriticalEvent.h"
@@ -276,4 +277,53 @@ int Ship::PlaybackChanges(ByteReader& r, bool forward)
     const int first = static_cast<int>(kAirFacilities) + k;
     if (first >= 0) m_tracker.Clear(kReplay, first, static_cast<int>(kFreeSpace) + k);
     return k;
+}
+
+// ---- aircraft room and refuelling ----
+
+std::uint16_t Ship::GetAircraftCapacity(std::uint32_t landing, int launching)
+{
+    std::uint32_t land = 0, launch = 0;
+    for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
+        const std::uint32_t size = f->sizes ? std::bit_floor(f->sizes) : 0;
+        if (f->type >= 1 && f->type <= 4) land = std::max(land, size);
+        if ((f->type >= 1 && f->type <= 4) || f->type == 6) launch = std::max(launch, size);
+    }
+    if (landing) return static_cast<std::uint16_t>(land);
+    return static_cast<std::uint16_t>(launching ? launch : 0);
+}
+
+std::uint16_t Ship::GetFreeAircraftSpace(std::uint32_t planeFlags)
+{
+    std::uint32_t threshold = 128, each = 8;
+    if (planeFlags & 0x1000000) threshold = 16, each = 2;
+    else if (planeFlags & 0x2000000) threshold = 32, each = 3;
+    else if (planeFlags & 0x4000000) threshold = 64, each = 4;
+    std::int64_t room = 0;
+    for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
+        std::uint32_t size = f->sizes ? std::bit_floor(f->sizes) : 0;
+        if (size >= 1 && size <= 4 && (planeFlags & 0x20000000)) size *= 16;
+        if (size < threshold) continue;
+        std::uint32_t space = 0;
+        for (std::uint8_t k : f->capacity) space += k;
+        room += each * (space / each);
+    }
+    std::int64_t taken = 0;
+    for (const PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p))
+        if (p->spaceEach >= each) taken += static_cast<std::int64_t>(p->spaceEach) * p->count;
+    if (room - taken < 0) return 0;
+    return static_cast<std::uint16_t>(std::min<std::int64_t>(freeAircraftSpace, room - taken) / each);
+}
+
+bool Ship::CanSupplyFuel(char letter) const
+{
+    if (letter == 'P') return HasShipFlags(0x80000000u);
+    if (letter == 'S' || letter == 'U') return HasShipFlags(0x3F3);
+    return false;
+}
+
+bool Ship::CanReceiveFuelFrom(std::uint16_t unitId) const
+{
+    const Unit* u = FindUnit(unitId);
+    return u && u->TypeLetter() == 'S';
 }

@@ -39,6 +39,17 @@ public:
     void GetStatus(UnitStatusRecord& record) override;
     void ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind) override;
 
+    /// Largest size class the runways and pads take (landing), or with catapults too (launching only).
+    std::uint16_t GetAircraftCapacity(std::uint32_t landing, int launching) override;
+    /// Aircraft of the size in the plane flags that still fit.
+    std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) override;
+    // Refuelling and replenishment at sea, from the ship class's station flags.
+    bool CanSupplyFuel(char letter) const;
+    bool CanReceiveFuelFrom(std::uint16_t unitId) const;
+    bool CanReplenishAtSea() const { return HasShipFlags(0x3F0000); }
+    bool CanReceiveFuel(char letter) const { return letter == 'S' && HasShipFlags(0xDC0C); }
+    bool CanReplenishOthers() const { return HasShipFlags(0xDC00000); }
+
     void UseAircraftSpace(std::uint16_t n);
     void ReleaseAircraftSpace(std::uint16_t n);
     void RecomputeFreeAircraftSpace();

@@ -7,6 +7,7 @@
 #include "Arena/Components/CriticalEvent.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "navigation/PathOrderEvents.h"
 #include "Arena/CurrentSession.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
@@ -283,9 +284,10 @@ void Sub::UpdateMovement(std::uint32_t t)
     if (e && !DrawFuelForStep(*e, t)) cannotRun = true;
     if (cannotRun && orderedSpeed > 0) {
         UpdateFuelAvailability();
-        SetSpeed(orderedSpeed, altitude, true);
+        SetSpeedEvent order(GetId(), orderedSpeed);
+        order.HandleEvent();
         if (speed == 0 && a0 < kSnorkelDepth) {
-            orderedAltitude = kSnorkelDepth;  // the navigation layer's altitude order, at once
+            ScheduleEvent(new SetAltEvent(GetId(), kSnorkelDepth));
             orderedSpeed = 5;
             StartBatteryRecharge();
         }

@@ -30,6 +30,7 @@ class Network;
 class GameEvent;
 class Contact;
 class DetectionAttempt;
+class AnnexWeapon;
 
 class Unit : public Platform, public TreeList<Unit>, public IUnitInfo2 {
 public:
@@ -198,6 +199,41 @@ public:
     virtual bool AddPendingAttack(const PendingAttack::AttackRec& record);
     virtual void RemovePendingAttack(const PendingAttack::AttackRec& record);
     bool IsAttackingTarget(std::uint16_t id);
+    // Attacks (UnitAttacks.cpp).
+    /// The loaded sonobuoy that best fits `mode` (low four bits: the least sensor level; 0x2 passive or
+    /// active; 0x20 prefer the most capable): its weapon database id, 0 when none; the carrying unit,
+    /// mount and weapon entry through the out arguments (each may be null).
+    virtual std::uint16_t FindSonobuoy(std::uint32_t mode, Unit** unit, Mount** mount, Mount::WeaponEntry** entry);
+    /// Fires the records handed over by the launch event, grouped by target. Fired and failed records
+    /// leave the list; partly launched ones, added back as pending attacks, stay for a later try.
+    virtual void ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records);
+    /// Defends against the incoming weapon with the mounts, then the jammers: the number the first
+    /// successful mount shot down. The countermeasure percents only grow.
+    virtual std::uint32_t PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t& acoustic, std::uint32_t& ircm);
+    /// The weapon joins (leaves) the actual attack on its target.
+    virtual void AddActualAttack(Unit& weapon);
+    virtual void RemoveActualAttack(Unit& weapon);
+    /// Adds the unit's attacks on the contact to its engagement counters.
+    virtual void CountEngagements(Contact& contact);
+    /// Every mount's possible attacks on the target, in mount order.
+    virtual void CollectMountAttacks(AttackTarget target, std::vector<PendingAttack::AttackRec>& out);
+    /// One entry per weapon entry of every magazine.
+    virtual void CollectVirtualMounts(std::vector<VirtualMount>& list);
+    /// Altitudes (metres) the unit can attack the contact (the target types) from.
+    virtual void GetAttackAltitudeRange(Contact& contact, double& low, double& high);
+    virtual void GetAttackAltitudeRangeFor(std::uint32_t targetTypes, double& low, double& high);
+    /// Whether the weapon's target altitude limits count from the launcher's altitude.
+    static bool HasRelativeTargetAltitudes(const AnnexWeapon& weapon);
+    /// Reaction to an incoming weapon; plain units do not evade.
+    virtual bool EvadeThreat(Unit* threat) { (void)threat; return false; }
+    /// Victory check and alerts of a destroyed unit; nothing for plain units.
+    virtual void OnDestroyed() {}
+    /// Flag 0x800000 while a critical hit of kind 7 is queued for the unit.
+    virtual void UpdateCriticalFlag();
+    /// One line per mount, then the magazines under their heading; at most `length` characters.
+    std::string WriteWeaponsText(std::size_t length);
+    /// One line per sensor: name, kind, arc and state.
+    std::string WriteSensorTable();
     // Networks, emissions, damage conditions (UnitStatus.cpp).
     struct EmissionState {
         std::uint8_t radar = 0, sonar = 0, jammer = 0;

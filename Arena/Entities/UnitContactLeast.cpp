@@ -27,6 +27,8 @@ std::uint32_t UnitContactFacts::Category(Unit& u)
 
 std::uint16_t UnitContactFacts::ClassValue(Unit& u) { return u.databaseId; }
 
+void UnitContactFacts::TallyAttacksOn(Unit& u, Contact& c) { u.CountEngagements(c); }
+
 std::string UnitContactFacts::ClassName(Unit& u) { return u.name; }
 
 char UnitContactFacts::DesignationLetter(Unit& u) { return u.typeCode.empty() ? u.TypeLetter() : u.typeCode[0]; }

@@ -33,8 +33,8 @@ public:
     virtual std::uint16_t PassiveSonarSignature(Unit&, std::int32_t /*aspect*/, std::int32_t /*elevation*/) { return 0; }
     virtual bool TransmitsOnReport(Unit&) { return false; }
     virtual std::uint16_t CountWeapons(Unit& u, std::uint32_t mask);
-    /// Adds the unit's pending and actual attacks on the contact to its tallies (none yet).
-    virtual void TallyAttacksOn(Unit&, Contact&) {}
+    /// Adds the unit's pending and actual attacks on the contact to its tallies.
+    virtual void TallyAttacksOn(Unit& u, Contact& c);
     /// Whether the unit's mission (or one of its aircraft's) targets the contact (no missions yet).
     virtual bool MissionTargets(Unit&, const Contact&) { return false; }
     /// Aircraft size class of a facility or base (its largest runway), 0 when none.

@@ -8,9 +8,13 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
+#include "Event/MissionEvents.h"
+#include "navigation/PathOrderEvents.h"
+#include "sensors/SensorStateEvent.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
+#include "sensors/Network.h"
 
 namespace {
 constexpr std::int64_t kFullCircle = 88473600;
@@ -70,7 +74,13 @@ void Unit::RequestManeuver()
     const Unit* group = groupId ? FindUnit(groupId) : nullptr;
     const bool inGroup = group && group->GroupType() != 0;
     if (!inGroup && (flags & 0x80000000u)) return;
-    if (sinks.maneuverRequest) sinks.maneuverRequest(*this, inGroup);
+    if (sinks.maneuverRequest) {
+        sinks.maneuverRequest(*this, inGroup);
+    } else if (inGroup) {
+        if (!FindNextUnitEvent(Code(EventType::OSM), nullptr, GetId())) ScheduleEvent(new OSMEvent(GetId(), 0));
+    } else if (!FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, GetId())) {
+        ScheduleEvent(new MissionManeuverEvent(GetId()));
+    }
 }
 
 bool Unit::StepAlongPath(std::uint32_t step)
@@ -87,7 +97,14 @@ bool Unit::StepAlongPath(std::uint32_t step)
     if (target->location != location) {
         const auto bearing = static_cast<std::uint32_t>((BearingTo(*target) % kFullCircle + kFullCircle) % kFullCircle);
         if (bearing != course) {
-            if (IsTowedArrayTurn(course, bearing) && sinks.towedArrayTurn) sinks.towedArrayTurn(*this);
+            if (IsTowedArrayTurn(course, bearing)) {
+                if (sinks.towedArrayTurn) {
+                    sinks.towedArrayTurn(*this);
+                } else {
+                    RemoveUnitEvents(Code(EventType::TowedArrayStatus), GetId());
+                    ScheduleEvent(new TowedArrayStatusEvent(GetId()));
+                }
+            }
             course = bearing;
             courseChanged = true;
         }
@@ -168,8 +185,13 @@ void Unit::UpdateMovement(std::uint32_t step)
                 std::lock_guard hold(SinkLock());
                 sinks = Sinks();
             }
-            if (sinks.speedOrder) sinks.speedOrder(*this, speed);
-            else SetSpeed(speed, altitude, true);
+            if (sinks.speedOrder) {
+                sinks.speedOrder(*this, speed);
+            } else {
+                // Handled at once, not queued: the speed is set again with the fuel that remains.
+                SetSpeedEvent order(GetId(), speed);
+                order.HandleEvent();
+            }
         }
     }
     UpdateMountsForStep(step);
@@ -234,7 +256,7 @@ bool Unit::AddPendingAttack(const PendingAttack::AttackRec& rec)
     p->attacks.push_back(r);
     m->allocated += r.weaponCount;
     entry->allocated += r.weaponCount;
-    // The network recounts the target's engagements once contacts exist.
+    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(r.targetContactId);
     return true;
 }
 
@@ -250,8 +272,10 @@ void Unit::RemovePendingAttack(const PendingAttack::AttackRec& rec)
         m->allocated -= std::min<std::uint32_t>(m->allocated, it->weaponCount);
         if (Mount::WeaponEntry* e = m->FindWeapon(it->weaponEntryId)) e->allocated -= std::min<std::uint32_t>(e->allocated, it->weaponCount);
     }
+    const std::uint16_t target = rec.targetContactId;
     p->attacks.erase(it);
     if (p->attacks.empty()) pendingAttacks.Erase(p);
+    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);
 }
 
 bool Unit::IsAttackingTarget(std::uint16_t id) { return pendingAttacks.Find(id) || actualAttacks.Find(id); }

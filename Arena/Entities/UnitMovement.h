@@ -1,7 +1,8 @@
 #pragma once
-// Call points of the movement step toward subsystems that are not built yet: the towed-array event of
-// the sensors (type 22) and the manoeuvre requests of navigation and missions (types 63 and 71). Each
-// owner installs its sink; until then the requests are only counted.
+// Call points of the movement step toward the sensors (the towed-array event, type 22) and navigation
+// and missions (manoeuvre requests, types 63 and 71; the speed order of type 61). Without an installed
+// sink the real events are queued (or, for the speed order, handled at once); tests and benchmarks
+// install sinks to count the requests.
 #include <cstdint>
 #include <functional>
 

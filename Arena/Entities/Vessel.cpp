@@ -5,7 +5,12 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/EquipmentBuilders.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
+#include "gameui/PlayerMessages.h"
+#include "navigation/PathOrderEvents.h"
+#include "scenario/VictoryHooks.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusRecord.h"
 
@@ -91,12 +96,24 @@ void Vessel::ApplySpeedHit(bool hit)
             sink = Sink();
         }
         if (sink) sink(*this, speed);
-        else SetSpeed(speed, altitude, true);
+        else ScheduleEvent(new SetSpeedEvent(GetId(), speed));  // the new limit takes effect at once
     } else if (speedHits > 0) {
         // A repair never takes the count below 0 (a sound hull would get limit 0 at -1).
         speedHits = static_cast<std::int16_t>(speedHits - 1);
     }
-    // Group speed limits follow once groups exist (the group's member-limit and detach steps).
+    auto* group = groupId ? dynamic_cast<Group*>(FindUnit(groupId)) : nullptr;
+    if (!group || group->GroupType() == 0) return;
+    // A crippled ship drops out; otherwise the group's speeds allow for it.
+    if (speedHits < 4) group->LimitSettingSpeedsByMember(GetId());
+    else group->RemoveMember(GetId());
+    group->SetSpeed(static_cast<std::uint16_t>(group->speed + group->speedReduction), 0.0, true);
+}
+
+void Vessel::OnDestroyed()
+{
+    CheckVictoryConditions(*this);
+    const std::string text = std::string(GetDataBlockLabel()) + " " + name + ResourceLoader::Load(ResourceLoader::kMessageBase + 0x223);
+    ShowStaffAlert(text, networkId, sideId, 0, 16, 'S');
 }
 
 // ---- noise ----

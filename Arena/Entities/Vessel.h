@@ -34,6 +34,8 @@ public:
     std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
     std::uint16_t GetMaxSpeedAtAltitude(int setting, double altitude, bool applyPercents) override;
     void ApplySpeedHit(bool hit) override;
+    /// Victory check, then the staff alert naming the lost vessel.
+    void OnDestroyed() override;
     void UpdateNoiseLevels() override;
 
     void ReadInterferenceLevel(ByteReader& r) override { interferenceLevel.SetRaw(r.u16()); }

@@ -660,6 +660,25 @@ void AddShipFixtureRecords()
     boat(id::kDryNuclearSub, "Nuclear boat, flat battery", id::kEmptyBattery);
 }
 
+void AddAttackFixtureRecords()
+{
+    AddSensorRecord(id::kPlainHydrophone, SensorType::ActivePassiveSonar, "Buoy hydrophone", 4, 4, 50).searchType = 0x8;
+    AddSensorRecord(id::kDirectionalHydrophone, SensorType::ActivePassiveSonar, "Directional hydrophone", 4, 4, 20)
+        .searchType = 0x8 | 0x20;
+    AddSensorRecord(id::kPingerSonar, SensorType::ActiveOnlySonar, "Buoy pinger", 6, 4, 20).searchType = 0x8 | 0x10;
+    struct B { std::uint16_t wid; std::uint16_t sensor; const char* name; };
+    for (const B& b : {B{id::kPlainBuoy, id::kPlainHydrophone, "omni buoy"},
+                       B{id::kDirectionalBuoy, id::kDirectionalHydrophone, "directional buoy"},
+                       B{id::kActiveBuoy, id::kPingerSonar, "active buoy"}}) {
+        auto& w = Add(WeaponAnnex, b.wid);
+        w.weaponType = static_cast<std::uint32_t>(WeaponType::Sonobuoy);
+        w.name = b.name;
+        // The first sensor listed never decides: the last one does.
+        w.sensors = {{id::kLookout, kAllArcs}, {b.sensor, kAllArcs}};
+        w.comms = {id::kRadio};
+    }
+}
+
 void ResetAnnexes()
 {
     DeleteCrossReferences();

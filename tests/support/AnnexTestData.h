@@ -51,6 +51,9 @@ constexpr std::uint16_t kNuclearSub = 20, kDryNuclearSub = 21;
 // Sensor and comm kinds the detection tests use (AddSensorFixtureRecords; ids from 40 on).
 constexpr std::uint16_t kPhasedArrayRadar = 40, kInfrared = 41, kLaserDesignator = 42, kMad = 43, kSemiActiveSeeker = 44,
                         kTowedArraySonar = 45, kRangingSonar = 46, kActiveVds = 47, kPassiveVds = 48;
+// Attack cases (AddAttackFixtureRecords; ids from 60 on).
+constexpr std::uint16_t kPlainHydrophone = 60, kDirectionalHydrophone = 61, kPingerSonar = 62;
+constexpr std::uint16_t kPlainBuoy = 60, kDirectionalBuoy = 61, kActiveBuoy = 62;
 constexpr std::uint16_t kHfRadio = 40, kUhfRadio = 41, kLink16 = 42, kBroadcast = 43;
 }  // namespace id
 
@@ -66,6 +69,10 @@ void AddAircraftFixtureRecords();
 /// capacity 450 and two nuclear boats (one with an empty battery). Kept out of FillFixtureAnnexes so
 /// the database's own counts stay as they are.
 void AddShipFixtureRecords();
+/// Adds the attack cases' records to the filled fixture: three sonobuoys whose last sensor is a plain
+/// hydrophone (kind 5), a directional one (kind 5 with bearing information) and an active-only sonar
+/// (kind 17).
+void AddAttackFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.

@@ -5,7 +5,9 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/UnitMovement.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
+#include "navigation/PathOrderEvents.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
 #include "support/AnnexTestData.h"
@@ -202,7 +204,11 @@ TEST_F(UnitMovementTest, BoatThatCannotRunBelowSnorkelDepthComesUpAndRecharges)
     b.propulsionId = 1;
     b.UpdateMovement(10);
     EXPECT_EQ(b.speed, 0);
-    EXPECT_DOUBLE_EQ(b.GetOrderedAltitude(), -20.0);
+    // The depth order goes through the queue like any other altitude order.
+    EXPECT_DOUBLE_EQ(b.GetOrderedAltitude(), -25.0);
+    auto* up = static_cast<SetAltEvent*>(FindNextUnitEvent(Code(EventType::SetAlt), nullptr, b.GetId()));
+    ASSERT_NE(up, nullptr);
+    EXPECT_DOUBLE_EQ(up->Altitude(), -20.0);
     EXPECT_EQ(b.orderedSpeed, 5);
     EXPECT_EQ(b.recharging, 1);
 }

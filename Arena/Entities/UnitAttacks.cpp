@@ -1,0 +1,411 @@
+// Unit's attack operations: choosing stores (sonobuoys), firing pending attacks, point defence, the
+// engagement bookkeeping with the network and the altitude band a unit can attack in.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+#include "Arena/AfterActionLog.h"
+#include "Arena/Components/Weapon.h"
+#include "Arena/UserOptions.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitMovement.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Math/NavMath.h"
+#include "common/DiagnosticHandlers.h"
+#include "gameui/ResourceLoader.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexSensor.h"
+#include "annex/AnnexTypes.h"
+#include "annex/AnnexWeapon.h"
+
+namespace {
+/// A sonobuoy's sensor level: the last sensor the weapon lists decides.
+int SonobuoyLevel(const AnnexWeapon& w, std::uint32_t mode)
+{
+    int level = 0;
+    for (const AnnexArcEntry& e : w.sensors) {
+        const AnnexSensor* s = FindAnnexSensor(e.id);
+        const std::uint32_t kind = s ? s->sensorType : 0;
+        if (kind == static_cast<std::uint32_t>(SensorType::ActivePassiveSonar)) level = 2;
+        else if (kind == static_cast<std::uint32_t>(SensorType::ActiveOnlySonar)) level = (mode & 0x2) ? 2 : 15;
+        else level = 0;
+        if (s && (s->searchType & 0x20)) ++level;
+    }
+    return level;
+}
+}  // namespace
+
+std::uint16_t Unit::FindSonobuoy(std::uint32_t mode, Unit** unit, Mount** mount, Mount::WeaponEntry** entry)
+{
+    const bool mostCapable = (mode & 0x20) != 0;
+    const int least = static_cast<int>(mode & 0xF);
+    int bestLevel = static_cast<int>(mode & 0xE) | 1;
+    std::int64_t bestCount = mostCapable ? INT_MAX : INT_MIN;
+    Mount* bestMount = nullptr;
+    Mount::WeaponEntry* best = nullptr;
+    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        for (Mount::WeaponEntry& e : m->weapons) {
+            if (e.count == 0) continue;
+            const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
+            if (!w || w->weaponType != static_cast<std::uint32_t>(WeaponType::Sonobuoy)) continue;
+            const int level = SonobuoyLevel(*w, mode);
+            if (level < least) continue;
+            bool wins;
+            if (mostCapable) {
+                if ((static_cast<std::uint32_t>(level) ^ mode) & 0x2) continue;
+                wins = level > bestLevel || (level == bestLevel && e.count < bestCount);
+            } else {
+                wins = level < bestLevel || (level == bestLevel && e.count > bestCount);
+            }
+            if (!wins) continue;
+            bestLevel = level;
+            bestCount = e.count;
+            bestMount = m;
+            best = &e;
+        }
+    }
+    if (!best) return 0;
+    if (unit) *unit = this;
+    if (mount) *mount = bestMount;
+    if (entry) *entry = best;
+    return best->weaponId;
+}
+
+namespace {
+constexpr std::int64_t kFullCircle = 88473600;
+
+const MountFiring& Firing() { return GetMountFiring(); }
+
+/// Range in 1/4096 nm from tenths of a nautical mile.
+std::int64_t FromTenths(std::uint32_t dnm) { return std::int64_t{dnm} * 4096 / 10; }
+
+/// Least engagement test: every entry with weapons still free whose weapon can attack the target type
+/// and reach it (and, for a mount with arcs, whose arcs cover the target) makes one record of one weapon.
+void PlanFromEntries(Unit& owner, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out)
+{
+    if (m.state != 0 && m.state != 2) return;
+    if (m.arcs != 0 && m.arcs != 0xFF) {
+        const std::int64_t rel = static_cast<std::int64_t>(t.bearing) - static_cast<std::int64_t>(owner.GetCourse());
+        if (!(m.arcs & ArcOfRelativeBearing(static_cast<std::int32_t>(rel % kFullCircle)))) return;
+    }
+    for (const Mount::WeaponEntry& e : m.weapons) {
+        if (e.count <= e.allocated) continue;
+        const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
+        if (!w || !w->CanTarget(t.targetType)) continue;
+        if (t.range > FromTenths(w->maxLaunchRange_dnm) || t.range < FromTenths(w->minLaunchRange_dnm)) continue;
+        PendingAttack::AttackRec r;
+        r.targetContactId = t.contactId;
+        r.mountId = m.GetId();
+        r.weaponEntryId = e.id;
+        r.weaponCount = 1;
+        r.targetLatitude = t.latitude;
+        r.targetLongitude = t.longitude;
+        out.push_back(r);
+    }
+}
+
+bool CheckLaunch(Unit& owner, Mount& m, const PendingAttack::AttackRec& r)
+{
+    if (Firing().checkLaunch) return Firing().checkLaunch(owner, m, r);
+    const Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
+    return e && e->count > 0;
+}
+
+/// Least launch: one ready shot per weapon, counted off the entry.
+std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r)
+{
+    if (Firing().launch) return Firing().launch(owner, m, r);
+    Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
+    std::uint16_t n = 0;
+    while (e && n < r.weaponCount && e->count > 0 && m.TakeShot()) {
+        --e->count;
+        ++n;
+    }
+    m.RecalculateFreeCapacity();
+    return n;
+}
+
+std::string Label(Unit& u)
+{
+    std::string s = u.GetDataBlockLabel();
+    return s + " " + u.name.substr(0, 32) + ".";
+}
+}  // namespace
+
+void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
+{
+    Network* net = FindNetwork(networkId);
+    if (!net) return;
+    std::vector<PendingAttack::AttackRec> returned;
+    std::vector<PendingAttack::AttackRec> work;
+    work.swap(records);
+    // Grouped by target, each group in list order.
+    std::vector<std::uint16_t> targets;
+    for (const PendingAttack::AttackRec& r : work)
+        if (std::find(targets.begin(), targets.end(), r.targetContactId) == targets.end()) targets.push_back(r.targetContactId);
+    for (std::uint16_t target : targets) {
+        Contact* c = net->FindContact(target);
+        LatLonPoint aim;
+        std::uint32_t targetType = 3;
+        if (c) aim = c->location;
+        if (c) targetType = c->category;
+        for (PendingAttack::AttackRec& r : work) {
+            if (r.targetContactId != target) continue;
+            if (c) {
+                r.targetLatitude = aim.latitude;
+                r.targetLongitude = aim.longitude;
+            } else {
+                aim = LatLonPoint(r.targetLatitude, r.targetLongitude);
+            }
+            RangeBearing rb;
+            NavMath::RangeAndBearing(location, aim, rb);
+            Mount* m = mounts.Find(r.mountId);
+            const AnnexWeapon* w = nullptr;
+            if (m) {
+                if (const Mount::WeaponEntry* e = m->FindWeapon(r.weaponEntryId)) w = FindAnnexWeapon(e->weaponId);
+            }
+            if (r.launchCourse < 0 && ((targetType & 0x4) || (w && w->weaponType == 16))) r.launchCourse = rb.bearing;
+            const PendingAttack::AttackRec held = r;
+            RemovePendingAttack(held);
+            const bool fireable = !c || !(c->damageFlags & 0x18);
+            if (m && fireable && CheckLaunch(*this, *m, r)) {
+                PendingAttack::AttackRec left = r;
+                const std::uint16_t n = Launch(*this, *m, left);
+                if (n >= r.weaponCount) {
+                    net->RecountEngagements(target);
+                    if (m->capacity > 0 && m->freeCapacity == m->capacity) ReloadMount(*m);
+                    continue;
+                }
+                if (n > 0) {
+                    left.weaponCount = static_cast<std::uint16_t>(r.weaponCount - n);
+                    if (AddPendingAttack(left)) {
+                        returned.push_back(left);
+                    } else {
+                        ReportError("Failed to re-add a Pending Attack that was incompletely launched!");
+                    }
+                    continue;
+                }
+            }
+            if (r.sensorId != 0) {
+                if (Sensor* s = sensors.Find(r.sensorId))
+                    for (std::uint16_t i = 0; i < r.weaponCount; ++i) s->ReleaseDirectorCount(target);
+            }
+        }
+    }
+    records = std::move(returned);
+    SetWeaponDisplayRing(2);
+    SetWeaponDisplayRing(4);
+    SetWeaponDisplayRing(8);
+    SetWeaponDisplayRing(1);
+}
+
+void Unit::CollectMountAttacks(AttackTarget t, std::vector<PendingAttack::AttackRec>& out)
+{
+    Network* net = FindNetwork(networkId);
+    if (!net) return;
+    Contact* c = t.contactId != 0 ? net->FindContact(t.contactId) : nullptr;
+    if (c) {
+        t.latitude = c->location.latitude;
+        t.longitude = c->location.longitude;
+        t.course = c->course;
+        t.speed = c->speed;
+        RangeBearing rb;
+        NavMath::RangeAndBearing(location, c->location, rb);
+        t.range = rb.range;
+        t.bearing = rb.bearing;
+    } else {
+        LatLonPoint p;
+        NavMath::PointAtRangeBearing(t.range, p, location, t.bearing);
+        t.latitude = p.latitude;
+        t.longitude = p.longitude;
+    }
+    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        if (Firing().plan) Firing().plan(*this, *m, t, out);
+        else PlanFromEntries(*this, *m, t, out);
+    }
+}
+
+std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t& acoustic, std::uint32_t& ircm)
+{
+    const bool logging = UserOptionOn(UserOptionId::AALog) && UserOptionOn(UserOptionId::ShowPointDefense);
+    const bool verbose = UserOptionOn(UserOptionId::ExtraVerbosePointDefense);
+    const bool brief = UserOptionOn(UserOptionId::ExtraShortPointDefense);
+    std::ostringstream log;
+    if (logging) {
+        log << "++++++++\n";
+        if (verbose) {
+            log << "+ Starting Point Defense Calculations.\n+ Defending Unit is " << Label(*this) << "\n+ Target weapon is "
+                << Label(weapon) << "\n";
+        } else if (brief) {
+            log << "+ Point Defense\n";
+        }
+    }
+    // The weapon as seen from the unit (the reverse of the bearing from the weapon would put the
+    // point and the arc on the far side of the ship).
+    RangeBearing rb;
+    NavMath::RangeAndBearing(location, weapon.location, rb);
+    AttackTarget t;
+    t.targetType = static_cast<std::uint32_t>(weapon.GetTargetType());
+    t.contactId = weapon.GetId();
+    t.range = rb.range;
+    t.bearing = rb.bearing;
+    t.mask = 31;
+    std::vector<PendingAttack::AttackRec> engagements;
+    CollectMountAttacks(t, engagements);
+    std::uint32_t result = 0, total = 0;
+    int arc = -1;
+    Network* net = FindNetwork(networkId);
+    for (const PendingAttack::AttackRec& r : engagements) {
+        if (result != 0 || (r.attackFlags & 0xDBFF)) continue;
+        Mount* m = mounts.Find(r.mountId);
+        if (!m || !((net && net->FindContact(weapon.GetId())) || (m->mountFlags & 0x4))) continue;
+        if (arc < 0) {
+            // The bearing from the weapon, seen from the bow.
+            const std::int64_t rel = static_cast<std::int64_t>(rb.bearing) - static_cast<std::int64_t>(GetCourse());
+            arc = ArcOfRelativeBearing(static_cast<std::int32_t>(rel % kFullCircle));
+        }
+        const std::uint32_t n = Firing().defend ? Firing().defend(*this, *m, weapon, static_cast<std::uint16_t>(arc)) : 0;
+        result = n;
+        total += n;
+        if (logging && verbose) log << "+ Number Shot Down by Mount " << m->GetId() << " was " << n << "\n";
+    }
+    if (result == 0) {
+        // Missiles (1) meet jammers and flares, torpedoes (16) acoustic countermeasures.
+        const auto* w = dynamic_cast<const Weapon*>(&weapon);
+        const std::uint32_t guidance = w ? w->weaponType : weapon.GetWeaponType();
+        struct Band { std::uint32_t mask; std::uint32_t* out; const char* intro; std::uint32_t text; const char* missing; };
+        const Band bands[] = {
+            {0xFFF, &ecm, "+ (Defensive ECM Effective at -", 8061482, "--Unable to load UNIT_POINT_DEFENSE_ECM_MSG_END resource"},
+            {0x300000, &ircm, "+ (Defensive IRCM Effective at -", 8061483, "--Unable to load UNIT_POINT_DEFENSE_IRCM_MSG_END resource"},
+            {0x1F000000, &acoustic, "+ (Acoustic CM Effective at -", 8061484, "--Unable to load UNIT_POINT_DEFENSE_ACM_MSG_END resource"},
+        };
+        for (const Band& b : bands) {
+            const bool applies = b.mask == 0x1F000000 ? guidance == 16 : guidance == 1;
+            if (!applies) continue;
+            for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
+                if (s->typeCode != 7 || s->IsDamagedOrWorse() || !(s->illuminateFrequency & b.mask)) continue;
+                const std::uint32_t level = s->illuminateSignal;
+                if (level >= 100 || level <= *b.out) continue;
+                *b.out = level;
+                if (!logging) continue;
+                const AnnexSensor* rec = FindAnnexSensor(s->annexId);
+                const std::string name = rec ? rec->name : std::string();
+                if (brief) log << b.intro << level << "% ) : " << name << "\n";
+                const std::string* text = ResourceLoader::LoadBytes(b.text);
+                log << "+ " << (text ? (name + " " + *text).substr(0, 64) : std::string(b.missing)) << "\n";
+            }
+        }
+    }
+    if (logging) {
+        log << "+ Total shot down: " << total << "\n+++++++++\n";
+        LogAfterActionStream(log);
+    }
+    return result;
+}
+
+void Unit::AddActualAttack(Unit& weapon)
+{
+    const std::uint16_t target = weapon.targetId;
+    ActualAttack* a = actualAttacks.Find(target);
+    if (!a) a = actualAttacks.Insert(std::make_unique<ActualAttack>(target));
+    if (std::find(a->weaponIds.begin(), a->weaponIds.end(), weapon.GetId()) == a->weaponIds.end())
+        a->weaponIds.push_back(weapon.GetId());
+    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);
+}
+
+void Unit::RemoveActualAttack(Unit& weapon)
+{
+    const std::uint16_t target = weapon.targetId;
+    ActualAttack* a = actualAttacks.Find(target);
+    if (!a) return;
+    a->weaponIds.erase(std::remove(a->weaponIds.begin(), a->weaponIds.end(), weapon.GetId()), a->weaponIds.end());
+    if (a->weaponIds.empty()) actualAttacks.Erase(a);
+    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);
+}
+
+void Unit::CountEngagements(Contact& c)
+{
+    std::uint32_t allocated = 0, inFlight = 0, attackers = 0;
+    if (const PendingAttack* p = pendingAttacks.Find(c.GetId())) {
+        allocated += p->WeaponsAllocated();
+        attackers += p->Attackers();
+    }
+    if (const ActualAttack* a = actualAttacks.Find(c.GetId())) {
+        inFlight += a->WeaponsInFlight();
+        attackers += a->Attackers();
+    }
+    auto add = [](Datatype<std::uint16_t>& d, std::uint32_t n) {
+        d = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, d + n));
+    };
+    add(c.engagementTallyA, allocated);
+    add(c.engagementTallyB, inFlight);
+    add(c.engagementTallyC, attackers);
+    if (!c.engaged && allocated + inFlight > 0) c.engaged = 1;
+}
+
+void Unit::CollectVirtualMounts(std::vector<VirtualMount>& list)
+{
+    for (Mount* m = magazines.First(); m; m = IDListOf<Mount>::Next(m))
+        for (const Mount::WeaponEntry& e : m->weapons)
+            list.push_back(VirtualMount{GetId(), m->GetId(), e.weaponId, e.count, e.allocated});
+}
+
+bool Unit::HasRelativeTargetAltitudes(const AnnexWeapon& w)
+{
+    if (w.intercept.valid) return (w.weaponFlags & 0x800000) != 0;
+    return w.weaponType != 32 && w.weaponType != 64;
+}
+
+namespace {
+/// The loaded weapon with the highest attack priority against the types, null when none.
+const AnnexWeapon* BestAttackWeapon(Unit& u, std::uint32_t types)
+{
+    const AnnexWeapon* best = nullptr;
+    std::uint16_t bestRating = 0;
+    for (Mount* m = u.mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        for (const Mount::WeaponEntry& e : m->weapons) {
+            if (e.count == 0) continue;
+            const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
+            if (!w) continue;
+            const std::uint32_t legal = w->legalTargets | (w->weaponType == 2048 ? 16u : 0u);
+            if (!(legal & types)) continue;
+            const std::uint16_t rating = w->GetTargetRating(types);
+            if (!best || rating > bestRating) {
+                best = w;
+                bestRating = rating;
+            }
+        }
+    }
+    return best;
+}
+
+void Narrow(const AnnexWeapon& w, double& low, double& high)
+{
+    const double top = w.maxLaunchAltitude_10m * 10 > 0 ? w.maxLaunchAltitude_10m * 10 : high;
+    const double bottom = w.minLaunchAltitude_10m * 10;
+    low = std::max(low, bottom);
+    high = std::min(high, top);
+}
+}  // namespace
+
+void Unit::GetAttackAltitudeRangeFor(std::uint32_t types, double& low, double& high)
+{
+    GetPerformanceRange(1, low, high);
+    if (const AnnexWeapon* w = BestAttackWeapon(*this, types)) Narrow(*w, low, high);
+}
+
+void Unit::GetAttackAltitudeRange(Contact& c, double& low, double& high)
+{
+    GetPerformanceRange(1, low, high);
+    const AnnexWeapon* w = BestAttackWeapon(*this, c.category);
+    if (!w) return;
+    Narrow(*w, low, high);
+    if (HasRelativeTargetAltitudes(*w)) {
+        // The target's altitude less the weapon's launch-height limits.
+        low = std::max(low, c.altitude - w->maxTargetAltitude_10m * 10);
+        if (w->minTargetAltitude_10m != 0) high = std::min(high, c.altitude - w->minTargetAltitude_10m * 10);
+    }
+}
