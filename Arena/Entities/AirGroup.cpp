@@ -238,6 +238,32 @@ void AirGroup::SetAltitude(double x)
     SetWeaponDisplayRing(1);
 }
 
+template <class Ask>
+void AirGroup::NarrowAltitudes(double& low, double& high, Ask ask)
+{
+    bool any = false;
+    double lo = low, hi = high;
+    for (Unit* m : MemberUnits()) {
+        double l = low, h = high;
+        ask(*m, l, h);
+        lo = any ? std::max(lo, l) : l;
+        hi = any ? std::min(hi, h) : h;
+        any = true;
+    }
+    low = lo;
+    high = hi;
+}
+
+void AirGroup::GetAttackAltitudeRange(Contact& contact, double& low, double& high)
+{
+    NarrowAltitudes(low, high, [&](Unit& m, double& l, double& h) { m.GetAttackAltitudeRange(contact, l, h); });
+}
+
+void AirGroup::GetAttackAltitudeRangeFor(std::uint32_t types, double& low, double& high)
+{
+    NarrowAltitudes(low, high, [&](Unit& m, double& l, double& h) { m.GetAttackAltitudeRangeFor(types, l, h); });
+}
+
 bool AirGroup::AllMembersReady()
 {
     for (Unit* m : MemberUnits())

@@ -39,6 +39,9 @@ public:
     std::int32_t AddFuel(std::int32_t amount, std::uint32_t kind) override;
     void MoveTo(const LatLonPoint& p) override;
     void GetStatus(UnitStatusRecord& record) override;
+    /// The largest low and the smallest high altitude over the members.
+    void GetAttackAltitudeRange(Contact& contact, double& low, double& high) override;
+    void GetAttackAltitudeRangeFor(std::uint32_t targetTypes, double& low, double& high) override;
     void SetOrderedAltitude(double altitude_m) override;
     double GetOrderedAltitude() const override;
     /// A changed altitude resets the setting speeds; sensors and the surface ring follow in any case.
@@ -75,4 +78,7 @@ private:
     /// Shares amount out among the members: each of the c not yet served is asked for ceil(A / c).
     template <class Ask>
     std::int32_t ShareOut(std::int32_t amount, Ask ask);
+    /// Each member narrows the caller's range; the group keeps the largest low and smallest high.
+    template <class Ask>
+    void NarrowAltitudes(double& low, double& high, Ask ask);
 };

@@ -30,6 +30,7 @@ public:
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;
     void MoveTo(const LatLonPoint&) override {}
+    bool IsFacilityUsable() const override { return true; }
     std::int32_t GetTargetType() override { return static_cast<std::int32_t>(combinedTargetType.Get()); }
 
     void AddMember(std::uint16_t unitId, const StationRecord* templ) override;

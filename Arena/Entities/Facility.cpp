@@ -17,7 +17,13 @@
 #include "annex/EnumerationNames.h"
 #include "common/StreamHelpers.h"
 #include "common/WeatherAtPosition.h"
+#include "Arena/Entities/UnitSensingRules.h"
+#include "Event/DataLinkEvents.h"
 #include "gameui/GameErrors.h"
+#include "gameui/PlayerMessages.h"
+#include "scenario/VictoryHooks.h"
+#include "sensors/DetectionAttempt.h"
+#include "sensors/Network.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusRecord.h"
 
@@ -273,6 +279,57 @@ void Facility::ApplyCriticalHit(std::uint8_t value, std::uint32_t kind)
         else queue(18, 0, 0);
         break;
     }
+}
+
+// ---- links ----
+
+bool Facility::LinkWithUnit(DetectionAttempt& at, std::uint16_t options)
+{
+    Unit& b = at.Target();
+    if (IsRemoved() || b.IsRemoved()) return false;
+    const bool installation = b.GroupType() == 'B' || (b.GroupType() == 0 && b.TypeLetter() == 'F');
+    if (!installation || b.sideId != sideId) return Unit::LinkWithUnit(at, options);
+    Comm* mine = comms.First();
+    Comm* theirs = b.comms.First();
+    auto linkBoth = [&] {
+        mine->AddLink(b.GetId());
+        theirs->AddLink(GetId());
+    };
+    if (b.networkId != networkId) {
+        if (!mine || !theirs) return Unit::LinkWithUnit(at, options);
+        linkBoth();
+        Network* a = networkId != 0 ? FindNetwork(networkId) : nullptr;
+        Network* c = b.networkId != 0 ? FindNetwork(b.networkId) : nullptr;
+        if (a && !c) {
+            b.JoinNetwork(a, GetId());
+        } else if (c && !a) {
+            JoinNetwork(c, b.GetId());
+        } else if (a && c) {
+            // The network with the higher id goes into the one with the lower.
+            const bool mineGoes = a->GetId() > c->GetId();
+            Network* gone = mineGoes ? a : c;
+            Network* stays = mineGoes ? c : a;
+            sensing::RaiseEvent(new MergeNetworkEvent(gone->GetId(), stays->GetId()));
+            if (gone == GetCurrentNetwork()) SetCurrentNetwork(stays);
+            if (mineGoes) JoinNetwork(stays, b.GetId());
+            else b.JoinNetwork(stays, GetId());
+        }
+        return true;
+    }
+    if (b.GetId() == groupId) return true;
+    auto linkType = [](const Comm* c) { return c && (c->commType == 2 || c->commType == 3); };
+    if (linkType(mine) && linkType(theirs)) {
+        linkBoth();
+        return true;
+    }
+    return Unit::LinkWithUnit(at, options);
+}
+
+void Facility::OnDestroyed()
+{
+    CheckVictoryConditions(*this);
+    const std::string text = std::string(GetDataBlockLabel()) + " " + name + ResourceLoader::Load(kDestroyedText);
+    ShowStaffAlert(text, networkId, sideId, 83, 16, 'F');
 }
 
 // ---- map symbol ----

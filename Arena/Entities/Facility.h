@@ -52,7 +52,11 @@ public:
     void SetLocation(const LatLonPoint& p) override;
     std::int32_t GetTargetType() override;
 
-    bool IsFacilityUsable() const { return (facilityFlags & kNotUsable) == 0; }
+    bool IsFacilityUsable() const override { return (facilityFlags & kNotUsable) == 0; }
+    /// Fixed installations of one side link up on first contact and merge their networks.
+    bool LinkWithUnit(DetectionAttempt& attempt, std::uint16_t options) override;
+    /// The victory check, then the loss alert.
+    void OnDestroyed() override;
     void UseAircraftSpace(std::uint32_t spaces);
     void ReleaseAircraftSpace(std::uint32_t spaces);
     void RecountFreeSpace();

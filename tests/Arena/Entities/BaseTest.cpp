@@ -6,6 +6,7 @@
 #include "Arena/Entities/Base.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/DataLinkEvents.h"
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
@@ -15,6 +16,9 @@
 #include "annex/EnumerationNames.h"
 #include "gameui/UnitStatusRecord.h"
 #include "scenario/SideManager.h"
+#include "scenario/VictoryHooks.h"
+#include "sensors/DetectionAttempt.h"
+#include "sensors/Network.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -329,6 +333,78 @@ TEST_F(BaseTest, TheBasesOwnAircraftGoToTheFieldWithFewestEntriesAndOneLaunchFol
     EXPECT_EQ(first->hostId, 2);
     EXPECT_EQ(first->entryId, e->GetId());
     EXPECT_EQ(second->hostId, 40);  // only the first queued launch moves with the aircraft
+}
+
+}  // namespace
+
+namespace {
+
+class FacilityLinkTest : public BaseTest {
+protected:
+    void SetUp() override
+    {
+        BaseTest::SetUp();
+        World().Sides().AddSide(2);
+        World().Networks().Insert(std::make_unique<Network>(5));
+        World().Networks().Insert(std::make_unique<Network>(6));
+    }
+    Facility& OnNetwork(std::uint16_t unitId, std::uint16_t network, std::uint16_t side = 1)
+    {
+        Facility& f = AddFacility(unitId, id::kAirfield);
+        f.sideId = side;
+        if (network) f.JoinNetwork(FindNetwork(network), 0);
+        return f;
+    }
+};
+
+TEST_F(FacilityLinkTest, InstallationsOfOneSideLinkAndTheHigherNetworkMergesIntoTheLower)
+{
+    Facility& a = OnNetwork(1, 6);
+    Facility& b = OnNetwork(2, 5);
+    DetectionAttempt at(a, b, false);
+    EXPECT_TRUE(a.LinkWithUnit(at, 0));
+    EXPECT_TRUE(a.comms.First()->IsLinkedTo(2));
+    EXPECT_TRUE(b.comms.First()->IsLinkedTo(1));
+    EXPECT_EQ(a.networkId, 5);  // the link's own network goes into the lower one
+    auto* merge = static_cast<MergeNetworkEvent*>(FindNextEvent(nullptr, Code(EventType::MergeNetwork)));
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(merge->absorbedId, 6);
+    EXPECT_EQ(merge->absorbingId, 5);
+
+    // A facility without a network joins the other's.
+    Facility& c = OnNetwork(3, 0);
+    c.networkId = 0;
+    DetectionAttempt toC(b, c, false);
+    EXPECT_TRUE(b.LinkWithUnit(toC, 0));
+    EXPECT_EQ(c.networkId, 5);
+}
+
+TEST_F(FacilityLinkTest, RemovedUnitsAndTheFacilitysOwnBaseNeedNoLink)
+{
+    Facility& a = OnNetwork(1, 5);
+    Facility& b = OnNetwork(2, 6);
+    b.SetFlags(Unit::kFlagRemoved);
+    DetectionAttempt at(a, b, false);
+    EXPECT_FALSE(a.LinkWithUnit(at, 0));
+    EXPECT_FALSE(a.comms.First()->IsLinkedTo(2));
+
+    auto made = std::make_unique<Base>();
+    made->SetId(40);
+    made->sideId = 1;
+    Base& base = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    base.AddMember(1, nullptr);
+    DetectionAttempt toBase(a, base, false);
+    EXPECT_EQ(base.networkId, 5);
+    EXPECT_TRUE(a.LinkWithUnit(toBase, 0));
+    EXPECT_TRUE(base.IsFacilityUsable());
+}
+
+TEST_F(FacilityLinkTest, ALostFacilityIsCheckedForVictoryAndAnnounced)
+{
+    Facility& a = OnNetwork(1, 5);
+    const unsigned before = VictoryChecks();
+    a.OnDestroyed();
+    EXPECT_EQ(VictoryChecks(), before + 1);
 }
 
 }  // namespace

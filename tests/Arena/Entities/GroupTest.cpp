@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/AirGroup.h"
@@ -1167,6 +1168,40 @@ TEST(AirGroupRecordForms, TheFlagsByteIsInFilesAfter2010ExceptExactly2020)
                           Case{FormatVersion(2, 0, 1, 1), true}, Case{FormatVersion(2, 0, 2, 0), false},
                           Case{FormatVersion(2, 0, 3, 0), true}, Case{FormatVersion(3, 10, 0, 4), true}})
         EXPECT_EQ(AirGroup::StoresFlagsByte(c.version), c.stored) << c.version.ToString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AirGroupTest, AttackAltitudesNarrowToWhatEveryMemberCanDo)
+{
+    struct Bounded : TestUnit {
+        using TestUnit::TestUnit;
+        void GetAttackAltitudeRangeFor(std::uint32_t, double& low, double& high) override
+        {
+            low = std::max(low, floor);
+            high = std::min(high, ceiling);
+        }
+        double floor = 0, ceiling = 0;
+    };
+    AirGroup& g = AddAirGroup(10);
+    double low = 100, high = 9000;
+    g.GetAttackAltitudeRangeFor(1, low, high);
+    EXPECT_EQ(low, 100.0);  // no member: the caller's range stands
+    EXPECT_EQ(high, 9000.0);
+    for (auto [id, floor, ceiling] : {std::tuple{1, 500.0, 6000.0}, std::tuple{2, 300.0, 4000.0}}) {
+        auto p = std::make_unique<Bounded>('P', static_cast<std::uint16_t>(id));
+        p->sideId = 1;
+        p->networkId = 5;
+        p->floor = floor;
+        p->ceiling = ceiling;
+        World().Units().Insert(std::move(p));
+        g.AddMember(static_cast<std::uint16_t>(id), nullptr);
+    }
+    g.GetAttackAltitudeRangeFor(1, low, high);
+    EXPECT_EQ(low, 500.0);
+    EXPECT_EQ(high, 4000.0);
 }
 
 }  // namespace
