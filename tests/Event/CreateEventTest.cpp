@@ -28,9 +28,9 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
         } else if (kBuilt.count(code)) {
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e->GetType(), code == 99 ? 100 : code);  // the old damage-effect code reads as 100
-            // A side's re-planning is made due five minutes ahead.
-            EXPECT_EQ(e->IsDue(0), code != 68);
-            EXPECT_EQ(e->GetTime(), code == 68 ? 300u : 0u);
+            // A side's re-planning is made due five minutes ahead, a launch 15 seconds.
+            EXPECT_EQ(e->IsDue(0), code != 68 && code != 15);
+            EXPECT_EQ(e->GetTime(), code == 68 ? 300u : code == 15 ? 15u : 0u);
             EXPECT_EQ(e->GetSerial(), 0u);
             EXPECT_EQ(e->GetUnitId(), 0);
             std::unique_ptr<GameEvent> clone(e->Clone());

@@ -1,5 +1,5 @@
 #pragma once
-// Small record classes for the list tests. Vessel puts its tree-list part after another base, as the
+// Small record classes for the list tests. TestVessel puts its tree-list part after another base, as the
 // unit and reference-point classes do.
 #include <cstdint>
 #include <string>
@@ -27,12 +27,12 @@ public:
     std::int64_t pad = 7;
 };
 
-class Vessel : public OtherBase, public TreeList<Vessel> {
+class TestVessel : public OtherBase, public TreeList<TestVessel> {
 public:
     static constexpr const char kListTypeName[] = "Vessel";
 
-    Vessel() = default;
-    Vessel(std::uint16_t id, std::int32_t s, std::uint16_t h, const std::string& n) : TreeList<Vessel>(id)
+    TestVessel() = default;
+    TestVessel(std::uint16_t id, std::int32_t s, std::uint16_t h, const std::string& n) : TreeList<TestVessel>(id)
     {
         speed.SetRaw(s);
         heading.SetRaw(h);
@@ -97,7 +97,7 @@ public:
     NameString name;
 };
 
-using VesselList = IDListOfFileMgr<Vessel, true>;
+using TestVesselList = IDListOfFileMgr<TestVessel, true>;
 
 template <class List>
 std::string ListState(List& list)
