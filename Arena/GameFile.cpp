@@ -83,6 +83,7 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
     InterfaceLayout layout;
     layout.sideWindow = session.sideWindowPlacement;
     if (const OrderOfBattle_Window* oob = OrderOfBattle_Window::Current()) layout.orderOfBattle = oob->Placement();
+    layout.formationWindows = OpenFormWindows();
     return SaveInterfaceSection(w, layout) && w.ok();
 }
 
@@ -130,6 +131,7 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
     if (!LoadInterfaceSection(r, layout) || !r.ok()) return Fail(error, "Failed to load Interface!");
     session.sideWindowPlacement = layout.sideWindow;
     if (layout.orderOfBattle) OpenOrderOfBattleWindow(&*layout.orderOfBattle);
+    OpenFormWindows() = std::move(layout.formationWindows);
     PostGameMessage("Done Loading Scenario.");
     LogUserOptions();
     LogDifficultySettings(session);

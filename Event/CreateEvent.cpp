@@ -12,6 +12,7 @@
 #include "Event/DeleteUnitEvent.h"
 #include "Event/NewUnitEvent.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
+#include "Arena/Formation/StationEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -41,6 +42,8 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::DeleteUnit: return std::make_unique<DeleteUnitEvent>();
     case EventType::NewUnit: return std::make_unique<NewUnitEvent>();
     case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();
+    case EventType::Station: return std::make_unique<StationEvent>();
+    case EventType::KeepStation: return std::make_unique<KeepStationEvent>();
     case EventType::StartResume: return std::make_unique<StartResumeEvent>();
     case EventType::StopFreeze: return std::make_unique<StopFreezeEvent>();
     case EventType::UnitDamageEffectOld:

@@ -93,7 +93,11 @@ void PlaneRec::SetStation(const StationRecord* s)
         station.reset();
         return;
     }
-    auto copy = std::make_unique<StationRecord>(s->GetId());
+    std::unique_ptr<StationRecord> copy = StationRecord::Create(s->kind);
+    if (!copy) copy = std::make_unique<StationRecord>();
+    copy->SetId(s->GetId());
     copy->CopyFrom(*s);
+    copy->state.SetRaw(s->state);
+    copy->value.SetRaw(s->value);
     station = std::move(copy);
 }

@@ -7,7 +7,8 @@
 void PlaneManRec::AssignStation(Group& group, const StationRecord& station, std::uint32_t targetMask)
 {
     assignments.push_back({station.kind, station.axisIndex, targetMask});
-    auto air = std::make_unique<StationRecord>();
+    auto air = StationRecord::Create(station.kind);
+    if (!air) return;
     air->CopyFrom(station);
     air->state.SetRaw(StationRecord::kUnassigned);
     air->SetId(ClassId());

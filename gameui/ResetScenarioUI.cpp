@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "gameui/FormWindowState.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
 
@@ -14,6 +15,7 @@ void ResetScenarioUI()
     ++g_count;
     CloseOrderOfBattleWindow();  // its notes go back to the game being closed
     ClosePlaybackControls();
+    CloseFormWindows();
 }
 
 unsigned long ResetScenarioUICount() { return g_count.load(); }

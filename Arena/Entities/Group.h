@@ -115,7 +115,7 @@ public:
     void MarkLaunchedAircraft(const PlaneRec& entry, std::uint16_t unitId);
     /// The air station that stands for a member's station: the one the member flies, else the last
     /// waiting one of the same kind and sector; null for none.
-    StationRecord* FindMatchingAirStation(const StationRecord& station);
+    StationRecord* FindMatchingAirStation(const StationRecord& station) { return FindAirStation(station); }
     /// Every waiting air station asks for an aircraft of its class and loadout.
     void RequestAircraftForOpenStations();
     /// Drops every air station with that unit id (aborted launches).
@@ -143,6 +143,19 @@ public:
     /// The contacts of the group's network in the evaluation's form.
     std::vector<AxisContact> NetworkContacts() const;
 
+    // Stations (GroupStations.cpp).
+    /// The first point of the group's path, else its position.
+    LatLonPoint StationReference() const;
+    /// The bearing of the axis of that index (0..2); -1 (true north less one unit) for any other.
+    std::int32_t StationAxisBearing(std::uint16_t axisIndex) const;
+    /// What a member proceeding to its station adds to the group's speed.
+    std::int16_t StationSpeedMargin() const { return speedReduction; }
+    /// The air station a member's station stands for: the filled one of its unit, else the last
+    /// waiting one of its kind and sector.
+    StationRecord* FindAirStation(const StationRecord& station);
+    /// Re-aims the threat axes against the network's contacts.
+    void EvaluateAxes() { EvaluateThreatAxes(NetworkContacts()); }
+
     /// The speed of each throttle setting (the group plant's first band of the setting).
     std::uint16_t SettingSpeed(int setting) const;
     Propulsion* GroupPropulsion() { return propulsion.First(); }
@@ -150,7 +163,7 @@ public:
     /// Member units in list order (missing units skipped).
     std::vector<Unit*> MemberUnits() const;
 
-    Formation formation;
+    Formation formation{this};
     Station airStations;
     std::array<Axis, 3> axes;
     Datatype<std::uint16_t> guide;

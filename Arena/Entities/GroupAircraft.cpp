@@ -132,7 +132,8 @@ void Base::UpdateAircraft()
 void Group::CreateLaunchStations(PlaneRec& entry, const StationRecord& templ)
 {
     for (std::uint16_t i = 0; i < entry.launchCount; ++i) {
-        auto s = StationRecord::Create(templ.kind);
+        std::unique_ptr<StationRecord> s = StationRecord::Create(templ.kind);
+        if (!s) s = std::make_unique<StationRecord>();
         s->CopyFrom(templ);
         s->state.SetRaw(StationRecord::kLaunching);
         s->SetId(entry.hostId);
@@ -149,19 +150,6 @@ void Group::MarkLaunchedAircraft(const PlaneRec& entry, std::uint16_t unitId)
             Reassign(airStations, s, StationRecord::kFlying, unitId);
             return;
         }
-}
-
-StationRecord* Group::FindMatchingAirStation(const StationRecord& station)
-{
-    StationRecord* waiting = nullptr;
-    const std::uint32_t kind = station.kind == StationRecord::kAssigned ? station.value.Get() : station.kind.Get();
-    for (StationRecord* s = airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s)) {
-        if (s->state == StationRecord::kFlying && s->GetId() == station.GetId()) return s;
-        if (s->state == StationRecord::kUnassigned && s->kind == kind && s->bearingA == station.bearingA &&
-            s->bearingB == station.bearingB && s->outerRange == station.outerRange && s->innerRange == station.innerRange)
-            waiting = s;
-    }
-    return waiting;
 }
 
 void Group::RequestAircraftForOpenStations()
@@ -191,10 +179,9 @@ StationRecord* Group::RelaunchFromStation(std::uint16_t unitId, PlaneRec* entry)
 {
     StationRecord* s = formation.Find(unitId);
     if (!s || !s->active || s->kind != StationRecord::kAssigned || !entry) return s;
-    auto copy = StationRecord::Create(static_cast<std::uint16_t>(s->value.Get()));
-    const std::uint16_t held = copy->kind;
+    std::unique_ptr<StationRecord> copy = StationRecord::Create(static_cast<std::uint16_t>(s->value.Get()));
+    if (!copy) return s;  // no kind held to go back to
     copy->CopyFrom(*s);
-    copy->kind.SetRaw(held);
     entry->SetStation(copy.get());
     auto* launch = new LaunchAircraftEvent(entry->hostId, entry->GetId());
     launch->SetTime(GameNow() + 30);

@@ -5,13 +5,24 @@
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
 
+namespace {
+std::uint32_t Now()
+{
+    const Arena* world = CurrentWorld();
+    return world ? world->GameTime() : 0;
+}
+}  // namespace
+
+GroupAxisEvalEvent::GroupAxisEvalEvent(std::uint16_t id) : groupId(id) { time = Now() + kInterval; }
+
 GroupAxisEvalEvent::GroupAxisEvalEvent(std::uint16_t id, std::uint32_t when) : groupId(id) { time = when; }
 
 bool GroupAxisEvalEvent::HandleEvent()
 {
+    RemoveUnitEvents(GetType(), groupId);
     Group* g = FindGroup(groupId);
     if (!g || g->IsRemoved()) return false;
-    g->EvaluateThreatAxes(g->NetworkContacts());
+    g->EvaluateAxes();
     const Arena* world = CurrentWorld();
     time = (world ? world->GameTime() : time.Get()) + kInterval;
     return true;
@@ -19,8 +30,8 @@ bool GroupAxisEvalEvent::HandleEvent()
 
 void GroupAxisEvalEvent::Read(ByteReader& r, const FormatVersion&)
 {
-    groupId = r.u16();
-    time = r.u32();
+    groupId.SetRaw(r.u16());
+    time.SetRaw(r.u32());
 }
 
 void GroupAxisEvalEvent::Write(ByteWriter& w) const

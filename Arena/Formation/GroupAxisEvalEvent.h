@@ -8,10 +8,14 @@ class GroupAxisEvalEvent : public GameEvent {
 public:
     static constexpr std::uint32_t kInterval = 900;
     GroupAxisEvalEvent() = default;
+    /// Due 900 s after the current game time.
+    explicit GroupAxisEvalEvent(std::uint16_t groupId);
     GroupAxisEvalEvent(std::uint16_t groupId, std::uint32_t when);
 
-    /// Evaluates the group's axes and stays queued 900 s on; a missing group ends it.
+    /// Drops the group's other evaluations, evaluates its axes and stays queued 900 s on; a missing
+    /// unit or one that is no group ends it.
     bool HandleEvent() override;
+    GameEvent* Clone() const override { return new GroupAxisEvalEvent(groupId, time); }
     std::uint8_t GetType() const override { return Code(EventType::GroupAxisEval); }
     std::uint16_t GetUnitId() const override { return groupId; }
     void SetUnitId(std::uint16_t id) override { groupId = id; }

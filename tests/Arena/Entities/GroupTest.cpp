@@ -178,7 +178,7 @@ TEST_F(GroupTest, ADetachedShipTakesItsAircraftAlong)
     AddUnit('P', 3).homeUnitId = 2;
     AddUnit('P', 4).homeUnitId = 1;
     for (std::uint16_t id : {1, 2, 3, 4}) g.AddMember(id, nullptr);
-    EXPECT_EQ(g.FindMemberStation(3)->kind, StationRecord::kAirIntercept);
+    EXPECT_EQ(g.FindMemberStation(3)->kind, StationRecord::kCap);
     DetachUnitFromGroup(2, 10);
     EXPECT_FALSE(g.IsMember(2));
     EXPECT_FALSE(g.IsMember(3));
@@ -240,7 +240,7 @@ TEST_F(GroupTest, AnInnerRangeBeyondTheOuterIsStoredSwapped)
     EXPECT_EQ(s->outerRange, 8 * 4096);
     EXPECT_EQ(s->bearingB, 10 * kDeg);
     EXPECT_EQ(s->bearingA, 50 * kDeg);
-    EXPECT_EQ(s->state, StationRecord::kEdited);
+    EXPECT_EQ(s->state, StationRecord::kOutOfStation);  // the ship sits at the centre, inside its new band's hole
     RangeBearingPair inner, outer;
     ASSERT_TRUE(GetCurrentMemberStationSector(inner, outer));
     EXPECT_EQ(inner.range, 2 * 4096);
@@ -252,6 +252,7 @@ TEST_F(GroupTest, WithoutAPathTheGroupStopsAndKeepsTheOrderedSpeed)
     Group& g = AddGroup(10);
     AddUnit('S', 1).maxSpeed = 30;
     g.AddMember(1, nullptr);
+    g.SetMemberStationKind(1, StationRecord::kFixed);  // on station wherever it is
     g.SetSpeed(12, 0, true);
     EXPECT_EQ(g.speed, 0);
     EXPECT_EQ(g.speed + g.speedReduction, 12);
@@ -268,7 +269,7 @@ TEST_F(GroupTest, MembersOffStationHoldTheGroupBack)
     AddUnit('S', 1).maxSpeed = 40;
     g.AddMember(1, nullptr);
     g.path.Append(PointAt(0, 4096 * 60 * 10));
-    g.formation.onStation = false;
+    FindUnit(1)->location = LatLonPoint{4096 * 60 * 2, 0};  // two degrees off its station
     struct Case {
         std::uint16_t ordered, expected;
     };
@@ -310,6 +311,7 @@ TEST_F(GroupTest, TheGroupMovesTowardItsPathPoint)
     Group& g = AddGroup(10);
     AddUnit('S', 1).maxSpeed = 30;
     g.AddMember(1, nullptr);
+    g.SetMemberStationKind(1, StationRecord::kFixed);  // on station wherever it is
     g.path.Append(PointAt(0, 4096 * 60 * 10));
     g.SetSpeed(20, 0, true);
     ASSERT_EQ(g.speed, 20);
@@ -992,8 +994,10 @@ TEST_F(AirStationTest, StationsGoFromLaunchingToFlyingAndMatchTheMembersStations
     g.MarkLaunchedAircraft(entry, 30);
     g.MarkLaunchedAircraft(entry, 31);
     g.MarkLaunchedAircraft(entry, 32);  // no launching station left
-    StationRecord member(30);
+    StationRecord member;
     member.CopyFrom(*templ);
+    member.SetId(30);
+    member.kind = StationRecord::kCap;
     ASSERT_TRUE(g.FindMatchingAirStation(member));
     EXPECT_EQ(g.FindMatchingAirStation(member)->state, StationRecord::kFlying);
     EXPECT_FALSE(g.airStations.list.Find(32));
@@ -1106,6 +1110,7 @@ TEST_F(AirStationTest, ALandedStationAircraftRelaunchesFromItsEntryInThirtySecon
     g.AddMember(1, nullptr);
     StationRecord* s = g.FindMemberStation(1);
     s->active = 1;
+    const std::uint16_t held = s->kind;
     g.SetMemberReplenishing(1, true);
     s = g.FindMemberStation(1);
     s->active = 1;
@@ -1115,7 +1120,7 @@ TEST_F(AirStationTest, ALandedStationAircraftRelaunchesFromItsEntryInThirtySecon
     World().SetGameTime(500);
     EXPECT_EQ(g.RelaunchFromStation(1, &entry), nullptr);
     ASSERT_TRUE(entry.Station());
-    EXPECT_EQ(entry.Station()->kind, StationRecord::kAirIntercept);
+    EXPECT_EQ(entry.Station()->kind, held);
     auto* launch = static_cast<LaunchAircraftEvent*>(FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, 3));
     ASSERT_TRUE(launch);
     EXPECT_EQ(launch->entryId, 9);

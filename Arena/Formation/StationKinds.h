@@ -1,0 +1,120 @@
+#pragma once
+// The station kinds. Surface kinds: fixed and replenishment hold the unit where it is; random sends it
+// from corner to corner of its sector; sprint-and-drift sprints to a point of the sector and drifts
+// until the group has caught up. Air kinds: those filled by aircraft the group's hosts launch (CAP,
+// AEW, dipping sonar, sonobuoy) count as always in station and ask for a manoeuvre at once; the air
+// member kinds test their distance from the group. The aircraft manoeuvres come with the air stations.
+#include "Arena/Formation/StationRecord.h"
+
+/// Fixed and replenishment: the station is the unit's own position, always kept, no manoeuvres.
+class InPlaceStationRecord : public StationRecord {
+public:
+    void GetStationPoint(const LatLonPoint& reference, std::int32_t axisBearing, LatLonPoint& out) override;
+    bool CheckOnStation(const LatLonPoint&, std::int32_t) override;
+    void RequestManoeuvre() override {}
+    void ProceedToStation() override {}
+    void KeepStation() override {}
+    void Manoeuvre() override {}
+
+protected:
+    explicit InPlaceStationRecord(std::uint8_t kind) : StationRecord(kind, kInStation) {}
+};
+
+class FixedStationRecord : public InPlaceStationRecord {
+public:
+    FixedStationRecord() : InPlaceStationRecord(kFixed) {}
+};
+
+class ReplenishmentStationRecord : public InPlaceStationRecord {
+public:
+    ReplenishmentStationRecord() : InPlaceStationRecord(kReplenishment) {}
+};
+
+class RandomStationRecord : public StationRecord {
+public:
+    RandomStationRecord() : StationRecord(kRandom, kInStation) {}
+    /// The corner phase names: 0 (outer, right), 1 (outer, left), 2 (inner, left), else (inner, right).
+    void GetStationPoint(const LatLonPoint& reference, std::int32_t axisBearing, LatLonPoint& out) override;
+    bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
+    void KeepStation() override { ManoeuvreOrProceed(); }
+    void Manoeuvre() override;
+};
+
+class SprintDriftStationRecord : public StationRecord {
+public:
+    SprintDriftStationRecord() : StationRecord(kSprintDrift, kInStation) {}
+    void GetStationPoint(const LatLonPoint& reference, std::int32_t axisBearing, LatLonPoint& out) override;
+    bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
+    void RequestManoeuvre() override;
+    void KeepStation() override { ManoeuvreOrProceed(); }
+    void Manoeuvre() override;
+
+    /// The sprint point (a random point of the sector) or the station point, from the reference;
+    /// returns the leg length the group covers during one sprint and drift.
+    std::int32_t SprintDriftPoint(const LatLonPoint& reference, LatLonPoint& out, bool sprint);
+    /// Seconds the unit drifts at w while the group at g gains the leg on it (3600 at most).
+    static std::uint32_t DriftTime(std::int32_t leg, std::uint16_t g, std::uint16_t w);
+};
+
+/// Stations filled by aircraft the group's hosts launch.
+class AircraftFilledStationRecord : public StationRecord {
+public:
+    /// Always in: 'I' (a negative phase back to 0).
+    bool CheckOnStation(const LatLonPoint&, std::int32_t) override;
+    void RequestManoeuvre() override;
+    /// Request now: an OSMEvent for the aircraft due at once.
+    void KeepStation() override { RequestOsmNow(); }
+    void Manoeuvre() override {}
+
+protected:
+    explicit AircraftFilledStationRecord(std::uint8_t kind);
+};
+
+class CapStationRecord : public AircraftFilledStationRecord {
+public:
+    /// The variant (kind 11) patrols for surface targets.
+    explicit CapStationRecord(bool variant = false) : AircraftFilledStationRecord(variant ? kCapSurface : kCap) {}
+    int GetLoadoutTargetMask() const override { return kind == kCapSurface ? 1 : 4; }
+};
+
+class AEWStationRecord : public AircraftFilledStationRecord {
+public:
+    AEWStationRecord() : AircraftFilledStationRecord(kAew) {}
+};
+
+class DippingSonarStationRecord : public AircraftFilledStationRecord {
+public:
+    DippingSonarStationRecord() : AircraftFilledStationRecord(kDippingSonar) {}
+    bool CheckOnStation(const LatLonPoint&, std::int32_t) override;
+    void RequestManoeuvre() override { state = kInStation; }
+    int GetLoadoutTargetMask() const override { return 2; }
+};
+
+class SonoBuoyStationRecord : public StationRecord {
+public:
+    SonoBuoyStationRecord();
+    void RequestManoeuvre() override {}
+    void KeepStation() override {}
+    void Manoeuvre() override {}
+    int GetLoadoutTargetMask() const override { return 2; }
+};
+
+/// An aircraft member that stays with its air group: in station within 10 nm of the group.
+class AirStationRecord : public StationRecord {
+public:
+    AirStationRecord() : StationRecord(kAir, kInStation) {}
+    bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
+    void RequestManoeuvre() override {}
+    void KeepStation() override {}
+    void Manoeuvre() override {}
+};
+
+/// An aircraft member that rejoins its group: in station within 5 nm of the group.
+class AirInterceptStationRecord : public StationRecord {
+public:
+    AirInterceptStationRecord();
+    bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
+    void RequestManoeuvre() override {}
+    void KeepStation() override {}
+    void Manoeuvre() override {}
+};

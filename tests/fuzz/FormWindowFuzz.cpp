@@ -1,0 +1,111 @@
+// The interface section of scenario and saved-game files, with its formation window records (ids 30000
+// and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
+// section. On the 640-wide screen, where the scale is one to one, what reads is written and reads back
+// to the same windows.
+#include "FuzzTarget.h"
+#include "gameui/FormWindowState.h"
+#include "gameui/InterfaceSection.h"
+
+namespace {
+const WindowScale kScales[] = {WindowScale::ForScreen(640, 480), WindowScale::ForScreen(800, 600),
+                               WindowScale::ForScreen(1024, 768), WindowScale::ForScreen(1280, 960)};
+
+/// A window's record with its id left out: restored windows take fresh ids.
+std::string RecordWithoutId(const FormWindowState& form, const WindowScale& scale)
+{
+    ByteWriter w;
+    form.Write(w, scale);
+    return w.Data().substr(2);
+}
+
+bool SameLayout(const InterfaceLayout& a, const InterfaceLayout& b, const WindowScale& scale)
+{
+    if (a.sideWindow != b.sideWindow || a.orderOfBattle.has_value() != b.orderOfBattle.has_value()) return false;
+    if (a.orderOfBattle && (a.orderOfBattle->left != b.orderOfBattle->left || a.orderOfBattle->top != b.orderOfBattle->top ||
+                            a.orderOfBattle->width != b.orderOfBattle->width ||
+                            a.orderOfBattle->height != b.orderOfBattle->height))
+        return false;
+    if (a.formationWindows.size() != b.formationWindows.size()) return false;
+    for (std::size_t i = 0; i < a.formationWindows.size(); ++i)
+        if (RecordWithoutId(a.formationWindows[i], scale) != RecordWithoutId(b.formationWindows[i], scale)) return false;
+    return true;
+}
+
+FormWindowState SampleWindow(std::uint16_t id)
+{
+    FormWindowState s;
+    s.windowId = id;
+    s.groupId = 12;
+    s.windowFlags = 0x1401;
+    s.window = {20, 40, 300, 250};
+    s.icon = {600, 420, 32, 32};
+    s.worldView = {-100, 2000, 3000, -400};
+    s.screenView = {0, 22, 640, 458};
+    s.title = "Formation 3";
+    s.rangeRings = {20480, 0, 81920, 0};
+    s.currentAxis = 1;
+    return s;
+}
+
+std::string Seed(std::uint8_t screen, const InterfaceLayout& layout)
+{
+    ByteWriter w;
+    w.u8(screen);
+    SaveInterfaceSection(w, layout, kScales[screen & 3]);
+    return w.Data();
+}
+}  // namespace
+
+ORVANEL_FUZZ_TARGET(data, size)
+{
+    if (size == 0) return 0;
+    const std::uint8_t screen = data[0] & 3;
+    const WindowScale& scale = kScales[screen];
+    ByteReader r(FuzzBytes(data + 1, size - 1));
+    InterfaceLayout layout;
+    if (!LoadInterfaceSection(r, layout, scale) || screen != 0) return 0;
+    ByteWriter w;
+    FuzzCheck(SaveInterfaceSection(w, layout, scale), "a read section writes");
+    ByteReader back(w.Data());
+    InterfaceLayout again;
+    FuzzCheck(LoadInterfaceSection(back, again, scale), "a written section reads back");
+    FuzzCheck(SameLayout(layout, again, scale), "a section read back holds the same windows");
+    return 0;
+}
+
+std::vector<FuzzSeed> FuzzSeeds()
+{
+    InterfaceLayout one;
+    one.formationWindows.push_back(SampleWindow(30004));
+    InterfaceLayout two = one;
+    two.sideWindow = {1, 2, 3, 4};
+    two.orderOfBattle = WindowPlacement{30, 40, 300, 200};
+    FormWindowState minimised = SampleWindow(30001);
+    minimised.minimised = 1;
+    minimised.title.clear();
+    two.formationWindows.push_back(minimised);
+
+    // Six rings and current axis 3, as no writer makes them.
+    ByteWriter odd;
+    odd.u8(0);
+    odd.u16(30002);
+    for (int i = 0; i < 9; ++i) odd.i16(static_cast<std::int16_t>(10 * i));
+    for (int i = 0; i < 8; ++i) odd.i32(1000 * i);
+    odd.u16(5);
+    odd.u8(0);
+    odd.u32(0x2000);
+    odd.str16("Formation 2");
+    odd.u16(6);
+    for (std::uint32_t ring = 1; ring <= 6; ++ring) odd.u32(4096 * ring);
+    odd.u16(0x3F);
+    odd.u16(3);
+    for (int i = 0; i < 4; ++i) odd.u32(0);
+
+    return {
+        {"empty", Seed(0, InterfaceLayout{})},
+        {"one-window", Seed(0, one)},
+        {"two-windows", Seed(0, two)},
+        {"scaled-1024", Seed(2, two)},
+        {"six-rings", odd.Data()},
+    };
+}
