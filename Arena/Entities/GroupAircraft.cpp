@@ -56,6 +56,20 @@ void RedirectLaunches(std::uint16_t from, const PlaneRec& entry, std::uint16_t h
         e = next;
     }
 }
+
+/// The group's entry goes to the host with its station and its queued launches (only the first when
+/// `firstLaunchOnly`), and leaves the group; false, nothing changed, when the host holds no aircraft.
+bool HandOver(Group& group, PlaneRec& e, Unit& host, bool firstLaunchOnly)
+{
+    PlaneRec* added = AddAircraftEntry(host, e);
+    if (!added) return false;
+    if (e.Station()) {
+        RedirectLaunches(group.GetId(), e, host.GetId(), *added, firstLaunchOnly);
+        added->SetStation(e.Station());
+    }
+    group.aircraft.Erase(&e);
+    return true;
+}
 }  // namespace
 
 void SetOpenAirStationRequest(OpenAirStationRequest request) { Request() = std::move(request); }
@@ -104,13 +118,7 @@ void Group::UpdateAircraft()
             }
         }
         if (!chosen) chosen = roomiest;
-        PlaneRec* added = chosen ? AddAircraftEntry(*chosen, *e) : nullptr;
-        if (!added) return;
-        if (e->Station()) {
-            RedirectLaunches(GetId(), *e, chosen->GetId(), *added, false);
-            added->SetStation(e->Station());
-        }
-        aircraft.Erase(e);
+        if (!chosen || !HandOver(*this, *e, *chosen, false)) return;
     }
 }
 
@@ -119,13 +127,7 @@ void Base::UpdateAircraft()
     while (PlaneRec* e = aircraft.First()) {
         const std::uint16_t id = ChooseFacilityForAircraft(PlaneFlagsOf(e->classId));
         Unit* facility = id ? FindUnit(id) : nullptr;
-        PlaneRec* added = facility ? AddAircraftEntry(*facility, *e) : nullptr;
-        if (!added) return;
-        if (e->Station()) {
-            RedirectLaunches(GetId(), *e, facility->GetId(), *added, true);
-            added->SetStation(e->Station());
-        }
-        aircraft.Erase(e);
+        if (!facility || !HandOver(*this, *e, *facility, true)) return;
     }
 }
 

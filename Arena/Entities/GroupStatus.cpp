@@ -51,6 +51,16 @@ MemberCounts CountMembers(const std::vector<Unit*>& units)
     }
     return c;
 }
+
+/// The member-count lines; a base also counts its facilities, damaged ones among the damaged.
+void FillCounts(UnitStatusRecord& r, const MemberCounts& c, bool facilities)
+{
+    if (facilities) r.facilityCount = std::to_string(c.facilities);
+    r.shipCount = std::to_string(c.ships);
+    r.subCount = std::to_string(c.subs);
+    r.aircraftCount = std::to_string(c.aircraft);
+    r.damagedCount = std::to_string(c.damagedVessels + (facilities ? c.damagedFacilities : 0));
+}
 }  // namespace
 
 PlaneRecList* AircraftListOf(Unit& u)
@@ -84,11 +94,7 @@ void Group::GetStatus(UnitStatusRecord& r)
     if (speedReduction != 0) r.speed += "+" + std::to_string(speedReduction.Get());
     r.speed += " " + ThrottleText(*this, kThrottle, 8061422);
     const std::vector<Unit*> all = MemberUnits();
-    const MemberCounts c = CountMembers(all);
-    r.shipCount = std::to_string(c.ships);
-    r.subCount = std::to_string(c.subs);
-    r.aircraftCount = std::to_string(c.aircraft);
-    r.damagedCount = std::to_string(c.damagedVessels);
+    FillCounts(r, CountMembers(all), false);
     r.aircraft = AircraftReadyText(all);
     r.kindCode = 41;
 }
@@ -121,12 +127,7 @@ void Base::GetStatus(UnitStatusRecord& r)
 {
     Unit::GetStatus(r);
     const std::vector<Unit*> all = MemberUnits();
-    const MemberCounts c = CountMembers(all);
-    r.facilityCount = std::to_string(c.facilities);
-    r.shipCount = std::to_string(c.ships);
-    r.subCount = std::to_string(c.subs);
-    r.aircraftCount = std::to_string(c.aircraft);
-    r.damagedCount = std::to_string(c.damagedFacilities + c.damagedVessels);
+    FillCounts(r, CountMembers(all), true);
     char size[kAircraftSizeNameBufferSize];
     AircraftSizeName(size, GetAircraftCapacity(1, 0));
     r.landingCapacity = Field(size);

@@ -77,6 +77,14 @@ protected:
             out.push_back(static_cast<NewUnitEvent*>(e)->path.First()->location.longitude);
         return out;
     }
+    /// The unit factory's base, inserted with that id on side 1.
+    Base& AddBase(std::uint16_t unitId)
+    {
+        auto made = std::make_unique<Base>();
+        made->SetId(unitId);
+        made->sideId = 1;
+        return *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    }
     Facility& AddFacility(std::uint16_t unitId, std::uint16_t record)
     {
         auto f = std::make_unique<Facility>(record);
@@ -161,10 +169,7 @@ TEST_F(BaseTest, TheGuideIsTheBestCommunicator)
     };
     std::uint16_t baseId = 100;
     for (const Case& c : {Case{{0, 200, 200}, 2}, Case{{0, 0, 0}, 3}}) {
-        auto made = std::make_unique<Base>();
-        made->SetId(baseId);
-        made->sideId = 1;
-        Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+        Base& b = AddBase(baseId);
         for (std::uint16_t k = 1; k <= 3; ++k) {
             Facility& f = AddFacility(static_cast<std::uint16_t>(baseId + k), 999);
             auto radio = std::make_unique<Comm>(2);
@@ -180,10 +185,7 @@ TEST_F(BaseTest, TheGuideIsTheBestCommunicator)
 
 TEST_F(BaseTest, OpenParkingTakesTheAircraftAtOnce)
 {
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& b = AddBase(40);
     Facility& field = AddFacility(1, id::kAirfield);
     Facility& parking = AddFacility(2, 999);
     auto area = std::make_unique<AirFacility>(1);
@@ -202,10 +204,7 @@ TEST_F(BaseTest, OpenParkingTakesTheAircraftAtOnce)
 
 TEST_F(BaseTest, RecordsWriteReadWriteEqual)
 {
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& b = AddBase(40);
     AddFacility(1, id::kAirfield);
     b.AddMember(1, nullptr);
     b.installationId = id::kAirBase;
@@ -230,10 +229,7 @@ namespace {
 
 TEST_F(BaseTest, StatusCountsTheFacilitiesTheDamagedAndTheReadyAircraft)
 {
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& b = AddBase(40);
     Facility& field = AddFacility(1, id::kAirfield);
     Facility& bunker = AddFacility(2, id::kBunker);
     for (auto [entry, status, count] : {std::tuple{1, 0x10Fu, 3}, std::tuple{2, 0x00Fu, 2}}) {
@@ -276,10 +272,7 @@ namespace {
 
 TEST_F(BaseTest, WeaponDamageFallsOnAFacilityTheWeaponCanAttack)
 {
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& b = AddBase(40);
     Facility& field = AddFacility(1, id::kAirfield);
     Facility& bunker = AddFacility(2, id::kBunker);
     for (Facility* f : {&field, &bunker}) {
@@ -301,10 +294,7 @@ namespace {
 
 TEST_F(BaseTest, TheBasesOwnAircraftGoToTheFieldWithFewestEntriesAndOneLaunchFollows)
 {
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& b = AddBase(40);
     Facility& busy = AddFacility(1, id::kAirfield);
     Facility& quiet = AddFacility(2, id::kAirfield);
     for (std::uint16_t k = 1; k <= 3; ++k) busy.aircraft.Insert(std::make_unique<PlaneRec>(k));
@@ -388,10 +378,7 @@ TEST_F(FacilityLinkTest, RemovedUnitsAndTheFacilitysOwnBaseNeedNoLink)
     EXPECT_FALSE(a.LinkWithUnit(at, 0));
     EXPECT_FALSE(a.comms.First()->IsLinkedTo(2));
 
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& base = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& base = AddBase(40);
     base.AddMember(1, nullptr);
     DetectionAttempt toBase(a, base, false);
     EXPECT_EQ(base.networkId, 5);
