@@ -2,7 +2,9 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/MissionRec.h"
 #include "common/PropertySet.h"
+#include "scenario/Side.h"
 
 namespace {
 constexpr std::uint16_t kKindNoMission = 1;
@@ -109,6 +111,44 @@ bool OperationsManager::EndMission(std::uint16_t missionId)
     if (it == m_missions.end()) return false;
     it->second.flags |= kMissionEnded;
     return true;
+}
+
+std::uint32_t OperationsManager::MissionFlags(std::uint16_t missionId) const
+{
+    const auto it = m_missions.find(missionId);
+    return it == m_missions.end() ? 0 : it->second.flags;
+}
+
+bool OperationsManager::SetMissionFlags(std::uint16_t missionId, std::uint32_t bits)
+{
+    const auto it = m_missions.find(missionId);
+    if (it == m_missions.end()) return false;
+    it->second.flags |= bits;
+    return true;
+}
+
+bool OperationsManager::ClearMissionFlags(std::uint16_t missionId, std::uint32_t bits)
+{
+    const auto it = m_missions.find(missionId);
+    if (it == m_missions.end()) return false;
+    it->second.flags &= ~bits;
+    // The mission object of the mission events keeps the low half of the same word.
+    if (MissionRec* m = FindMission(*this, missionId)) m->flags.ClearBits(static_cast<std::uint16_t>(~bits));
+    return true;
+}
+
+OperationsManager* OperationsOfUnit(std::uint16_t unitId)
+{
+    const Unit* u = FindUnit(unitId);
+    Side* side = u ? FindSide(u->sideId) : nullptr;
+    return side ? &side->operations : nullptr;
+}
+
+bool ClearMissionFlagsOfUnit(std::uint16_t unitId, std::uint32_t bits)
+{
+    OperationsManager* ops = OperationsOfUnit(unitId);
+    const std::uint16_t mission = ops ? ops->MissionOf(unitId) : 0;
+    return mission != 0 && ops->ClearMissionFlags(mission, bits);
 }
 
 std::uint16_t OperationsManager::GetFirstMissionUnit() const

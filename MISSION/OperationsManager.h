@@ -24,6 +24,8 @@ public:
     static constexpr std::uint16_t kPlotted = 2;
     /// Mission flag of a mission that has ended; the second mission pass deletes it.
     static constexpr std::uint32_t kMissionEnded = 0x10;
+    /// Mission flag: a launch cycle has run; a member sent home lifts it.
+    static constexpr std::uint32_t kMissionLaunchHold = 0x80;
 
     OperationsManager();
     /// The copy of another side's registry: the standing missions, empty, and its current unit.
@@ -62,6 +64,12 @@ public:
     std::uint16_t NextMissionId() const { return m_nextId; }
     /// Marks a mission ended (the second pass deletes it); false when there is no such mission.
     bool EndMission(std::uint16_t missionId);
+    /// The mission's flag word, 0 for no such mission.
+    std::uint32_t MissionFlags(std::uint16_t missionId) const;
+    /// Sets those bits of the mission's flag word; false when there is no such mission.
+    bool SetMissionFlags(std::uint16_t missionId, std::uint32_t bits);
+    /// Clears those bits of the mission's flag word; false when there is no such mission.
+    bool ClearMissionFlags(std::uint16_t missionId, std::uint32_t bits);
 
     /// First unit of the first mission holding one, 0 when none does.
     std::uint16_t GetFirstMissionUnit() const;
@@ -109,3 +117,9 @@ private:
     MemberChangeTracker m_tracker;
     SmartPointer<PropertySet> m_rules;
 };
+
+/// The operations manager of the unit's side; null when the unit or its side is missing.
+OperationsManager* OperationsOfUnit(std::uint16_t unitId);
+/// Clears those bits of the flags of the mission holding the unit (its side's); false when the unit
+/// is in no mission.
+bool ClearMissionFlagsOfUnit(std::uint16_t unitId, std::uint32_t bits);

@@ -49,6 +49,11 @@ constexpr std::uint16_t kSymbolMask = 0xFE00, kSymbolMissile = 0x7000, kSymbolTo
 
 class Weapon : public Unit {
 public:
+    /// Change members after Unit's (43 is the attack model's own record).
+    static constexpr std::uint32_t kMemberDetectionTime = 38, kMemberTarget = 39, kMemberAcquired = 40,
+                                   kMemberCandidate = 41, kMemberCandidateSize = 42, kMemberAttackModel = 43,
+                                   kMemberTimeToGo = 44, kMemberLaunchHeading = 45, kWeaponMembers = 46;
+
     /// Empty, for the unit factory before a record is read.
     Weapon();
     /// From the weapon class record (0 and a missing id give a weapon without database entry).
@@ -70,6 +75,23 @@ public:
     /// The record of databaseId, null when there is none.
     const AnnexWeapon* ClassRecord() const;
 
+    /// Status window lines: name and type, speed, altitude with its band, heading, run time, time to go.
+    void GetStatus(UnitStatusRecord& record) override;
+    /// Inside the altitudes where a contrail shows.
+    bool IsInAltitudeBand() const { return altitude > 2001.0 && altitude < 50001.0; }
+    // Signatures for a relative bearing and elevation: the signature plug-in first, else the aspect's
+    // value; a torpedo at speed is louder, a weapon high up leaves a trail.
+    std::int16_t GetPassiveSonarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetActiveSonarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetVisualSignature(std::int32_t bearing, std::int32_t elevation) override;
+
+    // Records.
+    void Write(ByteWriter& w) override;
+    bool Read(ByteReader& r) override;
+    void BindTracker(TrackSet mask) override;
+    void RecordChanges(ByteWriter& w) override;
+    int PlaybackChanges(ByteReader& r, bool forward) override;
+
     std::uint32_t weaponType = 0;      ///< WeaponType
     std::uint32_t legalTargets = 0;    ///< TargetType bits the weapon can attack
     std::uint32_t targetCategory = 0;  ///< what the weapon is as a target (a TargetType value)
@@ -85,6 +107,15 @@ public:
     Datatype<double> orderedAltitude;                      ///< metres
     Datatype<std::int32_t> launchHeading;                  ///< -1 until the first move
     Datatype<std::uint16_t> shooterId;                     ///< the unit that fired it
+    Datatype<std::uint16_t> directorId;                    ///< the unit whose sensor guides it, 0 the shooter
+    Datatype<std::uint16_t> aircraftEntryId;               ///< the director's aircraft entry, when one guides
+    Datatype<std::uint16_t> directorSensorId;              ///< guiding sensor (or homed-on emitter)
+    Datatype<std::uint8_t> acquired;                       ///< 1 while the seeker holds targetId
+    Datatype<std::uint16_t> candidateTargetId;             ///< the seeker's next target
+    Datatype<std::int16_t> candidateSize;                  ///< its contact size
+    Datatype<std::uint32_t> lastDetectionTime;             ///< game time the target or director was last held
+    Datatype<std::uint32_t> timeToGo;                      ///< seconds to the aim point
+    Datatype<double> targetAltitude;                       ///< metres, of the aim point
 };
 
 /// The intercept figures of a weapon class from a temporary weapon that belongs to no world.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/EquipmentBuilders.h"
@@ -12,6 +13,7 @@
 #include "Arena/Session.h"
 #include "Event/UnitFateEvents.h"
 #include "MISSION/LandAircraftEvent.h"
+#include "MISSION/OperationsManager.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexFormat.h"
 #include "annex/AnnexLists.h"
@@ -310,20 +312,46 @@ void Plane::FlyPathOrHold(std::uint32_t step)
         }
         return;
     }
-    if (InWorld(*this)) {
-        Unit* group = groupId ? FindUnit(groupId) : nullptr;
-        if (group && group->GroupType() != 0) {
-            if (!FindNextUnitEvent(Code(EventType::OSM), nullptr, GetId())) ScheduleEvent(new OSMEvent(GetId(), 0));
-        } else if (!(flags & kFlagNoManeuver) && !FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, GetId())) {
-            ScheduleEvent(new MissionManeuverEvent(GetId()));
-        }
-    }
+    if (InWorld(*this)) RequestNextStep();
     if (setting >= 1) {
         SetSpeed(p && p->canHover ? 0 : GetMaxSpeedAtAltitude(0, altitude, true), altitude, true);
         SensorsChanged();
     }
     if (p && !p->canHover) HoldingTurn(step);
     if (course >= static_cast<std::uint32_t>(kFullCircle)) course = course - kFullCircle;
+}
+
+namespace {
+
+/// A step request that holds the asking aircraft's token while it exists, so the aircraft knows its
+/// request is still queued without walking the queue.
+template <class Step>
+class TokenStep final : public Step {
+public:
+    template <class... Args>
+    explicit TokenStep(std::shared_ptr<void> token, Args... args) : Step(args...), m_token(std::move(token))
+    {
+    }
+
+private:
+    std::shared_ptr<void> m_token;
+};
+
+}  // namespace
+
+void Plane::RequestNextStep()
+{
+    Unit* group = groupId ? FindUnit(groupId) : nullptr;
+    const bool grouped = group && group->GroupType() != 0;
+    if (!grouped && (flags & kFlagNoManeuver)) return;
+    if (!m_stepToken.expired() && m_stepGrouped == grouped) return;
+    // Someone else may have asked for this aircraft's step already.
+    if (FindNextUnitEvent(Code(grouped ? EventType::OSM : EventType::MissionManeuver), nullptr, GetId())) return;
+    auto token = std::make_shared<char>(0);
+    m_stepToken = token;
+    m_stepGrouped = grouped;
+    if (grouped) ScheduleEvent(new TokenStep<OSMEvent>(token, GetId(), std::uint32_t{0}));
+    else ScheduleEvent(new TokenStep<MissionManeuverEvent>(token, GetId()));
 }
 
 void Plane::HoldingTurn(std::uint32_t step)
@@ -547,6 +575,9 @@ void Plane::CheckReturn()
     if (!base || (flags & (kFlagBingo | kFlagPathPaused)) || cruiseSpeed == 0) return;
     const std::uint16_t x = SpareRange(), y = ReturnDistance();
     fuelToReturn = (cruiseConsumption / 100) * (static_cast<std::uint32_t>(y) * 60 / cruiseSpeed);
+    // Close to needing to turn home: the mission may launch a relief.
+    if (ReturnMargin() <= RangeNm(base->location, location) + 65)
+        ClearMissionFlagsOfUnit(GetId(), OperationsManager::kMissionLaunchHold);
     if (x > y) return;
     SetFlags(kFlagBingo);
     SetSpeed(cruiseSpeed, altitude, false);

@@ -4,6 +4,7 @@
 // home when fuel runs short (bingo), the choice of a home base, the stores it carries and drops, and
 // its damage model. Aircraft parked on a host are that host's entries, not Plane units.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Arena/Entities/Unit.h"
@@ -85,6 +86,9 @@ public:
     void ClassifyOrdnance();
     void RequestOrdnanceCheck();
     void CheckOrdnance();
+    /// A sonar of its own, loaded sonobuoys it can use (or a mission that has it laying them), or
+    /// buoys in the water linked to it over its network.
+    bool CanStillHunt();
     void AbortMission();
     /// Drops up to `count` of that weapon from the loadout mount and describes it in `text`; returns
     /// the number dropped.
@@ -106,6 +110,21 @@ public:
     std::uint8_t GetSpecialCategory();
     std::uint32_t GetArrivalDistance(int mode) const { return mode == 1 ? 1000 : 300; }
     std::uint32_t GetDamageLevel() override { return IsRemoved() ? 100 : 0; }
+    /// Weapons of the mounts against the target type; guns count without their air or surface
+    /// capability against air targets and on a gun-armed-only aircraft.
+    std::uint16_t CountWeapons(std::uint32_t targetType) const override;
+    /// Status window lines: throttle, altitude over the ground, endurance and bingo, loadout, comm ranges.
+    void GetStatus(UnitStatusRecord& record) override;
+    /// The victory check for the aircraft, then a staff alert of its loss.
+    void OnDestroyed() override;
+
+    // Signatures for a relative bearing and elevation: the signature plug-in first, else the aspect's
+    // value (the visual one raised while a contrail shows); aircraft make no underwater noise.
+    std::int16_t GetRadarSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetVisualSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetInfraredSignature(std::int32_t bearing, std::int32_t elevation) override;
+    std::int16_t GetActiveSonarSignature(std::int32_t, std::int32_t) override { return 0; }
+    std::int16_t GetPassiveSonarSignature(std::int32_t, std::int32_t) override { return 0; }
 
     // Records.
     void Write(ByteWriter& w) override;
@@ -137,7 +156,15 @@ public:
     const AnnexPlane* planeRecord = nullptr;  // borrowed from the database
 
 private:
+    std::weak_ptr<void> m_stepToken;  // alive while the step request this aircraft queued is queued
+    bool m_stepGrouped = false;       // that request went to the group
+
+public:
+
+private:
     void FlyPathOrHold(std::uint32_t step);
+    /// Asks the group (OSM) or the mission for the next step unless such a request is queued.
+    void RequestNextStep();
     void HoldingTurn(std::uint32_t step);
     void UpdateAltitude(std::uint32_t step);
     void BurnFuel(std::uint32_t step);
@@ -146,6 +173,11 @@ private:
     void Alert(const std::string& text, std::uint16_t category);
     std::string LabelAndName() const;
 };
+
+/// What sensors see of an aircraft or weapon for a relative bearing and elevation: the signature plug-in's
+/// value of that kind, else the aspect's value raised by `raise`.
+std::int16_t SignatureAt(Unit& unit, std::int32_t kind, const AspectSignature& s, std::int32_t bearing,
+                         std::int32_t elevation, std::int16_t raise);
 
 /// Reads the external damage-model tables of aircraft and gives the plane records their class ids.
 void LoadExternalPlaneModels();

@@ -5,6 +5,9 @@
 #include "Event/UnitFateEvents.h"
 #include "common/ClassManager.h"
 #include "common/RandomGen.h"
+#include "common/VcrPlayback.h"
+#include "gameui/GameErrors.h"
+#include "platform/Guid.h"
 
 DamageModel_Plane::DamageModel_Plane(IUnitInfo* unit, ByteReader& r) : m_unit(unit)
 {
@@ -130,4 +133,108 @@ void InstallPlaneDamageModel(Unit& unit, const std::optional<ClassId>& cls)
         }
     }
     if (!unit.damageModel) unit.SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(&unit)));
+}
+
+void WritePlaneDamageModelBlock(Unit& unit, ByteWriter& w)
+{
+    if (unit.damageModel) {
+        ModelStreamOut out(w);
+        unit.damageModel->Save(&out);
+        return;
+    }
+    // The built-in model's form of an intact unit.
+    w.u32(0);
+    w.u32(0);
+    w.u8(0);
+}
+
+namespace {
+
+/// Class id and length of a category-1 block; the data bound to the bytes left. False, reader failed.
+bool ReadExternalBlockHead(Unit& unit, ByteReader& r, const char* what, ClassId& cls, std::string_view& data)
+{
+    const std::string_view id = r.bytes(cls.size());
+    const std::uint32_t length = r.u32();
+    if (!r.ok()) return false;
+    if (length > r.Left()) {
+        r.Fail(std::string(what) + " " + std::to_string(unit.GetId()) + ": model data of " + std::to_string(length) +
+               " bytes, " + std::to_string(r.Left()) + " left");
+        return false;
+    }
+    std::copy(id.begin(), id.end(), cls.begin());
+    // The model reads its own bytes only; the record goes on after them whatever it reads.
+    data = r.bytes(length);
+    return r.ok();
+}
+
+bool FailUnknownCategory(Unit& unit, ByteReader& r, const char* kind, const char* model, std::uint32_t category)
+{
+    r.Fail(std::string("Unknown Model Category in ") + kind + "::Create" + model + "Model, " + kind + " = " + unit.name +
+           ", ID = " + std::to_string(unit.GetId()) + ", cateogry value = " + std::to_string(category) + "\n");
+    return false;
+}
+
+bool FailMissingInReplay(ByteReader& r, const ClassId& cls)
+{
+    r.Fail("Cannot continue, missing required external model " + plat::GuidToString(GuidFromClassId(cls)) + "\n");
+    return false;
+}
+
+}  // namespace
+
+bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool stored)
+{
+    unit.SetDamageModel(nullptr);
+    auto builtIn = [&unit] { unit.SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(&unit))); };
+    if (!stored) {
+        builtIn();
+        return true;
+    }
+    const std::uint32_t category = r.u32();
+    if (!r.ok()) return false;
+    if (category == 0) {
+        unit.SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(&unit), r));
+        return r.ok();
+    }
+    if (category != 1) return FailUnknownCategory(unit, r, kind, "Damage", category);
+    ClassId cls{};
+    std::string_view data;
+    if (!ReadExternalBlockHead(unit, r, kind, cls, data)) return false;
+    ExternalModelFault fault = ExternalModelFault::kNone;
+    if (IDamageModel* model = CreateExternalDamageModel(cls, &fault)) {
+        unit.SetDamageModel(model);
+        if (model->Init(static_cast<IUnitInfo*>(&unit), ModelRandomGen())) {
+            ByteReader sub(data);
+            ModelStreamIn in(sub);
+            model->Load(&in);
+            return true;
+        }
+        if (std::string_view(kind) == "Plane")
+            ReportNonfatalError("Could not initialize damage model for " + std::string(unit.dataBlockLabel) + " " +
+                                unit.name + ", Annex ID: " + std::to_string(unit.databaseId.Get()) + "\n");
+        builtIn();
+        return true;
+    }
+    ReportNonfatalError(std::string("Loading ") + kind +
+                        (fault == ExternalModelFault::kNoFactory
+                             ? ", Unable to load Damage Model Class Factory"
+                             : ", Incorrect Damage Model Class Factory Loaded (no damage model created)"));
+    if (IsVcrPlayback()) return FailMissingInReplay(r, cls);
+    builtIn();
+    return true;
+}
+
+bool SkipAttackModelBlock(Unit& unit, ByteReader& r)
+{
+    const std::uint32_t category = r.u32();
+    if (!r.ok()) return false;
+    if (category == 0) return true;
+    if (category != 1) return FailUnknownCategory(unit, r, "Weapon", "Attack", category);
+    ClassId cls{};
+    std::string_view data;
+    if (!ReadExternalBlockHead(unit, r, "Weapon", cls, data)) return false;
+    // No attack-model components are served yet: the weapon resolves its attacks itself.
+    ReportNonfatalError("Loading Weapon, Unable to load Attack Model Class Factory");
+    if (IsVcrPlayback()) return FailMissingInReplay(r, cls);
+    return true;
 }

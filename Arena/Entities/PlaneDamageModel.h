@@ -65,3 +65,13 @@ IRandomNumber* ModelRandomGen();
 /// The build-time choice of planes and weapons: releases the unit's model, then installs an external
 /// model of `cls` when one can be made and its Init accepts, else the built-in model.
 void InstallPlaneDamageModel(Unit& unit, const std::optional<ClassId>& cls);
+
+/// The damage-model block of a plane or weapon record: category 0 the built-in model with its state,
+/// 1 an external model reading exactly its stored length. `stored` false (older files): no block, the
+/// built-in model. False, reader failed, on a damaged block or a model missing during a replay.
+bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool stored);
+/// The unit's model saves its block; without a model the built-in form of an intact unit.
+void WritePlaneDamageModelBlock(Unit& unit, ByteWriter& w);
+/// A weapon's attack-model block: 0 none; 1 an external model, skipped by its length (no attack-model
+/// component is served), and fatal to a replay.
+bool SkipAttackModelBlock(Unit& unit, ByteReader& r);

@@ -42,15 +42,7 @@ void Plane::Write(ByteWriter& w)
     w.u16(climbRate);
     w.f64(orderedAltitude);
     WriteUnit(w);
-    if (damageModel) {
-        ModelStreamOut out(w);
-        damageModel->Save(&out);
-    } else {
-        // The built-in model's form of an intact aircraft.
-        w.u32(0);
-        w.u32(0);
-        w.u8(0);
-    }
+    WritePlaneDamageModelBlock(*this, w);
 }
 
 bool Plane::Read(ByteReader& r)
@@ -93,59 +85,7 @@ bool Plane::Read(ByteReader& r)
 
 bool Plane::CreateDamageModel(ByteReader& r)
 {
-    SetDamageModel(nullptr);
-    auto builtIn = [this] { SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(this))); };
-    if (!AtLeast(FormatVersion(3, 8, 0, 1))) {
-        builtIn();
-        return true;
-    }
-    const std::uint32_t category = r.u32();
-    if (!r.ok()) return false;
-    if (category == 0) {
-        auto* model = new DamageModel_Plane(static_cast<IUnitInfo*>(this), r);
-        SetDamageModel(model);
-        return r.ok();
-    }
-    if (category != 1) {
-        r.Fail("Unknown Model Category in Plane::CreateDamageModel, Plane = " + name + ", ID = " + std::to_string(GetId()) +
-               ", cateogry value = " + std::to_string(category) + "\n");
-        return false;
-    }
-    ClassId cls{};
-    const std::string_view id = r.bytes(cls.size());
-    const std::uint32_t length = r.u32();
-    if (!r.ok()) return false;
-    if (length > r.Left()) {
-        r.Fail("plane " + std::to_string(GetId()) + ": damage model data of " + std::to_string(length) + " bytes, " +
-               std::to_string(r.Left()) + " left");
-        return false;
-    }
-    std::copy(id.begin(), id.end(), cls.begin());
-    // The model reads its own bytes only; the record goes on after them whatever it reads.
-    const std::string_view data = r.bytes(length);
-    ExternalModelFault fault = ExternalModelFault::kNone;
-    if (IDamageModel* model = CreateExternalDamageModel(cls, &fault)) {
-        SetDamageModel(model);
-        if (model->Init(static_cast<IUnitInfo*>(this), ModelRandomGen())) {
-            ByteReader sub(data);
-            ModelStreamIn in(sub);
-            model->Load(&in);
-            return true;
-        }
-        ReportNonfatalError("Could not initialize damage model for " + std::string(dataBlockLabel) + " " + name +
-                            ", Annex ID: " + std::to_string(databaseId.Get()) + "\n");
-        builtIn();
-        return true;
-    }
-    ReportNonfatalError(fault == ExternalModelFault::kNoFactory
-                            ? "Loading Plane, Unable to load Damage Model Class Factory"
-                            : "Loading Plane, Incorrect Damage Model Class Factory Loaded (no damage model created)");
-    if (IsVcrPlayback()) {
-        r.Fail("Cannot continue, missing required external model " + plat::GuidToString(GuidFromClassId(cls)) + "\n");
-        return false;
-    }
-    builtIn();
-    return true;
+    return ReadPlaneDamageModelBlock(*this, r, "Plane", AtLeast(FormatVersion(3, 8, 0, 1)));
 }
 
 void Plane::BindTracker(TrackSet mask)

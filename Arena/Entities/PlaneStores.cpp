@@ -3,10 +3,12 @@
 
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Components/Weapon.h"
 #include "MISSION/LandAircraftEvent.h"
+#include "MISSION/OperationsManager.h"
+#include "sensors/Network.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
-#include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
 #include "gameui/PlayerMessages.h"
 
@@ -49,25 +51,6 @@ std::uint8_t Plane::GetStoresFill()
 
 namespace {
 
-/// Loaded weapons of the aircraft's stores that can attack the target type.
-std::uint32_t CountStores(Plane& p, std::uint32_t targetType)
-{
-    const bool gunOnly = (p.planeFlags & Plane::kGunOnly) != 0;
-    std::uint32_t n = 0;
-    for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
-        for (const Mount::WeaponEntry& s : m->weapons) {
-            const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
-            if (!w || !w->CanTarget(targetType)) continue;
-            if (w->weaponType == 8 && targetType != 0x200C && !gunOnly) {
-                const bool air = (targetType & 0x200C) != 0;
-                if (!(w->weaponFlags & (air ? kAirGun : kSurfaceGun))) continue;
-            }
-            n += s.count;
-        }
-    }
-    return n;
-}
-
 bool CarriesSonobuoys(Plane& p)
 {
     for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m))
@@ -79,10 +62,27 @@ bool CarriesSonobuoys(Plane& p)
 
 }  // namespace
 
+std::uint16_t Plane::CountWeapons(std::uint32_t targetType) const
+{
+    const bool gunOnly = (planeFlags & kGunOnly) != 0;
+    std::uint32_t n = 0;
+    for (const Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        for (const Mount::WeaponEntry& s : m->weapons) {
+            const AnnexWeapon* w = FindAnnexWeapon(s.weaponId);
+            if (!w || !w->CanTarget(targetType)) continue;
+            if (w->weaponType == 8 && targetType != 0x200C && !gunOnly) {
+                const bool air = (targetType & 0x200C) != 0;
+                if (!(w->weaponFlags & (air ? kAirGun : kSurfaceGun))) continue;
+            }
+            n += s.count;
+        }
+    }
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 0xFFFF));
+}
+
 void Plane::ClassifyOrdnance()
 {
-    const std::uint32_t a = CountStores(*this, 0x3E0), b = CountStores(*this, 0x11), c = CountStores(*this, 0x2),
-                        d = CountStores(*this, 0x200C);
+    const std::uint32_t a = CountWeapons(0x3E0), b = CountWeapons(0x11), c = CountWeapons(0x2), d = CountWeapons(0x200C);
     std::uint32_t cls;
     if (std::max({a, b, c}) < d) cls = kClassAir;
     else if (std::max(a, b) < c) cls = kClassSub;
@@ -149,12 +149,8 @@ void Plane::CheckOrdnance()
     if ((ordnanceClasses & kClassAir) && !IsHelicopter() && airCapacity > 0) {
         if (airLoaded <= airCapacity / 4 || (highLoaded < highRange && highLoaded <= lowRange)) exhausted |= kClassAir;
     }
-    if (ordnanceClasses & kClassSonobuoy) {
-        bool sonar = false;
-        for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-            if (s->GetSensorType() == 4 || s->GetSensorType() == 5) sonar = true;
-        exhausted = sonar ? 0 : (exhausted & kClassSonobuoy);
-    }
+    // A sonobuoy role decides alone: it lasts while the aircraft can still hear.
+    if (ordnanceClasses & kClassSonobuoy) exhausted = CanStillHunt() ? 0 : kClassSonobuoy;
     if (!(exhausted & ordnanceClasses)) return;
     if (GetId() != 0 && FindUnit(GetId()) == this)
         ShowStaffAlert(std::string(dataBlockLabel) + " " + name + " is out of ordnance and returning to base", networkId,
@@ -164,6 +160,25 @@ void Plane::CheckOrdnance()
     land->SetHost(homeBaseId);
     ScheduleEvent(land);
     ordnanceClasses = kCheckDone;
+}
+
+bool Plane::CanStillHunt()
+{
+    for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+        if (s->GetSensorType() == 4 || s->GetSensorType() == 5) return true;
+    if (CarriesSonobuoys(*this)) {
+        if (FindSonobuoy(0, nullptr, nullptr, nullptr) != 0) return true;
+        if (OperationsManager* ops = OperationsOfUnit(GetId()); ops && ops->FindUnitRec(GetId())) return true;
+    }
+    // Buoys already down and reporting to this aircraft over its network.
+    Network* net = networkId ? FindNetwork(networkId) : nullptr;
+    for (IDRec* m = net ? net->Members().First() : nullptr; m; m = IDRecList::Next(m)) {
+        Unit* u = FindUnit(m->GetId());
+        if (u && u->TypeLetter() == 'W' && u->networkLinkUnitId == GetId() &&
+            static_cast<Weapon*>(u)->weaponType == weapon::kSonobuoy)
+            return true;
+    }
+    return false;
 }
 
 void Plane::AbortMission()
@@ -197,11 +212,11 @@ std::uint16_t Plane::JettisonStore(std::uint16_t weaponId, std::uint16_t count, 
     if (!w->name.empty()) text += " " + w->name;
     switch (w->weaponType) {
     case 128:
+        // The pod's own sensors go with it: those built from its records.
         for (const AnnexArcEntry& e : w->sensors) {
             std::uint16_t left = n;
-            const AnnexSensor* rec = FindAnnexSensor(e.id);
             for (Sensor* s = sensors.First(); s && left; s = IDListOf<Sensor>::Next(s))
-                if (rec && s->GetSensorType() == rec->sensorType && s->state != 7) {
+                if (s->annexId == e.id && s->GetSensorType() < 6 && s->state != 7) {
                     s->SetState(7);
                     --left;
                 }

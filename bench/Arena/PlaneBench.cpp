@@ -1,4 +1,5 @@
-// Aircraft in flight: a thousand aircraft flying their paths, one tick each; the home-base search among a thousand units
+// Aircraft in flight: a thousand aircraft flying their paths, one tick each; a thousand holding aircraft
+// whose mission step is queued, one tick each; the home-base search among a thousand units
 // when none is in reach (rerun every tick then); and the figures derived after the database loads over
 // a thousand aircraft classes and a thousand weapons.
 #include <benchmark/benchmark.h>
@@ -107,24 +108,34 @@ std::unique_ptr<Session> World()
     return s;
 }
 
-void BM_AircraftTick(benchmark::State& state)
+/// A thousand aircraft at 5000 m with a home base; with paths each flies out to a far point ahead,
+/// without them each holds and asks its mission for a step.
+std::vector<Plane*> Fleet(Session& session, bool paths)
 {
-    Database();
-    auto session = World();
-    session->arena->Units().Insert(std::make_unique<Host>(2000, 100));
+    session.arena->Units().Insert(std::make_unique<Host>(2000, 100));
     std::vector<Plane*> planes;
     for (int i = 0; i < kCount; ++i) {
         auto p = std::make_unique<Plane>(static_cast<std::uint16_t>(i % kCount + 1), static_cast<std::uint16_t>(i + 1), 0);
         p->SetLocation(LatLonPoint(i * 4096, -i * 4096));
         p->SetAltitude(5000);
-        p->SetOrderedAltitude(6000 + i % 3000);
+        p->SetOrderedAltitude(paths ? 6000 + i % 3000 : 5000);
         p->SetSpeed(480, 5000, true);
         p->homeBaseId = 2000;
-        auto* goal = new PathPoint;  // on its way out: a far point ahead
-        goal->SetLocation(LatLonPoint(i * 4096 + 4096 * 60 * 30, -i * 4096));
-        p->path.Append(goal);
-        planes.push_back(static_cast<Plane*>(session->arena->Units().Insert(std::move(p))));
+        if (paths) {
+            auto* goal = new PathPoint;
+            goal->SetLocation(LatLonPoint(i * 4096 + 4096 * 60 * 30, -i * 4096));
+            p->path.Append(goal);
+        }
+        planes.push_back(static_cast<Plane*>(session.arena->Units().Insert(std::move(p))));
     }
+    return planes;
+}
+
+void BM_AircraftTick(benchmark::State& state)
+{
+    Database();
+    auto session = World();
+    const std::vector<Plane*> planes = Fleet(*session, true);
     for (auto _ : state)
         for (Plane* p : planes) p->UpdateMovement(1);
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -132,6 +143,21 @@ void BM_AircraftTick(benchmark::State& state)
     SetCurrentSession(nullptr);
 }
 BENCHMARK(BM_AircraftTick)->Unit(benchmark::kMicrosecond);
+
+void BM_HoldingAircraftTick(benchmark::State& state)
+{
+    Database();
+    auto session = World();
+    const std::vector<Plane*> planes = Fleet(*session, false);
+    // No path: each asks its mission once, then holds while the request waits in the queue.
+    for (auto _ : state)
+        for (Plane* p : planes) p->UpdateMovement(1);
+    state.SetItemsProcessed(state.iterations() * kCount);
+    session->arena->Events().Clear();
+    session->arena->Units().RemoveAll();
+    SetCurrentSession(nullptr);
+}
+BENCHMARK(BM_HoldingAircraftTick)->Unit(benchmark::kMicrosecond);
 
 void BM_FindNearestFriendlyBaseNoneInReach(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 #include "FuzzWorld.h"
 #include "FuzzTarget.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ScenarioHeader.h"
 #include "Event/FixNetworkEvent.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
@@ -61,7 +62,9 @@ ORVANEL_FUZZ_TARGET(data, size)
             queue.Save(once);
             GameEventManager again(nullptr, nullptr, false);
             ByteReader back(once.Data());
-            FuzzCheck(again.Load(back, version, flag), "a saved queue loads again");
+            // Saving writes the newest form, whatever form was read: read it back as a file of now.
+            session.fileVersion = ScenarioHeader::GameFormatVersion();
+            FuzzCheck(again.Load(back, session.fileVersion, flag), "a saved queue loads again");
             ByteWriter twice;
             again.Save(twice);
             FuzzCheck(twice.Data() == once.Data(), "a queue loaded back saves the same bytes");

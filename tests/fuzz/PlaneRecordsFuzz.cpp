@@ -1,9 +1,12 @@
-// Aircraft unit records of saved games and replays, as the world's unit list reads them: the type
-// letter, the plane record with its damage-model block (built-in or external, any category and
-// length), then (while bytes are left) one change record played onto the aircraft read. Byte 0 bit 0
-// plays backwards; bit 1 reads as a replay being played back (a missing external model fails).
+// Aircraft and weapon unit records of saved games and replays, as the world's unit list reads them:
+// the type letter, the plane or weapon record with its damage-model block (built-in or external, any
+// category and length) and a weapon's attack-model block, then (while bytes are left) one change
+// record played onto the unit read. Byte 0 bit 0 plays backwards; bit 1 reads as a replay being
+// played back (a missing external model fails).
 #include "FuzzWorld.h"
 #include "FuzzTarget.h"
+#include "Arena/Components/Weapon.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Arena/Entities/PlaneHooks.h"
@@ -25,7 +28,10 @@ void Prepare(bool replay)
         return true;
     }();
     (void)ready;
-    FuzzWorldSession(testunit::CurrentFileVersion()).replayPlayback = replay ? 1 : 0;
+    Session& session = FuzzWorldSession(testunit::CurrentFileVersion());
+    session.replayPlayback = replay ? 1 : 0;
+    // A replay of the current form: what is written reads back in either mode.
+    session.replayFileVersion = ReplayFormatVersion();
 }
 
 std::string Bytes(Unit& u)
@@ -47,7 +53,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     const std::string once = Bytes(*unit);
     ByteReader back(once);
     auto again = IDListTraits<Unit>::ReadNew(back);
-    FuzzCheck(again && back.Left() == 0, "a written aircraft reads back");
+    FuzzCheck(again && back.Left() == 0, "a written aircraft or weapon reads back");
     if (r.Left() == 0) return 0;
     unit->BindTracker(0);
     unit->PlaybackChanges(r, (data[0] & 1) == 0);
@@ -88,5 +94,36 @@ std::vector<FuzzSeed> FuzzSeeds()
     fighter.RecordChanges(frame);
     seeds.push_back({"fighter-changes-forward", std::string(1, '\0') + start + frame.Data()});
     seeds.push_back({"fighter-changes-backward", std::string(1, '\1') + start + frame.Data()});
+
+    // A homing torpedo with its target and a SAM whose seeker changes its mind.
+    Weapon torpedo(id::kTorpedo, 21);
+    torpedo.SetAltitude(-30);
+    torpedo.orderedSpeed = torpedo.SetSpeed(30, -30, true);
+    torpedo.targetId = 12;
+    torpedo.acquired = 1;
+    torpedo.shooterId = 5;
+    torpedo.timeToGo = 90;
+    seeds.push_back({"torpedo", std::string(1, '\0') + Bytes(torpedo)});
+    Weapon sam(id::kSam, 22);
+    sam.SetAltitude(5000);
+    sam.orderedSpeed = sam.SetSpeed(900, 5000, true);
+    const std::string samStart = Bytes(sam);
+    ByteWriter withAttack;
+    withAttack.bytes(samStart.substr(0, samStart.size() - 4));
+    withAttack.u32(1);
+    withAttack.bytes(std::string(16, '\x33'));
+    withAttack.u32(3);
+    withAttack.bytes(std::string("abc"));
+    seeds.push_back({"sam-attack-block", std::string(1, '\0') + std::string(withAttack.Data())});
+    sam.BindTracker(1);
+    sam.targetId = 40;
+    sam.candidateTargetId = 41;
+    sam.candidateSize = 4;
+    sam.lastDetectionTime = 300;
+    sam.launchHeading = 90 * 245760;
+    ByteWriter samFrame;
+    sam.RecordChanges(samFrame);
+    seeds.push_back({"sam-changes-forward", std::string(1, '\0') + samStart + samFrame.Data()});
+    seeds.push_back({"sam-changes-backward-replay", std::string(1, '\3') + samStart + samFrame.Data()});
     return seeds;
 }

@@ -19,6 +19,12 @@
 #include "annex/AnnexLoadout.h"
 #include "annex/AnnexPlane.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
+#include "MISSION/OperationsManager.h"
+#include "scenario/Side.h"
+#include "scenario/VictoryHooks.h"
+#include "sensors/Network.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -280,6 +286,19 @@ TEST_F(PlaneTest, IdleAircraftAskTheirMissionForTheNextStep)
     GameEvent* first = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(FindNextUnitEvent(Code(EventType::MissionManeuver), first, 3), nullptr);  // one at a time
+    EXPECT_EQ(first->GetType(), Code(EventType::MissionManeuver));
+
+    // Once the request is gone the aircraft asks again; one queued by someone else will do.
+    RemoveUnitEvents(Code(EventType::MissionManeuver), 3);
+    p.UpdateMovement(1);
+    first = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3);
+    ASSERT_NE(first, nullptr);
+    RemoveUnitEvents(Code(EventType::MissionManeuver), 3);
+    ScheduleEvent(new MissionManeuverEvent(3));
+    p.UpdateMovement(1);
+    first = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, 3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::MissionManeuver), first, 3), nullptr);
 }
 
 TEST_F(PlaneTest, PathPointsOnTheAircraftArePassedAtOnce)
@@ -521,6 +540,186 @@ TEST_F(PlaneTest, SmallAnswersFromFlagsAndRecord)
     Plane orphan;
     EXPECT_EQ(orphan.GetSpecialCategory(), 10);
     EXPECT_EQ(orphan.GetFuelStateValue(), 0u);
+}
+
+TEST_F(PlaneTest, CountsGunsAgainstSurfaceTargetsOnlyWhenCapableOrGunsAreAllItHas)
+{
+    Plane& p = Add(id::kVtol, 3, id::kGunOnly);
+    ASSERT_NE(p.planeFlags & Plane::kGunOnly, 0u);
+    EXPECT_EQ(p.CountWeapons(0x200C), 1000);  // pod and loadout, air targets without a test
+    EXPECT_EQ(p.CountWeapons(0x1), 1000);     // gun-armed only
+    p.planeFlags = p.planeFlags & ~Plane::kGunOnly;
+    EXPECT_EQ(p.CountWeapons(0x1), 0);
+    EXPECT_EQ(p.CountWeapons(0x200C), 1000);
+    FindAnnexWeapon(id::kAirGun)->weaponFlags |= 0x200000;  // surface-capable gun
+    EXPECT_EQ(p.CountWeapons(0x1), 1000);
+    EXPECT_EQ(p.CountWeapons(0x2), 0);
+}
+
+TEST_F(PlaneTest, SignaturesByAspectWithTheContrailOnTheVisualOne)
+{
+    Plane& p = Add(id::kFighter, 3);
+    p.radarSignature = AspectSignature{10, 20, 30};
+    p.visualSignature = AspectSignature{1, 2, 3};
+    p.infraredSignature = AspectSignature{-5, -6, -7};
+    constexpr std::int32_t kDeg = 245760;
+    struct Case { std::int32_t bearing; std::int16_t radar, visual, infrared; };
+    p.SetAltitude(1000);
+    for (const Case& c : {Case{0, 10, 1, -5}, Case{90 * kDeg, 20, 2, -6}, Case{180 * kDeg, 30, 3, -7}, Case{350 * kDeg, 10, 1, -5}}) {
+        EXPECT_EQ(p.GetRadarSignature(c.bearing, 0), c.radar) << c.bearing / kDeg;
+        EXPECT_EQ(p.GetVisualSignature(c.bearing, 0), c.visual) << c.bearing / kDeg;
+        EXPECT_EQ(p.GetInfraredSignature(c.bearing, 0), c.infrared) << c.bearing / kDeg;
+    }
+    p.SetAltitude(9000);
+    EXPECT_EQ(p.GetVisualSignature(90 * kDeg, 0), 92);
+    EXPECT_EQ(p.GetRadarSignature(90 * kDeg, 0), 20);
+    EXPECT_EQ(p.GetPassiveSonarSignature(0, 0), 0);
+    EXPECT_EQ(p.GetActiveSonarSignature(0, 0), 0);
+}
+
+TEST_F(PlaneTest, StatusLinesShowThrottleAltitudeBingoAndLoadout)
+{
+    ResourceLoader::Register(ResourceLoader::kMessageBase + 0x19B, "Cruise");
+    ResourceLoader::Register(ResourceLoader::kMessageBase + 0x199, "Stopped");
+    Plane& p = Add(id::kFighter, 3, id::kAirToAir);
+    p.SetAltitude(5000);
+    const std::uint16_t v = p.SetSpeed(p.GetMaxSpeedAtAltitude(1, 5000, true), 5000, true);
+    UnitStatusRecord r;
+    p.GetStatus(r);
+    EXPECT_EQ(r.speed, std::to_string(v) + " Cruise");
+    EXPECT_EQ(r.altitude, "5000m (" + std::to_string(v) + ")");
+    EXPECT_EQ(r.loadout, "Air superiority");
+    EXPECT_EQ(r.endurance.find("BINGO"), std::string::npos);
+    EXPECT_EQ(r.commRange, std::to_string(p.maxCommRange.Get()));
+    p.SetFlags(Unit::kFlagBingo);
+    p.GetStatus(r);
+    EXPECT_NE(r.endurance.find(" - BINGO"), std::string::npos);
+    EXPECT_LE(r.endurance.size(), 32u);
+
+    Plane& bare = Add(id::kFighter, 4);
+    bare.propulsion.RemoveAll();
+    bare.propulsionId = 0;
+    bare.GetStatus(r);
+    EXPECT_EQ(r.loadout, "Minimal");
+    EXPECT_NE(r.speed.find("Stopped"), std::string::npos);
+}
+
+TEST_F(PlaneTest, LossRunsTheVictoryCheckAndAlertsOnce)
+{
+    ResourceLoader::Register(ResourceLoader::kMessageBase + 0x20D, "has been lost");
+    Plane& p = Add(id::kFighter, 3);
+    const unsigned checks = VictoryChecks();
+    messages.clear();
+    p.OnDestroyed();
+    EXPECT_EQ(VictoryChecks(), checks + 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Falcon has been lost"), std::string::npos) << messages[0];
+    Plane outside(id::kFighter, 0, 0);  // figures only: tells nobody
+    outside.OnDestroyed();
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(PlaneTest, NearingTheReturnPointLiftsTheMissionsLaunchHold)
+{
+    World().Sides().AddSide(1);
+    OperationsManager& ops = FindSide(1)->operations;
+    auto& base = *World().Units().Insert(std::make_unique<Host>('F', 20));
+    Plane& p = Add(id::kFighter, 3);
+    p.sideId = 1;
+    base.sideId = 1;
+    ops.AssignUnit(3, OperationsManager::kPlotted);
+    p.homeBaseId = 20;
+    p.location = LatLonPoint(0, 0);
+    const std::uint32_t spare = p.SpareRange(), half = p.reserveRange / 2u;
+    ASSERT_GT(spare, 200u);
+    // Margin spare - (d - half) against d + 65: far from it close by, within it (not yet bingo) further out.
+    for (const auto& [d, lifted] : {std::pair<std::uint32_t, bool>{10, false}, {(spare + half) / 2 + 40, true}}) {
+        ops.SetMissionFlags(OperationsManager::kPlotted, OperationsManager::kMissionLaunchHold);
+        base.location = LatLonPoint(static_cast<std::int32_t>(d * 4096), 0);
+        p.fuelFiguresStale = true;
+        p.UpdateMovement(1);
+        EXPECT_EQ((ops.MissionFlags(OperationsManager::kPlotted) & OperationsManager::kMissionLaunchHold) == 0, lifted) << d;
+        EXPECT_EQ(p.Flags() & Unit::kFlagBingo, 0u) << d;
+    }
+}
+
+TEST_F(PlaneTest, AnAirToAirLoadoutDownToAQuarterSendsTheAircraftHomeOnce)
+{
+    Plane& p = Add(id::kFighter, 3, id::kAirToAir);
+    Mount::WeaponEntry& aam = Stores(p)[0];
+    ASSERT_EQ(FindAnnexWeapon(aam.weaponId)->weaponType, weapon::kMissile);
+    for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        for (Mount::WeaponEntry& e : m->weapons)
+            if (FindAnnexWeapon(e.weaponId)->weaponType == weapon::kMissile) e.maxCount = e.count = 0;
+    aam.maxCount = 10;
+    aam.count = 3;
+    p.ordnanceClasses = Plane::kClassAir;  // flying an air-to-air role
+    p.RequestOrdnanceCheck();
+    p.CheckOrdnance();
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, 3), nullptr);  // 3 > 10 / 4
+    aam.count = 2;
+    p.RequestOrdnanceCheck();
+    p.CheckOrdnance();
+    GameEvent* home = FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, 3);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(p.ordnanceClasses, Plane::kCheckDone);
+    p.CheckOrdnance();
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::LandAircraft), home, 3), nullptr);
+}
+
+TEST_F(PlaneTest, SonobuoyRoleLastsWhileTheAircraftCanStillHear)
+{
+    World().Sides().AddSide(1);
+    FindAnnexPlane(id::kHelicopter)->sensors = {{id::kAirSearchRadar, 0xFF}};  // no dipping sonar
+    auto sentHome = [](std::uint16_t unitId) { return FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, unitId) != nullptr; };
+    auto check = [](Plane& p) {
+        p.sideId = 1;
+        ASSERT_NE(p.ordnanceClasses & Plane::kClassSonobuoy, 0u);
+        p.RequestOrdnanceCheck();
+        p.CheckOrdnance();
+    };
+    // A loaded buoy the sonobuoy search finds (no sensor of its own: the least level).
+    check(Add(id::kHelicopter, 3, id::kAsw));
+    EXPECT_FALSE(sentHome(3));
+    // Buoys the search passes over at level 0, no mission: exhausted.
+    FindAnnexWeapon(id::kSonobuoy)->sensors = {{id::kHullSonar, 0xFF}};
+    check(Add(id::kHelicopter, 4, id::kAsw));
+    EXPECT_TRUE(sentHome(4));
+    // The same with a mission holding the aircraft.
+    FindSide(1)->operations.AssignUnit(5, OperationsManager::kPlotted);
+    check(Add(id::kHelicopter, 5, id::kAsw));
+    EXPECT_FALSE(sentHome(5));
+    // Nothing loaded, but a buoy in the water reports to it over its network.
+    Network* net = World().Networks().Insert(std::make_unique<Network>(7));
+    Plane& listener = Add(id::kHelicopter, 6, id::kAsw);
+    listener.JoinNetwork(net, 0);
+    auto* buoy = static_cast<Weapon*>(World().Units().Insert(std::make_unique<Weapon>(id::kSonobuoy, 30)));
+    buoy->JoinNetwork(net, 6);
+    ASSERT_EQ(buoy->networkLinkUnitId, 6);
+    for (Mount::WeaponEntry& e : Stores(listener))
+        if (FindAnnexWeapon(e.weaponId)->weaponType == weapon::kSonobuoy) e.count = 0;
+    check(listener);
+    EXPECT_FALSE(sentHome(6));
+    buoy->networkLinkUnitId = 0;  // reports to someone else
+    check(listener);
+    EXPECT_TRUE(sentHome(6));
+}
+
+TEST_F(PlaneTest, JettisonedSensorPodTakesItsSensorsAlong)
+{
+    FindAnnexPlane(id::kVtol)->sensors = {{id::kAirSearchRadar, 0xFF}};
+    Plane& p = Add(id::kVtol, 3, id::kRecon);
+    Sensor* pod = nullptr;
+    Sensor* own = nullptr;
+    for (Sensor* s = p.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) (s->annexId == id::kLookout ? pod : own) = s;
+    ASSERT_NE(pod, nullptr);
+    ASSERT_NE(own, nullptr);
+    const auto ownState = own->state.Get();
+    std::string text;
+    EXPECT_EQ(p.JettisonStore(id::kSensorPod, 1, text), 1);
+    EXPECT_EQ(pod->state, 7);
+    EXPECT_EQ(own->state, ownState);
+    EXPECT_NE(text.find("reconnaissance pod"), std::string::npos);
 }
 
 // ---- payload losses ----

@@ -80,6 +80,14 @@ protected:
         c->state = state;
         return *u.comms.Insert(std::move(c));
     }
+    /// A passive comm and the will to link (0x4000) on each.
+    void ReadyToLink(std::initializer_list<Sensed*> units)
+    {
+        for (Sensed* u : units) {
+            GiveComm(*u);
+            u->SetFlags(Unit::kFlagMutual);
+        }
+    }
     static void Link(Unit& a, Comm& ca, Unit& b, Comm& cb)
     {
         ca.AddLink(b.GetId());
@@ -320,10 +328,7 @@ TEST_F(UnitSensingTest, LinkingUnitsOfTwoNetworksMergesIntoTheLowerOne)
 {
     Sensed& a = Add(1);
     Sensed& b = Add(2);
-    for (Sensed* u : {&a, &b}) {
-        GiveComm(*u);
-        u->SetFlags(Unit::kFlagMutual);
-    }
+    ReadyToLink({&a, &b});
     AddNetwork(3, {1});
     AddNetwork(7, {2});
     DetectionAttempt fromB(b, a, false);
@@ -338,10 +343,7 @@ TEST_F(UnitSensingTest, LinkingUnitsOfTwoNetworksMergesIntoTheLowerOne)
 
     Sensed& ship = Add(4);
     Sensed& missile = AddWeapon(5);
-    for (Sensed* u : {&ship, &missile}) {
-        GiveComm(*u);
-        u->SetFlags(Unit::kFlagMutual);
-    }
+    ReadyToLink({&ship, &missile});
     AddNetwork(2, {5});
     AddNetwork(5, {4});
     DetectionAttempt fromWeapon(missile, ship, false);
@@ -475,10 +477,7 @@ TEST_F(UnitSensingTest, InstalledHooksQueueTheRealEvents)
     // The group's data-link check is the unit model's link.
     Sensed& lead = Add(1);
     Sensed& member = Add(2);
-    for (Sensed* u : {&lead, &member}) {
-        GiveComm(*u);
-        u->SetFlags(Unit::kFlagMutual);
-    }
+    ReadyToLink({&lead, &member});
     AddNetwork(3, {1});
     AddNetwork(8, {2});
     DetectionAttempt check(lead, member, false);

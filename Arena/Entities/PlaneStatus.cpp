@@ -1,0 +1,84 @@
+// Plane: what the status window shows, what sensors see of it, and the report of its loss.
+#include <algorithm>
+
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexLoadout.h"
+#include "gameui/PlayerMessages.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
+#include "scenario/VictoryHooks.h"
+
+namespace {
+
+constexpr std::int32_t kDegree = 245760;
+
+std::string Text(std::uint32_t n) { return ResourceLoader::Load(ResourceLoader::kMessageBase + n); }
+
+/// 0 bow (up to 45 degrees off), 1 beam (up to 135), 2 stern, on either side.
+int AspectOf(std::int32_t bearing)
+{
+    constexpr std::int64_t kCircle = 360LL * kDegree;
+    std::int64_t b = bearing % kCircle;
+    if (b < 0) b += kCircle;
+    const std::int64_t off = std::min(b, kCircle - b);
+    return off <= 45LL * kDegree - 1 ? 0 : off <= 135LL * kDegree ? 1 : 2;
+}
+
+}  // namespace
+
+void Plane::GetStatus(UnitStatusRecord& r)
+{
+    Unit::GetStatus(r);
+    static constexpr std::uint32_t kThrottle[4] = {0x19A, 0x19B, 0x19C, 0x19D};
+    const Propulsion* p = CurrentPropulsion();
+    const int setting = p ? p->setting.Get() : -1;
+    r.speed = std::to_string(speed.Get());
+    if (setting == 2 && speed == 0) r.speed += " (Hover)";
+    else r.speed += " " + Text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x199);
+
+    r.altitude = std::to_string(static_cast<long long>(altitude.Get())) + "m";
+    if (IsMapLoaded() && IsOverLand())
+        r.altitude += ", " + std::to_string(static_cast<long long>(GetAltitudeAGL())) + " AGL";
+    r.altitude += " (" + std::to_string(speed.Get()) + ")";
+
+    const std::int32_t endurance = GetEndurance();
+    r.endurance = endurance == -1 ? Text(0x20E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
+    if (flags & kFlagBingo) r.endurance += " - BINGO";
+    r.endurance = r.endurance.substr(0, 32);
+
+    const AnnexLoadout* loadout = loadoutId ? FindAnnexLoadout(loadoutId) : nullptr;
+    r.loadout = loadout ? loadout->name : "Minimal";
+    r.commRange = std::to_string(maxCommRange.Get());
+    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
+}
+
+void Plane::OnDestroyed()
+{
+    CheckVictoryConditions(*this);
+    Alert(LabelAndName() + " " + Text(0x20D), 16);
+}
+
+std::int16_t SignatureAt(Unit& unit, std::int32_t kind, const AspectSignature& s, std::int32_t bearing,
+                         std::int32_t elevation, std::int16_t raise)
+{
+    double value = 0;
+    if (unit.QuerySignatureExtension(kind, elevation / kDegree, bearing / kDegree, value)) return static_cast<std::int16_t>(value);
+    return static_cast<std::int16_t>(s.ForAspect(AspectOf(bearing)) + raise);
+}
+
+std::int16_t Plane::GetRadarSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    return SignatureAt(*this, 1, radarSignature, bearing, elevation, 0);
+}
+
+std::int16_t Plane::GetVisualSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    return SignatureAt(*this, 2, visualSignature, bearing, elevation, LeavesContrail() ? 90 : 0);
+}
+
+std::int16_t Plane::GetInfraredSignature(std::int32_t bearing, std::int32_t elevation)
+{
+    return SignatureAt(*this, 3, infraredSignature, bearing, elevation, 0);
+}
