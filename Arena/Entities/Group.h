@@ -197,7 +197,7 @@ PlaneRecList* AircraftListOf(Unit& unit);
 /// its status cleared; the host's space is taken. Null when the host holds no aircraft.
 PlaneRec* AddAircraftEntry(Unit& host, const PlaneRec& from);
 /// Asks for an aircraft for a waiting air station: its wanted class (the station's id), loadout (its
-/// value) and the group. The air operations answer it; until they are installed nothing happens.
+/// value) and the group. Without one installed the station picks its aircraft itself (AssignAircraft).
 using OpenAirStationRequest = std::function<void(StationRecord& station, std::uint16_t classId, std::uint32_t loadoutId,
                                                  std::uint16_t groupId)>;
 void SetOpenAirStationRequest(OpenAirStationRequest request);

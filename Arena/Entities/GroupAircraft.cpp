@@ -156,11 +156,14 @@ void Group::MarkLaunchedAircraft(const PlaneRec& entry, std::uint16_t unitId)
 
 void Group::RequestAircraftForOpenStations()
 {
-    if (!Request()) return;
     std::vector<StationRecord*> open;
     for (StationRecord* s = airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s))
         if (s->state == StationRecord::kUnassigned) open.push_back(s);
-    for (StationRecord* s : open) Request()(*s, s->GetId(), s->value, GetId());
+    for (StationRecord* s : open) {
+        const auto loadout = static_cast<std::uint32_t>(s->value.Get());
+        if (Request()) Request()(*s, s->GetId(), loadout, GetId());
+        else s->AssignAircraft(s->GetId(), static_cast<std::uint16_t>(loadout), GetId());
+    }
 }
 
 void Group::RemoveAirStationsOf(std::uint16_t unitId)
