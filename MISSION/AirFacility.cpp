@@ -86,3 +86,18 @@ void PlaneRec::Read(ByteReader& r)
     launchCount = r.u16();
     if (r.ok()) SetId(id);
 }
+
+void PlaneRec::SetStation(const StationRecord* s)
+{
+    if (!s) {
+        station.reset();
+        return;
+    }
+    std::unique_ptr<StationRecord> copy = StationRecord::Create(s->kind);
+    if (!copy) copy = std::make_unique<StationRecord>();
+    copy->SetId(s->GetId());
+    copy->CopyFrom(*s);
+    copy->state.SetRaw(s->state);
+    copy->value.SetRaw(s->value);
+    station = std::move(copy);
+}

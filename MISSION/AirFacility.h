@@ -2,6 +2,9 @@
 // Least form of the aircraft facilities and embarked-aircraft entries of a ship or facility: what the
 // unit model builds, stores and counts. The air-operations code grows them (launch, landing, readying).
 #include <cstdint>
+#include <memory>
+
+#include "Arena/Formation/StationRecord.h"
 
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -58,6 +61,11 @@ public:
     std::uint16_t missionId = 0;
     std::uint32_t readyTime = 0;
     std::uint16_t launchCount = 0;
+
+    /// The station the aircraft fly to once launched (a copy; null for none). Not part of the record.
+    void SetStation(const StationRecord* s);
+    const StationRecord* Station() const { return station.get(); }
+    std::unique_ptr<StationRecord> station;
 };
 
 template <>

@@ -12,8 +12,10 @@ struct UnitStatusRecord {
     // Filled by the unit classes.
     std::string className, speed, altitude, damageLevel, endurance, propulsion, battery, airIndependent;
     std::string landingCapacity, aircraft, commRange, commRangeFree;
-    std::string loadout;           ///< aircraft: the loadout's name
+    std::string loadout;           ///< aircraft and air groups: the loadout's name
     std::string runTime, timeToGo;  ///< weapons: seconds of fuel left, time to the aim point
+    // Filled by groups and bases: member counts by kind and the damaged ones.
+    std::string facilityCount, shipCount, subCount, aircraftCount, damagedCount, memberCount;
 };
 
 /// hours ":" minutes ":" seconds, minutes and seconds in two digits.

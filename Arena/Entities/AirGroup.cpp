@@ -19,13 +19,12 @@ constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayCh
 constexpr std::uint16_t kAirStation = 9;
 constexpr std::uint32_t kFlagNoManeuver = 0x80000000;
 
-bool FlagsByteStored()
-{
-    const Session* s = CurrentSession();
-    if (!s) return true;
-    return s->fileVersion > FormatVersion(2, 0, 1, 0) && !(s->fileVersion == FormatVersion(2, 0, 2, 0));
-}
 }  // namespace
+
+bool AirGroup::StoresFlagsByte(const FormatVersion& v)
+{
+    return v > FormatVersion(2, 0, 1, 0) && !(v == FormatVersion(2, 0, 2, 0));
+}
 
 AirGroup::AirGroup() : Group('A', kNameText) {}
 
@@ -218,6 +217,60 @@ void AirGroup::MoveTo(const LatLonPoint& p)
     UpdateFormation(true);
 }
 
+void AirGroup::SetOrderedAltitude(double x)
+{
+    if (members.Count() == 0) SetAltitude(x);
+    for (Unit* m : MemberUnits()) m->SetOrderedAltitude(x);
+}
+
+double AirGroup::GetOrderedAltitude() const
+{
+    const std::vector<Unit*> all = MemberUnits();
+    return all.empty() ? altitude.Get() : all.front()->GetOrderedAltitude();
+}
+
+void AirGroup::SetAltitude(double x)
+{
+    const double before = altitude;
+    Group::SetAltitude(x);
+    if (altitude != before) RecomputeSettingSpeeds();
+    SensorsChanged();
+    SetWeaponDisplayRing(1);
+}
+
+template <class Ask>
+void AirGroup::NarrowAltitudes(double& low, double& high, Ask ask)
+{
+    bool any = false;
+    double lo = low, hi = high;
+    for (Unit* m : MemberUnits()) {
+        double l = low, h = high;
+        ask(*m, l, h);
+        lo = any ? std::max(lo, l) : l;
+        hi = any ? std::min(hi, h) : h;
+        any = true;
+    }
+    low = lo;
+    high = hi;
+}
+
+void AirGroup::GetAttackAltitudeRange(Contact& contact, double& low, double& high)
+{
+    NarrowAltitudes(low, high, [&](Unit& m, double& l, double& h) { m.GetAttackAltitudeRange(contact, l, h); });
+}
+
+void AirGroup::GetAttackAltitudeRangeFor(std::uint32_t types, double& low, double& high)
+{
+    NarrowAltitudes(low, high, [&](Unit& m, double& l, double& h) { m.GetAttackAltitudeRangeFor(types, l, h); });
+}
+
+bool AirGroup::AllMembersReady()
+{
+    for (Unit* m : MemberUnits())
+        if (!m->ReservedQueryB()) return false;
+    return true;
+}
+
 // ---- what the members answer ----
 
 void AirGroup::GetPerformanceRange(int setting, double& lowest, double& highest) const
@@ -361,7 +414,8 @@ void AirGroup::Write(ByteWriter& w)
 bool AirGroup::Read(ByteReader& r)
 {
     if (!Group::Read(r)) return false;
-    if (FlagsByteStored()) {
+    const Session* session = CurrentSession();
+    if (!session || StoresFlagsByte(session->fileVersion)) {
         const std::uint8_t f = r.u8();
         if (!r.ok()) return false;
         airFlags.SetRaw(f);

@@ -13,6 +13,8 @@ public:
     static constexpr std::uint16_t kAirSpeedLimit = 32000;
 
     AirGroup();
+    /// Files after 2.0.1.0 carry the flags byte, except those of exactly 2.0.2.0.
+    static bool StoresFlagsByte(const FormatVersion& fileVersion);
 
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
@@ -36,6 +38,14 @@ public:
     std::int32_t TakeFuel(std::int32_t amount, std::uint32_t kind, bool thousandths) override;
     std::int32_t AddFuel(std::int32_t amount, std::uint32_t kind) override;
     void MoveTo(const LatLonPoint& p) override;
+    void GetStatus(UnitStatusRecord& record) override;
+    /// The largest low and the smallest high altitude over the members.
+    void GetAttackAltitudeRange(Contact& contact, double& low, double& high) override;
+    void GetAttackAltitudeRangeFor(std::uint32_t targetTypes, double& low, double& high) override;
+    void SetOrderedAltitude(double altitude_m) override;
+    double GetOrderedAltitude() const override;
+    /// A changed altitude resets the setting speeds; sensors and the surface ring follow in any case.
+    void SetAltitude(double x) override;
 
     void AddMember(std::uint16_t unitId, const StationRecord* templ) override;
     void RemoveMember(std::uint16_t unitId) override;
@@ -44,11 +54,20 @@ public:
     bool CheckMembersOnStation(bool relayout) override;
     void PassOrderToMembers(const GameEvent& order) override;
     void PlanAirAssets(bool, bool) override {}
+    void SetMemberReplenishing(std::uint16_t, bool) override {}
+    void ReleaseMemberStation(std::uint16_t unitId) override { RemoveMember(unitId); }
+    StationRecord* RelaunchFromStation(std::uint16_t unitId, PlaneRec*) override
+    {
+        RemoveMember(unitId);
+        return nullptr;
+    }
 
     /// Launching on or off (the air operations call it when a launch starts and ends).
     void SetLaunching(bool launching);
     /// The guide's home unit, 0 without a guide.
     std::uint16_t GuideHome() const;
+    /// True when every member is ready (with no member too).
+    virtual bool AllMembersReady();
 
     Datatype<std::uint8_t> airFlags;
 
@@ -59,4 +78,7 @@ private:
     /// Shares amount out among the members: each of the c not yet served is asked for ceil(A / c).
     template <class Ask>
     std::int32_t ShareOut(std::int32_t amount, Ask ask);
+    /// Each member narrows the caller's range; the group keeps the largest low and smallest high.
+    template <class Ask>
+    void NarrowAltitudes(double& low, double& high, Ask ask);
 };

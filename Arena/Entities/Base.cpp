@@ -146,6 +146,17 @@ std::uint16_t Base::ChooseFacilityForAircraft(std::uint32_t planeFlags)
     return best;
 }
 
+bool Base::ApplyDamageFromBearing(std::uint32_t points, std::uint32_t kind, std::uint32_t mask)
+{
+    std::vector<Facility*> candidates;
+    for (Facility* f : Facilities(*this))
+        if (static_cast<std::uint32_t>(f->GetTargetType()) & mask) candidates.push_back(f);
+    if (candidates.empty()) return false;
+    const std::uint16_t k = RandomRoll(static_cast<std::uint16_t>(std::min<std::size_t>(candidates.size(), 0xFFFF)));
+    candidates[std::min<std::size_t>(k, candidates.size() - 1)]->ApplyDamage(points, kind);
+    return false;
+}
+
 std::uint16_t Base::GetAircraftCapacity(std::uint32_t landing, int catapult)
 {
     std::uint16_t best = 0;

@@ -25,18 +25,25 @@ public:
     void Write(ByteWriter& w) override;
     bool Read(ByteReader& r) override;
     void UpdateDataBlock() override;
+    void GetStatus(UnitStatusRecord& record) override;
     std::uint16_t GetAircraftCapacity(std::uint32_t landing, int catapult) override;
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;
     void MoveTo(const LatLonPoint&) override {}
+    bool IsFacilityUsable() const override { return true; }
     std::int32_t GetTargetType() override { return static_cast<std::int32_t>(combinedTargetType.Get()); }
 
     void AddMember(std::uint16_t unitId, const StationRecord* templ) override;
+    /// Hands the aircraft the base holds itself to the facility chosen for each class.
+    void UpdateAircraft() override;
     void LimitSettingSpeedsByMember(std::uint16_t) override {}
     void RecomputeSettingSpeeds() override {}
     void PlanAswAirStations(AircraftSummary&) override {}
 
     virtual void UpdateFacilitySummary();
+    /// Weapon damage on the base: one member facility whose target type the weapon can attack, drawn at
+    /// random, takes it. Always false.
+    bool ApplyDamageFromBearing(std::uint32_t points, std::uint32_t damageKind, std::uint32_t targetMask);
     /// The member facility an aircraft of those plane flags should land on; 0 for none.
     std::uint16_t ChooseFacilityForAircraft(std::uint32_t planeFlags);
     /// The member with the longest comm range (the last among members that all have none).

@@ -5,16 +5,27 @@
 #include <cstring>
 #include <string>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Map/MapTerrain.h"
 #include "annex/AnnexFacility.h"
 #include "annex/AnnexLists.h"
+#include "annex/EnumerationNames.h"
 #include "common/StreamHelpers.h"
 #include "common/WeatherAtPosition.h"
+#include "Arena/Entities/UnitSensingRules.h"
+#include "Event/DataLinkEvents.h"
 #include "gameui/GameErrors.h"
+#include "gameui/PlayerMessages.h"
+#include "scenario/VictoryHooks.h"
+#include "sensors/DetectionAttempt.h"
+#include "sensors/Network.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusRecord.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -100,8 +111,16 @@ void Facility::UpdateTopHeight()
 void Facility::SetLocation(const LatLonPoint& p)
 {
     Unit::SetLocation(p);
-    // Facilities stand on the ground; without terrain the ground is at sea level.
+    StandOnGround();
     UpdateTopHeight();
+}
+
+void Facility::StandOnGround()
+{
+    // Without a map the ground is at sea level.
+    const Session* s = CurrentSession();
+    const double ground = s && s->map ? GetElevation(*s->map, location) * 10.0 : 0.0;
+    altitude = std::max(ground, 0.0);
 }
 
 std::int32_t Facility::GetTargetType()
@@ -214,6 +233,127 @@ std::vector<std::uint16_t> Facility::ParkedAircraftHits(std::uint32_t d, std::ui
     return hits;
 }
 
+// ---- damage ----
+
+bool Facility::ApplyDamage(std::uint32_t points, std::uint32_t kind)
+{
+    if (damageModel && damageModel->ApplyDamage(points, kind, 0.0f, 0.0f)) DamageModelChanged();
+    return false;
+}
+
+void Facility::ApplyCriticalHit(std::uint8_t value, std::uint32_t kind)
+{
+    auto queue = [&](std::uint32_t k, std::uint16_t first, std::uint16_t second) {
+        auto* e = new CriticalEvent(GetId(), k);
+        e->first = first;
+        e->second = second;
+        ScheduleEvent(e);
+    };
+    if (targetType == kTargetRunway) {
+        static constexpr std::uint32_t kSpares[] = {1, 2, 4, 8, 16, 0x400, 0x4000, 0x8000};
+        const bool runway = std::find(std::begin(kSpares), std::end(kSpares), kind) == std::end(kSpares) && !(kind & 0x70000);
+        const std::uint32_t d = (kind & 0xB800) ? 12 : 50;
+        std::vector<std::uint16_t> counts;
+        std::vector<std::uint16_t> entries;
+        for (const PlaneRec* p = aircraft.First(); p; p = PlaneRecList::Next(p)) {
+            counts.push_back(p->count);
+            entries.push_back(p->GetId());
+        }
+        const std::vector<std::uint16_t> hits = ParkedAircraftHits(d, RandomRoll(static_cast<std::uint16_t>(d)), counts);
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            if (hits[i] > 0) queue(4, entries[i], hits[i]);
+        if (runway) queue(15, 0, 0);
+        return;
+    }
+    static constexpr std::uint8_t kTable[10] = {1, 1, 1, 1, 1, 5, 5, 5, 5, 18};
+    const std::uint16_t c = RandomRoll(10);
+    if (c > 9) return;
+    switch (kTable[c]) {
+    case 1: queue(1, 0, value); break;
+    case 5:
+        if (!CriticalGetsThrough(value, kind, facilitySensorArmour)) PostGameMessage(name + ": Critical Hit prevented by Sensor Armor");
+        else queue(5, 0, 0);
+        break;
+    default:
+        if (!CriticalGetsThrough(value, kind, generalArmour)) PostGameMessage(name + ": Critical Hit prevented by General Armor");
+        else queue(18, 0, 0);
+        break;
+    }
+}
+
+// ---- links ----
+
+bool Facility::LinkWithUnit(DetectionAttempt& at, std::uint16_t options)
+{
+    Unit& b = at.Target();
+    if (IsRemoved() || b.IsRemoved()) return false;
+    const bool installation = b.GroupType() == 'B' || (b.GroupType() == 0 && b.TypeLetter() == 'F');
+    if (!installation || b.sideId != sideId) return Unit::LinkWithUnit(at, options);
+    Comm* mine = comms.First();
+    Comm* theirs = b.comms.First();
+    auto linkBoth = [&] {
+        mine->AddLink(b.GetId());
+        theirs->AddLink(GetId());
+    };
+    if (b.networkId != networkId) {
+        if (!mine || !theirs) return Unit::LinkWithUnit(at, options);
+        linkBoth();
+        Network* a = networkId != 0 ? FindNetwork(networkId) : nullptr;
+        Network* c = b.networkId != 0 ? FindNetwork(b.networkId) : nullptr;
+        if (a && !c) {
+            b.JoinNetwork(a, GetId());
+        } else if (c && !a) {
+            JoinNetwork(c, b.GetId());
+        } else if (a && c) {
+            // The network with the higher id goes into the one with the lower.
+            const bool mineGoes = a->GetId() > c->GetId();
+            Network* gone = mineGoes ? a : c;
+            Network* stays = mineGoes ? c : a;
+            sensing::RaiseEvent(new MergeNetworkEvent(gone->GetId(), stays->GetId()));
+            if (gone == GetCurrentNetwork()) SetCurrentNetwork(stays);
+            if (mineGoes) JoinNetwork(stays, b.GetId());
+            else b.JoinNetwork(stays, GetId());
+        }
+        return true;
+    }
+    if (b.GetId() == groupId) return true;
+    auto linkType = [](const Comm* c) { return c && (c->commType == 2 || c->commType == 3); };
+    if (linkType(mine) && linkType(theirs)) {
+        linkBoth();
+        return true;
+    }
+    return Unit::LinkWithUnit(at, options);
+}
+
+void Facility::OnDestroyed()
+{
+    CheckVictoryConditions(*this);
+    const std::string text = std::string(GetDataBlockLabel()) + " " + name + ResourceLoader::Load(kDestroyedText);
+    ShowStaffAlert(text, networkId, sideId, 83, 16, 'F');
+}
+
+// ---- map symbol ----
+
+void Facility::SetMapSymbol()
+{
+    bool runwayOrPad = false, hangar = false, parking = false;
+    for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
+        runwayOrPad = runwayOrPad || IsRunwayOrPad(f->type);
+        hangar = hangar || f->type == kHangar;
+        parking = parking || f->type == kOpenParking;
+    }
+    bool linkComm = false;
+    for (const Comm* c = comms.First(); c; c = IDListOf<Comm>::Next(c)) linkComm = linkComm || c->commType == 2;
+    std::uint16_t symbol = 3584;
+    if (runwayOrPad) symbol = 2048;
+    else if (hangar) symbol = 3584;
+    else if (parking) symbol = 5632;
+    else if (fuelStorages.Count() != 0) symbol = 4608;
+    else if (mounts.Count() != 0) symbol = 2560;
+    else if (sensors.Count() != 0 || linkComm) symbol = 3072;
+    displayFlags = static_cast<std::uint16_t>((displayFlags & 0x1FF) | symbol);
+}
+
 // ---- life ----
 
 void Facility::UpdateMovement(std::uint32_t)
@@ -237,6 +377,20 @@ void Facility::UpdateDataBlock()
     std::snprintf(label, sizeof label, "%-5.5s", name.c_str());
     std::memcpy(dataBlockLabel, label, 5);
     dataBlockLabel[5] = '\0';
+}
+
+void Facility::GetStatus(UnitStatusRecord& r)
+{
+    Unit::GetStatus(r);
+    r.className = ResourceLoader::Load(kTypeLineText).substr(0, 31);
+    if (damageModel && damageModel->GetDamage() != 0) r.damageLevel = "Hit - " + std::to_string(GetDamagePercent()) + "%";
+    else r.damageLevel = "Operational";
+    char size[kAircraftSizeNameBufferSize];
+    AircraftSizeName(size, GetAircraftCapacity(1, 0));
+    r.landingCapacity = std::string(size).substr(0, 31);
+    r.aircraft = std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft());
+    r.commRange = std::to_string(maxCommRange.Get());
+    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
 }
 
 void Facility::RebuildFromDatabase()
@@ -389,7 +543,7 @@ bool Facility::Read(ByteReader& r)
         if (!r.ok()) return false;
         topHeight = h;
     } else {
-        altitude = 0.0;
+        StandOnGround();
         UpdateTopHeight();
     }
     SensorsChanged();

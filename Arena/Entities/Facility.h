@@ -18,6 +18,7 @@ public:
     static constexpr std::uint32_t kRemovedFacility = 0x2, kNotUsable = 0x4, kHasRunwayOrParking = 0x8;
     static constexpr std::uint32_t kTargetRunway = 0x20, kTargetStructure = 0x40, kTargetHardened = 0x80,
                                    kTargetSoft = 0x100, kTargetHardenedTarget = 0x200;
+    static constexpr std::uint32_t kTypeLineText = 0x7B01EB, kDestroyedText = 0x7B01EA;
 
     Facility();
     /// Built from the facility record (always with the built-in land line as comm 1).
@@ -38,6 +39,9 @@ public:
     void MarkRemoved() override;
     double GetSensorHeight() const override { return topHeight; }
     void UpdateDataBlock() override;
+    void GetStatus(UnitStatusRecord& record) override;
+    /// The damage model's percent; 0 while the facility has no model.
+    std::uint32_t GetDamageLevel() override { return damageModel ? damageModel->GetDamagePercent() : 0; }
     /// The facility's own answer, or its base's when that is larger.
     std::uint16_t GetAircraftCapacity(std::uint32_t landing, int catapult) override;
     /// The facility's own answer alone (what its base asks: no query goes back to the base).
@@ -48,10 +52,22 @@ public:
     void SetLocation(const LatLonPoint& p) override;
     std::int32_t GetTargetType() override;
 
-    bool IsFacilityUsable() const { return (facilityFlags & kNotUsable) == 0; }
+    bool IsFacilityUsable() const override { return (facilityFlags & kNotUsable) == 0; }
+    /// Fixed installations of one side link up on first contact and merge their networks.
+    bool LinkWithUnit(DetectionAttempt& attempt, std::uint16_t options) override;
+    /// The victory check, then the loss alert.
+    void OnDestroyed() override;
     void UseAircraftSpace(std::uint32_t spaces);
     void ReleaseAircraftSpace(std::uint32_t spaces);
     void RecountFreeSpace();
+    /// Hands the damage to the damage model (none: nothing happens); false as for every unit.
+    bool ApplyDamage(std::uint32_t points, std::uint32_t damageKind);
+    /// A runway loses its surface and parked aircraft; anything else a system chosen at random.
+    void ApplyCriticalHit(std::uint8_t value, std::uint32_t damageKind) override;
+    /// The map symbol from what the facility holds, in the upper bits of the display flags.
+    void SetMapSymbol();
+    /// Altitude at the ground under the facility (map elevation, never below sea level).
+    void StandOnGround();
     std::uint32_t CountAircraft() const;
     std::uint32_t CountReadyAircraft() const;
     /// Aircraft destroyed per entry by a hit on the parking: e starts at the roll (0..d-1); each entry adds

@@ -13,7 +13,9 @@
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/DataLinkEvents.h"
 #include "Event/GameEvent.h"
+#include "MISSION/MissionUnitRec.h"
 #include "annex/AnnexFacility.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
@@ -22,6 +24,8 @@
 #include "annex/AnnexSub.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/SideSelectionLeast.h"
+#include "scenario/SideManager.h"
 #include "sensors/Network.h"
 
 namespace {
@@ -51,6 +55,19 @@ void FillFromAnnex(AssetRec& a, const Annex* rec)
         depth = std::max(depth, d);
     }
     a.sonarDepth = depth;
+}
+
+/// The unit's record in its mission notes the group it belongs to (0: none).
+void SetMissionGroup(std::uint16_t unitId, std::uint16_t groupId)
+{
+    if (MissionUnitRec* rec = GetMissionUnitRec(unitId)) rec->groupId = groupId;
+}
+
+/// Moves a unit of the player's side into the group's mission.
+void MoveIntoGroupMission(Unit& u, std::uint16_t missionId)
+{
+    if (!IsPlayerUnit(u)) return;
+    if (Side* side = FindSide(u.sideId)) side->AssignUnitToMission(u.GetId(), missionId);
 }
 }  // namespace
 
@@ -156,6 +173,9 @@ void Group::AddMember(std::uint16_t unitId, const StationRecord* templ)
     u->SetGroupId(GetId());
     if (u->TypeLetter() == 'S' || u->TypeLetter() == 'U') replan = 1;
     else if (u->TypeLetter() == 'P') u->navigationFlags = 0;
+    const std::uint16_t mission = UnitMissionId(*this);
+    if (UnitMissionId(*u) == mission) SetMissionGroup(unitId, GetId());
+    else MoveIntoGroupMission(*u, mission);
 
     RecomputeSettingSpeeds();
     const std::uint16_t t = static_cast<std::uint16_t>(speed + speedReduction);
@@ -186,7 +206,12 @@ void Group::RemoveMember(std::uint16_t unitId)
         members.Erase(a);
         formation.Remove(unitId);
     }
-    if (u) u->SetGroupId(0);
+    if (u) {
+        u->SetGroupId(0);
+        const std::uint16_t mission = UnitMissionId(*this);
+        if (UnitMissionId(*u) != mission) MoveIntoGroupMission(*u, mission);
+        SetMissionGroup(unitId, 0);
+    }
 
     // Aircraft that belong to the departing unit go home with it.
     std::vector<std::uint16_t> homeward;
@@ -219,21 +244,29 @@ void Group::RemoveMember(std::uint16_t unitId)
 
 void Group::ScheduleNetworkCheck()
 {
-    Unit* g = guide ? FindUnit(guide) : nullptr;
-    if (!g) return;
-    if (g->networkId == 0 || g->networkId == networkId) {
-        if (networkId != 0)
-            if (Network* n = FindNetwork(networkId)) {
-                if (!n->IsMember(GetId())) n->AddMember(GetId());
-            }
-    } else if (g->IsRemoved()) {
-        RemoveMember(g->GetId());
-    } else {
-        LeaveNetwork();
-        networkId = g->networkId.Get();
-        if (Network* n = FindNetwork(networkId)) n->AddMember(GetId());
+    if (Unit* g = guide ? FindUnit(guide) : nullptr) {
+        if (g->networkId == 0 || g->networkId == networkId) {
+            if (Network* n = networkId != 0 ? FindNetwork(networkId) : nullptr; n && !n->IsMember(GetId()))
+                n->AddMember(GetId());
+        } else if (g->IsRemoved()) {
+            RemoveMember(g->GetId());
+        } else {
+            LeaveNetwork();
+            networkId = g->networkId.Get();
+            if (Network* n = FindNetwork(networkId)) n->AddMember(GetId());
+        }
     }
-    // The periodic re-check (every 30 s) comes with the network check event.
+    RemoveUnitEvents(Code(EventType::GroupCheckNet), GetId());
+    const Arena* world = CurrentWorld();
+    ScheduleEvent(new GroupCheckNetEvent(GetId(), (world ? world->GameTime() : 0) + 30));
+}
+
+std::vector<std::uint16_t> Group::GroupMemberIds()
+{
+    std::vector<std::uint16_t> ids;
+    ids.reserve(members.Count());
+    for (const AssetRec* a = members.First(); a; a = IDListOf<AssetRec>::Next(a)) ids.push_back(a->GetId());
+    return ids;
 }
 
 void Group::SetMemberStationKind(std::uint16_t unitId, std::uint16_t kind)

@@ -4,7 +4,9 @@
 // AssetRec each), a station for each in its formation, three threat axes, the guide whose network
 // it shares, and the air stations it plans. Orders given to it pass to its members.
 #include <array>
+#include <functional>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Arena/Entities/AssetRec.h"
@@ -12,6 +14,7 @@
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/Formation.h"
 #include "Arena/Formation/StationRecord.h"
+#include "MISSION/AirFacility.h"
 #include "MISSION/PlaneManRec.h"
 #include "common/IDListOf.h"
 
@@ -62,6 +65,7 @@ public:
     bool Read(ByteReader& r) override;
     double GetSensorHeight() const override { return 0.0; }
     void UpdateDataBlock() override;
+    void GetStatus(UnitStatusRecord& record) override;
     std::uint8_t GetEmissionState(std::uint16_t sensorKind) override;
     std::uint32_t GetDamageCapacity() override;
     bool CanReach(const LatLonPoint& target, std::uint16_t speed, double altitude, bool notBingo) override;
@@ -102,8 +106,35 @@ public:
     void BuildAircraftSummary(AircraftSummary& summary);
     /// Air stations whose aircraft or launch is gone go back to waiting, or away.
     void CleanAirStations();
-    /// Keeps the group on its guide's network.
+    // Air stations and the group's own aircraft (GroupAircraft.cpp).
+    /// Hands the aircraft the group holds itself to members with room for them.
+    virtual void UpdateAircraft();
+    /// One launching air station per aircraft of a launch for the group; the entry takes the template.
+    void CreateLaunchStations(PlaneRec& entry, const StationRecord& templ);
+    /// The launched aircraft now flies: its launching station becomes its flying one.
+    void MarkLaunchedAircraft(const PlaneRec& entry, std::uint16_t unitId);
+    /// The air station that stands for a member's station: the one the member flies, else the last
+    /// waiting one of the same kind and sector; null for none.
+    StationRecord* FindMatchingAirStation(const StationRecord& station) { return FindAirStation(station); }
+    /// Every waiting air station asks for an aircraft of its class and loadout.
+    void RequestAircraftForOpenStations();
+    /// Drops every air station with that unit id (aborted launches).
+    void RemoveAirStationsOf(std::uint16_t unitId);
+    /// Drops the first flying air station of that aircraft.
+    void RemoveFlyingStationOf(std::uint16_t aircraftId);
+    /// A landed station aircraft goes out again from its entry in 30 s: null then, else the member's station.
+    virtual StationRecord* RelaunchFromStation(std::uint16_t unitId, PlaneRec* entry);
+    /// Aircraft the group holds itself (not part of the record).
+    PlaneRecList aircraft;
+
+    /// Keeps the group on its guide's network, and checks it again in 30 s.
     void ScheduleNetworkCheck();
+
+    // What the network check and the sensor orders ask of any unit.
+    std::vector<std::uint16_t> GroupMemberIds() override;
+    std::uint16_t GroupLeaderId() override { return guide; }
+    void RemoveGroupMember(std::uint16_t unitId) override { RemoveMember(unitId); }
+    void PassSensorOrder(const GameEvent& order) override { PassOrderToMembers(order); }
 
     /// Axis i (0..2) follows its tracked contact when the network holds it.
     void UpdateAxisTracking(std::uint32_t i, const std::vector<AxisContact>& contacts);
@@ -159,6 +190,19 @@ private:
     void FillAsset(AssetRec& a, Unit& u);
     TrackSet m_mask = 0;
 };
+
+/// The aircraft entries a ship or facility holds; null for other units.
+PlaneRecList* AircraftListOf(Unit& unit);
+/// A new entry on the host like `from` (class, count, loadout, mission, remaining ready time, space),
+/// its status cleared; the host's space is taken. Null when the host holds no aircraft.
+PlaneRec* AddAircraftEntry(Unit& host, const PlaneRec& from);
+/// Asks for an aircraft for a waiting air station: its wanted class (the station's id), loadout (its
+/// value) and the group. Without one installed the station picks its aircraft itself (AssignAircraft).
+using OpenAirStationRequest = std::function<void(StationRecord& station, std::uint16_t classId, std::uint32_t loadoutId,
+                                                 std::uint16_t groupId)>;
+void SetOpenAirStationRequest(OpenAirStationRequest request);
+/// "ready/all" aircraft over the ships and facilities among the units.
+std::string AircraftReadyText(const std::vector<Unit*>& units);
 
 /// The world's group counter: +1 for each new group (modulo 256); 0 without a world.
 std::uint8_t NextGroupCounter();

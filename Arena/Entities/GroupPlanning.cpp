@@ -86,8 +86,22 @@ void Group::CleanAirStations()
 
 void Group::BuildAircraftSummary(AircraftSummary& summary)
 {
+    const std::uint16_t mission = UnitMissionId(*this);
     for (Unit* m : MemberUnits()) {
-        if (m->TypeLetter() != 'P') continue;
+        if (m->TypeLetter() != 'P') {
+            // Aircraft a host member holds for the group's mission or for none.
+            const PlaneRecList* list = AircraftListOf(*m);
+            for (const PlaneRec* e = list ? list->First() : nullptr; e; e = PlaneRecList::Next(e)) {
+                if (e->missionId != mission && e->missionId != OperationsManager::kNoMission) continue;
+                PlaneManRec& p = SummaryOf(summary, e->classId);
+                p.available += e->count;
+                if (const StationRecord* s = e->Station()) {
+                    p.committed += e->count;
+                    MarkRole(s->kind, p.roles);
+                }
+            }
+            continue;
+        }
         PlaneManRec& p = SummaryOf(summary, m->databaseId);
         const std::int32_t air = m->CountWeapons(8204), surface = m->CountWeapons(kMaskSurface);
         if (air >= p.bestAir) {
@@ -128,7 +142,7 @@ void Group::PlanAirAssets(bool plan, bool reassign)
         MarkRole(s->kind, roles);
         open = open || s->state == StationRecord::kUnassigned;
     }
-    (void)open;  // the air operations answer open stations once they exist
+    if (open) RequestAircraftForOpenStations();
     const std::int64_t weights = static_cast<std::int64_t>(axes[0].weight) + axes[1].weight + axes[2].weight;
     const std::int32_t share = weights ? static_cast<std::int32_t>(axes[0].weight * 100 / weights) : 0;
 
@@ -334,6 +348,7 @@ void Group::ReleaseMemberStation(std::uint16_t unitId)
 
 void Group::UpdateAirStationNeeds()
 {
+    RequestAircraftForOpenStations();
     if (replan) return;
     bool cap = false, aew = false, asw = false;
     for (const StationRecord* s = formation.stations.First(); s; s = IDListOf<StationRecord>::Next(s)) {

@@ -394,6 +394,10 @@ public:
     virtual std::uint16_t GetAircraftCapacity(std::uint32_t sizeClass, int flag) { (void)sizeClass, (void)flag; return 0; }
     /// Room for an aircraft with those plane flags (hosts only).
     virtual std::uint16_t GetFreeAircraftSpace(std::uint32_t planeFlags) { (void)planeFlags; return 0; }
+    /// The altitude the unit was last ordered to (0 for units that take no altitude orders).
+    virtual double GetOrderedAltitude() const { return 0.0; }
+    /// The reserved readiness query an air group asks its members; false for every unit so far.
+    virtual bool ReservedQueryB() { return false; }
 
 private:
     bool RebuildAllocations(ByteReader& r);

@@ -140,11 +140,11 @@ TEST_F(ChangeRecordTest, MemberChangeRecordsCEntryAndBackwardRestores)
 
 TEST_F(ChangeRecordTest, RemovedElementComesBackWithItsPreviousValues)
 {
-    VesselList list;
-    list.Insert(new Vessel(3, 10, 90, "Tern"));
+    TestVesselList list;
+    list.Insert(new TestVessel(3, 10, 90, "Tern"));
     Track(list);
     Loaded();
-    Vessel* v = list.Find(3);
+    TestVessel* v = list.Find(3);
     v->speed = 25;
     ASSERT_EQ(Record(list).size(), 6u + 1 + 2 + 3 + 8);  // one 'C' entry
     v->speed = 30;
@@ -152,8 +152,8 @@ TEST_F(ChangeRecordTest, RemovedElementComesBackWithItsPreviousValues)
     list.Erase(v);
     const std::string bytes = Record(list);
 
-    VesselList copy;
-    copy.Insert(new Vessel(3, 25, 90, "Tern"));
+    TestVesselList copy;
+    copy.Insert(new TestVessel(3, 25, 90, "Tern"));
     ASSERT_TRUE(Play(copy, bytes, true));
     EXPECT_EQ(copy.Count(), 0u);
     ASSERT_TRUE(Play(copy, bytes, false));
@@ -251,9 +251,9 @@ TEST_F(ChangeRecordTest, RemoveAllRecordsEveryKnownElement)
 TEST_F(ChangeRecordTest, RandomFramesReplayForwardAndBackwardToIdenticalStates)
 {
     std::mt19937 rng(20261216);
-    VesselList world;
+    TestVesselList world;
     for (int i = 0; i < 40; ++i)
-        world.Insert(new Vessel(world.NextFreeId(), static_cast<std::int32_t>(rng() % 100), 0, "v" + std::to_string(i)));
+        world.Insert(new TestVessel(world.NextFreeId(), static_cast<std::int32_t>(rng() % 100), 0, "v" + std::to_string(i)));
     ByteWriter start;
     ASSERT_TRUE(world.Write(start));
     Track(world);
@@ -265,18 +265,18 @@ TEST_F(ChangeRecordTest, RandomFramesReplayForwardAndBackwardToIdenticalStates)
         for (int op = 0; op < ops; ++op) {
             const unsigned kind = rng() % 10;
             if (kind < 3 || world.Count() == 0) {
-                Vessel* v = world.Insert(new Vessel(world.NextFreeId(), 0, 0, "new"));
+                TestVessel* v = world.Insert(new TestVessel(world.NextFreeId(), 0, 0, "new"));
                 if (rng() % 2) v->speed = static_cast<std::int32_t>(rng() % 1000);  // changed in its first frame
             } else if (kind < 5) {
-                std::vector<Vessel*> all;
-                for (Vessel* v = world.First(); v; v = VesselList::Next(v)) all.push_back(v);
-                Vessel* v = all[rng() % all.size()];
+                std::vector<TestVessel*> all;
+                for (TestVessel* v = world.First(); v; v = TestVesselList::Next(v)) all.push_back(v);
+                TestVessel* v = all[rng() % all.size()];
                 if (rng() % 2) v->heading = static_cast<std::uint16_t>(rng());
                 world.Erase(v);
             } else {
-                std::vector<Vessel*> all;
-                for (Vessel* v = world.First(); v; v = VesselList::Next(v)) all.push_back(v);
-                Vessel* v = all[rng() % all.size()];
+                std::vector<TestVessel*> all;
+                for (TestVessel* v = world.First(); v; v = TestVesselList::Next(v)) all.push_back(v);
+                TestVessel* v = all[rng() % all.size()];
                 switch (rng() % 3) {
                 case 0: v->speed = static_cast<std::int32_t>(rng() % 1000) - 500; break;
                 case 1: v->heading = static_cast<std::uint16_t>(rng() % 360); break;
@@ -294,7 +294,7 @@ TEST_F(ChangeRecordTest, RandomFramesReplayForwardAndBackwardToIdenticalStates)
     // The replaying world sets its lists up with mask 0: members bound, nothing recorded.
     MemberChangeTracker replayOwner;
     replayOwner.Reset(1);
-    VesselList replica;
+    TestVesselList replica;
     replica.Tracker().SetParent(&replayOwner, 0, 0);
     replica.ResetTracking(0);
     ByteReader r(start.Data());

@@ -31,10 +31,10 @@ protected:
     int messages = 0;
 };
 
-std::string StartState(VesselList& list)
+std::string StartState(TestVesselList& list)
 {
     for (std::uint16_t id = 1; id <= 6; ++id)
-        list.Insert(new Vessel(id, id * 10, static_cast<std::uint16_t>(id * 30), "ship" + std::to_string(id)));
+        list.Insert(new TestVessel(id, id * 10, static_cast<std::uint16_t>(id * 30), "ship" + std::to_string(id)));
     ByteWriter w;
     EXPECT_TRUE(list.Write(w));
     return w.Data();
@@ -44,10 +44,10 @@ std::string StartState(VesselList& list)
 
 TEST_F(DamagedStreamTest, WholeListReads)
 {
-    VesselList source;
+    TestVesselList source;
     const std::string bytes = StartState(source);
     ReadCutAndScrambled(bytes, [](const std::string& s) {
-        VesselList list;
+        TestVesselList list;
         ByteReader r(s);
         const bool ok = list.Read(r);
         EXPECT_TRUE(list.CheckConsistency());
@@ -63,12 +63,12 @@ TEST_F(DamagedStreamTest, ChangeRecordPlayback)
 {
     MemberChangeTracker owner;
     owner.Reset(1);
-    VesselList world;
+    TestVesselList world;
     const std::string start = StartState(world);
     world.Tracker().SetParent(&owner, 1, 0);
     world.ResetTracking(1);
     session.state = Session::kStateLoaded;
-    world.Insert(new Vessel(9, 5, 6, "late"));
+    world.Insert(new TestVessel(9, 5, 6, "late"));
     world.Find(2)->speed = -77;
     world.Find(3)->name = "renamed";
     world.Find(4)->heading = 99;
@@ -84,7 +84,7 @@ TEST_F(DamagedStreamTest, ChangeRecordPlayback)
         ReadCutAndScrambled(frame, [&](const std::string& s) {
             MemberChangeTracker replayOwner;
             replayOwner.Reset(1);
-            VesselList replica;
+            TestVesselList replica;
             ByteReader startReader(start);
             EXPECT_TRUE(replica.Read(startReader));
             replica.Tracker().SetParent(&replayOwner, 0, 0);

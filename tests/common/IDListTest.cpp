@@ -102,12 +102,12 @@ TEST(IDList, WholeListRoundTrips)
     ASSERT_TRUE(arcsBack.Read(ra));
     EXPECT_EQ(arcsBack.Find(7)->value, 0x01020304u);
 
-    VesselList vessels;
-    vessels.Insert(new Vessel(4, -3, 90, "Kestrel"));
-    vessels.Insert(new Vessel(2, 12, 180, "Osprey"));
+    TestVesselList vessels;
+    vessels.Insert(new TestVessel(4, -3, 90, "Kestrel"));
+    vessels.Insert(new TestVessel(2, 12, 180, "Osprey"));
     ByteWriter wv;
     ASSERT_TRUE(vessels.Write(wv));
-    VesselList vesselsBack;
+    TestVesselList vesselsBack;
     ByteReader rv(wv.Data());
     ASSERT_TRUE(vesselsBack.Read(rv));
     EXPECT_EQ(ListState(vesselsBack), ListState(vessels));
@@ -174,7 +174,7 @@ TEST(IDList, DamagedWholeListsAreRejected)
         EXPECT_FALSE(r.Error().empty()) << c.what;
         EXPECT_EQ(list.Count(), c.kept) << c.what;
     }
-    VesselList vessels;
+    TestVesselList vessels;
     const std::string cutName("\x01\x00\x01\x00\x05\x00\x00\x00\x5A\x00\x09\x00" "ab", 14);
     ByteReader r(cutName);
     EXPECT_FALSE(vessels.Read(r));
@@ -215,8 +215,8 @@ TEST(IDList, WriteInsideAFrameClearsTheFrameChannelFromNewFlags)
 
 TEST(IDList, FindWorksWhenTheTreePartIsNotFirst)
 {
-    VesselList list;
-    Vessel* v = list.Insert(new Vessel(8, 1, 2, "x"));
+    TestVesselList list;
+    TestVessel* v = list.Insert(new TestVessel(8, 1, 2, "x"));
     EXPECT_EQ(list.Find(8), v);
     EXPECT_EQ(list.First(), v);
     EXPECT_EQ(v->pad, 7);

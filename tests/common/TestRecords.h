@@ -1,5 +1,5 @@
 #pragma once
-// Small record classes for the list tests. Vessel puts its tree-list part after another base, as the
+// Small record classes for the list tests. TestVessel puts its tree-list part after another base, as the
 // unit and reference-point classes do.
 #include <cstdint>
 #include <string>
@@ -98,8 +98,7 @@ public:
     NameString name;
 };
 
-using Vessel = TestVessel;
-using VesselList = IDListOfFileMgr<Vessel, true>;
+using TestVesselList = IDListOfFileMgr<TestVessel, true>;
 
 template <class List>
 std::string ListState(List& list)

@@ -1,8 +1,9 @@
 // Group records: byte 0 chooses the reader. 0: a unit record by type letter (groups 'G', air groups
 // 'A', bases 'B' and facilities 'F' among them), then while bytes are left a change record played onto it (byte 1 bit 0 plays
-// backwards); a group read is written and must read back. 1: a member-record list, then its change
-// record. 2: a station list as groups store their air stations. 3: an event list (new-unit and
-// axis-evaluation events among them).
+// backwards, bit 1 reads the record as a 3.7.1.0 file holds it); a group read in the current form is
+// written and must read back. 1: a member-record list, then its change record. 2: a station list as
+// groups store their air stations. 3: an event list (new-unit, axis-evaluation and launch events among
+// them).
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/AssetRec.h"
 #include "Arena/Entities/Base.h"
@@ -11,6 +12,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
 #include "Event/NewUnitEvent.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
 #include "common/LinkedList.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-void Prepare()
+void Prepare(const FormatVersion& version = testunit::CurrentFileVersion())
 {
     static const bool registered = [] {
         FuzzWorldSession();
@@ -29,7 +31,7 @@ void Prepare()
         return true;
     }();
     (void)registered;
-    FuzzWorldSession(testunit::CurrentFileVersion());
+    FuzzWorldSession(version);
 }
 
 std::string Bytes(Unit& u)
@@ -66,14 +68,15 @@ std::unique_ptr<Group> Filled(std::unique_ptr<Group> g)
 ORVANEL_FUZZ_TARGET(data, size)
 {
     if (size < 2) return 0;
-    Prepare();
+    const bool oldForm = (data[1] & 2) != 0;
+    Prepare(oldForm ? FormatVersion(3, 7, 1, 0) : testunit::CurrentFileVersion());
     ByteReader r(FuzzBytes(data + 2, size - 2));
     const bool forward = (data[1] & 1) == 0;
     switch (data[0] % 4) {
     case 0: {
         auto unit = IDListTraits<Unit>::ReadNew(r);
         if (!unit) return 0;
-        if (unit->GroupType() || unit->TypeLetter() == 'F') {
+        if (!oldForm && (unit->GroupType() || unit->TypeLetter() == 'F')) {
             const std::string once = Bytes(*unit);
             ByteReader back(once);
             auto again = IDListTraits<Unit>::ReadNew(back);
@@ -131,6 +134,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     airfield.aircraft.Insert(std::move(parked));
     const std::string field = Bytes(airfield);
     seeds.push_back({"facility", std::string("\0\0", 2) + field});
+    seeds.push_back({"facility-old-form", std::string("\0\2", 2) + field});
     airfield.BindTracker(1);
     airfield.freeSpace = 3;
     airfield.targetType = 0x40;
@@ -162,6 +166,13 @@ std::vector<FuzzSeed> FuzzSeeds()
     point->SetLocation(LatLonPoint(1000, 2000));
     events.Append(new NewUnitEvent("Grp.", 'G', 1, 0, 0, point, 3, 4, 0, 0));
     events.Append(new GroupAxisEvalEvent(40, 900));
+    auto* launch = new LaunchAircraftEvent(12, 1);
+    launch->ids = {3, 4};
+    launch->groupSize = 2;
+    auto* leg = new PathPoint;
+    leg->SetLocation(LatLonPoint(3000, 4000));
+    launch->path.Append(leg);
+    events.Append(launch);
     ByteWriter list;
     WriteEventList(events, list);
     events.RemoveAll();

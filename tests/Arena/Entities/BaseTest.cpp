@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "Arena/Entities/Base.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/DataLinkEvents.h"
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexLists.h"
+#include "annex/EnumerationNames.h"
+#include "gameui/UnitStatusRecord.h"
 #include "scenario/SideManager.h"
+#include "scenario/VictoryHooks.h"
+#include "sensors/DetectionAttempt.h"
+#include "sensors/Network.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -68,6 +76,14 @@ protected:
         for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
             out.push_back(static_cast<NewUnitEvent*>(e)->path.First()->location.longitude);
         return out;
+    }
+    /// The unit factory's base, inserted with that id on side 1.
+    Base& AddBase(std::uint16_t unitId)
+    {
+        auto made = std::make_unique<Base>();
+        made->SetId(unitId);
+        made->sideId = 1;
+        return *static_cast<Base*>(World().Units().Insert(std::move(made)));
     }
     Facility& AddFacility(std::uint16_t unitId, std::uint16_t record)
     {
@@ -153,10 +169,7 @@ TEST_F(BaseTest, TheGuideIsTheBestCommunicator)
     };
     std::uint16_t baseId = 100;
     for (const Case& c : {Case{{0, 200, 200}, 2}, Case{{0, 0, 0}, 3}}) {
-        auto made = std::make_unique<Base>();
-        made->SetId(baseId);
-        made->sideId = 1;
-        Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+        Base& b = AddBase(baseId);
         for (std::uint16_t k = 1; k <= 3; ++k) {
             Facility& f = AddFacility(static_cast<std::uint16_t>(baseId + k), 999);
             auto radio = std::make_unique<Comm>(2);
@@ -172,10 +185,7 @@ TEST_F(BaseTest, TheGuideIsTheBestCommunicator)
 
 TEST_F(BaseTest, OpenParkingTakesTheAircraftAtOnce)
 {
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& b = AddBase(40);
     Facility& field = AddFacility(1, id::kAirfield);
     Facility& parking = AddFacility(2, 999);
     auto area = std::make_unique<AirFacility>(1);
@@ -194,10 +204,7 @@ TEST_F(BaseTest, OpenParkingTakesTheAircraftAtOnce)
 
 TEST_F(BaseTest, RecordsWriteReadWriteEqual)
 {
-    auto made = std::make_unique<Base>();
-    made->SetId(40);
-    made->sideId = 1;
-    Base& b = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    Base& b = AddBase(40);
     AddFacility(1, id::kAirfield);
     b.AddMember(1, nullptr);
     b.installationId = id::kAirBase;
@@ -214,6 +221,177 @@ TEST_F(BaseTest, RecordsWriteReadWriteEqual)
     ByteWriter second;
     copy->Write(second);
     EXPECT_EQ(first.Data(), second.Data());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseTest, StatusCountsTheFacilitiesTheDamagedAndTheReadyAircraft)
+{
+    Base& b = AddBase(40);
+    Facility& field = AddFacility(1, id::kAirfield);
+    Facility& bunker = AddFacility(2, id::kBunker);
+    for (auto [entry, status, count] : {std::tuple{1, 0x10Fu, 3}, std::tuple{2, 0x00Fu, 2}}) {
+        auto p = std::make_unique<PlaneRec>(static_cast<std::uint16_t>(entry));
+        p->status = status;
+        p->count = static_cast<std::uint16_t>(count);
+        p->classId = id::kFighter;
+        field.aircraft.Insert(std::move(p));
+    }
+    bunker.SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, &bunker, 100, 40, 0));
+    b.AddMember(1, nullptr);
+    b.AddMember(2, nullptr);
+
+    UnitStatusRecord r;
+    b.GetStatus(r);
+    EXPECT_EQ(r.kindCode, 141);
+    EXPECT_EQ(r.facilityCount, "2");
+    EXPECT_EQ(r.shipCount, "0");
+    EXPECT_EQ(r.damagedCount, "1");
+    EXPECT_EQ(r.aircraft, "3/5");
+    char size[kAircraftSizeNameBufferSize];
+    AircraftSizeName(size, field.OwnAircraftCapacity(1, 0));
+    EXPECT_FALSE(r.landingCapacity.empty());
+    EXPECT_EQ(r.landingCapacity, size);
+
+    UnitStatusRecord f;
+    field.GetStatus(f);
+    EXPECT_EQ(f.damageLevel, "Operational");
+    EXPECT_EQ(f.aircraft, "3/5");
+    EXPECT_EQ(f.landingCapacity, size);
+    EXPECT_EQ(f.commRange, std::to_string(field.maxCommRange.Get()));
+    bunker.GetStatus(f);
+    EXPECT_EQ(f.damageLevel, "Hit - 40%");
+    EXPECT_EQ(f.aircraft, "0/0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseTest, WeaponDamageFallsOnAFacilityTheWeaponCanAttack)
+{
+    Base& b = AddBase(40);
+    Facility& field = AddFacility(1, id::kAirfield);
+    Facility& bunker = AddFacility(2, id::kBunker);
+    for (Facility* f : {&field, &bunker}) {
+        f->SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, f, 1000, 0, 0));
+        b.AddMember(f->GetId(), nullptr);
+    }
+    const auto runwayMask = static_cast<std::uint32_t>(field.GetTargetType()) & ~static_cast<std::uint32_t>(bunker.GetTargetType());
+    ASSERT_NE(runwayMask, 0u);
+    EXPECT_FALSE(b.ApplyDamageFromBearing(100, 1, 0x10000));  // no facility of that type
+    EXPECT_EQ(field.damageModel->GetDamage() + bunker.damageModel->GetDamage(), 0u);
+    EXPECT_FALSE(b.ApplyDamageFromBearing(100, 1, runwayMask));
+    EXPECT_GT(field.damageModel->GetDamage(), 0u);
+    EXPECT_EQ(bunker.damageModel->GetDamage(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseTest, TheBasesOwnAircraftGoToTheFieldWithFewestEntriesAndOneLaunchFollows)
+{
+    Base& b = AddBase(40);
+    Facility& busy = AddFacility(1, id::kAirfield);
+    Facility& quiet = AddFacility(2, id::kAirfield);
+    for (std::uint16_t k = 1; k <= 3; ++k) busy.aircraft.Insert(std::make_unique<PlaneRec>(k));
+    quiet.aircraft.Insert(std::make_unique<PlaneRec>(1));
+    b.AddMember(1, nullptr);
+    b.AddMember(2, nullptr);
+    auto own = std::make_unique<PlaneRec>(5);
+    own->classId = id::kFighter;
+    own->count = 2;
+    auto station = StationRecord::Create(4);
+    own->SetStation(station.get());
+    b.aircraft.Insert(std::move(own));
+    auto* first = new LaunchAircraftEvent(40, 5);
+    auto* second = new LaunchAircraftEvent(40, 5);
+    second->SetTime(100);
+    ScheduleEvent(first);
+    ScheduleEvent(second);
+
+    b.UpdateAircraft();
+    EXPECT_EQ(b.aircraft.Count(), 0u);
+    EXPECT_EQ(busy.aircraft.Count(), 3u);
+    ASSERT_EQ(quiet.aircraft.Count(), 2u);
+    const PlaneRec* e = quiet.aircraft.Last();
+    EXPECT_EQ(e->count, 2);
+    EXPECT_TRUE(e->Station());
+    EXPECT_EQ(first->hostId, 2);
+    EXPECT_EQ(first->entryId, e->GetId());
+    EXPECT_EQ(second->hostId, 40);  // only the first queued launch moves with the aircraft
+}
+
+}  // namespace
+
+namespace {
+
+class FacilityLinkTest : public BaseTest {
+protected:
+    void SetUp() override
+    {
+        BaseTest::SetUp();
+        World().Sides().AddSide(2);
+        World().Networks().Insert(std::make_unique<Network>(5));
+        World().Networks().Insert(std::make_unique<Network>(6));
+    }
+    Facility& OnNetwork(std::uint16_t unitId, std::uint16_t network, std::uint16_t side = 1)
+    {
+        Facility& f = AddFacility(unitId, id::kAirfield);
+        f.sideId = side;
+        if (network) f.JoinNetwork(FindNetwork(network), 0);
+        return f;
+    }
+};
+
+TEST_F(FacilityLinkTest, InstallationsOfOneSideLinkAndTheHigherNetworkMergesIntoTheLower)
+{
+    Facility& a = OnNetwork(1, 6);
+    Facility& b = OnNetwork(2, 5);
+    DetectionAttempt at(a, b, false);
+    EXPECT_TRUE(a.LinkWithUnit(at, 0));
+    EXPECT_TRUE(a.comms.First()->IsLinkedTo(2));
+    EXPECT_TRUE(b.comms.First()->IsLinkedTo(1));
+    EXPECT_EQ(a.networkId, 5);  // the link's own network goes into the lower one
+    auto* merge = static_cast<MergeNetworkEvent*>(FindNextEvent(nullptr, Code(EventType::MergeNetwork)));
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(merge->absorbedId, 6);
+    EXPECT_EQ(merge->absorbingId, 5);
+
+    // A facility without a network joins the other's.
+    Facility& c = OnNetwork(3, 0);
+    c.networkId = 0;
+    DetectionAttempt toC(b, c, false);
+    EXPECT_TRUE(b.LinkWithUnit(toC, 0));
+    EXPECT_EQ(c.networkId, 5);
+}
+
+TEST_F(FacilityLinkTest, RemovedUnitsAndTheFacilitysOwnBaseNeedNoLink)
+{
+    Facility& a = OnNetwork(1, 5);
+    Facility& b = OnNetwork(2, 6);
+    b.SetFlags(Unit::kFlagRemoved);
+    DetectionAttempt at(a, b, false);
+    EXPECT_FALSE(a.LinkWithUnit(at, 0));
+    EXPECT_FALSE(a.comms.First()->IsLinkedTo(2));
+
+    Base& base = AddBase(40);
+    base.AddMember(1, nullptr);
+    DetectionAttempt toBase(a, base, false);
+    EXPECT_EQ(base.networkId, 5);
+    EXPECT_TRUE(a.LinkWithUnit(toBase, 0));
+    EXPECT_TRUE(base.IsFacilityUsable());
+}
+
+TEST_F(FacilityLinkTest, ALostFacilityIsCheckedForVictoryAndAnnounced)
+{
+    Facility& a = OnNetwork(1, 5);
+    const unsigned before = VictoryChecks();
+    a.OnDestroyed();
+    EXPECT_EQ(VictoryChecks(), before + 1);
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <memory>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/EventTypes.h"
+#include "Map/Map.h"
+#include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
+#include "common/RandomGen.h"
+#include "gameui/GameErrors.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -163,6 +169,152 @@ TEST_F(FacilityTest, RecordsWriteReadWriteEqualAndRefuseUnknownModelCategories)
     Facility broken;
     EXPECT_FALSE(broken.Read(r2));
     EXPECT_NE(r2.Error().find("Unknown Model Category"), std::string::npos) << r2.Error();
+}
+
+}  // namespace
+
+namespace {
+
+/// Ground at a fixed elevation everywhere.
+class Plateau : public MapTerrainSource {
+public:
+    explicit Plateau(std::int16_t tens) : m_tens(tens) {}
+    bool IsLand(const LatLonPoint&) const override { return true; }
+    std::int16_t GetElevation(const LatLonPoint&) const override { return m_tens; }
+    bool FindCrossing(const LatLonPoint&, const LatLonPoint&, int) const override { return false; }
+
+private:
+    std::int16_t m_tens;
+};
+
+TEST_F(FacilityTest, OldRecordsComputeTheTopHeightFromTheGround)
+{
+    Facility f;
+    f.databaseId = id::kAirfield;  // a structure 30 m high
+    f.name = "Old";
+    f.SetId(7);
+    ByteWriter current;
+    f.Write(current);
+    ByteWriter unitPart;
+    f.WriteUnit(unitPart);
+    const std::string full = current.Data(), unit = unitPart.Data();
+    const std::size_t prefix = full.size() - unit.size() - 8;
+
+    // The same record as a 3.7.1.0 file holds it: two i16 damage values, the two noise levels after
+    // the id, none of the later unit fields, the altitude in tenths and no top height.
+    ByteWriter old;
+    old.bytes(full.data(), prefix - 16);
+    old.i16(40);
+    old.i16(25);
+    old.bytes(full.data() + prefix - 4, 4);
+    old.bytes(unit.data(), 2);
+    old.u16(0);
+    old.u16(0);
+    const std::size_t later = 2 + 2 + 2 + (2 + f.typeCode.size()) + 1 + 2 + 4 + 4 + (2 + f.name.size()) + 2 + 2 + 2 + 12 + 2;
+    old.bytes(unit.data() + 2, later - 2);
+    old.bytes(unit.data() + later + 46, unit.size() - later - 46 - 9);
+    old.i16(0);
+    old.u8(static_cast<std::uint8_t>(unit.back()));
+
+    Plateau ground(12);
+    session->map = std::make_unique<Map>();
+    SetMapTerrainSource(&ground);
+    session->fileVersion = FormatVersion(3, 7, 1, 0);
+    ByteReader r(old.Data());
+    ASSERT_EQ(r.u8(), 'F');
+    Facility back;
+    const bool ok = back.Read(r);
+    SetMapTerrainSource(nullptr);
+    ASSERT_TRUE(ok) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(back.name, "Old");
+    EXPECT_EQ(back.altitude, 120.0);
+    EXPECT_EQ(back.topHeight, 150.0);
+}
+
+TEST_F(FacilityTest, RunwayHitsSpareTheSurfaceForSomeKindsAndTakeParkedAircraft)
+{
+    Facility f(id::kAirfield);
+    f.SetId(7);
+    f.targetType = Facility::kTargetRunway;
+    for (auto [entry, count] : {std::pair{1, 30}, std::pair{2, 2}}) {
+        auto p = std::make_unique<PlaneRec>(static_cast<std::uint16_t>(entry));
+        p->count = static_cast<std::uint16_t>(count);
+        f.aircraft.Insert(std::move(p));
+    }
+    struct Case {
+        std::uint32_t kind;
+        std::uint32_t d;
+        bool surface;
+    };
+    for (const Case& c : {Case{0x800, 12, true}, Case{1, 50, false}, Case{0x20000, 50, false}, Case{0x40, 50, true}}) {
+        RemoveUnitEvents(0, 7);
+        GetArenaRandomGen()->Seed(77);
+        const std::uint16_t roll = RandomRoll(static_cast<std::uint16_t>(c.d));
+        const std::vector<std::uint16_t> hits = Facility::ParkedAircraftHits(c.d, roll, {30, 2});
+        GetArenaRandomGen()->Seed(77);
+        f.ApplyCriticalHit(3, c.kind);
+        std::vector<std::uint16_t> seen(2, 0);
+        bool surface = false;
+        for (GameEvent* e = FindNextUnitEvent(Code(EventType::Critical), nullptr, 7); e;
+             e = FindNextUnitEvent(Code(EventType::Critical), e, 7)) {
+            auto* hit = static_cast<CriticalEvent*>(e);
+            if (hit->kind == 15) surface = true;
+            else if (hit->kind == 4) seen[hit->first - 1] = hit->second;
+            else ADD_FAILURE() << "kind " << hit->kind;
+        }
+        EXPECT_EQ(surface, c.surface) << c.kind;
+        EXPECT_EQ(seen, hits) << c.kind;
+    }
+}
+
+TEST_F(FacilityTest, OtherFacilitiesDrawASystemAndArmourMayStopIt)
+{
+    std::vector<std::string> messages;
+    SetGameMessageListener([&](const std::string& text) { messages.push_back(text); });
+    Facility f(id::kBunker);
+    f.SetId(8);
+    static constexpr std::uint32_t kTable[10] = {1, 1, 1, 1, 1, 5, 5, 5, 5, 18};
+    for (bool armourHolds : {false, true}) {
+        if (armourHolds) SetArmourTest([](std::uint8_t, std::uint32_t, std::uint32_t) { return false; });
+        for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+            RemoveUnitEvents(0, 8);
+            messages.clear();
+            GetArenaRandomGen()->Seed(seed);
+            const std::uint32_t kind = kTable[RandomRoll(10)];
+            GetArenaRandomGen()->Seed(seed);
+            f.ApplyCriticalHit(2, 1);
+            auto* e = static_cast<CriticalEvent*>(FindNextUnitEvent(Code(EventType::Critical), nullptr, 8));
+            // The sensor armour (3) and the general armour (1) can stop what is not kind 1.
+            if (armourHolds && kind != 1) {
+                EXPECT_FALSE(e);
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_NE(messages[0].find(kind == 5 ? "Sensor Armor" : "General Armor"), std::string::npos);
+                continue;
+            }
+            ASSERT_TRUE(e) << seed;
+            EXPECT_EQ(e->kind, kind);
+            EXPECT_EQ(e->second, kind == 1 ? 2 : 0);
+        }
+    }
+    SetArmourTest({});
+    SetGameMessageListener({});
+}
+
+TEST_F(FacilityTest, TheMapSymbolFollowsWhatTheFacilityHolds)
+{
+    Facility field(id::kAirfield);
+    field.displayFlags = 0x1FF;
+    field.SetMapSymbol();
+    EXPECT_EQ(field.displayFlags, 2048 | 0x1FF);
+    Facility parking;
+    parking.airFacilities.Insert(Area(1, 8, 64, 10));
+    parking.SetMapSymbol();
+    EXPECT_EQ(parking.displayFlags & ~0x1FF, 5632);
+    Facility bare;
+    bare.displayFlags = 0xFE00;
+    bare.SetMapSymbol();
+    EXPECT_EQ(bare.displayFlags, 3584);
 }
 
 }  // namespace

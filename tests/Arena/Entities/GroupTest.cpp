@@ -3,10 +3,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/AssetRec.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -15,11 +17,17 @@
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
+#include "gameui/UnitStatusRecord.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/MissionUnitRec.h"
+#include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneManRec.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
+#include "sensors/SensorStateEvent.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -779,6 +787,426 @@ TEST_F(PlanningTest, ReplenishingKeepsTheOldKindToGoBackTo)
     EXPECT_EQ(g.FindMemberStation(1)->value, StationRecord::kScreen);
     g.SetMemberReplenishing(1, false);
     EXPECT_EQ(g.FindMemberStation(1)->kind, StationRecord::kScreen);
+}
+
+}  // namespace
+
+namespace {
+
+using GroupHooksTest = GroupTest;
+
+TEST_F(GroupHooksTest, TheNetworkCheckComesBackEveryThirtySecondsAndDropsMembersOffTheNetwork)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);
+    AddUnit('S', 2);
+    AddUnit('S', 3);
+    for (std::uint16_t id : {1, 2, 3}) g.AddMember(id, nullptr);
+    World().SetGameTime(100);
+    g.ScheduleNetworkCheck();
+    g.ScheduleNetworkCheck();  // the earlier check is replaced, never doubled
+    GameEvent* check = FindNextUnitEvent(Code(EventType::GroupCheckNet), nullptr, 10);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->GetTime(), 130u);
+    EXPECT_FALSE(FindNextUnitEvent(Code(EventType::GroupCheckNet), check, 10));
+    EXPECT_TRUE(FindNetwork(5)->IsMember(10));
+
+    EXPECT_EQ(g.GroupMemberIds(), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(g.GroupLeaderId(), 1);
+    FindUnit(3)->networkId = 6;  // left the link and the leader cannot bring it back
+    World().Units().Erase(FindUnit(2));
+    CancelEvent(check);
+    check->HandleEvent();
+    delete check;
+    EXPECT_EQ(g.GroupMemberIds(), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(FindUnit(3)->groupId, 0);
+}
+
+TEST_F(GroupHooksTest, SensorOrdersReachMembersWithoutTheirOwnSensorOrders)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);
+    AddUnit('S', 2);
+    g.AddMember(1, nullptr);
+    g.AddMember(2, nullptr);
+    g.FindMemberStation(2)->carriesSensorOrder = true;
+    SensorStateEvent order;
+    order.unitId = 10;
+    order.requestedState = 2;
+    order.HandleEvent();
+    EXPECT_TRUE(FindNextUnitEvent(Code(EventType::SensorState), nullptr, 1));
+    EXPECT_FALSE(FindNextUnitEvent(Code(EventType::SensorState), nullptr, 2));
+
+    // An air group passes its orders on only for the player's side, to every member.
+    auto air = std::make_unique<AirGroup>();
+    air->SetId(20);
+    air->SetGroupId(20);
+    air->sideId = 2;
+    AirGroup& a = *static_cast<AirGroup*>(World().Units().Insert(std::move(air)));
+    AddUnit('P', 21, 2);
+    a.AddMember(21, nullptr);
+    order.unitId = 20;
+    order.HandleEvent();
+    EXPECT_FALSE(FindNextUnitEvent(Code(EventType::SensorState), nullptr, 21));
+}
+
+TEST_F(GroupHooksTest, MembersJoinTheGroupsMissionAndTheirMissionRecordNamesTheGroup)
+{
+    OperationsManager& ops = World().Sides().Find(1)->operations;
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);
+    AddUnit('S', 2);
+    AddUnit('S', 3, 2, 5);  // not the player's side: never moved
+    ops.AssignUnit(10, 4);
+    ops.AssignUnit(1, 4);
+    ops.AssignUnit(2, OperationsManager::kNoMission);
+    g.AddMember(1, nullptr);
+    ASSERT_TRUE(GetMissionUnitRec(1));
+    EXPECT_EQ(GetMissionUnitRec(1)->groupId, 10);
+    g.AddMember(2, nullptr);
+    EXPECT_EQ(ops.MissionOf(2), 4);
+
+    ops.MoveUnit(1, OperationsManager::kNoMission, false);
+    g.RemoveMember(1);
+    EXPECT_EQ(ops.MissionOf(1), 4);  // taken back into the group's mission as it leaves
+    EXPECT_EQ(GetMissionUnitRec(1)->groupId, 0);
+}
+
+TEST_F(AirGroupTest, AltitudeOrdersPassToTheMembersAndReadinessNeedsEveryMember)
+{
+    AirGroup& g = AddAirGroup(10);
+    g.SetOrderedAltitude(4000.0);
+    EXPECT_EQ(g.altitude, 4000.0);  // no member: the group itself
+    EXPECT_EQ(g.GetOrderedAltitude(), 4000.0);
+    EXPECT_TRUE(g.AllMembersReady());
+
+    struct Ready : TestUnit {
+        using TestUnit::TestUnit;
+        void SetOrderedAltitude(double x) override { ordered = x; }
+        double GetOrderedAltitude() const override { return ordered; }
+        bool ReservedQueryB() override { return ready; }
+        double ordered = 0;
+        bool ready = true;
+    };
+    for (std::uint16_t id : {1, 2}) {
+        auto p = std::make_unique<Ready>('P', id);
+        p->sideId = 1;
+        p->networkId = 5;
+        World().Units().Insert(std::move(p));
+        g.AddMember(id, nullptr);
+    }
+    g.SetOrderedAltitude(6000.0);
+    EXPECT_EQ(static_cast<Ready*>(FindUnit(1))->ordered, 6000.0);
+    EXPECT_EQ(static_cast<Ready*>(FindUnit(2))->ordered, 6000.0);
+    static_cast<Ready*>(FindUnit(1))->ordered = 5000.0;
+    EXPECT_EQ(g.GetOrderedAltitude(), 5000.0);  // the first member answers
+    EXPECT_TRUE(g.AllMembersReady());
+    static_cast<Ready*>(FindUnit(2))->ready = false;
+    EXPECT_FALSE(g.AllMembersReady());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupHooksTest, GroupStatusCountsMembersByKindAndTheDamagedVessels)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, FindUnit(1), 100, 0, 0));
+    AddUnit('S', 2).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, FindUnit(2), 100, 25, 0));
+    AddUnit('U', 3).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Sub, FindUnit(3), 100, 0, 0));
+    AddUnit('P', 4);
+    for (std::uint16_t id : {1, 2, 3, 4}) g.AddMember(id, nullptr);
+    g.speed.SetRaw(12);
+    g.speedReduction.SetRaw(3);
+    UnitStatusRecord r;
+    g.GetStatus(r);
+    EXPECT_EQ(r.kindCode, 41);
+    EXPECT_EQ(r.speed.substr(0, 5), "12+3 ");
+    EXPECT_EQ(r.shipCount, "2");
+    EXPECT_EQ(r.subCount, "1");
+    EXPECT_EQ(r.aircraftCount, "1");
+    EXPECT_EQ(r.damagedCount, "1");
+    EXPECT_EQ(r.aircraft, "0/0");
+}
+
+TEST_F(AirGroupTest, AirGroupStatusNamesTheGuideTheAltitudeAndTheLoadout)
+{
+    AirGroup& g = AddAirGroup(10);
+    AddAircraft(1, 3000.0, 400).loadoutId = 999;
+    AddAircraft(2, 3000.0, 400);
+    g.AddMember(1, nullptr);
+    g.AddMember(2, nullptr);
+    UnitStatusRecord r;
+    g.GetStatus(r);
+    EXPECT_EQ(r.kindCode, 9);
+    EXPECT_EQ(r.name, g.name + " (P1)");
+    EXPECT_EQ(r.altitude.substr(0, 7), "3000m (");
+    EXPECT_EQ(r.altitude.back(), ')');
+    EXPECT_EQ(r.memberCount, "2");
+    EXPECT_EQ(r.loadout, "Minimal");
+}
+
+}  // namespace
+
+namespace {
+
+using AirStationTest = GroupTest;
+
+TEST_F(AirStationTest, TwelveEarlyWarningAircraftFillThreeStationsNotFour)
+{
+    Group& g = AddGroup(10);
+    Group::AircraftSummary summary;
+    auto aew = std::make_unique<PlaneManRec>(annexdata::id::kFighter);
+    aew->available = 12;
+    aew->aew = 200;
+    PlaneManRec* p = summary.Insert(std::move(aew));
+    g.PlanAewStations(summary);
+    ASSERT_EQ(p->assignments.size(), 3u);
+    EXPECT_EQ(p->assignments[0].axis, 2);
+    EXPECT_EQ(p->assignments[1].axis, 1);
+    EXPECT_EQ(p->assignments[2].axis, 0);
+    EXPECT_EQ(p->assignments[0].targetMask, 4u);
+    EXPECT_EQ(p->committed, 12);
+    EXPECT_EQ(g.airStations.Count(), 3u);
+}
+
+TEST_F(AirStationTest, StationsGoFromLaunchingToFlyingAndMatchTheMembersStations)
+{
+    Group& g = AddGroup(10);
+    PlaneRec entry(4);
+    entry.hostId = 1;
+    entry.launchCount = 2;
+    auto templ = StationRecord::Create(StationRecord::kCap);
+    templ->outerRange = 151552;
+    templ->innerRange = 126976;
+    templ->bearingA = 15 * kDeg;
+    g.CreateLaunchStations(entry, *templ);
+    ASSERT_EQ(g.airStations.Count(), 2u);
+    ASSERT_TRUE(entry.Station());
+    EXPECT_EQ(entry.Station()->outerRange, 151552);
+    for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s)) {
+        EXPECT_EQ(s->state, StationRecord::kLaunching);
+        EXPECT_EQ(s->GetId(), 1);
+        EXPECT_EQ(s->value, 4u);
+        EXPECT_EQ(s->kind, StationRecord::kCap);
+    }
+    g.MarkLaunchedAircraft(entry, 30);
+    g.MarkLaunchedAircraft(entry, 31);
+    g.MarkLaunchedAircraft(entry, 32);  // no launching station left
+    StationRecord member;
+    member.CopyFrom(*templ);
+    member.SetId(30);
+    member.kind = StationRecord::kCap;
+    ASSERT_TRUE(g.FindMatchingAirStation(member));
+    EXPECT_EQ(g.FindMatchingAirStation(member)->state, StationRecord::kFlying);
+    EXPECT_FALSE(g.airStations.list.Find(32));
+
+    // Without a flying one, the last waiting station of the same kind and sector.
+    g.RemoveFlyingStationOf(30);
+    EXPECT_EQ(g.airStations.Count(), 1u);
+    for (int k = 0; k < 2; ++k) {
+        auto waiting = StationRecord::Create(StationRecord::kCap);
+        waiting->CopyFrom(*templ);
+        waiting->state = StationRecord::kUnassigned;
+        waiting->SetId(static_cast<std::uint16_t>(50 + k));
+        g.airStations.Append(std::move(waiting));
+    }
+    StationRecord* found = g.FindMatchingAirStation(member);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->GetId(), 51);
+    member.kind = StationRecord::kAssigned;  // replenishing: the held kind counts
+    member.value = StationRecord::kCap;
+    EXPECT_EQ(g.FindMatchingAirStation(member), found);
+    member.bearingA = 16 * kDeg;
+    EXPECT_FALSE(g.FindMatchingAirStation(member));
+    g.RemoveAirStationsOf(31);
+    EXPECT_EQ(g.airStations.Count(), 2u);
+}
+
+TEST_F(AirStationTest, WaitingStationsAskForAircraftWhenThePlanRuns)
+{
+    struct Asked {
+        std::uint16_t classId;
+        std::uint32_t loadout;
+        std::uint16_t group;
+    };
+    std::vector<Asked> asked;
+    SetOpenAirStationRequest([&](StationRecord&, std::uint16_t c, std::uint32_t l, std::uint16_t g) { asked.push_back({c, l, g}); });
+    Group& g = AddGroup(10);
+    auto waiting = StationRecord::Create(StationRecord::kAew);
+    waiting->SetId(annexdata::id::kFighter);
+    waiting->value = 3;
+    g.airStations.Append(std::move(waiting));
+    g.PlanAirAssets(false, false);
+    g.UpdateAirStationNeeds();
+    SetOpenAirStationRequest({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].classId, annexdata::id::kFighter);
+    EXPECT_EQ(asked[0].loadout, 3u);
+    EXPECT_EQ(asked[0].group, 10);
+}
+
+TEST_F(AirStationTest, TheGroupsOwnAircraftGoToAMemberWithRoomAndTheirLaunchesFollow)
+{
+    Group& g = AddGroup(10);
+    AddUnit('S', 1);  // no aircraft facilities
+    auto field = std::make_unique<Facility>(annexdata::id::kAirfield);
+    field->SetId(2);
+    field->sideId = 1;
+    field->networkId = 5;
+    Facility& f = *static_cast<Facility*>(World().Units().Insert(std::move(field)));
+    g.AddMember(1, nullptr);
+    g.AddMember(2, nullptr);
+    World().SetGameTime(1000);
+    FindAnnexPlane(annexdata::id::kFighter)->planeFlags |= 16u << 11;  // a small aircraft: runways only
+    auto own = std::make_unique<PlaneRec>(7);
+    own->classId = annexdata::id::kFighter;
+    own->count = 2;
+    own->loadoutId = 3;
+    own->spaceEach = 2;
+    own->status = 0x10F | 0x4000;
+    own->missionId = 4;
+    own->readyTime = 1300;
+    auto station = StationRecord::Create(4);  // a combat air patrol
+    own->SetStation(station.get());
+    g.aircraft.Insert(std::move(own));
+    auto* launch = new LaunchAircraftEvent(10, 7);
+    ScheduleEvent(launch);
+
+    f.freeSpace = 100;
+    const std::uint16_t freeBefore = f.freeSpace;
+    g.UpdateAircraft();
+    EXPECT_EQ(g.aircraft.Count(), 0u);
+    ASSERT_EQ(f.aircraft.Count(), 1u);
+    const PlaneRec* e = f.aircraft.First();
+    EXPECT_EQ(e->hostId, 2);
+    EXPECT_EQ(e->classId, annexdata::id::kFighter);
+    EXPECT_EQ(e->count, 2);
+    EXPECT_EQ(e->loadoutId, 3);
+    EXPECT_EQ(e->status, 0x4000u);
+    EXPECT_EQ(e->missionId, 4);
+    EXPECT_EQ(e->readyTime, 1300u);
+    ASSERT_TRUE(e->Station());
+    EXPECT_EQ(e->Station()->kind, 4);
+    EXPECT_EQ(f.freeSpace, freeBefore - 4);
+    EXPECT_EQ(launch->hostId, 2);
+    EXPECT_EQ(launch->entryId, e->GetId());
+
+    // Hosts' aircraft for the group's mission (or none) count in the planning summary.
+    World().Sides().Find(1)->operations.AssignUnit(10, 4);
+    Group::AircraftSummary summary;
+    g.BuildAircraftSummary(summary);
+    ASSERT_TRUE(summary.Find(annexdata::id::kFighter));
+    EXPECT_EQ(summary.Find(annexdata::id::kFighter)->available, 2);
+    EXPECT_EQ(summary.Find(annexdata::id::kFighter)->committed, 2);
+    EXPECT_TRUE(summary.Find(annexdata::id::kFighter)->roles & PlaneManRec::kRoleCap);
+}
+
+TEST_F(AirStationTest, ALandedStationAircraftRelaunchesFromItsEntryInThirtySeconds)
+{
+    Group& g = AddGroup(10);
+    AddUnit('P', 1);
+    g.AddMember(1, nullptr);
+    StationRecord* s = g.FindMemberStation(1);
+    s->active = 1;
+    const std::uint16_t held = s->kind;
+    g.SetMemberReplenishing(1, true);
+    s = g.FindMemberStation(1);
+    s->active = 1;
+    PlaneRec entry(9);
+    entry.hostId = 3;
+    EXPECT_EQ(g.RelaunchFromStation(1, nullptr), s);
+    World().SetGameTime(500);
+    EXPECT_EQ(g.RelaunchFromStation(1, &entry), nullptr);
+    ASSERT_TRUE(entry.Station());
+    EXPECT_EQ(entry.Station()->kind, held);
+    auto* launch = static_cast<LaunchAircraftEvent*>(FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, 3));
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->entryId, 9);
+    EXPECT_EQ(launch->GetTime(), 530u);
+}
+
+TEST_F(AirStationTest, LaunchEventsReadBackAndRefuseIdCountsBeyondTheBytes)
+{
+    LaunchAircraftEvent e(4, 9);
+    e.ids = {1, 2, 3};
+    e.groupSize = 2;
+    e.groupCounter = 1;
+    e.path.Append(PointAt(100, 200));
+    ByteWriter w;
+    e.Write(w);
+    ByteReader r(w.Data());
+    ASSERT_EQ(r.u8(), 15);
+    LaunchAircraftEvent back;
+    back.Read(r, testunit::CurrentFileVersion());
+    ASSERT_TRUE(r.ok()) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(back.hostId, 4);
+    EXPECT_EQ(back.entryId, 9);
+    EXPECT_EQ(back.ids, e.ids);
+    EXPECT_EQ(back.path.Count(), 1u);
+    ByteWriter again;
+    back.Write(again);
+    EXPECT_EQ(again.Data(), w.Data());
+
+    std::string bad = w.Data().substr(0, w.Size() - 4 - 6);
+    bad += std::string("\xFF\x7F", 2);
+    ByteReader r2(bad);
+    r2.u8();
+    LaunchAircraftEvent broken;
+    broken.Read(r2, testunit::CurrentFileVersion());
+    EXPECT_FALSE(r2.ok());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AirGroupRecordForms, TheFlagsByteIsInFilesAfter2010ExceptExactly2020)
+{
+    struct Case {
+        FormatVersion version;
+        bool stored;
+    };
+    for (const Case& c : {Case{FormatVersion(2, 0, 0, 9), false}, Case{FormatVersion(2, 0, 1, 0), false},
+                          Case{FormatVersion(2, 0, 1, 1), true}, Case{FormatVersion(2, 0, 2, 0), false},
+                          Case{FormatVersion(2, 0, 3, 0), true}, Case{FormatVersion(3, 10, 0, 4), true}})
+        EXPECT_EQ(AirGroup::StoresFlagsByte(c.version), c.stored) << c.version.ToString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AirGroupTest, AttackAltitudesNarrowToWhatEveryMemberCanDo)
+{
+    struct Bounded : TestUnit {
+        using TestUnit::TestUnit;
+        void GetAttackAltitudeRangeFor(std::uint32_t, double& low, double& high) override
+        {
+            low = std::max(low, floor);
+            high = std::min(high, ceiling);
+        }
+        double floor = 0, ceiling = 0;
+    };
+    AirGroup& g = AddAirGroup(10);
+    double low = 100, high = 9000;
+    g.GetAttackAltitudeRangeFor(1, low, high);
+    EXPECT_EQ(low, 100.0);  // no member: the caller's range stands
+    EXPECT_EQ(high, 9000.0);
+    for (auto [id, floor, ceiling] : {std::tuple{1, 500.0, 6000.0}, std::tuple{2, 300.0, 4000.0}}) {
+        auto p = std::make_unique<Bounded>('P', static_cast<std::uint16_t>(id));
+        p->sideId = 1;
+        p->networkId = 5;
+        p->floor = floor;
+        p->ceiling = ceiling;
+        World().Units().Insert(std::move(p));
+        g.AddMember(static_cast<std::uint16_t>(id), nullptr);
+    }
+    g.GetAttackAltitudeRangeFor(1, low, high);
+    EXPECT_EQ(low, 500.0);
+    EXPECT_EQ(high, 4000.0);
 }
 
 }  // namespace
