@@ -18,7 +18,7 @@
 namespace {
 constexpr std::int32_t kPerDegree = 245760;
 
-void Classify(Arena& world, Contact& c, Unit& u, bool newMinute, std::uint32_t h)
+void Classify(Contact& c, Unit& u, bool newMinute, std::uint32_t h)
 {
     int windows = 0, highest = -1;
     for (int g = 0; g < 10 && windows < 6; ++g) {
@@ -101,7 +101,7 @@ void SweepOne(Arena& world, Contact& c, bool newMinute)
             c.speed = u->speed.Get();
         }
     }
-    if (c.classId == 0 && h != 0) Classify(world, c, *u, newMinute, h);
+    if (c.classId == 0 && h != 0) Classify(c, *u, newMinute, h);
     if (c.Area()) {
         const std::int64_t turn = std::llabs(std::int64_t{u->course} - std::int64_t{c.referenceCourse} * kPerDegree);
         const int speedChange = std::abs(static_cast<int>(u->speed) - static_cast<int>(c.referenceSpeed));

@@ -382,7 +382,7 @@ void Group::BindTracker(TrackSet mask)
     const TrackSet most = mask & ~4u;
     AttachList(members, m_tracker, most, kMemberList);
     for (std::uint32_t i = 0; i < 3; ++i) axes[i].SetChangeTracking(&m_tracker, most, kAxis0 + i);
-    AttachList(formation.stations, m_tracker, most, kFormation);
+    formation.SetChangeTracking(&m_tracker, most, kFormation);
     AttachList(airStations.list, m_tracker, most, kAirStations);
     speedReduction.Bind(&m_tracker, mask, kSpeedReduction);
     guide.Bind(&m_tracker, mask, kGuide);
@@ -398,7 +398,7 @@ void Group::RecordChanges(ByteWriter& w)
     if (changed(kMemberList)) members.Record(w);
     for (std::uint32_t i = 0; i < 3; ++i)
         if (changed(kAxis0 + i)) axes[i].WriteChanges(w);
-    if (changed(kFormation)) formation.stations.Record(w);
+    if (changed(kFormation)) formation.WriteChanges(w);
     if (changed(kAirStations)) airStations.Write(w);
     if (changed(kSpeedReduction)) speedReduction.WriteChange(w);
     if (changed(kGuide)) guide.WriteChange(w);
@@ -420,7 +420,7 @@ int Group::PlaybackChanges(ByteReader& r, bool forward)
     for (std::uint32_t i = 0; i < 3 && r.ok(); ++i)
         if (received(kAxis0 + i)) axes[i].PlaybackChanges(r, forward);
     if (!r.ok()) return k;
-    if (received(kFormation) && !formation.stations.Playback(r, forward)) return k;
+    if (received(kFormation) && !formation.PlaybackChanges(r, forward)) return k;
     if (received(kAirStations) && !airStations.Read(r)) return k;
     if (received(kSpeedReduction)) speedReduction.ReadChange(r, forward);
     if (received(kGuide)) guide.ReadChange(r, forward);

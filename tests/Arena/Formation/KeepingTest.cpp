@@ -276,6 +276,8 @@ TEST_F(KeepingTest, ChangesPlayForwardAndBackOverAxesAndStations)
     g.axes[1].bearing = 77 * kDeg;
     g.FindMemberStation(2)->outerRange = 9 * kNm;
     g.FindMemberStation(1)->state = StationRecord::kProceeding;
+    const std::uint16_t countBefore = g.formation.memberCount;
+    g.formation.memberCount = countBefore + 3;
     ByteWriter frame;
     g.RecordChanges(frame);
 
@@ -285,11 +287,13 @@ TEST_F(KeepingTest, ChangesPlayForwardAndBackOverAxesAndStations)
     EXPECT_EQ(g.axes[1].bearing, axisBefore);
     EXPECT_EQ(g.FindMemberStation(2)->outerRange, before);
     EXPECT_EQ(g.FindMemberStation(1)->state, stateBefore);
+    EXPECT_EQ(g.formation.memberCount, countBefore) << "the formation's own members travel with the group";
     ByteReader forward(frame.Data());
     g.PlaybackChanges(forward, true);
     EXPECT_EQ(g.axes[1].bearing, 77 * kDeg);
     EXPECT_EQ(g.FindMemberStation(2)->outerRange, 9 * kNm);
     EXPECT_EQ(g.FindMemberStation(1)->state, StationRecord::kProceeding);
+    EXPECT_EQ(g.formation.memberCount, countBefore + 3);
 
     // A new member's station of another kind comes back as that kind.
     session->state = Session::kStateLoaded;  // new records count for the replay from here on
