@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/UnitFateEvents.h"
 #include "annex/AnnexLists.h"
 #include "common/DiagnosticHandlers.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "gameui/PlayerMessages.h"
 
 bool DescribeText(const char* from, char* text, std::uint16_t length)
@@ -73,6 +75,15 @@ bool UnitDamageEffectEvent::HandleEvent()
     return false;
 }
 
+namespace {
+// The server shows nothing: the report goes to the clients of the unit's side or network.
+void DeliverDamageReport(const std::string& text, const Unit& u)
+{
+    if (sensing::GetBuild() == sensing::Build::Server) SendStaffAlertToClients(text, u.sideId, u.networkId, 16, 32);
+    else ShowUnitMessage(text, u.sideId, u.networkId, 0x10);
+}
+}  // namespace
+
 bool MaxSpeedModifierEvent::HandleEvent()
 {
     Unit* u = FindUnit(GetUnitId());
@@ -87,7 +98,7 @@ bool MaxSpeedModifierEvent::HandleEvent()
         u->CapMaxSpeedPercent(value);
     }
     text += ", New Value = " + std::to_string(u->maxSpeedPercent.Get());
-    ShowUnitMessage(text, u->sideId, u->networkId, 0x10);
+    DeliverDamageReport(text, *u);
     return false;
 }
 
@@ -106,7 +117,7 @@ bool SpeedModifierEvent::HandleEvent()
         u->CapSpeedPercent(value);
     }
     text += ", New Value = " + std::to_string(u->speedPercent.Get());
-    ShowUnitMessage(text, u->sideId, u->networkId, 0x10);
+    DeliverDamageReport(text, *u);
     return false;
 }
 
@@ -158,7 +169,7 @@ bool SensorOutEvent::HandleEvent()
         for (std::uint16_t c : candidates)
             if (value >= 100 || RandomRoll(100) < value) destroy(c);
     }
-    if (any) ShowUnitMessage(text, u->sideId, u->networkId, 0x10);
+    if (any) DeliverDamageReport(text, *u);
     return false;
 }
 

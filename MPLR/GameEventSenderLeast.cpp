@@ -15,6 +15,11 @@ std::vector<std::unique_ptr<GameEvent>>& Sent()
     static std::vector<std::unique_ptr<GameEvent>> sent;
     return sent;
 }
+std::vector<SentStaffAlert>& Alerts()
+{
+    static std::vector<SentStaffAlert> alerts;
+    return alerts;
+}
 }  // namespace
 
 void SendGameEvent(GameEvent* event)
@@ -29,5 +34,20 @@ std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents()
     std::lock_guard hold(Lock());
     std::vector<std::unique_ptr<GameEvent>> out;
     out.swap(Sent());
+    return out;
+}
+
+void SendStaffAlertToClients(const std::string& text, std::uint16_t sideId, std::uint16_t networkId,
+                             std::uint16_t category, std::uint32_t value)
+{
+    std::lock_guard hold(Lock());
+    Alerts().push_back({text, sideId, networkId, category, value});
+}
+
+std::vector<SentStaffAlert> TakeSentStaffAlerts()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentStaffAlert> out;
+    out.swap(Alerts());
     return out;
 }

@@ -2,7 +2,9 @@
 // Least form of the multiplayer client's way to the server for game events: the unit code of the client
 // program hands over the events it would otherwise queue. Until the client's message layer exists the
 // events are kept, in order, for whoever takes them (that layer, or a test).
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GameEvent;
@@ -11,3 +13,13 @@ class GameEvent;
 void SendGameEvent(GameEvent* event);
 /// The events sent since the last call, oldest first; the sender is empty afterwards.
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents();
+
+/// A staff alert the server hands to the clients of a side or network (kept, like the events).
+struct SentStaffAlert {
+    std::string text;
+    std::uint16_t sideId = 0, networkId = 0, category = 0;
+    std::uint32_t value = 0;
+};
+void SendStaffAlertToClients(const std::string& text, std::uint16_t sideId, std::uint16_t networkId,
+                             std::uint16_t category, std::uint32_t value);
+std::vector<SentStaffAlert> TakeSentStaffAlerts();

@@ -395,7 +395,8 @@ void Facility::GetStatus(UnitStatusRecord& r)
 
 void Facility::RebuildFromDatabase()
 {
-    LeaveNetwork();
+    // A client's network membership is the server's to change.
+    if (sensing::GetBuild() != sensing::Build::Client) LeaveNetwork();
     airFacilities.RemoveAll();
     sensors.RemoveAll();
     mounts.RemoveAll();

@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
 #include "Event/MissionEvents.h"
@@ -299,7 +300,8 @@ void Vessel::RebuildVessel(bool refresh)
 {
     const std::string kept = KeptName();
     const EmissionState emitting = SaveEmissionState();
-    LeaveNetwork();
+    // A client's network membership is the server's to change.
+    if (sensing::GetBuild() != sensing::Build::Client) LeaveNetwork();
     propulsion.RemoveAll();
     sensors.RemoveAll();
     mounts.RemoveAll();

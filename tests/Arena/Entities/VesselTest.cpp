@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/UnitSensingRules.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
@@ -329,6 +331,24 @@ TEST_F(VesselTest, SensorOutEventDestroysWorkingSensors)
     int destroyed = 0;
     for (Sensor* x = u.sensors.First(); x; x = IDListOf<Sensor>::Next(x)) destroyed += x->state == 7;
     EXPECT_EQ(destroyed, 2);
+
+    // The server shows nothing: the clients of the unit's side or network get a staff message.
+    Ship& v = Add(std::make_unique<Ship>(15, id::kTestFrigate));
+    v.sideId = 2;
+    v.networkId = 6;
+    messages.clear();
+    TakeSentStaffAlerts();
+    sensing::SetBuild(sensing::Build::Server);
+    SensorOutEvent(15, 1, false).HandleEvent();
+    sensing::SetBuild(sensing::Build::Game);
+    EXPECT_TRUE(messages.empty());
+    const auto alerts = TakeSentStaffAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text.rfind("Unit 15 - Test frigate Sensors Damaged : 1 destroyed\n", 0), 0u) << alerts[0].text;
+    EXPECT_EQ(alerts[0].sideId, 2);
+    EXPECT_EQ(alerts[0].networkId, 6);
+    EXPECT_EQ(alerts[0].category, 16);
+    EXPECT_EQ(alerts[0].value, 32u);
 }
 
 TEST_F(VesselTest, SpeedModifierEventTakesItsValueWide)
@@ -437,6 +457,17 @@ TEST_F(VesselTest, NetworksAndJamming)
     EXPECT_EQ(b.networkId, 4);
     EXPECT_EQ(b.networkLinkUnitId, 21);
     EXPECT_EQ(net->MemberCount(), 2u);
+
+    // A rebuild leaves the network, except in the client, whose membership the server keeps.
+    sensing::SetBuild(sensing::Build::Client);
+    b.RebuildFromDatabase();
+    sensing::SetBuild(sensing::Build::Game);
+    EXPECT_EQ(b.networkId, 4);
+    EXPECT_EQ(net->MemberCount(), 2u);
+    b.RebuildFromDatabase();
+    EXPECT_EQ(b.networkId, 0);
+    EXPECT_EQ(net->MemberCount(), 1u);
+    b.JoinNetwork(net, 21);
     b.JoinNetwork(nullptr, 0);
     EXPECT_EQ(b.networkId, 0);
     EXPECT_EQ(net->MemberCount(), 1u);
