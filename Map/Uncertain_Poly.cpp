@@ -25,13 +25,6 @@ const MapProjection* Projection()
     return map ? map->Projection() : nullptr;
 }
 
-XYPoint ToPlane(const LatLonPoint& p)
-{
-    XYPoint out(0, 0);
-    if (const MapProjection* projection = Projection()) projection->LatLon_to_XY(p, out);
-    return out;
-}
-
 // The projection's inverse; without a projection the plane point is taken as latitude and longitude
 // halves of the geographic midpoint the caller supplies in `fallback`.
 LatLonPoint FromPlane(const XYPoint& p, const LatLonPoint& fallback)
@@ -321,7 +314,7 @@ double Uncertain_Poly::Area()
     // A vertex outside the world has no range to measure (as it has no growth).
     if (copy_.empty() || count_ <= 1 || IsInvalid()) return 0.0;
     double sum = 0.0;
-    for (std::uint16_t i = 0; i + 1 < count_ && i + 1 < copy_.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < count_ && i + 1 < copy_.size(); ++i) {
         const LatLonPoint& v0 = copy_[i];
         const LatLonPoint& v1 = copy_[i + 1];
         if (!v0.IsValid() || !v1.IsValid()) break;

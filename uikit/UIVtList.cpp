@@ -19,11 +19,6 @@ namespace {
 /// Shared by every list: the last release, for double clicks.
 std::int32_t g_lastListRelease = -100000;
 std::int32_t g_lastBarRepeat = -100000;
-
-bool IsArrowCode(int code)
-{
-    return code >= 1050 && code <= 1053;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------

@@ -37,7 +37,9 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             EXPECT_EQ(clone != nullptr, kClonable.count(code) == 1);
             char text[8] = "x";
             EXPECT_EQ(e->Describe(text, sizeof text), kDescribed.count(code) == 1);
-            if (!kDescribed.count(code)) EXPECT_STREQ(text, "");
+            if (!kDescribed.count(code)) {
+                EXPECT_STREQ(text, "");
+            }
             if (kNoEmptyForm.count(code)) continue;
             // Write, read back through the factory, write again: the same bytes.
             e->SetTime(1234);

@@ -513,7 +513,9 @@ TEST_F(PathEvents, NavigatorBlocksThatCannotBeRead)
         ByteReader r(c.bytes);
         EXPECT_EQ(n.Read(r, ScenarioHeader::GameFormatVersion()), c.ok);
         EXPECT_EQ(n.Queue().Count(), c.ok ? 1u : 0u);
-        if (!c.ok) EXPECT_FALSE(r.Error().empty());
+        if (!c.ok) {
+            EXPECT_FALSE(r.Error().empty());
+        }
     }
     // A request saved after its search had found the route plans again from the start.
     Navigator n;

@@ -62,8 +62,11 @@ TEST_F(Planner, SubmissionAnswersClearLegsAndRefusals)
         const bool answered = Nav().Submit(raw);
         EXPECT_EQ(answered, !c.queued);
         EXPECT_EQ(raw->mode, c.mode);
-        if (c.message) EXPECT_EQ(messages, std::vector<std::string>{c.message});
-        else EXPECT_TRUE(messages.empty());
+        if (c.message) {
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
         if (c.queued) {
             EXPECT_EQ(Nav().Queue().Count(), 1u);
             ASSERT_EQ(raw->waypoints.Count(), 3u);  // start, goal, the first obstruction
@@ -72,7 +75,9 @@ TEST_F(Planner, SubmissionAnswersClearLegsAndRefusals)
             Nav().CancelUnitRequests(c.unit);
         } else {
             EXPECT_EQ(raw->state, Nav_Path::kStateFinished);
-            if (c.mode == Nav_Path::kFoundFirst) EXPECT_EQ(Points(raw->waypoints), (std::vector<LatLonPoint>{c.from, c.to}));
+            if (c.mode == Nav_Path::kFoundFirst) {
+                EXPECT_EQ(Points(raw->waypoints), (std::vector<LatLonPoint>{c.from, c.to}));
+            }
         }
     }
     EXPECT_EQ(Nav().Queue().Count(), 0u);

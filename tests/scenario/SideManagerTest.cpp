@@ -177,7 +177,9 @@ TEST_F(SideManagerTest, ManagerRecordEndsAfterThePhaseUnlessInPhaseOne)
         ByteWriter sidesOnly;
         m.Sides().Write(sidesOnly);
         EXPECT_EQ(w.Size() - sidesOnly.Size(), c.tail) << c.calls;
-        if (c.phase == 1) EXPECT_EQ(w.Data().substr(w.Size() - 2), std::string({static_cast<char>(c.calls), '\0'}));  // cursor
+        if (c.phase == 1) {
+            EXPECT_EQ(w.Data().substr(w.Size() - 2), std::string({static_cast<char>(c.calls), '\0'}));  // cursor
+        }
     }
 }
 
@@ -239,7 +241,9 @@ TEST_F(SideManagerTest, SideTexts)
         Side back;
         ByteReader r(changed);
         EXPECT_EQ(back.Read(r), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(back.name, c.name);
+        if (c.ok) {
+            EXPECT_EQ(back.name, c.name);
+        }
     }
 }
 
