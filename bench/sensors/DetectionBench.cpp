@@ -25,14 +25,7 @@ struct World {
 
     explicit World(int units)
     {
-        session = std::make_unique<Session>();
-        SetCurrentSession(session.get());
-        session->fileVersion = ScenarioHeader::GameFormatVersion();
-        session->map = std::make_unique<Map>();
-        session->map->SetProjection(Map::CreateProjection(1, LatLonPoint(10 * kDeg, 20 * kDeg)));
-        arena().Sides().AddSide(1);
-        arena().Sides().AddSide(2);
-        arena().SetGameTime(3600);
+        session = sensingworld::OpenPlainSession();
         for (int i = 0; i < units; ++i) {
             const std::uint16_t id = static_cast<std::uint16_t>(i + 1);
             const char letter = "SUPSW"[i % 5];

@@ -10,6 +10,7 @@
 #include "Arena/Formation/StationEvents.h"
 #include "Arena/Formation/StationKinds.h"
 #include "FuzzTarget.h"
+#include "FuzzUnits.h"
 #include "FuzzWorld.h"
 #include "navigation/PathOrderEvents.h"
 #include "support/TestUnit.h"
@@ -27,14 +28,6 @@ void Prepare(bool old)
     }();
     (void)registered;
     FuzzWorldSession(Version(old));
-}
-
-template <class T>
-std::string Bytes(T& thing)
-{
-    ByteWriter w;
-    thing.Write(w);
-    return w.Data();
 }
 
 std::string EventBytes(ListOf<GameEvent>& events)
@@ -68,7 +61,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     case 0: {
         Station stations;
         if (!stations.Read(r)) return 0;
-        const std::string once = Bytes(stations);
+        const std::string once = RecordBytes(stations);
         Station again;
         ByteReader back(once);
         // Records always carry their orders when written; older files are read without them.
@@ -81,7 +74,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     case 1: {
         Formation formation;
         if (!formation.Read(r)) return 0;
-        const std::string once = Bytes(formation);
+        const std::string once = RecordBytes(formation);
         Formation again;
         ByteReader back(once);
         FuzzCheck(old || (again.Read(back) && back.Left() == 0), "a written formation reads back");
@@ -99,9 +92,8 @@ ORVANEL_FUZZ_TARGET(data, size)
     }
     default: {
         auto unit = IDListTraits<Unit>::ReadNew(r);
-        if (!unit || r.Left() == 0) return 0;
-        unit->BindTracker(0);
-        unit->PlaybackChanges(r, forward);
+        if (!unit) return 0;
+        PlayRemainingChanges(*unit, r, forward);
         break;
     }
     }
@@ -114,7 +106,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     std::vector<FuzzSeed> seeds;
     Station stations;
     FillStations(stations);
-    const std::string list = Bytes(stations);
+    const std::string list = RecordBytes(stations);
     stations.ResetTracking(1);
     stations.Find(3)->state = StationRecord::kProceeding;
     stations.Erase(stations.Find(4));
@@ -127,7 +119,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     Formation formation;
     FillStations(formation.stations);
     formation.memberCount = 4;
-    seeds.push_back({"formation", std::string("\1\0", 2) + Bytes(formation)});
+    seeds.push_back({"formation", std::string("\1\0", 2) + RecordBytes(formation)});
 
     ListOf<GameEvent> events;
     events.Append(new StationEvent(40, 3, 77));
@@ -140,7 +132,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     group.SetId(40);
     FillStations(group.formation.stations);
     group.airStations.Append(StationRecord::Create(StationRecord::kAew));
-    const std::string g = Bytes(group);
+    const std::string g = RecordBytes(group);
     group.BindTracker(1);
     group.formation.stations.Find(9)->phase = 2;
     group.axes[1].bearing = 90 * kUnitsPerDegree;
@@ -151,6 +143,6 @@ std::vector<FuzzSeed> FuzzSeeds()
     Prepare(true);
     Station oldStations;
     FillStations(oldStations);
-    seeds.push_back({"stations-before-2.1", std::string("\0\2", 2) + Bytes(oldStations)});
+    seeds.push_back({"stations-before-2.1", std::string("\0\2", 2) + RecordBytes(oldStations)});
     return seeds;
 }

@@ -14,6 +14,7 @@
 #include "Event/NewUnitEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "FuzzTarget.h"
+#include "FuzzUnits.h"
 #include "FuzzWorld.h"
 #include "common/LinkedList.h"
 #include "support/AnnexTestData.h"
@@ -32,13 +33,6 @@ void Prepare(const FormatVersion& version = testunit::CurrentFileVersion())
     }();
     (void)registered;
     FuzzWorldSession(version);
-}
-
-std::string Bytes(Unit& u)
-{
-    ByteWriter w;
-    u.Write(w);
-    return w.Data();
 }
 
 /// A group with members, axes, stations and an air station, as a saved game holds it.
@@ -76,15 +70,9 @@ ORVANEL_FUZZ_TARGET(data, size)
     case 0: {
         auto unit = IDListTraits<Unit>::ReadNew(r);
         if (!unit) return 0;
-        if (!oldForm && (unit->GroupType() || unit->TypeLetter() == 'F')) {
-            const std::string once = Bytes(*unit);
-            ByteReader back(once);
-            auto again = IDListTraits<Unit>::ReadNew(back);
-            FuzzCheck(again && back.Left() == 0, "a written group reads back");
-        }
-        if (r.Left() == 0) return 0;
-        unit->BindTracker(0);
-        unit->PlaybackChanges(r, forward);
+        if (!oldForm && (unit->GroupType() || unit->TypeLetter() == 'F'))
+            CheckUnitReadsBack(*unit, "a written group reads back");
+        PlayRemainingChanges(*unit, r, forward);
         break;
     }
     case 1: {
@@ -119,12 +107,12 @@ std::vector<FuzzSeed> FuzzSeeds()
     Prepare();
     std::vector<FuzzSeed> seeds;
     auto group = Filled(std::make_unique<Group>());
-    const std::string g = Bytes(*group);
+    const std::string g = RecordBytes(*group);
     seeds.push_back({"group", std::string("\0\0", 2) + g});
     auto air = Filled(std::make_unique<AirGroup>());
-    seeds.push_back({"air-group", std::string("\0\0", 2) + Bytes(*air)});
+    seeds.push_back({"air-group", std::string("\0\0", 2) + RecordBytes(*air)});
     auto base = Filled(std::make_unique<Base>());
-    seeds.push_back({"base", std::string("\0\0", 2) + Bytes(*base)});
+    seeds.push_back({"base", std::string("\0\0", 2) + RecordBytes(*base)});
     Facility airfield(annexdata::id::kAirfield);
     airfield.SetId(12);
     auto parked = std::make_unique<PlaneRec>(1);
@@ -132,7 +120,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     parked->count = 3;
     parked->spaceEach = 2;
     airfield.aircraft.Insert(std::move(parked));
-    const std::string field = Bytes(airfield);
+    const std::string field = RecordBytes(airfield);
     seeds.push_back({"facility", std::string("\0\0", 2) + field});
     seeds.push_back({"facility-old-form", std::string("\0\2", 2) + field});
     airfield.BindTracker(1);

@@ -5,6 +5,7 @@
 // played back (a missing external model fails).
 #include "FuzzWorld.h"
 #include "FuzzTarget.h"
+#include "FuzzUnits.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/ReplayRecorder.h"
 #include "Arena/Entities/Plane.h"
@@ -34,13 +35,6 @@ void Prepare(bool replay)
     session.replayFileVersion = ReplayFormatVersion();
 }
 
-std::string Bytes(Unit& u)
-{
-    ByteWriter w;
-    u.Write(w);
-    return w.Data();
-}
-
 }  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
@@ -50,13 +44,8 @@ ORVANEL_FUZZ_TARGET(data, size)
     ByteReader r(FuzzBytes(data + 1, size - 1));
     auto unit = IDListTraits<Unit>::ReadNew(r);
     if (!unit) return 0;
-    const std::string once = Bytes(*unit);
-    ByteReader back(once);
-    auto again = IDListTraits<Unit>::ReadNew(back);
-    FuzzCheck(again && back.Left() == 0, "a written aircraft or weapon reads back");
-    if (r.Left() == 0) return 0;
-    unit->BindTracker(0);
-    unit->PlaybackChanges(r, (data[0] & 1) == 0);
+    CheckUnitReadsBack(*unit, "a written aircraft or weapon reads back");
+    PlayRemainingChanges(*unit, r, (data[0] & 1) == 0);
     return 0;
 }
 
@@ -68,10 +57,10 @@ std::vector<FuzzSeed> FuzzSeeds()
     fighter.SetAltitude(3000);
     fighter.SetOrderedAltitude(3000);
     fighter.homeBaseId = 9;
-    const std::string start = Bytes(fighter);
+    const std::string start = RecordBytes(fighter);
     seeds.push_back({"fighter", std::string(1, '\0') + start});
     Plane tanker(id::kVtol, 6, id::kTanker);
-    seeds.push_back({"vtol-tanker", std::string(1, '\0') + Bytes(tanker)});
+    seeds.push_back({"vtol-tanker", std::string(1, '\0') + RecordBytes(tanker)});
 
     // An external model's block that no component serves: skipped by its length.
     ByteWriter external;
@@ -103,11 +92,11 @@ std::vector<FuzzSeed> FuzzSeeds()
     torpedo.acquired = 1;
     torpedo.shooterId = 5;
     torpedo.timeToGo = 90;
-    seeds.push_back({"torpedo", std::string(1, '\0') + Bytes(torpedo)});
+    seeds.push_back({"torpedo", std::string(1, '\0') + RecordBytes(torpedo)});
     Weapon sam(id::kSam, 22);
     sam.SetAltitude(5000);
     sam.orderedSpeed = sam.SetSpeed(900, 5000, true);
-    const std::string samStart = Bytes(sam);
+    const std::string samStart = RecordBytes(sam);
     ByteWriter withAttack;
     withAttack.bytes(samStart.substr(0, samStart.size() - 4));
     withAttack.u32(1);

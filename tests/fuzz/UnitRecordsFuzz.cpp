@@ -4,6 +4,7 @@
 // engines and fuel for the ordered speed afresh.
 #include "FuzzWorld.h"
 #include "FuzzTarget.h"
+#include "FuzzUnits.h"
 #include "annex/AnnexLists.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
@@ -22,13 +23,6 @@ void Prepare()
     }();
     (void)registered;
     FuzzWorldSession(testunit::CurrentFileVersion());
-}
-
-std::string Bytes(Unit& u)
-{
-    ByteWriter w;
-    u.Write(w);
-    return w.Data();
 }
 
 /// A submarine with something in every list: two plants and their fuels, sensors, comms, mounts with
@@ -83,13 +77,8 @@ ORVANEL_FUZZ_TARGET(data, size)
     ByteReader r(FuzzBytes(data + 1, size - 1));
     auto unit = IDListTraits<Unit>::ReadNew(r);
     if (!unit) return 0;
-    const std::string once = Bytes(*unit);
-    ByteReader back(once);
-    auto again = IDListTraits<Unit>::ReadNew(back);
-    FuzzCheck(again && back.Left() == 0, "a written unit reads back");
-    if (r.Left() == 0) return 0;
-    unit->BindTracker(0);
-    unit->PlaybackChanges(r, (data[0] & 1) == 0);
+    CheckUnitReadsBack(*unit, "a written unit reads back");
+    PlayRemainingChanges(*unit, r, (data[0] & 1) == 0);
     return 0;
 }
 
@@ -97,10 +86,10 @@ std::vector<FuzzSeed> FuzzSeeds()
 {
     Prepare();
     std::vector<FuzzSeed> seeds;
-    const std::string plain = Bytes(*std::make_unique<testunit::TestUnit>('U', 9));
+    const std::string plain = RecordBytes(*std::make_unique<testunit::TestUnit>('U', 9));
     seeds.push_back({"plain-unit", std::string(1, '\0') + plain});
     auto live = Equipped();
-    const std::string start = Bytes(*live);
+    const std::string start = RecordBytes(*live);
     seeds.push_back({"equipped-unit", std::string(1, '\0') + start});
 
     live->BindTracker(1);

@@ -9,6 +9,7 @@
 #include "Event/SpeedEvents.h"
 #include "FuzzWorld.h"
 #include "FuzzTarget.h"
+#include "FuzzUnits.h"
 #include "annex/AnnexLists.h"
 #include "support/AnnexTestData.h"
 
@@ -32,13 +33,6 @@ void Prepare(int version)
     }();
     (void)ready;
     FuzzWorldSession(kVersions[version & 3]);
-}
-
-std::string Bytes(Unit& u)
-{
-    ByteWriter w;
-    u.Write(w);
-    return w.Data();
 }
 
 void HandleEvent(ByteReader& r)
@@ -72,14 +66,9 @@ ORVANEL_FUZZ_TARGET(data, size)
     auto unit = IDListTraits<Unit>::ReadNew(r);
     if (!unit) return 0;
     Prepare(0);
-    const std::string once = Bytes(*unit);
-    ByteReader back(once);
-    auto again = IDListTraits<Unit>::ReadNew(back);
-    FuzzCheck(again && back.Left() == 0, "a written vessel reads back");
+    CheckUnitReadsBack(*unit, "a written vessel reads back");
     Prepare((data[0] >> 2) & 3);
-    if (r.Left() == 0) return 0;
-    unit->BindTracker(0);
-    unit->PlaybackChanges(r, (data[0] & 1) == 0);
+    PlayRemainingChanges(*unit, r, (data[0] & 1) == 0);
     return 0;
 }
 
@@ -89,7 +78,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     std::vector<FuzzSeed> seeds;
     Ship ship(5, id::kDestroyer);
     Sub sub(6, id::kDieselSub);
-    const std::string shipBytes = Bytes(ship), subBytes = Bytes(sub);
+    const std::string shipBytes = RecordBytes(ship), subBytes = RecordBytes(sub);
     seeds.push_back({"destroyer", std::string(1, '\0') + shipBytes});
     seeds.push_back({"submarine", std::string(1, '\0') + subBytes});
     seeds.push_back({"submarine-3.9", std::string(1, '\4') + subBytes});

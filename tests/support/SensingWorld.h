@@ -11,6 +11,8 @@
 #include <string>
 
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Session.h"
 #include "Map/Map.h"
@@ -22,6 +24,22 @@
 #include "support/MapTestData.h"
 
 namespace sensingworld {
+
+/// The benchmarks' bare world, made current: a projection centred at 10° N 20° E and no map data,
+/// sides 1 and 2, one hour in.
+inline std::unique_ptr<Session> OpenPlainSession()
+{
+    constexpr std::int32_t kDegree = 245760;
+    auto session = std::make_unique<Session>();
+    SetCurrentSession(session.get());
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->map = std::make_unique<Map>();
+    session->map->SetProjection(Map::CreateProjection(1, LatLonPoint(10 * kDegree, 20 * kDegree)));
+    session->arena->Sides().AddSide(1);
+    session->arena->Sides().AddSide(2);
+    session->arena->SetGameTime(3600);
+    return session;
+}
 
 inline constexpr double kNorth = 14, kWest = 0, kSouth = 6, kEast = 8;
 
