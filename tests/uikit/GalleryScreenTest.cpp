@@ -168,4 +168,5 @@ TEST_F(Gallery, WidgetsShowTheirPaletteColoursAtKnownPoints)
     ExpectShows(t.right - 5, t.bottom + 2, kPaper, "client under the tool bar");
     const UI_REGION& b = button->screenRegion;
     ExpectShows(b.left + 5, (b.top + b.bottom) / 2, kFace, "button face");
+    EXPECT_TRUE(reader.SaveScreenshot(window, "widget-gallery"));
 }

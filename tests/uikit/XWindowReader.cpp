@@ -3,7 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <png.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -85,4 +89,81 @@ void XWindowReader::SendDeleteWindow(unsigned long w)
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(D(m_display), w, False, NoEventMask, &e);
     XFlush(D(m_display));
+}
+
+bool XWindowReader::Capture(unsigned long w, int& width, int& height, std::vector<Rgb>& pixels)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(D(m_display), w, &a) || a.width <= 0 || a.height <= 0) return false;
+    XImage* image = XGetImage(D(m_display), w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    width = a.width;
+    height = a.height;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = {
+                static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+        }
+    XDestroyImage(image);
+    return true;
+}
+
+bool XWindowReader::SaveScreenshot(unsigned long w, const std::string& name)
+{
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    if (!Capture(w, width, height, pixels)) {
+        std::fprintf(stderr, "screenshot %s: the window could not be read\n", name.c_str());
+        return false;
+    }
+    return WritePng(ScreensFolder() + "/" + name + ".png", width, height, pixels);
+}
+
+std::string ScreensFolder()
+{
+    const char* dir = std::getenv("ORVANEL_SCREENS_DIR");
+    std::string folder = dir && *dir ? dir : ORVANEL_SCREENS_DEFAULT;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<Rgb>& pixels)
+{
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        std::fprintf(stderr, "%s: no pixels to write\n", path.c_str());
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        std::fprintf(stderr, "%s: the PNG could not be written\n", path.c_str());
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(p.r);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(p.g);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(p.b);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
 }
