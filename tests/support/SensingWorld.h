@@ -134,7 +134,8 @@ inline void Populate(Arena& world, int count, std::uint32_t seed)
         auto u = std::make_unique<SensingUnit>(id, letter, altitude < 0 ? altitude : altitude + 20);
         const std::uint16_t side = i % 2 ? 2 : 1;
         u->sideId = side;
-        u->name = std::string(1, letter) + std::to_string(id);
+        u->name.assign(1, letter);
+        u->name += std::to_string(id);
         u->SetLocation(DegPoint(lat(gen), lon(gen)));
         u->SetAltitude(altitude);
         u->flags = letter == 'F' ? Unit::kFlagDetectable | Unit::kFlagMutual
