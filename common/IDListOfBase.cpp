@@ -21,6 +21,11 @@ bool IDListOfBase::BaseInsert(TreeListBase* node)
     }
     m_root = TreeListBase::InsertNode(m_root, node);
     node->m_owner = this;
+    const std::uint16_t id = node->GetId();
+    if (id < kDenseIds) {
+        if (id >= m_dense.size()) m_dense.resize(id + 1u, nullptr);
+        if (!m_dense[id]) m_dense[id] = node;  // equal ids go in behind the first
+    }
     ++m_count;
     if (!node->m_prev) m_first = node;
     if (!node->m_next) m_last = node;
@@ -39,6 +44,11 @@ void IDListOfBase::BaseRemove(TreeListBase* node)
     }
     node->AttachTracker(nullptr, 0, 0);
     m_findCache = nullptr;
+    const std::uint16_t id = node->GetId();
+    if (id < m_dense.size() && m_dense[id] == node) {
+        TreeListBase* next = node->m_next;
+        m_dense[id] = next && next->GetId() == id ? next : nullptr;
+    }
     if (m_first == node) m_first = node->m_next;
     if (m_last == node) m_last = node->m_prev;
     m_root = TreeListBase::RemoveNode(m_root, node);
@@ -51,6 +61,7 @@ void IDListOfBase::BaseRemoveAll()
     ThreadSafe guard(m_lock);
     TreeListBase* root = m_root;
     m_root = m_first = m_last = m_findCache = nullptr;
+    m_dense.clear();
     m_count = 0;
     m_highestId = 0;
     if (root) {
@@ -60,7 +71,7 @@ void IDListOfBase::BaseRemoveAll()
     }
 }
 
-TreeListBase* IDListOfBase::FindNode(std::uint16_t id)
+TreeListBase* IDListOfBase::FindNodeInTree(std::uint16_t id)
 {
     ThreadSafe guard(m_lock);
     if ((!m_findCache || m_findCache->GetId() != id) && m_root) m_findCache = TreeListBase::Find(m_root, id);
@@ -104,6 +115,15 @@ std::uint16_t IDListOfBase::NextFreeId()
 bool IDListOfBase::CheckConsistency() const
 {
     std::uint32_t n = 0;
-    for (const TreeListBase* e = m_first; e; e = e->Next()) ++n;
+    std::vector<const TreeListBase*> firsts(m_dense.size(), nullptr);
+    for (const TreeListBase* e = m_first; e; e = e->Next()) {
+        ++n;
+        if (e->GetId() < kDenseIds) {
+            if (e->GetId() >= firsts.size()) return false;
+            if (!firsts[e->GetId()]) firsts[e->GetId()] = e;
+        }
+    }
+    for (std::size_t id = 0; id < firsts.size(); ++id)
+        if (firsts[id] != m_dense[id]) return false;
     return n == m_count && TreeListBase::CheckTree(m_root, m_first, m_last);
 }

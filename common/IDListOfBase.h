@@ -1,9 +1,11 @@
 #pragma once
 // The untyped id-keyed list: a locked AVL tree of TreeListBase nodes keyed by their 16-bit ids, the
-// chain in id order, count, highest allocated id, a one-entry find cache, the list's own change tracker
-// and its map of removed ids. A list owns its elements.
+// chain in id order, count, highest allocated id, a table of the first node of every id below
+// kDenseIds (finds there take no lock and walk no tree), a one-entry find cache for the ids above, the
+// list's own change tracker and its map of removed ids. A list owns its elements.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "common/MemberChangeTracker.h"
 #include "common/TreeListBase.h"
@@ -40,8 +42,11 @@ public:
     const IDTrackIDList& RemovedIds() const { return m_removedIds; }
     MPCriticalSection& Lock() { return m_lock; }
 
-    /// True when tree, chain and count agree (tests and diagnostics).
+    /// True when tree, chain, count and the id table agree (tests and diagnostics).
     bool CheckConsistency() const;
+
+    /// Ids below this are found through the table; the table grows to the highest such id held.
+    static constexpr std::uint16_t kDenseIds = 8192;
 
 protected:
     /// Adds a free node: attaches and marks it new when the list is tracked. False (reported) when the
@@ -51,7 +56,14 @@ protected:
     void BaseRemove(TreeListBase* node);
     /// Empties the list, deleting every element; highestId returns to 0.
     void BaseRemoveAll();
-    TreeListBase* FindNode(std::uint16_t id);
+    /// The first node with this id. Below kDenseIds a read of the table without the lock: the tick
+    /// looks ids up from one thread while no other changes the list.
+    TreeListBase* FindNode(std::uint16_t id)
+    {
+        if (id < kDenseIds) return id < m_dense.size() ? m_dense[id] : nullptr;
+        return FindNodeInTree(id);
+    }
+    TreeListBase* FindNodeInTree(std::uint16_t id);
     bool Holds(const TreeListBase* node) const { return node && node->m_owner == this; }
     void SetHighestId(std::uint16_t id)
     {
@@ -70,6 +82,7 @@ private:
     TreeListBase* m_last = nullptr;
     std::uint32_t m_count = 0;  // wider than the u16 of the stream form; writers refuse above 65535
     TreeListBase* m_findCache = nullptr;
+    std::vector<TreeListBase*> m_dense;  // by id below kDenseIds: the first node of that id in the chain
     MPCriticalSection m_lock;
     std::uint16_t m_highestId = 0;
 };

@@ -141,3 +141,38 @@ TEST(TreeList, BindTrackerMakesNewOnReplayChannelOnlyInLoadedSession)
         SetCurrentSession(nullptr);
     }
 }
+
+// Finds through the id table (below kDenseIds) and through the tree (above it) answer the first record
+// of an id in chain order, through random inserts (equal ids among them), removals and deletions.
+TEST(TreeList, FindAnswersTheFirstRecordOfAnIdOnBothSidesOfTheTable)
+{
+    IDRecList list;
+    std::vector<IDRec*> held;
+    std::mt19937 rng(35);
+    const std::uint16_t pool[] = {0, 1, 2, 7, 40, 41, 300, IDListOfBase::kDenseIds - 1, IDListOfBase::kDenseIds,
+                                  IDListOfBase::kDenseIds + 1, 40000, 65535};
+    const auto firstInChain = [&list](std::uint16_t id) -> IDRec* {
+        for (IDRec* e = list.First(); e; e = IDRecList::Next(e))
+            if (e->GetId() == id) return e;
+        return nullptr;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned what = rng() % 10;
+        if (what < 5 || held.empty()) {
+            held.push_back(list.Insert(new IDRec(pool[rng() % std::size(pool)])));
+        } else {
+            const std::size_t k = rng() % held.size();
+            IDRec* e = held[k];
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
+            if (what < 8) {
+                list.Remove(e);
+                delete e;
+            } else {
+                delete e;  // a listed record deleted takes itself out
+            }
+        }
+        if (step % 50 == 0) list.RemoveAll(), held.clear();
+        ASSERT_TRUE(list.CheckConsistency()) << "step " << step;
+        for (std::uint16_t id : pool) ASSERT_EQ(list.Find(id), firstInChain(id)) << "id " << id << " step " << step;
+    }
+}
