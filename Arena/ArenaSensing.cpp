@@ -138,31 +138,50 @@ double SensingCull::RangeFloorNm(const Unit& a, const Unit& b)
     return nm * 0.97 - 1.0;
 }
 
-std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
+namespace {
+// How far the unit's jammers reach (counted only while it jams).
+std::int32_t JammerReach(const Unit& u)
 {
-    // Range-free work: realism options that link or reveal at any range, a link anchor, a jamming
-    // record to take out.
+    std::int32_t reach = 0;
+    for (const Sensor* s = u.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+        if (s->typeCode == 7) reach = std::max<std::int32_t>(reach, s->maxRange);
+    return reach;
+}
+
+bool BothReport(const Unit& a, const Unit& b)
+{
+    return (a.Flags() & Unit::kFlagMutual) && (b.Flags() & Unit::kFlagMutual);
+}
+
+// The range gates of `sensing`'s step against `target`: detection only within the range the target
+// may be detected at (a sensor's own range opens no gate), a link within both units' comm reach, the
+// target's jamming while it jams. `comm` is the pair's link reach (0 when they cannot link).
+std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm)
+{
+    std::int32_t reach = std::max<std::int32_t>(Unit::MaxDetectionRange(target, sensing), comm);
+    if (target.jammerOn != 0) reach = std::max(reach, JammerReach(target));
+    return reach;
+}
+
+// Realism options that link or reveal at any range, a link anchor, a held jamming record to take out, a
+// link-transmitting mark to refresh (records of units gone are the cull's own check).
+bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target)
+{
     const Session& session = world.GetSession();
     if (session.realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge)) {
         const Side* side = world.Sides().Find(sensing.sideId);
-        if (side && side->playerFlag) return -1;
+        if (side && side->playerFlag) return true;
     }
-    if (sensing.networkLinkUnitId == target.GetId()) return -1;
-    if (sensing.ecmList.Find(target.GetId()) || HoldsStaleJamming(world, sensing)) return -1;
+    if (sensing.networkLinkUnitId == target.GetId()) return true;
+    if (sensing.ecmList.Find(target.GetId())) return true;
+    return BothReport(sensing, target) && TransmittingMarkStale(sensing);
+}
+}  // namespace
 
-    std::int32_t reach = Unit::MaxDetectionRange(target, sensing);
-    // Jammers detect nothing: their reach counts only toward the jamming below.
-    for (Sensor* s = sensing.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-        if (s->typeCode != 7) reach = std::max<std::int32_t>(reach, s->maxRange);
-    if ((sensing.Flags() & Unit::kFlagMutual) && (target.Flags() & Unit::kFlagMutual)) {
-        if (TransmittingMarkStale(sensing)) return -1;
-        reach = std::max(reach, std::min(CommReach(sensing), CommReach(target)));
-    }
-    if (target.jammerOn != 0) {
-        for (Sensor* s = target.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-            if (s->typeCode == 7) reach = std::max<std::int32_t>(reach, s->maxRange);
-    }
-    return reach;
+std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
+{
+    if (RangeFreeWork(world, sensing, target) || HoldsStaleJamming(world, sensing)) return -1;
+    return GatedReach(sensing, target, BothReport(sensing, target) ? std::min(CommReach(sensing), CommReach(target)) : 0);
 }
 
 bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
@@ -186,10 +205,11 @@ bool SensingCull::Idle(Arena& world, Unit& a, Unit& b)
     if (a.targetId == b.GetId() || b.targetId == a.GetId()) return false;
     const double floor = RangeFloorNm(a, b);
     if (floor <= 0) return false;
-    for (const auto& [sensing, target] : {std::pair<Unit*, Unit*>{&a, &b}, std::pair<Unit*, Unit*>{&b, &a}}) {
-        const std::int32_t reach = Reach(world, *sensing, *target);
-        if (reach < 0 || floor <= reach) return false;
-    }
+    // The range gates first (most pairs lie beyond them), the range-free work only for those.
+    const std::int32_t comm = BothReport(a, b) ? std::min(CommReach(a), CommReach(b)) : 0;
+    if (floor <= GatedReach(a, b, comm) || floor <= GatedReach(b, a, comm)) return false;
+    if (RangeFreeWork(world, a, b) || HoldsStaleJamming(world, a) || RangeFreeWork(world, b, a) || HoldsStaleJamming(world, b))
+        return false;
     ++culled;
     return true;
 }

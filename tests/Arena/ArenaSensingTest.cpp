@@ -13,6 +13,7 @@
 #include "sensors/Comm.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/ECMRec.h"
+#include "support/LargeWorld.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -87,8 +88,21 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
     };
     const Case cases[] = {
         {"far apart, short reach", 'S', 'S', [&](Arena&, TestUnit& a, TestUnit& b) { fit(a, 1, 120); fit(b, 6, 150); }, true},
-        {"a's radar reaches", 'S', 'S', [&](Arena&, TestUnit& a, TestUnit&) { fit(a, 1, 400); }, false},
-        {"b's ESM reaches", 'S', 'S', [&](Arena&, TestUnit&, TestUnit& b) { fit(b, 6, 400); }, false},
+        {"a's radar reaches, its platform ranges follow", 'S', 'S',
+         [&](Arena&, TestUnit& a, TestUnit&) {
+             fit(a, 1, 400);
+             a.surfaceRange = 400;
+         },
+         false},
+        {"b's air range reaches a flying a", 'P', 'S',
+         [](Arena&, TestUnit& a, TestUnit& b) {
+             a.SetAltitude(3000);
+             b.airRange = 400;
+         },
+         false},
+        // The step detects only within the platform's ranges: a sensor's own range opens no gate.
+        {"a radar's own range alone", 'S', 'S', [&](Arena&, TestUnit& a, TestUnit&) { fit(a, 1, 400); }, true},
+        {"an ESM's own range alone", 'S', 'S', [&](Arena&, TestUnit&, TestUnit& b) { fit(b, 6, 400); }, true},
         {"a's platform range reaches", 'S', 'S',
          [](Arena&, TestUnit& a, TestUnit&) { a.surfaceRange = a.subsurfaceRange = a.airRange = 400; }, false},
         {"both radios reach, both report", 'S', 'S',
@@ -207,7 +221,7 @@ protected:
         std::size_t contacts = 0, jamming = 0, links = 0, networks = 0;
     };
 
-    Run Step(bool culling, int steps)
+    Run Step(bool culling, int steps, bool large = false)
     {
         Run run;
         settings.randomSeed = 20260;
@@ -215,8 +229,13 @@ protected:
         session->fileVersion = ScenarioHeader::GameFormatVersion();
         session->header.SetName("Culling");
         TempFolder dir("cull");
-        EXPECT_TRUE(sensingworld::LoadMap(*session, dir.Dir()));
-        sensingworld::Populate(World(), 300, 4);
+        if (large) {
+            EXPECT_TRUE(largeworld::LoadMap(*session, dir.Dir()));
+            largeworld::Populate(World(), 400, 9);
+        } else {
+            EXPECT_TRUE(sensingworld::LoadMap(*session, dir.Dir()));
+            sensingworld::Populate(World(), 300, 4);
+        }
         World().SetSpatialCulling(culling);
         World().SetTimeCompression(15);
         std::uint32_t now_ms = 100000;
@@ -238,11 +257,15 @@ protected:
     }
 };
 
-TEST_F(CullingProof, ASeededWorldStepsTheSameWithCullingOnAndOff)
+class CullingProofs : public CullingProof, public ::testing::WithParamInterface<bool> {};
+
+// The dense sensing world, and the wide one of three sides (ships in groups, aircraft, facilities,
+// jammers, six networks) where most pairs lie far apart.
+TEST_P(CullingProofs, ASeededWorldStepsTheSameWithCullingOnAndOff)
 {
     constexpr int kSteps = 5;
-    const Run on = Step(true, kSteps);
-    const Run off = Step(false, kSteps);
+    const Run on = Step(true, kSteps, GetParam());
+    const Run off = Step(false, kSteps, GetParam());
     ASSERT_EQ(on.saves.size(), static_cast<std::size_t>(kSteps));
     EXPECT_EQ(on.pairs.pairs, off.pairs.pairs);
     EXPECT_EQ(off.pairs.culled, 0u);
@@ -261,5 +284,8 @@ TEST_F(CullingProof, ASeededWorldStepsTheSameWithCullingOnAndOff)
         EXPECT_TRUE(on.saves[s] == off.saves[s]) << on.saves[s].size() << " bytes against " << off.saves[s].size();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Worlds, CullingProofs, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Wide" : "Dense"; });
 
 }  // namespace
