@@ -12,9 +12,9 @@
 #include "common/ClearUnitPathState.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/GameErrors.h"
-#include "gameui/RefreshView.h"
 #include "navigation/Nav_Path.h"
 #include "navigation/PathRequestEvents.h"
+#include "uikit/ScreenRefresh.h"
 
 // ---- ProcessUnitPathEvent ----
 
@@ -61,14 +61,14 @@ bool ProcessUnitPathEvent::HandleEvent()
             p = proposed.First();
             if (p) CopyEventList(&p->events, &u->path.Last()->events);
         }
-        RefreshView(0);
+        MarkScreenDirty();  // drawn by the next main-loop pass: no screen copy inside the event
     }
     if (!p || !p->Next()) return false;  // the route is complete
     auto* request = new RequestNavigationEvent(p->location, p->Next()->location, unitId,
                                                static_cast<std::int16_t>(u->GetNavigationDomain()),
                                                static_cast<std::uint8_t>(u->sideId.Get()));
     MarkUnitPlanning(*u, true);
-    RefreshView(0);
+    MarkScreenDirty();  // drawn by the next main-loop pass: no screen copy inside the event
     ScheduleEvent(request);
     WaitForPlanner();
     return true;

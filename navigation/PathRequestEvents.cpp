@@ -7,9 +7,9 @@
 #include "Event/MissionEvents.h"
 #include "common/ClearUnitPathState.h"
 #include "gameui/Game2Nav.h"
-#include "gameui/RefreshView.h"
 #include "navigation/Navigator.h"
 #include "navigation/PathPoint.h"
+#include "uikit/ScreenRefresh.h"
 
 RequestNavigationEvent::RequestNavigationEvent(const LatLonPoint& s, const LatLonPoint& g, std::uint16_t unit,
                                                std::int16_t movement, std::uint8_t side)
@@ -44,7 +44,7 @@ bool RequestNavigationEvent::HandleEvent()
         Nav_Path* r = request.release();
         if (navigator->Submit(r)) Game2Nav::ReturnPath(r);
     }
-    RefreshView(0);
+    MarkScreenDirty();  // drawn by the next main-loop pass: no screen copy inside the event
     return false;
 }
 
