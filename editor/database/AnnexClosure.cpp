@@ -1,7 +1,9 @@
 #include "editor/database/AnnexClosure.h"
 
+#include <array>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "annex/AnnexLists.h"
 #include "gameui/GameErrors.h"
@@ -11,175 +13,215 @@ namespace {
 constexpr std::uint32_t kWarheadSensor = 1;
 constexpr std::uint32_t kWarheadWeapon = 2;
 
-IDRecList& S(AnnexIdSets& sets, AnnexKind k) { return sets.Set(k); }
+// The group being closed, with a bit per id mirroring each set's members: the presence test before
+// every add is a bit test instead of a tree search, which keeps the cost per record flat as the
+// database grows. The sets themselves are changed only through their own insert.
+class Closing {
+public:
+    explicit Closing(AnnexIdSets& sets) : m_sets(sets) {}
 
-/// Adds the id unless the set holds it already; true when added.
-bool Add(IDRecList& set, std::uint16_t id)
+    IDRecList& Set(AnnexKind k) { return m_sets.Set(k); }
+
+    bool Contains(AnnexKind k, std::uint16_t id) { return Bits(k)[id >> 6] >> (id & 63) & 1; }
+
+    /// Adds the id unless the set holds it already; true when added.
+    bool Add(AnnexKind k, std::uint16_t id)
+    {
+        std::vector<std::uint64_t>& bits = Bits(k);
+        const std::uint64_t bit = std::uint64_t{1} << (id & 63);
+        if (bits[id >> 6] & bit) return false;
+        bits[id >> 6] |= bit;
+        m_sets.Set(k).Insert(std::make_unique<IDRec>(id));
+        return true;
+    }
+
+    void Add(AnnexKind k, const AnnexIdList& ids)
+    {
+        for (std::uint16_t id : ids) Add(k, id);
+    }
+
+    void Add(AnnexKind k, const AnnexArcList& arcs)
+    {
+        for (const AnnexArcEntry& e : arcs) Add(k, e.id);
+    }
+
+    /// Visits the set's ids in ascending order (repeats included) with the record of each that the
+    /// list holds; ids without a record are passed over.
+    template <class T, class F>
+    void ForEachRecord(AnnexKind k, const AnnexList<T>* list, F&& f)
+    {
+        if (!list) return;
+        IDRecList& set = m_sets.Set(k);
+        for (IDRec* e = set.First(); e; e = IDRecList::Next(e))
+            if (const T* rec = list->Find(e->GetId())) f(*rec);
+    }
+
+private:
+    std::vector<std::uint64_t>& Bits(AnnexKind k)
+    {
+        std::vector<std::uint64_t>& bits = m_bits[static_cast<std::size_t>(k)];
+        if (bits.empty()) {
+            bits.assign(65536 / 64, 0);
+            IDRecList& set = m_sets.Set(k);
+            for (IDRec* e = set.First(); e; e = IDRecList::Next(e)) bits[e->GetId() >> 6] |= std::uint64_t{1} << (e->GetId() & 63);
+        }
+        return bits;
+    }
+
+    AnnexIdSets& m_sets;
+    std::array<std::vector<std::uint64_t>, AnnexIdSets::kCount> m_bits;
+};
+
+using K = AnnexKind;
+
+void InstallationFacilities(Closing& c)
 {
-    if (set.Contains(id)) return false;
-    set.Insert(std::make_unique<IDRec>(id));
-    return true;
-}
-
-/// Visits the set's ids in ascending order (repeats included) with the record of each that the list
-/// holds; ids without a record are passed over.
-template <class T, class F>
-void ForEachRecord(IDRecList& set, const AnnexList<T>* list, F&& f)
-{
-    if (!list) return;
-    for (IDRec* e = set.First(); e; e = IDRecList::Next(e))
-        if (const T* rec = list->Find(e->GetId())) f(*rec);
-}
-
-void AddIds(IDRecList& target, const AnnexIdList& ids)
-{
-    for (std::uint16_t id : ids) Add(target, id);
-}
-
-void AddIds(IDRecList& target, const AnnexArcList& arcs)
-{
-    for (const AnnexArcEntry& e : arcs) Add(target, e.id);
-}
-
-}  // namespace
-
-void AddInstallationFacilities(AnnexIdSets& sets)
-{
-    IDRecList& facilities = S(sets, AnnexKind::Facility);
-    IDRecList& installations = S(sets, AnnexKind::Installation);
+    IDRecList& installations = c.Set(K::Installation);
     for (IDRec* e = installations.First(); e; e = IDRecList::Next(e)) {
         const AnnexInstallation* rec = InstallationAnnex ? InstallationAnnex->Find(e->GetId()) : nullptr;
         if (!rec) {
             ReportNonfatalError("Cannot find Installation Annex Entry!");
             continue;
         }
-        for (const FacilityPlacement& p : rec->facilities) Add(facilities, p.id);
+        for (const FacilityPlacement& p : rec->facilities) c.Add(K::Facility, p.id);
     }
 }
 
-void AddAirFacilities(AnnexIdSets& sets)
+void AirFacilities(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::AirFacility);
-    ForEachRecord(S(sets, AnnexKind::Ship), ShipAnnex, [&](const AnnexShip& r) { AddIds(target, r.airFacilities); });
-    ForEachRecord(S(sets, AnnexKind::Facility), FacilityAnnex, [&](const AnnexFacility& r) { AddIds(target, r.airFacilities); });
+    c.ForEachRecord(K::Ship, ShipAnnex, [&](const AnnexShip& r) { c.Add(K::AirFacility, r.airFacilities); });
+    c.ForEachRecord(K::Facility, FacilityAnnex, [&](const AnnexFacility& r) { c.Add(K::AirFacility, r.airFacilities); });
 }
 
-void AddLoadouts(AnnexIdSets& sets)
+void Loadouts(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Loadout);
-    ForEachRecord(S(sets, AnnexKind::Plane), PlaneAnnex, [&](const AnnexPlane& r) {
-        for (const LoadoutRange& l : r.loadouts) Add(target, l.id);
+    c.ForEachRecord(K::Plane, PlaneAnnex, [&](const AnnexPlane& r) {
+        for (const LoadoutRange& l : r.loadouts) c.Add(K::Loadout, l.id);
     });
 }
 
-void AddMagazines(AnnexIdSets& sets)
+void Magazines(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Magazine);
-    ForEachRecord(S(sets, AnnexKind::Ship), ShipAnnex, [&](const AnnexShip& r) { AddIds(target, r.magazines); });
-    ForEachRecord(S(sets, AnnexKind::Sub), SubAnnex, [&](const AnnexSub& r) { AddIds(target, r.magazines); });
-    ForEachRecord(S(sets, AnnexKind::Facility), FacilityAnnex, [&](const AnnexFacility& r) { AddIds(target, r.magazines); });
+    c.ForEachRecord(K::Ship, ShipAnnex, [&](const AnnexShip& r) { c.Add(K::Magazine, r.magazines); });
+    c.ForEachRecord(K::Sub, SubAnnex, [&](const AnnexSub& r) { c.Add(K::Magazine, r.magazines); });
+    c.ForEachRecord(K::Facility, FacilityAnnex, [&](const AnnexFacility& r) { c.Add(K::Magazine, r.magazines); });
 }
 
-void AddMounts(AnnexIdSets& sets)
+void Mounts(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Mount);
-    ForEachRecord(S(sets, AnnexKind::Ship), ShipAnnex, [&](const AnnexShip& r) { AddIds(target, r.mounts); });
-    ForEachRecord(S(sets, AnnexKind::Sub), SubAnnex, [&](const AnnexSub& r) { AddIds(target, r.mounts); });
-    ForEachRecord(S(sets, AnnexKind::Facility), FacilityAnnex, [&](const AnnexFacility& r) { AddIds(target, r.mounts); });
-    ForEachRecord(S(sets, AnnexKind::Plane), PlaneAnnex, [&](const AnnexPlane& r) { AddIds(target, r.mounts); });
+    c.ForEachRecord(K::Ship, ShipAnnex, [&](const AnnexShip& r) { c.Add(K::Mount, r.mounts); });
+    c.ForEachRecord(K::Sub, SubAnnex, [&](const AnnexSub& r) { c.Add(K::Mount, r.mounts); });
+    c.ForEachRecord(K::Facility, FacilityAnnex, [&](const AnnexFacility& r) { c.Add(K::Mount, r.mounts); });
+    c.ForEachRecord(K::Plane, PlaneAnnex, [&](const AnnexPlane& r) { c.Add(K::Mount, r.mounts); });
 }
 
-void AddWeaponRecs(AnnexIdSets& sets)
+void WeaponRecs(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::WeaponRec);
-    ForEachRecord(S(sets, AnnexKind::Mount), MountAnnex, [&](const AnnexMount& r) { AddIds(target, r.weaponRecs); });
-    ForEachRecord(S(sets, AnnexKind::Loadout), LoadoutAnnex, [&](const AnnexLoadout& r) { AddIds(target, r.weaponRecs); });
-    ForEachRecord(S(sets, AnnexKind::Magazine), MagazineAnnex, [&](const AnnexMount& r) { AddIds(target, r.weaponRecs); });
+    c.ForEachRecord(K::Mount, MountAnnex, [&](const AnnexMount& r) { c.Add(K::WeaponRec, r.weaponRecs); });
+    c.ForEachRecord(K::Loadout, LoadoutAnnex, [&](const AnnexLoadout& r) { c.Add(K::WeaponRec, r.weaponRecs); });
+    c.ForEachRecord(K::Magazine, MagazineAnnex, [&](const AnnexMount& r) { c.Add(K::WeaponRec, r.weaponRecs); });
 }
 
-void AddRecordWeapons(AnnexIdSets& sets)
+void RecordWeapons(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Weapon);
-    ForEachRecord(S(sets, AnnexKind::WeaponRec), WeaponRecAnnex, [&](const WeaponRec& r) { Add(target, r.weaponId); });
+    c.ForEachRecord(K::WeaponRec, WeaponRecAnnex, [&](const WeaponRec& r) { c.Add(K::Weapon, r.weaponId); });
 }
 
-void AddWarheadPayloads(AnnexIdSets& sets)
+void WarheadPayloads(Closing& c)
 {
-    IDRecList& weapons = S(sets, AnnexKind::Weapon);
-    IDRecList& warheads = S(sets, AnnexKind::Warhead);
-    IDRecList& sensors = S(sets, AnnexKind::Sensor);
     if (!WeaponAnnex) return;
     // Every weapon of the set once, then each weapon a warhead adds: the same sets as walking the whole
     // weapon set again after every round, without recursion.
     std::deque<std::uint16_t> work;
+    IDRecList& weapons = c.Set(K::Weapon);
     for (IDRec* e = weapons.First(); e; e = IDRecList::Next(e)) work.push_back(e->GetId());
     while (!work.empty()) {
         const AnnexWeapon* weapon = WeaponAnnex->Find(work.front());
         work.pop_front();
         if (!weapon) continue;
         for (std::uint16_t warheadId : weapon->warheads) {
-            if (warheads.Contains(warheadId)) continue;
+            if (c.Contains(K::Warhead, warheadId)) continue;
             if (const AnnexWarhead* w = WarheadAnnex ? WarheadAnnex->Find(warheadId) : nullptr) {
-                if (w->kind == kWarheadSensor) Add(sensors, w->capacity);
-                if (w->kind == kWarheadWeapon && Add(weapons, w->capacity)) work.push_back(w->capacity);
+                if (w->kind == kWarheadSensor) c.Add(K::Sensor, w->capacity);
+                if (w->kind == kWarheadWeapon && c.Add(K::Weapon, w->capacity)) work.push_back(w->capacity);
             }
-            Add(warheads, warheadId);
+            c.Add(K::Warhead, warheadId);
         }
     }
 }
 
-void AddComms(AnnexIdSets& sets)
+void Comms(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Comm);
-    ForEachRecord(S(sets, AnnexKind::Ship), ShipAnnex, [&](const AnnexShip& r) { AddIds(target, r.comms); });
-    ForEachRecord(S(sets, AnnexKind::Sub), SubAnnex, [&](const AnnexSub& r) { AddIds(target, r.comms); });
-    ForEachRecord(S(sets, AnnexKind::Facility), FacilityAnnex, [&](const AnnexFacility& r) { AddIds(target, r.comms); });
-    ForEachRecord(S(sets, AnnexKind::Plane), PlaneAnnex, [&](const AnnexPlane& r) { AddIds(target, r.comms); });
-    ForEachRecord(S(sets, AnnexKind::Weapon), WeaponAnnex, [&](const AnnexWeapon& r) { AddIds(target, r.comms); });
+    c.ForEachRecord(K::Ship, ShipAnnex, [&](const AnnexShip& r) { c.Add(K::Comm, r.comms); });
+    c.ForEachRecord(K::Sub, SubAnnex, [&](const AnnexSub& r) { c.Add(K::Comm, r.comms); });
+    c.ForEachRecord(K::Facility, FacilityAnnex, [&](const AnnexFacility& r) { c.Add(K::Comm, r.comms); });
+    c.ForEachRecord(K::Plane, PlaneAnnex, [&](const AnnexPlane& r) { c.Add(K::Comm, r.comms); });
+    c.ForEachRecord(K::Weapon, WeaponAnnex, [&](const AnnexWeapon& r) { c.Add(K::Comm, r.comms); });
 }
 
-void AddFuels(AnnexIdSets& sets)
+void Fuels(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Fuel);
-    ForEachRecord(S(sets, AnnexKind::Ship), ShipAnnex, [&](const AnnexShip& r) { AddIds(target, r.fuelStorage); });
-    ForEachRecord(S(sets, AnnexKind::Sub), SubAnnex, [&](const AnnexSub& r) { AddIds(target, r.fuelStorage); });
-    ForEachRecord(S(sets, AnnexKind::Facility), FacilityAnnex, [&](const AnnexFacility& r) { AddIds(target, r.fuelStorage); });
-    ForEachRecord(S(sets, AnnexKind::Plane), PlaneAnnex, [&](const AnnexPlane& r) { AddIds(target, r.fuelStorage); });
-    ForEachRecord(S(sets, AnnexKind::Weapon), WeaponAnnex, [&](const AnnexWeapon& r) { AddIds(target, r.fuelStorage); });
+    c.ForEachRecord(K::Ship, ShipAnnex, [&](const AnnexShip& r) { c.Add(K::Fuel, r.fuelStorage); });
+    c.ForEachRecord(K::Sub, SubAnnex, [&](const AnnexSub& r) { c.Add(K::Fuel, r.fuelStorage); });
+    c.ForEachRecord(K::Facility, FacilityAnnex, [&](const AnnexFacility& r) { c.Add(K::Fuel, r.fuelStorage); });
+    c.ForEachRecord(K::Plane, PlaneAnnex, [&](const AnnexPlane& r) { c.Add(K::Fuel, r.fuelStorage); });
+    c.ForEachRecord(K::Weapon, WeaponAnnex, [&](const AnnexWeapon& r) { c.Add(K::Fuel, r.fuelStorage); });
 }
 
-void AddPropulsions(AnnexIdSets& sets)
+void Propulsions(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Propulsion);
-    ForEachRecord(S(sets, AnnexKind::Ship), ShipAnnex, [&](const AnnexShip& r) { AddIds(target, r.propulsion); });
-    ForEachRecord(S(sets, AnnexKind::Sub), SubAnnex, [&](const AnnexSub& r) { AddIds(target, r.propulsion); });
-    ForEachRecord(S(sets, AnnexKind::Weapon), WeaponAnnex, [&](const AnnexWeapon& r) { AddIds(target, r.propulsion); });
-    ForEachRecord(S(sets, AnnexKind::Plane), PlaneAnnex, [&](const AnnexPlane& r) { AddIds(target, r.propulsion); });
+    c.ForEachRecord(K::Ship, ShipAnnex, [&](const AnnexShip& r) { c.Add(K::Propulsion, r.propulsion); });
+    c.ForEachRecord(K::Sub, SubAnnex, [&](const AnnexSub& r) { c.Add(K::Propulsion, r.propulsion); });
+    c.ForEachRecord(K::Weapon, WeaponAnnex, [&](const AnnexWeapon& r) { c.Add(K::Propulsion, r.propulsion); });
+    c.ForEachRecord(K::Plane, PlaneAnnex, [&](const AnnexPlane& r) { c.Add(K::Propulsion, r.propulsion); });
 }
 
-void AddSensors(AnnexIdSets& sets)
+void Sensors(Closing& c)
 {
-    IDRecList& target = S(sets, AnnexKind::Sensor);
-    ForEachRecord(S(sets, AnnexKind::Ship), ShipAnnex, [&](const AnnexShip& r) { AddIds(target, r.sensors); });
-    ForEachRecord(S(sets, AnnexKind::Facility), FacilityAnnex, [&](const AnnexFacility& r) { AddIds(target, r.sensors); });
-    ForEachRecord(S(sets, AnnexKind::Sub), SubAnnex, [&](const AnnexSub& r) { AddIds(target, r.sensors); });
-    ForEachRecord(S(sets, AnnexKind::Weapon), WeaponAnnex, [&](const AnnexWeapon& r) { AddIds(target, r.sensors); });
-    ForEachRecord(S(sets, AnnexKind::Plane), PlaneAnnex, [&](const AnnexPlane& r) { AddIds(target, r.sensors); });
-    ForEachRecord(S(sets, AnnexKind::Mount), MountAnnex, [&](const AnnexMount& r) { AddIds(target, r.sensors); });
+    c.ForEachRecord(K::Ship, ShipAnnex, [&](const AnnexShip& r) { c.Add(K::Sensor, r.sensors); });
+    c.ForEachRecord(K::Facility, FacilityAnnex, [&](const AnnexFacility& r) { c.Add(K::Sensor, r.sensors); });
+    c.ForEachRecord(K::Sub, SubAnnex, [&](const AnnexSub& r) { c.Add(K::Sensor, r.sensors); });
+    c.ForEachRecord(K::Weapon, WeaponAnnex, [&](const AnnexWeapon& r) { c.Add(K::Sensor, r.sensors); });
+    c.ForEachRecord(K::Plane, PlaneAnnex, [&](const AnnexPlane& r) { c.Add(K::Sensor, r.sensors); });
+    c.ForEachRecord(K::Mount, MountAnnex, [&](const AnnexMount& r) { c.Add(K::Sensor, r.sensors); });
 }
+
+template <void (*Pass)(Closing&)>
+void Run(AnnexIdSets& sets)
+{
+    Closing c(sets);
+    Pass(c);
+}
+
+}  // namespace
+
+void AddInstallationFacilities(AnnexIdSets& sets) { Run<InstallationFacilities>(sets); }
+void AddAirFacilities(AnnexIdSets& sets) { Run<AirFacilities>(sets); }
+void AddLoadouts(AnnexIdSets& sets) { Run<Loadouts>(sets); }
+void AddMagazines(AnnexIdSets& sets) { Run<Magazines>(sets); }
+void AddMounts(AnnexIdSets& sets) { Run<Mounts>(sets); }
+void AddWeaponRecs(AnnexIdSets& sets) { Run<WeaponRecs>(sets); }
+void AddRecordWeapons(AnnexIdSets& sets) { Run<RecordWeapons>(sets); }
+void AddWarheadPayloads(AnnexIdSets& sets) { Run<WarheadPayloads>(sets); }
+void AddComms(AnnexIdSets& sets) { Run<Comms>(sets); }
+void AddFuels(AnnexIdSets& sets) { Run<Fuels>(sets); }
+void AddPropulsions(AnnexIdSets& sets) { Run<Propulsions>(sets); }
+void AddSensors(AnnexIdSets& sets) { Run<Sensors>(sets); }
 
 void CloseAnnexIdSets(AnnexIdSets& sets, bool withInstallations)
 {
-    if (withInstallations) AddInstallationFacilities(sets);
-    AddAirFacilities(sets);
-    AddLoadouts(sets);
-    AddMagazines(sets);
-    AddMounts(sets);
-    AddWeaponRecs(sets);
-    AddRecordWeapons(sets);
-    AddWarheadPayloads(sets);  // the weapons it adds get their comms, fuel, propulsion and sensors below
-    AddComms(sets);
-    AddFuels(sets);
-    AddPropulsions(sets);
-    AddSensors(sets);
+    Closing c(sets);
+    if (withInstallations) InstallationFacilities(c);
+    AirFacilities(c);
+    Loadouts(c);
+    Magazines(c);
+    Mounts(c);
+    WeaponRecs(c);
+    RecordWeapons(c);
+    WarheadPayloads(c);  // the weapons it adds get their comms, fuel, propulsion and sensors below
+    Comms(c);
+    Fuels(c);
+    Propulsions(c);
+    Sensors(c);
 }
+

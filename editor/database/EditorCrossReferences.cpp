@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "annex/AnnexLists.h"
 #include "annex/DiskAnnexLists.h"
@@ -24,15 +25,62 @@ std::string DisplayName(const T& rec)
     return EntryDisplayName(rec.modelNumber, rec.name);
 }
 
-void AddIds(CrossReferenceList& list, const AnnexIdList& ids, std::uint16_t referrer)
-{
-    for (std::uint16_t id : ids) AddCrossReference(list, id, referrer);
-}
+// One list being filled, with its entries indexed by id for the build: each reference costs an index
+// step instead of a search of the list.
+class Filling {
+public:
+    explicit Filling(CrossReferenceList& list) : m_list(list), m_at(65536, nullptr) { list.RemoveAll(); }
 
-void AddIds(CrossReferenceList& list, const AnnexArcList& ids, std::uint16_t referrer)
-{
-    for (const AnnexArcEntry& e : ids) AddCrossReference(list, e.id, referrer);
-}
+    void Add(std::uint16_t referenced, std::uint16_t referrer)
+    {
+        CrossReference*& x = m_at[referenced];
+        if (!x) {
+            auto fresh = std::make_unique<CrossReference>();
+            fresh->id = referenced;
+            x = fresh.get();
+            m_list.Insert(std::move(fresh));
+        }
+        AddReferrer(*x, referrer);
+    }
+    void Add(const AnnexIdList& ids, std::uint16_t referrer)
+    {
+        for (std::uint16_t id : ids) Add(id, referrer);
+    }
+    void Add(const AnnexArcList& ids, std::uint16_t referrer)
+    {
+        for (const AnnexArcEntry& e : ids) Add(e.id, referrer);
+    }
+
+    static void AddReferrer(CrossReference& x, std::uint16_t referrer)
+    {
+        AnnexIdList& ids = x.classIds;
+        // Builders walk their referrers in ascending order, so the place is nearly always the end.
+        if (ids.empty() || ids.back() < referrer) {
+            ids.push_back(referrer);
+            return;
+        }
+        const auto at = std::lower_bound(ids.begin(), ids.end(), referrer);
+        if (at == ids.end() || *at != referrer) ids.insert(at, referrer);
+    }
+
+private:
+    CrossReferenceList& m_list;
+    std::vector<CrossReference*> m_at;
+};
+
+// The records of one database list by id, taken once per build (the database does not change meanwhile).
+template <class T>
+class RecordIndex {
+public:
+    explicit RecordIndex(const AnnexList<T>* list) : m_at(65536, nullptr)
+    {
+        if (list) list->ForEach([&](const T& rec) { m_at[rec.id] = &rec; });
+    }
+    const T* operator[](std::uint16_t id) const { return m_at[id]; }
+
+private:
+    std::vector<const T*> m_at;
+};
 
 template <class T, class F>
 void Walk(const AnnexList<T>* list, F&& f)
@@ -41,33 +89,33 @@ void Walk(const AnnexList<T>* list, F&& f)
 }
 
 // Sensors carried on the mounts of a platform (mount list entries only).
-void AddMountSensors(CrossReferenceList& list, const AnnexArcList& mounts, std::uint16_t referrer)
+void AddMountSensors(Filling& list, const RecordIndex<AnnexMount>& mountsById, const AnnexArcList& mounts,
+                     std::uint16_t referrer)
 {
-    if (!MountAnnex) return;
     for (const AnnexArcEntry& m : mounts)
-        if (const AnnexMount* mount = MountAnnex->Find(m.id)) AddIds(list, mount->sensors, referrer);
+        if (const AnnexMount* mount = mountsById[m.id]) list.Add(mount->sensors, referrer);
 }
 
 // The weapons of the weapon records `recs` names; records the database lacks are passed over.
-void AddRecordWeapons(CrossReferenceList& list, const AnnexIdList& recs, std::uint16_t referrer)
+void AddRecordWeapons(Filling& list, const RecordIndex<WeaponRec>& recsById, const AnnexIdList& recs,
+                      std::uint16_t referrer)
 {
-    if (!WeaponRecAnnex) return;
     for (std::uint16_t id : recs)
-        if (const WeaponRec* rec = WeaponRecAnnex->Find(id)) AddCrossReference(list, rec->weaponId, referrer);
+        if (const WeaponRec* rec = recsById[id]) list.Add(rec->weaponId, referrer);
 }
 
-void AddMountWeapons(CrossReferenceList& list, const AnnexArcList& mounts, std::uint16_t referrer)
+void AddMountWeapons(Filling& list, const RecordIndex<AnnexMount>& mountsById, const RecordIndex<WeaponRec>& recsById,
+                     const AnnexArcList& mounts, std::uint16_t referrer)
 {
-    if (!MountAnnex) return;
     for (const AnnexArcEntry& m : mounts)
-        if (const AnnexMount* mount = MountAnnex->Find(m.id)) AddRecordWeapons(list, mount->weaponRecs, referrer);
+        if (const AnnexMount* mount = mountsById[m.id]) AddRecordWeapons(list, recsById, mount->weaponRecs, referrer);
 }
 
-void AddKnownRecords(CrossReferenceList& list, const AnnexIdList& recs, std::uint16_t referrer)
+void AddKnownRecords(Filling& list, const RecordIndex<WeaponRec>& recsById, const AnnexIdList& recs,
+                     std::uint16_t referrer)
 {
-    if (!WeaponRecAnnex) return;
     for (std::uint16_t id : recs)
-        if (WeaponRecAnnex->Find(id)) AddCrossReference(list, id, referrer);
+        if (recsById[id]) list.Add(id, referrer);
 }
 
 std::uint32_t Referrers(const CrossReferenceList& list, std::uint16_t id)
@@ -183,14 +231,7 @@ void AddCrossReference(CrossReferenceList& list, std::uint16_t referenced, std::
         x = fresh.get();
         list.Insert(std::move(fresh));
     }
-    AnnexIdList& ids = x->classIds;
-    // Builders walk their referrers in ascending order, so the place is nearly always the end.
-    if (ids.empty() || ids.back() < referrer) {
-        ids.push_back(referrer);
-        return;
-    }
-    const auto at = std::lower_bound(ids.begin(), ids.end(), referrer);
-    if (at == ids.end() || *at != referrer) ids.insert(at, referrer);
+    Filling::AddReferrer(*x, referrer);
 }
 
 const CrossReference* FindCrossReference(std::uint16_t referenced, const CrossReferenceList& list)
@@ -201,66 +242,72 @@ const CrossReference* FindCrossReference(std::uint16_t referenced, const CrossRe
 void BuildCommCrossReference()
 {
     CommCrossReferenceSet& s = CommCrossReferences();
-    for (auto* l : {&s.ship, &s.sub, &s.plane, &s.weapon, &s.facility}) l->RemoveAll();
-    Walk(ShipAnnex, [&](const AnnexShip& r) { AddIds(s.ship, r.comms, r.id); });
-    Walk(SubAnnex, [&](const AnnexSub& r) { AddIds(s.sub, r.comms, r.id); });
-    Walk(PlaneAnnex, [&](const AnnexPlane& r) { AddIds(s.plane, r.comms, r.id); });
-    Walk(WeaponAnnex, [&](const AnnexWeapon& r) { AddIds(s.weapon, r.comms, r.id); });
-    Walk(FacilityAnnex, [&](const AnnexFacility& r) { AddIds(s.facility, r.comms, r.id); });
+    Filling ship(s.ship), sub(s.sub), plane(s.plane), weapon(s.weapon), facility(s.facility);
+    Walk(ShipAnnex, [&](const AnnexShip& r) { ship.Add(r.comms, r.id); });
+    Walk(SubAnnex, [&](const AnnexSub& r) { sub.Add(r.comms, r.id); });
+    Walk(PlaneAnnex, [&](const AnnexPlane& r) { plane.Add(r.comms, r.id); });
+    Walk(WeaponAnnex, [&](const AnnexWeapon& r) { weapon.Add(r.comms, r.id); });
+    Walk(FacilityAnnex, [&](const AnnexFacility& r) { facility.Add(r.comms, r.id); });
 }
 
 void FillSensorCrossReferences()
 {
     SensorCrossReferenceSet& s = SensorCrossReferences();
-    for (auto* l : {&s.ship, &s.sub, &s.plane, &s.weaponSensor, &s.weaponDirector, &s.mount, &s.facility}) l->RemoveAll();
+    Filling ship(s.ship), sub(s.sub), plane(s.plane), weaponSensor(s.weaponSensor), weaponDirector(s.weaponDirector),
+        mount(s.mount), facility(s.facility);
+    const RecordIndex<AnnexMount> mounts(MountAnnex);
     Walk(ShipAnnex, [&](const AnnexShip& r) {
-        AddIds(s.ship, r.sensors, r.id);
-        AddMountSensors(s.ship, r.mounts, r.id);
+        ship.Add(r.sensors, r.id);
+        AddMountSensors(ship, mounts, r.mounts, r.id);
     });
     // Sub and aircraft mounts are not searched for sensors.
-    Walk(SubAnnex, [&](const AnnexSub& r) { AddIds(s.sub, r.sensors, r.id); });
-    Walk(PlaneAnnex, [&](const AnnexPlane& r) { AddIds(s.plane, r.sensors, r.id); });
-    Walk(WeaponAnnex, [&](const AnnexWeapon& r) { AddIds(s.weaponSensor, r.sensors, r.id); });
-    Walk(WeaponAnnex, [&](const AnnexWeapon& r) { AddIds(s.weaponDirector, r.directors, r.id); });
-    Walk(MountAnnex, [&](const AnnexMount& r) { AddIds(s.mount, r.sensors, r.id); });
+    Walk(SubAnnex, [&](const AnnexSub& r) { sub.Add(r.sensors, r.id); });
+    Walk(PlaneAnnex, [&](const AnnexPlane& r) { plane.Add(r.sensors, r.id); });
+    Walk(WeaponAnnex, [&](const AnnexWeapon& r) { weaponSensor.Add(r.sensors, r.id); });
+    Walk(WeaponAnnex, [&](const AnnexWeapon& r) { weaponDirector.Add(r.directors, r.id); });
+    Walk(MountAnnex, [&](const AnnexMount& r) { mount.Add(r.sensors, r.id); });
     Walk(FacilityAnnex, [&](const AnnexFacility& r) {
-        AddIds(s.facility, r.sensors, r.id);
-        AddMountSensors(s.facility, r.mounts, r.id);
+        facility.Add(r.sensors, r.id);
+        AddMountSensors(facility, mounts, r.mounts, r.id);
     });
 }
 
 void FillWeaponCrossReferences()
 {
     WeaponCrossReferenceSet& s = WeaponCrossReferences();
-    for (auto* l : {&s.ship, &s.sub, &s.plane, &s.payloadCarrier, &s.mount, &s.facility}) l->RemoveAll();
+    Filling ship(s.ship), sub(s.sub), plane(s.plane), payloadCarrier(s.payloadCarrier), mount(s.mount),
+        facility(s.facility);
+    const RecordIndex<AnnexMount> mounts(MountAnnex);
+    const RecordIndex<WeaponRec> recs(WeaponRecAnnex);
+    const RecordIndex<AnnexLoadout> loadouts(LoadoutAnnex);
+    const RecordIndex<AnnexWarhead> warheads(WarheadAnnex);
     // Magazines are left out: a weapon held only in a magazine is no reference of its platform.
-    Walk(ShipAnnex, [&](const AnnexShip& r) { AddMountWeapons(s.ship, r.mounts, r.id); });
-    Walk(SubAnnex, [&](const AnnexSub& r) { AddMountWeapons(s.sub, r.mounts, r.id); });
+    Walk(ShipAnnex, [&](const AnnexShip& r) { AddMountWeapons(ship, mounts, recs, r.mounts, r.id); });
+    Walk(SubAnnex, [&](const AnnexSub& r) { AddMountWeapons(sub, mounts, recs, r.mounts, r.id); });
     Walk(PlaneAnnex, [&](const AnnexPlane& r) {
-        AddMountWeapons(s.plane, r.mounts, r.id);
-        if (!LoadoutAnnex) return;
+        AddMountWeapons(plane, mounts, recs, r.mounts, r.id);
         for (const LoadoutRange& l : r.loadouts)
-            if (const AnnexLoadout* loadout = LoadoutAnnex->Find(l.id)) AddRecordWeapons(s.plane, loadout->weaponRecs, r.id);
+            if (const AnnexLoadout* loadout = loadouts[l.id]) AddRecordWeapons(plane, recs, loadout->weaponRecs, r.id);
     });
     // A "Weapon" warhead's payload is the carried weapon's id itself.
     Walk(WeaponAnnex, [&](const AnnexWeapon& r) {
-        if (!WarheadAnnex) return;
         for (std::uint16_t warheadId : r.warheads) {
-            const AnnexWarhead* w = WarheadAnnex->Find(warheadId);
-            if (w && w->kind == kWarheadWeapon) AddCrossReference(s.payloadCarrier, w->capacity, r.id);
+            const AnnexWarhead* w = warheads[warheadId];
+            if (w && w->kind == kWarheadWeapon) payloadCarrier.Add(w->capacity, r.id);
         }
     });
-    Walk(MountAnnex, [&](const AnnexMount& r) { AddRecordWeapons(s.mount, r.weaponRecs, r.id); });
-    Walk(FacilityAnnex, [&](const AnnexFacility& r) { AddMountWeapons(s.facility, r.mounts, r.id); });
+    Walk(MountAnnex, [&](const AnnexMount& r) { AddRecordWeapons(mount, recs, r.weaponRecs, r.id); });
+    Walk(FacilityAnnex, [&](const AnnexFacility& r) { AddMountWeapons(facility, mounts, recs, r.mounts, r.id); });
 }
 
 void BuildWeaponRecCrossReference()
 {
     WeaponRecCrossReferenceSet& s = WeaponRecCrossReferences();
-    for (auto* l : {&s.mount, &s.magazine, &s.loadout}) l->RemoveAll();
-    Walk(MountAnnex, [&](const AnnexMount& r) { AddKnownRecords(s.mount, r.weaponRecs, r.id); });
-    Walk(MagazineAnnex, [&](const AnnexMount& r) { AddKnownRecords(s.magazine, r.weaponRecs, r.id); });
-    Walk(LoadoutAnnex, [&](const AnnexLoadout& r) { AddKnownRecords(s.loadout, r.weaponRecs, r.id); });
+    Filling mount(s.mount), magazine(s.magazine), loadout(s.loadout);
+    const RecordIndex<WeaponRec> recs(WeaponRecAnnex);
+    Walk(MountAnnex, [&](const AnnexMount& r) { AddKnownRecords(mount, recs, r.weaponRecs, r.id); });
+    Walk(MagazineAnnex, [&](const AnnexMount& r) { AddKnownRecords(magazine, recs, r.weaponRecs, r.id); });
+    Walk(LoadoutAnnex, [&](const AnnexLoadout& r) { AddKnownRecords(loadout, recs, r.weaponRecs, r.id); });
 }
 
 std::string SensorNumText()

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <numeric>
 
 #include "annex/AnnexLists.h"
 #include "annex/DiskAnnexLists.h"
@@ -294,19 +293,27 @@ void FindEntryNeighbours(DialogList&& list, std::uint16_t id, std::uint16_t& pre
 {
     previous = 0;
     next = 0;
-    DialogList members = std::move(list);
-    // An equal text goes in front of the members already placed: among equals, later ones first.
-    std::vector<std::size_t> order(members.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = CompareNoCase(members[a].text, members[b].text);
-        return c != 0 ? c < 0 : a > b;
-    });
+    const DialogList members = std::move(list);
     std::size_t wanted = members.size();
     for (std::size_t i = 0; i < members.size(); ++i)
         if (members[i].id == id) wanted = i;
     if (wanted == members.size()) return;
-    const auto at = static_cast<std::size_t>(std::find(order.begin(), order.end(), wanted) - order.begin());
-    if (at > 0) previous = static_cast<std::uint16_t>(members[order[at - 1]].id);
-    if (at + 1 < order.size()) next = static_cast<std::uint16_t>(members[order[at + 1]].id);
+    // The sorted order puts an equal text in front of the members already placed, so among equal texts
+    // a later member comes first. Only the two neighbours of the wanted member are needed: one pass
+    // finds the greatest member before it and the least one after it in that order.
+    const auto before = [&](std::size_t a, std::size_t b) {
+        const int c = CompareNoCase(members[a].text, members[b].text);
+        return c != 0 ? c < 0 : a > b;
+    };
+    std::size_t prev = members.size(), after = members.size();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i == wanted) continue;
+        if (before(i, wanted)) {
+            if (prev == members.size() || before(prev, i)) prev = i;
+        } else if (after == members.size() || before(i, after)) {
+            after = i;
+        }
+    }
+    if (prev != members.size()) previous = static_cast<std::uint16_t>(members[prev].id);
+    if (after != members.size()) next = static_cast<std::uint16_t>(members[after].id);
 }
