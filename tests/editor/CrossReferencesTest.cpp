@@ -43,10 +43,10 @@ protected:
     void TearDown() override
     {
         CancelOpenDialog();
+        EmptyDatabase::TearDown();
+        RebuildCrossReferences();  // leave the sets empty for the next test (files stay in the folder)
         SetGameMessageListener(nullptr);
         std::filesystem::current_path(previous);
-        EmptyDatabase::TearDown();
-        RebuildCrossReferences();  // leave the sets empty for the next test
     }
     std::string File(const char* name) { return annexdata::ReadBytes(folder.File(name)); }
 
