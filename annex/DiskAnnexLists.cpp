@@ -45,7 +45,7 @@ bool Copy(ButtonListKind kind, DialogList& out, std::string* error)
 
 }  // namespace
 
-std::string ButtonText(const std::string& modelNumber, const std::string& name)
+std::string EntryDisplayName(const std::string& modelNumber, const std::string& name)
 {
     std::string t = modelNumber.substr(0, 31);
     if (!t.empty()) t += ' ';
@@ -54,11 +54,11 @@ std::string ButtonText(const std::string& modelNumber, const std::string& name)
 
 void BuildDiskAnnexLists()
 {
-    auto ship = Build(ShipAnnex, [](const AnnexShip& r) { return ButtonText(r.modelNumber, r.name); });
-    auto sub = Build(SubAnnex, [](const AnnexSub& r) { return ButtonText(r.modelNumber, r.name); });
-    auto plane = Build(PlaneAnnex, [](const AnnexPlane& r) { return ButtonText(r.modelNumber, r.name); });
+    auto ship = Build(ShipAnnex, [](const AnnexShip& r) { return EntryDisplayName(r.modelNumber, r.name); });
+    auto sub = Build(SubAnnex, [](const AnnexSub& r) { return EntryDisplayName(r.modelNumber, r.name); });
+    auto plane = Build(PlaneAnnex, [](const AnnexPlane& r) { return EntryDisplayName(r.modelNumber, r.name); });
     auto facility = Build(FacilityAnnex, [](const AnnexFacility& r) { return r.name.substr(0, 31); });
-    auto weapon = Build(WeaponAnnex, [](const AnnexWeapon& r) { return ButtonText(r.modelNumber, r.name); });
+    auto weapon = Build(WeaponAnnex, [](const AnnexWeapon& r) { return EntryDisplayName(r.modelNumber, r.name); });
     std::lock_guard hold(g_lock);
     g_lists = {std::move(ship), std::move(sub), std::move(plane), std::move(facility), std::move(weapon)};
 }

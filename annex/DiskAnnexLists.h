@@ -6,8 +6,6 @@
 
 #include "gameui/dialog_list_member.h"
 
-using DialogList = std::vector<dialog_list_member>;
-
 enum class ButtonListKind : std::uint8_t { Ship = 0, Sub = 1, Plane = 2, Facility = 3, Weapon = 4 };
 
 /// Builds the five lists from the main lists (replacing earlier ones).
@@ -26,5 +24,6 @@ bool CopyPlaneButtonList(DialogList& out, std::string* error = nullptr);
 bool CopyFacilityButtonList(DialogList& out, std::string* error = nullptr);
 bool CopyWeaponButtonList(DialogList& out, std::string* error = nullptr);
 
-/// Model number (cut to 31), a blank when it is not empty, then the name (cut to 31).
-std::string ButtonText(const std::string& modelNumber, const std::string& name);
+/// The name a ship, sub, plane or weapon class is shown by: model number (cut to 31), a blank when
+/// it is not empty, then the name (cut to 31).
+std::string EntryDisplayName(const std::string& modelNumber, const std::string& name);

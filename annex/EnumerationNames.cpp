@@ -6,10 +6,7 @@
 
 namespace {
 
-struct NamePair {
-    const char* text;
-    std::int32_t value;
-};
+using NamePair = EnumRow;
 
 constexpr NamePair kDamageTypes[] = {
     {"None", 0x0},
@@ -78,7 +75,7 @@ void LookUp(std::span<const NamePair> table, char* buffer, std::size_t size, std
 {
     std::memset(buffer, 0, size);
     for (const NamePair& p : table) {
-        if (p.value == value) {
+        if (p.value == static_cast<std::uint32_t>(value)) {
             std::strncpy(buffer, p.text, size - 1);
             return;
         }
@@ -86,6 +83,12 @@ void LookUp(std::span<const NamePair> table, char* buffer, std::size_t size, std
 }
 
 }  // namespace
+
+std::span<const EnumRow> DamageKindRows() { return kDamageTypes; }
+std::span<const EnumRow> AirFacilityTypeRows() { return kAirFacilityTypes; }
+std::span<const EnumRow> AircraftSizeRows() { return kAircraftSizes; }
+std::span<const EnumRow> FrequencyBandRows() { return kFrequencyBands; }
+std::span<const EnumRow> FuelTypeRows() { return kFuelTypes; }
 
 void DamageTypeName(char* buffer, std::int32_t value) { LookUp(kDamageTypes, buffer, kEnumNameBufferSize, value); }
 void AirFacilityTypeName(char* buffer, std::int32_t value) { LookUp(kAirFacilityTypes, buffer, kEnumNameBufferSize, value); }
@@ -99,7 +102,7 @@ void HitModifierText(std::uint32_t bits, char* buffer)
     std::size_t room = kHitModifierTextBufferSize;
     std::size_t used = 0;
     for (const NamePair& p : kHitModifiers) {
-        if ((bits & static_cast<std::uint32_t>(p.value)) == 0) continue;
+        if ((bits & p.value) == 0) continue;
         const std::size_t take = std::min(std::strlen(p.text), room - 2);
         std::memcpy(buffer + used, p.text, take);
         used += take;

@@ -4,6 +4,20 @@
 // string when the value has no name.
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+/// One row of a code table: its text and its value (or bit).
+struct EnumRow {
+    const char* text;
+    std::uint32_t value;
+};
+
+/// The tables behind the names below, in display order; the editor's selection lists walk them.
+std::span<const EnumRow> DamageKindRows();  ///< warhead kinds, 23 rows
+std::span<const EnumRow> AirFacilityTypeRows();
+std::span<const EnumRow> AircraftSizeRows();
+std::span<const EnumRow> FrequencyBandRows();
+std::span<const EnumRow> FuelTypeRows();
 
 constexpr std::size_t kEnumNameBufferSize = 32;       ///< DamageTypeName and its 32-byte siblings
 constexpr std::size_t kAircraftSizeNameBufferSize = 132;

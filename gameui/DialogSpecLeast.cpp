@@ -13,6 +13,7 @@ std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, DialogSpec::Call
 }
 
 void AddCheckItem(DialogSpec& spec, bool ticked) { spec.checks.push_back(ticked); }
+void AddListDialData(DialogSpec& spec, DialogList list) { spec.lists.push_back(std::move(list)); }
 
 void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title)
 {

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "gameui/dialog_list_member.h"
+
 struct DialogSpec {
     using Callback = std::function<void(DialogSpec&)>;
     std::uint32_t layout = 0;
     std::string title;
     std::vector<bool> checks;  ///< check items, in the order added
+    std::vector<DialogList> lists;  ///< list items, in the order added; the spec owns them
     Callback ok;
     Callback cancel;
     int left = 0, top = 0;
@@ -20,6 +23,8 @@ struct DialogSpec {
 
 std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, DialogSpec::Callback ok);
 void AddCheckItem(DialogSpec& spec, bool ticked);
+/// Appends a list item; the spec takes the list over.
+void AddListDialData(DialogSpec& spec, DialogList list);
 /// Makes the dialog the open one at (left, top) with its title, replacing any open dialog.
 void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title);
 /// The open dialog, null when none.

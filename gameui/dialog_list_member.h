@@ -1,20 +1,30 @@
 #pragma once
-// One entry of a dialog selection list: a display text and the id of what it names.
-#include <array>
+// One entry of a dialog selection list: a display text, an 8-bit state and a 32-bit value.
+// The state is the selected flag of choice lists (1 selected, 0 not) and the hull-arc mask of arc
+// lists; the value is a 16-bit database id (widened), an enumeration value or a bit.
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
+
+/// Where a facility of an installation stands (angle units of the database records).
+struct ListMemberPosition {
+    std::int32_t latitude = 0x7FFFFFFF;  ///< invalid until set
+    std::int32_t longitude = 0x7FFFFFFF;
+    bool operator==(const ListMemberPosition&) const = default;
+};
 
 struct dialog_list_member {
-    static constexpr std::size_t kTextSize = 64;
+    std::string text;        ///< owned by the member
+    std::uint8_t state = 0;  ///< selected flag, or the arc mask of arc lists
+    std::uint32_t id = 0;    ///< the member's value
+    /// Set only on the position members of an installation's facility list.
+    std::optional<ListMemberPosition> position;
 
-    std::array<char, kTextSize> text{};  ///< zero-terminated, at most 63 characters
-    std::uint32_t id = 0;                ///< a 16-bit database id, widened
-
-    std::string Text() const { return std::string(text.data(), strnlen(text.data(), kTextSize)); }
-    void SetText(const std::string& t)
-    {
-        text.fill('\0');
-        std::memcpy(text.data(), t.data(), t.size() < kTextSize ? t.size() : kTextSize - 1);
-    }
+    bool Selected() const { return state != 0; }
+    const std::string& Text() const { return text; }
+    void SetText(const std::string& t) { text = t; }
 };
+
+/// A selection list, members in display order; whoever holds it owns it.
+using DialogList = std::vector<dialog_list_member>;

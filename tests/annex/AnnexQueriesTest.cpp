@@ -335,13 +335,13 @@ protected:
     }
 };
 
-TEST_F(AnnexDialogLists, ButtonTexts)
+TEST_F(AnnexDialogLists, EntryDisplayNames)
 {
-    EXPECT_EQ(ButtonText("Flight II", "Kestrel"), "Flight II Kestrel");
-    EXPECT_EQ(ButtonText("", "Kestrel"), "Kestrel");
-    EXPECT_EQ(ButtonText("FA-2", ""), "FA-2 ");
+    EXPECT_EQ(EntryDisplayName("Flight II", "Kestrel"), "Flight II Kestrel");
+    EXPECT_EQ(EntryDisplayName("", "Kestrel"), "Kestrel");
+    EXPECT_EQ(EntryDisplayName("FA-2", ""), "FA-2 ");
     const std::string long40(40, 'x');
-    EXPECT_EQ(ButtonText(long40, long40).size(), 63u);
+    EXPECT_EQ(EntryDisplayName(long40, long40).size(), 63u);
     DialogList facilities;
     ASSERT_TRUE(CopyFacilityButtonList(facilities));
     ASSERT_EQ(facilities.size(), 2u);

@@ -1,9 +1,41 @@
 // The seventeen .dat files of the platform database, loaded as the game loads them, with one file
 // replaced by the input (byte 0 picks which, in load order), then the load's reference checks; and the
-// editors' loads of single classes from the same files.
+// editors' loads of single classes from the same files; after a load, the editor's closure over every
+// platform and its four cross-reference sets (no files).
 #include "FuzzAnnex.h"
 #include "annex/AnnexDatabaseSource.h"
 #include "annex/DiskAnnex.h"
+#include "editor/database/AnnexClosure.h"
+#include "editor/database/EditorCrossReferences.h"
+
+namespace {
+
+void CloseAndCrossReference()
+{
+    AnnexIdSets sets;
+    auto seed = [&](AnnexKind kind, const std::vector<std::uint16_t>& ids) {
+        for (std::uint16_t id : ids) sets.Set(kind).Insert(std::make_unique<IDRec>(id));
+    };
+    seed(AnnexKind::Ship, ShipAnnex->Ids());
+    seed(AnnexKind::Sub, SubAnnex->Ids());
+    seed(AnnexKind::Plane, PlaneAnnex->Ids());
+    seed(AnnexKind::Facility, FacilityAnnex->Ids());
+    seed(AnnexKind::Installation, InstallationAnnex->Ids());
+    CloseAnnexIdSets(sets, true);
+    BuildCommCrossReference();
+    FillSensorCrossReferences();
+    FillWeaponCrossReferences();
+    BuildWeaponRecCrossReference();
+    DialogList members;
+    for (std::uint16_t id : {0, 1, 2, 65535}) {
+        CollectSensorReferences(id, members);
+        CollectWeaponCarriers(id, members);
+    }
+    (void)SensorNumText();
+    (void)WeaponNumText();
+}
+
+}  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
 {
@@ -15,7 +47,10 @@ ORVANEL_FUZZ_TARGET(data, size)
     annexdata::WriteBytes(path, std::string(FuzzBytes(data + 1, size - 1)));
     annexdata::ResetAnnexes();
     AnnexLoadResult result;
-    if (LoadAllAnnexes(folder, &result)) PostProcessAnnexes();
+    if (LoadAllAnnexes(folder, &result)) {
+        PostProcessAnnexes();
+        CloseAndCrossReference();
+    }
     annexdata::ResetAnnexes();
     // The editors read single classes and what they need from the same files, filtered by id.
     AnnexFileSource files(folder, nullptr);
