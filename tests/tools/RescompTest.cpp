@@ -12,6 +12,7 @@
 #include "gameui/SideTexts.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
+#include "tools/rescomp/HelpCompiler.h"
 #include "tools/rescomp/ResFile.h"
 #include "tools/rescomp/ResourceCompiler.h"
 #include "uikit/AnimationFile.h"
@@ -171,5 +172,82 @@ TEST(ResourceCompiler, ToolWritesTheSetAndReplacesOldFiles)
     EXPECT_EQ(out.Read("RESOURCE/GOOD.RES"), rescomp::ResFileBytes(6, {std::string("fine\0", 5)}));
     EXPECT_FALSE(fs::exists(out.Path() / ".rescomp-staging"));
     EXPECT_EQ(RunCommand({ORVANEL_RESCOMP, "--sources", src.Dir()}), 2);
+}
+}  // namespace
+
+namespace {
+std::string U32(std::uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)}; }
+
+TEST(HelpCompiler, TwoTopicGolden)
+{
+    std::vector<std::string> e;
+    std::string fault;
+    ASSERT_TRUE(rescomp::CompileHypertext("book.txt", "@A@@@ A and B\n@B@@@B text", 0x88, nullptr, e, fault)) << fault;
+    ASSERT_EQ(e.size(), 11u);  // 12 offsets: T + A + 10
+    EXPECT_EQ(rescomp::ResFileBytes(0x88, e).substr(2, 4), U32(6 + 4 * 12));
+    EXPECT_EQ(e[0], U32(0) + U32(0));
+    EXPECT_EQ(e[1], std::string("Table of Contents\0", 18) + U32(0x880007) + std::string("Index\0", 6) + U32(0x880008) +
+                        std::string("A\0", 2) + U32(0x880009) + std::string("B\0", 2) + U32(0x88000A));
+    EXPECT_EQ(e[2], std::string("A\0", 2) + U32(0x880009) + std::string("B\0", 2) + U32(0x88000A));
+    EXPECT_EQ(e[3].size(), 7u * 16);
+    EXPECT_EQ(e[3].substr(32, 16), U32(30) + U32(static_cast<std::uint32_t>(-2)) + U32(42) + U32(static_cast<std::uint32_t>(-1)));
+    EXPECT_EQ(e[4] + e[5] + e[6], "");
+    EXPECT_EQ(e[7], std::string(1, '\0'));
+    EXPECT_EQ(e[8], std::string("\xE0Table of Contents\xEA\n\xE0Index\xEA\n\xE0" "A\xEA\n\xE0" "B\xEA\n\0", 37));
+    EXPECT_EQ(e[9], std::string(" \xE0" "A\xEA and \xE0" "B\xEA\n\0", 14));
+    EXPECT_EQ(e[10], std::string("\xE0" "B\xEA text\0", 9));
+
+    // The file id is carried in every id of entries 0-2.
+    ASSERT_TRUE(rescomp::CompileHypertext("book.txt", "@A@@@A", 0x7B1A, nullptr, e, fault));
+    EXPECT_EQ(e[2], std::string("A\0", 2) + U32(0x7B1A0009));
+}
+
+TEST(HelpCompiler, PrefixKeywordsLongWordsAttachmentsAndFaults)
+{
+    std::vector<std::string> e;
+    std::string fault;
+    // Two keywords starting at one place: the first in byte order wins.
+    ASSERT_TRUE(rescomp::CompileHypertext("b", "@Sea@@Sea Power@@Sea Power here", 0x88, nullptr, e, fault)) << fault;
+    EXPECT_EQ(e[9], std::string("\xE0Sea\xEA Power here\0", 17));
+    // A run of 100 characters without a blank does not end the topic: the link after it is made.
+    const std::string run(100, 'x');
+    ASSERT_TRUE(rescomp::CompileHypertext("b", "@K@@@" + run + " K end", 0x88, nullptr, e, fault)) << fault;
+    EXPECT_EQ(e[9], run + " \xE0K\xEA end" + std::string(1, '\0'));
+    // Attachments follow the topic texts; the table names their ids.
+    const auto reader = [](const std::string& name, std::string& bytes) {
+        bytes = "<" + name + ">";
+        return name != "missing";
+    };
+    ASSERT_TRUE(rescomp::CompileHypertext("b", "@A@@@a@B@pic@@b", 0x88, reader, e, fault)) << fault;
+    ASSERT_EQ(e.size(), 12u);
+    EXPECT_EQ(e[0], U32(0) + U32(0x880000 + 9 + 2));
+    EXPECT_EQ(e[11], "<pic>");
+
+    struct Case {
+        std::string source, fault;
+    };
+    for (const Case& c : {Case{"@A@@", "b:1: a header without its closing"}, Case{"no header", "b:1: no topic header"},
+                          Case{"@@@@x", "b:1: a topic without a name"}, Case{"@A@missing@@x", "b:1: cannot read the attachment missing"},
+                          Case{"@" + std::string(80, 'n') + "@@@", "b:1: a topic name longer than 79"},
+                          Case{"text\n@A\n@@@", "b:2: a header field runs over a line end"}}) {
+        EXPECT_FALSE(rescomp::CompileHypertext("b", c.source, 0x88, reader, e, fault)) << c.source;
+        EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+    }
+}
+
+TEST_F(CompiledSet, HelpBooksNameEveryWindowTopic)
+{
+    const std::string* keywords = ResourceLoader::LoadBytes(0x7B1A0002);
+    ASSERT_NE(keywords, nullptr);
+    for (std::uint32_t topic = 0x40000; topic <= 0x4001D; ++topic) {
+        const std::string name = ResourceLoader::Load(topic);
+        EXPECT_NE(keywords->find(name + '\0'), std::string::npos) << name;
+    }
+    ResourceLoader::Free(0x7B1A0002);
+    EXPECT_GT(ResourceLoader::GetSize(0x7B190002), 0);
+    const std::string* credits = ResourceLoader::LoadBytes(0x880001);
+    ASSERT_NE(credits, nullptr);
+    EXPECT_NE(credits->find("Orvanel 3 ZNT 3.10 Credits"), std::string::npos);
+    ResourceLoader::Free(0x880001);
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/ByteWriter.h"
 #include "common/IniFile.h"
 #include "gameui/ResourceLoader.h"
+#include "tools/rescomp/HelpCompiler.h"
 #include "tools/rescomp/PcxWriter.h"
 #include "tools/rescomp/ResFile.h"
 #include "uikit/AnimationFile.h"
@@ -382,6 +383,26 @@ bool ParseManifest(const std::string& path, const std::string& text, const std::
             set.resFiles.push_back({static_cast<std::uint16_t>(v), w[2], where, {}, {}});
             currentIndex = set.resFiles.size() - 1;
             current = &set.resFiles[currentIndex];
+            continue;
+        }
+        if (w[0] == "help") {
+            if (w.size() != 4) return fail("expected \"help <id> <NAME.RES> <source>\"");
+            if (!number(w[1], 0, 0xFFFF, v, "the file id")) return fail(why);
+            if (w[2].find('/') != std::string::npos || w[2].size() < 5) return fail("expected a plain .RES file name");
+            std::string source;
+            if (!ReadFile(dir + w[3], source)) return fail("cannot read " + dir + w[3]);
+            std::vector<std::string> entries;
+            const AttachmentReader attachments = [&dir](const std::string& name, std::string& bytes) {
+                return name.find('/') == std::string::npos && ReadFile(dir + name, bytes);
+            };
+            if (!CompileHypertext(dir + w[3], source, static_cast<std::uint16_t>(v), attachments, entries, fault)) return false;
+            ResSource book{static_cast<std::uint16_t>(v), w[2], where, {}, {}};
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                book.entries[static_cast<std::uint16_t>(k)] = std::move(entries[k]);
+                book.entryWhere[static_cast<std::uint16_t>(k)] = where;
+            }
+            set.resFiles.push_back(std::move(book));
+            current = nullptr;
             continue;
         }
         if (w[0] == "animation" || w[0] == "wave") {

@@ -15,6 +15,7 @@
 //   <index> icon <file.pix>         a 32 x 32 icon: u16 width, u16 height, 768 palette bytes, pixels
 //   animation <folder> <file> <kind> <width> <height> <frames> <delay ms>   an animation file
 //   wave <folder> <file> <hz> <ms> [<hz>]                                   a WAV file of a tone
+//   help <id> <NAME.RES> <source>   a help book compiled from its hypertext source (HelpCompiler.h)
 // Indexes without a line are entries of size 0. '@' has no special meaning in texts.
 //
 // A pixel map (.pix): "<width> <height>", then legend lines "<character> <palette index>", then a line
