@@ -145,7 +145,12 @@ TEST_F(AnimationScreen, PlaysRedrawsMovesAndCloses)
     const std::string bytes = folder.Read("ScreenShots/Orvanel3ScreenShot1.PCX");
     PcxPicture decoded(std::string_view(bytes), false, nullptr);
     ASSERT_EQ(decoded.status, PcxPicture::kDecoded);
-    for (const auto [x, y] : {std::pair{5, 5}, std::pair{left + 80, top + 81}, std::pair{left + 10, top + 10}, std::pair{600, 400}}) {
+    // Every pixel is the drawing bitmap's; outside the animation (drawn in the program palette) the
+    // colours are the window's too. The animation's own palette is set by the library's player, which
+    // the screenshot cannot read back yet.
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 5) ASSERT_EQ(decoded.Pixel(x, y), library.GetPixel(Back(), x, y)) << x << "," << y;
+    for (const auto [x, y] : {std::pair{5, 5}, std::pair{600, 400}, std::pair{300, 300}}) {
         Rgb seen{};
         ASSERT_TRUE(reader.Pixel(window, x, y, seen));
         const Rgb want = Shown6(decoded.palette, decoded.Pixel(x, y));
