@@ -177,8 +177,10 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     SetOutOfMemoryExit([] { ShutdownProgram(true); });
 
     LogLine("Initializing Sound Manager...");
-    build_sound_manager(Game().soundBits);
-    if (!(options.flags & CommandLineOptions::kSkipIntro)) Intro::Instance().Run(false, ini.animations);
+    SoundOptions() = Game().soundBits;
+    build_sound_manager();
+    SetIntroExit(ShutdownAndExit);
+    Intro::Instance().Run((options.flags & CommandLineOptions::kSkipIntro) != 0, ini.runInWindow != 0);
 
     LogLine("Loading Annexes...");
     InstallAircraftAndWeaponModels();
@@ -198,6 +200,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
         ShutdownAndExit(kExitConfiguration);
     }
     LogLine("Annexes loaded successfully.");
+    Intro::Instance().RestorePalette();
 
     const ScreenSize size = ComputeScreenSize(ini.width, ini.height, options.videoMode, ini.runInWindow != 0);
     if (!size.valid) {
@@ -322,6 +325,7 @@ void ShutdownProgram(bool fromOutOfMemory)
     g_shutDown = true;
     ClassManager::Shutdown();
     if (!fromOutOfMemory) SavePaletteFile();
+    ShutdownSoundManager();
     DestroyShellDisplay();
     SetReleasableCache(nullptr);
     ResourceLoader::Shutdown();

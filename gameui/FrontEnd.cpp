@@ -1,11 +1,14 @@
 #include "gameui/FrontEnd.h"
 
+#include <filesystem>
+
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/ProgramSettings.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/Screenshots.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindow.h"
 #include "uikit/UIWindowManager.h"
@@ -14,7 +17,6 @@
 
 namespace {
 bool g_frontEndOpen = false;
-bool g_soundRunning = false;
 bool g_databaseLocked = false;
 ScenarioFileLoader g_loader;
 
@@ -46,6 +48,7 @@ bool StartScenarioFile(const std::string& path)
         LogLine("Unable to load scenario file " + path + ": scenario files cannot be read yet.");
         return false;
     }
+    TheMovieMaker().reset();
     if (!g_loader(path)) {
         LogLine("Unable to load scenario file " + path);
         return false;
@@ -54,29 +57,9 @@ bool StartScenarioFile(const std::string& path)
     if (session && session->arena && Program().startCompression != 0)
         session->arena->SetTimeCompression(static_cast<std::uint16_t>(Program().startCompression));
     OpenAfterActionLog();
+    LogLine("Setting Up Movie Maker...");
+    MovieMaker::Start(std::filesystem::path(path).stem().string());
     return true;
-}
-
-bool build_sound_manager(std::uint8_t soundBits)
-{
-    g_soundRunning = false;
-    if (soundBits == 0) return false;
-    LogLine("Sound output is not available; continuing without sound.");
-    return false;
-}
-
-bool SoundManagerRunning() { return g_soundRunning; }
-
-Intro& Intro::Instance()
-{
-    static Intro intro;
-    return intro;
-}
-
-void Intro::Run(bool skip, int)
-{
-    ++m_runs;
-    m_lastSkipped = skip;
 }
 
 void SetMenuBarDatabaseState(bool locked) { g_databaseLocked = locked; }

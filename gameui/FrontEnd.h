@@ -1,10 +1,13 @@
 #pragma once
 // The game interface's start-up services in their first form: the start screen (empty for now), the
-// scenario start (fails until scenario files load), the intro (nothing to show yet), the sound
-// manager (nothing at Sound=0) and the menu bar's database state.
+// scenario start (fails until scenario files load) and the menu bar's database state; the intro and the
+// sound manager come with it.
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "gameui/Intro.h"
+#include "gameui/SoundManager.h"
 
 /// Opens the start screen: an empty window over the whole screen, so the loop runs until it is closed.
 void OpenFrontEnd();
@@ -17,22 +20,6 @@ bool StartScenarioFile(const std::string& path);
 using ScenarioFileLoader = std::function<bool(const std::string& path)>;
 void SetScenarioFileLoader(ScenarioFileLoader loader);
 
-/// Starts the sound manager for the "Sound" bits (0: none). True when one runs.
-bool build_sound_manager(std::uint8_t soundBits);
-bool SoundManagerRunning();
-
-class Intro {
-public:
-    static Intro& Instance();
-    /// The intro sequence; skip leaves out its animated part. Runs so far: the number of calls.
-    void Run(bool skip, int displayFlags);
-    int Runs() const { return m_runs; }
-    bool LastSkipped() const { return m_lastSkipped; }
-
-private:
-    int m_runs = 0;
-    bool m_lastSkipped = false;
-};
 
 /// The menu bar's record of the database's lock state (installed as the database loader's hook).
 void SetMenuBarDatabaseState(bool locked);

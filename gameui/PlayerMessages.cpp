@@ -22,8 +22,6 @@ bool IsPlayerView(std::uint16_t sideId, std::uint16_t networkId)
 
 bool StaffBoxEnabled(std::uint32_t) { return true; }
 
-void PlaySoundResource(std::uint32_t) { ++GetPlayerMessageCounts().sounds; }
-
 void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t,
                     std::uint16_t category, std::uint8_t)
 {

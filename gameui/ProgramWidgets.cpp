@@ -11,13 +11,17 @@
 Orvanel_Icon::Orvanel_Icon(std::uint32_t id, const char* caption)
     : UIW_ICON(10, 40, nullptr, caption, 0x402, 0x401), resourceId(id)
 {
-    const std::string bytes = ResourceLoader::Load(id);
-    if (bytes.size() < kIconResourceBytes) {
+    const std::string* bytes = ResourceLoader::LoadBytes(id);
+    if (!bytes || bytes->size() < kIconResourceBytes) {
+        if (bytes) ResourceLoader::Free(id);
         static std::set<std::uint32_t> reported;
         if (reported.insert(id).second) ReportNonfatalError("Orvanel_Icon: icon resource " + std::to_string(id) + " is missing or short");
         return;
     }
-    Request(264, const_cast<char*>(bytes.data() + kIconHeaderBytes), 0);
+    // The icon keeps its own copy of the image, so the resource goes back at once.
+    std::string image = *bytes;
+    ResourceLoader::Free(id);
+    Request(264, image.data() + kIconHeaderBytes, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------

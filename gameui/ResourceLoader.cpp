@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,11 +23,22 @@ struct Cached {
     std::int32_t refs = 0;
 };
 
+/// Where an entry lies in its file, from the file's table.
+struct EntrySpan {
+    std::uint64_t from = 0;
+    std::uint32_t size = 0;
+};
+
 struct State {
-    std::map<std::uint32_t, std::string> texts;
+    std::map<std::uint32_t, std::string> registered;
     std::vector<ResourceFileEntry> files;
     std::uint16_t status = ResourceLoader::kNoFiles;
     std::map<std::uint32_t, std::unique_ptr<Cached>> cache;
+    std::string logName;
+    // The one input stream, over the file of openFileId (-1: none).
+    std::ifstream stream;
+    std::int32_t openFileId = -1;
+    std::uint64_t openFileSize = 0;
 };
 
 std::recursive_mutex& Lock()
@@ -43,6 +55,13 @@ State& S()
 void Log(const std::string& logName, const std::string& text)
 {
     if (!logName.empty()) *Logger::GetInstance(logName) << text;
+}
+
+std::string Hex(std::uint32_t id)
+{
+    char buf[12];
+    std::snprintf(buf, sizeof buf, "%x", id);
+    return buf;
 }
 
 bool HasResExtension(const std::string& name)
@@ -78,29 +97,72 @@ void AddDirectory(const std::string& folder, const std::string& logName, std::ve
 
 std::uint32_t U32(const unsigned char* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24); }
 
-/// The entry's bytes from its file; false when the file, its table or the entry is missing or damaged.
-bool ReadEntry(const std::string& path, std::uint16_t index, std::string& out)
+/// Opens the file of id's file id unless it is the open one; false when no listed file carries it or
+/// it does not open.
+bool OpenFileOf(std::uint32_t id)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
-    unsigned char head[6];
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(head), 6)) return false;
-    const std::uint32_t dataStart = U32(head + 2);
-    if (dataStart < 6 || dataStart > fileSize) return false;
+    State& s = S();
+    const std::int32_t fileId = static_cast<std::int32_t>(id >> 16);
+    if (fileId == s.openFileId) {
+        s.status = ResourceLoader::kUsable;
+        return true;
+    }
+    const auto file = std::find_if(s.files.begin(), s.files.end(), [fileId](const ResourceFileEntry& f) { return f.fileId == fileId; });
+    s.stream = std::ifstream();
+    s.openFileId = -1;
+    if (file == s.files.end()) {
+        s.status = ResourceLoader::kNoFiles;
+        return false;
+    }
+    s.stream.open(file->path, std::ios::binary);
+    if (!s.stream) {
+        s.stream = std::ifstream();
+        s.status = ResourceLoader::kNoFiles;
+        return false;
+    }
+    s.stream.seekg(0, std::ios::end);
+    s.openFileSize = static_cast<std::uint64_t>(s.stream.tellg());
+    s.stream.seekg(0);
+    s.openFileId = fileId;
+    s.status = ResourceLoader::kUsable;
+    return true;
+}
+
+bool ReadAt(std::uint64_t at, void* into, std::size_t n)
+{
+    State& s = S();
+    s.stream.clear();
+    s.stream.seekg(static_cast<std::streamoff>(at));
+    if (s.stream.read(static_cast<char*>(into), static_cast<std::streamsize>(n))) return true;
+    s.stream.clear();  // a short read must not spoil the next request for this file
+    return false;
+}
+
+enum class SpanResult { Ok, Unreadable, InvalidIndex };
+
+/// The entry's place from the open file's table. The table must start at 10 or later, hold whole
+/// offsets and lie in the file; an entry running backwards or past the end is unreadable.
+SpanResult FindSpan(std::uint32_t id, EntrySpan& span)
+{
+    State& s = S();
+    unsigned char d[4];
+    if (!ReadAt(2, d, 4)) return SpanResult::Unreadable;
+    const std::uint32_t dataStart = U32(d);
+    if (dataStart < 10 || (dataStart - 6) % 4 != 0 || dataStart > s.openFileSize) return SpanResult::Unreadable;
     const std::uint32_t offsets = (dataStart - 6) / 4;
-    if (offsets < 2 || index > offsets - 2) return false;
+    const std::uint32_t index = id & 0xFFFF;
+    if (index + 2 > offsets) {
+        Log(s.logName, "An Invalid Resource Number Was Used!\n");
+        Log(s.logName, "Resource Number: " + Hex(id) + "\n");
+        return SpanResult::InvalidIndex;
+    }
     unsigned char pair[8];
-    in.seekg(6 + 4 * static_cast<std::streamoff>(index));
-    if (!in.read(reinterpret_cast<char*>(pair), 8)) return false;
+    if (!ReadAt(6 + 4 * static_cast<std::uint64_t>(index), pair, 8)) return SpanResult::Unreadable;
     const std::uint32_t from = U32(pair), to = U32(pair + 4);
-    // The size claimed by the table is bounded by the bytes the file holds.
-    if (to < from || dataStart + static_cast<std::uint64_t>(to) > fileSize) return false;
-    out.assign(to - from, '\0');
-    in.seekg(static_cast<std::streamoff>(dataStart) + from);
-    return static_cast<bool>(in.read(out.data(), static_cast<std::streamsize>(out.size())));
+    if (to < from || dataStart + static_cast<std::uint64_t>(to) > s.openFileSize) return SpanResult::Unreadable;
+    span.from = dataStart + static_cast<std::uint64_t>(from);
+    span.size = to - from;
+    return SpanResult::Ok;
 }
 
 class Cache : public ReleasableCache {
@@ -113,8 +175,6 @@ public:
 std::string ResourceLoader::Load(std::uint32_t id)
 {
     std::lock_guard hold(Lock());
-    const auto it = S().texts.find(id);
-    if (it != S().texts.end()) return it->second;
     const std::string* bytes = LoadBytes(id);
     if (!bytes) return {};
     std::string text = bytes->substr(0, bytes->find('\0'));
@@ -122,10 +182,16 @@ std::string ResourceLoader::Load(std::uint32_t id)
     return text;
 }
 
-void ResourceLoader::Register(std::uint32_t id, std::string text)
+void ResourceLoader::Register(std::uint32_t id, std::string bytes)
 {
     std::lock_guard hold(Lock());
-    S().texts[id] = std::move(text);
+    S().registered[id] = std::move(bytes);
+}
+
+void ResourceLoader::Unregister(std::uint32_t id)
+{
+    std::lock_guard hold(Lock());
+    S().registered.erase(id);
 }
 
 std::uint16_t ResourceLoader::Initialize(IniFile& ini, const std::string& sections, const std::string& programFolder,
@@ -162,9 +228,13 @@ std::uint16_t ResourceLoader::Initialize(IniFile& ini, const std::string& sectio
                 status = kDuplicateIds;
             }
     std::lock_guard hold(Lock());
-    S().files = std::move(files);
-    S().status = status;
-    S().cache.clear();
+    State& s = S();
+    s.files = std::move(files);
+    s.status = status;
+    s.cache.clear();
+    s.logName = logName;
+    s.stream = std::ifstream();
+    s.openFileId = -1;
     return status;
 }
 
@@ -183,25 +253,57 @@ std::vector<ResourceFileEntry> ResourceLoader::Files()
 const std::string* ResourceLoader::LoadBytes(std::uint32_t id)
 {
     std::lock_guard hold(Lock());
-    auto& cache = S().cache;
-    if (auto it = cache.find(id); it != cache.end()) {
+    State& s = S();
+    if (auto r = s.registered.find(id); r != s.registered.end()) return &r->second;
+    s.status = kUsable;
+    if (auto it = s.cache.find(id); it != s.cache.end()) {
         ++it->second->refs;
         return &it->second->bytes;
     }
-    const auto file = std::find_if(S().files.begin(), S().files.end(), [id](const ResourceFileEntry& f) { return f.fileId == id >> 16; });
-    if (file == S().files.end()) return nullptr;
+    EntrySpan span;
+    if (!OpenFileOf(id) || FindSpan(id, span) != SpanResult::Ok || span.size == 0) return nullptr;
     auto entry = std::make_unique<Cached>();
-    if (!ReadEntry(file->path, static_cast<std::uint16_t>(id & 0xFFFF), entry->bytes)) return nullptr;
+    entry->bytes.resize(span.size);
+    if (!ReadAt(span.from, entry->bytes.data(), span.size)) return nullptr;
     entry->refs = 1;
     const std::string* bytes = &entry->bytes;
-    cache.emplace(id, std::move(entry));
+    s.cache.emplace(id, std::move(entry));
     return bytes;
 }
 
 void ResourceLoader::Free(std::uint32_t id)
 {
     std::lock_guard hold(Lock());
-    if (auto it = S().cache.find(id); it != S().cache.end() && it->second->refs > 0) --it->second->refs;
+    State& s = S();
+    if (s.registered.count(id)) return;
+    if (auto it = s.cache.find(id); it != s.cache.end() && it->second->refs > 0) {
+        --it->second->refs;
+        s.status = kUsable;
+        return;
+    }
+    Log(s.logName, "Free() was called on a resource which was not allocated!\n");
+    Log(s.logName, "Resource Number: " + Hex(id) + "\n");
+    Log(s.logName, "This is not fatal, but please report it.\n\n");
+}
+
+std::int32_t ResourceLoader::GetSize(std::uint32_t id)
+{
+    std::lock_guard hold(Lock());
+    State& s = S();
+    if (auto r = s.registered.find(id); r != s.registered.end()) return static_cast<std::int32_t>(r->second.size());
+    EntrySpan span;
+    if (!OpenFileOf(id) || FindSpan(id, span) != SpanResult::Ok) return 0;
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(span.size, 0x7FFFFFFF));
+}
+
+bool ResourceLoader::ReleaseUnused(int mode)
+{
+    std::lock_guard hold(Lock());
+    if (S().cache.empty()) return false;
+    if (mode == 1) return ReleaseUpTo(INT32_MAX) > 0;
+    if (mode != 0) return false;
+    const std::int32_t lowest = LowestUnusedLevel();
+    return lowest != 0 && ReleaseUpTo(lowest) > 0;
 }
 
 std::int32_t ResourceLoader::LowestUnusedLevel()
@@ -234,13 +336,26 @@ std::size_t ResourceLoader::CachedCount()
     return S().cache.size();
 }
 
+std::int32_t ResourceLoader::References(std::uint32_t id)
+{
+    std::lock_guard hold(Lock());
+    const auto it = S().cache.find(id);
+    return it == S().cache.end() ? -1 : it->second->refs;
+}
+
 void ResourceLoader::Shutdown()
 {
     std::lock_guard hold(Lock());
-    S().cache.clear();
-    S().files.clear();
-    S().status = kNoFiles;
+    State& s = S();
+    s.cache.clear();
+    s.files.clear();
+    s.status = kNoFiles;
+    s.stream = std::ifstream();
+    s.openFileId = -1;
+    s.logName.clear();
 }
+
+bool ReleaseUnusedResources() { return ResourceLoader::ReleaseUnused(1); }
 
 ReleasableCache& ResourceCache()
 {

@@ -51,8 +51,11 @@ int SelectSymbolSet(int set)
     FreeSymbolSet();
     g_currentSet = set;
     for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) {
-        std::string bytes = ResourceLoader::Load(set == 1 ? row->set1 : row->set2);
-        if (!bytes.empty()) g_images[row->slot] = std::make_unique<std::string>(std::move(bytes));
+        const std::uint32_t id = set == 1 ? row->set1 : row->set2;
+        const std::string* bytes = ResourceLoader::LoadBytes(id);
+        if (!bytes) continue;
+        if (!bytes->empty()) g_images[row->slot] = std::make_unique<std::string>(*bytes);
+        ResourceLoader::Free(id);
     }
     return 0;
 }

@@ -93,9 +93,15 @@ void Resources(std::string_view bytes)
         const std::uint32_t file = static_cast<std::uint8_t>(bytes[0]) | static_cast<std::uint8_t>(bytes[1]) << 8;
         for (std::uint32_t entry = 0; entry < 8; ++entry) {
             const std::uint32_t id = file << 16 | entry;
-            if (ResourceLoader::LoadBytes(id)) ResourceLoader::Free(id);
+            const std::int32_t size = ResourceLoader::GetSize(id);
+            const std::string* held = ResourceLoader::LoadBytes(id);
+            if (held && static_cast<std::int32_t>(held->size()) != size) __builtin_trap();
             ResourceLoader::Load(id);
+            if (held) ResourceLoader::Free(id);
+            ResourceLoader::Free(id);  // one too many: logged, nothing else
+            if (entry == 3) ResourceLoader::ReleaseUnused(0);
         }
+        ResourceLoader::ReleaseUnused(1);
     }
     ResourceLoader::Shutdown();
 }

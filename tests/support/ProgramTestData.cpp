@@ -9,6 +9,7 @@
 #include "annex/DatabaseSignature.h"
 #include "common/ByteWriter.h"
 #include "support/AnnexTestData.h"
+#include "tools/rescomp/ResFile.h"
 
 namespace programdata {
 namespace {
@@ -18,22 +19,30 @@ bool WriteFile(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
+
+/// Copies every file of the compiled folder sub into folder + sub.
+bool CopyCompiled(const std::string& folder, const char* sub)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path from = fs::path(CompiledDataDir()) / sub;
+    fs::create_directories(folder + sub, ec);
+    bool any = false;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        fs::copy_file(it->path(), fs::path(folder + sub) / it->path().filename(), fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+        any = true;
+    }
+    return any && !ec;
+}
 }  // namespace
+
+std::string CompiledDataDir() { return ORVANEL_DATA_DIR; }
 
 std::string ResourceFileBytes(std::uint16_t fileId, const std::vector<std::string>& entries)
 {
-    ByteWriter w;
-    w.u16(fileId);
-    const std::uint32_t offsets = static_cast<std::uint32_t>(entries.size() + 1);
-    w.u32(6 + 4 * offsets);
-    std::uint32_t at = 0;
-    w.u32(at);
-    for (const std::string& e : entries) {
-        at += static_cast<std::uint32_t>(e.size());
-        w.u32(at);
-    }
-    for (const std::string& e : entries) w.bytes(e);
-    return w.Data();
+    return rescomp::ResFileBytes(fileId, entries);
 }
 
 std::string IniText(const IniKeys& keys)
@@ -42,8 +51,9 @@ std::string IniText(const IniKeys& keys)
     t += "VideoWidth=" + std::to_string(keys.videoWidth) + "\n";
     t += "VideoHeight=" + std::to_string(keys.videoHeight) + "\n";
     t += std::string("RunInWindow=") + (keys.runInWindow ? "on" : "off") + "\n";
-    t += "Sound=0\n";
+    t += "Sound=" + std::to_string(keys.sound) + "\n";
     t += "ResDirCount=1\nResDir1=" + keys.resDir + "\n";
+    t += "AnimDir=" + keys.animDir + "\nIntroDir=" + keys.introDir + "\n";
     t += "AnnexDir=" + keys.annexDir + "\n";
     t += "ScenarioDir=" + keys.scenarioDir + "\n";
     t += keys.extra;
@@ -66,7 +76,7 @@ bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool wit
     bool ok = true;
     if (withIni) ok = WriteFile(folder + "orvanel3.ini", IniText(keys)) && ok;
     ok = WriteFile(folder + "RESOURCE/default.ini", TemplateText()) && ok;
-    ok = WriteFile(folder + "RESOURCE/shell.RES", ResourceFileBytes(0x7B, {std::string("Orvanel 3\0", 10)})) && ok;
+    for (const char* sub : {"RESOURCE", "ANIM", "INTRO"}) ok = CopyCompiled(folder, sub) && ok;
     // The game loads the enciphered container its signature covers.
     annexdata::FillFixtureAnnexes();
     const std::string annex = folder + "ANNEX/";

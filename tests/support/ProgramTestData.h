@@ -1,20 +1,26 @@
 #pragma once
 // A folder the game program can start in, made by the project's own writers: the configuration file,
-// its template, a resource file, the fixture platform database with its signature.
+// its template, the compiled resources (the .RES files, animation and intro files the build's resource
+// compiler wrote), the fixture platform database with its signature.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace programdata {
 
-/// A .RES file: the file id, then the entries' offset table and bytes.
+/// A .RES file: the file id, then the entries' offset table and bytes (the resource compiler's writer).
 std::string ResourceFileBytes(std::uint16_t fileId, const std::vector<std::string>& entries);
+/// The build's compiled resources: RESOURCE/, ANIM/ and INTRO/ under this folder.
+std::string CompiledDataDir();
 
 struct IniKeys {
     bool runInWindow = true;
     int videoWidth = 640;
     int videoHeight = 480;
     std::string resDir = "RESOURCE";
+    std::string animDir = "ANIM";
+    std::string introDir = "INTRO";
+    int sound = 0;  ///< the "Sound" bits; tests stay silent unless they test sound
     std::string annexDir = "ANNEX";
     std::string scenarioDir = "SCENARIO";
     std::string extra;  ///< more "Key=value" lines for [Orvanel3]
@@ -25,8 +31,8 @@ std::string IniText(const IniKeys& keys);
 std::string TemplateText();
 
 /// Writes everything into folder (ends with '/'): orvanel3.ini (unless withIni is false),
-/// RESOURCE/default.ini, RESOURCE/shell.RES, ANNEX/ with the database and its signature,
-/// SCENARIO/. False when a file could not be written.
+/// RESOURCE/default.ini with the compiled .RES files, ANIM/ and INTRO/, ANNEX/ with the database and
+/// its signature, SCENARIO/. False when a file could not be written or copied.
 bool WriteProgramFolder(const std::string& folder, const IniKeys& keys = {}, bool withIni = true);
 
 }  // namespace programdata

@@ -1,4 +1,4 @@
-// Writes a folder the game starts in: configuration, template, resource file, database, signature.
+// Writes a folder the game starts in: configuration, template, compiled resources, database, signature.
 #include <filesystem>
 #include <iostream>
 
@@ -14,7 +14,10 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(argv[1], ec);
     std::string folder = std::filesystem::absolute(argv[1], ec).string();
     if (folder.empty() || folder.back() != '/') folder += '/';
-    if (!programdata::WriteProgramFolder(folder)) {
+    // A person plays it: staff-alert and interface sounds on (silent without an audio device).
+    programdata::IniKeys keys;
+    keys.sound = 5;
+    if (!programdata::WriteProgramFolder(folder, keys)) {
         std::cerr << "could not write the sample data into " << folder << std::endl;
         return 1;
     }

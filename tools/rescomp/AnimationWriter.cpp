@@ -1,4 +1,4 @@
-#include "AnimationTestData.h"
+#include "tools/rescomp/AnimationWriter.h"
 
 #include "common/ByteWriter.h"
 
@@ -34,12 +34,17 @@ std::string MakeAnimation(const Animation& a)
     palette.u8(0);
     palette.u8(0);
     for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) palette.u8(static_cast<std::uint8_t>(i));
+        for (int c = 0; c < 3; ++c) palette.u8(a.paletteRgb ? a.paletteRgb[3 * i + c] : static_cast<std::uint8_t>(i));
 
     ByteWriter frames;
     for (int k = 0; k < a.frames; ++k) {
         std::string pixels(static_cast<std::size_t>(a.width) * a.height, static_cast<char>(a.firstColour + k));
-        pixels[0] = 1;
+        if (a.draw) {
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x) pixels[static_cast<std::size_t>(y) * a.width + x] = static_cast<char>(a.draw(k, x, y));
+        } else {
+            pixels[0] = 1;
+        }
         ByteWriter chunks;
         if (k == 0) Chunk(chunks, kColor256, palette.Data());
         Chunk(chunks, kCopy, pixels);
