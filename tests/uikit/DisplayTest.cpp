@@ -301,7 +301,7 @@ TEST_F(MemoryDisplay, EndMapDrawKeepsWindowsOverTheMap)
     ASSERT_EQ(display->EndMapDraw(10), 1);
     EXPECT_FALSE(display->MapDrawing());
     EXPECT_EQ(BackPixel(50, 50), 6);
-    EXPECT_EQ(BackPixel(0, 0), 33);
+    EXPECT_EQ(BackPixel(0, 0), MapColorTable()[33].colorForeground);  // map colour 33's display slot
     EXPECT_EQ(BackPixel(99, 199), 6);
     EXPECT_EQ(BackPixel(299, 99), 6);
     EXPECT_EQ(BackPixel(150, 150), 4);  // the other window keeps its pixels
