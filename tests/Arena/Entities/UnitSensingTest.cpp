@@ -155,10 +155,16 @@ TEST_F(UnitSensingTest, RealismOptionsOfThePlayerSide)
         EXPECT_EQ(report->ReporterId(), a.GetId());
         EXPECT_EQ(r.reportingUnit, a.GetId());
         EXPECT_EQ(r.HasFlags(Contact::kSideKnown, true), c.sideKnown);
-        if (c.sideKnown) EXPECT_EQ(r.side, c.otherSide);
+        if (c.sideKnown) {
+            EXPECT_EQ(r.side, c.otherSide);
+        }
         EXPECT_EQ(r.classId == b.databaseId, c.named);
-        if (c.named) EXPECT_EQ(r.Name(), "Unit " + std::to_string(b.GetId()));
-        if (c.options & 0x8) EXPECT_TRUE(r.HasFlags(0x113, true));
+        if (c.named) {
+            EXPECT_EQ(r.Name(), "Unit " + std::to_string(b.GetId()));
+        }
+        if (c.options & 0x8) {
+            EXPECT_TRUE(r.HasFlags(0x113, true));
+        }
     }
 }
 
