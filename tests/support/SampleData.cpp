@@ -1,5 +1,7 @@
-// Writes a folder the game starts in: configuration, template, resource file, database, signature.
+// Writes a folder the game starts in: configuration (recording on), template, resource file, database,
+// signature, and the user option that keeps after-action logs.
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "support/ProgramTestData.h"
@@ -14,8 +16,16 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(argv[1], ec);
     std::string folder = std::filesystem::absolute(argv[1], ec).string();
     if (folder.empty() || folder.back() != '/') folder += '/';
-    if (!programdata::WriteProgramFolder(folder)) {
+    programdata::IniKeys keys;
+    keys.extra = "VCROut=ON\n";  // the sample's runs are recorded
+    if (!programdata::WriteProgramFolder(folder, keys)) {
         std::cerr << "could not write the sample data into " << folder << std::endl;
+        return 1;
+    }
+    // The after-action log is on.
+    std::filesystem::create_directories(folder + "options", ec);
+    if (!std::ofstream(folder + "options/AALog.opt")) {
+        std::cerr << "could not write " << folder << "options/AALog.opt" << std::endl;
         return 1;
     }
     std::cout << "sample data written to " << folder << std::endl;
