@@ -181,7 +181,14 @@ bool LoadScenarioFile(const std::string& path)
     NewSession();
     Session* s = CurrentSession();
     s->filePath = path;
-    WriteVcrHeader(*s, path);  // a new recording names this file
+    // A new recording names this file. An automatic run is for its output: one that cannot be
+    // recorded fails at once rather than running with the recording dropped.
+    if (!WriteVcrHeader(*s, path) && s->replayRecording && !s->replayPath.empty() && GetSessionSettings().autoRun) {
+        ReportError("Cannot write the recording " + s->replayPath);
+        s->CloseWorld();
+        g_currentPath.clear();
+        return false;
+    }
     ByteReader r(bytes);
     std::string error;
     const bool ok = ReadGameFile(*s, r, MapFolderFor(path), error);
