@@ -175,7 +175,9 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
     int frames = 0;
     while (r.StepReplay(true)) ++frames;
     EXPECT_GT(frames, 100);
-    EXPECT_GE(r.arena->GameTime(), sample::Options{}.endTime);
+    // The last frame is the last 15-second step in which time moved before the end stopped the run.
+    EXPECT_GE(r.arena->GameTime() + 30, sample::Options{}.endTime);
+    EXPECT_LE(r.arena->GameTime(), sample::Options{}.endTime);
     EXPECT_NE(r.arena->Units().Find(sample::kSubmarine), nullptr);
     EXPECT_NE(r.arena->Units().Find(sample::kCarrier)->location, DegPoint(15.5, -77.0)) << "the group steamed";
     CloseCurrentSession();
@@ -198,5 +200,10 @@ TEST_F(ScenarioRunTest, ADamagedScenarioFailsTheRun)
 {
     std::filesystem::resize_file(folder.Path() / "SCENARIO" / "Sample.SCN", 120);
     EXPECT_NE(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out -C1800 Sample.scn"), 0);
+}
+
+TEST_F(ScenarioRunTest, AnAutomaticRunWithoutAClockSaysSoAndFails)
+{
+    EXPECT_EQ(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out Sample.scn"), 7);
 }
 }  // namespace
