@@ -5,7 +5,13 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
 #include "common/fixpath.h"
+#include "platform/Paths.h"
 #include "zephlib/Logger.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 constexpr std::size_t kMaxPath = 255;
@@ -33,12 +39,16 @@ std::string FormatAfterActionEntry(unsigned long gameTime_s, const std::string& 
     return entry;
 }
 
-void OpenAfterActionLog()
+bool OpenAfterActionLog(std::string* failure)
 {
-    if (!UserOptionOn(UserOptionId::AALog)) return;
+    if (!UserOptionOn(UserOptionId::AALog)) return true;
     Session* session = CurrentSession();
     const std::string name = FileNameSafe(GetSessionScenarioHeader().Name());
-    if (name.empty()) return;
+    if (name.empty()) return true;
+    auto fail = [failure](const std::string& reason) {
+        if (failure) *failure = reason;
+        return false;
+    };
 
     std::string folder;
     if (Program().autoRunMode) {
@@ -49,17 +59,26 @@ void OpenAfterActionLog()
         AppendCut(folder, cut == std::string::npos ? scenario : scenario.substr(0, cut + 1));
         if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) AppendCut(folder, "\\");
         AppendCut(folder, "AALogs\\");
-        if (!FixPath(folder, Program().programFolder)) return;
+        if (!FixPath(folder, Program().programFolder)) return fail("the after-action log folder " + folder + " cannot be made");
     }
+    // A relative folder is not made by FixPath: make it here, so the log is not silently dropped.
+    std::error_code ec;
+    const std::string native = plat::ToNativePath(folder);
+    if (!native.empty()) std::filesystem::create_directories(native, ec);
     AppendCut(folder, "AALog_");
     AppendCut(folder, name);
     AppendCut(folder, ".");
     std::string path;
-    if (!MakeNumberedFileName(folder, ".txt", 3, path, kMaxPath + 1)) return;
+    if (!MakeNumberedFileName(folder, ".txt", 3, path, kMaxPath + 1))
+        return fail("no free after-action log name " + folder + "NNN.txt");
+    // The log's writer thread reports nothing: whether the file can be written is tried here.
+    if (!std::ofstream(plat::ToNativePath(path), std::ios::app))
+        return fail("cannot write the after-action log " + plat::ToNativePath(path) + ": " + std::strerror(errno));
     if (session) {
         session->afterActionLogPath = path;
         Logger::InitializeTextLog(path);
     }
+    return true;
 }
 
 void WriteAfterActionLogEntry(const std::string& text)

@@ -6,8 +6,10 @@
 
 class Logger;
 
-/// Names and opens the current session's log (AALogs beside the scenario, or the auto-run folder).
-void OpenAfterActionLog();
+/// Names and opens the current session's log (AALogs beside the scenario, or the auto-run folder),
+/// creating the folder when missing. False, with the reason in `failure` when given, when the log was
+/// wanted (the AALog option is on) but cannot be written there.
+bool OpenAfterActionLog(std::string* failure = nullptr);
 /// "\n" game seconds "\n" text, then line breaks until the entry ends with an empty line.
 void WriteAfterActionLogEntry(const std::string& text);
 /// The same with a stream's contents and no line breaks added after them.

@@ -377,6 +377,7 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     m_previousSlot = static_cast<int>((time - compression) % 15);
     m_currentSlot = static_cast<int>(time % 15);
     timeCompression = 0;  // a loaded world waits until the player starts the clock
+    TimeCompression().stopped = 1;
     if (!m_units.Read(r) || !m_networks.Read(r)) return false;
     currentNetworkId = r.u16();
     // The file's queue is the game's: the new session's victory timer gives way to a stored one.

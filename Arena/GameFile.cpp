@@ -12,6 +12,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/HeaderNotes.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/ReplayRecorder.h"
 #include "Arena/SaveGame.h"
@@ -93,8 +94,9 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
     ThreadSafe guard(session.WorldLock());
     PostGameMessage("Loading Scenario Info...");
     std::string notes;
-    if (!session.header.Read(r, error, notes)) return false;
-    if (!notes.empty()) PostGameMessage(notes);
+    const bool headerRead = session.header.Read(r, error, notes);
+    PostHeaderNotes(notes);
+    if (!headerRead) return false;
     const FormatVersion version = session.header.GetFileVersion();
     session.fileVersion = version;
     const bool saved = session.header.IsSavedGame();
@@ -179,7 +181,14 @@ bool LoadScenarioFile(const std::string& path)
     NewSession();
     Session* s = CurrentSession();
     s->filePath = path;
-    WriteVcrHeader(*s, path);  // a new recording names this file
+    // A new recording names this file. An automatic run is for its output: one that cannot be
+    // recorded fails at once rather than running with the recording dropped.
+    if (!WriteVcrHeader(*s, path) && s->replayRecording && !s->replayPath.empty() && GetSessionSettings().autoRun) {
+        ReportError("Cannot write the recording " + s->replayPath);
+        s->CloseWorld();
+        g_currentPath.clear();
+        return false;
+    }
     ByteReader r(bytes);
     std::string error;
     const bool ok = ReadGameFile(*s, r, MapFolderFor(path), error);

@@ -5,12 +5,14 @@
 
 #include "gameui/SymbolSets.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -67,6 +69,21 @@ void Log(const std::string& text)
 }
 void LogLine(const std::string& text) { Log(text + "\n"); }
 
+/// Where the user looks when the program ends before (or without) its window: the terminal, besides
+/// the debug log.
+void Tell(const std::string& text)
+{
+    std::cerr << "Orvanel3: " << text << std::endl;
+    LogLine(text);
+}
+
+/// Says why the start ends here, then ends it.
+[[noreturn]] void StopStart(int code, const std::string& reason)
+{
+    Tell(reason + (g_logName.empty() ? std::string() : " (more in " + g_logName + ")"));
+    ShutdownAndExit(code);
+}
+
 bool IsFile(const std::string& path)
 {
     struct stat st{};
@@ -78,6 +95,15 @@ bool StartFound(const std::string& path)
     if (g_starter) return g_starter(path);
     return StartScenarioFile(path);
 }
+
+bool ReportStart(bool started, const std::string& path)
+{
+    if (!started) Tell("the scenario " + path + " did not start");
+    return started;
+}
+
+constexpr const char* kStoppedAutoRun =
+    "automatic run with the clock stopped: give -C with one of 1, 5, 15, 30, 60, 300, 900, 1800";
 
 /// Fills the settings the rest of the program reads from the command line and the ini.
 void HandOverSettings()
@@ -142,6 +168,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     program.programFolder = options.workingFolder;
     if (options.flags & CommandLineOptions::kUsage) {
         PrintCommandLineUsage(g_logName);
+        std::cout << CommandLineUsage() << std::flush;
         return kExitUsage;
     }
     if (options.flags & CommandLineOptions::kVersion) {
@@ -158,8 +185,15 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
         if (status == ResourceLoader::kUsable) SetReleasableCache(&ResourceCache());
         return status;
     };
-    if (const int code = ReadIniFile(options, ini, services, g_logName); code != 0) ShutdownAndExit(code);
+    if (const int code = ReadIniFile(options, ini, services, g_logName); code != 0)
+        StopStart(code, ini.stopReason.empty() ? "the configuration could not be read" : ini.stopReason);
     HandOverSettings();
+    if (program.autoRunMode && !program.autoRunFolder.empty()) {
+        // A relative -O folder is not made while the switches are read: its output would be dropped.
+        std::error_code ec;
+        std::filesystem::create_directories(plat::ToNativePath(program.autoRunFolder), ec);
+        if (ec) Tell("the output folder " + program.autoRunFolder + " cannot be made: " + ec.message());
+    }
 
     Log("Loading default mission parameters...");
     InitMissionParameterDefaults();
@@ -197,7 +231,8 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
         LogLine("Orvanel could not load the database indicated by the configuration");
         LogLine(Game().annexDir);
         if (!error.empty()) LogLine(error);
-        ShutdownAndExit(kExitConfiguration);
+        StopStart(kExitConfiguration, "no platform database could be loaded from " + Game().annexDir +
+                                          (error.empty() ? std::string() : ": " + error));
     }
     LogLine("Annexes loaded successfully.");
     Intro::Instance().RestorePalette();
@@ -222,13 +257,13 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     if (!start.mousePresent) {
         LogLine("A mouse was not detected on this system.");
         LogLine("A mouse is required to play Orvanel3.");
-        ShutdownAndExit(kExitNoMouse);
+        StopStart(kExitNoMouse, "no mouse was found; a mouse is required");
     }
     SendDeviceEvent(1298, kMouseDevice);  // busy pointer while the rest starts
     if (!start.displayReady) {
         LogLine("Display interface could not be created. Please check your");
         LogLine("video device driver, or video mode in the INI file.");
-        ShutdownAndExit(kExitNoDisplay);
+        StopStart(kExitNoDisplay, "the display could not be opened (is DISPLAY set? without one: xvfb-run)");
     }
     const std::uint32_t now = MeasureFreeMemory();
     program.startupMemoryUse = program.startFreeMemory > now ? program.startFreeMemory - now : 0;
@@ -241,7 +276,17 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     });
     LogUserOptions();
 
-    if (!StartCommandLineScenario(options.scenario)) {
+    const bool started = StartCommandLineScenario(options.scenario);
+    if (started && program.autoRunMode && program.startCompression == 0 && !IsRecordingName(CurrentScenarioPath())) {
+        // Nothing starts a stopped clock in a run nobody watches: it would never end.
+        Tell(kStoppedAutoRun);
+        CountFailedRepetition();
+        ShutdownProgram(false);
+        RemoveCrashHandler();
+        return kExitAutoRunFailed;
+    }
+    if (!started) {
+        if (program.autoRunMode && options.scenario.empty()) Tell("automatic run without a scenario to run");
         if (program.autoRunMode) {
             // Nobody watches an automatic run: a scenario that does not start is a failed repetition.
             CountFailedRepetition();
@@ -304,18 +349,31 @@ std::uint16_t ComputeExecutionUnit(int requested)
 
 void SetScenarioFileStarter(std::function<bool(const std::string&)> starter) { g_starter = std::move(starter); }
 
+bool IsRecordingName(const std::string& name)
+{
+    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".VCR") == 0;
+}
+
 bool StartCommandLineScenario(const std::string& name)
 {
     if (name.empty()) return false;
-    const std::size_t cut = name.find_last_of('\\');
+    // Either separator splits off the folder: "SCENARIO/Sample.SCN", "SCENARIO\\Sample.SCN", "/abs/S.SCN".
+    const std::size_t cut = name.find_last_of("\\/");
     const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
+    std::string tried;
     if (cut != std::string::npos) {
         std::string folder = name.substr(0, cut + 1);
-        if (FixPath(folder, Program().programFolder) && folder.size() + file.size() < 255 && IsFile(folder + file))
-            return StartFound(folder + file);
+        // Only looked in, never created: a name on the command line is input, not a folder to make.
+        if (ExpandDotPath(folder, Program().programFolder)) {
+            if (folder[0] != '/' && folder[0] != '\\' && !plat::HasDriveLetter(folder)) folder = Program().programFolder + folder;
+            folder = plat::NormalizeSeparators(folder);
+            if (folder.size() + file.size() < 255 && IsFile(folder + file)) return ReportStart(StartFound(folder + file), folder + file);
+            tried = folder + file + ", ";
+        }
     }
     const std::string inScenarioFolder = Game().scenarioDir + file;
-    if (!file.empty() && IsFile(inScenarioFolder)) return StartFound(inScenarioFolder);
+    if (!file.empty() && IsFile(inScenarioFolder)) return ReportStart(StartFound(inScenarioFolder), inScenarioFolder);
+    Tell("scenario not found: " + name + " (looked for " + tried + inScenarioFolder + ")");
     return false;
 }
 

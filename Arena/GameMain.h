@@ -31,8 +31,12 @@ void SetProgramLogName(const std::string& name);
 /// ShutdownProgram(false), then ends the process with status.
 [[noreturn]] void ShutdownAndExit(int status);
 
-/// Starts the named scenario: a path with a folder part first, else the file in the scenario folder.
+/// Starts the named scenario: a path with a folder part ('/' or '\\' separators; absolute, or under the
+/// program folder) first, else the file in the scenario folder. A name not found, or a file that does
+/// not start, is reported on standard error and in the debug log.
 bool StartCommandLineScenario(const std::string& name);
+/// A recording's name (".VCR", any case): its playback needs no running clock.
+bool IsRecordingName(const std::string& name);
 /// How a found scenario file is started (default StartScenarioFile; tests use stand-ins).
 void SetScenarioFileStarter(std::function<bool(const std::string& path)> starter);
 

@@ -134,7 +134,7 @@ std::string ExpandIniTemplate(const std::string& text, const std::string& workin
 }
 
 int CreateIniFromTemplate(const std::string& templatePath, const std::string& iniPath, const std::string& workingDir,
-                          const std::string& logName)
+                          const std::string& logName, std::string& reason)
 {
     const IniLog log(logName);
     log.Line("Orvanel3.ini not found.  Creating Orvanel3.ini from default.ini.  On some systems, Orvanel3 may exit, or give strange error messages  after creating Orvanel3.ini.  Try running Orvanel3 again if this happens.");
@@ -147,16 +147,19 @@ int CreateIniFromTemplate(const std::string& templatePath, const std::string& in
         log.Line(" Could not find default.ini file in RESOURCE directory.");
         log.Line("  Please reinstall Orvanel3, or copy default.ini from");
         log.Line("   the Orvanel 3 CD into your RESOURCE directory.");
+        reason = "no " + iniPath + ", and no template " + plat::ToNativePath(templatePath) + " to create it from";
         return 1;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream out(plat::ToNativePath(iniPath), std::ios::binary | std::ios::trunc);
     if (workingDir.empty()) {
         log.Line("Could not get working directory path.");
+        reason = "the working folder cannot be read";
         return 1;
     }
     if (!out) {
         log.Line("Unable to create " + iniPath + " even though it doesn't exist?!?!");
+        reason = "cannot create " + iniPath;
         return 1;
     }
     out << ExpandIniTemplate(text, workingDir);
@@ -165,6 +168,7 @@ int CreateIniFromTemplate(const std::string& templatePath, const std::string& in
         log.Line("Could not write Orvanel3.ini file.");
         log.Line(" Please delete the file: " + iniPath);
         log.Line("  And then try again.");
+        reason = "cannot write " + iniPath;
         return 1;
     }
     out.close();
@@ -172,6 +176,7 @@ int CreateIniFromTemplate(const std::string& templatePath, const std::string& in
     log.Line("");
     log.Line("Press any key to continue.");
     log.Line("");
+    reason = iniPath + " was created from " + plat::ToNativePath(templatePath) + "; start the program again";
     return 1;
 }
 
@@ -201,13 +206,15 @@ int ReadIniFile(CommandLineOptions& options, IniResult& result, const IniService
     if (!std::ifstream(native).is_open()) {
         char cwd[1024];
         const std::string working = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string();
-        return CreateIniFromTemplate(program.programFolder + "RESOURCE\\default.ini", native, working, logName);
+        return CreateIniFromTemplate(program.programFolder + "RESOURCE\\default.ini", native, working, logName,
+                                     result.stopReason);
     }
     IniFile ini(native);
     if (ini.GetStatus() == IniStatus::OpenFailed || !ini.is_open()) {
         log.Line("Could not find Orvanel3.INI file.");
         log.Line(" Please reinstall Orvanel3, or copy default.ini");
         log.Line("  from the CD into your RESOURCE directory.");
+        result.stopReason = "cannot open " + native;
         return 1;
     }
     log.Line("Loading Allegro...");
@@ -289,6 +296,7 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     const int resourceStatus = services.createResourceLoader ? services.createResourceLoader(ini, sections) : 0;
     if (resourceStatus != 0) {
         log.Line("Resource File Specification Invalid");
+        result.stopReason = "no usable resource files in the folders the ResDir keys of the configuration name";
         return 1;
     }
 

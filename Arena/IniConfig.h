@@ -17,6 +17,8 @@ struct IniResult {
     std::uint8_t runInWindow = 0;
     std::uint8_t animations = 0;
     std::uint8_t animationsPersist = 0;
+    /// Why the start ends here (a non-zero result), in one line for the terminal; the log has the detail.
+    std::string stopReason;
 };
 
 /// What the configuration step starts on the way (the program's display layer and resource loader
@@ -38,9 +40,16 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
                 const IniServices& services, const std::string& logName);
 
 /// Copies the template into a new configuration file: everything before the first "##" is dropped,
-/// every '@' after it becomes workingDir. Logs as it goes; always ends the program: returns 1.
+/// every '@' after it becomes workingDir. Logs as it goes; always ends the program: returns 1, with
+/// what happened in `reason` (for the terminal).
 int CreateIniFromTemplate(const std::string& templatePath, const std::string& iniPath, const std::string& workingDir,
-                          const std::string& logName);
+                          const std::string& logName, std::string& reason);
+inline int CreateIniFromTemplate(const std::string& templatePath, const std::string& iniPath,
+                                 const std::string& workingDir, const std::string& logName)
+{
+    std::string reason;
+    return CreateIniFromTemplate(templatePath, iniPath, workingDir, logName, reason);
+}
 /// The template transformation alone.
 std::string ExpandIniTemplate(const std::string& templateText, const std::string& workingDir);
 

@@ -1,16 +1,49 @@
 #include "Arena/MainLoop.h"
 
-#include <sched.h>
+#include <poll.h>
 
+#include <algorithm>
+
+#include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/GameMain.h"
 #include "Arena/ProgramSettings.h"
+#include "Arena/Session.h"
 #include "gameui/UserEventQueue.h"
+#include "navigation/Navigator.h"
 #include "uikit/ScreenRefresh.h"
 
 namespace {
 UIEventPump g_pump;
 unsigned g_failed = 0;
+bool g_eventTaken = false;
+/// Longest wait of an idle pass: input is polled at least this often.
+constexpr std::uint32_t kIdlePoll_ms = 25;
+
+/// Milliseconds the session has nothing to do: a paused replay; a world whose last step stayed in the
+/// pacing phase, waiting for the next real-time second (paced ahead of real time, or the clock stopped);
+/// 0 while route planning is queued or anything else is due.
+std::uint32_t SessionIdle_ms(const Session& session, bool stayedInPacing)
+{
+    if (session.closing) return 0;
+    if (session.navigator && session.navigator->Queue().Count() != 0) return 0;
+    if (!session.arena) return kIdlePoll_ms;
+    if (session.replayPlayback) return session.playbackMode == Session::PlaybackMode::Paused ? kIdlePoll_ms : 0;
+    if (!stayedInPacing) return 0;
+    const std::uint32_t now = Arena::MonotonicMs(), last = session.lastPacing_ms;
+    if (now < last || now - last >= 1000) return 0;
+    return std::min<std::uint32_t>(1000 - (now - last), kIdlePoll_ms);
+}
+
+/// Nothing to do (no input taken, and no session or one with nothing due): sleep until the next tick
+/// is due or the next input poll, instead of spinning.
+void WaitWhileIdle(bool stayedInPacing)
+{
+    if (g_eventTaken) return;
+    const Session* session = CurrentSession();
+    const std::uint32_t wait = session ? SessionIdle_ms(*session, stayedInPacing) : kIdlePoll_ms;
+    if (wait > 0) poll(nullptr, 0, static_cast<int>(wait));
+}
 }  // namespace
 
 void SetUIEventPump(UIEventPump pump) { g_pump = std::move(pump); }
@@ -19,6 +52,7 @@ bool PumpUIEvent()
 {
     if (!g_pump) return false;
     const std::optional<int> result = g_pump();
+    g_eventTaken = result.has_value();
     return result && (*result == 1000 || *result == -3);
 }
 
@@ -30,14 +64,18 @@ bool MainLoopPass(const CommandLineOptions& options)
 {
     ProgramSettings& program = Program();
     RunUserEvents();
+    bool stayedInPacing = false;
     const bool quit = PumpUIEvent();
     if (!quit) RefreshScreen();
     if (SessionCloseCount().load() != 0) {
         if (CurrentSession()) CloseCurrentSession();
     } else if (Session* session = CurrentSession()) {
+        const bool inPacing = session->arena && session->arena->GetPhase() == Arena::kPacing;
         session->Cycle();
+        // The pacing phase that did not finish is waiting for real time to catch up.
+        stayedInPacing = inPacing && session->arena && session->arena->GetPhase() == Arena::kPacing;
     }
-    sched_yield();
+    WaitWhileIdle(stayedInPacing);
     if (!quit && !(program.autoRunMode && !CurrentSession())) return true;
     if (!program.autoRunMode) return false;
     if (program.repeatCount > 0) --program.repeatCount;

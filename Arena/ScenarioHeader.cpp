@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/HeaderNotes.h"
 #include "Arena/Session.h"
 #include "annex/DatabaseSignature.h"
 #include "gameui/GameErrors.h"
@@ -46,7 +47,8 @@ bool ScenarioHeader::Read(ByteReader& r, std::string& error, std::string& notes)
         return false;
     }
     if (v != game)
-        notes = "Loading old file...\nGame Format Version = " + game.ToString() + "\nFile Format Version = " + v.ToString();
+        AddHeaderNote(notes, "Loading old file...\nGame Format Version = " + game.ToString() + "\nFile Format Version = " +
+                                 v.ToString());
     const std::string_view name = r.bytes(kNameBytes);
     const std::uint16_t length = r.u16();
     if (r.ok() && length > kDescriptionBytes) {
@@ -69,7 +71,7 @@ bool ScenarioHeader::Read(ByteReader& r, std::string& error, std::string& notes)
         return false;
     }
     if (matches) {
-        notes += std::string(notes.empty() ? "" : "\n") + "Scenario database signature matches current database!";
+        AddHeaderNote(notes, "Scenario database signature matches current database!");
     } else if (!g_editorRules) {
         error = "WARNING! Scenario: " + Name() +
                 ". Scenario database signature does not match current database!  Aborting Load.";
@@ -90,7 +92,7 @@ bool ScenarioHeader::Read(ByteReader& r, bool keep)
     const bool ok = Read(r, error, notes);
     if (!keep && m_fileVersion != FormatVersion())
         if (Session* s = CurrentSession()) s->fileVersion = m_fileVersion;
-    if (!notes.empty()) PostGameMessage(notes);
+    PostHeaderNotes(notes);
     if (!ok && !error.empty()) ReportNonfatalError(error);
     return ok;
 }
@@ -127,4 +129,22 @@ bool ScenarioHeader::ReadScenarioText(ByteReader& r, std::string& notes)
     m_browseName = UpToZero(name);
     m_browseDescription = UpToZero(description);
     return true;
+}
+
+void AddHeaderNote(std::string& notes, const std::string& message) { notes += message + kHeaderNoteEnd; }
+
+std::vector<std::string> HeaderNoteMessages(const std::string& notes)
+{
+    std::vector<std::string> messages;
+    for (std::size_t at = 0, end; at < notes.size(); at = end + 1) {
+        end = notes.find(kHeaderNoteEnd, at);
+        if (end == std::string::npos) end = notes.size();
+        messages.push_back(notes.substr(at, end - at));
+    }
+    return messages;
+}
+
+void PostHeaderNotes(const std::string& notes)
+{
+    for (const std::string& message : HeaderNoteMessages(notes)) PostGameMessage(message);
 }

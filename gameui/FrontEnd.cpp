@@ -1,16 +1,20 @@
 #include "gameui/FrontEnd.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/ProgramSettings.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/Screenshots.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindow.h"
+#include "uikit/UIDecorations.h"
 #include "uikit/UIWindowManager.h"
 #include "uikit/GlobalUILock.h"
 #include "zephlib/Logger.h"
@@ -33,8 +37,13 @@ void OpenFrontEnd()
     // The start screen is one window over the whole screen; its choices come with the front end.
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     Orvanel_Display* display = InterfaceDisplay();
-    if (windows && display)
-        windows->AddWindow(new UIW_WINDOW(0, 0, display->columns, display->lines, 0, WOAF_NO_SIZE | WOAF_NO_MOVE));
+    if (windows && display) {
+        auto* screen = new UIW_WINDOW(0, 0, display->columns, display->lines, 0, WOAF_NO_SIZE | WOAF_NO_MOVE);
+        // Framed and titled, so the player sees where the program is.
+        screen->AddObject(new UIW_BORDER);
+        screen->AddObject(new UIW_TITLE("Orvanel 3"));
+        windows->AddWindow(screen);
+    }
     LogLine("Start screen opened.");
 }
 
@@ -54,9 +63,23 @@ bool StartScenarioFile(const std::string& path)
         return false;
     }
     Session* session = CurrentSession();
-    if (session && session->arena && Program().startCompression != 0)
-        session->arena->SetTimeCompression(static_cast<std::uint16_t>(Program().startCompression));
-    OpenAfterActionLog();
+    if (session && session->arena && Program().startCompression != 0) {
+        // -C starts the clock at once: the dial shows the value and is no longer stopped.
+        const auto compression = static_cast<std::uint16_t>(Program().startCompression);
+        session->arena->SetTimeCompression(compression);
+        TimeCompression().dialValue = compression;
+        TimeCompression().stopped = 0;
+    }
+    std::string failure;
+    if (!OpenAfterActionLog(&failure)) {
+        LogLine(failure);
+        if (Program().autoRunMode) {
+            // The run's output is what an automatic run is for: without it the run failed.
+            std::cerr << "Orvanel3: " << failure << std::endl;
+            CloseCurrentSession();
+            return false;
+        }
+    }
     LogLine("Setting Up Movie Maker...");
     MovieMaker::Start(std::filesystem::path(path).stem().string());
     return true;

@@ -1,11 +1,14 @@
 #include "gameui/PaletteFile.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "gameui/GameErrors.h"
 #include "gameui/ProgramPalettes.h"
 #include "platform/Paths.h"
+#include "zephlib/Logger.h"
 
 namespace {
 std::string g_path;
@@ -13,20 +16,33 @@ std::string g_name;
 bool g_changed = false;
 void (*g_apply)(const std::uint8_t*) = nullptr;
 constexpr std::size_t kPaletteBytes = 256 * 4;
+
+void Log(const std::string& line)
+{
+    if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << line << "\n";
+}
 }  // namespace
 
 bool OpenPaletteFile(const std::string& path)
 {
     g_path = path;
-    std::ifstream in(plat::ToNativePath(path), std::ios::binary);
-    if (!in) return false;
+    const std::string native = plat::ToNativePath(path);
+    std::ifstream in(native, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(native, ec);
+        Log("Palette file " + path + (exists ? " cannot be read" : " not found") + ": the built-in colours are used.");
+        return false;
+    }
     const std::size_t cut = path.find_last_of("\\/");
     g_name = cut == std::string::npos ? path : path.substr(cut + 1);
     std::string bytes;
     char buffer[kPaletteBytes + 1];
     in.read(buffer, sizeof buffer);
     bytes.assign(buffer, static_cast<std::size_t>(in.gcount()));
-    ReadPaletteColors(bytes);
+    if (!ReadPaletteColors(bytes))
+        Log("Palette file " + path + " holds " + (bytes.size() > kPaletteBytes ? "more" : std::to_string(bytes.size())) +
+            " bytes, not a colour table of " + std::to_string(kPaletteBytes) + ": the built-in colours are used.");
     return true;
 }
 

@@ -14,7 +14,7 @@
 namespace {
 using Command = Session::PlaybackCommand;
 PlaybackControls_Window* g_open = nullptr;
-constexpr int kButtonWidth = 110, kRowHeight = 26, kWidth = 2 * kButtonWidth + 24, kHeight = 4 * kRowHeight + 40;
+constexpr int kButtonWidth = 110, kButtonHeight = 22, kRowHeight = 26, kWidth = 2 * kButtonWidth + 24, kHeight = 4 * kRowHeight + 40;
 
 int RunCommand(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
@@ -42,7 +42,10 @@ PlaybackControls_Window::PlaybackControls_Window(int left, int top) : UIW_WINDOW
     for (const Button& b : buttons) {
         auto* button = new UIW_BUTTON(8 + (i % 2) * (kButtonWidth + 8), 24 + (i / 2) * kRowHeight, kButtonWidth, b.text,
                                       BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, RunCommand, static_cast<int>(b.command));
+        // The place is in pixels; so is the height (the button's constructor gives one text cell).
         button->statusFlags |= WOS_GRAPHICS;
+        button->relativeRegion.bottom = button->relativeRegion.top + kButtonHeight - 1;
+        button->screenRegion = button->relativeRegion;
         AddObject(button);
         ++i;
     }

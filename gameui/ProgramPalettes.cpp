@@ -1,10 +1,76 @@
 #include "gameui/ProgramPalettes.h"
 
+namespace {
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The kit's sixteen standard colours, by number: the window kit draws its faces, frames, titles and
+// text in these (blue 1, red 4, light grey 7, dark grey 8, white 15 among them).
+constexpr Rgb kKitColours[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// The map's own colours, one display slot each from kFirstMapSlot on: map colour i draws in slot
+// kFirstMapSlot + i. Entries not named here (spares between the groups) get a dim ramp.
+struct MapColour {
+    int index;
+    Rgb rgb;
+};
+constexpr MapColour kMapColours[] = {
+    {kMapBackground, {0x08, 0x18, 0x40}},   // open sea
+    {kMapCoastlines, {0xE0, 0xD0, 0x90}},   // coast
+    {kMapBorders, {0xC0, 0x40, 0x40}},      // borders
+    {kMapLatLonLines, {0x40, 0x60, 0x80}},  // latitude and longitude lines
+    {kMapIcePacks, {0xB0, 0xD0, 0xE0}},     // ice packs
+    {kMapIce, {0xF0, 0xF8, 0xFF}},          // ice
+    {kMapDepth10, {0x20, 0x50, 0x90}},      // sea under 10 m
+    {kMapDepth100, {0x14, 0x38, 0x78}},     // under 100 m
+    {kMapDepth1000, {0x0C, 0x24, 0x58}},    // under 1000 m
+    {kMapElevation0, {0x30, 0x70, 0x30}},   // land up to 500 m
+    {kMapElevation0 + 1, {0x58, 0x80, 0x38}},
+    {kMapElevation0 + 2, {0x80, 0x88, 0x40}},
+    {kMapElevation0 + 3, {0x98, 0x80, 0x48}},
+    {kMapElevation0 + 4, {0x90, 0x70, 0x58}},
+    {kMapElevation0 + 5, {0xC8, 0xC0, 0xB8}},  // 2500 m and over
+    {kMapThreatZones, {0xFF, 0x40, 0x40}},     // threat zones: all
+    {kMapThreatZones + 1, {0xFF, 0x80, 0x00}},  // ship threat
+    {kMapThreatZones + 2, {0xFF, 0xC0, 0x40}},  // ship sensor
+    {kMapThreatZones + 3, {0xFF, 0x00, 0xFF}},  // air threat
+    {kMapThreatZones + 4, {0xC0, 0x80, 0xFF}},  // air sensor
+    {kMapThreatZones + 5, {0x00, 0xC0, 0xC0}},  // sub threat
+    {kMapThreatZones + 6, {0x80, 0xFF, 0xC0}},  // sub sensor
+    {kMapThreatZones + 7, {0xFF, 0xFF, 0x80}},  // neutral zone
+};
+
+void Put(ProgramPaletteTable& p, int slot, Rgb c)
+{
+    p[4 * slot] = c.r;
+    p[4 * slot + 1] = c.g;
+    p[4 * slot + 2] = c.b;
+    p[4 * slot + 3] = 0;
+}
+}  // namespace
+
+void FillBuiltInPalette(ProgramPaletteTable& p)
+{
+    p.fill(0);
+    for (int i = 0; i < 16; ++i) Put(p, i, kKitColours[i]);
+    for (int slot = kFirstMapSlot; slot < 256; ++slot) {
+        const auto v = static_cast<std::uint8_t>(0x20 + (slot - kFirstMapSlot) * 0xC0 / (256 - kFirstMapSlot));
+        Put(p, slot, {v, v, v});
+    }
+    for (const MapColour& m : kMapColours) Put(p, kFirstMapSlot + m.index, m.rgb);
+}
+
 ProgramPaletteTable& ProgramPalette()
 {
     static ProgramPaletteTable palette = [] {
         ProgramPaletteTable p{};
-        for (int i = 0; i < 256; ++i) p[4 * i] = p[4 * i + 1] = p[4 * i + 2] = static_cast<std::uint8_t>(i);
+        FillBuiltInPalette(p);
         return p;
     }();
     return palette;
@@ -20,7 +86,10 @@ std::array<UI_PALETTE, kMapColorCount>& MapColorTable()
 {
     static std::array<UI_PALETTE, kMapColorCount> table = [] {
         std::array<UI_PALETTE, kMapColorCount> t{};
-        for (int i = 0; i < kMapColorCount; ++i) t[i] = UI_PALETTE{1, i, i, 15, 1, i, i};
+        for (int i = 0; i < kMapColorCount; ++i) {
+            const int slot = kFirstMapSlot + i < 256 ? kFirstMapSlot + i : 15;
+            t[i] = UI_PALETTE{1, slot, slot, 15, 1, slot, slot};
+        }
         return t;
     }();
     return table;

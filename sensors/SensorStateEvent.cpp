@@ -26,6 +26,15 @@ constexpr TypeName kTypeNames[] = {
     {15, "Towed Array Sonar"}, {16, "Laser Designator"},
 };
 
+/// Every type an order can name: a diving submarine orders its masts' types (eyes, infra-red, ESM) as
+/// well as the three emitter groups, and a saved game must load what was queued.
+bool KnownSensorType(std::uint32_t code)
+{
+    for (const TypeName& t : kTypeNames)
+        if (t.code == code) return true;
+    return false;
+}
+
 template <class M>
 void ForMountSensors(M& mount, const std::function<void(Sensor&)>& fn)
 {
@@ -92,8 +101,8 @@ void SensorStateEvent::Read(ByteReader& r, const FormatVersion&)
     sensorId = r.u16();
     if (!r.ok()) return;
     if (requestedState < 1 || requestedState > 8) r.Fail("sensor order state " + std::to_string(requestedState) + " out of range");
-    else if (sensorType != 0 && sensorType != 1 && sensorType != 5 && sensorType != 7)
-        r.Fail("sensor order for group " + std::to_string(sensorType));
+    else if (!KnownSensorType(sensorType))
+        r.Fail("sensor order for sensor type " + std::to_string(sensorType));
 }
 
 void SensorStateEvent::Write(ByteWriter& w) const

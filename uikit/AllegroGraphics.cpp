@@ -84,7 +84,7 @@ int AllegroGraphics::Height(const GfxBitmap* bitmap) const
 
 void AllegroGraphics::Clear(GfxBitmap* bitmap, int colour)
 {
-    clear_to_color(B(bitmap), colour);
+    if (bitmap) clear_to_color(B(bitmap), colour);
 }
 
 void AllegroGraphics::SetClip(GfxBitmap* bitmap, int left, int top, int right, int bottom)

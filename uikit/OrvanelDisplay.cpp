@@ -15,8 +15,9 @@ Orvanel_Display::Orvanel_Display(GraphicsLibrary& library, int width, int height
 {
     if (!installed) return;
     ProgramScreen& screen = Screen();
+    // Without a map bitmap the windows still draw; map drawing is skipped.
     m_map = screen.Library().CreateBitmap(columns, lines);
-    screen.Library().Clear(m_map, 0);
+    if (m_map) screen.Library().Clear(m_map, 0);
     std::uint8_t* program = ProgramPalette().data();
     std::memcpy(m_palette, program, sizeof m_palette);
     ConvertPaletteTo6Bit(program);

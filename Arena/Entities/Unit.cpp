@@ -565,8 +565,9 @@ bool Unit::CanReach(const LatLonPoint& target, std::uint16_t v, double, bool)
     SetSpeed(v, altitude, true);
     const std::uint64_t n = static_cast<std::uint32_t>(range) / 4096 & 0xFFFF;
     const std::uint64_t t = (n << 23) / v;
-    bool ok = false;
-    if (t <= 0x7FFFFFFF) {
+    // An endurance of -1 is unlimited (nuclear): any trip passes, however long it takes.
+    bool ok = GetEndurance() == -1;
+    if (!ok && t <= 0x7FFFFFFF) {
         // 64 bits: the product passes 32 bits on trips of a few minutes.
         const std::uint64_t seconds = ((t * 3600) >> 23) + 30;
         ok = static_cast<std::uint64_t>(static_cast<std::uint32_t>(GetEndurance())) >= seconds;

@@ -10,6 +10,7 @@
 #include "Arena/ReplayRecorder.h"
 #include "Arena/VcrFileSource.h"
 #include "Arena/SaveGame.h"
+#include "Arena/TimeCompression.h"
 #include "Arena/Session.h"
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionSettings.h"
@@ -55,6 +56,32 @@ TEST_F(GameFileTest, LoadSaveLoadSaveGivesEqualBytes)
     ASSERT_TRUE(SaveGame(dir.Dir() + "B.SAV"));
     EXPECT_EQ(ReadAll(dir.Dir() + "A.SAV"), ReadAll(dir.Dir() + "B.SAV"));
     EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "B.SAV.tmp"));
+}
+
+TEST_F(GameFileTest, ALoadLeavesTheClockStoppedForTheNextDialKey)
+{
+    for (const bool savedGame : {false, true}) {
+        SCOPED_TRACE(savedGame ? "saved game" : "scenario");
+        std::string path = scenario;
+        if (savedGame) {
+            ASSERT_TRUE(LoadScenarioFile(scenario));
+            path = dir.Dir() + "Running.SAV";
+            ASSERT_TRUE(SaveGame(path));
+        }
+        // The last game ran at 300.
+        SelectDialValue(5);
+        RequestTimeCompression(false);
+        ASSERT_EQ(TimeCompression().stopped, 0);
+        ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+        Arena& world = *CurrentSession()->arena;
+        EXPECT_EQ(world.GetTimeCompression(), 0);
+        EXPECT_EQ(TimeCompression().stopped, 1);
+        // A dial key only chooses the value the clock starts with.
+        SelectDialValue(3);
+        EXPECT_EQ(world.Events().FindNext(nullptr, Code(EventType::SetTimeCompression)), nullptr);
+        EXPECT_EQ(TimeCompression().dialValue, 30);
+        ResetTimeCompression();
+    }
 }
 
 TEST_F(GameFileTest, TheEditorsWriteTheKindTheNameSaysWithoutEmptyNetworks)

@@ -144,7 +144,10 @@ TEST_F(ShellTest, UsageTextLines)
     EXPECT_EQ(usage.rfind("Command Line Switches for Orvanel3\n", 0), 0u);
     EXPECT_NE(usage.find("-L or -l\t  Maximum execution unit length (default 15s).\n"), std::string::npos);
     EXPECT_NE(usage.find("-affinity#   Set the process affinity mask to #.\n"), std::string::npos);
-    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 13);
+    // Every switch the parser takes but the access-coded -Z.
+    for (const char* line : {"\n-C<value>    ", "\n-F<seed>     ", "\n-k           ", "\n-O<path>     ", "\n-R[<count>]  "})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 18);
 }
 
 TEST_F(ShellTest, ScreenSizeAndExecutionUnit)

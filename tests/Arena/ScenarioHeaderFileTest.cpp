@@ -69,7 +69,10 @@ TEST_F(ScenarioHeaderFile, VersionRules)
         const std::string bytes = HeaderBytes(FormatVersion(3, 9, 2, 1), "Old", "d");
         ByteReader r(bytes);
         EXPECT_TRUE(h.Read(r, false));
-        EXPECT_TRUE(Mentions("Loading old file...\nGame Format Version = 3.10.0.28\nFile Format Version = 3.9.2.1"));
+        // Two messages, the version's first.
+        EXPECT_EQ(messages, (std::vector<std::string>{
+                                "Loading old file...\nGame Format Version = 3.10.0.28\nFile Format Version = 3.9.2.1",
+                                "Scenario database signature matches current database!"}));
     }
     messages.clear();
     {

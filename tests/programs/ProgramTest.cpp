@@ -1,19 +1,23 @@
 // The game program itself, started in a temporary folder made by the test-data writers, under a
 // private Xvfb. Exit codes, the debug log's lines and what the program does to its folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/ProgramTestData.h"
+#include "support/ScenarioFixture.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 #include "uikit/XWindowReader.h"
@@ -44,6 +48,9 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        // What the program tells the terminal, kept beside its log.
+        posix_spawn_file_actions_addopen(&actions, 1, (folder + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (folder + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -75,6 +82,10 @@ public:
     }
 
 private:
+public:
+    pid_t Pid() const { return m_pid; }
+
+private:
     pid_t m_pid = -1;
     bool m_done = false;
 };
@@ -102,8 +113,39 @@ protected:
             at = found + line.size();
         }
     }
+    /// What the program told the terminal in its last run.
+    std::string Out() const { return folder.Read("stdout.txt"); }
+    std::string Err() const { return folder.Read("stderr.txt"); }
+    /// The program folder with a scenario "Sample" (an empty one-degree box ending after `endTime`).
+    void WriteFolderWithScenario(const programdata::IniKeys& keys = {}, std::uint32_t endTime = 900)
+    {
+        ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+        ScenarioFixtureOptions options;
+        options.name = "Sample";
+        options.withUnitAndEvents = false;
+        options.endTime = endTime;
+        ASSERT_FALSE(WriteFixtureScenario(folder.Dir() + "SCENARIO/", options).empty());
+    }
     TempFolder folder{"program"};
 };
+
+/// User and system CPU time of a process's main thread (the main loop's), in clock ticks. The screen
+/// library's own input thread polls on its own schedule and is not the loop's wait.
+long CpuTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
 
 TEST_F(ProgramTest, UsageLogsOnlyArgumentsAndUsage)
 {
@@ -113,9 +155,14 @@ TEST_F(ProgramTest, UsageLogsOnlyArgumentsAndUsage)
     EXPECT_EQ(Log(), std::string(ORVANEL3_BINARY) + "\n-?\n-T\n\n" +
                          "Command Line Switches for Orvanel3\n------------------------------------\n"
                          "-?           Display this information.\n-a or -A     Generate Automatic Save Files.\n"
+                         "-C<value>    Start the clock at time compression <value>: 1, 5, 15, 30, 60, 300, 900 or 1800.\n"
+                         "-F<seed>     Random seed of the run.\n"
                          "-I<path>     Specify path to Orvanel3.INI file.\n"
+                         "-k           Log the keyboard.\n"
                          "-L or -l\t  Maximum execution unit length (default 15s).\n"
                          "-n or -N<name>   Sets default session name.\n"
+                         "-O<path>     Output folder of automatic runs (default ATOut).\n"
+                         "-R[<count>]  Automatic run of the scenario, <count> times (default 1); needs -C.\n"
                          "-S or -s<section>   Specify .INI file section to use for initialization.\n"
                          "-T or -t     Skip introduction screen.\n-v<mode>     Force vesa mode <mode>.\n"
                          "-V           Display version number.\n-W or -w     Display Weapon Attack Resolution.\n"
@@ -222,9 +269,134 @@ TEST_F(ProgramTest, StartScreenUntilTheWindowIsClosed)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(run.Running());
+    // The kit's colours are seen: its white face, the grey line under the title, the red frame and the
+    // blue pointer where the pointer was moved.
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    ASSERT_TRUE(reader.Capture(window, width, height, pixels));
+    reader.SaveScreenshot(window, "start_screen");
+    ASSERT_EQ(width * height, static_cast<int>(pixels.size()));
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; };
+    auto is = [](Rgb p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b; };
+    auto anyIn = [&](int x0, int y0, int x1, int y1, auto match) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (match(at(x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(is(at(320, 300), 255, 255, 255)) << "white face";
+    EXPECT_TRUE(anyIn(100, 10, 540, 30, [&](Rgb p) { return is(p, 170, 170, 170); })) << "grey title line";
+    EXPECT_TRUE(anyIn(0, 200, 8, 280, [&](Rgb p) { return is(p, 170, 0, 0); })) << "red frame";
+    EXPECT_TRUE(anyIn(296, 196, 316, 220, [&](Rgb p) { return is(p, 0, 0, 170); })) << "blue pointer";
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(), 0);
     ExpectInOrder(Log(), {"Annexes loaded successfully.", "Start screen opened."});
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "ATOut"));
+}
+TEST_F(ProgramTest, UsageAndVersionAlsoGoToTheTerminal)
+{
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir()));
+    EXPECT_EQ(Start({"-?"}), 2);
+    const std::string usage = Out();
+    // Every switch the parser takes.
+    for (const char* sw : {"-?", "-a or -A", "-C<value>", "-F<seed>", "-I<path>", "-k ", "-L or -l", "-n or -N<name>",
+                           "-O<path>", "-R[<count>]", "-S or -s<section>", "-T or -t", "-v<mode>", "-V ", "-W or -w",
+                           "-affinity#"})
+        EXPECT_NE(usage.find(std::string("\n") + sw), std::string::npos) << sw << "\n" << usage;
+    EXPECT_EQ(Start({"-V"}), 4);
+    EXPECT_EQ(Out(), "Orvanel 3 Version 3.10.1.0\n");
+}
+
+TEST_F(ProgramTest, AStartThatEndsEarlySaysWhyOnStandardError)
+{
+    struct Case {
+        const char* name;
+        bool withIni;
+        const char* annexDir;
+        const char* resDir;
+        std::vector<std::string> args;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"first start", false, "ANNEX", "RESOURCE", {"-T", "-R"}, 1, "orvanel3.ini was created from "},
+        {"no database", true, "EMPTY", "RESOURCE", {"-T", "-R"}, 1, "no platform database could be loaded from EMPTY/"},
+        {"no resources", true, "ANNEX", "NORES", {"-T", "-R"}, 1, "no usable resource files"},
+        {"no scenario", true, "ANNEX", "RESOURCE", {"-T", "-R", "-C1800"}, 7, "automatic run without a scenario to run"},
+        {"missing scenario", true, "ANNEX", "RESOURCE", {"-T", "-R", "-C1800", "Missing.scn"}, 7,
+         "scenario not found: Missing.scn"},
+        {"scenario that does not load", true, "ANNEX", "RESOURCE", {"-T", "-R", "-C1800", "Convoy.scn"}, 7,
+         "Convoy.scn did not start"},
+        {"stopped clock", true, "ANNEX", "RESOURCE", {"-T", "-R", "Sample.scn"}, 7,
+         "automatic run with the clock stopped: give -C with one of 1, 5, 15, 30, 60, 300, 900, 1800"},
+        {"not a dial value", true, "ANNEX", "RESOURCE", {"-T", "-R", "-C7", "Sample.scn"}, 7,
+         "automatic run with the clock stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own{"programstart"};
+        programdata::IniKeys keys;
+        keys.annexDir = c.annexDir;
+        keys.resDir = c.resDir;
+        ASSERT_TRUE(programdata::WriteProgramFolder(own.Dir(), keys, c.withIni));
+        std::filesystem::create_directories(own.Path() / "EMPTY");
+        own.Write("SCENARIO/Convoy.scn", "not a scenario");
+        ScenarioFixtureOptions options;
+        options.name = "Sample";
+        options.withUnitAndEvents = false;
+        ASSERT_FALSE(WriteFixtureScenario(own.Dir() + "SCENARIO/", options).empty());
+        EXPECT_EQ(ProgramRun(own.Dir(), c.args).Wait(), c.code);
+        const std::string err = own.Read("stderr.txt");
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_NE(own.Read("debug_Q7_b0.txt").find(c.said), std::string::npos);
+    }
+}
+
+TEST_F(ProgramTest, ScenarioNamesWithEitherSeparatorOrAbsoluteOpen)
+{
+    WriteFolderWithScenario();
+    for (const std::string& name : {std::string("SCENARIO/Sample.SCN"), std::string("SCENARIO\\Sample.SCN"),
+                                    std::string("./SCENARIO/sample.scn"), folder.Dir() + "SCENARIO/Sample.SCN",
+                                    std::string("NOWHERE/Sample.SCN")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Start({"-T", "-R", "-C1800", name}), 0) << Err();
+        EXPECT_EQ(Log().find("Unable to load scenario file"), std::string::npos);
+    }
+    // A folder named on the command line is looked in, never made.
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "NOWHERE"));
+}
+
+TEST_F(ProgramTest, AutomaticRunsMakeTheirOutputFoldersAndFailWhenTheyCannotWrite)
+{
+    programdata::IniKeys keys;
+    keys.extra = "VCROut=ON\n";
+    WriteFolderWithScenario(keys);
+    std::filesystem::create_directories(folder.Path() / "options");
+    folder.Write("options/AALog.opt", "");
+    EXPECT_EQ(Start({"-T", "-R", "-C1800", "-Oruns/first", "Sample.scn"}), 0) << Err();
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "runs" / "first" / "Session.001.VCR"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "runs" / "first" / "AALog_Sample.001.txt"));
+    // Nothing can be written under /proc, not even by root.
+    EXPECT_EQ(Start({"-T", "-R", "-C1800", "-O/proc/", "Sample.scn"}), 7);
+    EXPECT_NE(Err().find("Cannot write the recording /proc/Session.001.VCR"), std::string::npos) << Err();
+}
+
+TEST_F(ProgramTest, AnIdleStartScreenWaitsInsteadOfSpinning)
+{
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir()));
+    ProgramRun run(folder.Dir(), {"-T"});
+    const auto deadline = Clock::now() + kPatience;
+    while (Log().find("Start screen opened.") == std::string::npos && Clock::now() < deadline && run.Running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(run.Running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start's own work is done
+    const long before = CpuTicks(run.Pid());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long after = CpuTicks(run.Pid());
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_GE(before, 0);
+    const double share = static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
+    EXPECT_LT(share, 0.10) << "of one core, in the main loop";
 }
 }  // namespace

@@ -1,5 +1,7 @@
-// The game program running the sample scenario in auto-run mode under a private Xvfb: it records a
-// replay and ends by the scenario's TimesUpEvent; the replay plays through; damaged files fail the run.
+// The sample scenario: loaded headless it holds both sides and every unit built from the sample
+// database on the CARIB section; the game program runs it in auto-run mode under a private Xvfb to its
+// end, leaving an after-action log and a recording that plays back to the run's final state; damaged
+// files fail the run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,17 +11,125 @@
 #include <memory>
 #include <string>
 
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "Map/Map.h"
+#include "annex/AnnexLists.h"
+#include "scenario/SideManager.h"
+#include "support/AnnexTestData.h"
+#include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
-#include "support/ScenarioFixture.h"
+#include "support/SampleWorld.h"
 #include "support/TempFolder.h"
+#include "support/WorldFixture.h"
 #include "uikit/XvfbServer.h"
 
 namespace {
+namespace id = annexdata::id;
+
 int RunGame(const std::string& folder, const std::string& args)
 {
     const std::string command = "cd '" + folder + "' && timeout 120 '" ORVANEL3_BINARY "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SampleScenarioLoad : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        std::string error;
+        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        // The game's own start: the sample database and every unit class.
+        annexdata::FillFixtureAnnexes();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+    }
+    void TearDown() override
+    {
+        CloseCurrentSession();
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    TempFolder dir{"samplescenario"};
+    std::string path;
+};
+
+TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribSection)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session& s = *CurrentSession();
+    Arena& world = *s.arena;
+    // The map: the CARIB section, the group's sea inside it.
+    ASSERT_TRUE(s.map && s.map->IsLoaded());
+    EXPECT_TRUE(s.map->Contains(DegPoint(15.5, -77.0)));
+    EXPECT_FALSE(s.map->Contains(DegPoint(30.0, -77.0)));
+    EXPECT_EQ(s.map->CoastFileName().substr(0, 5), "WORLD");
+    // Two hostile sides with their points and zones.
+    SideManager& sides = world.Sides();
+    ASSERT_NE(sides.Find(sample::kBlue), nullptr);
+    ASSERT_NE(sides.Find(sample::kRed), nullptr);
+    EXPECT_EQ(sides.GetPosture(sample::kBlue, sample::kRed), Posture::Hostile);
+    EXPECT_EQ(sides.GetPosture(sample::kRed, sample::kBlue), Posture::Hostile);
+    for (std::uint16_t side : {sample::kBlue, sample::kRed}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(sides.Find(side)->referencePoints.Count(), 2u);
+        EXPECT_EQ(sides.Find(side)->threats.Zones().Count(), 1u);
+    }
+    // The surface group in formation, on its path east.
+    auto* group = dynamic_cast<Group*>(world.Units().Find(sample::kSurfaceGroup));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->path.Count(), 3u);
+    EXPECT_EQ(group->formation.stations.Count(), 3u);
+    struct ShipCase {
+        std::uint16_t unit, classId;
+    };
+    for (const ShipCase& c : {ShipCase{sample::kCarrier, id::kCarrier}, ShipCase{sample::kDestroyerNorth, id::kDestroyer},
+                              ShipCase{sample::kDestroyerSouth, id::kDestroyer}}) {
+        SCOPED_TRACE(c.unit);
+        auto* ship = dynamic_cast<Ship*>(world.Units().Find(c.unit));
+        ASSERT_NE(ship, nullptr);
+        EXPECT_EQ(ship->databaseId, c.classId);
+        EXPECT_EQ(ship->sideId, sample::kBlue);
+        EXPECT_NE(group->formation.FindStation(c.unit), nullptr);
+        EXPECT_GT(ship->fuelStorages.Count(), 0u) << "the editors' scenario form of the storages reads back";
+    }
+    // The submarine, dived on patrol.
+    auto* boat = dynamic_cast<Sub*>(world.Units().Find(sample::kSubmarine));
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(boat->databaseId, id::kDieselSub);
+    EXPECT_EQ(boat->sideId, sample::kRed);
+    EXPECT_LT(boat->GetAltitude(), 0.0);
+    EXPECT_EQ(boat->path.Count(), 3u);
+    // The airfield with its parked aircraft and their loadouts.
+    auto* field = dynamic_cast<Facility*>(world.Units().Find(sample::kAirfield));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->databaseId, id::kAirfield);
+    ASSERT_EQ(field->aircraft.Count(), 3u);
+    for (PlaneRec* p = field->aircraft.First(); p; p = PlaneRecList::Next(p)) {
+        EXPECT_NE(FindAnnexPlane(p->classId), nullptr);
+        EXPECT_NE(p->loadoutId, 0);
+    }
+    // The fighter in the air, with its tanks (the storages' scenario form again).
+    auto* patrol = dynamic_cast<Plane*>(world.Units().Find(sample::kPatrol));
+    ASSERT_NE(patrol, nullptr);
+    EXPECT_EQ(patrol->databaseId, id::kFighter);
+    EXPECT_EQ(patrol->loadoutId, id::kAirToAir);
+    EXPECT_EQ(patrol->fuelStorages.Count(), 2u);
+    EXPECT_EQ(patrol->path.Count(), 3u);
+    EXPECT_EQ(world.GetTimeCompression(), 0);
 }
 
 class ScenarioRunTest : public testing::Test {
@@ -30,22 +140,49 @@ protected:
         programdata::IniKeys keys;
         keys.extra = "VCROut=ON\n";
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-        ScenarioFixtureOptions options;
-        options.name = "Sample";
-        options.withUnitAndEvents = false;
-        ASSERT_FALSE(WriteFixtureScenario(folder.Dir() + "SCENARIO/", options).empty());
-        std::filesystem::create_directories(folder.Path() / "out");
+        std::filesystem::create_directories(folder.Path() / "options");
+        std::ofstream(folder.File("options/AALog.opt"));
+        std::string error;
+        ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty())
+            << error;
     }
     std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
     TempFolder folder{"scenariorun"};
 };
 
-TEST_F(ScenarioRunTest, TheSampleRunsToItsEndAndLeavesAReplay)
+TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToTheSameEnd)
 {
-    EXPECT_EQ(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out -C1800 Sample.scn"), 0);
-    const auto vcr = folder.Path() / "out" / "Session.001.VCR";
+    // A new output folder, made by the run.
+    EXPECT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F42 -O" + folder.Dir() + "out/first Sample.scn"), 0);
+    const auto out = folder.Path() / "out" / "first";
+    const auto vcr = out / "Session.001.VCR";
     ASSERT_TRUE(std::filesystem::exists(vcr));
     EXPECT_GT(std::filesystem::file_size(vcr), 1000u);  // a header and a frame per 15-second step
+    ASSERT_TRUE(std::filesystem::exists(out / "AALog_Sample.001.txt"));
+    EXPECT_GT(std::filesystem::file_size(out / "AALog_Sample.001.txt"), 0u);
+
+    // Played back in the same program the recording reaches the end the run reached: the scenario's end.
+    annexdata::FillFixtureAnnexes();
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    SessionSettings settings;
+    settings.scenarioDir = folder.Dir() + "SCENARIO/";
+    SetSessionSettings(settings);
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr.string(), error)) << error;
+    Session& r = *CurrentSession();
+    int frames = 0;
+    while (r.StepReplay(true)) ++frames;
+    EXPECT_GT(frames, 100);
+    // The last frame is the last 15-second step in which time moved before the end stopped the run.
+    EXPECT_GE(r.arena->GameTime() + 30, sample::Options{}.endTime);
+    EXPECT_LE(r.arena->GameTime(), sample::Options{}.endTime);
+    EXPECT_NE(r.arena->Units().Find(sample::kSubmarine), nullptr);
+    EXPECT_NE(r.arena->Units().Find(sample::kCarrier)->location, DegPoint(15.5, -77.0)) << "the group steamed";
+    CloseCurrentSession();
+    SetSessionSettings(SessionSettings{});
+    annexdata::ResetAnnexes();
 }
 
 TEST_F(ScenarioRunTest, TheReplayOfARunPlaysThroughAndADamagedOneFails)
@@ -63,5 +200,10 @@ TEST_F(ScenarioRunTest, ADamagedScenarioFailsTheRun)
 {
     std::filesystem::resize_file(folder.Path() / "SCENARIO" / "Sample.SCN", 120);
     EXPECT_NE(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out -C1800 Sample.scn"), 0);
+}
+
+TEST_F(ScenarioRunTest, AnAutomaticRunWithoutAClockSaysSoAndFails)
+{
+    EXPECT_EQ(RunGame(folder.Dir(), "-T -R -O" + folder.Dir() + "out Sample.scn"), 7);
 }
 }  // namespace

@@ -1,5 +1,7 @@
-// Writes a folder the game starts in: configuration, template, compiled resources, database, signature.
+// Writes a folder the game starts in: configuration (recording on), template, compiled resources,
+// database, signature, and the user option that keeps after-action logs.
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "support/ProgramTestData.h"
@@ -17,8 +19,15 @@ int main(int argc, char** argv)
     // A person plays it: staff-alert and interface sounds on (silent without an audio device).
     programdata::IniKeys keys;
     keys.sound = 5;
+    keys.extra = "VCROut=ON\n";  // the sample's runs are recorded
     if (!programdata::WriteProgramFolder(folder, keys)) {
         std::cerr << "could not write the sample data into " << folder << std::endl;
+        return 1;
+    }
+    // The after-action log is on.
+    std::filesystem::create_directories(folder + "options", ec);
+    if (!std::ofstream(folder + "options/AALog.opt")) {
+        std::cerr << "could not write " << folder << "options/AALog.opt" << std::endl;
         return 1;
     }
     std::cout << "sample data written to " << folder << std::endl;

@@ -1,29 +1,36 @@
 // Writes the sample scenario into a program folder made by orvanel_sample_data:
-// orvanel_sample_scenario <folder> [end time in game seconds].
+// orvanel_sample_scenario <folder> [end time in game seconds] [map data folder].
 #include <filesystem>
 #include <iostream>
 #include <string>
 
-#include "support/ScenarioFixture.h"
+#include "support/SampleWorld.h"
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: orvanel_sample_scenario <folder> [end time]" << std::endl;
+    if (argc < 2 || argc > 4) {
+        std::cerr << "usage: orvanel_sample_scenario <folder> [end time] [map data folder]" << std::endl;
         return 2;
     }
     std::error_code ec;
     std::string folder = std::filesystem::absolute(argv[1], ec).string();
     if (folder.empty() || folder.back() != '/') folder += '/';
     folder += "SCENARIO/";
-    std::filesystem::create_directories(folder, ec);
-    ScenarioFixtureOptions options;
-    options.name = "Sample";
-    options.withUnitAndEvents = false;  // the game has no unit classes of its own yet
-    if (argc == 3) options.endTime = static_cast<std::uint32_t>(std::stoul(argv[2]));
-    const std::string path = WriteFixtureScenario(folder, options);
+    sample::Options options;
+    if (argc >= 3) {
+        const std::string end = argv[2];
+        if (end.empty() || end.find_first_not_of("0123456789") != std::string::npos || end.size() > 9) {
+            std::cerr << "orvanel_sample_scenario: the end time must be a number of game seconds, not '" << end << "'"
+                      << std::endl;
+            return 2;
+        }
+        options.endTime = static_cast<std::uint32_t>(std::stoul(end));
+    }
+    const std::string mapData = argc == 4 ? std::string(argv[3]) : sample::DefaultMapDataFolder();
+    std::string error;
+    const std::string path = sample::WriteSampleScenario(folder, mapData, error, options);
     if (path.empty()) {
-        std::cerr << "could not write the sample scenario into " << folder << std::endl;
+        std::cerr << "could not write the sample scenario into " << folder << ": " << error << std::endl;
         return 1;
     }
     std::cout << "sample scenario written to " << path << std::endl;

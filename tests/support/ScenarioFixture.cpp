@@ -4,6 +4,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/EditorBuild.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
 #include "Event/DamageEffectEvents.h"
@@ -107,10 +108,10 @@ std::string WriteFixtureScenario(const std::string& folder, const ScenarioFixtur
     world.Events().Schedule(new TimesUpEvent(options.endTime), false);
     // Written as the scenario editor writes it.
     const std::string path = folder + options.name + ".SCN";
-    const GameFileVariant& variant = GameFileVariantInUse();
-    SelectGameFileVariant(EditorGameFiles());
-    ok = ok && SaveGameFile(path);
-    SelectGameFileVariant(variant);
+    {
+        EditorBuildScope editor;
+        ok = ok && SaveGameFile(path);
+    }
     SetCurrentSession(previous);
     session.reset();
     return ok ? path : std::string();

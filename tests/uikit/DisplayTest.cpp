@@ -301,7 +301,7 @@ TEST_F(MemoryDisplay, EndMapDrawKeepsWindowsOverTheMap)
     ASSERT_EQ(display->EndMapDraw(10), 1);
     EXPECT_FALSE(display->MapDrawing());
     EXPECT_EQ(BackPixel(50, 50), 6);
-    EXPECT_EQ(BackPixel(0, 0), 33);
+    EXPECT_EQ(BackPixel(0, 0), MapColorTable()[33].colorForeground);  // map colour 33's display slot
     EXPECT_EQ(BackPixel(99, 199), 6);
     EXPECT_EQ(BackPixel(299, 99), 6);
     EXPECT_EQ(BackPixel(150, 150), 4);  // the other window keeps its pixels
@@ -461,4 +461,40 @@ TEST_F(MemoryDisplay, OffScreenRectanglesAndNullPalettesDrawNothing)
     RefreshScreen();
     EXPECT_EQ(display->Screen().ScreenCopies(), copies);
     EXPECT_EQ(BackPixel(10, 10), kBackground);
+}
+
+namespace {
+/// Memory graphics that cannot make the display's last bitmap (the map's, made after the screen's).
+class NoMapBitmapGraphics : public MemoryGraphics {
+public:
+    GfxBitmap* CreateBitmap(int width, int height) override
+    {
+        if (++made == refuse) return nullptr;
+        return MemoryGraphics::CreateBitmap(width, height);
+    }
+    int made = 0, refuse = -1;
+};
+}  // namespace
+
+TEST(MapDrawing, ADisplayWithoutItsMapBitmapDrawsTheRest)
+{
+    int bitmaps = 0;
+    {
+        NoMapBitmapGraphics counting;
+        Orvanel_Display plain(counting, 640, 480, true);
+        ASSERT_EQ(plain.installed, 1);
+        ASSERT_NE(plain.Screen().GetDisplayBitmap(ProgramScreen::MapBitmap), nullptr);
+        bitmaps = counting.made;
+    }
+    NoMapBitmapGraphics library;
+    library.refuse = bitmaps;
+    Orvanel_Display display(library, 640, 480, true);
+    ASSERT_EQ(display.installed, 1);
+    EXPECT_EQ(display.Screen().GetDisplayBitmap(ProgramScreen::MapBitmap), nullptr);
+    EXPECT_EQ(display.BeginMapDraw({0, 0, 99, 99}), 0);
+    EXPECT_FALSE(display.MapDrawing());
+    const UI_PALETTE red{1, 4, 4, 15, 1, 4, 4};
+    display.DrawRectangle(kScreenIdAll, 10, 10, 20, 20, &red, 0, true);
+    EXPECT_EQ(library.GetPixel(display.Screen().GetDisplayBitmap(ProgramScreen::BackBuffer), 15, 15), 4);
+    EXPECT_EQ(display.EndMapDraw(kScreenIdAll), 1);
 }

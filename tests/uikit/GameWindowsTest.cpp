@@ -10,6 +10,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
+#include "uikit/OrvanelDisplay.h"
 #include "uikit/UIButton.h"
 #include "gameui/ResetScenarioUI.h"
 #include "uikit/UIEventManager.h"
@@ -134,4 +135,31 @@ TEST_F(OrderOfBattle, PlaybackControlsDriveTheReplay)
     EXPECT_TRUE(session.closing);
     ResetScenarioUI();
     EXPECT_EQ(PlaybackControls_Window::Current(), nullptr);
+}
+
+TEST_F(OrderOfBattle, PlaybackButtonsAreATextCellHighWithTheirLabelsDrawn)
+{
+    PlaybackControls_Window* w = OpenPlaybackControls();
+    ASSERT_NE(w, nullptr);
+    Orvanel_Display* d = InterfaceDisplay();
+    ASSERT_NE(d, nullptr);
+    InterfaceWindowManager()->AddWindow(w);  // drawn on the back buffer
+    GfxBitmap* back = d->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    int buttons = 0;
+    for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o)) {
+        auto* b = dynamic_cast<UIW_BUTTON*>(o);
+        if (!b) continue;
+        ++buttons;
+        SCOPED_TRACE(b->GetText(true));
+        const UI_REGION& r = b->screenRegion;
+        ASSERT_GE(r.bottom - r.top + 1, d->cellHeight);
+        // The label: pixels of another colour than the face, along the middle rows of the button.
+        const int face = library.GetPixel(back, r.left + 4, r.top + 3);
+        int label = 0;
+        for (int y = r.top + 3; y <= r.bottom - 3; ++y)
+            for (int x = r.left + 8; x <= r.right - 8; ++x) label += library.GetPixel(back, x, y) != face;
+        EXPECT_GT(label, 20);
+    }
+    EXPECT_EQ(buttons, 8);
+    ClosePlaybackControls();
 }

@@ -2,6 +2,8 @@
 // reported contacts; comm links and networks: joining, leaving, linking and merging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/UnitSensingRules.h"
@@ -17,6 +19,7 @@
 #include "sensors/DetectionAttempt.h"
 #include "sensors/NewContactEvent.h"
 #include "sensors/SensorStateEvent.h"
+#include "Arena/ScenarioHeader.h"
 
 namespace {
 
@@ -155,10 +158,16 @@ TEST_F(UnitSensingTest, RealismOptionsOfThePlayerSide)
         EXPECT_EQ(report->ReporterId(), a.GetId());
         EXPECT_EQ(r.reportingUnit, a.GetId());
         EXPECT_EQ(r.HasFlags(Contact::kSideKnown, true), c.sideKnown);
-        if (c.sideKnown) EXPECT_EQ(r.side, c.otherSide);
+        if (c.sideKnown) {
+            EXPECT_EQ(r.side, c.otherSide);
+        }
         EXPECT_EQ(r.classId == b.databaseId, c.named);
-        if (c.named) EXPECT_EQ(r.Name(), "Unit " + std::to_string(b.GetId()));
-        if (c.options & 0x8) EXPECT_TRUE(r.HasFlags(0x113, true));
+        if (c.named) {
+            EXPECT_EQ(r.Name(), "Unit " + std::to_string(b.GetId()));
+        }
+        if (c.options & 0x8) {
+            EXPECT_TRUE(r.HasFlags(0x113, true));
+        }
     }
 }
 
@@ -485,6 +494,58 @@ TEST_F(UnitSensingTest, InstalledHooksQueueTheRealEvents)
     EXPECT_EQ(member.networkId, 3);
     Sub::SetSensorStateSink({});
     SetDataLinkCheck({});
+}
+
+TEST_F(UnitSensingTest, EveryQueuedSensorOrderSavesAndLoads)
+{
+    InstallUnitSensingHooks();
+    World().Events().Clear();
+    Sub boat;
+    boat.SetId(7);
+    boat.SetAltitude(-30);  // under the snorkel line: radar, eyes, infra-red and ESM
+    // Orders of the other kinds a player, a mission or a group gives.
+    std::uint16_t unit = 8;  // one unit each: a later order for a unit replaces or splits its earlier ones
+    for (const std::uint32_t kind : {0u, 1u, 5u, 7u, 17u}) {
+        auto* order = new SensorStateEvent();
+        order->SetUnitId(unit++);
+        order->sensorType = kind;
+        order->requestedState = 3;
+        World().Events().Schedule(order, false);
+    }
+    std::vector<std::uint32_t> kinds;
+    for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::SensorState)); e;
+         e = World().Events().FindNext(e, Code(EventType::SensorState)))
+        kinds.push_back(static_cast<SensorStateEvent*>(e)->sensorType);
+    ASSERT_EQ(kinds.size(), 9u);
+    ByteWriter w;
+    ASSERT_TRUE(World().Events().Save(w));
+    World().Events().Clear();
+    ByteReader r(w.Data());
+    ASSERT_TRUE(World().Events().Load(r, ScenarioHeader::GameFormatVersion())) << r.Error();
+    std::vector<std::uint32_t> loaded;
+    for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::SensorState)); e;
+         e = World().Events().FindNext(e, Code(EventType::SensorState)))
+        loaded.push_back(static_cast<SensorStateEvent*>(e)->sensorType);
+    std::sort(kinds.begin(), kinds.end());
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(loaded, kinds);
+    Sub::SetSensorStateSink({});
+    SetDataLinkCheck({});
+}
+
+TEST(SensorOrderRecord, KindsOutsideTheSensorTypesAreRefused)
+{
+    for (const std::uint32_t kind : {18u, 255u, 0x10000u}) {
+        SensorStateEvent order;
+        order.sensorType = kind;
+        order.requestedState = 3;
+        ByteWriter w;
+        order.Write(w);
+        ByteReader r(std::string_view(w.Data()).substr(1));
+        SensorStateEvent back;
+        back.Read(r, ScenarioHeader::GameFormatVersion());
+        EXPECT_FALSE(r.ok()) << kind;
+    }
 }
 
 TEST_F(UnitSensingTest, TheNetworkRepairShowsTheSelectedUnitsNetwork)

@@ -459,6 +459,11 @@ TEST_F(UnitTest, NuclearPlantWinsAnEqualSpeedAndTheOtherStops)
     EXPECT_EQ(u.speed, 20);
     EXPECT_EQ(u.GetEndurance(), -1);
     EXPECT_TRUE(u.CanReach(LatLonPoint(4096 * 60 * 80, 0), 20, 0, true)) << "a reactor reaches anything";
+    // 4800 nm: 960 h at 5 kn, 4800 h at 1 kn, both past the 256 hours the fixed-point travel time holds.
+    EXPECT_TRUE(u.CanReach(LatLonPoint(4096 * 60 * 80, 0), 5, 0, true)) << "however long the trip";
+    EXPECT_TRUE(u.CanReach(LatLonPoint(4096 * 60 * 80, 0), 1, 0, true)) << "however slow";
+    EXPECT_FALSE(u.CanReach(LatLonPoint(4096 * 60 * 80, 0), 0, 0, true)) << "but not at a stop";
+    EXPECT_EQ(u.speed, 20);
 
     u.speedPercent = 50;
     EXPECT_EQ(u.SetSpeed(33, 0, true), 16);

@@ -167,7 +167,9 @@ TEST_F(StationTest, BadKindBytesFailTheReadAndKeepTheList)
         ByteReader r(bad);
         EXPECT_FALSE(target.Read(r)) << offset << " " << value;
         EXPECT_FALSE(r.Error().empty());
-        if (value != 4) EXPECT_NE(r.Error().find(StationText(stationtext::kUnknownKind)), std::string::npos) << r.Error();
+        if (value != 4) {
+            EXPECT_NE(r.Error().find(StationText(stationtext::kUnknownKind)), std::string::npos) << r.Error();
+        }
         ASSERT_EQ(target.Count(), 1u);
         EXPECT_EQ(target.First()->GetId(), 8);
     }

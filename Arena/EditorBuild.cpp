@@ -1,0 +1,23 @@
+#include "Arena/EditorBuild.h"
+
+#include <atomic>
+
+#include "Arena/Entities/FuelStorage.h"
+#include "Arena/GameFile.h"
+#include "Arena/ScenarioHeader.h"
+#include "scenario/ThreatManager.h"
+
+namespace {
+std::atomic<bool> g_editor{false};
+}  // namespace
+
+void SelectEditorBuild(bool editor)
+{
+    g_editor = editor;
+    SelectGameFileVariant(editor ? EditorGameFiles() : GameGameFiles());
+    FuelStorage::SetEditorBuild(editor);
+    ScenarioHeader::SetEditorRules(editor);
+    ThreatManager::SetEditorRules(editor);
+}
+
+bool EditorBuildSelected() { return g_editor; }

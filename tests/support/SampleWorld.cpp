@@ -1,0 +1,209 @@
+#include "support/SampleWorld.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/EditorBuild.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "Event/TimeControlEvents.h"
+#include "Map/Map.h"
+#include "Map/Threat_Poly.h"
+#include "MISSION/AirFacility.h"
+#include "navigation/PathPoint.h"
+#include "scenario/SideManager.h"
+#include "scenario/ThreatManager.h"
+#include "sensors/Network.h"
+#include "support/AnnexTestData.h"
+#include "support/SideTestData.h"
+
+namespace sample {
+namespace {
+using sidetest::Deg;
+namespace id = annexdata::id;
+
+bool ReadFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+void Follow(Unit& u, std::initializer_list<LatLonPoint> points)
+{
+    for (const LatLonPoint& at : points) {
+        auto* p = new PathPoint();
+        p->SetLocation(at);
+        u.path.Append(p);
+    }
+}
+
+template <class T>
+T& Place(Arena& world, std::unique_ptr<T> unit, std::uint16_t side, std::uint16_t network, const LatLonPoint& at)
+{
+    unit->sideId = side;
+    unit->networkId = network;
+    unit->SetLocation(at);
+    return *static_cast<T*>(world.Units().Insert(std::move(unit)));
+}
+
+/// Blue: a carrier group steaming east from south of Jamaica, with its data-link network.
+void AddBlue(Arena& world)
+{
+    const LatLonPoint centre = Deg(15.5, -77.0);
+    auto group = std::make_unique<Group>();
+    group->SetId(kSurfaceGroup);
+    group->SetGroupId(kSurfaceGroup);
+    Group& g = Place(world, std::move(group), kBlue, kBlueNetwork, centre);
+    g.name = "Task Group Blue";
+    Ship& carrier = Place(world, std::make_unique<Ship>(kCarrier, id::kCarrier), kBlue, kBlueNetwork, centre);
+    carrier.name = "Resolute";
+    Ship& north = Place(world, std::make_unique<Ship>(kDestroyerNorth, id::kDestroyer), kBlue, kBlueNetwork, Deg(15.6, -76.9));
+    north.name = "Halyard";
+    Ship& south = Place(world, std::make_unique<Ship>(kDestroyerSouth, id::kDestroyer), kBlue, kBlueNetwork, Deg(15.4, -76.9));
+    south.name = "Bowline";
+    for (Ship* s : {&carrier, &north, &south}) s->navigationFlags = 0xF0000FFF;
+    for (std::uint16_t member : {kCarrier, kDestroyerNorth, kDestroyerSouth}) g.AddMember(member, nullptr);
+    Follow(g, {Deg(15.5, -74.0), Deg(16.0, -71.0), Deg(15.0, -68.0)});
+    g.SetSpeed(18, 0.0, true);
+    auto net = std::make_unique<Network>(kBlueNetwork);
+    for (std::uint16_t member : {kCarrier, kDestroyerNorth, kDestroyerSouth, kSurfaceGroup}) net->AddMember(member);
+    world.Networks().Insert(std::move(net));
+}
+
+/// Red: a diesel boat on patrol across the group's track, an airfield on Puerto Rico with its aircraft
+/// and a fighter on patrol.
+void AddRed(Arena& world)
+{
+    Sub& boat = Place(world, std::make_unique<Sub>(kSubmarine, id::kDieselSub), kRed, kRedNetwork, Deg(15.8, -71.5));
+    boat.name = "Moray";
+    boat.SetAltitude(-50);
+    boat.orderedAltitude = -50.0;
+    Follow(boat, {Deg(15.2, -72.5), Deg(16.2, -72.5), Deg(15.8, -71.5)});
+    boat.SetSpeed(5, -50.0, true);
+
+    auto field = std::make_unique<Facility>(id::kAirfield);
+    field->SetId(kAirfield);
+    Facility& f = Place(world, std::move(field), kRed, kRedNetwork, Deg(18.43, -66.0));
+    f.name = "Isla Verde Field";
+    struct Parked {
+        std::uint16_t classId, loadout, count;
+    };
+    std::uint16_t next = 1;
+    for (const Parked& p : {Parked{id::kFighter, id::kAirToAir, 4}, Parked{id::kFighter, id::kStrike, 2},
+                            Parked{id::kHelicopter, id::kAsw, 2}}) {
+        auto rec = std::make_unique<PlaneRec>(next++);
+        rec->hostId = kAirfield;
+        rec->classId = p.classId;
+        rec->loadoutId = p.loadout;
+        rec->count = p.count;
+        rec->spaceEach = 1;
+        f.aircraft.Insert(std::move(rec));
+    }
+    // One pair already up: a fighter on patrol west of the field.
+    Plane& patrol = Place(world, std::make_unique<Plane>(id::kFighter, kPatrol, id::kAirToAir), kRed, kRedNetwork,
+                          Deg(18.2, -67.2));
+    patrol.SetAltitude(6000.0);
+    Follow(patrol, {Deg(17.6, -68.0), Deg(18.6, -68.0), Deg(18.2, -67.2)});
+    auto net = std::make_unique<Network>(kRedNetwork);
+    for (std::uint16_t member : {kSubmarine, kAirfield, kPatrol}) net->AddMember(member);
+    world.Networks().Insert(std::move(net));
+}
+
+void AddSides(SideManager& sides)
+{
+    Side* blue = sides.AddSide(kBlue, "Blue");
+    Side* red = sides.AddSide(kRed, "Red");
+    blue->SetBriefing("Take the task group east through the Caribbean to the Mona Passage. A Red submarine "
+                      "is reported on the track; Red aircraft fly from Puerto Rico.");
+    red->SetBriefing("Hold the eastern Caribbean: find the Blue carrier group before it reaches the Mona Passage.");
+    sides.SetPosture(kBlue, kRed, Posture::Hostile);
+    sides.SetPosture(kRed, kBlue, Posture::Hostile);
+    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth})
+        blue->operations.AssignUnit(u, OperationsManager::kNoMission);
+    blue->operations.SetCurrentUnit(kSurfaceGroup);
+    for (std::uint16_t u : {kSubmarine, kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
+    blue->AddReferencePoint(Deg(15.5, -74.0))->SetName("Alpha");
+    blue->AddReferencePoint(Deg(18.0, -67.8))->SetName("Mona");
+    red->AddReferencePoint(Deg(16.0, -72.0))->SetName("Patrol Box");
+    red->AddReferencePoint(Deg(18.43, -66.0))->locked.SetRaw(1);
+    // Blue keeps out of the airfield's reach; Red's boat keeps out of the group's screen.
+    const LatLonPoint airCover[] = {Deg(19.5, -67.5), Deg(19.5, -64.5), Deg(17.0, -64.5), Deg(17.0, -67.5)};
+    blue->threats.Zones().Insert(std::make_unique<Threat_Poly>(airCover, 4, 1, threatmask::kAirThreat | threatmask::kSurfaceThreat));
+    const LatLonPoint screen[] = {Deg(16.5, -78.0), Deg(16.5, -75.5), Deg(14.5, -75.5), Deg(14.5, -78.0)};
+    red->threats.Zones().Insert(std::make_unique<Threat_Poly>(screen, 4, 1, threatmask::kSubThreat | threatmask::kSubSensor));
+    sides.SetCurrentSide(blue);
+}
+}  // namespace
+
+std::string DefaultMapDataFolder()
+{
+#ifdef ORVANEL_MAP_DATA_DIR
+    return ORVANEL_MAP_DATA_DIR "/";
+#else
+    return "data/map/";
+#endif
+}
+
+std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                const Options& options)
+{
+    namespace fs = std::filesystem;
+    std::string mapFolder = mapDataFolder;
+    if (!mapFolder.empty() && mapFolder.back() != '/') mapFolder += '/';
+    std::string section;
+    if (!ReadFile(mapFolder + "CARIB.map", section)) {
+        error = "no map section " + mapFolder + "CARIB.map (build the map_data target)";
+        return {};
+    }
+    std::error_code ec;
+    fs::create_directories(scenarioFolder, ec);
+    for (const char* tiles : {"WORLD.cst", "WORLD.cty", "WORLD.ice"}) {
+        fs::copy_file(mapFolder + tiles, scenarioFolder + tiles, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            error = "cannot copy " + mapFolder + tiles + " into " + scenarioFolder + ": " + ec.message();
+            return {};
+        }
+    }
+    annexdata::FillFixtureAnnexes();
+    Session* previous = CurrentSession();
+    auto session = std::make_unique<Session>();
+    SetCurrentSession(session.get());
+    session->map = std::make_unique<Map>();
+    ByteReader r(section);
+    bool ok = Create_Map(*session->map, r, scenarioFolder);
+    if (!ok) error = "the CARIB section does not load from " + mapFolder;
+    session->header.SetName(options.name);
+    session->header.SetDescription("Caribbean: a Blue carrier group against a Red submarine and airfield.");
+    Arena& world = *session->arena;
+    world.Events().Clear();
+    if (ok) {
+        AddBlue(world);
+        AddRed(world);
+        world.SetCurrentNetworkId(kBlueNetwork);
+        AddSides(world.Sides());
+        world.Events().Schedule(new TimesUpEvent(options.endTime), false);
+    }
+    const std::string path = scenarioFolder + options.name + ".SCN";
+    if (ok) {
+        EditorBuildScope editor;
+        ok = SaveGameFile(path);
+        if (!ok) error = "cannot write " + path;
+    }
+    SetCurrentSession(previous);
+    session.reset();
+    annexdata::ResetAnnexes();
+    return ok ? path : std::string();
+}
+
+}  // namespace sample

@@ -1,0 +1,37 @@
+#pragma once
+// The sample scenario the game starts on (tools/play) and the screen and run tests open: two hostile
+// sides on the CARIB map section of the map data, built from the sample database (the fixture platform
+// database of ProgramTestData): a Blue surface group in formation (a carrier and two destroyers) with
+// a path east, a Red diesel submarine on patrol, a Red airfield with parked fighters and helicopters
+// and a fighter in the air on its patrol path,
+// each side's threat zones and reference points, data-link networks, and the end of the game. Written
+// with the editors' save form. Later features add their units and orders here, so the sample always
+// shows what the game can do.
+#include <cstdint>
+#include <string>
+
+namespace sample {
+
+// Unit ids of the sample scenario.
+constexpr std::uint16_t kCarrier = 1, kDestroyerNorth = 2, kDestroyerSouth = 3, kSurfaceGroup = 10;
+constexpr std::uint16_t kSubmarine = 20, kAirfield = 30, kPatrol = 31;
+constexpr std::uint16_t kBlueNetwork = 2, kRedNetwork = 3;
+constexpr std::uint16_t kBlue = 1, kRed = 2;
+
+struct Options {
+    std::string name = "Sample";
+    /// Game second at which the TimesUpEvent ends the game.
+    std::uint32_t endTime = 2 * 3600;
+};
+
+/// The folder the build's map data tool writes (CARIB.map and the WORLD tile files).
+std::string DefaultMapDataFolder();
+
+/// Writes `<scenarioFolder><name>.SCN` (folder ends with '/') and copies the tile files the CARIB
+/// section names into it from `mapDataFolder`. Fills the sample database while writing and leaves the
+/// lists empty and no session current afterwards. Answers the scenario's path; empty with the reason in
+/// `error` on failure.
+std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                const Options& options = {});
+
+}  // namespace sample
