@@ -11,6 +11,7 @@
 #include "Arena/SaveGame.h"
 #include "Arena/SessionSettings.h"
 #include "Arena/TimeCompression.h"
+#include "Arena/Entities/Group.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "common/WorldIdSets.h"
@@ -377,7 +378,12 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     m_previousSlot = static_cast<int>((time - compression) % 15);
     m_currentSlot = static_cast<int>(time % 15);
     timeCompression = 0;  // a loaded world waits until the player starts the clock
-    if (!m_units.Read(r) || !m_networks.Read(r)) return false;
+    if (!m_units.Read(r)) return false;
+    if (const std::uint16_t group = FindMembershipCycle(m_units.First())) {
+        r.Fail("group " + std::to_string(group) + " holds itself through its members");
+        return false;
+    }
+    if (!m_networks.Read(r)) return false;
     currentNetworkId = r.u16();
     // The file's queue is the game's: the new session's victory timer gives way to a stored one.
     m_events.RemoveUnitEvents(0, Code(EventType::VictoryTimer));

@@ -1,0 +1,121 @@
+// Damaged or hostile game files: each is refused with its record named, or loads into a game that runs.
+// The files are written by the game's own writer from a world changed the way a damaged file would be.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "Arena/Entities/AssetRec.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/GameFile.h"
+#include "Arena/SaveGame.h"
+#include "Arena/Session.h"
+#include "Event/MessageEvents.h"
+#include "support/ScenarioFixtureTest.h"
+
+namespace {
+
+class LoadSafetyTest : public ScenarioFileTest {
+protected:
+    /// The fixture scenario loaded, changed by `change`, saved as `name`; answers the saved file's path.
+    std::string SavedWith(const std::string& name, const std::function<void(Arena&)>& change)
+    {
+        if (!LoadScenarioFile(scenario)) return {};
+        change(*CurrentSession()->arena);
+        const std::string path = dir.Dir() + name + ".SAV";
+        return SaveGame(path) ? path : std::string();
+    }
+    /// Loads `path` and expects a refusal whose message holds `what`.
+    void ExpectRefused(const std::string& path, const std::string& what)
+    {
+        ASSERT_FALSE(path.empty());
+        errors.clear();
+        EXPECT_FALSE(LoadScenarioOrReplay(path));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find(what), std::string::npos) << errors.back();
+    }
+    /// Runs the current game with the clock going until its time moved `seconds` (or a bound of
+    /// main-loop passes); answers the game time reached.
+    std::uint32_t Run(std::uint32_t seconds)
+    {
+        Session* s = CurrentSession();
+        s->arena->SetTimeCompression(15);
+        const std::uint32_t start = s->arena->GameTime();
+        std::uint32_t now = 1000;
+        for (int i = 0; i < 100000 && s->arena->GameTime() - start < seconds; ++i) s->Cycle(now += 1000);
+        return s->arena->GameTime();
+    }
+
+    static Group& AddGroup(Arena& world, std::uint16_t id)
+    {
+        auto g = std::make_unique<Group>();
+        g->SetId(id);
+        g->SetGroupId(id);
+        g->sideId = 1;
+        return *static_cast<Group*>(world.Units().Insert(std::move(g)));
+    }
+    static void Hold(Group& g, std::uint16_t member) { g.members.Insert(std::make_unique<AssetRec>(member)); }
+};
+
+TEST_F(LoadSafetyTest, AGroupHoldingItselfIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Arena&)> change;
+    };
+    const Case cases[] = {
+        {"Self", [](Arena& w) { Hold(AddGroup(w, 10), 10); }},
+        {"Ring", [](Arena& w) {
+             Group& a = AddGroup(w, 10);
+             Group& b = AddGroup(w, 11);
+             Group& c = AddGroup(w, 12);
+             Hold(a, 11);
+             Hold(b, 12);
+             Hold(c, 10);
+             Hold(c, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(SavedWith(c.name, c.change), "holds itself");
+    }
+}
+
+TEST_F(LoadSafetyTest, AChainThousandsDeepLoadsAndRuns)
+{
+    const std::string path = SavedWith("Chain", [](Arena& w) {
+        for (std::uint16_t id = 100; id < 3100; ++id) Hold(AddGroup(w, id), id == 3099 ? 1 : id + 1);
+    });
+    ASSERT_TRUE(LoadScenarioOrReplay(path)) << (errors.empty() ? "" : errors.back());
+    auto* top = dynamic_cast<Group*>(CurrentSession()->arena->Units().Find(100));
+    ASSERT_NE(top, nullptr);
+    top->SetSpeed(5, 0, true);
+    EXPECT_GE(Run(30), 30u);
+}
+
+TEST_F(LoadSafetyTest, GroupWalksEndOnACycleMadeAtRunTime)
+{
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Arena& w = *CurrentSession()->arena;
+    Group& a = AddGroup(w, 10);
+    Group& b = AddGroup(w, 11);
+    Hold(a, 11);
+    Hold(b, 10);
+    Hold(b, 1);
+    a.SetSpeed(5, 0, true);
+    a.MoveTo(LatLonPoint{0, 0});
+    (void)a.GetDamageCapacity();
+    (void)a.CanDetectTargetType(1);
+    (void)a.CanReach(LatLonPoint{0, 0}, 5, 0, true);
+    const StaffNoteEvent order(0, 0);
+    a.PassSensorOrder(order);
+    EXPECT_GE(Run(30), 30u);
+    // A join that would close a cycle is refused.
+    Group& c = AddGroup(w, 12);
+    Hold(c, 13);
+    Group& d = AddGroup(w, 13);
+    d.AddMember(12, nullptr);
+    EXPECT_FALSE(d.IsMember(12));
+}
+
+}  // namespace
