@@ -2,6 +2,7 @@
 // The files are written by the game's own writer from a world changed the way a damaged file would be.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,9 @@
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Event/MessageEvents.h"
+#include "Map/Threat_Poly.h"
+#include "navigation/PathPoint.h"
+#include "scenario/SideManager.h"
 #include "support/ScenarioFixtureTest.h"
 
 namespace {
@@ -116,6 +120,46 @@ TEST_F(LoadSafetyTest, GroupWalksEndOnACycleMadeAtRunTime)
     Group& d = AddGroup(w, 13);
     d.AddMember(12, nullptr);
     EXPECT_FALSE(d.IsMember(12));
+}
+
+TEST_F(LoadSafetyTest, PositionsOutOfTheWorldAreRefused)
+{
+    constexpr auto kFar = static_cast<std::int32_t>(0x8000E000u);
+    struct Case {
+        const char* name;
+        std::function<void(Arena&)> change;
+    };
+    const Case cases[] = {
+        {"PathPoint", [](Arena& w) {
+             auto* p = new PathPoint();
+             p->SetLocation(LatLonPoint{kFar, 0});
+             w.Units().Find(1)->path.Append(p);
+         }},
+        {"Unit", [](Arena& w) { w.Units().Find(1)->location = LatLonPoint{0, kFar}; }},
+        {"ReferencePoint", [](Arena& w) { w.Sides().Find(1)->AddReferencePoint(LatLonPoint{kFar, kFar}); }},
+        {"Zone", [](Arena& w) {
+             const LatLonPoint zone[] = {LatLonPoint{0, 0}, LatLonPoint{kFar, 10}, LatLonPoint{10, 10}};
+             w.Sides().Find(1)->threats.Zones().Insert(std::make_unique<Threat_Poly>(zone, 3, 1, 0x0Fu));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(SavedWith(c.name, c.change), "out of range");
+    }
+}
+
+TEST_F(LoadSafetyTest, AltitudesThatAreNoNumberAreRefused)
+{
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+        SCOPED_TRACE(bad);
+        ExpectRefused(SavedWith("Altitude", [bad](Arena& w) { w.Units().Find(1)->altitude.SetRaw(bad); }), "altitude");
+    }
+    // Deep and high are kept.
+    for (const double fine : {-3000.0, 80000.0}) {
+        const std::string path = SavedWith("Fine", [fine](Arena& w) { w.Units().Find(1)->altitude.SetRaw(fine); });
+        ASSERT_TRUE(LoadScenarioOrReplay(path)) << (errors.empty() ? "" : errors.back());
+        EXPECT_EQ(CurrentSession()->arena->Units().Find(1)->altitude, fine);
+    }
 }
 
 }  // namespace
