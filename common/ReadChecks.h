@@ -41,3 +41,18 @@ inline bool CheckAltitude(ByteReader& r, double v, const std::string& what)
 {
     return CheckFinite(r, v, -kAltitudeLimit_ft, kAltitudeLimit_ft, what);
 }
+
+/// An f64 altitude or depth in feet; 0 when the reader fails.
+inline double ReadAltitude(ByteReader& r, const std::string& what)
+{
+    const double v = r.f64();
+    return CheckAltitude(r, v, what) ? v : 0.0;
+}
+
+/// An f64 that must be a finite number (figures with no stated band); 0 when the reader fails.
+inline double ReadFinite(ByteReader& r, const std::string& what)
+{
+    const double v = r.f64();
+    if (r.ok() && !std::isfinite(v)) r.Fail(what + " is not a finite number");
+    return r.ok() ? v : 0.0;
+}

@@ -15,6 +15,7 @@
 #include "gameui/RefreshView.h"
 #include "navigation/Nav_Path.h"
 #include "navigation/PathRequestEvents.h"
+#include "common/ReadChecks.h"
 
 // ---- ProcessUnitPathEvent ----
 
@@ -142,7 +143,7 @@ void SetAltEvent::Read(ByteReader& r, const FormatVersion& fileVersion)
 {
     unitId.SetRaw(r.u16());
     if (Nav_Path::Predates(fileVersion, kLastIntegerAltitude) || fileVersion == kLastIntegerAltitude) altitude.SetRaw(10.0 * r.i32());
-    else altitude.SetRaw(r.f64());
+    else altitude.SetRaw(ReadAltitude(r, "altitude order"));
     time.SetRaw(r.u32());
 }
 
