@@ -162,4 +162,29 @@ TEST_F(LoadSafetyTest, AltitudesThatAreNoNumberAreRefused)
     }
 }
 
+TEST_F(LoadSafetyTest, StationRangesBeyondHalfTheWorldAreRefused)
+{
+    for (const std::int32_t bad : {0x7FFFFFFF, -1}) {
+        SCOPED_TRACE(bad);
+        ExpectRefused(SavedWith("Station", [bad](Arena& w) {
+                          Group& g = AddGroup(w, 10);
+                          g.AddMember(1, nullptr);
+                          g.formation.Find(1)->innerRange = bad;
+                      }),
+                      "range");
+    }
+    // The widest station there can be still loads, and its geometry stays in range.
+    const std::string path = SavedWith("Wide", [](Arena& w) {
+        Group& g = AddGroup(w, 10);
+        g.AddMember(1, nullptr);
+        g.formation.Find(1)->innerRange = 44236800;
+        g.formation.Find(1)->outerRange = 44236800;
+    });
+    ASSERT_TRUE(LoadScenarioOrReplay(path)) << (errors.empty() ? "" : errors.back());
+    StationRecord& s = *dynamic_cast<Group&>(*CurrentSession()->arena->Units().Find(10)).formation.Find(1);
+    EXPECT_EQ(s.StationRange(), 44236800);
+    LatLonPoint out;
+    FindLegalStationPoint(s, 0, LatLonPoint{0, 0}, out);
+}
+
 }  // namespace
