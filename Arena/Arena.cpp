@@ -23,6 +23,22 @@
 namespace {
 constexpr std::uint32_t kSlots = 15;
 constexpr std::uint32_t kMaxNetworkStep_s = 255;
+
+/// The first id two elements of the list share (the list keeps ids in order), -1 for none.
+template <class T>
+int DuplicateId(IDListOf<T>& list)
+{
+    for (T* e = list.First(); e; e = IDListOf<T>::Next(e))
+        if (T* next = IDListOf<T>::Next(e); next && next->GetId() == e->GetId()) return e->GetId();
+    return -1;
+}
+
+bool RefuseDuplicate(ByteReader& r, int id, const std::string& what)
+{
+    if (id < 0) return true;
+    r.Fail("two " + what + " with id " + std::to_string(id));
+    return false;
+}
 }  // namespace
 
 void ArenaUnitList::Remove(Unit* e)
@@ -378,12 +394,15 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     m_previousSlot = static_cast<int>((time - compression) % 15);
     m_currentSlot = static_cast<int>(time % 15);
     timeCompression = 0;  // a loaded world waits until the player starts the clock
-    if (!m_units.Read(r)) return false;
+    if (!m_units.Read(r) || !RefuseDuplicate(r, DuplicateId(m_units), "units")) return false;
     if (const std::uint16_t group = FindMembershipCycle(m_units.First())) {
         r.Fail("group " + std::to_string(group) + " holds itself through its members");
         return false;
     }
-    if (!m_networks.Read(r)) return false;
+    if (!m_networks.Read(r) || !RefuseDuplicate(r, DuplicateId(m_networks), "networks")) return false;
+    for (Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n))
+        if (!RefuseDuplicate(r, DuplicateId(n->Contacts()), "contacts in network " + std::to_string(n->GetId())))
+            return false;
     currentNetworkId = r.u16();
     // The file's queue is the game's: the new session's victory timer gives way to a stored one.
     m_events.RemoveUnitEvents(0, Code(EventType::VictoryTimer));

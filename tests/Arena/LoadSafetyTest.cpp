@@ -187,4 +187,29 @@ TEST_F(LoadSafetyTest, StationRangesBeyondHalfTheWorldAreRefused)
     FindLegalStationPoint(s, 0, LatLonPoint{0, 0}, out);
 }
 
+TEST_F(LoadSafetyTest, TwoRecordsWithOneIdAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Arena&)> change;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"Units", [](Arena& w) { w.Units().Insert(std::make_unique<testunit::TestUnit>('S', 1)); }, "two units with id 1"},
+        {"Networks", [](Arena& w) { w.Networks().Insert(std::make_unique<Network>(2)); }, "two networks with id 2"},
+        {"Contacts", [](Arena& w) {
+             Network& n = *w.Networks().Find(2);
+             for (int i = 0; i < 2; ++i) {
+                 auto c = std::make_unique<Contact>();
+                 c->SetId(7);
+                 n.Contacts().Insert(std::move(c));
+             }
+         }, "two contacts in network 2 with id 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(SavedWith(c.name, c.change), c.what);
+    }
+}
+
 }  // namespace
