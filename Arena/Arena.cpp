@@ -23,6 +23,8 @@
 namespace {
 constexpr std::uint32_t kSlots = 15;
 constexpr std::uint32_t kMaxNetworkStep_s = 255;
+/// A stored game time past this leaves too little of the clock's range to play on (about 8.5 years).
+constexpr std::uint32_t kLastLoadableGameTime = 0xF0000000u;
 
 /// The first id two elements of the list share (the list keeps ids in order), -1 for none.
 template <class T>
@@ -374,6 +376,10 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     const std::uint32_t seed = r.u32();
     if (!m_random.Read(r, saved, fileVersion, RepeatableRun())) return false;
     const std::uint32_t time = r.u32();
+    if (r.ok() && time > kLastLoadableGameTime) {
+        r.Fail("game time " + std::to_string(time) + " s too close to the end of the clock's range");
+        return false;
+    }
     std::uint32_t mark = time - 15;
     std::uint32_t networkPass = time;
     if (saved && fileVersion >= FormatVersion(3, 7, 0, 0)) {

@@ -11,9 +11,12 @@
 #include "Arena/GameFile.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
+#include "Event/EventTypes.h"
+#include "Event/GameEventManager.h"
 #include "Event/MessageEvents.h"
 #include "Map/Threat_Poly.h"
 #include "navigation/PathPoint.h"
+#include "scenario/VictoryTimerEvent.h"
 #include "scenario/SideManager.h"
 #include "support/ScenarioFixtureTest.h"
 
@@ -209,6 +212,29 @@ TEST_F(LoadSafetyTest, TwoRecordsWithOneIdAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectRefused(SavedWith(c.name, c.change), c.what);
+    }
+}
+
+TEST_F(LoadSafetyTest, AGameTimeAtTheEndOfTheClockIsRefused)
+{
+    ExpectRefused(SavedWith("End", [](Arena& w) { w.SetGameTime(4294967040u); }), "game time 4294967040");
+}
+
+TEST_F(LoadSafetyTest, EventsLeftFarBehindStepOnceAndTheClockMoves)
+{
+    // The victory timer stays at second 1 and the loader's alarm starts at 900: both far behind.
+    const std::string path = SavedWith("Late", [](Arena& w) {
+        w.Events().Clear();
+        w.Events().Schedule(new VictoryTimerEvent(1), false);
+        w.SetGameTime(100000000u);
+    });
+    ASSERT_TRUE(LoadScenarioOrReplay(path)) << (errors.empty() ? "" : errors.back());
+    EXPECT_GE(Run(30), 100000030u);
+    GameEventManager& q = CurrentSession()->arena->Events();
+    for (const EventType t : {EventType::VictoryTimer, EventType::Alarm}) {
+        const GameEvent* e = q.FindNext(nullptr, Code(t));
+        ASSERT_NE(e, nullptr);
+        EXPECT_GT(e->GetTime(), 100000000u);
     }
 }
 
