@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "Arena/Entities/AssetRec.h"
@@ -11,6 +13,10 @@
 #include "Arena/GameFile.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "common/WorldIdSets.h"
+#include "gameui/SymbolSets.h"
+#include "gameui/XOAssistance.h"
 #include "Event/EventTypes.h"
 #include "Event/GameEventManager.h"
 #include "Event/MessageEvents.h"
@@ -21,6 +27,12 @@
 #include "support/ScenarioFixtureTest.h"
 
 namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class LoadSafetyTest : public ScenarioFileTest {
 protected:
@@ -236,6 +248,47 @@ TEST_F(LoadSafetyTest, EventsLeftFarBehindStepOnceAndTheClockMoves)
         ASSERT_NE(e, nullptr);
         EXPECT_GT(e->GetTime(), 100000000u);
     }
+}
+
+TEST_F(LoadSafetyTest, AFileRefusedInItsLastSectionChangesNothing)
+{
+    // A saved game carrying XO assistance 3, symbol set 2, an id in the first id set and dial 60.
+    const std::string saved = SavedWith("Settings", [](Arena& w) {
+        SetXOAssistance(3);
+        SelectSymbolSet(2);
+        TheWorldIdSets().Set(0).Insert(std::make_unique<IDRec>(42));
+        TimeCompression().dialValue = 60;
+        w.Units().Find(1)->name = "Saved";
+    });
+    ASSERT_FALSE(saved.empty());
+    // The game in play, with settings of its own.
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Session* inPlay = CurrentSession();
+    SetXOAssistance(1);
+    SelectSymbolSet(1);
+    TheWorldIdSets().Clear();
+    TimeCompression().dialValue = 15;
+    // A side-window record cut short at the end of the interface section, the last one.
+    const std::string cut = dir.Dir() + "Cut.SAV";
+    std::ofstream(cut, std::ios::binary) << ReadAll(saved) << std::string("\x18\x00\x01", 3);
+    ExpectRefused(cut, "Failed to load Interface!");
+    EXPECT_EQ(CurrentSession(), inPlay);
+    ASSERT_NE(inPlay->arena, nullptr);
+    EXPECT_EQ(inPlay->arena->Units().Find(1)->name, "Kestrel");
+    EXPECT_EQ(CurrentScenarioPath(), scenario);
+    EXPECT_EQ(XOAssistance(), 1);
+    EXPECT_EQ(CurrentSymbolSet(), 1);
+    EXPECT_EQ(TheWorldIdSets().Set(0).Count(), 0u);
+    EXPECT_EQ(TimeCompression().dialValue, 15);
+    // The whole file loads and brings its own.
+    ASSERT_TRUE(LoadScenarioFile(saved)) << (errors.empty() ? "" : errors.back());
+    EXPECT_EQ(CurrentSession()->arena->Units().Find(1)->name, "Saved");
+    EXPECT_EQ(XOAssistance(), 3);
+    EXPECT_EQ(CurrentSymbolSet(), 2);
+    EXPECT_NE(TheWorldIdSets().Set(0).Find(42), nullptr);
+    EXPECT_EQ(TimeCompression().dialValue, 60);
+    SetXOAssistance(0);
+    TheWorldIdSets().Clear();
 }
 
 }  // namespace
