@@ -232,6 +232,7 @@ bool LoadScenarioFile(const std::string& path)
     SetCurrentSession(s);
     s->arena->StartVictoryTimer();
     s->filePath = path;
+    WriteVcrHeader(*s, path);  // a new recording names this file (written at game time 0)
     ByteReader r(bytes);
     std::string error;
     ProgramStateSnapshot before;
@@ -249,7 +250,6 @@ bool LoadScenarioFile(const std::string& path)
     SetCurrentSession(s);
     g_currentPath = path;
     ApplyProgramWide(*s, settings);
-    WriteVcrHeader(*s, path);  // a new recording names this file
     s->arena->BindChangeTracking(s->replayRecording ? 1 : 0);
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
