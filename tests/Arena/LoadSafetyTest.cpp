@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -22,6 +26,7 @@
 #include "Event/MessageEvents.h"
 #include "Map/Threat_Poly.h"
 #include "navigation/PathPoint.h"
+#include "sensors/Contact.h"
 #include "scenario/VictoryTimerEvent.h"
 #include "scenario/SideManager.h"
 #include "support/ScenarioFixtureTest.h"
@@ -289,6 +294,76 @@ TEST_F(LoadSafetyTest, AFileRefusedInItsLastSectionChangesNothing)
     EXPECT_EQ(TimeCompression().dialValue, 60);
     SetXOAssistance(0);
     TheWorldIdSets().Clear();
+}
+
+// One field changed at a time across a whole saved game (groups, stations, a path point with an order,
+// contacts, queued events): at every offset, widths 1, 2, 4 and 8 take edge values. Each file is
+// refused leaving the game in play and the program-wide settings as they were, or loads and runs.
+// CTest sweeps every 197th offset; ORVANEL_SWEEP=full (tools/fuzz sweep) every offset.
+TEST_F(LoadSafetyTest, SweepOfEdgeValuesAcrossASavedGame)
+{
+    const std::string seedPath = SavedWith("Seed", [](Arena& w) {
+        Group& g = AddGroup(w, 10);
+        g.AddMember(1, nullptr);
+        auto* p = new PathPoint();
+        p->SetLocation(LatLonPoint{122880, 122880});
+        p->events.Append(new StaffNoteEvent(0, 0));
+        w.Units().Find(1)->path.Append(p);
+        auto c = std::make_unique<Contact>();
+        c->SetId(3);
+        w.Networks().Find(2)->Contacts().Insert(std::move(c));
+        w.Events().Schedule(new StaffNoteEvent(0, 120), false);
+    });
+    ASSERT_FALSE(seedPath.empty());
+    const std::string seed = ReadAll(seedPath);
+    const char* mode = std::getenv("ORVANEL_SWEEP");
+    const std::size_t stride = mode && std::string(mode) == "full" ? 1 : 197;
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::uint64_t nanBits = 0, infBits = 0;
+    std::memcpy(&nanBits, &kNan, 8);
+    std::memcpy(&infBits, &kInf, 8);
+    const std::string path = dir.Dir() + "Sweep.SAV";
+    int refused = 0, loaded = 0;
+    for (std::size_t at = 0; at < seed.size(); at += stride) {
+        for (const int width : {1, 2, 4, 8}) {
+            if (at + static_cast<std::size_t>(width) > seed.size()) continue;
+            const std::uint64_t ones = width == 8 ? ~0ull : (1ull << (8 * width)) - 1;
+            const std::uint64_t signMin = 1ull << (8 * width - 1);
+            const std::vector<std::uint64_t> values = {0, ones, signMin, signMin - 1, 1, 2, nanBits, infBits};
+            for (const std::uint64_t v : values) {
+                if ((v == nanBits || v == infBits) && width != 8) continue;
+                std::string bytes = seed;
+                for (int b = 0; b < width; ++b) bytes[at + b] = static_cast<char>(v >> (8 * b));
+                if (bytes == seed) continue;
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+                if (!CurrentSession() || !CurrentSession()->arena) ASSERT_TRUE(LoadScenarioFile(scenario));
+                Session* inPlay = CurrentSession();
+                const std::uint16_t xo = XOAssistance();
+                const std::uint16_t dial = TimeCompression().dialValue;
+                if (!LoadScenarioFile(path)) {
+                    ++refused;
+                    ASSERT_EQ(CurrentSession(), inPlay) << "offset " << at << " width " << width;
+                    ASSERT_EQ(XOAssistance(), xo) << "offset " << at;
+                    ASSERT_EQ(TimeCompression().dialValue, dial) << "offset " << at;
+                    continue;
+                }
+                ++loaded;
+                Session* s = CurrentSession();
+                s->arena->SetTimeCompression(1);
+                std::uint32_t now = 1000;
+                // A few main-loop passes, until the clock moved or the game ended.
+                for (int i = 0; i < 200 && CurrentSession() == s && s->arena; ++i) {
+                    const std::uint32_t t = s->arena->GameTime();
+                    s->Cycle(now += 1000);
+                    if (!s->arena || s->arena->GameTime() != t) break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+    SetXOAssistance(0);
 }
 
 }  // namespace
