@@ -142,9 +142,12 @@ ORVANEL_FUZZ_TARGET(data, size)
     s->arena->SetTimeCompression(1);
     const std::uint32_t start = s->arena->GameTime();
     std::uint32_t now = 1000;
-    for (int i = 0; i < 400 && CurrentSession() == s && s->arena && s->arena->GameTime() == start; ++i) s->Cycle(now += 1000);
+    // Movement takes one unit per pass: a file of many units needs as many passes per tick.
+    const int passes = 64 + 4 * static_cast<int>(s->arena->Units().Count());
+    for (int i = 0; i < passes && CurrentSession() == s && s->arena && s->arena->GameTime() == start; ++i) s->Cycle(now += 1000);
     if (CurrentSession() != s || !s->arena) return 0;  // the game ended
-    FuzzCheck(s->arena->GameTime() != start, "the clock moves");
+    // The file's own queue may stop the clock (a compression or freeze event): then it rightly stands.
+    if (s->arena->GetTimeCompression() != 0) FuzzCheck(s->arena->GameTime() != start, "the clock moves");
     // Saved, it loads again; a second round gives the same bytes.
     const std::string first = SaveBytes(f, "Round1.SAV");
     FuzzCheck(!first.empty(), "an accepted game saves");
