@@ -142,8 +142,9 @@ bool SetAltEvent::HandleEvent()
 void SetAltEvent::Read(ByteReader& r, const FormatVersion& fileVersion)
 {
     unitId.SetRaw(r.u16());
-    if (Nav_Path::Predates(fileVersion, kLastIntegerAltitude) || fileVersion == kLastIntegerAltitude) altitude.SetRaw(10.0 * r.i32());
-    else altitude.SetRaw(ReadAltitude(r, "altitude order"));
+    const double x = Nav_Path::Predates(fileVersion, kLastIntegerAltitude) || fileVersion == kLastIntegerAltitude
+        ? 10.0 * r.i32() : r.f64();
+    altitude.SetRaw(CheckAltitude(r, x, "altitude order") ? x : 0.0);
     time.SetRaw(r.u32());
 }
 
