@@ -11,6 +11,7 @@
 #include "Arena/SaveGame.h"
 #include "Arena/SessionSettings.h"
 #include "Arena/TimeCompression.h"
+#include "Arena/Entities/Group.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "common/WorldIdSets.h"
@@ -22,6 +23,24 @@
 namespace {
 constexpr std::uint32_t kSlots = 15;
 constexpr std::uint32_t kMaxNetworkStep_s = 255;
+/// A stored game time past this leaves too little of the clock's range to play on (about 8.5 years).
+constexpr std::uint32_t kLastLoadableGameTime = 0xF0000000u;
+
+/// The first id two elements of the list share (the list keeps ids in order), -1 for none.
+template <class T>
+int DuplicateId(IDListOf<T>& list)
+{
+    for (T* e = list.First(); e; e = IDListOf<T>::Next(e))
+        if (T* next = IDListOf<T>::Next(e); next && next->GetId() == e->GetId()) return e->GetId();
+    return -1;
+}
+
+bool RefuseDuplicate(ByteReader& r, int id, const std::string& what)
+{
+    if (id < 0) return true;
+    r.Fail("two " + what + " with id " + std::to_string(id));
+    return false;
+}
 }  // namespace
 
 void ArenaUnitList::Remove(Unit* e)
@@ -357,6 +376,10 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     const std::uint32_t seed = r.u32();
     if (!m_random.Read(r, saved, fileVersion, RepeatableRun())) return false;
     const std::uint32_t time = r.u32();
+    if (r.ok() && time > kLastLoadableGameTime) {
+        r.Fail("game time " + std::to_string(time) + " s too close to the end of the clock's range");
+        return false;
+    }
     std::uint32_t mark = time - 15;
     std::uint32_t networkPass = time;
     if (saved && fileVersion >= FormatVersion(3, 7, 0, 0)) {
@@ -378,7 +401,15 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     m_currentSlot = static_cast<int>(time % 15);
     timeCompression = 0;  // a loaded world waits until the player starts the clock
     TimeCompression().stopped = 1;
-    if (!m_units.Read(r) || !m_networks.Read(r)) return false;
+    if (!m_units.Read(r) || !RefuseDuplicate(r, DuplicateId(m_units), "units")) return false;
+    if (const std::uint16_t group = FindMembershipCycle(m_units.First())) {
+        r.Fail("group " + std::to_string(group) + " holds itself through its members");
+        return false;
+    }
+    if (!m_networks.Read(r) || !RefuseDuplicate(r, DuplicateId(m_networks), "networks")) return false;
+    for (Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n))
+        if (!RefuseDuplicate(r, DuplicateId(n->Contacts()), "contacts in network " + std::to_string(n->GetId())))
+            return false;
     currentNetworkId = r.u16();
     // The file's queue is the game's: the new session's victory timer gives way to a stored one.
     m_events.RemoveUnitEvents(0, Code(EventType::VictoryTimer));

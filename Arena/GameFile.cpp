@@ -18,10 +18,12 @@
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
+#include "Arena/TimeCompression.h"
 #include "Arena/UserOptions.h"
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionSettings.h"
 #include "common/DiagnosticHandlers.h"
+#include "common/WorldIdSets.h"
 #include "common/WeatherAtPosition.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
@@ -49,6 +51,31 @@ bool Fail(std::string& error, const char* message)
     error = message;
     return false;
 }
+
+// What a game file sets beyond its own session: applied only once the whole file was accepted.
+struct ProgramWideSettings {
+    bool saved = false;
+    std::uint16_t xo = 0;
+    std::uint8_t symbols = 0;
+    InterfaceLayout layout;
+};
+
+// The program-wide state the world record sets while it is read (the world id sets and the dial),
+// put back when the file is refused: the game in play keeps its own.
+class ProgramStateSnapshot {
+public:
+    ProgramStateSnapshot() : m_dial(TimeCompression().dialValue) { TheWorldIdSets().Write(m_idSets); }
+    void Restore()
+    {
+        TimeCompression().dialValue = m_dial;
+        ByteReader r(m_idSets.Data());
+        TheWorldIdSets().Read(r);
+    }
+
+private:
+    std::uint16_t m_dial;
+    ByteWriter m_idSets;
+};
 
 // Resets the session's file mode however reading or writing ends.
 struct IoModeScope {
@@ -88,7 +115,10 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
     return SaveInterfaceSection(w, layout) && w.ok();
 }
 
-bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error)
+namespace {
+// Sections 1 to 8 into the session; what reaches beyond it is left in `settings`.
+bool ReadSections(Session& session, ByteReader& r, const std::string& mapDir, std::string& error,
+                  ProgramWideSettings& settings)
 {
     if (!session.arena || !session.navigator) return Fail(error, "Failed to load Arena!");
     ThreadSafe guard(session.WorldLock());
@@ -107,8 +137,9 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
         const std::uint8_t symbols = r.u8();
         if (!r.ok()) return Fail(error, "Failed to load Scenario Info!");
         session.realismLevel = realism;
-        SetXOAssistance(xo);
-        SelectSymbolSet(symbols);
+        settings.saved = true;
+        settings.xo = xo;
+        settings.symbols = symbols;
     }
     PostGameMessage("Loading Map...");
     session.map = std::make_unique<Map>();
@@ -129,14 +160,34 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
         session.orderOfBattleNotes = std::string(text.substr(0, text.find('\0')));
     }
     PostGameMessage("Loading Interface...");
-    InterfaceLayout layout;
-    if (!LoadInterfaceSection(r, layout) || !r.ok()) return Fail(error, "Failed to load Interface!");
-    session.sideWindowPlacement = layout.sideWindow;
-    if (layout.orderOfBattle) OpenOrderOfBattleWindow(&*layout.orderOfBattle);
-    OpenFormWindows() = std::move(layout.formationWindows);
+    if (!LoadInterfaceSection(r, settings.layout) || !r.ok()) return Fail(error, "Failed to load Interface!");
+    session.sideWindowPlacement = settings.layout.sideWindow;
+    return true;
+}
+
+void ApplyProgramWide(Session& session, ProgramWideSettings& settings)
+{
+    if (settings.saved) {
+        SetXOAssistance(settings.xo);
+        SelectSymbolSet(settings.symbols);
+    }
+    if (settings.layout.orderOfBattle) OpenOrderOfBattleWindow(&*settings.layout.orderOfBattle);
+    OpenFormWindows() = std::move(settings.layout.formationWindows);
     PostGameMessage("Done Loading Scenario.");
     LogUserOptions();
     LogDifficultySettings(session);
+}
+}  // namespace
+
+bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error)
+{
+    ProgramStateSnapshot before;
+    ProgramWideSettings settings;
+    if (!ReadSections(session, r, mapDir, error, settings)) {
+        before.Restore();
+        return false;
+    }
+    ApplyProgramWide(session, settings);
     return true;
 }
 
@@ -172,32 +223,43 @@ bool LoadScenarioFile(const std::string& path)
 {
     std::ifstream in(plat::ToNativePath(path), std::ios::binary);
     if (!in) {
-        g_currentPath.clear();
         ReportError("Cannot open " + path);
         return false;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    g_currentPath = path;
-    NewSession();
-    Session* s = CurrentSession();
+    // The whole file is read into a new session beside the game in play, which is closed only once
+    // the file was accepted: a refused file leaves that game as it was.
+    Session* previous = CurrentSession();
+    auto* s = new Session;
+    SetCurrentSession(s);
+    s->arena->StartVictoryTimer();
     s->filePath = path;
-    // A new recording names this file. An automatic run is for its output: one that cannot be
-    // recorded fails at once rather than running with the recording dropped.
+    // A new recording names this file (written at game time 0). An automatic run is for its output:
+    // one that cannot be recorded fails at once rather than running with the recording dropped.
     if (!WriteVcrHeader(*s, path) && s->replayRecording && !s->replayPath.empty() && GetSessionSettings().autoRun) {
         ReportError("Cannot write the recording " + s->replayPath);
-        s->CloseWorld();
-        g_currentPath.clear();
+        SetCurrentSession(nullptr);
+        delete s;
+        SetCurrentSession(previous);
         return false;
     }
     ByteReader r(bytes);
     std::string error;
-    const bool ok = ReadGameFile(*s, r, MapFolderFor(path), error);
-    if (!ok) {
+    ProgramStateSnapshot before;
+    ProgramWideSettings settings;
+    if (!ReadSections(*s, r, MapFolderFor(path), error, settings)) {
+        SetCurrentSession(nullptr);
+        delete s;
+        before.Restore();
+        SetCurrentSession(previous);
         ReportError(r.ok() ? error : error + " (" + r.Error() + ")");
-        s->CloseWorld();  // nothing half-read stays in play
-        g_currentPath.clear();
         return false;
     }
+    SetCurrentSession(previous);
+    CloseCurrentSession();
+    SetCurrentSession(s);
+    g_currentPath = path;
+    ApplyProgramWide(*s, settings);
     s->arena->BindChangeTracking(s->replayRecording ? 1 : 0);
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
@@ -209,6 +271,7 @@ bool LoadScenarioOrReplay(const std::string& path)
 {
     const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
     if (strcasecmp(extension.c_str(), ".VCR") != 0) return LoadScenarioFile(path);
+    // A recording's base file opens its windows while it loads: the game in play is closed first.
     NewSession();
     Session* s = CurrentSession();
     std::string error;

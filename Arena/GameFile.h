@@ -27,14 +27,16 @@ const GameFileVariant& GameFileVariantInUse();
 /// Sections 1 to 8 of `session`; `scenario` picks the file kind (the game writes saved games only).
 bool WriteGameFile(Session& session, ByteWriter& w, bool scenario);
 /// Sections 1 to 8 into `session` (whose world must be fresh); tile files are looked up in `mapDir`.
-/// False with the section's message in `error` on a refused or damaged file.
+/// False with the section's message in `error` on a refused or damaged file; the program-wide settings
+/// the file carries are applied only when it is accepted.
 bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error);
 /// The game's settings after a load, one line each: the realism bits, aircraft logistics, the mission
 /// and general options that are on. LogDifficultySettings posts them to the message log as one block.
 std::string DifficultySettingsText(const Session& session);
 void LogDifficultySettings(const Session& session);
-/// A new session from the file; on failure the half-read world is closed, the current-scenario path
-/// cleared, the message reported as a non-fatal error, and false returned.
+/// A new session from the file, read whole beside the game in play, which is closed once the file was
+/// accepted. A refused file is reported as a non-fatal error and leaves the game in play, its path and
+/// the program-wide settings (XO assistance, symbol set, world id sets, dial) as they were.
 bool LoadScenarioFile(const std::string& path);
 /// A recording (".VCR", any case) is opened as a replay in a new session (paused at its first frame;
 /// an automatic run plays it through and ends); any other file is loaded by LoadScenarioFile.

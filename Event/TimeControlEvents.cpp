@@ -1,5 +1,8 @@
 #include "Event/TimeControlEvents.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -24,7 +27,7 @@ bool AlarmEvent::HandleEvent()
     if (kind == kWeatherUpdate) {
         if (Session* s = CurrentSession()) s->weather.updateDue = 1;
     }
-    time = time + interval_s;
+    time = NextRecurrence(time, interval_s);
     return true;
 }
 
@@ -117,6 +120,14 @@ void RemoveAlarmEvents()
         queue.Remove(e, true);
         delete e;
     }
+}
+
+std::uint32_t NextRecurrence(std::uint32_t due, std::uint32_t interval_s)
+{
+    const std::uint64_t step = std::max<std::uint32_t>(interval_s, 1);
+    std::uint64_t next = std::uint64_t{due} + step;
+    if (const Arena* world = CurrentWorld(); world && next <= world->GameTime()) next = std::uint64_t{world->GameTime()} + step;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(next, UINT32_MAX));
 }
 
 void ScheduleAlarmEvent() { ScheduleEvent(AlarmEvent::MakeDefault()); }

@@ -88,3 +88,7 @@ private:
 void RemoveAlarmEvents();
 /// Schedules the default alarm with recording on; after every Arena record is read.
 void ScheduleAlarmEvent();
+/// The next due time of a recurring event due at `due`: one interval on, or one interval after the
+/// world's time when that is already past (an event left far behind by a loaded file steps once, not
+/// once per missed interval). At least one second on, and never past the end of the time range.
+std::uint32_t NextRecurrence(std::uint32_t due, std::uint32_t interval_s);

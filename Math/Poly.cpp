@@ -10,6 +10,7 @@
 #include "Math/NavMath.h"
 #include "Math/SegmentGeometry.h"
 #include "common/DiagnosticHandlers.h"
+#include "common/ReadChecks.h"
 
 using namespace fixedpoint;
 
@@ -124,6 +125,8 @@ bool Poly::Read(ByteReader& r) {
     XYRect mapBox;
     geoBox.Read(r);
     mapBox.Read(r);
+    for (const LatLonPoint& p : geo)
+        if (!CheckPosition(r, p.latitude, p.longitude, "polygon vertex")) return false;
     if (!r.ok()) return false;
     count_.SetRaw(n);
     geo_ = std::move(geo);

@@ -15,6 +15,7 @@
 #include "navigation/Nav_Path.h"
 #include "navigation/PathRequestEvents.h"
 #include "uikit/ScreenRefresh.h"
+#include "common/ReadChecks.h"
 
 // ---- ProcessUnitPathEvent ----
 
@@ -141,8 +142,9 @@ bool SetAltEvent::HandleEvent()
 void SetAltEvent::Read(ByteReader& r, const FormatVersion& fileVersion)
 {
     unitId.SetRaw(r.u16());
-    if (Nav_Path::Predates(fileVersion, kLastIntegerAltitude) || fileVersion == kLastIntegerAltitude) altitude.SetRaw(10.0 * r.i32());
-    else altitude.SetRaw(r.f64());
+    const double x = Nav_Path::Predates(fileVersion, kLastIntegerAltitude) || fileVersion == kLastIntegerAltitude
+        ? 10.0 * r.i32() : r.f64();
+    altitude.SetRaw(CheckAltitude(r, x, "altitude order") ? x : 0.0);
     time.SetRaw(r.u32());
 }
 

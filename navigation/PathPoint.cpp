@@ -138,7 +138,7 @@ bool PathPoint::Read(ByteReader& r)
         return false;
     }
     ++g_readDepth;
-    const bool ok = Q7Position::Read(r) && ReadEventList(r, events);
+    const bool ok = Q7Position::Read(r, "path point") && ReadEventList(r, events);
     --g_readDepth;
     return ok;
 }

@@ -10,6 +10,7 @@
 #include "navigation/Navigator.h"
 #include "navigation/PathPoint.h"
 #include "uikit/ScreenRefresh.h"
+#include "common/ReadChecks.h"
 
 RequestNavigationEvent::RequestNavigationEvent(const LatLonPoint& s, const LatLonPoint& g, std::uint16_t unit,
                                                std::int16_t movement, std::uint8_t side)
@@ -56,6 +57,8 @@ void RequestNavigationEvent::Read(ByteReader& r, const FormatVersion&)
     movementType.SetRaw(r.i16());
     sideId.SetRaw(r.u8());
     time.SetRaw(r.u32());
+    CheckPosition(r, start.latitude, start.longitude, "route request start");
+    CheckPosition(r, goal.latitude, goal.longitude, "route request goal");
 }
 
 void RequestNavigationEvent::Write(ByteWriter& w) const

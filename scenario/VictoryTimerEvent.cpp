@@ -1,8 +1,10 @@
 #include "scenario/VictoryTimerEvent.h"
 
+#include "Event/TimeControlEvents.h"
+
 bool VictoryTimerEvent::HandleEvent()
 {
-    time = time + kInterval_s;
+    time = NextRecurrence(time, kInterval_s);
     return true;
 }
 

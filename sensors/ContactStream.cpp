@@ -189,7 +189,7 @@ bool Contact::Read(ByteReader& r, const ContactStreamContext& ctx)
     std::uint16_t sig = r.u16();
     if (!AtLeast(v, 3, 7, 2, 1)) sig &= 0xFF30;
     Raw(signatureFlags, sig);
-    if (!r.ok() || !Q7Position::Read(r)) return false;
+    if (!r.ok() || !Q7Position::Read(r, "contact")) return false;
     if (!ReadArea(area, r)) return false;
     changeFlags = r.u16();
     peakValue = r.u16();

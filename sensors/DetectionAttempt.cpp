@@ -107,7 +107,9 @@ void DetectionAttempt::DirectionalGeometry()
     m_aspect = static_cast<std::int32_t>(a < 0 ? -a : a);
     m_sector = SectorOf(static_cast<std::int32_t>(static_cast<std::int64_t>(m_bearing) - m_sensing->GetCourse()));
     const double m = m_range * 0.452148;
-    const double h = std::trunc(std::fabs(m_target->altitude - m_sensing->altitude));
+    const double dh = std::trunc(std::fabs(m_target->altitude - m_sensing->altitude));
+    // A height that is no number must not reach the integer angle below.
+    const double h = std::isfinite(dh) ? dh : 0.0;
     m_elevation = m == 0 ? 0 : Fold(static_cast<std::int64_t>(std::atan2(h, m) * 180.0 / M_PI * kDegree));
 }
 

@@ -8,6 +8,7 @@
 #include "common/ByteWriter.h"
 #include "common/Decibels.h"
 #include "common/FormatVersion.h"
+#include "common/ReadChecks.h"
 
 namespace {
 constexpr std::array<std::uint16_t, 9> kSeaNoise = {40, 49, 55, 59, 61, 63, 66, 69, 72};
@@ -150,7 +151,7 @@ bool SonarData::Read(ByteReader& r, const FormatVersion& v)
     const bool newLoss = v >= FormatVersion(3, 10, 0, 11);
     const std::uint16_t spacing = r.u16();
     if (!newLoss) r.u16();
-    double depth = v < FormatVersion(3, 7, 2, 18) ? r.i16() * 10.0 : r.f64();
+    double depth = v < FormatVersion(3, 7, 2, 18) ? r.i16() * 10.0 : ReadAltitude(r, "sonar: bottom depth");
     if (depth > 0) depth = -depth;
     if (!newLoss) {
         r.u16();
@@ -163,7 +164,10 @@ bool SonarData::Read(ByteReader& r, const FormatVersion& v)
     const std::uint32_t small = r.u32();
     const std::uint32_t large = r.u32();
     std::array<float, kBands> abs{};
-    for (auto& a : abs) a = r.f32();
+    for (auto& a : abs) {
+        a = r.f32();
+        if (r.ok() && !std::isfinite(a)) r.Fail("sonar: absorption is not a finite number");
+    }
     std::array<std::uint32_t, 3> more{};
     if (v >= FormatVersion(3, 10, 0, 15))
         for (auto& m : more) m = r.u32();

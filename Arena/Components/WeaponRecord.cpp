@@ -8,6 +8,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
 #include "annex/AnnexWeapon.h"
+#include "common/ReadChecks.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ bool Weapon::Read(ByteReader& r)
     airToAirNear.SetRaw(static_cast<std::int8_t>(r.u8()));
     airToAirFar.SetRaw(static_cast<std::int8_t>(r.u8()));
     terminalTrajectory.SetRaw(r.u8());
-    if (FileAtLeast(FormatVersion(3, 7, 1, 1))) cruiseAltitude.SetRaw(r.f64());
+    if (FileAtLeast(FormatVersion(3, 7, 1, 1))) cruiseAltitude.SetRaw(ReadAltitude(r, "weapon: cruise altitude"));
     else cruiseAltitude.SetRaw(r.i16() * 10.0);
     weaponFlags.SetRaw(r.u32());
     climbRate.SetRaw(r.u16());
@@ -105,9 +106,9 @@ bool Weapon::Read(ByteReader& r)
                                                                                         : -1);
     if (Present(FormatVersion(1, 0, 14, 0), FormatVersion(3, 7, 2, 8))) targetCategory = r.u16();
     const bool commanded = Present(FormatVersion(1, 0, 8, 0), FormatVersion(3, 7, 0, 0));
-    if (commanded) orderedAltitude.SetRaw(r.f64());
+    if (commanded) orderedAltitude.SetRaw(ReadAltitude(r, "weapon: ordered altitude"));
     const bool aimAltitude = FileAtLeast(FormatVersion(3, 10, 0, 7));
-    if (aimAltitude) targetAltitude.SetRaw(r.f64());
+    if (aimAltitude) targetAltitude.SetRaw(ReadAltitude(r, "weapon: target altitude"));
     if (!r.ok() || !ReadUnit(r)) return false;
     if (!commanded) orderedAltitude.SetRaw(altitude);
     if (!aimAltitude) {

@@ -107,6 +107,8 @@ void AirGroup::PassOrderToMembers(const GameEvent& order)
 {
     if (!IsPlayerUnit(*this)) return;
     for (const AssetRec* a = members.First(); a; a = IDListOf<AssetRec>::Next(a)) {
+        // An order handed round a membership cycle would come back for ever.
+        if (const auto* g = dynamic_cast<const Group*>(FindUnit(a->GetId())); g && g->Holds(GetId())) continue;
         GameEvent* e = order.Clone();
         if (!e) return;
         e->SetUnitId(a->GetId());
@@ -225,7 +227,7 @@ void AirGroup::SetOrderedAltitude(double x)
 
 double AirGroup::GetOrderedAltitude() const
 {
-    const std::vector<Unit*> all = MemberUnits();
+    const auto all = MemberUnits();
     return all.empty() ? altitude.Get() : all.front()->GetOrderedAltitude();
 }
 
@@ -355,7 +357,7 @@ std::int32_t AirGroup::GetSpareFuel(std::uint32_t kind)
 template <class Ask>
 std::int32_t AirGroup::ShareOut(std::int32_t amount, Ask ask)
 {
-    const std::vector<Unit*> all = MemberUnits();
+    const auto all = MemberUnits();
     std::int32_t done = 0;
     std::int64_t left = amount;
     std::size_t waiting = all.size();

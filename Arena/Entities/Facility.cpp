@@ -26,6 +26,7 @@
 #include "sensors/Network.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusRecord.h"
+#include "common/ReadChecks.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -540,7 +541,7 @@ bool Facility::Read(ByteReader& r)
     if (!r.ok() || !ReadUnit(r)) return false;
     SetLocation(location);
     if (FileAbove(FormatVersion(3, 7, 1, 0))) {
-        const double h = r.f64();
+        const double h = ReadAltitude(r, "facility: top height");
         if (!r.ok()) return false;
         topHeight = h;
     } else {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -120,13 +122,40 @@ std::uint16_t Group::SettingSpeed(int setting) const
     return p->Band(setting, 0).bandSpeed;
 }
 
-std::vector<Unit*> Group::MemberUnits() const
+Group::MemberWalk Group::MemberUnits() const
 {
-    std::vector<Unit*> out;
+    MemberWalk out(*this);
     out.reserve(members.Count());
     for (const AssetRec* a = members.First(); a; a = IDListOf<AssetRec>::Next(a))
-        if (Unit* u = FindUnit(a->GetId())) out.push_back(u);
+        if (Unit* u = WalkableMember(a->GetId())) out.push_back(u);
     return out;
+}
+
+Unit* Group::WalkableMember(std::uint16_t unitId) const
+{
+    Unit* u = FindUnit(unitId);
+    if (!u) return nullptr;
+    // Only a group being walked can close a cycle back here; the full search is left for that case.
+    const auto* g = dynamic_cast<const Group*>(u);
+    return g && g->m_walks > 0 && g->Holds(GetId()) ? nullptr : u;
+}
+
+bool Group::Holds(std::uint16_t groupId) const
+{
+    // Iterative, each group once: deep chains and cycles both end.
+    std::vector<const Group*> open{this};
+    std::unordered_set<const Group*> seen{this};
+    while (!open.empty()) {
+        const Group* g = open.back();
+        open.pop_back();
+        if (g->GetId() == groupId) return true;
+        for (const AssetRec* a = g->members.First(); a; a = IDListOf<AssetRec>::Next(a)) {
+            if (a->GetId() == groupId) return true;
+            const auto* inner = dynamic_cast<const Group*>(FindUnit(a->GetId()));
+            if (inner && seen.insert(inner).second) open.push_back(inner);
+        }
+    }
+    return false;
 }
 
 // ---- membership ----
@@ -153,6 +182,7 @@ void Group::AddMember(std::uint16_t unitId, const StationRecord* templ)
     if (unitId == GetId()) return;
     Unit* u = FindUnit(unitId);
     if (!u || u->sideId != sideId) return;
+    if (const auto* g = dynamic_cast<const Group*>(u); g && g->Holds(GetId())) return;  // no cycles
     if (guide == 0) {
         networkId = u->networkId.Get();
         guide = unitId;
@@ -278,6 +308,8 @@ void Group::PassOrderToMembers(const GameEvent& order)
 {
     for (const AssetRec* a = members.First(); a; a = IDListOf<AssetRec>::Next(a)) {
         if (const StationRecord* s = formation.Find(a->GetId()); s && s->carriesSensorOrder) continue;
+        // An order handed round a membership cycle would come back for ever.
+        if (const auto* g = dynamic_cast<const Group*>(FindUnit(a->GetId())); g && g->Holds(GetId())) continue;
         GameEvent* e = order.Clone();
         if (!e) return;
         e->SetUnitId(a->GetId());
@@ -328,13 +360,15 @@ std::uint32_t Group::GetDamageCapacity()
 
 bool Group::CanReach(const LatLonPoint& t, std::uint16_t v, double x, bool notBingo)
 {
-    Unit* g = guide ? FindUnit(guide) : nullptr;
+    const MemberWalk walk(*this);
+    Unit* g = guide ? WalkableMember(guide) : nullptr;
     return g && g->CanReach(t, v, x, notBingo);
 }
 
 bool Group::CanReachWithFlags(const LatLonPoint& t, std::uint16_t v, double x)
 {
-    Unit* g = guide ? FindUnit(guide) : nullptr;
+    const MemberWalk walk(*this);
+    Unit* g = guide ? WalkableMember(guide) : nullptr;
     return g && g->CanReachWithFlags(t, v, x);
 }
 
@@ -511,6 +545,44 @@ bool Group::ReadGroupPart(ByteReader& r)
     return true;
 }
 
+
+std::uint16_t FindMembershipCycle(Unit* first)
+{
+    // Depth first over member groups, without recursion: a chain thousands deep is fine.
+    enum : std::uint8_t { kOpen = 1, kDone = 2 };
+    std::unordered_map<const Group*, std::uint8_t> state;
+    struct Frame {
+        const Group* group;
+        const AssetRec* next;
+    };
+    std::vector<Frame> stack;
+    for (Unit* u = first; u; u = IDListOf<Unit>::Next(u)) {
+        const auto* root = dynamic_cast<const Group*>(u);
+        if (!root || state.count(root)) continue;
+        state[root] = kOpen;
+        stack.push_back({root, root->members.First()});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (!f.next) {
+                state[f.group] = kDone;
+                stack.pop_back();
+                continue;
+            }
+            const std::uint16_t id = f.next->GetId();
+            f.next = IDListOf<AssetRec>::Next(f.next);
+            const auto* inner = dynamic_cast<const Group*>(FindUnit(id));
+            if (!inner) continue;
+            const auto it = state.find(inner);
+            if (it == state.end()) {
+                state[inner] = kOpen;
+                stack.push_back({inner, inner->members.First()});
+            } else if (it->second == kOpen) {
+                return inner->GetId();
+            }
+        }
+    }
+    return 0;
+}
 
 namespace {
 // Groups join the unit factory with the rest of the unit model.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Arena/Entities/AssetRec.h"
@@ -160,8 +161,26 @@ public:
     std::uint16_t SettingSpeed(int setting) const;
     Propulsion* GroupPropulsion() { return propulsion.First(); }
     bool IsMember(std::uint16_t unitId) { return members.Find(unitId) != nullptr; }
-    /// Member units in list order (missing units skipped).
-    std::vector<Unit*> MemberUnits() const;
+    /// A walk over the members: while it lives the group counts as being walked, so that a walk
+    /// coming round a membership cycle (made by a recording or a peer) stops instead of recursing.
+    class MemberWalk : public std::vector<Unit*> {
+    public:
+        explicit MemberWalk(const Group& g) : m_group(g) { ++g.m_walks; }
+        ~MemberWalk() { --m_group.m_walks; }
+        MemberWalk(MemberWalk&& o) noexcept : std::vector<Unit*>(std::move(o)), m_group(o.m_group) { ++m_group.m_walks; }
+        MemberWalk(const MemberWalk&) = delete;
+        MemberWalk& operator=(const MemberWalk&) = delete;
+
+    private:
+        const Group& m_group;
+    };
+    /// Member units in list order (missing units skipped, and a group being walked that holds this one).
+    MemberWalk MemberUnits() const;
+    /// The member unit of that id; null when missing, or when it is a group being walked that holds this
+    /// one (call it inside a MemberWalk of this group).
+    Unit* WalkableMember(std::uint16_t unitId) const;
+    /// True when this group holds the group `groupId`, directly or through member groups (or is it).
+    bool Holds(std::uint16_t groupId) const;
 
     Formation formation{this};
     Station airStations;
@@ -175,6 +194,7 @@ public:
     Datatype<std::uint8_t> counter;
 
 protected:
+    mutable int m_walks = 0;
     /// Group members the subclasses add start here.
     static constexpr std::uint32_t kSubclassMembers = kGroupMembers;
     bool ReadGroupPart(ByteReader& r);
@@ -206,3 +226,6 @@ std::string AircraftReadyText(const std::vector<Unit*>& units);
 
 /// The world's group counter: +1 for each new group (modulo 256); 0 without a world.
 std::uint8_t NextGroupCounter();
+
+/// A group of the world (from `first` on) that holds itself through its members; 0 when none.
+std::uint16_t FindMembershipCycle(Unit* first);

@@ -172,9 +172,10 @@ void Group::MoveTo(const LatLonPoint& q)
     if (!IsLegalPoint(GetNavigationDomain(), q, sideId, navigationFlags)) return;
     SetLocation(q);
     UpdateProjection();
+    const MemberWalk walk(*this);
     for (const AssetRec* a = members.First(); a; a = IDListOf<AssetRec>::Next(a)) {
         const StationRecord* s = formation.Find(a->GetId());
-        Unit* m = FindUnit(a->GetId());
+        Unit* m = WalkableMember(a->GetId());
         if (!s || !m) continue;
         double x = 0, y = 0;
         MemberStationOffset(a->GetId(), x, y);
@@ -211,8 +212,9 @@ bool Group::MemberStationOffset(std::uint16_t unitId, double& x, double& y) cons
 
 std::uint16_t Group::ProjectedMemberRange(bool sensor, std::uint32_t type, int flag) const
 {
+    const MemberWalk walk(*this);
     for (const AssetRec* a = members.First(); a; a = IDListOf<AssetRec>::Next(a)) {
-        Unit* m = FindUnit(a->GetId());
+        Unit* m = WalkableMember(a->GetId());
         if (!m) continue;
         const double v = sensor ? m->GetMaxSensorRange(type) : m->GetWeaponRange(type, flag);
         double x = 0, y = 0;

@@ -93,7 +93,7 @@ void Group::GetStatus(UnitStatusRecord& r)
     r.speed = std::to_string(speed.Get());
     if (speedReduction != 0) r.speed += "+" + std::to_string(speedReduction.Get());
     r.speed += " " + ThrottleText(*this, kThrottle, 8061422);
-    const std::vector<Unit*> all = MemberUnits();
+    const auto all = MemberUnits();
     FillCounts(r, CountMembers(all), false);
     r.aircraft = AircraftReadyText(all);
     r.kindCode = 41;
@@ -126,7 +126,7 @@ void AirGroup::GetStatus(UnitStatusRecord& r)
 void Base::GetStatus(UnitStatusRecord& r)
 {
     Unit::GetStatus(r);
-    const std::vector<Unit*> all = MemberUnits();
+    const auto all = MemberUnits();
     FillCounts(r, CountMembers(all), true);
     char size[kAircraftSizeNameBufferSize];
     AircraftSizeName(size, GetAircraftCapacity(1, 0));

@@ -10,6 +10,7 @@
 #include "common/VcrPlayback.h"
 #include "gameui/GameErrors.h"
 #include "platform/Guid.h"
+#include "common/ReadChecks.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool Plane::Read(ByteReader& r)
     const bool stored = !present || v >= FormatVersion(3, 7, 0, 0) ||
                         (s->replayPlayback && s->replayFileVersion >= FormatVersion(1, 0, 8, 0));
     if (!stored) orderedAltitude.SetRaw(kNoOrderedAltitude);
-    else if (!present || (v > FormatVersion(3, 9, 0, 2) && v != FormatVersion(3, 10, 0, 0))) orderedAltitude.SetRaw(r.f64());
+    else if (!present || (v > FormatVersion(3, 9, 0, 2) && v != FormatVersion(3, 10, 0, 0))) orderedAltitude.SetRaw(ReadAltitude(r, "aircraft: ordered altitude"));
     else orderedAltitude.SetRaw(r.i16());
     if (!r.ok() || !ReadUnit(r)) return false;
     if (!CreateDamageModel(r)) return false;

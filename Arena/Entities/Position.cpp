@@ -11,6 +11,7 @@
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "Math/NavMath.h"
+#include "common/ReadChecks.h"
 #include "gameui/ResourceLoader.h"
 
 namespace {
@@ -206,6 +207,7 @@ int Q7Position::PlaybackChanges(ByteReader& r, bool forward)
     if (changeTracker.IsReceived(0)) {
         location.latitude.ReadChange(r, forward);
         location.longitude.ReadChange(r, forward);
+        if (!CheckPosition(r, location.latitude, location.longitude, "position change")) return 0;
         UpdateProjection();
         terrainStale = 1;
     }
@@ -218,7 +220,8 @@ int Q7Position::PlaybackChanges(ByteReader& r, bool forward)
             newer = r.f64();
             older = r.f64();
         }
-        if (r.ok()) SetAltitude(forward ? newer : older);
+        if (CheckAltitude(r, newer, "altitude change") && CheckAltitude(r, older, "altitude change"))
+            SetAltitude(forward ? newer : older);
     }
     changeTracker.Clear(kReplay, 0, 1);
     return 0;
@@ -234,12 +237,12 @@ void Q7Position::Write(ByteWriter& w) const
     w.u8(mapPointStale);
 }
 
-bool Q7Position::Read(ByteReader& r)
+bool Q7Position::Read(ByteReader& r, const char* what)
 {
     const std::int32_t lat = r.i32(), lon = r.i32(), x = r.i32(), y = r.i32();
     const double alt = FileAtMost(3, 7, 1, 0) ? r.i16() * 10.0 : r.f64();
     const std::uint8_t stale = r.u8();
-    if (!r.ok()) return false;
+    if (!CheckPosition(r, lat, lon, what) || !CheckAltitude(r, alt, std::string(what) + ": altitude")) return false;
     location.latitude.SetRaw(lat);
     location.longitude.SetRaw(lon);
     mapX.SetRaw(x);

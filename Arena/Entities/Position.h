@@ -48,7 +48,8 @@ public:
     /// Latitude, longitude, map x, map y (i32), altitude (f64; i16 tenths in 3.7.1.0 files and older),
     /// map-point-stale byte.
     void Write(ByteWriter& w) const;
-    bool Read(ByteReader& r);
+    /// A position outside the world or an altitude that is no number fails the read, naming `what`.
+    bool Read(ByteReader& r, const char* what = "position");
 
     LatLonPoint location;
     Datatype<std::int32_t> mapX;

@@ -7,6 +7,7 @@
 #include "Arena/Entities/Position.h"
 #include "Arena/Session.h"
 #include "annex/AnnexLists.h"
+#include "common/ReadChecks.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -78,8 +79,8 @@ void PropulsionBand::Write(ByteWriter& w) const
 
 void PropulsionBand::Read(ByteReader& r, bool oldForm)
 {
-    const double hi = oldForm ? r.i16() * 10.0 : r.f64();
-    const double lo = oldForm ? r.i16() * 10.0 : r.f64();
+    const double hi = oldForm ? r.i16() * 10.0 : ReadFinite(r, "propulsion band: top altitude");
+    const double lo = oldForm ? r.i16() * 10.0 : ReadFinite(r, "propulsion band: bottom altitude");
     const std::uint16_t v = r.u16();
     if (!r.ok()) return;
     maxAltitude.SetRaw(hi);
@@ -447,16 +448,16 @@ bool Propulsion::Read(ByteReader& r)
     primaryKind = r.u32();
     secondaryKind = r.u32();
     reserved.SetRaw(r.u32());
-    powerFactor.SetRaw(oldFigures ? r.u16() : r.f64());
+    powerFactor.SetRaw(oldFigures ? r.u16() : ReadFinite(r, "propulsion: power factor"));
     primaryFuelled.SetRaw(r.u8());
     secondaryFuelled.SetRaw(r.u8());
     airIndependentFuelled.SetRaw(r.u8());
     setting.SetRaw(r.i16());
     databaseId = r.u16();
     for (int b = 0; b < kBands; ++b) {
-        fuelRate[b] = oldFigures ? r.u16() : r.f64();
-        boostFactor[b] = oldFigures ? r.u16() : r.f64();
-        reheatFigure[b] = oldFigures ? 0.0 : r.f64();
+        fuelRate[b] = oldFigures ? r.u16() : ReadFinite(r, "propulsion: fuel rate");
+        boostFactor[b] = oldFigures ? r.u16() : ReadFinite(r, "propulsion: boost factor");
+        reheatFigure[b] = oldFigures ? 0.0 : ReadFinite(r, "propulsion: reheat figure");
     }
     for (int s = 0; s < kSettings; ++s) {
         for (int b = 0; b < kBands; ++b) {

@@ -12,6 +12,7 @@
 #include "common/StreamHelpers.h"
 #include "gameui/GameErrors.h"
 #include "gameui/UnitStatusRecord.h"
+#include "common/ReadChecks.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -214,7 +215,7 @@ bool Ship::Read(ByteReader& r)
     classRecord = ShipAnnex ? ShipAnnex->Find(databaseId) : nullptr;
     shipType = r.u32();
     if (!r.ok() || !airFacilities.Read(r) || !aircraft.Read(r)) return false;
-    if (FileAtLeast(FormatVersion(3, 7, 1, 1))) sensorHeight = r.f64();
+    if (FileAtLeast(FormatVersion(3, 7, 1, 1))) sensorHeight = ReadAltitude(r, "ship: sensor height");
     else sensorHeight = r.u16() * 10.0;
     freeAircraftSpace.SetRaw(r.u16());
     aircraftSpace.SetRaw(r.u16());

@@ -16,6 +16,7 @@
 #include "annex/AnnexLists.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusRecord.h"
+#include "common/ReadChecks.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -446,11 +447,11 @@ void Sub::Write(ByteWriter& w)
 bool Sub::Read(ByteReader& r)
 {
     databaseId.SetRaw(r.u16());
-    if (FileAtLeast(FormatVersion(3, 7, 1, 1))) maxDepth.SetRaw(r.f64());
+    if (FileAtLeast(FormatVersion(3, 7, 1, 1))) maxDepth.SetRaw(ReadAltitude(r, "sub: maximum depth"));
     else maxDepth = r.i16() * 10.0;
     const bool ordered = ReplayPlayback() ? StreamAtLeast(FormatVersion(1, 0, 8, 0)) : FileAtLeast(FormatVersion(3, 7, 0, 0));
     if (ordered) {
-        if (FileAtLeast(FormatVersion(3, 7, 2, 0))) orderedAltitude.SetRaw(r.f64());
+        if (FileAtLeast(FormatVersion(3, 7, 2, 0))) orderedAltitude.SetRaw(ReadAltitude(r, "sub: ordered depth"));
         else orderedAltitude = r.i16() * 10.0;
     } else {
         orderedAltitude.SetRaw(101.0);

@@ -11,6 +11,7 @@
 #include "Arena/Formation/StationTexts.h"
 #include "Arena/Intercept.h"
 #include "Event/EventTypes.h"
+#include "Math/FixedPoint.h"
 #include "Math/NavMath.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/GameErrors.h"
@@ -21,6 +22,8 @@
 #include "sensors/SensorStateEvent.h"
 
 namespace {
+/// Station ranges are distances from the group: none lies beyond half the world.
+constexpr std::int32_t kMaxStationRange = fixedpoint::kDeg180;
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
 constexpr std::uint32_t kRetryDelay = 300;
 
@@ -341,12 +344,12 @@ void FindLegalStationPoint(StationRecord& s, std::int32_t axis, const LatLonPoin
     const std::uint16_t id = s.GetId();
     const Unit* u = id ? FindUnit(id) : nullptr;
     if (u && out.IsValid() && Navigate::IsLegForUnitLegal(id, u->location, out)) return;
-    std::int32_t r = 2 * s.innerRange;
+    std::int64_t r = 2 * std::int64_t{s.innerRange};
     for (int i = 0; i < 10; ++i) {
         LatLonPoint candidate = ref;
         if (i % 2 == 0) r /= 2;
         const std::int64_t limit = i % 2 == 0 ? s.leftBearing.Get() : s.rightBearing.Get();
-        if (i < 9) NavMath::PointAtRangeBearing(r, candidate, ref, WrapStationBearing(limit + axis));
+        if (i < 9) NavMath::PointAtRangeBearing(static_cast<std::int32_t>(r), candidate, ref, WrapStationBearing(limit + axis));
         out = candidate;
         if (i == 9) return;
         if (u && candidate.IsValid() && Navigate::IsLegForUnitLegal(id, u->location, candidate)) return;
@@ -383,6 +386,13 @@ bool StationRecord::Read(ByteReader& r)
     if (!IsKnownKind(k)) {
         r.Fail(StationText(stationtext::kUnknownKind) + " (kind " + std::to_string(k) + ")");
         return false;
+    }
+    // Ranges reach the station geometry's arithmetic: no station lies beyond half the world.
+    for (const std::int32_t range : {outer, inner}) {
+        if (range < 0 || range > kMaxStationRange) {
+            r.Fail("station of unit " + std::to_string(unit) + ": range " + std::to_string(range) + " out of range");
+            return false;
+        }
     }
     ListOf<GameEvent> read;
     if (FileHasStationEvents() && !ReadEventList(r, read)) return false;

@@ -84,7 +84,10 @@ public:
     /// Mid bearing of the sector, 0..360 degrees.
     std::int32_t MidBearing() const;
     /// Range of the station point: the middle of the band.
-    std::int32_t StationRange() const { return (innerRange + outerRange) / 2; }
+    std::int32_t StationRange() const
+    {
+        return static_cast<std::int32_t>((std::int64_t{innerRange} + std::int64_t{outerRange}) / 2);
+    }
     std::int32_t MidRange() const { return StationRange(); }
     std::uint16_t UnitId() const { return GetId(); }
 

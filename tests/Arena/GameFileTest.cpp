@@ -179,6 +179,8 @@ TEST_F(GameFileTest, DamagedFilesFailWithTheirSectionsMessage)
         {"cut in the arena", good.substr(0, good.size() - 60), "Failed to load Arena!"},
         {"unknown event code", badEvent, "Failed to load Arena!"},
     };
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Session* inPlay = CurrentSession();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         errors.clear();
@@ -187,9 +189,9 @@ TEST_F(GameFileTest, DamagedFilesFailWithTheirSectionsMessage)
         EXPECT_FALSE(LoadScenarioFile(path));
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors.back().find(c.message), std::string::npos) << errors.back();
-        EXPECT_TRUE(CurrentScenarioPath().empty());
-        ASSERT_NE(CurrentSession(), nullptr);
-        EXPECT_EQ(CurrentSession()->arena, nullptr);  // the half-read world is closed
+        EXPECT_EQ(CurrentScenarioPath(), scenario);  // the game in play stays
+        ASSERT_EQ(CurrentSession(), inPlay);
+        EXPECT_NE(CurrentSession()->arena, nullptr);
     }
     EXPECT_FALSE(LoadScenarioFile(dir.Dir() + "none.SCN"));
 }
@@ -221,6 +223,8 @@ TEST_F(GameFileTest, VersionGates)
     s.aircraftLogistics = 1;
     ASSERT_TRUE(s.arena->Write(w));
     s.aircraftLogistics = 0;
+    s.arena->Units().RemoveAll();  // read back into an empty world: two units of one id are refused
+    s.arena->Networks().RemoveAll();
     std::uint16_t stored = 0;
     ByteReader r(w.Data());
     ASSERT_TRUE(s.arena->Read(r, ScenarioHeader::GameFormatVersion(), stored));

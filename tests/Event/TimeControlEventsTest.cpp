@@ -32,14 +32,14 @@ TEST_F(TimeControlTest, DefaultAlarmBytes)
     EXPECT_EQ(HexBytes(w.Data()), "46 01 84 03 01 00 84 03 00 00");
 }
 
-TEST_F(TimeControlTest, AFreshAlarmCatchesUpAfterALoadOneFiringPerHandling)
+TEST_F(TimeControlTest, AFreshAlarmAfterALoadFiresOnceAndGoesOnFromTheGameTime)
 {
     World().SetGameTime(10000);
     ScheduleAlarmEvent();
-    EXPECT_EQ(HandleDue(10000), 11);  // 900, 1800, ..., 9900
+    EXPECT_EQ(HandleDue(10000), 1);  // not once per missed interval
     GameEvent* alarm = World().Events().FindNext(nullptr, Code(EventType::Alarm));
     ASSERT_NE(alarm, nullptr);
-    EXPECT_EQ(alarm->GetTime(), 10800u);
+    EXPECT_EQ(alarm->GetTime(), 10900u);
     EXPECT_EQ(session->weather.updateDue, 1);
 }
 

@@ -59,7 +59,6 @@ TEST_F(SideFileTest, ADamagedSideSectionFailsTheLoad)
     EXPECT_FALSE(LoadScenarioFile(path));
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find("Failed to load Arena!"), std::string::npos) << errors.back();
-    ASSERT_NE(CurrentSession(), nullptr);
-    EXPECT_EQ(CurrentSession()->arena, nullptr);
+    EXPECT_EQ(CurrentSession(), nullptr);  // no game was in play: none is left half-read
 }
 }  // namespace

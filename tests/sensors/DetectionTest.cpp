@@ -1,5 +1,6 @@
 // Detection attempts and the models, directors, jamming records, sensor and comm orders, comm links
 // and the data-link events.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -99,6 +100,17 @@ TEST_F(Detection, OnePositionAndReversal)
     astern.Reverse();
     EXPECT_EQ(astern.Bearing(), bearing);
     EXPECT_EQ(astern.SectorBit(), 0x80);
+}
+
+TEST_F(Detection, AnAltitudeThatIsNoNumberGivesNoElevation)
+{
+    TestUnit& a = Place('S', 1, 10, 20);
+    TestUnit& b = Place('S', 2, 10.1, 20);
+    for (const double bad : {std::nan(""), HUGE_VAL}) {
+        b.altitude.SetRaw(bad);
+        DetectionAttempt attempt(a, b, false);
+        EXPECT_EQ(attempt.ElevationAngle(), 0);
+    }
 }
 
 // ---- Radar ----
