@@ -29,6 +29,7 @@ bool ConfirmOpenDialog()
     std::unique_ptr<DialogSpec> spec = std::move(g_open);
     if (!spec) return false;
     if (spec->ok) spec->ok(*spec);
+    if (spec->close) spec->close(*spec);
     return true;
 }
 
@@ -37,5 +38,12 @@ bool CancelOpenDialog()
     std::unique_ptr<DialogSpec> spec = std::move(g_open);
     if (!spec) return false;
     if (spec->cancel) spec->cancel(*spec);
+    if (spec->close) spec->close(*spec);
     return true;
+}
+
+std::size_t AddListItem(DialogSpec& spec, std::vector<DialogListItem> entries)
+{
+    spec.lists.push_back(std::move(entries));
+    return spec.lists.size() - 1;
 }

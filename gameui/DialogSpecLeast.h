@@ -8,8 +8,19 @@
 #include <string>
 #include <vector>
 
+/// One entry of a dialog list: its text, value and data, and a sub-list (the emitters of an ARM).
+struct DialogListItem {
+    std::string text;
+    std::uint32_t value = 0;
+    std::shared_ptr<void> data;
+    bool selected = false;
+    std::vector<DialogListItem> sub;
+};
+
 struct DialogSpec {
     using Callback = std::function<void(DialogSpec&)>;
+    std::vector<std::vector<DialogListItem>> lists;  ///< list items, in the order added
+    Callback close;
     std::uint32_t layout = 0;
     std::string title;
     std::vector<bool> checks;  ///< check items, in the order added
@@ -20,6 +31,8 @@ struct DialogSpec {
 
 std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, DialogSpec::Callback ok);
 void AddCheckItem(DialogSpec& spec, bool ticked);
+/// Adds a list item (its entries); the index of the list.
+std::size_t AddListItem(DialogSpec& spec, std::vector<DialogListItem> entries);
 /// Makes the dialog the open one at (left, top) with its title, replacing any open dialog.
 void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title);
 /// The open dialog, null when none.
