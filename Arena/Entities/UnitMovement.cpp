@@ -199,8 +199,11 @@ void Unit::UpdateMovement(std::uint32_t step)
 
 void Unit::UpdateMountsForStep(std::uint32_t seconds)
 {
-    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) m->AdvanceCycle(seconds);
-    for (Mount* m = magazines.First(); m; m = IDListOf<Mount>::Next(m)) m->AdvanceCycle(seconds);
+    // Clocks run for containers with work (shots queued, weapons in transfer): an idle unit's mounts
+    // stay as they are, since their change records do not carry the clocks yet.
+    for (IDListOfFileMgr<Mount>* list : {&mounts, &magazines})
+        for (Mount* m = list->First(); m; m = IDListOf<Mount>::Next(m))
+            if (m->allocated > 0 || m->inTransfer > 0) m->AdvanceCycle(seconds);
     bool busy = false, partly = false;
     for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
         if (m->state == Mount::kStateReloading || m->allocated > 0) {
