@@ -9,7 +9,10 @@
 #include "Event/RemoteUnitEvents.h"
 #include "Event/SpeedEvents.h"
 #include "Event/UnitFateEvents.h"
+#include "Event/AttackEvents.h"
 #include "Event/DeleteUnitEvent.h"
+#include "Event/ReloadEvent.h"
+#include "Event/WeaponFireEvents.h"
 #include "Event/NewUnitEvent.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
 #include "Arena/Formation/StationEvents.h"
@@ -41,6 +44,14 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::FixNetwork: return std::make_unique<FixNetworkEvent>();
     case EventType::DeleteUnit: return std::make_unique<DeleteUnitEvent>();
     case EventType::NewUnit: return std::make_unique<NewUnitEvent>();
+    case EventType::Attack: return std::make_unique<AttackEvent>();
+    case EventType::LaunchAttack: return std::make_unique<LaunchAttackEvent>();
+    case EventType::Reload: return std::make_unique<ReloadEvent>();
+    case EventType::ARMAttack: return std::make_unique<ARMAttackEvent>();
+    case EventType::GunFire: return std::make_unique<GunFireEvent>();
+    case EventType::DropTarget: return std::make_unique<DropTargetEvent>();
+    case EventType::Fire: return std::make_unique<FireEvent>();
+    case EventType::WeaponDetonation: return std::make_unique<WeaponDetonationEvent>();
     case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();
     case EventType::Station: return std::make_unique<StationEvent>();
     case EventType::KeepStation: return std::make_unique<KeepStationEvent>();

@@ -30,6 +30,7 @@ bool ConfirmOpenDialog()
     std::unique_ptr<DialogSpec> spec = std::move(g_open);
     if (!spec) return false;
     if (spec->ok) spec->ok(*spec);
+    if (spec->close) spec->close(*spec);
     return true;
 }
 
@@ -38,5 +39,6 @@ bool CancelOpenDialog()
     std::unique_ptr<DialogSpec> spec = std::move(g_open);
     if (!spec) return false;
     if (spec->cancel) spec->cancel(*spec);
+    if (spec->close) spec->close(*spec);
     return true;
 }

@@ -12,6 +12,7 @@
 
 struct DialogSpec {
     using Callback = std::function<void(DialogSpec&)>;
+    Callback close;
     std::uint32_t layout = 0;
     std::string title;
     std::vector<bool> checks;  ///< check items, in the order added

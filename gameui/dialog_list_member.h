@@ -3,6 +3,7 @@
 // The state is the selected flag of choice lists (1 selected, 0 not) and the hull-arc mask of arc
 // lists; the value is a 16-bit database id (widened), an enumeration value or a bit.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct dialog_list_member {
     std::uint32_t id = 0;    ///< the member's value
     /// Set only on the position members of an installation's facility list.
     std::optional<ListMemberPosition> position;
+    /// What the entry stands for, kept alive by the list (an attack record, a pool).
+    std::shared_ptr<void> data;
+    /// Entries under this one (the emitters an anti-radiation weapon may take).
+    std::vector<dialog_list_member> sub;
 
     bool Selected() const { return state != 0; }
     const std::string& Text() const { return text; }

@@ -2,11 +2,106 @@
 
 #include <algorithm>
 
-std::uint16_t Mount::GetMaxRange(std::uint32_t targetType, int) const { return (targetTypes & targetType) ? maxRange : 0; }
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "Arena/Arena.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/ReloadEvent.h"
+#include "Math/NavMath.h"
+#include "annex/AnnexLists.h"
+#include "sensors/DetectionAttempt.h"
+#include "annex/AnnexMount.h"
+#include "annex/AnnexWeapon.h"
+#include "common/DiagnosticHandlers.h"
 
-std::uint16_t Mount::GetMinRange(std::uint32_t targetType) const { return (targetTypes & targetType) ? minRange : 65535; }
+namespace {
+bool OldMountLayout()
+{
+    const Session* s = CurrentSession();
+    if (!s) return false;
+    if (s->replayPlayback) return s->replayFileVersion < FormatVersion(1, 0, 7, 0);
+    return s->fileVersion < FormatVersion(3, 7, 0, 0);
+}
 
-std::uint16_t Mount::CountWeapons(int, std::uint32_t targetType) const { return (targetTypes & targetType) ? count : 0; }
+std::string WeaponLabel(std::uint16_t weaponId)
+{
+    const AnnexWeapon* w = FindAnnexWeapon(weaponId);
+    return w ? w->FullTitle() : std::string("Unknown Weapon");
+}
+}  // namespace
+
+// A mount without entries (built by hand) answers from its own figures.
+std::uint16_t Mount::GetMaxRange(std::uint32_t targetType, int) const
+{
+    if (weapons.empty()) return (targetTypes & targetType) ? maxRange : 0;
+    if (state != kStateOperational) return 0;
+    std::uint16_t best = 0;
+    for (const WeaponEntry& e : weapons) best = std::max(best, e.RangeAgainst(targetType));
+    return best;
+}
+
+std::uint16_t Mount::GetMinRange(std::uint32_t targetType) const
+{
+    if (weapons.empty()) return (targetTypes & targetType) ? minRange : 65535;
+    if (state != kStateOperational) return 65535;
+    std::uint16_t best = 65535;
+    for (const WeaponEntry& e : weapons)
+        if (e.count > 0 && e.RangeAgainst(targetType) > 0) best = std::min(best, e.MinRangeAgainst(targetType));
+    return best;
+}
+
+std::uint16_t Mount::CountWeapons(int, std::uint32_t targetType) const
+{
+    if (weapons.empty()) return (targetTypes & targetType) ? count : 0;
+    if (state != kStateOperational) return 0;
+    std::uint32_t n = 0;
+    for (const WeaponEntry& e : weapons) {
+        const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
+        if (w && w->CanTarget(targetType)) n += e.count;
+    }
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 0xFFFF));
+}
+
+std::uint32_t Mount::GetReadyDelay() const
+{
+    std::uint32_t interval = 0;
+    if (allocated > 0) interval = rateOfFire > 0 ? rateOfFire : static_cast<std::uint32_t>(-30 * rateOfFire);
+    const std::uint32_t rest = timer > 0 ? static_cast<std::uint32_t>(timer) : (timer < 0 ? static_cast<std::uint32_t>(-30 * timer) : 0);
+    return allocated * interval + rest;
+}
+
+std::string Mount::DiscardOverfill(const std::string& name)
+{
+    if ((mountFlags & kFlagLoadout) || freeCapacity != 0) return {};
+    std::uint32_t used = 0;
+    for (const WeaponEntry& e : weapons) used += e.LoadUnits();
+    if (used <= capacity) return {};
+    std::uint32_t excess = used - capacity;
+    std::string text = std::string((mountFlags & kFlagMagazine) ? "Weapon Magazine " : "Weapon Mount ") +
+                       (name.empty() ? std::string("Unknown") : name) + " is overfilled, discarding excess weapons\n";
+    for (WeaponEntry& e : weapons) {
+        if (excess == 0) break;
+        const std::uint32_t h = e.LoadUnits();
+        if (h == 0) continue;
+        std::uint32_t dropped = 0;
+        if (excess >= h) {
+            dropped = e.count;
+            e.count = 0;
+            excess -= h;
+        } else {
+            while (e.count > 0 && excess > 0) {
+                const std::uint32_t load = std::min<std::uint32_t>(e.count, e.LoadSize());
+                e.count = static_cast<std::uint16_t>(e.count - load);
+                dropped += load;
+                --excess;
+            }
+        }
+        text += std::to_string(dropped) + " " + WeaponLabel(e.weaponId) + " heaved overboard...\n";
+    }
+    RecalculateFreeCapacity();
+    return text;
+}
 
 std::uint16_t Mount::NextWeaponId() const
 {
@@ -39,59 +134,75 @@ void Mount::Write(ByteWriter& w)
 {
     w.u16(GetId());
     w.u32(state);
-    w.u16(databaseId);
-    w.u16(capacity);
-    w.u32(mountFlags);
-    w.u32(targetTypes);
-    w.u16(maxRange);
-    w.u16(minRange);
-    w.u16(count);
+    w.u32(spare);
     if (!w.count16(weapons.size(), "mount weapons")) return;
-    for (const WeaponEntry& e : weapons) {
-        w.u16(e.id);
-        w.u16(e.count);
-        w.u16(e.weaponId);
-        w.u16(e.maxCount);
-        w.i8(e.rateOfFire);
-        w.u8(e.loadSize);
-    }
+    for (const WeaponEntry& e : weapons) e.Write(w);
     w.i8(rateOfFire);
-    w.u16(arcs);
-    w.u16(freeCapacity);
+    w.i8(timer);
+    w.i8(readyShots);
     sensors.Write(w);
+    w.u16(databaseId);
+    w.u16(arcs);
+    w.u16(capacity);
+    w.u16(freeCapacity);
+    w.u16(inTransfer);
+    w.u32(mountFlags);
 }
 
 void Mount::Read(ByteReader& r)
 {
     const std::uint16_t id = r.u16();
-    state = r.u32();
-    databaseId = r.u16();
-    capacity = r.u16();
-    mountFlags = r.u32();
-    targetTypes = r.u32();
-    maxRange = r.u16();
-    minRange = r.u16();
-    count = r.u16();
+    const std::uint32_t st = r.u32();
+    const std::uint32_t sp = r.u32();
     const std::uint16_t n = r.u16();
-    if (!r.CheckCount(n, 10, "mount weapons")) return;
-    weapons.assign(n, {});
-    for (WeaponEntry& e : weapons) {
-        e.id = r.u16();
-        e.count = r.u16();
-        e.weaponId = r.u16();
-        e.maxCount = r.u16();
-        e.rateOfFire = r.i8();
-        e.loadSize = r.u8();
-    }
-    rateOfFire = r.i8();
-    arcs = r.u16();
-    freeCapacity = r.u16();
+    // id, timer, ready, weapon, max, count, rate, reserve, load size, version
+    if (!r.CheckCount(n, 18, "mount weapons")) return;
+    std::vector<WeaponEntry> read(n);
+    AnnexFormat format;
+    format.loading = false;
+    for (WeaponEntry& e : read) e.Read(r, format);
+    const std::int8_t rate = r.i8();
+    const std::int8_t t = r.i8();
+    const std::int8_t k = r.i8();
     if (!r.ok() || !sensors.Read(r)) return;
-    if (r.ok()) SetId(id);
+    const std::uint16_t db = r.u16();
+    const std::uint16_t a = r.u16();
+    const std::uint16_t cap = r.u16();
+    const std::uint16_t freeCap = r.u16();
+    const std::uint16_t queued = OldMountLayout() ? r.u16() : 0;
+    const std::uint16_t transfer = r.u16();
+    std::uint32_t flags = r.u32();
+    if (!r.ok()) return;
+    if ((flags & 0x3) == 0x3) flags = (flags & ~0x1u) | 0x8u;
+    SetId(id);
+    state = st;
+    spare = sp;
+    weapons = std::move(read);
+    rateOfFire = rate;
+    timer = t;
+    readyShots = k;
+    databaseId = db;
+    arcs = a;
+    capacity = cap;
+    freeCapacity = freeCap;
+    (void)queued;  // rebuilt from the pending attacks
+    inTransfer = transfer;
+    mountFlags = flags;
+    for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) s->owner = owner;
+    RecalculateFreeCapacity();
+    if (freeCapacity == 0) {
+        const AnnexMount* rec = nullptr;
+        if ((mountFlags & kFlagMagazine) ? MagazineAnnex : MountAnnex)
+            rec = ((mountFlags & kFlagMagazine) ? MagazineAnnex : MountAnnex)->Find(databaseId);
+        const std::string text = DiscardOverfill(rec ? rec->name : std::string());
+        if (!text.empty()) ReportError(text);
+    }
 }
 
 void Mount::AdvanceCycle(std::uint32_t seconds)
 {
+    if ((mountFlags & kFlagMagazine) && inTransfer == 0) return;
+    for (WeaponEntry& e : weapons) e.AdvanceFireClock(seconds);
     const std::int32_t a = static_cast<std::int32_t>(std::min<std::uint32_t>(seconds, 0x7FFF));
     const std::int32_t r = rateOfFire;
     std::int32_t t = timer, k = readyShots;
@@ -142,6 +253,138 @@ bool Mount::TakeShot()
     --readyShots;
     if (readyShots == 0 && timer == 0) timer = rateOfFire;
     return true;
+}
+
+bool Mount::DirectorWindow(std::uint16_t weaponId, Unit& owner, std::uint16_t targetId, bool skipIntercept, std::uint32_t& from,
+                           std::uint32_t& to, std::uint16_t& hold)
+{
+    const AnnexWeapon* w = FindAnnexWeapon(weaponId);
+    Unit* target = FindUnit(targetId);
+    if (!w || !target) return false;
+    const std::uint32_t now = CurrentWorld() ? CurrentWorld()->GameTime() : 0;
+    std::uint32_t h = 15;
+    if (w->intercept.valid && !skipIntercept) {
+        // Time for the weapon to cover the present range at its speed at the target's altitude.
+        RangeBearing rb;
+        NavMath::RangeAndBearing(owner.location, target->location, rb);
+        const std::uint16_t speed = w->GetCruiseSpeedAtAltitude(target->altitude.Get());
+        if (speed == 0) return false;
+        const std::uint64_t t = static_cast<std::uint64_t>(rb.range) * 3600 / (std::uint64_t{speed} * 4096);
+        if (t == 0) return false;
+        h = static_cast<std::uint32_t>(std::max<std::uint64_t>(t, 15));
+    }
+    from = now;
+    to = now + h;
+    if ((w->weaponFlags & 0x2000) && h > 15) {
+        from = to - 15;
+        hold = 0;
+    }
+    return true;
+}
+
+bool Mount::FindDirector(std::uint16_t& mountId, std::uint16_t& sensorId, std::uint16_t weaponId, Unit& owner, std::uint16_t targetId,
+                         bool allocate, std::uint16_t hold, bool skipIntercept)
+{
+    mountId = sensorId = 0;
+    const AnnexWeapon* w = FindAnnexWeapon(weaponId);
+    if (!w) return false;
+    if (!(w->weaponFlags & 0x2001)) return true;
+    Unit* target = FindUnit(targetId);
+    if (!target) return false;
+    std::uint32_t from = 0, to = 0;
+    if (!DirectorWindow(weaponId, owner, targetId, skipIntercept, from, to, hold)) return false;
+    const DirectorAllocationTimer window(targetId, from, to);
+    DetectionAttempt attempt(owner, *target, true);
+    auto tryList = [&](IDListOfFileMgr<Sensor>& list, std::uint16_t mid) {
+        for (Sensor* s = list.First(); s; s = IDListOf<Sensor>::Next(s)) {
+            if (std::find(w->directors.begin(), w->directors.end(), s->annexId) == w->directors.end()) continue;
+            const bool ok = allocate ? s->AllocateDirector(attempt, true, window, hold) : s->CanAllocateDirector(attempt, window);
+            if (!ok) continue;
+            mountId = mid;
+            sensorId = s->GetId();
+            return true;
+        }
+        return false;
+    };
+    return tryList(sensors, GetId()) || tryList(owner.sensors, 0);
+}
+
+bool Mount::StartReload(Unit& owner, IDListOfFileMgr<Mount>& magazines, std::uint16_t sourceUnitId, std::uint32_t extraDelay)
+{
+    if (!((state == kStateOperational && allocated == 0) || state == kStateReloading)) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint16_t want = currentWeapon;
+        const AnnexWeapon* ww = want ? FindAnnexWeapon(want) : nullptr;
+        const std::uint32_t wantMask = !ww ? 0xFFFFu : (ww->weaponType == 0x800 ? 16u : ww->legalTargets);
+        const bool wantSpecial = ww && ww->HasSpecialWarhead();
+        Mount* bestMag = nullptr;
+        WeaponEntry* bestSource = nullptr;
+        WeaponEntry* bestTarget = nullptr;
+        std::uint32_t bestMoves = 0;
+        int bestBits = -1;
+        std::uint32_t bestRange = 0;
+        bool exact = false;
+        for (Mount* g = magazines.First(); g && !exact; g = IDListOf<Mount>::Next(g)) {
+            for (WeaponEntry& r : g->weapons) {
+                WeaponEntry* q = nullptr;
+                for (WeaponEntry& e : weapons)
+                    if (e.weaponId == r.weaponId) {
+                        q = &e;
+                        break;
+                    }
+                if (!q) continue;
+                const std::int32_t room = std::int32_t{q->maxCount} - q->reserveValue - q->count;
+                const std::int32_t avail = std::int32_t{r.count} - r.reserveValue;
+                const std::int32_t m = std::min(room, avail);
+                if (m <= 0) continue;
+                const AnnexWeapon* x = FindAnnexWeapon(r.weaponId);
+                if (r.weaponId != want || want == 0) {
+                    if (!x) continue;
+                    if (!wantSpecial && x->HasSpecialWarhead()) continue;
+                    const std::uint32_t common = wantMask & (x->weaponType == 0x800 ? 16u : x->legalTargets);
+                    if (common == 0) continue;
+                    const int n = __builtin_popcount(common);
+                    if (!(n > bestBits || (n == bestBits && x->maxLaunchRange_dnm > bestRange))) continue;
+                    bestBits = n;
+                    bestRange = x->maxLaunchRange_dnm;
+                } else {
+                    exact = true;
+                }
+                bestMag = g;
+                bestSource = &r;
+                bestTarget = q;
+                bestMoves = static_cast<std::uint32_t>(m);
+                if (exact) break;
+            }
+        }
+        if (!bestMag) {
+            if (currentWeapon == 0) return false;
+            currentWeapon = 0;
+            extraDelay = 0;
+            continue;
+        }
+        const std::uint32_t load = bestTarget->LoadSize();
+        const std::int64_t slots = std::int64_t{freeCapacity} + (bestTarget->count + load - 1) / load -
+                                   (bestTarget->reserveValue + bestTarget->count + load - 1) / load;
+        const std::int64_t fits = std::max<std::int64_t>(slots, 0) * load;
+        const std::uint32_t qty = static_cast<std::uint32_t>(std::min<std::int64_t>(bestMoves, fits));
+        if (qty == 0) return false;
+        const std::uint16_t n16 = static_cast<std::uint16_t>(std::min<std::uint32_t>(qty, 0xFFFF));
+        auto* e = new ReloadEvent(sourceUnitId, n16, GetId(), bestTarget->id, owner.GetId(), false, bestMag->GetId(), bestSource->id, true);
+        const std::int32_t rate = bestSource->rateOfFire;
+        const std::uint32_t now = CurrentWorld() ? CurrentWorld()->GameTime() : 0;
+        e->SetTime(now + extraDelay + static_cast<std::uint32_t>(rate >= 0 ? rate : -30 * rate));
+        inTransfer = static_cast<std::uint16_t>(inTransfer + n16);
+        bestTarget->reserveValue = static_cast<std::uint16_t>(bestTarget->reserveValue + n16);
+        bestMag->inTransfer = static_cast<std::uint16_t>(bestMag->inTransfer + n16);
+        bestSource->reserveValue = static_cast<std::uint16_t>(bestSource->reserveValue + n16);
+        if (bestMag->state != kStateDown && bestMag->state != kStateDestroyed) bestMag->state = kStateReloading;
+        if (state != kStateDown && state != kStateDestroyed) state = kStateReloading;
+        if (Arena* world = CurrentWorld()) world->Events().Schedule(e, true);
+        else delete e;
+        return true;
+    }
+    return false;
 }
 
 namespace {

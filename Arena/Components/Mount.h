@@ -4,9 +4,11 @@
 // counts against a target type) and its record. The weapons subsystem grows the firing side.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Arena/Components/Attacks.h"
+#include "annex/WeaponRec.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/IDListOfFileMgr.h"
@@ -27,20 +29,10 @@ public:
     virtual std::uint16_t GetMinRange(std::uint32_t targetType) const;
     virtual std::uint16_t CountWeapons(int mode, std::uint32_t targetType) const;
 
-    /// One weapon entry of the mount's contents: its id, the weapon class, the weapons it holds and how
-    /// many of them are promised to pending attacks (rebuilt after reading, never stored).
-    struct WeaponEntry {
-        std::uint16_t id = 0;
-        std::uint16_t count = 0;
-        std::uint32_t allocated = 0;
-        std::uint16_t weaponId = 0;
-        std::uint16_t maxCount = 0;
-        std::int8_t rateOfFire = 0;
-        std::uint8_t loadSize = 1;
-        /// ceil(count / load size): what the entry takes of the mount's capacity.
-        std::uint16_t LoadUnits() const { return static_cast<std::uint16_t>((count + LoadSize() - 1) / LoadSize()); }
-        std::uint32_t LoadSize() const { return loadSize < 2 ? 1u : loadSize; }
-    };
+    /// One weapon entry of the mount's contents: the database's weapon record, live (its reserved count
+    /// is rebuilt from the pending attacks after reading).
+    using WeaponEntry = WeaponRec;
+    static constexpr std::uint32_t kStateOperational = 2, kStateReloading = 5, kStateDown = 6, kStateDestroyed = 7;
     WeaponEntry* FindWeapon(std::uint16_t weaponEntryId);
     /// The next free id of the contents (one above the highest).
     std::uint16_t NextWeaponId() const;
@@ -50,33 +42,54 @@ public:
     void RecalculateFreeCapacity();
 
     /// The firing cycle of `seconds` of game time: rate r > 0 is seconds per shot, r < 0 units of 30 s
-    /// per shot; the timer counts to the next ready shot.
+    /// per shot; the timer counts to the next ready shot. Then each entry's own clock. A magazine with
+    /// nothing in transfer is left alone.
     void AdvanceCycle(std::uint32_t seconds);
+    /// Game seconds until the mount can fire its queued shots.
+    std::uint32_t GetReadyDelay() const;
+    /// The director (fire-control channel) a weapon needs against a target: the mount's own directors
+    /// first, then the owner's sensors. True with mountId (this mount's id, 0 for a unit sensor) and
+    /// sensorId, or at once with both 0 for a weapon that needs none. `allocate` reserves the channel
+    /// for the hold window (the intercept time unless skipped, at least 15 s; only its last 15 s for
+    /// terminal illumination).
+    bool FindDirector(std::uint16_t& mountId, std::uint16_t& sensorId, std::uint16_t weaponId, Unit& owner,
+                      std::uint16_t targetId, bool allocate, std::uint16_t hold, bool skipIntercept);
+    /// Starts a timed reload from the magazines: the mount's current weapon, else the weapon sharing
+    /// most target bits (then the longer range). False when nothing can move.
+    bool StartReload(Unit& owner, IDListOfFileMgr<Mount>& magazines, std::uint16_t sourceUnitId, std::uint32_t extraDelay);
+    /// The director hold window FindDirector would ask for: start and end game seconds (tests, planning).
+    static bool DirectorWindow(std::uint16_t weaponId, Unit& owner, std::uint16_t targetId, bool skipIntercept,
+                               std::uint32_t& from, std::uint32_t& to, std::uint16_t& hold);
+    /// Cuts an overfilled mount (unless flag 0x1 or free room) to its capacity; the report, empty when
+    /// nothing was cut.
+    std::string DiscardOverfill(const std::string& name);
     /// A launch takes one ready shot and restarts the timer (mounts without a rate fire freely).
     bool TakeShot();
 
-    /// Id, state, database id, capacity, flags, target types, max range, min range, count, then the
-    /// weapon entries (u16 count; u16 id, u16 count, u16 weapon id, u16 maximum count, i8 rate of
-    /// fire, u8 load size each), i8 rate of fire, u16 arcs, u16 free capacity, the sensors.
+    /// Id, u32 state, u32 spare, the entries (u16 count, weapon records), i8 rate, i8 timer, i8 ready
+    /// shots, the directors, database id, arcs, capacity, free capacity, in transfer, u32 flags. Files
+    /// before 3.7.0.0 (recordings before 1.0.7.0) hold the queued shots before the in-transfer count.
     void Write(ByteWriter& w);
     void Read(ByteReader& r);
 
     std::uint32_t state = 0;
+    std::uint32_t spare = 0;
+    std::uint16_t currentWeapon = 0;  ///< weapon last fired, 0 none
+    std::uint16_t inTransfer = 0;     ///< weapons promised to reloads under way
     std::uint16_t databaseId = 0;
     std::uint16_t capacity = 0;
     std::uint32_t mountFlags = 0;
     std::uint32_t targetTypes = 0;
     std::uint16_t maxRange = 0;
     std::uint16_t minRange = 0;
-    std::uint16_t count = 0;
+    std::uint16_t count = 0;  ///< figures of a mount without entries (not stored)
     std::vector<WeaponEntry> weapons;
-    std::uint32_t allocated = 0;
+    std::uint32_t allocated = 0;  ///< queued shots: weapons of pending attacks
     std::int8_t rateOfFire = 0;
     std::uint16_t arcs = 0;
     std::uint16_t freeCapacity = 0;
     IDListOfFileMgr<Sensor> sensors;
     Platform* owner = nullptr;
-    // Firing cycle (not stored: a loaded mount starts ready).
     std::int8_t timer = 0;
     std::int8_t readyShots = 0;
 };

@@ -177,6 +177,8 @@ void BuildMagazines(IDListOfFileMgr<Mount>& list, const AnnexIdList& ids)
         auto m = MountFromDatabase(rid, nullptr, 0);
         m->SetId(list.NextFreeId());
         m->mountFlags |= Mount::kFlagMagazine;
+        // A magazine with the rack bit carries it in the old aviation position, as a read mount does.
+        if (m->mountFlags & Mount::kFlagLoadout) m->mountFlags = (m->mountFlags & ~Mount::kFlagLoadout) | 0x8u;
         m->databaseId = rid;
         list.Insert(std::move(m));
     }

@@ -425,7 +425,7 @@ bool Unit::RebuildAllocations(ByteReader& r)
 {
     for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
         m->allocated = 0;
-        for (Mount::WeaponEntry& e : m->weapons) e.allocated = 0;
+        for (Mount::WeaponEntry& e : m->weapons) e.reservedCount = 0;
     }
     if (IsRemoved()) {
         while (PendingAttack* p = pendingAttacks.First()) pendingAttacks.Erase(p);
@@ -438,13 +438,13 @@ bool Unit::RebuildAllocations(ByteReader& r)
                 r.Fail("Missing mount found in corrupted scenario.  Load Failed.");
                 return false;
             }
-            m->allocated += a.weaponCount;
+            m->allocated += a.quantity;
             Mount::WeaponEntry* e = m->FindWeapon(a.weaponEntryId);
             if (!e) {
                 r.Fail("Missing weapon record found in corrupted scenario.  Load Failed.");
                 return false;
             }
-            e->allocated += a.weaponCount;
+            e->reservedCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(e->reservedCount + a.quantity, 0xFFFF));
         }
     }
     return true;

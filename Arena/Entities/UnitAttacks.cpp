@@ -92,17 +92,21 @@ void PlanFromEntries(Unit& owner, Mount& m, const AttackTarget& t, std::vector<P
         if (!(m.arcs & ArcOfRelativeBearing(static_cast<std::int32_t>(rel % kFullCircle)))) return;
     }
     for (const Mount::WeaponEntry& e : m.weapons) {
-        if (e.count <= e.allocated) continue;
+        if (e.count <= e.reservedCount) continue;
         const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
         if (!w || !w->CanTarget(t.targetType)) continue;
         if (t.range > FromTenths(w->maxLaunchRange_dnm) || t.range < FromTenths(w->minLaunchRange_dnm)) continue;
         PendingAttack::AttackRec r;
-        r.targetContactId = t.contactId;
+        r.targetId = t.contactId;
         r.mountId = m.GetId();
         r.weaponEntryId = e.id;
-        r.weaponCount = 1;
-        r.targetLatitude = t.latitude;
-        r.targetLongitude = t.longitude;
+        r.attackerId = owner.GetId();
+        r.weaponId = e.weaponId;
+        r.weaponType = w->weaponType;
+        r.damageValue = (t.targetType & 0x200C) ? 1 : w->GetWarheadRating();
+        r.quantity = 1;
+        r.aimLatitude = t.latitude;
+        r.aimLongitude = t.longitude;
         out.push_back(r);
     }
 }
@@ -120,7 +124,7 @@ std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r)
     if (Firing().launch) return Firing().launch(owner, m, r);
     Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
     std::uint16_t n = 0;
-    while (e && n < r.weaponCount && e->count > 0 && m.TakeShot()) {
+    while (e && n < r.quantity && e->count > 0 && m.TakeShot()) {
         --e->count;
         ++n;
     }
@@ -145,7 +149,7 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
     // Grouped by target, each group in list order.
     std::vector<std::uint16_t> targets;
     for (const PendingAttack::AttackRec& r : work)
-        if (std::find(targets.begin(), targets.end(), r.targetContactId) == targets.end()) targets.push_back(r.targetContactId);
+        if (std::find(targets.begin(), targets.end(), r.targetId) == targets.end()) targets.push_back(r.targetId);
     for (std::uint16_t target : targets) {
         Contact* c = net->FindContact(target);
         LatLonPoint aim;
@@ -153,12 +157,12 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
         if (c) aim = c->location;
         if (c) targetType = c->category;
         for (PendingAttack::AttackRec& r : work) {
-            if (r.targetContactId != target) continue;
+            if (r.targetId != target) continue;
             if (c) {
-                r.targetLatitude = aim.latitude;
-                r.targetLongitude = aim.longitude;
+                r.aimLatitude = aim.latitude;
+                r.aimLongitude = aim.longitude;
             } else {
-                aim = LatLonPoint(r.targetLatitude, r.targetLongitude);
+                aim = LatLonPoint(r.aimLatitude, r.aimLongitude);
             }
             RangeBearing rb;
             NavMath::RangeAndBearing(location, aim, rb);
@@ -174,13 +178,13 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
             if (m && fireable && CheckLaunch(*this, *m, r)) {
                 PendingAttack::AttackRec left = r;
                 const std::uint16_t n = Launch(*this, *m, left);
-                if (n >= r.weaponCount) {
+                if (n >= r.quantity) {
                     net->RecountEngagements(target);
                     if (m->capacity > 0 && m->freeCapacity == m->capacity) ReloadMount(*m);
                     continue;
                 }
                 if (n > 0) {
-                    left.weaponCount = static_cast<std::uint16_t>(r.weaponCount - n);
+                    left.quantity = static_cast<std::uint8_t>(r.quantity - n);
                     if (AddPendingAttack(left)) {
                         returned.push_back(left);
                     } else {
@@ -191,7 +195,7 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
             }
             if (r.sensorId != 0) {
                 if (Sensor* s = sensors.Find(r.sensorId))
-                    for (std::uint16_t i = 0; i < r.weaponCount; ++i) s->ReleaseDirectorCount(target);
+                    for (std::uint16_t i = 0; i < r.quantity; ++i) s->ReleaseDirectorCount(target);
             }
         }
     }
@@ -310,9 +314,17 @@ void Unit::AddActualAttack(Unit& weapon)
 {
     const std::uint16_t target = weapon.targetId;
     ActualAttack* a = actualAttacks.Find(target);
-    if (!a) a = actualAttacks.Insert(std::make_unique<ActualAttack>(target));
-    if (std::find(a->weaponIds.begin(), a->weaponIds.end(), weapon.GetId()) == a->weaponIds.end())
-        a->weaponIds.push_back(weapon.GetId());
+    if (!a) {
+        a = actualAttacks.Insert(std::make_unique<ActualAttack>(target));
+        if (Unit* t = FindUnit(target)) a->airTarget = (t->GetCategory() & 0x200C) ? 1 : 0;
+    }
+    ActualAttack::WeaponInfo info;
+    info.exists = true;
+    const auto* wu = dynamic_cast<const Weapon*>(&weapon);
+    const AnnexWeapon* rec = wu ? wu->ClassRecord() : nullptr;
+    info.missile = rec && rec->weaponType == WeaponKind::kMissile;
+    info.rating = rec ? rec->GetWarheadRating() : 0;
+    a->AddAttacker(weapon.GetId(), info);
     if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);
 }
 
@@ -321,8 +333,8 @@ void Unit::RemoveActualAttack(Unit& weapon)
     const std::uint16_t target = weapon.targetId;
     ActualAttack* a = actualAttacks.Find(target);
     if (!a) return;
-    a->weaponIds.erase(std::remove(a->weaponIds.begin(), a->weaponIds.end(), weapon.GetId()), a->weaponIds.end());
-    if (a->weaponIds.empty()) actualAttacks.Erase(a);
+    a->RemoveAttacker(weapon.GetId());
+    if (a->attackers.empty()) actualAttacks.Erase(a);
     if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);
 }
 
@@ -350,7 +362,15 @@ void Unit::CollectVirtualMounts(std::vector<VirtualMount>& list)
 {
     for (Mount* m = magazines.First(); m; m = IDListOf<Mount>::Next(m))
         for (const Mount::WeaponEntry& e : m->weapons)
-            list.push_back(VirtualMount{GetId(), m->GetId(), e.weaponId, e.count, e.allocated});
+        {
+            VirtualMount v;
+            v.unitId = GetId();
+            v.mountId = m->GetId();
+            v.weaponId = e.weaponId;
+            v.count = e.count;
+            v.allocated = e.reservedCount;
+            list.push_back(v);
+        }
 }
 
 bool Unit::HasRelativeTargetAltitudes(const AnnexWeapon& w)

@@ -197,11 +197,16 @@ void Unit::UpdateMovement(std::uint32_t step)
     UpdateMountsForStep(step);
 }
 
-void Unit::UpdateMountsForStep(std::uint32_t)
+void Unit::UpdateMountsForStep(std::uint32_t seconds)
 {
+    // Clocks run for containers with work (shots queued, weapons in transfer): an idle unit's mounts
+    // stay as they are, since their change records do not carry the clocks yet.
+    for (IDListOfFileMgr<Mount>* list : {&mounts, &magazines})
+        for (Mount* m = list->First(); m; m = IDListOf<Mount>::Next(m))
+            if (m->allocated > 0 || m->inTransfer > 0) m->AdvanceCycle(seconds);
     bool busy = false, partly = false;
     for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
-        if (m->state == 5 || m->allocated > 0) {
+        if (m->state == Mount::kStateReloading || m->allocated > 0) {
             busy = true;
         } else if (m->capacity > 0 && m->freeCapacity == m->capacity) {
             ReloadMount(*m);
@@ -210,8 +215,11 @@ void Unit::UpdateMountsForStep(std::uint32_t)
         }
     }
     if (!busy && partly && pendingAttacks.Count() == 0 && actualAttacks.Count() == 0 && !(flags2 & 0x8)) {
-        for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m))
-            if (m->state != 5 && m->freeCapacity > 0) ReloadMount(*m);
+        for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+            if (m->state == Mount::kStateReloading || m->freeCapacity == 0) continue;
+            ReloadMount(*m);
+            if (m->state == Mount::kStateReloading) break;
+        }
     }
     SetWeaponDisplayRing(2);
     SetWeaponDisplayRing(4);
@@ -221,24 +229,8 @@ void Unit::UpdateMountsForStep(std::uint32_t)
 
 void Unit::ReloadMount(Mount& m)
 {
-    // Until the mounts' fire and reload timers exist the reload is immediate: each entry is topped up
-    // from the magazines holding its weapon, as far as the mount's free capacity goes.
-    for (Mount::WeaponEntry& entry : m.weapons) {
-        for (Mount* mag = magazines.First(); mag && entry.count < entry.maxCount; mag = IDListOf<Mount>::Next(mag)) {
-            for (Mount::WeaponEntry& stock : mag->weapons) {
-                if (stock.weaponId != entry.weaponId || stock.count == 0) continue;
-                m.RecalculateFreeCapacity();
-                const std::uint32_t roomLoads = m.freeCapacity;
-                const std::uint32_t room = std::min<std::uint32_t>(entry.maxCount - entry.count, roomLoads * entry.LoadSize());
-                const std::uint32_t n = std::min<std::uint32_t>(room, stock.count);
-                if (n == 0) continue;
-                entry.count = static_cast<std::uint16_t>(entry.count + n);
-                stock.count = static_cast<std::uint16_t>(stock.count - n);
-                mag->RecalculateFreeCapacity();
-            }
-        }
-    }
-    m.RecalculateFreeCapacity();
+    // A timed reload from the unit's own magazines; the reload event moves the weapons step by step.
+    m.StartReload(*this, magazines, 0, 0);
 }
 
 bool Unit::AddPendingAttack(const PendingAttack::AttackRec& rec)
@@ -247,33 +239,33 @@ bool Unit::AddPendingAttack(const PendingAttack::AttackRec& rec)
     Mount* m = mounts.Find(rec.mountId);
     Mount::WeaponEntry* entry = m ? m->FindWeapon(rec.weaponEntryId) : nullptr;
     if (!entry) return false;
-    const std::uint32_t free = entry->count > entry->allocated ? entry->count - entry->allocated : 0;
+    const std::uint32_t free = entry->count > entry->reservedCount ? entry->count - entry->reservedCount : 0;
     PendingAttack::AttackRec r = rec;
-    r.weaponCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(r.weaponCount, free));
-    if (r.weaponCount == 0) return false;
-    if (r.weaponCount < rec.weaponCount) r.changed = true;
-    PendingAttack* p = pendingAttacks.Find(r.targetContactId);
-    if (!p) p = pendingAttacks.Insert(std::make_unique<PendingAttack>(r.targetContactId));
+    r.quantity = static_cast<std::uint8_t>(std::min<std::uint32_t>(r.quantity, free));
+    if (r.quantity == 0) return false;
+    if (r.quantity < rec.quantity) r.changed = true;
+    PendingAttack* p = pendingAttacks.Find(r.targetId);
+    if (!p) p = pendingAttacks.Insert(std::make_unique<PendingAttack>(r.targetId));
     p->attacks.push_back(r);
-    m->allocated += r.weaponCount;
-    entry->allocated += r.weaponCount;
-    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(r.targetContactId);
+    m->allocated += r.quantity;
+    entry->reservedCount = static_cast<std::uint16_t>(entry->reservedCount + r.quantity);
+    if (Network* net = FindNetwork(networkId)) net->RecountEngagements(r.targetId);
     return true;
 }
 
 void Unit::RemovePendingAttack(const PendingAttack::AttackRec& rec)
 {
-    PendingAttack* p = pendingAttacks.Find(rec.targetContactId);
+    PendingAttack* p = pendingAttacks.Find(rec.targetId);
     if (!p) return;
     const auto it = std::find_if(p->attacks.begin(), p->attacks.end(), [&](const PendingAttack::AttackRec& a) {
-        return a.mountId == rec.mountId && a.weaponEntryId == rec.weaponEntryId && a.weaponCount == rec.weaponCount;
+        return a.mountId == rec.mountId && a.weaponEntryId == rec.weaponEntryId && a.quantity == rec.quantity;
     });
     if (it == p->attacks.end()) return;
     if (Mount* m = mounts.Find(it->mountId)) {
-        m->allocated -= std::min<std::uint32_t>(m->allocated, it->weaponCount);
-        if (Mount::WeaponEntry* e = m->FindWeapon(it->weaponEntryId)) e->allocated -= std::min<std::uint32_t>(e->allocated, it->weaponCount);
+        m->allocated -= std::min<std::uint32_t>(m->allocated, it->quantity);
+        if (Mount::WeaponEntry* e = m->FindWeapon(it->weaponEntryId)) e->reservedCount = static_cast<std::uint16_t>(e->reservedCount - std::min<std::uint32_t>(e->reservedCount, it->quantity));
     }
-    const std::uint16_t target = rec.targetContactId;
+    const std::uint16_t target = rec.targetId;
     p->attacks.erase(it);
     if (p->attacks.empty()) pendingAttacks.Erase(p);
     if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);

@@ -6,7 +6,10 @@
 #include "FuzzTarget.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/ScenarioHeader.h"
+#include "Event/AttackEvents.h"
 #include "Event/FixNetworkEvent.h"
+#include "Event/ReloadEvent.h"
+#include "Event/WeaponFireEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -33,6 +36,43 @@ void ScheduleSample(GameEventManager& q, bool record)
     q.Schedule(new DeleteUnitEvent(7, 300), record);
     q.Schedule(new StopFreezeEvent(), record);
     q.Schedule(new FixNetworkEvent(2), record);  // dropped from lists read with a scenario
+    auto* gun = new GunFireEvent;
+    gun->targetUnitId = 3;
+    gun->shotCount = 4;
+    q.Schedule(gun, record);
+    auto* fire = new FireEvent;
+    fire->targetUnitId = 3;
+    q.Schedule(fire, record);
+    q.Schedule(new DropTargetEvent, record);
+    q.Schedule(new WeaponDetonationEvent, record);
+    auto* order = new AttackEvent;
+    order->attackers = {1};
+    order->targets = {3};
+    q.Schedule(order, record);
+    AttackRec a;
+    a.attackerId = 1;
+    a.targetId = 3;
+    a.quantity = 1;
+    auto* launch = new LaunchAttackEvent;
+    launch->records = {a};
+    q.Schedule(launch, record);
+    q.Schedule(new ARMAttackEvent({a}, true), record);
+}
+
+/// The attack and weapon-fire events read from a list are handled in the world.
+bool HandledHere(std::uint8_t type)
+{
+    switch (static_cast<EventType>(type)) {
+    case EventType::Attack:
+    case EventType::LaunchAttack:
+    case EventType::Reload:
+    case EventType::ARMAttack:
+    case EventType::GunFire:
+    case EventType::DropTarget:
+    case EventType::Fire:
+    case EventType::WeaponDetonation: return true;
+    default: return false;
+    }
 }
 
 std::string Seed(Reader reader, const std::string& bytes) { return std::string(1, reader) + bytes; }
@@ -54,6 +94,8 @@ ORVANEL_FUZZ_TARGET(data, size)
     case kList: {
         ListOf<GameEvent> list;
         ReadEventList(r, list, version, flag);
+        for (GameEvent* e = list.First(); e; e = e->Next())
+            if (HandledHere(e->GetType())) e->HandleEvent();
         break;
     }
     case kLoad:

@@ -30,6 +30,22 @@
 
 namespace {
 
+/// A mount entry from its id, count, reserved count, weapon, maximum, rate and load size.
+WeaponRec OldEntry(std::uint16_t id, std::uint16_t count, std::uint16_t reserved, std::uint16_t weapon, std::uint16_t max,
+                   std::int8_t rate, std::uint8_t load)
+{
+    WeaponRec e;
+    e.id = id;
+    e.count = count;
+    e.reservedCount = reserved;
+    e.weaponId = weapon;
+    e.maxCount = max;
+    e.rateOfFire = rate;
+    e.loadSize = load;
+    return e;
+}
+
+
 namespace id = annexdata::id;
 
 class UnitAttacksTest : public WorldFixture {
@@ -85,7 +101,7 @@ protected:
         MountFiring f;
         f.plan = [](Unit&, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out) {
             PendingAttack::AttackRec r;
-            r.targetContactId = t.contactId;
+            r.targetId = t.contactId;
             r.mountId = m.GetId();
             out.push_back(r);
         };
@@ -94,10 +110,10 @@ protected:
     static PendingAttack::AttackRec Rec(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint16_t n)
     {
         PendingAttack::AttackRec r;
-        r.targetContactId = target;
+        r.targetId = target;
         r.mountId = mount;
         r.weaponEntryId = entry;
-        r.weaponCount = n;
+        r.quantity = n;
         return r;
     }
 };
@@ -194,9 +210,9 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksFiresWhatIsReadyAndReaddsTheRest)
     EXPECT_EQ(launcher.weapons[0].count, 3);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].mountId, 1);
-    EXPECT_EQ(records[0].weaponCount, 2);
-    EXPECT_EQ(records[0].targetLatitude, target.location.latitude);
-    EXPECT_EQ(records[0].targetLongitude, target.location.longitude);
+    EXPECT_EQ(records[0].quantity, 2);
+    EXPECT_EQ(records[0].aimLatitude, target.location.latitude);
+    EXPECT_EQ(records[0].aimLongitude, target.location.longitude);
     ASSERT_NE(ship.pendingAttacks.Find(2), nullptr);
     EXPECT_EQ(ship.pendingAttacks.Find(2)->WeaponsAllocated(), 2u);
     EXPECT_EQ(launcher.allocated, 2u);
@@ -210,7 +226,7 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksFiresWhatIsReadyAndReaddsTheRest)
     launcher.AdvanceCycle(10);
     ship.ProcessPendingAttacks(records);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].weaponCount, 1);
+    EXPECT_EQ(records[0].quantity, 1);
     launcher.AdvanceCycle(10);
     ship.ProcessPendingAttacks(records);
     EXPECT_TRUE(records.empty());
@@ -329,8 +345,8 @@ TEST_F(UnitAttacksTest, ActualAttacksCountEngagementsAndVirtualMountsListMagazin
     EXPECT_EQ(net.FindContact(2)->engagementTallyB, 0);
 
     auto mag = std::make_unique<Mount>(4);
-    mag->weapons.push_back({1, 12, 3, id::kSsm, 12, 0, 1});
-    mag->weapons.push_back({2, 6, 0, id::kTorpedo, 6, 0, 1});
+    mag->weapons.push_back(OldEntry(1, 12, 3, id::kSsm, 12, 0, 1));
+    mag->weapons.push_back(OldEntry(2, 6, 0, id::kTorpedo, 6, 0, 1));
     ship.magazines.Insert(std::move(mag));
     std::vector<VirtualMount> list;
     ship.CollectVirtualMounts(list);
@@ -474,7 +490,7 @@ TEST_F(UnitAttacksTest, SensorTableAndWeaponsText)
 
     AddMount(ship, 1, {{id::kGun, 20}, {9999, 1}});
     auto mag = std::make_unique<Mount>(4);
-    mag->weapons.push_back({1, 12, 0, id::kSsm, 12, 0, 1});
+    mag->weapons.push_back(OldEntry(1, 12, 0, id::kSsm, 12, 0, 1));
     ship.magazines.Insert(std::move(mag));
     const std::string text = ship.WriteWeaponsText(4000);
     EXPECT_NE(text.find("20 76/62 naval gun, 1 Unknown Weapon\n"), std::string::npos) << text;

@@ -16,6 +16,17 @@
 
 namespace {
 
+AttackRec Pending(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint8_t n)
+{
+    AttackRec a;
+    a.targetId = target;
+    a.mountId = mount;
+    a.weaponEntryId = entry;
+    a.quantity = n;
+    return a;
+}
+
+
 namespace id = annexdata::id;
 constexpr std::int32_t kNm = 4096;
 constexpr std::int32_t kDegree = 245760;
@@ -157,15 +168,15 @@ TEST_F(UnitMovementTest, PendingAttacksTakeOnlyFreeWeapons)
     Mount* tubes = s.mounts.Find(3);
     ASSERT_TRUE(tubes);
     ASSERT_EQ(tubes->weapons[0].count, 3);
-    EXPECT_TRUE(s.AddPendingAttack({77, 3, tubes->weapons[0].id, 1}));
-    EXPECT_TRUE(s.AddPendingAttack({78, 3, tubes->weapons[0].id, 4}));
-    EXPECT_EQ(s.pendingAttacks.Find(78)->attacks[0].weaponCount, 2);
+    EXPECT_TRUE(s.AddPendingAttack(Pending(77, 3, tubes->weapons[0].id, 1)));
+    EXPECT_TRUE(s.AddPendingAttack(Pending(78, 3, tubes->weapons[0].id, 4)));
+    EXPECT_EQ(s.pendingAttacks.Find(78)->attacks[0].quantity, 2);
     EXPECT_TRUE(s.pendingAttacks.Find(78)->attacks[0].changed);  // cut to what was free
     EXPECT_FALSE(s.pendingAttacks.Find(77)->attacks[0].changed);
     EXPECT_EQ(tubes->allocated, 3u);
-    EXPECT_FALSE(s.AddPendingAttack({79, 3, tubes->weapons[0].id, 1})) << "none left";
+    EXPECT_FALSE(s.AddPendingAttack(Pending(79, 3, tubes->weapons[0].id, 1))) << "none left";
     EXPECT_TRUE(s.IsAttackingTarget(78));
-    s.RemovePendingAttack({78, 3, tubes->weapons[0].id, 2});
+    s.RemovePendingAttack(Pending(78, 3, tubes->weapons[0].id, 2));
     EXPECT_FALSE(s.IsAttackingTarget(78));
     EXPECT_EQ(tubes->allocated, 1u);
 }
@@ -177,8 +188,12 @@ TEST_F(UnitMovementTest, EmptyMountReloadsFromTheMagazine)
     vls->weapons[0].count = 0;
     vls->RecalculateFreeCapacity();
     s.UpdateMountsForStep(10);
-    EXPECT_EQ(vls->weapons[0].count, 8);
-    EXPECT_EQ(s.magazines.Find(1)->weapons[0].count, 24);
+    // Timed: the mount waits for the reload event, both sides hold the weapons on their way.
+    EXPECT_EQ(vls->state, Mount::kStateReloading);
+    EXPECT_EQ(vls->inTransfer, 8);
+    EXPECT_EQ(vls->weapons[0].reserveValue, 8);
+    EXPECT_EQ(s.magazines.Find(1)->inTransfer, 8);
+    EXPECT_EQ(vls->weapons[0].count, 0);
 }
 
 TEST_F(UnitMovementTest, SubDivesToTheFloorAndNoFurther)

@@ -14,6 +14,17 @@
 
 namespace {
 
+AttackRec Pending(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint8_t n)
+{
+    AttackRec a;
+    a.targetId = target;
+    a.mountId = mount;
+    a.weaponEntryId = entry;
+    a.quantity = n;
+    return a;
+}
+
+
 namespace id = annexdata::id;
 using testunit::TestUnit;
 
@@ -59,10 +70,17 @@ protected:
         comm->range = 300;
         u->comms.Insert(std::move(comm));
         auto mount = std::make_unique<Mount>(4);
-        mount->weapons = {{7, 8, 0}, {9, 2, 0}};
+        mount->capacity = 20;
+        for (auto [entryId, n] : {std::pair{7, 8}, std::pair{9, 2}}) {
+            WeaponRec e;
+            e.id = static_cast<std::uint16_t>(entryId);
+            e.count = static_cast<std::uint16_t>(n);
+            mount->weapons.push_back(e);
+        }
+        mount->RecalculateFreeCapacity();
         u->mounts.Insert(std::move(mount));
         auto attack = std::make_unique<PendingAttack>(33);
-        attack->attacks = {{33, 4, 7, 2}, {33, 4, 9, 1}, {33, 4, 7, 3}};
+        attack->attacks = {Pending(33, 4, 7, 2), Pending(33, 4, 9, 1), Pending(33, 4, 7, 3)};
         u->pendingAttacks.Insert(std::move(attack));
         auto ecm = std::make_unique<ECMRec>(12);
         ecm->SetLevel(0x4, 60);
@@ -173,8 +191,8 @@ TEST_F(UnitTest, RecordsWriteReadWriteEqualAndRebuildAllocations)
     const Mount* m = back->mounts.Find(4);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->allocated, 6u);
-    EXPECT_EQ(m->weapons[0].allocated, 5u);
-    EXPECT_EQ(m->weapons[1].allocated, 1u);
+    EXPECT_EQ(m->weapons[0].reservedCount, 5);
+    EXPECT_EQ(m->weapons[1].reservedCount, 1);
     EXPECT_EQ(back->maxCommRange, 300);
     EXPECT_STREQ(back->GetDataBlockLabel(), "D005 ");
     EXPECT_EQ(back->sensors.Find(1)->owner, back.get());
@@ -252,9 +270,9 @@ TEST_F(UnitTest, DamagedRecordsFailTheReadWithTheirReason)
     };
     u->pendingAttacks.Find(33)->attacks[1].mountId = 99;
     expectFailure(Bytes(*u), "Missing mount found in corrupted scenario.  Load Failed.");
-    u->pendingAttacks.Find(33)->attacks[1] = {33, 4, 77, 1};
+    u->pendingAttacks.Find(33)->attacks[1] = Pending(33, 4, 77, 1);
     expectFailure(Bytes(*u), "Missing weapon record found in corrupted scenario.  Load Failed.");
-    u->pendingAttacks.Find(33)->attacks[1] = {33, 4, 9, 1};
+    u->pendingAttacks.Find(33)->attacks[1] = Pending(33, 4, 9, 1);
 
     std::string bytes = Bytes(*u);
     bytes[0] = 'Q';

@@ -111,7 +111,7 @@ TEST_F(VesselTest, DestroyerFromTheDatabaseCarriesItsClassEquipment)
     EXPECT_EQ(ssm->owner, &s);
     // The vertical launcher's director is built on the mount; the aviation magazine carries flag 0x2.
     EXPECT_EQ(s.mounts.Find(1)->sensors.Count(), 1u);
-    EXPECT_EQ(s.magazines.Find(2)->mountFlags, MagazineAnnex->Find(id::kAviationMagazine)->mountFlags | Mount::kFlagMagazine);
+    EXPECT_EQ(s.magazines.Find(2)->mountFlags, 0x8u | Mount::kFlagMagazine) << "the old aviation bit moves as on reading";
     EXPECT_EQ(s.magazines.Find(2)->owner, nullptr);
     // Hangar (2 helicopters of two size classes: no single class, space 0) and a pad: capacity 0.
     EXPECT_EQ(s.airFacilities.Count(), 2u);

@@ -1,0 +1,11 @@
+#include "gameui/GameAnimations.h"
+
+AnimationCounts& GameAnimationCounts()
+{
+    static AnimationCounts counts;
+    return counts;
+}
+
+void MarkUnitOnMaps(std::uint16_t) { ++GameAnimationCounts().marks; }
+void PlayLaunchAnimation(std::uint16_t, char, int) { ++GameAnimationCounts().launches; }
+void PlayWeaponAnimation(std::uint16_t, char) { ++GameAnimationCounts().hits; }
