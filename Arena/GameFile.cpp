@@ -25,6 +25,7 @@
 #include "common/DiagnosticHandlers.h"
 #include "common/WorldIdSets.h"
 #include "common/WeatherAtPosition.h"
+#include "scenario/Weather.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
@@ -98,9 +99,7 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
         w.u8(CurrentSymbolSet());
     }
     if (!session.map || !session.map->Write(w)) return false;
-    // No grid writer exists yet: a scenario's weather is stored as "none".
-    w.u8(0);
-    w.u8(0);
+    WriteWeatherSection(session.weather, w);
     if (!session.arena->Write(w)) return false;
     if (!session.navigator->Write(w)) return false;
     if (!scenario) {
@@ -145,7 +144,11 @@ bool ReadSections(Session& session, ByteReader& r, const std::string& mapDir, st
     session.map = std::make_unique<Map>();
     if (!Create_Map(*session.map, r, mapDir) || !r.ok()) return Fail(error, "Failed to load Map!");
     PostGameMessage("Loading Weather...");
-    if (!ReadWeatherSection(session.weather, r, version) || !r.ok()) return Fail(error, "Failed to load Weather!");
+    InstallWeatherGrid();
+    if (!ReadWeatherSection(session.weather, r, version) || !r.ok()) {
+        session.weather = WeatherHolder{};  // a grid cut short is not kept
+        return Fail(error, "Failed to load Weather!");
+    }
     PostGameMessage("Loading Arena...");
     std::uint16_t stored = 0;
     if (!session.arena->Read(r, version, stored) || !r.ok()) return Fail(error, "Failed to load Arena!");

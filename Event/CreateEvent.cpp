@@ -19,6 +19,7 @@
 #include "Event/TimeControlEvents.h"
 #include "common/DiagnosticHandlers.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "scenario/Weather.h"
 #include "sensors/SensorStateEvent.h"
 #include "Event/DataLinkEvents.h"
 #include "Event/FixNetworkEvent.h"
@@ -40,6 +41,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::Alarm: return std::make_unique<AlarmEvent>();
     case EventType::TimesUp: return std::make_unique<TimesUpEvent>();
     case EventType::VictoryTimer: return std::make_unique<VictoryTimerEvent>();
+    case EventType::WeatherCell: return std::make_unique<WeatherCellEvent>();
     case EventType::DeleteNetwork: return std::make_unique<DeleteNetworkEvent>();
     case EventType::FixNetwork: return std::make_unique<FixNetworkEvent>();
     case EventType::DeleteUnit: return std::make_unique<DeleteUnitEvent>();

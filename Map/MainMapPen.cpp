@@ -1,8 +1,11 @@
 #include "Map/MainMapPen.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include "Map/Map.h"
+#include "Math/XYRect.h"
 
 namespace {
 // Drawn on by the UI thread only, under the global UI lock.
@@ -10,6 +13,7 @@ IMainMapPen* gPen = nullptr;
 }  // namespace
 
 void SetMainMapPen(IMainMapPen* pen) { gPen = pen; }
+IMainMapPen* MainMapPen() { return gPen; }
 bool MainMapWindowExists() { return gPen != nullptr; }
 
 void MainMapMoveTo(const XYPoint& p) {
@@ -21,38 +25,53 @@ void MapLineTo(const XYPoint& p, std::int32_t colour) {
 void MainMapLineTo(const XYPoint& p, std::int32_t colour) {
     if (gPen) gPen->LineTo(p, colour);
 }
+void MainMapDisplayLineTo(const XYPoint& p, std::int32_t colour) {
+    if (gPen) gPen->LineTo(p, colour);
+}
 void DrawMapPoint(const XYPoint& p, std::int32_t colour) {
     if (gPen) gPen->DrawPoint(p, colour);
 }
 
 namespace {
-constexpr int kMaxSplits = 8;  // 256 pieces at most: enough for any edge on screen
+double Slope(const XYPoint& from, const XYPoint& to) {
+    const double dx = double(to.x) - double(from.x);
+    if (dx == 0) return std::numeric_limits<double>::max();
+    return (double(to.y) - double(from.y)) / dx;
+}
 
-void DrawPiece(const MapProjection& projection, const LatLonPoint& g0, const XYPoint& m0, const LatLonPoint& g1,
-               const XYPoint& m1, std::int32_t colour, int depth) {
-    if (depth < kMaxSplits) {
-        LatLonPoint gm;
-        LatLonPoint::Midpoint(g0, gm, g1);
-        XYPoint mm;
-        projection.LatLon_to_XY(gm, mm);
-        const double dx1 = double(mm.x) - m0.x, dy1 = double(mm.y) - m0.y;
-        const double dx2 = double(m1.x) - m0.x, dy2 = double(m1.y) - m0.y;
-        const double s1 = dx1 != 0 ? dy1 / dx1 : (dy1 >= 0 ? 1e9 : -1e9);
-        const double s2 = dx2 != 0 ? dy2 / dx2 : (dy2 >= 0 ? 1e9 : -1e9);
-        if (std::fabs(s1 - s2) > 0.05) {
-            DrawPiece(projection, g0, m0, gm, mm, colour, depth + 1);
-            DrawPiece(projection, gm, mm, g1, m1, colour, depth + 1);
-            return;
-        }
+void Curve(const Map& map, const XYRect& view, const LatLonPoint& a, const XYPoint& aMap, const LatLonPoint& b,
+           const XYPoint& bMap, std::int32_t colour) {
+    if (std::llabs(std::int64_t(bMap.x) - aMap.x) <= kCurveChord &&
+        std::llabs(std::int64_t(bMap.y) - aMap.y) <= kCurveChord) {
+        MainMapLineTo(bMap, colour);
+        return;
     }
-    MainMapMoveTo(m0);
-    MainMapLineTo(m1, colour);
+    LatLonPoint m;
+    LatLonPoint::Midpoint(a, m, b);
+    if (m == a || m == b) {
+        MainMapLineTo(bMap, colour);
+        return;
+    }
+    XYPoint mMap;
+    map.ToMapXY(m, mMap);
+    if (std::fabs(Slope(aMap, bMap) - Slope(aMap, mMap)) <= kCurveSlope) {
+        MainMapLineTo(bMap, colour);
+        return;
+    }
+    if (view.Contains(mMap) || view.Contains(aMap) || XYRect::SegmentCrosses(view, mMap, aMap))
+        Curve(map, view, a, aMap, m, mMap, colour);
+    else
+        MainMapMoveTo(mMap);
+    if (view.Contains(mMap) || view.Contains(bMap) || XYRect::SegmentCrosses(view, bMap, mMap))
+        Curve(map, view, m, mMap, b, bMap, colour);
+    else
+        MainMapMoveTo(bMap);
 }
 }  // namespace
 
-void MapDrawProjectedSegment(const Map& map, const XYRect&, const LatLonPoint& geoStart, const XYPoint& mapStart,
-                             const LatLonPoint& geoEnd, const XYPoint& mapEnd, std::int32_t colour) {
-    const MapProjection* projection = map.Projection();
-    if (!gPen || !projection) return;
-    DrawPiece(*projection, geoStart, mapStart, geoEnd, mapEnd, colour, 0);
+void DrawMapCurve(const XYRect& view, const LatLonPoint& a, const XYPoint& aMap, const LatLonPoint& b,
+                  const XYPoint& bMap, std::int32_t colour) {
+    const Map* map = CurrentMap();
+    if (!gPen || !map) return;
+    Curve(*map, view, a, aMap, b, bMap, colour);
 }

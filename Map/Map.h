@@ -63,6 +63,17 @@ public:
     /// loaded map.
     bool Write(ByteWriter& w) const;
 
+    // Drawing on the map window being drawn (nothing without one).
+    /// Map drawing flags: the outline kinds (1 coast, 2 country, 4 ice) and the terrain grid's point
+    /// layers (8 elevation, 0x10 depth, 0x40 ice pack).
+    void Draw(std::uint32_t flags, const XYRect& view) const;
+    /// Latitude/longitude lines every `increment` whole degrees over the view; nothing for 0.
+    void DrawGraticule(std::uint8_t increment, const XYRect& view) const;
+    /// The lines over a lat/lon box (north-west corner first).
+    void DrawGraticuleLines(std::uint8_t increment, const Q7Rect& box) const;
+    /// Tile detail level for world units per pixel: 1 (closest) to 5.
+    static std::uint8_t DetailLevel(std::int32_t unitsPerPixel);
+
     // Point queries.
     /// Within the geographic boundary, date-line aware through the projection; false for an empty map.
     bool Contains(const LatLonPoint& p) const;

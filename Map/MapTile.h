@@ -51,6 +51,10 @@ public:
     /// `wrap` as for FindCrossing.
     std::uint16_t CountCrossings(std::uint8_t kind, LatLonPoint p, LatLonPoint q, bool wrap) const;
 
+    /// Draws the outline kinds of `flags`: a tile wholly inside the view at the detail level, one that
+    /// overlaps it with all its points, any other not at all.
+    void Draw(std::uint8_t level, std::uint32_t flags, const XYRect& view) const;
+
     /// Set once the tile has reported that no reference point could vote (so it reports only once).
     bool TakeNoVoteReport() const;
 

@@ -134,7 +134,7 @@ std::uint16_t Map_Poly::CountListCrossings(const Map_Poly* polys, std::int32_t c
     return total;
 }
 
-void Map_Poly::Draw(const XYRect& view, std::int32_t colour) {
+void Map_Poly::DrawInView(const XYRect& view, std::int32_t colour) const {
     if (count_ == 0) return;
     if (!(view.corner1.x <= mapBox_.corner2.x && view.corner2.x >= mapBox_.corner1.x &&
           view.corner1.y >= mapBox_.corner2.y && view.corner2.y <= mapBox_.corner1.y))

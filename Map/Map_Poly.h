@@ -37,7 +37,9 @@ public:
     static std::uint16_t CountListCrossings(const Map_Poly* polys, std::int32_t count, const LatLonPoint& p,
                                             const LatLonPoint& q);
 
-    void Draw(const XYRect& visible, std::int32_t colour) override;
+    void Draw(const XYRect& visible, std::int32_t colour) override { DrawInView(visible, colour); }
+    /// Every point when the outline's box overlaps the view.
+    void DrawInView(const XYRect& visible, std::int32_t colour) const;
     /// Draws the points whose level byte is at least `level` (the first point always starts the line).
     void DrawAtLevel(std::uint8_t level, std::int32_t colour) const;
 
@@ -72,3 +74,6 @@ private:
     std::unique_ptr<Poly> hull_;  ///< built on first need
     const Map* owner_ = nullptr;  ///< borrowed: the map holding this outline's tile
 };
+
+/// Every outline of the array that overlaps the view, in colour `kind` (nothing for null or count <= 0).
+void DrawPolyList(const Map_Poly* polys, std::int32_t count, std::int32_t kind, const XYRect& view);

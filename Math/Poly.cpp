@@ -362,7 +362,7 @@ void Poly::Draw(const XYRect& visible, std::int32_t colour) {
     for (std::uint16_t i = 1; i < count_; ++i) {
         const bool inside = visible.Contains(map_[i]);
         if (prevInside || inside != prevInside || XYRect::SegmentCrosses(visible, map_[i], map_[i - 1]))
-            MapDrawProjectedSegment(*map, visible, geo_[i - 1], map_[i - 1], geo_[i], map_[i], colour);
+            DrawMapCurve(visible, geo_[i - 1], map_[i - 1], geo_[i], map_[i], colour);
         else
             MainMapMoveTo(map_[i]);
         prevInside = inside;

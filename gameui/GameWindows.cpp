@@ -1,10 +1,26 @@
 #include "gameui/GameWindows.h"
 
+#include "Arena/GameSettings.h"
+#include "Map/Map.h"
+#include "Map/Map_Window.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindow.h"
 #include "uikit/UIWindowManager.h"
+
+namespace {
+constexpr int kMenuBarHeight = 22;
+}
+
+bool IsWindowOpen(int windowId)
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows) return false;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+        if (o->numberId == windowId) return true;
+    return false;
+}
 
 void OpenGameWindows()
 {
@@ -12,5 +28,13 @@ void OpenGameWindows()
     Orvanel_Display* display = InterfaceDisplay();
     if (!windows || !display) return;  // headless: no interface
     ThreadSafe guard(GlobalUILock());
-    windows->AddWindow(new UIW_WINDOW(0, 0, display->columns, display->lines, 0, WOAF_NO_SIZE | WOAF_NO_MOVE));
+    if (IsWindowOpen(Map_Window::kMainMapId)) return;
+    const GameSettings& settings = Game();
+    auto* map = new Map_Window(0, kMenuBarHeight, display->columns, display->lines - kMenuBarHeight, true,
+                               settings.mapPreferences, 0, settings.latLonIncrement);
+    if (const Map* scenarioMap = CurrentMap(); scenarioMap && scenarioMap->HasBoundary()) {
+        map->SetWorldRect(scenarioMap->XYBoundary());
+        map->FitWindowToWorld();
+    }
+    windows->AddWindow(map);
 }

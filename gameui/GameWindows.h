@@ -1,4 +1,6 @@
 #pragma once
-// Least form of the game's main windows: one window over the whole screen while a game is loaded, so
-// the window manager has a window to route input to. The map and status windows replace it.
+// The game's main windows while a game is loaded: the main map (window id 10) at (0, 22) over the rest
+// of the screen, fitted to the scenario map, with the ini's map preferences and line interval.
 void OpenGameWindows();
+/// The window manager holds a window with that numeric id; false without a window manager.
+bool IsWindowOpen(int windowId);

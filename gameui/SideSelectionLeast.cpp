@@ -46,3 +46,36 @@ void SetShowAllView(bool on) { g_showAll = on; }
 
 void RefreshSideWindow() { ++g_sideWindowRefreshes; }
 unsigned SideWindowRefreshes() { return g_sideWindowRefreshes; }
+
+namespace {
+std::uint16_t g_commandMode = 0, g_selectedPoly = 0;
+PathPoint* g_pathHead = nullptr;
+PathPoint* g_pathCurrent = nullptr;
+bool g_deletePath = false;
+std::vector<std::uint16_t> g_objects;
+}  // namespace
+
+std::uint16_t MapCommandMode() { return g_commandMode; }
+void SetMapCommandMode(std::uint16_t mode) { g_commandMode = mode; }
+PathPoint* EditedPathHead() { return g_pathHead; }
+PathPoint* EditedPathCurrent() { return g_pathCurrent; }
+void SetEditedPath(PathPoint* head, PathPoint* current)
+{
+    if (head != g_pathHead) DeleteEditedPath();
+    g_pathHead = head;
+    g_pathCurrent = current;
+}
+void SetEditedPathCurrent(PathPoint* current) { g_pathCurrent = current; }
+void DeleteEditedPath()
+{
+    if (g_pathHead) PathPoint::DeletePath(g_pathHead);
+    g_pathHead = nullptr;
+    g_pathCurrent = nullptr;
+}
+bool DeleteEditedPathPending() { return g_deletePath; }
+void SetDeleteEditedPathPending(bool on) { g_deletePath = on; }
+std::uint16_t SelectedPolyId() { return g_selectedPoly; }
+void SetSelectedPolyId(std::uint16_t id) { g_selectedPoly = id; }
+const std::vector<std::uint16_t>& ObjectSelection() { return g_objects; }
+void SetObjectSelection(std::vector<std::uint16_t> ids) { g_objects = std::move(ids); }
+bool ShowAllView() { return g_showAll; }

@@ -3,6 +3,7 @@
 // code reads: the selected unit, reference point and threat zone, the zone outline being edited, the
 // zone-edit failure flag, and whether a unit is the player's. The game user interface grows them.
 #include <cstdint>
+#include <vector>
 
 class PathPoint;
 class Unit;
@@ -33,3 +34,26 @@ void SetShowAllView(bool on);
 /// Rebuilds the side window's lists when it exists; least form: counts the calls.
 void RefreshSideWindow();
 unsigned SideWindowRefreshes();
+
+// Map command state shared by the map windows.
+/// The map's command mode (0 none; 2, 6, 7, 9 and 12 wait for a click on a unit's behalf; 8 edits a
+/// free path).
+std::uint16_t MapCommandMode();
+void SetMapCommandMode(std::uint16_t mode);
+/// The edited path copy (owned here) and its current point.
+PathPoint* EditedPathHead();
+PathPoint* EditedPathCurrent();
+/// Takes ownership of the chain holding `head` (the previous one is deleted); `current` may be null.
+void SetEditedPath(PathPoint* head, PathPoint* current);
+void SetEditedPathCurrent(PathPoint* current);
+void DeleteEditedPath();
+/// Set by commands that drop the edited path at the next redraw.
+bool DeleteEditedPathPending();
+void SetDeleteEditedPathPending(bool on);
+/// The selected threat polygon on the map (0 none).
+std::uint16_t SelectedPolyId();
+void SetSelectedPolyId(std::uint16_t id);
+/// Reference points and similar objects the player picked.
+const std::vector<std::uint16_t>& ObjectSelection();
+void SetObjectSelection(std::vector<std::uint16_t> ids);
+bool ShowAllView();

@@ -38,6 +38,7 @@ const SymbolSetRow* SymbolSetTable()
 void FreeSymbolSet()
 {
     for (auto& image : g_images) image.reset();
+    g_currentSet = 0;  // nothing loaded: the next selection loads again
 }
 
 int CurrentSymbolSet()

@@ -16,6 +16,7 @@ const SymbolSetRow* SymbolSetTable();
 /// 1 when nothing was done (the set is current already, or 0); else frees the current images and loads
 /// the set (a missing resource leaves its slot empty) and returns 0.
 int SelectSymbolSet(int set);
+/// Frees the images; no set is current afterwards.
 void FreeSymbolSet();
 int CurrentSymbolSet();
 /// The loaded bytes of a slot; null when empty or out of range.

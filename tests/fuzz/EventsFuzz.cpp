@@ -13,6 +13,7 @@
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "scenario/Weather.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void ScheduleSample(GameEventManager& q, bool record)
     q.Schedule(AlarmEvent::MakeDefault(), record);
     q.Schedule(new TimesUpEvent(0), record);
     q.Schedule(new VictoryTimerEvent(61), record);
+    q.Schedule(new WeatherCellEvent(3, 4, -2, 100), record);
     q.Schedule(new DeleteUnitEvent(7, 300), record);
     q.Schedule(new StopFreezeEvent(), record);
     q.Schedule(new FixNetworkEvent(2), record);  // dropped from lists read with a scenario

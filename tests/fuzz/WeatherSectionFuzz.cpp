@@ -1,49 +1,75 @@
-// The weather section of scenario files (present byte, parameter byte from 2.1.10.0 on, the grid).
-// Byte 0 bit 0 picks an older file; bit 1 installs a grid. The scenario code brings the real grid; until
-// then the grid here reads a counted block, so the section's own handling is what this covers.
+// The weather section of scenario files (present byte, margin byte from 2.1.10.0 on, the grid) with the
+// real grid over a small map. Byte 0 bit 0 picks an older file. A grid that reads writes back the same
+// bytes and reads again.
 #include "FuzzTarget.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "Map/Map.h"
 #include "common/ByteReader.h"
 #include "common/FormatVersion.h"
 #include "common/WeatherAtPosition.h"
+#include "scenario/Weather.h"
 
 namespace {
+// A map from 12 N to 10 N and 0 to 2 E: a grid of 5 x 5 cells, 13 x 13 with the margin.
+const Q7Rect kBoundary(12 * 245760, 0, 10 * 245760, 2 * 245760);
 
-class CountedGrid : public Weather {
-public:
-    bool Read(ByteReader& r) override
-    {
-        const std::uint16_t n = r.u16();
-        if (!r.CheckCount(n, 4, "weather grid")) return false;
-        cells_.resize(n);
-        for (auto& c : cells_) c = r.u32();
-        return r.ok();
-    }
-    void Update(std::int32_t) override {}
-    WeatherSample GetWeather(const LatLonPoint&) const override { return {}; }
-    void DrawWindOverlay(const Q7Rect&) const override {}
-    void DrawSecondOverlay(const Q7Rect&) const override {}
-    void DrawThirdOverlay(const Q7Rect&) const override {}
+Session& MapSession()
+{
+    static Session* session = [] {
+        auto* s = new Session;
+        s->map = std::make_unique<Map>(kBoundary, 1, LatLonPoint(11 * 245760, 245760));
+        return s;
+    }();
+    SetCurrentSession(session);
+    return *session;
+}
 
-private:
-    std::vector<std::uint32_t> cells_;
-};
-
+std::string Section(bool margin, std::uint8_t chance)
+{
+    WeatherHolder holder;
+    auto grid = std::make_unique<WeatherGrid>(kBoundary, margin);
+    grid->changeChance = static_cast<std::int8_t>(chance);
+    grid->baseTemperature = 310;
+    grid->temperatureStep = -2;
+    for (std::int32_t r = 0; r < grid->Rows(); ++r)
+        for (std::int32_t c = 0; c < grid->Columns(); ++c) {
+            Weather_Cell& cell = grid->Cell(r, c);
+            cell.pressure = static_cast<std::uint16_t>(10000 + 7 * r + 3 * c);
+            cell.windSpeed = 4096 * (r + c);
+            cell.moisture = static_cast<std::int8_t>(c % 20);
+        }
+    holder.weather = std::move(grid);
+    ByteWriter w;
+    WriteWeatherSection(holder, w);
+    return w.Data();
+}
 }  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
 {
     if (size == 0) return 0;
-    if (data[0] & 2)
-        SetWeatherFactory([](const Q7Rect&, std::uint8_t) { return std::make_unique<CountedGrid>(); });
-    else
-        SetWeatherFactory(nullptr);
-    const FormatVersion version = (data[0] & 1) ? FormatVersion(2, 1, 9, 0) : FormatVersion(3, 7, 2, 4);
+    MapSession();
+    InstallWeatherGrid();
+    const bool older = data[0] & 1;
+    const FormatVersion version = older ? FormatVersion(2, 1, 9, 0) : FormatVersion(3, 7, 2, 4);
     ByteReader r(FuzzBytes(data + 1, size - 1));
     WeatherHolder holder;
     if (ReadWeatherSection(holder, r, version) && holder.weather) {
         WeatherSample sample;
-        GetWeatherAt(holder, LatLonPoint(0, 0), sample);
+        GetWeatherAt(holder, LatLonPoint(11 * 245760, 245760), sample);
+        if (!older) {
+            ByteWriter once;
+            WriteWeatherSection(holder, once);
+            WeatherHolder again;
+            ByteReader back(once.Data());
+            FuzzCheck(ReadWeatherSection(again, back, version), "a written grid reads again");
+            ByteWriter twice;
+            WriteWeatherSection(again, twice);
+            FuzzCheck(twice.Data() == once.Data(), "a grid read back writes the same bytes");
+        }
     }
+    SetWeatherFactory(nullptr);
     return 0;
 }
 
@@ -51,7 +77,8 @@ std::vector<FuzzSeed> FuzzSeeds()
 {
     return {
         {"absent", std::string("\0\0\0", 3)},
-        {"grid", std::string("\2\1\7\2\0", 5) + std::string(8, '\x11')},
-        {"older-grid", std::string("\3\1\1\0", 4) + std::string(4, '\x22')},
+        {"grid", std::string(1, '\0') + Section(false, 30)},
+        {"grid-margin", std::string(1, '\0') + Section(true, 100)},
+        {"older-grid", std::string(1, '\1') + Section(false, 0).erase(1, 1)},
     };
 }

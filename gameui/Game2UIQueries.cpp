@@ -1,0 +1,212 @@
+#include "gameui/Game2UIQueries.h"
+
+#include <array>
+#include <string>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Map/Map.h"
+#include "Map/Map_Window.h"
+#include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "uikit/GlobalUILock.h"
+
+bool IsInPlayerNetwork(std::uint16_t id)
+{
+    if (ShowAllView()) return true;
+    Network* net = GetCurrentNetwork();
+    return net && id && net->IsMember(id);
+}
+
+bool IsOperationsManagerUnit(std::uint16_t unitId)
+{
+    const Unit* u = FindUnit(unitId);
+    Side* side = u ? FindSide(u->sideId) : nullptr;
+    return side && unitId && side->operations.CurrentUnit() == unitId;
+}
+
+bool GetDisplayPosition(std::uint16_t id, LatLonPoint& out)
+{
+    if (!id) return false;
+    Network* net = GetCurrentNetwork();
+    Contact* contact = net ? net->FindContact(id) : nullptr;
+    if (Unit* u = FindUnit(id); u && (ShowAllView() || (net && net->IsMember(id) && !contact))) {
+        out = u->location;
+        return out.IsValid();
+    }
+    if (!net && !ShowAllView()) return false;
+    if (!contact) return false;
+    out = contact->location;
+    return out.IsValid();
+}
+
+namespace {
+struct SymbolRow {
+    std::uint16_t group;
+    std::uint8_t column[4];
+};
+constexpr SymbolRow kSymbols[] = {
+    {0x0200, {62, 11, 31, 62}}, {0x0400, {61, 10, 30, 61}}, {0x0800, {49, 18, 38, 69}}, {0x0A00, {44, 13, 33, 64}},
+    {0x0C00, {45, 14, 34, 65}}, {0x0E00, {50, 19, 39, 70}}, {0x1000, {41, 0, 21, 52}},  {0x1200, {47, 16, 36, 67}},
+    {0x1600, {51, 20, 40, 71}}, {0x2000, {41, 3, 24, 55}},  {0x3000, {42, 1, 22, 53}},  {0x4000, {6, 6, 27, 6}},
+    {0x5000, {43, 2, 23, 54}},  {0x6000, {43, 4, 25, 56}},  {0x7000, {5, 5, 26, 5}},    {0x8000, {50, 9, 29, 60}},
+    {0x9000, {7, 7, 76, 7}},    {0xA000, {72, 72, 72, 72}}, {0xB000, {49, 8, 28, 59}},  {0xC000, {46, 15, 35, 66}},
+};
+void Report(const char* text)
+{
+    ThreadSafe guard(GlobalUILock());
+    PostGameMessage(text);
+}
+}  // namespace
+
+std::uint8_t game2ui::IconForPosture(std::uint16_t typeCode, std::uint8_t posture)
+{
+    const std::uint16_t group = typeCode & 0xFE00;
+    if (group == 0) {
+        Report("game2ui::GetIconIndex: UnknownType");
+        return 255;
+    }
+    for (const SymbolRow& row : kSymbols) {
+        if (row.group != group) continue;
+        if (posture > 3) {
+            switch (group) {
+                case 0x7000: return 5;
+                case 0x9000: return 7;
+                case 0xA000: return 72;
+                case 0xC000: return 46;
+                default: return 255;
+            }
+        }
+        if (group == 0x9000 && posture == 2 && (typeCode & 0x100)) return 75;
+        return row.column[posture];
+    }
+    Report("game2ui::GetIconIndex: unknown OG type");
+    return 255;
+}
+
+std::uint8_t game2ui::GetIconIndex(std::uint16_t sideId, std::uint16_t typeCode, bool usePosture, bool forceHostile)
+{
+    std::uint8_t posture = 0;
+    if (forceHostile) {
+        posture = 1;
+    } else if (usePosture) {
+        if (Side* current = GetCurrentSide()) posture = current->GetPosture(sideId);
+        if (posture > 3) Report("game2ui::GetIconIndex: Unknown Posture");
+    }
+    return IconForPosture(typeCode, posture);
+}
+
+std::uint16_t game2ui::TypeCodeForLetter(char letter)
+{
+    switch (letter) {
+        case 'U': return 0x3000;
+        case 'A':
+        case 'P': return 0x5000;
+        case 'G': return 0x2000;
+        case 'W': return 0x6000;
+        case 'L': return 0x7000;
+        case 'F': return 0x8000;
+        case 'B': return 0xB000;
+        default: return 0x1000;
+    }
+}
+
+namespace {
+bool InView(const XYRect& w, const XYPoint& p)
+{
+    return p.x >= w.corner1.x && p.x <= w.corner2.x && p.y <= w.corner1.y && p.y >= w.corner2.y;
+}
+}  // namespace
+
+void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filter, bool, std::uint16_t groupId,
+                    const XYRect& world)
+{
+    Map_Window* window = Map_Window::BeingDrawn();
+    Arena* arena = CurrentWorld();
+    const Map* map = CurrentMap();
+    if (!window || !arena || !map || !map->Projection()) return;
+    Network* net = GetCurrentNetwork();
+    const bool showAll = ShowAllView();
+    const bool groupFilterOpen = groupId == 0 || (filter & 0x3000);
+    for (Unit* u = arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        if (!groupFilterOpen && u->groupId != groupId) continue;
+        if (u->flags & Unit::kFlagRemoved) continue;
+        if (u->TypeLetter() == 'L') continue;
+        const std::uint16_t id = u->GetId();
+        if (!showAll && !(net && net->IsMember(id))) continue;
+        XYPoint xy;
+        map->ToMapXY(u->location, xy);
+        const std::uint8_t icon = game2ui::GetIconIndex(u->sideId, game2ui::TypeCodeForLetter(u->TypeLetter()), true, false);
+        if (InView(world, xy) && icon <= 76) {
+            std::array<std::string, 4> label{u->dataBlockLabel, u->dataBlockCourse, u->dataBlockSpeed, ""};
+            if (label[0].empty()) label[0] = u->name.substr(0, 5);
+            MapIconRecord rec;
+            rec.icon = icon;
+            rec.unitId = id;
+            rec.speed = u->orderedSpeed;
+            rec.position = xy;
+            rec.heading = static_cast<std::int32_t>(u->course.Get());
+            const bool labelled = (filter & mapflags::kAllLabels) || ((filter & mapflags::kSelectedLabel) && id == highlighted);
+            rec.label = labelled ? &label : nullptr;
+            window->DrawIcon(rec);
+        }
+        if ((filter & mapflags::kAllPaths) && u->path.First()) {
+            window->MoveTo(xy);
+            for (PathPoint* p = u->path.First(); p; p = p->Next()) {
+                XYPoint pxy;
+                map->ToMapXY(p->location, pxy);
+                window->LineTo(pxy, mapcolours::kPathLine);
+            }
+        }
+    }
+    if (showAll || !net || !groupFilterOpen) return;
+    for (Contact* c = net->Contacts().First(); c; c = IDListOf<Contact>::Next(c)) {
+        XYPoint xy;
+        map->ToMapXY(c->location, xy);
+        if (!InView(world, xy)) {
+            if (Uncertain_Poly* area = c->Area()) area->Draw(world, area->Colour());
+            continue;
+        }
+        const bool hostile = c->markedHostile != 0;
+        const std::uint8_t icon = game2ui::GetIconIndex(c->side, game2ui::TypeCodeForLetter(static_cast<char>(c->typeLetter.Get())),
+                                                        c->side != 0, hostile);
+        if (icon > 76) continue;
+        auto block = c->GetDataBlock();
+        std::array<std::string, 4> label{std::string(block.get(), 5).c_str(), std::string(block.get() + 6, 5).c_str(),
+                                         std::string(block.get() + 12, 5).c_str(), std::string(block.get() + 18, 5).c_str()};
+        MapIconRecord rec;
+        rec.icon = icon;
+        rec.unitId = c->GetId();
+        rec.position = xy;
+        const std::uint16_t known = c->detectionFlags;
+        rec.speed = (known & Contact::kSpeedKnown) ? std::uint16_t(c->speed) : 0;
+        rec.heading = (known & Contact::kCourseKnown) ? static_cast<std::int32_t>(c->course.Get()) * 0x3C000 : -1;
+        rec.area = c->Area();
+        const bool labelled = (filter & mapflags::kAllLabels) || rec.unitId == highlighted;
+        rec.label = labelled ? &label : nullptr;
+        window->DrawIcon(rec);
+    }
+}
+
+void Map_Window::DrawWeatherOverlay(const XYRect& world, std::uint32_t flags, std::uint8_t interval)
+{
+    Session* session = CurrentSession();
+    const Map* map = CurrentMap();
+    if (!map) return;
+    map->Draw(flags, world);
+    map->DrawGraticule(interval, world);
+    if (!session || !session->weather.weather || !(flags & 0xE0000)) return;
+    Q7Rect box = map->Boundary();
+    map->GetVisibleLatLonRect(world, box);
+    const Weather& weather = *session->weather.weather;
+    if (flags & mapflags::kWindLayer) weather.DrawWindOverlay(box);
+    if (flags & mapflags::kCloudLayer) weather.DrawSecondOverlay(box);
+    if (flags & mapflags::kWeatherLayer) weather.DrawThirdOverlay(box);
+}

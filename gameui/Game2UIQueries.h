@@ -1,0 +1,33 @@
+#pragma once
+// What the player sees of units and contacts and where, which map symbol they get, and the map layers
+// drawn from the player's picture: units with labels and paths, the network's contacts with their areas.
+// Least forms grown by the Game2UI layer: units carry no platform type code yet, so their symbol row
+// comes from their type letter.
+#include <cstdint>
+
+#include "Math/LatLonPoint.h"
+#include "Math/XYRect.h"
+
+class Unit;
+
+/// The id is a member of the player's network, or Show All is on.
+bool IsInPlayerNetwork(std::uint16_t id);
+/// The id is the unit its side's operations manager holds.
+bool IsOperationsManagerUnit(std::uint16_t unitId);
+/// Where the player sees the id: the true position for the network's members (or in Show All), else the
+/// network contact's position; false when nothing is known.
+bool GetDisplayPosition(std::uint16_t id, LatLonPoint& out);
+
+namespace game2ui {
+/// Symbol 0..76 of a type code (masked with 0xFE00) under a posture column; 255 for none.
+std::uint8_t IconForPosture(std::uint16_t typeCode, std::uint8_t posture);
+/// Symbol of a unit or contact of `sideId`; posture from the player's current side when `usePosture`.
+std::uint8_t GetIconIndex(std::uint16_t sideId, std::uint16_t typeCode, bool usePosture, bool forceHostile);
+/// The type code standing for a type letter until units carry their platform's.
+std::uint16_t TypeCodeForLetter(char letter);
+}  // namespace game2ui
+
+/// The unit layer: units of the player's picture inside `world` (map plane) with labels by filter 0x20
+/// (or 0x400 for the highlighted id) and paths by 0x80, then the network's contacts with their areas.
+void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uint32_t filter, bool withLabels,
+                    std::uint16_t groupId, const XYRect& world);

@@ -1,0 +1,352 @@
+// The map window on the memory display: conversions and fits, which part a redraw paints, the throttle,
+// resizing against the map boundary, unit symbols with their colours, strokes and marks, the edited path,
+// markers and range rings, and the nuclear rings' timing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "Map/MapDrawLeast.h"
+#include "Map/Map_Window.h"
+#include "Map/NukeDisplayManager.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/ProgramPalettes.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/SymbolSets.h"
+#include "gameui/UnitSelection.h"
+#include "navigation/PathPoint.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+// Records the kit events a window is sent.
+class RecordingMap : public Map_Window {
+public:
+    using Map_Window::Map_Window;
+    int HandleEvent(UI_EVENT& event) override {
+        codes.push_back(static_cast<int>(event.type));
+        return Map_Window::HandleEvent(event);
+    }
+    std::vector<int> codes;
+};
+
+class MapWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetTimeCompression();
+        for (int i = 0; i < kMapColorCount; ++i) MapColorTable()[i] = UI_PALETTE{1, i, i, 15, 1, i, i};
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        session = std::make_unique<Session>();
+        SetCurrentSession(session.get());
+        session->map = std::make_unique<Map>();
+        MapTestData d(20, 0, 10, 20);
+        ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+        world = session->map->XYBoundary();
+        window = new RecordingMap(0, 22, 640, 458, true, 7, 0, 0);
+        window->SetWorldRect(world);
+        window->FitWindowToWorld();
+        InterfaceWindowManager()->AddWindow(window);
+    }
+    void TearDown() override {
+        SetMainMapPen(nullptr);
+        DestroyInterface();
+        SetCurrentSession(nullptr);
+        session.reset();
+        SetSelectedUnitId(0);
+        SetSelectedUnitIds({});
+        SetMapCommandMode(0);
+        DeleteEditedPath();
+        ResetTimeCompression();
+    }
+    GfxBitmap* Back() { return InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer); }
+    int Pixel(int x, int y) { return library.GetPixel(Back(), x, y); }
+    void Put(int x, int y, int v) { library.PutPixel(Back(), x, y, v); }
+    UI_REGION Client() {
+        UI_REGION c{};
+        EXPECT_TRUE(window->ClientArea(c));
+        return c;
+    }
+    // Makes the window the one being drawn, as a redraw leaves it, so the drawing calls can be made alone.
+    void Redraw() { window->MapUpdate_Window(window->screenRegion, true); }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    TempFolder dir{"mapwin"};
+    std::unique_ptr<Session> session;
+    XYRect world;
+    RecordingMap* window = nullptr;
+};
+}  // namespace
+
+TEST(MapWindowScale, ScreenAndWorldConvertBothWaysAndFitsFollowTheLimitingSide) {
+    Map_Window w(0, 0, 400, 400, false, 7, 0, 0);
+    w.SetWorldRect(XYRect(0, 500000, 1000000, 0));
+    UI_REGION wide{0, 0, 400, 400};
+    w.FitRectToWorld(wide);  // 2500 units a pixel across, 1250 down: the width limits
+    EXPECT_EQ(wide.right, 400);
+    EXPECT_EQ(wide.bottom, 200);
+    UI_REGION tall{10, 10, 810, 110};
+    w.FitRectToWorld(tall);  // 1250 across, 5000 down: the height limits
+    EXPECT_EQ(tall.bottom, 110);
+    EXPECT_EQ(tall.right, 10 + 1000000 / 5000);
+    w.UpdateScale();
+    for (const XYPoint& p : {XYPoint(0, 0), XYPoint(123457, 345679), XYPoint(999999, 1)}) {
+        XYPoint s, back;
+        w.WorldToScreen(s, p);
+        w.ScreenToWorld(back, s.x, s.y);
+        EXPECT_LE(std::abs(back.x - p.x), 5000) << p.x;  // one pixel is 5000 units here
+        EXPECT_LE(std::abs(back.y - p.y), 5000) << p.y;
+    }
+    // A window with no height divides by nothing.
+    UI_REGION flat{0, 0, 100, 0};
+    w.FitRectToWorld(flat);
+    EXPECT_EQ(flat.bottom, 0);
+}
+
+TEST_F(MapWindowTest, RedrawPaintsTheRequestOrTheWholeClientAreaAndWaitsWhileTheClockRuns) {
+    const UI_REGION c = Client();
+    const int inX = c.left + 5, inY = c.top + 5, farX = c.right - 5, farY = c.bottom - 5;
+    Put(inX, inY, 99);
+    Put(farX, farY, 99);
+    window->MapUpdate_Window(UI_REGION{inX - 1, inY - 1, inX + 1, inY + 1}, true);
+    EXPECT_EQ(Pixel(inX, inY), 0);
+    EXPECT_EQ(Pixel(farX, farY), 99);  // outside the request
+    for (UI_REGION whole : {window->screenRegion, UI_REGION{5, 5, 0, 9}}) {
+        Put(farX, farY, 99);
+        window->MapUpdate_Window(whole, true);
+        EXPECT_EQ(Pixel(farX, farY), 0);
+    }
+    // 14 game seconds after a draw a running game skips an unforced redraw; a stopped one does not.
+    session->arena->SetGameTime(100);
+    Redraw();
+    session->arena->SetGameTime(114);
+    TimeCompression().stopped = 0;
+    Put(farX, farY, 99);
+    window->Redraw();
+    EXPECT_EQ(Pixel(farX, farY), 99);
+    TimeCompression().stopped = 1;
+    window->Redraw();
+    EXPECT_EQ(Pixel(farX, farY), 0);
+    // Outside a redraw the pen draws nothing.
+    EXPECT_EQ(MainMapPen(), nullptr);
+}
+
+TEST_F(MapWindowTest, ResizePastTheBoundaryMovesTheEdgeBackAndAMoveKeepsTheWorld) {
+    Redraw();
+    const UI_REGION before = window->screenRegion;
+    const XYRect w0 = window->WorldRect();
+    window->screenRegion.left += 30;
+    window->screenRegion.right += 30;
+    window->ApplyResize();
+    EXPECT_EQ(window->WorldRect(), w0);
+    // Wider by 60 pixels to the right: past the boundary, so the edge comes back.
+    window->codes.clear();
+    window->screenRegion.right += 60;
+    window->ApplyResize();
+    EXPECT_EQ(window->WorldRect().corner2.x, world.corner2.x);
+    EXPECT_LE(std::abs(window->screenRegion.right - (before.right + 30)), 1);
+    const std::vector<int>& codes = window->codes;
+    auto init = std::find(codes.begin(), codes.end(), -9);
+    ASSERT_NE(init, codes.end());
+    EXPECT_NE(std::find(init, codes.end(), -10), codes.end());
+}
+
+namespace {
+std::string Strokes(std::initializer_list<int> pairs) {
+    std::string s;
+    for (int v : pairs) s.push_back(static_cast<char>(v));
+    return s;
+}
+}  // namespace
+
+TEST_F(MapWindowTest, IconColoursStrokesWithPenTogglesAndFlagMarks) {
+    // A symbol: right 12 pixels, pen up, down 12, pen down, left 12 (at six units a step, m = 6).
+    const std::string symbol = Strokes({8, 0, -128, 0, 0, 8, -128, 1, -8, 0, -128, -127});
+    FreeSymbolSet();
+    for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, symbol);
+    SelectSymbolSet(2);
+    ASSERT_EQ(SelectSymbolSet(1), 0);
+    // Close enough for the large symbol size.
+    window->SetWorldRect(XYRect(world.corner1.x, world.corner1.y, world.corner1.x + (world.corner2.x - world.corner1.x) / 5,
+                                world.corner1.y - (world.corner1.y - world.corner2.y) / 5));
+    Redraw();
+    ASSERT_LT(window->UnitsPerPixel(), 2000);
+    const UI_REGION c = Client();
+    struct Case {
+        int icon;
+        bool area;
+        int colour;
+    } cases[] = {{0, false, 7},  {20, false, 7}, {21, false, 6}, {40, false, 6}, {41, false, 8}, {51, false, 8},
+                 {52, false, 9}, {71, false, 9}, {72, false, 37}, {73, false, 38}, {74, false, 37}, {75, false, 6},
+                 {76, false, 6}, {7, true, 34}};
+    Poly area(4096, DegPoint(15, 10));
+    for (const Case& k : cases) {
+        MapIconRecord rec;
+        rec.icon = static_cast<std::int16_t>(k.icon);
+        window->ScreenToWorld(rec.position, c.left + 100, c.top + 100);
+        rec.area = k.area ? &area : nullptr;
+        window->DrawIcon(rec);
+        XYPoint p;
+        window->WorldToScreen(p, rec.position);
+        EXPECT_EQ(Pixel(p.x + 6, p.y), k.colour) << k.icon;
+        EXPECT_EQ(Pixel(p.x + 6, p.y + 12), k.colour) << k.icon;
+        EXPECT_NE(Pixel(p.x + 12, p.y + 6), k.colour) << k.icon;  // pen up
+    }
+    // Flags: "N" (0x20) and the bar (0x10, icon 2), and the label at (4m, -16).
+    Redraw();
+    MapIconRecord rec;
+    rec.icon = 2;
+    rec.flags = 0x20 | 0x10;
+    window->ScreenToWorld(rec.position, c.left + 200, c.top + 200);
+    const std::array<std::string, 4> label{"HMS", "090", "15", ""};
+    rec.label = &label;
+    window->displayFlags |= mapflags::kAllLabels;
+    window->DrawIcon(rec);
+    XYPoint p;
+    window->WorldToScreen(p, rec.position);
+    EXPECT_EQ(Pixel(p.x + 8, p.y + 10), 7);
+    EXPECT_EQ(Pixel(p.x, p.y - (6 * 7 >> 2)), 7);
+    int labelled = 0;
+    for (int y = p.y - 16; y < p.y; ++y)
+        for (int x = p.x + 24; x < p.x + 48; ++x) labelled += Pixel(x, y) == 7;
+    EXPECT_GT(labelled, 0);
+    // Out of range: nothing drawn.
+    Redraw();
+    for (int icon : {77, -2, -1}) {
+        rec.icon = static_cast<std::int16_t>(icon);
+        rec.flags = 0;
+        rec.label = nullptr;
+        window->DrawIcon(rec);
+    }
+    for (int dx = 0; dx < 16; ++dx) EXPECT_EQ(Pixel(p.x + dx, p.y), 0);
+    FreeSymbolSet();
+    for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, {});
+}
+
+TEST_F(MapWindowTest, EditedPathShowsPointMarksAndLegMarks) {
+    Redraw();
+    const UI_REGION c = Client();
+    std::vector<XYPoint> screen;
+    PathPoint* head = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        XYPoint w, s;
+        window->ScreenToWorld(w, c.left + 100 + 80 * i, c.top + 150);
+        window->WorldToScreen(s, w);
+        screen.push_back(s);
+        auto* p = new PathPoint;
+        session->map->Projection()->XY_to_LatLon(w, p->location);
+        if (head)
+            PathPoint::AppendChain(p, PathPoint::GetLast(head));
+        else
+            head = p;
+    }
+    SetEditedPath(head, head->Next());
+    SetMapCommandMode(8);
+    Redraw();  // the marker layer runs in command mode 8
+    EXPECT_EQ(Pixel(screen[0].x, screen[0].y - 3), 21);
+    EXPECT_EQ(Pixel(screen[1].x, screen[1].y - 3), 23);
+    EXPECT_EQ(Pixel(screen[2].x, screen[2].y - 3), 21);
+    for (int leg = 0; leg < 2; ++leg) {
+        const int mx = (screen[leg].x + screen[leg + 1].x) / 2, my = screen[leg].y;
+        int found = 0;
+        for (int dx = -1; dx <= 1; ++dx) found += Pixel(mx + dx, my + 1) == 22;
+        EXPECT_GT(found, 0) << leg;
+    }
+}
+
+TEST_F(MapWindowTest, MarkerSizesBoxesAndTheStarInsideTheWorldOnly) {
+    struct Size {
+        std::int32_t u;
+        int s;
+    } sizes[] = {{1999, 6}, {2000, 4}, {3999, 4}, {4000, 3}, {6999, 3}, {7000, 2}, {8999, 2}, {9000, 1}};
+    for (const Size& k : sizes) EXPECT_EQ(MapDraw::MarkerSize(k.u), k.s) << k.u;
+
+    Redraw();
+    const UI_REGION c = Client();
+    XYPoint at;
+    window->ScreenToWorld(at, c.left + 300, c.top + 200);
+    MapDraw::DrawPointOfInterest(6, window, 0, at);
+    XYPoint s;
+    window->WorldToScreen(s, at);
+    const int v = 4, f = v * 15 / 4;
+    EXPECT_EQ(Pixel(s.x, s.y - f), MapDraw::kStarColour);
+    XYPoint off(window->WorldRect().corner2.x + 100000, at.y);
+    Redraw();
+    MapDraw::DrawPointOfInterest(6, window, 0, off);
+    EXPECT_EQ(Pixel(c.right - 1, s.y), 0);
+}
+
+TEST_F(MapWindowTest, RingChordsCrossTheDateLineEastwardsAndSkipWhenBothEndsAreOff) {
+    // West-east sorting of corners.
+    struct Sort {
+        double east, west;
+        bool swapped;
+    } sorts[] = {{-170, 170, false}, {-10, 10, true}, {170, -170, true}};
+    for (const Sort& k : sorts) {
+        LatLonPoint e = DegPoint(0, k.east), w = DegPoint(0, k.west);
+        EXPECT_EQ(SortCornersWestToEast(e, w), k.swapped) << k.east;
+    }
+    // A map up to 179.5 E: a chord from 179 E (on it) to 179 W (off it) goes east across the date line.
+    session->map = std::make_unique<Map>(Q7Rect(DegToAngle(10), DegToAngle(170), DegToAngle(-10), DegToAngle(179.5)), 1,
+                                         DegPoint(0, 175));
+    LatLonPoint on = DegPoint(0, 179), offPoint = DegPoint(0, -179);
+    ASSERT_TRUE(MakeSegmentDrawable(on, offPoint));
+    EXPECT_EQ(offPoint.longitude, DegToAngle(181));
+    LatLonPoint a = DegPoint(0, -179), b = DegPoint(0, -178);
+    EXPECT_FALSE(MakeSegmentDrawable(a, b));
+    LatLonPoint in1 = DegPoint(0, 171), in2 = DegPoint(0, 172);
+    EXPECT_TRUE(MakeSegmentDrawable(in1, in2));
+    EXPECT_EQ(in2.longitude, DegToAngle(172));
+}
+
+TEST_F(MapWindowTest, SelectionBoxesInTheirColours) {
+    Redraw();
+    SetShowAllView(true);
+    Unit* ship = session->arena->Units().Insert(std::make_unique<Unit>(5, 'S'));
+    Unit* sub = session->arena->Units().Insert(std::make_unique<Unit>(6, 'U'));
+    ship->location = DegPoint(15, 8);
+    sub->location = DegPoint(15, 12);
+    SetSelectedUnitId(5);
+    SetSelectedUnitIds({6});
+    MapDraw::DrawPointOfInterest(0, window, 0, XYPoint(0, 0));
+    const int half = 4 * 10 / 4;
+    for (auto [id, colour] : {std::pair{5, 24}, std::pair{6, 22}}) {
+        XYPoint xy, s;
+        session->map->ToMapXY(session->arena->Units().Find(static_cast<std::uint16_t>(id))->location, xy);
+        window->WorldToScreen(s, xy);
+        EXPECT_EQ(Pixel(s.x, s.y - half), colour) << id;
+        EXPECT_EQ(Pixel(s.x - half, s.y), colour) << id;
+    }
+    SetShowAllView(false);
+}
+
+TEST(NukeRings, DrawnFromTheirStartAndRemovedAfterTheirEnd) {
+    std::int64_t now = 1000;
+    SetNukeClock([&] { return now; });
+    NukeDisplayManager& m = *GetNukeDisplayManager();
+    const std::size_t before = m.Count();
+    AddNukeBlast(4096, 5, 0, 15, DegPoint(10, 10));
+    AddNukeBlast(4096, 5, 30, 15, DegPoint(10, 10));
+    const XYRect all(-2000000000, 2000000000, 2000000000, -2000000000);
+    m.DrawNukes(all);
+    EXPECT_EQ(m.Count(), before + 2);
+    now = 1015;  // the end second still shows
+    m.DrawNukes(all);
+    EXPECT_EQ(m.Count(), before + 2);
+    now = 1016;
+    m.DrawNukes(all);
+    EXPECT_EQ(m.Count(), before + 1);  // the pending one stays
+    now = 2000;
+    m.DrawNukes(all);
+    EXPECT_EQ(m.Count(), before);
+    SetNukeClock({});
+}
