@@ -26,6 +26,14 @@ protected:
 
 // The sanitizers would report the write themselves; the crash handler is what is tested.
 [[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void WriteThroughNull(volatile int* target) { *target = 7; }
+// A caller of our own between the fault and the test body: the test library's frames carry no frame
+// pointers in optimised builds, so the chain past the test body is not ours to promise. The empty asm
+// keeps the call from becoming a jump.
+[[gnu::noinline]] void CallWriteThroughNull(volatile int* target)
+{
+    WriteThroughNull(target);
+    asm volatile("" ::: "memory");
+}
 
 TEST_F(FailureHandlersTest, NullWriteLeavesAReport)
 {
@@ -33,7 +41,7 @@ TEST_F(FailureHandlersTest, NullWriteLeavesAReport)
         {
             InstallCrashHandler(log);
             InstallCrashHandler(folder.File("other.txt"));  // a second call keeps the first
-            WriteThroughNull(nullptr);
+            CallWriteThroughNull(nullptr);
         },
         testing::KilledBySignal(SIGSEGV), "");
     const std::string report = Log();
