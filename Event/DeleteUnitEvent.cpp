@@ -4,6 +4,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
+#include "Map/Map_Window.h"
+#include "gameui/RefreshView.h"
 
 DeleteUnitEvent::DeleteUnitEvent(std::uint16_t id, std::uint32_t when) : unitId(id) { time = when; }
 
@@ -15,7 +17,12 @@ bool DeleteUnitEvent::HandleEvent()
     if (u && !u->IsRemoved()) u->MarkRemoved();  // a unit already marked has its other events gone
     // Reports about it not yet handled are dropped (the networks drop their contacts once they hold any).
     world->Events().RemoveUnitEvents(unitId, Code(EventType::NewContact));
-    if (u) world->Units().Erase(u);
+    if (u) {
+        world->Units().Erase(u);
+        // No window may keep following or holding a unit that is gone.
+        ForgetUnitInMapWindows(unitId);
+        RefreshView(0);
+    }
     return false;
 }
 

@@ -17,12 +17,14 @@
 #include "Math/NavMath.h"
 #include "Math/Poly.h"
 #include "gameui/Game2UIQueries.h"
+#include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/UnitSelection.h"
+#include "gameui/WindowMenuLeast.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "uikit/GlobalUILock.h"
@@ -87,6 +89,7 @@ Map_Window::~Map_Window()
         SetMainMapPen(nullptr);
     }
     if (g_current == this) g_current = nullptr;
+    if (mainMap || (numberId >= 1000 && numberId <= 9999)) RemoveWindowMenuEntry(numberId);
     if (mainMap) {
         FreeSymbolSet();
         DeleteEditedPath();
@@ -98,13 +101,15 @@ Map_Window::~Map_Window()
 int Map_Window::HandleEvent(UI_EVENT& event)
 {
     const int code = static_cast<int>(event.type);
-    const int result = UIW_WINDOW::HandleEvent(event);
     if (code == -25 || code == -5) resized = 1;
+    // The kit lays the window out again: the main map and a map the user sized keep the world's shape.
+    if (code == static_cast<int>(UIEventCode::Create) && (mainMap || resized)) FitWindowToWorld();
     if (code == -204) {
-        resized = 0;
         g_current = this;
+        if (!mainMap) ApplyResize();
+        resized = 0;
     }
-    return result;
+    return UIW_WINDOW::HandleEvent(event);
 }
 
 int Map_Window::Draw(const UI_EVENT& event, int code)
@@ -203,6 +208,8 @@ void Map_Window::ForgetUnit(std::uint16_t unitId)
     ids.erase(std::remove(ids.begin(), ids.end(), unitId), ids.end());
     SetSelectedUnitIds(std::move(ids));
 }
+
+void ForgetUnitInMapWindows(std::uint16_t unitId) { Map_Window::ForgetUnit(unitId); }
 
 Orvanel_Display* Map_Window::OrvanelDisplay() const { return dynamic_cast<Orvanel_Display*>(Display()); }
 
@@ -573,4 +580,16 @@ void Map_Window::EmbellishCurrentPath()
         }
     }
     if (!sawCurrent) SetEditedPathCurrent(nullptr);
+    // The edited zone's name beside its first point.
+    const std::uint16_t polyId = SelectedPolyId();
+    if (polyId && (displayFlags & (mapflags::kAllLabels | mapflags::kSelectedLabel))) {
+        const std::optional<ThreatPolyView> zone = GetThreatPoly(0, polyId);
+        XYPoint xy, s;
+        if (!zone) {
+            PostGameMessage("MapWin::EmbellishCurrentPath: poly is NULL");
+        } else if (ToMapPoint(head->location, xy)) {
+            WorldToScreen(s, xy);
+            ScreenText(s.x + 10, s.y, zone->name.c_str(), mapcolours::kLabel);
+        }
+    }
 }

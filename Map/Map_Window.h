@@ -141,3 +141,6 @@ private:
     int penX_ = 0, penY_ = 0;
     bool lineXor_ = false;
 };
+
+/// A unit left the world: the zoom maps stop following it and the selection forgets it.
+void ForgetUnitInMapWindows(std::uint16_t unitId);

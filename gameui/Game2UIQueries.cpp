@@ -1,6 +1,8 @@
 #include "gameui/Game2UIQueries.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "Arena/Arena.h"
@@ -8,11 +10,13 @@
 #include "Arena/Session.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Map/MainMapPen.h"
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
+#include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -119,13 +123,15 @@ std::uint16_t game2ui::TypeCodeForLetter(char letter)
 }
 
 namespace {
+constexpr std::uint32_t kTargetLines = 0x10000;
+constexpr std::int32_t kTargetLine = 25, kTargetLineLinked = 47;
 bool InView(const XYRect& w, const XYPoint& p)
 {
     return p.x >= w.corner1.x && p.x <= w.corner2.x && p.y <= w.corner1.y && p.y >= w.corner2.y;
 }
 }  // namespace
 
-void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filter, bool, std::uint16_t groupId,
+void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filter, bool withLabels, std::uint16_t groupId,
                     const XYRect& world)
 {
     Map_Window* window = Map_Window::BeingDrawn();
@@ -157,6 +163,15 @@ void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filt
             rec.label = labelled ? &label : nullptr;
             window->DrawIcon(rec);
         }
+        if ((filter & kTargetLines) && u->targetId != 0) {
+            const Unit* target = FindUnit(u->targetId);
+            if (target && target->location.IsValid()) {
+                XYPoint txy;
+                map->ToMapXY(target->location, txy);
+                window->MoveTo(xy);
+                window->LineTo(txy, (u->flags & Unit::kFlagLinkTransmitting) ? kTargetLineLinked : kTargetLine);
+            }
+        }
         if ((filter & mapflags::kAllPaths) && u->path.First()) {
             window->MoveTo(xy);
             for (PathPoint* p = u->path.First(); p; p = p->Next()) {
@@ -164,6 +179,24 @@ void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filt
                 map->ToMapXY(p->location, pxy);
                 window->LineTo(pxy, mapcolours::kPathLine);
             }
+        }
+    }
+    // The player's reference points.
+    if (Side* side = GetCurrentSide()) {
+        const auto& picked = ObjectSelection();
+        for (ReferencePoint* r = side->referencePoints.First(); r; r = IDListOf<ReferencePoint>::Next(r)) {
+            XYPoint xy;
+            map->ToMapXY(r->location, xy);
+            if (!InView(world, xy)) continue;
+            const bool selected = MainMapWindowExists() && std::find(picked.begin(), picked.end(), r->GetId()) != picked.end();
+            const char* text = r->Label();
+            std::array<std::string, 4> label{std::string(text, strnlen(text, 5)), std::string(text + 6, strnlen(text + 6, 6)), "", ""};
+            MapIconRecord rec;
+            rec.icon = selected ? 73 : 72;
+            rec.unitId = r->GetId();
+            rec.position = xy;
+            rec.label = withLabels ? &label : nullptr;
+            window->DrawIcon(rec);
         }
     }
     if (showAll || !net || !groupFilterOpen) return;

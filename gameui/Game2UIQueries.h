@@ -28,6 +28,7 @@ std::uint16_t TypeCodeForLetter(char letter);
 }  // namespace game2ui
 
 /// The unit layer: units of the player's picture inside `world` (map plane) with labels by filter 0x20
-/// (or 0x400 for the highlighted id) and paths by 0x80, then the network's contacts with their areas.
+/// (or 0x400 for the highlighted id), lines to their targets by 0x10000 and paths by 0x80; the player
+/// side's reference points (named when `withLabels`); then the network's contacts with their areas.
 void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uint32_t filter, bool withLabels,
                     std::uint16_t groupId, const XYRect& world);

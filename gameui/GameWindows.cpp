@@ -4,6 +4,8 @@
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/WindowMenuLeast.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindow.h"
@@ -11,6 +13,7 @@
 
 namespace {
 constexpr int kMenuBarHeight = 22;
+constexpr std::uint32_t kMainMapTitleText = 8061031;
 }
 
 bool IsWindowOpen(int windowId)
@@ -37,4 +40,7 @@ void OpenGameWindows()
         map->FitWindowToWorld();
     }
     windows->AddWindow(map);
+    std::string title = ResourceLoader::Load(kMainMapTitleText);
+    if (title.empty()) title = "Main Map";
+    AddWindowMenuEntry(Map_Window::kMainMapId, title);
 }

@@ -36,6 +36,27 @@ constexpr MapColour kMapColours[] = {
     {kMapElevation0 + 3, {0x98, 0x80, 0x48}},
     {kMapElevation0 + 4, {0x90, 0x70, 0x58}},
     {kMapElevation0 + 5, {0xC8, 0xC0, 0xB8}},  // 2500 m and over
+    // Unit symbols by side relation, then the same with an uncertainty area; the spare ramp would show
+    // them all in one grey once the display keeps six bits a channel.
+    {6, {0x40, 0xE0, 0x40}},   // friendly
+    {7, {0xFF, 0x40, 0x40}},   // hostile
+    {8, {0xFF, 0xE0, 0x40}},   // unknown
+    {9, {0xF0, 0xF0, 0xF0}},   // neutral
+    {33, {0x20, 0x98, 0x20}},  // friendly with an area
+    {34, {0xC8, 0x20, 0x20}},  // hostile with an area
+    {35, {0xC0, 0xA0, 0x20}},  // unknown with an area
+    {36, {0xA8, 0xA8, 0xA8}},  // neutral with an area
+    {20, {0xE8, 0xE8, 0xE8}},  // path lines
+    {21, {0x60, 0xC0, 0xFF}},  // path points
+    {22, {0xFF, 0xA0, 0x40}},  // leg marks, multi-selection
+    {23, {0xFF, 0xFF, 0x00}},  // the current path point
+    {24, {0xFF, 0xFF, 0xFF}},  // selection box
+    {37, {0x80, 0xFF, 0xFF}},  // reference points
+    {38, {0xFF, 0x80, 0xFF}},  // selected reference points
+    {43, {0xFF, 0x90, 0x30}},  // uncertainty areas, oldest to newest
+    {44, {0xE0, 0x70, 0x20}},
+    {45, {0xC0, 0x58, 0x18}},
+    {46, {0xA0, 0x40, 0x10}},
     {kMapThreatZones, {0xFF, 0x40, 0x40}},     // threat zones: all
     {kMapThreatZones + 1, {0xFF, 0x80, 0x00}},  // ship threat
     {kMapThreatZones + 2, {0xFF, 0xC0, 0x40}},  // ship sensor

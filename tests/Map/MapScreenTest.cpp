@@ -1,7 +1,7 @@
 // The main map of a loaded game on a real X window: the island's coast vertices show the coast colour,
 // open sea the map background, the friendly ship's strokes its colour at its projected point, the hostile
 // contact's symbol the hostile colour shifted for its area inside the area's outline; after the window
-// moves the vertex shows at its new pixel. Writes screens/map-sample.png (5-degree grid, wind).
+// moves the vertex shows at its new pixel. Writes screens/map-window.png (5-degree grid, wind).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -168,7 +168,7 @@ TEST_F(MapScreen, CoastUnitsContactAndMove) {
     outline = nearest <= 4;
     EXPECT_TRUE(outline) << "area outline near " << edge.x << "," << edge.y;
     EXPECT_GT(edge.x, hostile.x + step);
-    EXPECT_TRUE(reader.SaveScreenshot(window, "map-sample"));
+    EXPECT_TRUE(reader.SaveScreenshot(window, "map-window"));
 
     // The window moved right by 30 pixels: the world stays, the vertex follows.
     const XYRect before = map->WorldRect();

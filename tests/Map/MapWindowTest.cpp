@@ -3,14 +3,29 @@
 // markers and range rings, and the nuclear rings' timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "Arena/Entities/Unit.h"
+#include "Event/DeleteUnitEvent.h"
 #include "Map/MapDrawLeast.h"
+#include "Map/Threat_Poly.h"
+#include "gameui/GameErrors.h"
+#include "gameui/GameWindows.h"
+#include "gameui/WindowMenuLeast.h"
+#include "scenario/ReferencePoint.h"
+#include "scenario/SideManager.h"
+#include "sensors/Network.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "scenario/ThreatManager.h"
 #include "Map/Map_Window.h"
 #include "Map/NukeDisplayManager.h"
 #include "gameui/InterfaceSetup.h"
@@ -153,7 +168,8 @@ TEST_F(MapWindowTest, ResizePastTheBoundaryMovesTheEdgeBackAndAMoveKeepsTheWorld
     window->screenRegion.right += 60;
     window->ApplyResize();
     EXPECT_EQ(window->WorldRect().corner2.x, world.corner2.x);
-    EXPECT_LE(std::abs(window->screenRegion.right - (before.right + 30)), 1);
+    // The main map is fitted to the clipped world again on the create event: whole units a pixel.
+    EXPECT_LE(std::abs(window->screenRegion.right - (before.right + 30)), 2);
     const std::vector<int>& codes = window->codes;
     auto init = std::find(codes.begin(), codes.end(), -9);
     ASSERT_NE(init, codes.end());
@@ -261,6 +277,206 @@ TEST_F(MapWindowTest, EditedPathShowsPointMarksAndLegMarks) {
         for (int dx = -1; dx <= 1; ++dx) found += Pixel(mx + dx, my + 1) == 22;
         EXPECT_GT(found, 0) << leg;
     }
+}
+
+TEST_F(MapWindowTest, TheKitsCreateEventRefitsTheMainMapAndAZoomMapTheUserSized) {
+    // Wider and shorter than the world: the height limits, so a fit narrows it.
+    auto reshape = [](Map_Window& w) {
+        w.screenRegion.right = w.screenRegion.left + 600;
+        w.screenRegion.bottom = w.screenRegion.top + 200;
+        w.relativeRegion = w.screenRegion;
+        UI_REGION fitted = w.screenRegion;
+        Map_Window probe(0, 0, 10, 10, false, 7, 0, 0);
+        probe.SetWorldRect(w.WorldRect());
+        probe.FitRectToWorld(fitted);
+        EXPECT_FALSE(SameRegion(fitted, w.screenRegion));
+        return std::make_pair(w.screenRegion, fitted);
+    };
+    auto create = [](Map_Window& w) {
+        UI_EVENT e(UIEventCode::Create);
+        w.HandleEvent(e);
+    };
+    auto is = [](const UI_REGION& a, const UI_REGION& b) {
+        EXPECT_TRUE(SameRegion(a, b)) << a.left << "," << a.top << "," << a.right << "," << a.bottom << " not " << b.left
+                                      << "," << b.top << "," << b.right << "," << b.bottom;
+    };
+    auto [asSized, fitted] = reshape(*window);
+    create(*window);
+    is(window->screenRegion, fitted);
+
+    auto* zoom = new RecordingMap(10, 40, 300, 200, false, 7, 0, 0);
+    zoom->numberId = 1500;
+    zoom->SetWorldRect(world);
+    InterfaceWindowManager()->AddWindow(zoom);
+    std::tie(asSized, fitted) = reshape(*zoom);
+    create(*zoom);
+    is(zoom->screenRegion, asSized);  // not sized by the user
+    UI_EVENT sized(static_cast<UIEventCode>(-5));
+    zoom->HandleEvent(sized);
+    EXPECT_EQ(zoom->resized, 1);
+    create(*zoom);
+    is(zoom->screenRegion, fitted);
+}
+
+TEST_F(MapWindowTest, TheMainMapHoldsTheFirstWindowMenuEntryWhileItIsOpen) {
+    struct Case {
+        int id;
+        const char* text;
+    } cases[] = {{10, "~0 Sea"}, {1000, "~1 Sea"}, {1008, "~9 Sea"}, {1009, "Sea"}, {13, "Sea"}};
+    for (const Case& k : cases) EXPECT_EQ(WindowMenuEntryText(k.id, "Sea"), k.text) << k.id;
+
+    InterfaceWindowManager()->RemoveWindow(window);
+    delete window;
+    window = nullptr;
+    auto mainMapEntries = [] {
+        int n = 0;
+        for (const WindowMenuEntry& e : WindowMenuEntries()) n += e.windowId == Map_Window::kMainMapId;
+        return n;
+    };
+    EXPECT_EQ(mainMapEntries(), 0);
+    OpenGameWindows();
+    ASSERT_TRUE(IsWindowOpen(Map_Window::kMainMapId));
+    ASSERT_EQ(mainMapEntries(), 1);
+    for (const WindowMenuEntry& e : WindowMenuEntries())
+        if (e.windowId == Map_Window::kMainMapId) EXPECT_EQ(e.text.substr(0, 3), "~0 ");
+    DestroyInterface();  // the main map closes with the interface
+    EXPECT_EQ(mainMapEntries(), 0);
+}
+
+TEST_F(MapWindowTest, UnitLayerDrawsTargetLinesAndReferencePointsSelectedOrNot) {
+    const std::string symbol = Strokes({8, 0, -128, 0, 0, 8, -128, 1, -8, 0, -128, -127});
+    FreeSymbolSet();
+    for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, symbol);
+    SelectSymbolSet(1);
+    SideManager& sides = session->arena->Sides();
+    sides.AddSide(1, "Blue");
+    sides.SetCurrentSide(1);
+    Unit* shooter = session->arena->Units().Insert(std::make_unique<Unit>(5, 'S'));
+    Unit* target = session->arena->Units().Insert(std::make_unique<Unit>(6, 'S'));
+    for (Unit* u : {shooter, target}) u->sideId = 1;
+    shooter->location = DegPoint(12, 4);
+    target->location = DegPoint(12, 12);
+    shooter->targetId = 6;
+    Network* net = Network::CreateFor(*shooter);
+    ASSERT_NE(net, nullptr);
+    net->AddMember(6);
+    SetCurrentNetwork(net);
+    ReferencePoint* plain = sides.Find(1)->AddReferencePoint(DegPoint(17, 4));
+    ReferencePoint* picked = sides.Find(1)->AddReferencePoint(DegPoint(17, 12));
+    ASSERT_TRUE(plain && picked);
+    SetObjectSelection({picked->GetId()});
+    auto screen = [&](const LatLonPoint& p) {
+        XYPoint xy, s;
+        session->map->ToMapXY(p, xy);
+        window->WorldToScreen(s, xy);
+        return s;
+    };
+    const XYPoint a = screen(shooter->location), b = screen(target->location);
+    const int mx = (a.x + b.x) / 2;
+    struct Case {
+        std::uint32_t flags;
+        bool linked;
+        int line;  // colour on the line between the two, -1 for none
+    } cases[] = {{0x10000, false, 25}, {0x10000, true, 47}, {0, false, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.flags << " " << k.linked);
+        if (k.linked)
+            shooter->SetFlags(Unit::kFlagLinkTransmitting);
+        else
+            shooter->ClearFlags(Unit::kFlagLinkTransmitting);
+        window->displayFlags = 7 | k.flags;
+        Redraw();
+        int onLine = 0;
+        for (int dy = -1; dy <= 1; ++dy) onLine += k.line >= 0 && Pixel(mx, a.y + dy) == k.line;
+        EXPECT_EQ(onLine > 0, k.line >= 0);
+        if (k.line < 0)
+            for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(Pixel(mx, a.y + dy), 0);
+        // Reference points: 72 in 37, the selected one 73 in 38 (the symbol's first stroke to the right).
+        const XYPoint p = screen(plain->location), q = screen(picked->location);
+        EXPECT_EQ(Pixel(p.x + 6, p.y), 37);
+        EXPECT_EQ(Pixel(q.x + 6, q.y), 38);
+    }
+    SetObjectSelection({});
+    SetCurrentNetwork(nullptr);
+    FreeSymbolSet();
+    for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, {});
+}
+
+TEST_F(MapWindowTest, TheEditedZoneIsNamedBesideItsFirstPointOnlyWithLabels) {
+    SideManager& sides = session->arena->Sides();
+    sides.AddSide(1, "Blue");
+    sides.SetCurrentSide(1);
+    const LatLonPoint outline[] = {DegPoint(16, 5), DegPoint(16, 8), DegPoint(14, 8)};
+    sides.Find(1)->threats.Zones().Insert(std::make_unique<Threat_Poly>(outline, 3, threatmask::kAirThreat, "WWWW", 4));
+    std::vector<std::string> posted;
+    SetGameMessageListener([&](const std::string& text) { posted.push_back(text); });
+    auto* head = new PathPoint;
+    head->location = outline[0];
+    SetEditedPath(head, nullptr);
+    XYPoint xy, s;
+    Redraw();
+    session->map->ToMapXY(outline[0], xy);
+    window->WorldToScreen(s, xy);
+    auto labelPixels = [&] {
+        int n = 0;
+        for (int y = s.y - 2; y < s.y + 14; ++y)
+            for (int x = s.x + 10; x < s.x + 50; ++x) n += Pixel(x, y) == mapcolours::kLabel;
+        return n;
+    };
+    struct Case {
+        std::uint16_t poly;
+        std::uint32_t flags;
+        bool named, missing;
+    } cases[] = {{4, mapflags::kAllLabels, true, false}, {4, mapflags::kSelectedLabel, true, false},
+                 {4, 0, false, false},                   {9, mapflags::kAllLabels, false, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.poly << " " << k.flags);
+        posted.clear();
+        SetSelectedPolyId(k.poly);
+        window->displayFlags = 7 | k.flags;
+        Redraw();
+        EXPECT_EQ(labelPixels() > 0, k.named);
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), "MapWin::EmbellishCurrentPath: poly is NULL"), k.missing ? 1 : 0);
+    }
+    SetGameMessageListener(nullptr);
+    SetSelectedPolyId(0);
+}
+
+TEST_F(MapWindowTest, ADeletedUnitIsForgottenByZoomMapsAndTheSelection) {
+    session->arena->Units().Insert(std::make_unique<Unit>(7, 'S'));
+    session->arena->Units().Insert(std::make_unique<Unit>(3, 'S'));
+    auto* zoom = new RecordingMap(10, 40, 200, 150, false, 7, 0, 0);
+    zoom->numberId = 1500;
+    zoom->SetWorldRect(world);
+    zoom->SetFollow(7, true);
+    InterfaceWindowManager()->AddWindow(zoom);
+    auto* other = new RecordingMap(220, 40, 200, 150, false, 7, 0, 0);
+    other->numberId = 1501;
+    other->SetWorldRect(world);
+    other->SetFollow(3, true);
+    InterfaceWindowManager()->AddWindow(other);
+    SetSelectedUnitId(7);
+    SetSelectedUnitIds({3, 7});
+    SetMapCommandMode(2);  // waiting for a unit: the zoom map is told Esc
+    zoom->codes.clear();
+    other->codes.clear();
+
+    DeleteUnitEvent(7, 0).HandleEvent();
+    EXPECT_EQ(session->arena->Units().Find(7), nullptr);
+    EXPECT_FALSE(zoom->Following());
+    EXPECT_EQ(zoom->FollowedUnit(), 0);
+    EXPECT_TRUE(other->Following()) << "following another unit";
+    EXPECT_EQ(other->FollowedUnit(), 3);
+    EXPECT_EQ(SelectedUnitId(), 0);
+    EXPECT_EQ(SelectedUnitIds(), std::vector<std::uint16_t>{3});
+    const int esc = static_cast<int>(UIEventCode::Keyboard);
+    EXPECT_EQ(std::count(zoom->codes.begin(), zoom->codes.end(), esc) + std::count(other->codes.begin(), other->codes.end(), esc), 1);
+
+    // A unit that is not selected leaves the selection alone.
+    SetSelectedUnitId(3);
+    session->arena->Units().Insert(std::make_unique<Unit>(8, 'S'));
+    DeleteUnitEvent(8, 0).HandleEvent();
+    EXPECT_EQ(SelectedUnitId(), 3);
 }
 
 TEST_F(MapWindowTest, MarkerSizesBoxesAndTheStarInsideTheWorldOnly) {

@@ -48,6 +48,16 @@ TEST(ProgramPalette, TheKitsColoursAndTheMapsOwnSlots)
     }
     EXPECT_NE(Slot(p, table[kMapBackground].colorForeground), Slot(p, table[kMapElevation0].colorForeground));
     EXPECT_NE(Slot(p, table[kMapCoastlines].colorForeground), Slot(p, table[kMapBackground].colorForeground));
+    // What one map shows together stays apart on the six-bit display: sea, coast, grid, the symbols of
+    // the four side relations with and without an area, paths and their marks, reference points and
+    // uncertainty areas.
+    std::set<std::tuple<int, int, int>> shown;
+    const int together[] = {0, 1, 3, 6, 7, 8, 9, 33, 34, 35, 36, 20, 21, 22, 23, 37, 38, 43};
+    for (int entry : together) {
+        const Rgb c = Slot(p, table[entry].colorForeground);
+        shown.insert({c.r >> 2, c.g >> 2, c.b >> 2});
+    }
+    EXPECT_EQ(shown.size(), std::size(together));
 }
 
 TEST(ProgramPalette, AMissingOrShortPaletteFileKeepsTheBuiltInColoursAndSaysWhy)

@@ -22,6 +22,10 @@
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
 #include "scenario/SideManager.h"
+#include "scenario/Weather.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "Map/Uncertain_Poly.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
@@ -130,6 +134,19 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_EQ(patrol->fuelStorages.Count(), 2u);
     EXPECT_EQ(patrol->path.Count(), 3u);
     EXPECT_EQ(world.GetTimeCompression(), 0);
+    // Blue's network holds the boat as a hostile contact with its uncertainty area.
+    Network* blueNet = world.Networks().Find(sample::kBlueNetwork);
+    ASSERT_NE(blueNet, nullptr);
+    Contact* contact = blueNet->FindContact(sample::kSubmarine);
+    ASSERT_NE(contact, nullptr);
+    EXPECT_NE(contact->markedHostile, 0);
+    ASSERT_NE(contact->Area(), nullptr);
+    EXPECT_TRUE(contact->Area()->Contains(boat->location));
+    // The weather grid covers the section, with wind over the sea.
+    auto* grid = dynamic_cast<WeatherGrid*>(s.weather.weather.get());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(s.weather.present, 1);
+    EXPECT_GT(grid->GetWeather(DegPoint(15.5, -77.0)).beaufort, 0);
 }
 
 class ScenarioRunTest : public testing::Test {

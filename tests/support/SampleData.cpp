@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "support/ProgramTestData.h"
+#include "support/SampleWorld.h"
 
 int main(int argc, char** argv)
 {
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     // A person plays it: staff-alert and interface sounds on (silent without an audio device).
     programdata::IniKeys keys;
     keys.sound = 5;
-    keys.extra = "VCROut=ON\n";  // the sample's runs are recorded
+    keys.extra = "VCROut=ON\n" + sample::MapIniKeys();  // the sample's runs are recorded
     if (!programdata::WriteProgramFolder(folder, keys)) {
         std::cerr << "could not write the sample data into " << folder << std::endl;
         return 1;

@@ -18,10 +18,13 @@
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
 #include "Map/Threat_Poly.h"
+#include "Map/Uncertain_Poly.h"
 #include "MISSION/AirFacility.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "scenario/ThreatManager.h"
+#include "scenario/Weather.h"
+#include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
 #include "support/SideTestData.h"
@@ -120,6 +123,42 @@ void AddRed(Arena& world)
     world.Networks().Insert(std::move(net));
 }
 
+/// What Blue's network holds of the Red boat: a hostile contact with a 45-mile uncertainty area.
+void AddContacts(Arena& world)
+{
+    Network* blueNet = world.Networks().Find(kBlueNetwork);
+    Unit* boat = world.Units().Find(kSubmarine);
+    if (!blueNet || !boat) return;
+    auto contact = std::make_unique<Contact>(*boat, 1);
+    contact->markedHostile = 1;
+    contact->TakeArea(Uncertain_Poly::Circle(kContactAreaRadius, boat->location));
+    blueNet->Contacts().Insert(std::move(contact));
+}
+
+/// A weather grid over the section: pressure falling towards the north-east, stronger wind there, a
+/// cloud bank over the eastern islands and rain under it.
+void AddWeather(Session& session)
+{
+    auto grid = std::make_unique<WeatherGrid>(session.map->Boundary(), false);
+    grid->changeChance = 10;
+    grid->baseTemperature = 2600;
+    grid->temperatureStep = -10;
+    for (std::int32_t r = 0; r < grid->Rows(); ++r) {
+        for (std::int32_t c = 0; c < grid->Columns(); ++c) {
+            Weather_Cell& cell = grid->Cell(r, c);
+            const std::int32_t east = c * 8 / std::max(grid->Columns(), 1), north = (grid->Rows() - r) * 8 / std::max(grid->Rows(), 1);
+            cell.pressure = static_cast<std::uint16_t>(10200 - 10 * (east + north));
+            cell.windSpeed = 4096 * (6 + 3 * ((east + north) / 2));
+            cell.windDirection = 0x3C000 * 90;
+            cell.temperature = grid->NormalTemperature(r);
+            cell.moisture = static_cast<std::int8_t>(5 + east);
+            if (east >= 6) cell.cloud = 2, cell.kind = north >= 5 ? 5 : 0;
+        }
+    }
+    session.weather.weather = std::move(grid);
+    session.weather.present = 1;
+}
+
 void AddSides(SideManager& sides)
 {
     Side* blue = sides.AddSide(kBlue, "Blue");
@@ -145,6 +184,12 @@ void AddSides(SideManager& sides)
     sides.SetCurrentSide(blue);
 }
 }  // namespace
+
+std::string MapIniKeys()
+{
+    constexpr std::uint32_t flags = 7 | 0x8 | 0x20 | 0x20000 | 0x2000000;
+    return "MapPreferences=" + std::to_string(flags) + "\nLatLonIncrement=5\n";
+}
 
 std::string DefaultMapDataFolder()
 {
@@ -192,6 +237,8 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         AddRed(world);
         world.SetCurrentNetworkId(kBlueNetwork);
         AddSides(world.Sides());
+        AddContacts(world);
+        AddWeather(*session);
         world.Events().Schedule(new TimesUpEvent(options.endTime), false);
     }
     const std::string path = scenarioFolder + options.name + ".SCN";

@@ -4,7 +4,8 @@
 // database of ProgramTestData): a Blue surface group in formation (a carrier and two destroyers) with
 // a path east, a Red diesel submarine on patrol, a Red airfield with parked fighters and helicopters
 // and a fighter in the air on its patrol path,
-// each side's threat zones and reference points, data-link networks, and the end of the game. Written
+// each side's threat zones and reference points, data-link networks, Blue's hostile contact on the boat
+// with its uncertainty area, a weather grid over the section, and the end of the game. Written
 // with the editors' save form. Later features add their units and orders here, so the sample always
 // shows what the game can do.
 #include <cstdint>
@@ -17,12 +18,18 @@ constexpr std::uint16_t kCarrier = 1, kDestroyerNorth = 2, kDestroyerSouth = 3, 
 constexpr std::uint16_t kSubmarine = 20, kAirfield = 30, kPatrol = 31;
 constexpr std::uint16_t kBlueNetwork = 2, kRedNetwork = 3;
 constexpr std::uint16_t kBlue = 1, kRed = 2;
+/// Radius of the uncertainty area of Blue's contact on the Red boat (1/4096 nautical mile).
+constexpr std::int32_t kContactAreaRadius = 4096 * 45;
 
 struct Options {
     std::string name = "Sample";
     /// Game second at which the TimesUpEvent ends the game.
     std::uint32_t endTime = 2 * 3600;
 };
+
+/// The map window's configuration keys the sample's program folder holds: relief, unit labels, wind,
+/// the extent text and a 5-degree grid.
+std::string MapIniKeys();
 
 /// The folder the build's map data tool writes (CARIB.map and the WORLD tile files).
 std::string DefaultMapDataFolder();
