@@ -228,6 +228,29 @@ TEST_F(SavedDatabase, RefusedAndFailedSavesChangeNoFile)
     EXPECT_EQ(ProgramDatabaseEditLock().Acquire(folder.Dir()), DatabaseEditLock::State::Held);
 }
 
+TEST_F(SavedDatabase, ASecondEditorLoadsTheDatabaseButCannotWriteIt)
+{
+    ASSERT_TRUE(SaveAnnexes());
+    ProgramDatabaseEditLock().Release();
+    DatabaseEditLock firstEditor;
+    ASSERT_EQ(firstEditor.Acquire(folder.Dir()), DatabaseEditLock::State::Held);
+    annexdata::ResetAnnexes();
+    messages.clear();
+    std::string error;
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir(), AnnexLoaderBuild::Editor, &error)) << error;
+    const std::string refusal = "Database " + folder.Dir() + " is open in another editor (process " +
+                                std::to_string(::getpid()) + "): saving is disabled";
+    ASSERT_EQ(messages, std::vector<std::string>{refusal});
+    EXPECT_GT(ShipAnnex->Count(), 0u);
+    const Files before = Snapshot();
+    EXPECT_FALSE(SaveAnnexes());
+    EXPECT_FALSE(WriteAnnexDatFiles());
+    EXPECT_EQ(messages.back(), refusal);
+    EXPECT_EQ(Snapshot(), before);
+    firstEditor.Release();
+    EXPECT_TRUE(SaveAnnexes());
+}
+
 TEST_F(SavedDatabase, WriteAnnexDatFilesReplacesAllOrNothing)
 {
     ASSERT_TRUE(SaveAnnexes());
