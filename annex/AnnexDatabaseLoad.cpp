@@ -15,6 +15,7 @@
 
 std::function<void(bool)> SetMenuBarDatabaseStateHook;
 std::function<void(const std::string&)> AnnexFatalErrorHook;
+std::function<bool(const std::string&)> TakeDatabaseEditLockHook;
 
 namespace {
 
@@ -103,12 +104,25 @@ bool ReadContainerPayload(std::string_view payload, std::string& error,
     return true;
 }
 
-void WriteContainerPayload(ByteWriter& w)
+void WriteContainerPayload(ByteWriter& w, std::array<std::size_t, kAnnexFileCount>* listOffsets)
 {
     WriteAnnexHeader(w);
     w.u32(CountryFileVersion);
-    for (std::size_t i = 0; i < kAnnexFileCount; ++i)
+    for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
+        if (listOffsets)
+            (*listOffsets)[i] = w.Size();
         WriteAnnexList(static_cast<AnnexFileIndex>(i), w);
+    }
+}
+
+void UseSavedAnnexPayload(std::string payload, const std::array<std::size_t, kAnnexFileCount>& listOffsets)
+{
+    AnnexFormat format;
+    format.annexVersion = kCurrentAnnexVersion;
+    format.version = kCurrentDatabaseFormatVersion;
+    format.loading = true;
+    ProgramDiskAnnex().Clear();
+    g_source = std::make_unique<AnnexContainerSource>(std::move(payload), listOffsets, format);
 }
 
 void EmptyAllAnnexes()
@@ -167,6 +181,9 @@ bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build, s
     signature.SetFolder(annexDir);
     AnnexSecureFile& container = GetAnnexSecureFile(annexDir);
     g_source.reset();
+    // One editor per database: a second one loads but may not save.
+    if (build == AnnexLoaderBuild::Editor && TakeDatabaseEditLockHook)
+        TakeDatabaseEditLockHook(annexDir);
     // Records read on demand from an earlier database must not mix with the new one.
     ProgramDiskAnnex().Clear();
 

@@ -22,8 +22,13 @@ class ByteWriter;
 bool ReadContainerPayload(std::string_view payload, std::string& error,
                           std::array<std::size_t, kAnnexFileCount>* listOffsets = nullptr,
                           AnnexFormat* format = nullptr);
-/// Writes the payload of the lists as they stand, as ReadContainerPayload reads it.
-void WriteContainerPayload(ByteWriter& w);
+/// Writes the payload of the lists as they stand, as ReadContainerPayload reads it;
+/// `listOffsets` receives where each list's count starts.
+void WriteContainerPayload(ByteWriter& w, std::array<std::size_t, kAnnexFileCount>* listOffsets = nullptr);
+
+/// After a save: on-demand loads read the payload just saved (so they see the lists as saved,
+/// not the files of the earlier load), and the records loaded on demand before are dropped.
+void UseSavedAnnexPayload(std::string payload, const std::array<std::size_t, kAnnexFileCount>& listOffsets);
 
 /// Removes every record of the seventeen lists (the lists that exist stay).
 void EmptyAllAnnexes();
@@ -50,3 +55,7 @@ bool LoadAllAnnexesSecure(const std::string& annexDir, AnnexLoaderBuild build = 
                           std::string* error = nullptr);
 /// The start-up load from the configured database folder (AnnexDir()).
 bool LoadAllAnnexesSecure(AnnexLoaderBuild build = AnnexLoaderBuild::Game, std::string* error = nullptr);
+
+/// The editor build's load takes the folder's edit lock through this (installed by the editor's
+/// tools); false: another editor holds it, the database loads all the same but cannot be saved.
+extern std::function<bool(const std::string& annexDir)> TakeDatabaseEditLockHook;

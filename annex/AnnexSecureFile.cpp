@@ -172,7 +172,7 @@ bool AnnexSecureFile::WriteHeader(ByteWriter& w)
     return w.ok();
 }
 
-bool AnnexSecureFile::Save(std::istream& payload, const std::optional<std::string>& path)
+bool AnnexSecureFile::BuildFileImage(std::string_view payload, std::vector<std::uint8_t>& out)
 {
     lastError_.clear();
     if (locked_) {
@@ -188,21 +188,31 @@ bool AnnexSecureFile::Save(std::istream& payload, const std::optional<std::strin
         lastError_ = "AnnexSecureFile::Save: a header string is too long";
         return false;
     }
-    std::vector<std::uint8_t> plain(header.Data().begin(), header.Data().end());
+    out.assign(header.Data().begin(), header.Data().end());
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.resize((out.size() + 7) / 8 * 8, 0);
+    cipher.EncryptBuffer(out.data(), out.size());
+    return true;
+}
+
+bool AnnexSecureFile::Save(std::istream& payload, const std::optional<std::string>& path)
+{
+    lastError_.clear();
     payload.clear();
     payload.seekg(0, std::ios::beg);
-    plain.insert(plain.end(), std::istreambuf_iterator<char>(payload), std::istreambuf_iterator<char>());
+    const std::string bytes{std::istreambuf_iterator<char>(payload), std::istreambuf_iterator<char>()};
     if (payload.bad()) {
         lastError_ = "AnnexSecureFile::Save: cannot read the payload";
         return false;
     }
-    plain.resize((plain.size() + 7) / 8 * 8, 0);
-    cipher.EncryptBuffer(plain.data(), plain.size());
+    std::vector<std::uint8_t> image;
+    if (!BuildFileImage(bytes, image))
+        return false;
 
     if (path)
         path_ = *path;
     std::string why;
-    if (!ReplaceFileContents(path_, plain.data(), plain.size(), &why)) {
+    if (!ReplaceFileContents(path_, image.data(), image.size(), &why)) {
         lastError_ = "AnnexSecureFile::Save: " + why;
         return false;
     }

@@ -60,6 +60,10 @@ public:
     /// when writing fails; the old container then stays as it was.
     bool Save(std::istream& payload, const std::optional<std::string>& path = std::nullopt);
 
+    /// The file's bytes as Save writes them (header and payload, zero-padded to whole blocks,
+    /// enciphered), for a caller that stages the container with other files. False while locked.
+    bool BuildFileImage(std::string_view payload, std::vector<std::uint8_t>& out);
+
     /// Appends unless equal to the last string; texts over 65535 bytes are refused.
     bool AddString(std::string text);
 

@@ -3,7 +3,36 @@
 // the bytes go to "<path>.tmp", are flushed to disk, and the temporary is renamed over the path.
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 /// False (with the reason in *error when given) on any failure; the old file is then untouched
-/// and the temporary removed.
-bool ReplaceFileContents(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+/// and the temporary removed. `mode` is the new file's permission bits.
+bool ReplaceFileContents(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr,
+                         mode_t mode = 0644);
+
+/// A set of files replaced together: every file is written and flushed to its temporary first,
+/// and only when all of them are on disk are the temporaries renamed over the old files. Until
+/// Commit nothing the set names changes; a set dropped without Commit removes its temporaries.
+class StagedFileSet {
+public:
+    StagedFileSet() = default;
+    StagedFileSet(const StagedFileSet&) = delete;
+    StagedFileSet& operator=(const StagedFileSet&) = delete;
+    ~StagedFileSet() { Abort(); }
+
+    /// Writes and flushes "<path>.tmp". False (reason in *error) when it cannot; the temporary of
+    /// this file is then gone, those staged before stay until Commit or Abort.
+    bool Stage(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr,
+               mode_t mode = 0644);
+    /// Renames every temporary over its file, in the order staged. False (reason in *error) when
+    /// one rename fails: the temporaries not yet renamed are removed.
+    bool Commit(std::string* error = nullptr);
+    /// Removes the temporaries not yet renamed.
+    void Abort();
+
+    std::size_t Size() const { return staged_.size(); }
+
+private:
+    std::vector<std::string> staged_;  // final paths; each has "<path>.tmp" on disk
+};

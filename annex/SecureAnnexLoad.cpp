@@ -70,6 +70,26 @@ SecureLoadResult RunSecureAnnexLoad(const AnnexLoadSteps& steps, DatabaseSignatu
     bool loaded = false;
     bool unlocked = true;
     bool plainTried = false;
+    bool containerTried = false;
+    if (build == AnnexLoaderBuild::Editor) {
+        // A container with a pass phrase is what the editor edits, locked: plain files or a
+        // "password" line beside it must not open it for saving without the phrase.
+        AnnexSecureFile probe = container;
+        std::ostringstream payload;
+        bool ok = false;
+        if (!probe.Open(payload, ok) && ok) {
+            containerTried = true;
+            container = std::move(probe);
+            unlocked = false;
+            const std::string bytes = payload.str();
+            loaded = steps.readContainerPayload(bytes, error);
+            Log(steps, "The database is locked: its pass phrase unlocks it for editing");
+            if (!loaded)
+                steps.emptyLists();
+        }
+    }
+    if (containerTried)
+        tryPlain = tryContainer = false;
     if (tryPlain) {
         plainTried = true;
         loaded = steps.loadPlainFiles();

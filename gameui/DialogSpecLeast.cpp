@@ -1,5 +1,7 @@
 #include "gameui/DialogSpecLeast.h"
 
+#include <cstring>
+
 namespace {
 std::unique_ptr<DialogSpec> g_open;
 }
@@ -10,6 +12,46 @@ std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, DialogSpec::Call
     spec->layout = layout;
     spec->ok = std::move(ok);
     return spec;
+}
+
+DialogStringItem::DialogStringItem(DialogStringItem&& other) noexcept
+    : size(other.size), text(other.text), masked(other.masked)
+{
+    // Copied, then wiped: a move would leave a short text's bytes in the other's inline buffer.
+    other.Wipe();
+}
+
+DialogStringItem& DialogStringItem::operator=(DialogStringItem&& other) noexcept
+{
+    if (this != &other) {
+        Wipe();
+        size = other.size;
+        text = other.text;
+        masked = other.masked;
+        other.Wipe();
+    }
+    return *this;
+}
+
+void DialogStringItem::Wipe()
+{
+    // explicit_bzero is not optimised away like a memset before the free.
+    if (!text.empty())
+        explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+void AddStringItem(DialogSpec& spec, std::size_t fieldSize, std::string preset, bool masked)
+{
+    spec.strings.emplace_back(fieldSize, std::move(preset), masked);
+}
+
+void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr<DialogSpec> spec, bool modal)
+{
+    spec->prompt = prompt;
+    spec->layout = layout;
+    spec->modal = modal;
+    g_open = std::move(spec);
 }
 
 void AddCheckItem(DialogSpec& spec, bool ticked) { spec.checks.push_back(ticked); }

@@ -155,6 +155,19 @@ TEST_F(SecureAnnexLoadTest, EditorWithLockedContainerStartsLockedEvenWithThePass
     EXPECT_TRUE(container.Unlock("keel"));
 }
 
+TEST_F(SecureAnnexLoadTest, EditorEditsAContainerWithAPassPhraseLockedWhateverThePlainFilesHold)
+{
+    const auto form = PassPhraseProtection::Protect("keel", PassPhraseProtection::kMinIterations);
+    WriteDatFiles();
+    SaveContainer("EDIT", form);
+    dir.Write("password", Bytes(form.begin(), form.end()));
+    AnnexSecureFile container(dir.File("annex.vkb"));
+    ASSERT_EQ(Run(container, AnnexLoaderBuild::Editor), SecureLoadResult::Loaded) << error;
+    EXPECT_EQ(lists.calls, (std::vector<std::string>{"payload", "post"}));
+    EXPECT_EQ(lists.lockState, true);
+    EXPECT_TRUE(container.IsLocked());
+}
+
 TEST_F(SecureAnnexLoadTest, ContainerChangedAfterTheCheckIsRefused)
 {
     SaveContainer("FIRST");

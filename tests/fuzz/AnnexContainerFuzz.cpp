@@ -6,6 +6,8 @@
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexSecureFile.h"
 #include "annex/PassPhraseProtection.h"
+#include "editor/database/DatabasePassword.h"
+#include "editor/database/SaveAnnexes.h"
 #include "common/ByteWriter.h"
 
 namespace {
@@ -41,20 +43,18 @@ ORVANEL_FUZZ_TARGET(data, size)
 
 std::vector<FuzzSeed> FuzzSeeds()
 {
+    // The containers SAVE ANNEXES writes, without and with an edit pass phrase.
     const std::string& folder = FuzzAnnexFolder();
+    const std::string path = folder + AnnexSecureFile::kFileName;
+    std::vector<FuzzSeed> seeds{{"container", std::string(1, '\0') + annexdata::ReadBytes(path)}};
     annexdata::FillFixtureAnnexes();
     ByteWriter w;
     WriteContainerPayload(w);
+    seeds.push_back({"payload", std::string(1, '\1') + w.Data()});
+    GetAnnexSecureFile(folder).AddString("made by the fuzz seeds");
+    SetDatabasePassword("sesame");
+    SaveAnnexes();
+    seeds.push_back({"container-locked", std::string(1, '\0') + annexdata::ReadBytes(path)});
     annexdata::ResetAnnexes();
-    std::vector<FuzzSeed> seeds{{"payload", std::string(1, '\1') + w.Data()}};
-    const std::string path = folder + AnnexSecureFile::kFileName;
-    for (const bool locked : {false, true}) {
-        AnnexSecureFile container(path);
-        if (locked) container.SetPassPhrase(PassPhraseProtection::Protect("sesame", 16));
-        container.AddString("made by the fuzz seeds");
-        std::istringstream payload(w.Data());
-        container.Save(payload);
-        seeds.push_back({locked ? "container-locked" : "container", std::string(1, '\0') + annexdata::ReadBytes(path)});
-    }
     return seeds;
 }

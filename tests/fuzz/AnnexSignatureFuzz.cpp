@@ -35,9 +35,9 @@ ORVANEL_FUZZ_TARGET(data, size)
 
 std::vector<FuzzSeed> FuzzSeeds()
 {
+    // The signature SAVE ANNEXES wrote beside the fixture database.
     const std::string& folder = FuzzAnnexFolder();
     DatabaseSignature signature(folder);
-    signature.Write();
     const std::string file = annexdata::ReadBytes(folder + DatabaseSignature::kFileName);
     ByteWriter header;
     signature.WriteScenarioSignature(header);

@@ -1,6 +1,7 @@
 #pragma once
-// The platform database targets start from the fixture database of tests/support, written as the
-// seventeen .dat files and the container into the target's folder; progress lines and reports are dropped.
+// The platform database targets start from the fixture database of tests/support, saved into the
+// target's folder as the editor saves it (container, seventeen .dat files, signature); progress
+// lines and reports are dropped.
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -9,6 +10,10 @@
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSecureFile.h"
+#include "annex/AnnexSettings.h"
+#include "editor/database/DatabaseEditLock.h"
+#include "editor/database/SaveAnnexes.h"
+#include "gameui/GameErrors.h"
 #include "common/ByteWriter.h"
 #include "common/DiagnosticHandlers.h"
 #include "support/AnnexTestData.h"
@@ -21,14 +26,12 @@ inline const std::string& FuzzAnnexFolder()
         AnnexNonfatalErrorHook = [](const std::string&) {};
         SetErrorHandler([](const std::string&) {});
         const std::string dir = FuzzFolder() + "/annex/";
+        SetGameMessageListener([](const std::string&) {});
         annexdata::FillFixtureAnnexes();
         std::filesystem::create_directories(dir);
-        annexdata::WriteAnnexFolder(dir);
-        ByteWriter payload;
-        WriteContainerPayload(payload);
-        AnnexSecureFile container(dir + AnnexSecureFile::kFileName);
-        std::istringstream in(payload.Data());
-        container.Save(in);
+        SetAnnexDir(dir);
+        ProgramDatabaseEditLock().Acquire(dir);
+        SaveAnnexes();
         annexdata::ResetAnnexes();
         return dir;
     }();

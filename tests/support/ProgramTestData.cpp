@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "annex/AnnexDatabaseLoad.h"
-#include "annex/AnnexSecureFile.h"
-#include "annex/DatabaseSignature.h"
-#include "common/ByteWriter.h"
+#include "annex/AnnexSettings.h"
+#include "editor/database/DatabaseEditLock.h"
+#include "editor/database/SaveAnnexes.h"
+#include "editor/database/SignatureExport.h"
 #include "support/AnnexTestData.h"
 #include "tools/rescomp/ResFile.h"
 
@@ -68,7 +68,7 @@ std::string TemplateText()
            "ResDirCount=1\nResDir1=@RESOURCE\nAnnexDir=@ANNEX\nScenarioDir=@SCENARIO\n";
 }
 
-bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool withIni)
+bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool withIni, SanityChecksResult* checks)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -77,16 +77,20 @@ bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool wit
     if (withIni) ok = WriteFile(folder + "orvanel3.ini", IniText(keys)) && ok;
     ok = WriteFile(folder + "RESOURCE/default.ini", TemplateText()) && ok;
     for (const char* sub : {"RESOURCE", "ANIM", "INTRO"}) ok = CopyCompiled(folder, sub) && ok;
-    // The game loads the enciphered container its signature covers.
+    // The database as the editor saves it: container, .DAT files, signature, check reports and
+    // ID lists, under the folder's edit lock (dropped again, so an editor may open the folder).
     annexdata::FillFixtureAnnexes();
     const std::string annex = folder + "ANNEX/";
-    ByteWriter payload;
-    WriteContainerPayload(payload);
-    AnnexSecureFile container(annex + "annex.vkb");
-    std::istringstream in(payload.Data());
-    ok = payload.ok() && container.Save(in) && ok;
+    const std::string previousDir = AnnexDir();
+    SetAnnexDir(annex);
+    DatabaseEditLock& lock = ProgramDatabaseEditLock();
+    const bool locked = lock.Acquire(annex) == DatabaseEditLock::State::Held;
+    const SaveAnnexesResult saved = locked ? SaveAnnexesReport() : SaveAnnexesResult{};
+    ok = locked && saved.saved && DumpIdLists() && ok;
+    lock.Release();
+    SetAnnexDir(previousDir);
     annexdata::ResetAnnexes();
-    ok = DatabaseSignature(annex).Write() && ok;
+    if (checks) *checks = saved.checks;
     return ok;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/database/SanityChecks.h"
+
 namespace programdata {
 
 /// A .RES file: the file id, then the entries' offset table and bytes (the resource compiler's writer).
@@ -31,8 +33,11 @@ std::string IniText(const IniKeys& keys);
 std::string TemplateText();
 
 /// Writes everything into folder (ends with '/'): orvanel3.ini (unless withIni is false),
-/// RESOURCE/default.ini with the compiled .RES files, ANIM/ and INTRO/, ANNEX/ with the database and
-/// its signature, SCENARIO/. False when a file could not be written or copied.
-bool WriteProgramFolder(const std::string& folder, const IniKeys& keys = {}, bool withIni = true);
+/// RESOURCE/default.ini with the compiled .RES files, ANIM/ and INTRO/, ANNEX/ with the fixture
+/// database saved as the editor saves it (container, .DAT files, signature, the eight check
+/// reports, the five ID lists), SCENARIO/. False when a file could not be written or copied.
+/// `checks` receives the checks' finding counts.
+bool WriteProgramFolder(const std::string& folder, const IniKeys& keys = {}, bool withIni = true,
+                        SanityChecksResult* checks = nullptr);
 
 }  // namespace programdata

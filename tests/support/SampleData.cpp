@@ -1,8 +1,10 @@
 // Writes a folder the game starts in: configuration (recording on), template, compiled resources,
-// database, signature, and the user option that keeps after-action logs.
+// the database saved as the editor saves it (with its check reports and ID lists), and the user
+// option that keeps after-action logs. Prints each check report's finding count.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 #include "support/ProgramTestData.h"
 #include "support/SampleWorld.h"
@@ -21,10 +23,18 @@ int main(int argc, char** argv)
     programdata::IniKeys keys;
     keys.sound = 5;
     keys.extra = "VCROut=ON\n" + sample::MapIniKeys();  // the sample's runs are recorded
-    if (!programdata::WriteProgramFolder(folder, keys)) {
+    SanityChecksResult checks;
+    if (!programdata::WriteProgramFolder(folder, keys, true, &checks)) {
         std::cerr << "could not write the sample data into " << folder << std::endl;
         return 1;
     }
+    // The fixture keeps some findings on purpose (records the game's own tests need).
+    const std::pair<const char*, const SanityCheckResult&> reports[] = {
+        {kLoadoutCheckFile, checks.loadouts}, {kMagazineCheckFile, checks.magazines}, {kMountCheckFile, checks.mounts},
+        {kPlaneCheckFile, checks.planes},     {kSensorCheckFile, checks.sensors},     {kShipCheckFile, checks.ships},
+        {kSubmarineCheckFile, checks.submarines}, {kWeaponCheckFile, checks.weapons}};
+    for (const auto& [name, result] : reports)
+        std::cout << name << ": " << result.findings << " findings" << std::endl;
     // The after-action log is on.
     std::filesystem::create_directories(folder + "options", ec);
     if (!std::ofstream(folder + "options/AALog.opt")) {
