@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Arena/AfterActionLog.h"
+#include "Arena/Components/MountFire.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/UserOptions.h"
 #include "Arena/Entities/Unit.h"
@@ -118,18 +119,18 @@ bool CheckLaunch(Unit& owner, Mount& m, const PendingAttack::AttackRec& r)
     return e && e->count > 0;
 }
 
-/// Least launch: one ready shot per weapon, counted off the entry.
-std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r)
+/// Weapons that left the mount; `finished` when nothing more can come of the record (an installed
+/// launch that fires nothing is finished).
+std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r, bool& finished)
 {
-    if (Firing().launch) return Firing().launch(owner, m, r);
-    Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
-    std::uint16_t n = 0;
-    while (e && n < r.quantity && e->count > 0 && m.TakeShot()) {
-        --e->count;
-        ++n;
+    if (Firing().launch) {
+        const std::uint16_t n = Firing().launch(owner, m, r);
+        finished = n == 0;
+        return n;
     }
-    m.RecalculateFreeCapacity();
-    return n;
+    const std::uint8_t before = r.quantity;
+    finished = mountfire::FireAttack(m, r);
+    return static_cast<std::uint16_t>(before - r.quantity);
 }
 
 std::string Label(Unit& u)
@@ -177,13 +178,15 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
             const bool fireable = !c || !(c->damageFlags & 0x18);
             if (m && fireable && CheckLaunch(*this, *m, r)) {
                 PendingAttack::AttackRec left = r;
-                const std::uint16_t n = Launch(*this, *m, left);
+                bool finished = false;
+                const std::uint16_t n = Launch(*this, *m, left, finished);
                 if (n >= r.quantity) {
                     net->RecountEngagements(target);
                     if (m->capacity > 0 && m->freeCapacity == m->capacity) ReloadMount(*m);
                     continue;
                 }
-                if (n > 0) {
+                // A record waiting for ready shots or an intercept stays; one whose contact is gone does not.
+                if (n > 0 || (!finished && (c || r.targetId == 0))) {
                     left.quantity = static_cast<std::uint8_t>(r.quantity - n);
                     if (AddPendingAttack(left)) {
                         returned.push_back(left);
@@ -271,7 +274,23 @@ std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t
             const std::int64_t rel = static_cast<std::int64_t>(rb.bearing) - static_cast<std::int64_t>(GetCourse());
             arc = ArcOfRelativeBearing(static_cast<std::int32_t>(rel % kFullCircle));
         }
-        const std::uint32_t n = Firing().defend ? Firing().defend(*this, *m, weapon, static_cast<std::uint16_t>(arc)) : 0;
+        std::uint32_t n = 0;
+        if (Firing().defend) {
+            n = Firing().defend(*this, *m, weapon, static_cast<std::uint16_t>(arc));
+        } else {
+            PointDefenceEngagement g;
+            g.record = r;
+            g.record.targetId = weapon.GetId();
+            g.emDecoy = static_cast<int>(ecm);
+            g.acousticDecoy = static_cast<int>(acoustic);
+            g.irDecoy = static_cast<int>(ircm);
+            mountfire::FirePointDefense(*m, g, static_cast<std::uint16_t>(arc));
+            n = g.hits;
+            ecm = static_cast<std::uint32_t>(std::max(g.emDecoy, 0));
+            acoustic = static_cast<std::uint32_t>(std::max(g.acousticDecoy, 0));
+            ircm = static_cast<std::uint32_t>(std::max(g.irDecoy, 0));
+            if (logging) log << g.log;
+        }
         result = n;
         total += n;
         if (logging && verbose) log << "+ Number Shot Down by Mount " << m->GetId() << " was " << n << "\n";
