@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Arena/AfterActionLog.h"
+#include "Arena/Components/AttackEvaluation.h"
 #include "Arena/Components/MountFire.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/UserOptions.h"
@@ -80,36 +81,20 @@ constexpr std::int64_t kFullCircle = 88473600;
 
 const MountFiring& Firing() { return GetMountFiring(); }
 
-/// Range in 1/4096 nm from tenths of a nautical mile.
-std::int64_t FromTenths(std::uint32_t dnm) { return std::int64_t{dnm} * 4096 / 10; }
 
-/// Least engagement test: every entry with weapons still free whose weapon can attack the target type
-/// and reach it (and, for a mount with arcs, whose arcs cover the target) makes one record of one weapon.
+/// The mount's engagement test: every entry of an operational mount offers its attack record, with the
+/// reasons against it as status bits; records sharing a bit with the engagement mask are left out.
 void PlanFromEntries(Unit& owner, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out)
 {
-    if (m.state != 0 && m.state != 2) return;
-    if (m.arcs != 0 && m.arcs != 0xFF) {
-        const std::int64_t rel = static_cast<std::int64_t>(t.bearing) - static_cast<std::int64_t>(owner.GetCourse());
-        if (!(m.arcs & ArcOfRelativeBearing(static_cast<std::int32_t>(rel % kFullCircle)))) return;
-    }
-    for (const Mount::WeaponEntry& e : m.weapons) {
-        if (e.count <= e.reservedCount) continue;
-        const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
-        if (!w || !w->CanTarget(t.targetType)) continue;
-        if (t.range > FromTenths(w->maxLaunchRange_dnm) || t.range < FromTenths(w->minLaunchRange_dnm)) continue;
-        PendingAttack::AttackRec r;
-        r.targetId = t.contactId;
-        r.mountId = m.GetId();
-        r.weaponEntryId = e.id;
-        r.attackerId = owner.GetId();
-        r.weaponId = e.weaponId;
-        r.weaponType = w->weaponType;
-        r.damageValue = (t.targetType & 0x200C) ? 1 : w->GetWarheadRating();
-        r.quantity = 1;
-        r.aimLatitude = t.latitude;
-        r.aimLongitude = t.longitude;
-        out.push_back(r);
-    }
+    if (m.state != Mount::kStateOperational) return;
+    EvaluationTarget target;
+    target.mask = t.targetType;
+    target.range = t.range;
+    target.targetId = t.contactId;
+    target.course = t.course >= 0 ? t.course * 245760 : 0;
+    target.speed = t.speed >= 0 ? t.speed : 0;
+    target.position = LatLonPoint(t.latitude, t.longitude);
+    for (const Mount::WeaponEntry& e : m.weapons) EvaluateAttack(e, target, out, m, owner.GetId(), t.mask);
 }
 
 bool CheckLaunch(Unit& owner, Mount& m, const PendingAttack::AttackRec& r)
@@ -266,7 +251,7 @@ std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t
     int arc = -1;
     Network* net = FindNetwork(networkId);
     for (const PendingAttack::AttackRec& r : engagements) {
-        if (result != 0 || (r.attackFlags & 0xDBFF)) continue;
+        if (result != 0 || ((r.status | r.attackFlags) & 0xDBFF)) continue;
         Mount* m = mounts.Find(r.mountId);
         if (!m || !((net && net->FindContact(weapon.GetId())) || (m->mountFlags & 0x4))) continue;
         if (arc < 0) {

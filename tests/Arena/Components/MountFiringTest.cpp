@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Arena/Components/AttackEvaluation.h"
 #include "Arena/Components/FireWeapons.h"
 #include "Arena/Components/Mount.h"
 #include "Arena/Components/MountFire.h"
@@ -520,7 +521,7 @@ TEST_F(MountFireTest, ARackDropsItsBombsWholeWithoutReadyShots)
 TEST_F(MountFireTest, AGunAtAContactFreesTheSlotsItEmptied)
 {
     Ship& s = Shooter();
-    Contact& c = TargetNorth(s, 4);
+    TargetNorth(s, 4);
     FindAnnexWeapon(id::kGun)->weaponFlags &= ~0x2001u;
     WeaponRec shells = Entry(id::kGun, 6, 5);
     shells.loadSize = 2;
@@ -691,9 +692,128 @@ TEST_F(MountFireTest, AComputerShipOrderedToAttackFiresFromItsMounts)
     EXPECT_EQ(s.pendingAttacks.Count(), 0u) << "every ordered weapon left";
     EXPECT_LT(ssm->weapons[0].count, missilesBefore);
     EXPECT_GE(ssm->weapons[0].count + missilesOrdered, missilesBefore) << "never more than ordered";
-    EXPECT_LT(gun->weapons[0].count, shellsBefore);
     EXPECT_GT(VictoryRecorders().weaponsSpent, spentBefore);
     EXPECT_EQ(ssm->allocated, 0u);
+
+    // With the missiles gone, a second ship nearby gets the gun.
+    ssm->weapons[0].count = 0;
+    TargetNorth(s, 3, 3);
+    AttackEvent second;
+    second.attackers = {1};
+    second.targets = {3};
+    EXPECT_FALSE(second.HandleEvent());
+    ASSERT_NE(s.pendingAttacks.Find(3), nullptr);
+    const std::uint32_t roundsOrdered = s.pendingAttacks.Find(3)->WeaponsAllocated();
+    // The gun fires a round a minute: five minutes bring five.
+    for (int step = 0; step < 300; ++step) {
+        while (World().Events().ProcessNext(now)) {
+        }
+        s.UpdateMountsForStep(1);
+        World().SetGameTime(++now);
+    }
+    const std::uint32_t fired = shellsBefore - gun->weapons[0].count;
+    EXPECT_GE(fired, 5u);
+    EXPECT_LE(fired, 6u);
+    ASSERT_NE(s.pendingAttacks.Find(3), nullptr);
+    EXPECT_EQ(s.pendingAttacks.Find(3)->WeaponsAllocated(), roundsOrdered - fired) << "the rest waits for the next shots";
+}
+
+// --- Attack evaluation ------------------------------------------------------------------------------
+
+class EvaluateTest : public MountFireTest {
+protected:
+    /// The record the entry offers against the ship `nm` miles north, filter 0 (none dropped).
+    std::vector<AttackRec> Evaluate(Mount& m, std::uint32_t mask, double nm, std::uint32_t filter = 0)
+    {
+        EvaluationTarget t;
+        t.mask = mask;
+        t.targetId = 2;
+        t.range = static_cast<std::int32_t>(nm * kNm);
+        t.position = LatLonPoint(t.range, 0);
+        std::vector<AttackRec> out;
+        EvaluateAttack(m.weapons[0], t, out, m, 1, filter);
+        return out;
+    }
+};
+
+TEST_F(EvaluateTest, EachFailedCheckLeavesItsBit)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    struct Row {
+        const char* what;
+        std::uint16_t weapon;
+        std::uint16_t held, reserved;
+        std::uint32_t mask;
+        double nm;
+        std::uint16_t minRange;
+        std::uint16_t status;
+    };
+    for (const Row& row : {Row{"ready", id::kSsm, 4, 0, 0x1, 5, 0, 0},
+                           Row{"all held back", id::kSsm, 4, 4, 0x1, 5, 0, AttackStatus::kNoAmmo},
+                           Row{"beyond reach", id::kGun, 10, 0, 0x1, 20, 0, AttackStatus::kOutOfRange},
+                           Row{"inside the minimum range", id::kSsm, 4, 0, 0x1, 5, 80, AttackStatus::kTooClose},
+                           Row{"no air weapon", id::kSsm, 4, 0, 0x4, 5, 0, AttackStatus::kNotCapable}}) {
+        FindAnnexWeapon(row.weapon)->minLaunchRange_dnm = row.minRange;
+        WeaponRec e = Entry(row.weapon, row.held, 1);
+        e.reservedCount = row.reserved;
+        Mount& m = AddMount(s, 9, e, 1);
+        const std::vector<AttackRec> out = Evaluate(m, row.mask, row.nm);
+        ASSERT_EQ(out.size(), 1u) << row.what;
+        EXPECT_EQ(out[0].status, row.status) << row.what;
+        EXPECT_EQ(out[0].quantity, row.held - row.reserved) << row.what;
+        // The filter drops records that share its bits.
+        EXPECT_EQ(Evaluate(m, row.mask, row.nm, kEvaluateDropNoAmmo | kEvaluateDropNotCapable).size(),
+                  (row.status & 0x3) ? 0u : 1u)
+            << row.what;
+        s.mounts.Erase(&m);
+        FindAnnexWeapon(row.weapon)->minLaunchRange_dnm = 0;
+    }
+    AttackRec labelled;
+    labelled.weaponId = id::kGun;
+    labelled.status = AttackStatus::kOutOfRange;
+    EXPECT_EQ(labelled.Label().rfind("Out Of Range", 0), 0u);
+    labelled.status = AttackStatus::kNoAmmo;
+    EXPECT_EQ(labelled.Label().rfind("No Ammo Ready", 0), 0u);
+}
+
+TEST_F(EvaluateTest, ASecondMountWithTheSameWeaponCopiesTheFirstRecord)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    Mount& first = AddMount(s, 9, Entry(id::kSsm, 4, 1), 1);
+    WeaponRec other = Entry(id::kSsm, 2, 1);
+    other.id = 3;
+    Mount& second = AddMount(s, 10, other, 1);
+    std::vector<AttackRec> out = Evaluate(first, 0x1, 5);
+    EvaluationTarget t;
+    t.mask = 0x1;
+    t.targetId = 2;
+    t.range = 5 * kNm;
+    EvaluateAttack(second.weapons[0], t, out, second, 1, 0);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].mountId, 10);
+    EXPECT_EQ(out[1].weaponEntryId, 3);
+    EXPECT_EQ(out[1].quantity, 2);
+    EXPECT_EQ(out[1].timeToImpact, out[0].timeToImpact) << "copied, not evaluated again";
+    // An empty entry is skipped when empties are dropped.
+    second.weapons[0].count = 0;
+    EXPECT_TRUE(ReuseAttack(2, 1, second.weapons[0], out, second, kEvaluateDropNoAmmo));
+    EXPECT_EQ(out.size(), 2u);
+}
+
+TEST_F(EvaluateTest, AirTargetsAreWorthOneOrTwo)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    AnnexWeapon* gun = FindAnnexWeapon(id::kGun);
+    Mount& m = AddMount(s, 9, Entry(id::kGun, 10, 1), 1);
+    EXPECT_EQ(Evaluate(m, 0x4, 2)[0].damageValue, 1) << "aircraft";
+    gun->airToAirNear = 80;  // 95 near
+    EXPECT_EQ(Evaluate(m, 0x8, 2)[0].damageValue, 2) << "a missile well inside half range";
+    gun->airToAirFar = 10;
+    EXPECT_EQ(Evaluate(m, 0x8, 6)[0].damageValue, 1) << "beyond half range the far rating counts";
+    EXPECT_EQ(Evaluate(m, 0x1, 2)[0].damageValue, gun->GetWarheadRating());
 }
 
 // --- Event records ----------------------------------------------------------------------------------
