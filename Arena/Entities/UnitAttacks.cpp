@@ -113,8 +113,13 @@ std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r, bool& f
         finished = n == 0;
         return n;
     }
+    // A torpedo that cannot run ends its record without firing: only what left the entry counts.
+    const Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
+    const std::uint32_t countBefore = e ? e->count : 0;
     const std::uint8_t before = r.quantity;
     finished = mountfire::FireAttack(m, r);
+    e = m.FindWeapon(r.weaponEntryId);
+    if (!e || e->count >= countBefore) return 0;
     return static_cast<std::uint16_t>(before - r.quantity);
 }
 

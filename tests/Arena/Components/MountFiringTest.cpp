@@ -11,6 +11,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/ReplayRecorder.h"
+#include "Arena/UserOptions.h"
 #include "Event/AttackEvents.h"
 #include "Event/CreateEvent.h"
 #include "Event/ReloadEvent.h"
@@ -800,6 +801,22 @@ TEST_F(EvaluateTest, ASecondMountWithTheSameWeaponCopiesTheFirstRecord)
     second.weapons[0].count = 0;
     EXPECT_TRUE(ReuseAttack(2, 1, second.weapons[0], out, second, kEvaluateDropNoAmmo));
     EXPECT_EQ(out.size(), 2u);
+}
+
+TEST_F(EvaluateTest, ABombOnATargetAboveTheBomberStillReachesItsLeastRange)
+{
+    Ship& s = Shooter();
+    Contact& c = TargetNorth(s, 1.5);
+    c.SetAltitude(100);  // above the ship: nothing to fall through
+    c.SetFlags(0x10);
+    FindAnnexWeapon(id::kBomb)->maxLaunchRange_dnm = 5;
+    Mount& m = AddMount(s, 9, Entry(id::kBomb, 4, 1), 1);
+    EXPECT_TRUE(Evaluate(m, 0x1, 1.5)[0].status & AttackStatus::kOutOfRange);
+    SetUserOption(UserOptionId::AlternateBombRange, true);
+    const std::vector<AttackRec> out = Evaluate(m, 0x1, 1.5);
+    SetUserOption(UserOptionId::AlternateBombRange, false);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].status & AttackStatus::kOutOfRange) << "the least reach, 2 miles, covers 1.5";
 }
 
 TEST_F(EvaluateTest, AirTargetsAreWorthOneOrTwo)
