@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "Arena/AfterActionLog.h"
+#include "Arena/Components/AttackEvaluation.h"
+#include "Arena/Components/MountFire.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/UserOptions.h"
 #include "Arena/Entities/Unit.h"
@@ -79,36 +81,20 @@ constexpr std::int64_t kFullCircle = 88473600;
 
 const MountFiring& Firing() { return GetMountFiring(); }
 
-/// Range in 1/4096 nm from tenths of a nautical mile.
-std::int64_t FromTenths(std::uint32_t dnm) { return std::int64_t{dnm} * 4096 / 10; }
 
-/// Least engagement test: every entry with weapons still free whose weapon can attack the target type
-/// and reach it (and, for a mount with arcs, whose arcs cover the target) makes one record of one weapon.
+/// The mount's engagement test: every entry of an operational mount offers its attack record, with the
+/// reasons against it as status bits; records sharing a bit with the engagement mask are left out.
 void PlanFromEntries(Unit& owner, Mount& m, const AttackTarget& t, std::vector<PendingAttack::AttackRec>& out)
 {
-    if (m.state != 0 && m.state != 2) return;
-    if (m.arcs != 0 && m.arcs != 0xFF) {
-        const std::int64_t rel = static_cast<std::int64_t>(t.bearing) - static_cast<std::int64_t>(owner.GetCourse());
-        if (!(m.arcs & ArcOfRelativeBearing(static_cast<std::int32_t>(rel % kFullCircle)))) return;
-    }
-    for (const Mount::WeaponEntry& e : m.weapons) {
-        if (e.count <= e.reservedCount) continue;
-        const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
-        if (!w || !w->CanTarget(t.targetType)) continue;
-        if (t.range > FromTenths(w->maxLaunchRange_dnm) || t.range < FromTenths(w->minLaunchRange_dnm)) continue;
-        PendingAttack::AttackRec r;
-        r.targetId = t.contactId;
-        r.mountId = m.GetId();
-        r.weaponEntryId = e.id;
-        r.attackerId = owner.GetId();
-        r.weaponId = e.weaponId;
-        r.weaponType = w->weaponType;
-        r.damageValue = (t.targetType & 0x200C) ? 1 : w->GetWarheadRating();
-        r.quantity = 1;
-        r.aimLatitude = t.latitude;
-        r.aimLongitude = t.longitude;
-        out.push_back(r);
-    }
+    if (m.state != Mount::kStateOperational) return;
+    EvaluationTarget target;
+    target.mask = t.targetType;
+    target.range = t.range;
+    target.targetId = t.contactId;
+    target.course = t.course >= 0 ? t.course * 245760 : 0;
+    target.speed = t.speed >= 0 ? t.speed : 0;
+    target.position = LatLonPoint(t.latitude, t.longitude);
+    for (const Mount::WeaponEntry& e : m.weapons) EvaluateAttack(e, target, out, m, owner.GetId(), t.mask);
 }
 
 bool CheckLaunch(Unit& owner, Mount& m, const PendingAttack::AttackRec& r)
@@ -118,18 +104,23 @@ bool CheckLaunch(Unit& owner, Mount& m, const PendingAttack::AttackRec& r)
     return e && e->count > 0;
 }
 
-/// Least launch: one ready shot per weapon, counted off the entry.
-std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r)
+/// Weapons that left the mount; `finished` when nothing more can come of the record (an installed
+/// launch that fires nothing is finished).
+std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r, bool& finished)
 {
-    if (Firing().launch) return Firing().launch(owner, m, r);
-    Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
-    std::uint16_t n = 0;
-    while (e && n < r.quantity && e->count > 0 && m.TakeShot()) {
-        --e->count;
-        ++n;
+    if (Firing().launch) {
+        const std::uint16_t n = Firing().launch(owner, m, r);
+        finished = n == 0;
+        return n;
     }
-    m.RecalculateFreeCapacity();
-    return n;
+    // A torpedo that cannot run ends its record without firing: only what left the entry counts.
+    const Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
+    const std::uint32_t countBefore = e ? e->count : 0;
+    const std::uint8_t before = r.quantity;
+    finished = mountfire::FireAttack(m, r);
+    e = m.FindWeapon(r.weaponEntryId);
+    if (!e || e->count >= countBefore) return 0;
+    return static_cast<std::uint16_t>(before - r.quantity);
 }
 
 std::string Label(Unit& u)
@@ -177,13 +168,15 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
             const bool fireable = !c || !(c->damageFlags & 0x18);
             if (m && fireable && CheckLaunch(*this, *m, r)) {
                 PendingAttack::AttackRec left = r;
-                const std::uint16_t n = Launch(*this, *m, left);
+                bool finished = false;
+                const std::uint16_t n = Launch(*this, *m, left, finished);
                 if (n >= r.quantity) {
                     net->RecountEngagements(target);
                     if (m->capacity > 0 && m->freeCapacity == m->capacity) ReloadMount(*m);
                     continue;
                 }
-                if (n > 0) {
+                // A record waiting for ready shots or an intercept stays; one whose contact is gone does not.
+                if (n > 0 || (!finished && (c || r.targetId == 0))) {
                     left.quantity = static_cast<std::uint8_t>(r.quantity - n);
                     if (AddPendingAttack(left)) {
                         returned.push_back(left);
@@ -263,7 +256,7 @@ std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t
     int arc = -1;
     Network* net = FindNetwork(networkId);
     for (const PendingAttack::AttackRec& r : engagements) {
-        if (result != 0 || (r.attackFlags & 0xDBFF)) continue;
+        if (result != 0 || ((r.status | r.attackFlags) & 0xDBFF)) continue;
         Mount* m = mounts.Find(r.mountId);
         if (!m || !((net && net->FindContact(weapon.GetId())) || (m->mountFlags & 0x4))) continue;
         if (arc < 0) {
@@ -271,7 +264,23 @@ std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t
             const std::int64_t rel = static_cast<std::int64_t>(rb.bearing) - static_cast<std::int64_t>(GetCourse());
             arc = ArcOfRelativeBearing(static_cast<std::int32_t>(rel % kFullCircle));
         }
-        const std::uint32_t n = Firing().defend ? Firing().defend(*this, *m, weapon, static_cast<std::uint16_t>(arc)) : 0;
+        std::uint32_t n = 0;
+        if (Firing().defend) {
+            n = Firing().defend(*this, *m, weapon, static_cast<std::uint16_t>(arc));
+        } else {
+            PointDefenceEngagement g;
+            g.record = r;
+            g.record.targetId = weapon.GetId();
+            g.emDecoy = static_cast<int>(ecm);
+            g.acousticDecoy = static_cast<int>(acoustic);
+            g.irDecoy = static_cast<int>(ircm);
+            mountfire::FirePointDefense(*m, g, static_cast<std::uint16_t>(arc));
+            n = g.hits;
+            ecm = static_cast<std::uint32_t>(std::max(g.emDecoy, 0));
+            acoustic = static_cast<std::uint32_t>(std::max(g.acousticDecoy, 0));
+            ircm = static_cast<std::uint32_t>(std::max(g.irDecoy, 0));
+            if (logging) log << g.log;
+        }
         result = n;
         total += n;
         if (logging && verbose) log << "+ Number Shot Down by Mount " << m->GetId() << " was " << n << "\n";

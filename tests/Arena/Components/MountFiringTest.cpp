@@ -3,12 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "Arena/Components/AttackEvaluation.h"
 #include "Arena/Components/FireWeapons.h"
 #include "Arena/Components/Mount.h"
+#include "Arena/Components/MountFire.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/ReplayRecorder.h"
+#include "Arena/UserOptions.h"
 #include "Event/AttackEvents.h"
 #include "Event/CreateEvent.h"
 #include "Event/ReloadEvent.h"
@@ -17,7 +20,14 @@
 #include "annex/AnnexWeapon.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "Event/NewUnitEvent.h"
+#include "Map/Map.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
+#include "scenario/VictoryHooks.h"
 #include "support/AnnexTestData.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
@@ -402,6 +412,425 @@ TEST_F(FireTest, DecoyRaisesTheBestCounterMeasureOnly)
     EXPECT_EQ(ResolvePointDefenceFire(hits, em, ac, ir, decoy, m, 9, true, 1, log), 1) << "the IR value took effect";
     EXPECT_EQ(em, 50) << "40 does not lower 50";
     EXPECT_EQ(ir, 60);
+}
+
+// --- Firing from mounts -----------------------------------------------------------------------------
+
+class MountFireTest : public FireTest {
+protected:
+    static constexpr std::int32_t kNm = 4096;
+    /// A hand-built mount of the unit holding one entry (id 1).
+    static Mount& AddMount(Unit& u, std::uint16_t mountId, const WeaponRec& entry, std::int8_t readyShots, std::uint32_t flags = 0)
+    {
+        auto m = std::make_unique<Mount>(mountId);
+        m->weapons.push_back(entry);
+        m->state = Mount::kStateOperational;
+        m->capacity = 40;
+        m->mountFlags = flags;
+        m->readyShots = readyShots;
+        m->owner = &u;
+        m->RecalculateFreeCapacity();
+        return *u.mounts.Insert(std::move(m));
+    }
+    /// A target ship `nm` miles north of the shooter and the shooter's network (3) holding its contact.
+    Contact& TargetNorth(Unit& shooter, double nm, std::uint16_t targetId = 2)
+    {
+        Ship& t = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(targetId, id::kDestroyer)));
+        t.SetLocation(LatLonPoint(static_cast<std::int32_t>(nm * kNm), 0));
+        Network* net = World().Networks().Find(3);
+        if (!net) {
+            net = World().Networks().Insert(std::make_unique<Network>(3));
+            shooter.JoinNetwork(net, 0);
+        }
+        net->AddContact(std::make_unique<Contact>(t, 1));
+        return *net->FindContact(targetId);
+    }
+    static AttackRec Order(std::uint16_t target, std::uint16_t mount, std::uint8_t quantity)
+    {
+        AttackRec r;
+        r.attackerId = 1;
+        r.targetId = target;
+        r.mountId = mount;
+        r.weaponEntryId = 1;
+        r.quantity = quantity;
+        return r;
+    }
+    NewUnitEvent* Launched(NewUnitEvent* after = nullptr)
+    {
+        return static_cast<NewUnitEvent*>(World().Events().FindNext(after, Code(EventType::NewUnit)));
+    }
+};
+
+TEST_F(MountFireTest, OneReadyShotLetsOneMissileLeavePerPass)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    Mount& m = AddMount(s, 9, Entry(id::kSsm, 4, 2), 1);
+    AttackRec r = Order(2, 9, 4);
+    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_EQ(r.quantity, 3);
+    EXPECT_EQ(m.weapons[0].count, 3);
+    EXPECT_EQ(m.readyShots, 0);
+    EXPECT_EQ(m.currentWeapon, id::kSsm);
+    EXPECT_EQ(Count(EventType::NewUnit), 1);
+    // No ready shot: the record waits.
+    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_EQ(r.quantity, 3);
+    m.readyShots = 1;
+    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_EQ(r.quantity, 2);
+    // The entry's own ready rounds are spent: nothing more however many shots the mount has.
+    m.readyShots = 5;
+    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_EQ(r.quantity, 2);
+    EXPECT_EQ(Count(EventType::NewUnit), 2);
+    // The seeker takes over short of the target: the aim point is a tenth of a mile nearer.
+    NewUnitEvent* e = Launched();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->path.Count(), 2u);
+    const PathPoint* aim = e->path.First()->Next();
+    EXPECT_NEAR(aim->location.latitude, 5 * kNm - kNm / 10, 8);
+    EXPECT_GE(e->path.First()->altitude.Get(), 11.0) << "missiles leave at 11 m at least";
+    // A record whose entry is gone, or empty, is finished.
+    AttackRec gone = Order(2, 9, 1);
+    gone.weaponEntryId = 7;
+    EXPECT_TRUE(mountfire::FireAttack(m, gone));
+    m.weapons[0].count = 0;
+    EXPECT_TRUE(mountfire::FireAttack(m, r));
+}
+
+TEST_F(MountFireTest, ARackDropsItsBombsWholeWithoutReadyShots)
+{
+    Ship& s = Shooter();
+    const LatLonPoint aim(kNm, 0);
+    Mount& rack = AddMount(s, 9, Entry(id::kBomb, 4, 0), 0, Mount::kFlagLoadout);
+    EXPECT_EQ(mountfire::FireAtPoint(rack, aim, rack.weapons[0], 4, 1, 0), 4);
+    EXPECT_EQ(rack.weapons[0].count, 0);
+    EXPECT_EQ(rack.readyShots, 0);
+    ASSERT_EQ(Count(EventType::GunFire), 1);
+    EXPECT_EQ(static_cast<GunFireEvent*>(World().Events().FindNext(nullptr, Code(EventType::GunFire)))->shotCount, 4);
+    // The same bombs on a mount that is no rack wait for ready shots.
+    Mount& plain = AddMount(s, 10, Entry(id::kBomb, 4, 0), 0);
+    EXPECT_EQ(mountfire::FireAtPoint(plain, aim, plain.weapons[0], 4, 1, 0), 0);
+    EXPECT_EQ(plain.weapons[0].count, 4);
+    plain.readyShots = 1;
+    plain.weapons[0].roundsReady = 3;
+    EXPECT_EQ(mountfire::FireAtPoint(plain, aim, plain.weapons[0], 4, 1, 0), 1);
+    EXPECT_EQ(plain.readyShots, 0);
+}
+
+TEST_F(MountFireTest, AGunAtAContactFreesTheSlotsItEmptied)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 4);
+    FindAnnexWeapon(id::kGun)->weaponFlags &= ~0x2001u;
+    WeaponRec shells = Entry(id::kGun, 6, 5);
+    shells.loadSize = 2;
+    Mount& gun = AddMount(s, 9, shells, 3);
+    const std::uint16_t freeBefore = gun.freeCapacity;
+    AttackRec r = Order(2, 9, 5);
+    EXPECT_FALSE(mountfire::FireAttack(gun, r));
+    EXPECT_EQ(r.quantity, 2);
+    EXPECT_EQ(gun.weapons[0].count, 3);
+    EXPECT_EQ(gun.freeCapacity, freeBefore + 1) << "6 rounds in 3 slots, 3 in 2";
+    ASSERT_EQ(Count(EventType::GunFire), 1);
+    EXPECT_EQ(Count(EventType::Fire), 1);
+}
+
+TEST_F(MountFireTest, ATorpedoNeverRunsAcrossLand)
+{
+    session->map = std::make_unique<Map>();
+    TempFolder dir{"torpedo"};
+    MapTestData d(2, -2, -2, 2, 1, -100);
+    d.Add(MapKind::Coast, 1, 0, MapTestData::Outline({{0.8, 0.4}, {0.8, 0.6}, {0.2, 0.6}, {0.2, 0.4}, {0.8, 0.4}}));
+    ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+    World().Sides().AddSide(1);
+    Ship& s = Shooter();
+    s.SetLocation(DegPoint(0.5, 0.2));
+    s.sideId = 1;
+    FindAnnexWeapon(id::kTorpedo)->weaponFlags &= ~0x2001u;
+    FindAnnexWeapon(id::kTorpedo)->maxLaunchRange_dnm = 1000;  // the island, not the range, stops it
+    Mount& tubes = AddMount(s, 9, Entry(id::kTorpedo, 3, 3), 3);
+    const LatLonPoint beyondTheIsland = DegPoint(0.5, 0.8), openSea = DegPoint(0.5, 0.3);
+    EXPECT_EQ(mountfire::FireAtPoint(tubes, beyondTheIsland, tubes.weapons[0], 1, 1, 0), 0);
+    EXPECT_EQ(Count(EventType::NewUnit), 0);
+    EXPECT_EQ(tubes.weapons[0].count, 3);
+    EXPECT_EQ(mountfire::FireAtPoint(tubes, openSea, tubes.weapons[0], 1, 1, 0), 1);
+    EXPECT_EQ(Count(EventType::NewUnit), 1);
+    // At a contact behind the island the record is given up.
+    Ship& t = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(2, id::kDestroyer)));
+    t.SetLocation(beyondTheIsland);
+    Network* net = World().Networks().Insert(std::make_unique<Network>(3));
+    s.JoinNetwork(net, 0);
+    net->AddContact(std::make_unique<Contact>(t, 1));
+    AttackRec r = Order(2, 9, 2);
+    EXPECT_TRUE(mountfire::FireAttack(tubes, r));
+    EXPECT_EQ(r.quantity, 0);
+    EXPECT_EQ(Count(EventType::NewUnit), 1);
+}
+
+TEST_F(MountFireTest, FiringOnANeutralTurnsItsSideHostile)
+{
+    World().Sides().AddSide(1);
+    World().Sides().AddSide(2);
+    World().Sides().AddSidePostures(1);
+    World().Sides().AddSidePostures(2);
+    FindSide(1)->playerFlag = 1;
+    Ship& s = Shooter();
+    s.sideId = 1;
+    Contact& c = TargetNorth(s, 4);
+    FindUnit(2)->sideId = 2;
+    World().SetCurrentNetworkId(3);
+    ASSERT_EQ(FindSide(1)->GetPosture(2), 3);
+    FindAnnexWeapon(id::kGun)->weaponFlags &= ~0x2001u;
+    Mount& gun = AddMount(s, 9, Entry(id::kGun, 10, 5), 5);
+    const unsigned before = VictoryRecorders().neutralAttacks;
+    // Unidentified: the contact is marked hostile, the side's own posture stays.
+    AttackRec r = Order(2, 9, 1);
+    mountfire::FireAttack(gun, r);
+    EXPECT_EQ(VictoryRecorders().neutralAttacks, before + 1);
+    EXPECT_EQ(c.markedHostile, 1);
+    EXPECT_EQ(FindSide(1)->GetPosture(2), 3);
+    EXPECT_EQ(FindSide(2)->GetPosture(1), 1) << "the side fired on turns hostile";
+    // Identified: the firing side turns hostile toward it.
+    FindSide(2)->SetPosture(1, 3);
+    c.side = 2;
+    AttackRec again = Order(2, 9, 1);
+    mountfire::FireAttack(gun, again);
+    EXPECT_EQ(FindSide(1)->GetPosture(2), 1);
+}
+
+TEST_F(MountFireTest, PointDefenceOffersTheSmallestOfRecordShotsAndRounds)
+{
+    AnnexWeapon* w = FindAnnexWeapon(id::kGun);
+    w->weaponFlags &= ~0x2001u;
+    w->minLaunchRange_dnm = 0;
+    w->airToAirNear = -60;  // 5 %: nearly always missing
+    Ship& s = Shooter();
+    Weapon& missile = *static_cast<Weapon*>(World().Units().Insert(std::make_unique<Weapon>(id::kSsm, 9)));
+    missile.SetLocation(LatLonPoint(2 * kNm, 0));
+    Mount& m = AddMount(s, 9, Entry(id::kGun, 10, 5), 2);
+    m.arcs = 0x1;
+    PointDefenceEngagement g;
+    g.record = Order(9, 9, 3);
+    const std::uint8_t used = mountfire::FirePointDefense(m, g, 0x1);
+    EXPECT_GE(used, 1);
+    EXPECT_LE(used, 2) << "two ready shots";
+    EXPECT_EQ(g.result, used);
+    EXPECT_EQ(m.readyShots, 2 - used);
+    EXPECT_EQ(m.weapons[0].count, 10 - used);
+    // An arc-limited weapon outside the mount's arcs, or an entry that is gone, fires nothing.
+    w->weaponFlags |= 0x10;
+    m.readyShots = 2;
+    EXPECT_EQ(mountfire::FirePointDefense(m, g, 0x2), 0);
+    g.record.weaponEntryId = 4;
+    EXPECT_EQ(mountfire::FirePointDefense(m, g, 0x1), 0);
+    EXPECT_EQ(m.readyShots, 2);
+}
+
+TEST_F(MountFireTest, AUnitsPointDefenceFiresThroughItsMounts)
+{
+    AnnexWeapon* w = FindAnnexWeapon(id::kGun);
+    w->weaponFlags &= ~0x2011u;
+    w->weaponFlags |= 0x4000;
+    w->minLaunchRange_dnm = 0;
+    w->airToAirNear = 69;  // 99 %
+    Ship& s = Shooter();
+    Weapon& missile = *static_cast<Weapon*>(World().Units().Insert(std::make_unique<Weapon>(id::kSsm, 9)));
+    missile.SetLocation(LatLonPoint(2 * kNm, 0));
+    missile.SetAltitude(500);
+    while (s.mounts.First()) s.mounts.Erase(s.mounts.First());
+    Mount& m = AddMount(s, 9, Entry(id::kGun, 10, 5), 2, 0x4);
+    m.arcs = 0xFF;
+    Network* net = World().Networks().Insert(std::make_unique<Network>(3));
+    s.JoinNetwork(net, 0);
+    std::uint32_t ecm = 0, acoustic = 0, ircm = 0;
+    std::uint32_t down = 0;
+    for (int tries = 0; tries < 10 && down == 0; ++tries) {
+        m.readyShots = 2;
+        m.weapons[0].roundsReady = 5;
+        down = s.PointDefense(missile, ecm, acoustic, ircm);
+    }
+    EXPECT_EQ(down, 1u);
+    EXPECT_LT(m.weapons[0].count, 10);
+}
+
+TEST_F(MountFireTest, AComputerShipOrderedToAttackFiresFromItsMounts)
+{
+    for (std::uint16_t w : {id::kSsm, id::kGun}) FindAnnexWeapon(w)->weaponFlags &= ~0x2001u;
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    Mount* ssm = nullptr;
+    Mount* gun = nullptr;
+    for (Mount* m = s.mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        if (m->weapons.empty()) continue;
+        if (m->weapons[0].weaponId == id::kSsm) ssm = m;
+        if (m->weapons[0].weaponId == id::kGun) gun = m;
+    }
+    ASSERT_TRUE(ssm && gun);
+    const std::uint16_t missilesBefore = ssm->weapons[0].count, shellsBefore = gun->weapons[0].count;
+    const std::uint32_t spentBefore = VictoryRecorders().weaponsSpent;
+    AttackEvent order;
+    order.attackers = {1};
+    order.targets = {2};
+    EXPECT_FALSE(order.HandleEvent());
+    auto* launch = static_cast<LaunchAttackEvent*>(World().Events().FindNext(nullptr, Code(EventType::LaunchAttack)));
+    ASSERT_NE(launch, nullptr) << "a computer side's order launches without the dialog";
+    const PendingAttack* pending = s.pendingAttacks.Find(2);
+    ASSERT_NE(pending, nullptr);
+    std::uint32_t missilesOrdered = 0;
+    for (const AttackRec& a : pending->attacks)
+        if (a.mountId == ssm->GetId()) missilesOrdered += a.quantity;
+    ASSERT_GT(missilesOrdered, 0u);
+    // The launch event retries each step while the mounts' clocks bring shots ready.
+    std::uint32_t now = World().GameTime();
+    for (int second = 0; second < 600 && s.pendingAttacks.Count() > 0; ++second) {
+        while (World().Events().ProcessNext(now)) {
+        }
+        s.UpdateMountsForStep(1);
+        World().SetGameTime(++now);
+    }
+    EXPECT_EQ(s.pendingAttacks.Count(), 0u) << "every ordered weapon left";
+    EXPECT_LT(ssm->weapons[0].count, missilesBefore);
+    EXPECT_GE(ssm->weapons[0].count + missilesOrdered, missilesBefore) << "never more than ordered";
+    EXPECT_GT(VictoryRecorders().weaponsSpent, spentBefore);
+    EXPECT_EQ(ssm->allocated, 0u);
+
+    // With the missiles gone, a second ship nearby gets the gun.
+    ssm->weapons[0].count = 0;
+    TargetNorth(s, 3, 3);
+    AttackEvent second;
+    second.attackers = {1};
+    second.targets = {3};
+    EXPECT_FALSE(second.HandleEvent());
+    ASSERT_NE(s.pendingAttacks.Find(3), nullptr);
+    const std::uint32_t roundsOrdered = s.pendingAttacks.Find(3)->WeaponsAllocated();
+    // The gun fires a round a minute: five minutes bring five.
+    for (int step = 0; step < 300; ++step) {
+        while (World().Events().ProcessNext(now)) {
+        }
+        s.UpdateMountsForStep(1);
+        World().SetGameTime(++now);
+    }
+    const std::uint32_t fired = shellsBefore - gun->weapons[0].count;
+    EXPECT_GE(fired, 5u);
+    EXPECT_LE(fired, 6u);
+    ASSERT_NE(s.pendingAttacks.Find(3), nullptr);
+    EXPECT_EQ(s.pendingAttacks.Find(3)->WeaponsAllocated(), roundsOrdered - fired) << "the rest waits for the next shots";
+}
+
+// --- Attack evaluation ------------------------------------------------------------------------------
+
+class EvaluateTest : public MountFireTest {
+protected:
+    /// The record the entry offers against the ship `nm` miles north, filter 0 (none dropped).
+    std::vector<AttackRec> Evaluate(Mount& m, std::uint32_t mask, double nm, std::uint32_t filter = 0)
+    {
+        EvaluationTarget t;
+        t.mask = mask;
+        t.targetId = 2;
+        t.range = static_cast<std::int32_t>(nm * kNm);
+        t.position = LatLonPoint(t.range, 0);
+        std::vector<AttackRec> out;
+        EvaluateAttack(m.weapons[0], t, out, m, 1, filter);
+        return out;
+    }
+};
+
+TEST_F(EvaluateTest, EachFailedCheckLeavesItsBit)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    struct Row {
+        const char* what;
+        std::uint16_t weapon;
+        std::uint16_t held, reserved;
+        std::uint32_t mask;
+        double nm;
+        std::uint16_t minRange;
+        std::uint16_t status;
+    };
+    for (const Row& row : {Row{"ready", id::kSsm, 4, 0, 0x1, 5, 0, 0},
+                           Row{"all held back", id::kSsm, 4, 4, 0x1, 5, 0, AttackStatus::kNoAmmo},
+                           Row{"beyond reach", id::kGun, 10, 0, 0x1, 20, 0, AttackStatus::kOutOfRange},
+                           Row{"inside the minimum range", id::kSsm, 4, 0, 0x1, 5, 80, AttackStatus::kTooClose},
+                           Row{"no air weapon", id::kSsm, 4, 0, 0x4, 5, 0, AttackStatus::kNotCapable}}) {
+        FindAnnexWeapon(row.weapon)->minLaunchRange_dnm = row.minRange;
+        WeaponRec e = Entry(row.weapon, row.held, 1);
+        e.reservedCount = row.reserved;
+        Mount& m = AddMount(s, 9, e, 1);
+        const std::vector<AttackRec> out = Evaluate(m, row.mask, row.nm);
+        ASSERT_EQ(out.size(), 1u) << row.what;
+        EXPECT_EQ(out[0].status, row.status) << row.what;
+        EXPECT_EQ(out[0].quantity, row.held - row.reserved) << row.what;
+        // The filter drops records that share its bits.
+        EXPECT_EQ(Evaluate(m, row.mask, row.nm, kEvaluateDropNoAmmo | kEvaluateDropNotCapable).size(),
+                  (row.status & 0x3) ? 0u : 1u)
+            << row.what;
+        s.mounts.Erase(&m);
+        FindAnnexWeapon(row.weapon)->minLaunchRange_dnm = 0;
+    }
+    AttackRec labelled;
+    labelled.weaponId = id::kGun;
+    labelled.status = AttackStatus::kOutOfRange;
+    EXPECT_EQ(labelled.Label().rfind("Out Of Range", 0), 0u);
+    labelled.status = AttackStatus::kNoAmmo;
+    EXPECT_EQ(labelled.Label().rfind("No Ammo Ready", 0), 0u);
+}
+
+TEST_F(EvaluateTest, ASecondMountWithTheSameWeaponCopiesTheFirstRecord)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    Mount& first = AddMount(s, 9, Entry(id::kSsm, 4, 1), 1);
+    WeaponRec other = Entry(id::kSsm, 2, 1);
+    other.id = 3;
+    Mount& second = AddMount(s, 10, other, 1);
+    std::vector<AttackRec> out = Evaluate(first, 0x1, 5);
+    EvaluationTarget t;
+    t.mask = 0x1;
+    t.targetId = 2;
+    t.range = 5 * kNm;
+    EvaluateAttack(second.weapons[0], t, out, second, 1, 0);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1].mountId, 10);
+    EXPECT_EQ(out[1].weaponEntryId, 3);
+    EXPECT_EQ(out[1].quantity, 2);
+    EXPECT_EQ(out[1].timeToImpact, out[0].timeToImpact) << "copied, not evaluated again";
+    // An empty entry is skipped when empties are dropped.
+    second.weapons[0].count = 0;
+    EXPECT_TRUE(ReuseAttack(2, 1, second.weapons[0], out, second, kEvaluateDropNoAmmo));
+    EXPECT_EQ(out.size(), 2u);
+}
+
+TEST_F(EvaluateTest, ABombOnATargetAboveTheBomberStillReachesItsLeastRange)
+{
+    Ship& s = Shooter();
+    Contact& c = TargetNorth(s, 1.5);
+    c.SetAltitude(100);  // above the ship: nothing to fall through
+    c.SetFlags(0x10);
+    FindAnnexWeapon(id::kBomb)->maxLaunchRange_dnm = 5;
+    Mount& m = AddMount(s, 9, Entry(id::kBomb, 4, 1), 1);
+    EXPECT_TRUE(Evaluate(m, 0x1, 1.5)[0].status & AttackStatus::kOutOfRange);
+    SetUserOption(UserOptionId::AlternateBombRange, true);
+    const std::vector<AttackRec> out = Evaluate(m, 0x1, 1.5);
+    SetUserOption(UserOptionId::AlternateBombRange, false);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].status & AttackStatus::kOutOfRange) << "the least reach, 2 miles, covers 1.5";
+}
+
+TEST_F(EvaluateTest, AirTargetsAreWorthOneOrTwo)
+{
+    Ship& s = Shooter();
+    TargetNorth(s, 5);
+    AnnexWeapon* gun = FindAnnexWeapon(id::kGun);
+    Mount& m = AddMount(s, 9, Entry(id::kGun, 10, 1), 1);
+    EXPECT_EQ(Evaluate(m, 0x4, 2)[0].damageValue, 1) << "aircraft";
+    gun->airToAirNear = 80;  // 95 near
+    EXPECT_EQ(Evaluate(m, 0x8, 2)[0].damageValue, 2) << "a missile well inside half range";
+    gun->airToAirFar = 10;
+    EXPECT_EQ(Evaluate(m, 0x8, 6)[0].damageValue, 1) << "beyond half range the far rating counts";
+    EXPECT_EQ(Evaluate(m, 0x1, 2)[0].damageValue, gun->GetWarheadRating());
 }
 
 // --- Event records ----------------------------------------------------------------------------------

@@ -84,6 +84,7 @@ protected:
         }
         m->capacity = 40;
         m->state = 2;
+        m->owner = &u;
         m->RecalculateFreeCapacity();
         return *u.mounts.Insert(std::move(m));
     }
@@ -198,14 +199,17 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksFiresWhatIsReadyAndReaddsTheRest)
     launcher.rateOfFire = 10;
     launcher.readyShots = 1;
     launcher.timer = 10;
+    launcher.weapons[0].roundsReady = 4;
     Mount& gun = AddMount(ship, 2, {{id::kGun, 20}});
+    gun.readyShots = 5;
+    gun.weapons[0].roundsReady = 5;
     ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 1, 1, 3)));
     ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 2, 1, 5)));
     EXPECT_EQ(launcher.allocated, 3u);
 
     std::vector<PendingAttack::AttackRec> records{Rec(2, 1, 1, 3), Rec(2, 2, 1, 5)};
     ship.ProcessPendingAttacks(records);
-    // The gun fires freely: all five gone. The launcher had one ready shot: two re-added.
+    // The gun had five shots ready: all five gone. The launcher had one ready shot: two re-added.
     EXPECT_EQ(gun.weapons[0].count, 15);
     EXPECT_EQ(launcher.weapons[0].count, 3);
     ASSERT_EQ(records.size(), 1u);
@@ -254,6 +258,29 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksNeedsANetworkAndAFireableTarget)
     EXPECT_EQ(gun.weapons[0].count, 20);
     EXPECT_EQ(ship.pendingAttacks.Count(), 0u);
     EXPECT_EQ(gun.allocated, 0u);
+}
+
+TEST_F(UnitAttacksTest, ARecordWaitsForShotsUntilItsContactIsGone)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    auto& target = Add(std::make_unique<testunit::TestUnit>('S', 2));
+    target.SetLocation(LatLonPoint(0, 20 * 4096));
+    Network& net = Networked(ship, 3, {&target});
+    Mount& launcher = AddMount(ship, 1, {{id::kSsm, 4}});
+    launcher.rateOfFire = 10;
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 1, 1, 2)));
+    std::vector<PendingAttack::AttackRec> records{Rec(2, 1, 1, 2)};
+    ship.ProcessPendingAttacks(records);  // no shot ready: kept for a later pass
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].quantity, 2);
+    EXPECT_EQ(launcher.allocated, 2u);
+    // The contact is lost: the record would retry for ever; it is dropped.
+    net.Contacts().Erase(net.FindContact(2));
+    ship.ProcessPendingAttacks(records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(ship.pendingAttacks.Count(), 0u);
+    EXPECT_EQ(launcher.allocated, 0u);
+    EXPECT_EQ(launcher.weapons[0].count, 4);
 }
 
 TEST_F(UnitAttacksTest, PointDefenseFiresInTheArcOfTheIncomingWeapon)
