@@ -96,9 +96,9 @@ public:
 
 /// What the weapons code does with a unit's mount: plan the attacks it can make against a target,
 /// check and launch an attack record, fire at an incoming weapon in one hull arc. The weapons
-/// subsystem (and the server and client builds) install their own; the defaults plan from the
-/// entries' database ranges and targets, launch by counting ready weapons off the entry (no weapon
-/// unit is made) and shoot nothing down.
+/// subsystem (and the server and client builds) install their own; the defaults evaluate every
+/// entry against the target, fire through mountfire::FireAttack and defend through
+/// mountfire::FirePointDefense (Arena/Components/MountFire.h).
 struct MountFiring {
     std::function<void(Unit& owner, Mount& mount, const AttackTarget& target, std::vector<PendingAttack::AttackRec>& out)> plan;
     std::function<bool(Unit& owner, Mount& mount, const PendingAttack::AttackRec& rec)> checkLaunch;
