@@ -13,6 +13,7 @@
 #include "Event/DeleteUnitEvent.h"
 #include "Event/ReloadEvent.h"
 #include "Event/WeaponFireEvents.h"
+#include "Event/WeaponAttackEvent.h"
 #include "Event/NewUnitEvent.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
 #include "Arena/Formation/StationEvents.h"
@@ -53,6 +54,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::GunFire: return std::make_unique<GunFireEvent>();
     case EventType::DropTarget: return std::make_unique<DropTargetEvent>();
     case EventType::Fire: return std::make_unique<FireEvent>();
+    case EventType::WeaponAttack: return std::make_unique<WeaponAttackEvent>();
     case EventType::WeaponDetonation: return std::make_unique<WeaponDetonationEvent>();
     case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();
     case EventType::Station: return std::make_unique<StationEvent>();

@@ -62,6 +62,8 @@ public:
     std::uint32_t readyTime = 0;
     std::uint16_t launchCount = 0;
 
+    /// The entry stays with its host when an aircraft of it is launched (not part of the record).
+    bool keepOnLaunch = false;
     /// The station the aircraft fly to once launched (a copy; null for none). Not part of the record.
     void SetStation(const StationRecord* s);
     const StationRecord* Station() const { return station.get(); }

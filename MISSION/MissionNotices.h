@@ -1,0 +1,18 @@
+#pragma once
+// Least form of what missions are told about their aircraft (launched, returning, boarding): each
+// notice is kept in order until the mission engine acts on it.
+#include <cstdint>
+#include <vector>
+
+struct MissionNotice {
+    enum Kind : std::uint8_t { kLaunched = 1, kReturning = 2, kBoarding = 3 };
+    Kind kind = kLaunched;
+    std::uint16_t missionId = 0;
+    std::uint16_t unitId = 0;   ///< the aircraft (or boarding unit)
+    std::uint16_t entryId = 0;  ///< the host's aircraft entry, 0 for none
+};
+
+void NotifyMission(const MissionNotice& notice);
+/// Notices since the last clear, oldest first.
+const std::vector<MissionNotice>& MissionNotices();
+void ClearMissionNotices();
