@@ -29,6 +29,7 @@
 #include "sensors/NewContactEvent.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "Event/MissionEvents.h"
 #include "MISSION/TankerEvent.h"
 #include "navigation/PathOrderEvents.h"
@@ -68,6 +69,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::SpeedRepair: return std::make_unique<SpeedRepairEvent>();
     case EventType::SensorOut: return std::make_unique<SensorOutEvent>();
     case EventType::PayloadOut: return std::make_unique<PayloadOutEvent>();
+    case EventType::ReadyAircraft: return std::make_unique<ReadyAircraftEvent>();
     case EventType::LaunchAircraft: return std::make_unique<LaunchAircraftEvent>();
     case EventType::LandAircraft: return std::make_unique<LandAircraftEvent>();
     case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();

@@ -447,7 +447,13 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
         group->MarkLaunchedAircraft(*entry, u.GetId());
         if (u.TypeLetter() == 'P') group->AddMember(u.GetId(), entry->Station());
     }
-    if (u.TypeLetter() == 'P' && !entry->keepOnLaunch) list->Erase(entry);
+    // An entry that still holds aircraft, or whose launched aircraft are still on their way into the
+    // world, stays with its host.
+    if (u.TypeLetter() != 'P' || entry->keepOnLaunch || entry->count != 0) return;
+    for (GameEvent* e = FindNextUnitEvent(Code(EventType::NewUnit), nullptr, b.hostId); e;
+         e = FindNextUnitEvent(Code(EventType::NewUnit), e, b.hostId))
+        if (e != this && static_cast<NewUnitEvent*>(e)->kind == 'P' && static_cast<NewUnitEvent*>(e)->second == b.entryId) return;
+    list->Erase(entry);
 }
 
 void NewUnitEvent::StartWeapon(Weapon& w, const Built& b, std::uint32_t lateness)

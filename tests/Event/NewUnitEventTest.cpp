@@ -80,7 +80,7 @@ protected:
         auto e = std::make_unique<PlaneRec>(entryId);
         e->hostId = host.GetId();
         e->classId = classId;
-        e->count = 1;
+        e->count = 0;  // its aircraft launched
         e->missionId = mission;
         return *host.aircraft.Insert(std::move(e));
     }
