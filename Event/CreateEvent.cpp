@@ -14,6 +14,7 @@
 #include "Event/ReloadEvent.h"
 #include "Event/WeaponFireEvents.h"
 #include "Event/WeaponAttackEvent.h"
+#include "Event/BoardingEvent.h"
 #include "Event/NewUnitEvent.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
 #include "Arena/Formation/StationEvents.h"
@@ -56,6 +57,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::DropTarget: return std::make_unique<DropTargetEvent>();
     case EventType::Fire: return std::make_unique<FireEvent>();
     case EventType::WeaponAttack: return std::make_unique<WeaponAttackEvent>();
+    case EventType::Boarding: return std::make_unique<BoardingEvent>();
     case EventType::WeaponDetonation: return std::make_unique<WeaponDetonationEvent>();
     case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();
     case EventType::Station: return std::make_unique<StationEvent>();
