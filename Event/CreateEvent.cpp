@@ -13,6 +13,8 @@
 #include "Event/DeleteUnitEvent.h"
 #include "Event/ReloadEvent.h"
 #include "Event/WeaponFireEvents.h"
+#include "Event/WeaponAttackEvent.h"
+#include "Event/BoardingEvent.h"
 #include "Event/NewUnitEvent.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
 #include "Arena/Formation/StationEvents.h"
@@ -28,6 +30,7 @@
 #include "sensors/NewContactEvent.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "Event/MissionEvents.h"
 #include "MISSION/TankerEvent.h"
 #include "navigation/PathOrderEvents.h"
@@ -53,6 +56,8 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::GunFire: return std::make_unique<GunFireEvent>();
     case EventType::DropTarget: return std::make_unique<DropTargetEvent>();
     case EventType::Fire: return std::make_unique<FireEvent>();
+    case EventType::WeaponAttack: return std::make_unique<WeaponAttackEvent>();
+    case EventType::Boarding: return std::make_unique<BoardingEvent>();
     case EventType::WeaponDetonation: return std::make_unique<WeaponDetonationEvent>();
     case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();
     case EventType::Station: return std::make_unique<StationEvent>();
@@ -66,6 +71,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::SpeedRepair: return std::make_unique<SpeedRepairEvent>();
     case EventType::SensorOut: return std::make_unique<SensorOutEvent>();
     case EventType::PayloadOut: return std::make_unique<PayloadOutEvent>();
+    case EventType::ReadyAircraft: return std::make_unique<ReadyAircraftEvent>();
     case EventType::LaunchAircraft: return std::make_unique<LaunchAircraftEvent>();
     case EventType::LandAircraft: return std::make_unique<LandAircraftEvent>();
     case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();

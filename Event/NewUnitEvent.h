@@ -1,13 +1,18 @@
 #pragma once
 // Brings a unit into the running world (6): its kind, database entry, side, path and up to four
-// related unit ids. This form builds the units the unit factory knows and forms groups, air groups
-// and bases around their first members; weapons, launches and missions come with their subsystems.
+// related unit ids. Ships, submarines, aircraft launched from a host's entry, weapons as they are
+// fired, groups, air groups, bases and facilities are built, placed, given their path, speed and
+// altitude, networks and missions. A unit that cannot be built is reported lost once.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Event/GameEvent.h"
 #include "common/ListOfFileMgr.h"
 #include "navigation/PathPoint.h"
+
+class Unit;
+class Weapon;
 
 class NewUnitEvent : public GameEvent {
 public:
@@ -34,6 +39,35 @@ public:
     std::string name;
     Datatype<std::uint16_t> first, second, third, fourth;
 
+    /// First leg's bearing and the summed length of a weapon's path legs from the launch point
+    /// (1/4096 arc-minute and 1/4096 nm; legs under a degree measured flat).
+    struct FireLeg {
+        std::uint32_t bearing = 0;
+        std::uint32_t range = 0;
+    };
+    static FireLeg MeasureWeaponPath(const LatLonPoint& launch, const PathPoint* first);
+
 private:
+    struct Built {
+        std::unique_ptr<Unit> unit;
+        double initialAltitude = 0.0;
+        double orderedAltitude = 0.0;  ///< 0: none
+        std::uint16_t speed = 0;
+        std::uint16_t statusBits = 0;
+        std::uint16_t missionId = 0;
+        std::uint16_t hostId = 0, entryId = 0;
+        bool activeSensorOrder = false;
+        bool skipPathAttack = false;
+    };
+    bool BuildByKind(char k, std::uint16_t id, Built& b);
+    bool BuildPlane(std::uint16_t id, Built& b);
+    bool BuildWeapon(std::uint16_t id, Built& b);
+    /// The launched unit takes its place from the host's entry: mission told, station joined, entry gone.
+    void JoinFromEntry(Unit& u, Built& b);
+    /// Fire record (or a sonobuoy's life), then the first move for the lateness.
+    void StartWeapon(Weapon& w, const Built& b, std::uint32_t lateness);
+    /// The unit that was not built goes to the victory bookkeeping, once.
+    void ReportLost();
+
     std::uint16_t m_built = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
 
 std::uint32_t AirFacility::SizeSpace(std::uint32_t s)
 {
@@ -100,4 +101,43 @@ void PlaneRec::SetStation(const StationRecord* s)
     copy->state.SetRaw(s->state);
     copy->value.SetRaw(s->value);
     station = std::move(copy);
+}
+
+void PlaneRec::SetCount(std::uint16_t n)
+{
+    count = n;
+    if (n == 0) status &= ~kReadyBits;
+}
+
+void PlaneRec::SetLaunching(bool on)
+{
+    launching = on;
+    if (!on) station.reset();
+}
+
+std::uint8_t PlaneRec::GetRunwayClass() const
+{
+    const AnnexPlane* rec = FindAnnexPlane(classId);
+    if (!rec) return 0;
+    static constexpr std::pair<std::uint32_t, std::uint8_t> kFlags[] = {
+        {0x800, 1}, {0x1000, 2}, {0x2000, 4}, {0x4000, 4}, {0x8000, 8}, {0x10000, 16}, {0x20000, 32}, {0x40000, 64}, {0x80000, 128}};
+    for (const auto& [flag, cls] : kFlags)
+        if (rec->planeFlags & flag) return cls;
+    return 0;
+}
+
+PlaneRec* AddAircraft(PlaneRecList& list, std::uint16_t hostId, std::uint16_t classId, std::uint16_t count,
+                      std::uint16_t loadoutId, std::uint16_t planeUnitId)
+{
+    auto e = std::make_unique<PlaneRec>(list.NextFreeId());
+    e->hostId = hostId;
+    e->classId = classId;
+    e->count = count;
+    e->loadoutId = loadoutId;
+    e->planeUnitId = planeUnitId;
+    if (const AnnexPlane* rec = FindAnnexPlane(classId)) {
+        const std::uint32_t f = rec->planeFlags;
+        e->spaceEach = (f & 0x1000000) ? 2 : (f & 0x2000000) ? 3 : (f & 0x4000000) ? 4 : 8;
+    }
+    return list.Insert(std::move(e));
 }

@@ -62,6 +62,26 @@ public:
     std::uint32_t readyTime = 0;
     std::uint16_t launchCount = 0;
 
+    /// Status bits: all of kReadyBits make the entry ready; kLaunchPending while a launch is queued.
+    static constexpr std::uint32_t kReadyBits = 0x10F, kLaunchPending = 0x2000;
+    /// Count := n; an entry with none left is no longer ready.
+    void SetCount(std::uint16_t n);
+    /// Launching flag; clearing it drops the station copy.
+    void SetLaunching(bool on);
+    bool IsReady() const { return (status & kReadyBits) == kReadyBits; }
+    /// Runway class the aircraft class needs (1 small helo pad .. 128 very large runway; 0 none or an
+    /// unknown class), from the class's first runway-length flag.
+    std::uint8_t GetRunwayClass() const;
+
+    // Not part of the record.
+    /// The entry stays with its host when an aircraft of it is launched.
+    bool keepOnLaunch = false;
+    /// Set while a launch event works the entry.
+    bool launching = false;
+    /// The air group the launch of this entry forms, 0 none.
+    std::uint16_t airGroupId = 0;
+    /// The plane unit the entry was made from on landing, 0 none.
+    std::uint16_t planeUnitId = 0;
     /// The station the aircraft fly to once launched (a copy; null for none). Not part of the record.
     void SetStation(const StationRecord* s);
     const StationRecord* Station() const { return station.get(); }
@@ -74,3 +94,7 @@ struct IDListTraits<PlaneRec> : IDListDefaultTraits<PlaneRec> {
 };
 
 using PlaneRecList = IDListOfFileMgr<PlaneRec>;
+
+/// A landed aircraft's new entry: the list's next free id, not ready, recording the plane's unit id.
+PlaneRec* AddAircraft(PlaneRecList& list, std::uint16_t hostId, std::uint16_t classId, std::uint16_t count,
+                      std::uint16_t loadoutId, std::uint16_t planeUnitId);

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Arena/Components/Mount.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "Event/DeleteUnitEvent.h"
+#include "Event/NewUnitEvent.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LandAircraftEvent.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/ReadyAircraftEvent.h"
+#include "Math/NavMath.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexWeapon.h"
+#include "scenario/VictoryHooks.h"
+#include "support/AnnexTestData.h"
+#include "support/TestUnit.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+namespace id = annexdata::id;
+
+class AircraftLaunchTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        annexdata::FillFixtureAnnexes();
+        InstallAircraftAndWeaponModels();
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        World().Sides().AddSide(1);
+        World().Sides().SetCurrentSide(1);
+        World().SetGameTime(1000);
+        VictoryRecorders() = {};
+        cv = &AddCarrier(50);
+    }
+    void TearDown() override
+    {
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    Ship& AddCarrier(std::uint16_t unitId)
+    {
+        auto s = std::make_unique<Ship>(unitId, id::kCarrier);
+        s->sideId = 1;
+        s->SetLocation(LatLonPoint{0, 0});
+        return *static_cast<Ship*>(World().Units().Insert(std::move(s)));
+    }
+    PlaneRec& AddEntry(std::uint16_t entryId, std::uint16_t count, std::uint32_t status = PlaneRec::kReadyBits)
+    {
+        auto e = std::make_unique<PlaneRec>(entryId);
+        e->hostId = 50;
+        e->classId = id::kFighter;
+        e->count = count;
+        e->spaceEach = 2;
+        e->status = status;
+        return *cv->aircraft.Insert(std::move(e));
+    }
+    /// Queued new-unit events of that kind, in queue order.
+    std::vector<NewUnitEvent*> Queued(char kind)
+    {
+        std::vector<NewUnitEvent*> out;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
+            if (static_cast<NewUnitEvent*>(e)->kind == static_cast<std::uint8_t>(kind)) out.push_back(static_cast<NewUnitEvent*>(e));
+        return out;
+    }
+    Ship* cv = nullptr;
+};
+
+TEST_F(AircraftLaunchTest, EachHandlingLaunchesOneAircraftAfterAnAirGroupPerBatch)
+{
+    PlaneRec& e = AddEntry(3, 4);
+    LaunchAircraftEvent launch(50, 3);
+    EXPECT_TRUE(e.launching);
+    EXPECT_TRUE(e.status & PlaneRec::kLaunchPending);
+    launch.groupSize = 2;
+    std::vector<std::uint32_t> due;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(launch.HandleEvent());
+        EXPECT_EQ(launch.GetTime(), World().GameTime() + 120);
+        World().SetGameTime(launch.GetTime());
+    }
+    EXPECT_EQ(e.count, 0);
+    EXPECT_FALSE(e.IsReady());
+    EXPECT_FALSE(launch.HandleEvent());  // nothing left
+    const auto planes = Queued('P');
+    ASSERT_EQ(planes.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(planes[i]->GetTime(), 1000u + 119u + 120u * i);
+        EXPECT_EQ(planes[i]->first, 50);
+        EXPECT_EQ(planes[i]->second, 3);
+        ASSERT_NE(planes[i]->path.First(), nullptr);
+        EXPECT_EQ(planes[i]->path.Last()->location.latitude, 4096);
+    }
+    EXPECT_EQ(Queued('A').size(), 2u);  // before the first and the third
+}
+
+TEST_F(AircraftLaunchTest, ASecondLaunchOfALaunchingEntryDoesNothing)
+{
+    PlaneRec& e = AddEntry(3, 2);
+    LaunchAircraftEvent first(50, 3);
+    LaunchAircraftEvent second(50, 3);
+    EXPECT_EQ(first.hostId, 50);
+    EXPECT_EQ(second.hostId, 0);
+    EXPECT_FALSE(second.HandleEvent());
+    second.CancelLaunch();
+    EXPECT_EQ(e.count, 2);
+    EXPECT_TRUE(e.launching);
+}
+
+TEST_F(AircraftLaunchTest, ANotReadyEntryFollowsItsReadyingBySecond)
+{
+    PlaneRec& e = AddEntry(3, 1, 0);
+    LaunchAircraftEvent launch(50, 3);
+    EXPECT_FALSE(launch.HandleEvent());  // no readying queued: the launch ends
+
+    auto* ready = new ReadyAircraftEvent(3, 0, 50);
+    ready->SetTime(1500);
+    ScheduleEvent(ready);
+    ASSERT_TRUE(launch.HandleEvent());
+    EXPECT_EQ(launch.GetTime(), 1501u);
+    EXPECT_TRUE(Queued('P').empty());
+
+    // The readying runs twice: marked, then ready.
+    ASSERT_TRUE(ready->HandleEvent());
+    EXPECT_FALSE(ready->HandleEvent());
+    EXPECT_TRUE(e.IsReady());
+    EXPECT_TRUE(launch.HandleEvent());
+    EXPECT_EQ(Queued('P').size(), 1u);
+}
+
+TEST_F(AircraftLaunchTest, CancellingPutsTheAnnouncedAircraftBackWithoutALoss)
+{
+    PlaneRec& e = AddEntry(3, 2);
+    const std::uint16_t freeBefore = cv->freeAircraftSpace;
+    auto* launch = new LaunchAircraftEvent(50, 3);
+    launch->SetTime(1000);
+    ScheduleEvent(launch);
+    ASSERT_TRUE(launch->HandleEvent());
+    EXPECT_EQ(e.count, 1);
+    ASSERT_EQ(Queued('P').size(), 1u);
+    CancelAircraftLaunch(launch);
+    EXPECT_TRUE(Queued('P').empty());
+    EXPECT_EQ(e.count, 2);
+    EXPECT_FALSE(e.launching);
+    EXPECT_TRUE(e.IsReady());
+    EXPECT_EQ(cv->freeAircraftSpace, freeBefore);
+    EXPECT_EQ(VictoryRecorders().reports, 0u);
+}
+
+TEST_F(AircraftLaunchTest, LaunchedAircraftEnterTheWorldAndTheEmptiedEntryGoes)
+{
+    AddEntry(3, 2);
+    LaunchAircraftEvent launch(50, 3);
+    ASSERT_TRUE(launch.HandleEvent());
+    World().SetGameTime(launch.GetTime());
+    ASSERT_TRUE(launch.HandleEvent());
+    auto planes = Queued('P');
+    ASSERT_EQ(planes.size(), 2u);
+    for (NewUnitEvent* p : planes) {
+        CancelEvent(p);
+        std::unique_ptr<NewUnitEvent> own(p);
+        EXPECT_FALSE(own->HandleEvent());
+        ASSERT_NE(own->BuiltUnitId(), 0) << (errors.empty() ? std::string() : errors.back()) << " reports " << VictoryRecorders().reports;
+        EXPECT_EQ(FindUnit(own->BuiltUnitId())->TypeLetter(), 'P');
+    }
+    EXPECT_EQ(cv->aircraft.Find(3), nullptr);
+}
+
+class LandingTest : public AircraftLaunchTest {
+protected:
+    Plane& Flying(std::uint16_t unitId, std::int32_t lat, std::uint16_t loadout = 0)
+    {
+        auto p = std::make_unique<Plane>(id::kFighter, unitId, loadout);
+        p->sideId = 1;
+        p->SetLocation(LatLonPoint{lat, 0});
+        p->SetAltitude(3000.0);
+        p->SetSpeed(400, 3000.0, true);
+        return *static_cast<Plane*>(World().Units().Insert(std::move(p)));
+    }
+    /// Meeting time with the stationary carrier at the plane's economical speed.
+    std::int32_t MeetTime(Plane& p)
+    {
+        double low = 0, high = 0;
+        std::uint16_t spare = 0;
+        const std::uint16_t v = p.ComputeFuelReserve(low, high, spare);
+        return static_cast<std::int32_t>(NavMath::RangeFromTo(p.location, cv->location) * 3600.0 / (v * 4096.0));
+    }
+};
+
+TEST_F(LandingTest, FarAwayApproachesCloseByLands)
+{
+    Plane& far = Flying(60, 60 * 4096);  // 60 nm north
+    LandAircraftEvent approach(60, 50);
+    ASSERT_TRUE(approach.HandleEvent());
+    EXPECT_GT(approach.GetTime(), 1000u);
+    ASSERT_NE(far.path.First(), nullptr);
+    EXPECT_EQ(far.path.First()->location, cv->location);
+    EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::DeleteUnit)), nullptr);
+
+    Flying(61, 100);  // almost overhead
+    LandAircraftEvent land(61, 50);
+    EXPECT_FALSE(land.HandleEvent());
+    GameEvent* del = FindNextEvent(nullptr, Code(EventType::DeleteUnit));
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(del->GetUnitId(), 61);
+    const PlaneRec* entry = cv->aircraft.First();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->classId, id::kFighter);
+    EXPECT_EQ(entry->count, 1);
+    EXPECT_EQ(entry->planeUnitId, 61);
+    EXPECT_FALSE(entry->IsReady());
+}
+
+TEST_F(LandingTest, TheExecutionUnitDecidesBetweenLandingAndApproaching)
+{
+    // Find a distance whose meeting time is exactly one execution unit, then one a second longer.
+    const std::int32_t unit = TimeCompression().executionUnit_s;
+    std::int32_t lat = 1;
+    Plane& probe = Flying(70, lat);
+    while (MeetTime(probe) < unit) probe.SetLocation(LatLonPoint{++lat * 16, 0});
+    const std::int32_t atUnit = probe.location.latitude.Get();
+    World().Units().Erase(&probe);
+    std::int32_t t = 0;
+    {
+        Plane& p = Flying(71, atUnit);
+        t = MeetTime(p);
+        LandAircraftEvent e(71, 50);
+        const bool again = e.HandleEvent();
+        EXPECT_EQ(again, t > unit) << "meeting in " << t << " s";
+    }
+    Plane& p2 = Flying(72, atUnit + 4096 / 2);  // half a mile further: more than a second
+    LandAircraftEvent later(72, 50);
+    EXPECT_TRUE(later.HandleEvent());
+    (void)p2;
+}
+
+TEST_F(LandingTest, LogisticsOnReturnsUnfiredPayloadToTheHostsStores)
+{
+    for (bool logistics : {false, true}) {
+        SCOPED_TRACE(logistics);
+        session->aircraftLogistics = logistics ? 1 : 0;
+        Ship& host = AddCarrier(logistics ? 81 : 80);
+        Plane& p = Flying(logistics ? 91 : 90, 100, id::kAirToAir);
+        std::uint32_t payload = 0;
+        std::uint16_t weaponId = 0;
+        for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m))
+            for (const Mount::WeaponEntry& w : m->weapons)
+                if (const AnnexWeapon* rec = FindAnnexWeapon(w.weaponId); rec && rec->IsPayloadWeapon() && w.count) {
+                    payload += w.count;
+                    weaponId = w.weaponId;
+                }
+        ASSERT_GT(payload, 0u);
+        std::uint32_t before = 0;
+        for (Mount* m = host.magazines.First(); m; m = IDListOf<Mount>::Next(m))
+            for (const Mount::WeaponEntry& w : m->weapons)
+                if (w.weaponId == weaponId) before += w.count;
+        LandAircraftEvent land(p.GetId(), host.GetId());
+        EXPECT_FALSE(land.HandleEvent());
+        std::uint32_t after = 0;
+        for (Mount* m = host.magazines.First(); m; m = IDListOf<Mount>::Next(m))
+            for (const Mount::WeaponEntry& w : m->weapons)
+                if (w.weaponId == weaponId) after += w.count;
+        EXPECT_EQ(after - before, logistics ? payload : 0u);
+    }
+}
+
+TEST_F(LandingTest, LandingRecordIsPlaneHostTime)
+{
+    LandAircraftEvent e(0x0102, 0x0304);
+    e.SetTime(0x0A0B0C0D);
+    ByteWriter w;
+    e.Write(w);
+    EXPECT_EQ(HexBytes(w.Data()), "10 02 01 04 03 0D 0C 0B 0A");
+    ByteReader r(w.Data());
+    r.u8();
+    LandAircraftEvent back;
+    back.Read(r, testunit::CurrentFileVersion());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(back.GetUnitId(), 0x0102);
+    EXPECT_EQ(back.Host(), 0x0304);
+    EXPECT_EQ(back.GetTime(), 0x0A0B0C0Du);
+    const std::string cutBytes = w.Data().substr(0, 6);
+    ByteReader shortRecord(cutBytes);
+    shortRecord.u8();
+    LandAircraftEvent cut;
+    cut.Read(shortRecord, testunit::CurrentFileVersion());
+    EXPECT_FALSE(shortRecord.ok());
+}
+
+TEST_F(LandingTest, AHostThatIsGoneLeavesThePlaneFlyingWithoutAHome)
+{
+    Plane& p = Flying(60, 100);
+    p.homeBaseId = 99;
+    p.SetFlags(Unit::kFlagBingo);
+    LandAircraftEvent e(60, 99);
+    EXPECT_FALSE(e.HandleEvent());
+    EXPECT_EQ(p.homeBaseId, 0);
+    EXPECT_EQ(p.Flags() & Unit::kFlagBingo, 0u);
+    EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::DeleteUnit)), nullptr);
+}
+
+}  // namespace

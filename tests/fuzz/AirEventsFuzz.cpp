@@ -1,0 +1,138 @@
+// Events of units entering and leaving the world, handled in a world with a carrier (one aircraft
+// entry), a flying fighter and a submarine: an event list is read (byte 0 bit 0 reads it as a
+// scenario holds it) and every new-unit (6), weapon attack (9), readying (14), launch (15) and landing
+// (16) event of it is handled; what was built is taken out again.
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/NewUnitEvent.h"
+#include "Event/WeaponAttackEvent.h"
+#include "FuzzTarget.h"
+#include "FuzzWorld.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LandAircraftEvent.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/ReadyAircraftEvent.h"
+#include "common/LinkedList.h"
+#include "support/AnnexTestData.h"
+#include "support/TestUnit.h"
+
+namespace {
+
+namespace id = annexdata::id;
+constexpr std::uint16_t kCarrier = 50, kFighter = 60, kSub = 70, kEntry = 3;
+
+/// The world as each input finds it.
+void Reset()
+{
+    Arena& world = *FuzzWorldSession().arena;
+    world.Events().Clear();
+    world.Units().RemoveAll();
+    world.Networks().RemoveAll();
+    world.SetGameTime(1000);
+    auto cv = std::make_unique<Ship>(kCarrier, id::kCarrier);
+    cv->sideId = 1;
+    cv->SetLocation(LatLonPoint{0, 0});
+    auto entry = std::make_unique<PlaneRec>(kEntry);
+    entry->hostId = kCarrier;
+    entry->classId = id::kFighter;
+    entry->count = 2;
+    entry->status = PlaneRec::kReadyBits;
+    cv->aircraft.Insert(std::move(entry));
+    world.Units().Insert(std::move(cv));
+    auto plane = std::make_unique<Plane>(id::kFighter, kFighter, 0);
+    plane->sideId = 1;
+    plane->SetLocation(LatLonPoint{4096, 0});
+    plane->SetAltitude(3000.0);
+    world.Units().Insert(std::move(plane));
+    auto sub = std::make_unique<Sub>(kSub, id::kDieselSub);
+    sub->sideId = 2;
+    sub->SetLocation(LatLonPoint{8192, 8192});
+    world.Units().Insert(std::move(sub));
+}
+
+void Prepare()
+{
+    static const bool ready = [] {
+        Session& s = FuzzWorldSession();
+        annexdata::FillFixtureAnnexes();
+        InstallAircraftAndWeaponModels();
+        s.arena->Sides().AddSide(1);
+        s.arena->Sides().AddSide(2);
+        s.arena->Sides().SetCurrentSide(1);
+        return true;
+    }();
+    (void)ready;
+    FuzzWorldSession(testunit::CurrentFileVersion());
+    Reset();
+}
+
+bool HandledHere(std::uint8_t type)
+{
+    switch (static_cast<EventType>(type)) {
+    case EventType::NewUnit:
+    case EventType::WeaponAttack:
+    case EventType::ReadyAircraft:
+    case EventType::LaunchAircraft:
+    case EventType::LandAircraft: return true;
+    default: return false;
+    }
+}
+
+PathPoint* Path(std::int32_t lat)
+{
+    auto* a = new PathPoint();
+    a->SetLocation(LatLonPoint{lat, 0});
+    auto* b = new PathPoint();
+    b->SetLocation(LatLonPoint{lat + 4096, 4096});
+    LinkedList<PathPoint>::AppendChain(b, a);
+    return a;
+}
+
+}  // namespace
+
+ORVANEL_FUZZ_TARGET(data, size)
+{
+    if (size == 0) return 0;
+    Prepare();
+    ByteReader r(FuzzBytes(data + 1, size - 1));
+    ListOf<GameEvent> list;
+    ReadEventList(r, list, testunit::CurrentFileVersion(), (data[0] & 1) != 0);
+    int handled = 0;
+    for (GameEvent* e = list.First(); e && handled < 64; e = e->Next())
+        if (HandledHere(e->GetType())) {
+            ++handled;
+            for (int again = 0; again < 4 && e->HandleEvent(); ++again) {}
+        }
+    list.RemoveAll();
+    Reset();
+    return 0;
+}
+
+std::vector<FuzzSeed> FuzzSeeds()
+{
+    Prepare();
+    ListOf<GameEvent> list;
+    list.Append(new NewUnitEvent("Kestrel", 'S', 1, id::kDestroyer, 0, Path(0), 0, 0, 0, 0));
+    list.Append(new NewUnitEvent("", 'U', 2, id::kDieselSub, 1, Path(4096), 0, 0, 0, 0));
+    list.Append(new NewUnitEvent("", 'P', 1, id::kFighter, 0, Path(0), kCarrier, kEntry, 0, 0));
+    list.Append(new NewUnitEvent("", 'W', 1, id::kSsm, 0, Path(0), kCarrier, kSub, 0, 0));
+    list.Append(new NewUnitEvent("", 'W', 1, id::kSonobuoy, 0, Path(0), kFighter, 0, 0, 0));
+    list.Append(new NewUnitEvent("AirG", 'A', 1, 0, 0, Path(0), kCarrier, kEntry, 0, 0));
+    auto* attack = new WeaponAttackEvent;
+    attack->targetId = kSub;
+    attack->weaponUnitId = kFighter;
+    list.Append(attack);
+    list.Append(new ReadyAircraftEvent(kEntry, 0, kCarrier));
+    auto* launch = new LaunchAircraftEvent(kCarrier, kEntry);
+    launch->groupSize = 2;
+    list.Append(launch);
+    list.Append(new LandAircraftEvent(kFighter, kCarrier));
+    ByteWriter w;
+    WriteEventList(list, w);
+    list.RemoveAll();
+    Reset();
+    return {{"air-events", std::string(1, '\0') + w.Data()}, {"air-events-scenario", std::string(1, '\1') + w.Data()}};
+}
