@@ -278,6 +278,7 @@ void Menu_Bar::AddWindowMenuEntry(UIW_WINDOW& window)
     UIW_POP_UP_ITEM* entry = Item(text, 1010);
     entry->numberId = id;
     m_windowMenu->menu.AddObject(entry);
+    numberId = kId;
     if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager(); windows && screenId) windows->AddWindow(this);
 }
 
@@ -301,6 +302,14 @@ void Menu_Bar::SetWindowMenuEntryText(std::uint16_t windowId, const std::string&
 }
 
 int Menu_Bar::HandleEvent(UI_EVENT& event)
+{
+    // The kit numbers new children from their window's own id: the window keeps its id.
+    const int result = Handle(event);
+    numberId = kId;
+    return result;
+}
+
+int Menu_Bar::Handle(UI_EVENT& event)
 {
     if (event.type == UIEventCode::Keyboard) {
         switch (event.rawCode & 0xFFFF) {

@@ -41,6 +41,7 @@ public:
     static Menu_Bar* Current();
 
 private:
+    int Handle(UI_EVENT& event);
     void Build();
     UIW_PULL_DOWN_MENU* m_pullDowns = nullptr;
     UIW_PULL_DOWN_ITEM* m_windowMenu = nullptr;

@@ -166,9 +166,11 @@ void Message_Window::ShowLog()
 {
     if (!m_view) return;
     m_view->SetText(MessageLog::kCapacity - 1, m_log.Buffer());
+    numberId = kId;
     if (IsMinimized() || !screenId) return;  // the restore event catches up
     UI_EVENT redisplay(UIEventCode::Redisplay);
     m_view->HandleEvent(redisplay);
+    numberId = kId;
 }
 
 void Message_Window::AddLine(std::string_view text)
@@ -184,6 +186,14 @@ void Message_Window::Clear()
 }
 
 int Message_Window::HandleEvent(UI_EVENT& event)
+{
+    // The kit numbers new children from their window's own id: the window keeps its id.
+    const int result = Handle(event);
+    numberId = kId;
+    return result;
+}
+
+int Message_Window::Handle(UI_EVENT& event)
 {
     if (IsMinimized()) {
         const int result = UIW_WINDOW::HandleEvent(event);

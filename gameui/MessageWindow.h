@@ -70,6 +70,7 @@ public:
     void Apply(const MessageLogRecord& record);
 
 private:
+    int Handle(UI_EVENT& event);
     void Build();
     void ShowLog();
     MessageLog m_log;

@@ -119,6 +119,14 @@ int Staff_Window::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 
 int Staff_Window::HandleEvent(UI_EVENT& event)
 {
+    // The kit numbers new children from their window's own id: the window keeps its id.
+    const int result = Handle(event);
+    numberId = kId;
+    return result;
+}
+
+int Staff_Window::Handle(UI_EVENT& event)
+{
     if (event.type == UIEventCode::Keyboard) {
         if ((event.rawCode & 0xFFFF) == kEsc) PutClose(nullptr);
         const int routed = RouteKeyToMenuBar(event);

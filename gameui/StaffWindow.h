@@ -25,6 +25,7 @@ public:
     std::uint16_t answer = 0;
 
 private:
+    int Handle(UI_EVENT& event);
     static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
     UIW_TEXT* m_text = nullptr;
     UIW_BUTTON* m_keep = nullptr;

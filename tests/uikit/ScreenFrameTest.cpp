@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     Probe(std::uint16_t id, int left = 100, int top = 100, int width = 120, int height = 80) : UIW_WINDOW(left, top, width, height)
     {
         numberId = id;
+        statusFlags |= WOS_GRAPHICS;  // pixels, not text cells
         ++alive;
     }
     ~Probe() override { --alive; }
@@ -164,7 +166,8 @@ TEST_F(ScreenFrame, AnErrorGoesToTheDebugLogAStaffWindowAndTheMessageLog)
     SetDebugLogName("");
     Logger::Release(logName);
     const std::string debug = dir.Read("debug.txt");
-    EXPECT_NE(debug.find("A Nonfatal Error ocurred:\n\n**** Error ****\nfirst\n"), std::string::npos) << debug;
+    EXPECT_NE(debug.find("A Nonfatal Error ocurred:\r\n\r\n**** Error ****\r\nfirst\r\n"), std::string::npos) << debug;
+    EXPECT_LT(debug.find("first"), debug.find("second"));
     std::vector<Staff_Window*> staff;
     for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
         if (auto* s = dynamic_cast<Staff_Window*>(o)) staff.push_back(s);
@@ -188,6 +191,8 @@ TEST_F(ScreenFrame, AnErrorGoesToTheDebugLogAStaffWindowAndTheMessageLog)
 
 TEST_F(ScreenFrame, AFatalErrorShowsTheReportAndPumpsUntilTheEnd)
 {
+    // The program's shutdown stands in for the exit: no leak report from the half-torn-down test.
+    SetFatalExitHook([](int code) { std::_Exit(code); });
     EXPECT_EXIT(
         {
             Kit().eventManager->Put(UI_EVENT(UIEventCode::Exit, 11234), kQueueTail);
@@ -201,6 +206,7 @@ TEST_F(ScreenFrame, AFatalErrorShowsTheReportAndPumpsUntilTheEnd)
         },
         testing::ExitedWithCode(100), "");
     EXPECT_EXIT(FatalError("early", nullptr), testing::ExitedWithCode(100), "\\*\\*\\*\\* Fatal Error \\*\\*\\*\\*\nearly\nSimulation halted");
+    SetFatalExitHook(nullptr);
 }
 
 TEST_F(ScreenFrame, ClosingTheGameWindowsKeepsBarLogAndNineAndEmptiesTheLog)
@@ -279,7 +285,9 @@ TEST_F(ScreenFrame, WindowMenuEntriesNameTheirWindows)
 {
     Menu_Bar* bar = Menu_Bar::Current();
     auto* zoom = new Probe(1003);
-    zoom->AddObject(new UIW_TITLE("Zoom"));
+    auto* title = new UIW_TITLE("Zoom");
+    title->numberId = 1;  // numbered children leave the window's id alone
+    zoom->AddObject(title);
     windows->AddWindow(zoom);
     bar->AddWindowMenuEntry(*zoom);
     UIW_POP_UP_ITEM* entry = dynamic_cast<UIW_POP_UP_ITEM*>(bar->WindowMenu()->menu.Last());
@@ -362,9 +370,10 @@ TEST_F(ScreenFrame, SchemesKeepFractionsRightEdgesAndZoomRanks)
     auto* zoomA = new Probe(1002, 10, 100, 200, 150);
     auto* zoomB = new Probe(1005, 300, 100, 200, 150);
     for (Probe* p : {status, zoomA, zoomB}) windows->AddWindow(p);
-    Log()->relativeRegion = {0, 600, 1023, 767};
-    windows->RemoveWindow(Log());
-    windows->AddWindow(Log());
+    Message_Window* log = Log();
+    windows->RemoveWindow(log);
+    log->relativeRegion = {0, 600, 1023, 767};
+    windows->AddWindow(log);
     ASSERT_TRUE(WindowScheme::Save(dir.File("my.sch")));
     DestroyInterface();
 
