@@ -2,6 +2,8 @@
 // the kit's and the map's colour tables. Whatever the bytes, reading stops at the first record the file
 // does not hold whole; a scheme read whole writes back to the same colours.
 #include "FuzzTarget.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/ProgramPalettes.h"
 #include "uikit/KitPaletteTable.h"
