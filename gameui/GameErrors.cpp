@@ -105,10 +105,9 @@ bool NonfatalError(UI_WINDOW_MANAGER* windows, const std::string& text)
 {
     const std::string report = "\n**** Error ****\n" + text + "\n";
     LogStatement("A Nonfatal Error ocurred:", report);
-    if (!windows) {
-        std::cerr << text << std::endl;
-        return true;
-    }
+    // Automatic runs and early starts are read from stderr.
+    std::cerr << text << std::endl;
+    if (!windows) return true;
     {
         ThreadSafe guard(GlobalUILock());
         ShowReport(report);
