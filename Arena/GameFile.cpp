@@ -29,6 +29,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
+#include "gameui/WindowScheme.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
 #include "gameui/SymbolSets.h"
@@ -111,6 +112,7 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
     layout.sideWindow = session.sideWindowPlacement;
     if (const OrderOfBattle_Window* oob = OrderOfBattle_Window::Current()) layout.orderOfBattle = oob->Placement();
     layout.formationWindows = OpenFormWindows();
+    TakeMessageLogRecord(layout);
     return SaveInterfaceSection(w, layout) && w.ok();
 }
 
@@ -163,7 +165,9 @@ bool ReadSections(Session& session, ByteReader& r, const std::string& mapDir, st
         session.orderOfBattleNotes = std::string(text.substr(0, text.find('\0')));
     }
     PostGameMessage("Loading Interface...");
-    if (!LoadInterfaceSection(r, settings.layout) || !r.ok()) return Fail(error, "Failed to load Interface!");
+    // Older files keep the message log's width and height in pixels.
+    const bool widthScaled = !(version < FormatVersion(3, 7, 2, 19));
+    if (!LoadInterfaceSection(r, settings.layout, widthScaled) || !r.ok()) return Fail(error, "Failed to load Interface!");
     session.sideWindowPlacement = settings.layout.sideWindow;
     return true;
 }
@@ -176,6 +180,7 @@ void ApplyProgramWide(Session& session, ProgramWideSettings& settings)
     }
     if (settings.layout.orderOfBattle) OpenOrderOfBattleWindow(&*settings.layout.orderOfBattle);
     OpenFormWindows() = std::move(settings.layout.formationWindows);
+    ApplyInterfaceLayoutWindows(settings.layout);
     PostGameMessage("Done Loading Scenario.");
     LogUserOptions();
     LogDifficultySettings(session);
@@ -267,6 +272,7 @@ bool LoadScenarioFile(const std::string& path)
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
     OpenGameWindows();
+    ApplyWindowSchemeAfterLoad();
     return true;
 }
 

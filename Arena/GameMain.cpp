@@ -165,6 +165,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
 
     CommandLineOptions options;
     ParseCommandLine(options, argc, argv, g_logName);
+    SetFatalErrorAutoRun(program.autoRunMode);
     program.programFolder = options.workingFolder;
     if (options.flags & CommandLineOptions::kUsage) {
         PrintCommandLineUsage(g_logName);

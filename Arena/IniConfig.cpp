@@ -16,6 +16,8 @@
 #include "common/IniFile.h"
 #include "common/fixpath.h"
 #include "gameui/PaletteFile.h"
+#include "gameui/UserEventQueue.h"
+#include "gameui/WindowScheme.h"
 #include "platform/Com.h"
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"
@@ -256,8 +258,10 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
         ExpandDotPath(text, pf);
         game.windowScheme = text;
         log.Line("Window scheme: " + text);
+        SetWindowSchemeEnabled(!game.windowScheme.empty());
     } else {
         game.windowScheme.clear();
+        SetWindowSchemeEnabled(false);
         log.Line("Window scheme: disabled");
     }
     log.Line("Initializing sounds...");
@@ -319,12 +323,14 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     game.mapPreferences = static_cast<std::uint32_t>(keys.Integer("MapPreferences", n) ? n : 7) | 0x18881u;
     game.symbolSet = keys.Integer("SymbolSet", n) && n != 0 ? 2 : 1;
     log.Line(std::string("Icon Style: ") + (game.symbolSet == 1 ? "NTDS" : "Stylized"));
+    SetWindowSchemePath(game.windowScheme);
     game.latLonIncrement = keys.Integer("LatLonIncrement", n) ? static_cast<std::uint8_t>(n) : 0;
     game.palettePath = DotPath(keys, "Palette", ".\\resource\\default.pal");
     log.Line("Default palette directory: " + game.palettePath);
     OpenPaletteFile(game.palettePath);
     game.defaultPalettes = DotPath(keys, "DefaultPalettes", ".\\resource\\pal.bin");
     log.Line("Default palette file: " + game.defaultPalettes);
+    SetDefaultPalettesPath(game.defaultPalettes);
     game.annexDir = Folder(keys, "AnnexDir");
     log.Line("Annex directory: " + game.annexDir);
     // The container key is a secret: read, handed over, never logged. It is not cut: a key the

@@ -9,6 +9,7 @@
 #include "Arena/GameMain.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
+#include "gameui/GameErrors.h"
 #include "gameui/UserEventQueue.h"
 #include "navigation/Navigator.h"
 #include "uikit/ScreenRefresh.h"
@@ -64,6 +65,7 @@ bool MainLoopPass(const CommandLineOptions& options)
 {
     ProgramSettings& program = Program();
     RunUserEvents();
+    TakeHandedOverFatalError();
     bool stayedInPacing = false;
     const bool quit = PumpUIEvent();
     if (!quit) RefreshScreen();

@@ -24,7 +24,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/UnitSelection.h"
-#include "gameui/WindowMenuLeast.h"
+#include "gameui/MenuBar.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "uikit/GlobalUILock.h"
@@ -89,7 +89,8 @@ Map_Window::~Map_Window()
         SetMainMapPen(nullptr);
     }
     if (g_current == this) g_current = nullptr;
-    if (mainMap || (numberId >= 1000 && numberId <= 9999)) RemoveWindowMenuEntry(numberId);
+    if (mainMap || (numberId >= 1000 && numberId <= 9999))
+        if (Menu_Bar* bar = Menu_Bar::Current()) bar->RemoveWindowMenuEntry(static_cast<std::uint16_t>(numberId));
     if (mainMap) {
         FreeSymbolSet();
         DeleteEditedPath();

@@ -15,7 +15,6 @@
 
 namespace {
 Animation_Window* g_open = nullptr;
-std::string g_helpTopic;
 
 void PutClose(UI_WINDOW_OBJECT* window)
 {
@@ -32,8 +31,6 @@ ScreenPoint& AnimationWindowPosition()
     return position;
 }
 
-const char* CurrentHelpTopic() { return g_helpTopic.c_str(); }
-void SetCurrentHelpTopic(const char* topic) { g_helpTopic = std::string(topic ? topic : "").substr(0, 80); }
 
 int AnimationWindowClose(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
@@ -99,7 +96,7 @@ int Animation_Window::HandleEvent(UI_EVENT& event)
         return result;
     }
     case static_cast<int>(UIEventCode::Create): {
-        SetCurrentHelpTopic(ResourceLoader::Load(0x40000).c_str());
+        SetHelpTopic(ResourceLoader::Load(0x40000).c_str());
         const int result = UIW_WINDOW::HandleEvent(event);
         StorePosition();
         return result;

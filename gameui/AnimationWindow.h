@@ -6,6 +6,7 @@
 
 #include "common/SmallMath.h"
 #include "uikit/UIWindow.h"
+#include "gameui/GameErrors.h"  // the help topic
 
 class Animation_Window : public UIW_WINDOW {
 public:
@@ -35,6 +36,3 @@ ScreenPoint& AnimationWindowPosition();
 bool ShowAnimationWindow(std::uint16_t n);
 /// The close button's user function: a select closes the outermost window.
 int AnimationWindowClose(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
-/// The help topic of the window that became current (at most 80 characters).
-const char* CurrentHelpTopic();
-void SetCurrentHelpTopic(const char* topic);

@@ -3,8 +3,27 @@
 #include <algorithm>
 #include <string>
 
+#include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+constexpr std::uint16_t kMessageLogId = 2, kOrderOfBattleId = 22, kSideWindowId = 24;
+
+void WriteOrderOfBattle(ByteWriter& w, const WindowPlacement& p)
+{
+    w.u16(kOrderOfBattleId);
+    for (std::int32_t v : {p.left, p.top, p.width, p.height}) w.u16(static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF)));
+}
+
+int CellHeight()
+{
+    const UI_DISPLAY* d = Kit().display;
+    return d && d->cellHeight > 0 ? d->cellHeight : 16;
+}
+}  // namespace
 
 WindowScale InterfaceWindowScale()
 {
@@ -20,36 +39,62 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout)
 bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const WindowScale& scale)
 {
     if (!w.ok()) return false;
-    w.u16(24);
-    for (std::int32_t v : layout.sideWindow) w.i32(v);
-    if (layout.orderOfBattle) {
-        const WindowPlacement& p = *layout.orderOfBattle;
-        w.u16(22);
-        for (std::int32_t v : {p.left, p.top, p.width, p.height}) w.u16(static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF)));
+    bool logWritten = false, orderWritten = false;
+    auto writeLog = [&] {
+        if (logWritten || !layout.messageLog) return;
+        w.u16(kMessageLogId);
+        layout.messageLog->Write(w, scale);
+        logWritten = true;
+    };
+    auto writeOrder = [&] {
+        if (orderWritten || !layout.orderOfBattle) return;
+        WriteOrderOfBattle(w, *layout.orderOfBattle);
+        orderWritten = true;
+    };
+    // Front first, as the windows stand on screen.
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) {
+        ThreadSafe guard(GlobalUILock());
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) {
+            if (o->numberId == kMessageLogId) writeLog();
+            if (o->numberId == kOrderOfBattleId) writeOrder();
+        }
     }
+    writeLog();
+    writeOrder();
     for (const FormWindowState& form : layout.formationWindows) form.Write(w, scale);
+    w.u16(kSideWindowId);
+    for (std::int32_t v : layout.sideWindow) w.i32(v);
     for (int i = 0; i < 4; ++i) w.u32(0);
     return w.ok();
 }
 
-bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout)
+bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, bool widthScaled)
 {
-    return LoadInterfaceSection(r, layout, InterfaceWindowScale());
+    return LoadInterfaceSection(r, layout, InterfaceWindowScale(), widthScaled);
 }
 
-bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowScale& scale)
+bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowScale& scale, bool widthScaled)
 {
     ResetFormWindowIds();
     if (!r.ok()) return false;
+    bool first = true;
     while (r.Left() >= 2) {
         const std::uint16_t id = r.u16();
+        if (first) layout.frontId = id;
+        first = false;
         if (id == 0) continue;
-        if (id == 24) {
+        if (id == kSideWindowId) {
             for (auto& v : layout.sideWindow) v = r.i32();
             if (!r.ok()) return false;
             continue;
         }
-        if (id == 22) {
+        if (id == kMessageLogId) {
+            MessageLogRecord record;
+            if (!record.Read(r, scale, widthScaled, CellHeight())) return false;
+            layout.messageLog = std::move(record);
+            continue;
+        }
+        if (id == kOrderOfBattleId) {
             WindowPlacement p;
             p.left = r.u16();
             p.top = r.u16();
@@ -68,11 +113,31 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
             layout.formationWindows.push_back(std::move(form));
             continue;
         }
-        if (id == 2 || id == 3 || id == 4 || id == 10 || id == 13 || id >= 1000) {
+        if (id == 3 || id == 4 || id == 10 || id == 13 || id >= 1000) {
             r.Fail("window record " + std::to_string(id) + " cannot be read yet");
             return false;
         }
         // Other ids carry no body.
     }
     return true;
+}
+
+void TakeMessageLogRecord(InterfaceLayout& layout)
+{
+    ThreadSafe guard(GlobalUILock());
+    if (const Message_Window* log = FindMessageWindow(InterfaceWindowManager())) layout.messageLog = log->Record();
+}
+
+void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout)
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows) return;
+    ThreadSafe guard(GlobalUILock());
+    if (layout.messageLog) {
+        Message_Window* log = FindMessageWindow(windows);
+        if (!log) log = new Message_Window;
+        log->Apply(*layout.messageLog);
+    }
+    if (layout.frontId != 0)
+        if (UIW_WINDOW* front = FindWindowById(windows, layout.frontId)) windows->AddWindow(front);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Least form of the interface section of scenario and saved-game files: the side window's placement
-// record (id 24), the Order of Battle window's (id 22: u16 left, top, width, height), the formation
-// windows' (ids 30000 and up) and the closing zero bytes. Window records of windows this build cannot
-// open yet fail the load rather than being skipped with an unknown length.
+// The interface section of scenario and saved-game files: window records front first (the message
+// log's, id 2; the Order of Battle window's, id 22: u16 left, top, width, height; the formation
+// windows', 30000 and up), the side window's placement record (id 24), then sixteen zero bytes.
+// Records of windows this build cannot open yet (3, 4, 10, 13, 1000-9999) fail the load rather than
+// being skipped with an unknown length.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,22 +12,31 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "gameui/FormWindowState.h"
+#include "gameui/MessageWindow.h"
 #include "gameui/OrderOfBattleWindow.h"
 
 struct InterfaceLayout {
     std::array<std::int32_t, 4> sideWindow{};  ///< the side window's four placement values, kept as read
+    std::optional<MessageLogRecord> messageLog;    ///< record 2: the message log's place and text
     std::optional<WindowPlacement> orderOfBattle;  ///< record 22: the open Order of Battle window
     std::vector<FormWindowState> formationWindows;  ///< records 30000 and up, each with a fresh window id
+    std::uint16_t frontId = 0;  ///< the first record's id: that window goes to the front after loading
 };
 
 /// The interface's screen-scale numbers for the current display (640 x 480 without one).
 WindowScale InterfaceWindowScale();
 
-/// Side-window record, the Order of Battle window's record when it is open, the formation windows', then
-/// four 32-bit zeros.
+/// Window records (in the window manager's order when the windows are on screen), the side-window
+/// record, then four 32-bit zeros.
 bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout);
 bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const WindowScale& scale);
 /// Reads window records to the end of the stream. The formation window ids start again at 30000; each
-/// restored formation window takes the next one and moves the counter past its saved id.
-bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout);
-bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowScale& scale);
+/// restored formation window takes the next one and moves the counter past its saved id. widthScaled:
+/// the file's format stores the message log's width and height scaled (3.7.2.19 and later).
+bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, bool widthScaled = true);
+bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowScale& scale, bool widthScaled = true);
+/// The layout's message log record from the message window on screen (none without one).
+void TakeMessageLogRecord(InterfaceLayout& layout);
+/// Puts a loaded layout's message log on screen (the existing log, or a new one) and brings the front
+/// window forward.
+void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout);

@@ -3,6 +3,9 @@
 #include <exception>
 #include <memory>
 
+#include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
+#include "gameui/MessageWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UICursor.h"
@@ -60,7 +63,7 @@ InterfaceStart CreateDisplayAndDevices(GraphicsLibrary& library, InputSource& in
     ui.eventManager->AddDevice(keyboard.release());
     ui.eventManager->AddDevice(mouse.release());
     ui.eventManager->AddDevice(cursor.release());
-    CreateWindowManager();
+    CreateMainWindows();
     return start;
 }
 
@@ -68,6 +71,19 @@ void CreateWindowManager()
 {
     Interface& ui = TheInterface();
     ui.windowManager = std::make_unique<UI_WINDOW_MANAGER>(ui.display.get(), ui.eventManager.get());
+    SetInterfaceThread();
+}
+
+void CreateMainWindows()
+{
+    CreateWindowManager();
+    Interface& ui = TheInterface();
+    ThreadSafe lock(GlobalUILock());
+    auto* log = new Message_Window;
+    auto* bar = new Menu_Bar(ui.display ? ui.display->columns : 640);
+    // The bar first, then the log: the log is first in the window list.
+    ui.windowManager->AddWindow(bar);
+    ui.windowManager->AddWindow(log);
 }
 
 void DestroyInterface()
@@ -93,7 +109,8 @@ bool ProcessNextUIEvent(bool* eventTaken)
         ThreadSafe lock(GlobalUILock());
         result = ui.windowManager->HandleEvent(event);
     }
-    return result == 1000 || result == -3;
+    // The menu bar never closes: only the exit event ends the loop.
+    return result == 1000;
 }
 
 Orvanel_Display* InterfaceDisplay()

@@ -27,14 +27,16 @@ struct InterfaceStart {
 };
 
 /// Mouse, keyboard, display, then the event manager with the cursor (keyboard, mouse and cursor
-/// registered in that order), then the window manager. Stops at a missing mouse or a failed display.
+/// registered in that order), then the main windows. Stops at a missing mouse or a failed display.
 InterfaceStart CreateDisplayAndDevices(GraphicsLibrary& library, InputSource& input, const InterfaceSettings& settings);
-/// The window manager (no menu bar or message window yet: the program adds its windows).
+/// The window manager alone.
 void CreateWindowManager();
+/// The window manager, then the menu bar (id 1) and the message log (id 2), the log first in the list.
+void CreateMainWindows();
 /// The window manager (every window with it), the event manager (and its devices), then the display.
 void DestroyInterface();
 /// One turn of the main loop: takes one event without waiting and hands it to the window manager under
-/// the global UI lock. True when the loop ends (1000 or -3). eventTaken: false when none was waiting
+/// the global UI lock. True when the loop ends (1000). eventTaken: false when none was waiting
 /// (the caller then refreshes the screen).
 bool ProcessNextUIEvent(bool* eventTaken = nullptr);
 

@@ -1,11 +1,90 @@
 #pragma once
-// The message log's entry point and the system error box. Until the message window exists a posted
-// line goes to the game-message listener; an error box writes to stderr and the debug log (the
-// program never waits for a person in automatic runs, and there is no box to click yet).
+// The message log (window id 2): the game's running commentary, newest line first, in one 4000-byte
+// buffer shown in place by a text view across the bottom six text lines. PostToMessageWindow and
+// PostGameMessage (GameErrors) put lines in it; its placement and text travel in the interface section.
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
-/// Writes the text to the after-action log when the AALog option is on, then posts it to the
-/// message window. True when a message window took it.
+#include "uikit/UIWindow.h"
+
+class ByteReader;
+class ByteWriter;
+class UIW_TEXT;
+class UI_WINDOW_MANAGER;
+struct WindowScale;
+
+/// The log text: lines newest first, each ended by a newline, at most kCapacity - 1 characters.
+class MessageLog {
+public:
+    static constexpr int kCapacity = 4000;
+    /// Puts one line at the top. A full log drops its oldest lines whole; a text of kCapacity characters
+    /// or more replaces the log with its first kCapacity - 1 characters.
+    void AddLine(std::string_view text);
+    void Clear() { m_text.fill(0); }
+    const char* Text() const { return m_text.data(); }
+    int Length() const;
+    char* Buffer() { return m_text.data(); }
+    /// The lines posted since the newest "Done Loading Scenario." line (the whole log without one);
+    /// the log itself is left as it is.
+    std::string SinceLastLoad() const;
+
+private:
+    std::array<char, kCapacity> m_text{};
+};
+
+/// The message log window's record in the interface section (after its u16 id 2). Regions in pixels,
+/// right and bottom exclusive (left + width).
+struct MessageLogRecord {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    bool minimized = false;
+    std::int32_t iconLeft = 0, iconTop = 0, iconWidth = 0, iconHeight = 0;
+    std::string text;
+
+    /// Body after the id; positions scaled by the interface scale, the icon size in pixels.
+    void Write(ByteWriter& w, const WindowScale& scale) const;
+    /// widthScaled: the file's format is 3.7.2.19 or later (width and height stored scaled). The text
+    /// is cut at its first zero byte. Regions are moved onto the screen (up or left, never shrunk).
+    bool Read(ByteReader& r, const WindowScale& scale, bool widthScaled, int cellHeight);
+};
+
+class Message_Window : public UIW_WINDOW {
+public:
+    static constexpr std::uint16_t kId = 2;
+    /// Six text lines across the bottom of the display.
+    Message_Window();
+    Message_Window(int left, int top, int width, int height);
+    ~Message_Window() override;
+
+    int HandleEvent(UI_EVENT& event) override;
+    void AddLine(std::string_view text);
+    void Clear();
+    const MessageLog& Log() const { return m_log; }
+    UIW_TEXT* TextView() const { return m_view; }
+
+    /// The window's record (placement, minimized state, the lines since the last completed load).
+    MessageLogRecord Record() const;
+    /// Places the window from a record and puts the record's text above the lines already posted.
+    void Apply(const MessageLogRecord& record);
+
+private:
+    int Handle(UI_EVENT& event);
+    void Build();
+    void ShowLog();
+    MessageLog m_log;
+    UIW_TEXT* m_view = nullptr;
+};
+
+/// Front-most window with that id in the manager, or null.
+Message_Window* FindMessageWindow(UI_WINDOW_MANAGER* windows);
+
+/// Writes the text to the after-action log when the AALog option is on, then puts it in the message
+/// log (the caller holds the global UI lock). True when a message window took it.
 bool PostToMessageWindow(const std::string& text);
+bool PostToMessageWindow(const char* text, UI_WINDOW_MANAGER* windows);
+/// Empties the message log, when there is one.
+void ClearMessageWindow();
 /// Caption and text to stderr and the debug log.
 void ShowErrorBox(const std::string& caption, const std::string& text);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "gameui/FormWindowState.h"
+#include "gameui/GameWindows.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
 
@@ -16,6 +17,7 @@ void ResetScenarioUI()
     CloseOrderOfBattleWindow();  // its notes go back to the game being closed
     ClosePlaybackControls();
     CloseFormWindows();
+    CloseGameWindows();
 }
 
 unsigned long ResetScenarioUICount() { return g_count.load(); }

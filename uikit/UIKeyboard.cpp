@@ -34,6 +34,9 @@ KeyTable BuildKeyTable()
     t[kKeyA + ('r' - 'a')][0] = 0x1378;
     t[kKeyA + ('s' - 'a')][0] = 0x1F79;
     t[kKeyA + ('m' - 'a')][0] = 0x3273;
+    // The menu bar's shortcuts compare these.
+    t[kKeyA + ('v' - 'a')][0] = 0x2F82;
+    t[kKeyA + ('n' - 'a')][0] = 0x3174;
     // Main-row digits 0..9: the character, the shifted symbol, Alt 0x7800 (1) .. 0x8000 (9), 0x8100 (0).
     constexpr char kShifted[] = ")!@#$%^&*(";
     for (int d = 0; d < 10; ++d) {
@@ -42,6 +45,7 @@ KeyTable BuildKeyTable()
         Row(t, kKey0 + d, scan | ('0' + d), scan | kShifted[d], 0, alt);
     }
     Row(t, kKey0 + 7, 0x7F37, 0x0826, 0x7F23, 0x7E00);
+    t[kKey0 + 5][0] = 0x7D35;
     // Keypad digits 0..9.
     constexpr std::int32_t kPad[10] = {0x5200, 0x4F00, 0x5000, 0x5100, 0x4B00, 0x4C00, 0x4D00, 0x4700, 0x4800, 0x4900};
     constexpr std::int32_t kPadCtrl[10] = {0x9200, 0x7500, 0, 0, 0, 0x8F00, 0, 0x7700, 0, 0};

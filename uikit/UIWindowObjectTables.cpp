@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "uikit/UIWindowObject.h"
+#include "uikit/KitPaletteTable.h"
 
 namespace {
 constexpr std::int32_t kKey = 10, kMouse = 30;
@@ -123,11 +124,22 @@ const UI_EVENT_MAP* KitHotKeyMap()
     return map.data();
 }
 
+namespace {
+std::vector<UI_PALETTE_MAP>& PaletteRows()
+{
+    static std::vector<UI_PALETTE_MAP> map = BuildPaletteMap();
+    return map;
+}
+}  // namespace
+
 const UI_PALETTE_MAP* KitPaletteMap()
 {
-    static const std::vector<UI_PALETTE_MAP> map = BuildPaletteMap();
-    return map.data();
+    return PaletteRows().data();
 }
+
+UI_PALETTE_MAP* EditableKitPaletteMap() { return PaletteRows().data(); }
+std::size_t KitPaletteMapCount() { return PaletteRows().size() - 1; }
+void ResetKitPaletteMap() { PaletteRows() = BuildPaletteMap(); }
 
 int MatchEventMap(const UI_EVENT_MAP* table, const UI_EVENT& event, int kind, const int fallback[4])
 {

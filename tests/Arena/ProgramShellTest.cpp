@@ -495,6 +495,7 @@ struct CountingEvent : UserEvent {
         log.push_back(id);
         if (chain) QueueUserEvent(std::make_unique<CountingEvent>(log, id + 1, false));
     }
+    std::unique_ptr<UserEvent> Clone() const override { return std::make_unique<CountingEvent>(*this); }
     std::vector<int>& log;
     int id;
     bool chain;

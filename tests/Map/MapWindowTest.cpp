@@ -20,7 +20,9 @@
 #include "Map/Threat_Poly.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
-#include "gameui/WindowMenuLeast.h"
+#include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
+#include "uikit/UIMenu.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
@@ -328,17 +330,28 @@ TEST_F(MapWindowTest, TheMainMapHoldsTheFirstWindowMenuEntryWhileItIsOpen) {
     InterfaceWindowManager()->RemoveWindow(window);
     delete window;
     window = nullptr;
-    auto mainMapEntries = [] {
+    ASSERT_NE(Menu_Bar::Current(), nullptr);
+    // The main map's entries in the menu bar's window menu, and the text of the last.
+    std::string text;
+    auto mainMapEntries = [&text] {
         int n = 0;
-        for (const WindowMenuEntry& e : WindowMenuEntries()) n += e.windowId == Map_Window::kMainMapId;
+        for (UI_WINDOW_OBJECT* o = Menu_Bar::Current()->WindowMenu()->menu.First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o); item && item->numberId == Map_Window::kMainMapId) {
+                ++n;
+                text = item->GetText(true);
+            }
         return n;
     };
     EXPECT_EQ(mainMapEntries(), 0);
     OpenGameWindows();
     ASSERT_TRUE(IsWindowOpen(Map_Window::kMainMapId));
     ASSERT_EQ(mainMapEntries(), 1);
-    for (const WindowMenuEntry& e : WindowMenuEntries())
-        if (e.windowId == Map_Window::kMainMapId) EXPECT_EQ(e.text.substr(0, 3), "~0 ");
+    EXPECT_EQ(text.substr(0, 2), "0 ");  // the hot-key mark is not shown
+    auto* main = dynamic_cast<Map_Window*>(FindWindowById(InterfaceWindowManager(), Map_Window::kMainMapId));
+    ASSERT_NE(main, nullptr);
+    InterfaceWindowManager()->RemoveWindow(main);
+    delete main;
+    EXPECT_EQ(mainMapEntries(), 0);
     DestroyInterface();  // the main map closes with the interface
     EXPECT_EQ(mainMapEntries(), 0);
 }

@@ -1,5 +1,5 @@
-// The interface section of scenario and saved-game files, with its formation window records (ids 30000
-// and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
+// The interface section of scenario and saved-game files: the message log's record (id 2), the Order of
+// Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
 // section. On the 640-wide screen, where the scale is one to one, what reads is written and reads back
 // to the same windows.
 #include "FuzzTarget.h"
@@ -25,6 +25,13 @@ bool SameLayout(const InterfaceLayout& a, const InterfaceLayout& b, const Window
                             a.orderOfBattle->width != b.orderOfBattle->width ||
                             a.orderOfBattle->height != b.orderOfBattle->height))
         return false;
+    if (a.messageLog.has_value() != b.messageLog.has_value()) return false;
+    if (a.messageLog) {
+        ByteWriter wa, wb;
+        a.messageLog->Write(wa, scale);
+        b.messageLog->Write(wb, scale);
+        if (wa.Data() != wb.Data()) return false;
+    }
     if (a.formationWindows.size() != b.formationWindows.size()) return false;
     for (std::size_t i = 0; i < a.formationWindows.size(); ++i)
         if (RecordWithoutId(a.formationWindows[i], scale) != RecordWithoutId(b.formationWindows[i], scale)) return false;
@@ -85,6 +92,13 @@ std::vector<FuzzSeed> FuzzSeeds()
     minimised.title.clear();
     two.formationWindows.push_back(minimised);
 
+    InterfaceLayout withLog = two;
+    MessageLogRecord log;
+    log.left = 0, log.top = 384, log.width = 640, log.height = 96;
+    log.iconLeft = 10, log.iconTop = 440, log.iconWidth = 80, log.iconHeight = 20;
+    log.text = "Contact gained\nDone\n";
+    withLog.messageLog = log;
+
     // Six rings and current axis 3, as no writer makes them.
     ByteWriter odd;
     odd.u8(0);
@@ -107,5 +121,7 @@ std::vector<FuzzSeed> FuzzSeeds()
         {"two-windows", Seed(0, two)},
         {"scaled-1024", Seed(2, two)},
         {"six-rings", odd.Data()},
+        {"message-log", Seed(0, withLog)},
+        {"message-log-1280", Seed(3, withLog)},
     };
 }

@@ -72,16 +72,12 @@ TEST(ProgramPalette, AMissingOrShortPaletteFileKeepsTheBuiltInColoursAndSaysWhy)
     dir.Write("short.pal", std::string(100, '\x11'));
     EXPECT_TRUE(OpenPaletteFile(dir.File("short.pal")));
     EXPECT_FALSE(OpenPaletteFile(dir.File("missing.pal")));
-    EXPECT_FALSE(ReadPaletteColors(std::string(1025, '\x22')));
-    EXPECT_EQ(ProgramPalette(), builtIn);
-    // A whole table is taken.
-    EXPECT_TRUE(ReadPaletteColors(std::string(1024, '\x33')));
-    EXPECT_EQ(ProgramPalette()[4], 0x33);
+    EXPECT_EQ(ProgramPalette(), builtIn);  // a scheme file holds no hardware colours
     ProgramPalette() = builtIn;
     SetDebugLogName("");
     Logger::Release(log);
     const std::string text = dir.Read("debug.txt");
-    EXPECT_NE(text.find("short.pal holds 100 bytes, not a colour table of 1024: the built-in colours are used."),
+    EXPECT_NE(text.find("short.pal holds 100 bytes, not a colour scheme of 4255: the colours it does not hold are kept."),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("missing.pal not found: the built-in colours are used."), std::string::npos) << text;

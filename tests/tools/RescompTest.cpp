@@ -66,11 +66,11 @@ TEST_F(CompiledSet, PaletteSoundsAnimationsAndIcons)
 {
     const std::string* palette = ResourceLoader::LoadBytes(0x10008);
     ASSERT_NE(palette, nullptr);
-    ASSERT_EQ(palette->size(), 1024u);
-    // The kit's colour numbers: 0 black, 1 blue, 15 white.
-    EXPECT_EQ(palette->substr(0, 4), std::string(4, '\0'));
-    EXPECT_EQ(palette->substr(4, 4), std::string("\0\0\xAA\0", 4));
-    EXPECT_EQ(palette->substr(60, 4), std::string("\xFF\xFF\xFF\0", 4));
+    // Four bytes, then 256 red, green, blue triples: the kit's colour numbers 0 black, 1 blue, 15 white.
+    ASSERT_EQ(palette->size(), 772u);
+    EXPECT_EQ(palette->substr(4, 3), std::string(3, '\0'));
+    EXPECT_EQ(palette->substr(7, 3), std::string("\0\0\xAA", 3));
+    EXPECT_EQ(palette->substr(4 + 45, 3), std::string("\xFF\xFF\xFF", 3));
     ResourceLoader::Free(0x10008);
 
     // Sounds are bare 8-bit samples at 11025 Hz: the alert of refusals lasts 250 ms.

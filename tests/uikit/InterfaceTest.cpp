@@ -17,7 +17,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(Interface, StartsInOrderAndTheLoopEndsAfterTheLastWindowCloses)
+TEST_F(Interface, StartsInOrderWithTheMainWindowsAndTheLoopEndsOnExit)
 {
     InterfaceSettings settings;
     settings.mouseSpeed = 3;
@@ -41,14 +41,23 @@ TEST_F(Interface, StartsInOrderAndTheLoopEndsAfterTheLastWindowCloses)
     EXPECT_FALSE(ProcessNextUIEvent(&taken));
     EXPECT_FALSE(taken);
 
+    // The menu bar and the message log come with the interface, the log first.
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    ASSERT_NE(windows->Last(), nullptr);
+    EXPECT_EQ(windows->Last()->numberId, 1);
+    EXPECT_EQ(UIW_WINDOW::Previous(windows->Last())->numberId, 2);
+
+    // Alt+F4 closes the front window; the bar never closes, so only the exit event ends the loop.
     input.Hold(input.Now() + 20, kInputAlt).Key(input.Now() + 40, kF4).Hold(input.Now() + 60, 0);
     bool ended = false;
     for (int turn = 0; turn < 50 && !ended; ++turn) {
         ended = ProcessNextUIEvent(&taken);
         input.Advance(20);
     }
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(InterfaceWindowManager()->First(), nullptr);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(windows->First()->numberId, 2);
+    events->Put(UI_EVENT(UIEventCode::Exit, 11234), kQueueTail);
+    EXPECT_TRUE(ProcessNextUIEvent(&taken));
 
     DestroyInterface();
     EXPECT_EQ(InterfaceEventManager(), nullptr);

@@ -9,6 +9,7 @@
 
 #include "common/ByteWriter.h"
 #include "common/IniFile.h"
+#include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
 #include "tools/rescomp/HelpCompiler.h"
 #include "tools/rescomp/PcxWriter.h"
@@ -449,8 +450,13 @@ bool ParseManifest(const std::string& path, const std::string& text, const std::
             }
         } else if (kind == "palette") {
             if (w.size() != 2) return fail("expected \"<index> palette\"");
-            const std::vector<std::uint8_t> rgb = ProgramPaletteRgb();
-            for (int i = 0; i < 256; ++i) bytes += std::string{static_cast<char>(rgb[3 * i]), static_cast<char>(rgb[3 * i + 1]), static_cast<char>(rgb[3 * i + 2]), '\0'};
+            // The game's start-up palette: four bytes, then 256 red, green, blue triples of the
+            // program's own colours (the kit's sixteen and the map's).
+            ProgramPaletteTable table{};
+            FillBuiltInPalette(table);
+            bytes.assign(4, '\0');
+            for (int i = 0; i < 256; ++i)
+                for (int c = 0; c < 3; ++c) bytes.push_back(static_cast<char>(table[4 * i + c]));
         } else if (kind == "tone") {
             long hz = 0, ms = 0, hz2 = 0;
             if (w.size() != 4 && w.size() != 5) return fail("expected \"<index> tone <hz> <ms> [<hz>]\"");

@@ -1,0 +1,444 @@
+#include "gameui/MenuBar.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/SaveGame.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "Map/Map_Window.h"
+#include "gameui/ApplicationClose.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/FrontEnd.h"
+#include "gameui/GameErrors.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/MessageWindow.h"
+#include "gameui/OrderOfBattleWindow.h"
+#include "gameui/PaletteFile.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/Screenshots.h"
+#include "gameui/SymbolSets.h"
+#include "gameui/UnitAnimations.h"
+#include "gameui/UserEventQueue.h"
+#include "gameui/WindowScheme.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/ScreenRefresh.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIMenu.h"
+#include "uikit/UIWindowManager.h"
+#include "zephlib/Logger.h"
+
+namespace {
+Menu_Bar* g_bar = nullptr;
+bool g_mapPointInfo = false;
+std::mutex g_unavailableMutex;
+std::map<int, int> g_unavailable;
+
+// Menu labels by resource text id; the built-in text stands in while the texts file has none.
+const std::map<std::uint32_t, const char*>& Labels()
+{
+    static const std::map<std::uint32_t, const char*> labels = {
+        {0x7B0002, "~Close Front Window"}, {0x7B0003, "Side ~Orders"}, {0x7B0006, "Start ~Screen"},
+        {0x7B0007, "Edit ~Waypoint"}, {0x7B0009, "~Weather Colors..."}, {0x7B000B, "~XO Options..."},
+        {0x7B000D, "~Window"}, {0x7B000E, "~View"}, {0x7B000F, "~Standard"}, {0x7B0010, "~Night"},
+        {0x7B0011, "~High Contrast"}, {0x7B0012, "~Grey"}, {0x7B0013, "~Desert"}, {0x7B0014, "~Resume Game   F12"},
+        {0x7B0015, "~Pause Game    F12"}, {0x7B0016, "Time ~Compression..."}, {0x7B0017, "Map ~Point Info [OFF]"},
+        {0x7B0019, "Make Selected ~Current"}, {0x7B001A, "Status ~Bar"}, {0x7B001B, "~Unit Status"},
+        {0x7B001C, "~Map Legend"}, {0x7B001D, "Map ~Colors"}, {0x7B001E, "~Tactical Colors"},
+        {0x7B001F, "~Weather Colors"}, {0x7B0020, "~Message Log"}, {0x7B0023, "Screen S~hot   Alt+F1"},
+        {0x7B0026, "~Game"}, {0x7B0027, "~Load Game..."}, {0x7B0028, "~Save Game"}, {0x7B0029, "Save ~As..."},
+        {0x7B002A, "E~xit"}, {0x7B002C, "Scenario ~Description"}, {0x7B002D, "~Platform Display"},
+        {0x7B002E, "C~olors"}, {0x7B002F, "Save ~Palette..."}, {0x7B0030, "~Load Palette..."},
+        {0x7B0031, "~Default Palettes"}, {0x7B0032, "~Tactical Colors"}, {0x7B0033, "~Friendly Colors..."},
+        {0x7B0034, "~Hostile Colors..."}, {0x7B0035, "~Map Colors..."}, {0x7B0036, "~Threat Zone Colors..."},
+        {0x7B0038, "~Symbol Sets"}, {0x7B0039, "~NTDS Symbols"}, {0x7B003A, "~Picture Symbols"},
+        {0x7B0042, "Game Status"}, {0x7B0043, "Map ~Point Info [ON]"},
+    };
+    return labels;
+}
+
+std::string Label(std::uint32_t id)
+{
+    std::string text = ResourceLoader::Load(id);
+    if (!text.empty()) return text;
+    const auto it = Labels().find(id);
+    return it == Labels().end() ? std::string() : it->second;
+}
+
+bool ScenarioLoaded() { return IsMapLoaded(); }
+bool ReplayRunning()
+{
+    const Session* s = CurrentSession();
+    return s && s->playback != nullptr;
+}
+
+UIW_POP_UP_ITEM* Item(const std::string& text, int command, UI_CALLBACK callback = &Menu_Bar::DispatchCommand)
+{
+    return new UIW_POP_UP_ITEM(text.c_str(), 0, BTF_NO_TOGGLE, callback, command);
+}
+UIW_POP_UP_ITEM* Item(std::uint32_t id, int command) { return Item(Label(id), command); }
+UIW_POP_UP_ITEM* Separator() { return new UIW_POP_UP_ITEM; }
+UIW_POP_UP_ITEM* Submenu(const std::string& text, std::initializer_list<UIW_POP_UP_ITEM*> items)
+{
+    auto* sub = new UIW_POP_UP_ITEM(text.c_str());
+    for (UIW_POP_UP_ITEM* i : items) sub->menu.AddObject(i);
+    return sub;
+}
+
+void Unavailable(int command)
+{
+    std::lock_guard<std::mutex> lock(g_unavailableMutex);
+    if (g_unavailable[command]++ == 0 && !DebugLogName().empty())
+        *Logger::GetInstance(DebugLogName()) << "Menu command " << command << ": its window is not part of this build yet.\n";
+}
+
+// Brings the window with that id to the front; false when there is none.
+bool BringToFront(std::uint16_t id)
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    UIW_WINDOW* w = FindWindowById(windows, id);
+    if (!w) return false;
+    windows->AddWindow(w);
+    return true;
+}
+
+int PauseItemFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
+{
+    if (code == 1002) TogglePause();
+    return code;
+}
+
+int MouseoverFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
+{
+    if (code == 1002) Unavailable(1003);  // the map's mouseover display comes with the map window's
+    return code;
+}
+
+// The front-most ordinary window: not the bar, not a menu, not one that refuses to close.
+int CloseFrontWindowFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
+{
+    if (code != 1002) return code;
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows) return code;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) {
+        if (o->numberId == Menu_Bar::kId || dynamic_cast<UIW_POP_UP_MENU*>(o) || (o->advancedFlags & WOAF_TEMPORARY)) continue;
+        if (o->advancedFlags & WOAF_LOCKED) return code;
+        auto* w = static_cast<UIW_WINDOW*>(o);
+        windows->RemoveWindow(w);
+        delete w;
+        return code;
+    }
+    return code;
+}
+
+void PostExit()
+{
+    if (UI_EVENT_MANAGER* events = InterfaceEventManager())
+        events->Put(UI_EVENT(UIEventCode::Exit, kApplicationCloseRawCode), kQueueTail);
+}
+
+void SaveUnderScenarioName()
+{
+    const Session* s = CurrentSession();
+    if (!s) return;
+    std::string name = s->filePath.substr(0, 255);
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+    if (name.empty()) return;
+    name += ".SAV";
+    if (!SaveGame(name)) PostGameMessage("Scenario Not Saved");
+}
+
+constexpr int kShiftKeys = 0x4 | 0x8;
+}  // namespace
+
+bool& MapPointInfoOn() { return g_mapPointInfo; }
+
+int UnavailableCommandCount(int command)
+{
+    std::lock_guard<std::mutex> lock(g_unavailableMutex);
+    const auto it = g_unavailable.find(command);
+    return it == g_unavailable.end() ? 0 : it->second;
+}
+
+Menu_Bar::Menu_Bar(int width) : UIW_WINDOW(0, 0, width, kHeight, 0, WOAF_LOCKED | WOAF_NO_MOVE | WOAF_NO_SIZE)
+{
+    numberId = kId;
+    g_bar = this;
+    Build();
+    SetMouseoverText(1);
+}
+
+Menu_Bar::~Menu_Bar()
+{
+    if (g_bar == this) g_bar = nullptr;
+}
+
+Menu_Bar* Menu_Bar::Current() { return g_bar; }
+
+void Menu_Bar::Build()
+{
+    statusFlags |= WOS_GRAPHICS;
+    m_pullDowns = new UIW_PULL_DOWN_MENU;
+    auto* star = new UIW_PULL_DOWN_ITEM("*");
+    for (UIW_POP_UP_ITEM* i : {Item("About Orvanel 3", 1056), Item("Tutorials", 1041), Separator(), Item(0x7B0023, 1014)})
+        star->menu.AddObject(i);
+    m_pullDowns->AddObject(star);
+
+    auto* game = new UIW_PULL_DOWN_ITEM(Label(0x7B0026).c_str());
+    for (UIW_POP_UP_ITEM* i : {Item(0x7B0027, 1001), Item("R&eOpen", 1079), Separator(), Item(0x7B0028, 1002),
+                               Item(0x7B0029, 1000), Separator(), Item(0x7B0006, 1028), Separator(),
+                               Item("&Resign", 1034), Separator(), Item(0x7B002A, 1033)})
+        game->menu.AddObject(i);
+    m_pullDowns->AddObject(game);
+
+    auto* view = new UIW_PULL_DOWN_ITEM(Label(0x7B000E).c_str());
+    m_pauseItem = Item(Label(0x7B0014), 0, PauseItemFunction);
+    m_mapPointItem = Item(0x7B0017, 1004);
+    m_mouseoverItem = Item("Mouseover Display [OFF]", 0, MouseoverFunction);
+    auto* palettes = Submenu(Label(0x7B0031), {});
+    for (int k = 0; k < 5; ++k) {
+        UIW_POP_UP_ITEM* p = Item(static_cast<std::uint32_t>(0x7B000F + k), 1015);
+        p->numberId = static_cast<std::uint16_t>(k);
+        palettes->menu.AddObject(p);
+    }
+    auto* colours = Submenu(Label(0x7B002E), {Item(0x7B002F, 10), Item(0x7B0030, 1008), palettes,
+                                              Submenu(Label(0x7B0032), {Item(0x7B0033, 7), Item(0x7B0034, 9)}),
+                                              Item(0x7B0035, 5), Item(0x7B0009, 21), Item(0x7B0036, 8)});
+    auto* symbols = Submenu(Label(0x7B0038), {Item(0x7B0039, 1012), Item(0x7B003A, 1013)});
+    for (UIW_POP_UP_ITEM* i : {m_pauseItem, Item(0x7B0016, 6), Separator(), m_mapPointItem, m_mouseoverItem,
+                               Item(0x7B0019, 1022), Item(0x7B0007, 1031), Separator(), colours, symbols, Separator(),
+                               Item("Rules of Engagement", 1082), Item(0x7B000B, 1024)})
+        view->menu.AddObject(i);
+    m_pullDowns->AddObject(view);
+
+    auto* mission = new UIW_PULL_DOWN_ITEM("~Mission");
+    for (UIW_POP_UP_ITEM* i : {Item("~Create Mission", 1035), Item("~Edit Mission", 1036), Separator(),
+                               Item("~Add Reference Point", 1037), Item("~Move Reference Point", 1038),
+                               Item("~Delete Reference Point  ", 1039)})
+        mission->menu.AddObject(i);
+    m_pullDowns->AddObject(mission);
+
+    m_windowMenu = new UIW_PULL_DOWN_ITEM(Label(0x7B000D).c_str());
+    auto* legend = Submenu("~Legend", {Item(0x7B001C, 1030), Item(0x7B001D, 1042), Item(0x7B001E, 1043), Item(0x7B001F, 1045)});
+    auto* schemes = Submenu("Window Schemes", {Item("Load Scheme", 1059), Item("Save Scheme", 1060)});
+    for (UIW_POP_UP_ITEM* i : {Item(0x7B001A, 1007), Item(0x7B001B, 1026), Item(0x7B002D, 1017), Item("Order of ~Battle", 1049),
+                               Separator(), legend, Separator(), Item(0x7B0020, 1011), Item(0x7B0003, 1032),
+                               Item(0x7B002C, 1016), Separator(), schemes, Separator(),
+                               Item(Label(0x7B0002), 0, CloseFrontWindowFunction), Separator()})
+        m_windowMenu->menu.AddObject(i);
+    m_pullDowns->AddObject(m_windowMenu);
+    for (UI_WINDOW_OBJECT* o = m_pullDowns->First(); o; o = Next(o)) o->statusFlags |= WOS_GRAPHICS;
+    AddObject(m_pullDowns);
+    UpdatePauseItem();
+}
+
+std::string Menu_Bar::Titles() const
+{
+    std::string titles;
+    for (UI_WINDOW_OBJECT* o = m_pullDowns->First(); o; o = Next(o)) {
+        if (!titles.empty()) titles += ' ';
+        titles += static_cast<UIW_BUTTON*>(o)->GetText(true);
+    }
+    return titles;
+}
+
+void Menu_Bar::UpdatePauseItem()
+{
+    if (!m_pauseItem) return;
+    const std::string text = Label(TimeCompression().stopped ? 0x7B0014 : 0x7B0015);
+    m_pauseItem->SetText(text.c_str());
+}
+
+void Menu_Bar::SetMouseoverText(int mode)
+{
+    if (!m_mouseoverItem) return;
+    if (mode & 1) m_mouseoverItem->SetText("Mouseover Display [OFF]");
+    if (mode & 2) m_mouseoverItem->SetText("Mouseover Display [Lat/Lon]");
+}
+
+std::string WindowMenuEntryText(int windowId, const std::string& title)
+{
+    if (windowId == Map_Window::kMainMapId) return "~0 " + title;
+    if (windowId >= 1000 && windowId <= 1008) return "~" + std::to_string(windowId - 999) + " " + title;
+    return title;
+}
+
+void Menu_Bar::AddWindowMenuEntry(UIW_WINDOW& window)
+{
+    const char* title = "";
+    for (UI_ELEMENT* e = window.supportList.First(); e; e = e->Next())
+        if (auto* t = dynamic_cast<UIW_TITLE*>(static_cast<UI_WINDOW_OBJECT*>(e))) title = t->GetText();
+    for (UI_WINDOW_OBJECT* o = window.First(); o; o = Next(o))
+        if (auto* t = dynamic_cast<UIW_TITLE*>(o)) title = t->GetText();
+    AddWindowMenuEntry(static_cast<std::uint16_t>(window.numberId), title);
+}
+
+void Menu_Bar::AddWindowMenuEntry(std::uint16_t windowId, const std::string& title)
+{
+    UIW_POP_UP_ITEM* entry = Item(WindowMenuEntryText(windowId, title), 1010);
+    entry->numberId = windowId;
+    m_windowMenu->menu.AddObject(entry);
+    numberId = kId;
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager(); windows && screenId) windows->AddWindow(this);
+}
+
+void Menu_Bar::RemoveWindowMenuEntry(std::uint16_t windowId)
+{
+    for (UI_WINDOW_OBJECT* o = m_windowMenu->menu.First(); o; o = Next(o)) {
+        auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o);
+        if (!item || item->value != 1010 || item->numberId != windowId) continue;
+        m_windowMenu->menu.RemoveObject(item);
+        delete item;
+        break;
+    }
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager(); windows && screenId) windows->AddWindow(this);
+}
+
+void Menu_Bar::SetWindowMenuEntryText(std::uint16_t windowId, const std::string& text)
+{
+    for (UI_WINDOW_OBJECT* o = m_windowMenu->menu.First(); o; o = Next(o))
+        if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o); item && item->value == 1010 && item->numberId == windowId)
+            item->SetText(text.c_str());
+}
+
+int Menu_Bar::HandleEvent(UI_EVENT& event)
+{
+    // The kit numbers new children from their window's own id: the window keeps its id.
+    const int result = Handle(event);
+    numberId = kId;
+    return result;
+}
+
+int Menu_Bar::Handle(UI_EVENT& event)
+{
+    if (event.type == UIEventCode::Keyboard) {
+        switch (event.rawCode & 0xFFFF) {
+        case 0x2960:  // weapons free: the missions bridge comes with the missions
+            if (!ReplayRunning()) Unavailable(0x2960);
+            return 0;
+        case 0x2D00: ShowConfirmDialog("Exit Orvanel 3", PostExit); return 0;
+        case 0x2F82: ToggleAnimations(); return 0;
+        case 0x3174: Unavailable(0x3174); return 0;
+        case 0x4A2D: StepTimeCompression(-1); UpdatePauseItem(); return 0;
+        case 0x4E2B: StepTimeCompression(1); UpdatePauseItem(); return 0;
+        case 0x4C00:
+        case 0x7D35: RunCommand(1004); return 0;
+        case 0x6800: TakeScreenshot(); return 0;
+        case 0xE00D:
+            SuspendTimeCompression();
+            if (!TimeCompression().stopped) TimeCompression().dialogNesting = 0;
+            return 0;
+        case 0x8600: TogglePause(); return 0;
+        default: break;
+        }
+        // Ctrl and Alt keys reach the bar from other windows: only its own accelerators count there.
+        if (event.key.shiftState & kShiftKeys) return UIW_WINDOW::HandleEvent(event);
+    }
+    if (event.type == UIEventCode::BecomeCurrent) {
+        const std::string topic = ResourceLoader::Load(0x40003);
+        SetHelpTopic(topic.empty() ? "Menu Bar" : topic.c_str());
+    }
+    return UIW_WINDOW::HandleEvent(event);
+}
+
+int Menu_Bar::DispatchCommand(UI_WINDOW_OBJECT* item, UI_EVENT&, int status)
+{
+    if (status != 1002) return 0;
+    auto* button = dynamic_cast<UIW_BUTTON*>(item);
+    if (!button) return 0;
+    RunCommand(button->value, item->numberId, item);
+    return 1002;
+}
+
+void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    switch (command) {
+    case 1002:
+        if (IsWindowOpen(Map_Window::kMainMapId)) SaveUnderScenarioName();
+        break;
+    case 1004:
+        g_mapPointInfo = !g_mapPointInfo;
+        if (g_bar && g_bar->m_mapPointItem) g_bar->m_mapPointItem->SetText(Label(g_mapPointInfo ? 0x7B0043 : 0x7B0017).c_str());
+        break;
+    case 1010:
+        BringToFront(static_cast<std::uint16_t>(itemId));
+        break;
+    case 1011:
+        if (!windows) break;
+        if (!BringToFront(Message_Window::kId)) windows->AddWindow(new Message_Window);
+        break;
+    case 1012:
+    case 1013:
+        SelectSymbolSet(command == 1012 ? 2 : 1);
+        UpdateAllWindows(0);
+        break;
+    case 1014:
+        CloseTemporaryWindows();
+        MarkScreenDirty();
+        RefreshScreen();
+        TakeScreenshot();
+        break;
+    case 1015:
+        LoadDefaultPaletteSet(itemId);
+        if (UI_EVENT_MANAGER* events = InterfaceEventManager()) events->Put(UI_EVENT(UIEventCode::Redisplay), 0);
+        break;
+    case 1028:
+        if (ScenarioLoaded()) ShowConfirmDialog("Load New Game", [] { OpenFrontEnd(); });
+        else OpenFrontEnd();
+        break;
+    case 1033: ShowConfirmDialog("Exit Orvanel 3", PostExit); break;
+    case 1049:
+        if (ScenarioLoaded()) OpenOrderOfBattleWindow();
+        break;
+    case 1059:
+    case 1060:
+        // The file requester comes later: the scheme named in the ini file stands in for its choice.
+        if (WindowSchemePath().empty()) Unavailable(command);
+        else if (command == 1059) WindowScheme::Load(WindowSchemePath());
+        else WindowScheme::Save(WindowSchemePath());
+        break;
+    case 1079:
+        if (const Session* s = CurrentSession(); s && !s->filePath.empty()) {
+            static std::string reopen;
+            reopen = s->filePath;
+            ShowConfirmDialog("Load New Game", [] { StartScenarioFile(reopen); });
+        }
+        break;
+    case 5: case 6: case 7: case 8: case 9: case 10: case 21: case 1000: case 1001: case 1007: case 1008: case 1016:
+    case 1017: case 1021: case 1022: case 1024: case 1026: case 1030: case 1031: case 1032: case 1034: case 1035:
+    case 1036: case 1037: case 1038: case 1039: case 1041: case 1042: case 1043: case 1045: case 1056: case 1080:
+    case 1081: case 1082:
+        Unavailable(command);
+        break;
+    default: break;
+    }
+}
+
+void TogglePause()
+{
+    if (!Menu_Bar::Current() || !IsMapLoaded()) return;
+    RequestTimeCompression(!TimeCompression().stopped);
+    Menu_Bar::Current()->UpdatePauseItem();
+}
+
+void ShowConfirmDialog(const std::string& text, void (*onConfirm)())
+{
+    auto spec = NewDialogSpec(28, [onConfirm](DialogSpec&) {
+        if (onConfirm) onConfirm();
+    });
+    ShowDialog(std::move(spec), 0, 0, text);
+}
+
+void ToggleAnimations()
+{
+    AnimationsOn() = !AnimationsOn();
+    PostGameMessage(AnimationsOn() ? "Animations now ON" : "Animations now OFF");
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The menu bar (window id 1): a one-line bar across the top of the screen from start-up to shutdown,
+// holding the game's five pull-downs ("*", game, view, "~Mission", window menu), the global keyboard
+// shortcuts, the window menu with an entry per open window, and one dispatcher for every command.
+#include <cstdint>
+#include <string>
+
+#include "uikit/UIWindow.h"
+
+class UIW_POP_UP_ITEM;
+class UIW_PULL_DOWN_ITEM;
+class UIW_PULL_DOWN_MENU;
+
+class Menu_Bar : public UIW_WINDOW {
+public:
+    static constexpr std::uint16_t kId = 1;
+    static constexpr int kHeight = 22;
+    explicit Menu_Bar(int width);
+    ~Menu_Bar() override;
+    int HandleEvent(UI_EVENT& event) override;
+
+    /// The user function of every command item: acts on 1002 (selected); 1002 when handled, else 0.
+    static int DispatchCommand(UI_WINDOW_OBJECT* item, UI_EVENT& event, int status);
+    /// Runs one command as its item would (value, item id for the default palettes).
+    static void RunCommand(int command, int itemId = 0, UI_WINDOW_OBJECT* item = nullptr);
+
+    /// The entry of a window whose title object names it.
+    void AddWindowMenuEntry(UIW_WINDOW& window);
+    /// The entry of a window drawn without a title object (the maps).
+    void AddWindowMenuEntry(std::uint16_t windowId, const std::string& title);
+    void RemoveWindowMenuEntry(std::uint16_t windowId);
+    void SetWindowMenuEntryText(std::uint16_t windowId, const std::string& text);
+    /// "Pause Game" while the clock runs, "Resume Game" while it is stopped.
+    void UpdatePauseItem();
+    /// Bit 1: "Mouseover Display [OFF]", bit 2: "Mouseover Display [Lat/Lon]".
+    void SetMouseoverText(int mode);
+
+    UIW_PULL_DOWN_MENU* PullDowns() const { return m_pullDowns; }
+    UIW_POP_UP_ITEM* PauseItem() const { return m_pauseItem; }
+    UIW_PULL_DOWN_ITEM* WindowMenu() const { return m_windowMenu; }
+    /// The pull-down titles as shown, left to right.
+    std::string Titles() const;
+
+    static Menu_Bar* Current();
+
+private:
+    int Handle(UI_EVENT& event);
+    void Build();
+    UIW_PULL_DOWN_MENU* m_pullDowns = nullptr;
+    UIW_PULL_DOWN_ITEM* m_windowMenu = nullptr;
+    UIW_POP_UP_ITEM* m_pauseItem = nullptr;
+    UIW_POP_UP_ITEM* m_mapPointItem = nullptr;
+    UIW_POP_UP_ITEM* m_mouseoverItem = nullptr;
+};
+
+/// A window menu entry's text: the main map first ("~0 " and its title), zoom maps 1000-1008
+/// numbered ("~N "), other windows by title.
+std::string WindowMenuEntryText(int windowId, const std::string& title);
+
+/// Stops a running game clock, starts a stopped one (with a menu bar and a loaded scenario).
+void TogglePause();
+/// Confirmation through the dialog specification; the function runs when the player confirms.
+void ShowConfirmDialog(const std::string& text, void (*onConfirm)());
+/// The map point info toggle (command 1004, key 5).
+bool& MapPointInfoOn();
+/// The display's animation switch, toggled by V: "Animations now OFF" / "Animations now ON".
+void ToggleAnimations();
+/// Commands whose windows come later: each logs once that it is not there yet. How many were asked.
+int UnavailableCommandCount(int command);

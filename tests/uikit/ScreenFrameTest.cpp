@@ -1,0 +1,403 @@
+// The screen frame on the memory display: the menu bar and the message log from start-up, the window
+// lookups and key routing, error reports in staff windows, closing a scenario's windows, the map
+// refresh walk and the deferred window commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Arena/ProgramSettings.h"
+#include "Arena/TimeCompression.h"
+#include "gameui/GameErrors.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSection.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
+#include "gameui/MessageWindow.h"
+#include "gameui/StaffWindow.h"
+#include "gameui/UnitAnimations.h"
+#include "gameui/UserEventQueue.h"
+#include "gameui/WindowScheme.h"
+#include "support/TempFolder.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIMenu.h"
+#include "uikit/UIText.h"
+#include "uikit/UIWindowManager.h"
+#include "zephlib/Logger.h"
+
+namespace {
+// A plain window with an id that counts the events it was sent.
+class Probe : public UIW_WINDOW {
+public:
+    Probe(std::uint16_t id, int left = 100, int top = 100, int width = 120, int height = 80) : UIW_WINDOW(left, top, width, height)
+    {
+        numberId = id;
+        statusFlags |= WOS_GRAPHICS;  // pixels, not text cells
+        ++alive;
+    }
+    ~Probe() override { --alive; }
+    int HandleEvent(UI_EVENT& event) override
+    {
+        if (static_cast<int>(event.type) == 10101) ++refreshes;
+        return UIW_WINDOW::HandleEvent(event);
+    }
+    int refreshes = 0;
+    static inline int alive = 0;
+};
+
+class ScreenFrame : public testing::Test {
+protected:
+    void SetUp() override { Start(640, 480); }
+    void TearDown() override
+    {
+        RunUserEvents();
+        DestroyInterface();
+        StaffPlacement() = StaffWindowPlacement{};
+        MapClickMode() = 0;
+        SetWindowSchemePath("");
+    }
+    void Start(int width, int height)
+    {
+        InterfaceSettings settings;
+        settings.width = width;
+        settings.height = height;
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, settings).displayReady);
+        windows = InterfaceWindowManager();
+    }
+    std::vector<int> Ids() const
+    {
+        std::vector<int> ids;
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) ids.push_back(o->numberId);
+        return ids;
+    }
+    void Drain()
+    {
+        bool taken = true;
+        for (int i = 0; i < 50 && taken; ++i) ProcessNextUIEvent(&taken);
+    }
+    static UI_EVENT Key(int raw, int shift = 0, int character = 0)
+    {
+        UI_EVENT e(UIEventCode::Keyboard, raw);
+        e.key = {shift, character};
+        return e;
+    }
+    Message_Window* Log() { return FindMessageWindow(windows); }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    UI_WINDOW_MANAGER* windows = nullptr;
+};
+}  // namespace
+
+TEST_F(ScreenFrame, TheLogComesFirstAndTheBarSecondAfterStartUp)
+{
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 1}));
+    Menu_Bar* bar = Menu_Bar::Current();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Titles(), "* Game View Mission Window");
+    EXPECT_EQ(bar->relativeRegion.left, 0);
+    EXPECT_EQ(bar->relativeRegion.right, 639);
+    // Six text lines across the bottom.
+    const int cell = Kit().display->cellHeight;
+    EXPECT_EQ(Log()->relativeRegion.top, 480 - 6 * cell);
+    EXPECT_EQ(Log()->relativeRegion.right, 639);
+    // The bar refuses to close.
+    windows->AddWindow(bar);
+    UI_EVENT close(UIEventCode::CloseFront);
+    windows->HandleEvent(close);
+    EXPECT_EQ(Menu_Bar::Current(), bar);
+}
+
+TEST_F(ScreenFrame, PostedMessagesGoToTheTopOfTheLog)
+{
+    PostGameMessage("Loading Map...");
+    PostGameMessage("Done Loading Scenario.");
+    EXPECT_STREQ(Log()->Log().Text(), "Done Loading Scenario.\nLoading Map...\n");
+    EXPECT_STREQ(Log()->TextView()->Text(), "Done Loading Scenario.\nLoading Map...\n");
+    EXPECT_FALSE(PostToMessageWindow(nullptr, windows));
+    EXPECT_FALSE(PostToMessageWindow("x", nullptr));
+}
+
+TEST_F(ScreenFrame, FindWindowByIdFrontFirstKeptOrLast)
+{
+    auto* back = new Probe(40);
+    auto* front = new Probe(40);
+    windows->AddWindow(back);
+    windows->AddWindow(front);
+    UIW_WINDOW* w = nullptr;
+    EXPECT_TRUE(FindWindowById(windows, &w, 40));
+    EXPECT_EQ(w, front);  // empty: the front-most
+    w = back;
+    EXPECT_TRUE(FindWindowById(windows, &w, 40));
+    EXPECT_EQ(w, back);  // one of them: kept
+    w = Log();
+    EXPECT_TRUE(FindWindowById(windows, &w, 40));
+    EXPECT_EQ(w, back);  // another window: the last match
+    EXPECT_FALSE(FindWindowById(windows, &w, 41));
+    EXPECT_EQ(w, nullptr);
+    EXPECT_FALSE(FindWindowById(nullptr, &w, 40));
+}
+
+TEST_F(ScreenFrame, KeysWithCtrlOrAltReachTheBar)
+{
+    UI_EVENT letter = Key(0x1E61, 0, 'a');
+    EXPECT_EQ(RouteKeyToMenuBar(letter), 10);
+    UI_EVENT ctrlTab = Key(0x0F09, 0x4);
+    EXPECT_EQ(RouteKeyToMenuBar(ctrlTab), 1010);
+    // Alt+X goes to the bar, which asks whether to exit.
+    UI_EVENT altX = Key(0x2D00, 0x8);
+    EXPECT_NE(RouteKeyToMenuBar(altX), 10);
+}
+
+TEST_F(ScreenFrame, AnErrorGoesToTheDebugLogAStaffWindowAndTheMessageLog)
+{
+    TempFolder dir{"errors"};
+    const std::string logName = dir.File("debug.txt");
+    Logger::InitializeTextLog(logName);
+    SetDebugLogName(logName);
+    ReportNonfatalError("first");
+    ReportNonfatalError("second");
+    SetDebugLogName("");
+    Logger::Release(logName);
+    const std::string debug = dir.Read("debug.txt");
+    EXPECT_NE(debug.find("A Nonfatal Error ocurred:\r\n\r\n**** Error ****\r\nfirst\r\n"), std::string::npos) << debug;
+    EXPECT_LT(debug.find("first"), debug.find("second"));
+    std::vector<Staff_Window*> staff;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* s = dynamic_cast<Staff_Window*>(o)) staff.push_back(s);
+    ASSERT_EQ(staff.size(), 2u);
+    EXPECT_EQ(windows->First(), staff[0]);  // the newest in front
+    EXPECT_EQ(staff[0]->relativeRegion.left, staff[1]->relativeRegion.left + 15);
+    EXPECT_EQ(staff[0]->relativeRegion.top, staff[1]->relativeRegion.top + 10);
+    EXPECT_NE(std::string(staff[0]->Text()).find("second"), std::string::npos);
+    const std::string log = Log()->Log().Text();
+    EXPECT_EQ(log.find("\n**** Error ****\nsecond\n"), 0u) << log;
+    EXPECT_NE(log.find("first"), std::string::npos);
+    // Real time while an alert is open; Esc closes the front one and frees its slot.
+    UI_EVENT esc = Key(0x011B, 0, 27);
+    staff[0]->HandleEvent(esc);
+    Drain();
+    int left = 0;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) left += o->numberId == Staff_Window::kId;
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(StaffPlacement().left, staff[1]->relativeRegion.left + 15);
+}
+
+TEST_F(ScreenFrame, AFatalErrorShowsTheReportAndPumpsUntilTheEnd)
+{
+    // The program's shutdown stands in for the exit: no leak report from the half-torn-down test.
+    SetFatalExitHook([](int code) { std::_Exit(code); });
+    EXPECT_EXIT(
+        {
+            Kit().eventManager->Put(UI_EVENT(UIEventCode::Exit, 11234), kQueueTail);
+            FatalError("broken", windows);
+        },
+        testing::ExitedWithCode(100), "");
+    EXPECT_EXIT(
+        {
+            SetFatalErrorAutoRun(true);
+            FatalError("broken", windows);
+        },
+        testing::ExitedWithCode(100), "");
+    EXPECT_EXIT(FatalError("early", nullptr), testing::ExitedWithCode(100), "\\*\\*\\*\\* Fatal Error \\*\\*\\*\\*\nearly\nSimulation halted");
+    SetFatalExitHook(nullptr);
+}
+
+TEST_F(ScreenFrame, ClosingTheGameWindowsKeepsBarLogAndNineAndEmptiesTheLog)
+{
+    for (int id : {3, 9, 11, 25, 26, 999, 1000, 30000}) windows->AddWindow(new Probe(static_cast<std::uint16_t>(id)));
+    PostGameMessage("line");
+    CloseGameWindows();
+    std::vector<int> ids = Ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 9, 26, 999}));
+    EXPECT_STREQ(Log()->Log().Text(), "");
+}
+
+TEST_F(ScreenFrame, UpdatingInClickMode7TouchesNothingAndAnimationsGoWithoutPersist)
+{
+    auto* core = new Probe(3);
+    windows->AddWindow(core);
+    MapClickMode() = 7;
+    UpdateAllWindows(0);
+    EXPECT_EQ(core->refreshes, 0);
+    MapClickMode() = 2;
+    UpdateAllWindows(0);
+    EXPECT_EQ(core->refreshes, 1);
+    Program().animationsPersist = true;
+    windows->AddWindow(new Probe(11));
+    UpdateAllWindows(0);
+    EXPECT_TRUE(IsWindowOpen(11));
+    Program().animationsPersist = false;
+    UpdateAllWindows(0);
+    EXPECT_FALSE(IsWindowOpen(11));
+}
+
+TEST_F(ScreenFrame, EscClosesTheLogAndTheWindowMenuBringsAnEmptyOne)
+{
+    PostGameMessage("old line");
+    windows->AddWindow(Log());
+    UI_EVENT esc = Key(0x011B, 0, 27);
+    Log()->HandleEvent(esc);
+    Drain();
+    EXPECT_EQ(Log(), nullptr);
+    Menu_Bar::RunCommand(1011);
+    ASSERT_NE(Log(), nullptr);
+    EXPECT_STREQ(Log()->Log().Text(), "");
+    Menu_Bar::RunCommand(1011);  // a second one only brings it forward
+    int logs = 0;
+    for (int id : Ids()) logs += id == 2;
+    EXPECT_EQ(logs, 1);
+}
+
+TEST_F(ScreenFrame, VTogglesAnimationsAndSaysSo)
+{
+    const bool before = AnimationsOn();
+    AnimationsOn() = true;
+    UI_EVENT v = Key(0x2F82, 0, 'v');
+    Menu_Bar::Current()->HandleEvent(v);
+    EXPECT_FALSE(AnimationsOn());
+    EXPECT_EQ(std::string(Log()->Log().Text()).find("Animations now OFF\n"), 0u);
+    Menu_Bar::Current()->HandleEvent(v);
+    EXPECT_EQ(std::string(Log()->Log().Text()).find("Animations now ON\n"), 0u);
+    AnimationsOn() = before;
+}
+
+TEST_F(ScreenFrame, ThePauseItemFollowsTheClock)
+{
+    Menu_Bar* bar = Menu_Bar::Current();
+    TimeCompression().stopped = 1;
+    bar->UpdatePauseItem();
+    EXPECT_EQ(bar->PauseItem()->GetText(true), "Resume Game   F12");
+    TimeCompression().stopped = 0;
+    bar->UpdatePauseItem();
+    EXPECT_EQ(bar->PauseItem()->GetText(true), "Pause Game    F12");
+    ResetTimeCompression();
+}
+
+TEST_F(ScreenFrame, WindowMenuEntriesNameTheirWindows)
+{
+    Menu_Bar* bar = Menu_Bar::Current();
+    auto* zoom = new Probe(1003);
+    auto* title = new UIW_TITLE("Zoom");
+    title->numberId = 1;  // numbered children leave the window's id alone
+    zoom->AddObject(title);
+    windows->AddWindow(zoom);
+    bar->AddWindowMenuEntry(*zoom);
+    UIW_POP_UP_ITEM* entry = dynamic_cast<UIW_POP_UP_ITEM*>(bar->WindowMenu()->menu.Last());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetText(true), "4 Zoom");
+    EXPECT_EQ(entry->numberId, 1003);
+    windows->AddWindow(Log());
+    Menu_Bar::RunCommand(1010, 1003);
+    EXPECT_EQ(windows->First(), zoom);
+    bar->RemoveWindowMenuEntry(1003);
+    EXPECT_NE(bar->WindowMenu()->menu.Last(), entry);
+}
+
+TEST_F(ScreenFrame, UserEventsRunInOrderAndCloseAWindowOnce)
+{
+    EXPECT_EQ(CreateUserEvent(8), nullptr);
+    for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11}) EXPECT_NE(CreateUserEvent(kind), nullptr) << kind;
+
+    auto scheme = CreateUserEvent(kUserEventWindowScheme);
+    scheme->SetFlagParam(2, 1);
+    UserEventQueue::Instance().Post(*scheme);
+    scheme.reset();  // the queue holds its own copy
+    RunUserEvents();
+    EXPECT_TRUE(WindowSchemeEnabled());
+
+    // A window that asked to be closed and was closed by other means is not deleted twice, and a new
+    // window at the same address is left alone.
+    auto* self = new Probe(30);
+    windows->AddWindow(self);
+    auto close = CreateUserEvent(kUserEventWindowClose);
+    close->SetPointerParam(3, self);
+    UserEventQueue::Instance().Post(*close);
+    UserEventQueue::Instance().Post(*close);
+    windows->RemoveWindow(self);
+    delete self;
+    auto* other = new Probe(31);
+    windows->AddWindow(other);
+    RunUserEvents();
+    EXPECT_TRUE(IsWindowOpen(31));
+    EXPECT_TRUE(UserEventQueueEmpty());
+
+    auto* target = new Probe(32);
+    windows->AddWindow(target);
+    close->SetPointerParam(3, target);
+    UserEventQueue::Instance().Post(*close);
+    UserEventQueue::Instance().Post(*close);
+    const int before = Probe::alive;
+    RunUserEvents();
+    EXPECT_EQ(Probe::alive, before - 1);
+    EXPECT_FALSE(IsWindowOpen(32));
+}
+
+TEST_F(ScreenFrame, TheMessageLogTravelsInTheInterfaceSection)
+{
+    PostGameMessage("Done Loading Scenario.");
+    PostGameMessage("Contact gained");
+    InterfaceLayout layout;
+    TakeMessageLogRecord(layout);
+    ASSERT_TRUE(layout.messageLog);
+    EXPECT_EQ(layout.messageLog->text, "Contact gained\n");
+    EXPECT_NE(std::string(Log()->Log().Text()).find("Done Loading Scenario."), std::string::npos);  // the live log keeps it
+    ByteWriter w;
+    ASSERT_TRUE(SaveInterfaceSection(w, layout));
+    Log()->Clear();
+    PostGameMessage("Loading Interface...");
+    InterfaceLayout loaded;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(LoadInterfaceSection(r, loaded));
+    ApplyInterfaceLayoutWindows(loaded);
+    EXPECT_STREQ(Log()->Log().Text(), "Contact gained\nLoading Interface...\n");
+    EXPECT_EQ(windows->First(), Log());
+}
+
+TEST_F(ScreenFrame, SchemesKeepFractionsRightEdgesAndZoomRanks)
+{
+    TempFolder dir{"schemes"};
+    DestroyInterface();
+    Start(1024, 768);
+    auto* status = new Probe(4, 1024 - 300, 22, 300, 30);  // against the right edge
+    auto* zoomA = new Probe(1002, 10, 100, 200, 150);
+    auto* zoomB = new Probe(1005, 300, 100, 200, 150);
+    for (Probe* p : {status, zoomA, zoomB}) windows->AddWindow(p);
+    Message_Window* log = Log();
+    windows->RemoveWindow(log);
+    log->relativeRegion = {0, 600, 1023, 767};
+    windows->AddWindow(log);
+    ASSERT_TRUE(WindowScheme::Save(dir.File("my.sch")));
+    DestroyInterface();
+
+    Start(800, 600);
+    auto* status2 = new Probe(4, 0, 22, 300, 30);
+    auto* zoomC = new Probe(1007, 0, 0, 100, 100);
+    auto* zoomD = new Probe(1008, 0, 0, 100, 100);
+    for (Probe* p : {status2, zoomC, zoomD}) windows->AddWindow(p);
+    ASSERT_TRUE(WindowScheme::Load(dir.File("my.sch")));
+    EXPECT_EQ(Log()->relativeRegion.top, 600 * 600 / 768);
+    EXPECT_EQ(Log()->relativeRegion.right, 799);
+    EXPECT_EQ(status2->relativeRegion.right, 799);  // anchored right, width kept
+    EXPECT_EQ(status2->relativeRegion.right - status2->relativeRegion.left, 299);
+    EXPECT_EQ(zoomC->relativeRegion.left, 10 * 800 / 1024);   // the first zoom window by rank
+    EXPECT_EQ(zoomD->relativeRegion.left, 300 * 800 / 1024);  // the second
+    EXPECT_NEAR(zoomD->relativeRegion.right - zoomD->relativeRegion.left, 199 * 800 / 1024, 1);
+    // Windows that are not open are not opened; a short file applies what it holds.
+    DestroyInterface();
+    Start(800, 600);
+    ASSERT_TRUE(WindowScheme::Load(dir.File("my.sch")));
+    EXPECT_FALSE(IsWindowOpen(4));
+    EXPECT_FALSE(IsWindowOpen(1000));
+    const std::string bytes = dir.Read("my.sch");
+    dir.Write("short.sch", bytes.substr(0, bytes.size() / 2));
+    WindowScheme::Load(dir.File("short.sch"));
+    EXPECT_EQ(Ids().size(), 2u);
+}
