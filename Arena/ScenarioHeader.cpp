@@ -116,8 +116,10 @@ bool ScenarioHeader::ReadScenarioText(ByteReader& r, std::string& notes)
     FormatVersion v;
     if (!v.Read(r)) return false;
     m_browseVersion = v;
-    if (v != ReleaseVersion())
-        notes = "Game Version = " + ReleaseVersion().ToString() + "\nFile Version = " + v.ToString() + "\n";
+    if (v != ReleaseVersion()) {
+        AddHeaderNote(notes, "Game Version = " + ReleaseVersion().ToString() + "\n");
+        AddHeaderNote(notes, "File Version = " + v.ToString() + "\n");
+    }
     const std::string_view name = r.bytes(kNameBytes);
     const std::uint16_t length = r.u16();
     if (r.ok() && length > kDescriptionBytes) {
