@@ -39,8 +39,7 @@ void LogDifficultySettings(const Session& session);
 /// the program-wide settings (XO assistance, symbol set, world id sets, dial) as they were.
 bool LoadScenarioFile(const std::string& path);
 /// A recording (".VCR", any case) is opened as a replay in a new session (paused at its first frame;
-/// an automatic run plays it through and ends); any other file is loaded by LoadScenarioFile. Either
-/// way a refused file leaves the game in play, and the program-wide settings, as they were.
+/// an automatic run plays it through and ends); any other file is loaded by LoadScenarioFile.
 bool LoadScenarioOrReplay(const std::string& path);
 /// The current game written by the variant in use: the game's saves go to `path` with its extension
 /// replaced by ".SAV" (a name without '.' is used unchanged). The old file stays when anything fails.

@@ -22,7 +22,6 @@ std::string VcrHeaderBytes(const std::string& sessionName, const std::string& ba
 /// first header holds a start time only when the game time is not 0; later ones (after saves) always.
 bool WriteVcrHeader(Session& session, const std::string& basePath);
 /// Appends one frame the world wrote (Arena::WriteChangeFrame); it becomes the next frame's back link.
-/// A failed write ends the recording at its last whole frame and is reported; false then.
 bool AppendReplayFrame(Session& session, const std::string& frame);
 /// Empty when the version can be played; otherwise the message that refuses it.
 std::string CheckReplayVersion(const FormatVersion& version);

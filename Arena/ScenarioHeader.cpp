@@ -111,6 +111,7 @@ bool ScenarioHeader::Write(ByteWriter& w) const
     return w.ok();
 }
 
+// The two version messages go to `notes` apart (AddHeaderNote), so the caller posts them as two.
 bool ScenarioHeader::ReadScenarioText(ByteReader& r, std::string& notes)
 {
     FormatVersion v;

@@ -59,8 +59,7 @@ public:
     bool Write(ByteWriter& w) const;
 
     /// Reads the start of another scenario file for display: version, name, description. Messages go
-    /// to `notes` (two of them, as `AddHeaderNote` ends them) when its version differs from the release
-    /// version. False for a short or damaged one.
+    /// to `notes` when its version differs from the release version. False for a short or damaged one.
     bool ReadScenarioText(ByteReader& r, std::string& notes);
     FormatVersion BrowseVersion() const { return m_browseVersion; }
     const std::string& BrowseName() const { return m_browseName; }
