@@ -118,7 +118,12 @@ bool Arena::RunPhase(std::uint32_t now_ms, bool& pacedSecond)
             ByteWriter frame;
             WriteChangeFrame(frame);
             m_lastFrame = frame.Data();
-            AppendReplayFrame(m_session, m_lastFrame);
+            // A failed write ends the recording (the recorder reports it): no frame follows a gap, and
+            // changes are no longer gathered for frames that will not be written.
+            if (!AppendReplayFrame(m_session, m_lastFrame) && !m_session.replayRecording) {
+                m_recording = 0;
+                BindChangeTracking(0);
+            }
         }
         return true;
     case kPacing: return PhasePacing(now_ms, pacedSecond);

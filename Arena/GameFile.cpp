@@ -66,16 +66,21 @@ struct ProgramWideSettings {
 // put back when the file is refused: the game in play keeps its own.
 class ProgramStateSnapshot {
 public:
-    ProgramStateSnapshot() : m_dial(TimeCompression().dialValue) { TheWorldIdSets().Write(m_idSets); }
+    ProgramStateSnapshot() : m_dial(TimeCompression().dialValue), m_stopped(TimeCompression().stopped)
+    {
+        TheWorldIdSets().Write(m_idSets);
+    }
     void Restore()
     {
         TimeCompression().dialValue = m_dial;
+        TimeCompression().stopped = m_stopped;
         ByteReader r(m_idSets.Data());
         TheWorldIdSets().Read(r);
     }
 
 private:
     std::uint16_t m_dial;
+    std::uint8_t m_stopped;
     ByteWriter m_idSets;
 };
 
@@ -187,6 +192,12 @@ void ApplyProgramWide(Session& session, ProgramWideSettings& settings)
 }
 }  // namespace
 
+namespace {
+// While a recording is opened beside the game in play, its base file's program-wide settings wait here
+// until the whole recording was accepted.
+ProgramWideSettings* g_deferredSettings = nullptr;
+}  // namespace
+
 bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, std::string& error)
 {
     ProgramStateSnapshot before;
@@ -195,7 +206,8 @@ bool ReadGameFile(Session& session, ByteReader& r, const std::string& mapDir, st
         before.Restore();
         return false;
     }
-    ApplyProgramWide(session, settings);
+    if (g_deferredSettings) *g_deferredSettings = std::move(settings);
+    else ApplyProgramWide(session, settings);
     return true;
 }
 
@@ -280,17 +292,31 @@ bool LoadScenarioOrReplay(const std::string& path)
 {
     const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
     if (strcasecmp(extension.c_str(), ".VCR") != 0) return LoadScenarioFile(path);
-    // A recording's base file opens its windows while it loads: the game in play is closed first.
-    NewSession();
-    Session* s = CurrentSession();
+    // Like a game file, the recording (its base file and the frames up to its start) is read into a new
+    // session beside the game in play; the base file's windows and settings wait until it was accepted.
+    Session* previous = CurrentSession();
+    ProgramStateSnapshot before;
+    ProgramWideSettings settings;
+    auto* s = new Session;
+    SetCurrentSession(s);
+    s->arena->StartVictoryTimer();
     std::string error;
-    if (!s->OpenReplay(path, error)) {
+    g_deferredSettings = &settings;
+    const bool opened = s->OpenReplay(path, error);
+    g_deferredSettings = nullptr;
+    if (!opened) {
+        SetCurrentSession(nullptr);
+        delete s;
+        before.Restore();
+        SetCurrentSession(previous);
         ReportError(error);
-        s->CloseWorld();
-        g_currentPath.clear();
         return false;
     }
+    SetCurrentSession(previous);
+    CloseCurrentSession();
+    SetCurrentSession(s);
     g_currentPath = path;
+    ApplyProgramWide(*s, settings);
     // Nobody watches an automatic run: the replay plays through at once and ends the run.
     if (GetSessionSettings().autoRun) s->playbackMode = Session::PlaybackMode::Fast;
     OpenGameWindows();

@@ -1,12 +1,15 @@
 #include "Arena/ReplayRecorder.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "Arena/Arena.h"
+#include "Arena/MainLoop.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
 #include "common/ByteWriter.h"
+#include "common/DiagnosticHandlers.h"
 
 namespace {
 bool Append(const std::string& path, const std::string& bytes)
@@ -56,10 +59,33 @@ bool WriteVcrHeader(Session& session, const std::string& basePath)
     return true;
 }
 
+namespace {
+// A frame that could not be written ends the recording: what is saved stays playable (a frame written
+// in part is cut off and nothing follows it), the player is told, and an automatic run, which is run
+// for its output, fails and ends.
+void EndRecordingAfterFailedWrite(Session& session)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(session.replayPath, ec);
+    if (!ec && size > session.replayOffset) std::filesystem::resize_file(session.replayPath, session.replayOffset, ec);
+    session.replayRecording = 0;
+    const std::uint32_t time = session.arena ? session.arena->GameTime() : 0;
+    ReportError("Cannot write the recording " + session.replayPath + ": it ends before game time " + std::to_string(time) +
+                (ec ? " (and could not be cut back to its last whole frame)" : ""));
+    if (GetSessionSettings().autoRun) {
+        CountFailedRepetition();
+        session.closing = 1;
+    }
+}
+}  // namespace
+
 bool AppendReplayFrame(Session& session, const std::string& frame)
 {
     if (!session.replayRecording || session.replayPath.empty()) return false;
-    if (!Append(session.replayPath, frame)) return false;
+    if (!Append(session.replayPath, frame)) {
+        EndRecordingAfterFailedWrite(session);
+        return false;
+    }
     session.replayBackLink = session.replayOffset;
     session.replayOffset += static_cast<std::uint32_t>(frame.size());
     return true;

@@ -111,13 +111,16 @@ bool ScenarioHeader::Write(ByteWriter& w) const
     return w.ok();
 }
 
+// The two version messages go to `notes` apart (AddHeaderNote), so the caller posts them as two.
 bool ScenarioHeader::ReadScenarioText(ByteReader& r, std::string& notes)
 {
     FormatVersion v;
     if (!v.Read(r)) return false;
     m_browseVersion = v;
-    if (v != ReleaseVersion())
-        notes = "Game Version = " + ReleaseVersion().ToString() + "\nFile Version = " + v.ToString() + "\n";
+    if (v != ReleaseVersion()) {
+        AddHeaderNote(notes, "Game Version = " + ReleaseVersion().ToString() + "\n");
+        AddHeaderNote(notes, "File Version = " + v.ToString() + "\n");
+    }
     const std::string_view name = r.bytes(kNameBytes);
     const std::uint16_t length = r.u16();
     if (r.ok() && length > kDescriptionBytes) {

@@ -315,6 +315,11 @@ bool OperationsManager::Read(ByteReader& r)
         std::uint16_t id = 0;
         StoredMission m;
         if (!ReadMission(r, id, m)) return false;
+        // The second record of an id would silently replace the first.
+        if (m_missions.contains(id)) {
+            r.Fail("two missions with id " + std::to_string(id));
+            return false;
+        }
         m_missions[id] = std::move(m);
     }
     m_currentUnit.SetRaw(current);

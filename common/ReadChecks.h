@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Math/FixedPoint.h"
 #include "Math/LatLonPoint.h"
@@ -21,18 +22,42 @@ inline bool InWorldRange(std::int32_t lat, std::int32_t lon)
     return lat >= -kDeg90 && lat <= kDeg90 && lon >= -kDeg360 && lon <= kDeg360;
 }
 
+/// The record being read ("unit 7"), named before the failures of the checks below while it is read:
+/// a position deep in a path reports the unit it belongs to.
+class ReadRecordScope {
+public:
+    explicit ReadRecordScope(std::string name) : m_name(std::move(name)), m_outer(Current()) { Current() = this; }
+    ~ReadRecordScope() { Current() = m_outer; }
+    ReadRecordScope(const ReadRecordScope&) = delete;
+    ReadRecordScope& operator=(const ReadRecordScope&) = delete;
+    /// `what` with the innermost record being read before it.
+    static std::string Named(const std::string& what)
+    {
+        return Current() ? Current()->m_name + ": " + what : what;
+    }
+
+private:
+    static ReadRecordScope*& Current()
+    {
+        static thread_local ReadRecordScope* current = nullptr;
+        return current;
+    }
+    std::string m_name;
+    ReadRecordScope* m_outer;
+};
+
 /// Fails the reader naming `what` when the position is out of the world's range; answers r.ok().
 inline bool CheckPosition(ByteReader& r, std::int32_t lat, std::int32_t lon, const std::string& what)
 {
     if (r.ok() && !InWorldRange(lat, lon))
-        r.Fail(what + ": position " + std::to_string(lat) + ", " + std::to_string(lon) + " out of range");
+        r.Fail(ReadRecordScope::Named(what + ": position " + std::to_string(lat) + ", " + std::to_string(lon) + " out of range"));
     return r.ok();
 }
 
 /// Fails the reader naming `what` unless `v` is finite and within [lo, hi]; answers r.ok().
 inline bool CheckFinite(ByteReader& r, double v, double lo, double hi, const std::string& what)
 {
-    if (r.ok() && !(std::isfinite(v) && v >= lo && v <= hi)) r.Fail(what + " out of range");
+    if (r.ok() && !(std::isfinite(v) && v >= lo && v <= hi)) r.Fail(ReadRecordScope::Named(what + " out of range"));
     return r.ok();
 }
 
@@ -53,6 +78,6 @@ inline double ReadAltitude(ByteReader& r, const std::string& what)
 inline double ReadFinite(ByteReader& r, const std::string& what)
 {
     const double v = r.f64();
-    if (r.ok() && !std::isfinite(v)) r.Fail(what + " is not a finite number");
+    if (r.ok() && !std::isfinite(v)) r.Fail(ReadRecordScope::Named(what + " is not a finite number"));
     return r.ok() ? v : 0.0;
 }

@@ -39,6 +39,7 @@ void OpenFrontEnd()
     Orvanel_Display* display = InterfaceDisplay();
     if (windows && display) {
         auto* screen = new UIW_WINDOW(0, 0, display->columns, display->lines, 0, WOAF_NO_SIZE | WOAF_NO_MOVE);
+        screen->statusFlags |= WOS_GRAPHICS;  // placed in pixels: the display's size, not that many text cells
         // Framed and titled, so the player sees where the program is.
         screen->AddObject(new UIW_BORDER);
         screen->AddObject(new UIW_TITLE("Orvanel 3"));

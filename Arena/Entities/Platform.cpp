@@ -465,7 +465,7 @@ bool Platform::ReadPlatform(ByteReader& r)
     sideId.SetRaw(r.u16());
     secondSideId.SetRaw(r.u16());
     ReadDisplayFlags(r);
-    if (!r.ok() || !Q7Position::Read(r, "unit")) return false;
+    if (!r.ok() || !Q7Position::Read(r)) return false;  // the unit read names the unit
     // A scenario (not a saved game) points each unit along its path.
     if (GetSessionScenarioHeader().ScenarioFlag() != 0 && path.First()) course.SetRaw(static_cast<std::uint32_t>(BearingTo(*path.First())));
     SetSpeed(orderedSpeed, altitude, false);

@@ -16,6 +16,7 @@
 #include "Math/NavMath.h"
 #include "annex/AnnexFormat.h"
 #include "common/ClassManager.h"
+#include "common/ReadChecks.h"
 #include "common/StreamHelpers.h"
 #include "common/WeatherAtPosition.h"
 #include "gameui/GameErrors.h"
@@ -359,6 +360,8 @@ void Unit::WriteUnit(ByteWriter& w)
 bool Unit::ReadUnit(ByteReader& r)
 {
     const std::uint16_t id = r.u16();
+    // A bad position or figure in the record (its own, a path point's) is reported with the unit.
+    const ReadRecordScope record("unit " + std::to_string(id));
     if (!FileVersionAtLeast(FormatVersion(3, 10, 0, 0))) {
         ReadInterferenceLevel(r);
         ReadSelfNoiseLevel(r);

@@ -24,6 +24,7 @@
 #include "Event/EventTypes.h"
 #include "Event/GameEventManager.h"
 #include "Event/MessageEvents.h"
+#include "MISSION/OperationsManager.h"
 #include "Map/Threat_Poly.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
@@ -166,6 +167,9 @@ TEST_F(LoadSafetyTest, PositionsOutOfTheWorldAreRefused)
         SCOPED_TRACE(c.name);
         ExpectRefused(SavedWith(c.name, c.change), "out of range");
     }
+    // A unit's own position and the points of its path name the unit.
+    ExpectRefused(SavedWith(cases[0].name, cases[0].change), "unit 1: path point: position");
+    ExpectRefused(SavedWith(cases[1].name, cases[1].change), "unit 1: position");
 }
 
 TEST_F(LoadSafetyTest, AltitudesThatAreNoNumberAreRefused)
@@ -230,6 +234,19 @@ TEST_F(LoadSafetyTest, TwoRecordsWithOneIdAreRefused)
         SCOPED_TRACE(c.name);
         ExpectRefused(SavedWith(c.name, c.change), c.what);
     }
+    // Missions are kept by id, so no writer of ours stores two: a side's plotted mission (2) renumbered 1.
+    OperationsManager standing;
+    ByteWriter w;
+    ASSERT_TRUE(standing.Write(w));
+    const std::string plotted = w.Data().substr(w.Data().find(std::string("\x02\x00\x02\x00", 4), 8));
+    const std::string saved = SavedWith("Missions", [](Arena&) {});
+    std::string bytes = ReadAll(saved);
+    const std::size_t at = bytes.find(plotted);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2] = 1;
+    const std::string path = dir.Dir() + "TwoMissions.SAV";
+    std::ofstream(path, std::ios::binary) << bytes;
+    ExpectRefused(path, "two missions with id 1");
 }
 
 TEST_F(LoadSafetyTest, AGameTimeAtTheEndOfTheClockIsRefused)

@@ -2,6 +2,8 @@
 // world the recorded state, over unit removals and insertions, compression changes and a mid-run save;
 // seeking; recordings that start from recordings; refused recordings.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include <iterator>
 
 #include "Arena/GameFile.h"
+#include "Arena/MainLoop.h"
+#include "Arena/TimeCompression.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/ReplayRecorder.h"
 #include "Arena/ScenarioHeader.h"
@@ -258,6 +262,12 @@ TEST_F(ReplayTest, CyclesDeepNestingAndBadFilesAreRefusedCleanly)
         {"Lost.VCR", Header("Gone.SCN", 0), "Cannot open the file the replay starts from"},
         {"Missing.VCR", "", "Cannot open replay file"},
     };
+    // A game in play, its clock running, survives every refused recording as it was.
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Session* inPlay = CurrentSession();
+    inPlay->arena->SetTimeCompression(15);
+    TimeCompression().stopped = 0;
+    TimeCompression().dialValue = 15;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         if (!c.bytes.empty()) dir.Write(c.file, c.bytes);
@@ -265,12 +275,24 @@ TEST_F(ReplayTest, CyclesDeepNestingAndBadFilesAreRefusedCleanly)
         EXPECT_FALSE(LoadScenarioOrReplay(dir.Dir() + c.file));
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors.back().find(c.message), std::string::npos) << errors.back();
-        ASSERT_NE(CurrentSession(), nullptr);
-        EXPECT_EQ(CurrentSession()->arena, nullptr);  // nothing half-loaded stays
-        EXPECT_TRUE(CurrentScenarioPath().empty());
+        ASSERT_EQ(CurrentSession(), inPlay);
+        ASSERT_NE(inPlay->arena, nullptr);
+        EXPECT_NE(inPlay->arena->Units().Find(1), nullptr);
+        EXPECT_EQ(inPlay->replayPlayback, 0);
+        EXPECT_EQ(CurrentScenarioPath(), scenario);
+        EXPECT_EQ(TimeCompression().stopped, 0);
+        EXPECT_EQ(TimeCompression().dialValue, 15);
     }
-    // Four levels are fine.
+    const std::uint32_t before = inPlay->arena->GameTime();
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 1000 && inPlay->arena->GameTime() < before + 30; ++i) inPlay->Cycle(now += 1000);
+    EXPECT_GE(inPlay->arena->GameTime(), before + 30) << "the game in play runs on";
+    // Four levels are fine: the recording replaces the game in play.
     EXPECT_TRUE(LoadScenarioOrReplay(dir.Dir() + "Chain2.VCR")) << (errors.empty() ? "" : errors.back());
+    ASSERT_NE(CurrentSession(), nullptr);
+    EXPECT_NE(CurrentSession(), inPlay);
+    EXPECT_EQ(CurrentSession()->replayPlayback, 1);
+    EXPECT_EQ(CurrentScenarioPath(), dir.Dir() + "Chain2.VCR");
 }
 
 TEST_F(ReplayTest, TheProgramsLoaderPlaysAnAutomaticRunThroughAndEnds)
@@ -291,5 +313,85 @@ TEST_F(ReplayTest, TheProgramsLoaderPlaysAnAutomaticRunThroughAndEnds)
     for (int i = 0; i < 1000 && !s->closing; ++i) s->Cycle(1000 + i);
     EXPECT_TRUE(s->closing);
     EXPECT_EQ(SessionCloseCount().load(), 1u);
+}
+
+/// No file of this process grows past `bytes` while it lives: writes beyond fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler;
+};
+
+TEST_F(ReplayTest, AFrameThatCannotBeWrittenEndsTheRecordingAtItsLastWholeFrame)
+{
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(scenario)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    const std::string path = s->replayPath;
+    Arena& world = *s->arena;
+    world.SetTimeCompression(15);
+    std::uint32_t now = 1000, lastFrameTime = 0;
+    std::string lastFrame, lastState;
+    const auto cycle = [&] {
+        s->Cycle(now += 1000);
+        if (s->arena && world.LastChangeFrame() != lastFrame) {
+            lastFrame = world.LastChangeFrame();
+            lastFrameTime = world.GameTime();
+            lastState = Snapshot(*s);
+        }
+    };
+    for (int i = 0; i < 5000 && world.GameTime() < 90; ++i) cycle();
+    ASSERT_GT(lastFrameTime, 0u);
+    const std::uintmax_t saved = std::filesystem::file_size(path);
+    const std::uint32_t savedTime = lastFrameTime;
+    const std::string savedState = lastState;
+    ResetFailedRepetitions();
+    errors.clear();
+    {
+        // The disk fills: the next frame gets a few bytes in.
+        FileSizeLimit full(saved + 8);
+        for (int i = 0; i < 5000 && !s->closing && world.GameTime() < 300; ++i) cycle();
+    }
+    EXPECT_TRUE(s->closing) << "an automatic run is run for its output: it ends";
+    EXPECT_EQ(FailedRepetitions(), 1u) << "and fails";
+    ResetFailedRepetitions();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("Cannot write the recording " + path), std::string::npos) << errors.back();
+    EXPECT_EQ(s->replayRecording, 0);
+    EXPECT_EQ(std::filesystem::file_size(path), saved) << "the frame written in part is cut off";
+    CloseCurrentSession();
+
+    // What was saved plays to its last whole frame, and back.
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    Session* r = Open(path);
+    ASSERT_NE(r, nullptr) << error;
+    int frames = 0;
+    while (r->StepReplay(true)) ++frames;
+    EXPECT_GT(frames, 2);
+    EXPECT_TRUE(r->PlaybackError().empty()) << r->PlaybackError();
+    EXPECT_EQ(r->arena->GameTime(), savedTime);
+    EXPECT_EQ(Snapshot(*r), savedState);
+    while (r->StepReplay(false)) --frames;
+    EXPECT_EQ(frames, 0);
+    EXPECT_TRUE(r->PlaybackError().empty()) << r->PlaybackError();
 }
 }  // namespace

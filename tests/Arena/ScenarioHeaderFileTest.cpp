@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/HeaderNotes.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "gameui/GameErrors.h"
@@ -166,7 +167,11 @@ TEST_F(ScenarioHeaderFile, ReadScenarioTextForTheStartScreen)
     EXPECT_EQ(h.BrowseName(), "Browse");
     EXPECT_EQ(h.BrowseDescription(), "Long text");
     EXPECT_EQ(h.BrowseVersion(), FormatVersion(3, 10, 0, 28));
-    EXPECT_EQ(notes, "Game Version = 3.10.1.0\nFile Version = 3.10.0.28\n");
+    // two messages, each posted on its own
+    EXPECT_EQ(HeaderNoteMessages(notes),
+              (std::vector<std::string>{"Game Version = 3.10.1.0\n", "File Version = 3.10.0.28\n"}));
+    PostHeaderNotes(notes);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Game Version = 3.10.1.0\n", "File Version = 3.10.0.28\n"}));
     EXPECT_EQ(r.Pos(), 8u + 36 + 2 + 10);  // nothing further is read
     EXPECT_EQ(h.GetFileVersion(), FormatVersion());
     ByteReader shortOne(std::string_view(bytes).substr(0, 50));

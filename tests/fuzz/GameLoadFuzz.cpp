@@ -1,8 +1,10 @@
-// Whole games through the game's one loading entry point, LoadScenarioOrReplay. Byte 0 (modulo 3)
-// names the file: a scenario (.SCN), a saved game (.SAV) or a recording (.VCR, over the fixture scenario
-// beside it). The promises checked: a refused file is reported and leaves the game in play and the
-// program-wide settings (XO assistance, symbol set, world id sets, dial) as they were; an accepted game
-// file runs with its clock moving, and what it saves loads again and saves the same bytes.
+// Whole games through the game's one loading entry point, LoadScenarioOrReplay, with the game's own
+// unit classes and hooks and the sample database. Byte 0 (modulo 3) names the file: a scenario (.SCN), a
+// saved game (.SAV) or a recording (.VCR, over the sample scenario beside it). The promises checked: a
+// refused file is reported and leaves the game in play and the program-wide settings (XO assistance,
+// symbol set, world id sets, dial) as they were; an accepted game file runs with its clock moving, what
+// it saves loads again and saves the same bytes, and a recording made of it plays to its end and back;
+// an accepted recording plays both ways.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,8 +12,9 @@
 #include "FuzzTarget.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
-#include "Arena/Entities/AssetRec.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SaveGame.h"
@@ -26,8 +29,9 @@
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
-#include "support/ScenarioFixture.h"
-#include "support/TestUnit.h"
+#include "sensors/Network.h"
+#include "support/AnnexTestData.h"
+#include "support/SampleWorld.h"
 
 namespace {
 
@@ -36,7 +40,7 @@ const char* const kNames[] = {"Input.SCN", "Input.SAV", "Input.VCR"};
 
 struct Fixture {
     std::string folder;
-    std::string scenario;  // the fixture scenario's path
+    std::string scenario;  // the sample scenario's path
 };
 
 int g_errors = 0;
@@ -46,13 +50,17 @@ const Fixture& Prepare()
     static const Fixture fixture = [] {
         SetErrorHandler([](const std::string&) { ++g_errors; });
         SetGameMessageListener([](const std::string&) {});
-        testunit::RegisterTestUnits();
         SetRepeatableRun(true);
         Fixture f;
         f.folder = FuzzFolder() + "/game/";
         std::error_code ec;
         std::filesystem::create_directories(f.folder, ec);
-        f.scenario = WriteFixtureScenario(f.folder);
+        std::string error;
+        f.scenario = sample::WriteSampleScenario(f.folder, sample::DefaultMapDataFolder(), error);
+        // The game's own start: the sample database, every unit class and the aircraft and weapon models.
+        annexdata::FillFixtureAnnexes();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
         return f;
     }();
     return fixture;
@@ -64,13 +72,15 @@ struct ProgramState {
     std::uint16_t xo;
     int symbols;
     std::uint16_t dial;
+    std::uint8_t stopped;
     std::string idSets;
 
     static ProgramState Now()
     {
         ByteWriter w;
         TheWorldIdSets().Write(w);
-        return {CurrentSession(), XOAssistance(), CurrentSymbolSet(), TimeCompression().dialValue, w.Data()};
+        return {CurrentSession(), XOAssistance(), CurrentSymbolSet(), TimeCompression().dialValue, TimeCompression().stopped,
+                w.Data()};
     }
     bool operator==(const ProgramState&) const = default;
 };
@@ -81,7 +91,7 @@ std::string SaveBytes(const Fixture& f, const std::string& name)
     return SaveGame(path) ? FuzzReadFile(path) : std::string();
 }
 
-/// A game in play for the input to replace: the fixture scenario.
+/// A game in play for the input to replace: the sample scenario.
 void GameInPlay(const Fixture& f)
 {
     Session* s = CurrentSession();
@@ -89,28 +99,85 @@ void GameInPlay(const Fixture& f)
     LoadScenarioOrReplay(f.scenario);
 }
 
-/// The fixture world grown with groups and their stations, a path point with an order event, contacts
-/// and queued events, saved by the game's writer.
+/// Runs the current game with the clock going for up to `passes` main-loop passes or until the game
+/// time reached `until`; false when the game ended meanwhile.
+bool RunGame(Session& s, int passes, std::uint32_t until, std::uint16_t compression)
+{
+    s.arena->SetTimeCompression(compression);
+    static std::uint32_t now = 1000;
+    for (int i = 0; i < passes && CurrentSession() == &s && s.arena && s.arena->GameTime() < until; ++i) s.Cycle(now += 1000);
+    return CurrentSession() == &s && s.arena;
+}
+
+/// The saved game at `path` loaded with recording on and run a little; the recording it made opens
+/// and plays both ways, ending at the game time of its last frame.
+void RecordingOfAGamePlaysBothWays(const Fixture& f, const std::string& path)
+{
+    const SessionSettings plain = GetSessionSettings();
+    SessionSettings recording = plain;
+    recording.replayRecording = true;
+    recording.scenarioDir = f.folder;
+    SetSessionSettings(recording);
+    const bool loaded = LoadScenarioOrReplay(path);
+    SetSessionSettings(plain);
+    FuzzCheck(loaded, "a saved game loads with recording on");
+    Session& s = *CurrentSession();
+    const std::string vcr = s.replayPath;
+    std::uint32_t lastFrameTime = 0;
+    std::string lastFrame;
+    const int passes = 64 + 8 * static_cast<int>(s.arena->Units().Count());
+    s.arena->SetTimeCompression(15);
+    const std::uint32_t start = s.arena->GameTime();
+    static std::uint32_t now = 1000;
+    for (int i = 0; i < passes && CurrentSession() == &s && s.arena && s.arena->GameTime() < start + 60; ++i) {
+        s.Cycle(now += 1000);
+        if (CurrentSession() == &s && s.arena && s.arena->LastChangeFrame() != lastFrame) {
+            lastFrame = s.arena->LastChangeFrame();
+            lastFrameTime = s.arena->GameTime();
+        }
+    }
+    if (CurrentSession() != &s || !s.arena || lastFrame.empty()) {
+        std::filesystem::remove(vcr);
+        return;  // the game ended, or its clock never moved
+    }
+    const bool opened = LoadScenarioOrReplay(vcr);
+    FuzzCheck(opened, "the recording of a game opens");
+    Session& r = *CurrentSession();
+    int frames = 0;
+    while (frames < 10000 && r.StepReplay(true)) ++frames;
+    FuzzCheck(r.PlaybackError().empty() && frames > 0, "a recording the game made plays to its end");
+    FuzzCheck(r.arena->GameTime() == lastFrameTime, "the end of the recording is the game's last frame");
+    while (frames > 0 && r.StepReplay(false)) --frames;
+    FuzzCheck(frames == 0 && r.PlaybackError().empty(), "and back to its start");
+    std::filesystem::remove(vcr);
+}
+
+/// The sample world grown with a group holding a group, a path point with an order event, a contact and
+/// a queued event, run ten minutes (contacts and missions move), saved by the game's writer.
 std::string RichSavedGame(const Fixture& f)
 {
     if (!LoadScenarioOrReplay(f.scenario)) return {};
-    Arena& w = *CurrentSession()->arena;
+    Session& s = *CurrentSession();
+    Arena& w = *s.arena;
     auto g = std::make_unique<Group>();
-    g->SetId(10);
-    g->SetGroupId(10);
-    g->sideId = 1;
-    Group& group = *static_cast<Group*>(w.Units().Insert(std::move(g)));
-    group.AddMember(1, nullptr);
-    auto* p = new PathPoint();
-    p->SetLocation(LatLonPoint{122880, 122880});
-    p->events.Append(new StaffNoteEvent(0, 0));
-    w.Units().Find(1)->path.Append(p);
-    if (Network* n = w.Networks().Find(2)) {
+    g->SetId(40);
+    g->SetGroupId(40);
+    g->sideId = sample::kBlue;
+    Group& outer = *static_cast<Group*>(w.Units().Insert(std::move(g)));
+    outer.AddMember(sample::kSurfaceGroup, nullptr);
+    if (Unit* sub = w.Units().Find(sample::kSubmarine)) {
+        auto* p = new PathPoint();
+        p->SetLocation(sub->location);
+        p->events.Append(new StaffNoteEvent(0, 0));
+        sub->path.Append(p);
+    }
+    if (Network* n = w.Networks().Find(sample::kBlueNetwork)) {
         auto c = std::make_unique<Contact>();
         c->SetId(3);
         n->Contacts().Insert(std::move(c));
     }
-    w.Events().Schedule(new StaffNoteEvent(0, 120), false);
+    w.Events().Schedule(new StaffNoteEvent(0, 900), false);
+    if (!RunGame(s, 20000, 600, 15)) return {};
     return SaveBytes(f, "Rich.SAV");
 }
 
@@ -128,14 +195,15 @@ ORVANEL_FUZZ_TARGET(data, size)
     const int errors = g_errors;
     if (!LoadScenarioOrReplay(path)) {
         FuzzCheck(g_errors > errors, "a refused file is reported");
-        if (kind != kRecording) FuzzCheck(ProgramState::Now() == before, "a refused game file changes nothing");
+        FuzzCheck(ProgramState::Now() == before, "a refused file changes nothing");
         return 0;
     }
     Session* s = CurrentSession();
     FuzzCheck(s && s->arena, "an accepted file leaves a world");
     if (kind == kRecording) {
-        for (int i = 0; i < 4; ++i) s->StepReplay(true);
-        for (int i = 0; i < 2; ++i) s->StepReplay(false);
+        // A damaged frame pauses playback with its reason; nothing else may go wrong either way.
+        for (int i = 0; i < 400 && s->StepReplay(true); ++i) {}
+        for (int i = 0; i < 400 && s->StepReplay(false); ++i) {}
         return 0;
     }
     // A few ticks with the clock going.
@@ -156,6 +224,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     FuzzCheck(LoadScenarioOrReplay(f.folder + "Round2.SAV"), "the second round loads");
     const std::string third = SaveBytes(f, "Round3.SAV");
     FuzzCheck(second == third, "load then save gives the same bytes");
+    RecordingOfAGamePlaysBothWays(f, f.folder + "Round2.SAV");
     return 0;
 }
 
@@ -167,18 +236,15 @@ std::vector<FuzzSeed> FuzzSeeds()
     seeds.push_back({"scenario", std::string(1, kScenario) + scenario});
     if (LoadScenarioOrReplay(f.scenario)) seeds.push_back({"saved-game", std::string(1, kSaved) + SaveBytes(f, "Plain.SAV")});
     if (const std::string rich = RichSavedGame(f); !rich.empty()) seeds.push_back({"saved-game-groups", std::string(1, kSaved) + rich});
-    // A recording of the fixture played a minute, naming the scenario beside it.
+    // A recording of the sample played two minutes, naming the scenario beside it.
     SessionSettings settings;
-    settings.autoRun = true;
-    settings.autoRunOutputDir = f.folder;
     settings.replayRecording = true;
+    settings.scenarioDir = f.folder;
     SetSessionSettings(settings);
     if (LoadScenarioOrReplay(f.scenario)) {
-        Session* s = CurrentSession();
-        s->arena->SetTimeCompression(15);
-        std::uint32_t now = 1000;
-        for (int i = 0; i < 400 && s->arena && s->arena->GameTime() < 60; ++i) s->Cycle(now += 1000);
-        const std::string vcr = FuzzReadFile(s->replayPath);
+        Session& s = *CurrentSession();
+        RunGame(s, 20000, 120, 15);
+        const std::string vcr = FuzzReadFile(s.replayPath);
         NewSession();
         if (!vcr.empty()) seeds.push_back({"recording", std::string(1, kRecording) + vcr});
     }

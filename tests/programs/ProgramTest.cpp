@@ -287,6 +287,12 @@ TEST_F(ProgramTest, StartScreenUntilTheWindowIsClosed)
     EXPECT_TRUE(is(at(320, 300), 255, 255, 255)) << "white face";
     EXPECT_TRUE(anyIn(100, 10, 540, 30, [&](Rgb p) { return is(p, 170, 170, 170); })) << "grey title line";
     EXPECT_TRUE(anyIn(0, 200, 8, 280, [&](Rgb p) { return is(p, 170, 0, 0); })) << "red frame";
+    // The screen is the display's size: its frame closes on the right and at the bottom too, and the
+    // title's blue text stands in the middle of the title row.
+    EXPECT_TRUE(anyIn(632, 200, 639, 280, [&](Rgb p) { return is(p, 170, 0, 0); })) << "red frame on the right";
+    EXPECT_TRUE(anyIn(200, 472, 440, 479, [&](Rgb p) { return is(p, 170, 0, 0); })) << "red frame at the bottom";
+    EXPECT_TRUE(anyIn(260, 4, 380, 24, [&](Rgb p) { return is(p, 0, 0, 170); })) << "blue title text";
+    EXPECT_FALSE(anyIn(8, 4, 200, 24, [&](Rgb p) { return is(p, 0, 0, 170); })) << "the title is centred";
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(), 0);
     ExpectInOrder(Log(), {"Annexes loaded successfully.", "Start screen opened."});

@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "Arena/Arena.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
@@ -147,6 +149,69 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(s.weather.present, 1);
     EXPECT_GT(grid->GetWeather(DegPoint(15.5, -77.0)).beaufort, 0);
+}
+
+/// What the recording carries of every unit, and the clock.
+std::string RecordedState(Session& s)
+{
+    ByteWriter w;
+    w.u32(s.arena->GameTime());
+    for (Unit* u = s.arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        w.u16(u->GetId());
+        w.u16(u->databaseId);
+        w.u16(u->sideId);
+        w.i32(u->location.latitude);
+        w.i32(u->location.longitude);
+        w.f64(u->GetAltitude());
+    }
+    return w.Data();
+}
+
+TEST_F(SampleScenarioLoad, AnAutomaticRunsRecordingReplaysToTheRunsFinalState)
+{
+    // The automatic run of the program: dial 1800, seed 42, recording on, until the scenario's end
+    // closes the game; the state after each frame written is kept.
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    settings.randomSeed = 42;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    const std::string vcr = s->replayPath;
+    const std::string start = RecordedState(*s);
+    s->arena->SetTimeCompression(1800);
+    std::string lastFrame, finalState;
+    std::uint32_t now = 1000;
+    int frames = 0;
+    for (int i = 0; i < 2000000 && s->arena; ++i) {
+        s->Cycle(now += 1000);
+        if (s->arena && s->arena->LastChangeFrame() != lastFrame) {
+            lastFrame = s->arena->LastChangeFrame();
+            finalState = RecordedState(*s);
+            ++frames;
+        }
+    }
+    ASSERT_EQ(s->arena, nullptr) << "the scenario's end closes the game";
+    ASSERT_GT(frames, 100);
+    CloseCurrentSession();
+
+    settings.autoRun = false;
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    EXPECT_EQ(RecordedState(r), start);
+    int played = 0;
+    while (r.StepReplay(true)) ++played;
+    EXPECT_TRUE(r.PlaybackError().empty()) << r.PlaybackError();
+    EXPECT_EQ(played, frames);
+    EXPECT_EQ(RecordedState(r), finalState) << "the recording ends where the run ended";
+    while (r.StepReplay(false)) --played;
+    EXPECT_EQ(played, 0);
+    EXPECT_EQ(RecordedState(r), start) << "and plays back to where it began";
 }
 
 class ScenarioRunTest : public testing::Test {
