@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -436,5 +437,7 @@ int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
     LogLine("");
     InstallCrashHandler(g_logName);
     InstallTerminateHandler();
+    // A file past the size limit fails its write, which the writers report, instead of ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     return RunGuarded([argc, argv, &identity] { return Guarded(argc, argv, identity); });
 }
