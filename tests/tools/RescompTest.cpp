@@ -118,7 +118,7 @@ TEST_F(CompiledSet, EveryTextTheCodeNamesHasItsWording)
     EXPECT_TRUE(named.count(mapres::kNoVotingPoint & 0xFFFF) && named.count(0xAA) && named.count(0x1BB));
     for (const auto& [index, where] : named)
         EXPECT_FALSE(ResourceLoader::Load(ResourceLoader::kMessageBase + index).empty())
-            << "text 0x7B" << std::hex << std::setw(4) << std::setfill('0') << index << " named at " << where
+            << "text 0x7B" << std::hex << std::uppercase << std::setw(4) << std::setfill('0') << index << " named at " << where
             << " has no wording in resources/texts.rsm";
     for (std::uint32_t topic = 0x40000; topic <= 0x4001D; ++topic) EXPECT_FALSE(ResourceLoader::Load(topic).empty()) << std::hex << topic;
     EXPECT_EQ(ResourceLoader::Load(sidetext::kZoneDialogTitle), "Select Threat Zone Types");
