@@ -4,11 +4,11 @@
 
 #include "Arena/CurrentSession.h"
 #include "Map/Cassini.h"
-#include "Map/MapMessages.h"
 #include "Map/MapSection.h"
 #include "Map/Miller_Cylindrical.h"
 #include "Map/TileFile.h"
 #include "common/DiagnosticHandlers.h"
+#include "gameui/ResourceLoader.h"
 #include "platform/Paths.h"
 
 Map::Map(const Q7Rect& boundary, std::int32_t projectionId, const LatLonPoint& origin)
@@ -122,32 +122,32 @@ bool Create_Map(Map& map, ByteReader& r, const std::string& mapDir) {
     // Tile list: the count is checked against the bytes left before anything is allocated.
     const std::uint16_t tileCount = r.u16();
     if (!r.ok() || !r.CheckCount(tileCount, 4, "map tiles"))
-        return fail(MapResourceText(mapres::kBadTileList) + "\ntile count " + std::to_string(tileCount) +
+        return fail(ResourceLoader::Load(mapres::kBadTileList) + "\ntile count " + std::to_string(tileCount) +
                     " exceeds the map section");
     std::vector<std::pair<std::int16_t, std::int16_t>> ids(tileCount);
     for (std::uint16_t i = 0; i < tileCount; ++i) {
         ids[i].first = r.i16();
         ids[i].second = r.i16();
         if (!tilefile::ValidTileId(ids[i].first, ids[i].second))
-            return fail(MapResourceText(mapres::kBadTileList) + "\ntile " + std::to_string(i) + " = (" +
+            return fail(ResourceLoader::Load(mapres::kBadTileList) + "\ntile " + std::to_string(i) + " = (" +
                         std::to_string(ids[i].first) + ", " + std::to_string(ids[i].second) + ") is no 1-degree tile");
     }
     map.tileCount_.SetRaw(tileCount);
 
     map.projection_ = Map::CreateProjection(projectionId, origin);
-    if (!map.projection_) return fail(MapResourceText(mapres::kNoProjection));
+    if (!map.projection_) return fail(ResourceLoader::Load(mapres::kNoProjection));
 
     TileFile files[3];
     for (int k = 0; k < 3; ++k) {
         const std::string path = plat::ToNativePath(mapDir + map.fileNames_[k] + kExtensions[k]);
-        if (!files[k].Open(path)) return fail(MapResourceText(kOpenFailures[k]) + "\n" + path);
+        if (!files[k].Open(path)) return fail(ResourceLoader::Load(kOpenFailures[k]) + "\n" + path);
     }
     map.tiles_.resize(tileCount);
     for (std::uint16_t i = 0; i < tileCount; ++i) {
         std::string error;
         if (!map.tiles_[i].Load(ids[i].first, ids[i].second, files[0], files[1], files[2], map.projection_.get(), &map,
                                 error))
-            return fail(MapResourceText(mapres::kNoTiles) + "\n" + error);
+            return fail(ResourceLoader::Load(mapres::kNoTiles) + "\n" + error);
     }
 
     map.tileIndex_.assign(tilefile::kTableEntries, -1);
@@ -160,7 +160,7 @@ bool Create_Map(Map& map, ByteReader& r, const std::string& mapDir) {
     map.projection_->AlignLongitude(boundary.corner1, boundary.corner2, southEast);
     std::string error;
     map.grid_ = TerrainGrid::Read(r, boundary.corner1, southEast, selector, error);
-    if (!map.grid_) return fail(MapResourceText(mapres::kBadTerrain) + "\n" + error);
+    if (!map.grid_) return fail(ResourceLoader::Load(mapres::kBadTerrain) + "\n" + error);
 
     XYRect& xy = map.xyBoundary_;
     for (const MapTile& tile : map.tiles_) {

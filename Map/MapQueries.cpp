@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "Map/Map.h"
-#include "Map/MapMessages.h"
 #include "common/DiagnosticHandlers.h"
+#include "gameui/ResourceLoader.h"
 
 using mapgrid::kDegree;
 using mapgrid::kHalfDegree;
@@ -50,7 +50,7 @@ bool Map::IsInKind(std::uint8_t kind, const LatLonPoint& p) const {
         }
     if (in + out == 0) {
         if (tile.TakeNoVoteReport())
-            ReportError(MapResourceText(mapres::kNoVotingPoint) + " Tile (" + std::to_string(north) + ", " +
+            ReportError(ResourceLoader::Load(mapres::kNoVotingPoint) + " Tile (" + std::to_string(north) + ", " +
                         std::to_string(west) + ") follows its centre.");
         return CentreRule(*grid_, kind, north, west);
     }

@@ -40,8 +40,7 @@ constexpr bool ValidTileId(std::int32_t north, std::int32_t west) {
 }
 }  // namespace tilefile
 
-/// Texts of the map's numbered resource messages. The texts live with the program's resources; these
-/// are the ones used until the resource loader serves them.
+/// Ids of the map's numbered messages (texts of file 0x7B).
 namespace mapres {
 inline constexpr std::uint32_t kNoVotingPoint = 8061106;
 inline constexpr std::uint32_t kBadTileList = 8061108;

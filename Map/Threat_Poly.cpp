@@ -1,5 +1,6 @@
 #include "Map/Threat_Poly.h"
 
+#include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
 
 namespace {
@@ -12,7 +13,7 @@ std::string CutAtBar(std::string s) {
 }  // namespace
 
 std::string Threat_Poly::DefaultName(std::uint16_t id) {
-    return SideText(kDefaultNameText) + std::to_string(id) + "\n";
+    return ResourceLoader::Load(kDefaultNameText) + std::to_string(id) + "\n";
 }
 
 Threat_Poly::Threat_Poly(const LatLonPoint* points, std::uint16_t n, std::uint16_t id, std::uint32_t typeMask)

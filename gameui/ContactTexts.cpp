@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "Arena/Arena.h"
@@ -17,27 +16,6 @@
 #include "sensors/Network.h"
 
 namespace {
-const std::map<std::uint32_t, const char*>& OwnWording()
-{
-    static const std::map<std::uint32_t, const char*> texts = {
-        {8061098, "Aircraft"}, {8061099, "Surface Contact"}, {8061100, "Missile"}, {8061101, "Sub-Surface Contact"},
-        {8061102, "Unknown Contact"}, {8061103, "Land Contact"}, {8061345, "Gun Fire"}, {8061346, "Unknown"},
-        {8061347, "Faint Noise"}, {8061348, "Weak Noise"}, {8061349, "Noise"}, {8061350, "Loud Noise"},
-        {8061351, "Very Loud Noise"}, {8061352, "Weak Emitter"}, {8061353, "Faint Emitter"}, {8061354, "Emitter"},
-        {8061355, "Strong Emitter"}, {8061356, "Very Strong Emitter"}, {8061357, "Very Small"}, {8061358, "Small"},
-        {8061359, "Medium"}, {8061360, "Large"}, {8061361, "Very Large"}, {8061362, "Unknown Size"},
-        {8061363, "Surface"}, {8061364, "Unknown"}, {8061365, "No Damage"}, {8061366, "Light Damage"},
-        {8061367, "Heavy Damage"}, {8061368, "Sunk"}, {8061369, "Seen"}, {8061432, "Network "},
-        {8061433, "New Contact!"}, {8061434, "  Designated "}, {8061435, "Air"}, {8061436, "Surface"},
-        {8061437, "Sub-Surface"}, {8061438, "Gun"}, {8061439, "Land"}, {8061440, "  Class Identified"},
-        {8061442, "Hostile"}, {8061443, "Neutral"}, {8061444, "Friendly"}, {8061445, "Unknown"},
-        {8061446, "  Contact Lost"}, {8061447, "  Marked Hostile"}, {8061448, "  Changed Course/Speed"},
-        {8061449, "  Reported By: "}, {8061450, "  At: "}, {8061451, "  Sensors: "}, {8061452, "None"},
-        {8061552, ", "}, {8061553, "Shot Down"},
-    };
-    return texts;
-}
-
 void Put(char* row, const std::string& text, std::size_t max = 32)
 {
     const std::size_t n = std::min(text.size(), max);
@@ -55,10 +33,7 @@ std::string Clock(std::uint32_t seconds)
 
 std::string ContactText(std::uint32_t id)
 {
-    std::string text = ResourceLoader::Load(id);
-    if (!text.empty()) return text;
-    const auto it = OwnWording().find(id);
-    return it == OwnWording().end() ? std::string() : std::string(it->second);
+    return ResourceLoader::Load(id);
 }
 
 std::string ContactTimeOfDay(std::uint32_t gameSeconds)

@@ -12,6 +12,7 @@
 #include "gameui/ResourceLoader.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/ScreenRefresh.h"
+#include "uikit/ShownPalette.h"
 
 namespace {
 constexpr std::size_t kHeaderBytes = 128;
@@ -238,6 +239,12 @@ void SetHardwarePalette(const PaletteBytes& reduced, GraphicsLibrary* library)
 
 PaletteBytes CurrentHardwarePalette()
 {
+    // On a screen the library knows best: its animation player changes the palette behind our back.
+    PaletteBytes shown;
+    if (ReadShownPalette(shown.data())) {
+        shown[3] = 255;
+        return shown;
+    }
     if (Hw().set) return Hw().palette;
     PaletteBytes p;
     std::memcpy(p.data(), ProgramPalette().data(), p.size());

@@ -62,8 +62,8 @@ void FadePalette(PaletteBytes& p, int mode, GraphicsLibrary* library = nullptr);
 void ReducePalette(PaletteBytes& p);
 /// Sets the hardware palette (reduced) through library (null: the interface display's) and remembers it.
 void SetHardwarePalette(const PaletteBytes& reduced, GraphicsLibrary* library = nullptr);
-/// The palette last set through SetHardwarePalette (reduced); the program palette before any and
-/// after ForgetHardwarePalette.
+/// The palette the screen shows (reduced) when the library runs on a screen; otherwise the palette last
+/// set through SetHardwarePalette, or the program palette before any and after ForgetHardwarePalette.
 PaletteBytes CurrentHardwarePalette();
 /// The program palette is on the hardware again (the display keeps it from now on).
 void ForgetHardwarePalette();

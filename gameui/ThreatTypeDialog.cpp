@@ -8,6 +8,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/PathOrders.h"
 #include "gameui/RefreshView.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SideTexts.h"
 #include "navigation/PathPoint.h"
@@ -94,7 +95,7 @@ void OpenThreatTypeDialog()
         mask = GetThreatPolyTypeMask(0, zoneId);
         spec = NewDialogSpec(kThreatTypeDialogLayout, [zoneId](DialogSpec& s) { ZoneOk(zoneId, s); });
         spec->cancel = [](DialogSpec&) { FreeEditedThreatPoints(); };
-        title = SideText(sidetext::kZoneDialogTitle);
+        title = ResourceLoader::Load(sidetext::kZoneDialogTitle);
     }
     for (bool ticked : ThreatMaskToBoxes(mask)) AddCheckItem(*spec, ticked);
     ShowDialog(std::move(spec), kDialogLeft, kDialogTop, title);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool ReferencePoint::SetName(const std::string& name)
 void ReferencePoint::UpdateLabel()
 {
     m_label.fill('\0');
-    std::string shown = m_name.empty() ? SideText(sidetext::kUnnamedRefPoint) : m_name;
+    std::string shown = m_name.empty() ? ResourceLoader::Load(sidetext::kUnnamedRefPoint) : m_name;
     shown.resize(std::min(shown.size(), kMaxNameChars));
     shown = shown.substr(0, shown.find('\0'));
     std::memcpy(m_label.data(), shown.data(), std::min<std::size_t>(shown.size(), 5));

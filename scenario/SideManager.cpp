@@ -7,6 +7,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
 #include "sensors/Network.h"
 
@@ -126,7 +127,7 @@ std::uint8_t SideManager::Relation(std::uint16_t a, std::uint16_t b, bool& ok)
     Side* side = Find(a);
     ok = side != nullptr;
     if (!side) {
-        ReportNonfatalError(SideText(sidetext::kUnknownSide) + " (" + std::to_string(a) + ")");
+        ReportNonfatalError(ResourceLoader::Load(sidetext::kUnknownSide) + " (" + std::to_string(a) + ")");
         return 0;
     }
     if (a == b) return static_cast<std::uint8_t>(Posture::Friendly);

@@ -2,6 +2,7 @@
 
 #include "Map/MapDrawLeast.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
 #include "navigation/PathPoint.h"
 
@@ -52,7 +53,7 @@ std::uint16_t ThreatManager::ReplaceThreatPoly(std::uint16_t id, std::uint32_t m
 {
     Threat_Poly* old = m_zones.Find(id);
     if (!old) {
-        ReportNonfatalError(SideText(sidetext::kReplaceMissingZone));
+        ReportNonfatalError(ResourceLoader::Load(sidetext::kReplaceMissingZone));
         return 0;
     }
     const std::vector<LatLonPoint> v = PointsToVertices(points);
@@ -67,7 +68,7 @@ std::uint16_t ThreatManager::SetThreatPolyType(std::uint32_t mask, std::uint16_t
 {
     Threat_Poly* zone = m_zones.Find(id);
     if (!zone) {
-        ReportNonfatalError(SideText(sidetext::kRetypeMissingZone));
+        ReportNonfatalError(ResourceLoader::Load(sidetext::kRetypeMissingZone));
         return 0;
     }
     if (mask == 0) {

@@ -220,7 +220,7 @@ struct IDListTraits<Contact> : IDListDefaultTraits<Contact> {
     static void WriteFull(Contact& c, ByteWriter& w) { c.Write(w); }
 };
 
-/// Text of a contact resource (the resource files' text when there is one, else our own wording).
+/// Text of a contact resource (file 0x7B); empty when the resource files lack it.
 std::string ContactText(std::uint32_t id);
 /// HH:MM:SS of the day at that game second.
 std::string ContactTimeOfDay(std::uint32_t gameSeconds);

@@ -10,6 +10,7 @@
 
 #include "uikit/AnimationFile.h"
 #include "uikit/GraphicsLibrary.h"
+#include "uikit/ShownPalette.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -274,6 +275,21 @@ bool ScreenGraphics::SetCloseButtonCallback(void (*callback)())
 void ScreenGraphics::SetTitle(const std::string& title)
 {
     set_window_title(title.c_str());
+}
+
+bool ReadShownPalette(std::uint8_t* rgbx)
+{
+    std::lock_guard guard(g_installLock);
+    if (g_installed != Installed::Screen || !screen) return false;
+    PALETTE palette;
+    get_palette(palette);
+    for (int i = 0; i < PAL_SIZE; ++i) {
+        rgbx[4 * i] = palette[i].r;
+        rgbx[4 * i + 1] = palette[i].g;
+        rgbx[4 * i + 2] = palette[i].b;
+        rgbx[4 * i + 3] = palette[i].filler;
+    }
+    return true;
 }
 
 void ScreenGraphics::SetPalette(const std::uint8_t* rgbx)

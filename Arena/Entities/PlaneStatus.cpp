@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::int32_t kDegree = 245760;
 
-std::string Text(std::uint32_t n) { return ResourceLoader::Load(ResourceLoader::kMessageBase + n); }
+std::string Text(std::uint32_t id) { return ResourceLoader::Load(id); }
 
 /// 0 bow (up to 45 degrees off), 1 beam (up to 135), 2 stern, on either side.
 int AspectOf(std::int32_t bearing)
@@ -31,12 +31,12 @@ int AspectOf(std::int32_t bearing)
 void Plane::GetStatus(UnitStatusRecord& r)
 {
     Unit::GetStatus(r);
-    static constexpr std::uint32_t kThrottle[4] = {0x19A, 0x19B, 0x19C, 0x19D};
+    static constexpr std::uint32_t kThrottle[4] = {0x7B019A, 0x7B019B, 0x7B019C, 0x7B019D};
     const Propulsion* p = CurrentPropulsion();
     const int setting = p ? p->setting.Get() : -1;
     r.speed = std::to_string(speed.Get());
     if (setting == 2 && speed == 0) r.speed += " (Hover)";
-    else r.speed += " " + Text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x199);
+    else r.speed += " " + Text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x7B0199);
 
     r.altitude = std::to_string(static_cast<long long>(altitude.Get())) + "m";
     if (IsMapLoaded() && IsOverLand())
@@ -44,7 +44,7 @@ void Plane::GetStatus(UnitStatusRecord& r)
     r.altitude += " (" + std::to_string(speed.Get()) + ")";
 
     const std::int32_t endurance = GetEndurance();
-    r.endurance = endurance == -1 ? Text(0x20E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
+    r.endurance = endurance == -1 ? Text(0x7B020E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
     if (flags & kFlagBingo) r.endurance += " - BINGO";
     r.endurance = r.endurance.substr(0, 32);
 
@@ -57,7 +57,7 @@ void Plane::GetStatus(UnitStatusRecord& r)
 void Plane::OnDestroyed()
 {
     CheckVictoryConditions(*this);
-    Alert(LabelAndName() + " " + Text(0x20D), 16);
+    Alert(LabelAndName() + " " + Text(0x7B020D), 16);
 }
 
 std::int16_t SignatureAt(Unit& unit, std::int32_t kind, const AspectSignature& s, std::int32_t bearing,

@@ -146,11 +146,12 @@ const char* Q7Position::BandText(std::uint16_t band)
 {
     // Band 7's text is built in; the others are message resources, fetched once.
     static const std::array<std::string, kBandCount> texts = [] {
-        static constexpr std::array<std::uint16_t, kBandCount> ids = {0x212, 0x213, 0x214, 0x215, 0x216, 0x217, 0x218,
-                                                                      0,     0x219, 0x21A, 0x21B, 0x21C, 0x21D};
+        static constexpr std::array<std::uint32_t, kBandCount> ids = {
+            0x7B0212, 0x7B0213, 0x7B0214, 0x7B0215, 0x7B0216, 0x7B0217, 0x7B0218,
+            0,        0x7B0219, 0x7B021A, 0x7B021B, 0x7B021C, 0x7B021D};
         std::array<std::string, kBandCount> t;
         for (std::uint16_t b = 0; b < kBandCount; ++b)
-            t[b] = b == 7 ? "Nap-of-Earth" : ResourceLoader::Load(ResourceLoader::kMessageBase + ids[b]);
+            t[b] = b == 7 ? "Nap-of-Earth" : ResourceLoader::Load(ids[b]);
         return t;
     }();
     return band < kBandCount ? texts[band].c_str() : "";

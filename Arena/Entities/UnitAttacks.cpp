@@ -307,8 +307,9 @@ std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t
                 const AnnexSensor* rec = FindAnnexSensor(s->annexId);
                 const std::string name = rec ? rec->name : std::string();
                 if (brief) log << b.intro << level << "% ) : " << name << "\n";
-                const std::string* text = ResourceLoader::LoadBytes(b.text);
-                log << "+ " << (text ? (name + " " + *text).substr(0, 64) : std::string(b.missing)) << "\n";
+                // The text up to its zero byte; Load takes no reference that would need a Free.
+                const std::string text = ResourceLoader::Load(b.text);
+                log << "+ " << (!text.empty() ? (name + " " + text).substr(0, 64) : std::string(b.missing)) << "\n";
             }
         }
     }

@@ -374,15 +374,14 @@ void Vessel::MarkFuelAvailability()
 void Vessel::GetStatus(UnitStatusRecord& r)
 {
     Unit::GetStatus(r);
-    auto text = [](std::uint32_t n) { return ResourceLoader::Load(ResourceLoader::kMessageBase + n); };
     r.className = typeCode.substr(0, 31);
-    static constexpr std::uint32_t kThrottle[4] = {0x1EF, 0x19B, 0x19C, 0x1F0};
+    static constexpr std::uint32_t kThrottle[4] = {0x7B01EF, 0x7B019B, 0x7B019C, 0x7B01F0};
     const Propulsion* e = CurrentPropulsion();
     const int setting = e ? e->setting.Get() : -1;
-    r.speed = std::to_string(speed.Get()) + " " + text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x1EE);
-    r.damageLevel = std::to_string(GetDamageLevel()) + text(0x224);
+    r.speed = std::to_string(speed.Get()) + " " + ResourceLoader::Load(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x7B01EE);
+    r.damageLevel = std::to_string(GetDamageLevel()) + ResourceLoader::Load(0x7B0224);
     const std::int32_t endurance = GetEndurance();
-    r.endurance = endurance == -1 ? text(0x20E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
+    r.endurance = endurance == -1 ? ResourceLoader::Load(0x7B020E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
     r.commRange = std::to_string(maxCommRange.Get());
     r.commRangeFree = std::to_string(maxCommRangeFree.Get());
 }

@@ -14,6 +14,7 @@
 #include "common/RandomGen.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PathOrders.h"
+#include "gameui/ResourceLoader.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
@@ -233,7 +234,7 @@ void SprintDriftStationRecord::Manoeuvre()
     std::int32_t course = 0, t = 0;
     if (!first.IsValid() ||
         !Intercept(sprintSpeed, first, static_cast<std::int32_t>(g->GetCourse()), groupSpeed, u->location, course, t, c)) {
-        PostGameMessage(StationText(stationtext::kSprintImpossible));
+        PostGameMessage(ResourceLoader::Load(stationtext::kSprintImpossible));
         phase = -1;
         state = kOutOfStation;
         ScheduleEvent(new StationEvent(GetId(), Now() + kStationRecheck));

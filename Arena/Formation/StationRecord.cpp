@@ -16,6 +16,7 @@
 #include "gameui/Game2Nav.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PathOrders.h"
+#include "gameui/ResourceLoader.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
@@ -384,7 +385,7 @@ bool StationRecord::Read(ByteReader& r)
     const std::uint8_t air = r.u8();
     if (!r.ok()) return false;
     if (!IsKnownKind(k)) {
-        r.Fail(StationText(stationtext::kUnknownKind) + " (kind " + std::to_string(k) + ")");
+        r.Fail(ResourceLoader::Load(stationtext::kUnknownKind) + " (kind " + std::to_string(k) + ")");
         return false;
     }
     // Ranges reach the station geometry's arithmetic: no station lies beyond half the world.
@@ -422,7 +423,7 @@ std::unique_ptr<StationRecord> IDListTraits<StationRecord>::ReadNew(ByteReader& 
     if (!r.ok()) return nullptr;
     auto e = StationRecord::Create(k);
     if (!e) {
-        r.Fail(StationText(stationtext::kUnknownKind) + " (kind " + std::to_string(k) + ")");
+        r.Fail(ResourceLoader::Load(stationtext::kUnknownKind) + " (kind " + std::to_string(k) + ")");
         return nullptr;
     }
     if (!e->Read(r)) return nullptr;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "support/GoldenRun.h"
+#include "support/ProgramTestData.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
 
@@ -18,6 +19,9 @@ protected:
     goldenrun::Digests Run(int units)
     {
         settings = goldenrun::Settings();
+        // The texts the game shows (contact names among them) are part of what is saved.
+        const programdata::CompiledResources texts;
+        EXPECT_TRUE(texts.Usable());
         MakeSession(true);
         TempFolder dir("golden");
         EXPECT_TRUE(goldenrun::Build(*session, dir.Dir(), units));

@@ -3,12 +3,13 @@
 #include <filesystem>
 
 #include "Map/Map.h"
-#include "Map/MapMessages.h"
+#include "gameui/ResourceLoader.h"
 #include "Map/MapTile.h"
 #include "Map/TileFile.h"
 #include "Math/FatalTrap.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
+#include "support/ProgramTestData.h"
 
 namespace {
 const Q7Rect kZero(0, 0, 0, 0);
@@ -67,6 +68,8 @@ TEST(MapModel, LoadsTilesAndWritesBackWithoutEmptyTiles) {
 }
 
 TEST(MapModel, TileCountZeroReadsNoRecordButOpensTheFiles) {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     MapLoad t;
     MapTestData d(11, 5, 9, 7);
     // Tile files of garbage: no record may be read from them.
@@ -77,7 +80,7 @@ TEST(MapModel, TileCountZeroReadsNoRecordButOpensTheFiles) {
 
     std::filesystem::remove(t.dir.File("TICE.ice"));
     EXPECT_FALSE(t.Load(d.SectionBytes()));
-    EXPECT_NE(FatalTrap::Nonfatal().find(MapResourceText(mapres::kNoIceFile)), std::string::npos);
+    EXPECT_NE(FatalTrap::Nonfatal().find(ResourceLoader::Load(mapres::kNoIceFile)), std::string::npos);
     EXPECT_EQ(t.map.Boundary(), kZero);
 }
 
@@ -107,20 +110,22 @@ TEST(MapModel, MapFolderIsJoinedAsWrittenAndNamesIgnoreCase) {
 }
 
 TEST(MapModel, UnknownProjectionFailsAfterTheTileList) {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     for (std::uint8_t id : {0, 3}) {
         MapLoad t;
         MapTestData d = Sample();
         ASSERT_TRUE(d.WriteFiles(t.dir.Dir()));
         d.Section().projectionId = id;
         EXPECT_FALSE(t.Load(d.SectionBytes()));
-        EXPECT_EQ(FatalTrap::Nonfatal(), MapResourceText(mapres::kNoProjection) + "\n");
+        EXPECT_EQ(FatalTrap::Nonfatal(), ResourceLoader::Load(mapres::kNoProjection) + "\n");
         EXPECT_EQ(t.map.Boundary(), kZero);
         // A short tile list is found first.
         const std::string bytes = d.SectionBytes();
         const std::size_t listEnd = bytes.size() - std::size_t(d.Grid().Rows() * d.Grid().Columns() * 2);
         FatalTrap::Nonfatal().clear();
         EXPECT_FALSE(t.Load(bytes.substr(0, listEnd - 1)));
-        EXPECT_NE(FatalTrap::Nonfatal().find(MapResourceText(mapres::kBadTileList)), std::string::npos);
+        EXPECT_NE(FatalTrap::Nonfatal().find(ResourceLoader::Load(mapres::kBadTileList)), std::string::npos);
     }
 }
 

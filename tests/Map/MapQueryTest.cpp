@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Map/Map.h"
-#include "Map/MapMessages.h"
+#include "gameui/ResourceLoader.h"
 #include "Math/FatalTrap.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
+#include "support/ProgramTestData.h"
 
 namespace {
 std::unique_ptr<Map_Poly> TilePoly(std::initializer_list<std::pair<double, double>> degrees) {
@@ -141,6 +142,8 @@ TEST(MapQueries, ElevationTakesItsSignFromTheOutlines) {
 }
 
 TEST(MapQueries, NoVotingPointFallsBackToTheCentreAndReportsOncePerTile) {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     LoadedMap t;
     MapTestData d(11, 5, 9, 7, 1, 0);
     d.Add(MapKind::Coast, 11, 5, MapTestData::Outline({{10.8, 5.2}, {10.8, 5.8}, {10.2, 5.8}, {10.2, 5.2}, {10.8, 5.2}}));
@@ -148,7 +151,7 @@ TEST(MapQueries, NoVotingPointFallsBackToTheCentreAndReportsOncePerTile) {
     EXPECT_TRUE(t.map.IsLand(DegPoint(10.9, 5.1)));  // centre 0 counts as land
     EXPECT_TRUE(t.map.IsLand(DegPoint(10.5, 5.5)));
     const std::string& log = FatalTrap::Nonfatal();
-    const std::string text = MapResourceText(mapres::kNoVotingPoint);
+    const std::string text = ResourceLoader::Load(mapres::kNoVotingPoint);
     ASSERT_NE(log.find(text), std::string::npos);
     EXPECT_EQ(log.find(text, log.find(text) + 1), std::string::npos);
     EXPECT_NE(log.find("(11, 5)"), std::string::npos);

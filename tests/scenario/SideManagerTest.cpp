@@ -8,6 +8,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
+#include "support/ProgramTestData.h"
 #include "support/SideTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -480,6 +481,8 @@ TEST_F(SideManagerTest, JoiningANetworkNeverForcesAWeapon)
 
 TEST_F(SideManagerTest, ReferencePointIdsAndLabels)
 {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     Side* s = Sides().AddSide(1, "A");
     EXPECT_EQ(s->AddReferencePoint(Deg(1, 1))->GetId(), 1);
     s->AddReferencePoint(Deg(1, 1));

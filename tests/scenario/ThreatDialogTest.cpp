@@ -12,6 +12,7 @@
 #include "gameui/ThreatTypeDialog.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
+#include "support/ProgramTestData.h"
 #include "support/SideTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -89,6 +90,8 @@ TEST_F(ThreatDialogTest, UnitModeEditsTheAvoidedMask)
 
 TEST_F(ThreatDialogTest, ZoneModeNeedsAnEditedOutline)
 {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     OpenThreatTypeDialog();
     EXPECT_EQ(OpenDialog(), nullptr);
     SetEditedThreatPoints(Chain({Deg(0, 0), Deg(1, 0), Deg(1, 1)}));

@@ -11,6 +11,7 @@
 #include "gameui/GameErrors.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ThreatManager.h"
+#include "support/ProgramTestData.h"
 #include "support/SideTestData.h"
 
 using namespace fixedpoint;
@@ -97,6 +98,8 @@ TEST_F(ThreatManagerTest, DrawingPicksTheColourFromTheShownCategories)
 
 TEST_F(ThreatManagerTest, DefaultNameOfANewZone)
 {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     EXPECT_EQ(Threat_Poly::DefaultName(7), "Threat Zone 7\n");
     PathPoint* pts = Chain({D(0, 0), D(1, 0), D(1, 1)});
     for (int i = 0; i < 6; ++i) m.AddThreatPoly(pts, 1);
@@ -187,6 +190,8 @@ TEST_F(ThreatManagerTest, NearestCrossingWhateverTheIdOrder)
 
 TEST_F(ThreatManagerTest, MembersAreRecordedInTheirOrderAndPlayBack)
 {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     m.Zones().Insert(Square(1, 0x10, 0, 0));
     MemberChangeTracker owner;
     owner.Reset(1);

@@ -2,6 +2,7 @@
 
 #include "ContactFixture.h"
 #include "support/HexBytes.h"
+#include "support/ProgramTestData.h"
 
 namespace {
 class ContactTest : public ContactWorld {};
@@ -404,6 +405,8 @@ TEST_F(ContactTest, ChangeRecordsForwardThenBackward)
 
 TEST_F(ContactTest, StatusTexts)
 {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     Contact c;
     c.name = "Aircraft";
     c.category = 4;

@@ -7,6 +7,7 @@
 #include "scenario/SideManager.h"
 #include "sensors/NewContactEvent.h"
 #include "support/HexBytes.h"
+#include "support/ProgramTestData.h"
 
 namespace {
 class NetworkTest : public ContactWorld {
@@ -270,6 +271,8 @@ TEST_F(NetworkTest, NewContactEvents)
 
 TEST_F(NetworkTest, ReportToSide)
 {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     World().Sides().AddSide(1);
     World().Sides().AddSide(2);
     World().Sides().SetPosture(1, 2, SideManager::Posture::Hostile);

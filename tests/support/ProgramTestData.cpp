@@ -4,10 +4,18 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
+#include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexSecureFile.h"
 #include "annex/AnnexSettings.h"
+#include "annex/DatabaseSignature.h"
+#include "common/ByteWriter.h"
+#include "common/IniFile.h"
 #include "editor/database/DatabaseEditLock.h"
 #include "editor/database/SaveAnnexes.h"
 #include "editor/database/SignatureExport.h"
+#include "gameui/ResourceLoader.h"
 #include "support/AnnexTestData.h"
 #include "tools/rescomp/ResFile.h"
 
@@ -39,6 +47,21 @@ bool CopyCompiled(const std::string& folder, const char* sub)
 }  // namespace
 
 std::string CompiledDataDir() { return ORVANEL_DATA_DIR; }
+
+bool UseCompiledResources()
+{
+    namespace fs = std::filesystem;
+    // The loader reads its folders from an ini file: a private one, gone again once read.
+    const fs::path ini = fs::temp_directory_path() / ("orvanel-compiled-" + std::to_string(::getpid()) + ".ini");
+    if (!WriteFile(ini.string(), "[Orvanel3]\nResDirCount=1\nResDir1=" + CompiledDataDir() + "/RESOURCE/\n")) return false;
+    IniFile file(ini.string());
+    const std::uint16_t status = ResourceLoader::Initialize(file, "Orvanel3", CompiledDataDir() + "/", "");
+    std::error_code ec;
+    fs::remove(ini, ec);
+    return status == ResourceLoader::kUsable;
+}
+
+CompiledResources::~CompiledResources() { ResourceLoader::Shutdown(); }
 
 std::string ResourceFileBytes(std::uint16_t fileId, const std::vector<std::string>& entries)
 {

@@ -14,6 +14,21 @@ namespace programdata {
 std::string ResourceFileBytes(std::uint16_t fileId, const std::vector<std::string>& entries);
 /// The build's compiled resources: RESOURCE/, ANIM/ and INTRO/ under this folder.
 std::string CompiledDataDir();
+/// Points the resource loader at the build's compiled .RES files, so the code's numbered texts read as
+/// the game shows them; false when they are not usable. ResourceLoader::Shutdown forgets them again.
+bool UseCompiledResources();
+/// UseCompiledResources for the life of a test; the loader forgets the files afterwards.
+class CompiledResources {
+public:
+    CompiledResources() : usable_(UseCompiledResources()) {}
+    ~CompiledResources();
+    CompiledResources(const CompiledResources&) = delete;
+    CompiledResources& operator=(const CompiledResources&) = delete;
+    bool Usable() const { return usable_; }
+
+private:
+    bool usable_;
+};
 
 struct IniKeys {
     bool runInWindow = true;

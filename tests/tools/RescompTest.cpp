@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 
-#include "Arena/Formation/StationTexts.h"
 #include "Map/MapTypes.h"
 #include "common/IniFile.h"
 #include "gameui/ProgramWidgets.h"
@@ -48,18 +53,75 @@ protected:
 TempFolder* CompiledSet::out = nullptr;
 bool CompiledSet::compiled = false;
 
+/// Text ids (file 0x7B) a source names, in the forms the code writes them: decimal ids, 0x7Bxxxx, and
+/// an index added to the message base (kMessageBase + 0x1BB, kRes + 0x1BB). Index -> first line.
+std::map<std::uint32_t, std::string> TextIdsIn(const std::string& text, const std::string& where)
+{
+    static const std::regex kDecimal(R"(\b(80[6-9]\d{4}|81[0-2]\d{4})\b)");
+    static const std::regex kHex(R"(\b0x7[bB]([0-9A-Fa-f]{4})\b)");
+    static const std::regex kIndex(R"(\b(?:kMessageBase|kRes)\s*\+\s*(0x[0-9A-Fa-f]+|\d+)\b)");
+    std::map<std::uint32_t, std::string> ids;
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        // Most lines name no id: test cheaply before the expressions.
+        if (line.find("0x7") == std::string::npos && line.find("80") == std::string::npos &&
+            line.find("81") == std::string::npos && line.find("kMessageBase") == std::string::npos &&
+            line.find("kRes") == std::string::npos)
+            continue;
+        auto add = [&](std::uint32_t index) { ids.emplace(index, where + ":" + std::to_string(n)); };
+        for (std::sregex_iterator it(line.begin(), line.end(), kDecimal), end; it != end; ++it) {
+            const std::uint32_t v = static_cast<std::uint32_t>(std::stoul((*it)[1].str()));
+            if ((v >> 16) == 0x7B) add(v & 0xFFFF);
+        }
+        for (std::sregex_iterator it(line.begin(), line.end(), kHex), end; it != end; ++it)
+            add(static_cast<std::uint32_t>(std::stoul((*it)[1].str(), nullptr, 16)));
+        for (std::sregex_iterator it(line.begin(), line.end(), kIndex), end; it != end; ++it)
+            add(static_cast<std::uint32_t>(std::stoul((*it)[1].str(), nullptr, 0)) & 0xFFFF);
+    }
+    return ids;
+}
+
+TEST(TextIds, TheFormsTheCodeWrites)
+{
+    const auto ids = TextIdsIn("a = 8061098; b = 0x7B01EA, c = kRes + 0x1BB;\n"
+                               "Load(ResourceLoader::kMessageBase + 0x67) // 0x7b0000\n"
+                               "x = 806109; y = 80610980; z = 0x7C01EA; w = 8126464; v = 0x17B01EA;\n",
+                               "f.cpp");
+    const std::map<std::uint32_t, std::string> expected = {
+        {0xAA, "f.cpp:1"}, {0x1EA, "f.cpp:1"}, {0x1BB, "f.cpp:1"}, {0x67, "f.cpp:2"}, {0, "f.cpp:2"}};
+    EXPECT_EQ(ids, expected);
+}
+
 TEST_F(CompiledSet, EveryTextTheCodeNamesHasItsWording)
 {
-    const std::uint32_t named[] = {
-        sidetext::kReplaceMissingZone, sidetext::kRetypeMissingZone, sidetext::kZoneName, sidetext::kZoneDialogTitle,
-        sidetext::kUnnamedRefPoint, sidetext::kUnknownSide, stationtext::kUnknownKind, stationtext::kSprintImpossible,
-        mapres::kNoVotingPoint, mapres::kBadTileList, mapres::kNoProjection, mapres::kNoCoastFile,
-        mapres::kNoCountryFile, mapres::kNoIceFile, mapres::kNoTiles, mapres::kBadTerrain,
-        ResourceLoader::kMessageBase + 0x67,
-    };
-    for (std::uint32_t id : named) EXPECT_FALSE(ResourceLoader::Load(id).empty()) << std::hex << id;
+    // Every program source outside the tests, benchmarks and tools.
+    const fs::path root = ORVANEL_SOURCE_DIR;
+    const std::set<std::string> skipped = {"build", "tests", "bench", "tools", "resources", ".git"};
+    std::map<std::uint32_t, std::string> named;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory() && it.depth() == 0 && skipped.count(it->path().filename().string())) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        std::ifstream file(it->path(), std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        named.merge(TextIdsIn(text.str(), fs::relative(it->path(), root).string()));
+    }
+    ASSERT_FALSE(ec) << ec.message();
+    // The scan sees the code: ids of the map, the contacts and the critical hits at least.
+    ASSERT_GT(named.size(), 100u);
+    EXPECT_TRUE(named.count(mapres::kNoVotingPoint & 0xFFFF) && named.count(0xAA) && named.count(0x1BB));
+    for (const auto& [index, where] : named)
+        EXPECT_FALSE(ResourceLoader::Load(ResourceLoader::kMessageBase + index).empty())
+            << "text 0x7B" << std::hex << std::uppercase << std::setw(4) << std::setfill('0') << index << " named at " << where
+            << " has no wording in resources/texts.rsm";
     for (std::uint32_t topic = 0x40000; topic <= 0x4001D; ++topic) EXPECT_FALSE(ResourceLoader::Load(topic).empty()) << std::hex << topic;
-    EXPECT_EQ(SideText(sidetext::kZoneDialogTitle), "Select Threat Zone Types");
+    EXPECT_EQ(ResourceLoader::Load(sidetext::kZoneDialogTitle), "Select Threat Zone Types");
 }
 
 TEST_F(CompiledSet, PaletteSoundsAnimationsAndIcons)

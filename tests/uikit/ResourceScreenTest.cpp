@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/Intro.h"
 #include "gameui/PcxPicture.h"
+#include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/Screenshots.h"
 #include "gameui/UnitAnimations.h"
@@ -145,12 +147,19 @@ TEST_F(AnimationScreen, PlaysRedrawsMovesAndCloses)
     const std::string bytes = folder.Read("ScreenShots/Orvanel3ScreenShot1.PCX");
     PcxPicture decoded(std::string_view(bytes), false, nullptr);
     ASSERT_EQ(decoded.status, PcxPicture::kDecoded);
-    // Every pixel is the drawing bitmap's; outside the animation (drawn in the program palette) the
-    // colours are the window's too. The animation's own palette is set by the library's player, which
-    // the screenshot cannot read back yet.
+    // Every pixel is the drawing bitmap's, and its colour the window's: inside the animation too, whose
+    // palette the library's player set.
     for (int y = 0; y < 480; y += 7)
         for (int x = 0; x < 640; x += 5) ASSERT_EQ(decoded.Pixel(x, y), library.GetPixel(Back(), x, y)) << x << "," << y;
-    for (const auto [x, y] : {std::pair{5, 5}, std::pair{600, 400}, std::pair{300, 300}}) {
+    const PaletteBytes program = [] {
+        PaletteBytes p;
+        std::memcpy(p.data(), ProgramPalette().data(), p.size());
+        ReducePalette(p);
+        return p;
+    }();
+    EXPECT_NE(std::memcmp(decoded.palette.data(), program.data(), 4 * 256), 0) << "the program palette, not the animation's";
+    for (const auto [x, y] : {std::pair{5, 5}, std::pair{600, 400}, std::pair{300, 300}, std::pair{left + 80, top + 40},
+                              std::pair{left + 80, top + 81}, std::pair{left + 30, top + 110}}) {
         Rgb seen{};
         ASSERT_TRUE(reader.Pixel(window, x, y, seen));
         const Rgb want = Shown6(decoded.palette, decoded.Pixel(x, y));

@@ -3,8 +3,10 @@
 #include "Arena/Formation/Formation.h"
 #include "Arena/Formation/StationTexts.h"
 #include "FormationFixture.h"
+#include "gameui/ResourceLoader.h"
 #include "navigation/PathOrderEvents.h"
 #include "sensors/SensorStateEvent.h"
+#include "support/ProgramTestData.h"
 
 namespace formtest {
 namespace {
@@ -156,6 +158,8 @@ TEST_F(StationTest, OrdersTravelWithTheRecordFromTwoPointOneOnly)
 
 TEST_F(StationTest, BadKindBytesFailTheReadAndKeepTheList)
 {
+    const programdata::CompiledResources texts;  // the wording the game shows
+    ASSERT_TRUE(texts.Usable());
     Station list;
     list.SetStation(StationRecord::kPlain, 3, 0, 0, 1, 2);
     const std::string good = ListBytes(list);
@@ -168,7 +172,7 @@ TEST_F(StationTest, BadKindBytesFailTheReadAndKeepTheList)
         EXPECT_FALSE(target.Read(r)) << offset << " " << value;
         EXPECT_FALSE(r.Error().empty());
         if (value != 4) {
-            EXPECT_NE(r.Error().find(StationText(stationtext::kUnknownKind)), std::string::npos) << r.Error();
+            EXPECT_NE(r.Error().find(ResourceLoader::Load(stationtext::kUnknownKind)), std::string::npos) << r.Error();
         }
         ASSERT_EQ(target.Count(), 1u);
         EXPECT_EQ(target.First()->GetId(), 8);
