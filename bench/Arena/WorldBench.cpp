@@ -66,9 +66,11 @@ void BM_World(benchmark::State& state)
         std::uint32_t now_ms = 100000;
         goldenrun::Sha256 recording;
         while (w.GameTime() < goldenrun::kEnd_s) {
+            // The clock is read once a phase, not once a call: the pairwise phase takes a call a pair.
             const std::uint8_t p = w.GetPhase();
             const Clock::time_point t0 = Clock::now();
-            w.Tick(now_ms += 1000);
+            do w.Tick(now_ms += 1000);
+            while (w.GetPhase() == p);
             const double spent = std::chrono::duration<double>(Clock::now() - t0).count();
             phase[p] += spent;
             iteration += spent;
