@@ -125,6 +125,7 @@ public:
     void RunPairwisePass();
     struct PairCounts {
         std::uint64_t pairs = 0, culled = 0;
+        std::uint64_t fresh = 0;  ///< facility pairs beyond every gate: the identification's freshness only
     };
     /// Pairs the pass offered, and passed over, since the counts were last cleared.
     PairCounts PassPairCounts() const;
@@ -141,6 +142,7 @@ private:
     bool PhasePacing(std::uint32_t now_ms, bool& pacedSecond);
     void ApplyClockReset();
     void Pair(Unit& a, Unit& b);
+    void PairFreshness(Unit& a, Unit& b);
 
     Session& m_session;
     StartDate m_startDate;
