@@ -121,6 +121,8 @@ public:
     /// default; the world evolves the same either way).
     void SetSpatialCulling(bool on);
     bool SpatialCulling() const;
+    /// Tests only: makes the culling too eager by this many nautical miles (0 in play).
+    void SetCullingEagerness(double nm);
     /// Runs the pairwise pass from its start to its end in one call (benchmarks and tests).
     void RunPairwisePass();
     struct PairCounts {

@@ -58,7 +58,7 @@ bool Arena::PhasePairs()
     Unit*& b = m_partnerCursor;
     if (!a) {
         a = m_units.First();
-        m_cull.Invalidate();
+        m_cull.StartPass(*this);
     } else if (!b) {
         a = IDListOf<Unit>::Next(a);
     }
@@ -126,6 +126,7 @@ void Arena::RunPairwisePass()
 
 void Arena::SetSpatialCulling(bool on) { m_cull.enabled = on; }
 bool Arena::SpatialCulling() const { return m_cull.enabled; }
+void Arena::SetCullingEagerness(double nm) { m_cull.eagerness_nm = nm; }
 Arena::PairCounts Arena::PassPairCounts() const { return {m_cull.pairs, m_cull.culled, m_cull.fresh}; }
 void Arena::ClearPassPairCounts() { m_cull.pairs = m_cull.culled = m_cull.fresh = 0; }
 
@@ -187,7 +188,7 @@ std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm) { return
 
 // Realism options that link or reveal at any range, a link anchor, a held jamming record to take out, a
 // link-transmitting mark to refresh (records of units gone are the cull's own check).
-bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target)
+bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target, bool targetNamed)
 {
     const Session& session = world.GetSession();
     if (session.realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge)) {
@@ -195,14 +196,14 @@ bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target)
         if (side && side->playerFlag) return true;
     }
     if (sensing.networkLinkUnitId == target.GetId()) return true;
-    if (sensing.ecmList.First() && sensing.ecmList.Find(target.GetId())) return true;
+    if ((targetNamed || target.jammerOn != 0) && sensing.ecmList.First() && sensing.ecmList.Find(target.GetId())) return true;
     return BothReport(sensing, target) && TransmittingMarkStale(sensing);
 }
 }  // namespace
 
 std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
 {
-    if (RangeFreeWork(world, sensing, target) || HoldsStaleJamming(world, sensing)) return -1;
+    if (RangeFreeWork(world, sensing, target, true) || HoldsStaleJamming(world, sensing)) return -1;
     return GatedReach(sensing, target, BothReport(sensing, target) ? std::min(CommReach(sensing), CommReach(target)) : 0);
 }
 
@@ -218,6 +219,24 @@ bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
             c.stale = world.Units().Find(e->GetId()) == nullptr;
     }
     return c.stale;
+}
+
+void SensingCull::StartPass(Arena& world)
+{
+    ++m_epoch;
+    std::fill(m_named.begin(), m_named.end(), 0);
+    for (const Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        for (const ECMRec* e = u->ecmList.First(); e; e = IDListOf<ECMRec>::Next(e)) {
+            const std::size_t id = e->GetId();
+            if (id >= m_named.size()) m_named.resize(std::max<std::size_t>(id + 1, 2 * m_named.size()));
+            m_named[id] = 1;
+        }
+}
+
+bool SensingCull::Named(const Unit& u) const
+{
+    const std::size_t id = u.GetId();
+    return id < m_named.size() && m_named[id] != 0;
 }
 
 const SensingCull::Static& SensingCull::StaticOf(Unit& u)
@@ -254,7 +273,7 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
     if (a.targetId == b.GetId() || b.targetId == a.GetId()) return Verdict::Work;
     const double dx = sa.x - sb.x, dy = sa.y - sb.y, dz = sa.z - sb.z;
     const double chord = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const double floor = 2.0 * std::asin(std::min(1.0, chord / 2.0)) * (180.0 * 60.0 / M_PI) * 0.97 - 1.0;  // RangeFloorNm
+    const double floor = 2.0 * std::asin(std::min(1.0, chord / 2.0)) * (180.0 * 60.0 / M_PI) * 0.97 - 1.0 + eagerness_nm;  // RangeFloorNm
     if (floor <= 0) return Verdict::Work;
     // The range gates first (most pairs lie beyond them), the range-free work only for those. No gate
     // reaches beyond the larger of the two horizons together, 30 nm, and the units' platform ranges,
@@ -264,7 +283,8 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
                                          a.jammerOn != 0 ? sa.jammer : 0, b.jammerOn != 0 ? sb.jammer : 0});
     if (floor <= bound && (floor <= GatedReach(a, b, comm, sb.jammer) || floor <= GatedReach(b, a, comm, sa.jammer)))
         return Verdict::Work;
-    if (RangeFreeWork(world, a, b) || HoldsStaleJamming(world, a) || RangeFreeWork(world, b, a) || HoldsStaleJamming(world, b))
+    if (RangeFreeWork(world, a, b, Named(b)) || HoldsStaleJamming(world, a) || RangeFreeWork(world, b, a, Named(a)) ||
+        HoldsStaleJamming(world, b))
         return Verdict::Work;
     if (facility) {
         ++fresh;

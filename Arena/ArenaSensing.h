@@ -25,6 +25,12 @@ public:
     /// Forgets which jamming lists were found free of records of units gone: at the start of a pass
     /// (lists change between passes) and whenever a unit leaves the world.
     void Invalidate() { ++m_epoch; }
+    /// At the start of a pass: forgets what it gathered and notes every unit some jamming list names.
+    void StartPass(Arena& world);
+
+    /// Tests only: nautical miles the range floor is raised by, making the cull pass over pairs inside
+    /// their gates (the proof must then find the difference). 0 in play.
+    double eagerness_nm = 0;
 
     bool enabled = true;
     std::uint64_t pairs = 0;   ///< pairs the pass offered since the counts were cleared
@@ -58,9 +64,13 @@ private:
         bool facility = false;
     };
     const Static& StaticOf(Unit& u);
+    bool Named(const Unit& u) const;
 
     std::vector<Point> m_points;  // by unit id; recomputed when the unit has moved
     std::vector<Static> m_static;  // by unit id
+    /// By unit id: some unit's jamming list named it when the pass started. Within a pass a list only
+    /// gains records of units jamming at the time, so a unit neither noted nor jamming is in no list.
+    std::vector<char> m_named;
     struct Checked {
         std::uint32_t epoch = 0;
         bool stale = false;
