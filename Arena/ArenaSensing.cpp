@@ -42,8 +42,9 @@ std::int32_t CommReach(const Unit& u)
 }
 
 // A link attempt refreshes the link-transmitting mark at any range: a stale mark is range-free work.
-bool TransmittingMarkStale(const Unit& u)
+bool TransmittingMarkStale(const Unit& u, bool broadcast = true)
 {
+    if (!broadcast) return (u.Flags() & Unit::kFlagLinkTransmitting) != 0;
     bool transmitting = false;
     for (const Comm* c = u.comms.First(); c && !transmitting; c = IDListOf<Comm>::Next(c))
         transmitting = (c->flags & Comm::kBroadcast) && c->linkedUnits.Count() != 0;
@@ -188,7 +189,7 @@ std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm) { return
 
 // Realism options that link or reveal at any range, a link anchor, a held jamming record to take out, a
 // link-transmitting mark to refresh (records of units gone are the cull's own check).
-bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target, bool targetNamed)
+bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target, bool holdsTargetsJamming, bool broadcast)
 {
     const Session& session = world.GetSession();
     if (session.realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge)) {
@@ -196,14 +197,15 @@ bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target, bool targetNamed)
         if (side && side->playerFlag) return true;
     }
     if (sensing.networkLinkUnitId == target.GetId()) return true;
-    if ((targetNamed || target.jammerOn != 0) && sensing.ecmList.First() && sensing.ecmList.Find(target.GetId())) return true;
-    return BothReport(sensing, target) && TransmittingMarkStale(sensing);
+    if (holdsTargetsJamming) return true;
+    return BothReport(sensing, target) && TransmittingMarkStale(sensing, broadcast);
 }
 }  // namespace
 
 std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
 {
-    if (RangeFreeWork(world, sensing, target, true) || HoldsStaleJamming(world, sensing)) return -1;
+    if (RangeFreeWork(world, sensing, target, sensing.ecmList.Find(target.GetId()) != nullptr, true) || HoldsStaleJamming(world, sensing))
+        return -1;
     return GatedReach(sensing, target, BothReport(sensing, target) ? std::min(CommReach(sensing), CommReach(target)) : 0);
 }
 
@@ -224,19 +226,16 @@ bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
 void SensingCull::StartPass(Arena& world)
 {
     ++m_epoch;
-    std::fill(m_named.begin(), m_named.end(), 0);
+    m_held.clear();
     for (const Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
-        for (const ECMRec* e = u->ecmList.First(); e; e = IDListOf<ECMRec>::Next(e)) {
-            const std::size_t id = e->GetId();
-            if (id >= m_named.size()) m_named.resize(std::max<std::size_t>(id + 1, 2 * m_named.size()));
-            m_named[id] = 1;
-        }
+        for (const ECMRec* e = u->ecmList.First(); e; e = IDListOf<ECMRec>::Next(e))
+            m_held.push_back(std::uint32_t{u->GetId()} << 16 | e->GetId());
+    std::sort(m_held.begin(), m_held.end());
 }
 
-bool SensingCull::Named(const Unit& u) const
+bool SensingCull::Holds(const Unit& holder, const Unit& jammer) const
 {
-    const std::size_t id = u.GetId();
-    return id < m_named.size() && m_named[id] != 0;
+    return !m_held.empty() && std::binary_search(m_held.begin(), m_held.end(), std::uint32_t{holder.GetId()} << 16 | jammer.GetId());
 }
 
 const SensingCull::Static& SensingCull::StaticOf(Unit& u)
@@ -257,6 +256,8 @@ const SensingCull::Static& SensingCull::StaticOf(Unit& u)
     s.horizon = u.horizonRange.Get();
     s.partnerWork = OwnPartnerWork(u);
     s.facility = IsFacilityLike(u);
+    s.broadcast = false;
+    for (const Comm* c = u.comms.First(); c && !s.broadcast; c = IDListOf<Comm>::Next(c)) s.broadcast = (c->flags & Comm::kBroadcast) != 0;
     return s;
 }
 
@@ -283,8 +284,8 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
                                          a.jammerOn != 0 ? sa.jammer : 0, b.jammerOn != 0 ? sb.jammer : 0});
     if (floor <= bound && (floor <= GatedReach(a, b, comm, sb.jammer) || floor <= GatedReach(b, a, comm, sa.jammer)))
         return Verdict::Work;
-    if (RangeFreeWork(world, a, b, Named(b)) || HoldsStaleJamming(world, a) || RangeFreeWork(world, b, a, Named(a)) ||
-        HoldsStaleJamming(world, b))
+    if (RangeFreeWork(world, a, b, Holds(a, b), sa.broadcast) || HoldsStaleJamming(world, a) ||
+        RangeFreeWork(world, b, a, Holds(b, a), sb.broadcast) || HoldsStaleJamming(world, b))
         return Verdict::Work;
     if (facility) {
         ++fresh;

@@ -25,7 +25,7 @@ public:
     /// Forgets which jamming lists were found free of records of units gone: at the start of a pass
     /// (lists change between passes) and whenever a unit leaves the world.
     void Invalidate() { ++m_epoch; }
-    /// At the start of a pass: forgets what it gathered and notes every unit some jamming list names.
+    /// At the start of a pass: forgets what it gathered and notes the jamming records held.
     void StartPass(Arena& world);
 
     /// Tests only: nautical miles the range floor is raised by, making the cull pass over pairs inside
@@ -62,15 +62,17 @@ private:
         std::int32_t horizon = 0;
         bool partnerWork = false;  // weapon or sonobuoy line
         bool facility = false;
+        bool broadcast = false;    // some comm broadcasts (a link only ever clears the bit)
     };
     const Static& StaticOf(Unit& u);
-    bool Named(const Unit& u) const;
 
     std::vector<Point> m_points;  // by unit id; recomputed when the unit has moved
     std::vector<Static> m_static;  // by unit id
-    /// By unit id: some unit's jamming list named it when the pass started. Within a pass a list only
-    /// gains records of units jamming at the time, so a unit neither noted nor jamming is in no list.
-    std::vector<char> m_named;
+    /// Holder and jammer of every jamming record when the pass started (holder << 16 | jammer, sorted).
+    /// Within a pass a record is added only by the step of its own pair, which the pass never offers
+    /// again, so a pair judged later finds its records here.
+    std::vector<std::uint32_t> m_held;
+    bool Holds(const Unit& holder, const Unit& jammer) const;
     struct Checked {
         std::uint32_t epoch = 0;
         bool stale = false;
