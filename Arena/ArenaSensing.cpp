@@ -265,8 +265,8 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
 {
     ++pairs;
     if (!enabled) return Verdict::Work;
-    const Static& sa = StaticOf(a);
-    const Static& sb = StaticOf(b);
+    const Static sa = StaticOf(a);  // copies: the second call may grow the table
+    const Static sb = StaticOf(b);
     if (sa.partnerWork || sb.partnerWork) return Verdict::Work;
     const bool facility = sa.facility || sb.facility;
     // Installations of a side link in a mutual step at any range.
