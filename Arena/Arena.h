@@ -121,10 +121,13 @@ public:
     /// default; the world evolves the same either way).
     void SetSpatialCulling(bool on);
     bool SpatialCulling() const;
+    /// Tests only: makes the culling too eager by this many nautical miles (0 in play).
+    void SetCullingEagerness(double nm);
     /// Runs the pairwise pass from its start to its end in one call (benchmarks and tests).
     void RunPairwisePass();
     struct PairCounts {
         std::uint64_t pairs = 0, culled = 0;
+        std::uint64_t fresh = 0;  ///< facility pairs beyond every gate: the identification's freshness only
     };
     /// Pairs the pass offered, and passed over, since the counts were last cleared.
     PairCounts PassPairCounts() const;
@@ -141,6 +144,7 @@ private:
     bool PhasePacing(std::uint32_t now_ms, bool& pacedSecond);
     void ApplyClockReset();
     void Pair(Unit& a, Unit& b);
+    void PairFreshness(Unit& a, Unit& b);
 
     Session& m_session;
     StartDate m_startDate;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Session.h"
 #include "scenario/Side.h"
 #include "sensors/Comm.h"
@@ -41,8 +42,9 @@ std::int32_t CommReach(const Unit& u)
 }
 
 // A link attempt refreshes the link-transmitting mark at any range: a stale mark is range-free work.
-bool TransmittingMarkStale(const Unit& u)
+bool TransmittingMarkStale(const Unit& u, bool broadcast = true)
 {
+    if (!broadcast) return (u.Flags() & Unit::kFlagLinkTransmitting) != 0;
     bool transmitting = false;
     for (const Comm* c = u.comms.First(); c && !transmitting; c = IDListOf<Comm>::Next(c))
         transmitting = (c->flags & Comm::kBroadcast) && c->linkedUnits.Count() != 0;
@@ -57,7 +59,7 @@ bool Arena::PhasePairs()
     Unit*& b = m_partnerCursor;
     if (!a) {
         a = m_units.First();
-        m_cull.Invalidate();
+        m_cull.StartPass(*this);
     } else if (!b) {
         a = IDListOf<Unit>::Next(a);
     }
@@ -76,7 +78,11 @@ bool Arena::PhasePairs()
     if (!b) return false;
     Unit* partner = b;
     b = IDListOf<Unit>::Next(b);
-    if (!m_cull.Idle(*this, *a, *partner)) Pair(*a, *partner);
+    switch (m_cull.Judge(*this, *a, *partner)) {
+    case SensingCull::Verdict::Work: Pair(*a, *partner); break;
+    case SensingCull::Verdict::Freshness: PairFreshness(*a, *partner); break;
+    case SensingCull::Verdict::Idle: break;
+    }
     return false;
 }
 
@@ -96,6 +102,19 @@ void Arena::Pair(Unit& a, Unit& b)
     if ((af & kD) && (bf & kS)) b.Engage(a);
 }
 
+// What Pair does to a facility pair beyond every range gate with no range-free work: each one-way step
+// Pair would take reduces to its check of what the network knows (a usable facility identified again
+// once its contact has aged). The judge keeps mutual steps and weapons on the whole path.
+void Arena::PairFreshness(Unit& a, Unit& b)
+{
+    const std::uint32_t af = a.Flags(), bf = b.Flags();
+    if (a.GetUnitType() == 'W' || b.GetUnitType() == 'W' || ((af & kS) && (bf & kS))) return Pair(a, b);
+    if (((af & kS) && (bf & kD)) || ((af & kM) && (bf & kM) && m_sides.AreFriendly(a.sideId, b.sideId)))
+        sensing::RefreshKnown(a, b);
+    else if ((af & kD) && (bf & kS))
+        sensing::RefreshKnown(b, a);
+}
+
 void Unit::Engage(Unit& other) { SenseUnit(other); }
 void Unit::DetectTargets(Unit& other) { SenseMutually(other); }
 
@@ -108,8 +127,9 @@ void Arena::RunPairwisePass()
 
 void Arena::SetSpatialCulling(bool on) { m_cull.enabled = on; }
 bool Arena::SpatialCulling() const { return m_cull.enabled; }
-Arena::PairCounts Arena::PassPairCounts() const { return {m_cull.pairs, m_cull.culled}; }
-void Arena::ClearPassPairCounts() { m_cull.pairs = m_cull.culled = 0; }
+void Arena::SetCullingEagerness(double nm) { m_cull.eagerness_nm = nm; }
+Arena::PairCounts Arena::PassPairCounts() const { return {m_cull.pairs, m_cull.culled, m_cull.fresh}; }
+void Arena::ClearPassPairCounts() { m_cull.pairs = m_cull.culled = m_cull.fresh = 0; }
 
 // ---- Culling ----
 
@@ -156,16 +176,20 @@ bool BothReport(const Unit& a, const Unit& b)
 // The range gates of `sensing`'s step against `target`: detection only within the range the target
 // may be detected at (a sensor's own range opens no gate), a link within both units' comm reach, the
 // target's jamming while it jams. `comm` is the pair's link reach (0 when they cannot link).
-std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm)
+std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm, std::int32_t targetJammer)
 {
     std::int32_t reach = std::max<std::int32_t>(Unit::MaxDetectionRange(target, sensing), comm);
-    if (target.jammerOn != 0) reach = std::max(reach, JammerReach(target));
+    if (target.jammerOn != 0) reach = std::max(reach, targetJammer);
     return reach;
 }
+std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm) { return GatedReach(sensing, target, comm, JammerReach(target)); }
+
+// The link-anchor and jamming-record checks first: they read fields the realism check does not.
+
 
 // Realism options that link or reveal at any range, a link anchor, a held jamming record to take out, a
 // link-transmitting mark to refresh (records of units gone are the cull's own check).
-bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target)
+bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target, bool holdsTargetsJamming, bool broadcast)
 {
     const Session& session = world.GetSession();
     if (session.realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge)) {
@@ -173,14 +197,15 @@ bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target)
         if (side && side->playerFlag) return true;
     }
     if (sensing.networkLinkUnitId == target.GetId()) return true;
-    if (sensing.ecmList.Find(target.GetId())) return true;
-    return BothReport(sensing, target) && TransmittingMarkStale(sensing);
+    if (holdsTargetsJamming) return true;
+    return BothReport(sensing, target) && TransmittingMarkStale(sensing, broadcast);
 }
 }  // namespace
 
 std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
 {
-    if (RangeFreeWork(world, sensing, target) || HoldsStaleJamming(world, sensing)) return -1;
+    if (RangeFreeWork(world, sensing, target, sensing.ecmList.Find(target.GetId()) != nullptr, true) || HoldsStaleJamming(world, sensing))
+        return -1;
     return GatedReach(sensing, target, BothReport(sensing, target) ? std::min(CommReach(sensing), CommReach(target)) : 0);
 }
 
@@ -198,18 +223,74 @@ bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
     return c.stale;
 }
 
-bool SensingCull::Idle(Arena& world, Unit& a, Unit& b)
+void SensingCull::StartPass(Arena& world)
+{
+    ++m_epoch;
+    m_held.clear();
+    for (const Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        for (const ECMRec* e = u->ecmList.First(); e; e = IDListOf<ECMRec>::Next(e))
+            m_held.push_back(std::uint32_t{u->GetId()} << 16 | e->GetId());
+    std::sort(m_held.begin(), m_held.end());
+}
+
+bool SensingCull::Holds(const Unit& holder, const Unit& jammer) const
+{
+    return !m_held.empty() && std::binary_search(m_held.begin(), m_held.end(), std::uint32_t{holder.GetId()} << 16 | jammer.GetId());
+}
+
+const SensingCull::Static& SensingCull::StaticOf(Unit& u)
+{
+    const std::size_t id = u.GetId();
+    if (id >= m_static.size()) m_static.resize(std::max<std::size_t>(id + 1, 2 * m_static.size()));
+    Static& s = m_static[id];
+    if (s.epoch == m_epoch) return s;
+    const Point p = PointOf(u);
+    s.epoch = m_epoch;
+    s.x = p.x;
+    s.y = p.y;
+    s.z = p.z;
+    s.figures = std::max({u.airRange.Get(), u.airRangeAlt.Get(), u.surfaceRange.Get(), u.surfaceRangeAlt.Get(),
+                          u.subsurfaceRange.Get(), u.subsurfaceRangeAlt.Get()});
+    s.comm = CommReach(u);
+    s.jammer = JammerReach(u);
+    s.horizon = u.horizonRange.Get();
+    s.partnerWork = OwnPartnerWork(u);
+    s.facility = IsFacilityLike(u);
+    s.broadcast = false;
+    for (const Comm* c = u.comms.First(); c && !s.broadcast; c = IDListOf<Comm>::Next(c)) s.broadcast = (c->flags & Comm::kBroadcast) != 0;
+    return s;
+}
+
+SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
 {
     ++pairs;
-    if (!enabled || OwnPartnerWork(a) || OwnPartnerWork(b) || IsFacilityLike(a) || IsFacilityLike(b)) return false;
-    if (a.targetId == b.GetId() || b.targetId == a.GetId()) return false;
-    const double floor = RangeFloorNm(a, b);
-    if (floor <= 0) return false;
-    // The range gates first (most pairs lie beyond them), the range-free work only for those.
-    const std::int32_t comm = BothReport(a, b) ? std::min(CommReach(a), CommReach(b)) : 0;
-    if (floor <= GatedReach(a, b, comm) || floor <= GatedReach(b, a, comm)) return false;
-    if (RangeFreeWork(world, a, b) || HoldsStaleJamming(world, a) || RangeFreeWork(world, b, a) || HoldsStaleJamming(world, b))
-        return false;
+    if (!enabled) return Verdict::Work;
+    const Static sa = StaticOf(a);  // copies: the second call may grow the table
+    const Static sb = StaticOf(b);
+    if (sa.partnerWork || sb.partnerWork) return Verdict::Work;
+    const bool facility = sa.facility || sb.facility;
+    // Installations of a side link in a mutual step at any range.
+    if (facility && (a.Flags() & kS) && (b.Flags() & kS)) return Verdict::Work;
+    if (a.targetId == b.GetId() || b.targetId == a.GetId()) return Verdict::Work;
+    const double dx = sa.x - sb.x, dy = sa.y - sb.y, dz = sa.z - sb.z;
+    const double chord = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double floor = 2.0 * std::asin(std::min(1.0, chord / 2.0)) * (180.0 * 60.0 / M_PI) * 0.97 - 1.0 + eagerness_nm;  // RangeFloorNm
+    if (floor <= 0) return Verdict::Work;
+    // The range gates first (most pairs lie beyond them), the range-free work only for those. No gate
+    // reaches beyond the larger of the two horizons together, 30 nm, and the units' platform ranges,
+    // comm and jammer reaches: the exact gates are measured only inside that bound.
+    const std::int32_t comm = BothReport(a, b) ? std::min(sa.comm, sb.comm) : 0;
+    const std::int32_t bound = std::max({std::int32_t{30}, sa.horizon + sb.horizon, sa.figures, sb.figures, comm,
+                                         a.jammerOn != 0 ? sa.jammer : 0, b.jammerOn != 0 ? sb.jammer : 0});
+    if (floor <= bound && (floor <= GatedReach(a, b, comm, sb.jammer) || floor <= GatedReach(b, a, comm, sa.jammer)))
+        return Verdict::Work;
+    if (RangeFreeWork(world, a, b, Holds(a, b), sa.broadcast) || HoldsStaleJamming(world, a) ||
+        RangeFreeWork(world, b, a, Holds(b, a), sb.broadcast) || HoldsStaleJamming(world, b))
+        return Verdict::Work;
+    if (facility) {
+        ++fresh;
+        return Verdict::Freshness;
+    }
     ++culled;
-    return true;
+    return Verdict::Idle;
 }

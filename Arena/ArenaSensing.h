@@ -11,8 +11,12 @@ class Unit;
 
 class SensingCull {
 public:
+    /// What the pass does with a pair: its whole sensing work, only the freshness of a facility's
+    /// identification (a facility beyond every range gate), or nothing at all.
+    enum class Verdict { Work, Freshness, Idle };
+    Verdict Judge(Arena& world, Unit& a, Unit& b);
     /// The sensing work between `a` and `b` (both directions) does nothing at their distance.
-    bool Idle(Arena& world, Unit& a, Unit& b);
+    bool Idle(Arena& world, Unit& a, Unit& b) { return Judge(world, a, b) == Verdict::Idle; }
     /// Never above the detection attempt's range between the two, in nautical miles.
     double RangeFloorNm(const Unit& a, const Unit& b);
     /// Nautical miles beyond which `sensing`'s step against `target` does nothing; negative when the
@@ -21,10 +25,17 @@ public:
     /// Forgets which jamming lists were found free of records of units gone: at the start of a pass
     /// (lists change between passes) and whenever a unit leaves the world.
     void Invalidate() { ++m_epoch; }
+    /// At the start of a pass: forgets what it gathered and notes the jamming records held.
+    void StartPass(Arena& world);
+
+    /// Tests only: nautical miles the range floor is raised by, making the cull pass over pairs inside
+    /// their gates (the proof must then find the difference). 0 in play.
+    double eagerness_nm = 0;
 
     bool enabled = true;
     std::uint64_t pairs = 0;   ///< pairs the pass offered since the counts were cleared
     std::uint64_t culled = 0;  ///< of which passed over
+    std::uint64_t fresh = 0;   ///< of which given the freshness-only path
 
 private:
     struct Point {
@@ -39,7 +50,29 @@ private:
     /// until a unit goes.
     bool HoldsStaleJamming(Arena& world, Unit& u);
 
+    /// What the cull needs of a unit that no pair's work changes within a pass (position, platform
+    /// ranges, horizon, comm and jammer reach, kind), gathered once a pass into one small record:
+    /// the pass reads it for every partner, and a unit's own fields lie far apart in memory.
+    struct Static {
+        std::uint32_t epoch = 0;
+        double x = 0, y = 0, z = 1;
+        std::int32_t figures = 0;  // largest of the six platform ranges
+        std::int32_t comm = 0;     // comm reach
+        std::int32_t jammer = 0;   // jammer reach (counted while the unit jams)
+        std::int32_t horizon = 0;
+        bool partnerWork = false;  // weapon or sonobuoy line
+        bool facility = false;
+        bool broadcast = false;    // some comm broadcasts (a link only ever clears the bit)
+    };
+    const Static& StaticOf(Unit& u);
+
     std::vector<Point> m_points;  // by unit id; recomputed when the unit has moved
+    std::vector<Static> m_static;  // by unit id
+    /// Holder and jammer of every jamming record when the pass started (holder << 16 | jammer, sorted).
+    /// Within a pass a record is added only by the step of its own pair, which the pass never offers
+    /// again, so a pair judged later finds its records here.
+    std::vector<std::uint32_t> m_held;
+    bool Holds(const Unit& holder, const Unit& jammer) const;
     struct Checked {
         std::uint32_t epoch = 0;
         bool stale = false;

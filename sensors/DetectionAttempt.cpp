@@ -76,21 +76,16 @@ std::uint16_t DetectionAttempt::SectorOf(std::int32_t relative)
 }
 
 DetectionAttempt::DetectionAttempt(Unit& sensing, Unit& target, bool tracking)
-    : m_sensing(&sensing), m_target(&target), m_tracking(tracking)
+    : m_sensing(&sensing), m_target(&target), m_tracking(tracking), m_from(sensing.location), m_to(target.location)
 {
     if (Arena* world = CurrentWorld()) m_sonar = world->Sonar();
-    const LatLonPoint& a = sensing.location;
-    const LatLonPoint& b = target.location;
-    m_range = NavMath::GreatCircleRange(a, b);
-    m_bearing = NavMath::GreatCircleBearing(b, a, m_range);
+    m_range = NavMath::GreatCircleRange(m_from, m_to);
     if (m_range < 60 * 4096) {
         RangeBearing rb;
-        m_range = NavMath::FlatRangeBearing(rb, a, b);
-        m_bearing = rb.bearing;
+        m_range = NavMath::FlatRangeBearing(rb, m_from, m_to);
+        m_bearing = Fold(rb.bearing);
     }
-    m_bearing = Fold(m_bearing);
     m_logRange = LogRangeOf(m_range);
-    DirectionalGeometry();
     const std::int32_t h = Horizon(sensing) + Horizon(target);
     const std::int32_t nm = RangeNm();
     m_threeQuarter = (3 * h) / 4;
@@ -99,25 +94,38 @@ DetectionAttempt::DetectionAttempt(Unit& sensing, Unit& target, bool tracking)
     m_withinExtended = nm < (11 * h) / 10;
 }
 
-void DetectionAttempt::DirectionalGeometry()
+// Beyond 60 nm the bearing is the great circle's, taken only when asked (most attempts end at a range gate).
+std::int32_t DetectionAttempt::EnsureBearing() const
 {
-    std::int64_t a = static_cast<std::int64_t>(Fold(static_cast<std::int64_t>(m_bearing) + kHalfTurn)) -
+    if (!m_bearing) m_bearing = Fold(NavMath::GreatCircleBearing(m_to, m_from, m_range));
+    return *m_bearing;
+}
+
+const DetectionAttempt::Directional& DetectionAttempt::EnsureDirectional() const
+{
+    if (m_directional) return *m_directional;
+    const std::int32_t bearing = EnsureBearing();
+    Directional d;
+    std::int64_t a = static_cast<std::int64_t>(Fold(static_cast<std::int64_t>(bearing) + kHalfTurn)) -
                      static_cast<std::int64_t>(m_target->GetCourse());
     if (a > kHalfTurn || a < -kHalfTurn) a = FoldSigned(a);
-    m_aspect = static_cast<std::int32_t>(a < 0 ? -a : a);
-    m_sector = SectorOf(static_cast<std::int32_t>(static_cast<std::int64_t>(m_bearing) - m_sensing->GetCourse()));
+    d.aspect = static_cast<std::int32_t>(a < 0 ? -a : a);
+    d.sector = SectorOf(static_cast<std::int32_t>(static_cast<std::int64_t>(bearing) - m_sensing->GetCourse()));
     const double m = m_range * 0.452148;
     const double dh = std::trunc(std::fabs(m_target->altitude - m_sensing->altitude));
     // A height that is no number must not reach the integer angle below.
     const double h = std::isfinite(dh) ? dh : 0.0;
-    m_elevation = m == 0 ? 0 : Fold(static_cast<std::int64_t>(std::atan2(h, m) * 180.0 / M_PI * kDegree));
+    d.elevation = m == 0 ? 0 : Fold(static_cast<std::int64_t>(std::atan2(h, m) * 180.0 / M_PI * kDegree));
+    m_directional = d;
+    return *m_directional;
 }
 
 void DetectionAttempt::Reverse()
 {
+    // The other end's bearing is this one turned half round, not the great circle measured from there.
+    m_bearing = Fold(static_cast<std::int64_t>(EnsureBearing()) + kHalfTurn);
     std::swap(m_sensing, m_target);
-    m_bearing = Fold(static_cast<std::int64_t>(m_bearing) + kHalfTurn);
-    DirectionalGeometry();
+    m_directional.reset();
     m_jam.valid = false;
     m_fresh.reset();
     m_sideContact.reset();
@@ -252,7 +260,7 @@ std::int32_t DetectionAttempt::TargetNoise()
 {
     if (!m_targetNoise) {
         Unit& t = *m_target;
-        std::int32_t n = t.GetPassiveSonarSignature(m_aspect, 0) + t.GetSpeedNoise();
+        std::int32_t n = t.GetPassiveSonarSignature(AspectAngle(), 0) + t.GetSpeedNoise();
         if (t.TypeLetter() == 'S') n += 35;
         else if (t.TypeLetter() == 'U') {
             const Propulsion* p = t.CurrentPropulsion();
@@ -269,7 +277,7 @@ std::int32_t DetectionAttempt::TargetLevel(int band)
     band = std::clamp(band, 0, 4);
     if (!m_targetLevel[band]) {
         Unit& t = *m_target;
-        const std::int32_t s = std::max<std::int32_t>(0, t.GetPassiveSonarSignature(m_aspect, 0) + t.GetSpeedNoise());
+        const std::int32_t s = std::max<std::int32_t>(0, t.GetPassiveSonarSignature(AspectAngle(), 0) + t.GetSpeedNoise());
         const std::int32_t e = t.GetMaxEmissionLevel(kMasks[band]);
         m_targetLevel[band] = std::min(std::max(s, e), 249);
     }

@@ -1,10 +1,13 @@
 #pragma once
-// One sensing unit looking at one target at one moment: the geometry at once, every environmental and
-// tactical term on first request, cached for the attempt's life (and, where it does not depend on
+// One sensing unit looking at one target at one moment: the range at once, the bearing and the
+// directional angles when a sensor first asks (most attempts end at a range gate), every environmental
+// and tactical term on first request, cached for the attempt's life (and, where it does not depend on
 // direction, across Reverse).
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "Math/LatLonPoint.h"
 
 #include "sensors/SonarData.h"
 
@@ -29,12 +32,12 @@ public:
     Unit& Target() const { return *m_target; }
     bool Tracking() const { return m_tracking; }
     std::int32_t Range() const { return m_range; }
-    std::int32_t Bearing() const { return m_bearing; }
+    std::int32_t Bearing() const { return EnsureBearing(); }
     std::int32_t RangeNm() const { return m_range / 4096; }
-    std::int32_t BearingDegrees() const { return m_bearing / kDegree; }
-    std::int32_t AspectAngle() const { return m_aspect; }
-    std::int32_t ElevationAngle() const { return m_elevation; }
-    std::uint16_t SectorBit() const { return m_sector; }
+    std::int32_t BearingDegrees() const { return EnsureBearing() / kDegree; }
+    std::int32_t AspectAngle() const { return EnsureDirectional().aspect; }
+    std::int32_t ElevationAngle() const { return EnsureDirectional().elevation; }
+    std::uint16_t SectorBit() const { return EnsureDirectional().sector; }
     std::int32_t LogRange() const { return m_logRange; }
     bool WithinHorizon() const { return m_withinHorizon; }
     bool WithinThreeQuarterHorizon() const { return m_withinThreeQuarter; }
@@ -73,13 +76,20 @@ public:
     static std::uint16_t SectorOf(std::int32_t relative);
 
 private:
-    void DirectionalGeometry();
+    struct Directional {
+        std::int32_t aspect = 0, elevation = 0;
+        std::uint16_t sector = 0;
+    };
+    std::int32_t EnsureBearing() const;
+    const Directional& EnsureDirectional() const;
 
     Unit* m_sensing;
     Unit* m_target;
     bool m_tracking;
-    std::int32_t m_range = 0, m_bearing = 0, m_aspect = 0, m_elevation = 0, m_logRange = 0, m_threeQuarter = 0;
-    std::uint16_t m_sector = 0;
+    LatLonPoint m_from, m_to;  // the two positions the attempt was made between
+    std::int32_t m_range = 0, m_logRange = 0, m_threeQuarter = 0;
+    mutable std::optional<std::int32_t> m_bearing;
+    mutable std::optional<Directional> m_directional;
     bool m_withinHorizon = false, m_withinThreeQuarter = false, m_withinExtended = false;
     std::optional<bool> m_lineOfSight;
     double m_pathElevation = 0;

@@ -108,6 +108,11 @@ PreCheck CheckKnown(Unit& a, Unit& b)
     return p;
 }
 
+}  // namespace
+
+void sensing::RefreshKnown(Unit& a, Unit& b) { CheckKnown(a, b); }
+
+namespace {
 /// B's emitters seen on the contact, with the emitter category bit.
 void AddEmitters(Contact& c, Unit& b)
 {

@@ -14,6 +14,10 @@ std::uint16_t RealismOptions(const Unit& u);
 bool SameSide(const Unit& a, const Unit& b);
 /// Side friendship; a missing side manager (no world) is fatal.
 bool AreFriendly(std::uint16_t a, std::uint16_t b);
+/// What a sensing step of A against B does while B lies beyond every range gate of the step and the step
+/// has no range-free work: a usable facility identified again once its contact has aged (the pairwise
+/// pass's freshness-only path).
+void RefreshKnown(Unit& a, Unit& b);
 /// Sensor capability bits that can find the target's kind.
 std::uint32_t TargetMask(Unit& target);
 /// The jammer reaches the attempt's range and a band one of the unit's sensors searches.

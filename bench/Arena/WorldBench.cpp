@@ -1,7 +1,8 @@
 // Whole ticks of a seeded world at scale (three sides; ships in groups, submarines, aircraft,
 // facilities, weapons; two networks a side) at the fastest dial, called directly and unpaced, over 600
 // game seconds: game seconds per real second, the time of each phase per 15-second tick, and the
-// pairs the pairwise pass offered, worked and passed over per tick. The world is the golden run's: the
+// pairs the pairwise pass offered, worked whole, gave the facility freshness-only path and passed over
+// per tick. The world is the golden run's: the
 // 1,000-unit run (and the sanitizer suite's smaller one) checks the golden digests of its recording and saved game (reported as an error when
 // they differ) and prints both.
 #include <benchmark/benchmark.h>
@@ -51,7 +52,7 @@ void BM_World(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     double seconds = 0;
-    std::uint64_t gameSeconds = 0, ticks = 0, pairs = 0, culled = 0;
+    std::uint64_t gameSeconds = 0, ticks = 0, pairs = 0, culled = 0, fresh = 0;
     std::array<double, 12> phase{};
     goldenrun::Digests digests;
     for (auto _ : state) {
@@ -66,9 +67,11 @@ void BM_World(benchmark::State& state)
         std::uint32_t now_ms = 100000;
         goldenrun::Sha256 recording;
         while (w.GameTime() < goldenrun::kEnd_s) {
+            // The clock is read once a phase, not once a call: the pairwise phase takes a call a pair.
             const std::uint8_t p = w.GetPhase();
             const Clock::time_point t0 = Clock::now();
-            w.Tick(now_ms += 1000);
+            do w.Tick(now_ms += 1000);
+            while (w.GetPhase() == p);
             const double spent = std::chrono::duration<double>(Clock::now() - t0).count();
             phase[p] += spent;
             iteration += spent;
@@ -79,6 +82,7 @@ void BM_World(benchmark::State& state)
         gameSeconds += w.GameTime();
         pairs += w.PassPairCounts().pairs;
         culled += w.PassPairCounts().culled;
+        fresh += w.PassPairCounts().fresh;
         seconds += iteration;
         state.SetIterationTime(iteration);
     }
@@ -95,7 +99,8 @@ void BM_World(benchmark::State& state)
     for (int p = 0; p < 12; ++p)
         if (phase[p] * 1000.0 / t >= 0.01) state.counters[std::string("ms/tick ") + kNames[p]] = 1000.0 * phase[p] / t;
     state.counters["pairs offered/tick"] = static_cast<double>(pairs) / t;
-    state.counters["pairs worked/tick"] = static_cast<double>(pairs - culled) / t;
+    state.counters["pairs worked/tick"] = static_cast<double>(pairs - culled - fresh) / t;
+    state.counters["pairs freshness-only/tick"] = static_cast<double>(fresh) / t;
     state.counters["pairs skipped/tick"] = static_cast<double>(culled) / t;
 }
 BENCHMARK(BM_World)->ArgName("units")->Arg(goldenrun::kSmallUnits)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();

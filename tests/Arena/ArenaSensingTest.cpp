@@ -13,6 +13,7 @@
 #include "sensors/Comm.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/ECMRec.h"
+#include "sensors/Network.h"
 #include "support/LargeWorld.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
@@ -76,6 +77,7 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
         char letterA, letterB;
         std::function<void(Arena&, TestUnit&, TestUnit&)> change;
         bool idle;
+        bool fresh = false;  // a facility pair beyond every gate: only its identification's freshness
     };
     const auto fit = [](Unit& u, std::uint32_t code, std::uint16_t range) -> Sensor& {
         return sensingworld::Fit(u, code, sensor::kActive, range, 0x7FF, 0x300);
@@ -86,6 +88,7 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
             if (player) w.Sides().Find(1)->playerFlag = 1;
         };
     };
+    const auto onlySeen = [](Arena&, TestUnit&, TestUnit& b) { b.flags = Unit::kFlagDetectable; };
     const Case cases[] = {
         {"far apart, short reach", 'S', 'S', [&](Arena&, TestUnit& a, TestUnit& b) { fit(a, 1, 120); fit(b, 6, 150); }, true},
         {"a's radar reaches, its platform ranges follow", 'S', 'S',
@@ -149,9 +152,22 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
          },
          false},
         {"b's jammer reaching but off", 'S', 'S', [&](Arena&, TestUnit&, TestUnit& b) { fit(b, 7, 400).state.SetRaw(sensor::kPassive); }, true},
-        {"a facility to be seen", 'S', 'F', nullptr, false},
-        {"a facility looking", 'F', 'S', nullptr, false},
-        {"a base to be seen", 'S', 'B', nullptr, false},
+        {"a facility to be seen", 'S', 'F', onlySeen, false, true},
+        {"a facility within the looker's platform range", 'S', 'F',
+         [&](Arena& w, TestUnit& a, TestUnit& b) {
+             onlySeen(w, a, b);
+             a.surfaceRange = a.subsurfaceRange = a.airRange = 400;
+         },
+         false},
+        {"a facility seen by a jammer's victim", 'S', 'F',
+         [&](Arena& w, TestUnit& a, TestUnit& b) {
+             onlySeen(w, a, b);
+             a.ecmList.Insert(std::make_unique<ECMRec>(2));
+         },
+         false},
+        {"a facility looking at a unit only seen", 'F', 'S', onlySeen, false, true},
+        {"a facility and a unit both sensing (a mutual step: installations link at any range)", 'S', 'F', nullptr, false},
+        {"a base to be seen", 'S', 'B', onlySeen, false, true},
         {"perfect knowledge on a player side", 'S', 'S', realism(0x8, true), false},
         {"link-only realism on a player side", 'S', 'S', realism(0x1, true), false},
         {"perfect knowledge, computer sides", 'S', 'S', realism(0x8, false), true},
@@ -186,7 +202,83 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
         const Arena::PairCounts counts = World().PassPairCounts();
         EXPECT_EQ(counts.pairs, 1u);
         EXPECT_EQ(counts.culled, c.idle ? 1u : 0u);
+        EXPECT_EQ(counts.fresh, c.fresh ? 1u : 0u);
     }
+}
+
+// What the cull gathers of a unit is gathered again each pass: a change between passes (a jammer
+// switched on, a radio's reach, a platform range, a sensor gone) is seen by the very next pass.
+TEST_F(CullTest, ReachChangedBetweenPassesIsSeenByTheNextPass)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TestUnit&, TestUnit&)> before, between;
+        bool idleBefore, idleAfter;
+    };
+    const auto fit = [](Unit& u, std::uint32_t code, std::uint16_t range) -> Sensor& {
+        return sensingworld::Fit(u, code, sensor::kActive, range, 0x7FF, 0x300);
+    };
+    const auto reporting = [](TestUnit& a, TestUnit& b) {
+        a.flags = a.flags | Unit::kFlagMutual;
+        b.flags = b.flags | Unit::kFlagMutual;
+    };
+    const Case cases[] = {
+        {"a jammer switched on", [&](TestUnit&, TestUnit& b) { fit(b, 7, 400); }, [](TestUnit&, TestUnit& b) { b.jammerOn = 1; }, true, false},
+        {"a jammer switched off", [&](TestUnit&, TestUnit& b) { fit(b, 7, 400); b.jammerOn = 1; },
+         [](TestUnit&, TestUnit& b) { b.jammerOn = 0; }, false, true},
+        {"radios given reach", reporting, [](TestUnit& a, TestUnit& b) { a.maxCommRange = b.maxCommRange = 400; }, true, false},
+        {"a platform range lost with its sensor", [](TestUnit& a, TestUnit&) { a.surfaceRange = a.subsurfaceRange = a.airRange = 400; },
+         [](TestUnit& a, TestUnit&) { a.surfaceRange = a.subsurfaceRange = a.airRange = 100; }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeSession();
+        World().Sides().AddSide(1);
+        World().Sides().AddSide(2);
+        TestUnit& a = Place('S', 1, 1, 6.5, 4);
+        TestUnit& b = Place('S', 2, 2, 11.5, 4);  // 300 nm north
+        c.before(a, b);
+        World().RunPairwisePass();
+        EXPECT_EQ(World().PassPairCounts().culled, c.idleBefore ? 1u : 0u);
+        c.between(a, b);
+        World().ClearPassPairCounts();
+        World().RunPairwisePass();
+        EXPECT_EQ(World().PassPairCounts().culled, c.idleAfter ? 1u : 0u);
+    }
+}
+
+// The freshness-only path does what the whole step does at that distance: a facility's aged contact is
+// identified again, a fresh one left alone.
+TEST_F(CullTest, AFacilityBeyondEveryGateIsIdentifiedAgainOnceItsContactAges)
+{
+    struct Installation : TestUnit {
+        using TestUnit::TestUnit;
+        bool IsFacilityUsable() const override { return true; }
+    };
+    World().Sides().AddSide(1);
+    World().Sides().AddSide(2);
+    World().Networks().Insert(std::make_unique<Network>(1));
+    Place('S', 1, 1, 6.5, 4).networkId = 1;
+    World().Networks().Find(1)->AddMember(1);
+    auto f = std::make_unique<Installation>('F', 2);
+    f->sideId = 2;
+    f->networkId = 2;
+    f->SetLocation(DegPoint(11.5, 4));  // 300 nm north
+    f->flags = Unit::kFlagDetectable;
+    World().Units().Insert(std::move(f));
+    World().SetGameTime(100);
+    World().RunPairwisePass();
+    EXPECT_EQ(World().PassPairCounts().fresh, 1u);
+    EXPECT_EQ(World().PassPairCounts().culled, 0u);
+    Contact* c = World().Networks().Find(1)->FindContact(2);
+    ASSERT_NE(c, nullptr) << "identified at 300 nm";
+    c->lastDetectionTime = 90;
+    World().SetGameTime(104);
+    World().RunPairwisePass();
+    EXPECT_EQ(World().Networks().Find(1)->FindContact(2)->lastDetectionTime, 90u) << "14 seconds old: left alone";
+    World().SetGameTime(105);
+    World().RunPairwisePass();
+    EXPECT_EQ(World().Networks().Find(1)->FindContact(2)->lastDetectionTime, 105u) << "identified again";
 }
 
 // A jamming record whose jammer has left the world is taken out by the next step at any range: the
@@ -221,7 +313,7 @@ protected:
         std::size_t contacts = 0, jamming = 0, links = 0, networks = 0;
     };
 
-    Run Step(bool culling, int steps, bool large = false)
+    Run Step(bool culling, int steps, bool large = false, double eagerness_nm = 0)
     {
         Run run;
         settings.randomSeed = 20260;
@@ -237,6 +329,7 @@ protected:
             sensingworld::Populate(World(), 300, 4);
         }
         World().SetSpatialCulling(culling);
+        World().SetCullingEagerness(eagerness_nm);
         World().SetTimeCompression(15);
         std::uint32_t now_ms = 100000;
         for (int s = 0; s < steps; ++s) {
@@ -277,12 +370,25 @@ TEST_P(CullingProofs, ASeededWorldStepsTheSameWithCullingOnAndOff)
     EXPECT_GT(on.links, 0u);
     EXPECT_FALSE(on.random.front() == on.random.back()) << "the detection models drew from the generator";
     EXPECT_EQ(on.contacts, off.contacts);
+    if (GetParam()) EXPECT_GT(on.pairs.fresh, 0u) << "facility pairs took the freshness-only path";
     for (int s = 0; s < kSteps; ++s) {
         SCOPED_TRACE("step " + std::to_string(s));
         EXPECT_EQ(on.calls[s], off.calls[s]);
         EXPECT_TRUE(on.random[s] == off.random[s]);
         EXPECT_TRUE(on.saves[s] == off.saves[s]) << on.saves[s].size() << " bytes against " << off.saves[s].size();
     }
+}
+
+// The proof has teeth: a cull that passes over pairs a few tens of miles inside their gates changes the
+// world, and the comparison finds it.
+TEST_P(CullingProofs, ACullTooEagerIsCaught)
+{
+    constexpr int kSteps = 5;
+    const Run eager = Step(true, kSteps, GetParam(), 40);
+    const Run off = Step(false, kSteps, GetParam());
+    bool differs = false;
+    for (int s = 0; s < kSteps; ++s) differs = differs || !(eager.random[s] == off.random[s]) || eager.saves[s] != off.saves[s];
+    EXPECT_TRUE(differs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, CullingProofs, ::testing::Values(false, true),
