@@ -19,10 +19,13 @@
 #include "Arena/SessionSettings.h"
 #include "Arena/TimeCompression.h"
 #include "support/GoldenRun.h"
+#include "support/ProgramTestData.h"
 
 namespace {
 
 struct World {
+    // The texts the game shows (contact names among them) are part of what is saved.
+    programdata::CompiledResources texts;
     std::unique_ptr<Session> session;
     std::string folder;
     bool loaded = false;
@@ -36,7 +39,7 @@ struct World {
         if (::mkdtemp(pattern.data())) folder = pattern + "/";
         session = std::make_unique<Session>();
         SetCurrentSession(session.get());
-        loaded = !folder.empty() && goldenrun::Build(*session, folder, units);
+        loaded = texts.Usable() && !folder.empty() && goldenrun::Build(*session, folder, units);
     }
     ~World()
     {
