@@ -39,36 +39,7 @@ bool g_mapPointInfo = false;
 std::mutex g_unavailableMutex;
 std::map<int, int> g_unavailable;
 
-// Menu labels by resource text id; the built-in text stands in while the texts file has none.
-const std::map<std::uint32_t, const char*>& Labels()
-{
-    static const std::map<std::uint32_t, const char*> labels = {
-        {0x7B0002, "~Close Front Window"}, {0x7B0003, "Side ~Orders"}, {0x7B0006, "Start ~Screen"},
-        {0x7B0007, "Edit ~Waypoint"}, {0x7B0009, "~Weather Colors..."}, {0x7B000B, "~XO Options..."},
-        {0x7B000D, "~Window"}, {0x7B000E, "~View"}, {0x7B000F, "~Standard"}, {0x7B0010, "~Night"},
-        {0x7B0011, "~High Contrast"}, {0x7B0012, "~Grey"}, {0x7B0013, "~Desert"}, {0x7B0014, "~Resume Game   F12"},
-        {0x7B0015, "~Pause Game    F12"}, {0x7B0016, "Time ~Compression..."}, {0x7B0017, "Map ~Point Info [OFF]"},
-        {0x7B0019, "Make Selected ~Current"}, {0x7B001A, "Status ~Bar"}, {0x7B001B, "~Unit Status"},
-        {0x7B001C, "~Map Legend"}, {0x7B001D, "Map ~Colors"}, {0x7B001E, "~Tactical Colors"},
-        {0x7B001F, "~Weather Colors"}, {0x7B0020, "~Message Log"}, {0x7B0023, "Screen S~hot   Alt+F1"},
-        {0x7B0026, "~Game"}, {0x7B0027, "~Load Game..."}, {0x7B0028, "~Save Game"}, {0x7B0029, "Save ~As..."},
-        {0x7B002A, "E~xit"}, {0x7B002C, "Scenario ~Description"}, {0x7B002D, "~Platform Display"},
-        {0x7B002E, "C~olors"}, {0x7B002F, "Save ~Palette..."}, {0x7B0030, "~Load Palette..."},
-        {0x7B0031, "~Default Palettes"}, {0x7B0032, "~Tactical Colors"}, {0x7B0033, "~Friendly Colors..."},
-        {0x7B0034, "~Hostile Colors..."}, {0x7B0035, "~Map Colors..."}, {0x7B0036, "~Threat Zone Colors..."},
-        {0x7B0038, "~Symbol Sets"}, {0x7B0039, "~NTDS Symbols"}, {0x7B003A, "~Picture Symbols"},
-        {0x7B0042, "Game Status"}, {0x7B0043, "Map ~Point Info [ON]"},
-    };
-    return labels;
-}
-
-std::string Label(std::uint32_t id)
-{
-    std::string text = ResourceLoader::Load(id);
-    if (!text.empty()) return text;
-    const auto it = Labels().find(id);
-    return it == Labels().end() ? std::string() : it->second;
-}
+std::string Label(std::uint32_t id) { return ResourceLoader::Load(id); }
 
 bool ScenarioLoaded() { return IsMapLoaded(); }
 bool ReplayRunning()

@@ -352,8 +352,10 @@ TEST_F(MapWindowTest, TheMainMapHoldsTheFirstWindowMenuEntryWhileItIsOpen) {
     InterfaceWindowManager()->RemoveWindow(main);
     delete main;
     EXPECT_EQ(mainMapEntries(), 0);
-    DestroyInterface();  // the main map closes with the interface
-    EXPECT_EQ(mainMapEntries(), 0);
+    // The main map closes with the interface, whichever of it and the bar goes first.
+    OpenGameWindows();
+    DestroyInterface();
+    EXPECT_EQ(Menu_Bar::Current(), nullptr);
 }
 
 TEST_F(MapWindowTest, UnitLayerDrawsTargetLinesAndReferencePointsSelectedOrNot) {

@@ -15,6 +15,7 @@
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
+#include "support/ProgramTestData.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/StaffWindow.h"
 #include "gameui/UnitAnimations.h"
@@ -53,7 +54,11 @@ public:
 
 class ScreenFrame : public testing::Test {
 protected:
-    void SetUp() override { Start(640, 480); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(texts.Usable());
+        Start(640, 480);
+    }
     void TearDown() override
     {
         RunUserEvents();
@@ -92,6 +97,7 @@ protected:
     MemoryGraphics library;
     ScriptedInputSource input;
     UI_WINDOW_MANAGER* windows = nullptr;
+    programdata::CompiledResources texts;  // the menus read their labels from the game's texts
 };
 }  // namespace
 
