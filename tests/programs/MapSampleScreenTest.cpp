@@ -35,6 +35,7 @@
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SymbolSets.h"
+#include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
@@ -54,35 +55,6 @@ const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kFriendly = 6, kHostileWithArea = 7 + 27, kCoast = 1, kSea = 0;
 
-/// The game started in a folder; killed when still running at the end.
-class GameProcess {
-public:
-    GameProcess(const std::string& folder, std::vector<std::string> args)
-    {
-        args.insert(args.begin(), ORVANEL3_BINARY);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, (folder + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (folder + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~GameProcess()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 /// 8-bit palette colour as the window shows it (six bits a channel, 63 shown as 255).
 Rgb Shown(int slot)
@@ -189,8 +161,8 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     OpenHere();
     if (HasFatalFailure()) return;
     std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    GameProcess game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_TRUE(game.Started());
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
     XWindowReader reader;
     ASSERT_TRUE(reader.Connected());
     const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
