@@ -370,7 +370,9 @@ TEST_P(CullingProofs, ASeededWorldStepsTheSameWithCullingOnAndOff)
     EXPECT_GT(on.links, 0u);
     EXPECT_FALSE(on.random.front() == on.random.back()) << "the detection models drew from the generator";
     EXPECT_EQ(on.contacts, off.contacts);
-    if (GetParam()) EXPECT_GT(on.pairs.fresh, 0u) << "facility pairs took the freshness-only path";
+    if (GetParam()) {
+        EXPECT_GT(on.pairs.fresh, 0u) << "facility pairs took the freshness-only path";
+    }
     for (int s = 0; s < kSteps; ++s) {
         SCOPED_TRACE("step " + std::to_string(s));
         EXPECT_EQ(on.calls[s], off.calls[s]);

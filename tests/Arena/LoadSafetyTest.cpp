@@ -354,7 +354,9 @@ TEST_F(LoadSafetyTest, SweepOfEdgeValuesAcrossASavedGame)
                 for (int b = 0; b < width; ++b) bytes[at + b] = static_cast<char>(v >> (8 * b));
                 if (bytes == seed) continue;
                 std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-                if (!CurrentSession() || !CurrentSession()->arena) ASSERT_TRUE(LoadScenarioFile(scenario));
+                if (!CurrentSession() || !CurrentSession()->arena) {
+                    ASSERT_TRUE(LoadScenarioFile(scenario));
+                }
                 Session* inPlay = CurrentSession();
                 const std::uint16_t xo = XOAssistance();
                 const std::uint16_t dial = TimeCompression().dialValue;

@@ -122,7 +122,9 @@ TEST_F(BoardingEventTest, AMovingTargetIsBoardedOnlyAtItsSpeedAndWithinADegree)
         BoardingEvent& e = *owned;
         e.HandleEvent();
         EXPECT_EQ((e.boardingFlags & BoardingEvent::kRolled) != 0, c.boards);
-        if (!c.boards) EXPECT_EQ(e.boardingFlags & BoardingEvent::kAlongside, 0u);
+        if (!c.boards) {
+            EXPECT_EQ(e.boardingFlags & BoardingEvent::kAlongside, 0u);
+        }
     }
 }
 

@@ -121,7 +121,9 @@ TEST_F(NewUnitEventTest, EachKindStartsWithItsAltitudeSpeedAndStatus)
         EXPECT_DOUBLE_EQ(u->altitude, c.altitude);
         EXPECT_EQ(u->displayFlags & 0xFE00, c.status);
         EXPECT_EQ(e.databaseId, 0);
-        if (c.ordered != 0.0) EXPECT_DOUBLE_EQ(u->GetOrderedAltitude(), c.ordered);
+        if (c.ordered != 0.0) {
+            EXPECT_DOUBLE_EQ(u->GetOrderedAltitude(), c.ordered);
+        }
         if (c.kind == 'S') {
             EXPECT_EQ(u->speed, 15);
             EXPECT_EQ(u->name, "Named");

@@ -404,8 +404,9 @@ TEST_F(MapWindowTest, UnitLayerDrawsTargetLinesAndReferencePointsSelectedOrNot) 
         int onLine = 0;
         for (int dy = -1; dy <= 1; ++dy) onLine += k.line >= 0 && Pixel(mx, a.y + dy) == k.line;
         EXPECT_EQ(onLine > 0, k.line >= 0);
-        if (k.line < 0)
+        if (k.line < 0) {
             for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(Pixel(mx, a.y + dy), 0);
+        }
         // Reference points: 72 in 37, the selected one 73 in 38 (the symbol's first stroke to the right).
         const XYPoint p = screen(plain->location), q = screen(picked->location);
         EXPECT_EQ(Pixel(p.x + 6, p.y), 37);

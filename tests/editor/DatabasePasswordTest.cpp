@@ -83,18 +83,21 @@ TEST_F(PassPhrase, LockStateTable)
         case Cmd::Save: EXPECT_FALSE(SaveAnnexes()); break;
         }
         EXPECT_EQ(Container().IsLocked(), row.lockedAfter);
-        if (row.command != Cmd::Save && row.command != Cmd::Set)
+        if (row.command != Cmd::Save && row.command != Cmd::Set) {
             EXPECT_EQ(MenuText(), row.lockedAfter ? "Database *LOCKED*" : "Database Unlocked");
+        }
         if (row.message) {
             ASSERT_FALSE(messages.empty());
             EXPECT_EQ(messages.back(), row.message);
         } else {
             EXPECT_TRUE(messages.empty());
         }
-        if (row.command == Cmd::Set && !row.locked)
+        if (row.command == Cmd::Set && !row.locked) {
             EXPECT_NE(Container().PassPhrase().GetText(), storedBefore);  // a fresh salt
-        if (row.locked && row.lockedAfter)
+        }
+        if (row.locked && row.lockedAfter) {
             EXPECT_EQ(Container().PassPhrase().GetText(), storedBefore);
+        }
     }
 }
 

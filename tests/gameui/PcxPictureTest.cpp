@@ -61,7 +61,9 @@ TEST(PcxPicture, DecoderCases)
         SCOPED_TRACE(c.what);
         PcxPicture p(std::string_view(c.bytes), false, nullptr);
         EXPECT_EQ(p.status, c.status);
-        if (c.status == 0) EXPECT_EQ(p.pixels, c.pixels);
+        if (c.status == 0) {
+            EXPECT_EQ(p.pixels, c.pixels);
+        }
         EXPECT_EQ(p.bitmap, nullptr);
     }
 }

@@ -69,7 +69,7 @@ TEST_F(ResourceScreen, IntroFadesInItsPictureAndAKeyEndsTheWait)
     // Read back: every sampled pixel shows the picture's own palette colour.
     PcxPicture picture(expected, false, nullptr);
     ASSERT_EQ(picture.status, PcxPicture::kDecoded);
-    for (const auto [x, y] : {std::pair{10, 10}, std::pair{320, 100}, std::pair{600, 470}, std::pair{200, 300}}) {
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{320, 100}, std::pair{600, 470}, std::pair{200, 300}}) {
         Rgb seen{};
         const Rgb want = Shown6(picture.palette, picture.Pixel(x, y));
         EXPECT_TRUE(reader.WaitForColour(window, x, y, want, seen, kScreenPatience))
@@ -158,7 +158,7 @@ TEST_F(AnimationScreen, PlaysRedrawsMovesAndCloses)
         return p;
     }();
     EXPECT_NE(std::memcmp(decoded.palette.data(), program.data(), 4 * 256), 0) << "the program palette, not the animation's";
-    for (const auto [x, y] : {std::pair{5, 5}, std::pair{600, 400}, std::pair{300, 300}, std::pair{left + 80, top + 40},
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{600, 400}, std::pair{300, 300}, std::pair{left + 80, top + 40},
                               std::pair{left + 80, top + 81}, std::pair{left + 30, top + 110}}) {
         Rgb seen{};
         ASSERT_TRUE(reader.Pixel(window, x, y, seen));
