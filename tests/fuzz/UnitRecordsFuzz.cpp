@@ -11,22 +11,6 @@
 
 namespace {
 
-/// A mount entry from its id, count, reserved count, weapon, maximum, rate and load size.
-WeaponRec OldEntry(std::uint16_t id, std::uint16_t count, std::uint16_t reserved, std::uint16_t weapon, std::uint16_t max,
-                   std::int8_t rate, std::uint8_t load)
-{
-    WeaponRec e;
-    e.id = id;
-    e.count = count;
-    e.reservedCount = reserved;
-    e.weaponId = weapon;
-    e.maxCount = max;
-    e.rateOfFire = rate;
-    e.loadSize = load;
-    return e;
-}
-
-
 namespace id = annexdata::id;
 
 void Prepare()
@@ -64,7 +48,7 @@ std::unique_ptr<Unit> Equipped()
         u->comms.Insert(std::make_unique<Comm>(k));
     }
     auto mount = std::make_unique<Mount>(2);
-    mount->weapons = {OldEntry(3, 6, 0, 0, 0, 0, 1)};
+    mount->weapons = {testunit::MountEntry(3, 6, 0, 0, 0, 0, 1)};
     u->mounts.Insert(std::move(mount));
     auto attack = std::make_unique<PendingAttack>(40);
     attack->attacks = {{40, 2, 3, 2}};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Arena/Entities/Unit.h"
+#include "annex/WeaponRec.h"
 #include "sensors/DetectionAttempt.h"
 
 namespace testunit {
@@ -78,5 +79,20 @@ void UnregisterTestUnits();
 
 /// The current form of the records: the version a session must carry to read what Write wrote.
 FormatVersion CurrentFileVersion();
+
+/// A mount entry from its id, count, reserved count, weapon, maximum, rate and load size.
+inline WeaponRec MountEntry(std::uint16_t id, std::uint16_t count, std::uint16_t reserved, std::uint16_t weapon, std::uint16_t max,
+                             std::int8_t rate, std::uint8_t load)
+{
+    WeaponRec e;
+    e.id = id;
+    e.count = count;
+    e.reservedCount = reserved;
+    e.weaponId = weapon;
+    e.maxCount = max;
+    e.rateOfFire = rate;
+    e.loadSize = load;
+    return e;
+}
 
 }  // namespace testunit

@@ -30,22 +30,6 @@
 
 namespace {
 
-/// A mount entry from its id, count, reserved count, weapon, maximum, rate and load size.
-WeaponRec OldEntry(std::uint16_t id, std::uint16_t count, std::uint16_t reserved, std::uint16_t weapon, std::uint16_t max,
-                   std::int8_t rate, std::uint8_t load)
-{
-    WeaponRec e;
-    e.id = id;
-    e.count = count;
-    e.reservedCount = reserved;
-    e.weaponId = weapon;
-    e.maxCount = max;
-    e.rateOfFire = rate;
-    e.loadSize = load;
-    return e;
-}
-
-
 namespace id = annexdata::id;
 
 class UnitAttacksTest : public WorldFixture {
@@ -372,8 +356,8 @@ TEST_F(UnitAttacksTest, ActualAttacksCountEngagementsAndVirtualMountsListMagazin
     EXPECT_EQ(net.FindContact(2)->engagementTallyB, 0);
 
     auto mag = std::make_unique<Mount>(4);
-    mag->weapons.push_back(OldEntry(1, 12, 3, id::kSsm, 12, 0, 1));
-    mag->weapons.push_back(OldEntry(2, 6, 0, id::kTorpedo, 6, 0, 1));
+    mag->weapons.push_back(testunit::MountEntry(1, 12, 3, id::kSsm, 12, 0, 1));
+    mag->weapons.push_back(testunit::MountEntry(2, 6, 0, id::kTorpedo, 6, 0, 1));
     ship.magazines.Insert(std::move(mag));
     std::vector<VirtualMount> list;
     ship.CollectVirtualMounts(list);
@@ -517,7 +501,7 @@ TEST_F(UnitAttacksTest, SensorTableAndWeaponsText)
 
     AddMount(ship, 1, {{id::kGun, 20}, {9999, 1}});
     auto mag = std::make_unique<Mount>(4);
-    mag->weapons.push_back(OldEntry(1, 12, 0, id::kSsm, 12, 0, 1));
+    mag->weapons.push_back(testunit::MountEntry(1, 12, 0, id::kSsm, 12, 0, 1));
     ship.magazines.Insert(std::move(mag));
     const std::string text = ship.WriteWeaponsText(4000);
     EXPECT_NE(text.find("20 76/62 naval gun, 1 Unknown Weapon\n"), std::string::npos) << text;
