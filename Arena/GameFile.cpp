@@ -32,6 +32,7 @@
 #include "gameui/WindowScheme.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/Navigator.h"
@@ -239,6 +240,18 @@ std::string DifficultySettingsText(const Session& session)
 
 void LogDifficultySettings(const Session& session) { PostGameMessage(DifficultySettingsText(session)); }
 
+namespace {
+// The maps draw no units or zones while a file is read into a session that may be made current before
+// it is whole; the flag goes off on every way out.
+struct ScenarioLoadingFlag {
+    ScenarioLoadingFlag() { SetScenarioLoading(true); }
+    ~ScenarioLoadingFlag() { SetScenarioLoading(false); }
+    ScenarioLoadingFlag(const ScenarioLoadingFlag&) = delete;
+    ScenarioLoadingFlag& operator=(const ScenarioLoadingFlag&) = delete;
+    void End() { SetScenarioLoading(false); }
+};
+}  // namespace
+
 bool LoadScenarioFile(const std::string& path)
 {
     std::ifstream in(plat::ToNativePath(path), std::ios::binary);
@@ -247,6 +260,7 @@ bool LoadScenarioFile(const std::string& path)
         return false;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScenarioLoadingFlag loading;
     // The whole file is read into a new session beside the game in play, which is closed only once
     // the file was accepted: a refused file leaves that game as it was.
     Session* previous = CurrentSession();
@@ -283,6 +297,7 @@ bool LoadScenarioFile(const std::string& path)
     s->arena->BindChangeTracking(s->replayRecording ? 1 : 0);
     s->state = Session::kStateLoaded;
     InstallGameFileSaver();
+    loading.End();
     OpenGameWindows();
     ApplyWindowSchemeAfterLoad();
     return true;
@@ -297,6 +312,7 @@ bool LoadScenarioOrReplay(const std::string& path)
     Session* previous = CurrentSession();
     ProgramStateSnapshot before;
     ProgramWideSettings settings;
+    ScenarioLoadingFlag loading;
     auto* s = new Session;
     SetCurrentSession(s);
     s->arena->StartVictoryTimer();
@@ -319,6 +335,7 @@ bool LoadScenarioOrReplay(const std::string& path)
     ApplyProgramWide(*s, settings);
     // Nobody watches an automatic run: the replay plays through at once and ends the run.
     if (GetSessionSettings().autoRun) s->playbackMode = Session::PlaybackMode::Fast;
+    loading.End();
     OpenGameWindows();
     OpenPlaybackControls();
     return true;

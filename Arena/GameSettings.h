@@ -21,6 +21,7 @@ struct GameSettings {
     std::uint32_t mapPreferences = 7 | 0x18881;
     int symbolSet = 1;  ///< 1 NTDS, 2 stylized
     std::uint8_t latLonIncrement = 0;
+    std::uint32_t mapRangeRings = 0;  ///< the main map's range rings (the unit layer's ring flags)
     std::string palettePath;
     std::string defaultPalettes;
     std::string annexDir;

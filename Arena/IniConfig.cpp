@@ -325,6 +325,7 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     log.Line(std::string("Icon Style: ") + (game.symbolSet == 1 ? "NTDS" : "Stylized"));
     SetWindowSchemePath(game.windowScheme);
     game.latLonIncrement = keys.Integer("LatLonIncrement", n) ? static_cast<std::uint8_t>(n) : 0;
+    game.mapRangeRings = keys.Integer("MapRangeRings", n) ? static_cast<std::uint32_t>(n) & 0x7F : 0;
     game.palettePath = DotPath(keys, "Palette", ".\\resource\\default.pal");
     log.Line("Default palette directory: " + game.palettePath);
     OpenPaletteFile(game.palettePath);

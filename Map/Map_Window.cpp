@@ -312,7 +312,7 @@ void Map_Window::MapUpdate_Window(const UI_REGION& rect, bool force)
         if (displayFlags & mapflags::kExtentText) DrawExtentText();
         const bool showAll = (displayFlags & mapflags::kAllLabels) || ((displayFlags & mapflags::kSelectedLabel) && ShowAllView());
         DrawUnitsOnMap(unitLayerValue, SelectedUnitId(), displayFlags, showAll, 0, w);
-        if (Side* side = GetCurrentSide()) side->threats.DrawThreatPolys(displayFlags, w);
+        if (Side* side = GetCurrentSide(); side && !ScenarioLoading()) side->threats.DrawThreatPolys(displayFlags, w);
         if (NukeDisplayManager* nukes = GetNukeDisplayManager()) nukes->DrawNukes(w);
         if (MarkerLayerWanted()) {
             MapDraw::DrawPointOfInterest(0, this, 0, XYPoint(0, 0));

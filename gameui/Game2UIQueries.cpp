@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -9,9 +10,12 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitDisplayRanges.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Components/Weapon.h"
 #include "Map/MainMapPen.h"
 #include "Map/Map.h"
+#include "Map/MapDrawLeast.h"
 #include "Map/Map_Window.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
@@ -20,6 +24,7 @@
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/SonarData.h"
 #include "uikit/GlobalUILock.h"
 
 bool IsInPlayerNetwork(std::uint16_t id)
@@ -122,18 +127,77 @@ std::uint16_t game2ui::TypeCodeForLetter(char letter)
     }
 }
 
+bool Game2UI2::IsSelectableUnit(const Unit& unit, std::uint16_t groupId, std::uint32_t filter)
+{
+    if (unit.TypeLetter() == 'L') return false;
+    const bool isGroup = unit.GroupType() != 0;
+    bool selectable = false;
+    if (filter & 0x100)
+        selectable = isGroup || unit.groupId == 0;
+    else if (filter & 0x2000)
+        selectable = isGroup ? unit.GetId() != groupId : (unit.groupId == 0 || unit.groupId == groupId);
+    else
+        selectable = !isGroup;
+    if (selectable && !(filter & 0x200) && unit.TypeLetter() == 'W')
+        if (const auto* w = dynamic_cast<const Weapon*>(&unit); w && w->weaponType == weapon::kSonobuoy)
+            return false;
+    return selectable;
+}
+
+bool Game2UI2::IsSelectableContact(const Contact& contact, std::uint32_t filter)
+{
+    if (filter & 0x2100) {
+        if (contact.changeFlags & (Contact::kStateChanged | 0x380F)) return true;
+        const Unit* u = FindUnit(contact.GetId());
+        return !u || u->groupId == 0;
+    }
+    return !(contact.changeFlags & Contact::kStateChanged);
+}
+
 namespace {
 constexpr std::uint32_t kTargetLines = 0x10000;
 constexpr std::int32_t kTargetLine = 25, kTargetLineLinked = 47;
+// Ring styles: the weapon rings in the colours of their target kinds, the sensor rings in those of the
+// emitters, the fuel range in the waypoint colour.
+constexpr std::int32_t kSurfaceRadarRing = 39, kAirRadarRing = 40, kActiveSonarRing = 41, kPassiveSonarRing = 42,
+                       kAirWeaponRing = 27, kSurfaceWeaponRing = 28, kSubWeaponRing = 29, kRangeRing = 21;
 bool InView(const XYRect& w, const XYPoint& p)
 {
     return p.x >= w.corner1.x && p.x <= w.corner2.x && p.y <= w.corner1.y && p.y >= w.corner2.y;
 }
+
+void Ring(Map_Window& window, const XYPoint& centre, std::int64_t range, std::int32_t style)
+{
+    if (range > 0 && range <= INT32_MAX) MapDraw::DrawRangeRing(window, 0, 0, static_cast<std::int32_t>(range), style, false, centre);
+}
+
+// The unit keeps four weapon rings (surface, submarine, aircraft, missile targets); the map shows the
+// first three, each in the colour of its target kind.
+void DrawUnitRings(Map_Window& window, const Arena& arena, Unit& u, const XYPoint& xy, std::uint32_t rings)
+{
+    auto nm = [&](std::uint32_t v, std::int32_t style) { Ring(window, xy, std::int64_t{v} * 4096, style); };
+    if (rings & ringflags::kSensor2) nm(u.airDetectionRange, kAirRadarRing);
+    if (rings & ringflags::kSensor1) nm(u.surfaceDetectionRange, kSurfaceRadarRing);
+    if (rings & ringflags::kSonar) {
+        nm(u.subsurfaceDetectionRange, kActiveSonarRing);
+        nm(u.passiveSonarRange, kPassiveSonarRing);
+        const std::uint16_t zones = GetMaxSonarRingCount(u);
+        const std::uint32_t spacing = arena.Sonar() ? arena.Sonar()->ZoneSpacing() : 0;
+        // The spacing is in thousands of yards; 0.494476 yards to 1/4096 nautical mile.
+        const auto step = static_cast<std::int64_t>(spacing * 1000 / 0.494476);
+        for (std::int64_t k = 1; step > 0 && k <= zones && k * step <= INT32_MAX; ++k) Ring(window, xy, k * step, kPassiveSonarRing);
+    }
+    if (rings & ringflags::kWeapon1) nm(u.surfaceRing, kSurfaceWeaponRing);
+    if (rings & ringflags::kWeapon3) nm(u.aircraftRing, kAirWeaponRing);
+    if (rings & ringflags::kWeapon2) nm(u.submarineRing, kSubWeaponRing);
+    if (rings & ringflags::kRangeOperation) nm(GetRangeRingRange(u), kRangeRing);
+}
 }  // namespace
 
-void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filter, bool withLabels, std::uint16_t groupId,
-                    const XYRect& world)
+void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uint32_t filter, bool withLabels,
+                    std::uint16_t groupId, const XYRect& world)
 {
+    if (ScenarioLoading()) return;
     Map_Window* window = Map_Window::BeingDrawn();
     Arena* arena = CurrentWorld();
     const Map* map = CurrentMap();
@@ -144,15 +208,14 @@ void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filt
     for (Unit* u = arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
         if (!groupFilterOpen && u->groupId != groupId) continue;
         if (u->flags & Unit::kFlagRemoved) continue;
-        if (u->TypeLetter() == 'L') continue;
+        if (!Game2UI2::IsSelectableUnit(*u, groupId, filter)) continue;
         const std::uint16_t id = u->GetId();
         if (!showAll && !(net && net->IsMember(id))) continue;
         XYPoint xy;
         map->ToMapXY(u->location, xy);
         const std::uint8_t icon = game2ui::GetIconIndex(u->sideId, game2ui::TypeCodeForLetter(u->TypeLetter()), true, false);
         if (InView(world, xy) && icon <= 76) {
-            std::array<std::string, 4> label{u->dataBlockLabel, u->dataBlockCourse, u->dataBlockSpeed, ""};
-            if (label[0].empty()) label[0] = u->name.substr(0, 5);
+            const std::array<std::string, 4> label{u->dataBlockLabel, u->dataBlockCourse, u->dataBlockSpeed, ""};
             MapIconRecord rec;
             rec.icon = icon;
             rec.unitId = id;
@@ -163,6 +226,7 @@ void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filt
             rec.label = labelled ? &label : nullptr;
             window->DrawIcon(rec);
         }
+        DrawUnitRings(*window, *arena, *u, xy, ringFlags);
         if ((filter & kTargetLines) && u->targetId != 0) {
             const Unit* target = FindUnit(u->targetId);
             if (target && target->location.IsValid()) {
@@ -207,6 +271,7 @@ void DrawUnitsOnMap(std::uint32_t, std::uint16_t highlighted, std::uint32_t filt
             if (Uncertain_Poly* area = c->Area()) area->Draw(world, area->Colour());
             continue;
         }
+        if (!Game2UI2::IsSelectableContact(*c, filter)) continue;
         const bool hostile = c->markedHostile != 0;
         const std::uint8_t icon = game2ui::GetIconIndex(c->side, game2ui::TypeCodeForLetter(static_cast<char>(c->typeLetter.Get())),
                                                         c->side != 0, hostile);

@@ -8,6 +8,7 @@
 #include "Math/LatLonPoint.h"
 #include "Math/XYRect.h"
 
+class Contact;
 class Unit;
 
 /// The id is a member of the player's network, or Show All is on.
@@ -27,8 +28,25 @@ std::uint8_t GetIconIndex(std::uint16_t sideId, std::uint16_t typeCode, bool use
 std::uint16_t TypeCodeForLetter(char letter);
 }  // namespace game2ui
 
+namespace Game2UI2 {
+/// Whether the map may show and pick the unit under `filter`: 0x100 groups and free units; 0x2000 any
+/// plain unit of no group or of `groupId`, and groups other than it; neither: plain units only. Sonobuoy
+/// lines never; sonobuoys only with 0x200.
+bool IsSelectableUnit(const Unit& unit, std::uint16_t groupId, std::uint32_t filter);
+/// Whether the map may show and pick the contact: with 0x2100 a contact whose state bits say so, or one
+/// of no group's unit; otherwise any contact not stopped (status 0x400).
+bool IsSelectableContact(const Contact& contact, std::uint32_t filter);
+}  // namespace Game2UI2
+
+/// Ring flags of the unit layer (the map window's unit-layer value).
+namespace ringflags {
+inline constexpr std::uint32_t kWeapon1 = 0x01, kWeapon2 = 0x02, kWeapon3 = 0x04, kSensor1 = 0x08, kSensor2 = 0x10,
+                               kSonar = 0x20, kRangeOperation = 0x40;
+}  // namespace ringflags
+
 /// The unit layer: units of the player's picture inside `world` (map plane) with labels by filter 0x20
-/// (or 0x400 for the highlighted id), lines to their targets by 0x10000 and paths by 0x80; the player
-/// side's reference points (named when `withLabels`); then the network's contacts with their areas.
+/// (or 0x400 for the highlighted id), range rings by `ringFlags`, lines to their targets by 0x10000 and
+/// paths by 0x80; the player side's reference points (named when `withLabels`); then the network's
+/// contacts with their areas. Nothing while a scenario loads.
 void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uint32_t filter, bool withLabels,
                     std::uint16_t groupId, const XYRect& world);

@@ -63,7 +63,7 @@ void OpenGameWindows()
     if (IsWindowOpen(Map_Window::kMainMapId)) return;
     const GameSettings& settings = Game();
     auto* map = new Map_Window(0, Menu_Bar::kHeight, display->columns, display->lines - Menu_Bar::kHeight, true,
-                               settings.mapPreferences, 0, settings.latLonIncrement);
+                               settings.mapPreferences, settings.mapRangeRings, settings.latLonIncrement);
     if (const Map* scenarioMap = CurrentMap(); scenarioMap && scenarioMap->HasBoundary()) {
         map->SetWorldRect(scenarioMap->XYBoundary());
         map->FitWindowToWorld();

@@ -10,6 +10,7 @@ std::uint16_t g_unit = 0, g_refPoint = 0, g_zone = 0;
 PathPoint* g_editedPoints = nullptr;
 bool g_editFailed = false;
 bool g_showAll = false;
+bool g_scenarioLoading = false;
 unsigned g_sideWindowRefreshes = 0;
 }  // namespace
 
@@ -79,3 +80,5 @@ void SetSelectedPolyId(std::uint16_t id) { g_selectedPoly = id; }
 const std::vector<std::uint16_t>& ObjectSelection() { return g_objects; }
 void SetObjectSelection(std::vector<std::uint16_t> ids) { g_objects = std::move(ids); }
 bool ShowAllView() { return g_showAll; }
+bool ScenarioLoading() { return g_scenarioLoading; }
+void SetScenarioLoading(bool on) { g_scenarioLoading = on; }

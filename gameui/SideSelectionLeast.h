@@ -57,3 +57,6 @@ void SetSelectedPolyId(std::uint16_t id);
 const std::vector<std::uint16_t>& ObjectSelection();
 void SetObjectSelection(std::vector<std::uint16_t> ids);
 bool ShowAllView();
+/// On while a scenario or saved game is read: the unit and threat-zone layers draw nothing then.
+bool ScenarioLoading();
+void SetScenarioLoading(bool on);

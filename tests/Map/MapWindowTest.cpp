@@ -18,6 +18,10 @@
 #include "Event/DeleteUnitEvent.h"
 #include "Map/MapDrawLeast.h"
 #include "Map/Threat_Poly.h"
+#include "Arena/Components/Weapon.h"
+#include "Math/NavMath.h"
+#include "gameui/Game2UIQueries.h"
+#include "sensors/Contact.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/GameErrors.h"
@@ -581,4 +585,107 @@ TEST(NukeRings, DrawnFromTheirStartAndRemovedAfterTheirEnd) {
     m.DrawNukes(all);
     EXPECT_EQ(m.Count(), before);
     SetNukeClock({});
+}
+
+TEST_F(MapWindowTest, UnitRingsByTheirFlagsInTheirColoursAndNoneWhileAScenarioLoads) {
+    SetShowAllView(true);
+    Unit* u = session->arena->Units().Insert(std::make_unique<Unit>(5, 'S'));
+    u->location = DegPoint(10, 8);
+    struct Ring {
+        std::uint32_t flag;
+        Datatype<std::uint16_t>* member;
+        std::uint16_t nm;
+        int style;
+    } rings[] = {
+        {ringflags::kSensor1, &u->surfaceDetectionRange, 40, 39}, {ringflags::kSensor2, &u->airDetectionRange, 80, 40},
+        {ringflags::kSonar, &u->subsurfaceDetectionRange, 120, 41}, {ringflags::kSonar, &u->passiveSonarRange, 150, 42},
+        {ringflags::kWeapon1, &u->surfaceRing, 20, 28},           {ringflags::kWeapon2, &u->submarineRing, 30, 29},
+        {ringflags::kWeapon3, &u->aircraftRing, 50, 27},
+    };
+    for (const Ring& r : rings) *r.member = r.nm;
+    u->missileRing = 70;  // kept by the unit, not shown
+    auto northOf = [&](std::uint16_t nm) {
+        LatLonPoint p;
+        NavMath::PointAtRangeBearing(std::int32_t{nm} * 4096, p, u->location, 0);
+        XYPoint xy, s;
+        session->map->ToMapXY(p, xy);
+        window->WorldToScreen(s, xy);
+        return s;
+    };
+    auto near = [&](const XYPoint& s, int colour) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Pixel(s.x + dx, s.y + dy) == colour) return true;
+        return false;
+    };
+    for (std::uint32_t flags : {ringflags::kSensor1, ringflags::kSensor2, ringflags::kSonar, ringflags::kWeapon1,
+                                ringflags::kWeapon2, ringflags::kWeapon3, 0x7Fu, 0u}) {
+        SCOPED_TRACE(flags);
+        window->unitLayerValue = flags;
+        Redraw();
+        for (const Ring& r : rings) EXPECT_EQ(near(northOf(r.nm), r.style), (flags & r.flag) != 0) << r.style;
+        const XYPoint missile = northOf(70);
+        for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(Pixel(missile.x, missile.y + dy), 0);
+    }
+    // A unit of no range draws no ring; nor does anything while a scenario loads.
+    window->unitLayerValue = 0x7F;
+    SetScenarioLoading(true);
+    Redraw();
+    for (const Ring& r : rings) EXPECT_FALSE(near(northOf(r.nm), r.style)) << r.style;
+    SetScenarioLoading(false);
+    for (const Ring& r : rings) *r.member = 0;
+    Redraw();
+    for (const Ring& r : rings) EXPECT_FALSE(near(northOf(r.nm), r.style)) << r.style;
+    SetShowAllView(false);
+}
+
+TEST(SelectableUnits, GroupsMembersFreeUnitsSonobuoysAndContactsByFilter) {
+    Session session;
+    SetCurrentSession(&session);
+    Unit* group = session.arena->Units().Insert(std::make_unique<Unit>(9, 'S'));
+    group->SetGroupType('G');
+    Unit* member = session.arena->Units().Insert(std::make_unique<Unit>(10, 'S'));
+    member->groupId = 9;
+    Unit* free = session.arena->Units().Insert(std::make_unique<Unit>(11, 'S'));
+    Unit* line = session.arena->Units().Insert(std::make_unique<Unit>(12, 'L'));
+    auto buoy = std::make_unique<Weapon>();
+    buoy->SetId(13);
+    buoy->weaponType = weapon::kSonobuoy;
+    Unit* sonobuoy = session.arena->Units().Insert(std::move(buoy));
+    struct Case {
+        std::uint32_t filter;
+        std::uint16_t groupId;
+        bool group, member, free, line, sonobuoy;
+    } cases[] = {
+        {0, 0, false, true, true, false, false},           // plain units only
+        {0x200, 0, false, true, true, false, true},        // sonobuoys too
+        {0x100, 0, true, false, true, false, false},       // group display: groups and free units
+        {0x2000, 9, false, true, true, false, false},      // members of the given group and free units
+        {0x2000, 7, true, false, true, false, false},      // another group's members are not
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.filter << " group " << k.groupId);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(*group, k.groupId, k.filter), k.group);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(*member, k.groupId, k.filter), k.member);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(*free, k.groupId, k.filter), k.free);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(*line, k.groupId, k.filter), k.line);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(*sonobuoy, k.groupId, k.filter), k.sonobuoy);
+    }
+    // Contacts: a stopped one only under the group filters; a group member's only with a state bit.
+    struct ContactCase {
+        std::uint16_t id, status;
+        std::uint32_t filter;
+        bool selectable;
+    } contacts[] = {
+        {11, 0, 0, true},           {11, Contact::kStateChanged, 0, false}, {10, 0, 0x100, false},
+        {10, Contact::kNew, 0x2000, true}, {11, 0, 0x100, true},         {99, 0, 0x2100, true},
+        {10, Contact::kStateChanged, 0x100, true},
+    };
+    for (const ContactCase& k : contacts) {
+        Contact c;
+        c.SetId(k.id);
+        c.changeFlags = k.status;
+        EXPECT_EQ(Game2UI2::IsSelectableContact(c, k.filter), k.selectable) << k.id << " " << k.status << " " << k.filter;
+    }
+    SetCurrentSession(nullptr);
 }

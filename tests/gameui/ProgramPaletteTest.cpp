@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <vector>
 
 #include "gameui/GameErrors.h"
 #include "gameui/PaletteFile.h"
@@ -48,16 +49,33 @@ TEST(ProgramPalette, TheKitsColoursAndTheMapsOwnSlots)
     }
     EXPECT_NE(Slot(p, table[kMapBackground].colorForeground), Slot(p, table[kMapElevation0].colorForeground));
     EXPECT_NE(Slot(p, table[kMapCoastlines].colorForeground), Slot(p, table[kMapBackground].colorForeground));
-    // What one map shows together stays apart on the six-bit display: sea, coast, grid, the symbols of
-    // the four side relations with and without an area, paths and their marks, reference points and
-    // uncertainty areas.
-    std::set<std::tuple<int, int, int>> shown;
-    const int together[] = {0, 1, 3, 6, 7, 8, 9, 33, 34, 35, 36, 20, 21, 22, 23, 37, 38, 43};
-    for (int entry : together) {
-        const Rgb c = Slot(p, table[entry].colorForeground);
-        shown.insert({c.r >> 2, c.g >> 2, c.b >> 2});
+    // What one map shows together stays apart on the six-bit display (and from the sea and the grid).
+    struct Together {
+        const char* what;
+        std::vector<int> entries;
+    };
+    const Together groups[] = {
+        {"symbols of the four side relations with and without an area, paths, marks, reference points, areas",
+         {0, 1, 3, 6, 7, 8, 9, 33, 34, 35, 36, 20, 21, 22, 23, 37, 38, 43}},
+        {"range rings around a friendly unit", {0, 1, 3, 6, 21, 27, 28, 29, 39, 40, 41, 42}},
+        {"cloud, weather and wind layers", {0, 1, 3, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76}},
+        {"communication lines and the selected path", {0, 3, 6, 7, 20, 25, 26, 47}},
+    };
+    for (const Together& g : groups) {
+        SCOPED_TRACE(g.what);
+        std::set<std::tuple<int, int, int>> shown;
+        for (int entry : g.entries) {
+            const Rgb c = Slot(p, table[entry].colorForeground);
+            shown.insert({c.r >> 2, c.g >> 2, c.b >> 2});
+        }
+        EXPECT_EQ(shown.size(), g.entries.size());
     }
-    EXPECT_EQ(shown.size(), std::size(together));
+    // No entry a map draws in is left on the spare grey ramp.
+    for (int entry = 0; entry <= 76; ++entry) {
+        if (entry == 9 || entry == 20 || entry == 24 || entry == 36) continue;  // white and greys by choice
+        const Rgb c = Slot(p, table[entry].colorForeground);
+        EXPECT_FALSE(c.r == c.g && c.g == c.b && c.r != 0) << "entry " << entry << " is grey";
+    }
 }
 
 TEST(ProgramPalette, AMissingOrShortPaletteFileKeepsTheBuiltInColoursAndSaysWhy)

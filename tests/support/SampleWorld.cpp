@@ -155,6 +155,14 @@ void AddWeather(Session& session)
             if (east >= 6) cell.cloud = 2, cell.kind = north >= 5 ? 5 : 0;
         }
     }
+    // Calm over land: the wind layer marks the sea and leaves the islands' relief points in view.
+    const Q7Rect& box = session.map->Boundary();
+    for (std::int32_t lat = box.corner2.latitude; lat <= box.corner1.latitude; lat += WeatherGrid::kCell)
+        for (std::int32_t lon = box.corner1.longitude; lon <= box.corner2.longitude; lon += WeatherGrid::kCell) {
+            const LatLonPoint at(lat, lon);
+            std::int32_t r = 0, c = 0;
+            if (session.map->GetElevation(at) > 0 && grid->CellAt(at, r, c)) grid->Cell(r, c).windSpeed = 4096 * 3;
+        }
     session.weather.weather = std::move(grid);
     session.weather.present = 1;
 }
