@@ -173,7 +173,8 @@ void Map_Window::FitRectToWorld(UI_REGION& r)
 
 void Map_Window::FitWindowToWorld()
 {
-    UI_REGION r = screenId ? screenRegion : relativeRegion;
+    // The true region: where the kit's move and size put the window, before its screen region follows.
+    UI_REGION r = relativeRegion;
     FitRectToWorld(r);
     screenRegion = relativeRegion = r;
     savedRegion_ = r;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -166,9 +165,12 @@ bool InView(const XYRect& w, const XYPoint& p)
     return p.x >= w.corner1.x && p.x <= w.corner2.x && p.y <= w.corner1.y && p.y >= w.corner2.y;
 }
 
+// Half the earth's circumference: a ring any wider folds back over itself (a ship's fuel range).
+constexpr std::int64_t kWidestRing = std::int64_t{10800} * 4096;
+
 void Ring(Map_Window& window, const XYPoint& centre, std::int64_t range, std::int32_t style)
 {
-    if (range > 0 && range <= INT32_MAX) MapDraw::DrawRangeRing(window, 0, 0, static_cast<std::int32_t>(range), style, false, centre);
+    if (range > 0 && range < kWidestRing) MapDraw::DrawRangeRing(window, 0, 0, static_cast<std::int32_t>(range), style, false, centre);
 }
 
 // The unit keeps four weapon rings (surface, submarine, aircraft, missile targets); the map shows the
@@ -185,7 +187,7 @@ void DrawUnitRings(Map_Window& window, const Arena& arena, Unit& u, const XYPoin
         const std::uint32_t spacing = arena.Sonar() ? arena.Sonar()->ZoneSpacing() : 0;
         // The spacing is in thousands of yards; 0.494476 yards to 1/4096 nautical mile.
         const auto step = static_cast<std::int64_t>(spacing * 1000 / 0.494476);
-        for (std::int64_t k = 1; step > 0 && k <= zones && k * step <= INT32_MAX; ++k) Ring(window, xy, k * step, kPassiveSonarRing);
+        for (std::int64_t k = 1; step > 0 && k <= zones && k * step < kWidestRing; ++k) Ring(window, xy, k * step, kPassiveSonarRing);
     }
     if (rings & ringflags::kWeapon1) nm(u.surfaceRing, kSurfaceWeaponRing);
     if (rings & ringflags::kWeapon3) nm(u.aircraftRing, kAirWeaponRing);

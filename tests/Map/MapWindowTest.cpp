@@ -627,6 +627,16 @@ TEST_F(MapWindowTest, UnitRingsByTheirFlagsInTheirColoursAndNoneWhileAScenarioLo
         const XYPoint missile = northOf(70);
         for (int dy = -1; dy <= 1; ++dy) EXPECT_EQ(Pixel(missile.x, missile.y + dy), 0);
     }
+    // A ring wider than half the earth (a ship's fuel range) would fold over itself: none.
+    u->surfaceRing = 11000;
+    window->unitLayerValue = ringflags::kWeapon1;
+    Redraw();
+    const UI_REGION c = Client();
+    int folded = 0;
+    for (int y = c.top; y < c.bottom; ++y)
+        for (int x = c.left; x < c.right; ++x) folded += Pixel(x, y) == 28;
+    EXPECT_EQ(folded, 0);
+    u->surfaceRing = 20;
     // A unit of no range draws no ring; nor does anything while a scenario loads.
     window->unitLayerValue = 0x7F;
     SetScenarioLoading(true);

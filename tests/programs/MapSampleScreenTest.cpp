@@ -24,7 +24,11 @@
 #include "Arena/Session.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Arena.h"
 #include "Map/Map.h"
+#include "Map/MapProjection.h"
+#include "Math/NavMath.h"
 #include "Map/MapTile.h"
 #include "Map/Map_Poly.h"
 #include "Map/Map_Window.h"
@@ -39,6 +43,7 @@
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
+#include "support/RunCommand.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -53,7 +58,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 constexpr int kWidth = 640, kHeight = 480;
-constexpr int kFriendly = 6, kHostileWithArea = 7 + 27, kCoast = 1, kSea = 0;
+constexpr int kFriendly = 6, kHostileWithArea = 7 + 27, kCoast = 1, kSea = 0, kPath = 20, kSurfaceWeaponRing = 28;
 
 
 /// 8-bit palette colour as the window shows it (six bits a channel, 63 shown as 255).
@@ -86,6 +91,7 @@ protected:
         // What the program reads from the sample's keys.
         Game().mapPreferences = (7 | 0x8 | 0x20 | 0x20000 | 0x2000000) | 0x18881u;
         Game().latLonIncrement = 5;
+        Game().mapRangeRings = sample::kMapRangeRings;
         Game().symbolSet = 1;
     }
     void TearDown() override
@@ -186,50 +192,55 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     ASSERT_EQ(shot.width, kWidth);
 
     // Coast vertices of the tiles (inside the tile, not on its border) that the map here shows in the
-    // coast colour, away from the symbols, labels, paths and the extent text; each shows it there too.
+    // coast colour, away from the symbols, labels, paths, rings and the extent text; each shows it there too.
     const Map& m = *CurrentMap();
-    std::vector<XYPoint> busy;
-    for (const LatLonPoint& p : {DegPoint(15.5, -77.0), DegPoint(15.8, -71.5), DegPoint(15.5, -74.0), DegPoint(18.0, -67.8)})
-        busy.push_back(ScreenOf(p));
-    auto quiet = [&](const XYPoint& s) {
-        if (!Inside(s.x, s.y) || (s.x < client.left + 120 && s.y < client.top + 50)) return false;
-        for (const XYPoint& b : busy)
-            if (std::abs(s.x - b.x) < 80 && std::abs(s.y - b.y) < 40) return false;
-        return true;
-    };
-    int checked = 0, shown = 0;
-    std::string missed;
-    for (const MapTile& tile : m.Tiles()) {
-        const Map_Poly* polys = tile.Polys(MapKind::Coast);
-        for (int k = 0; polys && k < tile.Count(MapKind::Coast) && checked < 60; ++k) {
-            const Map_Poly& poly = polys[k];
-            for (std::uint16_t i = 0; i < poly.Count(); i += 7) {
-                const LatLonPoint& v = poly.GeoVertex(i);
-                const std::int32_t north = std::int32_t{tile.North()} * 245760, west = std::int32_t{tile.West()} * 245760;
-                const std::int32_t margin = 245760 / 20;
-                if (v.latitude > north - margin || v.latitude < north - 245760 + margin) continue;
-                if (v.longitude < west + margin || v.longitude > west + 245760 - margin) continue;
-                const XYPoint s = ScreenOf(v);
-                if (!quiet(s) || Here(s.x, s.y) != SlotOf(kCoast)) continue;
-                ++checked;
-                if (shot.Is(s.x, s.y, Shown(SlotOf(kCoast))))
-                    ++shown;
-                else
-                    missed += " " + std::to_string(s.x) + "," + std::to_string(s.y);
-                break;  // one vertex an outline
+    auto coastShown = [&](const Captured& seen) {
+        std::vector<XYPoint> busy;
+        for (const LatLonPoint& p : {DegPoint(15.5, -77.0), DegPoint(15.8, -71.5), DegPoint(15.5, -74.0), DegPoint(18.0, -67.8)})
+            busy.push_back(ScreenOf(p));
+        auto quiet = [&](const XYPoint& s) {
+            if (!Inside(s.x, s.y) || (s.x < client.left + 120 && s.y < client.top + 50)) return false;
+            for (const XYPoint& b : busy)
+                if (std::abs(s.x - b.x) < 80 && std::abs(s.y - b.y) < 50) return false;
+            return true;
+        };
+        int checked = 0, shown = 0;
+        std::string missed;
+        for (const MapTile& tile : m.Tiles()) {
+            const Map_Poly* polys = tile.Polys(MapKind::Coast);
+            for (int k = 0; polys && k < tile.Count(MapKind::Coast) && checked < 60; ++k) {
+                const Map_Poly& poly = polys[k];
+                for (std::uint16_t i = 0; i < poly.Count(); i += 7) {
+                    const LatLonPoint& v = poly.GeoVertex(i);
+                    const std::int32_t north = std::int32_t{tile.North()} * 245760, west = std::int32_t{tile.West()} * 245760;
+                    const std::int32_t margin = 245760 / 20;
+                    if (v.latitude > north - margin || v.latitude < north - 245760 + margin) continue;
+                    if (v.longitude < west + margin || v.longitude > west + 245760 - margin) continue;
+                    const XYPoint s = ScreenOf(v);
+                    if (!quiet(s) || Here(s.x, s.y) != SlotOf(kCoast)) continue;
+                    ++checked;
+                    if (seen.Is(s.x, s.y, Shown(SlotOf(kCoast))))
+                        ++shown;
+                    else
+                        missed += " " + std::to_string(s.x) + "," + std::to_string(s.y);
+                    break;  // one vertex an outline
+                }
             }
         }
-    }
-    EXPECT_GE(checked, 10);
-    EXPECT_EQ(shown, checked) << "coast vertices without the coast colour:" << missed;
+        EXPECT_GE(checked, 10);
+        EXPECT_EQ(shown, checked) << "coast vertices without the coast colour:" << missed;
+    };
+    coastShown(shot);
     EXPECT_TRUE(shot.Is(sea.x, sea.y, Shown(SlotOf(kSea))));
 
-    // The Blue group: its symbols' strokes in the friendly colour around its point, drawn here alike.
+    // The Blue group: its symbols' strokes in the friendly colour around its point, drawn here alike (once
+    // the clock runs the ships' paths to their stations may cross them).
     EXPECT_GT(shot.CountNear(group.x, group.y, 12, Shown(SlotOf(kFriendly))), 8);
     int friendlyHere = 0, friendlyThere = 0;
     for (int y = group.y - 12; y <= group.y + 12; ++y)
         for (int x = group.x - 12; x <= group.x + 12; ++x)
-            if (Here(x, y) == SlotOf(kFriendly)) ++friendlyHere, friendlyThere += shot.Is(x, y, Shown(SlotOf(kFriendly)));
+            if (Here(x, y) == SlotOf(kFriendly))
+                ++friendlyHere, friendlyThere += shot.Is(x, y, Shown(SlotOf(kFriendly))) || shot.Is(x, y, Shown(SlotOf(kPath)));
     EXPECT_GT(friendlyHere, 8);
     EXPECT_EQ(friendlyThere, friendlyHere);
 
@@ -246,4 +257,81 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
             if (shot.Is(edge.x + dx, edge.y + dy, outline)) nearest = std::min(nearest, std::abs(dx));
     EXPECT_LE(nearest, 4) << "area outline near " << edge.x << "," << edge.y;
     EXPECT_GT(edge.x, contact.x + 12) << "the area reaches past the symbol";
+
+    // The northern destroyer's surface-weapon ring, east of it.
+    const Unit* destroyer = CurrentWorld()->Units().Find(sample::kDestroyerNorth);
+    ASSERT_NE(destroyer, nullptr);
+    LatLonPoint reach;
+    NavMath::PointAtRangeBearing(100 * 4096, reach, destroyer->location, 0x3C000 * 90);
+    const XYPoint ring = ScreenOf(reach);
+    EXPECT_GT(shot.CountNear(ring.x, ring.y, 1, Shown(SlotOf(kSurfaceWeaponRing))), 0) << ring.x << "," << ring.y;
+
+    // The player drags the map's right edge 160 pixels in: the map keeps the world's shape, smaller, and
+    // every coast vertex moves to its new pixel. Here the kit gets the same new edge.
+    const UI_REGION before = map->screenRegion;
+    const int midY = (before.top + before.bottom) / 2;
+    const std::string id = std::to_string(window);
+    RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(before.right), std::to_string(midY)});
+    RunCommand({"xdotool", "mousedown", "--window", id, "1"});
+    for (int step = 1; step <= 4; ++step)
+        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(before.right - 40 * step), std::to_string(midY)});
+    RunCommand({"xdotool", "mouseup", "--window", id, "1"});
+    map->relativeRegion.right -= 160;
+    UI_EVENT create(UIEventCode::Create);
+    map->HandleEvent(create);
+    map->MapUpdate_Window(map->screenRegion, true);
+    ASSERT_TRUE(map->ClientArea(client));
+    EXPECT_EQ(map->screenRegion.right, before.right - 160);
+    EXPECT_LT(map->screenRegion.bottom, before.bottom) << "the height follows the world's shape";
+    // Done once the strip the map left shows no more sea.
+    const XYPoint leftBehind{before.right - 60, client.top + 20};
+    const auto resized = Clock::now() + std::chrono::seconds(60);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+    } while (shot.Is(leftBehind.x, leftBehind.y, Shown(SlotOf(kSea))) && Clock::now() < resized);
+    EXPECT_FALSE(shot.Is(leftBehind.x, leftBehind.y, Shown(SlotOf(kSea)))) << "the map kept its width";
+    EXPECT_TRUE(reader.SaveScreenshot(window, "map-sample-resized"));
+    coastShown(shot);
+}
+
+TEST_F(MapSampleScreen, LandShowsItsReliefAndBlueItsWeaponRings)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    // Relief points on the islands in the elevation colours; the wind marks only the sea. The interior
+    // of Hispaniola stands at 1,700 m.
+    int relief = 0, offLand = 0;
+    for (int y = client.top; y < client.bottom; ++y)
+        for (int x = client.left; x < client.right; ++x) {
+            const int v = Here(x, y);
+            if (v < SlotOf(13) || v > SlotOf(18)) continue;
+            ++relief;
+            XYPoint world;
+            map->ScreenToWorld(world, x, y);
+            LatLonPoint at;
+            CurrentMap()->Projection()->XY_to_LatLon(world, at);
+            const double lat = at.latitude / 245760.0, lon = at.longitude / 245760.0;
+            // The point nearest the pixel's position on the half-degree grid.
+            offLand += CurrentMap()->GetElevation(DegPoint(std::round(lat * 2) / 2, std::round(lon * 2) / 2)) <= 0;
+        }
+    EXPECT_GT(relief, 100);
+    EXPECT_EQ(offLand, 0);
+    const XYPoint high = ScreenOf(DegPoint(19.0, -71.0));
+    EXPECT_EQ(Here(high.x, high.y), SlotOf(16));
+    // The northern destroyer's rings: surface weapons at 100 nm (28), air weapons at 90 nm (27), east of
+    // it (to the north the other destroyer's 100-nm ring meets its 90-nm one).
+    const Unit* north = CurrentWorld()->Units().Find(sample::kDestroyerNorth);
+    ASSERT_NE(north, nullptr);
+    ASSERT_EQ(std::uint16_t(north->surfaceRing), 100);
+    ASSERT_EQ(std::uint16_t(north->aircraftRing), 90);
+    for (const auto& [nm, entry] : {std::pair{100, 28}, std::pair{90, 27}}) {
+        LatLonPoint p;
+        NavMath::PointAtRangeBearing(nm * 4096, p, north->location, 0x3C000 * 90);
+        const XYPoint s = ScreenOf(p);
+        int seen = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) seen += Here(s.x + dx, s.y + dy) == SlotOf(entry);
+        EXPECT_GT(seen, 0) << nm << " nm";
+    }
 }

@@ -196,7 +196,7 @@ void AddSides(SideManager& sides)
 std::string MapIniKeys()
 {
     constexpr std::uint32_t flags = 7 | 0x8 | 0x20 | 0x20000 | 0x2000000;
-    return "MapPreferences=" + std::to_string(flags) + "\nLatLonIncrement=5\n";
+    return "MapPreferences=" + std::to_string(flags) + "\nLatLonIncrement=5\nMapRangeRings=" + std::to_string(kMapRangeRings) + "\n";
 }
 
 std::string DefaultMapDataFolder()

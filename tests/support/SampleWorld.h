@@ -27,8 +27,11 @@ struct Options {
     std::uint32_t endTime = 2 * 3600;
 };
 
+/// The main map's range rings in the sample: weapon reach against surface and air targets, the sonars
+/// with their convergence zones.
+constexpr std::uint32_t kMapRangeRings = 0x01 | 0x04 | 0x20;
 /// The map window's configuration keys the sample's program folder holds: relief, unit labels, wind,
-/// the extent text and a 5-degree grid.
+/// the extent text, a 5-degree grid and the range rings.
 std::string MapIniKeys();
 
 /// The folder the build's map data tool writes (CARIB.map and the WORLD tile files).
