@@ -58,7 +58,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 constexpr int kWidth = 640, kHeight = 480;
-constexpr int kFriendly = 6, kHostileWithArea = 7 + 27, kCoast = 1, kSea = 0, kPath = 20, kSurfaceWeaponRing = 28;
+constexpr int kFriendly = 6, kHostileWithArea = 7 + 27, kCoast = 1, kSea = 0, kPath = 20, kSurfaceWeaponRing = 28,
+              kRelief1600 = 16;
 
 
 /// 8-bit palette colour as the window shows it (six bits a channel, 63 shown as 255).
@@ -232,6 +233,10 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     };
     coastShown(shot);
     EXPECT_TRUE(shot.Is(sea.x, sea.y, Shown(SlotOf(kSea))));
+    // Relief on the islands: Hispaniola's interior at 1,700 m.
+    const XYPoint high = ScreenOf(DegPoint(19.0, -71.0));
+    ASSERT_EQ(Here(high.x, high.y), SlotOf(kRelief1600));
+    EXPECT_TRUE(shot.Is(high.x, high.y, Shown(SlotOf(kRelief1600))));
 
     // The Blue group: its symbols' strokes in the friendly colour around its point, drawn here alike (once
     // the clock runs the ships' paths to their stations may cross them).
@@ -271,11 +276,15 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     const UI_REGION before = map->screenRegion;
     const int midY = (before.top + before.bottom) / 2;
     const std::string id = std::to_string(window);
-    RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(before.right), std::to_string(midY)});
-    RunCommand({"xdotool", "mousedown", "--window", id, "1"});
-    for (int step = 1; step <= 4; ++step)
-        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(before.right - 40 * step), std::to_string(midY)});
-    RunCommand({"xdotool", "mouseup", "--window", id, "1"});
+    // The program reads the pointer between frames: each step waits for it.
+    auto step = [](const std::vector<std::string>& args) {
+        RunCommand(args);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    step({"xdotool", "mousemove", "--window", id, std::to_string(before.right), std::to_string(midY)});
+    step({"xdotool", "mousedown", "--window", id, "1"});
+    for (int k = 1; k <= 4; ++k) step({"xdotool", "mousemove", "--window", id, std::to_string(before.right - 40 * k), std::to_string(midY)});
+    step({"xdotool", "mouseup", "--window", id, "1"});
     map->relativeRegion.right -= 160;
     UI_EVENT create(UIEventCode::Create);
     map->HandleEvent(create);
@@ -318,7 +327,7 @@ TEST_F(MapSampleScreen, LandShowsItsReliefAndBlueItsWeaponRings)
     EXPECT_GT(relief, 100);
     EXPECT_EQ(offLand, 0);
     const XYPoint high = ScreenOf(DegPoint(19.0, -71.0));
-    EXPECT_EQ(Here(high.x, high.y), SlotOf(16));
+    EXPECT_EQ(Here(high.x, high.y), SlotOf(kRelief1600));
     // The northern destroyer's rings: surface weapons at 100 nm (28), air weapons at 90 nm (27), east of
     // it (to the north the other destroyer's 100-nm ring meets its 90-nm one).
     const Unit* north = CurrentWorld()->Units().Find(sample::kDestroyerNorth);

@@ -2,6 +2,7 @@
 // faulty sources stop it with the file and line named and nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -15,6 +16,7 @@
 #include "gameui/ProgramWidgets.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
+#include "gameui/SymbolSets.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 #include "tools/rescomp/HelpCompiler.h"
@@ -313,3 +315,65 @@ TEST_F(CompiledSet, HelpBooksNameEveryWindowTopic)
     ResourceLoader::Free(0x880001);
 }
 }  // namespace
+
+TEST_F(CompiledSet, MapSymbolsOfBothSetsAreWholeFiguresTheirRelationsApart)
+{
+    // Walks a stroke list as the map draws it at size 6: the segments drawn and the farthest pixel.
+    struct Walk {
+        bool ended = false;
+        int segments = 0, reach = 0;
+        std::string drawn;  // the segments, to tell figures apart
+    };
+    auto walk = [](const std::string& strokes) {
+        Walk w;
+        int ax = 0, ay = 0, x = 0, y = 0;
+        bool down = true;
+        for (std::size_t i = 0; i + 1 < strokes.size(); i += 2) {
+            const int dx = static_cast<signed char>(strokes[i]), dy = static_cast<signed char>(strokes[i + 1]);
+            if (dx == -128 && dy == -127) {
+                w.ended = true;
+                break;
+            }
+            if (dx == -128) {
+                down = !down;
+                continue;
+            }
+            ax += dx * 6, ay += dy * 6;
+            const int nx = ax >> 2, ny = ay >> 2;
+            if (down) {
+                ++w.segments;
+                w.drawn += std::to_string(x) + "," + std::to_string(y) + "-" + std::to_string(nx) + "," + std::to_string(ny) + " ";
+            }
+            x = nx, y = ny;
+            w.reach = std::max({w.reach, std::abs(x), std::abs(y)});
+        }
+        return w;
+    };
+    std::map<std::pair<int, int>, Walk> seen;  // (set, slot)
+    for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row)
+        for (int set : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "set " << set << " slot " << row->slot);
+            const std::string* strokes = ResourceLoader::LoadBytes(set == 1 ? row->set1 : row->set2);
+            ASSERT_NE(strokes, nullptr);
+            const Walk w = walk(*strokes);
+            EXPECT_TRUE(w.ended);
+            EXPECT_GE(w.segments, 2);
+            EXPECT_LE(w.reach, 12) << "beyond the symbol's box";
+            seen[{set, row->slot}] = w;
+        }
+    // Ships, submarines, aircraft, groups and bases of the four relations (hostile, friendly, unknown,
+    // neutral) are four figures; the stylized set differs from the first.
+    const int kinds[][4] = {{0, 21, 41, 52}, {1, 22, 42, 53}, {2, 23, 43, 54}, {3, 24, 41, 55}, {8, 28, 49, 59}};
+    for (const auto& k : kinds) {
+        std::set<std::string> figures;
+        for (int slot : k) figures.insert(seen[std::pair(1, slot)].drawn);
+        EXPECT_EQ(figures.size(), 4u) << k[0];
+        EXPECT_NE(seen[std::pair(1, k[0])].drawn, seen[std::pair(2, k[0])].drawn) << k[0];
+    }
+    // A ship, a submarine and an aircraft of one relation are told apart too.
+    for (int first : {0, 21, 41, 52}) {
+        const std::set<std::string> domains = {seen[std::pair(1, first)].drawn, seen[std::pair(1, first + 1)].drawn,
+                                               seen[std::pair(1, first + 2)].drawn};
+        EXPECT_EQ(domains.size(), 3u) << first;
+    }
+}
