@@ -207,6 +207,11 @@ TEST_F(IniKeysTest, KeysInTheirFields)
     r = Read("[Orvanel3]\n");
     EXPECT_EQ(r.width, 101);
     EXPECT_EQ(Game().mapPreferences, 7u | 0x18881u);
+    EXPECT_EQ(Game().mapRangeRings, 0u);
+    r = Read("[Orvanel3]\nMapRangeRings=37\n");
+    EXPECT_EQ(Game().mapRangeRings, 37u);
+    r = Read("[Orvanel3]\nMapRangeRings=511\n");
+    EXPECT_EQ(Game().mapRangeRings, 0x7Fu) << "only the ring flags";
 
     r = Read("[Orvanel3]\nAnimations=Off\nWeaponLaunch=off\nMapPreferences=0\nExecutiveOfficerBoxAppears=8\n"
              "DefaultPursuitRadius=5000\nSymbolSet=3\nSonarLogOut=compact\nVCROut=on\nScenario=Convoy.scn\n"

@@ -1,8 +1,10 @@
 // The game program started on the sample scenario under a private Xvfb: its main map shows the islands'
-// coast at the vertices of the map data's tiles, open sea in the background colour, the Blue group's
-// symbols in the friendly colour at their projected points and Blue's contact on the Red boat in the
-// hostile colour shifted for its area, inside the area's outline. The expected pixels come from the same
-// scenario opened here on a memory display of the program's size. Writes screens/map-sample.png.
+// coast at the vertices of the map data's tiles, open sea in the background colour, relief on
+// Hispaniola, the Blue group's symbols in the friendly colour at their projected points with a
+// destroyer's weapon ring, and Blue's contact on the Red boat in the hostile colour shifted for its
+// area, inside the area's outline; a drag of the map's edge shrinks it to the world's shape and moves
+// every coast vertex to its new pixel. The expected pixels come from the same scenario opened here on a
+// memory display of the program's size. Writes screens/map-sample.png and map-sample-resized.png.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -38,6 +40,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/SymbolSets.h"
 #include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
@@ -308,6 +311,12 @@ TEST_F(MapSampleScreen, LandShowsItsReliefAndBlueItsWeaponRings)
 {
     OpenHere();
     if (HasFatalFailure()) return;
+    // The maps draw units again once a file is read, and after a refused one too.
+    EXPECT_FALSE(ScenarioLoading());
+    const std::string whole = ReadAll(scenario);
+    folder.Write("SCENARIO/Short.scn", whole.substr(0, whole.size() / 2));
+    EXPECT_FALSE(LoadScenarioFile(folder.File("SCENARIO/Short.scn")));
+    EXPECT_FALSE(ScenarioLoading());
     // Relief points on the islands in the elevation colours; the wind marks only the sea. The interior
     // of Hispaniola stands at 1,700 m.
     int relief = 0, offLand = 0;
