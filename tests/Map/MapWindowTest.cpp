@@ -22,6 +22,9 @@
 #include "Math/NavMath.h"
 #include "gameui/Game2UIQueries.h"
 #include "sensors/Contact.h"
+#include "sensors/SensorKinds.h"
+#include "sensors/SonarData.h"
+#include "Arena/Entities/UnitDisplayRanges.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/GameErrors.h"
@@ -698,4 +701,43 @@ TEST(SelectableUnits, GroupsMembersFreeUnitsSonobuoysAndContactsByFilter) {
         EXPECT_EQ(Game2UI2::IsSelectableContact(c, k.filter), k.selectable) << k.id << " " << k.status << " " << k.filter;
     }
     SetCurrentSession(nullptr);
+}
+
+TEST_F(MapWindowTest, AListeningSonarsConvergenceZonesAreRingsAtTheWorldsSpacing) {
+    // The same box, 4,000 m deep.
+    session->map = std::make_unique<Map>();
+    MapTestData deep(20, 0, 10, 20, 1, -400);
+    ASSERT_TRUE(deep.Load(*session->map, dir.Dir()));
+    SetShowAllView(true);
+    Unit* u = session->arena->Units().Insert(std::make_unique<Unit>(5, 'S'));
+    u->location = DegPoint(10, 8);
+    auto made = CreateSensor(4);  // a passive sonar, listening
+    auto* sonar = static_cast<Sonar*>(made.get());
+    sonar->maxRange = 400;
+    sonar->bandIndex = 0;
+    sonar->capabilities = sensor::kNarrowband;
+    sonar->owner = u;
+    u->sensors.Insert(std::move(made));
+    ASSERT_TRUE(session->arena->Sonar());
+    session->arena->Sonar()->SetZoneSpacing(60);  // thousand yards
+    const std::uint16_t zones = GetMaxSonarRingCount(*u);
+    ASSERT_GT(zones, 0);
+    window->unitLayerValue = ringflags::kSonar;
+    Redraw();
+    // 60,000 yards is 121,340 units (29.6 nm): rings north of the unit at each multiple, none beyond.
+    auto northPixel = [&](std::int32_t range) {
+        LatLonPoint p;
+        NavMath::PointAtRangeBearing(range, p, u->location, 0);
+        XYPoint xy, s;
+        session->map->ToMapXY(p, xy);
+        window->WorldToScreen(s, xy);
+        int hits = 0;
+        for (int dy = -1; dy <= 1; ++dy) hits += Pixel(s.x, s.y + dy) == 42;
+        return hits > 0;
+    };
+    for (int k = 1; k <= zones + 1; ++k) EXPECT_EQ(northPixel(k * 121340), k <= zones) << k << " of " << zones;
+    window->unitLayerValue = ringflags::kSensor1;
+    Redraw();
+    EXPECT_FALSE(northPixel(121340));
+    SetShowAllView(false);
 }
