@@ -17,22 +17,6 @@
 namespace {
 constexpr std::uint16_t kXOPlansPaths = 0x1;
 
-// Order events that ask the mission for the next step: a new path brings its own request.
-void DeleteManeuverEvents(PathPoint* first)
-{
-    for (PathPoint* p = first; p; p = p->Next()) {
-        GameEvent* e = p->events.First();
-        while (e) {
-            GameEvent* next = e->Next();
-            if (e->GetType() == Code(EventType::MissionManeuver)) {
-                p->events.Remove(e);
-                delete e;
-            }
-            e = next;
-        }
-    }
-}
-
 bool SamePlace(const LatLonPoint& a, const LatLonPoint& b)
 {
     return a.latitude == b.latitude && a.longitude == b.longitude;
@@ -84,7 +68,7 @@ void SetUnitPath(PathPoint* path, std::uint16_t unitId)
     const bool isGroup = u->GroupType() != 0;
     bool setDirectly = false;
     if (path && legal) {
-        DeleteManeuverEvents(path);
+        // The manoeuvre steps a new path carries stay: an evasion's point resumes the mission there.
         u->SetPath(path);
         Game2Nav::RefreshSelectedUnitPath(unitId);
         if (isGroup) {

@@ -558,7 +558,7 @@ TEST_F(PathEvents, SetUnitPathBranches)
     auto legal = [] {
         auto* p = new PathPoint;
         p->SetLocation(DegPoint(12, 2));
-        p->AddEvent(new MissionManeuverEvent(1));  // a held manoeuvre step is dropped with the new path
+        p->AddEvent(new MissionManeuverEvent(1));  // a held manoeuvre step stays with its point
         return p;
     };
     auto acrossIsland = [] {
@@ -573,10 +573,10 @@ TEST_F(PathEvents, SetUnitPathBranches)
     };
     const std::uint8_t kProcess = Code(EventType::ProcessUnitPath), kManeuver = Code(EventType::MissionManeuver);
 
-    // Legal: set at once, its own manoeuvre steps gone, the mission asked now.
+    // Legal: set at once, the mission asked now.
     SetUnitPath(legal(), 1);
     ASSERT_NE(u.path.First(), nullptr);
-    EXPECT_EQ(u.path.First()->events.Count(), 0u);
+    EXPECT_EQ(u.path.First()->events.Count(), 1u);
     ASSERT_EQ(count(kManeuver), 1);
     EXPECT_EQ(Queued(kManeuver)->GetTime(), 0u);
     World().Events().Clear();
