@@ -18,6 +18,7 @@
 #include "scenario/VictoryHooks.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/RefreshView.h"
+#include "gameui/UnitAnimations.h"
 #include "scenario/VictoryTimerEvent.h"
 
 namespace {
@@ -134,6 +135,7 @@ bool Arena::RunPhase(std::uint32_t now_ms, bool& pacedSecond)
 
 bool Arena::PhaseClock()
 {
+    ResetAnimationRequests();
     m_step_s = std::min(timeCompression.Get(), TimeCompression().executionUnit_s);
     gameTime = gameTime + m_step_s;
     m_currentDate.AddSeconds(m_step_s);

@@ -94,7 +94,7 @@ bool IsFile(const std::string& path)
 bool StartFound(const std::string& path)
 {
     if (g_starter) return g_starter(path);
-    return StartScenarioFile(path);
+    return StartScenario(path);
 }
 
 bool ReportStart(bool started, const std::string& path)

@@ -4,7 +4,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
-#include "Map/Map_Window.h"
+#include "gameui/Game2UI.h"
 #include "gameui/RefreshView.h"
 
 DeleteUnitEvent::DeleteUnitEvent(std::uint16_t id, std::uint32_t when) : unitId(id) { time = when; }
@@ -20,7 +20,7 @@ bool DeleteUnitEvent::HandleEvent()
     if (u) {
         world->Units().Erase(u);
         // No window may keep following or holding a unit that is gone.
-        ForgetUnitInMapWindows(unitId);
+        ForgetUnitOnMaps(unitId);
         RefreshView(0);
     }
     return false;

@@ -8,7 +8,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEventManager.h"
 #include "gameui/ShowScenarioResults.h"
-#include "uikit/ScreenRefresh.h"
+#include "gameui/Game2UI.h"
 
 AlarmEvent* AlarmEvent::MakeDefault()
 {
@@ -51,7 +51,7 @@ void AlarmEvent::Write(ByteWriter& w) const
 bool SetTimeCompressionEvent::HandleEvent()
 {
     if (Arena* world = CurrentWorld()) world->SetTimeCompression(compression);
-    MarkScreenDirty();  // the time display and the compression controls show the new value
+    ScreenChanged();  // the time display and the compression controls show the new value
     return false;
 }
 

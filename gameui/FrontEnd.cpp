@@ -9,7 +9,10 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "gameui/Game2UISearches.h"
 #include "gameui/GameErrors.h"
+#include "gameui/GameWindows.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/Screenshots.h"
 #include "uikit/OrvanelDisplay.h"
@@ -52,14 +55,21 @@ bool FrontEndOpen() { return g_frontEndOpen; }
 
 void SetScenarioFileLoader(ScenarioFileLoader loader) { g_loader = std::move(loader); }
 
-bool StartScenarioFile(const std::string& path)
+bool StartScenario(const std::string& path)
 {
+    if (path.empty()) return false;
+    // A new picture: Show All ends, and the map draws nothing of the world until the load is done.
+    SetShowAllView(false);
+    SetScenarioLoading(true);
+    ResetMapPointInfo();
     if (!g_loader) {
+        SetScenarioLoading(false);
         LogLine("Unable to load scenario file " + path + ": scenario files cannot be read yet.");
         return false;
     }
     TheMovieMaker().reset();
     if (!g_loader(path)) {
+        SetScenarioLoading(false);
         LogLine("Unable to load scenario file " + path);
         return false;
     }
@@ -77,14 +87,20 @@ bool StartScenarioFile(const std::string& path)
         if (Program().autoRunMode) {
             // The run's output is what an automatic run is for: without it the run failed.
             std::cerr << "Orvanel3: " << failure << std::endl;
+            SetScenarioLoading(false);
             CloseCurrentSession();
             return false;
         }
     }
+    LogLine("After-Action Log directory : " + Program().autoRunFolder);
     LogLine("Setting Up Movie Maker...");
     MovieMaker::Start(std::filesystem::path(path).stem().string());
+    SetScenarioLoading(false);
+    UpdateAllWindows(1);
     return true;
 }
+
+bool StartScenarioFile(const std::string& path) { return StartScenario(path); }
 
 void SetMenuBarDatabaseState(bool locked) { g_databaseLocked = locked; }
 bool MenuBarDatabaseLocked() { return g_databaseLocked; }

@@ -13,8 +13,11 @@
 void OpenFrontEnd();
 bool FrontEndOpen();
 
-/// Loads and starts a scenario or saved game through the loader, applies the -C compression and opens
-/// the after-action log. False when loading failed, or while no loader is installed.
+/// Loads and starts a scenario or saved game through the loader: Show All off, the map's loading mark
+/// on while it loads, the -C compression, the after-action log, then the windows refreshed. False for
+/// an empty name, when loading failed, or while no loader is installed.
+bool StartScenario(const std::string& path);
+/// The menu bar's name of StartScenario.
 bool StartScenarioFile(const std::string& path);
 /// Reads a scenario or saved game into a new current session; the scenario files install it.
 using ScenarioFileLoader = std::function<bool(const std::string& path)>;

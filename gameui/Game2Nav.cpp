@@ -27,8 +27,14 @@ void RefreshSelectedUnitPath(std::uint16_t)
 
 }  // namespace Game2Nav
 
-void OrderUnitSpeed(std::uint16_t unitId, std::uint16_t speed_kt)
+void SetUnitSpeed(std::uint16_t unitId, std::uint16_t speed_kt)
 {
     RemoveUnitEvents(Code(EventType::SetSpeed), unitId);
     ScheduleEvent(new SetSpeedEvent(unitId, speed_kt));
+}
+
+void SetUnitAltitude(std::uint16_t unitId, std::int32_t altitude_m)
+{
+    RemoveUnitEvents(Code(EventType::SetAlt), unitId);
+    ScheduleEvent(new SetAltEvent(unitId, static_cast<double>(altitude_m)));
 }

@@ -17,4 +17,6 @@ void RefreshSelectedUnitPath(std::uint16_t unitId);
 }  // namespace Game2Nav
 
 /// Removes the unit's queued speed orders and schedules a new one, due now.
-void OrderUnitSpeed(std::uint16_t unitId, std::uint16_t speed_kt);
+void SetUnitSpeed(std::uint16_t unitId, std::uint16_t speed_kt);
+/// Removes the unit's queued altitude orders and schedules a new one, due now.
+void SetUnitAltitude(std::uint16_t unitId, std::int32_t altitude_m);

@@ -17,6 +17,7 @@
 #include "Map/MapDrawLeast.h"
 #include "Map/Map_Window.h"
 #include "gameui/GameErrors.h"
+#include "gameui/Game2UISearches.h"
 #include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ReferencePoint.h"
@@ -126,33 +127,6 @@ std::uint16_t game2ui::TypeCodeForLetter(char letter)
     }
 }
 
-bool Game2UI2::IsSelectableUnit(const Unit& unit, std::uint16_t groupId, std::uint32_t filter)
-{
-    if (unit.TypeLetter() == 'L') return false;
-    const bool isGroup = unit.GroupType() != 0;
-    bool selectable = false;
-    if (filter & 0x100)
-        selectable = isGroup || unit.groupId == 0;
-    else if (filter & 0x2000)
-        selectable = isGroup ? unit.GetId() != groupId : (unit.groupId == 0 || unit.groupId == groupId);
-    else
-        selectable = !isGroup;
-    if (selectable && !(filter & 0x200) && unit.TypeLetter() == 'W')
-        if (const auto* w = dynamic_cast<const Weapon*>(&unit); w && w->weaponType == weapon::kSonobuoy)
-            return false;
-    return selectable;
-}
-
-bool Game2UI2::IsSelectableContact(const Contact& contact, std::uint32_t filter)
-{
-    if (filter & 0x2100) {
-        if (contact.changeFlags & (Contact::kStateChanged | 0x380F)) return true;
-        const Unit* u = FindUnit(contact.GetId());
-        return !u || u->groupId == 0;
-    }
-    return !(contact.changeFlags & Contact::kStateChanged);
-}
-
 namespace {
 constexpr std::uint32_t kTargetLines = 0x10000;
 constexpr std::int32_t kTargetLine = 25, kTargetLineLinked = 47;
@@ -210,7 +184,7 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
     for (Unit* u = arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
         if (!groupFilterOpen && u->groupId != groupId) continue;
         if (u->flags & Unit::kFlagRemoved) continue;
-        if (!Game2UI2::IsSelectableUnit(*u, groupId, filter)) continue;
+        if (!Game2UI2::IsSelectableUnit(u, groupId, filter)) continue;
         const std::uint16_t id = u->GetId();
         if (!showAll && !(net && net->IsMember(id))) continue;
         XYPoint xy;
@@ -273,7 +247,7 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
             if (Uncertain_Poly* area = c->Area()) area->Draw(world, area->Colour());
             continue;
         }
-        if (!Game2UI2::IsSelectableContact(*c, filter)) continue;
+        if (!Game2UI2::IsSelectableContact(c, filter)) continue;
         const bool hostile = c->markedHostile != 0;
         const std::uint8_t icon = game2ui::GetIconIndex(c->side, game2ui::TypeCodeForLetter(static_cast<char>(c->typeLetter.Get())),
                                                         c->side != 0, hostile);

@@ -28,15 +28,6 @@ std::uint8_t GetIconIndex(std::uint16_t sideId, std::uint16_t typeCode, bool use
 std::uint16_t TypeCodeForLetter(char letter);
 }  // namespace game2ui
 
-namespace Game2UI2 {
-/// Whether the map may show and pick the unit under `filter`: 0x100 groups and free units; 0x2000 any
-/// plain unit of no group or of `groupId`, and groups other than it; neither: plain units only. Sonobuoy
-/// lines never; sonobuoys only with 0x200.
-bool IsSelectableUnit(const Unit& unit, std::uint16_t groupId, std::uint32_t filter);
-/// Whether the map may show and pick the contact: with 0x2100 a contact whose state bits say so, or one
-/// of no group's unit; otherwise any contact not stopped (status 0x400).
-bool IsSelectableContact(const Contact& contact, std::uint32_t filter);
-}  // namespace Game2UI2
 
 /// Ring flags of the unit layer (the map window's unit-layer value).
 namespace ringflags {

@@ -2,14 +2,29 @@
 
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
+#include "Arena/GameSettings.h"
+#include "Arena/UserOptions.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ProgramSettings.h"
+#include "gameui/Game2UIRecorder.h"
 #include "gameui/GameErrors.h"
+#include "gameui/StaffWindow.h"
 
 PlayerMessageCounts& GetPlayerMessageCounts()
 {
     static PlayerMessageCounts counts;
     return counts;
 }
+
+namespace {
+// An automatic run has nobody to close an alert, and an open one holds the clock at real time.
+void OpenAlertWindow(const std::string& text, std::uint32_t userValue)
+{
+    ++GetPlayerMessageCounts().staffWindows;
+    RecordUICall(UICall::StaffWindow, userValue, text);
+    if (!Program().autoRunMode) ShowStaffWindow(text, static_cast<std::int32_t>(userValue), nullptr);
+}
+}  // namespace
 
 bool IsPlayerView(std::uint16_t sideId, std::uint16_t networkId)
 {
@@ -20,17 +35,41 @@ bool IsPlayerView(std::uint16_t sideId, std::uint16_t networkId)
     return networkId == 0 || shown == 0 || networkId == shown;
 }
 
-bool StaffBoxEnabled(std::uint32_t) { return true; }
+bool StaffBoxEnabled(std::uint32_t bits) { return (Game().executiveOfficerBoxAppears & bits) != 0; }
 
-void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t,
-                    std::uint16_t category, std::uint8_t)
+std::uint32_t StaffAlertSound(std::uint16_t category, std::uint8_t unitLetter)
 {
-    if (category != 256 && !IsPlayerView(sideId, networkId)) {
-        WriteAfterActionLogEntry(text);
+    if (category != staffcat::kContact && category != staffcat::kContactSound) return kInterfaceSound;
+    std::uint32_t first;
+    switch (unitLetter) {
+        case 'A': first = 0x80000; break;
+        case 'S': first = 0x80002; break;
+        case 'P': first = 0x80004; break;
+        case 'W': first = 0x80006; break;
+        case 'U': first = 0x80008; break;
+        case 'G': first = 0x8000A; break;
+        default: return kInterfaceSound;
+    }
+    return category == staffcat::kContactSound ? first + 1 : first;
+}
+
+void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t windowValue,
+                    std::uint16_t category, std::uint8_t unitLetter)
+{
+    if (!IsPlayerView(sideId, networkId)) {
+        if (!text.empty() && UserOptionOn(UserOptionId::AALog)) {
+            RecordUICall(UICall::AfterActionLog, 0, text);
+            WriteAfterActionLogEntry(text);
+        }
         return;
     }
-    if (category == 256 || StaffBoxEnabled(category)) ++GetPlayerMessageCounts().staffWindows;
-    PlaySoundResource(0x7000B);
+    if (StaffBoxEnabled(category) || category == staffcat::kAlways) OpenAlertWindow(text, windowValue);
+    const std::uint32_t sound = StaffAlertSound(category, unitLetter);
+    ++GetPlayerMessageCounts().sounds;
+    RecordUICall(UICall::Sound, sound);
+    if (sound == kInterfaceSound) PlaySoundResource(sound);
+    else PlayStaffAlertSound(sound);
+    RecordUICall(UICall::MessageLine, 0, text);
     PostGameMessage(text);
 }
 
@@ -40,7 +79,10 @@ void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_
         WriteAfterActionLogEntry(text);
         return;
     }
-    if (StaffBoxEnabled(staffBit)) ++GetPlayerMessageCounts().staffWindows;
-    PlaySoundResource(0x7000B);
+    if (StaffBoxEnabled(staffBit)) OpenAlertWindow(text, 0);
+    ++GetPlayerMessageCounts().sounds;
+    RecordUICall(UICall::Sound, kInterfaceSound);
+    PlaySoundResource(kInterfaceSound);
+    RecordUICall(UICall::MessageLine, 0, text);
     PostGameMessage(text);
 }

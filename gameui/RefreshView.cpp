@@ -4,25 +4,43 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "gameui/Game2UIRecorder.h"
+#include "gameui/GameWindows.h"
 #include "gameui/Screenshots.h"
-#include "Map/Map_Window.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
-#include "uikit/UIWindowManager.h"
 
 namespace {
 std::atomic<unsigned long> g_count{0};
 std::atomic<unsigned long> g_statusCount{0};
+StartDate g_statusDate;
+}  // namespace
+
+StartDate FillGameDateRecord()
+{
+    StartDate date;
+    GetGameDateTime(date);
+    return date;
 }
 
-void RefreshView(int)
+void UpdateStatusBarDate()
+{
+    ThreadSafe guard(GlobalUILock());
+    g_statusDate = FillGameDateRecord();
+}
+
+StartDate StatusBarDate()
+{
+    ThreadSafe guard(GlobalUILock());
+    return g_statusDate;
+}
+
+void RefreshView(int flag)
 {
     ++g_count;
-    if (UI_WINDOW_MANAGER* wm = Kit().windowManager) {
-        ThreadSafe guard(GlobalUILock());
-        for (UI_WINDOW_OBJECT* o = wm->First(); o; o = UIW_WINDOW::Next(o))
-            if (auto* map = dynamic_cast<Map_Window*>(o)) map->Redraw();
-    }
+    RecordUICall(UICall::Refresh, static_cast<std::uint32_t>(flag));
+    UpdateStatusBarDate();
+    UpdateAllWindows(flag);
     MarkScreenDirty();
     RefreshScreen();
     // Movie frames are taken from the finished redraw.

@@ -1,9 +1,22 @@
 #pragma once
-// Redraws the status window and every game window (the world tick calls it once per paced second): the
-// map windows redraw unforced (a running game at most every 15 game seconds), then the screen refreshes.
+// A fresh picture after the world changed: the status bar's date, every game window (map windows
+// unforced unless the flag is set: a running game redraws them at most every 15 game seconds), the
+// screen, and a timed snapshot when the movie maker's next frame time has come.
+#include <cstdint>
+
+#include "Arena/GameDateTime.h"
+
 void RefreshView(int flag);
 /// Calls so far (tests and diagnostics).
 unsigned long RefreshViewCount();
 /// Updates the unit status window (window id 13) when it is open; least form: counts the calls.
 void RefreshUnitStatusWindow();
 unsigned long UnitStatusRefreshCount();
+
+/// The world's calendar as the status bar shows it (a default date without a world).
+StartDate FillGameDateRecord();
+/// Under the global UI lock: the status bar (window id 4) gets the world's date. Until the status bar
+/// exists the date is kept for it.
+void UpdateStatusBarDate();
+/// The date the status bar was last given.
+StartDate StatusBarDate();

@@ -1,8 +1,75 @@
 #include "gameui/ShowScenarioResults.h"
 
-#include "Arena/CurrentSession.h"
+#include <fstream>
+#include <sstream>
 
-void ShowScenarioResults(int)
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ProgramSettings.h"
+#include "Arena/ScenarioHeader.h"
+#include "Arena/Session.h"
+#include "common/fixpath.h"
+#include "gameui/Game2UIRecorder.h"
+#include "gameui/GameErrors.h"
+#include "gameui/ResetScenarioUI.h"
+#include "platform/Paths.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "zephlib/Logger.h"
+
+namespace {
+constexpr std::size_t kMaxResultsName = 255;
+
+void LogLine(const std::string& line)
 {
-    if (Session* s = CurrentSession()) s->closing = 1;
+    if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << line << "\n";
+}
+}  // namespace
+
+std::string BuildResultsReport()
+{
+    std::ostringstream out;
+    Arena* world = CurrentWorld();
+    if (!world) return {};
+    for (Side* s = world->Sides().Sides().First(); s; s = SideList::Next(s)) {
+        s->victory.WriteVictoryReport(out, s->name, 0);
+        out << "\n";
+        s->victory.WriteConditionDetails(out);
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string WriteResultsReport(const std::string& folder, const std::string& scenarioName)
+{
+    std::string path;
+    if (!MakeNumberedFileName(folder + scenarioName, "-Results.TXT", 3, path, kMaxResultsName + 1)) {
+        LogLine("No results file can be named for " + folder + scenarioName + "NNN-Results.TXT");
+        return {};
+    }
+    std::ofstream file(plat::ToNativePath(path), std::ios::binary);
+    file << BuildResultsReport();
+    file.flush();
+    if (!file) {
+        LogLine("The results file " + plat::ToNativePath(path) + " cannot be written");
+        return {};
+    }
+    return path;
+}
+
+UIW_WINDOW* ShowScenarioResults(int)
+{
+    Session* session = CurrentSession();
+    if (!Program().autoRunMode) {
+        // The back-end window comes with the end-of-game screens; until then the game just ends.
+        if (session) session->closing = 1;
+        return nullptr;
+    }
+    const std::string name = FileNameSafe(GetSessionScenarioHeader().Name());
+    const std::string written = session ? WriteResultsReport(Program().autoRunFolder, name) : std::string();
+    RecordUICall(UICall::Results, 0, written);
+    ResetScenarioUI();
+    if (session) session->closing = 1;
+    return nullptr;
 }

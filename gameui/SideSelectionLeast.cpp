@@ -4,13 +4,14 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "navigation/PathPoint.h"
+#include "scenario/Side.h"
 
 namespace {
 std::uint16_t g_unit = 0, g_refPoint = 0, g_zone = 0;
 PathPoint* g_editedPoints = nullptr;
 bool g_editFailed = false;
 bool g_showAll = false;
-bool g_scenarioLoading = false;
+bool g_loading = false;
 unsigned g_sideWindowRefreshes = 0;
 }  // namespace
 
@@ -32,18 +33,21 @@ void SetThreatEditFailed(bool failed) { g_editFailed = failed; }
 
 bool IsPlayerUnit(const Unit& unit)
 {
-    if (unit.flags & Unit::kFlagRemoved) return false;
+    if (unit.GetId() == 0 || (unit.flags & Unit::kFlagRemoved)) return false;
+    const Side* side = FindSide(unit.sideId);
+    if (!side || !side->playerFlag) return false;
     if (g_showAll) return true;
-    Arena* world = CurrentWorld();
-    const std::uint16_t current = world ? world->Sides().GetCurrentSideId() : 0;
-    return current != 0 && unit.sideId == current;
+    const Arena* world = CurrentWorld();
+    return world && unit.networkId == world->CurrentNetworkId();
 }
 bool IsPlayerUnit(std::uint16_t unitId)
 {
-    const Unit* u = FindUnit(unitId);
+    const Unit* u = unitId ? FindUnit(unitId) : nullptr;
     return u && IsPlayerUnit(*u);
 }
 void SetShowAllView(bool on) { g_showAll = on; }
+bool ScenarioLoading() { return g_loading; }
+void SetScenarioLoading(bool on) { g_loading = on; }
 
 void RefreshSideWindow() { ++g_sideWindowRefreshes; }
 unsigned SideWindowRefreshes() { return g_sideWindowRefreshes; }
@@ -80,5 +84,3 @@ void SetSelectedPolyId(std::uint16_t id) { g_selectedPoly = id; }
 const std::vector<std::uint16_t>& ObjectSelection() { return g_objects; }
 void SetObjectSelection(std::vector<std::uint16_t> ids) { g_objects = std::move(ids); }
 bool ShowAllView() { return g_showAll; }
-bool ScenarioLoading() { return g_scenarioLoading; }
-void SetScenarioLoading(bool on) { g_scenarioLoading = on; }

@@ -26,10 +26,16 @@ void FreeEditedThreatPoints();
 bool ThreatEditFailed();
 void SetThreatEditFailed(bool failed);
 
-/// The unit exists, is not removed and belongs to the player's current side (or Show All is on).
+/// The control check behind every "you do not control" refusal: a live unit of a side a human plays,
+/// in the world's current network (any network of that side while Show All is on).
 bool IsPlayerUnit(const Unit& unit);
 bool IsPlayerUnit(std::uint16_t unitId);
+/// Show All: the player sees and commands every unit as if it were in the current network. Off at
+/// start and after every scenario load.
 void SetShowAllView(bool on);
+/// On while a scenario or saved game loads: the map skips units and threat zones.
+bool ScenarioLoading();
+void SetScenarioLoading(bool on);
 
 /// Rebuilds the side window's lists when it exists; least form: counts the calls.
 void RefreshSideWindow();

@@ -1,5 +1,9 @@
 #include "gameui/UnitAnimations.h"
 
+#include <atomic>
+
+#include "gameui/Game2UIRecorder.h"
+
 #include "Arena/GameSettings.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
@@ -162,8 +166,18 @@ bool& AnimationsOn()
     return on;
 }
 
+namespace {
+std::atomic<unsigned> g_animationRequests{0};
+}  // namespace
+
+void ResetAnimationRequests() { g_animationRequests = 0; }
+
 void PlayAnimation(std::uint16_t n)
 {
-    if (AnimationsOn() && AnimationExists(n) && ShowAnimationWindow(n)) return;
+    // Three a tick at most: a salvo's launches do not queue a wall of windows.
+    if (g_animationRequests++ > 2) return;
+    if (!AnimationsOn()) return;
+    RecordUICall(UICall::Animation, n);
+    if (AnimationExists(n) && ShowAnimationWindow(n)) return;
     PlaySoundResource(0xB0000u + n);
 }

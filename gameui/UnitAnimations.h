@@ -36,6 +36,8 @@ std::string AnimationPath(std::uint16_t n);
 bool AnimationExists(std::uint16_t n);
 /// Whether animations are shown (the display setting); off: only their sounds play.
 bool& AnimationsOn();
-/// Plays animation n in the animation window when animations are on and the file exists; otherwise
-/// only its sound. What was done, for tests: the last choice made.
+/// Plays animation n in the animation window when the file exists, otherwise only its sound; nothing
+/// while animations are off, and nothing after the third request since the world's last tick.
 void PlayAnimation(std::uint16_t n);
+/// The world's tick allows three more animations.
+void ResetAnimationRequests();

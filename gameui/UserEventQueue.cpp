@@ -20,7 +20,7 @@ void RunAction(int kind)
 
 class ScenarioSelect : public UserEvent {
 public:
-    void Execute() override { StartScenarioFile(GetStringParam()); }
+    void Execute() override { StartScenario(GetStringParam()); }
     std::unique_ptr<UserEvent> Clone() const override { return std::make_unique<ScenarioSelect>(*this); }
 };
 

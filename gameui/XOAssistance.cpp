@@ -1,10 +1,6 @@
 #include "gameui/XOAssistance.h"
 
-#include <atomic>
+#include "Arena/GameSettings.h"
 
-namespace {
-std::atomic<std::uint16_t> g_xo{0};
-}  // namespace
-
-void SetXOAssistance(std::uint16_t value) { g_xo = value; }
-std::uint16_t XOAssistance() { return g_xo; }
+void SetXOAssistance(std::uint16_t value) { Game().executiveOfficerAssistance = value; }
+std::uint16_t XOAssistance() { return Game().executiveOfficerAssistance; }

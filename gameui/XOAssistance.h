@@ -1,5 +1,6 @@
 #pragma once
-// The executive-officer assistance setting that saved games carry.
+// The executive officer's assistance bits: one value, seeded from the ini key
+// "ExecutiveOfficerAssistance" at start-up and replaced by a saved game's.
 #include <cstdint>
 
 void SetXOAssistance(std::uint16_t value);

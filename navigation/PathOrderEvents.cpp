@@ -14,7 +14,7 @@
 #include "gameui/GameErrors.h"
 #include "navigation/Nav_Path.h"
 #include "navigation/PathRequestEvents.h"
-#include "uikit/ScreenRefresh.h"
+#include "gameui/Game2UI.h"
 #include "common/ReadChecks.h"
 
 // ---- ProcessUnitPathEvent ----
@@ -62,14 +62,14 @@ bool ProcessUnitPathEvent::HandleEvent()
             p = proposed.First();
             if (p) CopyEventList(&p->events, &u->path.Last()->events);
         }
-        MarkScreenDirty();  // drawn by the next main-loop pass: no screen copy inside the event
+        ScreenChanged();  // drawn by the next main-loop pass: no screen copy inside the event
     }
     if (!p || !p->Next()) return false;  // the route is complete
     auto* request = new RequestNavigationEvent(p->location, p->Next()->location, unitId,
                                                static_cast<std::int16_t>(u->GetNavigationDomain()),
                                                static_cast<std::uint8_t>(u->sideId.Get()));
     MarkUnitPlanning(*u, true);
-    MarkScreenDirty();  // drawn by the next main-loop pass: no screen copy inside the event
+    ScreenChanged();  // drawn by the next main-loop pass: no screen copy inside the event
     ScheduleEvent(request);
     WaitForPlanner();
     return true;

@@ -9,7 +9,7 @@
 #include "gameui/Game2Nav.h"
 #include "navigation/Navigator.h"
 #include "navigation/PathPoint.h"
-#include "uikit/ScreenRefresh.h"
+#include "gameui/Game2UI.h"
 #include "common/ReadChecks.h"
 
 RequestNavigationEvent::RequestNavigationEvent(const LatLonPoint& s, const LatLonPoint& g, std::uint16_t unit,
@@ -45,7 +45,7 @@ bool RequestNavigationEvent::HandleEvent()
         Nav_Path* r = request.release();
         if (navigator->Submit(r)) Game2Nav::ReturnPath(r);
     }
-    MarkScreenDirty();  // drawn by the next main-loop pass: no screen copy inside the event
+    ScreenChanged();  // drawn by the next main-loop pass: no screen copy inside the event
     return false;
 }
 

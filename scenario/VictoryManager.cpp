@@ -48,3 +48,11 @@ bool VictoryManager::Playback(ByteReader& r, bool)
     m_tracker.Clear(MemberChangeTracker::kReplayChannel);
     return ok;
 }
+
+void VictoryManager::WriteVictoryReport(std::ostream& out, const std::string& sideName, int interim) const
+{
+    out << "Side " << m_sideId << " (" << sideName << "): " << (interim ? "interim report" : "final report") << "\n";
+    out << "No victory conditions decide this scenario.\n";
+}
+
+void VictoryManager::WriteConditionDetails(std::ostream& out) const { out << "Victory conditions: none\n"; }

@@ -2,6 +2,8 @@
 // Least form of a side's victory bookkeeping as the side's record holds it: the side id, four empty
 // thing lists and the root condition's kind byte 0. The victory subsystem grows it.
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -18,6 +20,12 @@ public:
 
     std::uint16_t SideId() const { return m_sideId; }
     void SetSideId(std::uint16_t id) { m_sideId = id; }
+
+    /// The side's victory report at the end of the scenario (`interim` 0), as the results report holds
+    /// it; least form: the side and that no condition decides it.
+    void WriteVictoryReport(std::ostream& out, const std::string& sideName, int interim) const;
+    /// The details of the side's victory conditions; least form: that there are none.
+    void WriteConditionDetails(std::ostream& out) const;
 
     /// u16 side id, four u16 counts of 0, kind byte 0.
     bool Write(ByteWriter& w) const;

@@ -191,7 +191,7 @@ void Group::AddMember(std::uint16_t unitId, const StationRecord* templ)
         return;
     }
     if (members.Find(unitId)) return;
-    if (u->groupId != 0 && u->groupId != GetId()) OrderDetachUnit(unitId);
+    if (u->groupId != 0 && u->groupId != GetId()) DetachUnitFromGroup(unitId, u->groupId);
     if (groupId != GetId()) SetGroupId(GetId());
 
     auto asset = std::make_unique<AssetRec>(unitId);

@@ -123,13 +123,6 @@ void ScheduleLandAircraft(std::uint16_t aircraftId, std::uint16_t homeId)
     ScheduleEvent(e);
 }
 
-void OrderDetachUnit(std::uint16_t unitId)
-{
-    Unit* u = FindUnit(unitId);
-    if (!u || u->groupId == 0) return;
-    DetachUnitFromGroup(unitId, u->groupId);
-}
-
 void DetachUnitFromGroup(std::uint16_t memberId, std::uint16_t groupId)
 {
     Group* g = FindGroup(groupId);

@@ -19,8 +19,6 @@ void GroupUnitList(std::vector<std::uint16_t> ids);
 void FormAirGroups(std::vector<std::uint16_t> ids);
 /// Removes the member from the group and tells whoever sees the group.
 void DetachUnitFromGroup(std::uint16_t memberId, std::uint16_t groupId);
-/// The player's detach order: units the player controls are detached, others only refused.
-void OrderDetachUnit(std::uint16_t unitId);
 /// 'G', 'A' or 'B' for a group, 0 for anything else.
 char IsGroupUnit(std::uint16_t unitId);
 /// The unit's own id for a group, else its group id; 0 for id 0 or a missing unit.

@@ -303,7 +303,7 @@ void StationRecord::PlainKeepStation()
     Unit* u = FindStationUnit();
     if (!u) return;
     if (state == kInStation) {
-        if (const Group* g = FindStationGroup(*u)) OrderUnitSpeed(GetId(), g->speed);
+        if (const Group* g = FindStationGroup(*u)) SetUnitSpeed(GetId(), g->speed);
     } else if (state == kOutOfStation) {
         ProceedToStation();
     }

@@ -21,6 +21,7 @@
 #include "Arena/Components/Weapon.h"
 #include "Math/NavMath.h"
 #include "gameui/Game2UIQueries.h"
+#include "gameui/Game2UISearches.h"
 #include "sensors/Contact.h"
 #include "sensors/SensorKinds.h"
 #include "sensors/SonarData.h"
@@ -678,27 +679,28 @@ TEST(SelectableUnits, GroupsMembersFreeUnitsSonobuoysAndContactsByFilter) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << k.filter << " group " << k.groupId);
-        EXPECT_EQ(Game2UI2::IsSelectableUnit(*group, k.groupId, k.filter), k.group);
-        EXPECT_EQ(Game2UI2::IsSelectableUnit(*member, k.groupId, k.filter), k.member);
-        EXPECT_EQ(Game2UI2::IsSelectableUnit(*free, k.groupId, k.filter), k.free);
-        EXPECT_EQ(Game2UI2::IsSelectableUnit(*line, k.groupId, k.filter), k.line);
-        EXPECT_EQ(Game2UI2::IsSelectableUnit(*sonobuoy, k.groupId, k.filter), k.sonobuoy);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(group, k.groupId, k.filter), k.group);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(member, k.groupId, k.filter), k.member);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(free, k.groupId, k.filter), k.free);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(line, k.groupId, k.filter), k.line);
+        EXPECT_EQ(Game2UI2::IsSelectableUnit(sonobuoy, k.groupId, k.filter), k.sonobuoy);
     }
     // Contacts: a stopped one only under the group filters; a group member's only with a state bit.
+    constexpr std::uint16_t kStopped = 0x400;
     struct ContactCase {
         std::uint16_t id, status;
         std::uint32_t filter;
         bool selectable;
     } contacts[] = {
-        {11, 0, 0, true},           {11, Contact::kStateChanged, 0, false}, {10, 0, 0x100, false},
-        {10, Contact::kNew, 0x2000, true}, {11, 0, 0x100, true},         {99, 0, 0x2100, true},
-        {10, Contact::kStateChanged, 0x100, true},
+        {11, 0, 0, true},           {11, kStopped, 0, false},   {10, 0, 0x2100, false},
+        {10, Contact::kSpeedKnown, 0x2000, true}, {11, 0, 0x2100, true}, {99, 0, 0x2100, true},
+        {10, kStopped, 0x2100, true},
     };
     for (const ContactCase& k : contacts) {
         Contact c;
         c.SetId(k.id);
-        c.changeFlags = k.status;
-        EXPECT_EQ(Game2UI2::IsSelectableContact(c, k.filter), k.selectable) << k.id << " " << k.status << " " << k.filter;
+        c.detectionFlags = k.status;
+        EXPECT_EQ(Game2UI2::IsSelectableContact(&c, k.filter), k.selectable) << k.id << " " << k.status << " " << k.filter;
     }
     SetCurrentSession(nullptr);
 }

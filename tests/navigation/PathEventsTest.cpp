@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Arena/Arena.h"
+#include "Arena/TimeCompression.h"
 #include "Arena/Formation/StationRecord.h"
 #include "Event/CreateEvent.h"
 #include "Event/MissionEvents.h"
@@ -10,7 +11,9 @@
 #include "MISSION/TankerEvent.h"
 #include "common/ClearUnitPathState.h"
 #include "gameui/Game2Nav.h"
+#include "gameui/GameErrors.h"
 #include "gameui/PathOrders.h"
+#include "gameui/XOAssistance.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathRequestEvents.h"
 #include "tests/navigation/NavFixture.h"
@@ -282,7 +285,9 @@ TEST_F(PathEvents, ProcessUnitPathWalksTheProposedRoute)
     b->AddEvent(new SetSpeedEvent(1, 22));
     LinkedList<PathPoint>::AppendChain(b, a);
     u.SetLocation(DegPoint(12, 1));
+    SetXOAssistance(1);  // the executive officer plans the player's illegal paths
     SetUnitPath(a, 1);
+    SetXOAssistance(0);
     ASSERT_NE(Queued(Code(EventType::ProcessUnitPath)), nullptr);
     RunUntilIdle();
     EXPECT_FALSE(u.Flags() & Unit::kFlagPathPending);
@@ -541,4 +546,96 @@ TEST_F(PathEvents, NavigatorBlocksThatCannotBeRead)
     ASSERT_TRUE(o.Read(ro, FormatVersion(3, 7, 2, 0)));
     EXPECT_EQ(o.Queue().First()->mode, Nav_Path::kSecondSearch);
     EXPECT_EQ(o.Queue().First()->waypoints.Count(), 3u);
+}
+
+TEST_F(PathEvents, SetUnitPathBranches)
+{
+    std::vector<std::string> posted;
+    SetGameMessageListener([&](const std::string& t) { posted.push_back(t); });
+    NavUnit& u = AddUnit(1, 12, 1);  // the player's ship (side 1, the shown network)
+    NavUnit& red = AddUnit(2, 12, 2, 2, 2);
+    World().SetGameTime(1000);
+    auto legal = [] {
+        auto* p = new PathPoint;
+        p->SetLocation(DegPoint(12, 2));
+        p->AddEvent(new MissionManeuverEvent(1));  // a held manoeuvre step stays with its point
+        return p;
+    };
+    auto acrossIsland = [] {
+        auto* p = new PathPoint;
+        p->SetLocation(DegPoint(10.5, 5.0));
+        return p;
+    };
+    auto count = [&](std::uint8_t type) {
+        int n = 0;
+        for (GameEvent* e = World().Events().First(); e; e = e->Next()) n += e->GetType() == type;
+        return n;
+    };
+    const std::uint8_t kProcess = Code(EventType::ProcessUnitPath), kManeuver = Code(EventType::MissionManeuver);
+
+    // Legal: set at once, the mission asked now.
+    SetUnitPath(legal(), 1);
+    ASSERT_NE(u.path.First(), nullptr);
+    EXPECT_EQ(u.path.First()->events.Count(), 1u);
+    ASSERT_EQ(count(kManeuver), 1);
+    EXPECT_EQ(Queued(kManeuver)->GetTime(), 0u);
+    World().Events().Clear();
+
+    // Illegal for the player's free unit, XO bit off: the old path stays and the refusal is posted.
+    u.location = DegPoint(10.5, 2.0);
+    SetUnitPath(acrossIsland(), 1);
+    ASSERT_NE(u.path.First(), nullptr);
+    EXPECT_EQ(u.path.First()->location, DegPoint(12, 2));
+    EXPECT_EQ(World().Events().Count(), 0u);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], "Navigator: Requested Path was illegal (e.g., ship in land)");
+
+    // XO bit on: planned from the unit's position.
+    SetXOAssistance(1);
+    SetUnitPath(acrossIsland(), 1);
+    SetXOAssistance(0);
+    EXPECT_EQ(u.path.First(), nullptr);
+    ASSERT_EQ(count(kProcess), 1);
+    EXPECT_EQ(count(kManeuver), 0);
+    World().Events().Clear();
+
+    // A computer side's unit is always planned.
+    red.location = DegPoint(10.5, 2.0);
+    SetUnitPath(acrossIsland(), 2);
+    EXPECT_EQ(count(kProcess), 1);
+    World().Events().Clear();
+
+    // No path: cleared, the mission asked one execution unit later.
+    SetUnitPath(nullptr, 1);
+    EXPECT_EQ(u.path.First(), nullptr);
+    ASSERT_EQ(count(kManeuver), 1);
+    EXPECT_EQ(Queued(kManeuver)->GetTime(), 1000u + TimeCompression().executionUnit_s);
+    World().Events().Clear();
+
+    // Unknown unit: nothing.
+    SetUnitPath(legal(), 77);
+    EXPECT_EQ(World().Events().Count(), 0u);
+    SetGameMessageListener(nullptr);
+}
+
+TEST_F(PathEvents, SpeedAndAltitudeOrdersReplaceQueuedOnes)
+{
+    AddUnit(1, 12, 1);
+    SetUnitSpeed(1, 10);
+    SetUnitSpeed(1, 20);
+    SetUnitAltitude(1, -50);
+    SetUnitAltitude(1, -100);
+    int speeds = 0, alts = 0;
+    for (GameEvent* e = World().Events().First(); e; e = e->Next()) {
+        if (e->GetType() == Code(EventType::SetSpeed)) {
+            ++speeds;
+            EXPECT_EQ(static_cast<SetSpeedEvent*>(e)->Speed(), 20);
+        }
+        if (e->GetType() == Code(EventType::SetAlt)) {
+            ++alts;
+            EXPECT_EQ(static_cast<SetAltEvent*>(e)->Altitude(), -100.0);
+        }
+    }
+    EXPECT_EQ(speeds, 1);
+    EXPECT_EQ(alts, 1);
 }

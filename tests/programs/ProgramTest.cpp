@@ -333,6 +333,17 @@ TEST_F(ProgramTest, AutomaticRunsMakeTheirOutputFoldersAndFailWhenTheyCannotWrit
     EXPECT_NE(Err().find("Cannot write the recording /proc/Session.001.VCR"), std::string::npos) << Err();
 }
 
+TEST_F(ProgramTest, AutomaticRunsEndByTheirTimeAndLeaveNumberedResults)
+{
+    WriteFolderWithScenario();
+    EXPECT_EQ(Start({"-T", "-R", "-C1800", "-Oruns", "Sample.scn"}), 0) << Err();
+    EXPECT_EQ(Start({"-T", "-R", "-C1800", "-Oruns", "Sample.scn"}), 0) << Err();
+    // The fixture scenario holds no sides yet: the reports are there, one a run, with nothing to say.
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "runs" / "Sample001-Results.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "runs" / "Sample002-Results.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "runs" / "Sample003-Results.TXT"));
+}
+
 TEST_F(ProgramTest, AnIdleStartScreenWaitsInsteadOfSpinning)
 {
     ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir()));

@@ -46,7 +46,8 @@ protected:
         testunit::RegisterTestUnits();
         Prepare(false);
     }
-    /// A session (recording replays when asked) with two sides, the first the player's, and two networks.
+    /// A session (recording replays when asked) with two sides, the first the player's, and two networks
+    /// (5 the one shown).
     void Prepare(bool recording)
     {
         MakeSession(recording).fileVersion = testunit::CurrentFileVersion();
@@ -55,6 +56,7 @@ protected:
         World().Sides().SetCurrentSide(1);
         World().Networks().Insert(std::make_unique<Network>(5));
         World().Networks().Insert(std::make_unique<Network>(6));
+        World().SetCurrentNetworkId(5);  // the player commands side 1's units of network 5
     }
     void TearDown() override
     {

@@ -1,0 +1,8 @@
+#include "gameui/Game2UI.h"
+
+#include "Map/Map_Window.h"
+#include "uikit/ScreenRefresh.h"
+
+void ScreenChanged() { MarkScreenDirty(); }
+
+void ForgetUnitOnMaps(std::uint16_t unitId) { ForgetUnitInMapWindows(unitId); }

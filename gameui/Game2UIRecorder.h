@@ -1,0 +1,29 @@
+#pragma once
+// One listener for what the simulation asks of the screens (alert windows, sounds, after-action lines,
+// refreshes, animations, results): tests install it and read one record of calls instead of counters
+// scattered over the windows. The program installs none.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+enum class UICall : std::uint8_t {
+    StaffWindow = 1,   ///< value: the alert's user value; text: the alert
+    Sound = 2,         ///< value: the sound resource id
+    AfterActionLog = 3,
+    MessageLine = 4,   ///< a line for the message log
+    Refresh = 5,       ///< value: the refresh flag
+    Animation = 6,     ///< value: the animation id
+    Results = 7,       ///< text: the results file written (empty: none)
+};
+
+struct UICallRecord {
+    UICall call;
+    std::uint32_t value = 0;
+    std::string text;
+};
+
+using UICallListener = std::function<void(const UICallRecord&)>;
+/// Installs the listener (null removes it).
+void SetUICallListener(UICallListener listener);
+/// Hands the call to the listener when one is installed.
+void RecordUICall(UICall call, std::uint32_t value = 0, const std::string& text = {});
