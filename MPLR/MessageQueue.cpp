@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "MPLR/Catalogue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MessageTypes.h"
 #include "MPLR/ServerSession.h"
@@ -94,6 +95,12 @@ MessageQueue::MessageQueue(Settings settings) : m_settings(std::move(settings))
     }
     // The server's own entry registers on the next pump of the creating thread's list.
     QueueLocalMessage(new MsgNewPlayer(m_settings.ownName));
+    if (!m_settings.scenarioDir.empty()) {
+        std::vector<std::string> problems;
+        BattlesetInfoList catalogue = BuildCatalogue(m_settings.scenarioDir, m_settings.loadList, &problems);
+        for (const std::string& p : problems) ReportProblem(p);
+        SetCatalogue(std::move(catalogue));
+    }
 }
 
 MessageQueue::~MessageQueue()
@@ -643,6 +650,25 @@ void MessageQueue::SetCatalogue(BattlesetInfoList list)
 {
     std::lock_guard<std::mutex> g(m_catalogueLock);
     m_catalogue = std::move(list);
+}
+
+void MessageQueue::AddSaveGame(const std::string& path)
+{
+    ScenarioInfo entry;
+    if (!SavedGameEntry(path, entry)) return;
+    std::uint32_t key = 1;
+    {
+        std::lock_guard<std::mutex> g(m_catalogueLock);
+        auto it = m_catalogue.entries.find(BattlesetInfoList::kSavedGames);
+        if (it == m_catalogue.entries.end()) {
+            PostGameMessage("Unable to add Save Game, Battleset info not found\n");
+            return;
+        }
+        auto& games = it->second.scenarios.entries;
+        if (!games.empty()) key = games.rbegin()->first + 1;
+        games[key] = entry;
+    }
+    PostControlMessage(MsgAddSaveGame(key, entry));
 }
 
 void MessageQueue::AddSavedGameEntry(std::uint32_t key, const ScenarioInfo& entry)

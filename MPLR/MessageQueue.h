@@ -32,6 +32,10 @@ public:
         std::string host;
         /// Folder of the multiplayer logs; empty = logging off.
         std::string logFolder;
+        /// The scenario folder the catalogue is built from (ending in '/'; empty: no catalogue) and the
+        /// "LoadList" patterns.
+        std::string scenarioDir;
+        std::string loadList = "*.*";
         /// Most sessions at once.
         std::uint32_t maxSessions = 32;
         /// A network to use instead of creating one (tests); not released by the queue.
@@ -121,6 +125,8 @@ public:
     // Catalogue and database image.
     BattlesetInfoList CatalogueCopy();
     void SetCatalogue(BattlesetInfoList list);
+    /// A game the server just saved joins category 1 and every connection hears of it.
+    void AddSaveGame(const std::string& path);
     /// Category 1 takes the entry when it exists.
     void AddSavedGameEntry(std::uint32_t key, const ScenarioInfo& entry);
     /// Chunk `index` of the platform database image (built once, by the builder given here).
