@@ -347,6 +347,7 @@ void MessageQueue::OnMessage()
 
 void MessageQueue::OnJoined(const std::string& name)
 {
+    if (m_closing.load()) return;
     std::ostringstream o;
     o << "Before " << m_settings.ownName << std::setw(8) << std::setfill('0') << m_serial.load() << " "
       << Printable(name) << " joined.\n";
@@ -366,6 +367,8 @@ void MessageQueue::OnJoined(const std::string& name)
 
 void MessageQueue::OnLeft(const std::string& name)
 {
+    // While the endpoint closes, departures are not passed on: nobody is left to hear of them.
+    if (m_closing.load()) return;
     std::ostringstream o;
     o << "Before " << m_settings.ownName << std::setw(8) << std::setfill('0') << m_serial.load() << " "
       << Printable(name) << " left.\n";

@@ -186,6 +186,13 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     ASSERT_TRUE(p3.SendPayload(create.substr(0, create.size() - 3)));
     for (int i = 0; i < 10000 && p3.Send(MsgChat(0, "P3 (all) : spam\n")); ++i) {
     }
+    {
+        // P4 goes in the middle of its database transfer.
+        MpTestClient p4(port, "P4");
+        ASSERT_EQ(p4.Next(44).type, 44u);
+        ASSERT_TRUE(p4.Send(MsgSendAnnexChunk(1, "P4")));
+        ASSERT_TRUE(p4.Send(MsgSendAnnexChunk(2, "P4")));
+    }
     // P1's next request is answered; P1 and Alpha are as they were.
     p1.Drain(200ms);
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
