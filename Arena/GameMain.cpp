@@ -63,6 +63,7 @@ const char* const kProductErrorCaption = "Orvanel 3 CA Version 3.10.1.0 Release 
 std::function<bool(const std::string&)> g_starter;
 bool g_shutDown = false;
 std::string g_logName;
+std::function<void()> g_programShutdown;
 
 void Log(const std::string& text)
 {
@@ -182,6 +183,8 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     IniResult ini;
     IniServices services;
     services.startGameLibrary = [] { StartShellGameLibrary(g_logName); };
+    services.animationsAlwaysOff = identity.animationsAlwaysOff;
+    services.readProgramKeys = identity.readProgramKeys;
     services.createResourceLoader = [](IniFile& file, const std::string& sections) {
         const int status = ResourceLoader::Initialize(file, sections, Program().programFolder, g_logName);
         if (status == ResourceLoader::kUsable) SetReleasableCache(&ResourceCache());
@@ -278,6 +281,15 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     });
     LogUserOptions();
 
+    if (identity.started) identity.started();
+    if (identity.startsNoScenario) {
+        if (!options.scenario.empty()) LogLine("Scenario " + options.scenario + " ignored: games are hosted through the lobby.");
+        if (identity.mainLoop) identity.mainLoop(options);
+        else MainLoop(options);
+        ShutdownProgram(false);
+        RemoveCrashHandler();
+        return kExitNormal;
+    }
     const bool started = StartCommandLineScenario(options.scenario);
     if (started && program.autoRunMode && program.startCompression == 0 && !IsRecordingName(CurrentScenarioPath())) {
         // Nothing starts a stopped clock in a run nobody watches: it would never end.
@@ -383,6 +395,11 @@ void ShutdownProgram(bool fromOutOfMemory)
 {
     if (g_shutDown) return;
     g_shutDown = true;
+    if (g_programShutdown) {
+        auto first = std::move(g_programShutdown);
+        g_programShutdown = nullptr;
+        first();
+    }
     ClassManager::Shutdown();
     if (!fromOutOfMemory) SavePaletteFile();
     ShutdownSoundManager();
@@ -425,6 +442,7 @@ void SetProgramLogName(const std::string& name) { g_logName = name; }
 
 int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity)
 {
+    g_programShutdown = identity.shutdown;
     g_logName = "debug_" + identity.shortName + "_b" + std::to_string(identity.buildNumber) + ".txt";
     g_shutDown = false;
     Logger::InitializeTextLog(g_logName);

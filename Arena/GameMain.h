@@ -11,12 +11,28 @@ enum ProgramExit : int {
     kExitNoDisplay = 6, kExitAutoRunFailed = 7, kExitFatal = 100, kExitUnhandled = -1,
 };
 
-/// What differs between the programs that share this start-up (only the game is built).
+class IniFile;
+struct CommandLineOptions;
+
+/// What differs between the programs that share this start-up. Each program fills it in one start-up
+/// call; the game leaves the defaults.
 struct ProgramIdentity {
     std::string shortName = "Q7";
     int buildNumber = 0;
     /// What opens when no command-line scenario started (the game: its start screen).
     std::function<void()> openStartScreen;
+    /// The program never animates ("Animations" is not read).
+    bool animationsAlwaysOff = false;
+    /// The program's own configuration keys, read after "SonarLogOut"; non-zero ends start-up.
+    std::function<int(IniFile& ini, const std::string& sections)> readProgramKeys;
+    /// Command-line and configured scenarios are not started here (logged instead).
+    bool startsNoScenario = false;
+    /// Runs once the display and devices exist, before the main loop.
+    std::function<void()> started;
+    /// The program's own main loop (default: the game's).
+    std::function<void(const CommandLineOptions& options)> mainLoop;
+    /// First step of the shutdown (what the program built for itself goes first).
+    std::function<void()> shutdown;
 };
 
 int GameMain(int argc, const char* const* argv, const ProgramIdentity& identity = {});

@@ -267,9 +267,10 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     log.Line("Initializing sounds...");
     result.animations = 1;
     result.animationsPersist = 0;
-    if (keys.Text("Animations", text, 4) && (text == "OFF" || text == "off")) result.animations = 0;
+    if (services.animationsAlwaysOff) result.animations = 0;
+    else if (keys.Text("Animations", text, 4) && (text == "OFF" || text == "off")) result.animations = 0;
     log.Line(std::string("Animation: ") + (result.animations ? "enabled." : "disabled."));
-    result.animationsPersist = keys.Switch("AnimationPersist", "ON", false) ? 1 : 0;
+    result.animationsPersist = !services.animationsAlwaysOff && keys.Switch("AnimationPersist", "ON", false) ? 1 : 0;
     if (result.animations) log.Line(std::string("Animations Persist: ") + (result.animationsPersist ? "enabled." : "disabled."));
     game.weaponLaunchAnimations = keys.NotOff("WeaponLaunch");
     game.weaponHitAnimations = keys.NotOff("WeaponHit");
@@ -350,6 +351,9 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     game.vcrOut = keys.Switch("VCROut", "ON", false);
     if (keys.Text("Scenario", text, 254)) options.scenario = text;
     if (keys.Text("SonarLogOut", text, 254)) game.sonarLogMode = SameNoCase(text, "ON") ? 2 : (SameNoCase(text, "COMPACT") ? 1 : 0);
+    if (services.readProgramKeys) {
+        if (const int code = services.readProgramKeys(ini, sections); code != 0) return code;
+    }
     for (int k = 1; k <= 99; ++k) {
         if (!keys.Text(("OPTION" + std::to_string(k)).c_str(), text, 254)) break;
         if (text == std::to_string(kGisOverlayAccessCode)) Program().gisOverlayMode = true;

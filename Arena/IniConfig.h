@@ -28,6 +28,11 @@ struct IniServices {
     std::function<void()> startGameLibrary;
     /// The resource loader from the same reader and sections; its status (0 usable).
     std::function<int(IniFile& ini, const std::string& sections)> createResourceLoader;
+    /// The program never animates: "Animations" is not read (the server).
+    bool animationsAlwaysOff = false;
+    /// The program's own keys, read after "SonarLogOut" (the server's). A non-zero result ends start-up
+    /// with that exit code; the reader has reported why.
+    std::function<int(IniFile& ini, const std::string& sections)> readProgramKeys;
 };
 
 /// Reads or creates the configuration file. 0 when start-up goes on; otherwise the exit code (1) after

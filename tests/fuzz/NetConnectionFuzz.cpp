@@ -58,5 +58,11 @@ std::vector<FuzzSeed> FuzzSeeds()
     const std::string left = FuzzFrameBytes(NetworkFrame::MakeControl(NetworkFrame::kLeftGroup, "red"));
     const std::string data = FuzzFrameBytes(new NetworkFrame(5, "hello", "default"));
     const std::string toGroup = FuzzFrameBytes(new NetworkFrame(3, "abc", "red"));
-    return {{"named-data", name + data}, {"groups", name + joined + toGroup + left + data}, {"unnamed", data}};
+    // A client's group announcements are ignored by the server end and its data for a group it is
+    // not in is dropped: both paths are seeded.
+    const std::string stray = FuzzFrameBytes(new NetworkFrame(4, "miss", "Alpha"));
+    return {{"named-data", name + data},
+            {"groups", name + joined + toGroup + left + data},
+            {"unnamed", data},
+            {"stray-group", name + stray + data}};
 }

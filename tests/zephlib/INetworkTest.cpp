@@ -130,19 +130,20 @@ TEST_F(NetworkTest, GroupAndDefaultRouting)
     EXPECT_EQ(b->Ask("send default up", "sent"), "sent 1");
     EXPECT_EQ(m_events.events.Take("message"), "message");
     EXPECT_EQ(Pull(net), "up");
+    // A client asking to join a group of its own accord is not made a member.
     EXPECT_EQ(b->Ask("join H x", "join"), "join 1");
-    const auto joinLimit = std::chrono::steady_clock::now() + 30s;
-    while (!dynamic_cast<NetworkServer*>(net)->Tables().groups.IsMember("H", "B") &&
-           std::chrono::steady_clock::now() < joinLimit)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(net->Send(2, "h1", "H"));
-    EXPECT_EQ(b->ReceiveText("H"), "h1");
+    EXPECT_EQ(b->Ask("send default after-join", "sent"), "sent 1");
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(Pull(net), "after-join");
+    EXPECT_FALSE(dynamic_cast<NetworkServer*>(net)->Tables().groups.IsMember("H", "B"));
+    EXPECT_FALSE(net->Send(2, "h1", "H"));
     EXPECT_EQ(b->Ask("send " + std::string(33, 'q') + " x", "sent"), "sent 0");
 
-    // A data frame for a group without a queue is dropped on arrival; the subscriber still hears of it.
+    // A data frame for a group the sender is not in (here: no group at all) is dropped on arrival.
     EXPECT_EQ(b->Ask("send nogroup lost", "sent"), "sent 1");
+    EXPECT_EQ(b->Ask("send default next", "sent"), "sent 1");
     EXPECT_EQ(m_events.events.Take("message"), "message");
-    EXPECT_EQ(Pull(net), "-");
+    EXPECT_EQ(Pull(net), "next");
     EXPECT_EQ(Pull(net, "nogroup"), "-");
 
     // When the last member leaves, the group and its queue go.
@@ -406,7 +407,7 @@ TEST_F(NetworkTest, NamesAndGroupsFromPeersAreBounded)
     EXPECT_EQ(m_events.events.Take("message", 30s), "message");  // after both joins: frames go in order
     EXPECT_EQ(Pull(net), "still here");
     EXPECT_FALSE(groups.Exists(std::string(33, 'g')));
-    EXPECT_TRUE(groups.IsMember(std::string(32, 'h'), longest));
+    EXPECT_FALSE(groups.Exists(std::string(32, 'h')));  // the server end takes no joins from clients
     EXPECT_EQ(m_events.events.Count("joined"), 0u);  // the refused name never joined
 
     // A client refuses to announce a name the server would refuse.
@@ -457,10 +458,12 @@ TEST_F(NetworkTest, ARenamedConnectionTakesItsGroupsAlong)
     auto& groups = dynamic_cast<NetworkServer*>(net)->Tables().groups;
     {
         plat::Socket raw = nettest::ConnectRaw(static_cast<std::uint16_t>(std::stoi(m_port)));
-        const std::string bytes = nettest::FrameBytes(0, NetworkFrame::kName, "", "Old") +
-                                  nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", "G") +
-                                  nettest::FrameBytes(0, NetworkFrame::kName, "", "New");
-        ASSERT_EQ(raw.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+        const std::string hello = nettest::FrameBytes(0, NetworkFrame::kName, "", "Old");
+        ASSERT_EQ(raw.Send(hello.data(), hello.size()).bytes, static_cast<long>(hello.size()));
+        EXPECT_EQ(m_events.events.Take("joined", 30s), "joined Old");
+        EXPECT_TRUE(net->AddToGroup("G", "Old"));
+        const std::string rename = nettest::FrameBytes(0, NetworkFrame::kName, "", "New");
+        ASSERT_EQ(raw.Send(rename.data(), rename.size()).bytes, static_cast<long>(rename.size()));
         EXPECT_EQ(m_events.events.Take("renamed", 30s), "renamed Old New");
         EXPECT_TRUE(groups.IsMember("G", "New"));
         EXPECT_FALSE(groups.IsMember("G", "Old"));
@@ -468,4 +471,73 @@ TEST_F(NetworkTest, ARenamedConnectionTakesItsGroupsAlong)
     // Its end takes the group with it: nobody who is called Old later inherits the membership.
     EXPECT_EQ(m_events.events.Take("left", 30s), "left New");
     EXPECT_FALSE(groups.Exists("G"));
+}
+
+TEST_F(NetworkTest, ServerEndKeepsGroupsToItselfAndNamesEachSender)
+{
+    INetwork* net = StartServer();
+    auto& groups = dynamic_cast<NetworkServer*>(net)->Tables().groups;
+    const auto port = static_cast<std::uint16_t>(std::stoi(m_port));
+    plat::Socket p1 = nettest::ConnectRaw(port);
+    plat::Socket p2 = nettest::ConnectRaw(port);
+    const auto send = [](plat::Socket& s, const std::string& bytes) {
+        ASSERT_EQ(s.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+    };
+    send(p1, nettest::FrameBytes(0, NetworkFrame::kName, "", "P1"));
+    EXPECT_EQ(m_events.events.Take("joined", 30s), "joined P1");
+    send(p2, nettest::FrameBytes(0, NetworkFrame::kName, "", "P2"));
+    EXPECT_EQ(m_events.events.Take("joined", 30s), "joined P2");
+    ASSERT_TRUE(net->AddToGroup("Alpha", "P1"));
+
+    // P2 announces a join and a leave of P1's group, then writes to it: none of it counts. Its later
+    // frame to the default group shows the earlier ones were read (frames of one connection keep order).
+    send(p2, nettest::FrameBytes(0, NetworkFrame::kJoinedGroup, "", "Alpha") +
+                 nettest::FrameBytes(0, NetworkFrame::kLeftGroup, "", "Alpha") +
+                 nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "Alpha", "intruder") +
+                 nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "default", "p2 lobby"));
+    EXPECT_EQ(m_events.events.Take("message", 30s), "message");
+    send(p1, nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "Alpha", "member"));
+    EXPECT_EQ(m_events.events.Take("message", 30s), "message");
+
+    std::uint32_t size = 0;
+    std::string sender;
+    std::unique_ptr<char[]> lobby(net->Receive(size, "default", sender));
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(std::string(lobby.get(), size), "p2 lobby");
+    EXPECT_EQ(sender, "P2");
+    std::unique_ptr<char[]> member(net->Receive(size, "Alpha", sender));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(std::string(member.get(), size), "member");
+    EXPECT_EQ(sender, "P1");
+    EXPECT_EQ(Pull(net, "Alpha"), "-");
+    EXPECT_TRUE(groups.IsMember("Alpha", "P1"));
+    EXPECT_FALSE(groups.IsMember("Alpha", "P2"));
+}
+
+TEST_F(NetworkTest, AConnectionThatFloodsPastItsIntakeEndsAndOthersGoOn)
+{
+    const auto blocks = ReceiveStore::s_maxQueuedBlocks;
+    ReceiveStore::s_maxQueuedBlocks = 50;
+    INetwork* net = StartServer();
+    const auto port = static_cast<std::uint16_t>(std::stoi(m_port));
+    plat::Socket flood = nettest::ConnectRaw(port);
+    std::string bytes = nettest::FrameBytes(0, NetworkFrame::kName, "", "Flood");
+    for (int i = 0; i < 200; ++i) bytes += nettest::FrameBytes(NetworkFrame::kDataMagic, 0, "default", "chat");
+    ASSERT_EQ(flood.Send(bytes.data(), bytes.size()).bytes, static_cast<long>(bytes.size()));
+    EXPECT_EQ(m_events.events.Take("left", 30s), "left Flood");
+    EXPECT_TRUE(nettest::ClosedByPeer(flood, 30s));
+    int queued = 0;
+    while (Pull(net) == "chat") ++queued;
+    EXPECT_EQ(queued, 50);  // what was taken in stays for the program
+    ReceiveStore::s_maxQueuedBlocks = blocks;
+
+    auto good = Client("Good");
+    EXPECT_EQ(good->Ask("send default fine", "sent"), "sent 1");
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    std::string got = "-";
+    while (got == "-" && std::chrono::steady_clock::now() < limit) {
+        got = Pull(net);
+        if (got == "-") std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(got, "fine");
 }

@@ -34,27 +34,72 @@ TEST(ReceiveStore, QueuesPerGroupInArrivalOrder)
     EXPECT_TRUE(store.HasQueue("default"));
     auto a = Block("one");
     auto b = Block("two");
-    EXPECT_TRUE(store.Put(3, a, "default"));
-    EXPECT_TRUE(store.Put(3, b, "default"));
+    const auto queued = ReceiveStore::PutResult::Queued;
+    EXPECT_EQ(store.Put(3, a, "default"), queued);
+    EXPECT_EQ(store.Put(3, b, "default"), queued);
     EXPECT_EQ(a, nullptr);  // the store took it
 
     auto lost = Block("lost");
-    EXPECT_FALSE(store.Put(4, lost, "G"));
+    EXPECT_EQ(store.Put(4, lost, "G"), ReceiveStore::PutResult::NoQueue);
     EXPECT_NE(lost, nullptr);  // still the caller's
 
     store.CreateQueue("G");
     auto g = Block("gee");
-    EXPECT_TRUE(store.Put(3, g, "G"));
+    EXPECT_EQ(store.Put(3, g, "G"), queued);
     EXPECT_EQ(PopText(store, "default"), "one");
     EXPECT_EQ(PopText(store, "default"), "two");
     EXPECT_EQ(PopText(store, "default"), "-");
 
     auto left = Block("left behind");
-    EXPECT_TRUE(store.Put(11, left, "G"));
+    EXPECT_EQ(store.Put(11, left, "G"), queued);
     store.RemoveQueue("G");  // frees what it still holds
     EXPECT_EQ(PopText(store, "G"), "-");
     store.RemoveQueue("default");
     EXPECT_TRUE(store.HasQueue("default"));
+}
+
+TEST(ReceiveStore, NamesTheSenderAndBoundsEachConnectionsIntake)
+{
+    const auto bytes = ReceiveStore::s_maxQueuedBytes;
+    const auto blocks = ReceiveStore::s_maxQueuedBlocks;
+    ReceiveStore::s_maxQueuedBytes = 10;
+    ReceiveStore::s_maxQueuedBlocks = 3;
+    ReceiveStore store;
+    store.CreateQueue("G");
+    using R = ReceiveStore::PutResult;
+    struct Step {
+        const char* text;
+        const char* group;
+        std::uint64_t from;
+        R result;
+    };
+    // Connection 1 is held to 3 blocks and 10 bytes across all its queues; connection 2 is not held back
+    // by 1's use, and blocks of no connection (0) are never counted.
+    const Step steps[] = {{"aaaa", "default", 1, R::Queued}, {"bbbb", "G", 1, R::Queued}, {"ccc", "default", 1, R::OverLimit},
+                          {"cc", "default", 1, R::Queued},   {"d", "G", 1, R::OverLimit},   {"xxxxxxxxxx", "G", 2, R::Queued},
+                          {"e", "nowhere", 1, R::NoQueue},   {"zzzz", "default", 0, R::Queued}};
+    for (const Step& st : steps) {
+        auto b = Block(st.text);
+        EXPECT_EQ(store.Put(static_cast<std::uint32_t>(std::strlen(st.text)), b, st.group,
+                            "conn" + std::to_string(st.from), st.from),
+                  st.result)
+            << st.text;
+        EXPECT_EQ(b == nullptr, st.result == R::Queued);
+    }
+    std::uint32_t size = 0;
+    std::string sender;
+    std::unique_ptr<char[]> first(store.Pop("default", size, &sender));
+    EXPECT_EQ(std::string(first.get(), size), "aaaa");
+    EXPECT_EQ(sender, "conn1");
+    // Taking a block gives its room back.
+    auto again = Block("ffff");
+    EXPECT_EQ(store.Put(4, again, "default", "conn1", 1), R::Queued);
+    // Removing a group's queue gives back the room of what it held.
+    store.RemoveQueue("G");
+    auto more = Block("g");
+    EXPECT_EQ(store.Put(1, more, "default", "conn1", 1), R::Queued);
+    ReceiveStore::s_maxQueuedBytes = bytes;
+    ReceiveStore::s_maxQueuedBlocks = blocks;
 }
 
 TEST(GroupRegistry, GroupsLiveWhileTheyHaveMembers)

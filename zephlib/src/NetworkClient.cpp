@@ -51,6 +51,11 @@ char* NetworkClient::Receive(std::uint32_t& size) { return m_tables->store.Pop("
 
 char* NetworkClient::Receive(std::uint32_t& size, const std::string& group) { return m_tables->store.Pop(group, size); }
 
+char* NetworkClient::Receive(std::uint32_t& size, const std::string& group, std::string& sender)
+{
+    return m_tables->store.Pop(group, size, &sender);
+}
+
 bool NetworkClient::Send(std::uint32_t count, const void* bytes, const std::string& destination)
 {
     if (!FrameSendable(count, bytes, destination)) return false;

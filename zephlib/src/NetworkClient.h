@@ -19,6 +19,7 @@ public:
     bool RemoveFromGroup(const std::string& group, const std::string& connection) override;
     char* Receive(std::uint32_t& size) override;
     char* Receive(std::uint32_t& size, const std::string& group) override;
+    char* Receive(std::uint32_t& size, const std::string& group, std::string& sender) override;
     bool Send(std::uint32_t count, const void* bytes, const std::string& destination) override;
 
     NetworkTables& Tables() { return *m_tables; }

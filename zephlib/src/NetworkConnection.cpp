@@ -13,6 +13,7 @@ int NetworkConnection::s_sendStall_ms = 10000;
 
 namespace {
 std::atomic<int> g_runningThreads{0};
+std::atomic<std::uint64_t> g_nextSerial{1};
 
 // Names come from peers: shown in the log without control bytes and cut to a readable length.
 std::string Printable(const std::string& name)
@@ -26,7 +27,7 @@ std::string Printable(const std::string& name)
 int NetworkConnection::RunningThreads() { return g_runningThreads.load(); }
 
 NetworkConnection::NetworkConnection(plat::Socket socket, NetworkTables& tables, bool accepted)
-    : m_socket(std::move(socket)), m_tables(tables), m_accepted(accepted)
+    : m_socket(std::move(socket)), m_tables(tables), m_accepted(accepted), m_serial(g_nextSerial++)
 {
 }
 
@@ -102,8 +103,11 @@ void NetworkConnection::Run()
             const NetworkFrame::ReadStatus st = NetworkFrame::Read(m_socket, &m_close, kRestOfFrame_ms, frame, why);
             if (st == NetworkFrame::ReadStatus::NoData) break;
             if (st == NetworkFrame::ReadStatus::Frame) {
-                if (!frame->IsControl()) HandleData(frame);
-                else if (!HandleControl(frame)) return;
+                if (!frame->IsControl()) {
+                    if (!HandleData(frame)) return;
+                } else if (!HandleControl(frame)) {
+                    return;
+                }
                 continue;
             }
             if (st != NetworkFrame::ReadStatus::Closed && st != NetworkFrame::ReadStatus::Stopped)
@@ -113,12 +117,30 @@ void NetworkConnection::Run()
     }
 }
 
-void NetworkConnection::HandleData(NetworkFrame* frame)
+bool NetworkConnection::HandleData(NetworkFrame* frame)
 {
+    const std::string group = frame->GetGroupName();
+    const std::string name = GetName();
+    // A client speaks to a group only as one of its members; the server decides who they are.
+    if (m_accepted && group != "default" && !m_tables.groups.IsMember(group, name)) {
+        // A flood of such frames gets a line now and then, not one each.
+        if (m_strayFrames++ % 1000 == 0)
+            *Logger::GetInstance("") << "Network: connection '" << Printable(name) << "' sent data to group '"
+                                     << Printable(group) << "' it is not in; dropped (" << m_strayFrames
+                                     << " so far)\n";
+        frame->Release();
+        return true;
+    }
     std::unique_ptr<char[]> payload = frame->TakePayload();
-    m_tables.store.Put(frame->GetPayloadLength(), payload, frame->GetGroupName());
+    const std::uint32_t length = frame->GetPayloadLength();
     frame->Release();
+    if (m_tables.store.Put(length, payload, group, name, m_serial) == ReceiveStore::PutResult::OverLimit) {
+        *Logger::GetInstance("") << "Network: connection '" << Printable(name)
+                                 << "' ended: more received than the program takes in\n";
+        return false;
+    }
     m_tables.groups.OnMessage();
+    return true;
 }
 
 bool NetworkConnection::HandleControl(NetworkFrame* frame)
@@ -144,6 +166,11 @@ bool NetworkConnection::HandleControl(NetworkFrame* frame)
     }
     if (kind != NetworkFrame::kJoinedGroup && kind != NetworkFrame::kLeftGroup) return true;
     const std::string name = GetName();
+    if (m_accepted) {
+        *Logger::GetInstance("") << "Network: connection '" << Printable(name) << "' announced a group "
+                                 << (kind == NetworkFrame::kJoinedGroup ? "join" : "leave") << "; ignored\n";
+        return true;
+    }
     if (name.empty()) return true;
     // No data frame can address a longer group, so such a group would only take up room.
     if (text.size() > NetworkFrame::kMaxGroupNameLength) {

@@ -1,7 +1,8 @@
 #pragma once
 // One TCP connection with its own receive thread. The thread reads frames until the peer closes, the
 // stream breaks or the connection is ended, then removes the connection from the tables, tells the
-// subscriber once, and drops its own reference.
+// subscriber once, and drops its own reference. On the server's end, groups are the server's business:
+// a client's group announcements are ignored and its data for a group it is not in is dropped.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,8 @@ private:
     bool StartThread();
     static std::uint32_t ReceiveThread(void* arg);
     void Run();
-    void HandleData(NetworkFrame* frame);
+    /// False when the connection must end (it queued more than its bound).
+    bool HandleData(NetworkFrame* frame);
     /// False when the frame breaks the rules and the connection must end.
     bool HandleControl(NetworkFrame* frame);
     void HandleName(const std::string& requested);
@@ -75,6 +77,8 @@ private:
     mutable std::mutex m_nameLock;
     std::string m_name;
     std::atomic<bool> m_ended{false};
+    const std::uint64_t m_serial;
+    std::uint64_t m_strayFrames = 0;  // receive thread only  // counts this connection's queued intake in the store
 };
 
 /// Runs `step` on `connection`: false when there is no connection or the step raises TCPexception.

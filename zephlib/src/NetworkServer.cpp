@@ -73,6 +73,11 @@ char* NetworkServer::Receive(std::uint32_t& size) { return m_tables->store.Pop("
 
 char* NetworkServer::Receive(std::uint32_t& size, const std::string& group) { return m_tables->store.Pop(group, size); }
 
+char* NetworkServer::Receive(std::uint32_t& size, const std::string& group, std::string& sender)
+{
+    return m_tables->store.Pop(group, size, &sender);
+}
+
 bool NetworkServer::Send(std::uint32_t count, const void* bytes, const std::string& destination)
 {
     if (!FrameSendable(count, bytes, "")) return false;

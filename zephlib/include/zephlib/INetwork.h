@@ -22,6 +22,8 @@ public:
     /// The first block of the "default" queue (the caller frees it with delete[]), or null and size 0.
     virtual char* Receive(std::uint32_t& size) = 0;
     virtual char* Receive(std::uint32_t& size, const std::string& group) = 0;
+    /// As above, also naming the connection the block came from (empty for an unnamed connection's).
+    virtual char* Receive(std::uint32_t& size, const std::string& group, std::string& sender) = 0;
     /// Copies `count` bytes into a data frame for "default", a connection name or a group.
     virtual bool Send(std::uint32_t count, const void* bytes, const std::string& destination) = 0;
 

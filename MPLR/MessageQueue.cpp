@@ -1,0 +1,696 @@
+#include "MPLR/MessageQueue.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+
+#include "MPLR/Catalogue.h"
+#include "MPLR/Messages.h"
+#include "MPLR/MessageTypes.h"
+#include "MPLR/ServerSession.h"
+#include "Arena/Session.h"
+#include "gameui/GameErrors.h"
+#include "zephlib/INetwork.h"
+#include "zephlib/Logger.h"
+#include "zephlib/TCPexception.h"
+
+namespace mplr {
+ServerSession*& ThreadSession()
+{
+    thread_local ServerSession* session = nullptr;
+    return session;
+}
+}  // namespace mplr
+
+namespace {
+std::atomic<MessageQueue*> g_queue{nullptr};
+
+// Names come from peers: shown without control bytes and cut to a readable length.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (char c : text.substr(0, 64)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    return text.size() > 64 ? out + "..." : out;
+}
+
+std::string Padded(const std::string& name)
+{
+    std::string s = name;
+    if (s.size() < 32) s.append(32 - s.size(), ' ');
+    return s;
+}
+
+std::string Serial4(std::uint32_t serial)
+{
+    std::ostringstream o;
+    o << std::setw(4) << std::setfill('0') << serial;
+    return o.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+/// Folder + stem + a counter of at least three digits + suffix: the first that does not exist; empty
+/// when 999 are taken.
+std::string NumberedName(const std::string& folder, const std::string& stem, const std::string& middle,
+                         const std::string& suffix, bool unbounded)
+{
+    for (int n = 1; unbounded || n <= 999; ++n) {
+        std::ostringstream o;
+        o << folder << stem << middle << std::setw(3) << std::setfill('0') << n << suffix;
+        if (!FileExists(o.str())) return o.str();
+        if (n > 100000) break;
+    }
+    return {};
+}
+}  // namespace
+
+MessageQueue* MessageQueue::Get() { return g_queue.load(); }
+
+MessageQueue::MessageQueue(Settings settings) : m_settings(std::move(settings))
+{
+    if (!m_settings.logFolder.empty() && m_settings.logFolder.back() != '/') m_settings.logFolder += '/';
+    g_queue.store(this);
+    m_logName = MakeLogName();
+    if (!m_logName.empty()) Logger::InitializeTextLog(m_logName);
+    if (m_settings.network != nullptr) {
+        m_network = m_settings.network;
+    } else {
+        try {
+            m_network = INetwork::Create(m_settings.ownName, m_settings.port, this, m_settings.host);
+            m_ownsNetwork = true;
+        } catch (const TCPexception&) {
+            WriteMPLog("Failed to establish a connection with the server.  Shutting down now.\n\r");
+            if (!m_logName.empty()) Logger::Release(m_logName);
+            g_queue.store(nullptr);
+            throw;
+        }
+    }
+    // The server's own entry registers on the next pump of the creating thread's list.
+    QueueLocalMessage(new MsgNewPlayer(m_settings.ownName));
+    if (!m_settings.scenarioDir.empty()) {
+        std::vector<std::string> problems;
+        BattlesetInfoList catalogue = BuildCatalogue(m_settings.scenarioDir, m_settings.loadList, &problems);
+        for (const std::string& p : problems) ReportProblem(p);
+        SetCatalogue(std::move(catalogue));
+    }
+}
+
+MessageQueue::~MessageQueue()
+{
+    m_closing = true;
+    {
+        ThreadSafe guard(m_sessionMapLock);
+        for (auto& [id, s] : m_sessions) s->stop = true;
+    }
+    while (SessionCount() > 0)
+        if (!ReapFinishedSessions()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // No network callback reaches this queue after the release.
+    if (m_ownsNetwork) INetwork::Release();
+    m_network = nullptr;
+    if (!m_logName.empty()) Logger::Release(m_logName);
+    g_queue.store(nullptr);
+}
+
+std::string MessageQueue::MakeLogName() const
+{
+    if (m_settings.logFolder.empty()) return {};
+    return NumberedName(m_settings.logFolder, m_settings.ownName, "-", ".EVT", true);
+}
+
+ServerSession* MessageQueue::GetCurrentSession() { return mplr::ThreadSession(); }
+
+// ---- logs and problems ----
+
+void MessageQueue::WriteMPLog(const std::string& text)
+{
+    ServerSession* s = GetCurrentSession();
+    const std::string& name = s != nullptr ? s->EventLogName() : m_logName;
+    if (name.empty()) return;
+    *Logger::GetInstance(name) << text;
+}
+
+void MessageQueue::WriteChatLog(const std::string& text)
+{
+    ServerSession* s = GetCurrentSession();
+    if (s == nullptr || s->ChatLogName().empty()) return;
+    *Logger::GetInstance(s->ChatLogName()) << text << "\n";
+}
+
+void MessageQueue::ReportProblem(const std::string& text)
+{
+    if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << text;
+    WriteMPLog(text);
+    std::lock_guard<std::mutex> g(m_problemLock);
+    m_problems.push_back(text);
+    if (m_problems.size() > 100) m_problems.erase(m_problems.begin());
+}
+
+std::vector<std::string> MessageQueue::Problems()
+{
+    std::lock_guard<std::mutex> g(m_problemLock);
+    return m_problems;
+}
+
+// ---- sending ----
+
+bool MessageQueue::PostControlMessage(const MessageBase& message, const std::string& destination)
+{
+    return Send(message, destination.empty() ? std::string("default") : destination, true);
+}
+
+bool MessageQueue::PostSimMessage(const MessageBase& message, const std::string& destination)
+{
+    std::string to = destination;
+    if (to.empty()) {
+        ServerSession* s = GetCurrentSession();
+        to = s != nullptr ? s->Name() : "default";
+    }
+    return Send(message, to, false);
+}
+
+bool MessageQueue::Send(const MessageBase& message, const std::string& destination, bool control)
+{
+    ByteWriter w;
+    w.str16(m_settings.ownName);
+    const std::uint32_t serial = m_serial.fetch_add(1);
+    w.u32(serial);
+    w.u32(static_cast<std::uint32_t>(message.GetType()));
+    message.Write(w);
+    std::string log = Padded(m_settings.ownName) + ": Message " + Serial4(serial) + " of type " +
+                      std::to_string(message.GetType()) + " sent to session " + destination + "\n";
+    if (!w.ok()) {
+        ++m_counters.sendFailures;
+        WriteMPLog(log + "\tNot sent: " + w.Error() + "\n\n");
+        return false;
+    }
+    if (m_network == nullptr) return false;
+    // A player who has gone cannot be reached by trying again.
+    const auto gone = [&] {
+        if (destination == "default") return false;
+        ThreadSafe guard(m_playersLock);
+        if (m_players.count(destination) != 0) return false;
+        ThreadSafe sessions(m_sessionMapLock);
+        for (const auto& [id, s] : m_sessions)
+            if (s->Name() == destination) return false;
+        return true;
+    };
+    bool sent = false;
+    for (int attempt = 0; attempt < 51 && !sent; ++attempt) {
+        try {
+            sent = m_network->Send(static_cast<std::uint32_t>(w.Size()), w.Data().data(), destination);
+        } catch (const TCPexception& e) {
+            log += "\tError in connection with " + destination + ": " + e.GetDescription() + "\n";
+            break;
+        }
+        if (!sent) {
+            if (gone()) {
+                log += "\t" + destination + " is gone; not sent\n";
+                break;
+            }
+            log += control ? "\tSend Failed, Retrying...\n" : "\tSend failed, retrying...\n";
+        }
+    }
+    if (sent) log += control ? "\tSend complete\n\n" : "\tSend complete.\n\n";
+    else ++m_counters.sendFailures, log += "\tDropped.\n\n";
+    WriteMPLog(log);
+    return sent;
+}
+
+// ---- receiving ----
+
+void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, const std::string& from,
+                                 ListOf<MessageBase>& list)
+{
+    ByteReader r(std::string_view(payload, length));
+    std::string sender = r.str16();
+    const std::uint32_t serial = r.u32();
+    const std::uint32_t type = r.u32();
+    if (!r.ok()) {
+        ++m_counters.badEnvelope;
+        ReportProblem("MessageQueue:: Bad envelope from " + Printable(from) + ": " + r.Error() + "\n");
+        return;
+    }
+    sender = sender.substr(0, sender.find('|'));
+    WriteMPLog(Padded(Printable(sender)) + ": Message " + Serial4(serial) + " of type " + std::to_string(type) +
+               " received.\n");
+    // A client acts only as itself: its connection is its name.
+    if (from.empty() || sender != from) {
+        ++m_counters.refused;
+        ReportProblem("MessageQueue:: Message from " + Printable(from) + " in the name of " + Printable(sender) +
+                      " refused\n");
+        return;
+    }
+    if (!IsValidMessageType(type)) {
+        ++m_counters.invalidType;
+        ReportProblem("MessageQueue:: Invalid message type : " + std::to_string(type) + "\n");
+        return;
+    }
+    if (IsServerOnlyMessageType(type)) {
+        ++m_counters.refused;
+        ReportProblem("MessageQueue:: Message of type " + std::to_string(type) + " from " + Printable(from) +
+                      " refused: only the server sends it\n");
+        return;
+    }
+    std::unique_ptr<MessageBase> message = CreateMessage(type);
+    ByteReader body(std::string_view(payload, length).substr(r.Pos()));
+    message->Read(body);
+    if (!body.ok()) {
+        ++m_counters.badBody;
+        ReportProblem("MessageQueue:: Message of type " + std::to_string(type) + " from " + Printable(from) +
+                      " dropped: " + body.Error() + "\n");
+        return;
+    }
+    std::string why;
+    if (!message->AcceptFrom(sender, why)) {
+        ++m_counters.refused;
+        ReportProblem("MessageQueue:: Message of type " + std::to_string(type) + " from " + Printable(from) +
+                      " refused: " + why + "\n");
+        return;
+    }
+    message->SetSender(sender);
+    list.Append(message.release());
+}
+
+bool MessageQueue::DispatchNextMessage(ListOf<MessageBase>& list)
+{
+    MessageBase* first = nullptr;
+    {
+        ThreadSafe guard(list.Lock());
+        first = list.First();
+        if (first == nullptr) return false;
+        list.Remove(first);
+    }
+    std::unique_ptr<MessageBase> message(first);
+    std::string log = "Message of type " + std::to_string(message->GetType()) + " dispatched\n";
+    try {
+        message->Execute(*this);
+    } catch (const std::exception& e) {
+        // One message that fails is dropped; the server goes on.
+        ReportProblem("MessageQueue:: Message of type " + std::to_string(message->GetType()) + " failed: " +
+                      e.what() + "\n");
+    }
+    WriteMPLog(log + "Dispatch complete.\n\n");
+    return true;
+}
+
+bool MessageQueue::ProcessNetworkMessages()
+{
+    ServerSession* s = GetCurrentSession();
+    const std::string group = s != nullptr ? s->Name() : "default";
+    ListOf<MessageBase>& list = s != nullptr ? s->Messages() : m_defaultList;
+    bool any = false;
+    while (!m_closing.load() && m_network != nullptr) {
+        std::uint32_t size = 0;
+        std::string from;
+        std::unique_ptr<char[]> payload(m_network->Receive(size, group, from));
+        const bool received = payload != nullptr;
+        if (received) DecodeMessage(payload.get(), size, from, list);
+        const bool dispatched = DispatchNextMessage(list);
+        if (!received && !dispatched) break;
+        any = true;
+    }
+    return any;
+}
+
+void MessageQueue::QueueLocalMessage(MessageBase* message)
+{
+    if (message->Sender().empty()) message->SetSender(m_settings.ownName);
+    ServerSession* s = GetCurrentSession();
+    (s != nullptr ? s->Messages() : m_defaultList).Append(message);
+}
+
+void MessageQueue::WaitForArrivals(int timeout_ms)
+{
+    std::unique_lock<std::mutex> lock(m_arrivalLock);
+    const std::uint64_t seen = m_arrivals;
+    m_arrival.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return m_arrivals != seen; });
+}
+
+void MessageQueue::OnMessage()
+{
+    {
+        std::lock_guard<std::mutex> g(m_arrivalLock);
+        ++m_arrivals;
+    }
+    m_arrival.notify_all();
+}
+
+// ---- connections ----
+
+void MessageQueue::OnJoined(const std::string& name)
+{
+    if (m_closing.load()) return;
+    std::ostringstream o;
+    o << "Before " << m_settings.ownName << std::setw(8) << std::setfill('0') << m_serial.load() << " "
+      << Printable(name) << " joined.\n";
+    WriteMPLog(o.str());
+    // Names the lobby cannot use (too long, '|', "default") are never registered; the connection stays
+    // but acts as nobody.
+    if (!mplr::IsValidName(name) || name == m_settings.ownName) {
+        ReportProblem("MessageQueue:: Connection named " + Printable(name) + " refused: not a usable player name\n");
+        ++m_counters.refused;
+        return;
+    }
+    MsgNewPlayer announce(name);
+    PostControlMessage(announce);
+    QueueLocalMessage(new MsgNewPlayer(name));
+    OnMessage();
+}
+
+void MessageQueue::OnLeft(const std::string& name)
+{
+    // While the endpoint closes, departures are not passed on: nobody is left to hear of them.
+    if (m_closing.load()) return;
+    std::ostringstream o;
+    o << "Before " << m_settings.ownName << std::setw(8) << std::setfill('0') << m_serial.load() << " "
+      << Printable(name) << " left.\n";
+    WriteMPLog(o.str());
+    bool known = false;
+    {
+        ThreadSafe guard(m_playersLock);
+        known = FindPlayer(name) != nullptr;
+    }
+    if (!known || name == m_settings.ownName) return;
+    MsgRemovePlayer gone(name);
+    gone.Execute(*this);
+    PostControlMessage(gone);
+}
+
+void MessageQueue::OnRenamed(const std::string& oldName, const std::string& newName)
+{
+    if (oldName == m_settings.ownName) m_settings.ownName = newName;
+}
+
+// ---- players ----
+
+ClientData* MessageQueue::FindPlayer(const std::string& name)
+{
+    ThreadSafe guard(m_playersLock);
+    auto it = m_players.find(name.substr(0, MessageBase::kMaxName));
+    return it != m_players.end() ? it->second.get() : nullptr;
+}
+
+std::vector<ClientData> MessageQueue::PlayersSnapshot()
+{
+    ThreadSafe guard(m_playersLock);
+    std::vector<ClientData> out;
+    for (const auto& [name, d] : m_players) {
+        out.emplace_back();
+        out.back().CopyFrom(*d);
+        out.back().lastAck = d->lastAck;
+    }
+    return out;
+}
+
+ClientData* MessageQueue::RegisterPlayer(const std::string& name)
+{
+    ThreadSafe guard(m_playersLock);
+    if (m_players.count(name) != 0) return nullptr;
+    auto d = std::make_unique<ClientData>();
+    d->name = name;
+    if (name == m_settings.ownName) {
+        d->status |= ClientData::kServer;
+    } else {
+        ClientData* own = FindPlayer(m_settings.ownName);
+        if (own != nullptr) d->alertCategories = own->alertCategories;
+    }
+    ClientData* raw = d.get();
+    m_players.emplace(name, std::move(d));
+    statusChanged = true;
+    return raw;
+}
+
+void MessageQueue::RemovePlayer(const std::string& name, bool connectionGone)
+{
+    ThreadSafe guard(m_playersLock);
+    auto it = m_players.find(name);
+    if (it == m_players.end()) return;
+    LeaveSession(name, it->second->sessionId, connectionGone);
+    m_players.erase(name);
+    statusChanged = true;
+}
+
+bool MessageQueue::SetClientSession(const std::string& playerName, std::uint32_t sessionId)
+{
+    ThreadSafe guard(m_playersLock);
+    ClientData* d = FindPlayer(playerName);
+    if (d == nullptr) return false;
+    if (sessionId != 0) {
+        SessionInfo info;
+        if (!FindSessionInfo(sessionId, info) || info.state == 4) return false;
+    }
+    const std::string name = d->name.substr(0, MessageBase::kMaxName);
+    const std::uint32_t previous = d->sessionId;
+    d->sessionId = sessionId;
+    LeaveSession(name, previous, false);
+    d = FindPlayer(name);  // the record stays; looked up again after the hand-over
+    if (d == nullptr) return false;
+    d->status &= ~static_cast<std::uint32_t>(ClientData::kController | ClientData::kUmpire);
+    d->status |= ClientData::kChangedSession;
+    d->requestedCompression = 0;
+    d->sideId = 0;
+    JoinSession(sessionId, name);
+    d->lastAck = 0;
+    PostControlMessage(MsgClientStatusChange(*d));
+    statusChanged = true;
+    return true;
+}
+
+void MessageQueue::JoinSession(std::uint32_t sessionId, const std::string& name)
+{
+    WriteMPLog("\t" + name + " joining session " + std::to_string(sessionId) + "\n");
+    ThreadSafe guard(m_playersLock);
+    SessionInfo info;
+    if (sessionId == 0 || !FindSessionInfo(sessionId, info)) return;
+    if (m_network != nullptr) m_network->AddToGroup(info.name, name);
+    if (ClientData* d = FindPlayer(name)) {
+        if ((d->status & ClientData::kUmpire) == 0) d->status |= ClientData::kNew;
+        else d->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+    }
+}
+
+void MessageQueue::LeaveSession(const std::string& name, std::uint32_t sessionId, bool connectionGone)
+{
+    std::string log = "\t" + name + " leaving session " + std::to_string(sessionId) + ".\n";
+    ThreadSafe guard(m_playersLock);
+    SessionInfo info;
+    if (sessionId != 0 && FindSessionInfo(sessionId, info)) {
+        if (!connectionGone) {
+            log += "\t...Removed from Network Group\n";
+            if (m_network != nullptr) m_network->RemoveFromGroup(info.name, name);
+        }
+        ClientData* d = FindPlayer(name);
+        if (d != nullptr && (d->status & ClientData::kController) != 0) {
+            log += "\t...Checking for session deletion\n";
+            std::string successor;
+            for (const auto& [other, rec] : m_players)
+                if (rec->sessionId == sessionId && (rec->status & ClientData::kServer) == 0 && other != name) {
+                    successor = other;
+                    break;
+                }
+            if (!successor.empty()) {
+                log += "\t...New Controller " + successor + " found\n";
+                SetController(successor);
+            } else {
+                log += "\t...Terminating Session " + std::to_string(sessionId) + "\n";
+                if (ServerSession* s = FindSession(sessionId)) s->stop = true;
+            }
+        }
+    }
+    WriteMPLog(log);
+}
+
+void MessageQueue::SetController(const std::string& name)
+{
+    ThreadSafe guard(m_playersLock);
+    ClientData* d = FindPlayer(name);
+    if (d == nullptr) return;
+    d->status |= ClientData::kController;
+    PostControlMessage(MsgClientControllerMode(true), name);
+    statusChanged = true;
+}
+
+bool MessageQueue::IsController(const std::string& name, std::uint32_t sessionId)
+{
+    ThreadSafe guard(m_playersLock);
+    ClientData* d = FindPlayer(name);
+    return d != nullptr && sessionId != 0 && d->sessionId == sessionId && (d->status & ClientData::kController) != 0;
+}
+
+// ---- sessions ----
+
+void MessageQueue::UpdateSessionInfo(const SessionInfo& info)
+{
+    ThreadSafe guard(m_sessionInfoLock);
+    if (info.state == SessionInfo::kRemoved) m_sessionInfos.erase(info.id);
+    else m_sessionInfos[info.id] = info;
+    statusChanged = true;
+}
+
+std::vector<SessionInfo> MessageQueue::SessionInfos()
+{
+    ThreadSafe guard(m_sessionInfoLock);
+    std::vector<SessionInfo> out;
+    for (const auto& [id, i] : m_sessionInfos) out.push_back(i);
+    return out;
+}
+
+bool MessageQueue::FindSessionInfo(std::uint32_t id, SessionInfo& out)
+{
+    ThreadSafe guard(m_sessionInfoLock);
+    auto it = id <= 0xFFFF ? m_sessionInfos.find(static_cast<std::uint16_t>(id)) : m_sessionInfos.end();
+    if (it == m_sessionInfos.end()) return false;
+    out = it->second;
+    return true;
+}
+
+std::uint32_t MessageQueue::CreateSession(const std::string& requested)
+{
+    if (!mplr::IsValidName(requested)) return 0;
+    std::uint32_t id = 0;
+    std::string name;
+    ServerSession* made = nullptr;
+    {
+        ThreadSafe players(m_playersLock);  // before the session map lock, which is innermost
+        ThreadSafe guard(m_sessionMapLock);
+        if (m_sessions.size() >= m_settings.maxSessions) {
+            WriteMPLog("Session " + requested + " not created: " + std::to_string(m_settings.maxSessions) +
+                       " sessions exist\n");
+            return 0;
+        }
+        id = m_nextSessionId;
+        while (m_sessions.count(id) != 0 || id == 0 || id > 0xFFFF) id = id >= 0xFFFF ? 1 : id + 1;
+        // A name every session and player can be told apart by: the id is appended (in place of the
+        // last characters when needed) until it is unique.
+        const auto taken = [&](const std::string& n) {
+            for (const auto& [k, s] : m_sessions)
+                if (s->Name() == n) return true;
+            return m_players.count(n) != 0 || n == "default";
+        };
+        name = requested;
+        for (std::uint32_t suffix = id; taken(name); ++suffix) {
+            const std::string digits = std::to_string(suffix);
+            name = requested.substr(0, MessageBase::kMaxName - digits.size()) + digits;
+        }
+        auto s = std::make_unique<ServerSession>(*this, id, name);
+        if (!m_settings.logFolder.empty()) {
+            const std::string stem = FileNameSafe(name.substr(0, MessageBase::kMaxName));
+            s->SetLogNames(NumberedName(m_settings.logFolder, stem, ".", "-" + m_settings.ownName + ".EVT", false),
+                           NumberedName(m_settings.logFolder, stem, ".", "-" + m_settings.ownName + "_chat", false));
+        }
+        made = s.get();
+        m_sessions.emplace(id, std::move(s));
+        m_nextSessionId = id + 1;
+    }
+    made->Start();
+    MsgSessionInfo announce(SessionInfo{static_cast<std::uint16_t>(id), name, 1});
+    announce.Execute(*this);
+    return id;
+}
+
+ServerSession* MessageQueue::FindSession(std::uint32_t id)
+{
+    ThreadSafe guard(m_sessionMapLock);
+    auto it = m_sessions.find(id);
+    return it != m_sessions.end() ? it->second.get() : nullptr;
+}
+
+std::size_t MessageQueue::SessionCount()
+{
+    ThreadSafe guard(m_sessionMapLock);
+    return m_sessions.size();
+}
+
+void MessageQueue::SetSessionState(std::uint32_t state)
+{
+    ServerSession* s = GetCurrentSession();
+    if (s == nullptr || s->state.exchange(state) == state) return;
+    const SessionInfo info{static_cast<std::uint16_t>(s->Id()), s->Name(), static_cast<std::uint16_t>(state)};
+    PostControlMessage(MsgSessionInfo(info));
+    QueueLocalMessage(new MsgSessionInfo(info));
+}
+
+bool MessageQueue::ReapFinishedSessions()
+{
+    std::unique_ptr<ServerSession> reaped;
+    {
+        ThreadSafe guard(m_sessionMapLock);
+        if (m_finished.load() == 0) return false;
+        for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+            if (it->second->stop.load() && it->second->finished.load()) {
+                reaped = std::move(it->second);
+                m_sessions.erase(it);
+                --m_finished;
+                break;
+            }
+    }
+    if (!reaped) return false;
+    const std::uint16_t id = static_cast<std::uint16_t>(reaped->Id());
+    reaped.reset();  // joins its thread
+    MsgSessionInfo removed(SessionInfo{id, {}, SessionInfo::kRemoved});
+    UpdateSessionInfo(removed.info);
+    if (!m_closing.load()) PostControlMessage(removed);
+    return true;
+}
+
+// ---- catalogue and database image ----
+
+BattlesetInfoList MessageQueue::CatalogueCopy()
+{
+    std::lock_guard<std::mutex> g(m_catalogueLock);
+    return m_catalogue;
+}
+
+void MessageQueue::SetCatalogue(BattlesetInfoList list)
+{
+    std::lock_guard<std::mutex> g(m_catalogueLock);
+    m_catalogue = std::move(list);
+}
+
+void MessageQueue::AddSaveGame(const std::string& path)
+{
+    ScenarioInfo entry;
+    if (!SavedGameEntry(path, entry)) return;
+    std::uint32_t key = 1;
+    {
+        std::lock_guard<std::mutex> g(m_catalogueLock);
+        auto it = m_catalogue.entries.find(BattlesetInfoList::kSavedGames);
+        if (it == m_catalogue.entries.end()) {
+            PostGameMessage("Unable to add Save Game, Battleset info not found\n");
+            return;
+        }
+        auto& games = it->second.scenarios.entries;
+        if (!games.empty()) key = games.rbegin()->first + 1;
+        games[key] = entry;
+    }
+    PostControlMessage(MsgAddSaveGame(key, entry));
+}
+
+void MessageQueue::AddSavedGameEntry(std::uint32_t key, const ScenarioInfo& entry)
+{
+    std::lock_guard<std::mutex> g(m_catalogueLock);
+    auto it = m_catalogue.entries.find(BattlesetInfoList::kSavedGames);
+    if (it != m_catalogue.entries.end()) it->second.scenarios.entries[key] = entry;
+}
+
+void MessageQueue::SetAnnexImageBuilder(std::function<std::string()> builder)
+{
+    std::lock_guard<std::mutex> g(m_annexLock);
+    m_annexBuilder = std::move(builder);
+    m_annexImage.reset();
+}
+
+std::string MessageQueue::AnnexChunk(std::uint32_t index, bool& last)
+{
+    std::lock_guard<std::mutex> g(m_annexLock);
+    if (!m_annexImage) m_annexImage = std::make_unique<std::string>(m_annexBuilder ? m_annexBuilder() : std::string());
+    return GetBlobChunk(*m_annexImage, index, last);
+}

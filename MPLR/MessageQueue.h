@@ -1,0 +1,185 @@
+#pragma once
+// The program's one multiplayer endpoint: it owns the network connection, hears of connections coming
+// and going, keeps a record per player (by name) and the sessions as the lobby sees them, sends
+// messages in their envelope, and decodes, checks and dispatches what arrives. Received messages wait
+// in the list of the thread that pumps them: a session's, or the default list of the main thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MPLR/BattlesetInfo.h"
+#include "MPLR/ClientData.h"
+#include "MPLR/MessageBase.h"
+#include "common/ListOf.h"
+#include "zephlib/MPCriticalSection.h"
+#include "zephlib/NetworkSubscriber.h"
+
+class INetwork;
+class ServerSession;
+
+class MessageQueue : public NetworkSubscriber {
+public:
+    struct Settings {
+        std::string ownName;
+        std::string port;
+        /// Empty: a listening server.
+        std::string host;
+        /// Folder of the multiplayer logs; empty = logging off.
+        std::string logFolder;
+        /// The scenario folder the catalogue is built from (ending in '/'; empty: no catalogue) and the
+        /// "LoadList" patterns.
+        std::string scenarioDir;
+        std::string loadList = "*.*";
+        /// Most sessions at once.
+        std::uint32_t maxSessions = 32;
+        /// A network to use instead of creating one (tests); not released by the queue.
+        INetwork* network = nullptr;
+    };
+    /// Counts of what arrived and was not carried out.
+    struct Counters {
+        std::atomic<std::uint64_t> invalidType{0}, badBody{0}, refused{0}, badEnvelope{0}, sendFailures{0};
+    };
+
+    /// Creates the network endpoint (TCPexception passes out), registers the server's own entry (on the
+    /// next pump of the calling thread's list) and builds nothing else.
+    explicit MessageQueue(Settings settings);
+    ~MessageQueue() override;
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+
+    /// The program's queue, or null.
+    static MessageQueue* Get();
+
+    const std::string& OwnName() const { return m_settings.ownName; }
+    INetwork* Network() const { return m_network; }
+    Counters& Counts() { return m_counters; }
+    /// The latest problems reported about received messages (newest last, at most 100).
+    std::vector<std::string> Problems();
+
+    // Sending. The envelope carries the own name and the next serial. No destination means the calling
+    // thread's session (PostSimMessage) or every connection. A send to a player who is gone, or that the
+    // network refuses 51 times, is logged and dropped: false.
+    bool PostControlMessage(const MessageBase& message, const std::string& destination = {});
+    bool PostSimMessage(const MessageBase& message, const std::string& destination = {});
+    /// The serial the next send carries.
+    std::uint32_t Serial() const { return m_serial.load(); }
+
+    // Receiving.
+    /// Turns one payload from connection `from` into a message on `list`, or logs, counts and drops it.
+    void DecodeMessage(const char* payload, std::uint32_t length, const std::string& from, ListOf<MessageBase>& list);
+    /// Executes and deletes the first message of the list; false when it was empty.
+    bool DispatchNextMessage(ListOf<MessageBase>& list);
+    /// Receives and dispatches everything waiting for the calling thread (its session's group, or the
+    /// default group). Returns whether anything was done.
+    bool ProcessNetworkMessages();
+    /// The calling thread's list takes the message and runs it on its next pump.
+    void QueueLocalMessage(MessageBase* message);
+    ListOf<MessageBase>& DefaultList() { return m_defaultList; }
+    /// Waits until a frame arrives or the time is up.
+    void WaitForArrivals(int timeout_ms);
+
+    /// One statement to the calling thread's session log, or this queue's log; nothing when logging is off.
+    void WriteMPLog(const std::string& text);
+    /// The chat log of the calling thread's session (nothing on the main thread).
+    void WriteChatLog(const std::string& text);
+    const std::string& LogName() const { return m_logName; }
+
+    // Players. Callers that walk or change records take PlayersLock() (re-entrant); the lock order is the
+    // players lock, then the session-info lock, then the session map lock.
+    MPCriticalSection& PlayersLock() { return m_playersLock; }
+    /// The record of that player, or null; only while PlayersLock() is held.
+    ClientData* FindPlayer(const std::string& name);
+    std::map<std::string, std::unique_ptr<ClientData>>& Players() { return m_players; }
+    std::vector<ClientData> PlayersSnapshot();
+    /// Registers a player (the server's own entry when the name is the own name).
+    ClientData* RegisterPlayer(const std::string& name);
+    void RemovePlayer(const std::string& name, bool connectionGone);
+    /// Moves a player into a session (not a running one) or, with 0, out of every session; false when
+    /// nothing changed.
+    bool SetClientSession(const std::string& name, std::uint32_t sessionId);
+    void SetController(const std::string& name);
+    /// Whether `name` controls session `sessionId`.
+    bool IsController(const std::string& name, std::uint32_t sessionId);
+
+    // Sessions as the lobby sees them.
+    void UpdateSessionInfo(const SessionInfo& info);
+    std::vector<SessionInfo> SessionInfos();
+    bool FindSessionInfo(std::uint32_t id, SessionInfo& out);
+    /// Creates a session (name made unique); 0 when the name is not usable or the cap is reached.
+    std::uint32_t CreateSession(const std::string& requested);
+    ServerSession* FindSession(std::uint32_t id);
+    /// The calling thread's session, or null.
+    static ServerSession* GetCurrentSession();
+    /// Sets the state of the calling thread's session (announced when it changes).
+    void SetSessionState(std::uint32_t state);
+    /// Deletes one session whose thread has ended; true when one was reaped.
+    bool ReapFinishedSessions();
+    std::size_t SessionCount();
+
+    // Catalogue and database image.
+    BattlesetInfoList CatalogueCopy();
+    void SetCatalogue(BattlesetInfoList list);
+    /// A game the server just saved joins category 1 and every connection hears of it.
+    void AddSaveGame(const std::string& path);
+    /// Category 1 takes the entry when it exists.
+    void AddSavedGameEntry(std::uint32_t key, const ScenarioInfo& entry);
+    /// Chunk `index` of the platform database image (built once, by the builder given here).
+    std::string AnnexChunk(std::uint32_t index, bool& last);
+    void SetAnnexImageBuilder(std::function<std::string()> builder);
+
+    /// Called whenever the player list or a session changed (the status window's refresh flag).
+    std::atomic<bool> statusChanged{true};
+
+    // NetworkSubscriber.
+    void OnJoined(const std::string& name) override;
+    void OnLeft(const std::string& name) override;
+    void OnRenamed(const std::string& oldName, const std::string& newName) override;
+    void OnMessage() override;
+
+private:
+    bool Send(const MessageBase& message, const std::string& destination, bool control);
+    std::string MakeLogName() const;
+    /// Debug log, the multiplayer log, and the problem list; never a window.
+    void ReportProblem(const std::string& text);
+    void LeaveSession(const std::string& name, std::uint32_t sessionId, bool connectionGone);
+    void JoinSession(std::uint32_t sessionId, const std::string& name);
+
+    Settings m_settings;
+    INetwork* m_network = nullptr;
+    bool m_ownsNetwork = false;
+    std::string m_logName;
+    std::atomic<std::uint32_t> m_serial{0};
+    Counters m_counters;
+
+    MPCriticalSection m_playersLock;
+    std::map<std::string, std::unique_ptr<ClientData>> m_players;
+    ListOf<MessageBase> m_defaultList;
+
+    MPCriticalSection m_sessionInfoLock;
+    std::map<std::uint16_t, SessionInfo> m_sessionInfos;
+
+    MPCriticalSection m_sessionMapLock;  // innermost
+    std::map<std::uint32_t, std::unique_ptr<ServerSession>> m_sessions;
+    std::uint32_t m_nextSessionId = 1;
+    std::atomic<std::uint32_t> m_finished{0};
+    friend class ServerSession;
+
+    std::mutex m_catalogueLock;
+    BattlesetInfoList m_catalogue;
+    std::mutex m_annexLock;
+    std::function<std::string()> m_annexBuilder;
+    std::unique_ptr<std::string> m_annexImage;
+
+    std::mutex m_arrivalLock;
+    std::condition_variable m_arrival;
+    std::uint64_t m_arrivals = 0;
+    std::atomic<bool> m_closing{false};
+    std::mutex m_problemLock;
+    std::vector<std::string> m_problems;
+};

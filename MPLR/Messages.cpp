@@ -1,0 +1,497 @@
+#include "MPLR/Messages.h"
+
+#include <algorithm>
+
+#include "MPLR/MessageQueue.h"
+#include "MPLR/ServerSession.h"
+#include "zephlib/Logger.h"
+
+namespace {
+
+// Layouts of the order messages; the lobby, status and chunk messages have classes of their own.
+struct Layout {
+    int type;
+    const char* fields;
+    bool flag;
+};
+constexpr Layout kLayouts[] = {
+    {5, "s", false},        {6, "hWWs", true},      {8, "hs", true},         {11, "hs", true},
+    {12, "hs", true},       {13, "s", false},       {14, "h", false},        {15, "hb", false},
+    {16, "hh", true},       {17, "hhWWWWb", true},  {18, "R", true},         {19, "hh", false},
+    {20, "hS", true},       {22, "hS", true},       {23, "Hhhhhhhbb", true}, {24, "hWW", true},
+    {25, "hh", true},       {26, "hS", true},       {28, "Hb", true},        {29, "h", true},
+    {31, "S", true},        {32, "H", true},        {34, "hhL", false},      {35, "R", false},
+    {36, "s", true},        {37, "hhL", true},      {38, "hw", true},        {39, "R", true},
+    {43, "n", true},        {45, "h", false},       {46, "R", true},         {48, "wn", false},
+    {49, "wn", false},      {50, "bb", true},       {53, "S", true},         {54, "", false},
+    {57, "hh", true},       {58, "hhWW", true},     {59, "hh", false},       {60, "hb", true},
+    {61, "hh", true},       {62, "hWW", true},      {63, "R", true},         {64, "hhWW", false},
+    {67, "hHh", true},
+};
+
+const Layout* FindLayout(int type)
+{
+    for (const Layout& l : kLayouts)
+        if (l.type == type) return &l;
+    return nullptr;
+}
+
+// Blocks nested in bodies: a frame holds at most 10,000,000 bytes, so no honest block is longer.
+constexpr std::size_t kMaxBlock = 10'000'000;
+
+}  // namespace
+
+// ---- LayoutMessage ----
+
+LayoutMessage::LayoutMessage(int type) : m_type(type) {}
+
+const char* LayoutMessage::LayoutOf(int type)
+{
+    const Layout* l = FindLayout(type);
+    return l != nullptr ? l->fields : nullptr;
+}
+
+bool LayoutMessage::Flag() const
+{
+    const Layout* l = FindLayout(m_type);
+    return l != nullptr && l->flag;
+}
+
+void LayoutMessage::Read(ByteReader& r)
+{
+    numbers.clear();
+    blocks.clear();
+    const char* fields = LayoutOf(m_type);
+    if (fields == nullptr) {
+        r.Fail("no layout");
+        return;
+    }
+    for (const char* f = fields; *f != '\0' && r.ok(); ++f) {
+        switch (*f) {
+        case 'b': numbers.push_back(r.u8()); break;
+        case 'h': numbers.push_back(r.u16()); break;
+        case 'H': numbers.push_back(r.i16()); break;
+        case 'w': numbers.push_back(r.u32()); break;
+        case 'W': numbers.push_back(r.i32()); break;
+        case 'n': blocks.push_back(mplr::ReadName(r)); break;
+        case 's': {
+            const std::uint16_t n = r.u16();
+            blocks.emplace_back(r.bytes(n));
+            break;
+        }
+        case 'S': blocks.push_back(mplr::ReadBlock32(r, kMaxBlock)); break;
+        case 'L': {
+            const std::uint16_t count = r.u16();
+            if (!r.CheckCount(count, 2, "ids")) break;
+            blocks.emplace_back(r.bytes(static_cast<std::size_t>(count) * 2));
+            break;
+        }
+        case 'R': blocks.emplace_back(r.bytes(r.Left())); break;
+        default: r.Fail("bad layout"); break;
+        }
+    }
+}
+
+void LayoutMessage::Write(ByteWriter& w) const
+{
+    const char* fields = LayoutOf(m_type);
+    if (fields == nullptr) return;
+    std::size_t n = 0, b = 0;
+    const auto number = [&]() -> std::int64_t { return n < numbers.size() ? numbers[n++] : 0; };
+    const auto block = [&]() -> std::string { return b < blocks.size() ? blocks[b++] : std::string(); };
+    for (const char* f = fields; *f != '\0'; ++f) {
+        switch (*f) {
+        case 'b': w.u8(static_cast<std::uint8_t>(number())); break;
+        case 'h': w.u16(static_cast<std::uint16_t>(number())); break;
+        case 'H': w.i16(static_cast<std::int16_t>(number())); break;
+        case 'w': w.u32(static_cast<std::uint32_t>(number())); break;
+        case 'W': w.i32(static_cast<std::int32_t>(number())); break;
+        case 'n': w.str16(block()); break;
+        case 's': {
+            const std::string s = block();
+            if (s.size() > 0xFFFF) w.Fail("block too long");
+            w.u16(static_cast<std::uint16_t>(s.size()));
+            w.bytes(s);
+            break;
+        }
+        case 'S': mplr::WriteBlock32(w, block()); break;
+        case 'L': {
+            const std::string s = block();
+            w.u16(static_cast<std::uint16_t>(s.size() / 2));
+            w.bytes(s.data(), s.size() / 2 * 2);
+            break;
+        }
+        case 'R': w.bytes(block()); break;
+        default: break;
+        }
+    }
+}
+
+bool LayoutMessage::AcceptFrom(const std::string& sender, std::string& why) const
+{
+    // A requester is the sender itself: the answer goes to the sender whatever the body says.
+    const char* fields = LayoutOf(m_type);
+    std::size_t b = 0;
+    for (const char* f = fields; f != nullptr && *f != '\0'; ++f) {
+        if (*f == 'n' && b < blocks.size() && blocks[b] != sender) {
+            why = "it names another player";
+            return false;
+        }
+        if (*f == 'n' || *f == 's' || *f == 'S' || *f == 'L' || *f == 'R') ++b;
+    }
+    return true;
+}
+
+void LayoutMessage::Execute(MessageQueue& queue)
+{
+    queue.WriteMPLog("Message of type " + std::to_string(m_type) + " is not carried out by this server yet\n");
+}
+
+// ---- chunks ----
+
+void ChunkMessage::Read(ByteReader& r)
+{
+    last = r.u8();
+    chunk = mplr::ReadBlock32(r, kChunkSize);
+}
+
+void ChunkMessage::Write(ByteWriter& w) const
+{
+    w.u8(last);
+    mplr::WriteBlock32(w, chunk);
+}
+
+std::string GetBlobChunk(const std::string& block, std::uint32_t index, bool& last)
+{
+    const std::uint64_t start = static_cast<std::uint64_t>(index) * kChunkSize;
+    if (start >= block.size()) {
+        last = true;
+        return {};
+    }
+    const std::size_t length = std::min<std::size_t>(kChunkSize, block.size() - start);
+    last = length == block.size() - start;
+    return block.substr(start, length);
+}
+
+// ---- chat ----
+
+void MsgChat::Read(ByteReader& r)
+{
+    recipientSide = r.u16();
+    text = mplr::ReadText16(r);
+}
+
+void MsgChat::Write(ByteWriter& w) const
+{
+    w.u16(recipientSide);
+    w.str16(text);
+}
+
+bool MsgChat::AcceptFrom(const std::string& sender, std::string& why) const
+{
+    if (text.compare(0, sender.size(), sender) != 0) {
+        why = "the line does not start with the sender's name";
+        return false;
+    }
+    return true;
+}
+
+void MsgChat::Execute(MessageQueue& queue)
+{
+    // The line as written ends in a zero byte; the log takes the text before it.
+    const std::string line = text.substr(0, text.find('\0'));
+    queue.WriteChatLog(line);
+    if (MessageQueue::GetCurrentSession() != nullptr) {
+        queue.PostSimMessage(*this);
+        return;
+    }
+    std::vector<std::string> lobby;
+    {
+        ThreadSafe guard(queue.PlayersLock());
+        for (const auto& [name, d] : queue.Players())
+            if (d->sessionId == 0 && (d->status & ClientData::kServer) == 0) lobby.push_back(name);
+    }
+    for (const std::string& name : lobby) queue.PostControlMessage(*this, name);
+}
+
+// ---- status ----
+
+void MsgClientStatusChange::Execute(MessageQueue& queue)
+{
+    const std::string& sender = Sender();
+    const bool local = sender.empty() || sender == queue.OwnName();
+    ClientData announced;
+    {
+        ThreadSafe guard(queue.PlayersLock());
+        ClientData* d = queue.FindPlayer(record.name);
+        if (d == nullptr) return;
+        bool dealSide = false;
+        if (local) {
+            d->CopyFrom(record);
+        } else if (record.name == sender) {
+            // A player's own record: what it asks for and how it is told. Its side it may only give up;
+            // taking one is dealing, below.
+            d->requestedCompression = record.requestedCompression;
+            d->alertCategories = record.alertCategories;
+            d->optionFlags = record.optionFlags;
+            if (record.sideId == 0) d->sideId = 0;
+            else dealSide = record.sideId != d->sideId;
+        } else {
+            dealSide = true;
+        }
+        if (dealSide) {
+            // Sides are dealt by the controller of the player's session, before its game begins, one
+            // player a side; of another's record nothing else is taken.
+            if (d->sessionId == 0 || !queue.IsController(sender, d->sessionId)) {
+                queue.WriteMPLog("Status of " + record.name + " from " + sender + " refused: not its controller\n");
+                ++queue.Counts().refused;
+                return;
+            }
+            SessionInfo info;
+            if (!queue.FindSessionInfo(d->sessionId, info) || info.state >= 4) {
+                queue.WriteMPLog("Status of " + record.name + " refused: the game has begun\n");
+                ++queue.Counts().refused;
+                return;
+            }
+            if (record.sideId != 0) {
+                for (const auto& [name, other] : queue.Players())
+                    if (other.get() != d && other->sessionId == d->sessionId && other->sideId == record.sideId) {
+                        queue.WriteMPLog("Status of " + record.name + " refused: side taken by " + name + "\n");
+                        ++queue.Counts().refused;
+                        return;
+                    }
+            }
+            d->sideId = record.sideId;
+            // A player without a side watches: it takes no part in the time-compression minimum.
+            if (d->sideId == 0) d->status |= ClientData::kNew;
+            else d->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+        }
+        announced.CopyFrom(*d);
+    }
+    queue.PostControlMessage(MsgClientStatusChange(announced));
+    queue.statusChanged = true;
+}
+
+void MsgNewPlayer::Execute(MessageQueue& queue)
+{
+    ClientData* d = queue.RegisterPlayer(name);
+    if (d == nullptr) return;
+    if ((d->status & ClientData::kServer) != 0) return;
+    // Bring the newcomer up to date: every player (and each other one's status), every session, the
+    // first database chunk.
+    std::vector<ClientData> players = queue.PlayersSnapshot();
+    for (const ClientData& p : players) {
+        queue.PostControlMessage(MsgNewPlayer(p.name), name);
+        if (p.name != name) queue.PostControlMessage(MsgClientStatusChange(p), name);
+    }
+    for (const SessionInfo& s : queue.SessionInfos()) queue.PostControlMessage(MsgSessionInfo(s), name);
+    bool last = false;
+    ChunkMessage annexes(44);
+    annexes.chunk = queue.AnnexChunk(0, last);
+    annexes.last = last ? 1 : 0;
+    queue.PostControlMessage(annexes, name);
+}
+
+void MsgRemovePlayer::Read(ByteReader& r)
+{
+    name = mplr::ReadName(r);
+    connectionGone = r.u8();
+}
+
+void MsgRemovePlayer::Write(ByteWriter& w) const
+{
+    mplr::WriteName(w, name);
+    w.u8(connectionGone);
+}
+
+void MsgRemovePlayer::Execute(MessageQueue& queue) { queue.RemovePlayer(name, connectionGone != 0); }
+
+void MsgGameOver::Execute(MessageQueue& queue) { queue.PostSimMessage(MsgGameOver()); }
+
+void NameValueMessage::Read(ByteReader& r)
+{
+    name = mplr::ReadName(r);
+    value = r.u32();
+}
+
+void NameValueMessage::Write(ByteWriter& w) const
+{
+    mplr::WriteName(w, name);
+    w.u32(value);
+}
+
+bool NameValueMessage::AcceptFrom(const std::string& sender, std::string& why) const
+{
+    if (name == sender) return true;
+    why = "it names another player";
+    return false;
+}
+
+void MsgClientAck::Execute(MessageQueue& queue)
+{
+    ThreadSafe guard(queue.PlayersLock());
+    if (ClientData* d = queue.FindPlayer(name)) {
+        d->lastAck = value;
+        queue.statusChanged = true;
+    }
+}
+
+void MsgClientJoinSession::Execute(MessageQueue& queue) { queue.SetClientSession(name, value); }
+
+void MsgGetBattlesets::Execute(MessageQueue& queue)
+{
+    const std::string to = Sender().empty() ? name : Sender();
+    queue.PostControlMessage(MsgBattlesetList(queue.CatalogueCopy()), to);
+}
+
+void MsgBattlesetList::Read(ByteReader& r)
+{
+    const std::string block = mplr::ReadBlock32(r, kMaxBlock);
+    if (!r.ok()) return;
+    ByteReader inner(block);
+    catalogue.Read(inner);
+    if (!inner.ok()) r.Fail("catalogue: " + inner.Error());
+}
+
+void MsgBattlesetList::Write(ByteWriter& w) const
+{
+    ByteWriter inner;
+    catalogue.Write(inner);
+    mplr::WriteBlock32(w, inner.Data());
+}
+
+void MsgBattlesetList::Execute(MessageQueue& queue) { queue.SetCatalogue(catalogue); }
+
+void MsgClientControllerMode::Execute(MessageQueue& queue)
+{
+    ThreadSafe guard(queue.PlayersLock());
+    if (ClientData* d = queue.FindPlayer(queue.OwnName())) {
+        if (controller != 0) d->status |= ClientData::kController;
+        else d->status &= ~static_cast<std::uint32_t>(ClientData::kController);
+    }
+}
+
+void MsgSessionInfo::Read(ByteReader& r)
+{
+    const std::string block = mplr::ReadBlock32(r, 2 + 2 + MessageBase::kMaxName + 2);
+    if (!r.ok()) return;
+    ByteReader inner(block);
+    info.Read(inner);
+    if (!inner.ok()) r.Fail("session info: " + inner.Error());
+}
+
+void MsgSessionInfo::Write(ByteWriter& w) const
+{
+    ByteWriter inner;
+    info.Write(inner);
+    mplr::WriteBlock32(w, inner.Data());
+}
+
+void MsgSessionInfo::Execute(MessageQueue& queue)
+{
+    queue.UpdateSessionInfo(info);
+    queue.PostControlMessage(*this);
+}
+
+void MsgCreateSession::Read(ByteReader& r)
+{
+    sessionName = mplr::ReadName(r);
+    creator = mplr::ReadName(r);
+}
+
+void MsgCreateSession::Write(ByteWriter& w) const
+{
+    mplr::WriteName(w, sessionName);
+    mplr::WriteName(w, creator);
+}
+
+bool MsgCreateSession::AcceptFrom(const std::string& sender, std::string& why) const
+{
+    if (creator != sender) {
+        why = "it names another player as creator";
+        return false;
+    }
+    if (!mplr::IsValidName(sessionName)) {
+        why = "the session name is not usable";
+        return false;
+    }
+    return true;
+}
+
+void MsgCreateSession::Execute(MessageQueue& queue)
+{
+    const std::uint32_t id = queue.CreateSession(sessionName);
+    if (id == 0) return;
+    const std::string who = Sender().empty() ? creator : Sender();
+    if (queue.SetClientSession(who, id)) queue.SetController(who);
+}
+
+void MsgSendAnnexChunk::Read(ByteReader& r)
+{
+    index = r.u32();
+    requester = mplr::ReadName(r);
+}
+
+void MsgSendAnnexChunk::Write(ByteWriter& w) const
+{
+    w.u32(index);
+    mplr::WriteName(w, requester);
+}
+
+void MsgSendAnnexChunk::Execute(MessageQueue& queue)
+{
+    // The answer goes to whoever asked, whatever name the body carries.
+    const std::string to = Sender().empty() ? requester : Sender();
+    bool last = false;
+    ChunkMessage reply(44);
+    reply.chunk = queue.AnnexChunk(index, last);
+    reply.last = last ? 1 : 0;
+    queue.PostControlMessage(reply, to);
+}
+
+void MsgAddSaveGame::Read(ByteReader& r)
+{
+    const std::string block = mplr::ReadBlock32(r, kMaxBlock);
+    if (!r.ok()) return;
+    ByteReader inner(block);
+    key = inner.u32();
+    entry.fileName = mplr::ReadBlock32(inner, MessageBase::kMaxText);
+    entry.displayName = mplr::ReadBlock32(inner, MessageBase::kMaxText);
+    entry.description = mplr::ReadBlock32(inner, MessageBase::kMaxText);
+    if (!inner.ok()) r.Fail("saved game: " + inner.Error());
+}
+
+void MsgAddSaveGame::Write(ByteWriter& w) const
+{
+    ByteWriter inner;
+    inner.u32(key);
+    mplr::WriteBlock32(inner, entry.fileName);
+    mplr::WriteBlock32(inner, entry.displayName);
+    mplr::WriteBlock32(inner, entry.description);
+    mplr::WriteBlock32(w, inner.Data());
+}
+
+void MsgAddSaveGame::Execute(MessageQueue& queue) { queue.AddSavedGameEntry(key, entry); }
+
+std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
+{
+    if (!IsValidMessageType(type)) return nullptr;
+    switch (type) {
+    case 1: case 3: case 44: return std::make_unique<ChunkMessage>(static_cast<int>(type));
+    case 2: return std::make_unique<MsgChat>();
+    case 4: return std::make_unique<MsgClientStatusChange>();
+    case 7: return std::make_unique<MsgNewPlayer>();
+    case 9: return std::make_unique<MsgRemovePlayer>();
+    case 10: return std::make_unique<MsgGameOver>();
+    case 21: return std::make_unique<MsgClientAck>();
+    case 27: return std::make_unique<MsgGetBattlesets>();
+    case 30: return std::make_unique<MsgBattlesetList>();
+    case 33: return std::make_unique<MsgClientControllerMode>();
+    case 40: return std::make_unique<MsgSessionInfo>();
+    case 41: return std::make_unique<MsgCreateSession>();
+    case 42: return std::make_unique<MsgClientJoinSession>();
+    case 47: return std::make_unique<MsgSendAnnexChunk>();
+    case 55: return std::make_unique<MsgAddSaveGame>();
+    default: return std::make_unique<LayoutMessage>(static_cast<int>(type));
+    }
+}

@@ -1,0 +1,153 @@
+#include "MPLR/ServerProgram.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "Arena/Entities/UnitSensingRules.h"
+#include "Arena/GameSettings.h"
+#include "Arena/MainLoop.h"
+#include "Arena/ProgramSettings.h"
+#include "MPLR/AnnexImage.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "MPLR/ServerStatusWindow.h"
+#include "common/IniFile.h"
+#include "common/fixpath.h"
+#include "gameui/GameErrors.h"
+#include "gameui/UserEventQueue.h"
+#include "uikit/ScreenRefresh.h"
+#include "zephlib/Logger.h"
+#include "zephlib/TCPexception.h"
+#include "zephlib/src/NetworkServer.h"
+
+namespace {
+std::unique_ptr<MessageQueue> g_queue;
+
+void DebugLine(const std::string& text)
+{
+    if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << text << "\n";
+}
+
+bool SameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int ReadServerKeys(IniFile& ini, const std::string& sections)
+{
+    ServerSettings& server = Server();
+    if (!ini.GetString(sections, "ServerPort", server.port, 32)) RaiseFatalError("ServerPort entry not found in Orvanel3.ini");
+    if (!ini.GetString(sections, "ServerName", server.serverName, 32)) RaiseFatalError("ServerName entry not found in Orvanel3.ini");
+    const std::int32_t timeout = ini.GetLong(sections, "UpdateTimeout");
+    if (timeout == IniFile::kMissingInteger && ini.GetStatus() != IniStatus::Success) {
+        server.updateTimeout_ms = 30000;
+    } else if (timeout < 0) {
+        // As an unsigned value it would be weeks: a client that never answers would hold its session.
+        DebugLine("UpdateTimeout " + std::to_string(timeout) + " is negative; 30000 is used.");
+        server.updateTimeout_ms = 30000;
+    } else {
+        server.updateTimeout_ms = static_cast<std::uint32_t>(timeout);
+    }
+    std::string logging;
+    if (ini.GetString(sections, "MPLogging", logging, 5)) {
+        server.mpLogging = false;
+        if (SameNoCase(logging, "ON")) {
+            std::string folder;
+            if (ini.GetString(sections, "MPLogDir", folder, 254) && !folder.empty()) {
+                FixPath(folder, Program().programFolder);
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                server.mpLogDir = folder;
+                server.mpLogging = true;
+            } else {
+                PostGameMessage("MPLogDir entry not found, Multiplayer message and chat logging disabled");
+            }
+        }
+    }
+    MessageQueue::Settings settings;
+    settings.ownName = server.serverName;
+    settings.port = server.port;
+    settings.logFolder = server.mpLogging ? server.mpLogDir : std::string();
+    settings.scenarioDir = Game().scenarioDir.empty() ? std::string("./") : Game().scenarioDir;
+    settings.loadList = Game().loadList;
+    try {
+        g_queue = std::make_unique<MessageQueue>(settings);
+    } catch (const TCPexception&) {
+        RaiseFatalError("Failed to establish a connection with the server.");
+    } catch (const std::exception&) {
+        RaiseFatalError("A network connection with the server could not be established.  Check your network settings.");
+    }
+    if (auto* listening = dynamic_cast<NetworkServer*>(g_queue->Network()))
+        DebugLine("Server " + server.serverName + " listening on port " + std::to_string(listening->ListeningPort()));
+    return 0;
+}
+
+std::size_t PlayerCount()
+{
+    ThreadSafe guard(g_queue->PlayersLock());
+    return g_queue->Players().size();
+}
+
+}  // namespace
+
+ServerSettings& Server()
+{
+    static ServerSettings settings;
+    return settings;
+}
+
+bool ServerLoopPass()
+{
+    RunUserEvents();
+    TakeHandedOverFatalError();
+    const bool quit = PumpUIEvent();
+    if (!quit) {
+        // Only this thread touches the window: the other threads only raise the flag.
+        if (ServerStatusWindow* window = GetServerStatusWindow()) {
+            if (g_queue->statusChanged.exchange(false) || window->Empty()) window->Refresh(*g_queue);
+        }
+        RefreshScreen();
+    }
+    while (g_queue->ReapFinishedSessions()) {
+    }
+    const bool busy = g_queue->ProcessNetworkMessages();
+    if (quit) {
+        // Every client hears that the server ends.
+        g_queue->PostControlMessage(MsgGameOver());
+        return false;
+    }
+    if (!busy) {
+        // Alone, the server idles at 50 ms a pass; with players it waits for their next message
+        // (input is still looked at every 25 ms).
+        if (PlayerCount() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        else g_queue->WaitForArrivals(25);
+    }
+    return true;
+}
+
+ProgramIdentity SelectServerBuild()
+{
+    sensing::SetBuild(sensing::Build::Server);
+    ProgramIdentity identity;
+    identity.shortName = "Q7Server";
+    identity.animationsAlwaysOff = true;
+    identity.readProgramKeys = ReadServerKeys;
+    identity.startsNoScenario = true;
+    identity.started = [] {
+        if (g_queue) g_queue->SetAnnexImageBuilder(BuildAnnexImage);
+    };
+    identity.mainLoop = [](const CommandLineOptions&) {
+        while (ServerLoopPass()) {
+        }
+    };
+    identity.shutdown = [] {
+        CloseServerStatusWindow();
+        g_queue.reset();
+    };
+    return identity;
+}
+
+int ServerMain(int argc, const char* const* argv) { return GameMain(argc, argv, SelectServerBuild()); }

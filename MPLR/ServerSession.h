@@ -1,0 +1,46 @@
+#pragma once
+// A hosted game as the server's lobby runs it: an id, a unique name, a state the lobby announces, its own
+// list of received messages and its own thread, which pumps the session's network group until the stop
+// flag is set. The game world itself is not hosted yet: the cycle only pumps.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "MPLR/MessageBase.h"
+#include "common/ListOf.h"
+
+class MessageQueue;
+
+class ServerSession {
+public:
+    ServerSession(MessageQueue& queue, std::uint32_t id, std::string name);
+    /// Stops and joins the thread.
+    ~ServerSession();
+    ServerSession(const ServerSession&) = delete;
+    ServerSession& operator=(const ServerSession&) = delete;
+
+    void Start();
+    std::uint32_t Id() const { return m_id; }
+    const std::string& Name() const { return m_name; }
+    ListOf<MessageBase>& Messages() { return m_messages; }
+    const std::string& EventLogName() const { return m_eventLog; }
+    const std::string& ChatLogName() const { return m_chatLog; }
+    void SetLogNames(std::string eventLog, std::string chatLog);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    std::atomic<std::uint32_t> state{1};
+    std::atomic<std::uint32_t> cycleCount{0};
+
+private:
+    void Run();
+
+    MessageQueue& m_queue;
+    const std::uint32_t m_id;
+    const std::string m_name;
+    std::string m_eventLog;
+    std::string m_chatLog;
+    ListOf<MessageBase> m_messages;
+    std::thread m_thread;
+};

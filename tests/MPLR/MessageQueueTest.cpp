@@ -1,0 +1,317 @@
+// The server's endpoint over a network in memory: envelopes, sender checks, refusals, the lobby.
+#include "MPLR/MessageQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/MpFakeNetwork.h"
+#include "MPLR/Messages.h"
+#include "MPLR/ServerSession.h"
+#include "support/MpMessageFill.h"
+
+using namespace std::chrono_literals;
+using mptest::Envelope;
+using mptest::RawEnvelope;
+
+namespace {
+
+class MessageQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MessageQueue::Settings s;
+        s.ownName = "Server";
+        s.network = &net;
+        s.maxSessions = 4;
+        queue = std::make_unique<MessageQueue>(s);
+        Pump();  // registers the server's own entry
+    }
+    void TearDown() override { queue.reset(); }
+
+    void Pump()
+    {
+        while (queue->ProcessNetworkMessages()) {
+        }
+    }
+    // A connection appears with that name and its registration is pumped.
+    void Join(const std::string& name)
+    {
+        queue->OnJoined(name);
+        Pump();
+    }
+    void From(const std::string& who, const MessageBase& m, const std::string& group = "default")
+    {
+        net.Deliver(who, Envelope(who, 0, m), group);
+    }
+    std::vector<std::uint32_t> TypesTo(const std::vector<mptest::Sent>& sent, const std::string& to)
+    {
+        std::vector<std::uint32_t> out;
+        for (const auto& s : sent)
+            if (s.destination == to) out.push_back(s.type);
+        return out;
+    }
+    ClientData Player(const std::string& name)
+    {
+        for (const ClientData& d : queue->PlayersSnapshot())
+            if (d.name == name) return d;
+        return ClientData{};
+    }
+    // Waits until the session thread has pumped its group.
+    template <class Pred>
+    bool Eventually(Pred pred)
+    {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    mptest::FakeNetwork net;
+    std::unique_ptr<MessageQueue> queue;
+};
+
+}  // namespace
+
+TEST_F(MessageQueueTest, SerialsCountEverySendFromZero)
+{
+    net.TakeSent();  // the registration sends nothing; start clean anyway
+    const std::uint32_t first = queue->Serial();
+    EXPECT_EQ(first, 0u);
+    queue->PostControlMessage(MsgGameOver(), "default");
+    queue->PostSimMessage(MsgGameOver());
+    const auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].serial, 0u);
+    EXPECT_EQ(sent[1].serial, 1u);
+    EXPECT_EQ(sent[0].sender, "Server");
+    EXPECT_EQ(sent[1].destination, "default");  // no session on this thread
+}
+
+TEST_F(MessageQueueTest, RetriesARefusedSendFiftyTimesButNotForAPlayerWhoIsGone)
+{
+    Join("P1");
+    net.TakeSent();
+    net.failuresLeft = 50;
+    net.attempts = 0;
+    EXPECT_TRUE(queue->PostControlMessage(MsgGameOver(), "P1"));
+    EXPECT_EQ(net.attempts, 51);
+    net.failuresLeft = 51;
+    net.attempts = 0;
+    EXPECT_FALSE(queue->PostControlMessage(MsgGameOver(), "P1"));
+    EXPECT_EQ(net.attempts, 51);
+    net.failuresLeft = 0;
+    net.attempts = 0;
+    net.unreachable.insert("Gone");
+    EXPECT_FALSE(queue->PostSimMessage(MsgGameOver(), "Gone"));  // logged and dropped, no exception
+    EXPECT_EQ(net.attempts, 1);
+}
+
+TEST_F(MessageQueueTest, NewcomerLearnsThePlayersTheSessionsAndTheFirstDatabaseChunk)
+{
+    queue->SetAnnexImageBuilder([] { return std::string(kChunkSize + 5, 'd'); });
+    Join("P2");
+    net.TakeSent();
+    queue->OnJoined("P1");
+    auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 1u);  // the announcement to everyone
+    EXPECT_EQ(sent[0].destination, "default");
+    EXPECT_EQ(sent[0].type, 7u);
+    Pump();
+    sent = net.TakeSent();
+    // In name order: P1 (itself, no status), P2 and its status, Server and its status; then chunk 0.
+    EXPECT_EQ(TypesTo(sent, "P1"), (std::vector<std::uint32_t>{7, 7, 4, 7, 4, 44}));
+    ASSERT_FALSE(sent.empty());
+    ChunkMessage chunk(44);
+    ByteReader r(sent.back().body);
+    chunk.Read(r);
+    EXPECT_EQ(chunk.chunk.size(), kChunkSize);
+    EXPECT_EQ(chunk.last, 0);
+    // The next chunk goes to whoever asks, whatever the body names... as long as it is itself.
+    From("P1", MsgSendAnnexChunk(1, "P1"));
+    Pump();
+    sent = net.TakeSent();
+    ASSERT_EQ(TypesTo(sent, "P1"), (std::vector<std::uint32_t>{44}));
+    ByteReader r2(sent[0].body);
+    chunk.Read(r2);
+    EXPECT_EQ(chunk.chunk.size(), 5u);
+    EXPECT_EQ(chunk.last, 1);
+    EXPECT_EQ((Player("Server").status & ClientData::kServer), ClientData::kServer);
+}
+
+TEST_F(MessageQueueTest, SenderFieldIsCutAtTheBarAndMustBeTheConnection)
+{
+    Join("P1");
+    net.TakeSent();
+    net.Deliver("P1", Envelope("P1|x", 0, MsgGetBattlesets()));
+    Pump();
+    EXPECT_EQ(TypesTo(net.TakeSent(), "P1"), (std::vector<std::uint32_t>{30}));
+    net.Deliver("P1", Envelope("P2", 0, MsgGetBattlesets()));
+    Pump();
+    EXPECT_TRUE(net.TakeSent().empty());
+    EXPECT_EQ(queue->Counts().refused.load(), 1u);
+}
+
+TEST_F(MessageQueueTest, InvalidTypeIsReportedAndTheNextPayloadHandled)
+{
+    Join("P1");
+    net.TakeSent();
+    net.Deliver("P1", RawEnvelope("P1", 51, ""));
+    net.Deliver("P1", Envelope("P1", 1, MsgGetBattlesets()));
+    Pump();
+    const auto problems = queue->Problems();
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.back(), "MessageQueue:: Invalid message type : 51\n");
+    EXPECT_EQ(TypesTo(net.TakeSent(), "P1"), (std::vector<std::uint32_t>{30}));
+    EXPECT_EQ(queue->Counts().invalidType.load(), 1u);
+}
+
+TEST_F(MessageQueueTest, HostileInputsAreDroppedAndNothingChanges)
+{
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_EQ(queue->SessionInfos().size(), 1u);
+    const std::uint32_t alpha = queue->SessionInfos()[0].id;
+    const ClientData p1Before = Player("P1");
+    ASSERT_EQ(p1Before.sessionId, alpha);
+    net.TakeSent();
+
+    ClientData p1AsController = p1Before;
+    p1AsController.status |= ClientData::kController;
+    p1AsController.sideId = 3;
+    ClientData p2Promoted = Player("P2");
+    p2Promoted.status |= ClientData::kController | ClientData::kServer;
+    p2Promoted.sessionId = alpha;
+    ByteWriter hugeName;
+    hugeName.u16(65535);
+    hugeName.bytes(std::string(65535, 'n'));
+    ByteWriter pastPayload;
+    pastPayload.u16(200);
+    pastPayload.bytes("P2");
+    const std::string truncated41 = mptest::Body(MsgCreateSession("Beta", "P2"));
+    struct Case {
+        const char* what;
+        std::string payload;
+        std::string group = "default";
+    };
+    std::vector<Case> cases = {
+        {"sender length past the payload", pastPayload.Data()},
+        {"type 99", RawEnvelope("P2", 99, "")},
+        {"truncated 41", RawEnvelope("P2", 41, truncated41.substr(0, truncated41.size() - 2))},
+        {"a 65,535-byte name", RawEnvelope("P2", 27, hugeName.Data())},
+        {"a 65,535-byte name in a server-only type", RawEnvelope("P2", 7, hugeName.Data())},
+        {"30 from a client", Envelope("P2", 0, MsgBattlesetList())},
+        {"40 from a client", Envelope("P2", 0, MsgSessionInfo(SessionInfo{static_cast<std::uint16_t>(alpha), "Alpha", 5}))},
+        {"P1's record from P2 with the controller bit", Envelope("P2", 0, MsgClientStatusChange(p1AsController))},
+        {"P2's own record with status bits and P1's session", Envelope("P2", 0, MsgClientStatusChange(p2Promoted))},
+        {"42 naming P1", Envelope("P2", 0, MsgClientJoinSession("P1", 0))},
+        {"41 naming P1 as creator", Envelope("P2", 0, MsgCreateSession("Beta", "P1"))},
+        {"21 naming P1", Envelope("P2", 0, MsgClientJoinSession("P1", 7))},
+        {"chat in P1's name", Envelope("P2", 0, MsgChat(0, "P1 (all) : I give up\n"))},
+        {"an empty envelope", ""},
+    };
+    for (Case& c : cases) net.Deliver("P2", c.payload, c.group);
+    Pump();
+    EXPECT_EQ(queue->SessionInfos().size(), 1u);
+    EXPECT_TRUE(Player("P1").SameAs(p1Before));
+    const ClientData p2 = Player("P2");
+    EXPECT_EQ(p2.sessionId, 0u);
+    EXPECT_EQ(p2.status & (ClientData::kController | ClientData::kServer), 0u);
+    // P2's own record is taken only for what a player may set of itself (and announced as taken).
+    EXPECT_EQ(queue->Counts().badEnvelope.load(), 2u);
+    EXPECT_EQ(queue->Counts().invalidType.load(), 1u);
+    EXPECT_EQ(queue->Counts().badBody.load(), 2u);
+    EXPECT_GE(queue->Counts().refused.load(), 7u);
+    // P1's next request is answered.
+    From("P1", MsgGetBattlesets());
+    Pump();
+    EXPECT_EQ(TypesTo(net.TakeSent(), "P1"), (std::vector<std::uint32_t>{30}));
+}
+
+TEST_F(MessageQueueTest, SessionsAreCreatedJoinedHandedOverAndReaped)
+{
+    Join("P1");
+    Join("P2");
+    net.TakeSent();
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    auto infos = queue->SessionInfos();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].id, 1u);
+    EXPECT_EQ(infos[0].name, "Alpha");
+    EXPECT_TRUE(net.IsMember("Alpha", "P1"));
+    EXPECT_NE(Player("P1").status & ClientData::kController, 0u);
+    auto sent = net.TakeSent();
+    EXPECT_EQ(TypesTo(sent, "P1"), (std::vector<std::uint32_t>{33}));
+
+    // A second "Alpha" gets its id appended.
+    From("P2", MsgCreateSession("Alpha", "P2"));
+    Pump();
+    infos = queue->SessionInfos();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[1].name, "Alpha2");
+    From("P2", MsgClientJoinSession("P2", 1));
+    Pump();
+    EXPECT_EQ(Player("P2").sessionId, 1u);
+    EXPECT_TRUE(net.IsMember("Alpha", "P2"));
+    // Alpha2 lost its only member and controller: it ends and is reaped.
+    EXPECT_TRUE(Eventually([&] {
+        queue->ReapFinishedSessions();
+        return queue->SessionInfos().size() == 1;
+    }));
+
+    // Sides are dealt by the controller; P2 may not deal P1's.
+    ClientData p2 = Player("P2");
+    p2.sideId = 2;
+    From("P1", MsgClientStatusChange(p2), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return Player("P2").sideId == 2; }));
+    ClientData p1 = Player("P1");
+    p1.sideId = 2;
+    From("P1", MsgClientStatusChange(p1), "Alpha");  // side 2 is P2's
+    ClientData p1ByP2 = Player("P1");
+    p1ByP2.sideId = 1;
+    From("P2", MsgClientStatusChange(p1ByP2), "Alpha");
+    From("P1", MsgClientAck(), "Alpha");  // a marker: once it ran, the two before it did
+    EXPECT_TRUE(Eventually([&] { return net.inbox["Alpha"].empty(); }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(Player("P1").sideId, 0u);
+
+    // The controller leaves: P2 takes over; then P2 leaves and Alpha ends.
+    queue->OnLeft("P1");
+    EXPECT_NE(Player("P2").status & ClientData::kController, 0u);
+    queue->OnLeft("P2");
+    EXPECT_TRUE(Eventually([&] {
+        queue->ReapFinishedSessions();
+        return queue->SessionInfos().empty();
+    }));
+}
+
+TEST_F(MessageQueueTest, LobbyChatReachesThePlayersInNoSession)
+{
+    Join("P1");
+    Join("P2");
+    Join("P3");
+    From("P3", MsgCreateSession("Alpha", "P3"));
+    Pump();
+    net.TakeSent();
+    From("P1", MsgChat(0, std::string("P1 (all) : hi\n\0", 15)));
+    Pump();
+    const auto sent = net.TakeSent();
+    std::vector<std::string> to;
+    for (const auto& s : sent) to.push_back(s.destination);
+    EXPECT_EQ(to, (std::vector<std::string>{"P1", "P2"}));
+}
+
+TEST_F(MessageQueueTest, SessionsAreCapped)
+{
+    Join("P1");
+    for (int i = 0; i < 6; ++i) queue->CreateSession("S" + std::to_string(i));
+    EXPECT_EQ(queue->SessionCount(), 4u);
+    EXPECT_EQ(queue->CreateSession(std::string(32, 'x')), 0u);
+    EXPECT_EQ(queue->CreateSession("a|b"), 0u);
+}

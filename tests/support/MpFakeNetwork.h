@@ -1,0 +1,146 @@
+#pragma once
+// A network endpoint in memory for the multiplayer tests: what the queue sends is recorded, what a
+// test "receives" is queued per group with its sender, and sends can be made to fail.
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MPLR/Messages.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+#include "zephlib/INetwork.h"
+
+namespace mptest {
+
+struct Sent {
+    std::string destination;
+    std::string sender;
+    std::uint32_t serial = 0;
+    std::uint32_t type = 0;
+    std::string body;
+};
+
+class FakeNetwork : public INetwork {
+public:
+    FakeNetwork() = default;
+    ~FakeNetwork() override = default;
+
+    bool AddToGroup(const std::string& group, const std::string& connection) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        groups[group].insert(connection);
+        return true;
+    }
+    bool RemoveFromGroup(const std::string& group, const std::string& connection) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        groups[group].erase(connection);
+        return true;
+    }
+    char* Receive(std::uint32_t& size) override { return Pop("default", size, nullptr); }
+    char* Receive(std::uint32_t& size, const std::string& group) override { return Pop(group, size, nullptr); }
+    char* Receive(std::uint32_t& size, const std::string& group, std::string& sender) override
+    {
+        return Pop(group, size, &sender);
+    }
+    bool Send(std::uint32_t count, const void* bytes, const std::string& destination) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ++attempts;
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            return false;
+        }
+        if (unreachable.count(destination) != 0) return false;
+        ByteReader r(std::string_view(static_cast<const char*>(bytes), count));
+        Sent s;
+        s.destination = destination;
+        s.sender = r.str16();
+        s.serial = r.u32();
+        s.type = r.u32();
+        s.body = std::string(static_cast<const char*>(bytes) + r.Pos(), count - r.Pos());
+        sent.push_back(s);
+        return true;
+    }
+
+    /// A payload as connection `from` would deliver it to `group`.
+    void Deliver(const std::string& from, const std::string& payload, const std::string& group = "default")
+    {
+        std::lock_guard<std::mutex> g(lock);
+        inbox[group].push_back({from, payload});
+    }
+    std::vector<Sent> TakeSent()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        std::vector<Sent> out;
+        out.swap(sent);
+        return out;
+    }
+    bool IsMember(const std::string& group, const std::string& who)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return groups[group].count(who) != 0;
+    }
+
+    std::mutex lock;
+    std::map<std::string, std::deque<std::pair<std::string, std::string>>> inbox;
+    std::map<std::string, std::set<std::string>> groups;
+    std::vector<Sent> sent;
+    std::set<std::string> unreachable;
+    int failuresLeft = 0;
+    int attempts = 0;
+
+private:
+    char* Pop(const std::string& group, std::uint32_t& size, std::string* sender)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        size = 0;
+        auto& q = inbox[group];
+        if (q.empty()) return nullptr;
+        auto [from, payload] = q.front();
+        q.pop_front();
+        if (sender != nullptr) *sender = from;
+        char* block = new char[payload.size() + 1];
+        std::memcpy(block, payload.data(), payload.size());
+        size = static_cast<std::uint32_t>(payload.size());
+        return block;
+    }
+};
+
+/// An envelope as a client writes it.
+inline std::string Envelope(const std::string& sender, std::uint32_t serial, const MessageBase& m)
+{
+    ByteWriter w;
+    w.str16(sender);
+    w.u32(serial);
+    w.u32(static_cast<std::uint32_t>(m.GetType()));
+    m.Write(w);
+    return w.Data();
+}
+
+/// An envelope with a raw body.
+inline std::string RawEnvelope(const std::string& sender, std::uint32_t type, const std::string& body)
+{
+    ByteWriter w;
+    w.str16(sender);
+    w.u32(0);
+    w.u32(type);
+    w.bytes(body);
+    return w.Data();
+}
+
+/// The body of `m` as written.
+inline std::string Body(const MessageBase& m)
+{
+    ByteWriter w;
+    m.Write(w);
+    return w.Data();
+}
+
+}  // namespace mptest
