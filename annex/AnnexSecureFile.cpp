@@ -139,8 +139,11 @@ AnnexSecureFile::HeaderResult AnnexSecureFile::ReadHeader(ByteReader& r)
     if (block.Read(probe) != PassPhraseBlock::ReadResult::Ok)
         return HeaderResult::Damaged;
 
-    std::vector<std::string> read;
+    // The file's strings replace the object's: reading them on top would grow the list by the
+    // file's own strings on every open, and a load-then-save would not give the file back.
+    std::vector<std::string> read{std::string{}};
     if (version > 1) {
+        read.clear();
         const std::uint32_t count = probe.u32();
         // Each string takes at least its two length bytes.
         if (!probe.CheckCount(count, 2, "container strings"))
@@ -155,7 +158,7 @@ AnnexSecureFile::HeaderResult AnnexSecureFile::ReadHeader(ByteReader& r)
     version_ = version;
     passPhrase_ = std::move(block);
     locked_ = true;
-    strings_.insert(strings_.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    strings_ = std::move(read);
     r = probe;
     return HeaderResult::Ok;
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -59,7 +61,23 @@ bool WriteTemporary(const std::string& temp, const void* data, std::size_t size,
     return true;
 }
 
+// Where the folder takes no hard links: the old contents copied (only read back by this process,
+// so not flushed). errno stays that of the failure when the copy fails.
+bool CopyOld(const std::string& path, const std::string& old)
+{
+    const int saved = errno;
+    std::error_code ec;
+    if (std::filesystem::copy_file(path, old, std::filesystem::copy_options::overwrite_existing, ec))
+        return true;
+    ::unlink(old.c_str());
+    errno = saved;
+    return false;
+}
+
 }  // namespace
+
+std::function<int(const std::string& from, const std::string& to)> StagedFileRenameHook =
+    [](const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); };
 
 bool ReplaceFileContents(const std::string& path, const void* data, std::size_t size, std::string* error, mode_t mode)
 {
@@ -77,15 +95,48 @@ bool StagedFileSet::Stage(const std::string& path, const void* data, std::size_t
 
 bool StagedFileSet::Commit(std::string* error)
 {
-    for (std::size_t i = 0; i < staged_.size(); ++i) {
-        const std::string temp = staged_[i] + ".tmp";
-        if (std::rename(temp.c_str(), staged_[i].c_str()) != 0) {
-            Fail(error, "cannot replace " + staged_[i]);
-            staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::size_t count = staged_.size();
+    failed_.clear();
+    // Old contents stay reachable under "<path>.old" until every rename is done.
+    std::vector<bool> kept(count, false);
+    const auto dropKept = [&](std::size_t from) {
+        for (std::size_t i = from; i < count; ++i)
+            if (kept[i])
+                ::unlink((staged_[i] + ".old").c_str());
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string old = staged_[i] + ".old";
+        ::unlink(old.c_str());  // left by a save that ended midway
+        if (::link(staged_[i].c_str(), old.c_str()) == 0 || (errno != ENOENT && CopyOld(staged_[i], old))) {
+            kept[i] = true;
+        } else if (errno != ENOENT) {
+            Fail(error, "cannot keep the old " + staged_[i]);
+            dropKept(0);
             Abort();
             return false;
         }
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (StagedFileRenameHook(staged_[i] + ".tmp", staged_[i]) == 0)
+            continue;
+        Fail(error, "cannot replace " + staged_[i]);
+        failed_ = staged_[i];
+        // Back out: the files renamed so far get their old contents again, newly made ones go.
+        for (std::size_t j = 0; j < i; ++j) {
+            const bool back = kept[j] ? std::rename((staged_[j] + ".old").c_str(), staged_[j].c_str()) == 0
+                                      : ::unlink(staged_[j].c_str()) == 0;
+            if (back) {
+                kept[j] = false;
+            } else if (error) {
+                *error += "; cannot put back " + staged_[j] + ": " + std::strerror(errno);
+            }
+        }
+        dropKept(i);
+        staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
+        Abort();
+        return false;
+    }
+    dropKept(0);
     staged_.clear();
     return true;
 }

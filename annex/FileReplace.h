@@ -2,9 +2,13 @@
 // Writes a whole file so that a reader sees either the old contents or the new, never a half:
 // the bytes go to "<path>.tmp", are flushed to disk, and the temporary is renamed over the path.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+/// The rename a StagedFileSet commits with (0 or -1 with errno, as ::rename); tests make one fail.
+extern std::function<int(const std::string& from, const std::string& to)> StagedFileRenameHook;
 
 /// False (with the reason in *error when given) on any failure; the old file is then untouched
 /// and the temporary removed. `mode` is the new file's permission bits.
@@ -14,6 +18,8 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
 /// A set of files replaced together: every file is written and flushed to its temporary first,
 /// and only when all of them are on disk are the temporaries renamed over the old files. Until
 /// Commit nothing the set names changes; a set dropped without Commit removes its temporaries.
+/// While it commits, each old file is kept under a second name ("<path>.old", a hard link), so a
+/// rename failing midway puts back the files already replaced.
 class StagedFileSet {
 public:
     StagedFileSet() = default;
@@ -26,13 +32,17 @@ public:
     bool Stage(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr,
                mode_t mode = 0644);
     /// Renames every temporary over its file, in the order staged. False (reason in *error) when
-    /// one rename fails: the temporaries not yet renamed are removed.
+    /// one rename fails: the files already replaced get their old contents back (a file that did
+    /// not exist is removed again) and every temporary is removed.
     bool Commit(std::string* error = nullptr);
     /// Removes the temporaries not yet renamed.
     void Abort();
 
     std::size_t Size() const { return staged_.size(); }
+    /// The file whose rename failed in the last Commit (empty when none did).
+    const std::string& FailedPath() const { return failed_; }
 
 private:
     std::vector<std::string> staged_;  // final paths; each has "<path>.tmp" on disk
+    std::string failed_;
 };

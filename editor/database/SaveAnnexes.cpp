@@ -56,24 +56,50 @@ std::string FirstRefused(const AnnexList<T>* list, const char* kind)
     return found;
 }
 
+// The payload and where each list starts in it.
+struct ContainerPayload {
+    ByteWriter bytes;
+    std::array<std::size_t, kAnnexFileCount> offsets{};
+};
+
+// A list file is the payload's annex header (before the country word) and the list's own bytes;
+// "country.dat" is the country word and the country list, which follow each other in the payload.
+// Cut from the payload, so every list is written once per save.
+std::string DatFileBytes(const ContainerPayload& payload, std::size_t index)
+{
+    const std::string& data = payload.bytes.Data();
+    const std::size_t listEnd = index + 1 < kAnnexFileCount ? payload.offsets[index + 1] : data.size();
+    const std::size_t countryWord = payload.offsets[0] - 4;
+    if (index == 0)
+        return data.substr(countryWord, listEnd - countryWord);
+    std::string file;
+    file.reserve(countryWord + listEnd - payload.offsets[index]);
+    file.append(data, 0, countryWord);
+    file.append(data, payload.offsets[index], listEnd - payload.offsets[index]);
+    return file;
+}
+
 // Stages the seventeen list files; false with the failing file's message in `error`.
-bool StageDatFiles(StagedFileSet& set, const std::string& folder, std::string& error, std::string& detail)
+bool StageDatFiles(StagedFileSet& set, const std::string& folder, const ContainerPayload& payload, std::string& error,
+                   std::string& detail)
 {
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
-        const auto which = static_cast<AnnexFileIndex>(i);
-        ByteWriter w;
-        WriteAnnexFile(which, w);
-        if (!w.ok()) {
-            error = WriteErrorText(kAnnexFileNames[i]);
-            detail = w.Error();
-            return false;
-        }
-        if (!set.Stage(PathIn(folder, kAnnexFileNames[i]), w.Data().data(), w.Size(), &detail)) {
+        const std::string bytes = DatFileBytes(payload, i);
+        if (!set.Stage(PathIn(folder, kAnnexFileNames[i]), bytes.data(), bytes.size(), &detail)) {
             error = WriteErrorText(kAnnexFileNames[i]);
             return false;
         }
     }
     return true;
+}
+
+// A rename that failed (every file then has its old contents again) names its file.
+std::string CommitErrorText(const StagedFileSet& set)
+{
+    const std::string& path = set.FailedPath();
+    if (path.empty())
+        return kEncryptedSaveErrorText;
+    return WriteErrorText(path.substr(path.find_last_of('/') + 1));
 }
 
 SaveAnnexesResult Refuse(SaveAnnexesResult r, std::string text)
@@ -105,13 +131,12 @@ SaveAnnexesResult Save()
 
     PostGameMessage(kWritingEncodedDatabaseText);
 
-    ByteWriter payload;
-    std::array<std::size_t, kAnnexFileCount> offsets{};
-    WriteContainerPayload(payload, &offsets);
-    if (!payload.ok())
+    ContainerPayload payload;
+    WriteContainerPayload(payload.bytes, &payload.offsets);
+    if (!payload.bytes.ok())
         return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
     std::vector<std::uint8_t> image;
-    if (!container.BuildFileImage(payload.Data(), image))
+    if (!container.BuildFileImage(payload.bytes.Data(), image))
         return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
 
     StagedFileSet set;
@@ -119,21 +144,21 @@ SaveAnnexesResult Save()
     if (!set.Stage(containerPath, image.data(), image.size(), &detail))
         return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
     std::string error;
-    if (!StageDatFiles(set, folder, error, detail))
+    if (!StageDatFiles(set, folder, payload, error, detail))
         return Refuse(result, error);
     // The pass phrase goes with the container as its protected form, readable by the owner alone.
     const std::string line = container.PassPhrase().IsNone() ? std::string{} : container.PassPhrase().GetText() + "\n";
     if (!set.Stage(PathIn(folder, kPassPhraseFileName), line.data(), line.size(), &detail, 0600))
         return Refuse(result, WriteErrorText(kPassPhraseFileName));
     if (!set.Commit(&detail))
-        return Refuse(result, kEncryptedSaveErrorText);
+        return Refuse(result, CommitErrorText(set));
     InvalidateDatabaseSignature();
 
     DatabaseSignature& signature = ProgramDatabaseSignature();
     signature.SetFolder(folder);
     if (!signature.Write())
         return Refuse(result, WriteErrorText(DatabaseSignature::kFileName));
-    UseSavedAnnexPayload(payload.Data(), offsets);
+    UseSavedAnnexPayload(payload.bytes.Data(), payload.offsets);
 
     result.checks = RunSanityChecks();
     result.saved = true;
@@ -186,10 +211,16 @@ bool WriteAnnexDatFiles()
     const std::string folder = AnnexDir();
     if (!RequireDatabaseEditLock(folder))
         return false;
+    ContainerPayload payload;
+    WriteContainerPayload(payload.bytes, &payload.offsets);
     StagedFileSet set;
     std::string error, detail;
-    if (!StageDatFiles(set, folder, error, detail) || !set.Commit(&detail)) {
-        ReportNonfatalError(error.empty() ? kEncryptedSaveErrorText : error);
+    if (!payload.bytes.ok()) {
+        ReportNonfatalError(kEncryptedSaveErrorText);
+        return false;
+    }
+    if (!StageDatFiles(set, folder, payload, error, detail) || !set.Commit(&detail)) {
+        ReportNonfatalError(error.empty() ? CommitErrorText(set) : error);
         return false;
     }
     InvalidateDatabaseSignature();

@@ -24,7 +24,8 @@ struct SaveAnnexesResult {
 /// SAVE ANNEXES on the database folder (AnnexDir()) and its container object. Refused, with a
 /// message and nothing written, when another editor holds the folder's edit lock, the container is
 /// locked, a record fails its own check, or "annex.vkb" has no write bits. A file that cannot be
-/// written is reported as "Error writing to <NAME>" and fails the save.
+/// written or renamed is reported as "Error writing to <NAME>" and fails the save; the files
+/// renamed before it get their old contents back.
 SaveAnnexesResult SaveAnnexesReport();
 /// The command's form: true when the database was saved.
 bool SaveAnnexes();
