@@ -171,6 +171,27 @@ bool DatabaseSignature::Verify()
     return verified_;
 }
 
+namespace {
+
+void PutRecord(std::string& bytes, const FileSignature& s)
+{
+    PutU16(bytes, kMaxRecordVersion);
+    bytes.push_back(static_cast<char>(DatabaseSignature::kReservedByte));
+    PutU32(bytes, s.byteCount);
+    PutU32(bytes, s.wordSum);
+}
+
+}  // namespace
+
+std::string DatabaseSignature::BytesForContainer(const FileSignature& container)
+{
+    static_assert(kCurrentVersion == 3, "a current signature covers the container alone");
+    std::string bytes;
+    PutU16(bytes, kCurrentVersion);
+    PutRecord(bytes, container);
+    return bytes;
+}
+
 bool DatabaseSignature::Write()
 {
     Invalidate();
@@ -179,13 +200,8 @@ bool DatabaseSignature::Write()
     for (const auto& e : SignatureFileTable) {
         if (!e.Covers(kCurrentVersion))
             continue;
-        const auto s = ComputeForFile(PathOf(e.name));
-        if (!s)
-            continue;
-        PutU16(bytes, kMaxRecordVersion);
-        bytes.push_back(static_cast<char>(kReservedByte));
-        PutU32(bytes, s->byteCount);
-        PutU32(bytes, s->wordSum);
+        if (const auto s = ComputeForFile(PathOf(e.name)))
+            PutRecord(bytes, *s);
     }
     std::string path = PathOf(kFileName);
     return ReplaceFileContents(path, bytes.data(), bytes.size());

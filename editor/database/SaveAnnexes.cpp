@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 #include <exception>
 #include <vector>
 
@@ -56,27 +57,31 @@ std::string FirstRefused(const AnnexList<T>* list, const char* kind)
     return found;
 }
 
-// The payload and where each list starts in it.
+// The payload and where each list starts in it. The writer is kept from save to save: cleared,
+// it keeps its memory, so a save does not grow a new buffer of the whole database step by step.
 struct ContainerPayload {
-    ByteWriter bytes;
+    ByteWriter& bytes;
     std::array<std::size_t, kAnnexFileCount> offsets{};
 };
+
+ByteWriter& PayloadScratch()
+{
+    static ByteWriter writer;
+    writer.Clear();
+    return writer;
+}
 
 // A list file is the payload's annex header (before the country word) and the list's own bytes;
 // "country.dat" is the country word and the country list, which follow each other in the payload.
 // Cut from the payload, so every list is written once per save.
-std::string DatFileBytes(const ContainerPayload& payload, std::size_t index)
+std::array<std::string_view, 2> DatFilePieces(const ContainerPayload& payload, std::size_t index)
 {
-    const std::string& data = payload.bytes.Data();
+    const std::string_view data = payload.bytes.Data();
     const std::size_t listEnd = index + 1 < kAnnexFileCount ? payload.offsets[index + 1] : data.size();
     const std::size_t countryWord = payload.offsets[0] - 4;
     if (index == 0)
-        return data.substr(countryWord, listEnd - countryWord);
-    std::string file;
-    file.reserve(countryWord + listEnd - payload.offsets[index]);
-    file.append(data, 0, countryWord);
-    file.append(data, payload.offsets[index], listEnd - payload.offsets[index]);
-    return file;
+        return {data.substr(countryWord, listEnd - countryWord), std::string_view{}};
+    return {data.substr(0, countryWord), data.substr(payload.offsets[index], listEnd - payload.offsets[index])};
 }
 
 // Stages the seventeen list files; false with the failing file's message in `error`.
@@ -84,8 +89,8 @@ bool StageDatFiles(StagedFileSet& set, const std::string& folder, const Containe
                    std::string& detail)
 {
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
-        const std::string bytes = DatFileBytes(payload, i);
-        if (!set.Stage(PathIn(folder, kAnnexFileNames[i]), bytes.data(), bytes.size(), &detail)) {
+        const auto [head, list] = DatFilePieces(payload, i);
+        if (!set.Stage(PathIn(folder, kAnnexFileNames[i]), {head, list}, &detail)) {
             error = WriteErrorText(kAnnexFileNames[i]);
             return false;
         }
@@ -131,33 +136,34 @@ SaveAnnexesResult Save()
 
     PostGameMessage(kWritingEncodedDatabaseText);
 
-    ContainerPayload payload;
+    ContainerPayload payload{PayloadScratch()};
     WriteContainerPayload(payload.bytes, &payload.offsets);
     if (!payload.bytes.ok())
         return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
-    std::vector<std::uint8_t> image;
-    if (!container.BuildFileImage(payload.bytes.Data(), image))
-        return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
 
+    // The lists first: the disk writes them back while the container is enciphered. The signature
+    // goes with the files it vouches for, so no moment has a new container under an old signature.
     StagedFileSet set;
-    std::string detail;
-    if (!set.Stage(containerPath, image.data(), image.size(), &detail))
-        return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
-    std::string error;
+    std::string detail, error;
     if (!StageDatFiles(set, folder, payload, error, detail))
         return Refuse(result, error);
+    static std::vector<std::uint8_t> image;  // kept from save to save, as the payload's writer
+    if (!container.BuildFileImage(payload.bytes.Data(), image))
+        return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
+    if (!set.Stage(containerPath, image.data(), image.size(), &detail))
+        return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
     // The pass phrase goes with the container as its protected form, readable by the owner alone.
     const std::string line = container.PassPhrase().IsNone() ? std::string{} : container.PassPhrase().GetText() + "\n";
     if (!set.Stage(PathIn(folder, kPassPhraseFileName), line.data(), line.size(), &detail, 0600))
         return Refuse(result, WriteErrorText(kPassPhraseFileName));
+    DatabaseSignature& signature = ProgramDatabaseSignature();
+    signature.SetFolder(folder);
+    const std::string signatureBytes = DatabaseSignature::BytesForContainer(DatabaseSignature::Compute(image.data(), image.size()));
+    if (!set.Stage(signature.PathOf(DatabaseSignature::kFileName), signatureBytes.data(), signatureBytes.size(), &detail))
+        return Refuse(result, WriteErrorText(DatabaseSignature::kFileName));
     if (!set.Commit(&detail))
         return Refuse(result, CommitErrorText(set));
     InvalidateDatabaseSignature();
-
-    DatabaseSignature& signature = ProgramDatabaseSignature();
-    signature.SetFolder(folder);
-    if (!signature.Write())
-        return Refuse(result, WriteErrorText(DatabaseSignature::kFileName));
     UseSavedAnnexPayload(payload.bytes.Data(), payload.offsets);
 
     result.checks = RunSanityChecks();
@@ -211,7 +217,7 @@ bool WriteAnnexDatFiles()
     const std::string folder = AnnexDir();
     if (!RequireDatabaseEditLock(folder))
         return false;
-    ContainerPayload payload;
+    ContainerPayload payload{PayloadScratch()};
     WriteContainerPayload(payload.bytes, &payload.offsets);
     StagedFileSet set;
     std::string error, detail;

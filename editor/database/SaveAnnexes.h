@@ -1,8 +1,8 @@
 #pragma once
 // SAVE ANNEXES: the edited platform database goes to disk as the enciphered container
-// "annex.vkb", the sixteen .DAT lists, "country.dat" and the pass-phrase file, all written to
-// temporaries first and renamed only when every one is on disk; then the signature over the
-// container and the eight sanity checks. A refused or failed save leaves every old file as it was.
+// "annex.vkb", the sixteen .DAT lists, "country.dat", the pass-phrase file and the signature over
+// the container, all written to temporaries first and renamed only when every one is on disk;
+// then the eight sanity checks. A refused or failed save leaves every old file as it was.
 #include <string>
 
 #include "editor/database/SanityChecks.h"

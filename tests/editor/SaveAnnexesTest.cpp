@@ -119,9 +119,14 @@ TEST_F(SavedDatabase, SaveWritesEveryFileAndTheGameLoadsTheSameLists)
     }
     EXPECT_EQ(folder.Read("password"), "");
     EXPECT_EQ(ModeOf(folder.File("password")), 0600u);
-    for (const char* leftover : {"annex.vkb.tmp", "weaprec.dat.tmp", "password.tmp"})
+    for (const char* leftover : {"annex.vkb.tmp", "weaprec.dat.tmp", "password.tmp", "signature.bin.tmp",
+                                 "annex.vkb.old", "weaprec.dat.old"})
         EXPECT_FALSE(std::filesystem::exists(folder.File(leftover))) << leftover;
     EXPECT_TRUE(DatabaseSignature(folder.Dir()).Verify());
+    // Made from the bytes in memory, the signature is the one the files on disk give.
+    const std::string signature = folder.Read("signature.bin");
+    ASSERT_TRUE(DatabaseSignature(folder.Dir()).Write());
+    EXPECT_EQ(folder.Read("signature.bin"), signature);
 
     // The game's loader: the signature covers the container, which carries every list byte-equal.
     annexdata::ResetAnnexes();
