@@ -12,6 +12,9 @@
 
 namespace {
 
+// The old file's second name while a set commits; like the temporaries, a name of our own.
+constexpr const char* kKeptSuffix = ".old.tmp";
+
 bool Fail(std::string* error, const std::string& what)
 {
     if (error)
@@ -123,16 +126,16 @@ bool StagedFileSet::Commit(std::string* error)
     if (!FlushAll(error))
         return false;
     const std::size_t count = staged_.size();
-    // Old contents stay reachable under "<path>.old" until every rename is done.
+    // Old contents stay reachable under "<path>.old.tmp" until every rename is done.
     std::vector<bool> kept(count, false);
     const auto dropKept = [&](std::size_t from) {
         for (std::size_t i = from; i < count; ++i)
             if (kept[i])
-                ::unlink((staged_[i].path + ".old").c_str());
+                ::unlink((staged_[i].path + kKeptSuffix).c_str());
     };
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& path = staged_[i].path;
-        const std::string old = path + ".old";
+        const std::string old = path + kKeptSuffix;
         ::unlink(old.c_str());  // left by a save that ended midway
         if (::link(path.c_str(), old.c_str()) == 0 || (errno != ENOENT && CopyOld(path, old))) {
             kept[i] = true;
@@ -152,7 +155,7 @@ bool StagedFileSet::Commit(std::string* error)
         // Back out: the files renamed so far get their old contents again, newly made ones go.
         for (std::size_t j = 0; j < i; ++j) {
             const std::string& done = staged_[j].path;
-            const bool back = kept[j] ? std::rename((done + ".old").c_str(), done.c_str()) == 0
+            const bool back = kept[j] ? std::rename((done + kKeptSuffix).c_str(), done.c_str()) == 0
                                       : ::unlink(done.c_str()) == 0;
             if (back) {
                 kept[j] = false;

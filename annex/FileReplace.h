@@ -22,7 +22,7 @@ bool ReplaceFileContents(const std::string& path, const void* data, std::size_t 
 /// Commit nothing the set names changes; a set dropped without Commit removes its temporaries.
 /// Each temporary's write-back starts when it is staged and Commit waits for all of them, so the
 /// disk works on the files together rather than one flush after another.
-/// While it commits, each old file is kept under a second name ("<path>.old", a hard link), so a
+/// While it commits, each old file is kept under a second name ("<path>.old.tmp", a hard link), so a
 /// rename failing midway puts back the files already replaced.
 class StagedFileSet {
 public:

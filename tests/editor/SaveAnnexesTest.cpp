@@ -120,7 +120,7 @@ TEST_F(SavedDatabase, SaveWritesEveryFileAndTheGameLoadsTheSameLists)
     EXPECT_EQ(folder.Read("password"), "");
     EXPECT_EQ(ModeOf(folder.File("password")), 0600u);
     for (const char* leftover : {"annex.vkb.tmp", "weaprec.dat.tmp", "password.tmp", "signature.bin.tmp",
-                                 "annex.vkb.old", "weaprec.dat.old"})
+                                 "annex.vkb.old.tmp", "weaprec.dat.old.tmp"})
         EXPECT_FALSE(std::filesystem::exists(folder.File(leftover))) << leftover;
     EXPECT_TRUE(DatabaseSignature(folder.Dir()).Verify());
     // Made from the bytes in memory, the signature is the one the files on disk give.
@@ -348,12 +348,12 @@ TEST(StagedFileSet, ARenameFailingMidwayPutsBackTheFilesAlreadyReplaced)
     EXPECT_EQ(dir.Read("d"), "old d");
 
     // An old copy left by a commit that ended midway does not stand in the way.
-    dir.Write("a.old", "stale");
+    dir.Write("a.old.tmp", "stale");
     StagedFileSet again;
     ASSERT_TRUE(again.Stage(dir.File("a"), "new a", 5));
     ASSERT_TRUE(again.Commit());
     EXPECT_EQ(dir.Read("a"), "new a");
-    EXPECT_FALSE(std::filesystem::exists(dir.File("a.old")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.old.tmp")));
 }
 
 TEST(DatabaseEditLock, OneHolderPerFolderNamedToTheOthers)
