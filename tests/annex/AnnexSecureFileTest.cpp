@@ -7,6 +7,7 @@
 
 #include "annex/BlowfishContext.h"
 #include "annex/PassPhraseProtection.h"
+#include "common/ByteWriter.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -121,6 +122,33 @@ TEST_F(AnnexSecureFileTest, OpenThenSaveGivesTheFileBack)
     ASSERT_TRUE(OpenWith(g).ok);
     ASSERT_TRUE(OpenWith(g).ok);
     EXPECT_EQ(g.Strings(), (std::vector<std::string>{"", "made by the test", "second"}));
+}
+
+// A large image is enciphered over several threads: the bytes must be those of one context
+// going through it block by block, and the file must open again.
+TEST_F(AnnexSecureFileTest, ALargeImageIsTheSameAsFromOneContext)
+{
+    std::string payload(5 * 1024 * 1024 + 13, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>((i * 2654435761u) >> 11);
+    AnnexSecureFile f(path);
+    ASSERT_TRUE(f.AddString("large"));
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE(f.BuildFileImage(payload, image));
+
+    ByteWriter header;
+    ASSERT_TRUE(f.WriteHeader(header));
+    Bytes plain(header.Data().begin(), header.Data().end());
+    plain.insert(plain.end(), payload.begin(), payload.end());
+    const Bytes expected = Encipher(plain);
+    ASSERT_EQ(image.size(), expected.size());
+    EXPECT_TRUE(Bytes(image.begin(), image.end()) == expected);
+
+    dir.Write("annex.vkb", Bytes(image.begin(), image.end()));
+    AnnexSecureFile g(path);
+    const Opened r = OpenWith(g);
+    ASSERT_TRUE(r.ok) << g.LastError();
+    EXPECT_TRUE(r.payload.substr(0, payload.size()) == payload);
 }
 
 TEST_F(AnnexSecureFileTest, LockedAndUnlockedStates)
