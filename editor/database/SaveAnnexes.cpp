@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <string_view>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "annex/AnnexDatabaseLoad.h"
@@ -158,8 +158,10 @@ SaveAnnexesResult Save()
         return Refuse(result, WriteErrorText(kPassPhraseFileName));
     DatabaseSignature& signature = ProgramDatabaseSignature();
     signature.SetFolder(folder);
-    const std::string signatureBytes = DatabaseSignature::BytesForContainer(DatabaseSignature::Compute(image.data(), image.size()));
-    if (!set.Stage(signature.PathOf(DatabaseSignature::kFileName), signatureBytes.data(), signatureBytes.size(), &detail))
+    const std::string signatureBytes =
+        DatabaseSignature::BytesForContainer(DatabaseSignature::Compute(image.data(), image.size()));
+    if (!set.Stage(signature.PathOf(DatabaseSignature::kFileName), signatureBytes.data(), signatureBytes.size(),
+                   &detail))
         return Refuse(result, WriteErrorText(DatabaseSignature::kFileName));
     if (!set.Commit(&detail))
         return Refuse(result, CommitErrorText(set));

@@ -70,7 +70,8 @@ TEST_F(SavedDatabase, OtherIdsDoNothing)
 TEST_F(SavedDatabase, AFailedSaveCommandReportsTheCauseThenTheCommandsText)
 {
     ASSERT_TRUE(SaveAnnexes());
-    ASSERT_TRUE(Container().SetPassPhrase(PassPhraseProtection::Protect("right", PassPhraseProtection::kMinIterations)));
+    const std::string form = PassPhraseProtection::Protect("right", PassPhraseProtection::kMinIterations);
+    ASSERT_TRUE(Container().SetPassPhrase(form));
     EXPECT_FALSE(Container().Unlock("wrong"));
     const Files before = Snapshot();
     messages.clear();
