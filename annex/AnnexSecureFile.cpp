@@ -1,8 +1,11 @@
 #include "annex/AnnexSecureFile.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 #include "annex/BlowfishContext.h"
 #include "annex/DatabaseSignature.h"
@@ -21,6 +24,39 @@ constexpr std::array<std::uint8_t, 64> kKeyConstant = {
     0xe2, 0x00, 0x13, 0xb7, 0x4c, 0x18, 0xff, 0xa0, 0xe1, 0x00, 0xcc, 0x3b, 0x3a, 0x98, 0xff, 0x05};
 
 constexpr std::size_t kMaxKeyBytes = 63;
+
+// ECB enciphers every block alone, so large images are split over a few threads, each with its
+// own context of the same key; the bytes are the same as from one context.
+void EncipherInSlices(const BlowfishContext& keyed, std::uint8_t* data, std::size_t size, const std::string& key)
+{
+    constexpr std::size_t kMinSlice = std::size_t{2} << 20;
+    const std::size_t threads = std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()),
+                                                       size / kMinSlice});
+    if (threads <= 1) {
+        keyed.EncryptBuffer(data, size);
+        return;
+    }
+    const std::size_t slice = (size / threads + 7) / 8 * 8;
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t at = t * slice;
+        if (at >= size)
+            break;
+        const std::size_t n = std::min(slice, size - at);
+        try {
+            workers.emplace_back([data, at, n, &key] {
+                BlowfishContext own;
+                own.SetKey(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+                own.EncryptBuffer(data + at, n);
+            });
+        } catch (const std::system_error&) {
+            keyed.EncryptBuffer(data + at, n);  // no thread to be had: this one does it
+        }
+    }
+    keyed.EncryptBuffer(data, std::min(slice, size));
+    for (std::thread& w : workers)
+        w.join();
+}
 
 }  // namespace
 
@@ -139,8 +175,11 @@ AnnexSecureFile::HeaderResult AnnexSecureFile::ReadHeader(ByteReader& r)
     if (block.Read(probe) != PassPhraseBlock::ReadResult::Ok)
         return HeaderResult::Damaged;
 
-    std::vector<std::string> read;
+    // The file's strings replace the object's: reading them on top would grow the list by the
+    // file's own strings on every open, and a load-then-save would not give the file back.
+    std::vector<std::string> read{std::string{}};
     if (version > 1) {
+        read.clear();
         const std::uint32_t count = probe.u32();
         // Each string takes at least its two length bytes.
         if (!probe.CheckCount(count, 2, "container strings"))
@@ -155,7 +194,7 @@ AnnexSecureFile::HeaderResult AnnexSecureFile::ReadHeader(ByteReader& r)
     version_ = version;
     passPhrase_ = std::move(block);
     locked_ = true;
-    strings_.insert(strings_.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    strings_ = std::move(read);
     r = probe;
     return HeaderResult::Ok;
 }
@@ -188,10 +227,13 @@ bool AnnexSecureFile::BuildFileImage(std::string_view payload, std::vector<std::
         lastError_ = "AnnexSecureFile::Save: a header string is too long";
         return false;
     }
-    out.assign(header.Data().begin(), header.Data().end());
+    const std::size_t plain = header.Size() + payload.size();
+    out.clear();
+    out.reserve((plain + 7) / 8 * 8);
+    out.insert(out.end(), header.Data().begin(), header.Data().end());
     out.insert(out.end(), payload.begin(), payload.end());
-    out.resize((out.size() + 7) / 8 * 8, 0);
-    cipher.EncryptBuffer(out.data(), out.size());
+    out.resize((plain + 7) / 8 * 8, 0);
+    EncipherInSlices(cipher, out.data(), out.size(), cipherKey_);
     return true;
 }
 

@@ -49,8 +49,9 @@ public:
     /// container without pass phrase). locked := no match; returns the match.
     bool Unlock(std::string_view typedPassPhrase);
 
-    /// The header fields; on Ok the reader stands at the payload. Nothing of the object (or the
-    /// reader) changes unless the whole header is sound.
+    /// The header fields; on Ok the reader stands at the payload and the object's strings are the
+    /// file's (a version-1 file, which has none, leaves the one empty string of a new object).
+    /// Nothing of the object (or the reader) changes unless the whole header is sound.
     HeaderResult ReadHeader(ByteReader& r);
     /// Appends the header (always the current version); false when a string is too long.
     bool WriteHeader(ByteWriter& w);

@@ -2,6 +2,8 @@
 
 #include <gcrypt.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -14,10 +16,11 @@ gcry_cipher_hd_t Handle(void* h) { return static_cast<gcry_cipher_hd_t>(h); }
 // Turns a block of two little-endian halves into libgcrypt's big-endian order and back.
 void SwapHalves(std::uint8_t* b)
 {
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-    std::swap(b[4], b[7]);
-    std::swap(b[5], b[6]);
+    std::uint32_t half[2];
+    std::memcpy(half, b, 8);
+    half[0] = __builtin_bswap32(half[0]);
+    half[1] = __builtin_bswap32(half[1]);
+    std::memcpy(b, half, 8);
 }
 
 void PutLe32(std::uint8_t* p, std::uint32_t v)
@@ -62,14 +65,20 @@ void BlowfishContext::Run(std::uint8_t* buffer, std::size_t length, bool encrypt
     if (!keyed_ || length == 0)
         return;
     const std::size_t bytes = (length + 7) / 8 * 8;
-    for (std::size_t i = 0; i < bytes; i += 8) {
-        std::uint8_t* b = buffer + i;
-        SwapHalves(b);
+    // One library call per slice, not per block (the call costs more than the block); slices small
+    // enough that the swap, cipher and swap back work in the cache.
+    constexpr std::size_t kSlice = 32 * 1024;
+    for (std::size_t at = 0; at < bytes; at += kSlice) {
+        std::uint8_t* slice = buffer + at;
+        const std::size_t n = std::min(kSlice, bytes - at);
+        for (std::size_t i = 0; i < n; i += 8)
+            SwapHalves(slice + i);
         if (encrypt)
-            gcry_cipher_encrypt(Handle(handle_), b, 8, nullptr, 0);
+            gcry_cipher_encrypt(Handle(handle_), slice, n, nullptr, 0);
         else
-            gcry_cipher_decrypt(Handle(handle_), b, 8, nullptr, 0);
-        SwapHalves(b);
+            gcry_cipher_decrypt(Handle(handle_), slice, n, nullptr, 0);
+        for (std::size_t i = 0; i < n; i += 8)
+            SwapHalves(slice + i);
     }
 }
 

@@ -96,25 +96,21 @@ std::string DatabaseSignature::PathOf(const std::string& name) const
 FileSignature DatabaseSignature::Compute(const std::uint8_t* data, std::size_t size)
 {
     // The file's bytes followed by its last byte again (0 for an empty file), as little-endian
-    // words, the last one zero-filled; the count is one more than the length.
+    // words, the last one zero-filled; the count is one more than the length. Whole words are
+    // summed four bytes at a time; the tail and the repeated byte make the last word.
     FileSignature s;
     s.byteCount = static_cast<std::uint32_t>(size + 1);
+    const std::size_t whole = size / 4 * 4;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < whole; i += 4)
+        sum += std::uint32_t{data[i]} | std::uint32_t{data[i + 1]} << 8 | std::uint32_t{data[i + 2]} << 16 |
+               std::uint32_t{data[i + 3]} << 24;
     std::uint32_t word = 0;
     unsigned shift = 0;
-    auto add = [&](std::uint8_t b) {
-        word |= std::uint32_t{b} << shift;
-        shift += 8;
-        if (shift == 32) {
-            s.wordSum += word;
-            word = 0;
-            shift = 0;
-        }
-    };
-    for (std::size_t i = 0; i < size; ++i)
-        add(data[i]);
-    add(size ? data[size - 1] : 0);
-    if (shift != 0)
-        s.wordSum += word;
+    for (std::size_t i = whole; i < size; ++i, shift += 8)
+        word |= std::uint32_t{data[i]} << shift;
+    word |= std::uint32_t{size ? data[size - 1] : std::uint8_t{0}} << shift;
+    s.wordSum = sum + word;
     return s;
 }
 
@@ -175,6 +171,27 @@ bool DatabaseSignature::Verify()
     return verified_;
 }
 
+namespace {
+
+void PutRecord(std::string& bytes, const FileSignature& s)
+{
+    PutU16(bytes, kMaxRecordVersion);
+    bytes.push_back(static_cast<char>(DatabaseSignature::kReservedByte));
+    PutU32(bytes, s.byteCount);
+    PutU32(bytes, s.wordSum);
+}
+
+}  // namespace
+
+std::string DatabaseSignature::BytesForContainer(const FileSignature& container)
+{
+    static_assert(kCurrentVersion == 3, "a current signature covers the container alone");
+    std::string bytes;
+    PutU16(bytes, kCurrentVersion);
+    PutRecord(bytes, container);
+    return bytes;
+}
+
 bool DatabaseSignature::Write()
 {
     Invalidate();
@@ -183,13 +200,8 @@ bool DatabaseSignature::Write()
     for (const auto& e : SignatureFileTable) {
         if (!e.Covers(kCurrentVersion))
             continue;
-        const auto s = ComputeForFile(PathOf(e.name));
-        if (!s)
-            continue;
-        PutU16(bytes, kMaxRecordVersion);
-        bytes.push_back(static_cast<char>(kReservedByte));
-        PutU32(bytes, s->byteCount);
-        PutU32(bytes, s->wordSum);
+        if (const auto s = ComputeForFile(PathOf(e.name)))
+            PutRecord(bytes, *s);
     }
     std::string path = PathOf(kFileName);
     return ReplaceFileContents(path, bytes.data(), bytes.size());

@@ -61,6 +61,9 @@ public:
     /// Writes a version 3 signature for the covered files present (temporary file and rename,
     /// so it is complete when this returns). Drops the cache first.
     bool Write();
+    /// What Write gives for a container with these sums, for a caller that writes the signature
+    /// together with the container.
+    static std::string BytesForContainer(const FileSignature& container);
 
     /// Reads one file record from `in` and compares it with table entry `index` (cached).
     /// False for a short or unknown record, an index outside the table or a missing file.

@@ -1,7 +1,10 @@
 // SAVE ANNEXES over the generated 10,000-record database, split into its parts: the plain image,
-// the cipher, the staged writes (container, seventeen lists, pass-phrase file, each flushed), the
-// signature and the checks; and, to compare with, one plain write of the same container bytes.
+// the cipher, the staged writes (container, seventeen lists, pass-phrase file and signature, all
+// flushed), the signature's sums and the checks; and, to compare with, one plain write of the same container bytes
+// (left in the page cache, and flushed).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -50,10 +53,17 @@ std::string Payload()
     return w.Data();
 }
 
+// The save keeps its payload writer from one save to the next, as this does.
 void BM_SaveImage(benchmark::State& state)
 {
     Folder();
-    for (auto _ : state) benchmark::DoNotOptimize(Payload().size());
+    ByteWriter w;
+    for (auto _ : state) {
+        w.Clear();
+        WriteContainerPayload(w);
+        benchmark::DoNotOptimize(w.Size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.Size()));
 }
 BENCHMARK(BM_SaveImage)->Unit(benchmark::kMillisecond);
 
@@ -83,6 +93,8 @@ std::vector<std::pair<std::string, std::string>> SaveFiles()
         files.emplace_back(Folder().dir + kAnnexFileNames[i], w.Data());
     }
     files.emplace_back(Folder().dir + "password", std::string{});
+    files.emplace_back(Folder().dir + "signature.bin",
+                       DatabaseSignature::BytesForContainer(DatabaseSignature::Compute(image.data(), image.size())));
     return files;
 }
 
@@ -112,11 +124,31 @@ void BM_PlainContainerWrite(benchmark::State& state)
 }
 BENCHMARK(BM_PlainContainerWrite)->Unit(benchmark::kMillisecond);
 
+// The same bytes flushed to disk before the write counts as done, as the save must do for each file.
+void BM_PlainContainerWriteFlushed(benchmark::State& state)
+{
+    Folder();
+    const auto files = SaveFiles();
+    const std::string path = Folder().dir + "plain.vkb";
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = ::write(fd, files[0].second.data(), files[0].second.size()) ==
+                             static_cast<ssize_t>(files[0].second.size());
+        benchmark::DoNotOptimize(written && ::fsync(fd) == 0);
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_PlainContainerWriteFlushed)->Unit(benchmark::kMillisecond);
+
+// The signature's bytes from the container image in memory (the file goes with the staged set).
 void BM_SaveSignature(benchmark::State& state)
 {
     Folder();
-    for (const auto& [path, bytes] : SaveFiles()) ReplaceFileContents(path, bytes.data(), bytes.size());
-    for (auto _ : state) benchmark::DoNotOptimize(DatabaseSignature(Folder().dir).Write());
+    const std::string image = SaveFiles()[0].second;
+    for (auto _ : state) {
+        const auto sums = DatabaseSignature::Compute(reinterpret_cast<const std::uint8_t*>(image.data()), image.size());
+        benchmark::DoNotOptimize(DatabaseSignature::BytesForContainer(sums));
+    }
 }
 BENCHMARK(BM_SaveSignature)->Unit(benchmark::kMillisecond);
 
@@ -126,6 +158,14 @@ void BM_SaveChecks(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(RunSanityChecks().AllWritten());
 }
 BENCHMARK(BM_SaveChecks)->Unit(benchmark::kMillisecond);
+
+// The first save of a run: its buffers are new (the memory is mapped as it is first written).
+void BM_SaveAnnexesFirst(benchmark::State& state)
+{
+    Folder();
+    for (auto _ : state) benchmark::DoNotOptimize(SaveAnnexes());
+}
+BENCHMARK(BM_SaveAnnexesFirst)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveAnnexes(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,14 @@ pid_t ReadHolder(int fd)
     return static_cast<pid_t>(pid);
 }
 
+// The path still names the file open on `fd`.
+bool NamesFile(const std::string& path, int fd)
+{
+    struct stat byPath {}, byFd {};
+    return ::stat(path.c_str(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && byPath.st_dev == byFd.st_dev &&
+           byPath.st_ino == byFd.st_ino;
+}
+
 }  // namespace
 
 DatabaseEditLock::State DatabaseEditLock::Acquire(const std::string& folder)
@@ -38,22 +47,36 @@ DatabaseEditLock::State DatabaseEditLock::Acquire(const std::string& folder)
     message_.clear();
     holder_ = 0;
     const std::string path = folder + kFileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The holder removes the file when it lets go: a lock taken on a file that was removed (or
+    // replaced) meanwhile guards nothing, so the file is opened again until the lock is on the
+    // one the path names.
+    int fd = -1;
+    int lockError = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            break;
+        lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        if (lockError != 0 || NamesFile(path, fd))
+            break;
+        ::close(fd);
+        fd = -1;
+        errno = EAGAIN;  // removed under us every time: someone keeps taking and dropping it
+    }
     if (fd < 0) {
         message_ = "Database " + folder + " cannot be locked for editing (" + path + ": " + std::strerror(errno) +
                    "): saving is disabled";
         return state_ = State::Failed;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
+    if (lockError != 0) {
         holder_ = ReadHolder(fd);
         ::close(fd);
-        if (err == EWOULDBLOCK) {
+        if (lockError == EWOULDBLOCK) {
             message_ = "Database " + folder + " is open in another editor (process " + std::to_string(holder_) +
                        "): saving is disabled";
             return state_ = State::HeldElsewhere;
         }
-        message_ = "Database " + folder + " cannot be locked for editing (" + std::strerror(err) +
+        message_ = "Database " + folder + " cannot be locked for editing (" + std::strerror(lockError) +
                    "): saving is disabled";
         return state_ = State::Failed;
     }
@@ -71,6 +94,9 @@ DatabaseEditLock::State DatabaseEditLock::Acquire(const std::string& folder)
 void DatabaseEditLock::Release()
 {
     if (fd_ >= 0) {
+        // Removed while still held, so the folder keeps no lock file of an editor that closed; the
+        // next editor's Acquire sees the removal and makes a new one.
+        ::unlink((folder_ + kFileName).c_str());
         ::close(fd_);  // drops the flock
         fd_ = -1;
     }

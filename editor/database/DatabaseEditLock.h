@@ -1,7 +1,7 @@
 #pragma once
 // One editor per database folder: an exclusive flock on "annex.lock" in the folder, the holder's
 // process id written inside. The kernel drops the lock when the holder ends, however it ends, so a
-// crashed editor never leaves a stale lock behind.
+// crashed editor never leaves a stale lock behind; a holder that lets go removes the file too.
 #include <string>
 #include <sys/types.h>
 
@@ -20,6 +20,7 @@ public:
     /// Held: this process may write the database. HeldElsewhere: Holder() names the other process.
     /// Failed: the lock file cannot be made (Message() says why).
     State Acquire(const std::string& folder);
+    /// Lets go of the lock and removes the lock file.
     void Release();
 
     bool HeldFor(const std::string& folder) const { return fd_ >= 0 && folder == folder_; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "annex/AnnexDatabaseLoad.h"
@@ -56,24 +57,54 @@ std::string FirstRefused(const AnnexList<T>* list, const char* kind)
     return found;
 }
 
+// The payload and where each list starts in it. The writer is kept from save to save: cleared,
+// it keeps its memory, so a save does not grow a new buffer of the whole database step by step.
+struct ContainerPayload {
+    ByteWriter& bytes;
+    std::array<std::size_t, kAnnexFileCount> offsets{};
+};
+
+ByteWriter& PayloadScratch()
+{
+    static ByteWriter writer;
+    writer.Clear();
+    return writer;
+}
+
+// A list file is the payload's annex header (before the country word) and the list's own bytes;
+// "country.dat" is the country word and the country list, which follow each other in the payload.
+// Cut from the payload, so every list is written once per save.
+std::array<std::string_view, 2> DatFilePieces(const ContainerPayload& payload, std::size_t index)
+{
+    const std::string_view data = payload.bytes.Data();
+    const std::size_t listEnd = index + 1 < kAnnexFileCount ? payload.offsets[index + 1] : data.size();
+    const std::size_t countryWord = payload.offsets[0] - 4;
+    if (index == 0)
+        return {data.substr(countryWord, listEnd - countryWord), std::string_view{}};
+    return {data.substr(0, countryWord), data.substr(payload.offsets[index], listEnd - payload.offsets[index])};
+}
+
 // Stages the seventeen list files; false with the failing file's message in `error`.
-bool StageDatFiles(StagedFileSet& set, const std::string& folder, std::string& error, std::string& detail)
+bool StageDatFiles(StagedFileSet& set, const std::string& folder, const ContainerPayload& payload, std::string& error,
+                   std::string& detail)
 {
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
-        const auto which = static_cast<AnnexFileIndex>(i);
-        ByteWriter w;
-        WriteAnnexFile(which, w);
-        if (!w.ok()) {
-            error = WriteErrorText(kAnnexFileNames[i]);
-            detail = w.Error();
-            return false;
-        }
-        if (!set.Stage(PathIn(folder, kAnnexFileNames[i]), w.Data().data(), w.Size(), &detail)) {
+        const auto [head, list] = DatFilePieces(payload, i);
+        if (!set.Stage(PathIn(folder, kAnnexFileNames[i]), {head, list}, &detail)) {
             error = WriteErrorText(kAnnexFileNames[i]);
             return false;
         }
     }
     return true;
+}
+
+// A rename that failed (every file then has its old contents again) names its file.
+std::string CommitErrorText(const StagedFileSet& set)
+{
+    const std::string& path = set.FailedPath();
+    if (path.empty())
+        return kEncryptedSaveErrorText;
+    return WriteErrorText(path.substr(path.find_last_of('/') + 1));
 }
 
 SaveAnnexesResult Refuse(SaveAnnexesResult r, std::string text)
@@ -105,35 +136,37 @@ SaveAnnexesResult Save()
 
     PostGameMessage(kWritingEncodedDatabaseText);
 
-    ByteWriter payload;
-    std::array<std::size_t, kAnnexFileCount> offsets{};
-    WriteContainerPayload(payload, &offsets);
-    if (!payload.ok())
-        return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
-    std::vector<std::uint8_t> image;
-    if (!container.BuildFileImage(payload.Data(), image))
+    ContainerPayload payload{PayloadScratch()};
+    WriteContainerPayload(payload.bytes, &payload.offsets);
+    if (!payload.bytes.ok())
         return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
 
+    // The lists first: the disk writes them back while the container is enciphered. The signature
+    // goes with the files it vouches for, so no moment has a new container under an old signature.
     StagedFileSet set;
-    std::string detail;
+    std::string detail, error;
+    if (!StageDatFiles(set, folder, payload, error, detail))
+        return Refuse(result, error);
+    static std::vector<std::uint8_t> image;  // kept from save to save, as the payload's writer
+    if (!container.BuildFileImage(payload.bytes.Data(), image))
+        return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
     if (!set.Stage(containerPath, image.data(), image.size(), &detail))
         return Refuse(result, WriteErrorText(AnnexSecureFile::kFileName));
-    std::string error;
-    if (!StageDatFiles(set, folder, error, detail))
-        return Refuse(result, error);
     // The pass phrase goes with the container as its protected form, readable by the owner alone.
     const std::string line = container.PassPhrase().IsNone() ? std::string{} : container.PassPhrase().GetText() + "\n";
     if (!set.Stage(PathIn(folder, kPassPhraseFileName), line.data(), line.size(), &detail, 0600))
         return Refuse(result, WriteErrorText(kPassPhraseFileName));
-    if (!set.Commit(&detail))
-        return Refuse(result, kEncryptedSaveErrorText);
-    InvalidateDatabaseSignature();
-
     DatabaseSignature& signature = ProgramDatabaseSignature();
     signature.SetFolder(folder);
-    if (!signature.Write())
+    const std::string signatureBytes =
+        DatabaseSignature::BytesForContainer(DatabaseSignature::Compute(image.data(), image.size()));
+    if (!set.Stage(signature.PathOf(DatabaseSignature::kFileName), signatureBytes.data(), signatureBytes.size(),
+                   &detail))
         return Refuse(result, WriteErrorText(DatabaseSignature::kFileName));
-    UseSavedAnnexPayload(payload.Data(), offsets);
+    if (!set.Commit(&detail))
+        return Refuse(result, CommitErrorText(set));
+    InvalidateDatabaseSignature();
+    UseSavedAnnexPayload(payload.bytes.Data(), payload.offsets);
 
     result.checks = RunSanityChecks();
     result.saved = true;
@@ -186,10 +219,16 @@ bool WriteAnnexDatFiles()
     const std::string folder = AnnexDir();
     if (!RequireDatabaseEditLock(folder))
         return false;
+    ContainerPayload payload{PayloadScratch()};
+    WriteContainerPayload(payload.bytes, &payload.offsets);
     StagedFileSet set;
     std::string error, detail;
-    if (!StageDatFiles(set, folder, error, detail) || !set.Commit(&detail)) {
-        ReportNonfatalError(error.empty() ? kEncryptedSaveErrorText : error);
+    if (!payload.bytes.ok()) {
+        ReportNonfatalError(kEncryptedSaveErrorText);
+        return false;
+    }
+    if (!StageDatFiles(set, folder, payload, error, detail) || !set.Commit(&detail)) {
+        ReportNonfatalError(error.empty() ? CommitErrorText(set) : error);
         return false;
     }
     InvalidateDatabaseSignature();

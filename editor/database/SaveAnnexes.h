@@ -1,8 +1,8 @@
 #pragma once
 // SAVE ANNEXES: the edited platform database goes to disk as the enciphered container
-// "annex.vkb", the sixteen .DAT lists, "country.dat" and the pass-phrase file, all written to
-// temporaries first and renamed only when every one is on disk; then the signature over the
-// container and the eight sanity checks. A refused or failed save leaves every old file as it was.
+// "annex.vkb", the sixteen .DAT lists, "country.dat", the pass-phrase file and the signature over
+// the container, all written to temporaries first and renamed only when every one is on disk;
+// then the eight sanity checks. A refused or failed save leaves every old file as it was.
 #include <string>
 
 #include "editor/database/SanityChecks.h"
@@ -24,7 +24,8 @@ struct SaveAnnexesResult {
 /// SAVE ANNEXES on the database folder (AnnexDir()) and its container object. Refused, with a
 /// message and nothing written, when another editor holds the folder's edit lock, the container is
 /// locked, a record fails its own check, or "annex.vkb" has no write bits. A file that cannot be
-/// written is reported as "Error writing to <NAME>" and fails the save.
+/// written or renamed is reported as "Error writing to <NAME>" and fails the save; the files
+/// renamed before it get their old contents back.
 SaveAnnexesResult SaveAnnexesReport();
 /// The command's form: true when the database was saved.
 bool SaveAnnexes();

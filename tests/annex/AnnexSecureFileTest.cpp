@@ -7,6 +7,7 @@
 
 #include "annex/BlowfishContext.h"
 #include "annex/PassPhraseProtection.h"
+#include "common/ByteWriter.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -94,16 +95,60 @@ TEST_F(AnnexSecureFileTest, RoundTripWithoutPassPhraseOpensUnlocked)
     EXPECT_LT(r.payload.size(), Payload().size() + 8);
     EXPECT_EQ(r.payload.substr(0, Payload().size()), Payload());
     EXPECT_EQ(r.payload.find_first_not_of('\0', Payload().size()), std::string::npos) << "only zero padding";
-    EXPECT_EQ(f.Strings(), (std::vector<std::string>{"", "", "made by the test"}));
+    EXPECT_EQ(f.Strings(), (std::vector<std::string>{"", "made by the test"}));
 }
 
-TEST_F(AnnexSecureFileTest, OpeningTwiceAppendsTheStringsAgain)
+// The strings are the file's, however often it is opened: a load-then-save on one object gives
+// the same file back, where appending them on every open grew the list by one save after another.
+TEST_F(AnnexSecureFileTest, OpenThenSaveGivesTheFileBack)
 {
     SaveNew();
+    const Bytes saved = dir.ReadBytes("annex.vkb");
     AnnexSecureFile f(path);
+    for (int round = 0; round < 3; ++round) {
+        const Opened r = OpenWith(f);
+        ASSERT_TRUE(r.ok) << f.LastError();
+        EXPECT_EQ(f.Strings(), (std::vector<std::string>{"", "made by the test"})) << round;
+        std::istringstream payload(r.payload);
+        ASSERT_TRUE(f.Save(payload)) << f.LastError();
+        EXPECT_EQ(dir.ReadBytes("annex.vkb"), saved) << round;
+    }
+    // A string added after the open goes into the next save, once.
     ASSERT_TRUE(OpenWith(f).ok);
-    ASSERT_TRUE(OpenWith(f).ok);
-    EXPECT_EQ(f.Strings().size(), 5u);
+    ASSERT_TRUE(f.AddString("second"));
+    std::istringstream payload(Payload());
+    ASSERT_TRUE(f.Save(payload));
+    AnnexSecureFile g(path);
+    ASSERT_TRUE(OpenWith(g).ok);
+    ASSERT_TRUE(OpenWith(g).ok);
+    EXPECT_EQ(g.Strings(), (std::vector<std::string>{"", "made by the test", "second"}));
+}
+
+// A large image is enciphered over several threads: the bytes must be those of one context
+// going through it block by block, and the file must open again.
+TEST_F(AnnexSecureFileTest, ALargeImageIsTheSameAsFromOneContext)
+{
+    std::string payload(5 * 1024 * 1024 + 13, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>((i * 2654435761u) >> 11);
+    AnnexSecureFile f(path);
+    ASSERT_TRUE(f.AddString("large"));
+    std::vector<std::uint8_t> image;
+    ASSERT_TRUE(f.BuildFileImage(payload, image));
+
+    ByteWriter header;
+    ASSERT_TRUE(f.WriteHeader(header));
+    Bytes plain(header.Data().begin(), header.Data().end());
+    plain.insert(plain.end(), payload.begin(), payload.end());
+    const Bytes expected = Encipher(plain);
+    ASSERT_EQ(image.size(), expected.size());
+    EXPECT_TRUE(Bytes(image.begin(), image.end()) == expected);
+
+    dir.Write("annex.vkb", Bytes(image.begin(), image.end()));
+    AnnexSecureFile g(path);
+    const Opened r = OpenWith(g);
+    ASSERT_TRUE(r.ok) << g.LastError();
+    EXPECT_TRUE(r.payload.substr(0, payload.size()) == payload);
 }
 
 TEST_F(AnnexSecureFileTest, LockedAndUnlockedStates)

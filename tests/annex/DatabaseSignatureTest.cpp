@@ -56,6 +56,42 @@ TEST(FileSignatureSums, KnownValues)
     }
 }
 
+// The sums byte by byte, the way the algorithm reads: the word-at-a-time form must agree on every
+// length and alignment.
+FileSignature ByteWiseSig(const Bytes& b)
+{
+    FileSignature s;
+    s.byteCount = static_cast<std::uint32_t>(b.size() + 1);
+    std::uint32_t word = 0;
+    unsigned shift = 0;
+    Bytes stream = b;
+    stream.push_back(b.empty() ? 0 : b.back());
+    for (std::uint8_t byte : stream) {
+        word |= std::uint32_t{byte} << shift;
+        shift += 8;
+        if (shift == 32) {
+            s.wordSum += word;
+            word = 0;
+            shift = 0;
+        }
+    }
+    s.wordSum += word;
+    return s;
+}
+
+TEST(FileSignatureSums, WordAtATimeAgreesWithByteWise)
+{
+    Bytes all;
+    for (std::size_t k = 0; k < 4100; ++k)
+        all.push_back(static_cast<unsigned char>((k * 2654435761u) >> 13));
+    for (std::size_t start : {0u, 1u, 2u, 3u})
+        for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 31u, 1021u, 4096u}) {
+            const Bytes b(all.begin() + static_cast<std::ptrdiff_t>(start),
+                          all.begin() + static_cast<std::ptrdiff_t>(start + n));
+            EXPECT_EQ(DatabaseSignature::Compute(all.data() + start, n), ByteWiseSig(b)) << start << " " << n;
+        }
+}
+
 class DatabaseSignatureTest : public ::testing::Test {
 protected:
     TempFolder dir;

@@ -18,7 +18,7 @@ std::map<std::string, std::string> DatabaseFiles(const TempFolder& folder)
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(folder.Path() / "ANNEX")) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name != DatabaseEditLock::kFileName) files[name] = folder.Read("ANNEX/" + name);
+        if (e.is_regular_file()) files[name] = folder.Read("ANNEX/" + name);
     }
     return files;
 }
@@ -37,13 +37,19 @@ TEST(SampleData, TheFolderVerifiesWithItsReportsAndIdListsAndASecondRunIsByteEqu
         ASSERT_TRUE(first.count(name)) << name;
         EXPECT_GT(first.at(name).size(), 1u) << name;
     }
-    EXPECT_FALSE(first.count("annex.vkb.tmp"));
+    // Nothing of the save's own is left: no temporaries, no old copies, no lock file.
+    for (const auto& [name, bytes] : first) {
+        EXPECT_NE(name, DatabaseEditLock::kFileName);
+        EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    }
 
     ASSERT_EQ(RunCommand({ORVANEL_SAMPLE_DATA_BINARY, folder.Dir()}), 0);
     EXPECT_EQ(DatabaseFiles(folder), first);
-    // The tool let go of the edit lock: an editor may open the folder.
+    // The tool let go of the edit lock: an editor may open the folder, and leaves it as it was.
     DatabaseEditLock lock;
     EXPECT_EQ(lock.Acquire(folder.Dir() + "ANNEX/"), DatabaseEditLock::State::Held);
+    lock.Release();
+    EXPECT_EQ(DatabaseFiles(folder), first);
 }
 
 }  // namespace

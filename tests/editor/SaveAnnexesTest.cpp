@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <set>
 #include <thread>
 
 #include "annex/AnnexDatabaseSource.h"
@@ -85,6 +88,18 @@ bool WaitForHolder(const std::string& lockFile, pid_t pid)
     return false;
 }
 
+// A rename that fails for the file of that name (as a full disk or a vanished folder would make it).
+std::function<int(const std::string&, const std::string&)> FailRenameOf(const std::string& name)
+{
+    return [name](const std::string& from, const std::string& to) {
+        if (to.size() >= name.size() && to.compare(to.size() - name.size(), name.size(), name) == 0) {
+            errno = EIO;
+            return -1;
+        }
+        return std::rename(from.c_str(), to.c_str());
+    };
+}
+
 TEST_F(SavedDatabase, SaveWritesEveryFileAndTheGameLoadsTheSameLists)
 {
     const std::vector<std::string> before = AllListBytes();
@@ -104,9 +119,14 @@ TEST_F(SavedDatabase, SaveWritesEveryFileAndTheGameLoadsTheSameLists)
     }
     EXPECT_EQ(folder.Read("password"), "");
     EXPECT_EQ(ModeOf(folder.File("password")), 0600u);
-    for (const char* leftover : {"annex.vkb.tmp", "weaprec.dat.tmp", "password.tmp"})
+    for (const char* leftover : {"annex.vkb.tmp", "weaprec.dat.tmp", "password.tmp", "signature.bin.tmp",
+                                 "annex.vkb.old.tmp", "weaprec.dat.old.tmp"})
         EXPECT_FALSE(std::filesystem::exists(folder.File(leftover))) << leftover;
     EXPECT_TRUE(DatabaseSignature(folder.Dir()).Verify());
+    // Made from the bytes in memory, the signature is the one the files on disk give.
+    const std::string signature = folder.Read("signature.bin");
+    ASSERT_TRUE(DatabaseSignature(folder.Dir()).Write());
+    EXPECT_EQ(folder.Read("signature.bin"), signature);
 
     // The game's loader: the signature covers the container, which carries every list byte-equal.
     annexdata::ResetAnnexes();
@@ -191,7 +211,12 @@ TEST_F(SavedDatabase, RefusedAndFailedSavesChangeNoFile)
         {"a temporary that cannot be made",
          [](SavedDatabase& t, auto&) { std::filesystem::create_directory(t.folder.File("weaprec.dat.tmp")); },
          [](SavedDatabase&, auto) { return std::string("Error writing to WEAPREC.DAT"); }},
+        // The container and the lists before it are renamed already when this one fails.
+        {"a rename failing midway",
+         [](SavedDatabase&, auto&) { StagedFileRenameHook = FailRenameOf("weaprec.dat"); },
+         [](SavedDatabase&, auto) { return std::string("Error writing to WEAPREC.DAT"); }},
     };
+    const auto plainRename = StagedFileRenameHook;
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         annexdata::FillFixtureAnnexes();
@@ -215,6 +240,7 @@ TEST_F(SavedDatabase, RefusedAndFailedSavesChangeNoFile)
         EXPECT_TRUE(DatabaseSignature(folder.Dir()).Verify());
 
         // Undo the arrangement for the next case.
+        StagedFileRenameHook = plainRename;
         if (holder) holder->End();
         ::chmod(folder.File("annex.vkb").c_str(), 0644);
         std::filesystem::remove(folder.File("weaprec.dat.tmp"));
@@ -294,6 +320,42 @@ TEST(StagedFileSet, NothingChangesUntilCommitAndAbortRemovesTemporaries)
     EXPECT_EQ(SavedDatabase::ModeOf(dir.File("b")) & 0777, 0600u);
 }
 
+// A rename failing after others went through: those get their old contents back, a file that
+// was new goes again, and nothing of the set is left beside them.
+TEST(StagedFileSet, ARenameFailingMidwayPutsBackTheFilesAlreadyReplaced)
+{
+    TempFolder dir{"stage"};
+    dir.Write("a", "old a");
+    dir.Write("c", "old c");
+    dir.Write("d", "old d");
+    const auto plainRename = StagedFileRenameHook;
+    StagedFileRenameHook = FailRenameOf("/d");
+    StagedFileSet set;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        const std::string bytes = std::string("new ") + name;
+        ASSERT_TRUE(set.Stage(dir.File(name), bytes.data(), bytes.size()));
+    }
+    std::string why;
+    EXPECT_FALSE(set.Commit(&why));
+    StagedFileRenameHook = plainRename;
+    EXPECT_NE(why.find("cannot replace " + dir.File("d")), std::string::npos) << why;
+    EXPECT_EQ(set.FailedPath(), dir.File("d"));
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"a", "c", "d"}));
+    EXPECT_EQ(dir.Read("a"), "old a");
+    EXPECT_EQ(dir.Read("c"), "old c");
+    EXPECT_EQ(dir.Read("d"), "old d");
+
+    // An old copy left by a commit that ended midway does not stand in the way.
+    dir.Write("a.old.tmp", "stale");
+    StagedFileSet again;
+    ASSERT_TRUE(again.Stage(dir.File("a"), "new a", 5));
+    ASSERT_TRUE(again.Commit());
+    EXPECT_EQ(dir.Read("a"), "new a");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.old.tmp")));
+}
+
 TEST(DatabaseEditLock, OneHolderPerFolderNamedToTheOthers)
 {
     TempFolder dir{"lock"};
@@ -304,7 +366,9 @@ TEST(DatabaseEditLock, OneHolderPerFolderNamedToTheOthers)
     EXPECT_EQ(second.Message(), "Database " + dir.Dir() + " is open in another editor (process " +
                                     std::to_string(::getpid()) + "): saving is disabled");
     first.Release();
+    EXPECT_FALSE(std::filesystem::exists(dir.File(DatabaseEditLock::kFileName))) << "an editor that closed leaves none";
     EXPECT_EQ(second.Acquire(dir.Dir()), DatabaseEditLock::State::Held);
+    EXPECT_EQ(first.Acquire(dir.Dir()), DatabaseEditLock::State::HeldElsewhere);
     DatabaseEditLock missing;
     EXPECT_EQ(missing.Acquire(dir.Dir() + "no/such/"), DatabaseEditLock::State::Failed);
 }
