@@ -207,6 +207,8 @@ TEST_F(LandingTest, FarAwayApproachesCloseByLands)
     EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::DeleteUnit)), nullptr);
 
     Flying(61, 100);  // almost overhead
+    cv->freeAircraftSpace.SetRaw(40);
+    const std::uint16_t freeBefore = cv->freeAircraftSpace;
     LandAircraftEvent land(61, 50);
     EXPECT_FALSE(land.HandleEvent());
     GameEvent* del = FindNextEvent(nullptr, Code(EventType::DeleteUnit));
@@ -218,6 +220,21 @@ TEST_F(LandingTest, FarAwayApproachesCloseByLands)
     EXPECT_EQ(entry->count, 1);
     EXPECT_EQ(entry->planeUnitId, 61);
     EXPECT_FALSE(entry->IsReady());
+    EXPECT_EQ(cv->freeAircraftSpace, freeBefore - entry->spaceEach) << "the landed aircraft takes its space aboard";
+}
+
+TEST_F(LandingTest, TheApproachLeadsAMovingCarrier)
+{
+    cv->SetSpeed(30, 0.0, true);
+    cv->speed.SetRaw(30);
+    cv->course.SetRaw(90 * 245760);  // steaming east
+    Plane& p = Flying(62, 60 * 4096);
+    LandAircraftEvent approach(62, 50);
+    ASSERT_TRUE(approach.HandleEvent());
+    ASSERT_NE(p.path.First(), nullptr);
+    EXPECT_GT(p.path.First()->location.longitude, cv->location.longitude + 4096)
+        << "the meeting point lies well east of the carrier's present position";
+    EXPECT_LT(std::abs(p.path.First()->location.latitude.Get() - cv->location.latitude.Get()), 64);
 }
 
 TEST_F(LandingTest, TheExecutionUnitDecidesBetweenLandingAndApproaching)
