@@ -1,5 +1,7 @@
 #include "Event/NewUnitEvent.h"
 
+#include "Event/DataLinkEvents.h"
+
 #include <algorithm>
 
 #include "Arena/Arena.h"
@@ -16,6 +18,7 @@
 #include "Arena/Formation/StationRecord.h"
 #include "Arena/TimeCompression.h"
 #include "Event/DamageEffectEvents.h"
+#include "Event/DataLinkEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/WeaponAttackEvent.h"
 #include "Event/WeaponFireEvents.h"
@@ -445,6 +448,10 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
     if (host->GroupType() != 0) group = dynamic_cast<Group*>(host);
     if (group && entry->Station()) {
         group->MarkLaunchedAircraft(*entry, u.GetId());
+        // An aircraft launched to a station flies on its host's data link: a group takes members of its
+        // own network only, and the link would merge the two later anyway.
+        if (u.networkId != group->networkId && group->networkId != 0 && FindNetwork(group->networkId))
+            MergeNetworkEvent(u.networkId, group->networkId).HandleEvent();
         if (u.TypeLetter() == 'P') group->AddMember(u.GetId(), entry->Station());
     }
     // An entry that still holds aircraft, or whose launched aircraft are still on their way into the

@@ -6,6 +6,8 @@
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Formation/StationEvents.h"
 #include "MISSION/AirFacility.h"
+#include "sensors/Network.h"
+#include "MISSION/LandAircraftEvent.h"
 #include "MISSION/AircraftLoadouts.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "navigation/PathOrderEvents.h"
@@ -33,6 +35,8 @@ protected:
         s->SetLocation(sea);
         s->navigationFlags = 0xF0000FFF;
         cv = static_cast<Ship*>(World().Units().Insert(std::move(s)));
+        cv->SetFlags(0x7000);
+        Network::CreateFor(*cv);  // launched aircraft link into the carrier's network
         g.AddMember(50, nullptr);
         return g;
     }
@@ -79,6 +83,10 @@ protected:
         templ->leftBearing.SetRaw(330 * kDeg);
         templ->outerRange.SetRaw(40 * kNm);
         templ->innerRange.SetRaw(20 * kNm);
+        if (Network* n = FindNetwork(g.networkId)) {
+            n->AddMember(p.GetId());
+            p.networkId = n->GetId();
+        }
         g.AddMember(p.GetId(), templ.get());
         StationRecord* s = g.FindMemberStation(p.GetId());
         EXPECT_NE(s, nullptr);
@@ -272,6 +280,77 @@ TEST_F(AirStationTest, AnInterceptorWithinSevenMilesIsTakenBackFartherItFliesHom
     ASSERT_NE(p.path.First()->events.First(), nullptr);
     EXPECT_EQ(p.path.First()->events.First()->GetType(), Code(EventType::KeepStation));
     EXPECT_EQ(Queued(EventType::SetAlt, 7).size(), 1u) << "the group flies lower";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace formtest;
+namespace id = annexdata::id;
+
+class CarrierAirTest : public AirStationTest {
+protected:
+    std::uint16_t FlyingStation(Group& g, std::uint16_t kind)
+    {
+        for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s))
+            if (s->kind == kind && s->state == StationRecord::kFilled) return s->GetId();
+        return 0;
+    }
+    std::string States(Group& g)
+    {
+        std::string out;
+        for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s))
+            out += std::to_string(s->kind.Get()) + ":" + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
+        return out;
+    }
+};
+
+TEST_F(CarrierAirTest, StationsLaunchFlyTheirLegsReturnAndLand)
+{
+    Group& g = CarrierGroup();
+    g.speed.SetRaw(0);
+    cv->freeAircraftSpace.SetRaw(20);
+    AddEntry(3, id::kFighter, id::kAirToAir, 2);
+    AddEntry(4, id::kHelicopter, id::kAsw, 1);
+    Waiting(g, StationRecord::kCap, id::kFighter, id::kAirToAir);
+    Waiting(g, StationRecord::kDippingSonar, id::kHelicopter, id::kAsw);
+    g.RequestAircraftForOpenStations();
+    EXPECT_EQ(States(g), "4:L50 6:L50 ") << States(g);
+
+    RunUntil(1000 + 125);
+    const std::uint16_t fighter = FlyingStation(g, StationRecord::kCap);
+    const std::uint16_t helo = FlyingStation(g, StationRecord::kDippingSonar);
+    ASSERT_NE(fighter, 0) << States(g);
+    ASSERT_NE(helo, 0) << States(g);
+    Unit* f = FindUnit(fighter);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->TypeLetter(), 'P');
+    EXPECT_TRUE(g.IsMember(fighter));
+    EXPECT_EQ(f->networkId, cv->networkId) << "on its host's data link";
+    ASSERT_NE(g.formation.Find(fighter), nullptr);
+    EXPECT_EQ(g.formation.Find(fighter)->kind, StationRecord::kCap);
+    EXPECT_EQ(cv->aircraft.Find(3)->count, 1) << "one fighter stays aboard";
+
+    // The CAP flies its legs round the sector.
+    RunUntil(World().GameTime() + 3 * 3600);
+    f = FindUnit(fighter);
+    ASSERT_NE(f, nullptr);
+    const std::int32_t out = NavMath::RangeFromTo(g.location, f->location);
+    EXPECT_GT(out, 15 * kNm) << "out on its patrol";
+    EXPECT_LT(out, 45 * kNm);
+    const StationRecord* cap = g.formation.Find(fighter);
+    ASSERT_NE(cap, nullptr);
+
+    // Called home, it lands; its station waits again and the fighter left aboard relieves it.
+    ScheduleEvent(new LandAircraftEvent(fighter, 50));
+    RunUntil(World().GameTime() + 2 * 3600);
+    EXPECT_EQ(FindUnit(fighter), nullptr) << States(g);
+    std::uint32_t aboard = 0;
+    for (const PlaneRec* e = cv->aircraft.First(); e; e = PlaneRecList::Next(e))
+        if (e->classId == id::kFighter) aboard += e->count;
+    EXPECT_GE(aboard, 1u);
+    EXPECT_NE(FlyingStation(g, StationRecord::kCap), 0) << States(g);
 }
 
 }  // namespace
