@@ -446,6 +446,10 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
     NotifyMission({MissionNotice::kLaunched, entry->missionId, u.GetId(), entry->GetId()});
     auto* group = host->groupId != 0 ? dynamic_cast<Group*>(FindUnit(host->groupId)) : nullptr;
     if (host->GroupType() != 0) group = dynamic_cast<Group*>(host);
+    // The entry's station copy does not travel in saved games: the group's launching air station,
+    // which names the host and the entry, stands in for it after a load.
+    if (group && !entry->Station())
+        if (const StationRecord* launching = group->FindLaunchingStation(b.hostId, entry->GetId())) entry->SetStation(launching);
     if (group && entry->Station()) {
         group->MarkLaunchedAircraft(*entry, u.GetId());
         // An aircraft launched to a station flies on its host's data link: a group takes members of its

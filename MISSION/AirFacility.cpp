@@ -90,6 +90,8 @@ void PlaneRec::Read(ByteReader& r)
     missionId = r.u16();
     readyTime = r.u32();
     launchCount = r.u16();
+    // The launching flag is not stored; the status bit says a launch was under way.
+    launching = (status & kLaunchPending) != 0;
     if (r.ok()) SetId(id);
 }
 

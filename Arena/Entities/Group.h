@@ -154,6 +154,8 @@ public:
     /// The air station a member's station stands for: the filled one of its unit, else the last
     /// waiting one of its kind and sector.
     StationRecord* FindAirStation(const StationRecord& station);
+    /// The air station being launched from that host's entry, null when none.
+    const StationRecord* FindLaunchingStation(std::uint16_t hostId, std::uint16_t entryId) const;
     /// Re-aims the threat axes against the network's contacts.
     void EvaluateAxes() { EvaluateThreatAxes(NetworkContacts()); }
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "Arena/Entities/Plane.h"
+#include "Arena/GameFile.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Formation/StationEvents.h"
 #include "MISSION/AirFacility.h"
@@ -23,8 +25,17 @@ protected:
     void SetUp() override
     {
         FormationFixture::SetUp();
+        RegisterVesselClasses();
         InstallAircraftAndWeaponModels();
         World().SetGameTime(1000);
+    }
+    void TearDown() override
+    {
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        FormationFixture::TearDown();
     }
     /// A carrier (unit 50) in group 100 at the sea point.
     Group& CarrierGroup()
@@ -353,4 +364,69 @@ TEST_F(CarrierAirTest, StationsLaunchFlyTheirLegsReturnAndLand)
     EXPECT_NE(FlyingStation(g, StationRecord::kCap), 0) << States(g);
 }
 
+TEST_F(CarrierAirTest, ASaveInTheMiddleOfALaunchLoadsAlikeAndEndsAlike)
+{
+    Group& g = CarrierGroup();
+    g.speed.SetRaw(0);
+    cv->freeAircraftSpace.SetRaw(20);
+    AddEntry(3, id::kFighter, id::kAirToAir, 2);
+    AddEntry(4, id::kHelicopter, id::kAsw, 1);
+    Waiting(g, StationRecord::kCap, id::kFighter, id::kAirToAir);
+    Waiting(g, StationRecord::kDippingSonar, id::kHelicopter, id::kAsw);
+    cv->aircraftSpace.SetRaw(40);
+    cv->RecomputeFreeAircraftSpace();
+    g.RequestAircraftForOpenStations();
+    RunUntil(1000 + 60);  // launched, not yet in the world
+    ASSERT_EQ(FlyingStation(g, StationRecord::kCap), 0);
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Air");
+    ByteWriter mid;
+    ASSERT_TRUE(WriteGameFile(*session, mid, false));
+
+    // What the uninterrupted game shows a while later.
+    auto summary = [](Arena& world, std::uint16_t groupId) {
+        std::string out;
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+            out += std::to_string(u->GetId()) + u->TypeLetter() + std::to_string(u->groupId.Get()) + " ";
+        auto* grp = dynamic_cast<Group*>(world.Units().Find(groupId));
+        for (const StationRecord* s = grp ? grp->airStations.list.First() : nullptr; s; s = IDListOf<StationRecord>::Next(s))
+            out += std::to_string(s->kind.Get()) + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
+        if (auto* ship = dynamic_cast<Ship*>(world.Units().Find(50)))
+            for (const PlaneRec* e = ship->aircraft.First(); e; e = PlaneRecList::Next(e))
+                out += "e" + std::to_string(e->GetId()) + "x" + std::to_string(e->count) + " ";
+        return out;
+    };
+    RunUntil(1000 + 400);
+    const std::string uninterrupted = summary(World(), 100);
+    EXPECT_NE(uninterrupted.find("4F"), std::string::npos) << uninterrupted;
+
+    // The saved game loads, saves and loads again to the same bytes (a load adds its alarm once), and
+    // played on from there it ends alike.
+    auto load = [&](const std::string& bytes) {
+        auto loaded = std::make_unique<Session>();
+        SetCurrentSession(loaded.get());
+        ByteReader r(bytes);
+        std::string error;
+        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error;
+        return loaded;
+    };
+    auto save = [](Session& s) {
+        ByteWriter w;
+        EXPECT_TRUE(WriteGameFile(s, w, false));
+        return w.Data();
+    };
+    auto first = load(mid.Data());
+    const std::string once = save(*first);
+    auto loaded = load(once);
+    EXPECT_TRUE(save(*loaded) == once);
+    session.swap(loaded);
+    RunUntil(1000 + 400);
+    EXPECT_EQ(summary(World(), 100), uninterrupted);
+    SetCurrentSession(nullptr);
+    loaded.reset();
+    first.reset();
+    SetCurrentSession(session.get());
+}
+
 }  // namespace
+
