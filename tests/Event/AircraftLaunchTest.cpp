@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Arena/Components/Mount.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -173,6 +175,46 @@ TEST_F(AircraftLaunchTest, LaunchedAircraftEnterTheWorldAndTheEmptiedEntryGoes)
         EXPECT_EQ(FindUnit(own->BuiltUnitId())->TypeLetter(), 'P');
     }
     EXPECT_EQ(cv->aircraft.Find(3), nullptr);
+}
+
+TEST_F(AircraftLaunchTest, AFacilityLaunchesOnlyWhatItsPadsTakeAndAGroupWhatItsMembersTake)
+{
+    auto fac = std::make_unique<Facility>();
+    fac->SetId(60);
+    fac->sideId = 1;
+    auto pad = std::make_unique<AirFacility>(1);
+    pad->type = 1;     // runway or pad
+    pad->sizes = 0x1;  // a small helicopter pad
+    AirFacility* padRec = fac->airFacilities.Insert(std::move(pad));
+    auto* f = static_cast<Facility*>(World().Units().Insert(std::move(fac)));
+    auto e = std::make_unique<PlaneRec>(1);
+    e->hostId = 60;
+    e->classId = id::kHelicopter;
+    e->count = 1;
+    e->spaceEach = 2;
+    e->status = PlaneRec::kReadyBits;
+    PlaneRec& helo = *f->aircraft.Insert(std::move(e));
+    ASSERT_EQ(helo.GetRunwayClass(), 2);  // a medium pad
+    EXPECT_EQ(LargestLaunchRunwayClass(*f), 1);
+    {
+        LaunchAircraftEvent launch(60, 1);
+        EXPECT_FALSE(launch.HandleEvent());
+        EXPECT_EQ(helo.count, 1);
+        launch.CancelLaunch();
+    }
+    padRec->sizes = 0x2;
+    EXPECT_EQ(LargestLaunchRunwayClass(*f), 2);
+    LaunchAircraftEvent launch(60, 1);
+    EXPECT_TRUE(launch.HandleEvent());
+    EXPECT_EQ(helo.count, 0);
+
+    auto g = std::make_unique<Group>();
+    g->SetId(70);
+    g->SetGroupId(70);
+    g->sideId = 1;
+    auto* group = static_cast<Group*>(World().Units().Insert(std::move(g)));
+    group->AddMember(60, nullptr);
+    EXPECT_EQ(LargestLaunchRunwayClass(*group), 2);
 }
 
 class LandingTest : public AircraftLaunchTest {
