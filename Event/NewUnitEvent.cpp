@@ -279,6 +279,10 @@ bool NewUnitEvent::HandleEvent()
         }
     }
     if ((k == 'P' || k == 'A') && b.entryId != 0) JoinFromEntry(*u, b);
+    u->navigationFlags = Nav2Game::GetDefaultThreats(id);
+    // Every weapon fired but buoys and mines counts as launched for its side.
+    if (weapon && weapon->weaponType != weapon::kSonobuoy && weapon->weaponType != weapon::kMine)
+        mySide->CountWeaponResult(weapon->databaseId, 0);
 
     if (b.orderedAltitude != 0.0) u->SetOrderedAltitude(b.orderedAltitude);
 
