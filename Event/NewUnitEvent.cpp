@@ -1,5 +1,7 @@
 #include "Event/NewUnitEvent.h"
 
+#include "Event/DataLinkEvents.h"
+
 #include <algorithm>
 
 #include "Arena/Arena.h"
@@ -16,6 +18,7 @@
 #include "Arena/Formation/StationRecord.h"
 #include "Arena/TimeCompression.h"
 #include "Event/DamageEffectEvents.h"
+#include "Event/DataLinkEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/WeaponAttackEvent.h"
 #include "Event/WeaponFireEvents.h"
@@ -276,6 +279,10 @@ bool NewUnitEvent::HandleEvent()
         }
     }
     if ((k == 'P' || k == 'A') && b.entryId != 0) JoinFromEntry(*u, b);
+    u->navigationFlags = Nav2Game::GetDefaultThreats(id);
+    // Every weapon fired but buoys and mines counts as launched for its side.
+    if (weapon && weapon->weaponType != weapon::kSonobuoy && weapon->weaponType != weapon::kMine)
+        mySide->CountWeaponResult(weapon->databaseId, 0);
 
     if (b.orderedAltitude != 0.0) u->SetOrderedAltitude(b.orderedAltitude);
 
@@ -443,8 +450,16 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
     NotifyMission({MissionNotice::kLaunched, entry->missionId, u.GetId(), entry->GetId()});
     auto* group = host->groupId != 0 ? dynamic_cast<Group*>(FindUnit(host->groupId)) : nullptr;
     if (host->GroupType() != 0) group = dynamic_cast<Group*>(host);
+    // The entry's station copy does not travel in saved games: the group's launching air station,
+    // which names the host and the entry, stands in for it after a load.
+    if (group && !entry->Station())
+        if (const StationRecord* launching = group->FindLaunchingStation(b.hostId, entry->GetId())) entry->SetStation(launching);
     if (group && entry->Station()) {
         group->MarkLaunchedAircraft(*entry, u.GetId());
+        // An aircraft launched to a station flies on its host's data link: a group takes members of its
+        // own network only, and the link would merge the two later anyway.
+        if (u.networkId != group->networkId && group->networkId != 0 && FindNetwork(group->networkId))
+            MergeNetworkEvent(u.networkId, group->networkId).HandleEvent();
         if (u.TypeLetter() == 'P') group->AddMember(u.GetId(), entry->Station());
     }
     // An entry that still holds aircraft, or whose launched aircraft are still on their way into the

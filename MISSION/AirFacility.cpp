@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "annex/AnnexLists.h"
+#include "annex/AnnexLoadout.h"
+#include "annex/AnnexSensor.h"
+#include "annex/AnnexTypes.h"
+#include "annex/AnnexWeapon.h"
+#include "annex/WeaponRec.h"
 #include "annex/AnnexPlane.h"
 
 std::uint32_t AirFacility::SizeSpace(std::uint32_t s)
@@ -85,6 +90,8 @@ void PlaneRec::Read(ByteReader& r)
     missionId = r.u16();
     readyTime = r.u32();
     launchCount = r.u16();
+    // The launching flag is not stored; the status bit says a launch was under way.
+    launching = (status & kLaunchPending) != 0;
     if (r.ok()) SetId(id);
 }
 
@@ -140,4 +147,60 @@ PlaneRec* AddAircraft(PlaneRecList& list, std::uint16_t hostId, std::uint16_t cl
         e->spaceEach = (f & 0x1000000) ? 2 : (f & 0x2000000) ? 3 : (f & 0x4000000) ? 4 : 8;
     }
     return list.Insert(std::move(e));
+}
+
+namespace {
+bool IsSonar(std::uint16_t sensorId)
+{
+    const AnnexSensor* s = FindAnnexSensor(sensorId);
+    if (!s) return false;
+    switch (static_cast<SensorType>(s->sensorType)) {
+    case SensorType::PassiveSonar: case SensorType::ActivePassiveSonar: case SensorType::SonarSuite:
+    case SensorType::RangingSonar: case SensorType::ActiveVds: case SensorType::PassiveVds:
+    case SensorType::TowedArray: case SensorType::ActiveOnlySonar: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+std::uint32_t PlaneRec::GetAswCapabilities() const
+{
+    std::uint32_t bits = 0;
+    if (const AnnexPlane* rec = FindAnnexPlane(classId))
+        for (const AnnexArcEntry& s : rec->sensors)
+            if (IsSonar(s.id)) bits |= kAswSonar;
+    const AnnexLoadout* lo = LoadoutAnnex ? LoadoutAnnex->Find(loadoutId) : nullptr;
+    if (!lo) return bits;
+    for (auto id : lo->sensors)
+        if (IsSonar(id)) bits |= kAswSonar;
+    for (auto recId : lo->weaponRecs) {
+        const WeaponRec* w = FindWeaponRec(recId);
+        const AnnexWeapon* weapon = w ? FindAnnexWeapon(w->weaponId) : nullptr;
+        if (weapon && weapon->weaponType == 256) bits |= kAswSonobuoys;
+    }
+    return bits;
+}
+
+bool SplitPlaneRec(PlaneRecList& list, PlaneRecRef& request, std::uint16_t count)
+{
+    PlaneRec* from = list.Find(request.entryId);
+    if (!from || count == 0 || from->launching || from->count < count) return false;
+    if (from->count == count) {
+        from->loadoutId = request.loadoutId;
+        return true;
+    }
+    auto e = std::make_unique<PlaneRec>(list.NextFreeId());
+    e->hostId = from->hostId;
+    e->classId = from->classId;
+    e->count = count;
+    e->loadoutId = request.loadoutId;
+    e->spaceEach = from->spaceEach;
+    e->status = from->status & ~PlaneRec::kLaunchPending;
+    e->missionId = from->missionId;
+    e->readyTime = from->readyTime;
+    from->SetCount(static_cast<std::uint16_t>(from->count - count));
+    PlaneRec* made = list.Insert(std::move(e));
+    if (!made) return false;
+    request.entryId = made->GetId();
+    return true;
 }

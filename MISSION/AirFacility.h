@@ -69,6 +69,10 @@ public:
     /// Launching flag; clearing it drops the station copy.
     void SetLaunching(bool on);
     bool IsReady() const { return (status & kReadyBits) == kReadyBits; }
+    /// 4: the class or its loadout carries a sonar; 2: the loadout carries sonobuoys.
+    static constexpr std::uint32_t kAswSonar = 4, kAswSonobuoys = 2;
+    std::uint32_t GetAswCapabilities() const;
+    void SetMission(std::uint16_t id) { missionId = id; }
     /// Runway class the aircraft class needs (1 small helo pad .. 128 very large runway; 0 none or an
     /// unknown class), from the class's first runway-length flag.
     std::uint8_t GetRunwayClass() const;
@@ -94,6 +98,21 @@ struct IDListTraits<PlaneRec> : IDListDefaultTraits<PlaneRec> {
 };
 
 using PlaneRecList = IDListOfFileMgr<PlaneRec>;
+
+/// A launch request: host, entry, class, count and loadout; the split gives the new entry's id.
+struct PlaneRecRef {
+    std::uint16_t hostId = 0;
+    std::uint16_t entryId = 0;
+    std::uint16_t classId = 0;
+    std::uint16_t count = 1;
+    std::uint16_t loadoutId = 0;
+};
+
+/// Splits `count` aircraft of the request's entry off into a new entry (next free id, same class,
+/// mission and readiness, the request's loadout); the request then names the new entry. An entry
+/// holding exactly `count` serves whole. False when the entry is missing, launching or too small.
+/// Host space does not change: the aircraft stay aboard.
+bool SplitPlaneRec(PlaneRecList& list, PlaneRecRef& request, std::uint16_t count);
 
 /// A landed aircraft's new entry: the list's next free id, not ready, recording the plane's unit id.
 PlaneRec* AddAircraft(PlaneRecList& list, std::uint16_t hostId, std::uint16_t classId, std::uint16_t count,

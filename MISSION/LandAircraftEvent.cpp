@@ -11,6 +11,7 @@
 #include "Arena/TimeCompression.h"
 #include "Event/DeleteUnitEvent.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionNotices.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
@@ -85,7 +86,7 @@ bool LandAircraftEvent::LandPlane()
     }
     std::int32_t course = 0, t = 0;
     LatLonPoint meet = host->location;
-    const auto hostCourse = static_cast<std::int32_t>(host->course / kUnitsPerDegree);
+    const auto hostCourse = static_cast<std::int32_t>(host->GetCourse());
     if (!Intercept(economical, host->location, hostCourse, host->speed, plane->location, course, t, meet)) return false;
     const std::uint32_t now = world->GameTime();
     if (t > static_cast<std::int32_t>(TimeCompression().executionUnit_s)) {
@@ -124,8 +125,12 @@ bool LandAircraftEvent::LandPlane()
         PostGameMessage("Aircraft with no annex entry landed.  Since this is illegal no record has been made and the plane is gone.");
     }
     if (entry) {
+        UseAircraftSpaceOf(*host, entry->spaceEach);
         entry->missionId = mission == kPlottedMission ? kNoMission : mission;
         if (group) group->RelaunchFromStation(planeId, entry);
+        // The landed aircraft may fill an air station of the host's group that waits for one.
+        if (Group* hostGroup = host->groupId != 0 ? dynamic_cast<Group*>(FindUnit(host->groupId)) : nullptr)
+            hostGroup->RequestAircraftForOpenStations();
     }
     ScheduleEvent(new DeleteUnitEvent(planeId, now));
     return false;

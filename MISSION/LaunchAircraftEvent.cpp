@@ -138,7 +138,10 @@ void UseAircraftSpaceOf(Unit& host, std::uint16_t n)
 
 std::uint8_t LargestLaunchRunwayClass(Unit& host)
 {
-    if (auto* ship = dynamic_cast<Ship*>(&host)) return static_cast<std::uint8_t>(std::min<std::uint16_t>(0xFF, ship->GetAircraftCapacity(0, 1)));
+    // Ships and facilities (with their base's) launch from their runways, pads and catapults; a
+    // group from its members'.
+    if (dynamic_cast<Ship*>(&host) || dynamic_cast<Facility*>(&host) || host.GroupType() != 0)
+        return static_cast<std::uint8_t>(std::min<std::uint16_t>(0xFF, host.GetAircraftCapacity(0, 1)));
     return 0xFF;
 }
 

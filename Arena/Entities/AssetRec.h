@@ -35,6 +35,8 @@ public:
     // Working values of the planning pass; neither written nor read.
     std::uint16_t axisIndex = 0;
     std::uint8_t placed = 0;
+    /// Formation mode the group gave the member (9: an intercepting aircraft taken back).
+    std::uint8_t mode = 0;
 };
 
 template <>

@@ -154,6 +154,8 @@ public:
     /// The air station a member's station stands for: the filled one of its unit, else the last
     /// waiting one of its kind and sector.
     StationRecord* FindAirStation(const StationRecord& station);
+    /// The air station being launched from that host's entry, null when none.
+    const StationRecord* FindLaunchingStation(std::uint16_t hostId, std::uint16_t entryId) const;
     /// Re-aims the threat axes against the network's contacts.
     void EvaluateAxes() { EvaluateThreatAxes(NetworkContacts()); }
 
@@ -192,6 +194,13 @@ public:
     Datatype<std::uint8_t> replan;
     /// The world's group counter as this group last saw or set it (it travels in the record).
     Datatype<std::uint8_t> counter;
+    /// Set when an air station found no aircraft to fill it (not saved).
+    std::uint8_t airStationShortage = 0;
+    /// The member's formation mode (a working value; nothing for a unit that is no member).
+    void SetMemberMode(std::uint16_t unitId, std::uint8_t mode)
+    {
+        if (AssetRec* a = members.Find(unitId)) a->mode = mode;
+    }
 
 protected:
     mutable int m_walks = 0;

@@ -226,8 +226,10 @@ bool Ship::Read(ByteReader& r)
         if (!(PlaneAnnex && PlaneAnnex->Find(p->classId))) {
             PostGameMessage("Invalid Landed Aircraft removed from " + name +
                             ", contact scenario author and get him to fix it\n");
-            ReleaseAircraftSpace(SpaceOf(*p));
+            // Out of the list first: with no free space the release recounts the entries left.
+            const std::uint16_t space = SpaceOf(*p);
             aircraft.Erase(p);
+            ReleaseAircraftSpace(space);
         }
         p = next;
     }

@@ -24,3 +24,10 @@ StationRecord* Group::FindAirStation(const StationRecord& s)
     }
     return waiting;
 }
+
+const StationRecord* Group::FindLaunchingStation(std::uint16_t hostId, std::uint16_t entryId) const
+{
+    for (const StationRecord* a = airStations.First(); a; a = IDListOf<StationRecord>::Next(a))
+        if (a->state == StationRecord::kLaunching && a->GetId() == hostId && a->phase == entryId) return a;
+    return nullptr;
+}

@@ -2,8 +2,9 @@
 // The station kinds. Surface kinds: fixed and replenishment hold the unit where it is; random sends it
 // from corner to corner of its sector; sprint-and-drift sprints to a point of the sector and drifts
 // until the group has caught up. Air kinds: those filled by aircraft the group's hosts launch (CAP,
-// AEW, dipping sonar, sonobuoy) count as always in station and ask for a manoeuvre at once; the air
-// member kinds test their distance from the group. The aircraft manoeuvres come with the air stations.
+// AEW, dipping sonar, sonobuoy) count as always in station and ask for a manoeuvre at once: patrol
+// legs round the sector, or dips at random points of it; the air member kinds test their distance from
+// the group and fly back to it.
 #include "Arena/Formation/StationRecord.h"
 
 /// Fixed and replenishment: the station is the unit's own position, always kept, no manoeuvres.
@@ -64,7 +65,12 @@ public:
     void RequestManoeuvre() override;
     /// Request now: an OSMEvent for the aircraft due at once.
     void KeepStation() override { RequestOsmNow(); }
-    void Manoeuvre() override {}
+    /// The next patrol leg: a one-point path carrying the next manoeuvre.
+    void Manoeuvre() override;
+    bool AssignAircraft(std::uint16_t aircraftClass, std::uint16_t loadout, std::uint16_t groupId) override
+    {
+        return AssignAirStationAircraft(aircraftClass, loadout, groupId);
+    }
 
 protected:
     explicit AircraftFilledStationRecord(std::uint8_t kind);
@@ -80,13 +86,19 @@ public:
 class AEWStationRecord : public AircraftFilledStationRecord {
 public:
     AEWStationRecord() : AircraftFilledStationRecord(kAew) {}
+    /// The patrol leg flown at the speed that meets it with the group moving, climbing first.
+    void Manoeuvre() override;
 };
 
 class DippingSonarStationRecord : public AircraftFilledStationRecord {
 public:
     DippingSonarStationRecord() : AircraftFilledStationRecord(kDippingSonar) {}
+    /// A random dip point of the sector.
+    void GetStationPoint(const LatLonPoint& reference, std::int32_t axisBearing, LatLonPoint& out) override;
     bool CheckOnStation(const LatLonPoint&, std::int32_t) override;
     void RequestManoeuvre() override { state = kInStation; }
+    /// Flies to a new dip point, stops there, hovers at 11 m and dips for 300 s.
+    void Manoeuvre() override;
     int GetLoadoutTargetMask() const override { return 2; }
 };
 
@@ -97,6 +109,10 @@ public:
     void KeepStation() override {}
     void Manoeuvre() override {}
     int GetLoadoutTargetMask() const override { return 2; }
+    bool AssignAircraft(std::uint16_t aircraftClass, std::uint16_t loadout, std::uint16_t groupId) override
+    {
+        return AssignAirStationAircraft(aircraftClass, loadout, groupId);
+    }
 };
 
 /// An aircraft member that stays with its air group: in station within 10 nm of the group.
@@ -114,7 +130,12 @@ class AirInterceptStationRecord : public StationRecord {
 public:
     AirInterceptStationRecord();
     bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
-    void RequestManoeuvre() override {}
-    void KeepStation() override {}
-    void Manoeuvre() override {}
+    /// The next manoeuvre at once; the path it was flying is dropped.
+    void RequestManoeuvre() override;
+    /// Within 7 nm the group takes the aircraft back (formation mode 9); else it flies to the group.
+    void KeepStation() override { Rejoin(); }
+    void Manoeuvre() override { Rejoin(); }
+
+private:
+    void Rejoin();
 };

@@ -16,7 +16,10 @@
 #include "common/TreeListBase.h"
 
 class Group;
+class PlaneRec;
 class Unit;
+struct PlaneRecRef;
+using PlaneRecList = IDListOfFileMgr<PlaneRec>;
 
 class StationRecord : public TreeList<StationRecord> {
 public:
@@ -69,9 +72,19 @@ public:
     virtual void ProceedToStation();
     virtual void KeepStation();
     virtual void Manoeuvre();
-    /// Air kinds pick and launch an aircraft (later); the others cannot.
+    /// Air kinds pick an aircraft among the group members' entries and launch it to the station; the
+    /// others cannot. False when the group is missing or no entry serves (the group's shortage flag set).
     virtual bool AssignAircraft(std::uint16_t aircraftClass, std::uint16_t loadout, std::uint16_t groupId);
     virtual int GetLoadoutTargetMask() const { return 0; }
+    /// The entry is free for the mission: of that mission or mission 1, no launch pending, ready.
+    static bool IsEntryAvailable(const PlaneRec& entry, std::uint16_t missionId);
+    /// Scans the list for the best entry to fill the station; true when the scan found the wanted class
+    /// with the wanted loadout (it stops there). Other classes serve by the kind's rule.
+    virtual bool FindAircraftEntry(PlaneRecList& list, PlaneRec*& best, std::uint16_t aircraftClass,
+                                   std::uint16_t loadout, std::uint16_t missionId);
+    /// Splits one aircraft off the request's entry, gives it a copy of this station, queues its launch
+    /// and marks the group's air station launching (host id, entry id).
+    void LaunchToStation(PlaneRecList* list, PlaneRecRef& request);
 
     /// The plain rules, whatever the kind (the kinds that fall back on them).
     bool PlainCheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing);
@@ -135,6 +148,12 @@ protected:
     /// Starts a manoeuvre: the unit's path cleared and its queued OSMEvents dropped. Null (nothing
     /// done) when the unit or its group is missing.
     Group* BeginManoeuvre(Unit*& unit);
+
+    /// The assignment shared by the air kinds.
+    bool AssignAirStationAircraft(std::uint16_t aircraftClass, std::uint16_t loadout, std::uint16_t groupId);
+    /// The next patrol leg point from the group's position (phase outside 0..3 flies leg 0); the phase
+    /// moves on to the next leg.
+    LatLonPoint NextPatrolLegPoint(const Group& g);
 
 private:
     void RefreshSensorOrderMark();

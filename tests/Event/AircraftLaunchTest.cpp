@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Arena/Components/Mount.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -175,6 +177,46 @@ TEST_F(AircraftLaunchTest, LaunchedAircraftEnterTheWorldAndTheEmptiedEntryGoes)
     EXPECT_EQ(cv->aircraft.Find(3), nullptr);
 }
 
+TEST_F(AircraftLaunchTest, AFacilityLaunchesOnlyWhatItsPadsTakeAndAGroupWhatItsMembersTake)
+{
+    auto fac = std::make_unique<Facility>();
+    fac->SetId(60);
+    fac->sideId = 1;
+    auto pad = std::make_unique<AirFacility>(1);
+    pad->type = 1;     // runway or pad
+    pad->sizes = 0x1;  // a small helicopter pad
+    AirFacility* padRec = fac->airFacilities.Insert(std::move(pad));
+    auto* f = static_cast<Facility*>(World().Units().Insert(std::move(fac)));
+    auto e = std::make_unique<PlaneRec>(1);
+    e->hostId = 60;
+    e->classId = id::kHelicopter;
+    e->count = 1;
+    e->spaceEach = 2;
+    e->status = PlaneRec::kReadyBits;
+    PlaneRec& helo = *f->aircraft.Insert(std::move(e));
+    ASSERT_EQ(helo.GetRunwayClass(), 2);  // a medium pad
+    EXPECT_EQ(LargestLaunchRunwayClass(*f), 1);
+    {
+        LaunchAircraftEvent launch(60, 1);
+        EXPECT_FALSE(launch.HandleEvent());
+        EXPECT_EQ(helo.count, 1);
+        launch.CancelLaunch();
+    }
+    padRec->sizes = 0x2;
+    EXPECT_EQ(LargestLaunchRunwayClass(*f), 2);
+    LaunchAircraftEvent launch(60, 1);
+    EXPECT_TRUE(launch.HandleEvent());
+    EXPECT_EQ(helo.count, 0);
+
+    auto g = std::make_unique<Group>();
+    g->SetId(70);
+    g->SetGroupId(70);
+    g->sideId = 1;
+    auto* group = static_cast<Group*>(World().Units().Insert(std::move(g)));
+    group->AddMember(60, nullptr);
+    EXPECT_EQ(LargestLaunchRunwayClass(*group), 2);
+}
+
 class LandingTest : public AircraftLaunchTest {
 protected:
     Plane& Flying(std::uint16_t unitId, std::int32_t lat, std::uint16_t loadout = 0)
@@ -207,6 +249,8 @@ TEST_F(LandingTest, FarAwayApproachesCloseByLands)
     EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::DeleteUnit)), nullptr);
 
     Flying(61, 100);  // almost overhead
+    cv->freeAircraftSpace.SetRaw(40);
+    const std::uint16_t freeBefore = cv->freeAircraftSpace;
     LandAircraftEvent land(61, 50);
     EXPECT_FALSE(land.HandleEvent());
     GameEvent* del = FindNextEvent(nullptr, Code(EventType::DeleteUnit));
@@ -218,6 +262,21 @@ TEST_F(LandingTest, FarAwayApproachesCloseByLands)
     EXPECT_EQ(entry->count, 1);
     EXPECT_EQ(entry->planeUnitId, 61);
     EXPECT_FALSE(entry->IsReady());
+    EXPECT_EQ(cv->freeAircraftSpace, freeBefore - entry->spaceEach) << "the landed aircraft takes its space aboard";
+}
+
+TEST_F(LandingTest, TheApproachLeadsAMovingCarrier)
+{
+    cv->SetSpeed(30, 0.0, true);
+    cv->speed.SetRaw(30);
+    cv->course.SetRaw(90 * 245760);  // steaming east
+    Plane& p = Flying(62, 60 * 4096);
+    LandAircraftEvent approach(62, 50);
+    ASSERT_TRUE(approach.HandleEvent());
+    ASSERT_NE(p.path.First(), nullptr);
+    EXPECT_GT(p.path.First()->location.longitude, cv->location.longitude + 4096)
+        << "the meeting point lies well east of the carrier's present position";
+    EXPECT_LT(std::abs(p.path.First()->location.latitude.Get() - cv->location.latitude.Get()), 64);
 }
 
 TEST_F(LandingTest, TheExecutionUnitDecidesBetweenLandingAndApproaching)

@@ -13,6 +13,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/NewUnitEvent.h"
+#include "navigation/Navigate.h"
+#include "scenario/Side.h"
 #include "Event/WeaponAttackEvent.h"
 #include "Event/WeaponFireEvents.h"
 #include "MISSION/AirFacility.h"
@@ -129,6 +131,8 @@ TEST_F(NewUnitEventTest, EachKindStartsWithItsAltitudeSpeedAndStatus)
             EXPECT_EQ(u->name, "Named");
             EXPECT_EQ(u->Flags() & 0x7000u, 0x7000u);
         }
+        EXPECT_EQ(u->navigationFlags, Nav2Game::GetDefaultThreats(u->GetId())) << "the kind's default threats";
+        EXPECT_NE(u->navigationFlags, 0u);
         if (c.kind != 'A') {
             EXPECT_NE(u->networkId, 0);  // a network of its own
             EXPECT_NE(FindNetwork(u->networkId), nullptr);
@@ -265,6 +269,9 @@ TEST_F(NewUnitEventTest, WeaponFireRecordTakesTheFirstLegsBearingAndTheSummedLeg
 
     // A weapon with no sensors hangs its attack on the last point; this seeker homes by itself.
     EXPECT_NE(w->sensors.Count(), 0u);
+    // The side counts it launched.
+    EXPECT_EQ(FindSide(1)->weaponTally[id::kSsm][0], 1u);
+    EXPECT_EQ(u->navigationFlags, 0u);
 }
 
 TEST_F(NewUnitEventTest, SonobuoyLivesAnHourAndWeaponsMoveForTheirLateness)

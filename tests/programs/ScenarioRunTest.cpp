@@ -151,6 +151,31 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_GT(grid->GetWeather(DegPoint(15.5, -77.0)).beaufort, 0);
 }
 
+TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopter)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    auto* group = dynamic_cast<Group*>(s->arena->Units().Find(sample::kSurfaceGroup));
+    ASSERT_NE(group, nullptr);
+    std::string states;
+    for (const StationRecord* a = group->airStations.list.First(); a; a = IDListOf<StationRecord>::Next(a))
+        states += static_cast<char>(a->state.Get());
+    EXPECT_EQ(states, "LL") << "both stations launching from the carrier";
+    s->arena->SetTimeCompression(60);
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 200000 && s->arena->GameTime() < 600; ++i) s->Cycle(now += 250);
+    int flying = 0;
+    for (const StationRecord* a = group->airStations.list.First(); a; a = IDListOf<StationRecord>::Next(a)) {
+        if (a->state != StationRecord::kFilled) continue;
+        const Unit* plane = s->arena->Units().Find(a->GetId());
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(plane->sideId, sample::kBlue);
+        EXPECT_EQ(plane->groupId, sample::kSurfaceGroup) << "flying its station in the group";
+        ++flying;
+    }
+    EXPECT_EQ(flying, 2);
+}
+
 /// What the recording carries of every unit, and the clock.
 std::string RecordedState(Session& s)
 {

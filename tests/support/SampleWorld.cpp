@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -15,6 +16,7 @@
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
+#include "Arena/Formation/StationKinds.h"
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
 #include "Map/Threat_Poly.h"
@@ -82,6 +84,47 @@ void AddBlue(Arena& world)
     auto net = std::make_unique<Network>(kBlueNetwork);
     for (std::uint16_t member : {kCarrier, kDestroyerNorth, kDestroyerSouth, kSurfaceGroup}) net->AddMember(member);
     world.Networks().Insert(std::move(net));
+}
+
+/// Blue's carrier launches its air: a combat air patrol ahead of the group and a dipping helicopter
+/// astern, waiting stations the group fills from the carrier's fighters and helicopters at the start.
+void AddCarrierAir(Arena& world)
+{
+    auto* carrier = dynamic_cast<Ship*>(world.Units().Find(kCarrier));
+    auto* g = dynamic_cast<Group*>(world.Units().Find(kSurfaceGroup));
+    if (!carrier || !g) return;
+    carrier->aircraftSpace.SetRaw(24);
+    std::uint16_t next = 1;
+    for (const auto& [classId, loadout, count] : {std::tuple{id::kFighter, id::kAirToAir, 4}, std::tuple{id::kHelicopter, id::kAsw, 2}}) {
+        auto rec = std::make_unique<PlaneRec>(next++);
+        rec->hostId = kCarrier;
+        rec->classId = classId;
+        rec->loadoutId = loadout;
+        rec->count = static_cast<std::uint16_t>(count);
+        rec->spaceEach = 2;
+        rec->status = PlaneRec::kReadyBits;
+        rec->missionId = OperationsManager::kNoMission;
+        carrier->aircraft.Insert(std::move(rec));
+    }
+    carrier->RecomputeFreeAircraftSpace();
+    struct Sector {
+        std::uint16_t kind, classId, loadout;
+        std::int32_t right, left, outer, inner;
+    };
+    constexpr std::int32_t kDeg = 245760, kNm = 4096;
+    for (const Sector& s : {Sector{StationRecord::kCap, id::kFighter, id::kAirToAir, 30 * kDeg, 330 * kDeg, 60 * kNm, 40 * kNm},
+                            Sector{StationRecord::kDippingSonar, id::kHelicopter, id::kAsw, 200 * kDeg, 160 * kDeg, 20 * kNm, 10 * kNm}}) {
+        auto station = StationRecord::Create(s.kind);
+        station->SetId(s.classId);
+        station->state.SetRaw(StationRecord::kUnfilled);
+        station->phase.SetRaw(s.loadout);
+        station->rightBearing.SetRaw(s.right);
+        station->leftBearing.SetRaw(s.left);
+        station->outerRange.SetRaw(s.outer);
+        station->innerRange.SetRaw(s.inner);
+        g->airStations.Append(std::move(station));
+    }
+    g->RequestAircraftForOpenStations();
 }
 
 /// Red: a diesel boat on patrol across the group's track, an airfield on Puerto Rico with its aircraft
@@ -245,6 +288,7 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         AddRed(world);
         world.SetCurrentNetworkId(kBlueNetwork);
         AddSides(world.Sides());
+        AddCarrierAir(world);
         AddContacts(world);
         AddWeather(*session);
         world.Events().Schedule(new TimesUpEvent(options.endTime), false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -677,6 +678,28 @@ TEST_F(VesselTest, DamagedRecordsFailTheLoad)
     EXPECT_EQ(static_cast<Ship&>(*loaded).aircraft.Count(), 0u);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Invalid Landed Aircraft removed from Kestrel, contact scenario author and get him to fix it\n");
+
+    // On a full deck the dropped aircraft's space comes free, also in a replay (which does not recount).
+    Ship full(32, id::kDestroyer);
+    full.aircraftSpace.SetRaw(10);
+    for (auto [entry, cls, count] : {std::tuple{1, id::kFighter, 3}, std::tuple{2, std::uint16_t{999}, 2}}) {
+        auto e = std::make_unique<PlaneRec>(static_cast<std::uint16_t>(entry));
+        e->classId = cls;
+        e->count = static_cast<std::uint16_t>(count);
+        e->spaceEach = 2;
+        full.aircraft.Insert(std::move(e));
+    }
+    full.RecomputeFreeAircraftSpace();
+    ASSERT_EQ(full.freeAircraftSpace, 0);
+    for (const bool replay : {false, true}) {
+        session->replayPlayback = replay ? 1 : 0;
+        session->replayFileVersion = session->fileVersion;
+        std::string error;
+        auto back = ReadBack(Bytes(full), &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(static_cast<Ship&>(*back).freeAircraftSpace, 4) << replay;
+    }
+    session->replayPlayback = 0;
 }
 
 TEST_F(VesselTest, ChangeFramesPlayForwardAndBack)
