@@ -4,6 +4,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Components/Allocation.h"
+#include "Arena/Components/CloseToAttack.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -305,6 +306,8 @@ bool AttackEvent::HandleEvent()
     const bool interactive = lastNet && world && lastNet->GetId() == world->CurrentNetworkId();
     std::vector<VirtualMount> pools;
     const bool ok = AllocateWeaponsToTargets(records, pools, !interactive, false);
+    // Nothing usable for the player: attackers out of reach may be offered to close first.
+    if (interactive && !ok && OfferCloseToAttack(records)) return false;
     if (!interactive) {
         if (ok) ScheduleNow(new LaunchAttackEvent(std::move(records)));
         return false;

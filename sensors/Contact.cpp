@@ -133,6 +133,7 @@ void Contact::CopyFrom(const Contact& o)
     engagementTallyA = o.engagementTallyA.Get();
     engagementTallyB = o.engagementTallyB.Get();
     engagementTallyC = o.engagementTallyC.Get();
+    roundsFired = o.roundsFired;
     signatureFlags = o.signatureFlags.Get();
     speed = o.speed.Get();
     course = o.course.Get();

@@ -202,6 +202,7 @@ public:
     std::uint16_t referenceCourse = 0;
     Datatype<std::uint32_t> sensorBits;         // 32
     std::uint32_t trackBits = 0;
+    std::uint32_t roundsFired = 0;              ///< gun rounds fired at it this session (not stored)
 
 private:
     void MarkWord(std::uint32_t word);

@@ -44,6 +44,44 @@ std::uint32_t FlightTimeLimit(const AnnexWeapon& w, std::uint16_t speed, bool fa
     return static_cast<std::uint32_t>(std::uint64_t{w.maxLaunchRange_dnm} * 360 / speed);
 }
 
+/// Step 9's intercept: first at the sprint speed (when faster), then at cruise; in reach when the flight
+/// time limit covers the intercept time. Sets the range to the meeting point, the flight time and speed.
+bool InterceptInReach(const AnnexWeapon& w, const Unit& shooter, const LatLonPoint& position, std::int32_t course, std::int32_t speed,
+                      double targetAlt, bool bonus, std::int64_t& h, std::uint32_t& flight, std::uint16_t& interceptSpeed)
+{
+    auto attempt = [&](std::uint16_t weaponSpeed, bool fast) {
+        if (weaponSpeed == 0) return false;
+        std::int32_t launchCourse = 0, time = 0;
+        LatLonPoint meet = position;
+        if (!Intercept(weaponSpeed, position, course, speed, shooter.location, launchCourse, time, meet)) return false;
+        std::uint64_t limit = FlightTimeLimit(w, weaponSpeed, fast);
+        if (bonus) limit = limit * 3 / 2;
+        if (limit < static_cast<std::uint64_t>(std::max(time, 0))) return false;
+        h = NavMath::RangeFromTo(shooter.location, meet);
+        flight = static_cast<std::uint32_t>(std::max(time, 0));
+        interceptSpeed = weaponSpeed;
+        return true;
+    };
+    // The temporary weapon's engagement test belongs to the weapons in flight; it answers yes here.
+    if (w.intercept.sprintFaster && attempt(w.GetSprintSpeedAtAltitude(targetAlt), true)) return true;
+    return attempt(w.GetCruiseSpeedAtAltitude(targetAlt), false);
+}
+
+/// Movement an aircraft with a short-range weapon makes before the shot (range tenths).
+std::int64_t AircraftAllowance(const Unit& shooter, const AnnexWeapon& w)
+{
+    if (shooter.TypeLetter() != 'P' || w.maxLaunchRange_dnm >= 100) return 0;
+    const TimeCompressionState& tc = TimeCompression();
+    return std::int64_t{shooter.speed.Get()} * std::min(tc.dialValue, tc.executionUnit_s) / 360;
+}
+
+/// Step 12's fall-time reach of a bomb (range tenths); a target above the bomber leaves nothing to fall.
+std::int64_t BombReach(const Unit& shooter, double targetAlt)
+{
+    const double fall = std::sqrt(std::max(0.0, 2 * (shooter.altitude.Get() - targetAlt) / 9.81));
+    return std::max<std::int64_t>(static_cast<std::int64_t>(fall * shooter.speed.Get() / 480), 20);
+}
+
 }  // namespace
 
 bool ReuseAttack(std::uint16_t targetId, std::uint16_t shooterId, const WeaponRec& entry, std::vector<AttackRec>& list, const Mount& mount,
@@ -88,10 +126,7 @@ void EvaluateAttack(const WeaponRec& entry, const EvaluationTarget& t, std::vect
     if (shooter) {
         Network* net = FindNetwork(shooter->networkId);
         Contact* c = net && t.targetId ? net->FindContact(t.targetId) : nullptr;
-        if (shooter->TypeLetter() == 'P' && w->maxLaunchRange_dnm < 100) {
-            const TimeCompressionState& tc = TimeCompression();
-            allowance = std::int64_t{shooter->speed.Get()} * std::min(tc.dialValue, tc.executionUnit_s) / 360;
-        }
+        allowance = AircraftAllowance(*shooter, *w);
         status &= static_cast<std::uint16_t>(~(kTargetTooHigh | kTargetTooLow));
         if (c && c->HasFlags(0x10, false)) {
             const double own = shooter->altitude.Get();
@@ -125,24 +160,7 @@ void EvaluateAttack(const WeaponRec& entry, const EvaluationTarget& t, std::vect
     std::int64_t h = t.range;
     std::uint32_t flight = 0;
     if (w->intercept.valid && shooter) {
-        bool reach = false;
-        auto attempt = [&](std::uint16_t speed, bool fast) {
-            if (speed == 0) return false;
-            std::int32_t course = 0, time = 0;
-            LatLonPoint meet = t.position;
-            if (!Intercept(speed, t.position, t.course, t.speed, shooter->location, course, time, meet)) return false;
-            std::uint64_t limit = FlightTimeLimit(*w, speed, fast);
-            if (bonus) limit = limit * 3 / 2;
-            if (limit < static_cast<std::uint64_t>(std::max(time, 0))) return false;
-            h = NavMath::RangeFromTo(shooter->location, meet);
-            flight = static_cast<std::uint32_t>(std::max(time, 0));
-            r.interceptSpeed = speed;
-            return true;
-        };
-        if (w->intercept.sprintFaster) reach = attempt(w->GetSprintSpeedAtAltitude(targetAlt), true);
-        if (!reach) reach = attempt(w->GetCruiseSpeedAtAltitude(targetAlt), false);
-        // The temporary weapon's engagement test belongs to the weapons in flight; it answers yes here.
-        if (!reach) {
+        if (!InterceptInReach(*w, *shooter, t.position, t.course, t.speed, targetAlt, bonus, h, flight, r.interceptSpeed)) {
             status |= kOutOfRange;
             h = 999999;
         }
@@ -165,10 +183,7 @@ void EvaluateAttack(const WeaponRec& entry, const EvaluationTarget& t, std::vect
     if (shooter) {
         const double own = shooter->altitude.Get();
         if (w->weaponType == WeaponKind::kBomb && UserOptionOn(UserOptionId::AlternateBombRange)) {
-            // A target above the bomber leaves nothing to fall through.
-            const double fall = std::sqrt(std::max(0.0, 2 * (own - targetAlt) / 9.81));
-            const std::int64_t reach = std::max<std::int64_t>(static_cast<std::int64_t>(fall * shooter->speed.Get() / 480), 20);
-            if (reach + allowance >= h) status &= static_cast<std::uint16_t>(~kOutOfRange);
+            if (BombReach(*shooter, targetAlt) + allowance >= h) status &= static_cast<std::uint16_t>(~kOutOfRange);
         }
         if (w->maxLaunchAltitude_10m == 0 || w->maxLaunchAltitude_10m * 10 >= own) status &= static_cast<std::uint16_t>(~kTooHigh);
         if (w->minLaunchAltitude_10m * 10 <= own) status &= static_cast<std::uint16_t>(~kTooLow);
@@ -195,4 +210,68 @@ void EvaluateAttack(const WeaponRec& entry, const EvaluationTarget& t, std::vect
     r.status = status;
     if (status & filter) return;
     list.push_back(r);
+}
+
+std::uint32_t RecheckAttack(const WeaponRec& entry, std::uint32_t mask, std::int64_t& range, AttackRec& rec, std::int32_t course,
+                            std::int32_t speed, Mount& mount)
+{
+    const AnnexWeapon* w = FindAnnexWeapon(entry.weaponId);
+    if (!w) return 0;
+    std::uint32_t flags = kRecheckReach | kRecheckLaunch;
+    Unit* shooter = FindUnit(rec.attackerId);
+    if (!shooter) shooter = dynamic_cast<Unit*>(mount.owner);
+    std::int64_t allowance = 0;
+    double targetAlt = 0;
+    LatLonPoint position(rec.aimLatitude, rec.aimLongitude);
+    if (shooter) {
+        allowance = AircraftAllowance(*shooter, *w);
+        Network* net = FindNetwork(shooter->networkId);
+        Contact* c = net && rec.targetId ? net->FindContact(rec.targetId) : nullptr;
+        if (c) position = c->location;
+        if (c && c->HasFlags(0x10, false)) {
+            const double own = shooter->altitude.Get();
+            double u = c->altitude;
+            targetAlt = u;
+            if (own > 0 && u >= own) u -= own;
+            const double top = w->maxTargetAltitude_10m * 10, bottom = w->minTargetAltitude_10m * 10;
+            if (top > bottom && (u > top || u < bottom)) flags = kRecheckReach;
+        }
+    }
+    if (entry.count > entry.reservedCount) {
+        const std::uint16_t free = static_cast<std::uint16_t>(entry.count - entry.reservedCount);
+        if (free < rec.quantity) rec.quantity = static_cast<std::uint8_t>(free);
+        if (w->weaponType == WeaponKind::kDecoy && rec.targetId != 0) {
+            if (!Capable(*w, mask, rec.targetId)) return 0;
+            flags = kRecheckReach | kRecheckLaunch;
+        } else if (!Capable(*w, mask, rec.targetId)) {
+            return 0;
+        }
+    }
+    const bool bonus = w->weaponType == WeaponKind::kMissile && (w->legalTargets & 0x4) && (mask & 0x8);
+    std::int64_t h = range;
+    if (flags != 0) {
+        if (w->intercept.valid && shooter) {
+            std::uint32_t flight = 0;
+            std::uint16_t interceptSpeed = 0;
+            if (!InterceptInReach(*w, *shooter, position, course, speed, targetAlt, bonus, h, flight, interceptSpeed))
+                flags &= ~kRecheckReach;
+        }
+        const std::int64_t maxRange = bonus ? std::int64_t{w->maxLaunchRange_dnm} * 3 / 2 : w->maxLaunchRange_dnm;
+        if (h / 409 > maxRange + allowance || h / 409 < w->minLaunchRange_dnm) flags &= ~kRecheckReach;
+    }
+    if (shooter) {
+        const double own = shooter->altitude.Get();
+        if (w->weaponType == WeaponKind::kBomb && UserOptionOn(UserOptionId::AlternateBombRange)) {
+            if (BombReach(*shooter, targetAlt) + allowance >= h / 409) flags |= kRecheckReach;
+            else flags &= ~kRecheckReach;
+        }
+        const bool tooHigh = w->maxLaunchAltitude_10m != 0 && w->maxLaunchAltitude_10m * 10 < own;
+        const bool tooLow = w->minLaunchAltitude_10m * 10 > own;
+        const bool noAim = FindUnit(rec.targetId) == nullptr && !(w->weaponFlags & 0x20000);
+        if (tooHigh || tooLow || noAim) flags &= ~kRecheckLaunch;
+    } else {
+        flags &= ~kRecheckLaunch;
+    }
+    range = h;
+    return flags;
 }

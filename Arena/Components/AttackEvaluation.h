@@ -33,3 +33,12 @@ bool ReuseAttack(std::uint16_t targetId, std::uint16_t shooterId, const WeaponRe
 /// its status meets the filter.
 void EvaluateAttack(const WeaponRec& entry, const EvaluationTarget& target, std::vector<AttackRec>& list, Mount& mount,
                     std::uint16_t shooterId, std::uint32_t filter);
+
+/// What the check before a launch answers: the weapon can reach and engage the target (0x1), the
+/// shooter can launch it now (0x2). Both must be set for the record to fire.
+constexpr std::uint32_t kRecheckReach = 0x1, kRecheckLaunch = 0x2;
+/// The shorter check of a waiting record when it comes to fire: the target's altitude band, what is
+/// left free of the entry (the record's quantity is cut to it), capability, reach at the range given
+/// (1/4096 nm; the intercept range replaces it for guided weapons), and the shooter's launch altitude.
+std::uint32_t RecheckAttack(const WeaponRec& entry, std::uint32_t mask, std::int64_t& range, AttackRec& rec, std::int32_t course,
+                            std::int32_t speed, Mount& mount);

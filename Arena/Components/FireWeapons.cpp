@@ -118,6 +118,7 @@ std::uint8_t FireWeapons(Contact* target, Mount& mount, WeaponRec& entry, std::u
         }
         Schedule(fire);
         Schedule(gun);
+        if (target) target->roundsFired += static_cast<std::uint32_t>(n);
         fired = static_cast<std::uint8_t>(n);
     } else {
         std::uint16_t aircraftEntry = directorMount, sensor = directorSensor;

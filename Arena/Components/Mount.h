@@ -17,6 +17,8 @@
 
 class Platform;
 class Unit;
+class LatLonPoint;
+struct PointDefenceEngagement;
 
 class Mount : public TreeList<Mount> {
 public:
@@ -66,6 +68,22 @@ public:
     /// A launch takes one ready shot and restarts the timer (mounts without a rate fire freely).
     bool TakeShot();
 
+    // Firing (Arena/Components/MountFire.cpp).
+    /// Fires the record's weapons (at its target contact, else at its aim point) and lowers its quantity by
+    /// what left. True when the record is finished: nothing left to fire, or its entry is gone or empty.
+    bool FireAttack(AttackRec& rec);
+    /// Weapons fired at the record's contact: as many as the ready shots, the entry's ready rounds and
+    /// count and the record allow, along a path to the intercept point.
+    std::uint8_t FireAtTarget(AttackRec& rec, WeaponRec& entry);
+    /// Weapons fired at a point; `seekerState` other than 1 switches the weapon's seeker at launch.
+    std::uint8_t FireAtPoint(const LatLonPoint& aim, WeaponRec& entry, std::uint8_t wanted, std::uint32_t seekerState,
+                             std::uint32_t extra);
+    /// Point-defence fire at the engagement's weapon in the sector (arc bit) it comes from.
+    std::uint8_t FirePointDefense(PointDefenceEngagement& g, std::uint16_t sectorBit);
+    /// Shots the entry could fire now: the ready shots, the entry's ready rounds and count; a rack (flag
+    /// 0x1) drops bombs, rockets, depth charges, sonobuoys and decoys whole (`whole` set).
+    std::uint32_t ShotsAvailable(const WeaponRec& entry, bool& whole) const;
+
     /// Id, u32 state, u32 spare, the entries (u16 count, weapon records), i8 rate, i8 timer, i8 ready
     /// shots, the directors, database id, arcs, capacity, free capacity, in transfer, u32 flags. Files
     /// before 3.7.0.0 (recordings before 1.0.7.0) hold the queued shots before the in-transfer count.
@@ -97,8 +115,8 @@ public:
 /// What the weapons code does with a unit's mount: plan the attacks it can make against a target,
 /// check and launch an attack record, fire at an incoming weapon in one hull arc. The weapons
 /// subsystem (and the server and client builds) install their own; the defaults evaluate every
-/// entry against the target, fire through mountfire::FireAttack and defend through
-/// mountfire::FirePointDefense (Arena/Components/MountFire.h).
+/// entry against the target, fire through Mount::FireAttack and defend through
+/// Mount::FirePointDefense.
 struct MountFiring {
     std::function<void(Unit& owner, Mount& mount, const AttackTarget& target, std::vector<PendingAttack::AttackRec>& out)> plan;
     std::function<bool(Unit& owner, Mount& mount, const PendingAttack::AttackRec& rec)> checkLaunch;

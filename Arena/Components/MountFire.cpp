@@ -141,10 +141,9 @@ void ReportFireOnSides(Unit& shooter, std::uint16_t targetId)
 
 }  // namespace
 
-namespace mountfire {
-
-std::uint32_t ShotsAvailable(const Mount& m, const WeaponRec& e, bool& whole)
+std::uint32_t Mount::ShotsAvailable(const WeaponRec& e, bool& whole) const
 {
+    const Mount& m = *this;
     whole = false;
     const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
     if ((m.mountFlags & Mount::kFlagLoadout) && w && DroppedWhole(w->weaponType)) {
@@ -155,16 +154,17 @@ std::uint32_t ShotsAvailable(const Mount& m, const WeaponRec& e, bool& whole)
     return static_cast<std::uint32_t>(std::max<std::int32_t>(0, std::min<std::int32_t>(m.readyShots, entryReady)));
 }
 
-bool FireAttack(Mount& m, AttackRec& rec)
+bool Mount::FireAttack(AttackRec& rec)
 {
+    Mount& m = *this;
     WeaponRec* e = m.FindWeapon(rec.weaponEntryId);
     if (!e || e->count == 0) return true;
     auto* shooter = dynamic_cast<Unit*>(m.owner);
     if (!shooter) return true;
     const std::uint32_t slotsBefore = Slots(*e);
     const std::uint8_t n = rec.targetId != 0
-                               ? FireAtTarget(m, rec, *e)
-                               : FireAtPoint(m, LatLonPoint(rec.aimLatitude, rec.aimLongitude), *e, rec.quantity, 1, 0);
+                               ? FireAtTarget(rec, *e)
+                               : FireAtPoint(LatLonPoint(rec.aimLatitude, rec.aimLongitude), *e, rec.quantity, 1, 0);
     if (n > 0) {
         m.currentWeapon = e->weaponId;
         if (rec.targetId != 0) ReportFireOnSides(*shooter, rec.targetId);
@@ -174,13 +174,14 @@ bool FireAttack(Mount& m, AttackRec& rec)
     return rec.quantity == 0;
 }
 
-std::uint8_t FireAtPoint(Mount& m, const LatLonPoint& aim, WeaponRec& e, std::uint8_t wanted, std::uint32_t seekerState, std::uint32_t)
+std::uint8_t Mount::FireAtPoint(const LatLonPoint& aim, WeaponRec& e, std::uint8_t wanted, std::uint32_t seekerState, std::uint32_t)
 {
+    Mount& m = *this;
     auto* shooter = dynamic_cast<Unit*>(m.owner);
     const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
     if (!shooter || !w) return 0;
     bool whole = false;
-    const std::uint32_t n = ShotsAvailable(m, e, whole);
+    const std::uint32_t n = ShotsAvailable(e, whole);
     if (n == 0) return 0;
     const std::uint8_t fired = static_cast<std::uint8_t>(std::min<std::uint32_t>(wanted, n));
     const double alt = shooter->altitude.Get();
@@ -191,13 +192,14 @@ std::uint8_t FireAtPoint(Mount& m, const LatLonPoint& aim, WeaponRec& e, std::ui
     return launched;
 }
 
-std::uint8_t FireAtTarget(Mount& m, AttackRec& rec, WeaponRec& e)
+std::uint8_t Mount::FireAtTarget(AttackRec& rec, WeaponRec& e)
 {
+    Mount& m = *this;
     auto* shooter = dynamic_cast<Unit*>(m.owner);
     const AnnexWeapon* w = FindAnnexWeapon(e.weaponId);
     if (!shooter || !w) return 0;
     bool whole = false;
-    const std::uint32_t n = std::min<std::uint32_t>(ShotsAvailable(m, e, whole), rec.quantity);
+    const std::uint32_t n = std::min<std::uint32_t>(ShotsAvailable(e, whole), rec.quantity);
     Network* net = FindNetwork(shooter->networkId);
     Contact* c = net ? net->FindContact(rec.targetId) : nullptr;
     if (!c || n == 0) return 0;
@@ -303,8 +305,9 @@ std::uint8_t FireAtTarget(Mount& m, AttackRec& rec, WeaponRec& e)
     return launched;
 }
 
-std::uint8_t FirePointDefense(Mount& m, PointDefenceEngagement& g, std::uint16_t sectorBit)
+std::uint8_t Mount::FirePointDefense(PointDefenceEngagement& g, std::uint16_t sectorBit)
 {
+    Mount& m = *this;
     WeaponRec* e = m.FindWeapon(g.record.weaponEntryId);
     if (!e) {
         g.result = 0;
@@ -322,4 +325,3 @@ std::uint8_t FirePointDefense(Mount& m, PointDefenceEngagement& g, std::uint16_t
     return g.result;
 }
 
-}  // namespace mountfire

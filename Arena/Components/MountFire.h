@@ -1,6 +1,6 @@
 #pragma once
-// A mount's firing operations: how many weapons leave it for an attack record, the launch path they
-// fly, and its share of point-defence fire at an incoming weapon.
+// What a mount's point-defence fire at an incoming weapon works on (the firing operations themselves are
+// Mount members, Arena/Components/MountFire.cpp).
 #include <cstdint>
 #include <string>
 
@@ -20,20 +20,3 @@ struct PointDefenceEngagement {
     std::uint8_t result = 0;
     std::string log;
 };
-
-namespace mountfire {
-/// Fires the record's weapons (at its target contact, else at its aim point) and lowers its quantity by
-/// what left. True when the record is finished: nothing left to fire, or its entry is gone or empty.
-bool FireAttack(Mount& mount, AttackRec& rec);
-/// Weapons fired at the record's contact: as many as the mount's ready shots, the entry's ready rounds
-/// and count and the record allow, along a path to the intercept point.
-std::uint8_t FireAtTarget(Mount& mount, AttackRec& rec, WeaponRec& entry);
-/// Weapons fired at a point; `seekerState` other than 1 switches the weapon's seeker at launch.
-std::uint8_t FireAtPoint(Mount& mount, const LatLonPoint& aim, WeaponRec& entry, std::uint8_t wanted, std::uint32_t seekerState,
-                         std::uint32_t extra);
-/// The mount's point-defence fire at the engagement's weapon in the sector (arc bit) it comes from.
-std::uint8_t FirePointDefense(Mount& mount, PointDefenceEngagement& g, std::uint16_t sectorBit);
-/// Shots the entry could fire now: the mount's ready shots, the entry's ready rounds and count; a rack
-/// (flag 0x1) drops bombs, rockets, depth charges, sonobuoys and decoys whole (`whole` set).
-std::uint32_t ShotsAvailable(const Mount& mount, const WeaponRec& entry, bool& whole);
-}  // namespace mountfire

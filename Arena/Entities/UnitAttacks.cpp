@@ -97,11 +97,23 @@ void PlanFromEntries(Unit& owner, Mount& m, const AttackTarget& t, std::vector<P
     for (const Mount::WeaponEntry& e : m.weapons) EvaluateAttack(e, target, out, m, owner.GetId(), t.mask);
 }
 
-bool CheckLaunch(Unit& owner, Mount& m, const PendingAttack::AttackRec& r)
+/// The target a waiting record is checked against when it comes to fire.
+struct LaunchTarget {
+    std::uint32_t mask = 3;
+    std::int64_t range = 0;
+    std::int32_t course = 0;
+    std::int32_t speed = 0;
+};
+
+/// Whether the record may fire now: the weapon still reaches and can engage the target, and the shooter
+/// can launch it (its quantity may be cut to what the entry has free).
+bool CheckLaunch(Unit& owner, Mount& m, PendingAttack::AttackRec& r, LaunchTarget t)
 {
     if (Firing().checkLaunch) return Firing().checkLaunch(owner, m, r);
     const Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
-    return e && e->count > 0;
+    if (!e || e->count == 0) return false;
+    const std::uint32_t flags = RecheckAttack(*e, t.mask, t.range, r, t.course, t.speed, m);
+    return flags == (kRecheckReach | kRecheckLaunch) && r.quantity > 0;
 }
 
 /// Weapons that left the mount; `finished` when nothing more can come of the record (an installed
@@ -117,10 +129,28 @@ std::uint16_t Launch(Unit& owner, Mount& m, PendingAttack::AttackRec& r, bool& f
     const Mount::WeaponEntry* e = m.FindWeapon(r.weaponEntryId);
     const std::uint32_t countBefore = e ? e->count : 0;
     const std::uint8_t before = r.quantity;
-    finished = mountfire::FireAttack(m, r);
+    finished = m.FireAttack(r);
     e = m.FindWeapon(r.weaponEntryId);
     if (!e || e->count >= countBefore) return 0;
     return static_cast<std::uint16_t>(before - r.quantity);
+}
+
+ActualAttack::WeaponInfo WeaponFacts(const Unit& weapon)
+{
+    ActualAttack::WeaponInfo info;
+    info.exists = true;
+    const auto* wu = dynamic_cast<const Weapon*>(&weapon);
+    const AnnexWeapon* rec = wu ? wu->ClassRecord() : nullptr;
+    info.missile = rec && rec->weaponType == WeaponKind::kMissile;
+    info.rating = rec ? rec->GetWarheadRating() : 0;
+    return info;
+}
+
+/// A weapon unit in flight as the attack totals count it; a gone one answers `exists` false.
+ActualAttack::WeaponInfo WeaponFacts(std::uint16_t id)
+{
+    const Unit* u = FindUnit(id);
+    return u ? WeaponFacts(*u) : ActualAttack::WeaponInfo{};
 }
 
 std::string Label(Unit& u)
@@ -166,7 +196,14 @@ void Unit::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
             const PendingAttack::AttackRec held = r;
             RemovePendingAttack(held);
             const bool fireable = !c || !(c->damageFlags & 0x18);
-            if (m && fireable && CheckLaunch(*this, *m, r)) {
+            LaunchTarget lt;
+            lt.mask = targetType;
+            lt.range = rb.range;
+            if (c) {
+                lt.course = static_cast<std::int32_t>(c->course.Get()) * 245760;
+                lt.speed = c->speed.Get();
+            }
+            if (m && fireable && CheckLaunch(*this, *m, r, lt)) {
                 PendingAttack::AttackRec left = r;
                 bool finished = false;
                 const std::uint16_t n = Launch(*this, *m, left, finished);
@@ -274,7 +311,7 @@ std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t
             g.emDecoy = static_cast<int>(ecm);
             g.acousticDecoy = static_cast<int>(acoustic);
             g.irDecoy = static_cast<int>(ircm);
-            mountfire::FirePointDefense(*m, g, static_cast<std::uint16_t>(arc));
+            m->FirePointDefense(g, static_cast<std::uint16_t>(arc));
             n = g.hits;
             ecm = static_cast<std::uint32_t>(std::max(g.emDecoy, 0));
             acoustic = static_cast<std::uint32_t>(std::max(g.acousticDecoy, 0));
@@ -328,13 +365,7 @@ void Unit::AddActualAttack(Unit& weapon)
         a = actualAttacks.Insert(std::make_unique<ActualAttack>(target));
         if (Unit* t = FindUnit(target)) a->airTarget = (t->GetCategory() & 0x200C) ? 1 : 0;
     }
-    ActualAttack::WeaponInfo info;
-    info.exists = true;
-    const auto* wu = dynamic_cast<const Weapon*>(&weapon);
-    const AnnexWeapon* rec = wu ? wu->ClassRecord() : nullptr;
-    info.missile = rec && rec->weaponType == WeaponKind::kMissile;
-    info.rating = rec ? rec->GetWarheadRating() : 0;
-    a->AddAttacker(weapon.GetId(), info);
+    a->AddAttacker(weapon.GetId(), WeaponFacts(weapon));
     if (Network* net = FindNetwork(networkId)) net->RecountEngagements(target);
 }
 
@@ -350,22 +381,31 @@ void Unit::RemoveActualAttack(Unit& weapon)
 
 void Unit::CountEngagements(Contact& c)
 {
-    std::uint32_t allocated = 0, inFlight = 0, attackers = 0;
+    // Missiles engaging, their damage points and every other weapon's points: what the next allocation
+    // starts from, so a second order does not repeat the first.
+    std::uint32_t missiles = 0, missileDamage = 0, otherDamage = 0;
     if (const PendingAttack* p = pendingAttacks.Find(c.GetId())) {
-        allocated += p->WeaponsAllocated();
-        attackers += p->Attackers();
+        const PendingAttack::Totals t = p->GetTotals();
+        missiles += t.missileCount;
+        missileDamage += t.missileDamage;
+        otherDamage += t.otherDamage;
     }
-    if (const ActualAttack* a = actualAttacks.Find(c.GetId())) {
-        inFlight += a->WeaponsInFlight();
-        attackers += a->Attackers();
+    if (ActualAttack* a = actualAttacks.Find(c.GetId())) {
+        if (a->needsRecount) {
+            Unit* target = FindUnit(a->GetId());
+            a->Recount([](std::uint16_t id) { return WeaponFacts(id); }, target && (target->GetCategory() & 0x200C));
+        }
+        missiles += a->missileCount;
+        missileDamage += a->missileDamage;
+        otherDamage += a->otherDamage;
     }
     auto add = [](Datatype<std::uint16_t>& d, std::uint32_t n) {
         d = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, d + n));
     };
-    add(c.engagementTallyA, allocated);
-    add(c.engagementTallyB, inFlight);
-    add(c.engagementTallyC, attackers);
-    if (!c.engaged && allocated + inFlight > 0) c.engaged = 1;
+    add(c.engagementTallyA, missiles);
+    add(c.engagementTallyB, missileDamage);
+    add(c.engagementTallyC, otherDamage);
+    if (!c.engaged && otherDamage + missiles > 0) c.engaged = 1;
 }
 
 void Unit::CollectVirtualMounts(std::vector<VirtualMount>& list)

@@ -677,6 +677,87 @@ void AddAttackFixtureRecords()
         w.sensors = {{id::kLookout, kAllArcs}, {b.sensor, kAllArcs}};
         w.comms = {id::kRadio};
     }
+
+    // An anti-radiation missile homing on the 3D radar's band with a passive seeker.
+    AddSensorRecord(id::kArmSeeker, SensorType::Esm, "Anti-radiation seeker", 40, 0, 5).searchFrequencies = 0x300;
+    auto& arm = Add(WeaponAnnex, id::kArm);
+    arm.weaponType = static_cast<std::uint32_t>(WeaponType::Missile);
+    arm.legalTargets = kTargetRadar;
+    arm.name = "anti-radiation missile";
+    arm.modelNumber = "ARM-1";
+    arm.warheads = {id::kHeWarhead};
+    arm.propulsion = {id::kRocket};
+    arm.sensors = {{id::kArmSeeker, kAllArcs}};
+    arm.fuelStorage = {id::kRocketFuel};
+    arm.maxLaunchRange_dnm = 600;
+    arm.surfaceHitNear_pct = 70;
+    arm.surfaceHitFar_pct = 60;
+    arm.cruiseAltitude_10m = 300;
+    // A SAM that needs its ship's radar on the target for the end of its flight.
+    auto& sam = Add(WeaponAnnex, id::kSemiActiveSam);
+    sam.weaponType = static_cast<std::uint32_t>(WeaponType::Missile);
+    sam.legalTargets = kTargetAircraft | kTargetMissile;
+    sam.name = "semi-active SAM";
+    sam.modelNumber = "SM-S";
+    sam.warheads = {id::kHeWarhead};
+    sam.propulsion = {id::kRocket};
+    sam.sensors = {{id::kMissileSeeker, kAllArcs}};
+    sam.fuelStorage = {id::kRocketFuel};
+    sam.directors = {id::kAirSearchRadar};
+    sam.weaponFlags = 0x2000;  // terminal illumination
+    sam.maxLaunchRange_dnm = 400;
+    sam.minLaunchRange_dnm = 10;
+    sam.maxTargetAltitude_10m = 2000;
+    sam.maxTargetSpeed_kt = 2000;
+    sam.airToAirNear = 50;
+    sam.airToAirFar = 30;
+    sam.cruiseAltitude_10m = 800;
+    sam.intercept.valid = 1;
+    sam.intercept.cruiseSpeed_kt = 600;
+
+    struct R { std::uint16_t id, weapon, count; };
+    for (const R& r : {R{id::kRecArm, id::kArm, 4}, R{id::kRecSemiActiveSam, id::kSemiActiveSam, 8}, R{id::kRecRackBombs, id::kBomb, 6}}) {
+        auto& rec = Add(WeaponRecAnnex, r.id);
+        rec.weaponId = r.weapon;
+        rec.maxCount = r.count;
+        rec.count = r.count;
+        rec.loadSize = 1;
+        rec.rateOfFire = 2;
+        rec.dataVersion = 1;
+    }
+    auto mount = [](std::uint16_t mid, const char* name, std::uint16_t rec, std::uint16_t capacity, std::uint32_t flags) -> AnnexMount& {
+        auto& m = Add(MountAnnex, mid);
+        m.name = name;
+        m.weaponRecs = {rec};
+        m.capacity = capacity;
+        m.mountFlags = flags;
+        m.rateOfFire = 2;
+        return m;
+    };
+    mount(id::kArmLauncher, "Anti-radiation launcher", id::kRecArm, 4, 0);
+    mount(id::kSemiActiveRail, "Twin SAM rail", id::kRecSemiActiveSam, 8, 0).sensors = {id::kAirSearchRadar};
+    mount(id::kBombRack, "Bomb rack", id::kRecRackBombs, 6, 0x1);  // a rack drops its load whole
+
+    auto& ff = Add(ShipAnnex, id::kArmFrigate);
+    const AnnexShip& ddg = *FindAnnexShip(id::kDestroyer);
+    ff.shipType = ddg.shipType;
+    ff.typeCode = MakeTypeCode("FFGA");
+    ff.damagePoints = 300;
+    ff.passiveSonar = ddg.passiveSonar;
+    ff.activeSonar = ddg.activeSonar;
+    ff.visual = ddg.visual;
+    ff.infrared = ddg.infrared;
+    ff.radar = ddg.radar;
+    ff.propulsion = {id::kGasTurbine};
+    ff.sensors = {{id::kAirSearchRadar, kAllArcs}, {id::kEsm, kAllArcs}};
+    ff.mounts = {{id::kArmLauncher, kAllArcs}, {id::kSemiActiveRail, kAllArcs}};
+    ff.comms = {id::kRadio};
+    ff.fuelStorage = {id::kShipFuel};
+    ff.length_dm = 1200;
+    ff.displacement_t = 4000;
+    ff.crew = 180;
+    ff.maxSeaState = 7;
+    ff.name = "Harrier";
 }
 
 void ResetAnnexes()

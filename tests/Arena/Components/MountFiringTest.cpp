@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "Arena/Components/AttackEvaluation.h"
+#include "Arena/Components/CloseToAttack.h"
 #include "Arena/Components/FireWeapons.h"
 #include "Arena/Components/Mount.h"
 #include "Arena/Components/MountFire.h"
@@ -17,6 +19,8 @@
 #include "Event/ReloadEvent.h"
 #include "Event/WeaponFireEvents.h"
 #include "annex/AnnexLists.h"
+#include "gameui/DialogSpecLeast.h"
+#include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -362,6 +366,19 @@ TEST_F(FireTest, GunFiresOneFireEventAndOneGunFireEvent)
     EXPECT_EQ(g->shotCount, 5);
     EXPECT_EQ(gun.count, 95);
     EXPECT_EQ(gun.roundsReady, 0);
+
+    // Fired at a contact, the rounds are counted on it; a missile launch is not counted there.
+    Contact c;
+    c.SetId(7);
+    c.location = LatLonPoint(0, 4 * 4096);
+    WeaponRec more = Entry(id::kGun, 100, 5);
+    EXPECT_EQ(FireWeapons(&c, m, more, 0, 3, 1, nullptr), 3);
+    EXPECT_EQ(c.roundsFired, 3u);
+    EXPECT_EQ(FireWeapons(&c, m, more, 0, 5, 1, nullptr), 2) << "two rounds were left ready";
+    EXPECT_EQ(c.roundsFired, 5u);
+    WeaponRec missiles = Entry(id::kSsm, 4, 4);
+    FireWeapons(&c, m, missiles, 0, 2, 1, nullptr);
+    EXPECT_EQ(c.roundsFired, 5u);
 }
 
 TEST_F(FireTest, PointDefenceChanceIsClampedAndTheFirstHitStops)
@@ -386,7 +403,8 @@ TEST_F(FireTest, PointDefenceChanceIsClampedAndTheFirstHitStops)
     int em = 0, ac = 0, ir = 0;
     std::string log;
     int fired = 0;
-    for (int tries = 0; tries < 20 && hits == 0; ++tries) {
+    // One round in a hundred misses: then the second fires and hits; either way firing stops at the hit.
+    for (int tries = 0; tries < 20 && !(hits == 1 && fired == 1); ++tries) {
         WeaponRec gun = Entry(id::kGun, 10, 2);
         hits = 0;
         fired = ResolvePointDefenceFire(hits, em, ac, ir, gun, m, 9, true, 2, log);
@@ -467,21 +485,21 @@ TEST_F(MountFireTest, OneReadyShotLetsOneMissileLeavePerPass)
     TargetNorth(s, 5);
     Mount& m = AddMount(s, 9, Entry(id::kSsm, 4, 2), 1);
     AttackRec r = Order(2, 9, 4);
-    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_FALSE(m.FireAttack(r));
     EXPECT_EQ(r.quantity, 3);
     EXPECT_EQ(m.weapons[0].count, 3);
     EXPECT_EQ(m.readyShots, 0);
     EXPECT_EQ(m.currentWeapon, id::kSsm);
     EXPECT_EQ(Count(EventType::NewUnit), 1);
     // No ready shot: the record waits.
-    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_FALSE(m.FireAttack(r));
     EXPECT_EQ(r.quantity, 3);
     m.readyShots = 1;
-    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_FALSE(m.FireAttack(r));
     EXPECT_EQ(r.quantity, 2);
     // The entry's own ready rounds are spent: nothing more however many shots the mount has.
     m.readyShots = 5;
-    EXPECT_FALSE(mountfire::FireAttack(m, r));
+    EXPECT_FALSE(m.FireAttack(r));
     EXPECT_EQ(r.quantity, 2);
     EXPECT_EQ(Count(EventType::NewUnit), 2);
     // The seeker takes over short of the target: the aim point is a tenth of a mile nearer.
@@ -494,9 +512,9 @@ TEST_F(MountFireTest, OneReadyShotLetsOneMissileLeavePerPass)
     // A record whose entry is gone, or empty, is finished.
     AttackRec gone = Order(2, 9, 1);
     gone.weaponEntryId = 7;
-    EXPECT_TRUE(mountfire::FireAttack(m, gone));
+    EXPECT_TRUE(m.FireAttack(gone));
     m.weapons[0].count = 0;
-    EXPECT_TRUE(mountfire::FireAttack(m, r));
+    EXPECT_TRUE(m.FireAttack(r));
 }
 
 TEST_F(MountFireTest, ARackDropsItsBombsWholeWithoutReadyShots)
@@ -504,18 +522,18 @@ TEST_F(MountFireTest, ARackDropsItsBombsWholeWithoutReadyShots)
     Ship& s = Shooter();
     const LatLonPoint aim(kNm, 0);
     Mount& rack = AddMount(s, 9, Entry(id::kBomb, 4, 0), 0, Mount::kFlagLoadout);
-    EXPECT_EQ(mountfire::FireAtPoint(rack, aim, rack.weapons[0], 4, 1, 0), 4);
+    EXPECT_EQ(rack.FireAtPoint(aim, rack.weapons[0], 4, 1, 0), 4);
     EXPECT_EQ(rack.weapons[0].count, 0);
     EXPECT_EQ(rack.readyShots, 0);
     ASSERT_EQ(Count(EventType::GunFire), 1);
     EXPECT_EQ(static_cast<GunFireEvent*>(World().Events().FindNext(nullptr, Code(EventType::GunFire)))->shotCount, 4);
     // The same bombs on a mount that is no rack wait for ready shots.
     Mount& plain = AddMount(s, 10, Entry(id::kBomb, 4, 0), 0);
-    EXPECT_EQ(mountfire::FireAtPoint(plain, aim, plain.weapons[0], 4, 1, 0), 0);
+    EXPECT_EQ(plain.FireAtPoint(aim, plain.weapons[0], 4, 1, 0), 0);
     EXPECT_EQ(plain.weapons[0].count, 4);
     plain.readyShots = 1;
     plain.weapons[0].roundsReady = 3;
-    EXPECT_EQ(mountfire::FireAtPoint(plain, aim, plain.weapons[0], 4, 1, 0), 1);
+    EXPECT_EQ(plain.FireAtPoint(aim, plain.weapons[0], 4, 1, 0), 1);
     EXPECT_EQ(plain.readyShots, 0);
 }
 
@@ -529,7 +547,7 @@ TEST_F(MountFireTest, AGunAtAContactFreesTheSlotsItEmptied)
     Mount& gun = AddMount(s, 9, shells, 3);
     const std::uint16_t freeBefore = gun.freeCapacity;
     AttackRec r = Order(2, 9, 5);
-    EXPECT_FALSE(mountfire::FireAttack(gun, r));
+    EXPECT_FALSE(gun.FireAttack(r));
     EXPECT_EQ(r.quantity, 2);
     EXPECT_EQ(gun.weapons[0].count, 3);
     EXPECT_EQ(gun.freeCapacity, freeBefore + 1) << "6 rounds in 3 slots, 3 in 2";
@@ -552,10 +570,10 @@ TEST_F(MountFireTest, ATorpedoNeverRunsAcrossLand)
     FindAnnexWeapon(id::kTorpedo)->maxLaunchRange_dnm = 1000;  // the island, not the range, stops it
     Mount& tubes = AddMount(s, 9, Entry(id::kTorpedo, 3, 3), 3);
     const LatLonPoint beyondTheIsland = DegPoint(0.5, 0.8), openSea = DegPoint(0.5, 0.3);
-    EXPECT_EQ(mountfire::FireAtPoint(tubes, beyondTheIsland, tubes.weapons[0], 1, 1, 0), 0);
+    EXPECT_EQ(tubes.FireAtPoint(beyondTheIsland, tubes.weapons[0], 1, 1, 0), 0);
     EXPECT_EQ(Count(EventType::NewUnit), 0);
     EXPECT_EQ(tubes.weapons[0].count, 3);
-    EXPECT_EQ(mountfire::FireAtPoint(tubes, openSea, tubes.weapons[0], 1, 1, 0), 1);
+    EXPECT_EQ(tubes.FireAtPoint(openSea, tubes.weapons[0], 1, 1, 0), 1);
     EXPECT_EQ(Count(EventType::NewUnit), 1);
     // At a contact behind the island the record is given up.
     Ship& t = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(2, id::kDestroyer)));
@@ -564,7 +582,7 @@ TEST_F(MountFireTest, ATorpedoNeverRunsAcrossLand)
     s.JoinNetwork(net, 0);
     net->AddContact(std::make_unique<Contact>(t, 1));
     AttackRec r = Order(2, 9, 2);
-    EXPECT_TRUE(mountfire::FireAttack(tubes, r));
+    EXPECT_TRUE(tubes.FireAttack(r));
     EXPECT_EQ(r.quantity, 0);
     EXPECT_EQ(Count(EventType::NewUnit), 1);
 }
@@ -587,7 +605,7 @@ TEST_F(MountFireTest, FiringOnANeutralTurnsItsSideHostile)
     const unsigned before = VictoryRecorders().neutralAttacks;
     // Unidentified: the contact is marked hostile, the side's own posture stays.
     AttackRec r = Order(2, 9, 1);
-    mountfire::FireAttack(gun, r);
+    gun.FireAttack(r);
     EXPECT_EQ(VictoryRecorders().neutralAttacks, before + 1);
     EXPECT_EQ(c.markedHostile, 1);
     EXPECT_EQ(FindSide(1)->GetPosture(2), 3);
@@ -596,7 +614,7 @@ TEST_F(MountFireTest, FiringOnANeutralTurnsItsSideHostile)
     FindSide(2)->SetPosture(1, 3);
     c.side = 2;
     AttackRec again = Order(2, 9, 1);
-    mountfire::FireAttack(gun, again);
+    gun.FireAttack(again);
     EXPECT_EQ(FindSide(1)->GetPosture(2), 1);
 }
 
@@ -613,7 +631,7 @@ TEST_F(MountFireTest, PointDefenceOffersTheSmallestOfRecordShotsAndRounds)
     m.arcs = 0x1;
     PointDefenceEngagement g;
     g.record = Order(9, 9, 3);
-    const std::uint8_t used = mountfire::FirePointDefense(m, g, 0x1);
+    const std::uint8_t used = m.FirePointDefense(g, 0x1);
     EXPECT_GE(used, 1);
     EXPECT_LE(used, 2) << "two ready shots";
     EXPECT_EQ(g.result, used);
@@ -622,9 +640,9 @@ TEST_F(MountFireTest, PointDefenceOffersTheSmallestOfRecordShotsAndRounds)
     // An arc-limited weapon outside the mount's arcs, or an entry that is gone, fires nothing.
     w->weaponFlags |= 0x10;
     m.readyShots = 2;
-    EXPECT_EQ(mountfire::FirePointDefense(m, g, 0x2), 0);
+    EXPECT_EQ(m.FirePointDefense(g, 0x2), 0);
     g.record.weaponEntryId = 4;
-    EXPECT_EQ(mountfire::FirePointDefense(m, g, 0x1), 0);
+    EXPECT_EQ(m.FirePointDefense(g, 0x1), 0);
     EXPECT_EQ(m.readyShots, 2);
 }
 
@@ -685,7 +703,7 @@ TEST_F(MountFireTest, AComputerShipOrderedToAttackFiresFromItsMounts)
     // The launch event retries each step while the mounts' clocks bring shots ready.
     std::uint32_t now = World().GameTime();
     for (int second = 0; second < 600 && s.pendingAttacks.Count() > 0; ++second) {
-        while (World().Events().ProcessNext(now)) {
+        while (!World().Events().ProcessNext(now)) {
         }
         s.UpdateMountsForStep(1);
         World().SetGameTime(++now);
@@ -707,7 +725,7 @@ TEST_F(MountFireTest, AComputerShipOrderedToAttackFiresFromItsMounts)
     const std::uint32_t roundsOrdered = s.pendingAttacks.Find(3)->WeaponsAllocated();
     // The gun fires a round a minute: five minutes bring five.
     for (int step = 0; step < 300; ++step) {
-        while (World().Events().ProcessNext(now)) {
+        while (!World().Events().ProcessNext(now)) {
         }
         s.UpdateMountsForStep(1);
         World().SetGameTime(++now);
@@ -717,6 +735,95 @@ TEST_F(MountFireTest, AComputerShipOrderedToAttackFiresFromItsMounts)
     EXPECT_LE(fired, 6u);
     ASSERT_NE(s.pendingAttacks.Find(3), nullptr);
     EXPECT_EQ(s.pendingAttacks.Find(3)->WeaponsAllocated(), roundsOrdered - fired) << "the rest waits for the next shots";
+}
+
+TEST_F(MountFireTest, AFrigatesArmsHomeOnTheRadarPickedInTheArmDialog)
+{
+    auto& f = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(1, id::kArmFrigate)));
+    f.SetLocation(LatLonPoint(0, 0));
+    Contact& c = TargetNorth(f, 20);
+    c.category = c.category.Get() | kTargetRadar;  // seen radiating
+    Unit& target = *FindUnit(2);
+    std::vector<std::uint16_t> radars;
+    for (Sensor* r = target.sensors.First(); r; r = IDListOf<Sensor>::Next(r)) {
+        // The ESM too: a passive sensor is never offered. The jammer stays off.
+        if (r->GetSensorType() == 1 || r->GetSensorType() == 6) r->state = sensor::kActive;
+        if (r->GetSensorType() == 7) r->state = 0;
+        if (r->GetSensorType() == 1) radars.push_back(r->GetId());
+    }
+    ASSERT_EQ(radars.size(), 2u) << "the destroyer carries its radar fore and aft";
+    CancelOpenDialog();
+    AttackEvent order;
+    order.attackers = {1};
+    order.targets = {2};
+    EXPECT_FALSE(order.HandleEvent());
+    ASSERT_NE(World().Events().FindNext(nullptr, Code(EventType::ARMAttack)), nullptr) << "the emitters are chosen first";
+    std::uint32_t now = World().GameTime();
+    while (!World().Events().ProcessNext(now)) {
+    }
+    ASSERT_NE(OpenDialog(), nullptr);
+    ASSERT_EQ(OpenDialog()->title, "ARM Target Selection");
+    ASSERT_EQ(OpenDialog()->lists.size(), 1u);
+    DialogList& rows = OpenDialog()->lists[0];
+    ASSERT_FALSE(rows.empty());
+    for (dialog_list_member& row : rows) {
+        ASSERT_EQ(row.sub.size(), 2u) << "both radars, nothing else";
+        // The player picks the aft radar.
+        static_cast<ArmItem*>(row.data.get())->record.targetSensorId = radars[1];
+    }
+    ASSERT_TRUE(ConfirmOpenDialog());
+    // Each launch is one new-unit event naming the emitter its weapon homes on.
+    std::vector<std::uint16_t> homedOn;
+    std::vector<const GameEvent*> seen;
+    for (int second = 0; second < 120 && homedOn.size() < 3; ++second) {
+        do {
+            for (NewUnitEvent* e = Launched(); e; e = Launched(e)) {
+                if (e->databaseId != id::kArm || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                seen.push_back(e);
+                homedOn.push_back(e->fourth);
+            }
+        } while (!World().Events().ProcessNext(now));
+        f.UpdateMountsForStep(1);
+        World().SetGameTime(++now);
+    }
+    ASSERT_FALSE(homedOn.empty()) << "the missiles left";
+    for (std::uint16_t sensorId : homedOn) EXPECT_EQ(sensorId, radars[1]);
+}
+
+TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
+{
+    for (std::uint16_t w : {id::kSsm, id::kGun}) FindAnnexWeapon(w)->weaponFlags &= ~0x2001u;
+    Ship& s = Shooter();
+    TargetNorth(s, 3000);  // beyond every weapon
+    World().SetCurrentNetworkId(3);
+    CancelOpenDialog();
+    std::vector<AttackRec> offered;
+    struct Restore {
+        ~Restore() { SetCloseToAttackOffer(nullptr); }
+    } restore;
+    SetCloseToAttackOffer([&offered](const std::vector<AttackRec>& records) {
+        offered = records;
+        return true;
+    });
+    AttackEvent order;
+    order.attackers = {1};
+    order.targets = {2};
+    EXPECT_FALSE(order.HandleEvent());
+    ASSERT_FALSE(offered.empty());
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
+                            [](const AttackRec& a) { return (a.status & 0x8FFF) == AttackStatus::kOutOfRange; }));
+    EXPECT_EQ(OpenDialog(), nullptr) << "an offer made ends the order";
+
+    // No offer made (the default until intercepts can be planned): the dialog shows the reasons.
+    SetCloseToAttackOffer(nullptr);
+    AttackEvent again;
+    again.attackers = {1};
+    again.targets = {2};
+    EXPECT_FALSE(again.HandleEvent());
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Attack Dialog");
+    EXPECT_EQ(World().Events().FindNext(nullptr, Code(EventType::LaunchAttack)), nullptr);
+    CancelOpenDialog();
 }
 
 // --- Attack evaluation ------------------------------------------------------------------------------

@@ -92,13 +92,16 @@ protected:
         };
         return f;
     }
-    static PendingAttack::AttackRec Rec(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint16_t n)
+    static PendingAttack::AttackRec Rec(std::uint16_t target, std::uint16_t mount, std::uint16_t entry, std::uint16_t n,
+                                        std::uint32_t weaponType = 0, std::uint16_t damage = 0)
     {
         PendingAttack::AttackRec r;
         r.targetId = target;
         r.mountId = mount;
         r.weaponEntryId = entry;
         r.quantity = n;
+        r.weaponType = weaponType;
+        r.damageValue = damage;
         return r;
     }
 };
@@ -177,7 +180,7 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksFiresWhatIsReadyAndReaddsTheRest)
 {
     auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
     auto& target = Add(std::make_unique<testunit::TestUnit>('S', 2));
-    target.SetLocation(LatLonPoint(0, 20 * 4096));
+    target.SetLocation(LatLonPoint(0, 5 * 4096));  // within the gun's 8 nm
     Network& net = Networked(ship, 3, {&target});
     Mount& launcher = AddMount(ship, 1, {{id::kSsm, 4}});
     launcher.rateOfFire = 10;
@@ -187,11 +190,11 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksFiresWhatIsReadyAndReaddsTheRest)
     Mount& gun = AddMount(ship, 2, {{id::kGun, 20}});
     gun.readyShots = 5;
     gun.weapons[0].roundsReady = 5;
-    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 1, 1, 3)));
-    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 2, 1, 5)));
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 1, 1, 3, WeaponKind::kMissile, 50)));
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 2, 1, 5, WeaponKind::kGun, 10)));
     EXPECT_EQ(launcher.allocated, 3u);
 
-    std::vector<PendingAttack::AttackRec> records{Rec(2, 1, 1, 3), Rec(2, 2, 1, 5)};
+    std::vector<PendingAttack::AttackRec> records{Rec(2, 1, 1, 3, WeaponKind::kMissile, 50), Rec(2, 2, 1, 5, WeaponKind::kGun, 10)};
     ship.ProcessPendingAttacks(records);
     // The gun had five shots ready: all five gone. The launcher had one ready shot: two re-added.
     EXPECT_EQ(gun.weapons[0].count, 15);
@@ -206,8 +209,10 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksFiresWhatIsReadyAndReaddsTheRest)
     EXPECT_EQ(launcher.allocated, 2u);
     EXPECT_EQ(gun.allocated, 0u);
     EXPECT_TRUE(errors.empty());
-    // The network's counters follow the unit's pending attack.
+    // The network's counters follow the unit's pending attack: two missiles of 50 points still engage.
     EXPECT_EQ(net.FindContact(2)->engagementTallyA, 2);
+    EXPECT_EQ(net.FindContact(2)->engagementTallyB, 100);
+    EXPECT_EQ(net.FindContact(2)->engagementTallyC, 0);
     EXPECT_EQ(net.FindContact(2)->engaged, 1);
 
     // Ten seconds later the next shot is ready; then one more after that.
@@ -242,6 +247,44 @@ TEST_F(UnitAttacksTest, ProcessPendingAttacksNeedsANetworkAndAFireableTarget)
     EXPECT_EQ(gun.weapons[0].count, 20);
     EXPECT_EQ(ship.pendingAttacks.Count(), 0u);
     EXPECT_EQ(gun.allocated, 0u);
+}
+
+TEST_F(UnitAttacksTest, AWaitingRecordIsCheckedAgainWhenItComesToFire)
+{
+    struct Case {
+        const char* what;
+        double targetNm;
+        double shooterAltitude;
+        std::uint16_t reservedElsewhere;  ///< of the entry's 20, held by another record
+        std::uint16_t fired;
+    };
+    const Case cases[] = {
+        {"in reach", 5, 0, 0, 5},
+        {"the target ran out of the gun's 8 nm", 20, 0, 0, 0},
+        {"only three left free: the record is cut", 5, 0, 17, 3},
+        {"the weapon cannot be launched from that height", 5, 20000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        FindAnnexWeapon(id::kGun)->maxLaunchAltitude_10m = 100;
+        auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+        auto& target = Add(std::make_unique<testunit::TestUnit>('S', 2));
+        ship.SetAltitude(c.shooterAltitude);
+        target.SetLocation(LatLonPoint(0, static_cast<std::int32_t>(c.targetNm * 4096)));
+        Networked(ship, 3, {&target});
+        Mount& gun = AddMount(ship, 2, {{id::kGun, 20}});
+        gun.readyShots = 5;
+        gun.weapons[0].roundsReady = 5;
+        ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 2, 1, 5, WeaponKind::kGun, 10)));
+        gun.weapons[0].reservedCount = static_cast<std::uint16_t>(gun.weapons[0].reservedCount + c.reservedElsewhere);
+        std::vector<PendingAttack::AttackRec> records{Rec(2, 2, 1, 5, WeaponKind::kGun, 10)};
+        ship.ProcessPendingAttacks(records);
+        EXPECT_EQ(20 - gun.weapons[0].count, c.fired);
+        EXPECT_TRUE(records.empty()) << "a record that cannot fire is dropped, one that fired whole is done";
+        EXPECT_EQ(ship.pendingAttacks.Count(), 0u);
+        FindAnnexWeapon(id::kGun)->maxLaunchAltitude_10m = 0;
+    }
 }
 
 TEST_F(UnitAttacksTest, ARecordWaitsForShotsUntilItsContactIsGone)
@@ -335,10 +378,43 @@ TEST_F(UnitAttacksTest, PointDefenseStopsAtTheFirstHitThenJammersAnswerMissiles)
     EXPECT_EQ(acoustic, 0u);
 }
 
-TEST_F(UnitAttacksTest, ActualAttacksCountEngagementsAndVirtualMountsListMagazines)
+TEST_F(UnitAttacksTest, PendingTotalsFeedTheContactsEngagementCounters)
 {
     auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
     auto& target = Add(std::make_unique<testunit::TestUnit>('S', 2));
+    Network& net = Networked(ship, 3, {&target});
+    AddMount(ship, 1, {{id::kSsm, 8}});
+    AddMount(ship, 2, {{id::kBomb, 8}});
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 1, 1, 2, WeaponKind::kMissile, 50)));
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 1, 1, 2, WeaponKind::kMissile, 50)));
+    ASSERT_TRUE(ship.AddPendingAttack(Rec(2, 2, 1, 4, WeaponKind::kBomb, 30)));
+    const Contact& c = *net.FindContact(2);
+    EXPECT_EQ(c.engagementTallyA, 4) << "missiles engaging";
+    EXPECT_EQ(c.engagementTallyB, 200) << "their damage points";
+    EXPECT_EQ(c.engagementTallyC, 120) << "every other weapon's points";
+    EXPECT_EQ(c.engaged, 1);
+    // The next allocation starts from them.
+    TargetRec::ContactFacts f;
+    f.missilesEngaging = c.engagementTallyA;
+    EXPECT_EQ(TargetRec(f).missilesAllocated, 4);
+
+    // Weapons in flight read back from a file are recounted before they are counted.
+    auto& w = Add(std::make_unique<testunit::TestUnit>('W', 10));
+    w.targetId = 2;
+    ship.AddActualAttack(w);
+    ActualAttack& a = *ship.actualAttacks.Find(2);
+    a.attackers[0].value = 7;
+    a.otherDamage = 0;
+    a.needsRecount = 1;
+    net.RecountEngagements(2);
+    EXPECT_EQ(c.engagementTallyC, 127);
+}
+
+TEST_F(UnitAttacksTest, ActualAttacksCountEngagementsAndVirtualMountsListMagazines)
+{
+    auto& ship = Add(std::make_unique<testunit::TestUnit>('S', 1));
+    // An air target: every weapon in flight is worth 1 against it.
+    auto& target = Add(std::make_unique<testunit::TestUnit>('P', 2));
     Network& net = Networked(ship, 3, {&target});
     auto& w1 = Add(std::make_unique<testunit::TestUnit>('W', 10));
     auto& w2 = Add(std::make_unique<testunit::TestUnit>('W', 11));
@@ -348,12 +424,13 @@ TEST_F(UnitAttacksTest, ActualAttacksCountEngagementsAndVirtualMountsListMagazin
     ship.AddActualAttack(w2);
     ship.AddActualAttack(w2);
     EXPECT_TRUE(ship.IsAttackingTarget(2));
-    EXPECT_EQ(net.FindContact(2)->engagementTallyB, 2);
+    EXPECT_EQ(net.FindContact(2)->engagementTallyC, 2) << "a weapon added twice counts once";
     EXPECT_EQ(net.FindContact(2)->engaged, 1);
     ship.RemoveActualAttack(w1);
     ship.RemoveActualAttack(w2);
     EXPECT_FALSE(ship.IsAttackingTarget(2));
-    EXPECT_EQ(net.FindContact(2)->engagementTallyB, 0);
+    EXPECT_EQ(net.FindContact(2)->engagementTallyC, 0);
+    EXPECT_EQ(net.FindContact(2)->engaged, 0);
 
     auto mag = std::make_unique<Mount>(4);
     mag->weapons.push_back(testunit::MountEntry(1, 12, 3, id::kSsm, 12, 0, 1));
