@@ -193,6 +193,16 @@ void ApplyProgramWide(Session& session, ProgramWideSettings& settings)
 }  // namespace
 
 namespace {
+/// Closes the game in play once a new file was read beside it. Its windows close and its log empties,
+/// but the lines the read posted since the mark ("Loading ...") belong to the new game and stay.
+void CloseSessionKeepingLoadLines(std::uint64_t logMark)
+{
+    if (!CurrentSession()) return;
+    const std::string loading = MessageLinesSince(logMark);
+    CloseCurrentSession();
+    RestoreMessageLines(loading);
+}
+
 // While a recording is opened beside the game in play, its base file's program-wide settings wait here
 // until the whole recording was accepted.
 ProgramWideSettings* g_deferredSettings = nullptr;
@@ -250,6 +260,7 @@ bool LoadScenarioFile(const std::string& path)
     // The whole file is read into a new session beside the game in play, which is closed only once
     // the file was accepted: a refused file leaves that game as it was.
     Session* previous = CurrentSession();
+    const std::uint64_t logMark = MessageLogMark();
     auto* s = new Session;
     SetCurrentSession(s);
     s->arena->StartVictoryTimer();
@@ -276,7 +287,7 @@ bool LoadScenarioFile(const std::string& path)
         return false;
     }
     SetCurrentSession(previous);
-    CloseCurrentSession();
+    CloseSessionKeepingLoadLines(logMark);
     SetCurrentSession(s);
     g_currentPath = path;
     ApplyProgramWide(*s, settings);
@@ -285,6 +296,7 @@ bool LoadScenarioFile(const std::string& path)
     InstallGameFileSaver();
     OpenGameWindows();
     ApplyWindowSchemeAfterLoad();
+    BringFrontWindowForward(settings.layout);
     return true;
 }
 
@@ -297,6 +309,7 @@ bool LoadScenarioOrReplay(const std::string& path)
     Session* previous = CurrentSession();
     ProgramStateSnapshot before;
     ProgramWideSettings settings;
+    const std::uint64_t logMark = MessageLogMark();
     auto* s = new Session;
     SetCurrentSession(s);
     s->arena->StartVictoryTimer();
@@ -313,7 +326,7 @@ bool LoadScenarioOrReplay(const std::string& path)
         return false;
     }
     SetCurrentSession(previous);
-    CloseCurrentSession();
+    CloseSessionKeepingLoadLines(logMark);
     SetCurrentSession(s);
     g_currentPath = path;
     ApplyProgramWide(*s, settings);
@@ -321,6 +334,7 @@ bool LoadScenarioOrReplay(const std::string& path)
     if (GetSessionSettings().autoRun) s->playbackMode = Session::PlaybackMode::Fast;
     OpenGameWindows();
     OpenPlaybackControls();
+    BringFrontWindowForward(settings.layout);
     return true;
 }
 
