@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "common/IniFile.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/MessageWindow.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SymbolSets.h"
@@ -246,4 +248,22 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
             if (shot.Is(edge.x + dx, edge.y + dy, outline)) nearest = std::min(nearest, std::abs(dx));
     EXPECT_LE(nearest, 4) << "area outline near " << edge.x << "," << edge.y;
     EXPECT_GT(edge.x, contact.x + 12) << "the area reaches past the symbol";
+}
+
+TEST_F(MapSampleScreen, ASecondLoadKeepsItsOwnLoadingLines)
+{
+    InterfaceSettings settings;
+    settings.width = kWidth, settings.height = kHeight;
+    ASSERT_TRUE(CreateDisplayAndDevices(memory, input, settings).displayReady);
+    ASSERT_TRUE(LoadScenarioFile(scenario)) << (errors.empty() ? "" : errors.back());
+    // The second read runs beside the first game, whose windows close (and log empties) only after it.
+    ASSERT_TRUE(LoadScenarioFile(scenario)) << (errors.empty() ? "" : errors.back());
+    const Message_Window* log = FindMessageWindow(InterfaceWindowManager());
+    ASSERT_NE(log, nullptr);
+    const std::string text = log->Log().Text();
+    const std::size_t loading = text.find("Loading Interface...\n"), done = text.find("Done Loading Scenario.\n");
+    ASSERT_NE(loading, std::string::npos) << text;
+    ASSERT_NE(done, std::string::npos) << text;
+    EXPECT_LT(done, loading) << "newest first: the read's lines, then the end of the load";
+    EXPECT_EQ(text.find("Done Loading Scenario.\n", done + 1), std::string::npos) << "the first game's lines went with it:\n" << text;
 }
