@@ -194,6 +194,16 @@ void ApplyProgramWide(Session& session, ProgramWideSettings& settings)
 }  // namespace
 
 namespace {
+/// Closes the game in play once a new file was read beside it. Its windows close and its log empties,
+/// but the lines the read posted since the mark ("Loading ...") belong to the new game and stay.
+void CloseSessionKeepingLoadLines(std::uint64_t logMark)
+{
+    if (!CurrentSession()) return;
+    const std::string loading = MessageLinesSince(logMark);
+    CloseCurrentSession();
+    RestoreMessageLines(loading);
+}
+
 // While a recording is opened beside the game in play, its base file's program-wide settings wait here
 // until the whole recording was accepted.
 ProgramWideSettings* g_deferredSettings = nullptr;
@@ -264,6 +274,7 @@ bool LoadScenarioFile(const std::string& path)
     // The whole file is read into a new session beside the game in play, which is closed only once
     // the file was accepted: a refused file leaves that game as it was.
     Session* previous = CurrentSession();
+    const std::uint64_t logMark = MessageLogMark();
     auto* s = new Session;
     SetCurrentSession(s);
     s->arena->StartVictoryTimer();
@@ -290,7 +301,7 @@ bool LoadScenarioFile(const std::string& path)
         return false;
     }
     SetCurrentSession(previous);
-    CloseCurrentSession();
+    CloseSessionKeepingLoadLines(logMark);
     SetCurrentSession(s);
     g_currentPath = path;
     ApplyProgramWide(*s, settings);
@@ -300,6 +311,7 @@ bool LoadScenarioFile(const std::string& path)
     loading.End();
     OpenGameWindows();
     ApplyWindowSchemeAfterLoad();
+    BringFrontWindowForward(settings.layout);
     return true;
 }
 
@@ -313,6 +325,7 @@ bool LoadScenarioOrReplay(const std::string& path)
     ProgramStateSnapshot before;
     ProgramWideSettings settings;
     ScenarioLoadingFlag loading;
+    const std::uint64_t logMark = MessageLogMark();
     auto* s = new Session;
     SetCurrentSession(s);
     s->arena->StartVictoryTimer();
@@ -329,7 +342,7 @@ bool LoadScenarioOrReplay(const std::string& path)
         return false;
     }
     SetCurrentSession(previous);
-    CloseCurrentSession();
+    CloseSessionKeepingLoadLines(logMark);
     SetCurrentSession(s);
     g_currentPath = path;
     ApplyProgramWide(*s, settings);
@@ -338,6 +351,7 @@ bool LoadScenarioOrReplay(const std::string& path)
     loading.End();
     OpenGameWindows();
     OpenPlaybackControls();
+    BringFrontWindowForward(settings.layout);
     return true;
 }
 

@@ -138,6 +138,13 @@ void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout)
         if (!log) log = new Message_Window;
         log->Apply(*layout.messageLog);
     }
-    if (layout.frontId != 0)
-        if (UIW_WINDOW* front = FindWindowById(windows, layout.frontId)) windows->AddWindow(front);
+    BringFrontWindowForward(layout);
+}
+
+void BringFrontWindowForward(const InterfaceLayout& layout)
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows || layout.frontId == 0) return;
+    ThreadSafe guard(GlobalUILock());
+    if (UIW_WINDOW* front = FindWindowById(windows, layout.frontId)) windows->AddWindow(front);
 }

@@ -40,3 +40,6 @@ void TakeMessageLogRecord(InterfaceLayout& layout);
 /// Puts a loaded layout's message log on screen (the existing log, or a new one) and brings the front
 /// window forward.
 void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout);
+/// Brings the layout's front window (its first record's) forward again: the game windows a load opens
+/// after the layout was applied go in front of it.
+void BringFrontWindowForward(const InterfaceLayout& layout);

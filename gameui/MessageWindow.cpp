@@ -1,5 +1,8 @@
 #include "gameui/MessageWindow.h"
 
+#include <atomic>
+#include <vector>
+
 #include <algorithm>
 #include <cstring>
 #include <iostream>
@@ -173,8 +176,15 @@ void Message_Window::ShowLog()
     numberId = kId;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_linesTaken{0};
+}
+
 void Message_Window::AddLine(std::string_view text)
 {
+    std::string_view body = text.substr(0, text.find('\0'));
+    if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+    g_linesTaken += 1 + static_cast<std::uint64_t>(std::count(body.begin(), body.end(), '\n'));
     m_log.AddLine(text);
     ShowLog();
 }
@@ -277,6 +287,44 @@ void ClearMessageWindow()
 {
     ThreadSafe guard(GlobalUILock());
     if (Message_Window* log = FindMessageWindow(InterfaceWindowManager())) log->Clear();
+}
+
+std::uint64_t MessageLogMark()
+{
+    return g_linesTaken.load();
+}
+
+std::string MessageLinesSince(std::uint64_t mark)
+{
+    ThreadSafe guard(GlobalUILock());
+    const Message_Window* log = FindMessageWindow(InterfaceWindowManager());
+    const std::uint64_t taken = g_linesTaken.load();
+    if (!log || taken <= mark) return {};
+    const std::string_view text(log->Log().Text());
+    std::size_t end = 0;
+    for (std::uint64_t n = taken - mark; n > 0 && end < text.size(); --n) {
+        const std::size_t line = text.find('\n', end);
+        end = line == std::string_view::npos ? text.size() : line + 1;
+    }
+    return std::string(text.substr(0, end));
+}
+
+void RestoreMessageLines(const std::string& newestFirst)
+{
+    if (newestFirst.empty()) return;
+    std::vector<std::string_view> lines;
+    const std::string_view text(newestFirst);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ThreadSafe guard(GlobalUILock());
+    Message_Window* log = FindMessageWindow(InterfaceWindowManager());
+    if (!log) return;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) log->AddLine(*line);
+    MarkScreenDirty();
 }
 
 void ShowErrorBox(const std::string& caption, const std::string& text)

@@ -86,5 +86,12 @@ bool PostToMessageWindow(const std::string& text);
 bool PostToMessageWindow(const char* text, UI_WINDOW_MANAGER* windows);
 /// Empties the message log, when there is one.
 void ClearMessageWindow();
+/// Lines taken by message windows so far: a mark for MessageLinesSince.
+std::uint64_t MessageLogMark();
+/// The lines the log on screen took since the mark, newest first, each ended by a newline, as far as
+/// the log still holds them (empty without a log).
+std::string MessageLinesSince(std::uint64_t mark);
+/// Puts lines (newest first, as MessageLinesSince gives them) back into the log on screen, oldest first.
+void RestoreMessageLines(const std::string& newestFirst);
 /// Caption and text to stderr and the debug log.
 void ShowErrorBox(const std::string& caption, const std::string& text);

@@ -6,6 +6,8 @@
 #include "gameui/GameWindows.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIEventManager.h"
 
 namespace {
 std::atomic<unsigned long> g_count{0};
@@ -18,6 +20,8 @@ void ResetScenarioUI()
     ClosePlaybackControls();
     CloseFormWindows();
     CloseGameWindows();
+    // The busy pointer until the next screen sets its own (the start screen or the next run's map).
+    SendDeviceEvent(1298, kMouseDevice);
 }
 
 unsigned long ResetScenarioUICount() { return g_count.load(); }

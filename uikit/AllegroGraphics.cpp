@@ -1,12 +1,14 @@
 // The graphics library itself: the only file that sees its headers (its globals and key macros would
 // otherwise reach the whole kit).
 #include <allegro.h>
+#include <allegro/internal/aintern.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "uikit/AnimationFile.h"
 #include "uikit/GraphicsLibrary.h"
@@ -25,6 +27,20 @@ const BITMAP* B(const GfxBitmap* b)
 GfxBitmap* G(BITMAP* b)
 {
     return reinterpret_cast<GfxBitmap*>(b);
+}
+
+/// The program's text font once glyphs were handed over (the library's own 8-pixel font before).
+struct GlyphFont {
+    FONT font{};
+    FONT_MONO_DATA data{};
+    std::vector<FONT_GLYPH*> glyphs;
+    std::vector<unsigned char> storage;
+};
+GlyphFont* g_glyphFont = nullptr;
+
+FONT* TextFont()
+{
+    return g_glyphFont ? &g_glyphFont->font : font;
 }
 
 /// The library starts once per process, in one form.
@@ -139,12 +155,44 @@ void AllegroGraphics::Polygon(GfxBitmap* b, int count, const int* xy, int colour
 
 void AllegroGraphics::Text(GfxBitmap* b, const char* text, int x, int y, int colour)
 {
-    textout_ex(B(b), font, text, x, y, colour, -1);
+    if (!g_glyphFont) {
+        textout_ex(B(b), font, text, x, y, colour, -1);
+        return;
+    }
+    // Byte by byte: the program's text is one byte a character, whatever text format the library uses.
+    FONT* f = &g_glyphFont->font;
+    acquire_bitmap(B(b));
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+        x += f->vtable->render_char(f, *c, colour, -1, B(b), x, y);
+    release_bitmap(B(b));
 }
 
 int AllegroGraphics::FontHeight() const
 {
-    return text_height(font);
+    return text_height(TextFont());
+}
+
+void UseTextGlyphs(const unsigned char* glyphs, int height)
+{
+    static GlyphFont built;
+    static const unsigned char* builtFrom = nullptr;
+    if (!glyphs || height <= 0 || (glyphs == builtFrom && g_glyphFont)) return;
+    builtFrom = glyphs;
+    const std::size_t stride = sizeof(FONT_GLYPH) + static_cast<std::size_t>(height);
+    built.storage.assign(stride * 256, 0);
+    built.glyphs.assign(256, nullptr);
+    for (int c = 0; c < 256; ++c) {
+        auto* g = reinterpret_cast<FONT_GLYPH*>(built.storage.data() + stride * static_cast<std::size_t>(c));
+        g->w = 8;
+        g->h = static_cast<short>(height);
+        std::memcpy(g->dat, glyphs + c * height, static_cast<std::size_t>(height));
+        built.glyphs[static_cast<std::size_t>(c)] = g;
+    }
+    built.data = FONT_MONO_DATA{0, 256, built.glyphs.data(), nullptr};
+    built.font.data = &built.data;
+    built.font.height = height;
+    built.font.vtable = font_vtable_mono;
+    g_glyphFont = &built;
 }
 
 void AllegroGraphics::Blit(GfxBitmap* from, GfxBitmap* to, int fromX, int fromY, int toX, int toY, int width, int height)

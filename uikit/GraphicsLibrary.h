@@ -73,6 +73,10 @@ public:
     virtual void PollMouse() = 0;
 };
 
+/// The font Text draws with from now on, in both forms: 256 glyphs of 8 x height pixels, one byte a row,
+/// the leftmost pixel in bit 7; glyph b draws byte b. Kept by reference (the table must outlive drawing).
+void UseTextGlyphs(const unsigned char* glyphs, int height);
+
 /// Drawing on library memory bitmaps, common to both forms.
 class AllegroGraphics : public GraphicsLibrary {
 public:

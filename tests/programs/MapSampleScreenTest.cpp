@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "common/IniFile.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/MessageWindow.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
@@ -352,4 +354,22 @@ TEST_F(MapSampleScreen, LandShowsItsReliefAndBlueItsWeaponRings)
             for (int dx = -1; dx <= 1; ++dx) seen += Here(s.x + dx, s.y + dy) == SlotOf(entry);
         EXPECT_GT(seen, 0) << nm << " nm";
     }
+}
+
+TEST_F(MapSampleScreen, ASecondLoadKeepsItsOwnLoadingLines)
+{
+    InterfaceSettings settings;
+    settings.width = kWidth, settings.height = kHeight;
+    ASSERT_TRUE(CreateDisplayAndDevices(memory, input, settings).displayReady);
+    ASSERT_TRUE(LoadScenarioFile(scenario)) << (errors.empty() ? "" : errors.back());
+    // The second read runs beside the first game, whose windows close (and log empties) only after it.
+    ASSERT_TRUE(LoadScenarioFile(scenario)) << (errors.empty() ? "" : errors.back());
+    const Message_Window* log = FindMessageWindow(InterfaceWindowManager());
+    ASSERT_NE(log, nullptr);
+    const std::string text = log->Log().Text();
+    const std::size_t loading = text.find("Loading Interface...\n"), done = text.find("Done Loading Scenario.\n");
+    ASSERT_NE(loading, std::string::npos) << text;
+    ASSERT_NE(done, std::string::npos) << text;
+    EXPECT_LT(done, loading) << "newest first: the read's lines, then the end of the load";
+    EXPECT_EQ(text.find("Done Loading Scenario.\n", done + 1), std::string::npos) << "the first game's lines went with it:\n" << text;
 }

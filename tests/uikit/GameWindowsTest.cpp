@@ -14,6 +14,7 @@
 #include "uikit/UIButton.h"
 #include "gameui/ResetScenarioUI.h"
 #include "uikit/UIEventManager.h"
+#include "uikit/UIMouse.h"
 #include "uikit/UIWindowManager.h"
 
 namespace {
@@ -91,10 +92,14 @@ TEST_F(OrderOfBattle, ThePlacementTravelsInTheInterfaceSectionAndStaysOnScreen)
     ASSERT_NE(win, nullptr);
     EXPECT_LE(win->Placement().left + win->Placement().width, InterfaceDisplay()->columns);
     EXPECT_LE(win->Placement().top + win->Placement().height, InterfaceDisplay()->lines);
-    // Closing the game's screens closes it, its notes kept.
+    // Closing the game's screens closes it, its notes kept, and shows the busy pointer.
+    ASSERT_NE(Orvanel_Mouse::global, nullptr);
+    SendDeviceEvent(1296, kMouseDevice);
+    ASSERT_EQ(Orvanel_Mouse::global->image, 1296);
     ResetScenarioUI();
     EXPECT_EQ(OrderOfBattle_Window::Current(), nullptr);
     EXPECT_EQ(session.orderOfBattleNotes, "Convoy sails at dawn");
+    EXPECT_EQ(Orvanel_Mouse::global->image, 1298);
 }
 
 namespace {

@@ -5,10 +5,16 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
+#include <unordered_map>
+
+#include "gameui/FontTable.h"
 
 namespace {
 ::Display* D(void* d)
@@ -119,6 +125,170 @@ bool XWindowReader::SaveScreenshot(unsigned long w, const std::string& name)
         return false;
     }
     return WritePng(ScreensFolder() + "/" + name + ".png", width, height, pixels);
+}
+
+namespace {
+/// The box of the window's pixels (clipped to the window); false when nothing is left of it.
+bool CaptureBox(XWindowReader& reader, unsigned long w, int& left, int& top, int& width, int& height, std::vector<Rgb>& box)
+{
+    int fullWidth = 0, fullHeight = 0;
+    std::vector<Rgb> pixels;
+    if (!reader.Capture(w, fullWidth, fullHeight, pixels)) return false;
+    left = std::max(0, left), top = std::max(0, top);
+    width = std::min(width, fullWidth - left), height = std::min(height, fullHeight - top);
+    if (width <= 0 || height <= 0) return false;
+    box.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.begin() + (static_cast<std::ptrdiff_t>(top + y) * fullWidth + left), width,
+                    box.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    return true;
+}
+
+void Shift(std::vector<TextLine>& lines, int left, int top)
+{
+    for (TextLine& line : lines) {
+        line.x += left, line.y += top;
+        for (int& x : line.columns) x += left;
+    }
+}
+}  // namespace
+
+std::vector<TextLine> XWindowReader::ReadText(unsigned long w, Rgb ink, int left, int top, int width, int height)
+{
+    std::vector<Rgb> box;
+    if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
+    std::vector<TextLine> lines = DecodeText(box, width, height, ink, ProgramGlyphs());
+    Shift(lines, left, top);
+    return lines;
+}
+
+std::vector<TextLine> XWindowReader::ReadText(unsigned long w, int left, int top, int width, int height)
+{
+    std::vector<Rgb> box;
+    if (!CaptureBox(*this, w, left, top, width, height, box)) return {};
+    std::map<int, int> counts;
+    for (const Rgb& p : box) ++counts[(p.r << 16) | (p.g << 8) | p.b];
+    // Every colour, the most common too: a menu's ink may be the map's background around it.
+    std::vector<TextLine> lines;
+    for (const auto& [colour, n] : counts) {
+        if (n < 8) continue;
+        const Rgb ink{colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF};
+        for (TextLine& line : DecodeText(box, width, height, ink, ProgramGlyphs())) lines.push_back(std::move(line));
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    Shift(lines, left, top);
+    return lines;
+}
+
+namespace {
+constexpr int kFirstRow = 2, kLastRow = 14, kKeyRows = kLastRow - kFirstRow + 1;
+
+/// Glyph order of preference: printable ASCII, then the rest, so shared patterns read as plain letters.
+int Preference(int c)
+{
+    return c >= 0x20 && c < 0x7F ? c : 0x100 + c;
+}
+}  // namespace
+
+std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int height, Rgb ink, const unsigned char* glyphs)
+{
+    std::vector<TextLine> lines;
+    if (width < 8 || height < 16 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return lines;
+    std::unordered_map<std::string, int> byPattern;
+    for (int c = 0; c < 256; ++c) {
+        std::string key(reinterpret_cast<const char*>(glyphs + c * 16 + kFirstRow), kKeyRows);
+        if (key.find_first_not_of('\0') == std::string::npos) continue;  // blank: spaces come from gaps
+        auto [it, added] = byPattern.emplace(key, c);
+        if (!added && Preference(c) < Preference(it->second)) it->second = c;
+    }
+    // Row bytes: bit 7 is the pixel at x, bit 0 the one at x + 7.
+    auto near = [](int a, int b) { return a - b <= 4 && b - a <= 4; };
+    std::vector<unsigned char> ink8(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        ink8[i] = near(pixels[i].r, ink.r) && near(pixels[i].g, ink.g) && near(pixels[i].b, ink.b);
+    const int cols = width - 7;
+    std::vector<unsigned char> rowByte(static_cast<std::size_t>(height) * static_cast<std::size_t>(cols));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < cols; ++x) {
+            unsigned v = 0;
+            for (int k = 0; k < 8; ++k) v = (v << 1) | ink8[static_cast<std::size_t>(y * width + x + k)];
+            rowByte[static_cast<std::size_t>(y * cols + x)] = static_cast<unsigned char>(v);
+        }
+    // Every cell top a glyph could stand at: the line read there, scored by its characters.
+    struct Candidate {
+        int y, letters;
+        TextLine line;
+    };
+    std::vector<Candidate> candidates;
+    std::string key(kKeyRows, '\0');
+    std::vector<int> match(static_cast<std::size_t>(cols));
+    auto chain = [&](int x) {  // glyphs one after another from x, up to four
+        int n = 0;
+        for (; n < 4 && x + 8 * n < cols && match[static_cast<std::size_t>(x + 8 * n)] >= 0; ++n) {
+        }
+        return n;
+    };
+    for (int y0 = -kFirstRow; y0 + kLastRow < height; ++y0) {
+        for (int x = 0; x < cols; ++x) {
+            bool any = false;
+            for (int r = 0; r < kKeyRows; ++r) {
+                const unsigned char b = rowByte[static_cast<std::size_t>((y0 + kFirstRow + r) * cols + x)];
+                key[static_cast<std::size_t>(r)] = static_cast<char>(b);
+                any = any || b;
+            }
+            const auto found = any ? byPattern.find(key) : byPattern.end();
+            match[static_cast<std::size_t>(x)] = found == byPattern.end() ? -1 : found->second;
+        }
+        TextLine line;
+        int letters = 0, lastEnd = -1;
+        for (int x = 0; x < cols;) {
+            if (match[static_cast<std::size_t>(x)] < 0) {
+                ++x;
+                continue;
+            }
+            // A frame line or a stray stroke can look like a glyph a few pixels before the text: the
+            // start that the longest run of glyphs follows wins.
+            int best = x;
+            for (int c = x + 1; c < x + 8 && c < cols; ++c)
+                if (match[static_cast<std::size_t>(c)] >= 0 && chain(c) > chain(best)) best = c;
+            x = best;
+            if (lastEnd < 0) {
+                line.x = x, line.y = y0;
+            } else {
+                const int gap = x - lastEnd;
+                for (int k = 0, spaces = gap >= 4 ? std::max(1, (gap + 4) / 8) : 0; k < spaces; ++k) {
+                    line.text += ' ';
+                    line.columns.push_back(lastEnd + 8 * k);
+                }
+            }
+            const int c = match[static_cast<std::size_t>(x)];
+            line.text += static_cast<char>(c);
+            line.columns.push_back(x);
+            // Letters and digits count most: rows of dots or strokes (grids, frames) must not push
+            // the words beside them aside.
+            letters += std::isalnum(c) ? 1000 : 1;
+            lastEnd = x + 8;
+            x += 8;
+        }
+        if (letters) candidates.push_back({y0, letters, std::move(line)});
+    }
+    // The best rows win; a row within a glyph's height of a chosen one is the same text seen shifted.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.letters > b.letters; });
+    std::vector<int> taken;
+    for (Candidate& c : candidates) {
+        if (std::any_of(taken.begin(), taken.end(), [&](int y) { return std::abs(y - c.y) < kKeyRows; })) continue;
+        taken.push_back(c.y);
+        lines.push_back(std::move(c.line));
+    }
+    std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) { return a.y < b.y; });
+    return lines;
+}
+
+std::string JoinedText(const std::vector<TextLine>& lines)
+{
+    std::string all;
+    for (const TextLine& l : lines) all += l.text + "\n";
+    return all;
 }
 
 std::string ScreensFolder()

@@ -14,6 +14,28 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 /// The folder screenshots of the screen tests go to (created when missing).
 std::string ScreensFolder();
 
+/// One line of text found in a picture: the top-left of its first cell and its characters (runs of blank
+/// cells between words become spaces, one a cell).
+struct TextLine {
+    int x = 0, y = 0;
+    std::string text;
+    std::vector<int> columns;  ///< each character's left edge (a space's where its cell would be)
+    /// The left edge of the first occurrence of the word, -1 without one.
+    int XOf(const std::string& word) const
+    {
+        const std::size_t at = text.find(word);
+        return at == std::string::npos ? -1 : columns[at];
+    }
+};
+/// The text drawn in colour ink (each channel within 4) in a picture of width × height pixels, decoded
+/// cell by cell against a table of 256 glyphs of 8 × 16 pixels (one byte a row, the leftmost pixel in
+/// bit 7). A cell matches a glyph on its rows 2 to 14: the rows above are clipped by the text's box and
+/// the last row carries the hot-key underline. Lines top to bottom; where glyphs share those rows the
+/// lowest printable one is read.
+std::vector<TextLine> DecodeText(const std::vector<Rgb>& pixels, int width, int height, Rgb ink, const unsigned char* glyphs);
+/// The lines' texts alone, joined with line ends.
+std::string JoinedText(const std::vector<TextLine>& lines);
+
 class XWindowReader {
 public:
     XWindowReader();
@@ -34,6 +56,12 @@ public:
     /// Writes the window as a PNG screenshot named `name`.png into the build's screens folder
     /// (ORVANEL_SCREENS_DIR, else build/<preset>/screens), for a person to look at; false with the reason on stderr.
     bool SaveScreenshot(unsigned long window, const std::string& name);
+    /// The text drawn in colour ink inside the box (window coordinates), decoded with the game's glyph
+    /// table (see DecodeText); the lines' positions are window coordinates. Empty when nothing is read.
+    std::vector<TextLine> ReadText(unsigned long window, Rgb ink, int left, int top, int width, int height);
+    /// As above in every colour the box shows: lines of different inks on one row stay apart, top to
+    /// bottom.
+    std::vector<TextLine> ReadText(unsigned long window, int left, int top, int width, int height);
     /// What a window manager sends when the close button is pressed.
     void SendDeleteWindow(unsigned long window);
 

@@ -1,0 +1,188 @@
+// The game's screen frame as a player meets it: the program started on the sample scenario under a
+// private Xvfb, driven with xdotool, its words read back from the window with the game's own glyphs.
+// The menu bar shows its five pull-down titles, the message log the loading lines; a click opens a
+// pull-down; F12 flips the pause item and back; Esc closes the log and the window menu brings an
+// empty one back. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "programs/ProgramRun.h"
+#include "support/AnnexTestData.h"
+#include "support/MapTestData.h"
+#include "support/ProgramTestData.h"
+#include "support/RunCommand.h"
+#include "support/SampleWorld.h"
+#include "support/TempFolder.h"
+#include "support/WorldFixture.h"
+#include "uikit/XWindowReader.h"
+#include "uikit/XvfbServer.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+constexpr int kWidth = 640, kHeight = 480, kBar = 22;
+constexpr auto kPatience = std::chrono::seconds(120);
+
+/// Runs of spaces as one: the gaps between words are read from pixels.
+std::string Squeezed(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(" +"), " ");
+}
+
+class FrameScreen : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        programdata::IniKeys keys;
+        keys.extra = sample::MapIniKeys();
+        ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+        std::string error;
+        ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+        server = std::make_unique<XvfbServer>();
+        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Sample.scn"});
+        ASSERT_GT(game->Pid(), 0);
+        reader = std::make_unique<XWindowReader>();  // on the test's own server
+        ASSERT_TRUE(reader->Connected());
+        window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+        ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+        id = std::to_string(window);
+        RunCommand({"xdotool", "windowfocus", "--sync", id});
+    }
+    void TearDown() override
+    {
+        game.reset();
+        reader.reset();
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+
+    /// The text in the box once `want` holds for it (the last text read when it never does).
+    std::string WaitForText(int left, int top, int width, int height, const std::function<bool(const std::string&)>& want,
+                            std::vector<TextLine>* lines = nullptr)
+    {
+        std::string text;
+        const auto deadline = Clock::now() + kPatience;
+        do {
+            std::vector<TextLine> read = reader->ReadText(window, left, top, width, height);
+            text = Squeezed(JoinedText(read));
+            if (want(text)) {
+                if (lines) *lines = std::move(read);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        } while (Clock::now() < deadline);
+        return text;
+    }
+    static std::function<bool(const std::string&)> Has(const std::string& words)
+    {
+        return [words](const std::string& t) { return t.find(words) != std::string::npos; };
+    }
+    std::string Bar(std::vector<TextLine>* lines = nullptr, const std::function<bool(const std::string&)>& want = Has("Window"))
+    {
+        return WaitForText(0, 0, kWidth, kBar, want, lines);
+    }
+    /// The bottom third, where the log's six lines are.
+    std::string LogText(const std::function<bool(const std::string&)>& want)
+    {
+        return WaitForText(0, kHeight * 2 / 3, kWidth, kHeight / 3, want);
+    }
+    /// The whole window (a pull-down's first item stands right under the bar).
+    std::string Screen(const std::function<bool(const std::string&)>& want)
+    {
+        return WaitForText(0, 0, kWidth, kHeight, want);
+    }
+    void Keys(const std::vector<std::string>& keys)
+    {
+        for (const std::string& k : keys) {
+            RunCommand({"xdotool", "key", "--window", id, k});
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+    void Click(int x, int y)
+    {
+        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Held across a few of the program's mouse polls: a press and release within one would be missed.
+        RunCommand({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        RunCommand({"xdotool", "mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // The pointer off the words it opened, so they read whole.
+        RunCommand({"xdotool", "mousemove", "--window", id, "620", "300"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    TempFolder folder{"framescreen"};
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<ProgramRun> game;
+    std::unique_ptr<XWindowReader> reader;
+    unsigned long window = 0;
+    std::string id;
+};
+}  // namespace
+
+TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
+{
+    // The frame after start-up: the five titles on the bar, the loading lines in the log.
+    std::vector<TextLine> bar;
+    const std::string titles = Bar(&bar, Has("* Game View Mission Window"));
+    ASSERT_NE(titles.find("* Game View Mission Window"), std::string::npos) << titles << folder.Read("stderr.txt");
+    const std::string log = LogText(Has("Done Loading Scenario."));
+    ASSERT_NE(log.find("Done Loading Scenario."), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading"), log.rfind("Done Loading Scenario.")) << "the read's own loading lines stay: " << log;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "frame"));
+
+    // A click on "View" opens its pull-down; the pause item reads as the clock stands.
+    const TextLine& titleLine = bar.front();
+    const int view = titleLine.XOf("View");
+    ASSERT_GE(view, 0) << titleLine.text;
+    Click(view + 8, kBar / 2);
+    std::string menu = Screen([](const std::string& t) { return t.find("Game F12") != std::string::npos; });
+    if (menu.find("Game F12") == std::string::npos) reader->SaveScreenshot(window, "frame-menu-missing");
+    ASSERT_NE(menu.find("Game F12"), std::string::npos) << menu << folder.Read("stderr.txt") << game->Running();
+    const bool paused = menu.find("Resume Game F12") != std::string::npos;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "frame-menu"));
+    Keys({"Escape"});
+    Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
+
+    // F12 flips the clock: the item says the other thing, and flips back on a second F12.
+    for (bool nowPaused : {!paused, paused}) {
+        Keys({"F12"});
+        Click(view + 8, kBar / 2);
+        const std::string want = nowPaused ? "Resume Game F12" : "Pause Game F12";
+        menu = Screen(Has(want));
+        EXPECT_NE(menu.find(want), std::string::npos) << menu;
+        Keys({"Escape"});
+        Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
+    }
+
+    // Esc in the log closes it; the window menu's "Message Log" brings an empty one back.
+    Click(kWidth / 2, kHeight - 30);
+    Keys({"Escape"});
+    const std::string gone = LogText([](const std::string& t) { return t.find("Done Loading Scenario.") == std::string::npos; });
+    EXPECT_EQ(gone.find("Done Loading Scenario."), std::string::npos) << gone;
+    const int windowMenu = titleLine.XOf("Window");
+    ASSERT_GE(windowMenu, 0);
+    Click(windowMenu + 8, kBar / 2);
+    std::vector<TextLine> items;
+    menu = WaitForText(0, 0, kWidth, kHeight, Has("Message Log"), &items);
+    int itemX = -1, itemY = -1;
+    for (const TextLine& l : items)
+        if (l.XOf("Message Log") >= 0) itemX = l.XOf("Message Log"), itemY = l.y;
+    ASSERT_GE(itemX, 0) << menu;
+    Click(itemX + 16, itemY + 8);
+    const std::string fresh = Screen(Has("Messages"));
+    EXPECT_NE(fresh.find("Messages"), std::string::npos) << fresh;
+    EXPECT_EQ(fresh.find("Done Loading Scenario."), std::string::npos) << fresh;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "frame-new-log"));
+    EXPECT_TRUE(game->Running());
+}
