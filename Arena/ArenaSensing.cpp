@@ -211,10 +211,12 @@ std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
 
 bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
 {
-    if (!u.ecmList.First()) return false;
     const std::size_t id = u.GetId();
     if (id >= m_checked.size()) m_checked.resize(std::max<std::size_t>(id + 1, 2 * m_checked.size()));
     Checked& c = m_checked[id];
+    // A list found clean this epoch stays clean: the unit itself need not be read.
+    if (c.epoch == m_epoch && !c.stale) return false;
+    if (!u.ecmList.First()) return false;
     if (c.epoch != m_epoch) {
         c = {m_epoch, false};
         for (ECMRec* e = u.ecmList.First(); e && !c.stale; e = IDListOf<ECMRec>::Next(e))
