@@ -214,8 +214,6 @@ bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
     const std::size_t id = u.GetId();
     if (id >= m_checked.size()) m_checked.resize(std::max<std::size_t>(id + 1, 2 * m_checked.size()));
     Checked& c = m_checked[id];
-    // A list found clean this epoch stays clean: the unit itself need not be read.
-    if (c.epoch == m_epoch && !c.stale) return false;
     if (!u.ecmList.First()) return false;
     if (c.epoch != m_epoch) {
         c = {m_epoch, false};
@@ -289,6 +287,7 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
     if (!enabled) return Verdict::Work;
     const std::size_t top = std::max(a.GetId(), b.GetId());
     if (top >= m_static.size()) m_static.resize(std::max<std::size_t>(top + 1, 2 * m_static.size()));
+    if (top >= m_checked.size()) m_checked.resize(m_static.size());
     const Static& sa = StaticOf(world, a);
     const Static& sb = StaticOf(world, b);
     if (sa.partnerWork || sb.partnerWork) return Verdict::Work;
@@ -312,8 +311,12 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
         if (floor <= bound && (floor <= GatedReach(a, b, comm, sb.jammer) || floor <= GatedReach(b, a, comm, sa.jammer)))
             return Verdict::Work;
     }
-    if (RangeFreeAt(sa, a, b) || RangeFreeAt(sb, b, a) || HoldsStaleJamming(world, a) || HoldsStaleJamming(world, b))
-        return Verdict::Work;
+    // A jamming list found clean this epoch stays clean: the unit itself need not be read again.
+    const auto stale = [&](Unit& u) {
+        const Checked& c = m_checked[u.GetId()];
+        return (c.epoch != m_epoch || c.stale) && HoldsStaleJamming(world, u);
+    };
+    if (RangeFreeAt(sa, a, b) || RangeFreeAt(sb, b, a) || stale(a) || stale(b)) return Verdict::Work;
     if (facility) {
         ++fresh;
         return Verdict::Freshness;
