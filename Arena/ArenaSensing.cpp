@@ -235,9 +235,9 @@ void SensingCull::StartPass(Arena& world)
 
 bool SensingCull::Holds(const Static& holder, const Unit& jammer) const
 {
-    for (std::uint32_t i = holder.heldBegin; i < holder.heldEnd; ++i)
-        if ((m_held[i] & 0xFFFF) == jammer.GetId()) return true;
-    return false;
+    if (holder.heldBegin == holder.heldEnd) return false;
+    const std::uint32_t key = (m_held[holder.heldBegin] & 0xFFFF0000u) | jammer.GetId();
+    return std::binary_search(m_held.begin() + holder.heldBegin, m_held.begin() + holder.heldEnd, key);
 }
 
 // The pass-constant parts (realism, held records) come from the unit's record; the rest is read live.
@@ -288,8 +288,8 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
     const std::size_t top = std::max(a.GetId(), b.GetId());
     if (top >= m_static.size()) m_static.resize(std::max<std::size_t>(top + 1, 2 * m_static.size()));
     if (top >= m_checked.size()) m_checked.resize(m_static.size());
-    const Static& sa = StaticOf(world, a);
-    const Static& sb = StaticOf(world, b);
+    const Static& sa = m_static[a.GetId()].epoch == m_epoch ? m_static[a.GetId()] : StaticOf(world, a);
+    const Static& sb = m_static[b.GetId()].epoch == m_epoch ? m_static[b.GetId()] : StaticOf(world, b);
     if (sa.partnerWork || sb.partnerWork) return Verdict::Work;
     const bool facility = sa.facility || sb.facility;
     // Installations of a side link in a mutual step at any range.
