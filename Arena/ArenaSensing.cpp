@@ -127,7 +127,7 @@ void Arena::RunPairwisePass()
 
 void Arena::SetSpatialCulling(bool on) { m_cull.enabled = on; }
 bool Arena::SpatialCulling() const { return m_cull.enabled; }
-void Arena::SetCullingEagerness(double nm) { m_cull.eagerness_nm = nm; }
+void Arena::SetCullingEagerness(double nm) { m_cull.SetEagerness(nm); }
 Arena::PairCounts Arena::PassPairCounts() const { return {m_cull.pairs, m_cull.culled, m_cull.fresh}; }
 void Arena::ClearPassPairCounts() { m_cull.pairs = m_cull.culled = m_cull.fresh = 0; }
 
@@ -184,18 +184,18 @@ std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm, std::int
 }
 std::int32_t GatedReach(Unit& sensing, Unit& target, std::int32_t comm) { return GatedReach(sensing, target, comm, JammerReach(target)); }
 
-// The link-anchor and jamming-record checks first: they read fields the realism check does not.
-
+bool RealismAnyRange(Arena& world, const Unit& sensing)
+{
+    if (!(world.GetSession().realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge))) return false;
+    const Side* side = world.Sides().Find(sensing.sideId);
+    return side && side->playerFlag;
+}
 
 // Realism options that link or reveal at any range, a link anchor, a held jamming record to take out, a
 // link-transmitting mark to refresh (records of units gone are the cull's own check).
 bool RangeFreeWork(Arena& world, Unit& sensing, Unit& target, bool holdsTargetsJamming, bool broadcast)
 {
-    const Session& session = world.GetSession();
-    if (session.realismLevel & (kRealismLinkOnly | kRealismPerfectKnowledge)) {
-        const Side* side = world.Sides().Find(sensing.sideId);
-        if (side && side->playerFlag) return true;
-    }
+    if (RealismAnyRange(world, sensing)) return true;
     if (sensing.networkLinkUnitId == target.GetId()) return true;
     if (holdsTargetsJamming) return true;
     return BothReport(sensing, target) && TransmittingMarkStale(sensing, broadcast);
@@ -211,10 +211,10 @@ std::int32_t SensingCull::Reach(Arena& world, Unit& sensing, Unit& target)
 
 bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
 {
-    if (!u.ecmList.First()) return false;
     const std::size_t id = u.GetId();
     if (id >= m_checked.size()) m_checked.resize(std::max<std::size_t>(id + 1, 2 * m_checked.size()));
     Checked& c = m_checked[id];
+    if (!u.ecmList.First()) return false;
     if (c.epoch != m_epoch) {
         c = {m_epoch, false};
         for (ECMRec* e = u.ecmList.First(); e && !c.stale; e = IDListOf<ECMRec>::Next(e))
@@ -233,16 +233,25 @@ void SensingCull::StartPass(Arena& world)
     std::sort(m_held.begin(), m_held.end());
 }
 
-bool SensingCull::Holds(const Unit& holder, const Unit& jammer) const
+bool SensingCull::Holds(const Static& holder, const Unit& jammer) const
 {
-    return !m_held.empty() && std::binary_search(m_held.begin(), m_held.end(), std::uint32_t{holder.GetId()} << 16 | jammer.GetId());
+    if (holder.heldBegin == holder.heldEnd) return false;
+    const std::uint32_t key = (m_held[holder.heldBegin] & 0xFFFF0000u) | jammer.GetId();
+    return std::binary_search(m_held.begin() + holder.heldBegin, m_held.begin() + holder.heldEnd, key);
 }
 
-const SensingCull::Static& SensingCull::StaticOf(Unit& u)
+// The pass-constant parts (realism, held records) come from the unit's record; the rest is read live.
+bool SensingCull::RangeFreeAt(const Static& s, Unit& sensing, Unit& target) const
 {
-    const std::size_t id = u.GetId();
-    if (id >= m_static.size()) m_static.resize(std::max<std::size_t>(id + 1, 2 * m_static.size()));
-    Static& s = m_static[id];
+    if (s.realismAnyRange) return true;
+    if (sensing.networkLinkUnitId == target.GetId()) return true;
+    if (s.heldBegin != s.heldEnd && Holds(s, target)) return true;
+    return BothReport(sensing, target) && TransmittingMarkStale(sensing, s.broadcast);
+}
+
+const SensingCull::Static& SensingCull::StaticOf(Arena& world, Unit& u)
+{
+    Static& s = m_static[u.GetId()];
     if (s.epoch == m_epoch) return s;
     const Point p = PointOf(u);
     s.epoch = m_epoch;
@@ -258,6 +267,17 @@ const SensingCull::Static& SensingCull::StaticOf(Unit& u)
     s.facility = IsFacilityLike(u);
     s.broadcast = false;
     for (const Comm* c = u.comms.First(); c && !s.broadcast; c = IDListOf<Comm>::Next(c)) s.broadcast = (c->flags & Comm::kBroadcast) != 0;
+    s.realismAnyRange = RealismAnyRange(world, u);
+    const std::uint32_t key = std::uint32_t{u.GetId()} << 16;
+    s.heldBegin = static_cast<std::uint32_t>(std::lower_bound(m_held.begin(), m_held.end(), key) - m_held.begin());
+    s.heldEnd = static_cast<std::uint32_t>(std::lower_bound(m_held.begin() + s.heldBegin, m_held.end(), key + 0x10000) - m_held.begin());
+    // The floor (RangeFloorNm plus the eagerness) exceeds `reach` beyond the chord of (reach + 1 -
+    // eagerness) / 0.97 nm; a hair wider, so rounding never lets the short cut decide a pair the
+    // exact floor would not.
+    const std::int32_t reach = std::max({std::int32_t{30}, 2 * s.horizon, s.figures, s.comm, s.jammer});
+    constexpr double kRadiansPerNm = M_PI / (180.0 * 60.0);
+    const double half = std::max(0.0, (reach + 1.0 - eagerness_nm) / 0.97) * kRadiansPerNm / 2.0;
+    s.gateChord = half >= M_PI / 2.0 ? 4.0 : 2.0 * std::sin(half) * (1.0 + 1e-9) + 1e-12;
     return s;
 }
 
@@ -265,28 +285,38 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
 {
     ++pairs;
     if (!enabled) return Verdict::Work;
-    const Static sa = StaticOf(a);  // copies: the second call may grow the table
-    const Static sb = StaticOf(b);
+    const std::size_t top = std::max(a.GetId(), b.GetId());
+    if (top >= m_static.size()) m_static.resize(std::max<std::size_t>(top + 1, 2 * m_static.size()));
+    if (top >= m_checked.size()) m_checked.resize(m_static.size());
+    const Static& sa = m_static[a.GetId()].epoch == m_epoch ? m_static[a.GetId()] : StaticOf(world, a);
+    const Static& sb = m_static[b.GetId()].epoch == m_epoch ? m_static[b.GetId()] : StaticOf(world, b);
     if (sa.partnerWork || sb.partnerWork) return Verdict::Work;
     const bool facility = sa.facility || sb.facility;
     // Installations of a side link in a mutual step at any range.
     if (facility && (a.Flags() & kS) && (b.Flags() & kS)) return Verdict::Work;
     if (a.targetId == b.GetId() || b.targetId == a.GetId()) return Verdict::Work;
     const double dx = sa.x - sb.x, dy = sa.y - sb.y, dz = sa.z - sb.z;
-    const double chord = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const double floor = 2.0 * std::asin(std::min(1.0, chord / 2.0)) * (180.0 * 60.0 / M_PI) * 0.97 - 1.0 + eagerness_nm;  // RangeFloorNm
-    if (floor <= 0) return Verdict::Work;
-    // The range gates first (most pairs lie beyond them), the range-free work only for those. No gate
-    // reaches beyond the larger of the two horizons together, 30 nm, and the units' platform ranges,
-    // comm and jammer reaches: the exact gates are measured only inside that bound.
-    const std::int32_t comm = BothReport(a, b) ? std::min(sa.comm, sb.comm) : 0;
-    const std::int32_t bound = std::max({std::int32_t{30}, sa.horizon + sb.horizon, sa.figures, sb.figures, comm,
-                                         a.jammerOn != 0 ? sa.jammer : 0, b.jammerOn != 0 ? sb.jammer : 0});
-    if (floor <= bound && (floor <= GatedReach(a, b, comm, sb.jammer) || floor <= GatedReach(b, a, comm, sa.jammer)))
-        return Verdict::Work;
-    if (RangeFreeWork(world, a, b, Holds(a, b), sa.broadcast) || HoldsStaleJamming(world, a) ||
-        RangeFreeWork(world, b, a, Holds(b, a), sb.broadcast) || HoldsStaleJamming(world, b))
-        return Verdict::Work;
+    const double chord2 = dx * dx + dy * dy + dz * dz;
+    // Most pairs lie beyond both units' reaches: no gate can open, and the floor need not be measured.
+    const double gateChord = std::max(sa.gateChord, sb.gateChord);
+    if (chord2 <= gateChord * gateChord) {
+        const double chord = std::sqrt(chord2);
+        const double floor = 2.0 * std::asin(std::min(1.0, chord / 2.0)) * (180.0 * 60.0 / M_PI) * 0.97 - 1.0 + eagerness_nm;  // RangeFloorNm
+        if (floor <= 0) return Verdict::Work;
+        // No gate reaches beyond the larger of the two horizons together, 30 nm, and the units'
+        // platform ranges, comm and jammer reaches: the exact gates are measured only inside that bound.
+        const std::int32_t comm = BothReport(a, b) ? std::min(sa.comm, sb.comm) : 0;
+        const std::int32_t bound = std::max({std::int32_t{30}, sa.horizon + sb.horizon, sa.figures, sb.figures, comm,
+                                             a.jammerOn != 0 ? sa.jammer : 0, b.jammerOn != 0 ? sb.jammer : 0});
+        if (floor <= bound && (floor <= GatedReach(a, b, comm, sb.jammer) || floor <= GatedReach(b, a, comm, sa.jammer)))
+            return Verdict::Work;
+    }
+    // A jamming list found clean this epoch stays clean: the unit itself need not be read again.
+    const auto stale = [&](Unit& u) {
+        const Checked& c = m_checked[u.GetId()];
+        return (c.epoch != m_epoch || c.stale) && HoldsStaleJamming(world, u);
+    };
+    if (RangeFreeAt(sa, a, b) || RangeFreeAt(sb, b, a) || stale(a) || stale(b)) return Verdict::Work;
     if (facility) {
         ++fresh;
         return Verdict::Freshness;

@@ -25,11 +25,17 @@ public:
     /// Forgets which jamming lists were found free of records of units gone: at the start of a pass
     /// (lists change between passes) and whenever a unit leaves the world.
     void Invalidate() { ++m_epoch; }
+    /// Tests only: see `eagerness_nm`.
+    void SetEagerness(double nm)
+    {
+        eagerness_nm = nm;
+        Invalidate();
+    }
     /// At the start of a pass: forgets what it gathered and notes the jamming records held.
     void StartPass(Arena& world);
 
     /// Tests only: nautical miles the range floor is raised by, making the cull pass over pairs inside
-    /// their gates (the proof must then find the difference). 0 in play.
+    /// their gates (the proof must then find the difference). 0 in play; set through SetEagerness.
     double eagerness_nm = 0;
 
     bool enabled = true;
@@ -60,11 +66,17 @@ private:
         std::int32_t comm = 0;     // comm reach
         std::int32_t jammer = 0;   // jammer reach (counted while the unit jams)
         std::int32_t horizon = 0;
+        /// Chord (unit sphere) beyond which the range floor to any partner exceeds every range gate
+        /// this unit can take part in: no gate of a pair is larger than the larger of its two units'
+        /// reaches (30 nm, twice the horizon, platform ranges, comm and jammer reach).
+        double gateChord = 0;
+        std::uint32_t heldBegin = 0, heldEnd = 0;  // its jamming records in m_held
         bool partnerWork = false;  // weapon or sonobuoy line
         bool facility = false;
         bool broadcast = false;    // some comm broadcasts (a link only ever clears the bit)
+        bool realismAnyRange = false;  // a player side's realism that links or reveals at any range
     };
-    const Static& StaticOf(Unit& u);
+    const Static& StaticOf(Arena& world, Unit& u);  // the caller sizes the table
 
     std::vector<Point> m_points;  // by unit id; recomputed when the unit has moved
     std::vector<Static> m_static;  // by unit id
@@ -72,7 +84,9 @@ private:
     /// Within a pass a record is added only by the step of its own pair, which the pass never offers
     /// again, so a pair judged later finds its records here.
     std::vector<std::uint32_t> m_held;
-    bool Holds(const Unit& holder, const Unit& jammer) const;
+    bool Holds(const Static& holder, const Unit& jammer) const;
+    /// Range-free work of `sensing`'s step against `target` (see RangeFreeWork in the source).
+    bool RangeFreeAt(const Static& s, Unit& sensing, Unit& target) const;
     struct Checked {
         std::uint32_t epoch = 0;
         bool stale = false;

@@ -66,11 +66,12 @@ void SetSonarLogSink(int mode, SonarLogSink sink)
 SonarLogEntry::SonarLogEntry(DetectionAttempt& a, const Sonar& sonar) : m_mode(CurrentMode())
 {
     if (!m_mode) return;
+    m_stream.emplace();
     Unit& s = a.Sensing();
     Unit& t = a.Target();
     if (m_mode == 2) {
         const AnnexSensor* rec = FindAnnexSensor(sonar.annexId);
-        m_text << "Sonar Detection Attempt:\n"
+        Text() << "Sonar Detection Attempt:\n"
                << "  Time      " << GameTimeText() << "\n"
                << "  Detector  " << s.name << " " << s.GetId() << "\n"
                << "  Sensor    " << (rec ? rec->name : std::string("UNKNOWN - Missing Database Entry")) << "\n"
@@ -79,20 +80,20 @@ SonarLogEntry::SonarLogEntry(DetectionAttempt& a, const Sonar& sonar) : m_mode(C
                << "  Sea State " << a.SeaState() << "\n"
                << "  Precipitation " << a.PrecipitationIntensity() << "\n";
     } else {
-        m_text << SensorGameTime() << "," << s.GetId() << "," << sonar.GetId() << "," << t.GetId() << ","
+        Text() << SensorGameTime() << "," << s.GetId() << "," << sonar.GetId() << "," << t.GetId() << ","
                << static_cast<std::int64_t>(a.Range() / 0.494476) << "," << a.SeaState() << ",";
     }
 }
 
 SonarLogEntry::~SonarLogEntry()
 {
-    if (m_mode) Emit(m_text.str());
+    if (m_mode) Emit(Text().str());
 }
 
 void SonarLogEntry::Active(int band, int ls, int ts, int rl, int le, int la, int nl, int snr, int rd)
 {
     if (m_mode == 2) {
-        m_text << "  Active Detection Attempt\n"
+        Text() << "  Active Detection Attempt\n"
                << "  Frequency                       = " << BandName(band) << "\n"
                << "  Sensor Source Level        (Ls) = " << ls << " dB\n"
                << "  Target Strength            (TS) = " << ts << " dB\n"
@@ -103,7 +104,7 @@ void SonarLogEntry::Active(int band, int ls, int ts, int rl, int le, int la, int
                << "  Signal-Noise Ratio   (Ls+TS-NL) = " << snr << " dB\n"
                << "  Sensor Active RD                = " << rd << " dB\n";
     } else if (m_mode == 1) {
-        m_text << "A," << BandName(band) << "," << ls << "," << ts << "," << le << "," << rl << "," << la << "," << nl
+        Text() << "A," << BandName(band) << "," << ls << "," << ts << "," << le << "," << rl << "," << la << "," << nl
                << "," << snr << "," << rd << ",";
     }
 }
@@ -111,17 +112,17 @@ void SonarLogEntry::Active(int band, int ls, int ts, int rl, int le, int la, int
 void SonarLogEntry::Passive(int band, bool own, int level, int le, int la, int nl, int snr, int rd)
 {
     if (m_mode == 2) {
-        m_text << "  Passive Detection Attempt\n"
+        Text() << "  Passive Detection Attempt\n"
                << "  Frequency                    = " << BandName(band) << "\n";
-        if (own) m_text << "  Target noise based on active sonar emissions\n";
-        m_text << "  Target Source Level     (Ls) = " << level << " dB\n"
+        if (own) Text() << "  Target noise based on active sonar emissions\n";
+        Text() << "  Target Source Level     (Ls) = " << level << " dB\n"
                << "  Detector Self Noise     (Le) = " << le << " dB\n"
                << "  Ambient Noise           (La) = " << la << " dB\n"
                << "  Noise Level [Le(+)La]   (NL) = " << nl << " dB\n"
                << "  Signal-Noise Ratio   (Ls-NL) = " << snr << " dB\n"
                << "  Sensor Passive RD            = " << rd << " dB\n";
     } else if (m_mode == 1) {
-        m_text << "P," << BandName(band) << "," << level << "," << le << "," << la << "," << nl << "," << snr << "," << rd
+        Text() << "P," << BandName(band) << "," << level << "," << le << "," << la << "," << nl << "," << snr << "," << rd
                << ",";
     }
 }
@@ -131,28 +132,28 @@ void SonarLogEntry::Effects(bool alerted, int cross, bool zone, int tl, int se, 
     m_zone = zone;
     const int shown = p < 0 ? 0 : p;
     if (m_mode == 2) {
-        if (alerted) m_text << "  Alerted Operator Effect      = +2 dB\n";
-        if (cross) m_text << "  Cross Layer Detection Effect = -" << cross << " dB\n";
-        if (zone) m_text << "  Convergence Zone Effect   = +15 dB\n";
-        m_text << "  Transmission Loss       (TL) = " << tl << " dB\n"
+        if (alerted) Text() << "  Alerted Operator Effect      = +2 dB\n";
+        if (cross) Text() << "  Cross Layer Detection Effect = -" << cross << " dB\n";
+        if (zone) Text() << "  Convergence Zone Effect   = +15 dB\n";
+        Text() << "  Transmission Loss       (TL) = " << tl << " dB\n"
                << "  Signal Excess           (SE) = " << se << " dB\n";
-        if (zone) m_text << "  Convergence Zone Detection threshold " << (p >= 0 ? "met, .7 pDet" : "not met, 0 pDet") << "\n";
-        else m_text << "  Direct Path Detection, " << shown << " pDet\n";
+        if (zone) Text() << "  Convergence Zone Detection threshold " << (p >= 0 ? "met, .7 pDet" : "not met, 0 pDet") << "\n";
+        else Text() << "  Direct Path Detection, " << shown << " pDet\n";
     } else if (m_mode == 1) {
-        m_text << (alerted ? "2," : "0,");
-        if (cross) m_text << "-" << cross << ",";
-        else m_text << "0,";
-        m_text << (zone ? "+15," : "0,") << tl << "," << se << "," << shown << ",";
+        Text() << (alerted ? "2," : "0,");
+        if (cross) Text() << "-" << cross << ",";
+        else Text() << "0,";
+        Text() << (zone ? "+15," : "0,") << tl << "," << se << "," << shown << ",";
     }
 }
 
 void SonarLogEntry::Outcome(enum Outcome o)
 {
     if (m_mode == 2) {
-        m_text << (o == Outcome::Detected ? "  Detection successful"
+        Text() << (o == Outcome::Detected ? "  Detection successful"
                    : o == Outcome::Land   ? "  Detection unsuccessful, land obstruction"
                                           : "  Detection unsuccessful");
     } else if (m_mode == 1) {
-        m_text << (o == Outcome::Detected ? "Y" : o == Outcome::Land ? "B" : "N");
+        Text() << (o == Outcome::Detected ? "Y" : o == Outcome::Land ? "B" : "N");
     }
 }

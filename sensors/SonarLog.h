@@ -3,6 +3,7 @@
 // compact form (ini "SonarLogOut"), assembled in memory and written as one piece.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -26,7 +27,8 @@ public:
 
 private:
     int m_mode = 0;
-    std::ostringstream m_text;
+    std::optional<std::ostringstream> m_stream;  // only while logging: a stream costs a locale set-up
+    std::ostringstream& Text() { return *m_stream; }
     bool m_zone = false;
 };
 

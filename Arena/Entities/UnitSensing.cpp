@@ -152,6 +152,16 @@ void Complete(Unit& a, Unit& b, std::unique_ptr<Contact> c, std::uint16_t option
     sensing::RaiseEvent(event);
 }
 
+/// The reach of the record Unit::BuildEcmRecord would make of B's jamming (its first active jammer's),
+/// -1 when it would make none: a record out of reach is never built.
+std::int64_t EcmReach(const Unit& b)
+{
+    if (b.jammerOn == 0) return -1;
+    for (const Sensor* s = b.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+        if (s->typeCode == 7 && s->state == sensor::kActive) return s->GetCapabilityValue(2047, 1);
+    return -1;
+}
+
 /// Step 5: B's jamming in A's list, stale records out, the jammed mark.
 void UpdateJamming(Unit& a, Unit& b, DetectionAttempt& at, bool linked)
 {
@@ -160,7 +170,7 @@ void UpdateJamming(Unit& a, Unit& b, DetectionAttempt& at, bool linked)
         a.ecmList.Erase(old);
         changed = true;
     }
-    if ((a.Flags() & kFlagRadarOn) && !linked) {
+    if ((a.Flags() & kFlagRadarOn) && !linked && at.RangeNm() <= EcmReach(b)) {
         std::unique_ptr<ECMRec> rec = Unit::BuildEcmRecord(b);
         if (rec && sensing::JammingReaches(*rec, a, at)) {
             a.ecmList.Insert(std::move(rec));

@@ -538,6 +538,8 @@ TEST_F(Detection, CommLinksChannelsBandsAndBreaks)
     EXPECT_FALSE(c.comms.Find(2)->IsLinkedTo(1)) << "a broken link leaves both ends";
     EXPECT_EQ(mine.state, 3u);
     EXPECT_FALSE(mine.flags & Comm::kLinked);
+    EXPECT_EQ(mine.flags.Get(), Comm::kBroadcast) << "the last link going clears the linked mark only";
+    EXPECT_EQ(c.comms.Find(2)->flags.Get(), Comm::kBroadcast);
 }
 
 TEST_F(Detection, CommOrderFactorZeroWaitsAHundredTimesTheSpell)
