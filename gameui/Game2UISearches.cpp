@@ -1,5 +1,7 @@
 #include "gameui/Game2UISearches.h"
 
+#include "Arena/Components/Weapon.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
@@ -27,7 +30,7 @@ namespace {
 constexpr std::uint32_t kGroupsOpen = 0x3000, kFreeAndGroups = 0x100, kMembersOf = 0x2000, kSonobuoys = 0x200,
                         kContactFilter = 0x2100;
 constexpr std::uint16_t kStateChanged = 0x400, kSelectableStates = 0x380F;
-constexpr std::uint32_t kSonobuoyWeapon = 256;
+constexpr std::uint32_t kSonobuoyWeapon = weapon::kSonobuoy;
 constexpr std::int32_t kDegree = 0x3C000;
 
 Unit* Prev(Unit* u) { return static_cast<Unit*>(static_cast<TreeListBase*>(u)->Prev()); }
@@ -72,7 +75,9 @@ bool Game2UI2::IsSelectableUnit(const Unit* unit, std::uint16_t groupId, std::ui
     if (filter & kFreeAndGroups) ok = isGroup || u.groupId == 0;
     else if (filter & kMembersOf) ok = isGroup ? u.GetId() != groupId : (u.groupId == 0 || u.groupId == groupId);
     else ok = !isGroup;
-    if (ok && !(filter & kSonobuoys) && u.TypeLetter() == 'W' && u.GetWeaponType() == kSonobuoyWeapon) ok = false;
+    // The weapon's own type: the contact facts' answer is a stand-in that knows no weapon types.
+    if (ok && !(filter & kSonobuoys) && u.TypeLetter() == 'W')
+        if (const auto* w = dynamic_cast<const Weapon*>(&u); w && w->weaponType == kSonobuoyWeapon) ok = false;
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/StationEvents.h"
+#include "Arena/Formation/StationSupport.h"
 #include "Arena/Formation/StationKinds.h"
 #include "Arena/Intercept.h"
 #include "MISSION/AirFacility.h"
@@ -21,32 +22,14 @@
 #include "scenario/Side.h"
 
 namespace {
+using stationsupport::Now;
+using stationsupport::PointAt;
+using stationsupport::RollWide;
 constexpr std::uint16_t kAnyMission = 1;
 constexpr std::uint32_t kDip_s = 300;
 constexpr double kDipAltitude = 11.0;
 constexpr std::int32_t kRejoinReach = 7 * 4096;
 constexpr std::uint8_t kModeRejoined = 9;
-
-std::uint32_t Now()
-{
-    const Arena* world = CurrentWorld();
-    return world ? world->GameTime() : 0;
-}
-
-PathPoint* PointAt(const LatLonPoint& p)
-{
-    auto* point = new PathPoint();
-    point->SetLocation(p);
-    return point;
-}
-
-/// 0..n-1 in one draw over the whole width.
-std::int64_t RollWide(std::int64_t n)
-{
-    RandomGen* g = GetArenaRandomGen();
-    if (!g || n <= 0) return 0;
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(g->NextRaw()) * static_cast<std::uint64_t>(n)) >> 32);
-}
 
 std::uint16_t MissionHolding(std::uint16_t sideId, std::uint16_t unitId)
 {

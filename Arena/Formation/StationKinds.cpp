@@ -7,6 +7,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/StationEvents.h"
+#include "Arena/Formation/StationSupport.h"
 #include "Arena/Formation/StationTexts.h"
 #include "Arena/Intercept.h"
 #include "Math/NavMath.h"
@@ -20,31 +21,13 @@
 #include "navigation/PathPoint.h"
 
 namespace {
+using stationsupport::Now;
+using stationsupport::PointAt;
+using stationsupport::RollWide;
 constexpr std::int32_t kDeg = kUnitsPerDegree;
 constexpr std::uint32_t kRetryDelay = 300;
 constexpr std::uint32_t kStationRecheck = 15;
 constexpr std::uint32_t kLongestDrift = 3600;
-
-std::uint32_t Now()
-{
-    const Arena* world = CurrentWorld();
-    return world ? world->GameTime() : 0;
-}
-
-PathPoint* PointAt(const LatLonPoint& p)
-{
-    auto* point = new PathPoint();
-    point->SetLocation(p);
-    return point;
-}
-
-/// 0..n-1 in one draw over the whole width (RandomRoll's 16 bits would wrap bands over 16 nm).
-std::int32_t RollWide(std::int64_t n)
-{
-    RandomGen* g = GetArenaRandomGen();
-    if (!g || n <= 0) return 0;
-    return static_cast<std::int32_t>((static_cast<std::uint64_t>(g->NextRaw()) * static_cast<std::uint64_t>(n)) >> 32);
-}
 
 /// The unit lies within reach of the reference ('I'), else 'O'.
 bool WithinRange(StationRecord& s, const Unit* u, const LatLonPoint& ref, std::int32_t reach)

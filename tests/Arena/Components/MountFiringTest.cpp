@@ -741,6 +741,11 @@ TEST_F(MountFireTest, AFrigatesArmsHomeOnTheRadarPickedInTheArmDialog)
 {
     auto& f = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(1, id::kArmFrigate)));
     f.SetLocation(LatLonPoint(0, 0));
+    // The player's ship: the emitter choice is the player's.
+    World().Sides().AddSide(1);
+    FindSide(1)->playerFlag = 1;
+    FindSide(1)->operations.AssignUnit(1, OperationsManager::kNoMission);
+    f.sideId = 1;
     Contact& c = TargetNorth(f, 20);
     c.category = c.category.Get() | kTargetRadar;  // seen radiating
     Unit& target = *FindUnit(2);
