@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Arena/RepeatableRun.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
@@ -415,10 +416,14 @@ TEST_F(CarrierAirTest, ASaveInTheMiddleOfALaunchLoadsAlikeAndEndsAlike)
         EXPECT_TRUE(WriteGameFile(s, w, false));
         return w.Data();
     };
+    // A repeatable run carries the random generator through the file; otherwise a load goes on with
+    // a sequence of its own, seeded from the clock, and two saves a second apart differ.
+    SetRepeatableRun(true);
     auto first = load(mid.Data());
     const std::string once = save(*first);
     auto loaded = load(once);
     EXPECT_TRUE(save(*loaded) == once);
+    SetRepeatableRun(false);
     session.swap(loaded);
     RunUntil(1000 + 400);
     EXPECT_EQ(summary(World(), 100), uninterrupted);
