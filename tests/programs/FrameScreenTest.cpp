@@ -95,6 +95,22 @@ protected:
     {
         return WaitForText(0, kHeight * 2 / 3, kWidth, kHeight / 3, want);
     }
+    /// Clicks a bar title until its pull-down shows what `want` asks (a click the idle program's first
+    /// poll misses is tried again; three tries at most), then the whole window's text.
+    std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want)
+    {
+        std::string text;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Click(x, kBar / 2);
+            const auto deadline = Clock::now() + std::chrono::seconds(10);
+            do {
+                text = Squeezed(JoinedText(reader->ReadText(window, 0, 0, kWidth, kHeight)));
+                if (want(text)) return text;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            } while (Clock::now() < deadline);
+        }
+        return text;
+    }
     /// The whole window (a pull-down's first item stands right under the bar).
     std::string Screen(const std::function<bool(const std::string&)>& want)
     {
@@ -110,10 +126,10 @@ protected:
     void Click(int x, int y)
     {
         RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // Held across a few of the program's mouse polls: a press and release within one would be missed.
         RunCommand({"xdotool", "mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         RunCommand({"xdotool", "mouseup", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         // The pointer off the words it opened, so they read whole.
@@ -145,8 +161,7 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     const TextLine& titleLine = bar.front();
     const int view = titleLine.XOf("View");
     ASSERT_GE(view, 0) << titleLine.text;
-    Click(view + 8, kBar / 2);
-    std::string menu = Screen([](const std::string& t) { return t.find("Game F12") != std::string::npos; });
+    std::string menu = OpenPullDown(view + 8, Has("Game F12"));
     if (menu.find("Game F12") == std::string::npos) reader->SaveScreenshot(window, "frame-menu-missing");
     ASSERT_NE(menu.find("Game F12"), std::string::npos) << menu << folder.Read("stderr.txt") << game->Running();
     const bool paused = menu.find("Resume Game F12") != std::string::npos;
@@ -157,9 +172,8 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     // F12 flips the clock: the item says the other thing, and flips back on a second F12.
     for (bool nowPaused : {!paused, paused}) {
         Keys({"F12"});
-        Click(view + 8, kBar / 2);
         const std::string want = nowPaused ? "Resume Game F12" : "Pause Game F12";
-        menu = Screen(Has(want));
+        menu = OpenPullDown(view + 8, Has(want));
         EXPECT_NE(menu.find(want), std::string::npos) << menu;
         Keys({"Escape"});
         Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
