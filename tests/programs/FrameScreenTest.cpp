@@ -97,15 +97,20 @@ protected:
     }
     /// Clicks a bar title until its pull-down shows what `want` asks (a click the idle program's first
     /// poll misses is tried again; three tries at most), then the whole window's text.
-    std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want)
+    std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want,
+                             std::vector<TextLine>* lines = nullptr)
     {
         std::string text;
         for (int attempt = 0; attempt < 3; ++attempt) {
             Click(x, kBar / 2);
             const auto deadline = Clock::now() + std::chrono::seconds(10);
             do {
-                text = Squeezed(JoinedText(reader->ReadText(window, 0, 0, kWidth, kHeight)));
-                if (want(text)) return text;
+                std::vector<TextLine> read = reader->ReadText(window, 0, 0, kWidth, kHeight);
+                text = Squeezed(JoinedText(read));
+                if (want(text)) {
+                    if (lines) *lines = std::move(read);
+                    return text;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
             } while (Clock::now() < deadline);
         }
@@ -186,9 +191,8 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     EXPECT_EQ(gone.find("Done Loading Scenario."), std::string::npos) << gone;
     const int windowMenu = titleLine.XOf("Window");
     ASSERT_GE(windowMenu, 0);
-    Click(windowMenu + 8, kBar / 2);
     std::vector<TextLine> items;
-    menu = WaitForText(0, 0, kWidth, kHeight, Has("Message Log"), &items);
+    menu = OpenPullDown(windowMenu + 8, Has("Message Log"), &items);
     int itemX = -1, itemY = -1;
     for (const TextLine& l : items)
         if (l.XOf("Message Log") >= 0) itemX = l.XOf("Message Log"), itemY = l.y;
