@@ -56,4 +56,7 @@ protected:
 private:
     friend class GameEventManager;
     std::uint32_t m_queuedTime = 0;  // the time the queue placed it by (its index key)
+    std::uint64_t m_order = 0;       // grows along the queue: orders a unit's events without a walk
+    std::uint32_t m_unitSlot = UINT32_MAX;  // place among its unit's queued events; none when not queued
+    std::uint16_t m_indexedUnit = 0;        // the unit it is filed under while queued
 };

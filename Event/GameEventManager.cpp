@@ -1,5 +1,6 @@
 #include "Event/GameEventManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -113,6 +114,58 @@ void GameEventManager::Insert(GameEvent* e)
         GameEvent*& last = m_lastOfTime[t];
         if (!last || last->Next() == e) last = e;
     }
+    Place(e);
+    FileUnder(e);
+}
+
+namespace {
+constexpr std::uint64_t kOrderGap = std::uint64_t{1} << 32;
+}
+
+// Gives a newly linked event an order key between its neighbours', renumbering the queue when there is
+// no room left.
+void GameEventManager::Place(GameEvent* e)
+{
+    const GameEvent* prev = e->Prev();
+    const GameEvent* next = e->Next();
+    const std::uint64_t lo = prev ? prev->m_order : 0;
+    if (next) {
+        const std::uint64_t hi = next->m_order;
+        if (hi > lo && hi - lo >= 2) e->m_order = lo + (hi - lo) / 2;
+        else Relabel();
+    } else if (lo <= UINT64_MAX - kOrderGap) {
+        e->m_order = lo + kOrderGap;
+    } else {
+        Relabel();
+    }
+}
+
+void GameEventManager::Relabel()
+{
+    std::uint64_t order = 0;
+    for (GameEvent* e = m_queue.First(); e; e = e->Next()) e->m_order = order += kOrderGap;
+}
+
+void GameEventManager::FileUnder(GameEvent* e)
+{
+    if (e->m_unitSlot != UINT32_MAX) return;
+    const std::uint16_t unit = e->GetUnitId();
+    if (unit >= m_byUnit.size()) m_byUnit.resize(std::max<std::size_t>(unit + 1u, std::min<std::size_t>(m_byUnit.size() * 2, 65536)));
+    auto& bucket = m_byUnit[unit];
+    e->m_indexedUnit = unit;
+    e->m_unitSlot = static_cast<std::uint32_t>(bucket.size());
+    bucket.push_back(e);
+}
+
+void GameEventManager::Unfile(GameEvent* e)
+{
+    if (e->m_unitSlot == UINT32_MAX) return;
+    auto& bucket = m_byUnit[e->m_indexedUnit];
+    GameEvent* moved = bucket.back();
+    bucket[e->m_unitSlot] = moved;
+    moved->m_unitSlot = e->m_unitSlot;
+    bucket.pop_back();
+    e->m_unitSlot = UINT32_MAX;
 }
 
 void GameEventManager::Unindex(GameEvent* e)
@@ -192,19 +245,23 @@ void GameEventManager::Remove(GameEvent* e, bool record)
     if (e == m_marker) m_marker = e->Prev();
     if (record) WriteRemoveRecord(*e);
     Unindex(e);
+    Unfile(e);
     m_queue.Remove(e);
 }
 
 void GameEventManager::RemoveUnitEvents(std::uint16_t unitId, std::uint8_t type)
 {
-    GameEvent* e = m_queue.First();
-    while (e) {
-        GameEvent* next = e->Next();
-        if (e->GetUnitId() == unitId && (type == 0 || e->GetType() == type)) {
-            Remove(e, true);
-            delete e;
-        }
-        e = next;
+    ThreadSafe guard(m_queueLock);
+    if (unitId >= m_byUnit.size()) return;
+    // Taken in queue order, as a walk of the queue would: the removal records follow that order.
+    std::vector<GameEvent*> found;
+    for (GameEvent* e : m_byUnit[unitId])
+        if (type == 0 || e->GetType() == type) found.push_back(e);
+    if (found.size() > 1)
+        std::sort(found.begin(), found.end(), [](const GameEvent* a, const GameEvent* b) { return a->m_order < b->m_order; });
+    for (GameEvent* e : found) {
+        Remove(e, true);
+        delete e;
     }
 }
 
@@ -232,7 +289,9 @@ bool GameEventManager::Load(ByteReader& r, const FormatVersion& fileVersion, boo
     while (GameEvent* e = read.First()) {
         read.Remove(e);
         m_queue.Append(e);
+        FileUnder(e);
     }
+    Relabel();
     SortAfterLoad();
     RebuildIndex();
     for (GameEvent* e = m_queue.First(); e; e = e->Next()) {
@@ -272,6 +331,7 @@ void GameEventManager::SortAfterLoad()
     }
     std::stable_sort(all.begin(), all.end(), [](GameEvent* a, GameEvent* b) { return a->GetTime() < b->GetTime(); });
     for (GameEvent* e : all) m_queue.Append(e);
+    Relabel();
 }
 
 void GameEventManager::Clear()
@@ -281,6 +341,7 @@ void GameEventManager::Clear()
         ThreadSafe guard(m_queueLock);
         m_queue.RemoveAll();
         m_lastOfTime.clear();
+        m_byUnit.clear();
         // The marker would dangle: whatever is scheduled after a clear starts a fresh order.
         m_marker = nullptr;
         m_latest.SetRaw(0);

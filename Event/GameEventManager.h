@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Event/GameEvent.h"
 #include "common/ByteReader.h"
@@ -93,6 +94,10 @@ private:
     void MergeIntake();
     void SortAfterLoad();
     void Unindex(GameEvent* e);
+    void Place(GameEvent* e);
+    void Relabel();
+    void FileUnder(GameEvent* e);
+    void Unfile(GameEvent* e);
     std::uint32_t Now() const { return m_gameTime ? m_gameTime->Get() : 0; }
 
     bool m_closing = false;
@@ -111,4 +116,7 @@ private:
     // without walking. Not used while a loaded list is being put in order.
     std::map<std::uint32_t, GameEvent*> m_lastOfTime;
     bool m_indexed = true;
+    // The queued events of every unit id (unordered; an event's m_order gives their queue order), so
+    // removing a unit's events never walks the queue.
+    std::vector<std::vector<GameEvent*>> m_byUnit;
 };

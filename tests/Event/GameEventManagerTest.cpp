@@ -46,6 +46,30 @@ protected:
         EXPECT_EQ(queue.Marker(), marker);
         EXPECT_EQ(queue.Latest(), queue.Last() ? queue.Last()->GetTime() : 0u);
     }
+    // Removes a unit's events and checks the outcome against a walk of the queue: the same events
+    // left, and the removal records written in queue order, byte for byte.
+    void ExpectRemovalAsAWalk(GameEventManager& q, std::uint16_t unit, std::uint8_t type)
+    {
+        ByteWriter drop;
+        q.WriteRecords(drop);
+        ByteWriter want;
+        Names left;
+        const std::vector<std::string> all = QueueNames(q.First());
+        std::size_t i = 0;
+        for (const GameEvent* e = q.First(); e; e = e->Next(), ++i) {
+            if (e->GetUnitId() == unit && (type == 0 || e->GetType() == type)) {
+                if (e->GetSerial() == 0) continue;
+                want.u8(static_cast<std::uint8_t>(EventRecordKind::Remove));
+                want.u32(e->GetSerial());
+                e->Write(want);
+            } else {
+                left.push_back(all[i]);
+            }
+        }
+        q.RemoveUnitEvents(unit, type);
+        EXPECT_EQ(QueueNames(q.First()), left) << "unit " << unit << " type " << int(type);
+        EXPECT_EQ(HexBytes(q.PendingRecords()), HexBytes(want.Data())) << "unit " << unit << " type " << int(type);
+    }
 };
 
 TEST_F(QueueTest, TimeZeroEventsGoFirstInOrderWithTheMarkerOnTheLast)
@@ -251,6 +275,83 @@ TEST_F(QueueTest, RemoveUnitEventsByUnitAndType)
         // One Remove record per removed event.
         const std::size_t removed = 5 - c.left.size();
         EXPECT_EQ(queue.PendingRecords().size(), removed * 10);
+    }
+}
+
+// The unit index against a walk of the queue, over schedules at few distinct times (inserts crowd one
+// place until its order keys run out), handling with requeues, single removals and removals by unit.
+TEST_F(QueueTest, RemovingAUnitsEventsMatchesAWalkOfTheQueue)
+{
+    MakeSession(true);
+    std::mt19937 gen(35);
+    std::uint32_t now = 0;
+    std::vector<ProbeEvent*> queued;
+    for (int i = 0; i < 4000; ++i) {
+        const unsigned op = gen() % 12;
+        if (op < 6) {
+            const std::uint32_t t = gen() % 5 == 0 ? 0 : now + gen() % 4;
+            const auto unit = static_cast<std::uint16_t>(gen() % 6);
+            auto* p = Probe("e" + std::to_string(i), t, unit, gen() % 2 ? 61 : 67);
+            if (gen() % 3 == 0) p->handle = [&](ProbeEvent& e) {
+                e.SetTime(now + 1 + gen() % 3);
+                return true;
+            };
+            queue.Schedule(p, true);
+        } else if (op < 7 && queue.Count() != 0) {
+            GameEvent* e = queue.First();
+            for (unsigned k = gen() % queue.Count(); k; --k) e = e->Next();
+            queue.Remove(e, true);
+            delete e;
+        } else if (op < 9) {
+            now += gen() % 2;
+            queue.ProcessNext(now);
+        } else {
+            const auto unit = static_cast<std::uint16_t>(gen() % 7);
+            const std::uint8_t types[] = {0, 61, 67};
+            ExpectRemovalAsAWalk(queue, unit, types[gen() % 3]);
+        }
+        if (HasFailure()) FAIL() << "after operation " << i;
+    }
+    ExpectInvariants();
+}
+
+// Loaded lists and replayed blocks are found by unit as the queue holds them.
+TEST_F(QueueTest, LoadedAndReplayedEventsAreFoundByTheirUnit)
+{
+    MakeSession(true);
+    const std::uint8_t types[] = {Code(EventType::SetSpeed), Code(EventType::SetAlt), Code(EventType::Critical)};
+    std::mt19937 gen(53);
+    GameEventManager recorder(nullptr, nullptr, false);
+    for (int i = 0; i < 300; ++i) {
+        auto e = CreateEvent(types[gen() % 3]);
+        ASSERT_TRUE(e);
+        e->SetUnitId(static_cast<std::uint16_t>(1 + gen() % 5));
+        e->SetTime(gen() % 4 == 0 ? 0 : 10 + gen() % 20);
+        recorder.Schedule(e.release(), true);
+    }
+    ByteWriter saved;
+    ASSERT_TRUE(recorder.Save(saved));
+    ByteWriter block;
+    recorder.WriteRecords(block);
+
+    for (int unit = 1; unit <= 5; ++unit) {
+        SCOPED_TRACE(testing::Message() << "unit " << unit);
+        GameEventManager loaded(nullptr, nullptr, false);
+        ByteReader r(saved.Data());
+        ASSERT_TRUE(loaded.Load(r, FormatVersion()));
+        ExpectRemovalAsAWalk(loaded, static_cast<std::uint16_t>(unit), types[unit % 3]);
+        ExpectRemovalAsAWalk(loaded, static_cast<std::uint16_t>(unit), 0);
+
+        queue.Clear();
+        ByteReader forward(block.Data());
+        ASSERT_TRUE(queue.ReadFrameRecords(forward, true, FormatVersion()));
+        const Names played = QueueNames(queue.First());
+        ExpectRemovalAsAWalk(queue, static_cast<std::uint16_t>(unit), 0);
+        // Played back, the block removes what it scheduled; the removed unit's events are gone already.
+        ByteReader back(block.Data());
+        ASSERT_TRUE(queue.ReadFrameRecords(back, false, FormatVersion()));
+        EXPECT_EQ(queue.Count(), 0u);
+        EXPECT_EQ(played.size(), 300u);
     }
 }
 
