@@ -36,6 +36,19 @@ std::uint32_t SessionIdle_ms(const Session& session, bool stayedInPacing)
     return std::min<std::uint32_t>(1000 - (now - last), kIdlePoll_ms);
 }
 
+bool g_batching = true;
+/// Longest run of back-to-back world calls in one pass: input and the screen are served at least this often.
+constexpr std::uint32_t kBatch_ms = 8;
+
+/// The session's next call may follow at once: the same session, not closing, a live world (not a
+/// replay) that is not waiting on real time.
+bool CycleAgain(Session& session)
+{
+    if (CurrentSession() != &session || session.closing || SessionCloseCount().load() != 0) return false;
+    if (!session.arena || session.replayPlayback) return false;
+    return session.arena->GetPhase() != Arena::kPacing;
+}
+
 /// Nothing to do (no input taken, and no session or one with nothing due): sleep until the next tick
 /// is due or the next input poll, instead of spinning.
 void WaitWhileIdle(bool stayedInPacing)
@@ -46,6 +59,8 @@ void WaitWhileIdle(bool stayedInPacing)
     if (wait > 0) poll(nullptr, 0, static_cast<int>(wait));
 }
 }  // namespace
+
+void SetMainLoopBatching(bool on) { g_batching = on; }
 
 void SetUIEventPump(UIEventPump pump) { g_pump = std::move(pump); }
 
@@ -74,6 +89,16 @@ bool MainLoopPass(const CommandLineOptions& options)
     } else if (Session* session = CurrentSession()) {
         const bool inPacing = session->arena && session->arena->GetPhase() == Arena::kPacing;
         session->Cycle();
+        // Within a game tick the world's calls follow each other directly: between them a pass only
+        // serves input and the screen, which take no part in the simulation, so the calls and the
+        // planner's slices (one a call) come in the same order as with one call a pass.
+        if (g_batching && !inPacing) {
+            const std::uint32_t start = Arena::MonotonicMs();
+            for (unsigned n = 1; CycleAgain(*session); ++n) {
+                if ((n & 63) == 0 && Arena::MonotonicMs() - start >= kBatch_ms) break;
+                session->Cycle();
+            }
+        }
         // The pacing phase that did not finish is waiting for real time to catch up.
         stayedInPacing = inPacing && session->arena && session->arena->GetPhase() == Arena::kPacing;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The main loop: deferred window commands, one input event, the screen refresh and one simulation step
-// per pass, never waiting; repeats the command-line scenario in automatic runs.
+// The main loop: deferred window commands, one input event, the screen refresh and the simulation's
+// calls of a game tick (up to a few milliseconds) per pass; repeats the command-line scenario in
+// automatic runs.
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,9 @@ void SetUIEventPump(UIEventPump pump);
 bool PumpUIEvent();
 /// Runs passes until the user quits or the automatic repetitions are used up.
 void MainLoop(const CommandLineOptions& options);
+/// Whether a pass runs the world's calls of a game tick back to back (up to a few milliseconds) rather
+/// than one call a pass; the results are the same either way. On by default.
+void SetMainLoopBatching(bool on);
 /// One pass of the loop; false when the loop ends.
 bool MainLoopPass(const CommandLineOptions& options);
 
