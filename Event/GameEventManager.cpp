@@ -122,22 +122,40 @@ namespace {
 constexpr std::uint64_t kOrderGap = std::uint64_t{1} << 32;
 }
 
-// Gives a newly linked event an order key between its neighbours', renumbering the queue when there is
-// no room left.
+// Gives a newly linked event an order key between its neighbours'. Where there is no room left, the
+// event and the few behind it are spread over the keys up to the first one far enough on (inserts
+// crowding one place, as time-0 events behind the marker do, never renumber the whole queue).
 void GameEventManager::Place(GameEvent* e)
 {
     const GameEvent* prev = e->Prev();
-    const GameEvent* next = e->Next();
     const std::uint64_t lo = prev ? prev->m_order : 0;
-    if (next) {
-        const std::uint64_t hi = next->m_order;
-        if (hi > lo && hi - lo >= 2) e->m_order = lo + (hi - lo) / 2;
+    GameEvent* next = e->Next();
+    if (!next) {
+        if (lo <= UINT64_MAX - kOrderGap) e->m_order = lo + kOrderGap;
         else Relabel();
-    } else if (lo <= UINT64_MAX - kOrderGap) {
-        e->m_order = lo + kOrderGap;
-    } else {
-        Relabel();
+        return;
     }
+    const std::uint64_t hi = next->m_order;
+    if (hi > lo && hi - lo >= 2) {
+        e->m_order = lo + (hi - lo) / 2;
+        return;
+    }
+    constexpr std::uint64_t kSpread = std::uint64_t{1} << 20;
+    std::uint64_t count = 1;  // e and the events passed so far
+    GameEvent* stop = next;
+    while (stop && !(stop->m_order > lo && (stop->m_order - lo) / (count + 1) >= kSpread)) {
+        ++count;
+        stop = stop->Next();
+    }
+    if (!stop) {
+        if (lo > UINT64_MAX - (count + 1) * kOrderGap) return Relabel();
+        std::uint64_t order = lo;
+        for (GameEvent* x = e; x; x = x->Next()) x->m_order = order += kOrderGap;
+        return;
+    }
+    const std::uint64_t step = (stop->m_order - lo) / (count + 1);
+    std::uint64_t order = lo;
+    for (GameEvent* x = e; x != stop; x = x->Next()) x->m_order = order += step;
 }
 
 void GameEventManager::Relabel()
