@@ -693,7 +693,14 @@ void AddAttackFixtureRecords()
     arm.surfaceHitNear_pct = 70;
     arm.surfaceHitFar_pct = 60;
     arm.cruiseAltitude_10m = 300;
-    // A SAM that needs its ship's radar on the target for the end of its flight.
+    // A SAM that needs its rail's illuminator on the target for the end of its flight.
+    auto& light = AddSensorRecord(id::kIlluminator, SensorType::Radar, "Fire-control illuminator", 40, 2, 5);
+    light.searchFrequencies = 0x300;
+    light.illuminationFrequencies = 0x300;
+    light.searchType = 0x2 | 0x10 | 0x20 | 0x40;
+    light.maxAltitude = 30000;
+    light.activeDetectionDiff = -2200;
+    light.activeTrackingDiff = -2100;
     auto& sam = Add(WeaponAnnex, id::kSemiActiveSam);
     sam.weaponType = static_cast<std::uint32_t>(WeaponType::Missile);
     sam.legalTargets = kTargetAircraft | kTargetMissile;
@@ -703,7 +710,7 @@ void AddAttackFixtureRecords()
     sam.propulsion = {id::kRocket};
     sam.sensors = {{id::kMissileSeeker, kAllArcs}};
     sam.fuelStorage = {id::kRocketFuel};
-    sam.directors = {id::kAirSearchRadar};
+    sam.directors = {id::kIlluminator};
     sam.weaponFlags = 0x2000;  // terminal illumination
     sam.maxLaunchRange_dnm = 400;
     sam.minLaunchRange_dnm = 10;
@@ -735,7 +742,7 @@ void AddAttackFixtureRecords()
         return m;
     };
     mount(id::kArmLauncher, "Anti-radiation launcher", id::kRecArm, 4, 0);
-    mount(id::kSemiActiveRail, "Twin SAM rail", id::kRecSemiActiveSam, 8, 0).sensors = {id::kAirSearchRadar};
+    mount(id::kSemiActiveRail, "Twin SAM rail", id::kRecSemiActiveSam, 8, 0).sensors = {id::kIlluminator};
     mount(id::kBombRack, "Bomb rack", id::kRecRackBombs, 6, 0x1);  // a rack drops its load whole
 
     auto& ff = Add(ShipAnnex, id::kArmFrigate);

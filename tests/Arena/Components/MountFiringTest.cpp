@@ -10,6 +10,8 @@
 #include "Arena/Components/Mount.h"
 #include "Arena/Components/MountFire.h"
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/ReplayRecorder.h"
@@ -793,6 +795,136 @@ TEST_F(MountFireTest, AFrigatesArmsHomeOnTheRadarPickedInTheArmDialog)
     }
     ASSERT_FALSE(homedOn.empty()) << "the missiles left";
     for (std::uint16_t sensorId : homedOn) EXPECT_EQ(sensorId, radars[1]);
+}
+
+TEST_F(MountFireTest, AFrigatesSemiActiveSamsFlyUnderItsRadarsIllumination)
+{
+    InstallAircraftAndWeaponModels();
+    auto& f = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(1, id::kArmFrigate)));
+    f.SetLocation(LatLonPoint(0, 0));
+    // A fighter 20 miles north at 3,000 m, flying south.
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 2, id::kAirToAir)));
+    plane.SetLocation(LatLonPoint(20 * kNm, 0));
+    plane.SetAltitude(3000);
+    plane.course = 180 * 245760;
+    plane.SetSpeed(400, 3000, false);
+    Network* net = World().Networks().Insert(std::make_unique<Network>(3));
+    f.JoinNetwork(net, 0);
+    net->AddContact(std::make_unique<Contact>(plane, 1));
+    Contact& c = *net->FindContact(2);
+    ASSERT_NE(c.category.Get() & kTargetAircraft, 0u) << "seen as an aircraft";
+    Mount* rail = nullptr;
+    for (Mount* m = f.mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        if (!m->weapons.empty() && m->weapons[0].weaponId == id::kSemiActiveSam) rail = m;
+    ASSERT_NE(rail, nullptr);
+    Sensor* radar = rail->sensors.First();
+    ASSERT_NE(radar, nullptr) << "the rail's illuminator";
+    ASSERT_EQ(radar->annexId, id::kIlluminator);
+    // A passive illuminator lights nothing: the SAM's record says so.
+    std::vector<AttackRec> offered;
+    AttackTarget at;
+    at.contactId = 2;
+    at.targetType = c.category;
+    f.CollectMountAttacks(at, offered);
+    auto sam = std::find_if(offered.begin(), offered.end(), [](const AttackRec& a) { return a.weaponId == id::kSemiActiveSam; });
+    ASSERT_NE(sam, offered.end());
+    EXPECT_EQ(sam->status, AttackStatus::kNotIlluminated);
+    radar->state = sensor::kStandby;  // waits until it lights a target
+    const std::uint16_t before = rail->weapons[0].count;
+
+    AttackEvent order;
+    order.attackers = {1};
+    order.targets = {2};
+    EXPECT_FALSE(order.HandleEvent());
+    const PendingAttack* pending = f.pendingAttacks.Find(2);
+    ASSERT_NE(pending, nullptr) << "the SAMs are allocated";
+    ASSERT_FALSE(pending->attacks.empty());
+    EXPECT_EQ(pending->attacks[0].weaponId, id::kSemiActiveSam);
+    // Each missile names the radar that lights the target for it.
+    std::vector<const GameEvent*> seen;
+    std::uint32_t now = World().GameTime();
+    const std::uint32_t ordered = now;
+    for (int second = 0; second < 120 && seen.size() < 2; ++second) {
+        do {
+            for (NewUnitEvent* e = Launched(); e; e = Launched(e)) {
+                if (e->databaseId != id::kSemiActiveSam || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                seen.push_back(e);
+                EXPECT_EQ(e->third, rail->GetId());
+                EXPECT_EQ(e->fourth, radar->GetId());
+            }
+        } while (!World().Events().ProcessNext(now));
+        f.UpdateMountsForStep(1);
+        World().SetGameTime(++now);
+    }
+    ASSERT_FALSE(seen.empty()) << "the missiles left";
+    EXPECT_LT(rail->weapons[0].count, before);
+    // The illuminator keeps a channel for the fighter over the end of the flights, not over all of them:
+    // the light goes on when the window opens.
+    ASSERT_GE(radar->ChannelCount(), 1u);
+    const DirectorAllocationTimer* window = radar->Channel(0).Find(2);
+    ASSERT_NE(window, nullptr);
+    EXPECT_GT(window->start, ordered + 30) << "20 miles at 600 knots take two minutes";
+    EXPECT_GE(window->end - window->start, 15u);
+    EXPECT_EQ(radar->directing.Find(2), nullptr) << "not lit yet at the launch";
+}
+
+TEST_F(MountFireTest, AStrikeFightersRackDropsItsBombsWholeOnTheShipBelow)
+{
+    InstallAircraftAndWeaponModels();
+    // The fighter's strike loadout hangs its bombs on a rack; the target is a third of a mile ahead.
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 1, id::kStrike)));
+    plane.SetLocation(LatLonPoint(0, 0));
+    plane.SetAltitude(1000);
+    plane.SetSpeed(400, 1000, false);
+    Mount* rack = plane.LoadoutMount();
+    ASSERT_NE(rack, nullptr);
+    ASSERT_NE(rack->mountFlags & Mount::kFlagLoadout, 0u);
+    WeaponRec* bombs = nullptr;
+    for (WeaponRec& e : rack->weapons)
+        if (e.weaponId == id::kBomb) bombs = &e;
+    ASSERT_NE(bombs, nullptr);
+    const std::uint16_t carried = bombs->count;
+    ASSERT_GT(carried, 1);
+    bombs->roundsReady = 0;
+    rack->readyShots = 0;  // a rack waits for no shots
+    TargetNorth(plane, 0.3);
+    const std::uint32_t spentBefore = VictoryRecorders().weaponsSpent;
+
+    // The evaluation offers the bombs; the player takes all of them in the Attack Dialog.
+    std::vector<AttackRec> offered;
+    AttackTarget at;
+    at.contactId = 2;
+    at.targetType = World().Networks().Find(3)->FindContact(2)->category;
+    plane.CollectMountAttacks(at, offered);
+    auto rec = std::find_if(offered.begin(), offered.end(),
+                            [rack](const AttackRec& a) { return a.weaponId == id::kBomb && a.mountId == rack->GetId(); });
+    ASSERT_NE(rec, offered.end());
+    ASSERT_EQ(rec->status, 0) << "in reach";
+    rec->quantity = static_cast<std::uint8_t>(carried);
+    auto* launch = new LaunchAttackEvent({*rec});
+    launch->SetTime(World().GameTime());
+    ScheduleEvent(launch);
+    const std::uint32_t ordered = carried;
+    std::uint32_t now = World().GameTime();
+    // Each stick is one gun-fire event of the bombs dropped together.
+    std::vector<std::uint16_t> sticks;
+    std::vector<const GameEvent*> seen;
+    for (int second = 0; second < 5; ++second) {
+        do {
+            for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::GunFire)); e;
+                 e = World().Events().FindNext(e, Code(EventType::GunFire))) {
+                if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                seen.push_back(e);
+                sticks.push_back(static_cast<GunFireEvent*>(e)->shotCount);
+            }
+        } while (!World().Events().ProcessNext(now));
+        World().SetGameTime(++now);
+    }
+    ASSERT_EQ(sticks.size(), 1u) << "one stick";
+    EXPECT_EQ(sticks[0], ordered) << "every ordered bomb in the one pass";
+    EXPECT_EQ(bombs->count, carried - ordered);
+    EXPECT_EQ(plane.pendingAttacks.Find(2), nullptr);
+    EXPECT_GT(VictoryRecorders().weaponsSpent, spentBefore);
 }
 
 TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
