@@ -37,6 +37,7 @@
 #include "scenario/VictoryHooks.h"
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
+#include "sensors/SonobuoyLine.h"
 
 namespace {
 constexpr std::uint32_t kAxisEvalInterval = 900;
@@ -265,6 +266,7 @@ bool NewUnitEvent::HandleEvent()
     if (weapon && weapon->weaponType == weapon::kSonobuoy && weapon->networkId != 0) {
         weapon->SetFlags(Unit::kFlagSenses);
         weapon->RefreshSensorValues();
+        if (SonobuoyLine* line = FindSonobuoyLine(fourth)) line->AddBuoy(*weapon);
     }
 
     if (auto* g = dynamic_cast<Group*>(u)) {
