@@ -24,6 +24,7 @@
 #include "scenario/Weather.h"
 #include "sensors/SensorStateEvent.h"
 #include "Event/DataLinkEvents.h"
+#include "Event/DropSonoBuoyEvent.h"
 #include "Event/FixNetworkEvent.h"
 #include "Event/NetworkEngageCountEvent.h"
 #include "sensors/CommStateEvent.h"
@@ -47,6 +48,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::WeatherCell: return std::make_unique<WeatherCellEvent>();
     case EventType::DeleteNetwork: return std::make_unique<DeleteNetworkEvent>();
     case EventType::FixNetwork: return std::make_unique<FixNetworkEvent>();
+    case EventType::DropSonoBuoy: return std::make_unique<DropSonoBuoyEvent>();
     case EventType::DeleteUnit: return std::make_unique<DeleteUnitEvent>();
     case EventType::NewUnit: return std::make_unique<NewUnitEvent>();
     case EventType::Attack: return std::make_unique<AttackEvent>();

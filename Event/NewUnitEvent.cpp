@@ -37,6 +37,7 @@
 #include "scenario/VictoryHooks.h"
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
+#include "sensors/SonobuoyLine.h"
 
 namespace {
 constexpr std::uint32_t kAxisEvalInterval = 900;
@@ -265,6 +266,7 @@ bool NewUnitEvent::HandleEvent()
     if (weapon && weapon->weaponType == weapon::kSonobuoy && weapon->networkId != 0) {
         weapon->SetFlags(Unit::kFlagSenses);
         weapon->RefreshSensorValues();
+        if (SonobuoyLine* line = FindSonobuoyLine(fourth)) line->AddBuoy(*weapon);
     }
 
     if (auto* g = dynamic_cast<Group*>(u)) {
@@ -365,6 +367,12 @@ bool NewUnitEvent::BuildPlane(std::uint16_t id, Built& b)
     }
     auto plane = std::make_unique<Plane>(databaseId, id, third);
     plane->homeBaseId = first;
+    // An aircraft flies with its host's TADIL J blocks and the next free number of its craft block.
+    if (host)
+        if (const std::uint32_t own = host->AllocateCraftTrackNumber()) {
+            plane->tadilInfo = host->tadilInfo;
+            plane->tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(own));
+        }
     plane->SetFlags(0x7000);
     const bool lowClass = (plane->planeFlags & 0x3800) != 0;
     double alt = host && host->altitude == 0.0 && !host->overLand ? 31.0 : 101.0;

@@ -80,6 +80,10 @@ public:
                              std::uint32_t extra);
     /// Point-defence fire at the engagement's weapon in the sector (arc bit) it comes from.
     std::uint8_t FirePointDefense(PointDefenceEngagement& g, std::uint16_t sectorBit);
+    /// Drops `count` buoys of the entry at `position` (a one-point path): sensor state 2 starts them
+    /// active, and each joins the sonobuoy line `lineId` when it comes into play. False when none left.
+    bool DeploySonobuoy(WeaponRec& entry, std::uint8_t count, const LatLonPoint& position, std::uint32_t sensorState,
+                        std::uint16_t lineId);
     /// Shots the entry could fire now: the ready shots, the entry's ready rounds and count; a rack (flag
     /// 0x1) drops bombs, rockets, depth charges, sonobuoys and decoys whole (`whole` set).
     std::uint32_t ShotsAvailable(const WeaponRec& entry, bool& whole) const;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "Arena/Arena.h"
 #include "Arena/Entities/EquipmentBuilders.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWarhead.h"
 #include "annex/AnnexWeapon.h"
+#include "sensors/SonobuoyLine.h"
 
 namespace {
 bool g_editorBuild = false;
@@ -158,6 +161,20 @@ void Weapon::RebuildFromDatabase()
     const std::string kept = name.substr(0, 31);
     BuildFromDatabase();
     if (!kept.empty()) name = kept;
+}
+
+void Weapon::MarkRemoved()
+{
+    if (weaponType == weapon::kSonobuoy) {
+        SonobuoyLine* line = FindSonobuoyLine(lineId);
+        if (!line)
+            if (Arena* world = CurrentWorld())
+                for (Unit* u = world->Units().First(); u && !line; u = IDListOf<Unit>::Next(u))
+                    if (u->TypeLetter() == 'L' && static_cast<SonobuoyLine*>(u)->buoys.Find(GetId())) line = static_cast<SonobuoyLine*>(u);
+        if (line) line->RemoveBuoy(*this);
+        lineId = 0;
+    }
+    Unit::MarkRemoved();
 }
 
 // ---- derived figures ----

@@ -85,6 +85,9 @@ public:
     std::int16_t GetActiveSonarSignature(std::int32_t bearing, std::int32_t elevation) override;
     std::int16_t GetVisualSignature(std::int32_t bearing, std::int32_t elevation) override;
 
+    /// A buoy leaves its sonobuoy line first.
+    void MarkRemoved() override;
+
     // Records.
     void Write(ByteWriter& w) override;
     bool Read(ByteReader& r) override;
@@ -116,6 +119,9 @@ public:
     Datatype<std::uint32_t> lastDetectionTime;             ///< game time the target or director was last held
     Datatype<std::uint32_t> timeToGo;                      ///< seconds to the aim point
     Datatype<double> targetAltitude;                       ///< metres, of the aim point
+    /// The sonobuoy line the buoy joined, 0 none. Not stored: the line keeps its buoys' ids, and a buoy
+    /// read back finds its line through them.
+    std::uint16_t lineId = 0;
 };
 
 /// The intercept figures of a weapon class from a temporary weapon that belongs to no world.

@@ -136,6 +136,11 @@ std::unique_ptr<Contact> PerfectContact(Unit& b)
     return c;
 }
 
+}  // namespace
+
+std::unique_ptr<Contact> sensing::PerfectReport(Unit& b) { return PerfectContact(b); }
+
+namespace {
 /// Step 8: the realism options, the detecting unit, the area around it, and the report on its way.
 void Complete(Unit& a, Unit& b, std::unique_ptr<Contact> c, std::uint16_t options)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // The small rules of a sensing step, shared by the sensing and link code and by the tests.
 #include <cstdint>
+#include <memory>
 
+class Contact;
 class DetectionAttempt;
 class ECMRec;
 class GameEvent;
@@ -18,6 +20,8 @@ bool AreFriendly(std::uint16_t a, std::uint16_t b);
 /// has no range-free work: a usable facility identified again once its contact has aged (the pairwise
 /// pass's freshness-only path).
 void RefreshKnown(Unit& a, Unit& b);
+/// A report of B as it is, made without a detection attempt (the realism option that reveals all).
+std::unique_ptr<Contact> PerfectReport(Unit& b);
 /// Sensor capability bits that can find the target's kind.
 std::uint32_t TargetMask(Unit& target);
 /// The jammer reaches the attempt's range and a band one of the unit's sensors searches.

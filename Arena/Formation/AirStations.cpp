@@ -16,7 +16,11 @@
 #include "MISSION/LaunchAircraftEvent.h"
 #include "Math/NavMath.h"
 #include "common/RandomGen.h"
+#include "Event/DropSonoBuoyEvent.h"
+#include "MISSION/LandAircraftEvent.h"
+#include "Math/Sine.h"
 #include "gameui/PathOrders.h"
+#include "gameui/SonobuoyLeg.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -27,6 +31,7 @@ using stationsupport::PointAt;
 using stationsupport::RollWide;
 constexpr std::uint16_t kAnyMission = 1;
 constexpr std::uint32_t kDip_s = 300;
+constexpr std::uint32_t kSonobuoyLeg_s = 900;  // a group without a path
 constexpr double kDipAltitude = 11.0;
 constexpr std::int32_t kRejoinReach = 7 * 4096;
 constexpr std::uint8_t kModeRejoined = 9;
@@ -239,6 +244,78 @@ void DippingSonarStationRecord::Manoeuvre()
     point->AddEvent(new SetSpeedEvent(GetId(), 0));
     if (u->altitude > kDipAltitude) point->AddEvent(new SetAltEvent(GetId(), kDipAltitude));
     SetUnitPath(point, GetId());
+}
+
+// ---- sonobuoy legs ----
+
+std::int32_t SonoBuoyStationRecord::SonobuoyLegPoints(LatLonPoint& left, LatLonPoint& right, const LatLonPoint& at,
+                                                      std::int32_t axis) const
+{
+    const std::int64_t mid = MidBearing();
+    const std::int64_t degrees = ((mid % kFullCircle) + kFullCircle) % kFullCircle / kUnitsPerDegree;
+    std::int32_t range = outerRange;
+    std::int64_t length = static_cast<std::int64_t>(outerRange) - innerRange;
+    if (degrees >= 135 && degrees <= 225) {
+        range = innerRange;
+    } else if (degrees >= 45 && degrees < 315) {
+        const std::int64_t half = FixedSine(static_cast<std::int64_t>(rightBearing) - mid);
+        length = std::llabs(2 * std::int64_t{outerRange} * half >> 23);
+    }
+    left = at;
+    right = at;
+    NavMath::PointAtRangeBearing(range, left, at, WrapStationBearing(std::int64_t{leftBearing} + axis));
+    NavMath::PointAtRangeBearing(range, right, at, WrapStationBearing(std::int64_t{rightBearing} + axis));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
+}
+
+void SonoBuoyStationRecord::KeepStation()
+{
+    state = kInStation;
+    Unit* u = FindStationUnit();
+    if (!u || aircraftStation == 0) return;
+    Group* g = FindStationGroup(*u);
+    if (!g || u->path.First()) return;
+    if (StationRecord::CheckOnStation(g->location, AxisBearing(*g))) return;
+    RequestOsmNow();
+}
+
+void SonoBuoyStationRecord::Manoeuvre()
+{
+    Unit* u = FindStationUnit();
+    Group* g = u ? FindStationGroup(*u) : nullptr;
+    if (!g || aircraftStation != 1) return;
+    if (FindAnySonobuoy(*u, nullptr, nullptr) == 0) {
+        RequestRelief();
+        if (!StationRecord::CheckOnStation(g->location, AxisBearing(*g)))
+            if (const std::uint16_t home = u->GetHomeUnitId()) ScheduleEvent(new LandAircraftEvent(GetId(), home));
+        return;
+    }
+    std::int32_t v = u->GetMaxSpeedAtAltitude(1, u->altitude, true);
+    LatLonPoint left, right;
+    const std::int32_t length = SonobuoyLegPoints(left, right, g->location, AxisBearing(*g));
+    const std::int32_t groupSpeed = g->path.First() ? g->speed.Get() : 0;
+    if (groupSpeed >= v) v = u->GetMaxSpeedAtAltitude(2, u->altitude, true);
+    // The leg lasts as long as the group takes to cover its length.
+    const std::uint32_t legTime = groupSpeed == 0 ? kSonobuoyLeg_s
+                                                  : static_cast<std::uint32_t>(std::max<std::int64_t>(
+                                                        1, std::int64_t{3600} * length / 4096 / groupSpeed));
+    RangeBearing leg;
+    NavMath::RangeAndBearing(left, right, leg);
+    LatLonPoint start = left;
+    std::int32_t t = 0;
+    if (!MeetMovingPoint(v, v, *g, *u, start, t)) start = left;
+    LatLonPoint far = start, middle = start;
+    NavMath::PointAtRangeBearing(leg.range, far, start, leg.bearing);
+    NavMath::PointAtRangeBearing(leg.range / 2, middle, start, leg.bearing);
+    PathPoint* first = PointAt(start);
+    LinkedList<PathPoint>::AppendChain(PointAt(far), first);
+    PathPoint* mid = PointAt(middle);
+    mid->AddEvent(new SetSpeedEvent(GetId(), u->GetMaxSpeedAtAltitude(0, u->altitude, true)));
+    LinkedList<PathPoint>::AppendChain(mid, first->Next());
+    ScheduleEvent(new SetSpeedEvent(GetId(), static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF))));
+    PathPoint* path = CreateSonobuoyLeg(first, GetId(), 0);
+    ScheduleEvent(new OSMEvent(GetId(), Now() + static_cast<std::uint32_t>(std::max(t, 0)) + legTime));
+    SetUnitPath(path, GetId());
 }
 
 // ---- an aircraft member rejoining its group ----

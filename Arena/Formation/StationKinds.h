@@ -106,8 +106,14 @@ class SonoBuoyStationRecord : public StationRecord {
 public:
     SonoBuoyStationRecord();
     void RequestManoeuvre() override {}
-    void KeepStation() override {}
-    void Manoeuvre() override {}
+    /// In station; an aircraft out of station without a path asks for its next leg at once.
+    void KeepStation() override;
+    /// Lays the next leg across the sector while buoys are left, else asks relief and flies home.
+    void Manoeuvre() override;
+    /// The leg's two ends for the group at `groupPosition`; answers the leg length (1/4096 nm) the
+    /// group's own progress is timed by: ahead and astern the sector's depth, abeam twice its half-width.
+    std::int32_t SonobuoyLegPoints(LatLonPoint& left, LatLonPoint& right, const LatLonPoint& groupPosition,
+                                   std::int32_t axisBearing) const;
     int GetLoadoutTargetMask() const override { return 2; }
     bool AssignAircraft(std::uint16_t aircraftClass, std::uint16_t loadout, std::uint16_t groupId) override
     {

@@ -162,6 +162,28 @@ TEST_F(NewUnitEventTest, PlaneFromAHostAtSeaLevelStartsLowAndTakesTheEntry)
     EXPECT_NE(cv.aircraft.Find(4), nullptr);
 }
 
+TEST_F(NewUnitEventTest, APlaneTakesItsHostsTadilBlocksAndTheNextFreeCraftNumber)
+{
+    Ship& cv = AddCarrier(50);
+    ASSERT_NE(Network::CreateFor(cv), nullptr);
+    cv.tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(0100));
+    cv.tadilInfo.SetCraftTrackIDBlock(TADIL_J::TADILJTrackID15(0200), TADIL_J::TADILJTrackID15(0201));
+    AddEntry(cv, 3, id::kFighter).keepOnLaunch = true;
+    std::vector<unsigned> owns;
+    for (int i = 0; i < 3; ++i) {
+        NewUnitEvent e("", 'P', 1, id::kFighter, 0, Point(0, 0), 50, 3, 0, 0);
+        Unit* u = Handle(e);
+        ASSERT_NE(u, nullptr);
+        owns.push_back(u->tadilInfo.GetOwnTrackID().Get());
+        if (owns.back() != 0) {
+            TADIL_J::TADILJTrackID15 first, last;
+            u->tadilInfo.GetCraftTrackIDBlock(first, last);
+            EXPECT_EQ(first.Get(), 0200u) << "the host's blocks travel along";
+        }
+    }
+    EXPECT_EQ(owns, (std::vector<unsigned>{0200, 0201, 0})) << "the block used up, a plane flies without a number";
+}
+
 TEST_F(NewUnitEventTest, UnitsThatCannotBeBuiltAreReportedLostOnce)
 {
     const std::uint32_t units = World().Units().Count();

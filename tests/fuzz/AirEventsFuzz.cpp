@@ -1,12 +1,14 @@
 // Events of units entering and leaving the world, handled in a world with a carrier (one aircraft
 // entry), a flying fighter and a submarine: an event list is read (byte 0 bit 0 reads it as a
-// scenario holds it) and every new-unit (6), weapon attack (9), readying (14), launch (15) and landing
-// (16) event of it is handled; what was built is taken out again.
+// scenario holds it) and every new-unit (6), weapon attack (9), readying (14), launch (15), landing
+// (16) and sonobuoy drop (69) event of it is handled; what was built is taken out again. A sonobuoy line
+// waits for buoys.
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/DropSonoBuoyEvent.h"
 #include "Event/NewUnitEvent.h"
 #include "Event/WeaponAttackEvent.h"
 #include "FuzzTarget.h"
@@ -17,12 +19,13 @@
 #include "MISSION/ReadyAircraftEvent.h"
 #include "common/LinkedList.h"
 #include "support/AnnexTestData.h"
+#include "sensors/SonobuoyLine.h"
 #include "support/TestUnit.h"
 
 namespace {
 
 namespace id = annexdata::id;
-constexpr std::uint16_t kCarrier = 50, kFighter = 60, kSub = 70, kEntry = 3;
+constexpr std::uint16_t kCarrier = 50, kFighter = 60, kSub = 70, kLine = 80, kEntry = 3;
 
 /// The world as each input finds it.
 void Reset()
@@ -51,6 +54,10 @@ void Reset()
     sub->sideId = 2;
     sub->SetLocation(LatLonPoint{8192, 8192});
     world.Units().Insert(std::move(sub));
+    auto line = std::make_unique<SonobuoyLine>(kLine);
+    line->sideId = 1;
+    line->SetLocation(LatLonPoint{0, 4096});
+    world.Units().Insert(std::move(line));
 }
 
 void Prepare()
@@ -76,7 +83,8 @@ bool HandledHere(std::uint8_t type)
     case EventType::WeaponAttack:
     case EventType::ReadyAircraft:
     case EventType::LaunchAircraft:
-    case EventType::LandAircraft: return true;
+    case EventType::LandAircraft:
+    case EventType::DropSonoBuoy: return true;
     default: return false;
     }
 }
@@ -120,6 +128,9 @@ std::vector<FuzzSeed> FuzzSeeds()
     list.Append(new NewUnitEvent("", 'P', 1, id::kFighter, 0, Path(0), kCarrier, kEntry, 0, 0));
     list.Append(new NewUnitEvent("", 'W', 1, id::kSsm, 0, Path(0), kCarrier, kSub, 0, 0));
     list.Append(new NewUnitEvent("", 'W', 1, id::kSonobuoy, 0, Path(0), kFighter, 0, 0, 0));
+    list.Append(new NewUnitEvent("", 'W', 1, id::kSonobuoy, 0, Path(0), kCarrier, 0, 0, kLine));
+    list.Append(new DropSonoBuoyEvent(kFighter, kLine, DropSonoBuoyEvent::kActiveStart | DropSonoBuoyEvent::kDirectional));
+    list.Append(new DropSonoBuoyEvent(kCarrier, kLine, 0));
     list.Append(new NewUnitEvent("AirG", 'A', 1, 0, 0, Path(0), kCarrier, kEntry, 0, 0));
     auto* attack = new WeaponAttackEvent;
     attack->targetId = kSub;

@@ -1,5 +1,5 @@
 // Group records: byte 0 chooses the reader. 0: a unit record by type letter (groups 'G', air groups
-// 'A', bases 'B' and facilities 'F' among them), then while bytes are left a change record played onto it (byte 1 bit 0 plays
+// 'A', bases 'B', facilities 'F' and sonobuoy lines 'L' among them), then while bytes are left a change record played onto it (byte 1 bit 0 plays
 // backwards, bit 1 reads the record as a 3.7.1.0 file holds it); a group read in the current form is
 // written and must read back. 1: a member-record list, then its change record. 2: a station list as
 // groups store their air stations. 3: an event list (new-unit, axis-evaluation and launch events among
@@ -18,6 +18,7 @@
 #include "FuzzWorld.h"
 #include "common/LinkedList.h"
 #include "support/AnnexTestData.h"
+#include "sensors/SonobuoyLine.h"
 #include "support/TestUnit.h"
 
 namespace {
@@ -70,7 +71,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     case 0: {
         auto unit = IDListTraits<Unit>::ReadNew(r);
         if (!unit) return 0;
-        if (!oldForm && (unit->GroupType() || unit->TypeLetter() == 'F'))
+        if (!oldForm && (unit->GroupType() || unit->TypeLetter() == 'F' || unit->TypeLetter() == 'L'))
             CheckUnitReadsBack(*unit, "a written group reads back");
         PlayRemainingChanges(*unit, r, forward);
         break;
@@ -130,6 +131,29 @@ std::vector<FuzzSeed> FuzzSeeds()
     ByteWriter facilityFrame;
     airfield.RecordChanges(facilityFrame);
     seeds.push_back({"facility-changes", std::string("\0\1", 2) + field + facilityFrame.Data()});
+
+    // A line of two buoys, then a third joining as a change record.
+    SonobuoyLine line(30);
+    line.SetLocation(LatLonPoint(1000, 2000));
+    for (std::uint16_t id : {31, 32}) line.buoys.Insert(std::make_unique<IDRec>(id));
+    line.firstLat = 1000;
+    line.firstLon = 2000;
+    line.lastLat = 1000;
+    line.lastLon = 6096;
+    line.lineBearing = 245760u * 90;
+    line.lineLength = 4096u;
+    for (int i = 0; i < 4; ++i) line.searchRect[static_cast<std::size_t>(i)] = 1000 * (i + 1);
+    const std::string lineRecord = RecordBytes(line);
+    seeds.push_back({"sonobuoy-line", std::string("\0\0", 2) + lineRecord});
+    line.BindTracker(1);
+    line.buoys.Insert(std::make_unique<IDRec>(33));
+    line.lastLon = 10192;
+    line.lineLength = 8192u;
+    line.searchRect[3] = 9000;
+    ByteWriter lineFrame;
+    line.RecordChanges(lineFrame);
+    seeds.push_back({"sonobuoy-line-changes-forward", std::string("\0\0", 2) + lineRecord + lineFrame.Data()});
+    seeds.push_back({"sonobuoy-line-changes-backward", std::string("\0\1", 2) + lineRecord + lineFrame.Data()});
 
     group->BindTracker(1);
     group->axes[2].bearing = 245760 * 10;

@@ -86,8 +86,9 @@ void AddBlue(Arena& world)
     world.Networks().Insert(std::move(net));
 }
 
-/// Blue's carrier launches its air: a combat air patrol ahead of the group and a dipping helicopter
-/// astern, waiting stations the group fills from the carrier's fighters and helicopters at the start.
+/// Blue's carrier launches its air: a combat air patrol ahead of the group, a dipping helicopter astern
+/// and a helicopter laying sonobuoy lines across the group's track ahead, waiting stations the group
+/// fills from the carrier's fighters and helicopters at the start.
 void AddCarrierAir(Arena& world)
 {
     auto* carrier = dynamic_cast<Ship*>(world.Units().Find(kCarrier));
@@ -113,7 +114,8 @@ void AddCarrierAir(Arena& world)
     };
     constexpr std::int32_t kDeg = 245760, kNm = 4096;
     for (const Sector& s : {Sector{StationRecord::kCap, id::kFighter, id::kAirToAir, 30 * kDeg, 330 * kDeg, 60 * kNm, 40 * kNm},
-                            Sector{StationRecord::kDippingSonar, id::kHelicopter, id::kAsw, 200 * kDeg, 160 * kDeg, 20 * kNm, 10 * kNm}}) {
+                            Sector{StationRecord::kDippingSonar, id::kHelicopter, id::kAsw, 200 * kDeg, 160 * kDeg, 20 * kNm, 10 * kNm},
+                            Sector{StationRecord::kSonoBuoy, id::kHelicopter, id::kAsw, 15 * kDeg, 345 * kDeg, 25 * kNm, 15 * kNm}}) {
         auto station = StationRecord::Create(s.kind);
         station->SetId(s.classId);
         station->state.SetRaw(StationRecord::kUnfilled);

@@ -9,6 +9,13 @@
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Formation/StationEvents.h"
 #include "MISSION/AirFacility.h"
+#include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Sub.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexWeapon.h"
+#include "sensors/SonobuoyLine.h"
+#include "sensors/NewContactEvent.h"
+#include "Event/DropSonoBuoyEvent.h"
 #include "sensors/Network.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/AircraftLoadouts.h"
@@ -435,3 +442,81 @@ TEST_F(CarrierAirTest, ASaveInTheMiddleOfALaunchLoadsAlikeAndEndsAlike)
 
 }  // namespace
 
+namespace {
+
+using namespace formtest;
+namespace id = annexdata::id;
+
+class SonobuoyStationTest : public CarrierAirTest {
+protected:
+    void SetUp() override
+    {
+        CarrierAirTest::SetUp();
+        annexdata::AddShipFixtureRecords();
+        annexdata::AddAttackFixtureRecords();
+        // The helicopter's buoys hear with the plain hydrophone.
+        WeaponAnnex->Find(id::kSonobuoy)->sensors = {{id::kPlainHydrophone, 0xFF}};
+        // Room on the helicopter's radio for a whole line of buoys.
+        CommAnnex->Find(id::kRadio)->channels = 32;
+    }
+    std::vector<SonobuoyLine*> Lines()
+    {
+        std::vector<SonobuoyLine*> out;
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->TypeLetter() == 'L') out.push_back(static_cast<SonobuoyLine*>(u));
+        return out;
+    }
+};
+
+TEST_F(SonobuoyStationTest, AHelicopterLaysALineAcrossTheSectorAndTheLineHearsASubmarine)
+{
+    Group& g = CarrierGroup();
+    g.speed.SetRaw(0);
+    cv->freeAircraftSpace.SetRaw(20);
+    AddEntry(4, id::kHelicopter, id::kAsw, 1);
+    Waiting(g, StationRecord::kSonoBuoy, id::kHelicopter, id::kAsw);
+    // Ahead of the group the leg runs from 330 to 30 degrees at the outer range (40 nm), 34.6 nm north
+    // of the group at its middle: a boat lies a mile and a half beyond it.
+    auto boat = std::make_unique<Sub>(300, id::kNuclearSub);
+    boat->sideId = 2;
+    boat->SetLocation(At(sea, 36 * kNm, 0));
+    boat->SetAltitude(-50.0);
+    Sub& sub = *static_cast<Sub*>(World().Units().Insert(std::move(boat)));
+    sub.SetFlags(0x7000);
+    sub.SetSpeed(20, -50.0, true);
+    g.RequestAircraftForOpenStations();
+    // The helicopter meets the leg's west end and lays buoys 2 nm apart; the group lies still, so the
+    // next leg is asked for 900 s after the meeting.
+    RunUntil(1000 + 2400);
+    std::vector<SonobuoyLine*> lines = Lines();
+    ASSERT_FALSE(lines.empty()) << States(g);
+    SonobuoyLine& line = *lines[0];
+    ASSERT_TRUE(line.IsActive());
+    EXPECT_GE(line.BuoyCount(), 8) << "buoys down on the leg so far";
+    EXPECT_EQ(line.sideId, 1);
+    std::uint16_t buoys = 0;
+    for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        if (u->TypeLetter() != 'W') continue;
+        const auto* w = static_cast<Weapon*>(u);
+        if (w->weaponType != weapon::kSonobuoy || w->lineId != line.GetId()) continue;
+        ++buoys;
+        EXPECT_EQ(w->Flags() & (Unit::kFlagSenses | Unit::kFlagDetectable), 0u) << "the line hears for its buoys";
+        EXPECT_NE(w->networkId, 0);
+    }
+    EXPECT_EQ(buoys, line.BuoyCount());
+    EXPECT_NEAR(static_cast<double>(line.lineBearing.Get()) / kDeg, 90.0, 3.0) << "across the sector, west to east";
+    Network* net = FindNetwork(line.networkId);
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(net->FindContact(300), nullptr) << "the boat is held";
+    // The line offers the boat to the buoy nearest it along the line.
+    ASSERT_TRUE(line.InSearchRect(sub.location));
+    const std::uint16_t nearest = line.ChooseBuoy(sub.location);
+    ASSERT_NE(nearest, 0);
+    EXPECT_LT(NavMath::RangeFromTo(FindUnit(nearest)->location, sub.location), 3 * kNm);
+    // Out of buoys the helicopter is relieved; the buoys' life ends and the lines go with them.
+    RunUntil(1000 + 3 * 3600);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(FindAnySonobuoy(*cv, nullptr, nullptr), 0);
+}
+
+}  // namespace
