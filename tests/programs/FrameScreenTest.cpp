@@ -1,8 +1,9 @@
 // The game's screen frame as a player meets it: the program started on the sample scenario under a
 // private Xvfb, driven with xdotool, its words read back from the window with the game's own glyphs.
 // The menu bar shows its five pull-down titles, the message log the loading lines; a click opens a
-// pull-down; F12 flips the pause item and back; Esc closes the log and the window menu brings an
-// empty one back. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
+// pull-down; F12 flips the pause item and back; Down and Enter in a pull-down run an item; with the map
+// in front V turns the animations off and Alt+F1 takes a screenshot; Esc closes the log and the window
+// menu brings an empty one back. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -183,6 +184,32 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
         Keys({"Escape"});
         Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
     }
+
+    // An open pull-down shows its first item current: Down and Enter run the second, the view menu's time
+    // compression, whose window is not part of this build yet (it says so in the debug log).
+    OpenPullDown(view + 8, Has("Game F12"));
+    Keys({"Down", "Return"});
+    std::string debugLog;
+    for (auto deadline = Clock::now() + std::chrono::seconds(20); Clock::now() < deadline;) {
+        debugLog = folder.Read("debug_Q7_b0.txt");
+        if (debugLog.find("Menu command 6:") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_NE(debugLog.find("Menu command 6:"), std::string::npos) << debugLog;
+    Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
+
+    // With the map in front its keys reach the bar: V turns the animations off and says so; a quick
+    // Alt+F1 (Alt up again before the key is read) takes a screenshot.
+    Click(kWidth / 2, kBar + 40);
+    Keys({"v"});
+    // (the log's caret stands on the newest line's first letter)
+    const std::string said = LogText(Has("nimations now OFF"));
+    EXPECT_NE(said.find("nimations now OFF"), std::string::npos) << said;
+    Keys({"alt+F1"});
+    const std::string shot = folder.Dir() + "ScreenShots/Orvanel3ScreenShot1.PCX";
+    for (auto deadline = Clock::now() + std::chrono::seconds(20); !std::filesystem::exists(shot) && Clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(std::filesystem::exists(shot));
 
     // Esc in the log closes it; the window menu's "Message Log" brings an empty one back.
     Click(kWidth / 2, kHeight - 30);
