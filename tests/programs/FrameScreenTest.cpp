@@ -47,9 +47,14 @@ protected:
         keys.extra = sample::MapIniKeys();
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
-        ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+        scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(scenario.empty()) << error;
+    }
+    /// The game started on a scenario of the folder, its window found and focused.
+    void Start(const std::string& scenarioName)
+    {
         server = std::make_unique<XvfbServer>();
-        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Sample.scn"});
+        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", scenarioName});
         ASSERT_GT(game->Pid(), 0);
         reader = std::make_unique<XWindowReader>();  // on the test's own server
         ASSERT_TRUE(reader->Connected());
@@ -96,26 +101,12 @@ protected:
     {
         return WaitForText(0, kHeight * 2 / 3, kWidth, kHeight / 3, want);
     }
-    /// Clicks a bar title until its pull-down shows what `want` asks (a click the idle program's first
-    /// poll misses is tried again; three tries at most), then the whole window's text.
+    /// Clicks a bar title, then the whole window's text once its pull-down shows what `want` asks.
     std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want,
                              std::vector<TextLine>* lines = nullptr)
     {
-        std::string text;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Click(x, kBar / 2);
-            const auto deadline = Clock::now() + std::chrono::seconds(10);
-            do {
-                std::vector<TextLine> read = reader->ReadText(window, 0, 0, kWidth, kHeight);
-                text = Squeezed(JoinedText(read));
-                if (want(text)) {
-                    if (lines) *lines = std::move(read);
-                    return text;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            } while (Clock::now() < deadline);
-        }
-        return text;
+        Click(x, kBar / 2);
+        return WaitForText(0, 0, kWidth, kHeight, want, lines);
     }
     /// The whole window (a pull-down's first item stands right under the bar).
     std::string Screen(const std::function<bool(const std::string&)>& want)
@@ -144,6 +135,7 @@ protected:
     }
 
     TempFolder folder{"framescreen"};
+    std::string scenario;  ///< the sample's path
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> game;
     std::unique_ptr<XWindowReader> reader;
@@ -154,6 +146,7 @@ protected:
 
 TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
 {
+    ASSERT_NO_FATAL_FAILURE(Start("Sample.scn"));
     // The frame after start-up: the five titles on the bar, the loading lines in the log.
     std::vector<TextLine> bar;
     const std::string titles = Bar(&bar, Has("* Game View Mission Window"));
