@@ -11,6 +11,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
+#include "Map/MapKeyCommand.h"
 #include "Map/MapDrawLeast.h"
 #include "Map/NukeDisplayManager.h"
 #include "Map/Uncertain_Poly.h"
@@ -102,6 +103,15 @@ Map_Window::~Map_Window()
 int Map_Window::HandleEvent(UI_EVENT& event)
 {
     const int code = static_cast<int>(event.type);
+    // Keys the window kit leaves go to the map's commands and from there to the menu bar.
+    if (event.type == UIEventCode::Keyboard) {
+        const int kit = UIW_WINDOW::HandleEvent(event);
+        if (kit != static_cast<int>(UIEventCode::Keyboard) && kit != static_cast<int>(UIEventCode::NotHandled)) return kit;
+        bool handled = false;
+        int result = kit;
+        if (MapKeyCommand(handled, event, *this, result)) return 0;
+        return kit;
+    }
     if (code == -25 || code == -5) resized = 1;
     // The kit lays the window out again: the main map and a map the user sized keep the world's shape.
     if (code == static_cast<int>(UIEventCode::Create) && (mainMap || resized)) FitWindowToWorld();

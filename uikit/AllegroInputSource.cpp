@@ -3,11 +3,54 @@
 
 #include <time.h>
 
+#include <array>
+#include <mutex>
+
 #include "uikit/InputSource.h"
+
+namespace {
+int FromLibraryShifts(int s)
+{
+    return ((s & KB_SHIFT_FLAG) ? kInputShift : 0) | ((s & KB_CTRL_FLAG) ? kInputCtrl : 0) | ((s & KB_ALT_FLAG) ? kInputAlt : 0);
+}
+
+// The library buffers keys without their modifiers, and a key is often read after they were let go:
+// each buffered key is noted here with the modifiers of its press. The library's thread writes, the
+// program's reads; a key the library then drops is passed over when the next one is read.
+struct PressedKeys {
+    struct Entry {
+        int key, shifts;
+    };
+    std::mutex mutex;
+    std::array<Entry, 128> ring{};
+    unsigned head = 0, count = 0;
+    int last = 0;
+};
+PressedKeys& Pressed()
+{
+    static PressedKeys keys;
+    return keys;
+}
+
+int NoteKeyPress(int key)
+{
+    PressedKeys& p = Pressed();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.count == p.ring.size()) {
+        p.head = (p.head + 1) % p.ring.size();
+        --p.count;
+    }
+    p.ring[(p.head + p.count) % p.ring.size()] = {key, FromLibraryShifts(key_shifts)};
+    ++p.count;
+    return key;
+}
+}  // namespace
 
 bool AllegroInputSource::InstallKeyboard()
 {
-    return install_keyboard() == 0;
+    if (install_keyboard() != 0) return false;
+    keyboard_callback = NoteKeyPress;
+    return true;
 }
 
 // The screen form of the graphics library installed the keyboard and watches it during playback; it
@@ -21,13 +64,32 @@ bool AllegroInputSource::KeyWaiting()
 
 int AllegroInputSource::ReadKey()
 {
-    return readkey() & 0xFFFF;
+    const int key = readkey() & 0xFFFF;
+    PressedKeys& p = Pressed();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.last = Shifts();
+    while (p.count > 0) {
+        const PressedKeys::Entry e = p.ring[p.head];
+        p.head = (p.head + 1) % p.ring.size();
+        --p.count;
+        if ((e.key & 0xFFFF) == key) {
+            p.last = e.shifts;
+            break;
+        }
+    }
+    return key;
 }
 
 int AllegroInputSource::Shifts()
 {
-    const int s = key_shifts;
-    return ((s & KB_SHIFT_FLAG) ? kInputShift : 0) | ((s & KB_CTRL_FLAG) ? kInputCtrl : 0) | ((s & KB_ALT_FLAG) ? kInputAlt : 0);
+    return FromLibraryShifts(key_shifts);
+}
+
+int AllegroInputSource::ShiftsOfLastKey()
+{
+    PressedKeys& p = Pressed();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.last;
 }
 
 bool AllegroInputSource::NumLock()

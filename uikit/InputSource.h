@@ -21,6 +21,9 @@ public:
     virtual int ReadKey() = 0;
     /// InputShift bits held now.
     virtual int Shifts() = 0;
+    /// InputShift bits held when the key ReadKey last gave was pressed: a key read after its modifiers
+    /// were let go (a quick Alt+F1) still carries them.
+    virtual int ShiftsOfLastKey() = 0;
     virtual bool NumLock() = 0;
 
     // Mouse.
@@ -49,6 +52,7 @@ public:
     bool KeyWaiting() override;
     int ReadKey() override;
     int Shifts() override;
+    int ShiftsOfLastKey() override;
     bool NumLock() override;
     bool InstallMouse() override;
     void RemoveMouse() override;
@@ -89,6 +93,7 @@ public:
     bool KeyWaiting() override { return !m_keys.empty(); }
     int ReadKey() override;
     int Shifts() override { return m_shifts; }
+    int ShiftsOfLastKey() override { return m_lastKeyShifts; }
     bool NumLock() override { return m_numLock; }
     bool InstallMouse() override { return m_mousePresent; }
     void RemoveMouse() override {}
@@ -110,8 +115,12 @@ private:
 
     std::int64_t m_now_ms;
     std::deque<Step> m_steps;  ///< by time
-    std::deque<int> m_keys;
+    struct TypedKey {
+        int key, shifts;
+    };
+    std::deque<TypedKey> m_keys;
     int m_shifts = 0;
+    int m_lastKeyShifts = 0;
     bool m_numLock = false;
     int m_x = 0, m_y = 0, m_buttons = 0;
     bool m_mousePresent = true;

@@ -40,7 +40,7 @@ void ScriptedInputSource::ApplyDue()
         m_steps.pop_front();
         switch (s.kind) {
             case Step::Shifts: m_shifts = s.a; break;
-            case Step::Key: m_keys.push_back(((s.a & 0xFF) << 8) | (s.b & 0xFF)); break;
+            case Step::Key: m_keys.push_back({((s.a & 0xFF) << 8) | (s.b & 0xFF), m_shifts}); break;
             case Step::Move: m_x = s.a; m_y = s.b; break;
             case Step::Buttons: m_buttons = s.a; break;
             case Step::NumLock: m_numLock = s.a != 0; break;
@@ -57,9 +57,10 @@ void ScriptedInputSource::Advance(std::int64_t ms)
 int ScriptedInputSource::ReadKey()
 {
     if (m_keys.empty()) return 0;
-    const int k = m_keys.front();
+    const TypedKey k = m_keys.front();
     m_keys.pop_front();
-    return k;
+    m_lastKeyShifts = k.shifts;
+    return k.key;
 }
 
 std::int32_t ScriptedInputSource::MousePosition()

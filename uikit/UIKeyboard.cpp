@@ -146,7 +146,9 @@ void UID_KEYBOARD::Poll()
     const int read = m_source.ReadKey();
     const int character = static_cast<std::int8_t>(read & 0xFF);
     int keyCode = (read >> 8) & 0xFF;
-    int lookupShifts = shifts;
+    // The modifiers of the key's own press: Alt may be up again by the time the key is read.
+    const int keyShifts = m_source.ShiftsOfLastKey();
+    int lookupShifts = keyShifts;
     if (m_source.NumLock()) {
         if (keyCode >= kKeyPad0 && keyCode <= kKeyPad0 + 9) {
             keyCode -= kKeyPad0 - kKey0;
@@ -156,7 +158,7 @@ void UID_KEYBOARD::Poll()
         }
     }
     const std::int32_t code = read == 0 ? 0 : KitKeyCode(keyCode, lookupShifts);
-    const int shiftState = KitShiftState(shifts);
+    const int shiftState = KitShiftState(keyShifts);
     if (m_log) {
         std::fprintf(m_log, "Allegro Code = %d, Shift State = %d, ASCII = %u (%c) , Scancode = %d\n", keyCode, shiftState,
                      static_cast<unsigned>(character), static_cast<char>(character), code);

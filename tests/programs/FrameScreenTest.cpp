@@ -1,8 +1,9 @@
 // The game's screen frame as a player meets it: the program started on the sample scenario under a
 // private Xvfb, driven with xdotool, its words read back from the window with the game's own glyphs.
 // The menu bar shows its five pull-down titles, the message log the loading lines; a click opens a
-// pull-down; F12 flips the pause item and back; Esc closes the log and the window menu brings an
-// empty one back. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
+// pull-down; F12 flips the pause item and back; Down and Enter in a pull-down run an item; with the map
+// in front V turns the animations off and Alt+F1 takes a screenshot; Esc closes the log and the window
+// menu brings an empty one back. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,9 +47,14 @@ protected:
         keys.extra = sample::MapIniKeys();
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
-        ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+        scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(scenario.empty()) << error;
+    }
+    /// The game started on a scenario of the folder, its window found and focused.
+    void Start(const std::string& scenarioName)
+    {
         server = std::make_unique<XvfbServer>();
-        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Sample.scn"});
+        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", scenarioName});
         ASSERT_GT(game->Pid(), 0);
         reader = std::make_unique<XWindowReader>();  // on the test's own server
         ASSERT_TRUE(reader->Connected());
@@ -95,26 +101,12 @@ protected:
     {
         return WaitForText(0, kHeight * 2 / 3, kWidth, kHeight / 3, want);
     }
-    /// Clicks a bar title until its pull-down shows what `want` asks (a click the idle program's first
-    /// poll misses is tried again; three tries at most), then the whole window's text.
+    /// Clicks a bar title, then the whole window's text once its pull-down shows what `want` asks.
     std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want,
                              std::vector<TextLine>* lines = nullptr)
     {
-        std::string text;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Click(x, kBar / 2);
-            const auto deadline = Clock::now() + std::chrono::seconds(10);
-            do {
-                std::vector<TextLine> read = reader->ReadText(window, 0, 0, kWidth, kHeight);
-                text = Squeezed(JoinedText(read));
-                if (want(text)) {
-                    if (lines) *lines = std::move(read);
-                    return text;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            } while (Clock::now() < deadline);
-        }
-        return text;
+        Click(x, kBar / 2);
+        return WaitForText(0, 0, kWidth, kHeight, want, lines);
     }
     /// The whole window (a pull-down's first item stands right under the bar).
     std::string Screen(const std::function<bool(const std::string&)>& want)
@@ -143,6 +135,7 @@ protected:
     }
 
     TempFolder folder{"framescreen"};
+    std::string scenario;  ///< the sample's path
     std::unique_ptr<XvfbServer> server;
     std::unique_ptr<ProgramRun> game;
     std::unique_ptr<XWindowReader> reader;
@@ -153,6 +146,7 @@ protected:
 
 TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
 {
+    ASSERT_NO_FATAL_FAILURE(Start("Sample.scn"));
     // The frame after start-up: the five titles on the bar, the loading lines in the log.
     std::vector<TextLine> bar;
     const std::string titles = Bar(&bar, Has("* Game View Mission Window"));
@@ -183,6 +177,32 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
         Keys({"Escape"});
         Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
     }
+
+    // An open pull-down shows its first item current: Down and Enter run the second, the view menu's time
+    // compression, whose window is not part of this build yet (it says so in the debug log).
+    OpenPullDown(view + 8, Has("Game F12"));
+    Keys({"Down", "Return"});
+    std::string debugLog;
+    for (auto deadline = Clock::now() + std::chrono::seconds(20); Clock::now() < deadline;) {
+        debugLog = folder.Read("debug_Q7_b0.txt");
+        if (debugLog.find("Menu command 6:") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_NE(debugLog.find("Menu command 6:"), std::string::npos) << debugLog;
+    Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
+
+    // With the map in front its keys reach the bar: V turns the animations off and says so; a quick
+    // Alt+F1 (Alt up again before the key is read) takes a screenshot.
+    Click(kWidth / 2, kBar + 40);
+    Keys({"v"});
+    // (the log's caret stands on the newest line's first letter)
+    const std::string said = LogText(Has("nimations now OFF"));
+    EXPECT_NE(said.find("nimations now OFF"), std::string::npos) << said;
+    Keys({"alt+F1"});
+    const std::string shot = folder.Dir() + "ScreenShots/Orvanel3ScreenShot1.PCX";
+    for (auto deadline = Clock::now() + std::chrono::seconds(20); !std::filesystem::exists(shot) && Clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(std::filesystem::exists(shot));
 
     // Esc in the log closes it; the window menu's "Message Log" brings an empty one back.
     Click(kWidth / 2, kHeight - 30);

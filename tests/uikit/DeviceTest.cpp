@@ -65,6 +65,17 @@ TEST_F(Devices, AltAloneGivesOneEventAndAltWithAKeyNone)
     EXPECT_EQ(q[0].type, UIEventCode::Keyboard);
     EXPECT_EQ(q[0].rawCode, 0x2100);
     EXPECT_EQ(q[0].key.shiftState, 8);
+
+    // A quick Alt+F4: Alt is up again before the key is read; the key keeps it.
+    input.Hold(T(400), kInputAlt).Key(T(400), kF4, 0).Hold(T(401), 0).Key(T(402), kF4, 0);
+    input.Advance(T(410) - input.Now());
+    PollAll();
+    q = Queued();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].rawCode, 0x6B00);
+    EXPECT_EQ(q[0].key.shiftState, 8);
+    EXPECT_EQ(q[1].rawCode, 0x3E00);
+    EXPECT_EQ(q[1].key.shiftState, 0);
 }
 
 TEST_F(Devices, KeysTranslate)

@@ -255,3 +255,18 @@ TEST_F(ToolBars, LayingTheShownBarOutAgainKeepsItsPlace)
     EXPECT_EQ(Box(bar->screenRegion), Box(barBefore));
     EXPECT_EQ(Box(field->screenRegion), Box(fieldBefore));
 }
+
+// A menu shows with its first item current: Down moves on (over the disabled item), Enter runs it.
+TEST_F(Menus, DownAndEnterRunTheNextItem)
+{
+    OpenFile();
+    Drain();
+    for (int raw : {0x50E0, kEnter}) {
+        UI_EVENT e = KeyEvent(raw);
+        manager->HandleEvent(e);
+        Drain();
+    }
+    ASSERT_EQ(CountCalls(1002), 1);
+    EXPECT_EQ(calls.back().object, save);
+    EXPECT_FALSE(file->menu.Shown());
+}

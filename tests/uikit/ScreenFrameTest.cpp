@@ -10,6 +10,7 @@
 
 #include "Arena/ProgramSettings.h"
 #include "Arena/TimeCompression.h"
+#include "Map/Map_Window.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
@@ -406,4 +407,21 @@ TEST_F(ScreenFrame, SchemesKeepFractionsRightEdgesAndZoomRanks)
     dir.Write("short.sch", bytes.substr(0, bytes.size() / 2));
     WindowScheme::Load(dir.File("short.sch"));
     EXPECT_EQ(Ids().size(), 2u);
+}
+
+TEST_F(ScreenFrame, PlainKeysReachTheBarThroughAMapNotThroughTheLog)
+{
+    const bool before = AnimationsOn();
+    AnimationsOn() = true;
+    UI_EVENT v = Key(0x2F82, 0, 'v');
+    ASSERT_EQ(windows->First()->numberId, 2);
+    windows->HandleEvent(v);  // the log handles a plain letter itself
+    EXPECT_TRUE(AnimationsOn());
+    auto* map = new Map_Window(10, 40, 200, 150, false, 7, 0, 0);
+    windows->AddWindow(map);
+    ASSERT_EQ(windows->First(), map);
+    EXPECT_EQ(windows->HandleEvent(v), 0);
+    EXPECT_FALSE(AnimationsOn());
+    EXPECT_EQ(std::string(Log()->Log().Text()).find("Animations now OFF\n"), 0u);
+    AnimationsOn() = before;
 }
