@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "gameui/FormWindowState.h"
+#include "gameui/Game2UIAccess.h"
 #include "gameui/GameWindows.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
@@ -20,6 +21,7 @@ void ResetScenarioUI()
     ClosePlaybackControls();
     CloseFormWindows();
     CloseGameWindows();
+    ClearPathEditSelection();  // the edited chain belongs to the world being closed
     // The busy pointer until the next screen sets its own (the start screen or the next run's map).
     SendDeviceEvent(1298, kMouseDevice);
 }

@@ -21,6 +21,11 @@ std::uint16_t SelectedRefPointId() { return g_refPoint; }
 void SetSelectedRefPointId(std::uint16_t id) { g_refPoint = id; }
 std::uint16_t SelectedThreatZoneId() { return g_zone; }
 void SetSelectedThreatZoneId(std::uint16_t id) { g_zone = id; }
+namespace {
+std::uint16_t g_editedZone = 0;
+}  // namespace
+std::uint16_t EditedThreatPolyId() { return g_editedZone; }
+void SetEditedThreatPolyId(std::uint16_t id) { g_editedZone = id; }
 PathPoint* EditedThreatPoints() { return g_editedPoints; }
 void SetEditedThreatPoints(PathPoint* points) { g_editedPoints = points; }
 void FreeEditedThreatPoints()

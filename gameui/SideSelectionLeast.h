@@ -20,6 +20,9 @@ void SetSelectedThreatZoneId(std::uint16_t id);
 /// The zone outline being edited on the map (owned by the map's edit state), null = none.
 PathPoint* EditedThreatPoints();
 void SetEditedThreatPoints(PathPoint* points);
+/// The threat zone whose corners are being edited, 0 when the edited chain is a unit's path.
+std::uint16_t EditedThreatPolyId();
+void SetEditedThreatPolyId(std::uint16_t id);
 /// Deletes the edited outline and clears it.
 void FreeEditedThreatPoints();
 /// Set when a zone change was refused.
