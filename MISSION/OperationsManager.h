@@ -110,6 +110,8 @@ public:
     /// A patrol, transit or reconnaissance mission (codes 1-7) over the reference points; its id or 0.
     std::uint16_t CreateZonedMission(const std::string& name, const std::vector<std::uint16_t>& referencePoints,
                                      std::uint16_t createCode);
+    /// An intercept mission (create code 8) over the targets, named "Intercept"; its id or 0.
+    std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets);
     /// Mission ids, ascending.
     std::vector<std::uint16_t> MissionIds() const;
     /// The mission's name, null for no such mission.

@@ -67,6 +67,20 @@ std::uint16_t OperationsManager::CreateZonedMission(const std::string& name,
     return id;
 }
 
+std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::uint16_t>& targets)
+{
+    if (targets.empty()) return 0;
+    const std::uint16_t id = m_nextId;
+    if (id < 3 || m_missions.count(id)) return 0;
+    StoredMission& m = m_missions[id];
+    m.kind = KindOfCreateCode(8);
+    m.createCode = 8;
+    m.name = "Intercept";
+    m.targets = targets;
+    m_nextId = static_cast<std::uint16_t>(id + 1);
+    return id;
+}
+
 std::vector<std::uint16_t> OperationsManager::MissionIds() const
 {
     std::vector<std::uint16_t> ids;
