@@ -14,6 +14,7 @@ enum class UICall : std::uint8_t {
     Refresh = 5,       ///< value: the refresh flag
     Animation = 6,     ///< value: the animation id
     Results = 7,       ///< text: the results file written (empty: none)
+    MapMark = 8,       ///< value: the mark's symbol (5 point of interest, 6 star)
 };
 
 struct UICallRecord {

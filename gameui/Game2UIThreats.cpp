@@ -81,6 +81,12 @@ bool ValidateThreatPolygon(const PathPoint* points)
     return true;
 }
 
+void DrawThreatPolys(std::uint32_t displayFlags, std::uint16_t sideId, const XYRect& visible)
+{
+    if (ScenarioLoading()) return;
+    if (Side* side = SideOrPlayers(sideId)) side->threats.DrawThreatPolys(displayFlags, visible);
+}
+
 bool ValidateThreatPolyEdit()
 {
     PathPoint* chain = EditedThreatPoints() ? EditedThreatPoints() : EditedPathHead();

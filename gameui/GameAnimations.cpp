@@ -6,6 +6,5 @@ AnimationCounts& GameAnimationCounts()
     return counts;
 }
 
-void MarkUnitOnMaps(std::uint16_t) { ++GameAnimationCounts().marks; }
 void PlayLaunchAnimation(std::uint16_t, char, int) { ++GameAnimationCounts().launches; }
 void PlayWeaponAnimation(std::uint16_t, char) { ++GameAnimationCounts().hits; }

@@ -3,7 +3,8 @@
 // (the map and animation windows grow them).
 #include <cstdint>
 
-void MarkUnitOnMaps(std::uint16_t unitId);
+#include "gameui/MapMarks.h"
+
 void PlayLaunchAnimation(std::uint16_t weaponId, char typeLetter, int light);
 void PlayWeaponAnimation(std::uint16_t weaponId, char typeLetter);
 

@@ -10,6 +10,9 @@
 #include "Event/GameEvent.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIRecorder.h"
+#include "gameui/MapMarks.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "gameui/SideSelectionLeast.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
@@ -198,6 +201,48 @@ TEST_F(Game2NavOrdersTest, MissionStepsHeldWhileThePlayerEditsThePath)
     SetSelectedUnitId(77);
     SuspendMissionManeuvers();  // no such unit: nothing
     EXPECT_FALSE(u.Flags() & kFlagManeuversSuspended);
+}
+
+}  // namespace
+
+namespace {
+
+using MapMarksTest = g2ui::Game2UIWorld;
+
+TEST_F(MapMarksTest, UnitsAndContactsAreMarkedWhereThePlayerSeesThem)
+{
+    ClearMapMarks();
+    Unit& own = AddUnit('S', 10);
+    own.location = LatLonPoint{100, 200};
+    Unit& red = AddUnit('S', 20, 2, 7);
+    red.location = LatLonPoint{300, 400};
+    AddUnit('S', 21, 2, 7).location = LatLonPoint{500, 600};
+    auto c = std::make_unique<Contact>(red, 1);
+    c->SetId(20);
+    c->location = LatLonPoint{310, 410};  // the contact's place, not the unit's
+    FindNetwork(5)->AddContact(std::move(c));
+    std::vector<std::uint32_t> symbols;
+    SetUICallListener([&](const UICallRecord& r) {
+        if (r.call == UICall::MapMark) symbols.push_back(r.value);
+    });
+    MarkUnitOnMaps(10);
+    MarkUnitOnMaps(20);
+    MarkUnitOnMaps(21);  // neither a contact nor in the player's network
+    MarkUnitOnMaps(0);
+    MarkPointOnMap(LatLonPoint{1, 2});
+    MarkPointOnMap(LatLonPoint{});  // no place
+    SetUICallListener(nullptr);
+    EXPECT_EQ(symbols, (std::vector<std::uint32_t>{6, 6, 5}));
+    const auto& marks = PendingMapMarks();
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0].at, LatLonPoint(100, 200));
+    EXPECT_EQ(marks[1].at, LatLonPoint(310, 410));
+    EXPECT_TRUE(marks[2].mainMapOnly);
+    // With Show All any unit is marked at its own place.
+    SetShowAllView(true);
+    MarkUnitOnMaps(21);
+    EXPECT_EQ(PendingMapMarks().back().at, LatLonPoint(500, 600));
+    ClearMapMarks();
 }
 
 }  // namespace
