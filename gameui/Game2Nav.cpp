@@ -16,7 +16,6 @@
 #include "sensors/SensorStateEvent.h"
 
 namespace {
-unsigned long g_refreshedPaths = 0;
 constexpr std::uint16_t kPathPointClickMode = 7;
 constexpr std::int32_t kEmptyAltitude = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t kEmptyDepth = 0x7FFFFFFF;
@@ -56,11 +55,9 @@ void ReturnPath(Nav_Path* request)
     ScheduleEvent(new ReturnPathEvent(request->unitId, request));
 }
 
-unsigned long RefreshedPathCount() { return g_refreshedPaths; }
-
 void RefreshSelectedUnitPath(std::uint16_t unitId)
 {
-    ++g_refreshedPaths;
+    RecordUICall(UICall::PathRefresh, unitId);
     PathsChanged() = true;
     if (unitId == 0 || unitId != SelectedUnitId() || EditedThreatPolyId() != 0) return;
     const PathPoint* kept = EditedPathCurrent();

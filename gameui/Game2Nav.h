@@ -14,8 +14,6 @@ class PathPoint;
 namespace Game2Nav {
 /// Schedules (with recording) a ReturnPathEvent carrying the request; the event owns it from then on.
 void ReturnPath(Nav_Path* request);
-/// Calls of RefreshSelectedUnitPath so far (tests and diagnostics).
-unsigned long RefreshedPathCount();
 /// For the selected unit only: the edited path copy is taken anew from the unit's path, its current
 /// point kept by place, a pending path-point click (mode 7) dropped, and the screen marked changed.
 void RefreshSelectedUnitPath(std::uint16_t unitId);

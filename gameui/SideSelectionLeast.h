@@ -40,9 +40,8 @@ void SetShowAllView(bool on);
 bool ScenarioLoading();
 void SetScenarioLoading(bool on);
 
-/// Rebuilds the side window's lists when it exists; least form: counts the calls.
+/// Rebuilds the side window's lists when it exists; least form: only recorded.
 void RefreshSideWindow();
-unsigned SideWindowRefreshes();
 
 // Map command state shared by the map windows.
 /// The map's command mode (0 none; 2, 6, 7, 9 and 12 wait for a click on a unit's behalf; 8 edits a

@@ -2,6 +2,8 @@
 // an automatic run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -106,7 +108,8 @@ TEST_F(Game2UIOutput, AutomaticRunWritesTheReportAndClosesTheSession)
     Program().autoRunFolder.clear();
     EXPECT_EQ(session->closing, 1);
     ASSERT_EQ(Count(UICall::Results), 1);
-    EXPECT_TRUE(std::filesystem::exists(calls.back().text)) << calls.back().text;
+    const auto results = std::find_if(calls.begin(), calls.end(), [](const UICallRecord& r) { return r.call == UICall::Results; });
+    EXPECT_TRUE(std::filesystem::exists(results->text)) << results->text;
 }
 
 }  // namespace
