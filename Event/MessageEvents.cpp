@@ -31,9 +31,7 @@ bool StaffNoteEvent::HandleEvent()
     Arena* world = CurrentWorld();
     const std::uint16_t playerSide = world ? world->Sides().CurrentSide() : 0;
     if (sideId != playerSide) return false;
-    if (StaffBoxEnabled(0x20)) ++GetPlayerMessageCounts().staffWindows;
-    PlaySoundResource(0x7000B);
-    PostGameMessage(Text());
+    ShowUnitMessage(Text(), sideId, 0, 0x20);
     return false;
 }
 

@@ -26,6 +26,8 @@ public:
     static constexpr std::uint32_t kMissionEnded = 0x10;
     /// Mission flag: a launch cycle has run; a member sent home lifts it.
     static constexpr std::uint32_t kMissionLaunchHold = 0x80;
+    /// Longest mission name kept.
+    static constexpr std::size_t kMaxMissionNameBytes = 255;
 
     OperationsManager();
     /// The copy of another side's registry: the standing missions, empty, and its current unit.
@@ -97,6 +99,40 @@ public:
     /// The side's doctrine for placing ships with deep sonars.
     FuncList doctrine;
 
+    // ---- the mission windows' edits (least forms until the mission kinds exist) ----
+    /// The mission kind a create code gives (3 patrol, 4 transit, 5 recon, 6 strike, 7 intercept,
+    /// 8 ferry, 9 ground recon); 0 for an unknown code.
+    static std::uint16_t KindOfCreateCode(std::uint16_t createCode);
+    /// A strike (codes 9-12) or ferry (13) mission over the targets; its id, 0 for another code, no
+    /// target or no free id.
+    std::uint16_t CreateMission(const std::string& name, std::uint16_t createCode,
+                                const std::vector<std::uint16_t>& targets);
+    /// A patrol, transit or reconnaissance mission (codes 1-7) over the reference points; its id or 0.
+    std::uint16_t CreateZonedMission(const std::string& name, const std::vector<std::uint16_t>& referencePoints,
+                                     std::uint16_t createCode);
+    /// An intercept mission (create code 8) over the targets, named "Intercept"; its id or 0.
+    std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets);
+    /// Mission ids, ascending.
+    std::vector<std::uint16_t> MissionIds() const;
+    /// The mission's name, null for no such mission.
+    const std::string* MissionName(std::uint16_t missionId) const;
+    bool SetMissionName(std::uint16_t missionId, const std::string& name);
+    /// The display text: the name; a zoned mission's names its kind and its reference points.
+    std::string MissionDescription(std::uint16_t missionId) const;
+    /// Ids 3 and up: the units go back to NoMission and the mission goes. False for 1, 2 or no such id.
+    bool DeleteMission(std::uint16_t missionId);
+    /// The mission holds exactly the listed units of the side: the others go back to NoMission.
+    bool SetUnitList(std::uint16_t missionId, const std::vector<std::uint16_t>& units);
+    /// The reference points of a zoned mission's zone; null for other missions.
+    std::vector<std::uint16_t>* MissionZone(std::uint16_t missionId);
+    /// The mission's operation option (the plotted mission's is the side's default); false for none.
+    bool MissionOption(std::uint16_t missionId) const;
+    void SetMissionOption(std::uint16_t missionId, bool on);
+    /// Ends an edit of the missions from the mission windows; apply keeps the edits (already made).
+    void EndMissionEdit(bool apply);
+    bool EditingMissions() const { return m_editing; }
+    void BeginMissionEdit() { m_editing = true; }
+
 private:
     struct StoredMission {
         std::uint16_t kind = 0;
@@ -104,6 +140,9 @@ private:
         std::uint32_t flags = 0;
         std::string name;
         std::map<std::uint16_t, MissionUnitRec> units;  // by unit id
+        std::vector<std::uint16_t> zone;     // reference points of a zoned mission
+        std::vector<std::uint16_t> targets;  // targets of a strike, the ferry's destination
+        bool option = false;
     };
     static void WriteMission(ByteWriter& w, std::uint16_t id, const StoredMission& m);
     static bool ReadMission(ByteReader& r, std::uint16_t& id, StoredMission& m);
@@ -116,6 +155,7 @@ private:
     Datatype<std::uint16_t> m_nextId;
     MemberChangeTracker m_tracker;
     SmartPointer<PropertySet> m_rules;
+    bool m_editing = false;  // not saved: the mission windows' edit is open
 };
 
 /// The operations manager of the unit's side; null when the unit or its side is missing.

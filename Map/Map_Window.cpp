@@ -19,6 +19,7 @@
 #include "Math/Poly.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/Game2UIThreats.h"
+#include "gameui/MapMarks.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/RefreshView.h"
@@ -323,12 +324,13 @@ void Map_Window::MapUpdate_Window(const UI_REGION& rect, bool force)
         if (displayFlags & mapflags::kExtentText) DrawExtentText();
         const bool showAll = (displayFlags & mapflags::kAllLabels) || ((displayFlags & mapflags::kSelectedLabel) && ShowAllView());
         DrawUnitsOnMap(unitLayerValue, SelectedUnitId(), displayFlags, showAll, 0, w);
-        if (Side* side = GetCurrentSide(); side && !ScenarioLoading()) side->threats.DrawThreatPolys(displayFlags, w);
+        DrawThreatPolys(displayFlags, 0, w);
         if (NukeDisplayManager* nukes = GetNukeDisplayManager()) nukes->DrawNukes(w);
         if (MarkerLayerWanted()) {
             MapDraw::DrawPointOfInterest(0, this, 0, XYPoint(0, 0));
             EmbellishCurrentPath();
         }
+        DrawMapMarks(*this);
         display->EndMapDraw(screenId);
     }
     // Outside a redraw the pen draws nothing.

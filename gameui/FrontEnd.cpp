@@ -6,6 +6,7 @@
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
@@ -101,6 +102,31 @@ bool StartScenario(const std::string& path)
 }
 
 bool StartScenarioFile(const std::string& path) { return StartScenario(path); }
+
+bool LoadScenarioFromRequester(const std::string& name)
+{
+    if (name.empty()) {
+        OpenFrontEnd();
+        return false;
+    }
+    return StartScenario(name);
+}
+
+bool LoadReplayFromRequester(const std::string& name)
+{
+    if (name.empty()) {
+        OpenFrontEnd();
+        return false;
+    }
+    return LoadScenarioOrReplay(name);
+}
+
+bool SaveGameFromRequester(const std::string& name)
+{
+    if (!name.empty() && CurrentSession() && SaveCurrentGame(name)) return true;
+    ReportNonfatalError("Scenario Not Saved");
+    return false;
+}
 
 void SetMenuBarDatabaseState(bool locked) { g_databaseLocked = locked; }
 bool MenuBarDatabaseLocked() { return g_databaseLocked; }

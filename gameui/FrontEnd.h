@@ -19,6 +19,13 @@ bool FrontEndOpen();
 bool StartScenario(const std::string& path);
 /// The menu bar's name of StartScenario.
 bool StartScenarioFile(const std::string& path);
+/// The file requester's answers. Loading: an empty name (the player cancelled) goes back to the start
+/// screen; otherwise the scenario or saved game starts as StartScenario does. Replay: the recording
+/// opens in a new session. Saving: the game is saved under the name, which becomes the current file;
+/// a failed save is reported ("Scenario Not Saved"). True when the file was loaded or saved.
+bool LoadScenarioFromRequester(const std::string& name);
+bool LoadReplayFromRequester(const std::string& name);
+bool SaveGameFromRequester(const std::string& name);
 /// Reads a scenario or saved game into a new current session; the scenario files install it.
 using ScenarioFileLoader = std::function<bool(const std::string& path)>;
 void SetScenarioFileLoader(ScenarioFileLoader loader);

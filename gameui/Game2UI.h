@@ -7,6 +7,7 @@
 
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/GameErrors.h"
+#include "gameui/MapMarks.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/RefreshView.h"
 #include "gameui/ShowScenarioResults.h"

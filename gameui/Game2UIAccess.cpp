@@ -14,12 +14,16 @@
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/RefreshView.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UnitSelection.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIWindowManager.h"
 
 namespace {
 constexpr double kSnorkelDepth_m = -20.0;
@@ -287,4 +291,45 @@ void MarkContactHostile(Contact& contact)
     if (contact.markedHostile) return;
     contact.changeFlags |= Contact::kMarkedHostile;
     contact.markedHostile = 1;
+}
+
+void RefreshPlayerSideView()
+{
+    Arena* world = CurrentWorld();
+    if (!world) return;
+    if (Side* side = world->Sides().GetCurrentSide()) {
+        const std::uint16_t shown = world->CurrentNetworkId();
+        std::vector<std::uint16_t> strays;
+        for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->sideId == side->GetId() && u->networkId != shown) strays.push_back(u->GetId());
+        // Joining may move units between networks: the list is taken first.
+        for (const std::uint16_t id : strays) side->JoinUnitToNetwork(id, true);
+    }
+    for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->GroupType() != 0) u->UpdateDataBlock();
+    RefreshView(1);
+}
+
+namespace {
+bool IsMapWindowId(std::uint16_t id) { return id == 10 || (id >= 1000 && id <= 9999) || id >= 30000; }
+}  // namespace
+
+void ClearMapSelection()
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows) return;
+    ThreadSafe guard(GlobalUILock());
+    bool mapOpen = false;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o && !mapOpen; o = UIW_WINDOW::Next(o))
+        mapOpen = IsMapWindowId(o->numberId);
+    if (!mapOpen) return;
+    SetObjectSelection({});
+    SetSelectedRefPointId(0);
+}
+
+void ClearPathEditSelection()
+{
+    DeleteEditedPath();
+    FreeEditedThreatPoints();
+    SetEditedThreatPolyId(0);
 }

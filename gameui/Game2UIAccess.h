@@ -58,3 +58,12 @@ void DeclareContactsHostile(std::uint16_t networkId);
 void MarkContactStopped(std::uint16_t networkId);
 /// Once only: the contact is designated hostile (drawn with the hostile symbol whatever its side).
 void MarkContactHostile(Contact& contact);
+
+// Keeping the view and the selection in step with the side.
+/// Units of the player's side outside the shown network are offered to it (forced), every group's data
+/// block is brought up to date and the screen refreshed; after the side or network changed or a load.
+void RefreshPlayerSideView();
+/// With a map window open: no reference point stays selected (the side choice changed).
+void ClearMapSelection();
+/// The edited path or zone outline goes; no zone is being edited.
+void ClearPathEditSelection();

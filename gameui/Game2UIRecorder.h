@@ -14,6 +14,12 @@ enum class UICall : std::uint8_t {
     Refresh = 5,       ///< value: the refresh flag
     Animation = 6,     ///< value: the animation id
     Results = 7,       ///< text: the results file written (empty: none)
+    MapMark = 8,       ///< value: the mark's symbol (5 point of interest, 6 star)
+    SideWindow = 9,    ///< the side window's lists were rebuilt
+    ResetScenario = 10,  ///< the scenario's windows were closed
+    PathRefresh = 11,  ///< value: the unit whose displayed path was asked to refresh
+    UnitStatus = 12,   ///< the unit status window was refreshed
+    WeaponAnimation = 13,  ///< value: the weapon; text: "launch" or "hit"
 };
 
 struct UICallRecord {

@@ -4,6 +4,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Math/SegmentGeometry.h"
 #include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
+#include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 
 namespace {
@@ -77,6 +79,28 @@ bool ValidateThreatPolygon(const PathPoint* points)
         }
     }
     return true;
+}
+
+void DrawThreatPolys(std::uint32_t displayFlags, std::uint16_t sideId, const XYRect& visible)
+{
+    if (ScenarioLoading()) return;
+    if (Side* side = SideOrPlayers(sideId)) side->threats.DrawThreatPolys(displayFlags, visible);
+}
+
+bool ValidateThreatPolyEdit()
+{
+    PathPoint* chain = EditedThreatPoints() ? EditedThreatPoints() : EditedPathHead();
+    if (!chain) {
+        ReportNonfatalError("Poly Failure : Proposed Poly does not have at least 3 segments");
+        return false;
+    }
+    PathPoint* first = PathPoint::GetFirst(chain);
+    PathPoint* last = PathPoint::GetLast(chain);
+    if (first != last && first->location != last->location) {
+        auto* closing = new PathPoint(first);
+        PathPoint::AppendChain(closing, last);
+    }
+    return ValidateThreatPolygon(first);
 }
 
 std::uint16_t PickThreatPolygon(const LatLonPoint& c1, const LatLonPoint& c2, std::uint16_t preferred,

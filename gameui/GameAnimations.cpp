@@ -1,11 +1,6 @@
 #include "gameui/GameAnimations.h"
 
-AnimationCounts& GameAnimationCounts()
-{
-    static AnimationCounts counts;
-    return counts;
-}
+#include "gameui/Game2UIRecorder.h"
 
-void MarkUnitOnMaps(std::uint16_t) { ++GameAnimationCounts().marks; }
-void PlayLaunchAnimation(std::uint16_t, char, int) { ++GameAnimationCounts().launches; }
-void PlayWeaponAnimation(std::uint16_t, char) { ++GameAnimationCounts().hits; }
+void PlayLaunchAnimation(std::uint16_t weaponId, char, int) { RecordUICall(UICall::WeaponAnimation, weaponId, "launch"); }
+void PlayWeaponAnimation(std::uint16_t weaponId, char) { RecordUICall(UICall::WeaponAnimation, weaponId, "hit"); }

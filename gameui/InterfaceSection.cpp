@@ -5,6 +5,7 @@
 
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/UI2SIDE.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindowManager.h"
@@ -62,8 +63,8 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
     writeLog();
     writeOrder();
     for (const FormWindowState& form : layout.formationWindows) form.Write(w, scale);
-    w.u16(kSideWindowId);
-    for (std::int32_t v : layout.sideWindow) w.i32(v);
+    SideWindowPlacement side = layout.sideWindow;
+    WriteSideWindowRecord(w, side, scale.screenWidth, scale.screenHeight);
     for (int i = 0; i < 4; ++i) w.u32(0);
     return w.ok();
 }
@@ -84,8 +85,7 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
         first = false;
         if (id == 0) continue;
         if (id == kSideWindowId) {
-            for (auto& v : layout.sideWindow) v = r.i32();
-            if (!r.ok()) return false;
+            if (!ReadSideWindowRecord(r, layout.sideWindow)) return false;
             continue;
         }
         if (id == kMessageLogId) {

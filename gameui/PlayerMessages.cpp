@@ -10,17 +10,10 @@
 #include "gameui/GameErrors.h"
 #include "gameui/StaffWindow.h"
 
-PlayerMessageCounts& GetPlayerMessageCounts()
-{
-    static PlayerMessageCounts counts;
-    return counts;
-}
-
 namespace {
 // An automatic run has nobody to close an alert, and an open one holds the clock at real time.
 void OpenAlertWindow(const std::string& text, std::uint32_t userValue)
 {
-    ++GetPlayerMessageCounts().staffWindows;
     RecordUICall(UICall::StaffWindow, userValue, text);
     if (!Program().autoRunMode) ShowStaffWindow(text, static_cast<std::int32_t>(userValue), nullptr);
 }
@@ -65,8 +58,6 @@ void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint1
     }
     if (StaffBoxEnabled(category) || category == staffcat::kAlways) OpenAlertWindow(text, windowValue);
     const std::uint32_t sound = StaffAlertSound(category, unitLetter);
-    ++GetPlayerMessageCounts().sounds;
-    RecordUICall(UICall::Sound, sound);
     if (sound == kInterfaceSound) PlaySoundResource(sound);
     else PlayStaffAlertSound(sound);
     RecordUICall(UICall::MessageLine, 0, text);
@@ -80,8 +71,6 @@ void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_
         return;
     }
     if (StaffBoxEnabled(staffBit)) OpenAlertWindow(text, 0);
-    ++GetPlayerMessageCounts().sounds;
-    RecordUICall(UICall::Sound, kInterfaceSound);
     PlaySoundResource(kInterfaceSound);
     RecordUICall(UICall::MessageLine, 0, text);
     PostGameMessage(text);

@@ -36,8 +36,3 @@ void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint1
 /// the after-action log.
 void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_t networkId, std::uint32_t staffBit);
 
-/// Counters for tests and diagnostics.
-struct PlayerMessageCounts {
-    unsigned sounds = 0, staffWindows = 0;
-};
-PlayerMessageCounts& GetPlayerMessageCounts();

@@ -1,7 +1,5 @@
 #include "gameui/RefreshView.h"
 
-#include <atomic>
-
 #include "Arena/Arena.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/Game2UIRecorder.h"
@@ -11,8 +9,6 @@
 #include "uikit/ScreenRefresh.h"
 
 namespace {
-std::atomic<unsigned long> g_count{0};
-std::atomic<unsigned long> g_statusCount{0};
 StartDate g_statusDate;
 }  // namespace
 
@@ -37,7 +33,6 @@ StartDate StatusBarDate()
 
 void RefreshView(int flag)
 {
-    ++g_count;
     RecordUICall(UICall::Refresh, static_cast<std::uint32_t>(flag));
     UpdateStatusBarDate();
     UpdateAllWindows(flag);
@@ -48,7 +43,4 @@ void RefreshView(int flag)
         if (const Arena* world = CurrentWorld()) TheMovieMaker()->Refresh(world->GameTime());
 }
 
-unsigned long RefreshViewCount() { return g_count.load(); }
-
-void RefreshUnitStatusWindow() { ++g_statusCount; }
-unsigned long UnitStatusRefreshCount() { return g_statusCount.load(); }
+void RefreshUnitStatusWindow() { RecordUICall(UICall::UnitStatus); }

@@ -7,11 +7,8 @@
 #include "Arena/GameDateTime.h"
 
 void RefreshView(int flag);
-/// Calls so far (tests and diagnostics).
-unsigned long RefreshViewCount();
-/// Updates the unit status window (window id 13) when it is open; least form: counts the calls.
+/// Updates the unit status window (window id 13) when it is open; least form: only recorded.
 void RefreshUnitStatusWindow();
-unsigned long UnitStatusRefreshCount();
 
 /// The world's calendar as the status bar shows it (a default date without a world).
 StartDate FillGameDateRecord();

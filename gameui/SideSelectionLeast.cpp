@@ -1,6 +1,7 @@
 #include "gameui/SideSelectionLeast.h"
 
 #include "Arena/Arena.h"
+#include "gameui/Game2UIRecorder.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "navigation/PathPoint.h"
@@ -12,7 +13,6 @@ PathPoint* g_editedPoints = nullptr;
 bool g_editFailed = false;
 bool g_showAll = false;
 bool g_loading = false;
-unsigned g_sideWindowRefreshes = 0;
 }  // namespace
 
 std::uint16_t SelectedUnitId() { return g_unit; }
@@ -21,6 +21,11 @@ std::uint16_t SelectedRefPointId() { return g_refPoint; }
 void SetSelectedRefPointId(std::uint16_t id) { g_refPoint = id; }
 std::uint16_t SelectedThreatZoneId() { return g_zone; }
 void SetSelectedThreatZoneId(std::uint16_t id) { g_zone = id; }
+namespace {
+std::uint16_t g_editedZone = 0;
+}  // namespace
+std::uint16_t EditedThreatPolyId() { return g_editedZone; }
+void SetEditedThreatPolyId(std::uint16_t id) { g_editedZone = id; }
 PathPoint* EditedThreatPoints() { return g_editedPoints; }
 void SetEditedThreatPoints(PathPoint* points) { g_editedPoints = points; }
 void FreeEditedThreatPoints()
@@ -49,8 +54,7 @@ void SetShowAllView(bool on) { g_showAll = on; }
 bool ScenarioLoading() { return g_loading; }
 void SetScenarioLoading(bool on) { g_loading = on; }
 
-void RefreshSideWindow() { ++g_sideWindowRefreshes; }
-unsigned SideWindowRefreshes() { return g_sideWindowRefreshes; }
+void RefreshSideWindow() { RecordUICall(UICall::SideWindow); }
 
 namespace {
 std::uint16_t g_commandMode = 0, g_selectedPoly = 0;

@@ -20,6 +20,9 @@ void SetSelectedThreatZoneId(std::uint16_t id);
 /// The zone outline being edited on the map (owned by the map's edit state), null = none.
 PathPoint* EditedThreatPoints();
 void SetEditedThreatPoints(PathPoint* points);
+/// The threat zone whose corners are being edited, 0 when the edited chain is a unit's path.
+std::uint16_t EditedThreatPolyId();
+void SetEditedThreatPolyId(std::uint16_t id);
 /// Deletes the edited outline and clears it.
 void FreeEditedThreatPoints();
 /// Set when a zone change was refused.
@@ -37,9 +40,8 @@ void SetShowAllView(bool on);
 bool ScenarioLoading();
 void SetScenarioLoading(bool on);
 
-/// Rebuilds the side window's lists when it exists; least form: counts the calls.
+/// Rebuilds the side window's lists when it exists; least form: only recorded.
 void RefreshSideWindow();
-unsigned SideWindowRefreshes();
 
 // Map command state shared by the map windows.
 /// The map's command mode (0 none; 2, 6, 7, 9 and 12 wait for a click on a unit's behalf; 8 edits a

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "gameui/Game2UIRecorder.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
@@ -91,10 +92,14 @@ bool SoundManagerRunning() { return S().running; }
 
 bool PlaySoundResource(std::uint32_t id)
 {
-    ++GetPlayerMessageCounts().sounds;  // every request, heard or not
+    RecordUICall(UICall::Sound, id);  // every request, heard or not
     return PlayUnder(0x4, id);
 }
-bool PlayStaffAlertSound(std::uint32_t id) { return PlayUnder(0x1, id); }
+bool PlayStaffAlertSound(std::uint32_t id)
+{
+    RecordUICall(UICall::Sound, id);
+    return PlayUnder(0x1, id);
+}
 
 SoundSample* GetSample(std::uint32_t id)
 {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "support/UICallLog.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/SaveGame.h"
 #include "Event/ProbeEvent.h"
@@ -116,7 +117,7 @@ TEST_F(TickTest, CompressionZeroMovesNothingAndPacesOncePerSecond)
     RunPasses(1);  // the new world's first step is the execution unit; afterwards the stop holds
     u.moved_s.clear();
     const std::uint32_t time = World().GameTime();
-    const auto refreshes = RefreshViewCount();
+    UICallLog screens;
     const auto autosaves = session->autosaveCounter;
     UntilPaced();
     for (int second = 0; second < 3; ++second) {
@@ -127,7 +128,7 @@ TEST_F(TickTest, CompressionZeroMovesNothingAndPacesOncePerSecond)
     EXPECT_EQ(World().GameTime(), time);
     EXPECT_EQ(World().Step(), 0);
     EXPECT_TRUE(u.moved_s.empty());
-    EXPECT_EQ(RefreshViewCount(), refreshes);
+    EXPECT_EQ(screens.Count(UICall::Refresh), 0u);
     EXPECT_EQ(session->autosaveCounter, autosaves);
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/UICallLog.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/ReplayFrameSource.h"
@@ -48,11 +49,11 @@ TEST_F(SessionTest, TimesUpClosesTheWorldAndTheMainLoopDeletesTheSession)
     EXPECT_GT(s->cycle, 0u);
     s->Cycle(m_now);  // a closed session cycles harmlessly until it goes
     EXPECT_EQ(SessionCloseCount(), 1u);
-    const auto resets = ResetScenarioUICount();
+    UICallLog screens;
     CloseCurrentSession();
     EXPECT_EQ(CurrentSession(), nullptr);
     EXPECT_EQ(SessionCloseCount(), 0u);
-    EXPECT_EQ(ResetScenarioUICount(), resets + 1);
+    EXPECT_EQ(screens.Count(UICall::ResetScenario), 1u);
 }
 
 TEST_F(SessionTest, NewSessionReplacesTheCurrentOne)

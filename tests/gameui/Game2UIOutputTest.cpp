@@ -2,6 +2,8 @@
 // an automatic run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/ProgramSettings.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/Game2UI.h"
 #include "scenario/SideManager.h"
 #include "support/TempFolder.h"
@@ -106,7 +109,36 @@ TEST_F(Game2UIOutput, AutomaticRunWritesTheReportAndClosesTheSession)
     Program().autoRunFolder.clear();
     EXPECT_EQ(session->closing, 1);
     ASSERT_EQ(Count(UICall::Results), 1);
-    EXPECT_TRUE(std::filesystem::exists(calls.back().text)) << calls.back().text;
+    const auto results = std::find_if(calls.begin(), calls.end(), [](const UICallRecord& r) { return r.call == UICall::Results; });
+    EXPECT_TRUE(std::filesystem::exists(results->text)) << results->text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Game2UIOutput, FileRequesterAnswers)
+{
+    std::vector<std::string> loaded, messages;
+    SetScenarioFileLoader([&](const std::string& path) {
+        loaded.push_back(path);
+        return false;
+    });
+    SetGameMessageListener([&](const std::string& t) { messages.push_back(t); });
+    // Cancelled: back to the start screen, nothing loaded.
+    EXPECT_FALSE(LoadScenarioFromRequester(""));
+    EXPECT_FALSE(LoadReplayFromRequester(""));
+    EXPECT_TRUE(FrontEndOpen());
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_FALSE(LoadScenarioFromRequester("Sample.SCN"));
+    EXPECT_EQ(loaded, std::vector<std::string>{"Sample.SCN"});
+    // A save that cannot be made is reported, not passed over.
+    TempFolder folder("requester");
+    EXPECT_FALSE(SaveGameFromRequester(""));
+    EXPECT_FALSE(SaveGameFromRequester((std::filesystem::path(folder.Dir()) / "no" / "such" / "Game.SAV").string()));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Scenario Not Saved", "Scenario Not Saved"}));
+    SetGameMessageListener(nullptr);
+    SetScenarioFileLoader({});
 }
 
 }  // namespace

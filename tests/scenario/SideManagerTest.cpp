@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/UICallLog.h"
 #include "Arena/Arena.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
@@ -389,17 +390,17 @@ TEST_F(SideManagerTest, FirstAssignmentRefreshesTheSideWindowOnce)
     AddUnit(5, 1);
     AddUnit(6, 1);
     AddUnit(7, 1, 'W');
-    const unsigned before = SideWindowRefreshes();
+    UICallLog screens;
     EXPECT_TRUE(s->AssignUnitToMission(5, OperationsManager::kNoMission));
     EXPECT_TRUE(s->AssignUnitToMission(6, OperationsManager::kPlotted));
     EXPECT_FALSE(s->AssignUnitToMission(7, OperationsManager::kNoMission));  // a weapon
     EXPECT_FALSE(s->AssignUnitToMission(8, OperationsManager::kNoMission));  // no such unit
-    EXPECT_EQ(SideWindowRefreshes(), before + 1);
+    EXPECT_EQ(screens.Count(UICall::SideWindow), 1u);
     EXPECT_EQ(s->operations.CurrentUnit(), 5);
     EXPECT_TRUE(s->RemoveUnit(5));
-    EXPECT_EQ(SideWindowRefreshes(), before + 1);
+    EXPECT_EQ(screens.Count(UICall::SideWindow), 1u);
     EXPECT_TRUE(s->RemoveUnit(6));
-    EXPECT_EQ(SideWindowRefreshes(), before + 2);  // the last mission unit left
+    EXPECT_EQ(screens.Count(UICall::SideWindow), 2u);  // the last mission unit left
 }
 
 TEST_F(SideManagerTest, UnassignedLists)

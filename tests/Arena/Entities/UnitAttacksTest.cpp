@@ -3,6 +3,7 @@
 #include <memory>
 #include <tuple>
 
+#include "support/UICallLog.h"
 #include "Arena/AfterActionLog.h"
 #include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/Weapon.h"
@@ -731,10 +732,10 @@ TEST_F(UnitAttacksTest, ALostVesselIsCheckedForVictoryAndAnnounced)
     auto& ship = Add(std::make_unique<Ship>(1, id::kDestroyer));
     ship.name = "Kestrel";
     const unsigned checks = VictoryChecks();
-    const auto alerts = GetPlayerMessageCounts().staffWindows;
+    UICallLog screens;
     ship.OnDestroyed();
     EXPECT_EQ(VictoryChecks(), checks + 1);
-    EXPECT_GE(GetPlayerMessageCounts().staffWindows, alerts);
+    EXPECT_EQ(screens.Count(UICall::StaffWindow), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "gameui/Game2UIOrders.h"
+
+#include <memory>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/AttackEvents.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/MissionUnitRec.h"
+#include "gameui/Game2UIAccess.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/UnitSelection.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "sensors/Network.h"
+
+namespace {
+void FillIdList(IDRecList& list, const std::vector<std::uint16_t>& ids)
+{
+    for (const std::uint16_t id : ids)
+        if (id && !list.Contains(id)) list.Insert(std::make_unique<IDRec>(id));
+}
+
+std::vector<std::uint16_t> FromIdList(IDRecList& list)
+{
+    std::vector<std::uint16_t> ids;
+    for (IDRec* r = list.First(); r; r = IDRecList::Next(r)) ids.push_back(r->GetId());
+    return ids;
+}
+
+// The network's attack selection as an event, due now.
+void ScheduleAttack(Network& net, bool atPoint, const LatLonPoint& point)
+{
+    auto event = std::make_unique<AttackEvent>();
+    event->attackers = FromIdList(net.SelectedMembers());
+    event->targets = atPoint ? std::vector<std::uint16_t>{} : FromIdList(net.Designated());
+    event->side = GetPlayerSideId();
+    if (atPoint) {
+        event->pointLatitude = point.latitude;
+        event->pointLongitude = point.longitude;
+    }
+    ScheduleEvent(event.release());
+}
+}  // namespace
+
+void SetNetworkAttacker(std::uint16_t unitId)
+{
+    Network* net = GetCurrentNetwork();
+    if (!net) return;
+    IDRecList selection;
+    FillIdList(selection, SelectedUnitIds());
+    net->SetSelectedMembers(unitId, &selection);
+}
+
+void OrderAttack(std::uint16_t targetId, const std::vector<std::uint16_t>& attackers)
+{
+    Network* net = GetCurrentNetwork();
+    if (!net || (targetId == 0 && attackers.empty())) return;
+    SetMapCommandMode(kAttackClickMode);
+    IDRecList chosen;
+    FillIdList(chosen, attackers);
+    net->SetSelectedMembers(attackers.empty() ? 0 : attackers.front(), &chosen);
+    net->SetDesignated(targetId, nullptr);
+    // Nothing of the order is left to carry out: no attacker of the network, or no target it holds.
+    if (net->SelectedMembers().Count() == 0 || net->Designated().Count() == 0) return;
+    ScheduleAttack(*net, false, LatLonPoint{});
+}
+
+void OrderAttackPosition(const LatLonPoint& position)
+{
+    Network* net = GetCurrentNetwork();
+    if (!net) return;
+    SetNetworkAttacker(SelectedUnitId());
+    SetMapCommandMode(kAttackClickMode);
+    if (net->SelectedMembers().Count() == 0) return;
+    ScheduleAttack(*net, true, position);
+}
+
+void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool flag)
+{
+    Unit* u = FindUnit(unitId);
+    if (!u || !IsPlayerUnit(*u)) return;
+    Side* side = FindSide(u->sideId);
+    if (!side || !side->operations.HasMission(missionId)) return;
+    if (u->GroupType() != 0) {
+        side->SetUnitMission(unitId, missionId, flag);
+        return;
+    }
+    const std::uint16_t old = side->operations.MissionOf(unitId);
+    side->MoveUnitToMission(unitId, missionId, flag);
+    if (PlaneRecList* aircraft = AircraftListOf(*u))
+        for (PlaneRec* p = aircraft->First(); p; p = PlaneRecList::Next(p))
+            if (p->missionId == old || p->missionId == 0) p->SetMission(missionId);
+}
+
+void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId)
+{
+    if (MissionUnitRec* rec = GetMissionUnitRec(unitId)) rec->groupId = groupId;
+}
+
+std::uint16_t SelectCurrentUnitInOperations()
+{
+    const std::uint16_t unitId = SelectedUnitId();
+    Side* side = GetUnitSide(unitId);
+    if (!side || side->operations.MissionOf(unitId) == 0) return 0;
+    side->operations.SetCurrentUnit(unitId);
+    return side->operations.CurrentUnit();
+}
+
+std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets, std::uint16_t sideId,
+                                     const std::vector<std::uint16_t>& interceptors)
+{
+    Side* side = sideId ? FindSide(sideId) : nullptr;
+    if (!side || targets.empty() || interceptors.empty()) return 0;
+    MarkContactsSeen(targets);
+    const std::uint16_t id = side->operations.CreateInterceptMission(targets);
+    if (id == 0) return 0;
+    const Arena* world = CurrentWorld();
+    for (const std::uint16_t unitId : interceptors) {
+        const Unit* u = FindUnit(unitId);
+        if (!u || u->sideId != sideId || !world || u->networkId != world->CurrentNetworkId()) continue;
+        if (u->GroupType() != 0) side->SetUnitMission(unitId, id, false);
+        else side->MoveUnitToMission(unitId, id, false);
+    }
+    return id;
+}

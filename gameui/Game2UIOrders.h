@@ -1,0 +1,31 @@
+#pragma once
+// The game screens' attack, mission and group orders: each finds its objects by id, checks control,
+// then queues an event (time 0, recorded) or calls the side's operations manager. Stale, zero or
+// foreign ids end an order without effect.
+#include <cstdint>
+#include <vector>
+
+#include "Math/LatLonPoint.h"
+
+/// The map's click mode while an attack is being given (the attack pointer shows).
+inline constexpr std::uint16_t kAttackClickMode = 25;
+
+/// The current network's attackers become the unit (a member) and the selected members that are in a
+/// mission of the player's side or are weapons.
+void SetNetworkAttacker(std::uint16_t unitId);
+/// Stores the attack in the current network and queues its AttackEvent (nothing for target 0 with no
+/// attackers, or without a current network).
+void OrderAttack(std::uint16_t targetId, const std::vector<std::uint16_t>& attackers);
+/// The selected unit's attack on a point.
+void OrderAttackPosition(const LatLonPoint& position);
+
+/// A controlled unit joins the mission: a group with its members; any other unit alone, its aircraft
+/// entries of its old mission (or none) following it.
+void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool flag);
+/// The unit's mission record names the group.
+void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId);
+/// The selected unit becomes its side's current unit; answers the current unit (0 when none).
+std::uint16_t SelectCurrentUnitInOperations();
+/// An intercept mission of the side over the targets with the interceptors (marked seen first); its id.
+std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets, std::uint16_t sideId,
+                                     const std::vector<std::uint16_t>& interceptors);

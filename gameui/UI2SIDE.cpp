@@ -1,0 +1,225 @@
+#include "gameui/UI2SIDE.h"
+
+#include <algorithm>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "gameui/GameErrors.h"
+#include "gameui/PlayerMessages.h"
+#include "gameui/SideSelectionLeast.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+
+namespace {
+Side* PlayerSide()
+{
+    Arena* world = CurrentWorld();
+    return world ? world->Sides().GetCurrentSide() : nullptr;
+}
+
+// The player's side, or the non-fatal error naming the operation.
+Side* PlayerSideOrReport(const char* operation)
+{
+    Side* side = PlayerSide();
+    if (!side) ReportNonfatalError(std::string(operation) + ": no current side!");
+    return side;
+}
+
+Side* NamedSideOrReport(std::uint16_t sideId)
+{
+    Side* side = sideId ? FindSide(sideId) : nullptr;
+    if (!side) ReportNonfatalError("UI2SIDE::CREATENEWMISSION: no current side!");
+    return side;
+}
+
+std::vector<std::uint16_t> IdsOf(const DialogList& list)
+{
+    std::vector<std::uint16_t> ids;
+    for (const dialog_list_member& m : list)
+        if (m.id != 0 && m.id <= 0xFFFF) ids.push_back(static_cast<std::uint16_t>(m.id));
+    return ids;
+}
+
+DialogList UnitList(const std::vector<std::uint16_t>& ids)
+{
+    DialogList list;
+    for (const std::uint16_t id : ids) {
+        const Unit* u = FindUnit(id);
+        list.push_back(dialog_list_member{u ? u->name : std::to_string(id), 0, id, {}, {}, {}});
+    }
+    return list;
+}
+}  // namespace
+
+std::uint16_t UI2SIDE::CreateNewMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                                        std::uint16_t, const std::vector<std::uint16_t>& targets,
+                                        const MissionSettings*)
+{
+    Side* side = NamedSideOrReport(sideId);
+    return side ? side->operations.CreateMission(name, createCode, targets) : 0;
+}
+
+std::uint16_t UI2SIDE::CreateNewZonedMission(std::uint16_t sideId, const std::string& name,
+                                             std::uint16_t createCode, const std::vector<std::uint16_t>& zone,
+                                             const MissionSettings*)
+{
+    Side* side = NamedSideOrReport(sideId);
+    return side ? side->operations.CreateZonedMission(name, zone, createCode) : 0;
+}
+
+std::unique_ptr<DialogSpec> UI2SIDE::GetMissionList()
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::GetMissionList");
+    if (!side) return nullptr;
+    OperationsManager& ops = side->operations;
+    ops.BeginMissionEdit();
+    DialogList list;
+    for (const std::uint16_t id : ops.MissionIds()) {
+        if (ops.GetMissionKind(id) == 1) continue;
+        list.push_back(dialog_list_member{ops.MissionDescription(id), 0, id, {}, {}, {}});
+    }
+    auto spec = NewDialogSpec(0, nullptr);  // the mission window lays it out
+    AddListDialData(*spec, std::move(list));
+    return spec;
+}
+
+void UI2SIDE::SetAssigned(std::uint16_t missionId, const DialogList& units)
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::SetAssigned");
+    if (!side || missionId == 0) return;
+    side->operations.SetUnitList(missionId, IdsOf(units));
+}
+
+std::optional<DialogList> UI2SIDE::GetAssigned(std::uint16_t missionId)
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::GetAssigned");
+    if (!side || missionId == 0 || !side->operations.HasMission(missionId)) return std::nullopt;
+    return UnitList(side->operations.UnitsOf(missionId));
+}
+
+void UI2SIDE::SetUnAssigned(std::uint16_t, const DialogList& units)
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::SetUnAssigned");
+    if (!side) return;
+    const std::vector<std::uint16_t> ids = IdsOf(units);
+    Side::SetUnAssigned(side, true, &ids);
+}
+
+std::optional<DialogList> UI2SIDE::GetUnAssigned(std::uint16_t missionId)
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::GetUnAssigned");
+    if (!side) return std::nullopt;
+    const auto ids = Side::GetUnAssigned(side, missionId);
+    if (!ids) return std::nullopt;
+    return UnitList(*ids);
+}
+
+std::optional<std::string> UI2SIDE::GetMissionText(std::uint16_t missionId)
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::GetMissionText");
+    if (!side || !side->operations.HasMission(missionId)) return std::nullopt;
+    return side->operations.MissionDescription(missionId);
+}
+
+void UI2SIDE::DeleteMission(std::uint16_t missionId, std::uint16_t)
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::DeleteMission");
+    if (!side || missionId < 3) return;
+    side->operations.DeleteMission(missionId);
+}
+
+void UI2SIDE::StopEditingMissions(bool apply)
+{
+    if (Side* side = PlayerSideOrReport("UI2SIDE::StopEditingMissions")) side->operations.EndMissionEdit(apply);
+}
+
+void UI2SIDE::MissionNewName(const std::string& name, std::uint16_t missionId)
+{
+    if (Side* side = PlayerSideOrReport("UI2SIDE::MissionNewName")) side->operations.SetMissionName(missionId, name);
+}
+
+std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId)
+{
+    Side* side = PlayerSide();
+    const std::string* name = side ? side->operations.MissionName(missionId) : nullptr;
+    if (!name) return std::nullopt;
+    return *name;
+}
+
+bool GetPlottedMissionOption()
+{
+    Side* side = PlayerSide();
+    if (!side) return true;
+    if (!side->operations.HasMission(OperationsManager::kPlotted)) return false;
+    return side->operations.MissionOption(OperationsManager::kPlotted);
+}
+
+void SetPlottedMissionOption(bool on)
+{
+    Side* side = PlayerSide();
+    if (!side) return;
+    for (const std::uint16_t id : side->operations.MissionIds()) side->operations.SetMissionOption(id, on);
+}
+
+void ApplyReferencePointsToMission(std::uint16_t missionId)
+{
+    Side* side = PlayerSide();
+    std::vector<std::uint16_t>* zone = side ? side->operations.MissionZone(missionId) : nullptr;
+    if (!zone) return;
+    const std::vector<std::uint16_t>& picked = ObjectSelection();
+    if (picked.empty()) {
+        ShowUnitMessage(*side->operations.MissionName(missionId) + " no Reference Points selected to Add",
+                        side->GetId(), 0, 0x20);
+        return;
+    }
+    for (const std::uint16_t id : picked)
+        if (std::find(zone->begin(), zone->end(), id) == zone->end()) zone->push_back(id);
+    side->ReissueMissionPaths();
+}
+
+void RemoveReferencePointsFromMission(std::uint16_t missionId)
+{
+    Side* side = PlayerSide();
+    std::vector<std::uint16_t>* zone = side ? side->operations.MissionZone(missionId) : nullptr;
+    if (!zone) return;
+    const std::vector<std::uint16_t>& picked = ObjectSelection();
+    if (picked.empty()) {
+        ShowUnitMessage(*side->operations.MissionName(missionId) + " no Reference Points selected to Remove",
+                        side->GetId(), 0, 0x20);
+        return;
+    }
+    std::erase_if(*zone, [&](std::uint16_t id) { return std::find(picked.begin(), picked.end(), id) != picked.end(); });
+    side->ReissueMissionPaths();
+}
+
+void DeleteReferencePoint(std::uint16_t pointId)
+{
+    Side* side = PlayerSide();
+    ReferencePoint* p = side && pointId ? side->referencePoints.Find(pointId) : nullptr;
+    if (!p || p->Locked()) return;
+    side->referencePoints.Erase(p);
+    if (SelectedRefPointId() == pointId) SetSelectedRefPointId(0);
+}
+
+void InitSideWindowPlacement(SideWindowPlacement& placement, int screenWidth, int screenHeight)
+{
+    if (placement[2] != 0) return;
+    placement = {(screenWidth - 400) / 2, screenHeight / 2 + 120, 400, 120};
+}
+
+void WriteSideWindowRecord(ByteWriter& w, SideWindowPlacement& placement, int screenWidth, int screenHeight)
+{
+    w.u16(24);
+    InitSideWindowPlacement(placement, screenWidth, screenHeight);
+    for (const std::int32_t v : placement) w.i32(v);
+}
+
+bool ReadSideWindowRecord(ByteReader& r, SideWindowPlacement& placement)
+{
+    SideWindowPlacement read{};
+    for (auto& v : read) v = r.i32();
+    if (!r.ok()) return false;
+    placement = read;
+    return true;
+}

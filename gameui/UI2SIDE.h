@@ -1,0 +1,71 @@
+#pragma once
+// The mission windows', launch windows' and side window's way into the missions of the player's
+// current side (taken anew on every call): each call hands the work to the side's operations manager.
+// A call that needs a side and finds none reports a non-fatal error and answers nothing; a mission id
+// the side does not hold answers nothing, silently. Also the side window's record of the interface
+// section.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
+#include "gameui/DialogSpecLeast.h"
+
+struct MissionSettings;
+
+namespace UI2SIDE {
+/// A strike or ferry mission (create codes 9-13) of the named side over the targets; its id, 0 when
+/// refused. The settings are applied once missions carry their own.
+std::uint16_t CreateNewMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                               std::uint16_t option, const std::vector<std::uint16_t>& targets,
+                               const MissionSettings* settings);
+/// A patrol, transit or reconnaissance mission (create codes 1-7) over the zone's reference points.
+std::uint16_t CreateNewZonedMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                                    const std::vector<std::uint16_t>& zone, const MissionSettings* settings);
+/// A list dialog of the side's missions but NoMission (item value: the mission id); starts an edit.
+std::unique_ptr<DialogSpec> GetMissionList();
+/// The mission holds exactly the list's units (mission 0: nothing).
+void SetAssigned(std::uint16_t missionId, const DialogList& units);
+/// The mission's units as a list (item value: the unit id); none for mission 0 or no such mission.
+std::optional<DialogList> GetAssigned(std::uint16_t missionId);
+/// The listed units go back to NoMission.
+void SetUnAssigned(std::uint16_t missionId, const DialogList& units);
+/// The units on no mission that the mission would take.
+std::optional<DialogList> GetUnAssigned(std::uint16_t missionId);
+/// A copy of the mission's display text.
+std::optional<std::string> GetMissionText(std::uint16_t missionId);
+/// Ids 3 and up: the units go back to NoMission and the mission is deleted; 1 and 2 stay.
+void DeleteMission(std::uint16_t missionId, std::uint16_t sideId);
+/// Ends the mission windows' edit.
+void StopEditingMissions(bool apply);
+/// The mission takes a copy of the name.
+void MissionNewName(const std::string& name, std::uint16_t missionId);
+}  // namespace UI2SIDE
+
+/// The mission's name for the unit windows; none for no side or no such mission (no message).
+std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId);
+/// The plotted mission's option on the player's side: true without a world or side, false without
+/// mission 2.
+bool GetPlottedMissionOption();
+/// Sets the option on every mission of the player's side.
+void SetPlottedMissionOption(bool on);
+/// A zoned mission takes the selected reference points it does not hold yet and replans; an empty
+/// selection is reported to the player.
+void ApplyReferencePointsToMission(std::uint16_t missionId);
+/// A zoned mission gives up the selected reference points.
+void RemoveReferencePointsFromMission(std::uint16_t missionId);
+/// A reference point of the player's side that no order has locked goes.
+void DeleteReferencePoint(std::uint16_t pointId);
+
+/// The side window's placement (left, top, width, height); width 0 until it is set.
+using SideWindowPlacement = std::array<std::int32_t, 4>;
+/// Sets an unset placement: 400 x 120, centred across, 120 below the middle of a screen of that size.
+void InitSideWindowPlacement(SideWindowPlacement& placement, int screenWidth, int screenHeight);
+/// u16 24 then the four values (18 bytes), the placement set first when it was not.
+void WriteSideWindowRecord(ByteWriter& w, SideWindowPlacement& placement, int screenWidth, int screenHeight);
+/// The four values (the id was read by the caller); false on a short record.
+bool ReadSideWindowRecord(ByteReader& r, SideWindowPlacement& placement);

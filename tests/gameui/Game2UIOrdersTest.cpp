@@ -1,0 +1,248 @@
+// Attack, mission and group orders as the screens give them, the zone outline check of the edit, and a
+// sweep of every order over stale, zero, foreign and wrong-kind ids.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Event/AttackEvents.h"
+#include "Event/EventTypes.h"
+#include "MISSION/OperationsManager.h"
+#include "gameui/Game2Nav.h"
+#include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UIOrders.h"
+#include "gameui/Game2UIThreats.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/UI2SIDE.h"
+#include "gameui/UnitSelection.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "tests/gameui/Game2UIWorld.h"
+
+namespace {
+
+using g2ui::Game2UIWorld;
+using testunit::TestUnit;
+
+class Game2UIOrdersTest : public Game2UIWorld {
+protected:
+    void AddContact(std::uint16_t networkId, Unit& u)
+    {
+        auto c = std::make_unique<Contact>(u, 1);
+        c->SetId(u.GetId());
+        FindNetwork(networkId)->AddContact(std::move(c));
+    }
+    static AttackEvent* QueuedAttack()
+    {
+        return static_cast<AttackEvent*>(FindNextEvent(nullptr, Code(EventType::Attack)));
+    }
+    void TearDown() override
+    {
+        SetMapCommandMode(0);
+        Game2UIWorld::TearDown();
+    }
+};
+
+TEST_F(Game2UIOrdersTest, AttackOrdersStoreTheSelectionInTheNetworkAndQueueOneEvent)
+{
+    AddUnit('S', 10);
+    AddUnit('S', 11);
+    AddUnit('S', 12, 1, 6);  // own side, another network: never an attacker here
+    TestUnit& red = AddUnit('S', 20, 2, 7);
+    AddContact(5, red);
+    for (std::uint16_t id : {10, 11, 12}) FindSide(1)->operations.AssignUnitToMission(id, 1);
+
+    OrderAttack(0, {});  // nothing to attack with or at
+    EXPECT_EQ(QueuedEvents(), 0);
+    EXPECT_EQ(MapCommandMode(), 0);
+
+    OrderAttack(20, {10, 11, 12, 99});
+    EXPECT_EQ(MapCommandMode(), kAttackClickMode);
+    AttackEvent* e = QueuedAttack();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->attackers, (std::vector<std::uint16_t>{10, 11}));
+    EXPECT_EQ(e->targets, std::vector<std::uint16_t>{20});
+    EXPECT_EQ(e->side, 1);
+    EXPECT_EQ(QueuedEvents(), 1);
+
+    // A target the network does not hold queues nothing.
+    const int before = QueuedEvents();
+    OrderAttack(21, {10});
+    EXPECT_EQ(QueuedEvents(), before);
+
+    // At a point: the selected unit and the selected members in a mission.
+    SetSelectedUnitId(11);
+    SetSelectedUnitIds({10, 12});
+    OrderAttackPosition(LatLonPoint{100, 200});
+    Network& net = *FindNetwork(5);
+    EXPECT_EQ(net.SelectedMembers().Count(), 2u);
+    AttackEvent* at = nullptr;
+    for (GameEvent* g = FindNextEvent(nullptr, Code(EventType::Attack)); g; g = FindNextEvent(g, Code(EventType::Attack)))
+        if (static_cast<AttackEvent*>(g)->pointLatitude == 100) at = static_cast<AttackEvent*>(g);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->attackers, (std::vector<std::uint16_t>{10, 11}));  // the network keeps ids in order
+    EXPECT_EQ(at->pointLongitude, 200);
+    EXPECT_TRUE(at->targets.empty());
+}
+
+TEST_F(Game2UIOrdersTest, MissionAndGroupOrdersOnlyForControlledUnits)
+{
+    AddUnit('S', 10);
+    AddUnit('S', 11, 1, 6);  // not in the shown network
+    AddUnit('S', 20, 2, 7);
+    OperationsManager& ops = FindSide(1)->operations;
+    for (std::uint16_t id : {10, 11}) ops.AssignUnitToMission(id, 1);
+    FindSide(2)->operations.AssignUnitToMission(20, 1);
+    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "S", 9, 0, {20}, nullptr);
+
+    AssignUnitToMission(10, strike, false);
+    AssignUnitToMission(11, strike, false);
+    AssignUnitToMission(20, strike, false);
+    AssignUnitToMission(10, 77, false);  // no such mission: stays
+    EXPECT_EQ(ops.MissionOf(10), strike);
+    EXPECT_EQ(ops.MissionOf(11), 1);
+    EXPECT_EQ(FindSide(2)->operations.MissionOf(20), 1);
+
+    SetUnitMissionGroup(10, 40);
+    ASSERT_NE(GetMissionUnitRec(10), nullptr);
+    EXPECT_EQ(GetMissionUnitRec(10)->groupId, 40);
+
+    SetSelectedUnitId(10);
+    EXPECT_EQ(SelectCurrentUnitInOperations(), 10);
+    SetSelectedUnitId(0);
+    EXPECT_EQ(SelectCurrentUnitInOperations(), 0);
+
+    // Intercept: targets seen now, only interceptors of the side in the shown network join.
+    TestUnit& red = AddUnit('P', 21, 2, 7);
+    AddContact(5, red);
+    AddUnit('P', 12);
+    AddUnit('P', 13, 1, 6);
+    for (std::uint16_t id : {12, 13}) ops.AssignUnitToMission(id, 1);
+    EXPECT_EQ(CreateInterceptMission({21}, 1, {}), 0);
+    EXPECT_EQ(CreateInterceptMission({}, 1, {12}), 0);
+    EXPECT_EQ(CreateInterceptMission({21}, 9, {12}), 0);
+    const std::uint16_t intercept = CreateInterceptMission({21}, 1, {12, 13, 20});
+    ASSERT_NE(intercept, 0);
+    EXPECT_EQ(ops.GetMissionKind(intercept), 7);
+    EXPECT_EQ(ops.MissionOf(12), intercept);
+    EXPECT_EQ(ops.MissionOf(13), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+PathPoint* Outline(std::initializer_list<std::pair<int, int>> corners)
+{
+    PathPoint* last = nullptr;
+    PathPoint* first = nullptr;
+    for (const auto& [lat, lon] : corners) {
+        auto* p = new PathPoint();
+        p->location = LatLonPoint{lat, lon};
+        if (last) PathPoint::AppendChain(p, last);
+        else first = p;
+        last = p;
+    }
+    return first;
+}
+
+TEST_F(Game2UIOrdersTest, ThreatPolyEditValidation)
+{
+    const std::string few = "Poly Failure : Proposed Poly does not have at least 3 segments";
+    const std::string crosses = "Poly Failure : Proposed Poly self-intersects";
+    struct Case {
+        const char* name;
+        std::function<PathPoint*()> make;
+        bool ok;
+        std::string text;
+        int points;  // after the edit closed it
+    };
+    const Case cases[] = {
+        {"none", [] { return nullptr; }, false, few, 0},
+        {"two corners", [] { return Outline({{0, 0}, {1000, 0}}); }, false, few, 3},
+        {"open triangle", [] { return Outline({{0, 0}, {1000, 0}, {0, 1000}}); }, true, "", 4},
+        {"closed triangle", [] { return Outline({{0, 0}, {1000, 0}, {0, 1000}, {0, 0}}); }, true, "", 4},
+        {"figure eight", [] { return Outline({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}); }, false, crosses, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        SetEditedThreatPoints(c.make());
+        EXPECT_EQ(ValidateThreatPolyEdit(), c.ok);
+        EXPECT_EQ(messages, c.ok ? std::vector<std::string>{} : std::vector<std::string>{c.text});
+        int n = 0;
+        for (PathPoint* p = EditedThreatPoints(); p; p = p->Next()) ++n;
+        EXPECT_EQ(n, c.points);
+        FreeEditedThreatPoints();
+    }
+}
+
+// Every order the screens give, over ids 0..N+5 of a small world (stale, zero, foreign, wrong kind):
+// nothing crashes, and an order refused for its id queues nothing.
+TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
+{
+    AddUnit('S', 1);
+    AddUnit('U', 2);
+    AddUnit('P', 3);
+    AddUnit('F', 4);
+    AddUnit('S', 5, 1, 6);
+    TestUnit& red = AddUnit('S', 6, 2, 7);
+    AddUnit('W', 7);
+    AddGroup(8);
+    AddContact(5, red);
+    for (std::uint16_t id : {1, 2, 3, 4, 5}) FindSide(1)->operations.AssignUnitToMission(id, 1);
+    const std::uint16_t last = 8 + 5;
+    std::mt19937 draw(47);
+    using Order = std::function<void(std::uint16_t)>;
+    const std::vector<std::pair<const char*, Order>> orders = {
+        {"select+speed", [](std::uint16_t id) { SetSelectedUnitId(id); CanSetSpeed(); }},
+        {"navigate", [](std::uint16_t id) { SetSelectedUnitId(id); CanNavigate(); }},
+        {"formation", [](std::uint16_t id) { SetSelectedUnitId(id); CanEditFormation(); }},
+        {"detach", [](std::uint16_t id) { OrderDetachUnit(id); }},
+        {"recharge", [](std::uint16_t id) { SetSelectedUnitId(id); ToggleBatteryRecharge(); }},
+        {"jettison", [](std::uint16_t id) { SetSelectedUnitId(id); JettisonExcessLoad(); JettisonAllLoad(); }},
+        {"delete", [](std::uint16_t id) { DeleteUnit(id); }},
+        {"seen", [](std::uint16_t id) { MarkContactsSeen({id}); }},
+        {"stopped", [](std::uint16_t id) { SetSelectedUnitId(id); MarkContactStopped(id); MarkContactStopped(5); }},
+        {"attacker", [](std::uint16_t id) { SetNetworkAttacker(id); }},
+        {"mission", [](std::uint16_t id) { AssignUnitToMission(id, id, true); SetUnitMissionGroup(id, id); }},
+        {"current", [](std::uint16_t id) { SetSelectedUnitId(id); SelectCurrentUnitInOperations(); }},
+        {"ui2side", [](std::uint16_t id) {
+             UI2SIDE::GetAssigned(id);
+             UI2SIDE::GetUnAssigned(id);
+             UI2SIDE::GetMissionText(id);
+             UI2SIDE::MissionNewName("n", id);
+             ApplyReferencePointsToMission(id);
+             RemoveReferencePointsFromMission(id);
+             DeleteReferencePoint(id);
+             GetMissionNameForUnit(id);
+         }},
+        {"zone", [](std::uint16_t id) { GetThreatPoly(id, id); GetThreatPolyTypeMask(0, id); }},
+        {"path refresh", [](std::uint16_t id) { Game2Nav::RefreshSelectedUnitPath(id); }},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (std::uint16_t id = 0; id <= last; ++id) {
+            const auto& [name, order] = orders[draw() % orders.size()];
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(id));
+            const bool known = FindUnit(id) != nullptr;
+            const bool own = IsPlayerUnit(id);
+            const int before = QueuedEvents();
+            order(id);
+            // An id of nothing, or of a unit the player does not control, gives no event.
+            if (!known || !own) EXPECT_EQ(QueuedEvents(), before);
+        }
+        for (const auto& [name, order] : orders)
+            for (std::uint16_t id = 0; id <= last; ++id) {
+                const bool refused = FindUnit(id) == nullptr || !IsPlayerUnit(id);
+                const int before = QueuedEvents();
+                order(id);
+                if (refused) EXPECT_EQ(QueuedEvents(), before) << name << " " << id;
+            }
+    }
+    SetSelectedUnitId(0);
+}
+
+}  // namespace
