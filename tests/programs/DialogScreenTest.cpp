@@ -168,7 +168,7 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     // The dial: "5  Minutes", Ok; with the clock running the bar shows 5 minutes a second.
     ASSERT_TRUE(MenuItem("View", "Resume Game")) << Screen(Has(""));
     ASSERT_TRUE(MenuItem("View", "Time Compression")) << Screen(Has(""));
-    std::vector<TextLine> dial = Lines(Has("30 Minutes"));
+    std::vector<TextLine> dial = Lines(Has("Cancel"));
     ASSERT_NE(Squeezed(JoinedText(dial)).find("1 Second"), std::string::npos) << JoinedText(dial);
     EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-dial"));
     const auto five = Find(dial, "5 Minutes");
@@ -177,8 +177,8 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     const auto ok = Find(dial, "Ok", five.second);
     ASSERT_GE(ok.first, 0) << JoinedText(dial);
     Click(ok.first + 4, ok.second);
-    screen = Screen([](const std::string& t) { return t.find("30 Minutes") == std::string::npos && t.find("Minutes") != std::string::npos; });
-    EXPECT_EQ(screen.find("30 Minutes"), std::string::npos) << screen;
+    screen = Screen([](const std::string& t) { return t.find("Cancel") == std::string::npos && t.find("Minutes") != std::string::npos; });
+    EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
     EXPECT_TRUE(std::regex_search(screen, std::regex("Compression: ?5 Minutes"))) << screen;
     EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-status"));
 

@@ -46,10 +46,10 @@ public:
     {
         InterfaceEventManager()->Put(UI_EVENT(static_cast<UIEventCode>(code)), kQueueTail);
     }
-    static void PostKey(int raw, int character = 0)
+    static void PostKey(int raw, int character = 0, int shiftState = 0)
     {
         UI_EVENT e(UIEventCode::Keyboard, raw);
-        e.key = {0, character};
+        e.key = {shiftState, character};
         InterfaceEventManager()->Put(e, kQueueTail);
     }
     Dialog_Window* Front()
@@ -343,6 +343,31 @@ TEST_F(Dialogs, LettersGoToTheFieldOfTextEntryDialogs)
     Pump();
     EXPECT_EQ(Front(), nullptr);
     EXPECT_EQ(typed, "Bravo");
+}
+
+TEST_F(Dialogs, MenuKeysWorkInDialogsWithoutTextFields)
+{
+    constexpr int kAltX = 0x2D00, kAlt = 0x8;
+    ASSERT_NE(Menu_Bar::Current(), nullptr);
+    // Alt+X from the dial: the bar's exit confirmation opens in front of it.
+    OpenTimeCompressionDialog();
+    PostKey(kAltX, 0, kAlt);
+    Pump();
+    ASSERT_NE(Front(), nullptr);
+    EXPECT_EQ(Front()->LayoutId(), 28);
+    EXPECT_EQ(OpenDialog()->title, "Exit Orvanel 3");
+    CancelOpenDialog();
+    ASSERT_NE(Front(), nullptr);
+    EXPECT_EQ(Front()->LayoutId(), 6);
+    CancelOpenDialog();
+    // From a name entry the key stays in the dialog.
+    auto spec = NewDialogSpec(14, nullptr);
+    AddStringItem(*spec, 33);
+    ShowDialog("Rename", 14, std::move(spec), false);
+    PostKey(kAltX, 0, kAlt);
+    Pump();
+    ASSERT_NE(Front(), nullptr);
+    EXPECT_EQ(Front()->LayoutId(), 14);
 }
 
 TEST_F(Dialogs, TimeCompressionDialSelectsTheChosenValue)
