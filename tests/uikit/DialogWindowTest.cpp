@@ -16,6 +16,7 @@
 #include "gameui/GameDialogs.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/ListWidgets.h"
 #include "gameui/MenuBar.h"
 #include "gameui/XOAssistance.h"
 #include "uikit/UIBigNum.h"
@@ -477,6 +478,46 @@ TEST_F(Dialogs, RandomInputOverEveryLayoutEndsClosedAcceptingAtMostOnce)
         EXPECT_LE(accepted, 1);
         EXPECT_EQ(closed, 1);
     }
+}
+
+TEST_F(Dialogs, ScanListJumpsByInitialAndDataButtonsKeepOneMarked)
+{
+    auto* w = new UIW_WINDOW(10, 10, 400, 300);
+    w->statusFlags |= WOS_GRAPHICS;
+    auto* list = new ScanList(10, 120);
+    list->statusFlags |= WOS_GRAPHICS;
+    for (const char* name : {"charlie", "Alpha", "Bravo"}) {
+        auto* entry = new UIW_BUTTON(0, 0, ScanList::kWidth, name, 0, 0);
+        entry->statusFlags |= WOS_GRAPHICS;
+        list->AddObject(entry);
+    }
+    w->AddObject(list);
+    auto* first = new DataButton(nullptr, BTF_NO_TOGGLE, 240, "One", nullptr, 1);
+    auto* second = new DataButton(nullptr, BTF_NO_TOGGLE, 300, "Two", nullptr, 2);
+    for (auto* b : {first, second}) b->statusFlags |= WOS_GRAPHICS, w->AddObject(b);
+    InterfaceWindowManager()->AddWindow(w);
+
+    // Kept in case-insensitive order.
+    EXPECT_STREQ(static_cast<UIW_BUTTON*>(list->First())->GetText(), "Alpha");
+    EXPECT_STREQ(static_cast<UIW_BUTTON*>(list->Last())->GetText(), "charlie");
+    UI_EVENT b(UIEventCode::Keyboard, 'b');
+    b.key = {0, 'b'};
+    EXPECT_EQ(list->HandleEvent(b), 1002);
+    auto* bravo = static_cast<UIW_BUTTON*>(UIW_WINDOW::Next(list->First()));
+    EXPECT_TRUE(bravo->statusFlags & WOS_SELECTED);
+    EXPECT_EQ(list->Current(), bravo);
+    UI_EVENT d(UIEventCode::Keyboard, 'd');
+    d.key = {0, 'd'};
+    EXPECT_NE(list->HandleEvent(d), 1002);
+    EXPECT_EQ(list->Current(), bravo);
+    EXPECT_EQ(list->EntryFor('C'), list->Last());
+
+    UI_EVENT select(UIEventCode::Select);
+    first->HandleEvent(select);
+    EXPECT_TRUE(first->statusFlags & WOS_CURRENT);
+    second->HandleEvent(select);
+    EXPECT_TRUE(second->statusFlags & WOS_CURRENT);
+    EXPECT_FALSE(first->statusFlags & (WOS_CURRENT | WOS_SELECTED));
 }
 
 }  // namespace
