@@ -13,6 +13,7 @@
 #include "gameui/ApplicationClose.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/GameDialogs.h"
+#include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/StatusWindow.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
@@ -394,13 +395,16 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 1024:
         if (ScenarioLoaded()) ShowExecutiveOfficerDialog();
         break;
+    case 1082:
+        if (ScenarioLoaded()) OpenRulesOfEngagementDialog();
+        break;
     case 1042: OpenLegendDialog(37); break;
     case 1043: OpenLegendDialog(38); break;
     case 1045: OpenLegendDialog(39); break;
     case 5: case 7: case 8: case 9: case 10: case 21: case 1000: case 1001: case 1008: case 1016:
     case 1017: case 1021: case 1022: case 1026: case 1030: case 1031: case 1032: case 1034: case 1035:
     case 1036: case 1037: case 1038: case 1039: case 1041: case 1056: case 1080:
-    case 1081: case 1082:
+    case 1081:
         Unavailable(command);
         break;
     default: break;

@@ -1,7 +1,7 @@
 // The dialog builder on the memory display: items bound to the layout's controls and read back, Esc and
 // any close but Ok discarding the values, the layouts and their bindable controls, radio groups, help
-// topics and key routing, and the game's dialogs built on it (time-compression dial, staff options,
-// confirmation, threat types).
+// topics and key routing, the game's dialogs built on it (time-compression dial, staff options,
+// confirmation, rules of engagement) and the small list widgets.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +17,13 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
+#include "gameui/RulesOfEngagementDialog.h"
+#include "gameui/UserEventQueue.h"
+#include "common/PropertySet.h"
+#include "common/IPropertyItem.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "support/WorldFixture.h"
 #include "gameui/MenuBar.h"
 #include "gameui/XOAssistance.h"
 #include "uikit/UIBigNum.h"
@@ -151,15 +158,18 @@ TEST_F(Dialogs, EditedControlsReachTheAcceptCallback)
     int accepted = 0, closed = 0;
     std::string text;
     std::vector<std::int16_t> numbers;
-    std::vector<bool> radios;
+    std::vector<bool> radios, checks;
     auto spec = EveryKindSpec(seen, accepted, closed);
     spec->ok = [&](DialogSpec& s) {
         text = s.strings[0].text;
         numbers = s.numbers;
         radios = s.radios;
+        checks = s.checks;
     };
     Dialog_Window* w = ShowCustom(kEveryKind, std::move(spec));
     ControlsOf<Quillo_Radio_Button>(*w, kTagRadio)[0]->Select();
+    UI_EVENT select(UIEventCode::Select);
+    ControlsOf<UIW_BUTTON>(*w, kTagCheck)[0]->HandleEvent(select);  // the tick goes
     ControlsOf<UIW_STRING>(*w, kTagString)[0]->SetText(32, "South");
     ControlsOf<UIW_INTEGER>(*w, kTagInteger)[0]->SetText(5, "-77");
     ControlsOf<UIW_BIGNUM>(*w, kTagBigNumber)[0]->SetText(10, "70000");  // beyond 16 bits: kept
@@ -167,6 +177,7 @@ TEST_F(Dialogs, EditedControlsReachTheAcceptCallback)
     EXPECT_EQ(text, "South");
     EXPECT_EQ(numbers, (std::vector<std::int16_t>{-77, -5}));
     EXPECT_EQ(radios, (std::vector<bool>{true, false}));
+    EXPECT_EQ(checks, (std::vector<bool>{false}));
 }
 
 TEST_F(Dialogs, EscCancelAndOtherClosesNeverAccept)
@@ -518,6 +529,75 @@ TEST_F(Dialogs, ScanListJumpsByInitialAndDataButtonsKeepOneMarked)
     second->HandleEvent(select);
     EXPECT_TRUE(second->statusFlags & WOS_CURRENT);
     EXPECT_FALSE(first->statusFlags & (WOS_CURRENT | WOS_SELECTED));
+}
+
+class RulesOfEngagement : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        MakeSession();
+        side = World().Sides().AddSide(1, "Blue");
+        World().Sides().SetCurrentSide(side);
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    }
+    void TearDown() override
+    {
+        DestroyInterface();
+        WorldFixture::TearDown();
+    }
+    static void Press(RulesOfEngagementDialog& d, int value)
+    {
+        for (UI_WINDOW_OBJECT* o = d.First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && b->value == value) {
+                UI_EVENT select(UIEventCode::Select);
+                b->HandleEvent(select);
+                return;
+            }
+        ADD_FAILURE() << "no button " << value;
+    }
+    static void Tick(UIW_BUTTON* box)
+    {
+        UI_EVENT select(UIEventCode::Select);
+        box->HandleEvent(select);
+    }
+    std::int32_t Rule(const char* name)
+    {
+        std::int32_t v = 0;
+        PropertySet* set = side->operations.RulesOfEngagement().Get();
+        return set && set->GetInteger(name, v) ? v : -1;
+    }
+    Side* side = nullptr;
+    MemoryGraphics library;
+    ScriptedInputSource input;
+};
+
+TEST_F(RulesOfEngagement, BoxesStartFromTheSidesRulesAndSaveReplacesThem)
+{
+    auto rules = AdoptSmart<PropertySet>(new PropertySet);
+    rules->SetInteger(RulesOfEngagementDialog::kFreeProperty, 1);
+    side->operations.SetRulesOfEngagement(rules);
+    RulesOfEngagementDialog* d = OpenRulesOfEngagementDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(OpenRulesOfEngagementDialog(), d);  // one at a time
+    EXPECT_TRUE(d->FreeBox()->statusFlags & WOS_SELECTED);
+    EXPECT_FALSE(d->TightBox()->statusFlags & WOS_SELECTED);
+    EXPECT_LE(d->relativeRegion.right, 639);  // its buttons inside, whatever the cell width
+
+    Tick(d->TightBox());
+    Press(*d, RulesOfEngagementDialog::kCancel);
+    RunUserEvents();
+    EXPECT_EQ(ActiveRulesOfEngagementDialog(), nullptr);
+    EXPECT_EQ(Rule(RulesOfEngagementDialog::kTightProperty), -1);  // cancelled: the old set stays
+
+    d = OpenRulesOfEngagementDialog();
+    Tick(d->TightBox());
+    Tick(d->FreeBox());
+    Press(*d, RulesOfEngagementDialog::kSave);
+    RunUserEvents();
+    EXPECT_EQ(ActiveRulesOfEngagementDialog(), nullptr);
+    EXPECT_EQ(Rule(RulesOfEngagementDialog::kTightProperty), 1);
+    EXPECT_EQ(Rule(RulesOfEngagementDialog::kFreeProperty), 0);
 }
 
 }  // namespace
