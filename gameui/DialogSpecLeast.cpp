@@ -2,15 +2,29 @@
 
 #include <cstring>
 
+#include "gameui/DialogWindow.h"
+
 namespace {
 std::unique_ptr<DialogSpec> g_open;
-}
+
+void Append(DialogSpec& spec, DialogItemKind kind, std::size_t index) { spec.order.emplace_back(kind, index); }
+}  // namespace
 
 std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, DialogSpec::Callback ok)
 {
     auto spec = std::make_unique<DialogSpec>();
     spec->layout = layout;
     spec->ok = std::move(ok);
+    return spec;
+}
+
+std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, void* owner, std::uint32_t value, DialogSpec::Callback ok,
+                                          DialogSpec::Callback close)
+{
+    auto spec = NewDialogSpec(layout, std::move(ok));
+    spec->owner = owner;
+    spec->value = value;
+    spec->close = std::move(close);
     return spec;
 }
 
@@ -41,9 +55,60 @@ void DialogStringItem::Wipe()
     text.clear();
 }
 
+void AddRadioItem(DialogSpec& spec, int selected)
+{
+    Append(spec, DialogItemKind::Radio, spec.radios.size());
+    spec.radios.push_back(selected != 0);
+}
+
+void AddCheckItem(DialogSpec& spec, bool ticked)
+{
+    Append(spec, DialogItemKind::Check, spec.checks.size());
+    spec.checks.push_back(ticked);
+}
+
 void AddStringItem(DialogSpec& spec, std::size_t fieldSize, std::string preset, bool masked)
 {
+    Append(spec, DialogItemKind::String, spec.strings.size());
     spec.strings.emplace_back(fieldSize, std::move(preset), masked);
+}
+
+void AddNumberItem(DialogSpec& spec, std::int16_t value)
+{
+    Append(spec, DialogItemKind::Number, spec.numbers.size());
+    spec.numbers.push_back(value);
+}
+
+void AddListDialData(DialogSpec& spec, DialogList list)
+{
+    Append(spec, DialogItemKind::List, spec.lists.size());
+    spec.lists.push_back(std::move(list));
+}
+
+void FreeDialogSpec(std::unique_ptr<DialogSpec> spec)
+{
+    if (!spec) return;
+    DialogSpec::Callback close = std::move(spec->close);
+    spec->close = nullptr;
+    if (close) close(*spec);
+}
+
+int DialogItemValue(const DialogSpec& spec, std::size_t n)
+{
+    if (n >= spec.order.size()) return 0;
+    const auto [kind, i] = spec.order[n];
+    switch (kind) {
+    case DialogItemKind::Radio: return i < spec.radios.size() ? spec.radios[i] : 0;
+    case DialogItemKind::Check: return i < spec.checks.size() ? spec.checks[i] : 0;
+    case DialogItemKind::String: return i < spec.strings.size() ? static_cast<int>(spec.strings[i].text.size()) : 0;
+    case DialogItemKind::Number: return i < spec.numbers.size() ? spec.numbers[i] : 0;
+    case DialogItemKind::List:
+        if (i >= spec.lists.size()) return 0;
+        for (std::size_t m = 0; m < spec.lists[i].size(); ++m)
+            if (spec.lists[i][m].Selected()) return static_cast<int>(m);
+        return -1;
+    }
+    return 0;
 }
 
 void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr<DialogSpec> spec, bool modal)
@@ -51,36 +116,43 @@ void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr
     spec->prompt = prompt;
     spec->layout = layout;
     spec->modal = modal;
+    if (spec->title.empty()) spec->title = prompt;
+    if (ShowDialogWindow(spec, 0, 0, true)) return;
     g_open = std::move(spec);
 }
-
-void AddCheckItem(DialogSpec& spec, bool ticked) { spec.checks.push_back(ticked); }
-void AddListDialData(DialogSpec& spec, DialogList list) { spec.lists.push_back(std::move(list)); }
 
 void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title)
 {
     spec->left = left;
     spec->top = top;
     spec->title = title;
+    if (ShowDialogWindow(spec, left, top, false)) return;
     g_open = std::move(spec);
 }
 
-DialogSpec* OpenDialog() { return g_open.get(); }
+DialogSpec* OpenDialog()
+{
+    if (DialogSpec* shown = FrontDialogWindowSpec()) return shown;
+    return g_open.get();
+}
 
 bool ConfirmOpenDialog()
 {
+    if (CloseFrontDialogWindow(true)) return true;
     std::unique_ptr<DialogSpec> spec = std::move(g_open);
     if (!spec) return false;
+    spec->cursor = 0;
     if (spec->ok) spec->ok(*spec);
-    if (spec->close) spec->close(*spec);
+    FreeDialogSpec(std::move(spec));
     return true;
 }
 
 bool CancelOpenDialog()
 {
+    if (CloseFrontDialogWindow(false)) return true;
     std::unique_ptr<DialogSpec> spec = std::move(g_open);
     if (!spec) return false;
     if (spec->cancel) spec->cancel(*spec);
-    if (spec->close) spec->close(*spec);
+    FreeDialogSpec(std::move(spec));
     return true;
 }

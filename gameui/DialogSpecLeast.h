@@ -1,11 +1,14 @@
 #pragma once
-// Least form of the game's dialog specifications: a layout id, a title, typed items in the order they
-// were added, the OK and cancel callbacks and the placement. Showing one makes it the open dialog,
-// which the dialog window (and tests) confirm or cancel. The game user interface grows it into windows.
+// The dialog specifications of the dialog builder: a header, typed items in the order they were added,
+// the accept, cancel and close callbacks and the placement. Showing one puts it in a Dialog_Window
+// (gameui/DialogWindow) when the interface runs and its layout has a description; otherwise it is the
+// open dialog without a window, which callers and tests confirm or cancel.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gameui/dialog_list_member.h"
@@ -31,14 +34,27 @@ struct DialogStringItem {
     static constexpr char kMaskCharacter = '*';
 };
 
+/// The kinds of dialog items, in the order the controls they bind to take them.
+enum class DialogItemKind : std::uint8_t { Radio, Check, String, Number, List };
+
+/// A dialog's description: the header (layout, owner, value, immediate-list flag, accept and close
+/// callbacks), then its items in the order they were added, one per bindable control of the layout.
+/// Items live in one vector per kind; `order` keeps the order of adding across kinds.
 struct DialogSpec {
     using Callback = std::function<void(DialogSpec&)>;
-    Callback close;
+    Callback close;  ///< runs once when the spec is freed, accepted or not
     std::uint32_t layout = 0;
+    void* owner = nullptr;  ///< the caller's object, read only by its callbacks
+    std::uint32_t value = 0;  ///< the caller's datum, read only by its callbacks
+    bool immediate = false;  ///< list entries run the accept callback at once, leaving the dialog open
     std::string title;
+    std::vector<bool> radios;  ///< radio items, in the order added
     std::vector<bool> checks;  ///< check items, in the order added
     std::vector<DialogList> lists;  ///< list items, in the order added; the spec owns them
     std::vector<DialogStringItem> strings;  ///< text items, in the order added
+    std::vector<std::int16_t> numbers;  ///< number items (integer and big-number fields)
+    std::vector<std::pair<DialogItemKind, std::size_t>> order;  ///< every item: its kind and index
+    std::size_t cursor = 0;  ///< the item being bound or read back; 0 before every callback
     std::string prompt;  ///< the line shown above the items
     bool modal = false;
     Callback ok;
@@ -47,17 +63,33 @@ struct DialogSpec {
 };
 
 std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, DialogSpec::Callback ok);
+/// The full header: layout, owner, value, accept and close callbacks (immediate-list flag off).
+std::unique_ptr<DialogSpec> NewDialogSpec(std::uint32_t layout, void* owner, std::uint32_t value, DialogSpec::Callback ok,
+                                          DialogSpec::Callback close);
+/// A negative flag counts as set, like any other non-zero one.
+void AddRadioItem(DialogSpec& spec, int selected);
 void AddCheckItem(DialogSpec& spec, bool ticked);
 /// Appends a text item of a `fieldSize`-byte field.
 void AddStringItem(DialogSpec& spec, std::size_t fieldSize, std::string preset = {}, bool masked = false);
-/// Shows a prompted, possibly modal, dialog of a layout (the prompt above its items).
-void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr<DialogSpec> spec, bool modal);
+void AddNumberItem(DialogSpec& spec, std::int16_t value);
 /// Appends a list item; the spec takes the list over.
 void AddListDialData(DialogSpec& spec, DialogList list);
-/// Makes the dialog the open one at (left, top) with its title, replacing any open dialog.
+inline void AddListItem(DialogSpec& spec, DialogList list) { AddListDialData(spec, std::move(list)); }
+/// Runs the close callback (once), then deletes the spec and what its items own.
+void FreeDialogSpec(std::unique_ptr<DialogSpec> spec);
+/// The value of the n-th item in the order added, as an int: a flag, a number, a text's length, or a
+/// list's first selected member (-1 without one). Beyond the last item: 0.
+int DialogItemValue(const DialogSpec& spec, std::size_t n);
+
+/// Shows a prompted, possibly modal, dialog of a layout (the prompt above its items): a Dialog_Window
+/// centred on the display when the interface runs and the layout has a description.
+void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr<DialogSpec> spec, bool modal);
+/// Makes the dialog the open one at (left, top) with its title, replacing any open dialog that has no
+/// window; a Dialog_Window there when the interface runs and the layout has a description.
 void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title);
-/// The open dialog, null when none.
+/// The open dialog: the front dialog window's spec, else the one shown without a window; null when none.
 DialogSpec* OpenDialog();
-/// OK: the callback sees the edited items; the dialog closes. False when none is open.
+/// OK: the callback sees the edited items (a window's controls read back first); the dialog closes.
+/// False when none is open.
 bool ConfirmOpenDialog();
 bool CancelOpenDialog();

@@ -12,6 +12,9 @@
 #include "Map/Map_Window.h"
 #include "gameui/ApplicationClose.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/GameDialogs.h"
+#include "gameui/RulesOfEngagementDialog.h"
+#include "gameui/StatusWindow.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
@@ -383,10 +386,25 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
             ShowConfirmDialog("Load New Game", [] { StartScenarioFile(reopen); });
         }
         break;
-    case 5: case 6: case 7: case 8: case 9: case 10: case 21: case 1000: case 1001: case 1007: case 1008: case 1016:
-    case 1017: case 1021: case 1022: case 1024: case 1026: case 1030: case 1031: case 1032: case 1034: case 1035:
-    case 1036: case 1037: case 1038: case 1039: case 1041: case 1042: case 1043: case 1045: case 1056: case 1080:
-    case 1081: case 1082:
+    case 1007:
+        if (ScenarioLoaded()) OpenStatusWindow();
+        break;
+    case 6:
+        if (ScenarioLoaded()) OpenTimeCompressionDialog();
+        break;
+    case 1024:
+        if (ScenarioLoaded()) ShowExecutiveOfficerDialog();
+        break;
+    case 1082:
+        if (ScenarioLoaded()) OpenRulesOfEngagementDialog();
+        break;
+    case 1042: OpenLegendDialog(37); break;
+    case 1043: OpenLegendDialog(38); break;
+    case 1045: OpenLegendDialog(39); break;
+    case 5: case 7: case 8: case 9: case 10: case 21: case 1000: case 1001: case 1008: case 1016:
+    case 1017: case 1021: case 1022: case 1026: case 1030: case 1031: case 1032: case 1034: case 1035:
+    case 1036: case 1037: case 1038: case 1039: case 1041: case 1056: case 1080:
+    case 1081:
         Unavailable(command);
         break;
     default: break;
@@ -405,7 +423,7 @@ void ShowConfirmDialog(const std::string& text, void (*onConfirm)())
     auto spec = NewDialogSpec(28, [onConfirm](DialogSpec&) {
         if (onConfirm) onConfirm();
     });
-    ShowDialog(std::move(spec), 0, 0, text);
+    ShowDialog(text, 28, std::move(spec), false);
 }
 
 void ToggleAnimations()

@@ -5,6 +5,7 @@
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/GameWindows.h"
 #include "gameui/Screenshots.h"
+#include "gameui/StatusWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 
@@ -23,6 +24,7 @@ void UpdateStatusBarDate()
 {
     ThreadSafe guard(GlobalUILock());
     g_statusDate = FillGameDateRecord();
+    if (Status_Window* bar = CurrentStatusWindow()) bar->ShowClock(ClockFromWorld());
 }
 
 StartDate StatusBarDate()

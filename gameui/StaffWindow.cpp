@@ -6,6 +6,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/StatusWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIDecorations.h"
@@ -95,6 +96,7 @@ Staff_Window::~Staff_Window()
     // A closed alert frees its slot for the next one.
     p.left = std::min(p.left, relativeRegion.left);
     p.top = std::min(p.top, relativeRegion.top);
+    StaffAlertsChanged(this);
     if (m_callback) m_callback(m_userValue, answer != 0);
     p.keepRealTime = m_keep && (m_keep->buttonStatus & kButtonDepressed);
     if (p.keepRealTime) {
@@ -146,5 +148,6 @@ Staff_Window* ShowStaffWindow(const std::string& text, std::int32_t userValue, S
     if (!windows) return nullptr;
     auto* w = new Staff_Window(text, userValue, callback);
     windows->AddWindow(w);
+    StaffAlertsChanged();
     return w;
 }

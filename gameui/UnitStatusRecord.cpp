@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-std::string StatusTimeText(std::uint32_t seconds)
+std::string FormatDurationHMS(std::uint32_t seconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);

@@ -18,5 +18,7 @@ struct UnitStatusRecord {
     std::string facilityCount, shipCount, subCount, aircraftCount, damagedCount, memberCount;
 };
 
-/// hours ":" minutes ":" seconds, minutes and seconds in two digits.
-std::string StatusTimeText(std::uint32_t seconds);
+/// hours ":" minutes ":" seconds, minutes and seconds in two digits (3725 gives "1:02:05").
+std::string FormatDurationHMS(std::uint32_t seconds);
+/// The status fillers' name for it.
+inline std::string StatusTimeText(std::uint32_t seconds) { return FormatDurationHMS(seconds); }

@@ -1,0 +1,136 @@
+#include "gameui/NameEntry.h"
+
+#include <cstdlib>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Map/Threat_Poly.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/Game2UIAccess.h"
+#include "gameui/SideSelectionLeast.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "scenario/ThreatManager.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "uikit/ScreenRefresh.h"
+#include "uikit/UIWindow.h"
+
+namespace {
+
+std::string Typed(const DialogSpec& spec) { return spec.strings.empty() ? std::string() : spec.strings.front().text; }
+
+/// Names shown cut to 31 characters, as the name records keep them.
+std::string Shown(const std::string& name) { return name.substr(0, kNameEntryLength - 1); }
+
+void Show(const std::string& title, const std::string& initial, DialogSpec::Callback accepted, UIW_WINDOW* owner)
+{
+    auto spec = NewDialogSpec(kNameEntryDialogLayout, owner, 0, std::move(accepted), nullptr);
+    AddStringItem(*spec, kNameEntryLength + 1, Shown(initial));
+    ShowDialog(title, kNameEntryDialogLayout, std::move(spec), true);
+}
+
+Threat_Poly* PlayerZone(std::uint16_t zoneId)
+{
+    ThreatManager* manager = zoneId ? GetThreatManager(0) : nullptr;
+    return manager ? manager->Zones().Find(zoneId) : nullptr;
+}
+
+ReferencePoint* SelectedReferencePoint()
+{
+    Arena* world = CurrentWorld();
+    Side* side = world ? world->Sides().GetCurrentSide() : nullptr;
+    const std::uint16_t id = SelectedRefPointId();
+    return side && id ? side->referencePoints.Find(id) : nullptr;
+}
+
+void RefreshOwner(const DialogSpec&)
+{
+    // The asking map window redraws with the next screen refresh.
+    MarkScreenDirty();
+}
+
+}  // namespace
+
+std::string ThreatZoneNameFromTyped(const std::string& typed)
+{
+    std::string name = typed.substr(0, kNameEntryLength - 2);
+    return name + " ";
+}
+
+bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
+{
+    const std::uint16_t selected = SelectedUnitId();
+    if (type == 1 && selected && IsPlayerUnit(selected)) {
+        Unit* unit = FindUnit(selected);
+        if (!unit || !IsGroupUnit(selected)) return false;
+        Show("Rename Group", unit->name, [selected](DialogSpec& s) {
+            // The group may have gone, or gone over to another side, while the dialog was open.
+            Unit* u = FindUnit(selected);
+            if (!u || !IsPlayerUnit(selected)) return;
+            u->name = Typed(s);
+            RefreshOwner(s);
+        }, owner);
+        return true;
+    }
+    if (type == 1 && selected) {
+        Network* net = GetCurrentNetwork();
+        Contact* contact = net ? net->FindContact(selected) : nullptr;
+        if (!contact) return false;
+        const std::uint16_t networkId = net->GetId();
+        Show("Rename Contact", contact->name.Get(), [selected, networkId](DialogSpec& s) {
+            Network* n = GetCurrentNetwork();
+            Contact* c = n && n->GetId() == networkId ? n->FindContact(selected) : nullptr;
+            if (!c) return;
+            c->name.Set(Typed(s));
+            RefreshOwner(s);
+        }, owner);
+        return true;
+    }
+    if (type == 1) {
+        const std::uint16_t zoneId = SelectedThreatZoneId();
+        Threat_Poly* zone = PlayerZone(zoneId);
+        if (!zone) return false;
+        Show("Rename Threat Poly", zone->Name(), [zoneId](DialogSpec& s) {
+            Threat_Poly* z = PlayerZone(zoneId);
+            if (!z) return;
+            z->SetName(ThreatZoneNameFromTyped(Typed(s)));
+            RefreshOwner(s);
+        }, owner);
+        return true;
+    }
+    if (type == 2) {
+        ReferencePoint* point = SelectedReferencePoint();
+        if (!point) return false;
+        const std::uint16_t id = SelectedRefPointId();
+        Show("Rename Reference Point", point->Name(), [id](DialogSpec& s) {
+            ReferencePoint* p = SelectedReferencePoint();
+            if (!p || SelectedRefPointId() != id) return;
+            p->SetName(Typed(s));
+            RefreshOwner(s);
+        }, owner);
+        return true;
+    }
+    return false;
+}
+
+bool OpenCountDialog(int type, int count, std::function<bool(int)> accepted)
+{
+    if (type != 3 && type != 4 && type != 6 && type != 7) return false;
+    const char* title = type <= 4 ? "How many?" : "Number of Weapons";
+    Show(title, std::to_string(count), [accepted = std::move(accepted)](DialogSpec& s) {
+        if (accepted) accepted(std::atoi(Typed(s).c_str()));
+    }, nullptr);
+    return true;
+}
+
+bool OpenMissionRenameDialog(const std::string& name, std::function<void(const std::string&)> accepted)
+{
+    if (name.empty()) return false;
+    Show("Rename Mission", name, [accepted = std::move(accepted)](DialogSpec& s) {
+        if (accepted) accepted(Typed(s));
+    }, nullptr);
+    return true;
+}

@@ -1,0 +1,205 @@
+// The game's dialogs as a player meets them: the program on the sample scenario under a private Xvfb,
+// driven with xdotool and read back from its window. The window menu opens the status bar; the view
+// menu's time-compression dial, answered "5  Minutes" and Ok with the clock running, shows 5 and its
+// minutes on the bar; "Exit Orvanel 3" from the game menu cancelled leaves the game running, confirmed
+// ends it with 0.
+// Writes screens/dialog-dial.png, screens/dialog-status.png and screens/dialog-exit.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "programs/ProgramRun.h"
+#include "support/AnnexTestData.h"
+#include "support/MapTestData.h"
+#include "support/ProgramTestData.h"
+#include "support/RunCommand.h"
+#include "support/SampleWorld.h"
+#include "support/TempFolder.h"
+#include "support/WorldFixture.h"
+#include "uikit/XWindowReader.h"
+#include "uikit/XvfbServer.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using Want = std::function<bool(const std::string&)>;
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+constexpr int kWidth = 640, kHeight = 480, kBar = 22;
+constexpr auto kPatience = std::chrono::seconds(120);
+
+std::string Squeezed(const std::string& text) { return std::regex_replace(text, std::regex(" +"), " "); }
+Want Has(const std::string& words)
+{
+    return [words](const std::string& t) { return t.find(words) != std::string::npos; };
+}
+Want Lacks(const std::string& words)
+{
+    return [words](const std::string& t) { return t.find(words) == std::string::npos; };
+}
+
+class DialogScreen : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        programdata::IniKeys keys;
+        // No staff alerts: their windows would hold the clock at real time and cover the menus.
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+        ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+        std::string error;
+        ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+        server = std::make_unique<XvfbServer>();
+        game = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Sample.scn"});
+        ASSERT_GT(game->Pid(), 0);
+        reader = std::make_unique<XWindowReader>();
+        ASSERT_TRUE(reader->Connected());
+        window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+        ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+        id = std::to_string(window);
+        RunCommand({"xdotool", "windowfocus", "--sync", id});
+    }
+    void TearDown() override
+    {
+        game.reset();
+        reader.reset();
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+
+    /// The window's lines once `want` holds for their text (the last read when it never does).
+    std::vector<TextLine> Lines(const Want& want, std::chrono::seconds patience = kPatience)
+    {
+        std::vector<TextLine> read;
+        const auto deadline = Clock::now() + patience;
+        do {
+            read = reader->ReadText(window, 0, 0, kWidth, kHeight);
+            if (want(Squeezed(JoinedText(read)))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        } while (Clock::now() < deadline);
+        return read;
+    }
+    std::string Screen(const Want& want, std::chrono::seconds patience = kPatience) { return Squeezed(JoinedText(Lines(want, patience))); }
+    /// Where a word stands (its first letter's middle), searching lines from `fromY` down; x < 0 when absent.
+    static std::pair<int, int> Find(const std::vector<TextLine>& lines, const std::string& word, int fromY = 0)
+    {
+        for (const TextLine& l : lines) {
+            if (l.y < fromY) continue;
+            const std::string squeezed = Squeezed(l.text);
+            const auto at = squeezed.find(word);
+            if (at == std::string::npos) continue;
+            // The squeezed index back to the line's own text.
+            std::size_t raw = 0, seen = 0;
+            for (; raw < l.text.size() && seen < at; ++raw)
+                if (!(l.text[raw] == ' ' && raw > 0 && l.text[raw - 1] == ' ')) ++seen;
+            while (raw < l.text.size() && l.text[raw] == ' ') ++raw;
+            return {l.columns[raw] + 4, l.y + 8};
+        }
+        return {-1, -1};
+    }
+    void Keys(const std::vector<std::string>& keys)
+    {
+        for (const std::string& k : keys) {
+            RunCommand({"xdotool", "key", "--window", id, k});
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+    void Click(int x, int y)
+    {
+        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Held across a few of the program's mouse polls.
+        RunCommand({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        RunCommand({"xdotool", "mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        RunCommand({"xdotool", "mousemove", "--window", id, "620", "300"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    /// A bar title clicked until its pull-down shows `item` (a first click may be missed), then the item
+    /// clicked. False when the item never shows.
+    bool MenuItem(const std::string& title, const std::string& item)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto bar = Find(Lines(Has(title)), title);
+            if (bar.first < 0) return false;
+            Click(bar.first, kBar / 2);
+            const std::vector<TextLine> lines = Lines(Has(item), std::chrono::seconds(10));
+            const auto at = Find(lines, item, kBar / 2 + 2);
+            if (at.first >= 0) {
+                Click(at.first + 8, at.second);
+                return true;
+            }
+        }
+        return false;
+    }
+    /// The exit dialog through the game menu's Exit (Alt+X under xdotool does not reach the bar as a
+    /// player's key does; the bar's key is tested on the memory display).
+    bool OpenExitDialog()
+    {
+        return MenuItem("Game", "Exit") && Screen(Has("Are you sure?")).find("Are you sure?") != std::string::npos;
+    }
+
+    TempFolder folder{"dialogscreen"};
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<ProgramRun> game;
+    std::unique_ptr<XWindowReader> reader;
+    unsigned long window = 0;
+    std::string id;
+};
+}  // namespace
+
+TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
+{
+    ASSERT_NE(Screen(Has("Done Loading Scenario.")).find("Done Loading Scenario."), std::string::npos) << folder.Read("stderr.txt");
+
+    // The status bar from the window menu: the stopped clock, the date and the time.
+    ASSERT_TRUE(MenuItem("Window", "Status Bar")) << Screen(Has(""));
+    std::string screen = Screen(Has("Stopped"));
+    EXPECT_NE(screen.find("Game Status"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Stopped"), std::string::npos) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("Time: ?[0-9][0-9]:[0-9][0-9]:[0-9][0-9]"))) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("Date: ?[0-9]+ [A-Za-z]+ [0-9]{4}"))) << screen;
+
+    // The dial: "5  Minutes", Ok; with the clock running the bar shows 5 minutes a second.
+    ASSERT_TRUE(MenuItem("View", "Resume Game")) << Screen(Has(""));
+    ASSERT_TRUE(MenuItem("View", "Time Compression")) << Screen(Has(""));
+    std::vector<TextLine> dial = Lines(Has("Cancel"));
+    ASSERT_NE(Squeezed(JoinedText(dial)).find("1 Second"), std::string::npos) << JoinedText(dial);
+    EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-dial"));
+    const auto five = Find(dial, "5 Minutes");
+    ASSERT_GE(five.first, 0) << JoinedText(dial);
+    Click(five.first, five.second);
+    const auto ok = Find(dial, "Ok", five.second);
+    ASSERT_GE(ok.first, 0) << JoinedText(dial);
+    Click(ok.first + 4, ok.second);
+    screen = Screen([](const std::string& t) { return t.find("Cancel") == std::string::npos && t.find("Minutes") != std::string::npos; });
+    EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("Compression: ?5 Minutes"))) << screen;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-status"));
+
+    // "Exit Orvanel 3": Cancel keeps the game; Ok ends it with 0.
+    ASSERT_TRUE(OpenExitDialog()) << Screen(Has(""));
+    std::vector<TextLine> exit = Lines(Has("Exit Orvanel 3"));
+    EXPECT_NE(Squeezed(JoinedText(exit)).find("Exit Orvanel 3"), std::string::npos) << JoinedText(exit);
+    EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-exit"));
+    const auto question = Find(exit, "Are you sure?");
+    ASSERT_GE(question.first, 0);
+    const auto cancel = Find(exit, "Cancel", question.second - 8);
+    ASSERT_GE(cancel.first, 0) << JoinedText(exit);
+    Click(cancel.first + 4, cancel.second);
+    EXPECT_EQ(Screen(Lacks("Are you sure?")).find("Are you sure?"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(game->Running());
+
+    ASSERT_TRUE(OpenExitDialog());
+    exit = Lines(Has("Are you sure?"));
+    const auto confirm = Find(exit, "Ok", Find(exit, "Are you sure?").second - 40);
+    ASSERT_GE(confirm.first, 0) << JoinedText(exit);
+    Click(confirm.first + 4, confirm.second);
+    EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0);
+}
