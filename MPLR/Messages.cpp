@@ -268,6 +268,11 @@ void MsgClientStatusChange::Execute(MessageQueue& queue)
         }
         announced.CopyFrom(*d);
     }
+    // A running game's pace follows what its players ask for.
+    if (announced.sessionId != 0) {
+        ServerSession* session = queue.FindSession(announced.sessionId);
+        if (session != nullptr && session->state.load() == 4) queue.EvaluateSessionTimeCompression(session);
+    }
     queue.PostControlMessage(MsgClientStatusChange(announced));
     queue.statusChanged = true;
 }

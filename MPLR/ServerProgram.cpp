@@ -51,6 +51,15 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
     } else {
         server.updateTimeout_ms = static_cast<std::uint32_t>(timeout);
     }
+    const std::int32_t sessions = ini.GetLong(sections, "MaxSessions");
+    if (sessions == IniFile::kMissingInteger && ini.GetStatus() != IniStatus::Success) {
+        server.maxSessions = 32;
+    } else if (sessions < 1 || sessions > 999) {
+        DebugLine("MaxSessions " + std::to_string(sessions) + " is out of range (1 to 999); 32 is used.");
+        server.maxSessions = 32;
+    } else {
+        server.maxSessions = static_cast<std::uint32_t>(sessions);
+    }
     std::string logging;
     if (ini.GetString(sections, "MPLogging", logging, 5)) {
         server.mpLogging = false;
@@ -73,6 +82,8 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
     settings.logFolder = server.mpLogging ? server.mpLogDir : std::string();
     settings.scenarioDir = Game().scenarioDir.empty() ? std::string("./") : Game().scenarioDir;
     settings.loadList = Game().loadList;
+    settings.maxSessions = server.maxSessions;
+    settings.updateTimeout_ms = server.updateTimeout_ms;
     try {
         g_queue = std::make_unique<MessageQueue>(settings);
     } catch (const TCPexception&) {

@@ -1,7 +1,8 @@
 #pragma once
 // A hosted game as the server's lobby runs it: an id, a unique name, a state the lobby announces, its own
 // list of received messages and its own thread, which pumps the session's network group until the stop
-// flag is set. The game world itself is not hosted yet: the cycle only pumps.
+// flag is set. The game world itself is not hosted yet: the cycle only pumps, so no update goes out and
+// the acknowledgement watchdog, which the world's tick calls, waits for nothing.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,15 @@ public:
     std::atomic<bool> finished{false};
     std::atomic<std::uint32_t> state{1};
     std::atomic<std::uint32_t> cycleCount{0};
+
+    // The acknowledgement watchdog (the session's thread; MessageQueue::WaitForClientAcks): the update
+    // being sent or awaiting acknowledgement (never 0), whether one awaits, and when the wait began
+    // (clock milliseconds, 0 = not waiting).
+    std::atomic<std::uint32_t> updateNumber{1};
+    bool awaitingAcks = false;
+    std::uint64_t waitStart_ms = 0;
+    /// The time compression the session's players settle on (0 until first settled).
+    std::atomic<std::uint16_t> timeCompression{0};
 
 private:
     void Run();

@@ -9,6 +9,8 @@
 #include "support/MpFakeNetwork.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
+#include "gameui/GameErrors.h"
+#include "support/TempFolder.h"
 #include "support/MpMessageFill.h"
 
 using namespace std::chrono_literals;
@@ -25,6 +27,8 @@ protected:
         s.ownName = "Server";
         s.network = &net;
         s.maxSessions = 4;
+        s.updateTimeout_ms = 50;
+        s.logFolder = logs.Dir();
         queue = std::make_unique<MessageQueue>(s);
         Pump();  // registers the server's own entry
     }
@@ -70,6 +74,7 @@ protected:
         return true;
     }
 
+    TempFolder logs{"mplogs"};
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
 };
@@ -314,4 +319,124 @@ TEST_F(MessageQueueTest, SessionsAreCapped)
     EXPECT_EQ(queue->SessionCount(), 4u);
     EXPECT_EQ(queue->CreateSession(std::string(32, 'x')), 0u);
     EXPECT_EQ(queue->CreateSession("a|b"), 0u);
+}
+
+TEST_F(MessageQueueTest, WatchdogWaitsForEveryPlayingMemberAndSendsTheLateOneBackToTheLobby)
+{
+    for (const char* p : {"P1", "P2", "P3", "P4"}) Join(p);
+    const std::uint32_t id = queue->CreateSession("Alpha");
+    ASSERT_NE(id, 0u);
+    for (const char* p : {"P1", "P2", "P3"}) ASSERT_TRUE(queue->SetClientSession(p, id));
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P3")->status |= ClientData::kSkipChecks;  // never holds the session back
+    }
+    const auto ack = [&](const std::string& who, std::uint32_t update) {
+        MsgClientAck a;
+        a.name = who;
+        a.value = update;
+        a.Execute(*queue);
+    };
+    std::vector<std::string> posted;
+    SetGameMessageListener([&](const std::string& text) { posted.push_back(text); });
+    ServerSession* s = queue->FindSession(id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(queue->WaitForClientAcks(*s, 100));  // nothing sent yet
+
+    // The last number before the wrap: once all acknowledged, the next update is 1 (0 is never used).
+    s->updateNumber = 0xFFFFFFFFu;
+    s->awaitingAcks = true;
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 1000));
+    ack("P1", 0xFFFFFFFFu);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 1010));
+    ack("P2", 0xFFFFFFFFu);
+    EXPECT_TRUE(queue->WaitForClientAcks(*s, 1020));
+    EXPECT_EQ(s->updateNumber.load(), 1u);
+    EXPECT_FALSE(s->awaitingAcks);
+    EXPECT_EQ(s->waitStart_ms, 0u);
+
+    // P2 stays silent: at the time-out it is still waited for, a millisecond later it is back in the lobby.
+    s->awaitingAcks = true;
+    ack("P1", 1);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 5000));
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 5050));
+    EXPECT_EQ(Player("P2").sessionId, id);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 5051));
+    EXPECT_EQ(Player("P2").sessionId, 0u);
+    EXPECT_EQ(Player("P1").sessionId, id);
+    EXPECT_EQ(posted, (std::vector<std::string>{"P2 failed to acknowlege update 1 recipt after 0.05 seconds\n"}));
+    EXPECT_TRUE(queue->WaitForClientAcks(*s, 5052));
+    EXPECT_EQ(s->updateNumber.load(), 2u);
+    SetGameMessageListener(nullptr);
+    // The session's own thread was asked to save its game.
+    EXPECT_TRUE(Eventually([&] { return logs.Read("Alpha.001-Server.EVT").find("Message of type 54 dispatched") != std::string::npos; }));
+}
+
+TEST_F(MessageQueueTest, APlayerLeavingARunningGameHasItSaved)
+{
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    queue->OnLeft("P2");  // not running yet: nothing to save
+    Join("P2");
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    queue->FindSession(1)->state = 4;
+    queue->OnLeft("P2");
+    EXPECT_TRUE(Eventually([&] { return logs.Read("Alpha.001-Server.EVT").find("Message of type 54 dispatched") != std::string::npos; }));
+    std::this_thread::sleep_for(50ms);
+    const std::string log = logs.Read("Alpha.001-Server.EVT");
+    EXPECT_EQ(log.find("type 54 dispatched"), log.rfind("type 54 dispatched")) << log;  // once
+}
+
+TEST_F(MessageQueueTest, TimeCompressionIsTheSmallestAskedForByThoseWhoPlay)
+{
+    const auto player = [](const char* name, std::uint32_t session, std::uint32_t status, std::uint16_t asks) {
+        ClientData d;
+        d.name = name;
+        d.sessionId = session;
+        d.status = status;
+        d.requestedCompression = asks;
+        return d;
+    };
+    const ClientData server = player("Hub", 1, ClientData::kServer, 1);
+    const ClientData a = player("A", 1, 0, 8), b = player("B", 1, 0, 4);
+    const ClientData skip = player("C", 1, ClientData::kSkipChecks, 2);
+    const ClientData other = player("D", 2, 0, 1);
+    const ClientData watcher = player("W", 1, ClientData::kNew | ClientData::kController, 16);
+    const ClientData viewer = player("V", 1, ClientData::kNew, 32);
+    struct Case {
+        const char* what;
+        std::vector<ClientData> players;
+        std::uint32_t session;
+        std::uint16_t expected;
+    } cases[] = {
+        {"the smallest of those who play", {server, a, b, skip, other, watcher}, 1, 4},
+        {"only its own members count", {server, a, b, skip, other, watcher}, 2, 1},
+        {"nobody plays: the watching controller", {server, skip, watcher, viewer}, 1, 16},
+        {"nobody plays nor controls", {server, skip, viewer}, 1, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MessageQueue::SettleTimeCompression(c.players, c.session), c.expected) << c.what;
+
+    // In a running game, a player's status change settles it again.
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    ServerSession* s = queue->FindSession(1);
+    ASSERT_NE(s, nullptr);
+    s->state = 4;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P1")->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+        queue->FindPlayer("P2")->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+        queue->FindPlayer("P2")->requestedCompression = 10;
+    }
+    ClientData p1 = Player("P1");
+    p1.requestedCompression = 6;
+    From("P1", MsgClientStatusChange(p1));
+    Pump();
+    EXPECT_EQ(s->timeCompression.load(), 6u);
 }

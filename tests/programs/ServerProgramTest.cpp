@@ -85,7 +85,7 @@ TEST_F(ServerProgramTest, WithoutAPortTheServerStopsBeforeLookingForItsName)
 TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothing)
 {
     programdata::IniKeys keys;
-    keys.extra = "ServerPort=0\nServerName=Hub\nUpdateTimeout=-5\nMPLogging=on\nMPLogDir=MPLOGS\nAnimations=ON\n";
+    keys.extra = "ServerPort=0\nServerName=Hub\nUpdateTimeout=-5\nMaxSessions=0\nMPLogging=on\nMPLogDir=MPLOGS\nAnimations=ON\n";
     ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
     WriteScenarioFolder();
     ProgramRun run(folder.Dir(), {"-T", "Alpha.SCN"});
@@ -96,6 +96,7 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     const auto port = static_cast<std::uint16_t>(std::stoi(m[1]));
     EXPECT_NE(log.find("Animation: disabled."), std::string::npos);
     EXPECT_NE(log.find("UpdateTimeout -5 is negative; 30000 is used."), std::string::npos);
+    EXPECT_NE(log.find("MaxSessions 0 is out of range (1 to 999); 32 is used."), std::string::npos);
     ASSERT_TRUE(LogHas("ignored: games are hosted through the lobby."));
 
     // The status window: the kit's window at (10, 20), 620 x 300, in the program's window.
