@@ -724,6 +724,18 @@ BattlesetInfoList MessageQueue::CatalogueCopy()
     return m_catalogue;
 }
 
+bool MessageQueue::CatalogueEntry(std::uint32_t battleset, std::int32_t scenario, ScenarioInfo* entry)
+{
+    std::lock_guard<std::mutex> g(m_catalogueLock);
+    auto set = m_catalogue.entries.find(battleset);
+    if (set == m_catalogue.entries.end()) return false;
+    if (scenario < 0) return true;
+    auto it = set->second.scenarios.entries.find(static_cast<std::uint32_t>(scenario));
+    if (it == set->second.scenarios.entries.end()) return false;
+    if (entry != nullptr) *entry = it->second;
+    return true;
+}
+
 void MessageQueue::SetCatalogue(BattlesetInfoList list)
 {
     std::lock_guard<std::mutex> g(m_catalogueLock);

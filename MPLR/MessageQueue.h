@@ -137,6 +137,9 @@ public:
 
     // Catalogue and database image.
     BattlesetInfoList CatalogueCopy();
+    /// Whether the catalogue has battleset `battleset` and (unless `scenario` is negative) that scenario
+    /// in it; the scenario's entry goes to `entry` when given.
+    bool CatalogueEntry(std::uint32_t battleset, std::int32_t scenario, ScenarioInfo* entry);
     void SetCatalogue(BattlesetInfoList list);
     /// A game the server just saved joins category 1 and every connection hears of it.
     void AddSaveGame(const std::string& path);

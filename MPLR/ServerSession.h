@@ -40,6 +40,9 @@ public:
     std::atomic<std::uint32_t> updateNumber{1};
     bool awaitingAcks = false;
     std::uint64_t waitStart_ms = 0;
+    /// The catalogue keys the session's controller chose (the session's thread; -1 = none).
+    std::atomic<std::int32_t> selectedBattleset{-1};
+    std::atomic<std::int32_t> selectedScenario{-1};
     /// The time compression the session's players settle on (0 until first settled).
     std::atomic<std::uint16_t> timeCompression{0};
 

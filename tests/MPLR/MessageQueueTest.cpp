@@ -440,3 +440,44 @@ TEST_F(MessageQueueTest, TimeCompressionIsTheSmallestAskedForByThoseWhoPlay)
     Pump();
     EXPECT_EQ(s->timeCompression.load(), 6u);
 }
+
+TEST_F(MessageQueueTest, TheControllerChoosesTheSessionsBattlesetAndScenario)
+{
+    BattlesetInfoList catalogue;
+    catalogue.entries[3].displayName = "North";
+    catalogue.entries[3].scenarios.entries[1] = ScenarioInfo{"A.SCN", "Alpha Strike", ""};
+    catalogue.entries[4].displayName = "South";
+    queue->SetCatalogue(catalogue);
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    ServerSession* s = queue->FindSession(1);
+    ASSERT_NE(s, nullptr);
+    const auto sessionState = [&] {
+        SessionInfo info;
+        return queue->FindSessionInfo(1, info) ? info.state : 0;
+    };
+    // In the lobby, or from a member who does not control the session: refused.
+    From("P1", MsgSelectBattleset(3));
+    Pump();
+    From("P2", MsgSelectBattleset(4), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    EXPECT_EQ(s->selectedBattleset.load(), -1);
+    net.TakeSent();
+
+    From("P1", MsgSelectBattleset(3), "Alpha");
+    From("P1", MsgSelectScenario(7, 0), "Alpha");  // not in the battleset: state 2 only
+    EXPECT_TRUE(Eventually([&] { return sessionState() == 2; }));
+    EXPECT_EQ(s->selectedBattleset.load(), 3);
+    EXPECT_EQ(s->selectedScenario.load(), -1);
+    From("P1", MsgSelectScenario(1, 1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return sessionState() == 3 && s->selectedScenario.load() == 1; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(TypesTo(net.TakeSent(), "Alpha"), (std::vector<std::uint32_t>{32, 28}));
+    // Choosing a battleset again starts over at state 1.
+    From("P1", MsgSelectBattleset(-1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return sessionState() == 1; }));
+    EXPECT_EQ(s->selectedBattleset.load(), 3);
+}
