@@ -15,6 +15,7 @@
 #include "common/IniFile.h"
 #include "common/fixpath.h"
 #include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
 #include "gameui/UserEventQueue.h"
 #include "uikit/ScreenRefresh.h"
 #include "zephlib/Logger.h"
@@ -142,6 +143,8 @@ bool ServerLoopPass()
 ProgramIdentity SelectServerBuild()
 {
     sensing::SetBuild(sensing::Build::Server);
+    // Ctrl+S brings the status window back (made again when it was closed).
+    Menu_Bar::UseServerForm(+[] { GetServerStatusWindow(); });
     ProgramIdentity identity;
     identity.shortName = "Q7Server";
     identity.animationsAlwaysOff = true;

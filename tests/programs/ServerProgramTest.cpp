@@ -104,6 +104,15 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     ASSERT_TRUE(reader.Connected());
     const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
     ASSERT_NE(window, 0u);
+    // The server's bar: the "*" and game pull-downs only.
+    std::string bar;
+    for (const auto until = std::chrono::steady_clock::now() + 30s;
+         bar.find("Game") == std::string::npos && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms))
+        bar = JoinedText(reader.ReadText(window, 0, 0, 640, 22));
+    EXPECT_NE(bar.find("Game"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("View"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("Mission"), std::string::npos) << bar;
 
     MpTestClient p1(port, "P1");
     ASSERT_TRUE(p1.Connected());
