@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "Arena/CurrentSession.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/GameSettings.h"
 #include "Arena/MainLoop.h"
@@ -11,6 +12,7 @@
 #include "MPLR/AnnexImage.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/ServerSession.h"
 #include "MPLR/ServerStatusWindow.h"
 #include "common/IniFile.h"
 #include "common/fixpath.h"
@@ -143,6 +145,8 @@ bool ServerLoopPass()
 ProgramIdentity SelectServerBuild()
 {
     sensing::SetBuild(sensing::Build::Server);
+    // Shared game code sees the game of the session thread it runs on.
+    FindSessionsBy(ServerSession::CurrentGame);
     // Ctrl+S brings the status window back (made again when it was closed).
     Menu_Bar::UseServerForm(+[] { GetServerStatusWindow(); });
     ProgramIdentity identity;

@@ -5,6 +5,7 @@
 // the acknowledgement watchdog, which the world's tick calls, waits for nothing.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "common/ListOf.h"
 
 class MessageQueue;
+class Session;
 
 class ServerSession {
 public:
@@ -22,6 +24,13 @@ public:
     ServerSession& operator=(const ServerSession&) = delete;
 
     void Start();
+    /// The game this session hosts (null until one is loaded). Given before Start or by its own thread;
+    /// the thread deletes it when it ends.
+    Session* Game() const { return m_game.get(); }
+    void SetGame(std::unique_ptr<Session> game);
+    /// The calling thread's hosted game: null off session threads. The server's shared game code finds
+    /// its current session through this.
+    static Session* CurrentGame();
     std::uint32_t Id() const { return m_id; }
     const std::string& Name() const { return m_name; }
     ListOf<MessageBase>& Messages() { return m_messages; }
@@ -55,5 +64,6 @@ private:
     std::string m_eventLog;
     std::string m_chatLog;
     ListOf<MessageBase> m_messages;
+    std::unique_ptr<Session> m_game;
     std::thread m_thread;
 };

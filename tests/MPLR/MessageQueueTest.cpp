@@ -9,6 +9,8 @@
 #include "support/MpFakeNetwork.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
 #include "gameui/GameErrors.h"
 #include "support/TempFolder.h"
 #include "support/MpMessageFill.h"
@@ -480,4 +482,46 @@ TEST_F(MessageQueueTest, TheControllerChoosesTheSessionsBattlesetAndScenario)
     From("P1", MsgSelectBattleset(-1), "Alpha");
     EXPECT_TRUE(Eventually([&] { return sessionState() == 1; }));
     EXPECT_EQ(s->selectedBattleset.load(), 3);
+}
+
+namespace {
+// Runs on whichever thread pumps it and notes the current session there.
+class NoteCurrentSession : public MessageBase {
+public:
+    explicit NoteCurrentSession(std::atomic<Session*>& seen) : m_seen(seen) {}
+    int GetType() const override { return 54; }
+    void Read(ByteReader&) override {}
+    void Write(ByteWriter&) const override {}
+    void Execute(MessageQueue&) override
+    {
+        m_seen = CurrentSession();
+        done = true;
+    }
+    static inline std::atomic<bool> done{false};
+
+private:
+    std::atomic<Session*>& m_seen;
+};
+}  // namespace
+
+TEST_F(MessageQueueTest, SharedCodeOnASessionThreadSeesThatSessionsGame)
+{
+    Session lobby;
+    SetCurrentSession(&lobby);
+    FindSessionsBy(ServerSession::CurrentGame);
+    EXPECT_EQ(CurrentSession(), nullptr);  // the main thread hosts no game
+    std::atomic<Session*> seen{&lobby};
+    {
+        ServerSession hosted(*queue, 9, "Hosted");
+        auto game = std::make_unique<Session>();
+        Session* raw = game.get();
+        hosted.SetGame(std::move(game));
+        hosted.Start();
+        hosted.Messages().Append(new NoteCurrentSession(seen));
+        EXPECT_TRUE(Eventually([&] { return NoteCurrentSession::done.load(); }));
+        EXPECT_EQ(seen.load(), raw);
+    }
+    FindSessionsBy(nullptr);
+    EXPECT_EQ(CurrentSession(), &lobby);
+    SetCurrentSession(nullptr);
 }
