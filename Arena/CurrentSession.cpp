@@ -4,13 +4,13 @@
 
 namespace {
 std::atomic<Session*> g_current{nullptr};
-std::atomic<bool> g_threadSessions{false};
-thread_local Session* t_session = nullptr;
+std::atomic<SessionFinder> g_finder{nullptr};
 }  // namespace
 
 Session* CurrentSession()
 {
-    return g_threadSessions.load(std::memory_order_relaxed) ? t_session : g_current.load(std::memory_order_acquire);
+    if (const SessionFinder finder = g_finder.load(std::memory_order_relaxed)) return finder();
+    return g_current.load(std::memory_order_acquire);
 }
 
 void SetCurrentSession(Session* session)
@@ -18,14 +18,9 @@ void SetCurrentSession(Session* session)
     g_current.store(session, std::memory_order_release);
 }
 
-void UseThreadSessions(bool on)
+void FindSessionsBy(SessionFinder finder)
 {
-    g_threadSessions.store(on);
-}
-
-void SetThreadSession(Session* session)
-{
-    t_session = session;
+    g_finder.store(finder);
 }
 
 bool SessionIsLoaded()

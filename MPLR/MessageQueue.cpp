@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
@@ -374,11 +375,18 @@ void MessageQueue::OnLeft(const std::string& name)
       << Printable(name) << " left.\n";
     WriteMPLog(o.str());
     bool known = false;
+    std::uint32_t sessionId = 0;
     {
         ThreadSafe guard(m_playersLock);
-        known = FindPlayer(name) != nullptr;
+        if (const ClientData* d = FindPlayer(name)) {
+            known = true;
+            sessionId = d->sessionId;
+        }
     }
     if (!known || name == m_settings.ownName) return;
+    // A running game keeps what its departed player did: the session's own thread saves it.
+    if (ServerSession* s = sessionId != 0 ? FindSession(sessionId) : nullptr; s != nullptr && s->state.load() == 4)
+        QueueSave(*s);
     MsgRemovePlayer gone(name);
     gone.Execute(*this);
     PostControlMessage(gone);
@@ -618,6 +626,73 @@ void MessageQueue::SetSessionState(std::uint32_t state)
     QueueLocalMessage(new MsgSessionInfo(info));
 }
 
+bool MessageQueue::WaitForClientAcks(ServerSession& s, std::uint64_t now_ms)
+{
+    if (!s.awaitingAcks) return true;
+    if (s.waitStart_ms == 0) s.waitStart_ms = now_ms;
+    const std::uint32_t update = s.updateNumber.load();
+    std::string late;
+    {
+        ThreadSafe guard(m_playersLock);
+        for (const auto& [name, d] : m_players)
+            if (d->sessionId == s.Id() && (d->status & ClientData::kSkipChecks) == 0 && d->lastAck != update) {
+                late = name;
+                break;
+            }
+    }
+    if (late.empty()) {
+        s.waitStart_ms = 0;
+        s.awaitingAcks = false;
+        s.updateNumber = update == 0xFFFFFFFFu ? 1 : update + 1;
+        return true;
+    }
+    const std::uint64_t waited = now_ms >= s.waitStart_ms ? now_ms - s.waitStart_ms : 0;
+    if (waited <= m_settings.updateTimeout_ms) return false;
+    // The wait start stays: the next late member of this update is measured from the same moment.
+    SetClientSession(late, 0);
+    statusChanged = true;
+    std::ostringstream o;
+    o << late << " failed to acknowlege update " << update << " recipt after " << std::fixed << std::setprecision(2)
+      << static_cast<double>(waited) / 1000.0 << " seconds\n";
+    QueueSave(s);
+    PostGameMessage(o.str());
+    WriteMPLog(o.str());
+    return false;
+}
+
+void MessageQueue::QueueSave(ServerSession& s)
+{
+    auto save = CreateMessage(static_cast<std::uint32_t>(MessageType::SaveGame));
+    save->SetSender(m_settings.ownName);
+    s.Messages().Append(save.release());
+}
+
+std::uint16_t MessageQueue::SettleTimeCompression(const std::vector<ClientData>& players, std::uint32_t sessionId)
+{
+    std::uint32_t minimum = 65535;
+    bool counted = false;
+    std::uint16_t watching = 1;
+    for (const ClientData& d : players) {
+        if (d.sessionId != sessionId || (d.status & (ClientData::kSkipChecks | ClientData::kServer)) != 0) continue;
+        if ((d.status & ClientData::kNew) == 0) {
+            minimum = std::min<std::uint32_t>(minimum, d.requestedCompression);
+            counted = true;
+        } else if ((d.status & ClientData::kController) != 0) {
+            watching = d.requestedCompression;
+        }
+    }
+    return counted ? static_cast<std::uint16_t>(minimum) : watching;
+}
+
+void MessageQueue::EvaluateSessionTimeCompression(ServerSession* s)
+{
+    if (s == nullptr) s = GetCurrentSession();
+    if (s == nullptr) return;
+    // The world takes it as a time-compression event once sessions host one.
+    s->timeCompression = SettleTimeCompression(PlayersSnapshot(), s->Id());
+    statusChanged = true;
+}
+
 bool MessageQueue::ReapFinishedSessions()
 {
     std::unique_ptr<ServerSession> reaped;
@@ -647,6 +722,18 @@ BattlesetInfoList MessageQueue::CatalogueCopy()
 {
     std::lock_guard<std::mutex> g(m_catalogueLock);
     return m_catalogue;
+}
+
+bool MessageQueue::CatalogueEntry(std::uint32_t battleset, std::int32_t scenario, ScenarioInfo* entry)
+{
+    std::lock_guard<std::mutex> g(m_catalogueLock);
+    auto set = m_catalogue.entries.find(battleset);
+    if (set == m_catalogue.entries.end()) return false;
+    if (scenario < 0) return true;
+    auto it = set->second.scenarios.entries.find(static_cast<std::uint32_t>(scenario));
+    if (it == set->second.scenarios.entries.end()) return false;
+    if (entry != nullptr) *entry = it->second;
+    return true;
 }
 
 void MessageQueue::SetCatalogue(BattlesetInfoList list)

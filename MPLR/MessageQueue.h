@@ -38,6 +38,8 @@ public:
         std::string loadList = "*.*";
         /// Most sessions at once.
         std::uint32_t maxSessions = 32;
+        /// Milliseconds a session's member may leave an update unacknowledged.
+        std::uint32_t updateTimeout_ms = 30000;
         /// A network to use instead of creating one (tests); not released by the queue.
         INetwork* network = nullptr;
     };
@@ -118,12 +120,26 @@ public:
     static ServerSession* GetCurrentSession();
     /// Sets the state of the calling thread's session (announced when it changes).
     void SetSessionState(std::uint32_t state);
+    /// The acknowledgement watchdog of session `s` at clock `now_ms` (its thread, between two updates):
+    /// true when no update awaits or every member acknowledged it (the update number then advances,
+    /// 0xFFFFFFFF to 1); false while a member is late. A member late past the update time-out goes back
+    /// to the lobby, the game is saved, and the message log and the multiplayer log say so. Members with
+    /// status bit 0x20 never hold the session back.
+    bool WaitForClientAcks(ServerSession& s, std::uint64_t now_ms);
+    /// The compression the members of session `sessionId` settle on: the smallest asked for by those
+    /// who play (neither bit 0x20, 0x02 nor 0x10), else what its watching controller asks for, else 1.
+    static std::uint16_t SettleTimeCompression(const std::vector<ClientData>& players, std::uint32_t sessionId);
+    /// Settles the compression of `s` (null: the calling thread's session).
+    void EvaluateSessionTimeCompression(ServerSession* s = nullptr);
     /// Deletes one session whose thread has ended; true when one was reaped.
     bool ReapFinishedSessions();
     std::size_t SessionCount();
 
     // Catalogue and database image.
     BattlesetInfoList CatalogueCopy();
+    /// Whether the catalogue has battleset `battleset` and (unless `scenario` is negative) that scenario
+    /// in it; the scenario's entry goes to `entry` when given.
+    bool CatalogueEntry(std::uint32_t battleset, std::int32_t scenario, ScenarioInfo* entry);
     void SetCatalogue(BattlesetInfoList list);
     /// A game the server just saved joins category 1 and every connection hears of it.
     void AddSaveGame(const std::string& path);
@@ -148,6 +164,8 @@ private:
     /// Debug log, the multiplayer log, and the problem list; never a window.
     void ReportProblem(const std::string& text);
     void LeaveSession(const std::string& name, std::uint32_t sessionId, bool connectionGone);
+    /// The session's own thread saves its game on its next pump.
+    void QueueSave(ServerSession& s);
     void JoinSession(std::uint32_t sessionId, const std::string& name);
 
     Settings m_settings;

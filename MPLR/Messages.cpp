@@ -268,6 +268,11 @@ void MsgClientStatusChange::Execute(MessageQueue& queue)
         }
         announced.CopyFrom(*d);
     }
+    // A running game's pace follows what its players ask for.
+    if (announced.sessionId != 0) {
+        ServerSession* session = queue.FindSession(announced.sessionId);
+        if (session != nullptr && session->state.load() == 4) queue.EvaluateSessionTimeCompression(session);
+    }
     queue.PostControlMessage(MsgClientStatusChange(announced));
     queue.statusChanged = true;
 }
@@ -473,6 +478,59 @@ void MsgAddSaveGame::Write(ByteWriter& w) const
 
 void MsgAddSaveGame::Execute(MessageQueue& queue) { queue.AddSavedGameEntry(key, entry); }
 
+// ---- choosing the game of a session ----
+
+namespace {
+/// The calling thread's session when the message's sender controls it (the server itself always
+/// does); null, logged and counted otherwise.
+ServerSession* ControlledSession(MessageQueue& queue, const MessageBase& m)
+{
+    ServerSession* s = MessageQueue::GetCurrentSession();
+    if (s == nullptr) {
+        queue.WriteMPLog("Message of type " + std::to_string(m.GetType()) + " outside a session ignored\n");
+        ++queue.Counts().refused;
+        return nullptr;
+    }
+    if (m.Sender() != queue.OwnName() && !m.Sender().empty() && !queue.IsController(m.Sender(), s->Id())) {
+        queue.WriteMPLog("Message of type " + std::to_string(m.GetType()) + " from " + m.Sender() +
+                         " refused: not the controller of " + s->Name() + "\n");
+        ++queue.Counts().refused;
+        return nullptr;
+    }
+    return s;
+}
+}  // namespace
+
+void MsgSelectBattleset::Execute(MessageQueue& queue)
+{
+    ServerSession* s = ControlledSession(queue, *this);
+    if (s == nullptr) return;
+    const std::int64_t key = Key();
+    if (key >= 0 && queue.CatalogueEntry(static_cast<std::uint32_t>(key), -1, nullptr)) {
+        s->selectedBattleset = static_cast<std::int32_t>(key);
+        s->selectedScenario = -1;
+    }
+    queue.SetSessionState(1);
+    queue.PostSimMessage(*this);
+}
+
+void MsgSelectScenario::Execute(MessageQueue& queue)
+{
+    ServerSession* s = ControlledSession(queue, *this);
+    if (s == nullptr) return;
+    queue.SetSessionState(Load() ? 3 : 2);
+    const std::int64_t key = Key();
+    ScenarioInfo entry;
+    const std::int32_t battleset = s->selectedBattleset.load();
+    if (battleset < 0 || key < 0 || key > 0xFFFF ||
+        !queue.CatalogueEntry(static_cast<std::uint32_t>(battleset), static_cast<std::int32_t>(key), &entry))
+        return;
+    s->selectedScenario = static_cast<std::int32_t>(key);
+    queue.PostSimMessage(*this);
+    if (Load())
+        queue.WriteMPLog("Session " + s->Name() + ": " + entry.fileName + " chosen; games are not hosted yet\n");
+}
+
 std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
 {
     if (!IsValidMessageType(type)) return nullptr;
@@ -485,6 +543,8 @@ std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
     case 10: return std::make_unique<MsgGameOver>();
     case 21: return std::make_unique<MsgClientAck>();
     case 27: return std::make_unique<MsgGetBattlesets>();
+    case 28: return std::make_unique<MsgSelectScenario>();
+    case 32: return std::make_unique<MsgSelectBattleset>();
     case 30: return std::make_unique<MsgBattlesetList>();
     case 33: return std::make_unique<MsgClientControllerMode>();
     case 40: return std::make_unique<MsgSessionInfo>();

@@ -233,5 +233,24 @@ public:
     ScenarioInfo entry;
 };
 
+// SelectBattleset (32): i16 battleset key (-1: none). Within a session, from its controller: the
+// session's battleset, state 1, passed on to the session.
+class MsgSelectBattleset : public LayoutMessage {
+public:
+    explicit MsgSelectBattleset(std::int16_t key = -1) : LayoutMessage(32) { numbers = {key}; }
+    void Execute(MessageQueue& queue) override;
+    std::int64_t Key() const { return numbers.empty() ? -1 : numbers[0]; }
+};
+
+// SelectScenario (28): i16 scenario key (-1: none), u8 load flag. Within a session, from its controller:
+// state 2 (3 with the load flag), the session's scenario of its battleset, passed on to the session.
+class MsgSelectScenario : public LayoutMessage {
+public:
+    explicit MsgSelectScenario(std::int16_t key = -1, std::uint8_t load = 0) : LayoutMessage(28) { numbers = {key, load}; }
+    void Execute(MessageQueue& queue) override;
+    std::int64_t Key() const { return numbers.empty() ? -1 : numbers[0]; }
+    bool Load() const { return numbers.size() > 1 && numbers[1] != 0; }
+};
+
 /// The message of that type as the decoder makes it before reading, or null for an invalid id.
 std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "Arena/CurrentSession.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/GameSettings.h"
 #include "Arena/MainLoop.h"
@@ -11,10 +12,12 @@
 #include "MPLR/AnnexImage.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/ServerSession.h"
 #include "MPLR/ServerStatusWindow.h"
 #include "common/IniFile.h"
 #include "common/fixpath.h"
 #include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
 #include "gameui/UserEventQueue.h"
 #include "uikit/ScreenRefresh.h"
 #include "zephlib/Logger.h"
@@ -51,6 +54,15 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
     } else {
         server.updateTimeout_ms = static_cast<std::uint32_t>(timeout);
     }
+    const std::int32_t sessions = ini.GetLong(sections, "MaxSessions");
+    if (sessions == IniFile::kMissingInteger && ini.GetStatus() != IniStatus::Success) {
+        server.maxSessions = 32;
+    } else if (sessions < 1 || sessions > 999) {
+        DebugLine("MaxSessions " + std::to_string(sessions) + " is out of range (1 to 999); 32 is used.");
+        server.maxSessions = 32;
+    } else {
+        server.maxSessions = static_cast<std::uint32_t>(sessions);
+    }
     std::string logging;
     if (ini.GetString(sections, "MPLogging", logging, 5)) {
         server.mpLogging = false;
@@ -73,6 +85,8 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
     settings.logFolder = server.mpLogging ? server.mpLogDir : std::string();
     settings.scenarioDir = Game().scenarioDir.empty() ? std::string("./") : Game().scenarioDir;
     settings.loadList = Game().loadList;
+    settings.maxSessions = server.maxSessions;
+    settings.updateTimeout_ms = server.updateTimeout_ms;
     try {
         g_queue = std::make_unique<MessageQueue>(settings);
     } catch (const TCPexception&) {
@@ -131,6 +145,10 @@ bool ServerLoopPass()
 ProgramIdentity SelectServerBuild()
 {
     sensing::SetBuild(sensing::Build::Server);
+    // Shared game code sees the game of the session thread it runs on.
+    FindSessionsBy(ServerSession::CurrentGame);
+    // Ctrl+S brings the status window back (made again when it was closed).
+    Menu_Bar::UseServerForm(+[] { GetServerStatusWindow(); });
     ProgramIdentity identity;
     identity.shortName = "Q7Server";
     identity.animationsAlwaysOff = true;

@@ -12,6 +12,8 @@ struct ServerSettings {
     std::string port;
     /// Milliseconds a client may leave an update unacknowledged.
     std::uint32_t updateTimeout_ms = 30000;
+    /// Most games hosted at once ("MaxSessions", 1 to 999).
+    std::uint32_t maxSessions = 32;
     bool mpLogging = false;
     std::string mpLogDir;
 };

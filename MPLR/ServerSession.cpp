@@ -1,5 +1,6 @@
 #include "MPLR/ServerSession.h"
 
+#include "Arena/Session.h"
 #include "MPLR/MessageQueue.h"
 #include "zephlib/Logger.h"
 
@@ -28,6 +29,14 @@ void ServerSession::SetLogNames(std::string eventLog, std::string chatLog)
     if (!m_chatLog.empty()) Logger::InitializeTextLog(m_chatLog);
 }
 
+void ServerSession::SetGame(std::unique_ptr<Session> game) { m_game = std::move(game); }
+
+Session* ServerSession::CurrentGame()
+{
+    const ServerSession* s = mplr::ThreadSession();
+    return s != nullptr ? s->Game() : nullptr;
+}
+
 void ServerSession::Start()
 {
     m_thread = std::thread([this] { Run(); });
@@ -40,6 +49,8 @@ void ServerSession::Run()
         // The orders of the session's players run here, one pump per cycle.
         if (!m_queue.ProcessNetworkMessages()) m_queue.WaitForArrivals(20);
     }
+    // The game goes with its thread, seen as this thread's own while it is torn down.
+    m_game.reset();
     mplr::ThreadSession() = nullptr;
     finished = true;
     ++m_queue.m_finished;

@@ -1,9 +1,11 @@
 #pragma once
 // A hosted game as the server's lobby runs it: an id, a unique name, a state the lobby announces, its own
 // list of received messages and its own thread, which pumps the session's network group until the stop
-// flag is set. The game world itself is not hosted yet: the cycle only pumps.
+// flag is set. The game world itself is not hosted yet: the cycle only pumps, so no update goes out and
+// the acknowledgement watchdog, which the world's tick calls, waits for nothing.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "common/ListOf.h"
 
 class MessageQueue;
+class Session;
 
 class ServerSession {
 public:
@@ -21,6 +24,13 @@ public:
     ServerSession& operator=(const ServerSession&) = delete;
 
     void Start();
+    /// The game this session hosts (null until one is loaded). Given before Start or by its own thread;
+    /// the thread deletes it when it ends.
+    Session* Game() const { return m_game.get(); }
+    void SetGame(std::unique_ptr<Session> game);
+    /// The calling thread's hosted game: null off session threads. The server's shared game code finds
+    /// its current session through this.
+    static Session* CurrentGame();
     std::uint32_t Id() const { return m_id; }
     const std::string& Name() const { return m_name; }
     ListOf<MessageBase>& Messages() { return m_messages; }
@@ -33,6 +43,18 @@ public:
     std::atomic<std::uint32_t> state{1};
     std::atomic<std::uint32_t> cycleCount{0};
 
+    // The acknowledgement watchdog (the session's thread; MessageQueue::WaitForClientAcks): the update
+    // being sent or awaiting acknowledgement (never 0), whether one awaits, and when the wait began
+    // (clock milliseconds, 0 = not waiting).
+    std::atomic<std::uint32_t> updateNumber{1};
+    bool awaitingAcks = false;
+    std::uint64_t waitStart_ms = 0;
+    /// The catalogue keys the session's controller chose (the session's thread; -1 = none).
+    std::atomic<std::int32_t> selectedBattleset{-1};
+    std::atomic<std::int32_t> selectedScenario{-1};
+    /// The time compression the session's players settle on (0 until first settled).
+    std::atomic<std::uint16_t> timeCompression{0};
+
 private:
     void Run();
 
@@ -42,5 +64,6 @@ private:
     std::string m_eventLog;
     std::string m_chatLog;
     ListOf<MessageBase> m_messages;
+    std::unique_ptr<Session> m_game;
     std::thread m_thread;
 };

@@ -156,10 +156,27 @@ Menu_Bar::~Menu_Bar()
 
 Menu_Bar* Menu_Bar::Current() { return g_bar; }
 
+namespace {
+void (*g_serverStatus)() = nullptr;  // set: the server's form of the bar
+}
+
+void Menu_Bar::UseServerForm(void (*showStatus)()) { g_serverStatus = showStatus; }
+
 void Menu_Bar::Build()
 {
     statusFlags |= WOS_GRAPHICS;
     m_pullDowns = new UIW_PULL_DOWN_MENU;
+    if (g_serverStatus != nullptr) {
+        auto* about = new UIW_PULL_DOWN_ITEM("*");
+        about->menu.AddObject(Item("About Orvanel 3", 1056));
+        m_pullDowns->AddObject(about);
+        auto* exit = new UIW_PULL_DOWN_ITEM(Label(0x7B0026).c_str());
+        exit->menu.AddObject(Item(0x7B002A, 1033));
+        m_pullDowns->AddObject(exit);
+        for (UI_WINDOW_OBJECT* o = m_pullDowns->First(); o; o = Next(o)) o->statusFlags |= WOS_GRAPHICS;
+        AddObject(m_pullDowns);
+        return;
+    }
     auto* star = new UIW_PULL_DOWN_ITEM("*");
     for (UIW_POP_UP_ITEM* i : {Item("About Orvanel 3", 1056), Item("Tutorials", 1041), Separator(), Item(0x7B0023, 1014)})
         star->menu.AddObject(i);
@@ -256,6 +273,7 @@ void Menu_Bar::AddWindowMenuEntry(UIW_WINDOW& window)
 
 void Menu_Bar::AddWindowMenuEntry(std::uint16_t windowId, const std::string& title)
 {
+    if (!m_windowMenu) return;  // the server's bar has no window menu
     UIW_POP_UP_ITEM* entry = Item(WindowMenuEntryText(windowId, title), 1010);
     entry->numberId = windowId;
     m_windowMenu->menu.AddObject(entry);
@@ -265,6 +283,7 @@ void Menu_Bar::AddWindowMenuEntry(std::uint16_t windowId, const std::string& tit
 
 void Menu_Bar::RemoveWindowMenuEntry(std::uint16_t windowId)
 {
+    if (!m_windowMenu) return;
     for (UI_WINDOW_OBJECT* o = m_windowMenu->menu.First(); o; o = Next(o)) {
         auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o);
         if (!item || item->value != 1010 || item->numberId != windowId) continue;
@@ -277,6 +296,7 @@ void Menu_Bar::RemoveWindowMenuEntry(std::uint16_t windowId)
 
 void Menu_Bar::SetWindowMenuEntryText(std::uint16_t windowId, const std::string& text)
 {
+    if (!m_windowMenu) return;
     for (UI_WINDOW_OBJECT* o = m_windowMenu->menu.First(); o; o = Next(o))
         if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o); item && item->value == 1010 && item->numberId == windowId)
             item->SetText(text.c_str());
@@ -293,6 +313,10 @@ int Menu_Bar::HandleEvent(UI_EVENT& event)
 int Menu_Bar::Handle(UI_EVENT& event)
 {
     if (event.type == UIEventCode::Keyboard) {
+        if (g_serverStatus != nullptr && (event.rawCode & 0xFFFF) == 0x1F13) {
+            g_serverStatus();
+            return 0;
+        }
         switch (event.rawCode & 0xFFFF) {
         case 0x2960:  // weapons free: the missions bridge comes with the missions
             if (!ReplayRunning()) Unavailable(0x2960);

@@ -42,6 +42,9 @@ public:
     std::string Titles() const;
 
     static Menu_Bar* Current();
+    /// The server's bar (one start-up call, before the bar is made): "*" holds only "About Orvanel 3",
+    /// the game pull-down only its exit item, no other pull-down is built, and Ctrl+S runs `showStatus`.
+    static void UseServerForm(void (*showStatus)());
 
 private:
     int Handle(UI_EVENT& event);

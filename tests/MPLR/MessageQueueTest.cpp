@@ -9,6 +9,10 @@
 #include "support/MpFakeNetwork.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "gameui/GameErrors.h"
+#include "support/TempFolder.h"
 #include "support/MpMessageFill.h"
 
 using namespace std::chrono_literals;
@@ -25,6 +29,8 @@ protected:
         s.ownName = "Server";
         s.network = &net;
         s.maxSessions = 4;
+        s.updateTimeout_ms = 50;
+        s.logFolder = logs.Dir();
         queue = std::make_unique<MessageQueue>(s);
         Pump();  // registers the server's own entry
     }
@@ -70,6 +76,7 @@ protected:
         return true;
     }
 
+    TempFolder logs{"mplogs"};
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
 };
@@ -314,4 +321,207 @@ TEST_F(MessageQueueTest, SessionsAreCapped)
     EXPECT_EQ(queue->SessionCount(), 4u);
     EXPECT_EQ(queue->CreateSession(std::string(32, 'x')), 0u);
     EXPECT_EQ(queue->CreateSession("a|b"), 0u);
+}
+
+TEST_F(MessageQueueTest, WatchdogWaitsForEveryPlayingMemberAndSendsTheLateOneBackToTheLobby)
+{
+    for (const char* p : {"P1", "P2", "P3", "P4"}) Join(p);
+    const std::uint32_t id = queue->CreateSession("Alpha");
+    ASSERT_NE(id, 0u);
+    for (const char* p : {"P1", "P2", "P3"}) ASSERT_TRUE(queue->SetClientSession(p, id));
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P3")->status |= ClientData::kSkipChecks;  // never holds the session back
+    }
+    const auto ack = [&](const std::string& who, std::uint32_t update) {
+        MsgClientAck a;
+        a.name = who;
+        a.value = update;
+        a.Execute(*queue);
+    };
+    std::vector<std::string> posted;
+    SetGameMessageListener([&](const std::string& text) { posted.push_back(text); });
+    ServerSession* s = queue->FindSession(id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(queue->WaitForClientAcks(*s, 100));  // nothing sent yet
+
+    // The last number before the wrap: once all acknowledged, the next update is 1 (0 is never used).
+    s->updateNumber = 0xFFFFFFFFu;
+    s->awaitingAcks = true;
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 1000));
+    ack("P1", 0xFFFFFFFFu);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 1010));
+    ack("P2", 0xFFFFFFFFu);
+    EXPECT_TRUE(queue->WaitForClientAcks(*s, 1020));
+    EXPECT_EQ(s->updateNumber.load(), 1u);
+    EXPECT_FALSE(s->awaitingAcks);
+    EXPECT_EQ(s->waitStart_ms, 0u);
+
+    // P2 stays silent: at the time-out it is still waited for, a millisecond later it is back in the lobby.
+    s->awaitingAcks = true;
+    ack("P1", 1);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 5000));
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 5050));
+    EXPECT_EQ(Player("P2").sessionId, id);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 5051));
+    EXPECT_EQ(Player("P2").sessionId, 0u);
+    EXPECT_EQ(Player("P1").sessionId, id);
+    EXPECT_EQ(posted, (std::vector<std::string>{"P2 failed to acknowlege update 1 recipt after 0.05 seconds\n"}));
+    EXPECT_TRUE(queue->WaitForClientAcks(*s, 5052));
+    EXPECT_EQ(s->updateNumber.load(), 2u);
+    SetGameMessageListener(nullptr);
+    // The session's own thread was asked to save its game.
+    EXPECT_TRUE(Eventually([&] { return logs.Read("Alpha.001-Server.EVT").find("Message of type 54 dispatched") != std::string::npos; }));
+}
+
+TEST_F(MessageQueueTest, APlayerLeavingARunningGameHasItSaved)
+{
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    queue->OnLeft("P2");  // not running yet: nothing to save
+    Join("P2");
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    queue->FindSession(1)->state = 4;
+    queue->OnLeft("P2");
+    EXPECT_TRUE(Eventually([&] { return logs.Read("Alpha.001-Server.EVT").find("Message of type 54 dispatched") != std::string::npos; }));
+    std::this_thread::sleep_for(50ms);
+    const std::string log = logs.Read("Alpha.001-Server.EVT");
+    EXPECT_EQ(log.find("type 54 dispatched"), log.rfind("type 54 dispatched")) << log;  // once
+}
+
+TEST_F(MessageQueueTest, TimeCompressionIsTheSmallestAskedForByThoseWhoPlay)
+{
+    const auto player = [](const char* name, std::uint32_t session, std::uint32_t status, std::uint16_t asks) {
+        ClientData d;
+        d.name = name;
+        d.sessionId = session;
+        d.status = status;
+        d.requestedCompression = asks;
+        return d;
+    };
+    const ClientData server = player("Hub", 1, ClientData::kServer, 1);
+    const ClientData a = player("A", 1, 0, 8), b = player("B", 1, 0, 4);
+    const ClientData skip = player("C", 1, ClientData::kSkipChecks, 2);
+    const ClientData other = player("D", 2, 0, 1);
+    const ClientData watcher = player("W", 1, ClientData::kNew | ClientData::kController, 16);
+    const ClientData viewer = player("V", 1, ClientData::kNew, 32);
+    struct Case {
+        const char* what;
+        std::vector<ClientData> players;
+        std::uint32_t session;
+        std::uint16_t expected;
+    } cases[] = {
+        {"the smallest of those who play", {server, a, b, skip, other, watcher}, 1, 4},
+        {"only its own members count", {server, a, b, skip, other, watcher}, 2, 1},
+        {"nobody plays: the watching controller", {server, skip, watcher, viewer}, 1, 16},
+        {"nobody plays nor controls", {server, skip, viewer}, 1, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MessageQueue::SettleTimeCompression(c.players, c.session), c.expected) << c.what;
+
+    // In a running game, a player's status change settles it again.
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    ServerSession* s = queue->FindSession(1);
+    ASSERT_NE(s, nullptr);
+    s->state = 4;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P1")->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+        queue->FindPlayer("P2")->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+        queue->FindPlayer("P2")->requestedCompression = 10;
+    }
+    ClientData p1 = Player("P1");
+    p1.requestedCompression = 6;
+    From("P1", MsgClientStatusChange(p1));
+    Pump();
+    EXPECT_EQ(s->timeCompression.load(), 6u);
+}
+
+TEST_F(MessageQueueTest, TheControllerChoosesTheSessionsBattlesetAndScenario)
+{
+    BattlesetInfoList catalogue;
+    catalogue.entries[3].displayName = "North";
+    catalogue.entries[3].scenarios.entries[1] = ScenarioInfo{"A.SCN", "Alpha Strike", ""};
+    catalogue.entries[4].displayName = "South";
+    queue->SetCatalogue(catalogue);
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_TRUE(queue->SetClientSession("P2", 1));
+    ServerSession* s = queue->FindSession(1);
+    ASSERT_NE(s, nullptr);
+    const auto sessionState = [&] {
+        SessionInfo info;
+        return queue->FindSessionInfo(1, info) ? info.state : 0;
+    };
+    // In the lobby, or from a member who does not control the session: refused.
+    From("P1", MsgSelectBattleset(3));
+    Pump();
+    From("P2", MsgSelectBattleset(4), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    EXPECT_EQ(s->selectedBattleset.load(), -1);
+    net.TakeSent();
+
+    From("P1", MsgSelectBattleset(3), "Alpha");
+    From("P1", MsgSelectScenario(7, 0), "Alpha");  // not in the battleset: state 2 only
+    EXPECT_TRUE(Eventually([&] { return sessionState() == 2; }));
+    EXPECT_EQ(s->selectedBattleset.load(), 3);
+    EXPECT_EQ(s->selectedScenario.load(), -1);
+    From("P1", MsgSelectScenario(1, 1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return sessionState() == 3 && s->selectedScenario.load() == 1; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(TypesTo(net.TakeSent(), "Alpha"), (std::vector<std::uint32_t>{32, 28}));
+    // Choosing a battleset again starts over at state 1.
+    From("P1", MsgSelectBattleset(-1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return sessionState() == 1; }));
+    EXPECT_EQ(s->selectedBattleset.load(), 3);
+}
+
+namespace {
+// Runs on whichever thread pumps it and notes the current session there.
+class NoteCurrentSession : public MessageBase {
+public:
+    explicit NoteCurrentSession(std::atomic<Session*>& seen) : m_seen(seen) {}
+    int GetType() const override { return 54; }
+    void Read(ByteReader&) override {}
+    void Write(ByteWriter&) const override {}
+    void Execute(MessageQueue&) override
+    {
+        m_seen = CurrentSession();
+        done = true;
+    }
+    static inline std::atomic<bool> done{false};
+
+private:
+    std::atomic<Session*>& m_seen;
+};
+}  // namespace
+
+TEST_F(MessageQueueTest, SharedCodeOnASessionThreadSeesThatSessionsGame)
+{
+    Session lobby;
+    SetCurrentSession(&lobby);
+    FindSessionsBy(ServerSession::CurrentGame);
+    EXPECT_EQ(CurrentSession(), nullptr);  // the main thread hosts no game
+    std::atomic<Session*> seen{&lobby};
+    {
+        ServerSession hosted(*queue, 9, "Hosted");
+        auto game = std::make_unique<Session>();
+        Session* raw = game.get();
+        hosted.SetGame(std::move(game));
+        hosted.Start();
+        hosted.Messages().Append(new NoteCurrentSession(seen));
+        EXPECT_TRUE(Eventually([&] { return NoteCurrentSession::done.load(); }));
+        EXPECT_EQ(seen.load(), raw);
+    }
+    FindSessionsBy(nullptr);
+    EXPECT_EQ(CurrentSession(), &lobby);
+    SetCurrentSession(nullptr);
 }

@@ -50,16 +50,21 @@ TEST(Helpers, VcrPlaybackFollowsSessionOrIniFlag)
     SetVcrOutFlag(false);
 }
 
+namespace {
+thread_local Session* t_served = nullptr;
+Session* ServedSession() { return t_served; }
+}  // namespace
+
 TEST(Helpers, ThreadSessionsForTheServer)
 {
     Session main, served;
     SetCurrentSession(&main);
-    UseThreadSessions(true);
+    FindSessionsBy(ServedSession);
     EXPECT_EQ(CurrentSession(), nullptr);
-    SetThreadSession(&served);
+    t_served = &served;
     EXPECT_EQ(CurrentSession(), &served);
-    SetThreadSession(nullptr);
-    UseThreadSessions(false);
+    t_served = nullptr;
+    FindSessionsBy(nullptr);
     EXPECT_EQ(CurrentSession(), &main);
     SetCurrentSession(nullptr);
 }

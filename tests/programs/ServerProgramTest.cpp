@@ -37,18 +37,19 @@ public:
 
 class ServerProgramTest : public testing::Test {
 protected:
-    std::string Log() const
+    /// The debug log, or the network library's log.
+    std::string Log(const std::string& name = "debug_Q7Server_b0.txt") const
     {
         std::string out;
-        for (char c : folder.Read("debug_Q7Server_b0.txt"))
+        for (char c : folder.Read(name))
             if (c != '\r') out += c;
         return out;
     }
     /// Waits for the log to hold `text`.
-    bool LogHas(const std::string& text, std::chrono::seconds patience = 60s) const
+    bool LogHas(const std::string& text, std::chrono::seconds patience = 60s, const std::string& name = "debug_Q7Server_b0.txt") const
     {
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (Log().find(text) == std::string::npos) {
+        while (Log(name).find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(50ms);
         }
@@ -84,7 +85,7 @@ TEST_F(ServerProgramTest, WithoutAPortTheServerStopsBeforeLookingForItsName)
 TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothing)
 {
     programdata::IniKeys keys;
-    keys.extra = "ServerPort=0\nServerName=Hub\nUpdateTimeout=-5\nMPLogging=on\nMPLogDir=MPLOGS\nAnimations=ON\n";
+    keys.extra = "ServerPort=0\nServerName=Hub\nUpdateTimeout=-5\nMaxSessions=0\nMPLogging=on\nMPLogDir=MPLOGS\nAnimations=ON\n";
     ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
     WriteScenarioFolder();
     ProgramRun run(folder.Dir(), {"-T", "Alpha.SCN"});
@@ -95,6 +96,7 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     const auto port = static_cast<std::uint16_t>(std::stoi(m[1]));
     EXPECT_NE(log.find("Animation: disabled."), std::string::npos);
     EXPECT_NE(log.find("UpdateTimeout -5 is negative; 30000 is used."), std::string::npos);
+    EXPECT_NE(log.find("MaxSessions 0 is out of range (1 to 999); 32 is used."), std::string::npos);
     ASSERT_TRUE(LogHas("ignored: games are hosted through the lobby."));
 
     // The status window: the kit's window at (10, 20), 620 x 300, in the program's window.
@@ -102,6 +104,15 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     ASSERT_TRUE(reader.Connected());
     const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
     ASSERT_NE(window, 0u);
+    // The server's bar: the "*" and game pull-downs only.
+    std::string bar;
+    for (const auto until = std::chrono::steady_clock::now() + 30s;
+         bar.find("Game") == std::string::npos && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms))
+        bar = JoinedText(reader.ReadText(window, 0, 0, 640, 22));
+    EXPECT_NE(bar.find("Game"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("View"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("Mission"), std::string::npos) << bar;
 
     MpTestClient p1(port, "P1");
     ASSERT_TRUE(p1.Connected());
@@ -193,6 +204,23 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
         ASSERT_TRUE(p4.Send(MsgSendAnnexChunk(1, "P4")));
         ASSERT_TRUE(p4.Send(MsgSendAnnexChunk(2, "P4")));
     }
+    // P5 asks for the database again and again and reads none of it: the server's writes to P5 wait in
+    // P5's own queue, so P1 is answered while P5 is still connected; P5 ends once it took nothing for the
+    // stall limit.
+    MpTestClient p5(port, "P5");
+    const mptest::Received firstChunk = p5.Next(44);
+    ASSERT_EQ(firstChunk.type, 44u);
+    const std::size_t requests = std::max<std::size_t>(200, (24u << 20) / std::max<std::size_t>(1, firstChunk.body.size()));
+    for (std::size_t i = 0; i < requests; ++i) {
+        ASSERT_TRUE(p5.Send(MsgSendAnnexChunk(0, "P5")));
+        if (i % 1000 == 999) std::this_thread::sleep_for(200ms);  // under the intake's bound
+    }
+    p1.Drain(200ms);
+    ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
+    EXPECT_EQ(p1.Next(30, 60s).type, 30u);
+    EXPECT_EQ(Log("Orvanel.log").find("'P5' ended"), std::string::npos);
+    EXPECT_TRUE(LogHas("connection 'P5' ended: its peer took nothing for 10000 ms", 60s, "Orvanel.log")) << Log("Orvanel.log");
+
     // P1's next request is answered; P1 and Alpha are as they were.
     p1.Drain(200ms);
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));

@@ -223,40 +223,92 @@ TEST_F(NetworkTest, MalformedFramesEndOnlyTheirConnection)
     EXPECT_EQ(m_events.events.Count("message"), 0u);  // nothing of the bad frames was delivered
 }
 
-TEST_F(NetworkTest, PeerThatStopsReadingIsEndedAndOthersStillReceive)
+namespace {
+// A raw client that announces `name` and then reads nothing.
+plat::Socket SleepyClient(const std::string& port, const std::string& name)
+{
+    plat::Socket raw = nettest::ConnectRaw(static_cast<std::uint16_t>(std::stoi(port)));
+    const std::string hello = nettest::FrameBytes(0, NetworkFrame::kName, "", name);
+    EXPECT_EQ(raw.Send(hello.data(), hello.size()).bytes, static_cast<long>(hello.size()));
+    return raw;
+}
+}  // namespace
+
+TEST_F(NetworkTest, PeerThatFallsBehindIsEndedWithoutHoldingUpSends)
 {
     const int stall = NetworkConnection::s_sendStall_ms;
-    // Long enough that a busy machine never stalls the reading client that long.
-    NetworkConnection::s_sendStall_ms = 3000;
+    const std::size_t bound = NetworkConnection::s_maxQueuedOutBytes;
+    NetworkConnection::s_sendStall_ms = 60000;  // only the queue's bound ends the sleeper here
+    NetworkConnection::s_maxQueuedOutBytes = 4u << 20;
     INetwork* net = StartServer();
     auto good = Client("Good");
     EXPECT_EQ(m_events.events.Take("joined"), "joined Good");
-    plat::Socket raw = nettest::ConnectRaw(static_cast<std::uint16_t>(std::stoi(m_port)));
-    const std::string hello = nettest::FrameBytes(0, NetworkFrame::kName, "", "Sleepy");
-    ASSERT_EQ(raw.Send(hello.data(), hello.size()).bytes, static_cast<long>(hello.size()));
+    plat::Socket raw = SleepyClient(m_port, "Sleepy");
     EXPECT_EQ(m_events.events.Take("joined"), "joined Sleepy");
 
     std::vector<char> block(256 * 1024, 'z');
     bool raised = false;
-    const auto t0 = std::chrono::steady_clock::now();
+    auto slowest = std::chrono::steady_clock::duration::zero();
     int sent = 0;
-    for (; sent < 200 && !raised; ++sent) {
+    for (; sent < 400 && !raised; ++sent) {
+        const auto t0 = std::chrono::steady_clock::now();
         try {
             net->Send(static_cast<std::uint32_t>(block.size()), block.data(), "default");
         } catch (const TCPexception& e) {
             EXPECT_EQ(e.GetDescription(), "Socket error in Send operation");
             raised = true;
         }
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
     }
     EXPECT_TRUE(raised);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 60s);
+    EXPECT_LT(slowest, 5s);  // a queue, never the sleeper's socket, takes each send
     EXPECT_EQ(m_events.events.Take("left"), "left Sleepy");
     NetworkConnection::s_sendStall_ms = stall;
+    NetworkConnection::s_maxQueuedOutBytes = bound;
     // The reading client got every block, including the one whose send raised.
     EXPECT_TRUE(net->Send(3, "end", "default"));
     int got = 0;
     for (std::string r; (r = good->ReceiveText("-", 30s)) != "-" && r != "end";) ++got;
     EXPECT_EQ(got, sent);
+}
+
+TEST_F(NetworkTest, PeerThatTakesNothingForTheStallLimitIsEnded)
+{
+    const int stall = NetworkConnection::s_sendStall_ms;
+    NetworkConnection::s_sendStall_ms = 300;
+    INetwork* net = StartServer();
+    plat::Socket raw = SleepyClient(m_port, "Sleepy");
+    EXPECT_EQ(m_events.events.Take("joined"), "joined Sleepy");
+    std::vector<char> block(256 * 1024, 'z');
+    // Enough to fill the socket's buffers, far under the queue's bounds: sends return at once.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 64; ++i) {
+        try {
+            net->Send(static_cast<std::uint32_t>(block.size()), block.data(), "Sleepy");
+        } catch (const TCPexception&) {
+            break;  // already ended
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_EQ(m_events.events.Take("left", 30s), "left Sleepy");
+    EXPECT_FALSE(net->Send(3, "end", "Sleepy"));
+    NetworkConnection::s_sendStall_ms = stall;
+}
+
+TEST_F(NetworkTest, WhatWasSentBeforeTheReleaseReachesThePeer)
+{
+    INetwork* net = StartServer();
+    auto peer = Client("Last");
+    EXPECT_EQ(m_events.events.Take("joined"), "joined Last");
+    std::vector<char> block(1024 * 1024, 'q');
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(net->Send(static_cast<std::uint32_t>(block.size()), block.data(), "Last"));
+    EXPECT_TRUE(net->Send(7, "goodbye", "Last"));
+    Released();
+    int blocks = 0;
+    std::string r;
+    while ((r = peer->ReceiveText("-", 30s)) != "-" && r != "goodbye") ++blocks;
+    EXPECT_EQ(blocks, 8);
+    EXPECT_EQ(r, "goodbye");
 }
 
 TEST_F(NetworkTest, ReleasingTheServerReportsEveryClientAndWaits)

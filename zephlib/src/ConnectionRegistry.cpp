@@ -101,6 +101,21 @@ std::size_t ConnectionRegistry::LiveCount()
     return m_live.size();
 }
 
+void ConnectionRegistry::FlushAll(int timeout_ms)
+{
+    std::vector<Ptr> live;
+    {
+        ThreadSafe guard(m_lock);
+        for (auto& [key, weak] : m_live)
+            if (Ptr c = weak.lock()) live.push_back(std::move(c));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (const Ptr& c : live) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !c->Flush(static_cast<int>(left.count()))) break;
+    }
+}
+
 bool ConnectionRegistry::CloseAllAndWait(int timeout_ms)
 {
     {

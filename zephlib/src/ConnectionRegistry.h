@@ -40,6 +40,8 @@ public:
     void Untrack(const NetworkConnection* who);
     std::size_t LiveCount();
     /// Ends every live connection and waits up to `timeout_ms` for all of them to clean up.
+    /// Waits up to `timeout_ms` in all for what live connections still have queued to be written.
+    void FlushAll(int timeout_ms);
     bool CloseAllAndWait(int timeout_ms);
 
     /// Writes `frame` on each of `targets`, then releases one reference; see SendToAll.

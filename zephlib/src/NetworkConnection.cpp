@@ -2,6 +2,8 @@
 
 #include <netinet/in.h>
 
+#include <chrono>
+
 #include "NetworkTables.h"
 #include "platform/NetAddress.h"
 #include "platform/Thread.h"
@@ -10,6 +12,8 @@
 #include "zephlib/TCPexception.h"
 
 int NetworkConnection::s_sendStall_ms = 10000;
+std::size_t NetworkConnection::s_maxQueuedOutFrames = 4096;
+std::size_t NetworkConnection::s_maxQueuedOutBytes = std::size_t{64} << 20;
 
 namespace {
 std::atomic<int> g_runningThreads{0};
@@ -31,7 +35,10 @@ NetworkConnection::NetworkConnection(plat::Socket socket, NetworkTables& tables,
 {
 }
 
-NetworkConnection::~NetworkConnection() = default;
+NetworkConnection::~NetworkConnection()
+{
+    for (NetworkFrame* f : m_out) f->Release();
+}
 
 NetworkConnection::Ptr NetworkConnection::Accept(plat::Socket socket, NetworkTables& tables)
 {
@@ -69,7 +76,90 @@ bool NetworkConnection::StartThread()
         return false;
     }
     t.Detach();  // the thread owns its reference and ends itself
+    if (!m_accepted) return true;
+    {
+        std::lock_guard<std::mutex> g(m_outLock);
+        m_writerDone = false;
+    }
+    auto* writer = new Ptr(shared_from_this());
+    ++g_runningThreads;
+    plat::Thread w = plat::Thread::Start(&NetworkConnection::WriterThread, writer);
+    if (!w.Running()) {
+        --g_runningThreads;
+        delete writer;
+        {
+            std::lock_guard<std::mutex> g(m_outLock);
+            m_writerDone = true;
+        }
+        End();  // the receive thread cleans up
+        return true;
+    }
+    w.Detach();
     return true;
+}
+
+std::uint32_t NetworkConnection::WriterThread(void* arg)
+{
+    {
+        std::unique_ptr<Ptr> self(static_cast<Ptr*>(arg));
+        (*self)->WriteQueued();
+    }
+    --g_runningThreads;
+    return 0;
+}
+
+void NetworkConnection::WriteQueued()
+{
+    for (;;) {
+        NetworkFrame* frame = nullptr;
+        {
+            std::unique_lock<std::mutex> g(m_outLock);
+            m_writing = false;
+            m_outChanged.notify_all();
+            m_outChanged.wait(g, [&] { return m_outStopped || !m_out.empty(); });
+            if (m_outStopped) break;
+            frame = m_out.front();
+            m_out.pop_front();
+            std::size_t length = 0;
+            frame->Encode(length);
+            m_outBytes -= length;
+            m_writing = true;
+        }
+        try {
+            NetworkFrame::Write(m_socket, &m_close, s_sendStall_ms, frame);
+        } catch (const TCPexception&) {
+            // Write set the close signal: the receive thread ends the connection.
+            *Logger::GetInstance("") << "Network: connection '" << Printable(GetName())
+                                     << "' ended: its peer took nothing for " << s_sendStall_ms << " ms\n";
+            StopWriter();
+        }
+    }
+    std::deque<NetworkFrame*> left;
+    {
+        std::lock_guard<std::mutex> g(m_outLock);
+        left.swap(m_out);
+        m_outBytes = 0;
+        m_writing = false;
+        m_writerDone = true;
+    }
+    m_outChanged.notify_all();
+    for (NetworkFrame* f : left) f->Release();
+}
+
+void NetworkConnection::StopWriter()
+{
+    {
+        std::lock_guard<std::mutex> g(m_outLock);
+        m_outStopped = true;
+    }
+    m_outChanged.notify_all();
+}
+
+bool NetworkConnection::Flush(int timeout_ms)
+{
+    std::unique_lock<std::mutex> g(m_outLock);
+    return m_outChanged.wait_for(g, std::chrono::milliseconds(timeout_ms),
+                                 [&] { return m_writerDone || (m_out.empty() && !m_writing); });
 }
 
 std::uint32_t NetworkConnection::ReceiveThread(void* arg)
@@ -236,11 +326,40 @@ void NetworkConnection::Send(NetworkFrame* frame)
         frame->Release();
         throw TCPexception("Socket error in Send operation");
     }
-    std::lock_guard<std::mutex> one(m_sendLock);
-    NetworkFrame::Write(m_socket, &m_close, s_sendStall_ms, frame);
+    if (!m_accepted) {
+        std::lock_guard<std::mutex> one(m_sendLock);
+        NetworkFrame::Write(m_socket, &m_close, s_sendStall_ms, frame);
+        return;
+    }
+    std::size_t length = 0;
+    frame->Encode(length);  // kept: the writer and other queues only read it
+    bool overflow = false;
+    {
+        std::lock_guard<std::mutex> g(m_outLock);
+        if (!m_outStopped && !m_writerDone) {
+            overflow = m_out.size() >= s_maxQueuedOutFrames || m_outBytes + length > s_maxQueuedOutBytes;
+            if (!overflow) {
+                m_out.push_back(frame);
+                m_outBytes += length;
+                m_outChanged.notify_all();
+                return;
+            }
+        }
+    }
+    frame->Release();
+    if (overflow) {
+        *Logger::GetInstance("") << "Network: connection '" << Printable(GetName())
+                                 << "' ended: its peer fell too far behind in reading\n";
+        End();
+    }
+    throw TCPexception("Socket error in Send operation");
 }
 
-void NetworkConnection::End() { m_close.Set(); }
+void NetworkConnection::End()
+{
+    m_close.Set();
+    StopWriter();
+}
 
 std::string NetworkConnection::GetName() const
 {
@@ -258,6 +377,7 @@ void NetworkConnection::CleanUp()
 {
     m_ended = true;
     m_close.Set();
+    StopWriter();
     // Shut down, not closed: another thread may be inside a send on this socket; the descriptor is
     // closed with the object.
     m_socket.Shutdown();

@@ -3,8 +3,12 @@
 // stream breaks or the connection is ended, then removes the connection from the tables, tells the
 // subscriber once, and drops its own reference. On the server's end, groups are the server's business:
 // a client's group announcements are ignored and its data for a group it is not in is dropped.
+// The server's end queues what it sends and writes it on a thread of its own, so a peer that stops
+// reading holds up only itself; a client has one peer and writes directly.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +29,10 @@ public:
     static constexpr int kRestOfFrame_ms = 10000;
     /// Longest time a peer may accept no bytes before a send gives up and ends the connection.
     static int s_sendStall_ms;
+    /// Most frames and bytes the server's end holds for a peer that does not take them; past either,
+    /// the connection ends.
+    static std::size_t s_maxQueuedOutFrames;
+    static std::size_t s_maxQueuedOutBytes;
     /// Longest name a client may announce; a longer announcement ends its connection.
     static constexpr std::size_t kMaxAnnouncedName = 255;
     /// Room for the number a server appends to make an announced name unique.
@@ -39,9 +47,11 @@ public:
     NetworkConnection(const NetworkConnection&) = delete;
     NetworkConnection& operator=(const NetworkConnection&) = delete;
 
-    /// Writes the frame and releases one reference. A failure ends the connection and raises
-    /// TCPexception "Socket error in Send operation".
+    /// Writes the frame (the server's end: queues it) and releases one reference. A failure, or a queue
+    /// past its bounds, ends the connection and raises TCPexception "Socket error in Send operation".
     void Send(NetworkFrame* frame);
+    /// Waits up to `timeout_ms` until everything queued is written; false when frames are left.
+    bool Flush(int timeout_ms);
     /// Asks the receive thread to end the connection.
     void End();
     /// Joins the group locally and tells the peer (kind 2). Raises TCPexception when the send fails.
@@ -60,6 +70,9 @@ private:
     NetworkConnection(plat::Socket socket, NetworkTables& tables, bool accepted);
     bool StartThread();
     static std::uint32_t ReceiveThread(void* arg);
+    static std::uint32_t WriterThread(void* arg);
+    void WriteQueued();
+    void StopWriter();
     void Run();
     /// False when the connection must end (it queued more than its bound).
     bool HandleData(NetworkFrame* frame);
@@ -74,11 +87,18 @@ private:
     NetworkTables& m_tables;
     const bool m_accepted;  // the server's end of the connection
     std::mutex m_sendLock;  // one frame on the wire at a time
+    std::mutex m_outLock;   // the out queue and the writer's state
+    std::condition_variable m_outChanged;
+    std::deque<NetworkFrame*> m_out;
+    std::size_t m_outBytes = 0;
+    bool m_outStopped = false;  // no more frames are taken
+    bool m_writing = false;     // the writer holds a frame off the queue
+    bool m_writerDone = true;   // no writer runs
     mutable std::mutex m_nameLock;
     std::string m_name;
     std::atomic<bool> m_ended{false};
-    const std::uint64_t m_serial;
-    std::uint64_t m_strayFrames = 0;  // receive thread only  // counts this connection's queued intake in the store
+    const std::uint64_t m_serial;  // counts this connection's queued intake in the store
+    std::uint64_t m_strayFrames = 0;  // receive thread only
 };
 
 /// Runs `step` on `connection`: false when there is no connection or the step raises TCPexception.

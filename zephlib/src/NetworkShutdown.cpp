@@ -1,5 +1,6 @@
 #include "NetworkShutdown.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -22,6 +23,8 @@ std::vector<std::unique_ptr<NetworkTables>>& Abandoned()
 void CloseConnectionsAndFree(std::unique_ptr<NetworkTables>& tables)
 {
     if (!tables) return;
+    // What was sent before the release (a last message to everyone) goes out first, within bounds.
+    tables->connections.FlushAll(std::min(g_networkCloseWait_ms, 2000));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_networkCloseWait_ms);
     bool done = tables->connections.CloseAllAndWait(g_networkCloseWait_ms);
     // After its cleanup a receive thread only drops its last references; let it finish.

@@ -154,24 +154,29 @@ TEST_F(WorldAccess, SetSideMovesTheUnitsMissionAndLeavesItsNetwork)
     EXPECT_EQ(FindSide(2)->operations.CurrentUnit(), 0);
 }
 
+namespace {
+thread_local Session* t_served = nullptr;
+Session* ServedSession() { return t_served; }
+}  // namespace
+
 TEST_F(WorldAccess, EachServerThreadSeesItsOwnWorld)
 {
     SetCurrentSession(nullptr);
     Session a, b;
     a.arena->Units().Insert(std::make_unique<TestUnit>('S', 1));
     b.arena->Units().Insert(std::make_unique<TestUnit>('P', 2));
-    UseThreadSessions(true);
+    FindSessionsBy(ServedSession);
     int seen[2][2] = {};
     auto look = [&seen](Session* s, int slot) {
-        SetThreadSession(s);
+        t_served = s;
         seen[slot][0] = FindUnit(1) != nullptr;
         seen[slot][1] = FindUnit(2) != nullptr;
-        SetThreadSession(nullptr);
+        t_served = nullptr;
     };
     std::thread ta(look, &a, 0), tb(look, &b, 1);
     ta.join();
     tb.join();
-    UseThreadSessions(false);
+    FindSessionsBy(nullptr);
     EXPECT_EQ(seen[0][0], 1);
     EXPECT_EQ(seen[0][1], 0);
     EXPECT_EQ(seen[1][0], 0);
