@@ -8,12 +8,11 @@
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/MenuBar.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/UI2SIDE.h"
 #include "gameui/UnitAnimations.h"
 #include "gameui/XOAssistance.h"
 
 namespace {
-int g_plottedMissionOption = 0;
-
 std::string TextOr(std::uint32_t id, const char* fallback)
 {
     std::string text = ResourceLoader::Load(id);
@@ -23,9 +22,6 @@ std::string TextOr(std::uint32_t id, const char* fallback)
 constexpr std::array<std::uint16_t, 5> kAssistanceBits{0x01, 0x02, 0x10, 0x20, 0x40};
 constexpr std::array<std::uint16_t, 4> kBoxBits{0x10, 0x04, 0x08, 0x20};
 }  // namespace
-
-int GetPlottedMissionOption() { return g_plottedMissionOption; }
-void SetPlottedMissionOption(int option) { g_plottedMissionOption = option ? 1 : 0; }
 
 void OpenTimeCompressionDialog()
 {
@@ -57,7 +53,7 @@ void ShowExecutiveOfficerDialog()
             if (s.checks.at(c++)) xo |= bit;
         SetXOAssistance(xo);
         Game().executiveOfficerAssistance = xo;
-        SetPlottedMissionOption(s.radios.at(1) ? 1 : 0);
+        SetPlottedMissionOption(s.radios.at(1));
         std::uint16_t box = 0;
         for (std::uint16_t bit : kBoxBits)
             if (s.checks.at(c++)) box |= bit == 0x08 ? 0x88 : bit;

@@ -10,7 +10,3 @@ void OpenTimeCompressionDialog();
 void ShowExecutiveOfficerDialog();
 /// The legends: 37 "Map Color Legend", 38 "Tactical Color Legend", 39 "Weather Color Legend".
 void OpenLegendDialog(int layoutId);
-
-/// The weapon state of plotted missions (0 tight, 1 free) until the missions bridge keeps it.
-int GetPlottedMissionOption();
-void SetPlottedMissionOption(int option);

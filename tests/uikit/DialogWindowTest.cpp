@@ -18,6 +18,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "gameui/RulesOfEngagementDialog.h"
+#include "gameui/UI2SIDE.h"
 #include "gameui/UserEventQueue.h"
 #include "common/PropertySet.h"
 #include "common/IPropertyItem.h"
@@ -425,9 +426,9 @@ TEST_F(Dialogs, StaffOptionsWriteBackTheirBits)
     ASSERT_TRUE(ConfirmOpenDialog());
     EXPECT_EQ(XOAssistance(), 0x03);  // bits outside the five go
     EXPECT_EQ(Game().executiveOfficerBoxAppears, 0x10 | 0x88 | 0x20);
-    EXPECT_EQ(GetPlottedMissionOption(), 1);
+    EXPECT_TRUE(GetPlottedMissionOption());
     EXPECT_EQ(Game().soundBits, 0x04);
-    SetPlottedMissionOption(0);
+    SetPlottedMissionOption(false);
 }
 
 TEST_F(Dialogs, ConfirmationRunsItsFunctionOnlyOnOk)
