@@ -469,6 +469,12 @@ void Arena::WriteChangeFrame(ByteWriter& w)
     m_sides.RecordChanges(w);
     w.u32(kFrameMarker);
     timeCompression.WriteChange(w);
+    // Mounts and attacks hold plain numbers set by the firing and reload code: marked here, once a frame.
+    for (Unit* u = m_units.First(); u; u = IDListOf<Unit>::Next(u)) {
+        u->NoteMountChanges();
+        for (PendingAttack* p = u->pendingAttacks.First(); p; p = IDListOf<PendingAttack>::Next(p)) p->NoteChanges();
+        for (ActualAttack* a = u->actualAttacks.First(); a; a = IDListOf<ActualAttack>::Next(a)) a->NoteChanges();
+    }
     m_units.Record(w);
     w.u32(kFrameMarker);
     m_networks.Record(w);

@@ -366,3 +366,174 @@ void PoolAttackRecords(std::vector<VirtualMount>& pools, std::vector<AttackRec>&
         a.pool = &*it;
     }
 }
+
+// --- Change records ---------------------------------------------------------------------------------
+
+namespace {
+constexpr MemberChangeTracker::TrackSet kReplayChannel = MemberChangeTracker::kReplayChannel;
+
+bool SameRecords(const std::vector<AttackRec>& a, const std::vector<AttackRec>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!a[i].SameValues(b[i])) return false;
+    return true;
+}
+
+void WriteInFlight(ByteWriter& w, const std::vector<ActualAttackRec>& list)
+{
+    if (!w.count16(list.size(), "weapons in flight")) return;
+    for (const ActualAttackRec& a : list) {
+        w.u16(a.id);
+        w.u16(a.value);
+    }
+}
+
+bool ReadInFlight(ByteReader& r, std::vector<ActualAttackRec>& list)
+{
+    const std::uint16_t n = r.u16();
+    if (!r.CheckCount(n, 4, "weapons in flight")) return false;
+    std::vector<ActualAttackRec> read(n);
+    for (ActualAttackRec& a : read) {
+        a.id = r.u16();
+        a.value = r.u16();
+    }
+    if (!r.ok()) return false;
+    list = std::move(read);
+    return true;
+}
+}  // namespace
+
+void PendingAttack::BindTracker(TrackSet mask)
+{
+    TreeListBase::BindTracker(mask);
+    if (m_tracker.WordCount() < 1) m_tracker.Reset(1);
+    m_trackMask |= mask;
+    m_recorded = attacks;
+}
+
+bool PendingAttack::DiffersFromRecorded() const { return !SameRecords(attacks, m_recorded); }
+
+void PendingAttack::NoteChanges()
+{
+    if (m_trackMask != 0 && DiffersFromRecorded()) m_tracker.MarkChanged(m_trackMask, 0);
+}
+
+bool PendingAttack::IsChanged(TrackSet mask)
+{
+    return TreeListBase::IsChanged(mask) || ((mask & kReplayChannel) && m_trackMask != 0 && DiffersFromRecorded());
+}
+
+void PendingAttack::Record(ByteWriter& w)
+{
+    NoteChanges();
+    m_tracker.WriteChangedBits(w, kReplayChannel);
+    if (m_tracker.IsMemberChanged(kReplayChannel, 0)) {
+        WriteAttackRecList(w, attacks);
+        WriteAttackRecList(w, m_recorded);
+        m_recorded = attacks;
+    }
+    m_tracker.Clear(kReplayChannel);
+}
+
+int PendingAttack::Playback(ByteReader& r, bool forward)
+{
+    if (m_tracker.WordCount() < 1) m_tracker.Reset(1);
+    if (!m_tracker.ReadChangedBits(r)) return 0;
+    if (m_tracker.IsReceived(0)) {
+        std::vector<AttackRec> now, before;
+        if (!ReadAttackRecList(r, now) || !ReadAttackRecList(r, before)) return 0;
+        attacks = forward ? std::move(now) : std::move(before);
+    }
+    m_tracker.Clear(kReplayChannel);
+    m_recorded = attacks;
+    return 0;
+}
+
+void ActualAttack::TakeRecorded()
+{
+    m_recorded.otherDamage = otherDamage;
+    m_recorded.missileDamage = missileDamage;
+    m_recorded.missileCount = missileCount;
+    m_recorded.attackers = attackers;
+}
+
+bool ActualAttack::SameAttackers() const
+{
+    if (attackers.size() != m_recorded.attackers.size()) return false;
+    for (std::size_t i = 0; i < attackers.size(); ++i)
+        if (attackers[i].id != m_recorded.attackers[i].id || attackers[i].value != m_recorded.attackers[i].value) return false;
+    return true;
+}
+
+void ActualAttack::BindTracker(TrackSet mask)
+{
+    TreeListBase::BindTracker(mask);
+    if (m_tracker.WordCount() < 4) m_tracker.Reset(4);
+    m_trackMask |= mask;
+    TakeRecorded();
+}
+
+void ActualAttack::NoteChanges()
+{
+    if (m_trackMask == 0) return;
+    if (missileDamage != m_recorded.missileDamage) m_tracker.MarkChanged(m_trackMask, 0);
+    if (missileCount != m_recorded.missileCount) m_tracker.MarkChanged(m_trackMask, 1);
+    if (!SameAttackers()) m_tracker.MarkChanged(m_trackMask, 2);
+    if (otherDamage != m_recorded.otherDamage) m_tracker.MarkChanged(m_trackMask, 3);
+}
+
+bool ActualAttack::IsChanged(TrackSet mask)
+{
+    if (TreeListBase::IsChanged(mask)) return true;
+    if (!(mask & kReplayChannel) || m_trackMask == 0) return false;
+    return missileDamage != m_recorded.missileDamage || missileCount != m_recorded.missileCount ||
+           otherDamage != m_recorded.otherDamage || !SameAttackers();
+}
+
+void ActualAttack::Record(ByteWriter& w)
+{
+    NoteChanges();
+    m_tracker.WriteChangedBits(w, kReplayChannel);
+    auto changed = [this](std::uint32_t m) { return m_tracker.IsMemberChanged(kReplayChannel, m); };
+    Recorded& k = m_recorded;
+    if (changed(2)) {
+        WriteInFlight(w, attackers);
+        WriteInFlight(w, k.attackers);
+    }
+    auto pair = [&w](std::uint32_t now, std::uint32_t& last) {
+        w.u32(now);
+        w.u32(last);
+        last = now;
+    };
+    if (changed(0)) pair(missileDamage, k.missileDamage);
+    if (changed(1)) pair(missileCount, k.missileCount);
+    if (changed(3)) pair(otherDamage, k.otherDamage);
+    k.attackers = attackers;
+    m_tracker.Clear(kReplayChannel);
+}
+
+int ActualAttack::Playback(ByteReader& r, bool forward)
+{
+    if (m_tracker.WordCount() < 4) m_tracker.Reset(4);
+    if (!m_tracker.ReadChangedBits(r)) return 0;
+    auto received = [this](std::uint32_t m) { return m_tracker.IsReceived(m); };
+    if (received(2)) {
+        std::vector<ActualAttackRec> now, before;
+        if (!ReadInFlight(r, now) || !ReadInFlight(r, before)) return 0;
+        attackers = forward ? std::move(now) : std::move(before);
+        // The missile marks are not stored: the totals are counted again on first use.
+        needsRecount = 1;
+    }
+    auto pair = [&r, forward](std::uint32_t& value) {
+        const std::uint32_t now = r.u32(), before = r.u32();
+        if (r.ok()) value = forward ? now : before;
+    };
+    if (received(0)) pair(missileDamage);
+    if (received(1)) pair(missileCount);
+    // Recordings before 1.0.4.0 carry no other damage.
+    if (received(3) && !(Replaying() && !ReplayAtLeast(FormatVersion(1, 0, 4, 0)))) pair(otherDamage);
+    m_tracker.Clear(kReplayChannel);
+    TakeRecorded();
+    return 0;
+}

@@ -109,8 +109,22 @@ public:
     void Write(ByteWriter& w) const;
     void Read(ByteReader& r);
 
+    // Change records (replay): member 0, the records, as the list now and the list last recorded (each
+    // a record list); forward takes the first, backward the second. The attack code edits the records
+    // as plain values: a frame first asks NoteChanges.
+    void BindTracker(TrackSet mask) override;
+    bool IsChanged(TrackSet mask) override;
+    void Record(ByteWriter& w) override;
+    int Playback(ByteReader& r, bool forward) override;
+    void NoteChanges();
+
     std::uint8_t flag = 0;
     std::vector<AttackRec> attacks;
+
+private:
+    bool DiffersFromRecorded() const;
+    std::vector<AttackRec> m_recorded;
+    TrackSet m_trackMask = 0;
 };
 
 /// One weapon in flight against a target: its unit id and what it is worth (1 against an air target,
@@ -147,6 +161,15 @@ public:
     void Write(ByteWriter& w) const;
     void Read(ByteReader& r);
 
+    // Change records (replay): the change map, then member 2 the weapons in flight (u16 count and
+    // (u16 id, u16 value) each, as now and as last recorded), member 0 missile damage, member 1 missile
+    // count, member 3 other damage (u32 new, u32 last recorded). A frame first asks NoteChanges.
+    void BindTracker(TrackSet mask) override;
+    bool IsChanged(TrackSet mask) override;
+    void Record(ByteWriter& w) override;
+    int Playback(ByteReader& r, bool forward) override;
+    void NoteChanges();
+
     std::uint32_t WeaponsInFlight() const { return static_cast<std::uint32_t>(attackers.size()); }
     std::uint32_t Attackers() const { return attackers.empty() ? 0 : 1; }
 
@@ -156,6 +179,16 @@ public:
     std::uint8_t airTarget = 0;
     std::uint8_t needsRecount = 0;
     std::vector<ActualAttackRec> attackers;
+
+private:
+    struct Recorded {
+        std::uint32_t otherDamage = 0, missileDamage = 0, missileCount = 0;
+        std::vector<ActualAttackRec> attackers;
+    };
+    void TakeRecorded();
+    bool SameAttackers() const;
+    Recorded m_recorded;
+    TrackSet m_trackMask = 0;
 };
 
 /// A target's needs and what was allocated against it during one allocation run.

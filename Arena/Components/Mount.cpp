@@ -397,3 +397,225 @@ MountFiring& Firing()
 
 void SetMountFiring(MountFiring firing) { Firing() = std::move(firing); }
 const MountFiring& GetMountFiring() { return Firing(); }
+
+// --- Change records ---------------------------------------------------------------------------------
+
+namespace {
+constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
+constexpr std::uint32_t kState = 0, kContents = 1, kTimer = 2, kReadyShots = 3, kDirectors = 4, kFreeCapacity = 5,
+                        kQueued = 6, kInTransfer = 7;
+constexpr std::uint32_t kEntryMembers = 5;
+// 'C', id, a change map of five members (u16 count, one byte)
+constexpr std::size_t kEntryChangeMinBytes = 1 + 2 + 3;
+
+template <class T>
+void Pair(ByteWriter& w, T now, T& recorded)
+{
+    w.Put(now);
+    w.Put(recorded);
+    recorded = now;
+}
+
+/// Reads a (new, old) pair into `value` (new forward, old backward); nothing on a short read.
+template <class T>
+void ReadPair(ByteReader& r, bool forward, T& value)
+{
+    const T newValue = r.Get<T>();
+    const T oldValue = r.Get<T>();
+    if (r.ok()) value = forward ? newValue : oldValue;
+}
+}  // namespace
+
+void Mount::TakeRecorded()
+{
+    m_recorded.state = state;
+    m_recorded.timer = timer;
+    m_recorded.readyShots = readyShots;
+    m_recorded.freeCapacity = freeCapacity;
+    m_recorded.queued = Queued();
+    m_recorded.inTransfer = inTransfer;
+    m_recorded.entries.clear();
+    for (const WeaponEntry& e : weapons)
+        m_recorded.entries.push_back({e.id, e.fireTimer, e.roundsReady, e.count, e.reserveValue, e.reservedCount});
+}
+
+bool Mount::DiffersFromRecorded() const
+{
+    const Recorded& r = m_recorded;
+    if (r.state != state || r.timer != timer || r.readyShots != readyShots || r.freeCapacity != freeCapacity ||
+        r.queued != Queued() || r.inTransfer != inTransfer || r.entries.size() != weapons.size())
+        return true;
+    for (std::size_t i = 0; i < weapons.size(); ++i) {
+        const WeaponEntry& e = weapons[i];
+        const RecordedEntry& k = r.entries[i];
+        if (k.id != e.id || k.fireTimer != e.fireTimer || k.roundsReady != e.roundsReady || k.count != e.count ||
+            k.reserveValue != e.reserveValue || k.reservedCount != e.reservedCount)
+            return true;
+    }
+    return false;
+}
+
+void Mount::BindTracker(TrackSet mask)
+{
+    TreeListBase::BindTracker(mask);
+    if (m_tracker.WordCount() < kMembers) m_tracker.Reset(kMembers);
+    m_trackMask |= mask;
+    sensors.Tracker().SetParent(&m_tracker, mask, kDirectors);
+    sensors.ResetTracking(mask);
+    TakeRecorded();
+}
+
+void Mount::NoteChanges()
+{
+    if (m_trackMask == 0 || !DiffersFromRecorded()) return;
+    const Recorded& r = m_recorded;
+    auto mark = [this](std::uint32_t member) { m_tracker.MarkChanged(m_trackMask, member); };
+    if (r.state != state) mark(kState);
+    bool contents = r.entries.size() != weapons.size();
+    for (std::size_t i = 0; !contents && i < weapons.size(); ++i) {
+        const WeaponEntry& e = weapons[i];
+        const RecordedEntry& k = r.entries[i];
+        contents = k.id != e.id || k.fireTimer != e.fireTimer || k.roundsReady != e.roundsReady || k.count != e.count ||
+                   k.reserveValue != e.reserveValue || k.reservedCount != e.reservedCount;
+    }
+    if (contents) mark(kContents);
+    if (r.timer != timer) mark(kTimer);
+    if (r.readyShots != readyShots) mark(kReadyShots);
+    if (r.freeCapacity != freeCapacity) mark(kFreeCapacity);
+    if (r.queued != Queued()) mark(kQueued);
+    if (r.inTransfer != inTransfer) mark(kInTransfer);
+}
+
+bool Mount::IsChanged(TrackSet mask)
+{
+    return TreeListBase::IsChanged(mask) || ((mask & kReplay) && m_trackMask != 0 && DiffersFromRecorded());
+}
+
+void Mount::RecordContents(ByteWriter& w)
+{
+    std::vector<RecordedEntry>& old = m_recorded.entries;
+    auto recorded = [&old](std::uint16_t id) -> RecordedEntry* {
+        for (RecordedEntry& k : old)
+            if (k.id == id) return &k;
+        return nullptr;
+    };
+    auto differs = [](const WeaponEntry& e, const RecordedEntry& k) {
+        return k.fireTimer != e.fireTimer || k.roundsReady != e.roundsReady || k.count != e.count ||
+               k.reserveValue != e.reserveValue || k.reservedCount != e.reservedCount;
+    };
+    std::size_t n = 0;
+    for (const WeaponEntry& e : weapons) {
+        const RecordedEntry* k = recorded(e.id);
+        if (!k || differs(e, *k)) ++n;
+    }
+    if (!w.count16(n, "changed mount entries")) return;
+    std::vector<RecordedEntry> now;
+    for (const WeaponEntry& e : weapons) {
+        RecordedEntry* k = recorded(e.id);
+        RecordedEntry next{e.id, e.fireTimer, e.roundsReady, e.count, e.reserveValue, e.reservedCount};
+        if (!k) {
+            w.u8('N');
+            e.Write(w);
+        } else if (differs(e, *k)) {
+            w.u8('C');
+            w.u16(e.id);
+            MemberChangeTracker bits;
+            bits.Reset(kEntryMembers);
+            if (k->fireTimer != e.fireTimer) bits.MarkChanged(kReplay, 0);
+            if (k->roundsReady != e.roundsReady) bits.MarkChanged(kReplay, 1);
+            if (k->count != e.count) bits.MarkChanged(kReplay, 2);
+            if (k->reserveValue != e.reserveValue) bits.MarkChanged(kReplay, 3);
+            if (k->reservedCount != e.reservedCount) bits.MarkChanged(kReplay, 4);
+            bits.WriteChangedBits(w, kReplay);
+            if (bits.IsMemberChanged(kReplay, 0)) Pair(w, e.fireTimer, k->fireTimer);
+            if (bits.IsMemberChanged(kReplay, 1)) Pair(w, e.roundsReady, k->roundsReady);
+            if (bits.IsMemberChanged(kReplay, 2)) Pair(w, e.count, k->count);
+            if (bits.IsMemberChanged(kReplay, 3)) Pair(w, e.reserveValue, k->reserveValue);
+            if (bits.IsMemberChanged(kReplay, 4)) Pair(w, e.reservedCount, k->reservedCount);
+        }
+        now.push_back(next);
+    }
+    old = std::move(now);
+}
+
+bool Mount::PlaybackContents(ByteReader& r, bool forward)
+{
+    const std::uint16_t n = r.u16();
+    if (!r.CheckCount(n, kEntryChangeMinBytes, "changed mount entries")) return false;
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const std::uint8_t kind = r.u8();
+        if (!r.ok()) return false;
+        if (kind == 'N') {
+            WeaponEntry e;
+            AnnexFormat format;
+            format.loading = false;
+            e.Read(r, format);
+            if (!r.ok()) return false;
+            // Forward the entry arrives; backward it was never there.
+            auto at = std::find_if(weapons.begin(), weapons.end(), [&e](const WeaponEntry& x) { return x.id == e.id; });
+            if (forward && at == weapons.end()) weapons.push_back(e);
+            else if (!forward && at != weapons.end()) weapons.erase(at);
+        } else if (kind == 'C') {
+            const std::uint16_t id = r.u16();
+            MemberChangeTracker bits;
+            bits.Reset(kEntryMembers);
+            if (!r.ok() || !bits.ReadChangedBits(r)) return false;
+            WeaponEntry* e = FindWeapon(id);
+            if (!e) {
+                r.Fail("mount " + std::to_string(GetId()) + ": change record of a missing weapon entry " + std::to_string(id));
+                return false;
+            }
+            if (bits.IsReceived(0)) ReadPair(r, forward, e->fireTimer);
+            if (bits.IsReceived(1)) ReadPair(r, forward, e->roundsReady);
+            if (bits.IsReceived(2)) ReadPair(r, forward, e->count);
+            if (bits.IsReceived(3)) ReadPair(r, forward, e->reserveValue);
+            if (bits.IsReceived(4)) ReadPair(r, forward, e->reservedCount);
+        } else {
+            r.Fail("mount " + std::to_string(GetId()) + ": unknown entry change kind " + std::to_string(kind));
+            return false;
+        }
+    }
+    return r.ok();
+}
+
+void Mount::Record(ByteWriter& w)
+{
+    NoteChanges();
+    m_tracker.WriteChangedBits(w, kReplay);
+    auto changed = [this](std::uint32_t m) { return m_tracker.IsMemberChanged(kReplay, m); };
+    Recorded& r = m_recorded;
+    if (changed(kState)) Pair(w, state, r.state);
+    if (changed(kContents)) RecordContents(w);
+    if (changed(kTimer)) Pair(w, timer, r.timer);
+    if (changed(kReadyShots)) Pair(w, readyShots, r.readyShots);
+    if (changed(kDirectors)) sensors.Record(w);
+    if (changed(kFreeCapacity)) Pair(w, freeCapacity, r.freeCapacity);
+    if (changed(kQueued)) Pair(w, Queued(), r.queued);
+    if (changed(kInTransfer)) Pair(w, inTransfer, r.inTransfer);
+    m_tracker.Clear(kReplay);
+}
+
+int Mount::Playback(ByteReader& r, bool forward)
+{
+    if (m_tracker.WordCount() < kMembers) m_tracker.Reset(kMembers);
+    if (!m_tracker.ReadChangedBits(r)) return 0;
+    auto received = [this](std::uint32_t m) { return m_tracker.IsReceived(m); };
+    if (received(kState)) ReadPair(r, forward, state);
+    if (received(kContents) && !PlaybackContents(r, forward)) return 0;
+    if (received(kTimer)) ReadPair(r, forward, timer);
+    if (received(kReadyShots)) ReadPair(r, forward, readyShots);
+    if (received(kDirectors)) {
+        if (!sensors.Playback(r, forward)) return 0;
+        for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) s->owner = owner;
+    }
+    if (received(kFreeCapacity)) ReadPair(r, forward, freeCapacity);
+    if (received(kQueued)) {
+        std::uint16_t queued = Queued();
+        ReadPair(r, forward, queued);
+        allocated = queued;
+    }
+    if (received(kInTransfer)) ReadPair(r, forward, inTransfer);
+    m_tracker.Clear(kReplay);
+    TakeRecorded();
+    return 0;
+}

@@ -2,6 +2,7 @@
 // A weapon mount or magazine of a platform: its contents (weapon entries with counts), capacity in load
 // units, rate of fire, hull arcs and the sensors that direct it; what the platform asks of it (ranges and
 // counts against a target type) and its record. The weapons subsystem grows the firing side.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,6 +95,19 @@ public:
     void Write(ByteWriter& w);
     void Read(ByteReader& r);
 
+    // Change records (replay). The firing, reload and store code sets plain values: a frame first asks
+    // NoteChanges to mark what differs from the last recorded values. Members: 0 state (u32 new, u32
+    // last recorded), 1 the contents, 2 timer and 3 ready shots (byte pairs), 4 the directors' list,
+    // 5 free capacity, 6 queued shots, 7 in transfer (u16 pairs). The contents: u16 n, then per entry
+    // 'N' and its whole record (an entry added since), or 'C', u16 id, its change map and pairs of
+    // 0 fire timer, 1 rounds ready (bytes), 2 count, 3 reserve value, 4 reserved count (u16).
+    static constexpr std::uint32_t kMembers = 8;
+    void BindTracker(TrackSet mask) override;
+    bool IsChanged(TrackSet mask) override;
+    void Record(ByteWriter& w) override;
+    int Playback(ByteReader& r, bool forward) override;
+    void NoteChanges();
+
     std::uint32_t state = 0;
     std::uint32_t spare = 0;
     std::uint16_t currentWeapon = 0;  ///< weapon last fired, 0 none
@@ -114,6 +128,29 @@ public:
     Platform* owner = nullptr;
     std::int8_t timer = 0;
     std::int8_t readyShots = 0;
+
+private:
+    /// The values of the last change record (or of the start of tracking).
+    struct RecordedEntry {
+        std::uint16_t id = 0;
+        std::int8_t fireTimer = 0;
+        std::uint8_t roundsReady = 0;
+        std::uint16_t count = 0, reserveValue = 0, reservedCount = 0;
+    };
+    struct Recorded {
+        std::uint32_t state = 0;
+        std::int8_t timer = 0, readyShots = 0;
+        std::uint16_t freeCapacity = 0, queued = 0, inTransfer = 0;
+        std::vector<RecordedEntry> entries;
+    };
+    void TakeRecorded();
+    bool DiffersFromRecorded() const;
+    void RecordContents(ByteWriter& w);
+    bool PlaybackContents(ByteReader& r, bool forward);
+    std::uint16_t Queued() const { return static_cast<std::uint16_t>(std::min<std::uint32_t>(allocated, 0xFFFF)); }
+
+    Recorded m_recorded;
+    TrackSet m_trackMask = 0;
 };
 
 /// What the weapons code does with a unit's mount: plan the attacks it can make against a target,

@@ -352,6 +352,12 @@ void Platform::SetChangeTracking(std::uint32_t mode)
     orderedSpeed.Bind(&changeTracker, mode, kOrderedSpeed);
 }
 
+void Platform::NoteMountChanges()
+{
+    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) m->NoteChanges();
+    for (Mount* m = magazines.First(); m; m = IDListOf<Mount>::Next(m)) m->NoteChanges();
+}
+
 void Platform::RecordChanges(ByteWriter& w)
 {
     IndependentObject::RecordChanges(w);

@@ -31,6 +31,8 @@ public:
     // Slots 1-18.
     void RecordChanges(ByteWriter& w) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
+    /// Marks the mounts' and magazines' members changed since their last record (before a frame).
+    void NoteMountChanges();
     virtual std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) = 0;
     virtual void GetPerformanceRange(int setting, double& lowest, double& highest) const;
     virtual std::uint32_t GetCourse() const { return course; }

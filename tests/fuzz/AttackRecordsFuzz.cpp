@@ -1,6 +1,7 @@
 // Attack records as a unit's record holds them: byte 0 picks the reader (attack-record list, pending
-// attacks, weapons in flight), the rest is read; pending and actual attacks also take a change record.
+// attacks, weapons in flight, mounts), the rest is read; all but the first also take a change record.
 #include "Arena/Components/Attacks.h"
+#include "Arena/Components/Mount.h"
 #include "Arena/ReplayRecorder.h"
 #include "FuzzLists.h"
 #include "common/IDListOfFileMgr.h"
@@ -38,7 +39,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     if (bytes.empty()) return 0;
     const std::string_view rest = bytes.substr(1);
     UseCurrentReplay();
-    switch (bytes[0] % 3) {
+    switch (bytes[0] % 4) {
     case 0: {
         FuzzReplaySession();
         ByteReader r(rest);
@@ -56,8 +57,11 @@ ORVANEL_FUZZ_TARGET(data, size)
     case 1:
         FuzzListAndPlayback<IDListOfFileMgr<PendingAttack>>(rest);
         break;
-    default:
+    case 2:
         FuzzListAndPlayback<IDListOfFileMgr<ActualAttack>>(rest);
+        break;
+    default:
+        FuzzListAndPlayback<IDListOfFileMgr<Mount>>(rest);
         break;
     }
     return 0;
@@ -90,6 +94,39 @@ std::vector<FuzzSeed> FuzzSeeds()
         a->AddAttacker(101, {true, false, 7});
         l.Insert(std::move(a));
     });
+    std::vector<FuzzSeed> mounts;
+    AddListSeeds<IDListOfFileMgr<Mount>>(mounts, "mount", [](IDListOfFileMgr<Mount>& l) {
+        auto m = std::make_unique<Mount>(3);
+        m->state = Mount::kStateOperational;
+        WeaponRec e;
+        e.id = 1;
+        e.weaponId = 2;
+        e.count = 6;
+        e.maxCount = 8;
+        e.rateOfFire = 10;
+        m->weapons.push_back(e);
+        m->rateOfFire = 10;
+        m->capacity = 8;
+        m->RecalculateFreeCapacity();
+        l.Insert(std::move(m));
+    }, [](IDListOfFileMgr<Mount>& l) {
+        // A shot fired, the clock restarted, a reload under way and a second weapon taken in.
+        Mount& m = *l.Find(3);
+        m.weapons[0].count = 5;
+        m.weapons[0].roundsReady = 1;
+        m.timer = 10;
+        m.readyShots = -1;
+        m.inTransfer = 2;
+        m.state = Mount::kStateReloading;
+        WeaponRec extra;
+        extra.id = 2;
+        extra.weaponId = 4;
+        extra.count = 1;
+        extra.maxCount = 2;
+        m.weapons.push_back(extra);
+        m.RecalculateFreeCapacity();
+    });
+    for (FuzzSeed& s : mounts) seeds.push_back({s.name, Prefixed(3, s.bytes)});
     for (FuzzSeed& s : pending) seeds.push_back({s.name, Prefixed(1, s.bytes)});
     for (FuzzSeed& s : actual) seeds.push_back({s.name, Prefixed(2, s.bytes)});
     return seeds;

@@ -10,6 +10,7 @@
 #include "Arena/RepeatableRun.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
 #include "Event/AttackEvents.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
@@ -72,20 +73,36 @@ protected:
         return loaded;
     }
     /// Clock and every unit's record, without the projected map point (only a drawing player sets it).
-    std::string Snapshot()
+    /// Without `fuel` the tanks read empty: a frame carries the fuel storages only as they are after it,
+    /// so stepping back cannot restore them.
+    static std::string Snapshot(Arena& world, bool fuel = true)
     {
         ByteWriter w;
-        w.u32(World().GameTime());
-        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        w.u32(world.GameTime());
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
             const std::int32_t x = u->mapX, y = u->mapY;
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> tanks;
+            for (FuelStorage* f = u->fuelStorages.First(); f; f = f->Next()) {
+                tanks.emplace_back(f->amount, f->fraction);
+                if (!fuel) {
+                    f->amount.SetRaw(0);
+                    f->fraction.SetRaw(0);
+                }
+            }
             u->mapX.SetRaw(0);
             u->mapY.SetRaw(0);
             u->Write(w);
             u->mapX.SetRaw(x);
             u->mapY.SetRaw(y);
+            std::size_t i = 0;
+            for (FuelStorage* f = u->fuelStorages.First(); f; f = f->Next(), ++i) {
+                f->amount.SetRaw(tanks[i].first);
+                f->fraction.SetRaw(tanks[i].second);
+            }
         }
         return w.Data();
     }
+    std::string Snapshot() { return Snapshot(World()); }
     /// Goes on in a session loaded from `bytes` (the sessions left behind are kept to the end).
     void Restart(const std::string& bytes)
     {
@@ -182,6 +199,79 @@ TEST_P(MidAttackSave, GoesOnLikeTheUninterruptedGame)
         EXPECT_TRUE(Snapshot() == uninterrupted) << FirstDifference(Snapshot(), uninterrupted);
         EXPECT_TRUE(Save(*session) == uninterruptedSave) << FirstDifference(Save(*session), uninterruptedSave);
     }
+}
+
+// A recording of the gun attack plays back frame by frame both ways: the mount's clock, ready shots and
+// free room and the entry's rounds and count move with the frames.
+TEST_F(AttackSaveTest, AGunAttackRecordedPlaysBackBothWays)
+{
+    for (std::uint16_t w : {id::kSsm, id::kGun}) FindAnnexWeapon(w)->weaponFlags &= ~0x2001u;
+    Ship& s = Engage(3);
+    Mount* gun = nullptr;
+    for (Mount* m = s.mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        if (!m->weapons.empty() && m->weapons[0].weaponId == id::kGun) gun = m;
+    ASSERT_NE(gun, nullptr);
+    const std::uint16_t gunId = gun->GetId();
+    AttackRec rec;
+    rec.attackerId = 1;
+    rec.targetId = 2;
+    rec.mountId = gunId;
+    rec.weaponEntryId = gun->weapons[0].id;
+    rec.weaponId = id::kGun;
+    rec.quantity = 6;
+    auto* launch = new LaunchAttackEvent({rec});
+    launch->SetTime(World().GameTime());
+    ScheduleEvent(launch);
+    const std::uint16_t carried = gun->weapons[0].count;
+    session->header.SetName("Gun");
+    ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Gun.scn"));
+    SetCurrentSession(nullptr);
+
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "Gun.SAV")) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    Arena& world = *rs->arena;
+    std::vector<std::string> states{Snapshot(world)}, dry{Snapshot(world, false)};
+    std::vector<std::uint16_t> counts{carried};
+    world.SetTimeCompression(15);
+    std::string last;
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 5000 && world.GameTime() < 420; ++i, now += 1000) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(now);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(Snapshot(world));
+            dry.push_back(Snapshot(world, false));
+            counts.push_back(world.Units().Find(1)->mounts.Find(gunId)->weapons[0].count);
+        }
+    }
+    ASSERT_GE(states.size(), 8u);
+    ASSERT_LT(counts.back(), carried) << "the gun fired while it was recorded";
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    EXPECT_EQ(Snapshot(*r.arena), states[0]);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError();
+        EXPECT_EQ(r.arena->Units().Find(1)->mounts.Find(gunId)->weapons[0].count, counts[k]) << "forward to frame " << k;
+        ASSERT_TRUE(Snapshot(*r.arena) == states[k]) << "forward to frame " << k << ": " << FirstDifference(Snapshot(*r.arena), states[k]);
+    }
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError();
+        EXPECT_EQ(r.arena->Units().Find(1)->mounts.Find(gunId)->weapons[0].count, counts[k]) << "back to frame " << k;
+        ASSERT_TRUE(Snapshot(*r.arena, false) == dry[k]) << "back to frame " << k << ": " << FirstDifference(Snapshot(*r.arena, false), dry[k]);
+    }
+    CloseCurrentSession();
 }
 
 }  // namespace
