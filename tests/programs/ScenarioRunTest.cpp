@@ -24,6 +24,7 @@
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
 #include "scenario/SideManager.h"
+#include "sensors/SonobuoyLine.h"
 #include "scenario/Weather.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -151,7 +152,7 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_GT(grid->GetWeather(DegPoint(15.5, -77.0)).beaufort, 0);
 }
 
-TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopter)
+TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
 {
     ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
     Session* s = CurrentSession();
@@ -160,7 +161,7 @@ TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopter)
     std::string states;
     for (const StationRecord* a = group->airStations.list.First(); a; a = IDListOf<StationRecord>::Next(a))
         states += static_cast<char>(a->state.Get());
-    EXPECT_EQ(states, "LL") << "both stations launching from the carrier";
+    EXPECT_EQ(states, "LLL") << "every station launching from the carrier";
     s->arena->SetTimeCompression(60);
     std::uint32_t now = 1000;
     for (int i = 0; i < 200000 && s->arena->GameTime() < 600; ++i) s->Cycle(now += 250);
@@ -173,7 +174,14 @@ TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopter)
         EXPECT_EQ(plane->groupId, sample::kSurfaceGroup) << "flying its station in the group";
         ++flying;
     }
-    EXPECT_EQ(flying, 2);
+    EXPECT_EQ(flying, 3);
+
+    // The sonobuoy helicopter reaches the leg ahead of the group and lays its line.
+    for (int i = 0; i < 400000 && s->arena->GameTime() < 2400; ++i) s->Cycle(now += 250);
+    int buoys = 0;
+    for (Unit* u = s->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->TypeLetter() == 'L') buoys += static_cast<SonobuoyLine*>(u)->BuoyCount();
+    EXPECT_GT(buoys, 0) << "a line of buoys down ahead of the group";
 }
 
 /// What the recording carries of every unit, and the clock.
