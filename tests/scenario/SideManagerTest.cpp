@@ -157,7 +157,7 @@ TEST_F(SideManagerTest, ThreeSidesRoundTripByteForByte)
     EXPECT_EQ(back.Find(1)->operations.CurrentUnit(), 9);
     EXPECT_EQ(back.Find(3)->humanPlayable.Get(), 0);
     EXPECT_EQ(back.Find(3)->stepPhase.Get(), 1);
-    EXPECT_EQ(back.Find(1)->doctrine, Side::kDefaultDoctrine);
+    EXPECT_EQ(back.Find(1)->doctrine.FileName(), Side::kDefaultDoctrine);
 }
 
 TEST_F(SideManagerTest, ManagerRecordEndsAfterThePhaseUnlessInPhaseOne)
