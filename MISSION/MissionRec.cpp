@@ -13,6 +13,9 @@
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "common/PropertySetManager.h"
+#include "common/StringRegistry.h"
+#include "Event/EventTypes.h"
+#include "Event/GameEventManager.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
 
@@ -212,6 +215,80 @@ void MissionRec::PathRequestFailed(MissionUnitRec& rec)
     const Arena* world = CurrentWorld();
     step->SetTime((world ? world->GameTime() : 0) + TimeCompression().executionUnit_s);
     ScheduleEvent(step);
+}
+
+void MissionRec::LoadIntermittence(std::size_t first, const char* sensor)
+{
+    if (!parameters) return;
+    const char* parts[] = {"StandbyDuration", "StandbyVariance", "ActiveDuration", "ActiveVariance"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::int32_t v = 0;
+        if (parameters->GetInteger(std::string("Default") + sensor + "Intermittance" + parts[i], v))
+            plan[first + i] = static_cast<std::uint16_t>(v);
+    }
+}
+
+void MissionRec::UseParameterSet(std::uint32_t nameId)
+{
+    SmartPointer<PropertySet> set;
+    if (nameId && GetPropertySet(nameId, set)) parameters = set;
+    else AttachDefaultParameters();
+}
+
+GameEvent* MissionRec::FindStartEvent()
+{
+    Arena* world = CurrentWorld();
+    if (!world) return nullptr;
+    const auto type = static_cast<std::uint8_t>(EventType::MissionAction);
+    for (GameEvent* e = world->Events().FindNext(nullptr, type); e; e = world->Events().FindNext(e, type)) {
+        const auto* action = static_cast<const MissionActionEvent*>(e);
+        if ((action->Action() == MissionActionEvent::kWakeUp || action->Action() == MissionActionEvent::kDelayedWakeUp) &&
+            action->MissionId() == Id() && action->SideId() == SideId())
+            return e;
+    }
+    return nullptr;
+}
+
+void MissionRec::ApplySettings(const MissionSettings& settings)
+{
+    pursuitRadius = settings.pursuitRadius;
+    flags = (flags & kKeptBits) | settings.flags;
+    for (std::size_t i = 0; i < kPlanValues; ++i) plan[i] = settings.intermittence[i];
+    if (plan[0] == 0) LoadRadarIntermittence();
+    if (plan[4] == 0) LoadSonarIntermittence();
+    if (plan[8] == 0) LoadECMIntermittence();
+    std::string setName;
+    const bool named = settings.parameterSet && StringRegistry::GetString(settings.parameterSet, setName);
+    if (named && setName != "MissionDefault_Standard" && setName != "MissionDefault_NoMission" &&
+        setName != "MissionDefault_Plotted" && kind != static_cast<std::uint16_t>(MissionKind::Plotted))
+        UseParameterSet(settings.parameterSet);
+    else
+        AttachDefaultParameters();
+    followOn = settings.followOn;
+
+    std::uint32_t delay = settings.startDelay_s;
+    if (delay == 0 && settings.startWindow_s != 0) delay = 1;
+    GameEvent* start = FindStartEvent();
+    Arena* world = CurrentWorld();
+    if (delay != 0 && !(flags & kActive)) {
+        startWindow_s = settings.startWindow_s;
+        flags.SetBits(kWaitingStart);
+        const std::uint16_t code = startWindow_s ? MissionActionEvent::kDelayedWakeUp : MissionActionEvent::kWakeUp;
+        if (start) world->Events().Remove(start, true);
+        delete start;
+        // A start found queued is given the time a new one would get: now plus the delay.
+        ScheduleEvent(new MissionActionEvent(SideId(), Id(), code, delay));
+        return;
+    }
+    if (delay == 0 && start) {
+        flags.ClearBits(~kWaitingStart);
+        flags.SetBits(kActive);
+        world->Events().Remove(start, true);
+        delete start;
+    }
+    // The emission plan starts with each ungrouped member's next step.
+    for (MissionUnitRec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
+        if (rec->groupId == 0) rec->flags.ClearBits(static_cast<std::uint8_t>(~MissionUnitRec::kEmissionsApplied));
 }
 
 bool MissionRec::ReadRecord(ByteReader&) { return true; }

@@ -25,8 +25,10 @@
 #include "common/TreeListBase.h"
 #include "database/SmartPointer.h"
 
+class GameEvent;
 class Side;
 class MissionRec;
+struct MissionSettings;
 
 /// Mission kind codes stored in files.
 enum class MissionKind : std::uint16_t {
@@ -72,6 +74,9 @@ public:
     /// The kind's record after the kind code; false (reader failed) on damage.
     virtual bool ReadRecord(ByteReader& r);
     virtual void WriteRecord(ByteWriter& w);
+    /// Applies the dialogs' settings: radius, the settable flags, the emission plan (blank sensors
+    /// from the parameters), the parameter set, the follow-on mission and the start delay.
+    virtual void ApplySettings(const MissionSettings& settings);
     virtual bool IsWeaponsFree() const;
     virtual void SetWeaponsFree(bool on);
     virtual void ReferencePointChanged(std::uint16_t) {}
@@ -98,6 +103,14 @@ public:
     virtual bool AllowsRedundantAttacks() { return false; }
     virtual bool ShouldBoard() { return false; }
     virtual std::uint32_t GetClaimBit() { return 0; }
+    /// The sensor's four plan values from the parameter set's keys that are present.
+    virtual void LoadRadarIntermittence() { LoadIntermittence(0, "Radar"); }
+    virtual void LoadSonarIntermittence() { LoadIntermittence(4, "Sonar"); }
+    virtual void LoadECMIntermittence() { LoadIntermittence(8, "ECM"); }
+    /// The registered set of that name id; the kind's default set when there is none.
+    void UseParameterSet(std::uint32_t nameId);
+    /// The first queued start action (1 or 3) of this mission, null when none is queued.
+    GameEvent* FindStartEvent();
 
     /// Registry name of the default parameter set of a kind ("MissionDefault_Patrol" ...).
     static const char* DefaultSetName(std::uint16_t kind);
@@ -154,6 +167,7 @@ public:
 
 private:
     void InitDefaults();
+    void LoadIntermittence(std::size_t first, const char* sensor);
 };
 
 /// NoMission (id 1): holds every unit on no other mission.

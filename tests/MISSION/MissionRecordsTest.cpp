@@ -12,6 +12,8 @@
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
 #include "common/PropertySetManager.h"
+#include "common/StringRegistry.h"
+#include "MISSION/MissionSettings.h"
 #include "scenario/Side.h"
 #include "support/HexBytes.h"
 #include "support/WorldFixture.h"
@@ -516,6 +518,92 @@ TEST_F(MissionRecords, MembersMoveBetweenMissionsWithTheirRecords)
     ops.StepMissionPass2();
     EXPECT_FALSE(ops.HasMission(id));
     EXPECT_EQ(ops.MissionOf(31), OperationsManager::kNoMission);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MissionRecords, ApplySettingsKeepsTheMissionsOwnBitsAndStartsLater)
+{
+    InitMissionParameterDefaults();
+    MakeSession();
+    Side side(1, "Blue");
+    auto made = std::make_unique<NoMissionRec>("Watch", &side);
+    made->kind = 3;
+    made->AttachDefaultParameters();
+    const std::uint16_t id = side.operations.RegisterMission(std::move(made));
+    MissionRec& m = *side.operations.FindMission(id);
+    m.AttachUnit(std::make_unique<MissionUnitRec>(5))->flags = 0x09;
+    m.flags = 0xFFFFFFFF & ~MissionRec::kActive;
+
+    MissionSettings s;
+    s.pursuitRadius = 30;
+    s.flags = 0x80000004;
+    s.intermittence[4] = 100;  // sonar from the dialog; radar and ECM from the parameters
+    s.startWindow_s = 600;
+    World().SetGameTime(1000);
+    m.ApplySettings(s);
+    EXPECT_EQ(m.flags, ((0xFFFFFFFF & ~MissionRec::kActive) & MissionRec::kKeptBits) | 0x80000004 | MissionRec::kWaitingStart);
+    EXPECT_EQ(m.pursuitRadius, 30);
+    EXPECT_EQ(m.plan[0], 600);
+    EXPECT_EQ(m.plan[2], 120);
+    EXPECT_EQ(m.plan[4], 100);
+    EXPECT_EQ(m.plan[8], 300);
+    // A window without a delay waits one second, then a random part of the window.
+    auto* start = static_cast<MissionActionEvent*>(m.FindStartEvent());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->Action(), MissionActionEvent::kDelayedWakeUp);
+    EXPECT_EQ(start->GetTime(), 1001u);
+    EXPECT_EQ(m.startWindow_s, 600u);
+
+    // Settings again: the queued start is replaced, not doubled.
+    s.startDelay_s = 50;
+    s.startWindow_s = 0;
+    m.ApplySettings(s);
+    EXPECT_EQ(World().Events().Count(), 1u);
+    start = static_cast<MissionActionEvent*>(m.FindStartEvent());
+    EXPECT_EQ(start->Action(), MissionActionEvent::kWakeUp);
+    EXPECT_EQ(start->GetTime(), 1050u);
+
+    // No delay: the queued start goes and the mission is active; members' plans restart.
+    s.startDelay_s = 0;
+    m.ApplySettings(s);
+    EXPECT_EQ(m.FindStartEvent(), nullptr);
+    EXPECT_NE(m.flags & MissionRec::kActive, 0u);
+    EXPECT_EQ(m.flags & MissionRec::kWaitingStart, 0u);
+    EXPECT_EQ(m.FindUnitRec(5)->flags, 0x08);
+
+    // An active mission given a delay changes neither its waiting state nor its start.
+    s.startDelay_s = 90;
+    m.ApplySettings(s);
+    EXPECT_EQ(m.flags & MissionRec::kWaitingStart, 0u);
+    EXPECT_EQ(m.FindStartEvent(), nullptr);
+}
+
+TEST_F(MissionRecords, ApplySettingsChoosesTheParameterSet)
+{
+    InitMissionParameterDefaults();
+    auto custom = AdoptSmart<PropertySet>(new PropertySet);
+    custom->SetName("Blue_Patrol_Tight");
+    custom->DeclareProperty("MissionParameterSet");
+    ASSERT_TRUE(RegisterPropertySet(custom));
+    struct Case {
+        std::uint16_t kind;
+        const char* set;
+        const char* expected;
+    };
+    for (const Case& c : {Case{3, "Blue_Patrol_Tight", "Blue_Patrol_Tight"}, Case{2, "Blue_Patrol_Tight", "MissionDefault_Plotted"},
+                          Case{3, "MissionDefault_Plotted", "MissionDefault_Patrol"}, Case{3, "Not_Registered", "MissionDefault_Patrol"},
+                          Case{3, nullptr, "MissionDefault_Patrol"}}) {
+        MissionRec m;
+        m.kind = c.kind;
+        MissionSettings s;
+        s.parameterSet = c.set ? StringRegistry::GetId(c.set) : 0;
+        m.ApplySettings(s);
+        ASSERT_TRUE(m.parameters);
+        EXPECT_EQ(m.parameters->GetName(), c.expected) << c.kind << " " << (c.set ? c.set : "none");
+    }
 }
 
 }  // namespace
