@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/MissionTestData.h"
 #include "Arena/Arena.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
@@ -104,6 +105,7 @@ TEST_F(SideManagerTest, RemovingASideDeletesItsMissionUnits)
     AddUnit(5, 1);
     AddUnit(6, 1);
     s->operations.AssignUnit(5, OperationsManager::kNoMission);
+    AddTestMission(s->operations, 12);
     s->operations.AssignUnit(6, 12);
     s->operations.SetCurrentUnit(6);
     ASSERT_TRUE(Sides().RemoveSide(1));
@@ -425,6 +427,7 @@ TEST_F(SideManagerTest, TakingASideOver)
         SideManager m;
         Side* s = m.AddSide(1, "A");
         s->operations.AssignUnit(5, OperationsManager::kPlotted);
+        AddTestMission(s->operations, 12);
         s->operations.AssignUnit(6, 12);
         s->AddReferencePoint(Deg(1, 1));
         s->AddReferencePoint(Deg(2, 2))->locked.SetRaw(1);
