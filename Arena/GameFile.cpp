@@ -235,7 +235,7 @@ std::string DifficultySettingsText(const Session& session)
     if (realism & 0x100) line("Difficulty Setting: Real-Time Enforced");
     line(session.aircraftLogistics ? "Difficulty Setting: Aircraft Logistics Enforced"
                                    : "Difficulty Setting: Aircraft Logistics Unenforced");
-    const MissionSettings& m = Missions();
+    const MissionRules& m = GetMissionRules();
     if (m.redundantStrikes) line("Mission Setting: Redundant Strikes Enabled");
     if (m.strikePersistentProsecute) line("Mission Setting: Strike Persistent Prosecute (Deprecated)");
     if (m.patrolRestricted) line("Mission Setting: Restricted Patrols Enabled");

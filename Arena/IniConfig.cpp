@@ -237,7 +237,7 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     const IniLog log(logName);
     Keys keys(ini, sections);
     GameSettings& game = Game();
-    MissionSettings& missions = Missions();
+    MissionRules& missions = GetMissionRules();
     const std::string& pf = Program().programFolder;
     std::int32_t n = 0;
     std::string text;

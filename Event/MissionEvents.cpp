@@ -3,7 +3,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
 #include "scenario/SideManager.h"
 
 bool MissionManeuverEvent::HandleEvent()
@@ -12,7 +12,7 @@ bool MissionManeuverEvent::HandleEvent()
     if (world) world->Events().RemoveUnitEvents(unitId, Code(EventType::MissionManeuver));
     const Unit* u = FindUnit(unitId);
     if (!u || !world) return false;
-    if (Side* side = FindSide(u->sideId)) ManeuverUnit(unitId, side->operations, noRoute != 0);
+    if (Side* side = FindSide(u->sideId)) side->operations.HandleManeuver(unitId, noRoute != 0);
     return false;
 }
 
@@ -63,7 +63,7 @@ bool MissionActionEvent::HandleEvent()
     if (!CurrentWorld()) return false;
     Side* side = FindSide(sideId);
     if (!side) return false;
-    if (MissionRec* mission = FindMission(side->operations, missionId)) mission->DoAction(action);
+    if (MissionRec* mission = side->operations.FindMission(missionId)) mission->HandleAction(action);
     return false;
 }
 

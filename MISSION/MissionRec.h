@@ -1,61 +1,238 @@
 #pragma once
-// Least form of a side's mission: what the path requests and the mission events use of it (task states
-// of its units, the sleeping flag, the random activation window, the wake-up actions, the no-route
-// outcome and a record of the steps asked of it). The missions subsystem grows it into the ten mission
-// kinds; until the operations manager holds its missions, they are registered here by manager.
+// The base of every mission of a side: its members (one MissionUnitRec each), the aircraft references
+// that fly for it, its emission plan, start window, networks and target types, and a shared parameter
+// set. Behaviour that differs between the mission kinds is a virtual operation; the kinds override
+// them. The side's MissionRecList builds missions back from their records through a factory that the
+// kinds register into by kind code.
+//
+// The aircraft reference list is not built yet: missions write an empty one and a record that carries
+// references is refused with a clear reason. The task machine is not built either: a member's step is
+// recorded (steppedUnits) and a failed path request sends it back to "Awaiting Task".
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "MISSION/MissionUnitRec.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "common/Datatype.h"
+#include "common/FormatVersion.h"
+#include "common/IDListOfFileMgr.h"
+#include "common/IDRecList.h"
+#include "common/PropertySet.h"
+#include "common/TreeListBase.h"
+#include "database/SmartPointer.h"
 
-class OperationsManager;
+class GameEvent;
+class Side;
+class MissionRec;
+struct MissionSettings;
 
-class MissionRec {
+/// Mission kind codes stored in files.
+enum class MissionKind : std::uint16_t {
+    NoMission = 1, Plotted = 2, Patrol = 3, Transit = 4, Recon = 5, Strike = 6, Intercept = 7, Ferry = 8, GroundRecon = 9
+};
+
+class MissionRec : public TreeList<MissionRec> {
 public:
-    static constexpr std::uint16_t kFlagSleeping = 0x100;
-    static constexpr std::uint8_t kTaskAwaiting = 1;   ///< "Awaiting Task"
-    static constexpr std::uint8_t kTaskFinal = 13;     ///< left alone by wake-ups and no-route outcomes
+    static constexpr const char* kListTypeName = "MissionRec";
 
-    MissionRec(OperationsManager& ops, std::uint16_t sideId, std::uint16_t id, std::string name);
+    /// Mission flag word (stored in files and change records).
+    static constexpr std::uint32_t kActive = 0x1, kRadarPassive = 0x2, kRadarActive = 0x4, kRadarIntermittent = 0x8,
+                                   kEnded = 0x10, kLaunchHold = 0x80, kWaitingStart = 0x100, kReplan = 0x200,
+                                   kSonarPassive = 0x400, kSonarActive = 0x800, kSonarIntermittent = 0x1000,
+                                   kEcmOff = 0x2000, kEcmOn = 0x4000, kEcmIntermittent = 0x8000,
+                                   kMaintainCoverage = 0x10000, kStrikeOption = 0x20000000, kWeaponsFree = 0x80000000;
+    /// Bits a settings block may set; ApplySettings keeps the others.
+    static constexpr std::uint32_t kSettingsBits = 0xa000fc0e, kKeptBits = 0x5fff03f1;
+    /// Member numbers of the mission's change tracker.
+    enum Member : std::uint32_t {
+        kUnits = 0, kAircraft = 1, kCurrentNetwork = 2, kFlags = 4, kSpare = 5, kPlanFirst = 6, kFollowOn = 18, kMembers = 19
+    };
+    static constexpr std::size_t kPlanValues = 12;
+    /// Resource text of an unknown mission kind in a file or change record.
+    static constexpr std::uint32_t kUnknownKindText = 0x7B00DA;
 
-    /// 1 wake up, 3 delayed wake-up; other codes nothing.
-    void DoAction(std::uint16_t action);
-    /// No route for the unit: task state 1 (unless 13), and a fresh manoeuvre step one execution unit on.
-    void OnNoRoute(std::uint16_t unitId);
-    /// Advances the unit's task; nothing while the mission sleeps.
-    void StepUnit(std::uint16_t unitId);
+    /// The reading form: weapons free, no name, no side, the default pursuit radius and the kind's
+    /// default parameters.
+    MissionRec();
+    /// A new mission of a side: weapons free as the side's Plotted mission is (not when the side has
+    /// none; always without a side).
+    MissionRec(std::uint16_t createCode, const char* name, Side* side);
+    ~MissionRec() override;
 
-    /// Assigns the unit to this mission (task state 0).
-    void AddUnit(std::uint16_t unitId);
-    std::uint8_t TaskState(std::uint16_t unitId) const;
-    void SetTaskState(std::uint16_t unitId, std::uint8_t state);
-    bool IsSleeping() const { return (flags & kFlagSleeping) != 0; }
+    // Change records.
+    void Record(ByteWriter& w) override;
+    int Playback(ByteReader& r, bool forward) override;
+    void BindTracker(TrackSet mask) override;
 
-    std::uint16_t id;
-    std::uint16_t sideId;
-    std::string name;
-    Datatype<std::uint16_t> flags;
-    std::uint16_t activationWindow_s = 0;  ///< random activation window (seconds)
-    /// The units StepUnit advanced, in order (the task machine is not built yet).
+    // The virtual operations of the kinds, in order (those the built kinds need so far).
+    virtual void AttachDefaultParameters();
+    virtual bool IsValid() { return true; }
+    /// The kind's record after the kind code; false (reader failed) on damage.
+    virtual bool ReadRecord(ByteReader& r);
+    virtual void WriteRecord(ByteWriter& w);
+    /// Applies the dialogs' settings: radius, the settable flags, the emission plan (blank sensors
+    /// from the parameters), the parameter set, the follow-on mission and the start delay.
+    virtual void ApplySettings(const MissionSettings& settings);
+    virtual bool IsWeaponsFree() const;
+    virtual void SetWeaponsFree(bool on);
+    virtual void ReferencePointChanged(std::uint16_t) {}
+    /// Called for every mission of a side once the side has been read.
+    virtual void AfterLoad() {}
+    virtual void UnitsChanged() {}
+    virtual bool AcceptsUnit(std::uint16_t) { return true; }
+    virtual std::uint32_t GetTargetClaimBit() { return 0; }
+    /// The member's mission step; nothing while the mission waits for its start.
+    virtual void StepUnit(std::uint16_t unitId);
+    /// Timed action: 1 start now, 3 wait a random part of the start window.
+    virtual void HandleAction(std::uint16_t action);
+    virtual void StepAwaitTask(MissionUnitRec&) {}
+    /// No route for the member: "Awaiting Task" (unless it has no task) and a new step one execution
+    /// unit on.
+    virtual void PathRequestFailed(MissionUnitRec& rec);
+    virtual void BuildDescription();
+    virtual void RefreshTargets(void*) {}
+    virtual void UnitAdded(MissionUnitRec&) {}
+    /// "Mission_AirGroupSize" of the parameters, 1..1000 (4 without a parameter set).
+    virtual std::int32_t GetAirGroupSize();
+    virtual void LaunchAircraft() { flags.SetBits(kLaunchHold); }
+    virtual bool ReplaceReturningAircraft() { return (flags & kEnded) == 0; }
+    virtual bool AllowsRedundantAttacks() { return false; }
+    virtual bool ShouldBoard() { return false; }
+    virtual std::uint32_t GetClaimBit() { return 0; }
+    /// The sensor's four plan values from the parameter set's keys that are present.
+    virtual void LoadRadarIntermittence() { LoadIntermittence(0, "Radar"); }
+    virtual void LoadSonarIntermittence() { LoadIntermittence(4, "Sonar"); }
+    virtual void LoadECMIntermittence() { LoadIntermittence(8, "ECM"); }
+    /// The registered set of that name id; the kind's default set when there is none.
+    void UseParameterSet(std::uint32_t nameId);
+    /// The first queued start action (1 or 3) of this mission, null when none is queued.
+    GameEvent* FindStartEvent();
+
+    /// Registry name of the default parameter set of a kind ("MissionDefault_Patrol" ...).
+    static const char* DefaultSetName(std::uint16_t kind);
+
+    std::uint16_t Id() const { return GetId(); }
+    std::uint16_t SideId() const;
+    bool IsWaiting() const { return (flags & kWaitingStart) != 0; }
+    const std::string& Name() const;
+    bool HasName() const { return name.has_value(); }
+    /// A copy of the description, built first when there is none; empty without name and description.
+    std::string GetDescriptionCopy();
+
+    /// The member record of the unit, null when it is not a member.
+    MissionUnitRec* FindUnitRec(std::uint16_t unitId) { return units.Find(unitId); }
+    /// Joins the record as a member (zone waypoint cleared).
+    MissionUnitRec* AddUnit(std::unique_ptr<MissionUnitRec> rec);
+    /// Joins the record as it is (the Plotted mission's way).
+    MissionUnitRec* AttachUnit(std::unique_ptr<MissionUnitRec> rec);
+    /// A new member record for the unit (task 0).
+    MissionUnitRec* AddNewUnit(std::uint16_t unitId);
+    /// Takes the member's record out, reset for leaving this mission; null when it is not a member.
+    std::unique_ptr<MissionUnitRec> RemoveUnit(std::uint16_t unitId);
+
+    /// The base record after the kind code, the layout chosen by the file's version (newest while a
+    /// recording plays); false (reader failed) on damage.
+    bool ReadBaseRecord(ByteReader& r);
+    void WriteBaseRecord(ByteWriter& w);
+
+    // Fields, in the order of the record.
+    Datatype<std::uint32_t> followOn;
+    std::uint16_t kind = 0;
+    std::uint16_t createCode = 0;
+    Datatype<std::uint32_t> flags;
+    std::uint16_t pursuitRadius = 0;
+    Datatype<std::uint8_t> spare;
+    /// Radar, sonar and ECM: standby duration, standby variance, active duration, active variance.
+    Datatype<std::uint16_t> plan[kPlanValues];
+    std::uint32_t startWindow_s = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> description;
+    MissionUnitRecList units;
+    Datatype<std::uint16_t> currentNetwork;
+    IDRecList networks;
+    std::uint32_t targetTypes = 0;
+    Side* side = nullptr;
+    std::uint8_t editDeleted = 0;
+    MissionUnitRecList editUnits;
+    SmartPointer<PropertySet> parameters;
+
+    /// The members StepUnit advanced, in order (the task machine is not built yet).
     std::vector<std::uint16_t> steppedUnits;
-    /// Times the mission applied its unit settings.
+    /// Times the mission started (action 1).
     std::uint32_t settingsApplied = 0;
 
 private:
-    OperationsManager& m_ops;
-    std::map<std::uint16_t, std::uint8_t> m_taskStates;  // unit id -> task state
+    void InitDefaults();
+    void LoadIntermittence(std::size_t first, const char* sensor);
 };
 
-/// A new mission of the manager (replacing one of that id).
-MissionRec* AddMission(OperationsManager& ops, std::uint16_t sideId, std::uint16_t id, const std::string& name);
-MissionRec* FindMission(OperationsManager& ops, std::uint16_t id);
-/// The mission that holds the unit, or null.
-MissionRec* GetMissionOfUnit(OperationsManager& ops, std::uint16_t unitId);
-/// Forgets the manager's missions (its side goes away).
-void ClearMissions(OperationsManager& ops);
+/// NoMission (id 1): holds every unit on no other mission.
+class NoMissionRec : public MissionRec {
+public:
+    /// The reading form.
+    explicit NoMissionRec(Side* side);
+    NoMissionRec(const char* name, Side* side);
+    bool ReadRecord(ByteReader& r) override { return ReadBaseRecord(r); }
+    void WriteRecord(ByteWriter& w) override { WriteBaseRecord(w); }
+};
 
-/// The mission holding the unit handles the no-route outcome or steps the unit.
-void ManeuverUnit(std::uint16_t unitId, OperationsManager& ops, bool noRoute);
+/// Plotted (id 2): units following player-drawn paths.
+class PlottedMissionRec : public MissionRec {
+public:
+    static constexpr std::uint32_t kPlottedDescriptionText = 0x7B00DC;
+    explicit PlottedMissionRec(Side* side);
+    PlottedMissionRec(const char* name, Side* side);
+    bool ReadRecord(ByteReader& r) override { return ReadBaseRecord(r); }
+    void WriteRecord(ByteWriter& w) override { WriteBaseRecord(w); }
+    void BuildDescription() override;
+};
+
+/// Builds the mission of a kind in its reading form for a side.
+using MissionFactory = std::unique_ptr<MissionRec> (*)(Side* side);
+
+template <>
+struct IDListTraits<MissionRec> : IDListDefaultTraits<MissionRec> {
+    static constexpr bool kSetHighestAfterRead = false;
+    static constexpr bool kHasFilteredRead = false;
+    /// The shortest record, the oldest layout's: kind, id, code, u16 flags, radius, spare, radar plan,
+    /// network, three list counts, mask and two one-byte string lengths.
+    static constexpr std::size_t kMinRecordBytes = 2 + 2 + 2 + 2 + 2 + 1 + 8 + 2 + 6 + 4 + 2;
+    static const char* InvalidCodeText() { return "Invalid update code in MissionRecList::Playback()"; }
+    static std::unique_ptr<MissionRec> ReadNew(ByteReader& r);
+    static void WriteFull(MissionRec& e, ByteWriter& w)
+    {
+        w.u16(e.kind);
+        e.WriteRecord(w);
+    }
+    /// A change entry names no kind: no temporary can consume it.
+    static std::unique_ptr<MissionRec> NewTemporary() { return nullptr; }
+};
+
+/// The missions of one side, by id.
+class MissionRecList : public IDListOfFileMgr<MissionRec> {
+public:
+    explicit MissionRecList(Side* side = nullptr) : m_side(side) {}
+    Side* GetSide() const { return m_side; }
+    void SetSide(Side* side);
+
+    /// A kind's class joins the factory (a later registration of the kind replaces the earlier).
+    static void RegisterKind(std::uint16_t kind, MissionFactory factory);
+    static bool IsKindRegistered(std::uint16_t kind);
+    /// The kind's mission for the side; null, with the reader failed, for a kind without a class.
+    static std::unique_ptr<MissionRec> Create(std::uint16_t kind, Side* side, ByteReader& r);
+
+    /// u16 count, then each mission: kind and record. False, with the reader failed, on damage; the
+    /// missions read before the damage stay.
+    bool Read(ByteReader& r) override;
+    /// Removed ids, removed missions, then 'N'/'C' entries; false (reader failed) on damage.
+    bool Playback(ByteReader& r, bool forward);
+
+private:
+    /// Kind code, then the kind's mission read from its record; null (reader failed) on damage.
+    std::unique_ptr<MissionRec> ReadMission(ByteReader& r);
+    Side* m_side = nullptr;
+};

@@ -2,64 +2,99 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "MISSION/MissionRec.h"
 #include "common/PropertySet.h"
+#include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
 
 namespace {
-constexpr std::uint16_t kKindNoMission = 1;
-constexpr std::uint16_t kKindPlotted = 2;
-constexpr std::uint16_t kPursuitRadius_nm = 0;
-constexpr std::size_t kMaxNameBytes = 8096;
+constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
 
-const char* StandingName(std::uint16_t kind) { return kind == kKindPlotted ? "Plotted" : "No Mission"; }
+std::string TextOr(std::uint32_t id, const char* fallback)
+{
+    std::string text = ResourceLoader::Load(id);
+    return text.empty() ? std::string(fallback) : text;
+}
 }  // namespace
 
-OperationsManager::OperationsManager() : m_nextId(3) { AddStandingMissions(); }
+OperationsManager::OperationsManager(Side* side) : m_side(side), m_missions(side), m_nextId(3) { AddStandingMissions(); }
 
-OperationsManager::OperationsManager(const OperationsManager& source) : m_currentUnit(source.m_currentUnit.Get()), m_nextId(3)
+OperationsManager::OperationsManager(const OperationsManager& source, Side* side)
+    : m_side(side), m_missions(side), m_currentUnit(source.m_currentUnit.Get()), m_nextId(3)
 {
     AddStandingMissions();
 }
 
+void OperationsManager::SetSide(Side* side)
+{
+    m_side = side;
+    m_missions.SetSide(side);
+}
+
 void OperationsManager::AddStandingMissions()
 {
-    StoredMission none;
-    none.kind = kKindNoMission;
-    none.name = StandingName(kKindNoMission);
-    m_missions[kNoMission] = none;
-    StoredMission plotted;
-    plotted.kind = kKindPlotted;
-    plotted.name = StandingName(kKindPlotted);
-    m_missions[kPlotted] = plotted;
+    auto none = std::make_unique<NoMissionRec>(TextOr(kNoMissionNameText, "No Mission").c_str(), m_side);
+    none->SetId(kNoMission);
+    m_missions.Insert(std::move(none));
+    auto plotted = std::make_unique<PlottedMissionRec>(TextOr(kPlottedNameText, "Plotted").c_str(), m_side);
+    plotted->SetId(kPlotted);
+    m_missions.Insert(std::move(plotted));
+}
+
+MissionRec* OperationsManager::GetMissionOfUnit(std::uint16_t unitId)
+{
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m))
+        if (m->units.Find(unitId)) return m;
+    return nullptr;
 }
 
 std::uint16_t OperationsManager::MissionOf(std::uint16_t unitId) const
 {
-    for (const auto& [id, m] : m_missions)
-        if (m.units.count(unitId)) return id;
-    return 0;
+    const MissionRec* m = const_cast<OperationsManager*>(this)->GetMissionOfUnit(unitId);
+    return m ? m->Id() : 0;
+}
+
+std::uint16_t OperationsManager::RegisterMission(std::unique_ptr<MissionRec> mission)
+{
+    if (!mission || !mission->IsValid()) return 0;
+    const std::uint16_t id = m_nextId;
+    mission->SetId(id);
+    mission->side = m_side;
+    m_missions.Insert(std::move(mission));
+    m_nextId = static_cast<std::uint16_t>(id + 1);
+    return id;
+}
+
+void OperationsManager::HandleManeuver(std::uint16_t unitId, bool pathFailed)
+{
+    MissionRec* mission = GetMissionOfUnit(unitId);
+    if (!mission) return;
+    if (pathFailed) mission->PathRequestFailed(*mission->units.Find(unitId));
+    else mission->StepUnit(unitId);
+}
+
+void OperationsManager::PlaceRecord(std::unique_ptr<MissionUnitRec> rec, std::uint16_t missionId)
+{
+    MissionRec* to = FindMission(missionId);
+    if (!to) to = FindMission(kNoMission);
+    if (!to) return;  // a registry read without its standing missions
+    if (to->Id() == kPlotted) to->AttachUnit(std::move(rec));
+    else to->AddUnit(std::move(rec));
 }
 
 void OperationsManager::MoveUnit(std::uint16_t unitId, std::uint16_t missionId, bool)
 {
-    const std::uint16_t from = MissionOf(unitId);
-    if (from == 0 || from == missionId) return;
-    MissionUnitRec rec = m_missions[from].units[unitId];
-    m_missions[from].units.erase(unitId);
-    m_missions[missionId].units[unitId] = rec;  // an unknown id makes a mission the stream form cannot hold
+    MissionRec* from = GetMissionOfUnit(unitId);
+    if (!from || from->Id() == missionId) return;
+    PlaceRecord(from->RemoveUnit(unitId), missionId);
 }
 
 void OperationsManager::AssignUnit(std::uint16_t unitId, std::uint16_t missionId)
 {
-    const std::uint16_t from = MissionOf(unitId);
-    if (from != 0) {
+    if (GetMissionOfUnit(unitId)) {
         MoveUnit(unitId, missionId, false);
         return;
     }
-    StoredMission& m = m_missions[missionId];  // an unknown id makes a mission the stream form cannot hold
-    MissionUnitRec& rec = m.units[unitId];
-    rec.unitId = unitId;
+    PlaceRecord(std::make_unique<MissionUnitRec>(unitId), missionId);
 }
 
 bool OperationsManager::AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId)
@@ -75,65 +110,62 @@ bool OperationsManager::RemoveUnit(std::uint16_t unitId)
 {
     const Unit* u = FindUnit(unitId);
     if (u && u->TypeLetter() == 'W') return false;
-    const std::uint16_t from = MissionOf(unitId);
-    if (from == 0) return false;
-    m_missions[from].units.erase(unitId);
+    MissionRec* from = GetMissionOfUnit(unitId);
+    if (!from) return false;
+    from->units.Erase(from->units.Find(unitId));
+    from->RefreshTargets(nullptr);
     if (m_currentUnit == unitId) m_currentUnit = GetFirstMissionUnit();
     return true;
 }
 
 MissionUnitRec* OperationsManager::FindUnitRec(std::uint16_t unitId)
 {
-    const std::uint16_t mission = MissionOf(unitId);
-    if (mission == 0 || mission == kNoMission) return nullptr;
-    MissionUnitRec& rec = m_missions[mission].units[unitId];
-    rec.unitId = unitId;
-    return &rec;
+    MissionRec* m = GetMissionOfUnit(unitId);
+    if (!m || m->Id() == kNoMission) return nullptr;
+    return m->units.Find(unitId);
 }
 
 std::vector<std::uint16_t> OperationsManager::UnitsOf(std::uint16_t missionId) const
 {
     std::vector<std::uint16_t> ids;
-    if (const auto it = m_missions.find(missionId); it != m_missions.end())
-        for (const auto& [unitId, rec] : it->second.units) ids.push_back(unitId);
+    if (MissionRec* m = const_cast<MissionRecList&>(m_missions).Find(missionId))
+        for (const MissionUnitRec* rec = m->units.First(); rec; rec = MissionUnitRecList::Next(rec)) ids.push_back(rec->UnitId());
     return ids;
 }
 
 std::uint16_t OperationsManager::GetMissionKind(std::uint16_t missionId) const
 {
-    const auto it = m_missions.find(missionId);
-    return it == m_missions.end() ? 0 : it->second.kind;
+    const MissionRec* m = const_cast<MissionRecList&>(m_missions).Find(missionId);
+    return m ? m->kind : 0;
 }
 
 bool OperationsManager::EndMission(std::uint16_t missionId)
 {
-    const auto it = m_missions.find(missionId);
-    if (it == m_missions.end()) return false;
-    it->second.flags |= kMissionEnded;
+    MissionRec* m = FindMission(missionId);
+    if (!m) return false;
+    m->flags.SetBits(MissionRec::kEnded);
     return true;
 }
 
 std::uint32_t OperationsManager::MissionFlags(std::uint16_t missionId) const
 {
-    const auto it = m_missions.find(missionId);
-    return it == m_missions.end() ? 0 : it->second.flags;
+    const MissionRec* m = const_cast<MissionRecList&>(m_missions).Find(missionId);
+    return m ? m->flags.Get() : 0;
 }
 
 bool OperationsManager::SetMissionFlags(std::uint16_t missionId, std::uint32_t bits)
 {
-    const auto it = m_missions.find(missionId);
-    if (it == m_missions.end()) return false;
-    it->second.flags |= bits;
+    MissionRec* m = FindMission(missionId);
+    if (!m) return false;
+    m->flags.SetBits(bits);
     return true;
 }
 
 bool OperationsManager::ClearMissionFlags(std::uint16_t missionId, std::uint32_t bits)
 {
-    const auto it = m_missions.find(missionId);
-    if (it == m_missions.end()) return false;
-    it->second.flags &= ~bits;
-    // The mission object of the mission events keeps the low half of the same word.
-    if (MissionRec* m = FindMission(*this, missionId)) m->flags.ClearBits(static_cast<std::uint16_t>(~bits));
+    MissionRec* m = FindMission(missionId);
+    if (!m) return false;
+    m->flags.ClearBits(~bits);
     return true;
 }
 
@@ -153,34 +185,37 @@ bool ClearMissionFlagsOfUnit(std::uint16_t unitId, std::uint32_t bits)
 
 std::uint16_t OperationsManager::GetFirstMissionUnit() const
 {
-    for (const auto& [id, m] : m_missions)
-        if (!m.units.empty()) return m.units.begin()->first;
+    for (const MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m))
+        if (const MissionUnitRec* rec = m->units.First()) return rec->UnitId();
     return 0;
 }
 
-std::uint16_t OperationsManager::NextMissionAfter(std::uint16_t id) const
+std::uint16_t OperationsManager::NextMissionAfter(std::uint16_t id)
 {
-    const auto it = m_missions.upper_bound(id);
-    return it == m_missions.end() ? 0 : it->first;
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m))
+        if (m->Id() > id) return m->Id();
+    return 0;
 }
 
 bool OperationsManager::StepMissionPass1()
 {
-    if (m_missions.empty()) return false;
-    const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : m_missions.begin()->first;
+    const MissionRec* first = m_missions.First();
+    if (!first) return false;
+    const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : first->Id();
     m_cursor = NextMissionAfter(at);
     return m_cursor != 0;
 }
 
 bool OperationsManager::StepMissionPass2()
 {
-    if (m_missions.empty()) return false;
-    const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : m_missions.begin()->first;
+    const MissionRec* first = m_missions.First();
+    if (!first) return false;
+    const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : first->Id();
     m_cursor = NextMissionAfter(at);
-    StoredMission& m = m_missions[at];
-    if ((m.flags & kMissionEnded) && at != kNoMission && at != kPlotted) {
-        for (const auto& [unitId, rec] : m.units) m_missions[kNoMission].units[unitId] = rec;
-        m_missions.erase(at);
+    MissionRec* m = FindMission(at);
+    if ((m->flags & MissionRec::kEnded) && at != kNoMission && at != kPlotted) {
+        while (MissionUnitRec* rec = m->units.First()) PlaceRecord(m->RemoveUnit(rec->UnitId()), kNoMission);
+        m_missions.Erase(m);
     }
     return m_cursor != 0;
 }
@@ -189,9 +224,9 @@ void OperationsManager::DeleteMissionUnits()
 {
     // The records go first: deleting a unit asks its side's missions about it again.
     std::vector<std::uint16_t> ids;
-    for (auto& [id, m] : m_missions) {
-        for (const auto& [unitId, rec] : m.units) ids.push_back(unitId);
-        m.units.clear();
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m)) {
+        for (const MissionUnitRec* rec = m->units.First(); rec; rec = MissionUnitRecList::Next(rec)) ids.push_back(rec->UnitId());
+        m->units.RemoveAll();
     }
     m_currentUnit = 0;
     for (const std::uint16_t unitId : ids)
@@ -200,156 +235,70 @@ void OperationsManager::DeleteMissionUnits()
 
 void OperationsManager::DissolveMissions()
 {
-    StoredMission& none = m_missions[kNoMission];
-    for (auto it = m_missions.begin(); it != m_missions.end();) {
-        if (it->first == kNoMission) {
-            ++it;
-            continue;
+    for (MissionRec* m = m_missions.First(); m;) {
+        MissionRec* next = MissionRecList::Next(m);
+        if (m->Id() != kNoMission) {
+            while (MissionUnitRec* rec = m->units.First()) PlaceRecord(m->RemoveUnit(rec->UnitId()), kNoMission);
+            if (m->Id() != kPlotted) m_missions.Erase(m);
         }
-        for (const auto& [unitId, rec] : it->second.units) none.units[unitId] = rec;
-        it->second.units.clear();
-        it = it->first == kPlotted ? std::next(it) : m_missions.erase(it);
+        m = next;
     }
 }
 
-void OperationsManager::WriteMission(ByteWriter& w, std::uint16_t id, const StoredMission& m)
-{
-    w.u16(m.kind);
-    w.u16(id);
-    w.u16(m.createCode);
-    w.u32(m.flags);
-    w.u16(kPursuitRadius_nm);
-    w.u8(0);
-    for (int i = 0; i < 12; ++i) w.u16(0);  // emission plan
-    w.u32(0);                               // random start window
-    w.u16(0);                               // current network
-    w.count16(m.units.size(), "mission units");
-    for (const auto& [unitId, rec] : m.units) rec.Write(w);
-    w.u16(0);  // aircraft references
-    w.u16(0);  // networks
-    w.u32(0);  // target types
-    w.u16(static_cast<std::uint16_t>(m.name.size() + 1));
-    w.bytes(m.name);
-    w.u8(0);
-    w.u16(0);  // no description
-    PropertySet parameters;
-    parameters.SetName(m.name);
-    parameters.WriteBinary(w);
-    w.u32(0);  // follow-on mission
-}
-
-bool OperationsManager::ReadMission(ByteReader& r, std::uint16_t& id, StoredMission& m)
-{
-    m.kind = r.u16();
-    if (r.ok() && m.kind != kKindNoMission && m.kind != kKindPlotted) {
-        r.Fail("mission kind " + std::to_string(m.kind) + " cannot be read yet");
-        return false;
-    }
-    id = r.u16();
-    m.createCode = r.u16();
-    m.flags = r.u32();
-    r.bytes(2 + 1 + 24 + 4 + 2);  // pursuit radius, spare, plan, start window, network
-    const std::uint16_t units = r.u16();
-    if (!r.CheckCount(units, MissionUnitRec::kRecordBytes, "mission units")) return false;
-    for (std::uint16_t i = 0; i < units; ++i) {
-        MissionUnitRec rec;
-        if (!rec.Read(r)) return false;
-        m.units[rec.unitId] = rec;
-    }
-    const std::uint16_t aircraft = r.u16();
-    if (r.ok() && aircraft != 0) {
-        r.Fail("mission aircraft references cannot be read yet");
-        return false;
-    }
-    const std::uint16_t networks = r.u16();
-    if (!r.CheckCount(networks, 2, "mission networks")) return false;
-    r.bytes(std::size_t{networks} * 2);
-    r.u32();
-    const std::uint16_t nameLength = r.u16();
-    if (r.ok() && nameLength > kMaxNameBytes) {
-        r.Fail("mission name longer than " + std::to_string(kMaxNameBytes));
-        return false;
-    }
-    const std::string_view name = r.bytes(nameLength);
-    m.name = std::string(name.substr(0, name.find('\0')));
-    const std::uint16_t descriptionLength = r.u16();
-    if (r.ok() && descriptionLength > kMaxNameBytes) {
-        r.Fail("mission description longer than " + std::to_string(kMaxNameBytes));
-        return false;
-    }
-    r.bytes(descriptionLength);
-    PropertySet parameters;
-    if (r.ok() && !parameters.ReadBinary(r)) {
-        if (r.ok()) r.Fail("mission parameter set damaged");
-        return false;
-    }
-    r.u32();
-    return r.ok();
-}
-
-bool OperationsManager::Write(ByteWriter& w) const
+bool OperationsManager::Write(ByteWriter& w)
 {
     w.u16(m_currentUnit);
     w.u16(m_cursor);
     w.u16(m_nextId);
-    w.count16(m_missions.size(), "missions");
-    for (const auto& [id, m] : m_missions) {
-        if (m.kind != kKindNoMission && m.kind != kKindPlotted) {
-            w.Fail("mission " + std::to_string(id) + " is of a kind that cannot be stored yet");
-            return false;
-        }
-        WriteMission(w, id, m);
-    }
-    return w.ok();
+    return m_missions.Write(w) && w.ok();
 }
 
 bool OperationsManager::Read(ByteReader& r)
 {
-    m_missions.clear();
     const std::uint16_t current = r.u16();
     const std::uint16_t cursor = r.u16();
     const std::uint16_t next = r.u16();
-    const std::uint16_t count = r.u16();
-    if (!r.CheckCount(count, 40, "missions")) return false;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        std::uint16_t id = 0;
-        StoredMission m;
-        if (!ReadMission(r, id, m)) return false;
-        // The second record of an id would silently replace the first.
-        if (m_missions.contains(id)) {
-            r.Fail("two missions with id " + std::to_string(id));
-            return false;
-        }
-        m_missions[id] = std::move(m);
+    if (!r.ok()) return false;
+    MissionRecList read(m_side);
+    if (!read.Read(r)) return false;
+    m_missions.RemoveAll();
+    while (MissionRec* m = read.First()) {
+        read.Remove(m);
+        m_missions.Insert(std::unique_ptr<MissionRec>(m));
     }
     m_currentUnit.SetRaw(current);
     m_cursor.SetRaw(cursor);
     m_nextId.SetRaw(next);
-    return r.ok();
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m)) m->AfterLoad();
+    return true;
 }
 
 void OperationsManager::SetChangeTracking(TrackSet mask)
 {
     m_tracker.Clear(mask);
-    m_tracker.Reset(2);
-    m_currentUnit.Bind(&m_tracker, mask, 1);
+    m_tracker.Reset(kMembers);
+    m_missions.Tracker().SetParent(&m_tracker, mask, kMissionList);
+    m_missions.ResetTracking(mask);
+    m_currentUnit.Bind(&m_tracker, mask, kCurrentUnitMember);
 }
 
 void OperationsManager::Record(ByteWriter& w)
 {
-    m_tracker.WriteChangedBits(w, MemberChangeTracker::kReplayChannel);
-    if (m_tracker.IsMemberChanged(MemberChangeTracker::kReplayChannel, 1)) m_currentUnit.WriteChange(w);
-    m_tracker.Clear(MemberChangeTracker::kReplayChannel);
+    const bool list = m_tracker.IsMemberChanged(kReplay, kMissionList);
+    m_tracker.WriteChangedBits(w, kReplay);
+    if (m_tracker.IsMemberChanged(kReplay, kCurrentUnitMember)) m_currentUnit.WriteChange(w);
+    if (list) m_missions.Record(w);
+    m_tracker.Clear(kReplay);
 }
 
 bool OperationsManager::Playback(ByteReader& r, bool forward)
 {
     if (!m_tracker.ReadChangedBits(r)) return false;
-    if (m_tracker.IsReceived(0)) {
-        r.Fail("mission list changes cannot be played yet");
+    if (m_tracker.IsReceived(kCurrentUnitMember)) m_currentUnit.ReadChange(r, forward);
+    if (r.ok() && m_tracker.IsReceived(kMissionList) && !m_missions.Playback(r, forward)) {
+        if (r.ok()) r.Fail("mission list: damaged change record");
         return false;
     }
-    if (m_tracker.IsReceived(1)) m_currentUnit.ReadChange(r, forward);
-    m_tracker.Clear(MemberChangeTracker::kReplayChannel);
+    m_tracker.Clear(kReplay);
     return r.ok();
 }

@@ -1,14 +1,14 @@
 #pragma once
-// Least form of a side's operations manager: the side's missions (the standing NoMission, id 1, and
-// Plotted, id 2, always; other ids as units are put in them), each with its unit records, the side's
-// current unit, the mission-pass cursor and the next mission id, with the stream form written inside
-// the side's record. The missions subsystem grows it (mission kinds, tasks, the per-tick mission work).
+// A side's registry of missions: its MissionRecList (the standing NoMission, id 1, and Plotted, id 2,
+// always), the side's current unit, the mission-pass cursor and the next mission id, with the stream
+// form written inside the side's record and the change record of the side's replay frames.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "MISSION/FuncList.h"
+#include "MISSION/MissionRec.h"
 #include "MISSION/MissionUnitRec.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -17,23 +17,43 @@
 #include "common/PropertySet.h"
 #include "database/SmartPointer.h"
 
+class Side;
+
 class OperationsManager {
 public:
     using TrackSet = MemberChangeTracker::TrackSet;
     static constexpr std::uint16_t kNoMission = 1;
     static constexpr std::uint16_t kPlotted = 2;
     /// Mission flag of a mission that has ended; the second mission pass deletes it.
-    static constexpr std::uint32_t kMissionEnded = 0x10;
+    static constexpr std::uint32_t kMissionEnded = MissionRec::kEnded;
     /// Mission flag: a launch cycle has run; a member sent home lifts it.
-    static constexpr std::uint32_t kMissionLaunchHold = 0x80;
+    static constexpr std::uint32_t kMissionLaunchHold = MissionRec::kLaunchHold;
+    /// Resource texts naming the standing missions.
+    static constexpr std::uint32_t kNoMissionNameText = 0x7B010A, kPlottedNameText = 0x7B010B;
+    enum Member : std::uint32_t { kMissionList = 0, kCurrentUnitMember = 1, kMembers = 2 };
     /// Longest mission name kept.
     static constexpr std::size_t kMaxMissionNameBytes = 255;
 
-    OperationsManager();
+    explicit OperationsManager(Side* side = nullptr);
     /// The copy of another side's registry: the standing missions, empty, and its current unit.
-    explicit OperationsManager(const OperationsManager& source);
+    explicit OperationsManager(const OperationsManager& source, Side* side = nullptr);
     OperationsManager& operator=(const OperationsManager&) = delete;
     virtual ~OperationsManager() = default;
+
+    Side* GetSide() const { return m_side; }
+    /// The owning side (its missions are told too).
+    void SetSide(Side* side);
+
+    /// The side's missions in id order.
+    MissionRecList& Missions() { return m_missions; }
+    MissionRec* FindMission(std::uint16_t missionId) { return m_missions.Find(missionId); }
+    /// The first mission (in id order) that has the unit as a member; null when none has.
+    MissionRec* GetMissionOfUnit(std::uint16_t unitId);
+    /// Gives a new mission the next mission id and lists it; its id, 0 (mission deleted) when it is
+    /// not valid.
+    std::uint16_t RegisterMission(std::unique_ptr<MissionRec> mission);
+    /// From a MissionManeuverEvent: the unit's mission handles the failed path request or steps it.
+    void HandleManeuver(std::uint16_t unitId, bool pathFailed);
 
     /// The unit's mission, 0 when the manager holds no record for it.
     std::uint16_t MissionOf(std::uint16_t unitId) const;
@@ -58,10 +78,10 @@ public:
     /// have parameter sets.
     void SetRulesOfEngagement(const SmartPointer<PropertySet>& set) { m_rules = set; }
     const SmartPointer<PropertySet>& RulesOfEngagement() const { return m_rules; }
-    bool HasMission(std::uint16_t missionId) const { return m_missions.count(missionId) != 0; }
+    bool HasMission(std::uint16_t missionId) const { return const_cast<MissionRecList&>(m_missions).Find(missionId) != nullptr; }
     /// The mission's kind (1 NoMission, 2 Plotted), 0 when there is no such mission.
     std::uint16_t GetMissionKind(std::uint16_t missionId) const;
-    std::size_t MissionCount() const { return m_missions.size(); }
+    std::size_t MissionCount() const { return m_missions.Count(); }
     std::uint16_t MissionCursor() const { return m_cursor; }
     std::uint16_t NextMissionId() const { return m_nextId; }
     /// Marks a mission ended (the second pass deletes it); false when there is no such mission.
@@ -84,20 +104,19 @@ public:
     /// Every mission but NoMission releases its units to NoMission; all but NoMission and Plotted go.
     void DissolveMissions();
 
-    /// u16 current unit, u16 mission cursor, u16 next mission id, u16 mission count, base records.
-    bool Write(ByteWriter& w) const;
-    /// Empties the registry, then reads that form; missions of other kinds than the standing two are
-    /// refused with a clear reason.
+    /// u16 current unit, u16 mission cursor, u16 next mission id, then the mission list.
+    bool Write(ByteWriter& w);
+    /// Reads that form; on success the missions read replace the registry's, on damage (reader failed)
+    /// the registry stays as it was. A kind without a registered class fails the read.
     bool Read(ByteReader& r);
-    /// Binds the current unit as member 1 (member 0, the mission list, is not recorded yet).
+    /// Binds the mission list as member 0 and the current unit as member 1.
     virtual void SetChangeTracking(TrackSet mask);
     MemberChangeTracker& Tracker() { return m_tracker; }
     bool IsChanged(TrackSet mask) const { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w);
-    /// False, with the reader failed, for mission-list changes (not recorded by this form).
+    /// The current unit's pair (member 1), then the mission list's change record (member 0); false, with
+    /// the reader failed, on damage.
     bool Playback(ByteReader& r, bool forward);
-    /// The side's doctrine for placing ships with deep sonars.
-    FuncList doctrine;
 
     // ---- the mission windows' edits (least forms until the mission kinds exist) ----
     /// The mission kind a create code gives (3 patrol, 4 transit, 5 recon, 6 strike, 7 intercept,
@@ -134,28 +153,22 @@ public:
     void BeginMissionEdit() { m_editing = true; }
 
 private:
-    struct StoredMission {
-        std::uint16_t kind = 0;
-        std::uint16_t createCode = 0;
-        std::uint32_t flags = 0;
-        std::string name;
-        std::map<std::uint16_t, MissionUnitRec> units;  // by unit id
-        std::vector<std::uint16_t> zone;     // reference points of a zoned mission
-        std::vector<std::uint16_t> targets;  // targets of a strike, the ferry's destination
-        bool option = false;
-    };
-    static void WriteMission(ByteWriter& w, std::uint16_t id, const StoredMission& m);
-    static bool ReadMission(ByteReader& r, std::uint16_t& id, StoredMission& m);
     void AddStandingMissions();
-    std::uint16_t NextMissionAfter(std::uint16_t id) const;
+    std::uint16_t NextMissionAfter(std::uint16_t id);
+    /// The record of the unit goes to the mission (NoMission when there is no such mission): attached
+    /// to Plotted, added to the others.
+    void PlaceRecord(std::unique_ptr<MissionUnitRec> rec, std::uint16_t missionId);
 
-    std::map<std::uint16_t, StoredMission> m_missions;  // by mission id
+    Side* m_side = nullptr;
+    MissionRecList m_missions;
     Datatype<std::uint16_t> m_currentUnit;
     Datatype<std::uint16_t> m_cursor;
     Datatype<std::uint16_t> m_nextId;
     MemberChangeTracker m_tracker;
     SmartPointer<PropertySet> m_rules;
     bool m_editing = false;  // not saved: the mission windows' edit is open
+    // Zones and targets of missions made from the mission windows, until the mission kinds keep them.
+    std::map<std::uint16_t, std::vector<std::uint16_t>> m_zones, m_targets;
 };
 
 /// The operations manager of the unit's side; null when the unit or its side is missing.

@@ -1,7 +1,8 @@
 // The operations manager's side of the mission windows: creating, naming, filling and deleting missions.
-// Least forms: the mission kinds do not exist yet, so a created mission is a record of its kind, create
-// code, name, zone or targets and units.
+// Least forms: the mission kinds do not exist yet, so a created mission is a base record of its kind and
+// create code; its zone or targets are kept here, unsaved, until the kinds keep them.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "Arena/Entities/Unit.h"
@@ -35,18 +36,23 @@ std::uint16_t OperationsManager::KindOfCreateCode(std::uint16_t createCode)
     }
 }
 
+namespace {
+std::unique_ptr<MissionRec> NewEditedMission(Side* side, std::uint16_t createCode, const std::string& name)
+{
+    auto m = std::make_unique<MissionRec>(createCode, nullptr, side);
+    m->kind = OperationsManager::KindOfCreateCode(createCode);
+    m->name = name.substr(0, OperationsManager::kMaxMissionNameBytes);
+    return m;
+}
+}  // namespace
+
 std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uint16_t createCode,
                                                const std::vector<std::uint16_t>& targets)
 {
     if (createCode < 9 || createCode > 13 || targets.empty()) return 0;
-    const std::uint16_t id = m_nextId;
-    if (id < 3 || m_missions.count(id)) return 0;  // the ids ran out
-    StoredMission& m = m_missions[id];
-    m.kind = KindOfCreateCode(createCode);
-    m.createCode = createCode;
-    m.name = name.substr(0, kMaxMissionNameBytes);
-    m.targets = createCode == 13 ? std::vector<std::uint16_t>{targets.front()} : targets;
-    m_nextId = static_cast<std::uint16_t>(id + 1);
+    if (m_nextId < 3 || HasMission(m_nextId)) return 0;  // the ids ran out
+    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
+    if (id) m_targets[id] = createCode == 13 ? std::vector<std::uint16_t>{targets.front()} : targets;
     return id;
 }
 
@@ -55,73 +61,69 @@ std::uint16_t OperationsManager::CreateZonedMission(const std::string& name,
                                                     std::uint16_t createCode)
 {
     if (createCode < 1 || createCode > 7) return 0;
-    const std::uint16_t id = m_nextId;
-    if (id < 3 || m_missions.count(id)) return 0;
-    StoredMission& m = m_missions[id];
-    m.kind = KindOfCreateCode(createCode);
-    m.createCode = createCode;
-    m.name = name.substr(0, kMaxMissionNameBytes);
+    if (m_nextId < 3 || HasMission(m_nextId)) return 0;
+    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
+    if (!id) return 0;
+    std::vector<std::uint16_t>& zone = m_zones[id];
+    zone.clear();
     for (const std::uint16_t p : referencePoints)
-        if (std::find(m.zone.begin(), m.zone.end(), p) == m.zone.end()) m.zone.push_back(p);
-    m_nextId = static_cast<std::uint16_t>(id + 1);
+        if (std::find(zone.begin(), zone.end(), p) == zone.end()) zone.push_back(p);
     return id;
 }
 
 std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::uint16_t>& targets)
 {
     if (targets.empty()) return 0;
-    const std::uint16_t id = m_nextId;
-    if (id < 3 || m_missions.count(id)) return 0;
-    StoredMission& m = m_missions[id];
-    m.kind = KindOfCreateCode(8);
-    m.createCode = 8;
-    m.name = "Intercept";
-    m.targets = targets;
-    m_nextId = static_cast<std::uint16_t>(id + 1);
+    if (m_nextId < 3 || HasMission(m_nextId)) return 0;
+    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, "Intercept"));
+    if (id) m_targets[id] = targets;
     return id;
 }
 
 std::vector<std::uint16_t> OperationsManager::MissionIds() const
 {
     std::vector<std::uint16_t> ids;
-    for (const auto& [id, m] : m_missions) ids.push_back(id);
+    auto& list = const_cast<MissionRecList&>(m_missions);
+    for (const MissionRec* m = list.First(); m; m = MissionRecList::Next(m)) ids.push_back(m->Id());
     return ids;
 }
 
 const std::string* OperationsManager::MissionName(std::uint16_t missionId) const
 {
-    const auto it = m_missions.find(missionId);
-    return it == m_missions.end() ? nullptr : &it->second.name;
+    const MissionRec* m = const_cast<MissionRecList&>(m_missions).Find(missionId);
+    return m && m->name ? &*m->name : nullptr;
 }
 
 bool OperationsManager::SetMissionName(std::uint16_t missionId, const std::string& name)
 {
-    const auto it = m_missions.find(missionId);
-    if (it == m_missions.end()) return false;
-    it->second.name = name.substr(0, kMaxMissionNameBytes);
+    MissionRec* m = m_missions.Find(missionId);
+    if (!m) return false;
+    m->name = name.substr(0, kMaxMissionNameBytes);
     return true;
 }
 
 std::string OperationsManager::MissionDescription(std::uint16_t missionId) const
 {
-    const auto it = m_missions.find(missionId);
-    if (it == m_missions.end()) return {};
-    const StoredMission& m = it->second;
-    const char* kind = ZonedKindText(m.kind);
-    if (!kind || m.createCode > 7) return m.name;
+    const MissionRec* m = const_cast<MissionRecList&>(m_missions).Find(missionId);
+    if (!m) return {};
+    const std::string name = m->name ? *m->name : std::string();
+    const char* kind = ZonedKindText(m->kind);
+    if (!kind || m->createCode > 7) return name;
     std::string text = kind;
-    for (const std::uint16_t p : m.zone) text += " " + std::to_string(p);
+    if (const auto it = m_zones.find(missionId); it != m_zones.end())
+        for (const std::uint16_t p : it->second) text += " " + std::to_string(p);
     return text;
 }
 
 bool OperationsManager::DeleteMission(std::uint16_t missionId)
 {
     if (missionId < 3) return false;
-    const auto it = m_missions.find(missionId);
-    if (it == m_missions.end()) return false;
-    StoredMission& none = m_missions[kNoMission];
-    for (auto& [unitId, rec] : it->second.units) none.units[unitId] = rec;
-    m_missions.erase(it);
+    MissionRec* m = m_missions.Find(missionId);
+    if (!m) return false;
+    for (const std::uint16_t unitId : UnitsOf(missionId)) MoveUnit(unitId, kNoMission, false);
+    m_missions.Erase(m);
+    m_zones.erase(missionId);
+    m_targets.erase(missionId);
     if (m_cursor == missionId) m_cursor = 0;
     return true;
 }
@@ -141,21 +143,20 @@ bool OperationsManager::SetUnitList(std::uint16_t missionId, const std::vector<s
 
 std::vector<std::uint16_t>* OperationsManager::MissionZone(std::uint16_t missionId)
 {
-    const auto it = m_missions.find(missionId);
-    if (it == m_missions.end() || it->second.createCode < 1 || it->second.createCode > 7 || missionId < 3)
-        return nullptr;
-    return &it->second.zone;
+    const MissionRec* m = m_missions.Find(missionId);
+    if (!m || m->createCode < 1 || m->createCode > 7 || missionId < 3) return nullptr;
+    return &m_zones[missionId];
 }
 
 bool OperationsManager::MissionOption(std::uint16_t missionId) const
 {
-    const auto it = m_missions.find(missionId);
-    return it != m_missions.end() && it->second.option;
+    const MissionRec* m = const_cast<MissionRecList&>(m_missions).Find(missionId);
+    return m && (m->flags & MissionRec::kWeaponsFree) != 0;
 }
 
 void OperationsManager::SetMissionOption(std::uint16_t missionId, bool on)
 {
-    if (const auto it = m_missions.find(missionId); it != m_missions.end()) it->second.option = on;
+    if (MissionRec* m = m_missions.Find(missionId)) m->SetWeaponsFree(on);
 }
 
 void OperationsManager::EndMissionEdit(bool)

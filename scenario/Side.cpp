@@ -45,6 +45,7 @@ Side::Side() = default;
 Side::Side(std::uint16_t id, const std::string& sideName)
     : TreeList<Side>(id), name(sideName), briefing(sideName), victory(id), doctrine(kDefaultDoctrine)
 {
+    doctrine.Load();
 }
 
 Side::Side(const Side& source)
@@ -56,7 +57,7 @@ Side::Side(const Side& source)
       humanPlayable(source.humanPlayable.Get()),
       threats(source.threats),
       victory(source.GetId()),
-      operations(source.operations)
+      operations(source.operations, this)
 {
     for (const PostureElement* p = source.postures.First(); p; p = PostureList::Next(p))
         postures.Insert(std::make_unique<PostureElement>(p->GetId(), p->Get()));
@@ -72,7 +73,7 @@ bool Side::Write(ByteWriter& w)
     if (!postures.Write(w) || !operations.Write(w)) return false;
     w.u16(stepPhase);
     if (!referencePoints.Write(w)) return false;
-    WriteText(w, doctrine, true);
+    WriteText(w, doctrine.FileName(), true);
     w.u8(playerFlag);
     w.u8(humanPlayable);
     w.u8(followsCurrentSide);
@@ -91,11 +92,15 @@ bool Side::Read(ByteReader& r)
     stepPhase.SetRaw(r.u16());
     if (!r.ok() || !referencePoints.Read(r)) return false;
     // The missions' after-load step joins with the missions subsystem.
-    if (!ReadText(r, doctrine, "doctrine table name")) return false;
+    std::string doctrineName;
+    if (!ReadText(r, doctrineName, "doctrine table name")) return false;
     const std::uint8_t player = r.u8(), playable = r.u8(), follows = r.u8();
     if (!r.ok() || !startLocations.Read(r)) return false;
     playerFlag.SetRaw(player);
     humanPlayable.SetRaw(playable);
+    // A missing or damaged doctrine file keeps the curves the side had.
+    doctrine.SetFileName(doctrineName);
+    doctrine.Load();
     followsCurrentSide.SetRaw(follows);
     SmartPointer<PropertySet> roe;
     if (LoadPropertySet("RulesOfEngagement", roe, false)) {

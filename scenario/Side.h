@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MISSION/FuncList.h"
 #include "MISSION/OperationsManager.h"
 #include "common/IDListOfFileMgr.h"
 #include "common/PropertySet.h"
@@ -108,12 +109,12 @@ public:
     SmartPointer<PropertySet> rulesOfEngagement;
     ThreatManager threats;
     VictoryManager victory;
-    OperationsManager operations;
+    OperationsManager operations{this};
     StartLocList startLocations;
     PostureList postures;
     ReferencePointList referencePoints;
-    /// Doctrine table file name; empty for none.
-    std::string doctrine;
+    /// The doctrine curves and their file's name (empty for none).
+    Doctrine doctrine;
     /// Runtime only: weapon database id -> result code -> count.
     std::map<std::uint16_t, std::map<std::uint8_t, std::uint32_t>> weaponTally;
     /// Runtime only: units being boarded, units taken over, boarding units.

@@ -172,7 +172,8 @@ void Group::PlanAirAssets(bool plan, bool reassign)
     if (close.empty() && deep.empty() && screen.empty()) return;
     Side* side = FindSide(sideId);
     for (AssetRec* a : deep) {
-        const std::int32_t answer = side ? side->operations.doctrine.Evaluate({{8, share}, {6, a->sonarDepth}, {7, a->weaponCount}}, {3, 4}) : 0;
+        const FuncList inputs{{8, share}, {6, static_cast<std::int32_t>(a->sonarDepth)}, {7, static_cast<std::int32_t>(a->weaponCount)}};
+        const std::int32_t answer = side ? side->doctrine.ChooseOption(inputs, FuncList{{3, 3}, {4, 4}}) : -1;
         if (answer == 3) close.push_back(a);
         else if (answer == 4) screen.push_back(a);
         else members.Insert(a);

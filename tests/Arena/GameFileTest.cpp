@@ -138,13 +138,13 @@ TEST_F(GameFileTest, DifficultySettingsAreListedAfterALoad)
         s.aircraftLogistics = c.logistics ? 1 : 0;
         EXPECT_EQ(DifficultySettingsText(s), c.text) << c.realism;
     }
-    Missions().patrolRestricted = true;
-    Missions().alternateBombRange = true;
+    GetMissionRules().patrolRestricted = true;
+    GetMissionRules().alternateBombRange = true;
     s.realismLevel = 0;
     EXPECT_EQ(DifficultySettingsText(s),
               "Difficulty Setting: Full Realism\nDifficulty Setting: Aircraft Logistics Unenforced\n"
               "Mission Setting: Restricted Patrols Enabled\nGeneral Setting: Alternate bomb range calculations enabled\n");
-    ResetMissionSettings();
+    ResetMissionRules();
 }
 
 TEST_F(GameFileTest, AFailingSaveKeepsTheOldFileAndAnswersFalse)

@@ -49,7 +49,7 @@ protected:
     {
         ResetProgramSettings();
         ResetGameSettings();
-        ResetMissionSettings();
+        ResetMissionRules();
         ResetFailedRepetitions();
         for (UserOption& o : UserOptions()) o.on = false;
     }
@@ -220,7 +220,7 @@ TEST_F(IniKeysTest, KeysInTheirFields)
     EXPECT_FALSE(Game().weaponLaunchAnimations);
     EXPECT_EQ(Game().mapPreferences, 0x18881u);
     EXPECT_EQ(Game().executiveOfficerBoxAppears, 0x88);
-    EXPECT_EQ(Missions().defaultPursuitRadius, 1000);
+    EXPECT_EQ(GetMissionRules().defaultPursuitRadius, 1000);
     EXPECT_EQ(Game().symbolSet, 2);
     EXPECT_EQ(Game().sonarLogMode, 1);
     EXPECT_TRUE(Game().vcrOut);
@@ -232,7 +232,7 @@ TEST_F(IniKeysTest, KeysInTheirFields)
     r = Read("[Orvanel3]\nAnimations=off\nDefaultPursuitRadius=-20\nAnimationPersist=on\n");
     EXPECT_EQ(r.animations, 0);
     EXPECT_EQ(r.animationsPersist, 1);
-    EXPECT_EQ(Missions().defaultPursuitRadius, 0);
+    EXPECT_EQ(GetMissionRules().defaultPursuitRadius, 0);
     r = Read("[Orvanel3]\nAnimations=OFF\nExecutiveOfficerBoxAppears=70000\n");
     EXPECT_EQ(r.animations, 0);
     EXPECT_EQ(Game().executiveOfficerBoxAppears, static_cast<std::uint16_t>(70000));
@@ -271,9 +271,9 @@ TEST_F(IniKeysTest, UserOptionBeatsTheKey)
     folder.Write("options/MissionStrikeRedundant.opt", "");
     LoadUserOptions(folder.Dir());
     Read("[Orvanel3]\nRedundantStrikesEnabled=off\nPatrolRestricted=on\n");
-    EXPECT_TRUE(Missions().redundantStrikes);
-    EXPECT_TRUE(Missions().patrolRestricted);
-    EXPECT_FALSE(Missions().strikePersistentProsecute);
+    EXPECT_TRUE(GetMissionRules().redundantStrikes);
+    EXPECT_TRUE(GetMissionRules().patrolRestricted);
+    EXPECT_FALSE(GetMissionRules().strikePersistentProsecute);
     int on = 0;
     for (const UserOption& o : UserOptions()) on += o.on;
     EXPECT_EQ(on, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/MissionTestData.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/CreateEvent.h"
 #include "Event/DamageEffectEvents.h"
@@ -201,6 +202,7 @@ TEST_F(UnitEventsTest, UserSensorSetMarksTheMissionRecordAndClonesWithItsTime)
     std::unique_ptr<GameEvent> c(e.Clone());
     EXPECT_EQ(c->GetTime(), 600u);
     EXPECT_FALSE(e.HandleEvent());  // in no mission: nothing to mark
+    AddTestMission(World().Sides().Find(1)->operations, 12);
     World().Sides().Find(1)->operations.AssignUnit(7, 12);
     e.HandleEvent();
     ASSERT_NE(GetMissionUnitRec(7), nullptr);

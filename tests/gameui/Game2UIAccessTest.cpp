@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/MissionTestData.h"
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -68,6 +69,7 @@ TEST_F(Game2UIAccessTest, AIControlByMissionAndSide)
     Side& blue = *FindSide(1);
     blue.operations.AssignUnit(10, OperationsManager::kNoMission);
     blue.operations.AssignUnit(11, OperationsManager::kPlotted);
+    AddTestMission(blue.operations, 3);
     blue.operations.AssignUnit(12, 3);
     EXPECT_FALSE(IsAIControlled(std::uint16_t{10}));
     EXPECT_FALSE(IsAIControlled(std::uint16_t{11}));

@@ -7,7 +7,7 @@
 #include "Arena/Formation/StationRecord.h"
 #include "Event/CreateEvent.h"
 #include "Event/MissionEvents.h"
-#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
 #include "MISSION/TankerEvent.h"
 #include "common/ClearUnitPathState.h"
 #include "gameui/Game2Nav.h"
@@ -23,12 +23,14 @@ using namespace navtest;
 namespace {
 class PathEvents : public NavFixture {
 protected:
-    void TearDown() override
+    /// A mission of that id on the side, the unit moved into it.
+    static MissionRec* AddMission(Side* side, std::uint16_t id, std::initializer_list<std::uint16_t> unitIds)
     {
-        if (session && session->arena)
-            for (std::uint16_t s : {1, 2})
-                if (Side* side = World().Sides().Find(s)) ClearMissions(side->operations);
-        NavFixture::TearDown();
+        auto made = std::make_unique<NoMissionRec>("Patrol", side);
+        made->SetId(id);
+        MissionRec* m = side->operations.Missions().Insert(std::move(made));
+        for (const std::uint16_t unitId : unitIds) side->operations.AssignUnit(unitId, id);
+        return m;
     }
     std::string Bytes(const GameEvent& e)
     {
@@ -383,25 +385,24 @@ TEST_F(PathEvents, ManoeuvreStepsReachTheMissionOnce)
 {
     AddUnit(1, 12, 1);
     Side* side = World().Sides().Find(1);
-    MissionRec* m = AddMission(side->operations, 1, 4, "Patrol");
-    m->AddUnit(1);
+    MissionRec* m = AddMission(side, 4, {1});
     ScheduleEvent(new MissionManeuverEvent(1));
     ScheduleEvent(new MissionManeuverEvent(1));
     RunUntilIdle();
     EXPECT_EQ(m->steppedUnits, std::vector<std::uint16_t>{1});
     // No route at task state 13: the state stays, the follow-up still comes one execution unit on.
-    m->SetTaskState(1, MissionRec::kTaskFinal);
+    m->FindUnitRec(1)->task = MissionUnitRec::kTaskNone;
     World().SetGameTime(500);
     MissionManeuverEvent noRoute(1);
     noRoute.SetNoRoute(1);
     noRoute.HandleEvent();
-    EXPECT_EQ(m->TaskState(1), MissionRec::kTaskFinal);
+    EXPECT_EQ(m->FindUnitRec(1)->task, MissionUnitRec::kTaskNone);
     auto* next = Queued(Code(EventType::MissionManeuver));
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetTime(), 500u + TimeCompression().executionUnit_s);
-    m->SetTaskState(1, 5);
+    m->FindUnitRec(1)->task = 5;
     noRoute.HandleEvent();
-    EXPECT_EQ(m->TaskState(1), MissionRec::kTaskAwaiting);
+    EXPECT_EQ(m->FindUnitRec(1)->task, MissionUnitRec::kTaskAwaiting);
     // Clones: the manoeuvre step starts at 0, the action keeps its time.
     noRoute.SetTime(999);
     EXPECT_EQ(std::unique_ptr<GameEvent>(noRoute.Clone())->GetTime(), 0u);
@@ -414,23 +415,21 @@ TEST_F(PathEvents, MissionActions)
     AddUnit(1, 12, 1);
     AddUnit(2, 12, 1);
     Side* side = World().Sides().Find(1);
-    MissionRec* m = AddMission(side->operations, 1, 4, "Patrol");
-    m->AddUnit(1);
-    m->AddUnit(2);
-    m->SetTaskState(2, MissionRec::kTaskFinal);
-    m->activationWindow_s = 600;
+    MissionRec* m = AddMission(side, 4, {1, 2});
+    m->FindUnitRec(2)->task = MissionUnitRec::kTaskNone;
+    m->startWindow_s = 600;
     MissionActionEvent(1, 4, 2, 0).HandleEvent();  // code 2: nothing
     MissionActionEvent(1, 9, 1, 0).HandleEvent();  // no such mission
     EXPECT_EQ(World().Events().Count(), 0u);
-    EXPECT_FALSE(m->IsSleeping());
+    EXPECT_FALSE(m->IsWaiting());
     MissionActionEvent(1, 4, 3, 0).HandleEvent();
-    EXPECT_TRUE(m->IsSleeping());
+    EXPECT_TRUE(m->IsWaiting());
     auto* wake = static_cast<MissionActionEvent*>(Queued(Code(EventType::MissionAction)));
     ASSERT_NE(wake, nullptr);
     EXPECT_EQ(wake->Action(), 1);
     EXPECT_LT(wake->GetTime(), 600u);
     MissionActionEvent(1, 4, 1, 0).HandleEvent();
-    EXPECT_FALSE(m->IsSleeping());
+    EXPECT_FALSE(m->IsWaiting());
     ASSERT_NE(Queued(Code(EventType::MissionManeuver)), nullptr);
     EXPECT_EQ(Queued(Code(EventType::MissionManeuver))->GetUnitId(), 1);  // not the unit at task state 13
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/UICallLog.h"
+#include "support/MissionTestData.h"
 #include "Arena/Arena.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
@@ -105,6 +106,7 @@ TEST_F(SideManagerTest, RemovingASideDeletesItsMissionUnits)
     AddUnit(5, 1);
     AddUnit(6, 1);
     s->operations.AssignUnit(5, OperationsManager::kNoMission);
+    AddTestMission(s->operations, 12);
     s->operations.AssignUnit(6, 12);
     s->operations.SetCurrentUnit(6);
     ASSERT_TRUE(Sides().RemoveSide(1));
@@ -158,7 +160,7 @@ TEST_F(SideManagerTest, ThreeSidesRoundTripByteForByte)
     EXPECT_EQ(back.Find(1)->operations.CurrentUnit(), 9);
     EXPECT_EQ(back.Find(3)->humanPlayable.Get(), 0);
     EXPECT_EQ(back.Find(3)->stepPhase.Get(), 1);
-    EXPECT_EQ(back.Find(1)->doctrine, Side::kDefaultDoctrine);
+    EXPECT_EQ(back.Find(1)->doctrine.FileName(), Side::kDefaultDoctrine);
 }
 
 TEST_F(SideManagerTest, ManagerRecordEndsAfterThePhaseUnlessInPhaseOne)
@@ -426,6 +428,7 @@ TEST_F(SideManagerTest, TakingASideOver)
         SideManager m;
         Side* s = m.AddSide(1, "A");
         s->operations.AssignUnit(5, OperationsManager::kPlotted);
+        AddTestMission(s->operations, 12);
         s->operations.AssignUnit(6, 12);
         s->AddReferencePoint(Deg(1, 1));
         s->AddReferencePoint(Deg(2, 2))->locked.SetRaw(1);

@@ -25,9 +25,9 @@ struct Digests {
 inline constexpr int kSmallUnits = 150, kFullUnits = 1000;
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"931751987b17f431dc65ad6a911593936994796b6018aeebf59a2722c104ebae",
+    static const Digests small{"92fe3faa242b2b58ac0d1dcfe7a4dd52e7d0bde5cca5b8a4ad1e0db0bd7d8a32",
                                "5867520c515f63eef610a34311addce8214705890d9e5ba33d3c0123943e21ba"};
-    static const Digests full{"391e9c1a02b188ba98ec3a92f3be432f19c4075773ea21a6ec077f857a39e617",
+    static const Digests full{"1a93c0334f781486ee5fbb1a11a486a0a59fb6a3c9ae4e3e737aea3d03fb0c2a",
                               "9add4b98666fef781f7de8e6555e724480aa5aa0c3ad97e7ebb56bf8c294c99e"};
     return units == kFullUnits ? full : small;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "support/MissionTestData.h"
 #include "Arena/Arena.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/AssetRec.h"
@@ -302,6 +303,7 @@ TEST_F(GroupTest, AStoppedGroupOnAMissionDropsItsPath)
     AddUnit('S', 1);
     g.AddMember(1, nullptr);
     g.path.Append(PointAt(0, 4096 * 60 * 10));
+    AddTestMission(World().Sides().Find(1)->operations, 3);
     World().Sides().Find(1)->operations.AssignUnit(10, 3);
     g.speed.SetRaw(0);
     g.UpdateMovement(5);
@@ -610,6 +612,7 @@ TEST_F(AirGroupTest, OnlyAircraftJoinAndTheFirstSetsTheFigures)
     g.AddMember(1, nullptr);
     EXPECT_EQ(g.members.Count(), 0u);
 
+    AddTestMission(World().Sides().Find(1)->operations, 7);
     World().Sides().Find(1)->operations.AssignUnit(2, 7);
     AddAircraft(2, 3000.0, 400);
     AddAircraft(3, 9000.0, 500);
@@ -859,6 +862,7 @@ TEST_F(GroupHooksTest, MembersJoinTheGroupsMissionAndTheirMissionRecordNamesTheG
     AddUnit('S', 1);
     AddUnit('S', 2);
     AddUnit('S', 3, 2, 5);  // not the player's side: never moved
+    AddTestMission(ops, 4);
     ops.AssignUnit(10, 4);
     ops.AssignUnit(1, 4);
     ops.AssignUnit(2, OperationsManager::kNoMission);
@@ -1096,6 +1100,7 @@ TEST_F(AirStationTest, TheGroupsOwnAircraftGoToAMemberWithRoomAndTheirLaunchesFo
     EXPECT_EQ(launch->entryId, e->GetId());
 
     // Hosts' aircraft for the group's mission (or none) count in the planning summary.
+    AddTestMission(World().Sides().Find(1)->operations, 4);
     World().Sides().Find(1)->operations.AssignUnit(10, 4);
     Group::AircraftSummary summary;
     g.BuildAircraftSummary(summary);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "support/MissionTestData.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitInfo.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -133,7 +134,9 @@ TEST_F(WorldAccess, SetSideMovesTheUnitsMissionAndLeavesItsNetwork)
     u.sideId = 1;
     u.networkId = 6;
     u.pendingAttacks.Insert(std::make_unique<PendingAttack>(9));
+    AddTestMission(FindSide(1)->operations, 40);
     FindSide(1)->operations.AssignUnit(3, 40);
+    AddTestMission(FindSide(2)->operations, 41);
     FindSide(2)->operations.AssignUnit(3, 41);
 
     u.SetSide(1, true, false);
