@@ -135,6 +135,7 @@ TEST_F(UnitEventsTest, SideChangeMovesTheUnitAndItsMission)
     e.HandleEvent();
     EXPECT_EQ(u.sideId.Get(), 2);
     EXPECT_EQ(World().Sides().Find(2)->operations.MissionOf(5), OperationsManager::kNoMission);
+    AddTestMission(World().Sides().Find(1)->operations, 7);
     UnitSetSideEvent join(5, 1, 7);
     join.HandleEvent();
     EXPECT_EQ(World().Sides().Find(1)->operations.MissionOf(5), 7);
