@@ -63,8 +63,9 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
     writeLog();
     writeOrder();
     for (const FormWindowState& form : layout.formationWindows) form.Write(w, scale);
-    SideWindowPlacement side = layout.sideWindow;
-    WriteSideWindowRecord(w, side, scale.screenWidth, scale.screenHeight);
+    // Kept as read or set: files stay byte-equal while no side window has made its placement.
+    w.u16(kSideWindowId);
+    for (const std::int32_t v : layout.sideWindow) w.i32(v);
     for (int i = 0; i < 4; ++i) w.u32(0);
     return w.ok();
 }
