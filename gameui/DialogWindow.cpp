@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -229,6 +230,11 @@ int ToggleCheck(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 
 UI_WINDOW_MANAGER* Windows() { return InterfaceWindowManager(); }
 
+void WipeField(UIW_STRING& field)
+{
+    if (field.text && field.length > 0) explicit_bzero(field.text, static_cast<std::size_t>(field.length));
+}
+
 }  // namespace
 
 const DialogLayoutItem* GetDialogLayout(int layoutId)
@@ -384,7 +390,11 @@ void Dialog_Window::BindSpec(std::unique_ptr<DialogSpec> spec)
         case kTagString: {
             if (kind != DialogItemKind::String || i >= s.strings.size()) break;
             auto* field = static_cast<UIW_STRING*>(c.object);
-            field->SetText(field->maxLength, s.strings[i].text.c_str());
+            const DialogStringItem& item = s.strings[i];
+            // A caller's longer buffer (a pass phrase) widens the field rather than cutting what is typed.
+            const int length = std::max(field->maxLength, item.size > 0 ? static_cast<int>(item.size) - 1 : 0);
+            if (item.masked) field->stringFlags |= STF_PASSWORD;
+            field->SetText(length, item.text.c_str());
             break;
         }
         case kTagInteger: {
@@ -449,6 +459,7 @@ void Dialog_Window::ReadBack()
                 if (text.size() > room) text.resize(room);
                 s.strings[i].Wipe();
                 s.strings[i].text = std::move(text);
+                if (s.strings[i].masked) WipeField(*static_cast<UIW_STRING*>(c.object));
             }
             break;
         case kTagInteger:
@@ -480,6 +491,10 @@ Dialog_Window::~Dialog_Window()
 {
     if (!m_spec) return;
     if (state & kCancelled) {
+        // A masked field's text leaves no copy behind in the field's freed buffer.
+        for (const Control& c : m_controls)
+            if (c.tag == kTagString && (static_cast<UIW_STRING*>(c.object)->stringFlags & STF_PASSWORD))
+                WipeField(*static_cast<UIW_STRING*>(c.object));
         std::unique_ptr<DialogSpec> spec = std::move(m_spec);
         if (spec->cancel) spec->cancel(*spec);
         FreeDialogSpec(std::move(spec));

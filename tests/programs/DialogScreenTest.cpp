@@ -1,9 +1,9 @@
 // The game's dialogs as a player meets them: the program on the sample scenario under a private Xvfb,
 // driven with xdotool and read back from its window. The window menu opens the status bar; the view
 // menu's time-compression dial, answered "5  Minutes" and Ok with the clock running, shows 5 and its
-// minutes on the bar; "Exit Orvanel 3" from the game menu cancelled leaves the game running, confirmed
-// ends it with 0.
-// Writes screens/dialog-dial.png, screens/dialog-status.png and screens/dialog-exit.png.
+// minutes on the bar; the rules of engagement open and cancel; "Exit Orvanel 3" from the game menu
+// cancelled leaves the game running, confirmed ends it with 0. Writes screens/dialog-dial.png,
+// screens/dialog-status.png, screens/dialog-roe.png and screens/dialog-exit.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -181,6 +181,16 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
     EXPECT_TRUE(std::regex_search(screen, std::regex("Compression: ?5 Minutes"))) << screen;
     EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-status"));
+
+    // "Rules of Engagement" from the view menu, closed by its Cancel.
+    ASSERT_TRUE(MenuItem("View", "Rules of Engagement")) << Screen(Has(""));
+    std::vector<TextLine> roe = Lines(Has("Automatically Engage Contacts"));
+    EXPECT_NE(Squeezed(JoinedText(roe)).find("Weapons Tight"), std::string::npos) << JoinedText(roe);
+    EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-roe"));
+    const auto roeCancel = Find(roe, "Cancel", Find(roe, "Automatically Engage Contacts").second);
+    ASSERT_GE(roeCancel.first, 0) << JoinedText(roe);
+    Click(roeCancel.first + 4, roeCancel.second);
+    EXPECT_EQ(Screen(Lacks("Automatically Engage")).find("Automatically Engage"), std::string::npos);
 
     // "Exit Orvanel 3": Cancel keeps the game; Ok ends it with 0.
     ASSERT_TRUE(OpenExitDialog()) << Screen(Has(""));

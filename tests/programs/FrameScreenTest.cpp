@@ -44,7 +44,7 @@ protected:
     {
         WorldFixture::SetUp();
         programdata::IniKeys keys;
-        keys.extra = sample::MapIniKeys();
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
         scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);

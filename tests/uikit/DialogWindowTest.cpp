@@ -358,6 +358,22 @@ TEST_F(Dialogs, LettersGoToTheFieldOfTextEntryDialogs)
     EXPECT_EQ(typed, "Bravo");
 }
 
+TEST_F(Dialogs, MaskedEntriesAreHiddenAndTakeTheirWholeBuffer)
+{
+    std::string typed;
+    auto spec = NewDialogSpec(26, [&](DialogSpec& s) { typed = s.strings[0].text; });
+    AddStringItem(*spec, 132, "", true);
+    ShowDialog("Pass Phrase", 26, std::move(spec), true);
+    ASSERT_NE(Front(), nullptr);
+    auto* field = ControlsOf<UIW_STRING>(*Front(), kTagString)[0];
+    EXPECT_TRUE(field->stringFlags & STF_PASSWORD);
+    const std::string phrase(60, 'q');
+    field->SetText(field->maxLength, phrase.c_str());
+    EXPECT_EQ(std::string(field->Text()), phrase);  // longer than the layout's 32
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(typed, phrase);
+}
+
 TEST_F(Dialogs, MenuKeysWorkInDialogsWithoutTextFields)
 {
     constexpr int kAltX = 0x2D00, kAlt = 0x8;
