@@ -107,8 +107,11 @@ UI_REGION RegionFor(const UIW_WINDOW& window, const UI_REGION& current, const Fr
         }
     }
     (void)window;
+    // Edges given the wrong way round keep the window's own size.
+    if (r.right < r.left) r.right = r.left + (current.right - current.left);
+    if (r.bottom < r.top) r.bottom = r.top + (current.bottom - current.top);
     // Never off the screen: moved back whole, never shrunk past the screen.
-    const int width = std::min(r.right - r.left, s.width - 1), height = std::min(r.bottom - r.top, s.height - 1);
+    const int width = std::clamp(r.right - r.left, 0, s.width - 1), height = std::clamp(r.bottom - r.top, 0, s.height - 1);
     r.left = std::clamp(r.left, 0, s.width - 1 - width);
     r.top = std::clamp(r.top, 0, s.height - 1 - height);
     r.right = r.left + width;
