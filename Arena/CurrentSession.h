@@ -1,15 +1,14 @@
 #pragma once
-// The program-wide current session (null before the first and between scenarios). The server hosts one
-// game per session thread: its finder names the calling thread's own game, so shared code sees that.
+// The program-wide current session (null before the first and between scenarios). The server keeps one
+// session per serving thread: once it turns thread sessions on, each thread sees its own.
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 
 Session* CurrentSession();
 void SetCurrentSession(Session* session);
-/// Server: the current session is what `finder` answers for the calling thread (null on threads without
-/// a game); a null finder brings back the program-wide session. Set once at start-up.
-using SessionFinder = Session* (*)();
-void FindSessionsBy(SessionFinder finder);
+/// Server: current session = the calling thread's (null on threads that set none).
+void UseThreadSessions(bool on);
+void SetThreadSession(Session* session);
 
 /// A null session counts as not loaded, not replaying, mask 0.
 bool SessionIsLoaded();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/SessionFinder.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/GameSettings.h"
 #include "Arena/MainLoop.h"

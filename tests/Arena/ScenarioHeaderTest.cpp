@@ -21,7 +21,7 @@ class SessionHeader : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        FindSessionsBy(nullptr);
+        UseThreadSessions(false);
         SetCurrentSession(nullptr);
         SetRepeatableRun(false);
         DefaultScenarioHeader().SetScenarioFlag(kSavedGame);
@@ -192,11 +192,6 @@ TEST_F(SessionHeader, DamagedBlockFailsTheReader)
     EXPECT_EQ(g.NextRaw(), FirstDrawOfSeed(5));
 }
 
-namespace {
-thread_local Session* t_served = nullptr;
-Session* ServedSession() { return t_served; }
-}  // namespace
-
 // Server: each serving thread's own game decides; a thread without one falls back to the default.
 TEST_F(SessionHeader, ServerThreadsSeeTheirOwnHeader)
 {
@@ -204,10 +199,10 @@ TEST_F(SessionHeader, ServerThreadsSeeTheirOwnHeader)
     scenarioGame.header.SetScenarioFlag(kScenario);
     savedGame.header.SetScenarioFlag(kSavedGame);
     DefaultScenarioHeader().SetScenarioFlag(kScenario);
-    FindSessionsBy(ServedSession);
+    UseThreadSessions(true);
     std::size_t sizes[3] = {};
     auto writeOn = [&sizes](Session* s, int slot) {
-        t_served = s;
+        SetThreadSession(s);
         RandomGen g;
         ByteWriter w;
         g.Write(w);
@@ -217,7 +212,7 @@ TEST_F(SessionHeader, ServerThreadsSeeTheirOwnHeader)
     a.join();
     b.join();
     c.join();
-    FindSessionsBy(nullptr);
+    UseThreadSessions(false);
     EXPECT_EQ(sizes[0], 0u);
     EXPECT_EQ(sizes[1], RandomGen::kBlockBytes);
     EXPECT_EQ(sizes[2], 0u);

@@ -10,6 +10,7 @@
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
 #include "gameui/GameErrors.h"
 #include "support/TempFolder.h"

@@ -50,21 +50,16 @@ TEST(Helpers, VcrPlaybackFollowsSessionOrIniFlag)
     SetVcrOutFlag(false);
 }
 
-namespace {
-thread_local Session* t_served = nullptr;
-Session* ServedSession() { return t_served; }
-}  // namespace
-
 TEST(Helpers, ThreadSessionsForTheServer)
 {
     Session main, served;
     SetCurrentSession(&main);
-    FindSessionsBy(ServedSession);
+    UseThreadSessions(true);
     EXPECT_EQ(CurrentSession(), nullptr);
-    t_served = &served;
+    SetThreadSession(&served);
     EXPECT_EQ(CurrentSession(), &served);
-    t_served = nullptr;
-    FindSessionsBy(nullptr);
+    SetThreadSession(nullptr);
+    UseThreadSessions(false);
     EXPECT_EQ(CurrentSession(), &main);
     SetCurrentSession(nullptr);
 }

@@ -66,35 +66,38 @@ NetworkConnection::Ptr NetworkConnection::Connect(const std::string& host, const
 bool NetworkConnection::StartThread()
 {
     m_tables.connections.Track(shared_from_this());
+    // The writer runs before the first frame is read: an answer to it is queued, never refused.
+    if (m_accepted) {
+        {
+            std::lock_guard<std::mutex> g(m_outLock);
+            m_writerDone = false;
+        }
+        auto* writer = new Ptr(shared_from_this());
+        ++g_runningThreads;
+        plat::Thread w = plat::Thread::Start(&NetworkConnection::WriterThread, writer);
+        if (!w.Running()) {
+            --g_runningThreads;
+            delete writer;
+            {
+                std::lock_guard<std::mutex> g(m_outLock);
+                m_writerDone = true;
+            }
+            m_tables.connections.Untrack(this);
+            return false;
+        }
+        w.Detach();  // the thread owns its reference and ends with the connection
+    }
     auto* self = new Ptr(shared_from_this());
     ++g_runningThreads;
     plat::Thread t = plat::Thread::Start(&NetworkConnection::ReceiveThread, self);
     if (!t.Running()) {
         --g_runningThreads;
         delete self;
+        StopWriter();
         m_tables.connections.Untrack(this);
         return false;
     }
     t.Detach();  // the thread owns its reference and ends itself
-    if (!m_accepted) return true;
-    {
-        std::lock_guard<std::mutex> g(m_outLock);
-        m_writerDone = false;
-    }
-    auto* writer = new Ptr(shared_from_this());
-    ++g_runningThreads;
-    plat::Thread w = plat::Thread::Start(&NetworkConnection::WriterThread, writer);
-    if (!w.Running()) {
-        --g_runningThreads;
-        delete writer;
-        {
-            std::lock_guard<std::mutex> g(m_outLock);
-            m_writerDone = true;
-        }
-        End();  // the receive thread cleans up
-        return true;
-    }
-    w.Detach();
     return true;
 }
 

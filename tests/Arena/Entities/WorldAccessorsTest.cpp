@@ -157,29 +157,24 @@ TEST_F(WorldAccess, SetSideMovesTheUnitsMissionAndLeavesItsNetwork)
     EXPECT_EQ(FindSide(2)->operations.CurrentUnit(), 0);
 }
 
-namespace {
-thread_local Session* t_served = nullptr;
-Session* ServedSession() { return t_served; }
-}  // namespace
-
 TEST_F(WorldAccess, EachServerThreadSeesItsOwnWorld)
 {
     SetCurrentSession(nullptr);
     Session a, b;
     a.arena->Units().Insert(std::make_unique<TestUnit>('S', 1));
     b.arena->Units().Insert(std::make_unique<TestUnit>('P', 2));
-    FindSessionsBy(ServedSession);
+    UseThreadSessions(true);
     int seen[2][2] = {};
     auto look = [&seen](Session* s, int slot) {
-        t_served = s;
+        SetThreadSession(s);
         seen[slot][0] = FindUnit(1) != nullptr;
         seen[slot][1] = FindUnit(2) != nullptr;
-        t_served = nullptr;
+        SetThreadSession(nullptr);
     };
     std::thread ta(look, &a, 0), tb(look, &b, 1);
     ta.join();
     tb.join();
-    FindSessionsBy(nullptr);
+    UseThreadSessions(false);
     EXPECT_EQ(seen[0][0], 1);
     EXPECT_EQ(seen[0][1], 0);
     EXPECT_EQ(seen[1][0], 0);
