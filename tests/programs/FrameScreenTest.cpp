@@ -179,17 +179,13 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     }
 
     // An open pull-down shows its first item current: Down and Enter run the second, the view menu's time
-    // compression, whose window is not part of this build yet (it says so in the debug log).
+    // compression, whose dial opens; Esc closes it.
     OpenPullDown(view + 8, Has("Game F12"));
     Keys({"Down", "Return"});
-    std::string debugLog;
-    for (auto deadline = Clock::now() + std::chrono::seconds(20); Clock::now() < deadline;) {
-        debugLog = folder.Read("debug_Q7_b0.txt");
-        if (debugLog.find("Menu command 6:") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    EXPECT_NE(debugLog.find("Menu command 6:"), std::string::npos) << debugLog;
-    Screen([](const std::string& t) { return t.find("Game F12") == std::string::npos; });
+    const std::string dial = Screen(Has("Minutes"));
+    EXPECT_NE(dial.find("Minutes"), std::string::npos) << dial;
+    Keys({"Escape"});
+    Screen([](const std::string& t) { return t.find("Minutes") == std::string::npos; });
 
     // With the map in front its keys reach the bar: V turns the animations off and says so; a quick
     // Alt+F1 (Alt up again before the key is read) takes a screenshot.
