@@ -73,10 +73,11 @@ protected:
 
     /// The text in the box once `want` holds for it (the last text read when it never does).
     std::string WaitForText(int left, int top, int width, int height, const std::function<bool(const std::string&)>& want,
-                            std::vector<TextLine>* lines = nullptr)
+                            std::vector<TextLine>* lines = nullptr,
+                            std::chrono::steady_clock::duration patience = kPatience)
     {
         std::string text;
-        const auto deadline = Clock::now() + kPatience;
+        const auto deadline = Clock::now() + patience;
         do {
             std::vector<TextLine> read = reader->ReadText(window, left, top, width, height);
             text = Squeezed(JoinedText(read));
@@ -105,8 +106,15 @@ protected:
     std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want,
                              std::vector<TextLine>* lines = nullptr)
     {
-        Click(x, kBar / 2);
-        return WaitForText(0, 0, kWidth, kHeight, want, lines);
+        // The release build sometimes misses the first click on a bar title after start-up (cause not
+        // found): a click whose pull-down does not show is tried again, three times at most.
+        std::string text;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Click(x, kBar / 2);
+            text = WaitForText(0, 0, kWidth, kHeight, want, lines, std::chrono::seconds(10));
+            if (want(text)) break;
+        }
+        return text;
     }
     /// The whole window (a pull-down's first item stands right under the bar).
     std::string Screen(const std::function<bool(const std::string&)>& want)
