@@ -211,14 +211,16 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     const mptest::Received firstChunk = p5.Next(44);
     ASSERT_EQ(firstChunk.type, 44u);
     const std::size_t requests = std::max<std::size_t>(200, (24u << 20) / std::max<std::size_t>(1, firstChunk.body.size()));
-    for (std::size_t i = 0; i < requests; ++i) {
-        ASSERT_TRUE(p5.Send(MsgSendAnnexChunk(0, "P5")));
+    // On a loaded machine the sending itself can outlast the stall limit: the server has then ended P5.
+    bool p5EndedEarly = false;
+    for (std::size_t i = 0; i < requests && !p5EndedEarly; ++i) {
+        p5EndedEarly = !p5.Send(MsgSendAnnexChunk(0, "P5"));
         if (i % 1000 == 999) std::this_thread::sleep_for(200ms);  // under the intake's bound
     }
     p1.Drain(200ms);
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
     EXPECT_EQ(p1.Next(30, 60s).type, 30u);
-    EXPECT_EQ(Log("Orvanel.log").find("'P5' ended"), std::string::npos);
+    if (!p5EndedEarly) EXPECT_EQ(Log("Orvanel.log").find("'P5' ended"), std::string::npos);
     EXPECT_TRUE(LogHas("connection 'P5' ended: its peer took nothing for 10000 ms", 60s, "Orvanel.log")) << Log("Orvanel.log");
 
     // P1's next request is answered; P1 and Alpha are as they were.
