@@ -110,6 +110,12 @@ UI_REGION RegionFor(const UIW_WINDOW& window, const UI_REGION& current, const Fr
     // Edges given the wrong way round keep the window's own size.
     if (r.right < r.left) r.right = r.left + (current.right - current.left);
     if (r.bottom < r.top) r.bottom = r.top + (current.bottom - current.top);
+    // The kit grows a top-level window to its least size when it is put back: grown here first, so the
+    // window is moved onto the screen at the size it will have.
+    const UI_DISPLAY* d = Kit().display;
+    const int leastWidth = d ? 10 * d->cellWidth - 1 : 0, leastHeight = d ? d->cellHeight + 8 - 1 : 0;
+    r.right = std::max(r.right, r.left + leastWidth);
+    r.bottom = std::max(r.bottom, r.top + leastHeight);
     // Never off the screen: moved back whole, never shrunk past the screen.
     const int width = std::clamp(r.right - r.left, 0, s.width - 1), height = std::clamp(r.bottom - r.top, 0, s.height - 1);
     r.left = std::clamp(r.left, 0, s.width - 1 - width);
@@ -122,8 +128,10 @@ UI_REGION RegionFor(const UIW_WINDOW& window, const UI_REGION& current, const Fr
 void ApplyRecord(UI_WINDOW_MANAGER* windows, UIW_WINDOW* window, bool minimized, const Fractions& f, const Fractions& icon,
                  Screen s, bool positionOnly)
 {
+    // Size events name their window: the kit passes one that names none to the current child.
     if (window->IsMinimized()) {
         UI_EVENT restore(UIEventCode::Restore);
+        restore.data = static_cast<UI_WINDOW_OBJECT*>(window);
         window->HandleEvent(restore);
     }
     const UI_REGION region = RegionFor(*window, window->relativeRegion, f, s, positionOnly);
@@ -140,6 +148,7 @@ void ApplyRecord(UI_WINDOW_MANAGER* windows, UIW_WINDOW* window, bool minimized,
     windows->AddWindow(window);
     if (minimized) {
         UI_EVENT minimize(UIEventCode::Minimize);
+        minimize.data = static_cast<UI_WINDOW_OBJECT*>(window);
         window->HandleEvent(minimize);
     }
 }

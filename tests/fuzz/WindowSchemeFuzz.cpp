@@ -48,6 +48,7 @@ struct Screen {
             UIW_WINDOW* w = windows[i];
             if (w->IsMinimized()) {
                 UI_EVENT restore(UIEventCode::Restore);
+                restore.data = static_cast<UI_WINDOW_OBJECT*>(w);
                 w->HandleEvent(restore);
             }
             w->relativeRegion = kWindows[i].region;
@@ -117,6 +118,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     s.windows[1]->relativeRegion = {100, 300, 399, 459};
     s.windows[2]->relativeRegion = {0, 22, 319, 239};
     UI_EVENT minimize(UIEventCode::Minimize);
+    minimize.data = static_cast<UI_WINDOW_OBJECT*>(s.windows[4]);
     s.windows[4]->HandleEvent(minimize);
     ByteWriter moved;
     WindowScheme::Write(moved);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Arena/ProgramSettings.h"
 #include "Arena/TimeCompression.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "Map/Map_Window.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
@@ -407,6 +410,64 @@ TEST_F(ScreenFrame, SchemesKeepFractionsRightEdgesAndZoomRanks)
     dir.Write("short.sch", bytes.substr(0, bytes.size() / 2));
     WindowScheme::Load(dir.File("short.sch"));
     EXPECT_EQ(Ids().size(), 2u);
+}
+
+namespace {
+/// One scheme record: id, minimized mark, window edges and icon edges as fractions of the screen.
+std::string SchemeRecord(std::uint16_t id, bool minimized, std::array<float, 4> edges, std::array<float, 4> icon = {})
+{
+    ByteWriter w;
+    w.u16(id);
+    w.u8(minimized ? 0x80 : 0);
+    for (float f : edges) w.f32(f);
+    for (float f : icon) w.f32(f);
+    return w.Data();
+}
+}  // namespace
+
+TEST_F(ScreenFrame, SchemeWindowsEndOnTheScreenAtTheKitsLeastSizeAndMinimizeAsSaved)
+{
+    auto* form = new Probe(30001, 50, 260, 200, 120);
+    windows->AddWindow(form);
+    struct Case {
+        const char* what;
+        std::uint16_t id;
+        std::array<float, 4> edges;
+    };
+    // Regions narrower or lower than the kit lets a window be, against the right or bottom edge: the kit
+    // grows them when they are put back, so they must be moved onto the screen at that size.
+    for (const Case& c : {Case{"narrow at the right edge", 30000, {0.9f, 0.5f, 1.0f, 0.7f}},
+                          Case{"low at the bottom", 2, {0.1f, 1.01f, 0.5f, 1.05f}},
+                          Case{"a point in the corner", 2, {1.0f, 1.0f, 1.0f, 1.0f}}}) {
+        const std::string bytes = SchemeRecord(c.id, false, c.edges);
+        ByteReader r(bytes);
+        WindowScheme::Apply(r);
+        for (UIW_WINDOW* w : {static_cast<UIW_WINDOW*>(form), static_cast<UIW_WINDOW*>(Log())}) {
+            const UI_REGION& g = w->relativeRegion;
+            EXPECT_TRUE(g.left >= 0 && g.top >= 0 && g.right <= 639 && g.bottom <= 479)
+                << c.what << ": " << w->numberId << " at " << g.left << "," << g.top << "-" << g.right << "," << g.bottom;
+            EXPECT_GE(g.right - g.left, 79) << c.what;
+        }
+    }
+    // A record saved minimized minimizes the window; its restored place is the record's.
+    const std::string minimized = SchemeRecord(30000, true, {0.25f, 0.25f, 0.75f, 0.75f});
+    ByteReader r(minimized);
+    WindowScheme::Apply(r);
+    EXPECT_TRUE(form->IsMinimized());
+    EXPECT_EQ(form->restoreRegion.left, 160);
+    EXPECT_EQ(form->restoreRegion.bottom, 359);
+    // Written back and applied again it stays minimized, and a record not minimized restores it.
+    ByteWriter again;
+    WindowScheme::Write(again);
+    ByteReader back(again.Data());
+    WindowScheme::Apply(back);
+    EXPECT_TRUE(form->IsMinimized());
+    EXPECT_EQ(form->restoreRegion.left, 160);
+    const std::string restored = SchemeRecord(30000, false, {0.25f, 0.25f, 0.75f, 0.75f});
+    ByteReader open(restored);
+    WindowScheme::Apply(open);
+    EXPECT_FALSE(form->IsMinimized());
+    EXPECT_EQ(form->relativeRegion.right, 479);
 }
 
 TEST_F(ScreenFrame, PlainKeysReachTheBarThroughAMapNotThroughTheLog)
