@@ -14,18 +14,21 @@
 #include "gameui/FormWindowState.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/ProgramWidgets.h"
 #include "gameui/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIEventManager.h"
 #include "uikit/UIText.h"
+#include "uikit/UIVtList.h"
 #include "uikit/UIWindowManager.h"
 #include "zephlib/Logger.h"
 
 namespace {
 constexpr std::int32_t kEsc = 0x011B;
 constexpr std::uint32_t kTitleText = 0x7B005F;
+constexpr std::uint32_t kIconPicture = 0x30005;
 constexpr std::uint32_t kHelpTopic = 0x40001;
 constexpr char kDoneLoading[] = "Done Loading Scenario.";
 
@@ -160,7 +163,31 @@ void Message_Window::Build()
     m_view = new UIW_TEXT(0, 0, 0, 0, m_log.Buffer(), MessageLog::kCapacity - 1,
                           WOF_NO_ALLOCATE_DATA | WOF_VIEW_ONLY | WOF_NON_FIELD_REGION);
     m_view->statusFlags |= WOS_GRAPHICS;
+    m_view->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     AddObject(m_view);
+    // Shown in the window's place while it is minimized: at the bottom left of the screen until a
+    // saved game or a window scheme puts it elsewhere.
+    // Without its picture (no compiled resources) the icon is its caption alone: the log is made at
+    // start-up, and a missing picture is not worth a staff window there.
+    UIW_ICON* icon = nullptr;
+    const std::string* picture = ResourceLoader::LoadBytes(kIconPicture);
+    const bool hasPicture = picture && picture->size() >= kIconResourceBytes;
+    if (picture) ResourceLoader::Free(kIconPicture);
+    if (hasPicture) {
+        icon = new Orvanel_Icon(kIconPicture, title.c_str());
+    } else {
+        icon = new UIW_ICON(0, 0, nullptr, title.c_str(), ICF_MINIMIZE_OBJECT | ICF_STATIC_ICONARRAY, WOF_JUSTIFY_CENTER | WOF_NON_SELECTABLE);
+        if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << "Message log: icon picture missing\n";
+    }
+    icon->statusFlags |= WOS_GRAPHICS;
+    if (UI_DISPLAY* d = Kit().display) {
+        const int height = icon->height + 2 + d->cellHeight / 4 + d->TextHeight(title.c_str(), 0, 0);
+        icon->relativeRegion.left = 0;
+        icon->relativeRegion.top = std::max(0, d->lines - height);
+    }
+    m_icon = icon;
+    AddObject(m_icon);
+    Request(141, m_icon, 0);
 }
 
 Message_Window::~Message_Window() = default;
@@ -238,7 +265,7 @@ MessageLogRecord Message_Window::Record() const
     record.width = r.right - r.left + 1;
     record.height = r.bottom - r.top + 1;
     record.minimized = IsMinimized();
-    const UI_REGION icon = minimizedIcon ? minimizedIcon->relativeRegion : UI_REGION{r.left, r.top, r.left + 80, r.top + 20};
+    const UI_REGION icon = m_icon ? m_icon->relativeRegion : UI_REGION{r.left, r.top, r.left + 80, r.top + 20};
     record.iconLeft = icon.left;
     record.iconTop = icon.top;
     record.iconWidth = icon.right - icon.left;
@@ -253,10 +280,20 @@ void Message_Window::Apply(const MessageLogRecord& record)
     const int room = MessageLog::kCapacity - m_log.Length();
     const std::string_view text = std::string_view(record.text).substr(0, static_cast<std::size_t>(std::max(room, 0)));
     if (!text.empty()) m_log.AddLine(text);
-    // A minimized record is restored at its place: this window has no icon of its own yet.
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (windows && screenId) windows->RemoveWindow(this);
-    relativeRegion = {record.left, record.top, record.left + record.width - 1, record.top + record.height - 1};
+    const UI_REGION region{record.left, record.top, record.left + record.width - 1, record.top + record.height - 1};
+    if (m_icon)
+        m_icon->relativeRegion = {record.iconLeft, record.iconTop, record.iconLeft + record.iconWidth, record.iconTop + record.iconHeight};
+    // A minimized record leaves the window minimized: the record's region is where it restores to.
+    if (record.minimized && m_icon) {
+        restoreRegion = region;
+        relativeRegion = m_icon->relativeRegion;
+        statusFlags = (statusFlags & ~WOS_MAXIMIZED) | WOS_MINIMIZED;
+    } else {
+        relativeRegion = region;
+        statusFlags &= ~(WOS_MINIMIZED | WOS_MAXIMIZED);
+    }
     m_view->SetText(MessageLog::kCapacity - 1, m_log.Buffer());
     if (windows) windows->AddWindow(this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The message log (window id 2): the game's running commentary, newest line first, in one 4000-byte
-// buffer shown in place by a text view across the bottom six text lines. PostToMessageWindow and
+// buffer shown in place by a text view (with a vertical scroll bar) across the bottom six text lines;
+// minimized, it is an icon. PostToMessageWindow and
 // PostGameMessage (GameErrors) put lines in it; its placement and text travel in the interface section.
 #include <array>
 #include <cstdint>
@@ -63,6 +64,8 @@ public:
     void Clear();
     const MessageLog& Log() const { return m_log; }
     UIW_TEXT* TextView() const { return m_view; }
+    /// Stands in for the window while it is minimized (its region is on the screen).
+    UI_WINDOW_OBJECT* Icon() const { return m_icon; }
 
     /// The window's record (placement, minimized state, the lines since the last completed load).
     MessageLogRecord Record() const;
@@ -75,6 +78,7 @@ private:
     void ShowLog();
     MessageLog m_log;
     UIW_TEXT* m_view = nullptr;
+    UI_WINDOW_OBJECT* m_icon = nullptr;
 };
 
 /// Front-most window with that id in the manager, or null.

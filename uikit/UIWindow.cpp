@@ -252,6 +252,11 @@ void UIW_WINDOW::ComputeRegion(UI_WINDOW_OBJECT& o)
         clipList.DeleteAll();
         return;
     }
+    // A minimized window is its icon.
+    if (&o == minimizedIcon && IsMinimized()) {
+        o.screenRegion = o.clipRegion = screenRegion;
+        return;
+    }
     if (!clipList.First()) {
         UI_REGION r = screenRegion;
         if (objectFlags & WOF_BORDER) r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -327,6 +332,8 @@ int UIW_WINDOW::HandleStructure(UI_EVENT& event, int code)
             if (objectFlags & WOF_BORDER) client = {client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
             clipList.Add(new UI_REGION_ELEMENT(screenId, client));
             auto place = [&](UI_WINDOW_OBJECT* o, bool support) {
+                // The minimize icon stands in for the window while it is minimized, and only then.
+                if (o == minimizedIcon && !IsMinimized()) return;
                 o->HandleEvent(event);
                 if (support && (o->advancedFlags & WOAF_OUTSIDE_REGION)) {
                     clipList.DeleteAll();
@@ -362,6 +369,7 @@ int UIW_WINDOW::HandleStructure(UI_EVENT& event, int code)
             if (code == -202 && (advancedFlags & WOAF_MDI_OBJECT) && parent) same.type = other.type = UIEventCode::ShowInactive;
             for (UI_ELEMENT* e = supportList.First(); e; e = e->Next()) {
                 auto* s = static_cast<UI_WINDOW_OBJECT*>(e);
+                if (s == minimizedIcon && !IsMinimized()) continue;
                 UI_EVENT copy = s->IsCurrent() ? same : other;
                 s->HandleEvent(copy);
             }

@@ -325,8 +325,8 @@ int UIW_WINDOW::HandleSizeChange(UI_EVENT& event, int code)
             restoreRegion = relativeRegion;
             statusFlags |= WOS_MINIMIZED;
             if (minimizedIcon) {
-                relativeRegion = parent ? minimizedIcon->relativeRegion : minimizedIcon->screenRegion;
-                if (!parent) screenRegion = minimizedIcon->screenRegion;
+                // The icon's region is where the minimized window goes: in its parent, or on the screen.
+                relativeRegion = minimizedIcon->relativeRegion;
             } else {
                 relativeRegion.right = relativeRegion.left + 10 * d->cellWidth - 1;
                 relativeRegion.bottom = relativeRegion.top + (d->cellHeight - d->preSpace - d->postSpace + 5) - 1;

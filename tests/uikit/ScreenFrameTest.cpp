@@ -33,6 +33,8 @@
 #include "uikit/UIDecorations.h"
 #include "uikit/UIMenu.h"
 #include "uikit/UIText.h"
+#include "uikit/UIIcon.h"
+#include "uikit/UIVtList.h"
 #include "uikit/UIWindowManager.h"
 #include "zephlib/Logger.h"
 
@@ -369,6 +371,57 @@ TEST_F(ScreenFrame, TheMessageLogTravelsInTheInterfaceSection)
     ApplyInterfaceLayoutWindows(loaded);
     EXPECT_STREQ(Log()->Log().Text(), "Contact gained\nLoading Interface...\n");
     EXPECT_EQ(windows->First(), Log());
+}
+
+TEST_F(ScreenFrame, TheLogMinimizesToItsIconAndScrollsItsLines)
+{
+    Message_Window* log = Log();
+    const UI_REGION open = log->relativeRegion;
+    ASSERT_NE(log->TextView()->verticalScrollBar, nullptr);
+    // Twenty lines in a six-line window: the scroll bar is told there is more than shows.
+    for (int i = 0; i < 20; ++i) PostGameMessage("Line " + std::to_string(i));
+    auto* bar = static_cast<UIW_SCROLL_BAR*>(log->TextView()->verticalScrollBar);
+    EXPECT_GT(bar->maximum, bar->showing);
+
+    // Minimized: the window is its icon, at the bottom left, with the picture drawn; lines still arrive.
+    UI_EVENT minimize(UIEventCode::Minimize);
+    minimize.data = static_cast<UI_WINDOW_OBJECT*>(log);
+    log->HandleEvent(minimize);
+    ASSERT_TRUE(log->IsMinimized());
+    const auto* icon = static_cast<const UIW_ICON*>(log->Icon());
+    ASSERT_TRUE(icon->HasImage());
+    EXPECT_EQ(log->screenRegion.left, 0);
+    EXPECT_LE(log->screenRegion.bottom, 479);
+    EXPECT_GT(log->screenRegion.top, 400);
+    EXPECT_EQ(icon->screenRegion.left, log->screenRegion.left);
+    // The picture's frame (colour 15) at its fifth row and column.
+    UI_EVENT redraw(UIEventCode::Redisplay);
+    log->HandleEvent(redraw);
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    EXPECT_EQ(library.GetPixel(back, icon->imageBox.left + 5, icon->imageBox.top + 4), 15);
+    PostGameMessage("While minimized");
+    UI_EVENT restore(UIEventCode::Restore);
+    restore.data = static_cast<UI_WINDOW_OBJECT*>(log);
+    log->HandleEvent(restore);
+    EXPECT_FALSE(log->IsMinimized());
+    EXPECT_EQ(log->relativeRegion.top, open.top);
+    EXPECT_EQ(std::string(log->Log().Text()).find("While minimized\n"), 0u);
+
+    // A minimized log travels minimized in the interface section, its icon where it was.
+    log->HandleEvent(minimize);
+    const MessageLogRecord saved = log->Record();
+    EXPECT_TRUE(saved.minimized);
+    EXPECT_EQ(saved.top, open.top);
+    log->HandleEvent(restore);
+    MessageLogRecord moved = saved;
+    moved.iconLeft = 300;
+    log->Apply(moved);
+    EXPECT_TRUE(log->IsMinimized());
+    EXPECT_EQ(log->screenRegion.left, 300);
+    EXPECT_EQ(log->restoreRegion.top, open.top);
+    log->HandleEvent(restore);
+    EXPECT_EQ(log->relativeRegion.left, 0);
+    EXPECT_EQ(log->relativeRegion.bottom, 479);
 }
 
 TEST_F(ScreenFrame, SchemesKeepFractionsRightEdgesAndZoomRanks)
