@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "Map/MapTypes.h"
+#include "common/ByteWriter.h"
 #include "common/IniFile.h"
+#include "gameui/PaletteFile.h"
 #include "gameui/ProgramWidgets.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
@@ -23,6 +25,8 @@
 #include "tools/rescomp/ResFile.h"
 #include "tools/rescomp/ResourceCompiler.h"
 #include "uikit/AnimationFile.h"
+#include "uikit/KitPaletteTable.h"
+#include "uikit/UIWindowObject.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +169,42 @@ TEST_F(CompiledSet, PaletteSoundsAnimationsAndIcons)
     ResourceLoader::Free(0x30001);
 }
 
+TEST_F(CompiledSet, PaletteFilesHoldTheBuiltInSchemeAndTheFiveDefaults)
+{
+    ByteWriter builtIn;
+    WritePaletteColors(builtIn);
+    const std::size_t scheme = PaletteSchemeRecords() * kPaletteRecordBytes;
+    ASSERT_EQ(builtIn.Data().size(), scheme);
+    // The start-up palette is the built-in scheme; the defaults are five schemes, the first the same.
+    EXPECT_EQ(out->Read("RESOURCE/default.pal"), builtIn.Data());
+    const std::string five = out->Read("RESOURCE/pal.bin");
+    ASSERT_EQ(five.size(), 5 * scheme);
+    EXPECT_EQ(five.substr(0, scheme), builtIn.Data());
+    // Each item leaves its own scheme applied: high contrast makes the window colours black and white,
+    // grey leaves no colour but greys, and the game's tables are the built-in ones after compiling.
+    SetDefaultPalettesPath(out->File("RESOURCE/pal.bin"));
+    std::set<std::string> distinct;
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_TRUE(LoadDefaultPaletteSet(k));
+        ByteWriter now;
+        WritePaletteColors(now);
+        distinct.insert(now.Data());
+        const UI_PALETTE_MAP* kit = EditableKitPaletteMap();
+        for (std::size_t i = 0; i < KitPaletteMapCount(); ++i) {
+            const int back = kit[i].palette.colorBackground, fore = kit[i].palette.colorForeground;
+            if (k == 2) {
+                EXPECT_TRUE((back == 0 || back == 15 || back > 15) && (fore == 0 || fore == 15 || fore > 15)) << i;
+            }
+            if (k == 3) {
+                for (int c : {back, fore}) EXPECT_TRUE(c == 0 || c == 7 || c == 8 || c == 15 || c > 15) << i << ": " << c;
+            }
+        }
+    }
+    EXPECT_EQ(distinct.size(), 5u);
+    ASSERT_TRUE(ReadPaletteColors(builtIn.Data()));
+    SetDefaultPalettesPath("");
+}
+
 TEST(ResourceCompiler, EntriesOfEveryKind)
 {
     TempFolder src("rescomp_src");
@@ -209,6 +249,7 @@ TEST(ResourceCompiler, FaultsNameTheLineAndWriteNothing)
         {"an entry before its file", "1 text \"a\"\n", "", "a.rsm:1: an entry before any"},
         {"an index out of range", "file 5 A.RES\n0xFFFF text \"a\"\n", "", "a.rsm:2: the index must be"},
         {"a bad animation", "animation ANIM a.flc spin 10 10 2 10\n", "", "a.rsm:1: unknown animation"},
+        {"an unknown palette", "palettes RESOURCE p.bin standard dusk\n", "", "a.rsm:1: unknown palette \"dusk\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,20 +1,25 @@
 #include "tools/rescomp/ResourceCompiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/IniFile.h"
+#include "gameui/PaletteFile.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
 #include "tools/rescomp/HelpCompiler.h"
 #include "tools/rescomp/PcxWriter.h"
 #include "tools/rescomp/ResFile.h"
 #include "uikit/AnimationFile.h"
+#include "uikit/KitPaletteTable.h"
+#include "uikit/UIWindowObject.h"
 
 namespace fs = std::filesystem;
 
@@ -323,6 +328,50 @@ bool WriteFile(const std::string& path, const std::string& bytes)
 }
 }  // namespace
 
+bool PaletteSchemeBytes(const std::vector<std::string>& names, std::string& bytes, std::string& fault)
+{
+    // Each scheme recolours the kit's sixteen colours of the built-in one; the map's colours stay.
+    struct Scheme {
+        const char* name;
+        std::array<int, 16> to;
+    };
+    static const Scheme kSchemes[] = {
+        {"standard", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"night", {0, 0, 0, 0, 4, 4, 4, 8, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"contrast", {0, 0, 0, 0, 0, 0, 0, 15, 0, 15, 15, 15, 15, 15, 15, 15}},
+        {"grey", {0, 8, 8, 8, 8, 8, 8, 7, 8, 7, 7, 15, 7, 7, 15, 15}},
+        {"desert", {0, 6, 6, 14, 4, 12, 6, 7, 8, 14, 14, 14, 12, 12, 14, 15}},
+    };
+    // The built-in tables, put back however the writing ends.
+    ByteWriter builtIn;
+    WritePaletteColors(builtIn);
+    struct Restore {
+        const std::string& bytes;
+        ~Restore() { ReadPaletteColors(bytes); }
+    } restore{builtIn.Data()};
+    ByteWriter out;
+    for (const std::string& name : names) {
+        const Scheme* scheme = nullptr;
+        for (const Scheme& s : kSchemes)
+            if (name == s.name) scheme = &s;
+        if (!scheme) {
+            fault = "unknown palette \"" + name + "\" (standard, night, contrast, grey, desert)";
+            return false;
+        }
+        ReadPaletteColors(builtIn.Data());
+        auto recolour = [&](UI_PALETTE& p) {
+            for (int* c : {&p.colorBackground, &p.colorForeground, &p.grayScaleBackground, &p.grayScaleForeground})
+                if (*c >= 0 && *c < 16) *c = scheme->to[static_cast<std::size_t>(*c)];
+        };
+        recolour(ScreenBackgroundPalette());
+        UI_PALETTE_MAP* kit = EditableKitPaletteMap();
+        for (std::size_t i = 0; i < KitPaletteMapCount(); ++i) recolour(kit[i].palette);
+        WritePaletteColors(out);
+    }
+    bytes = out.Data();
+    return true;
+}
+
 std::vector<std::uint8_t> ProgramPaletteRgb()
 {
     static const std::uint8_t kKit[16][3] = {
@@ -404,6 +453,16 @@ bool ParseManifest(const std::string& path, const std::string& text, const std::
             }
             set.resFiles.push_back(std::move(book));
             current = nullptr;
+            continue;
+        }
+        if (w[0] == "palettes") {
+            if (w.size() < 4) return fail("expected \"palettes <folder> <file> <palette>...\"");
+            LooseFile f{w[1], w[2], where, {}, false};
+            if (f.folder.find('/') != std::string::npos || f.name.find('/') != std::string::npos)
+                return fail("folder and file names are plain names");
+            f.schemes = static_cast<int>(w.size() - 3);
+            if (!PaletteSchemeBytes(std::vector<std::string>(w.begin() + 3, w.end()), f.bytes, why)) return fail(why);
+            set.looseFiles.push_back(std::move(f));
             continue;
         }
         if (w[0] == "animation" || w[0] == "wave") {
@@ -601,6 +660,19 @@ bool WriteCompiledSet(const CompiledSet& set, const std::string& outDir, std::st
             }
         }
         ResourceLoader::Shutdown();
+    }
+    for (const LooseFile& f : set.looseFiles) {
+        if (f.schemes == 0) continue;
+        // Every scheme reads whole, and nothing is left over.
+        std::string bytes;
+        ReadFile((staging / f.folder / f.name).string(), bytes);
+        ByteWriter current;
+        WritePaletteColors(current);
+        ByteReader r(bytes);
+        bool whole = true;
+        for (int k = 0; k < f.schemes && whole; ++k) whole = ReadPaletteColors(r);
+        ReadPaletteColors(current.Data());
+        if (!whole || r.Left() != 0) return failed(f.where + ": the palettes do not read back");
     }
     for (const LooseFile& f : set.looseFiles) {
         if (!f.animation) continue;

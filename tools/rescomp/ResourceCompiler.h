@@ -16,6 +16,8 @@
 //   animation <folder> <file> <kind> <width> <height> <frames> <delay ms>   an animation file
 //   wave <folder> <file> <hz> <ms> [<hz>]                                   a WAV file of a tone
 //   help <id> <NAME.RES> <source>   a help book compiled from its hypertext source (HelpCompiler.h)
+//   palettes <folder> <file> <palette>...   colour schemes written by the game's palette writer, each the
+//                                   built-in one recoloured: standard, night, contrast, grey or desert
 // Indexes without a line are entries of size 0. '@' has no special meaning in texts.
 //
 // A pixel map (.pix): "<width> <height>", then legend lines "<character> <palette index>", then a line
@@ -42,6 +44,7 @@ struct LooseFile {
     std::string where;
     std::string bytes;
     bool animation = false;  ///< read back with the game's animation check
+    int schemes = 0;         ///< colour schemes it holds, read back with the game's palette reader
 };
 
 struct CompiledSet {
@@ -52,6 +55,9 @@ struct CompiledSet {
 /// The program palette's 256 (red, green, blue) triples, 0..255: entries 0-15 the colours the window
 /// kit's colour numbers name, then ramps for pictures.
 std::vector<std::uint8_t> ProgramPaletteRgb();
+/// The named colour schemes (standard, night, contrast, grey, desert) one after another, as the game's
+/// WritePaletteColors writes them; the game's tables are left as they were. False on an unknown name.
+bool PaletteSchemeBytes(const std::vector<std::string>& names, std::string& bytes, std::string& fault);
 
 /// Parses one manifest into set; dir is the folder its pixel maps are found in. False with the fault
 /// ("<path>:<line>: <what>") on the first error.
