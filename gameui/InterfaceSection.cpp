@@ -123,10 +123,22 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
     return true;
 }
 
+namespace {
+std::optional<MessageLogRecord> g_offScreenLog;
+}
+
+void SetOffScreenMessageLogRecord(std::optional<MessageLogRecord> record)
+{
+    g_offScreenLog = std::move(record);
+}
+
 void TakeMessageLogRecord(InterfaceLayout& layout)
 {
     ThreadSafe guard(GlobalUILock());
-    if (const Message_Window* log = FindMessageWindow(InterfaceWindowManager())) layout.messageLog = log->Record();
+    if (const Message_Window* log = FindMessageWindow(InterfaceWindowManager()))
+        layout.messageLog = log->Record();
+    else if (g_offScreenLog)
+        layout.messageLog = g_offScreenLog;
 }
 
 void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout)

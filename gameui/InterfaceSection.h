@@ -35,8 +35,12 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
 /// the file's format stores the message log's width and height scaled (3.7.2.19 and later).
 bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, bool widthScaled = true);
 bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowScale& scale, bool widthScaled = true);
-/// The layout's message log record from the message window on screen (none without one).
+/// The layout's message log record from the message window on screen; without one, the record set
+/// below (none when none was set).
 void TakeMessageLogRecord(InterfaceLayout& layout);
+/// The message log record a file written without a log on screen carries (a writer of scenarios that
+/// shows no windows); nullopt: none.
+void SetOffScreenMessageLogRecord(std::optional<MessageLogRecord> record);
 /// Puts a loaded layout's message log on screen (the existing log, or a new one) and brings the front
 /// window forward.
 void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout);

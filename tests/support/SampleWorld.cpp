@@ -10,6 +10,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/EditorBuild.h"
 #include "Arena/GameFile.h"
+#include "gameui/InterfaceSection.h"
 #include "Arena/Session.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
@@ -298,7 +299,15 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
     const std::string path = scenarioFolder + options.name + ".SCN";
     if (ok) {
         EditorBuildScope editor;
+        // The interface section's first record, whose window comes to the front after loading: the
+        // message log across the bottom of a 640 x 480 screen, opening with the situation.
+        MessageLogRecord log;
+        log.left = 0, log.top = 354, log.width = 640, log.height = 126;
+        log.iconLeft = 0, log.iconTop = 424, log.iconWidth = 72, log.iconHeight = 54;
+        log.text = "Blue carrier group on station; a Red submarine is reported nearby.\n";
+        SetOffScreenMessageLogRecord(log);
         ok = SaveGameFile(path);
+        SetOffScreenMessageLogRecord(std::nullopt);
         if (!ok) error = "cannot write " + path;
     }
     SetCurrentSession(previous);
