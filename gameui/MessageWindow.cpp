@@ -163,7 +163,7 @@ void Message_Window::Build()
     m_view = new UIW_TEXT(0, 0, 0, 0, m_log.Buffer(), MessageLog::kCapacity - 1,
                           WOF_NO_ALLOCATE_DATA | WOF_VIEW_ONLY | WOF_NON_FIELD_REGION);
     m_view->statusFlags |= WOS_GRAPHICS;
-    m_view->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    m_view->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
     AddObject(m_view);
     // Shown in the window's place while it is minimized: at the bottom left of the screen until a
     // saved game or a window scheme puts it elsewhere.

@@ -1,9 +1,10 @@
 // The game's screen frame as a player meets it: the program started on the sample scenario under a
 // private Xvfb, driven with xdotool, its words read back from the window with the game's own glyphs.
-// The menu bar shows its five pull-down titles, the message log the loading lines; a click opens a
-// pull-down; F12 flips the pause item and back; Down and Enter in a pull-down run an item; with the map
-// in front V turns the animations off and Alt+F1 takes a screenshot; Esc closes the log and the window
-// menu brings an empty one back. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
+// The menu bar shows its five pull-down titles, the message log the loading lines under the scenario's
+// own opening line; a click opens a pull-down; F12 flips the pause item and back; Down and Enter in a
+// pull-down run an item; with the map in front V turns the animations off and Alt+F1 takes a
+// screenshot; Esc closes the log and the window menu brings an empty one back. The window is driven
+// through tests/support/ScreenDriver. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
 #include "support/SampleWorld.h"
+#include "support/ScreenDriver.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
 #include "uikit/XWindowReader.h"
@@ -30,13 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 constexpr int kWidth = 640, kHeight = 480, kBar = 22;
-constexpr auto kPatience = std::chrono::seconds(120);
-
-/// Runs of spaces as one: the gaps between words are read from pixels.
-std::string Squeezed(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(" +"), " ");
-}
+constexpr auto kPatience = ScreenDriver::kPatience;
 
 class FrameScreen : public WorldFixture {
 protected:
@@ -60,87 +56,31 @@ protected:
         ASSERT_TRUE(reader->Connected());
         window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
         ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
-        id = std::to_string(window);
-        RunCommand({"xdotool", "windowfocus", "--sync", id});
+        driver = std::make_unique<ScreenDriver>(*reader, window, kWidth, kHeight, kBar);
+        driver->Focus();
     }
     void TearDown() override
     {
+        driver.reset();
         game.reset();
         reader.reset();
         annexdata::ResetAnnexes();
         WorldFixture::TearDown();
     }
 
-    /// The text in the box once `want` holds for it (the last text read when it never does).
-    std::string WaitForText(int left, int top, int width, int height, const std::function<bool(const std::string&)>& want,
-                            std::vector<TextLine>* lines = nullptr,
-                            std::chrono::steady_clock::duration patience = kPatience)
-    {
-        std::string text;
-        const auto deadline = Clock::now() + patience;
-        do {
-            std::vector<TextLine> read = reader->ReadText(window, left, top, width, height);
-            text = Squeezed(JoinedText(read));
-            if (want(text)) {
-                if (lines) *lines = std::move(read);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        } while (Clock::now() < deadline);
-        return text;
-    }
-    static std::function<bool(const std::string&)> Has(const std::string& words)
-    {
-        return [words](const std::string& t) { return t.find(words) != std::string::npos; };
-    }
+    static std::function<bool(const std::string&)> Has(const std::string& words) { return ScreenDriver::Has(words); }
     std::string Bar(std::vector<TextLine>* lines = nullptr, const std::function<bool(const std::string&)>& want = Has("Window"))
     {
-        return WaitForText(0, 0, kWidth, kBar, want, lines);
+        return driver->Text(driver->Bar(), want, lines);
     }
-    /// The bottom third, where the log's six lines are.
-    std::string LogText(const std::function<bool(const std::string&)>& want)
+    std::string LogText(const std::function<bool(const std::string&)>& want) { return driver->Text(driver->BottomThird(), want); }
+    std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want, std::vector<TextLine>* lines = nullptr)
     {
-        return WaitForText(0, kHeight * 2 / 3, kWidth, kHeight / 3, want);
+        return driver->OpenPullDown(x, want, lines);
     }
-    /// Clicks a bar title, then the whole window's text once its pull-down shows what `want` asks.
-    std::string OpenPullDown(int x, const std::function<bool(const std::string&)>& want,
-                             std::vector<TextLine>* lines = nullptr)
-    {
-        // The release build sometimes misses the first click on a bar title after start-up (cause not
-        // found): a click whose pull-down does not show is tried again, three times at most.
-        std::string text;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Click(x, kBar / 2);
-            text = WaitForText(0, 0, kWidth, kHeight, want, lines, std::chrono::seconds(10));
-            if (want(text)) break;
-        }
-        return text;
-    }
-    /// The whole window (a pull-down's first item stands right under the bar).
-    std::string Screen(const std::function<bool(const std::string&)>& want)
-    {
-        return WaitForText(0, 0, kWidth, kHeight, want);
-    }
-    void Keys(const std::vector<std::string>& keys)
-    {
-        for (const std::string& k : keys) {
-            RunCommand({"xdotool", "key", "--window", id, k});
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-    }
-    void Click(int x, int y)
-    {
-        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        // Held across a few of the program's mouse polls: a press and release within one would be missed.
-        RunCommand({"xdotool", "mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        RunCommand({"xdotool", "mouseup", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        // The pointer off the words it opened, so they read whole.
-        RunCommand({"xdotool", "mousemove", "--window", id, "620", "300"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    std::string Screen(const std::function<bool(const std::string&)>& want) { return driver->Screen(want); }
+    void Keys(const std::vector<std::string>& keys) { driver->Keys(keys); }
+    void Click(int x, int y) { driver->Click(x, y); }
 
     TempFolder folder{"framescreen"};
     std::string scenario;  ///< the sample's path
@@ -148,7 +88,7 @@ protected:
     std::unique_ptr<ProgramRun> game;
     std::unique_ptr<XWindowReader> reader;
     unsigned long window = 0;
-    std::string id;
+    std::unique_ptr<ScreenDriver> driver;
 };
 }  // namespace
 
@@ -162,6 +102,8 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     const std::string log = LogText(Has("Done Loading Scenario."));
     ASSERT_NE(log.find("Done Loading Scenario."), std::string::npos) << log;
     EXPECT_NE(log.find("Loading"), log.rfind("Done Loading Scenario.")) << "the read's own loading lines stay: " << log;
+    // The scenario's own log record (its interface section's first, front window) opens with the situation.
+    EXPECT_NE(log.find("Blue carrier group on station"), std::string::npos) << log;
     EXPECT_TRUE(reader->SaveScreenshot(window, "frame"));
 
     // A click on "View" opens its pull-down; the pause item reads as the clock stands.

@@ -382,6 +382,12 @@ TEST_F(ScreenFrame, TheLogMinimizesToItsIconAndScrollsItsLines)
     for (int i = 0; i < 20; ++i) PostGameMessage("Line " + std::to_string(i));
     auto* bar = static_cast<UIW_SCROLL_BAR*>(log->TextView()->verticalScrollBar);
     EXPECT_GT(bar->maximum, bar->showing);
+    // Down the right side of the text, the lines left of it.
+    const UI_REGION& b = bar->screenRegion;
+    EXPECT_LE(b.right, log->screenRegion.right);
+    EXPECT_GT(b.left, log->screenRegion.right - 30);
+    EXPECT_GT(b.bottom - b.top, 40);
+    EXPECT_LT(log->TextView()->clipList.First()->region.right, b.left);
 
     // Minimized: the window is its icon, at the bottom left, with the picture drawn; lines still arrive.
     UI_EVENT minimize(UIEventCode::Minimize);

@@ -1,0 +1,145 @@
+#pragma once
+// A program's window on the test's own Xvfb, driven as a player drives it: keys and held clicks through
+// xdotool, the menu bar's pull-downs opened by their titles, and the words read back from the window
+// with the game's glyphs (tests/uikit/XWindowReader). Header only: a test using it links orvanel_xreader.
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/RunCommand.h"
+#include "uikit/XWindowReader.h"
+
+class ScreenDriver {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Want = std::function<bool(const std::string&)>;
+    struct Box {
+        int left, top, width, height;
+    };
+
+    ScreenDriver(XWindowReader& reader, unsigned long window, int width, int height, int barHeight = 22)
+        : m_reader(reader), m_window(window), m_id(std::to_string(window)), m_width(width), m_height(height), m_bar(barHeight)
+    {
+    }
+
+    /// Runs of spaces as one: the gaps between words are read from pixels.
+    static std::string Squeezed(const std::string& text) { return std::regex_replace(text, std::regex(" +"), " "); }
+    static Want Has(const std::string& words)
+    {
+        return [words](const std::string& t) { return t.find(words) != std::string::npos; };
+    }
+    static Want Lacks(const std::string& words)
+    {
+        return [words](const std::string& t) { return t.find(words) == std::string::npos; };
+    }
+    /// Where a word stands (its first letter's middle), searching lines from `fromY` down; x < 0 when absent.
+    static std::pair<int, int> Find(const std::vector<TextLine>& lines, const std::string& word, int fromY = 0)
+    {
+        for (const TextLine& l : lines) {
+            if (l.y < fromY) continue;
+            const std::string squeezed = Squeezed(l.text);
+            const auto at = squeezed.find(word);
+            if (at == std::string::npos) continue;
+            // The squeezed index back to the line's own text.
+            std::size_t raw = 0, seen = 0;
+            for (; raw < l.text.size() && seen < at; ++raw)
+                if (!(l.text[raw] == ' ' && raw > 0 && l.text[raw - 1] == ' ')) ++seen;
+            while (raw < l.text.size() && l.text[raw] == ' ') ++raw;
+            return {l.columns[raw] + 4, l.y + 8};
+        }
+        return {-1, -1};
+    }
+
+    unsigned long Window() const { return m_window; }
+    const std::string& Id() const { return m_id; }
+    Box Whole() const { return {0, 0, m_width, m_height}; }
+    Box Bar() const { return {0, 0, m_width, m_bar}; }
+    /// The bottom third, where the message log's six lines are.
+    Box BottomThird() const { return {0, m_height * 2 / 3, m_width, m_height / 3}; }
+
+    void Focus() { RunCommand({"xdotool", "windowfocus", "--sync", m_id}); }
+
+    /// The box's lines once `want` holds for their squeezed text (the last read when it never does).
+    std::vector<TextLine> Lines(const Box& box, const Want& want, Clock::duration patience = kPatience)
+    {
+        std::vector<TextLine> read;
+        const auto deadline = Clock::now() + patience;
+        do {
+            read = m_reader.ReadText(m_window, box.left, box.top, box.width, box.height);
+            if (want(Squeezed(JoinedText(read)))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        } while (Clock::now() < deadline);
+        return read;
+    }
+    std::string Text(const Box& box, const Want& want, std::vector<TextLine>* lines = nullptr, Clock::duration patience = kPatience)
+    {
+        std::vector<TextLine> read = Lines(box, want, patience);
+        std::string text = Squeezed(JoinedText(read));
+        if (lines) *lines = std::move(read);
+        return text;
+    }
+    /// The whole window's text once `want` holds.
+    std::string Screen(const Want& want, Clock::duration patience = kPatience) { return Text(Whole(), want, nullptr, patience); }
+
+    /// Each key in turn to the window (xdotool names: "Escape", "alt+F1", "Down"), a pause after each.
+    void Keys(const std::vector<std::string>& keys)
+    {
+        for (const std::string& k : keys) {
+            RunCommand({"xdotool", "key", "--window", m_id, k});
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+    /// A left click at window coordinates, then the pointer moved off to (parkX, parkY).
+    void Click(int x, int y, int parkX = 620, int parkY = 300)
+    {
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Held across a few of the program's mouse polls: a press and release within one would be missed.
+        RunCommand({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        RunCommand({"xdotool", "mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // The pointer off the words it opened, so they read whole.
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(parkX), std::to_string(parkY)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    /// Clicks the bar title standing at x, then the whole window's text once its pull-down shows what
+    /// `want` asks. A click whose pull-down does not show within ten seconds is tried again, three times
+    /// at most (the release build has missed a first click on a bar title after start-up).
+    std::string OpenPullDown(int x, const Want& want, std::vector<TextLine>* lines = nullptr)
+    {
+        std::string text;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Click(x, m_bar / 2);
+            text = Text(Whole(), want, lines, std::chrono::seconds(10));
+            if (want(text)) break;
+        }
+        return text;
+    }
+    /// Opens the pull-down under the bar title `title` and clicks its item `item`; false when either is
+    /// not found.
+    bool ChooseMenuItem(const std::string& title, const std::string& item)
+    {
+        const std::vector<TextLine> bar = Lines(Bar(), Has(title));
+        const auto [titleX, titleY] = Find(bar, title);
+        if (titleX < 0) return false;
+        std::vector<TextLine> lines;
+        OpenPullDown(titleX + 4, Has(item), &lines);
+        const auto [itemX, itemY] = Find(lines, item, m_bar);
+        if (itemX < 0) return false;
+        Click(itemX + 8, itemY);
+        return true;
+    }
+
+    static constexpr auto kPatience = std::chrono::seconds(120);
+
+private:
+    XWindowReader& m_reader;
+    unsigned long m_window;
+    std::string m_id;
+    int m_width, m_height, m_bar;
+};
