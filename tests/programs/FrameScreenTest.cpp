@@ -3,8 +3,9 @@
 // The menu bar shows its five pull-down titles, the message log the loading lines under the scenario's
 // own opening line; a click opens a pull-down; F12 flips the pause item and back; Down and Enter in a
 // pull-down run an item; with the map in front V turns the animations off and Alt+F1 takes a
-// screenshot; Esc closes the log and the window menu brings an empty one back. The window is driven
-// through tests/support/ScreenDriver. Writes screens/frame.png, screens/frame-menu.png and screens/frame-new-log.png.
+// screenshot; Esc closes the log and the window menu brings an empty one back; a save that cannot be
+// written shows its error in a staff window that C~ontinue closes. The window is driven through
+// tests/support/ScreenDriver. Writes screens/frame.png, screens/frame-menu.png, screens/frame-new-log.png and screens/frame-error.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +46,8 @@ protected:
         std::string error;
         scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
         ASSERT_FALSE(scenario.empty()) << error;
+        // Where "Save Game" would write: a folder, so the save fails.
+        std::filesystem::create_directories(folder.Dir() + "SCENARIO/Sample.SAV");
     }
     /// The game started on a scenario of the folder, its window found and focused.
     void Start(const std::string& scenarioName)
@@ -168,5 +171,22 @@ TEST_F(FrameScreen, BarLogMenusKeysAndScreenshots)
     EXPECT_NE(fresh.find("Messages"), std::string::npos) << fresh;
     EXPECT_EQ(fresh.find("Done Loading Scenario."), std::string::npos) << fresh;
     EXPECT_TRUE(reader->SaveScreenshot(window, "frame-new-log"));
+
+    // A save that cannot be written (a folder stands where the saved game goes) is a non-fatal error:
+    // its staff window says so; C~ontinue closes it and the game goes on.
+    ASSERT_TRUE(driver->ChooseMenuItem("Game", "Save Game"));
+    std::vector<TextLine> alert;
+    const std::string error = driver->Text(driver->Whole(), Has("Scenario not saved"), &alert);
+    ASSERT_NE(error.find("Scenario not saved"), std::string::npos) << error << folder.Read("stderr.txt");
+    EXPECT_NE(error.find("Staff Alert"), std::string::npos) << error;
+    EXPECT_NE(error.find("Continue"), std::string::npos) << error;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "frame-error"));
+    const auto [continueX, continueY] = ScreenDriver::Find(alert, "Continue");
+    ASSERT_GE(continueX, 0) << error;
+    Click(continueX + 8, continueY);
+    // (the log keeps the error's lines)
+    const std::string after = Screen(ScreenDriver::Lacks("Staff Alert"));
+    EXPECT_EQ(after.find("Staff Alert"), std::string::npos) << after;
+    EXPECT_NE(after.find("Scenario not saved"), std::string::npos) << after;
     EXPECT_TRUE(game->Running());
 }
