@@ -194,12 +194,10 @@ Message_Window::~Message_Window() = default;
 
 void Message_Window::ShowLog()
 {
-    if (!m_view) return;
+    // Minimized, nothing is drawn: the restore event catches up. On screen the view redraws itself
+    // when it is given the text.
+    if (!m_view || IsMinimized()) return;
     m_view->SetText(MessageLog::kCapacity - 1, m_log.Buffer());
-    numberId = kId;
-    if (IsMinimized() || !screenId) return;  // the restore event catches up
-    UI_EVENT redisplay(UIEventCode::Redisplay);
-    m_view->HandleEvent(redisplay);
     numberId = kId;
 }
 

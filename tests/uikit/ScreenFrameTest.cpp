@@ -430,6 +430,27 @@ TEST_F(ScreenFrame, TheLogMinimizesToItsIconAndScrollsItsLines)
     EXPECT_EQ(log->relativeRegion.bottom, 479);
 }
 
+TEST_F(ScreenFrame, APostedLineDrawsTheLogAsAWholeRedrawWould)
+{
+    Message_Window* log = Log();
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    auto pixels = [&] {
+        std::vector<int> p;
+        const UI_REGION& r = log->screenRegion;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x) p.push_back(library.GetPixel(back, x, y));
+        return p;
+    };
+    for (int i = 0; i < 40; ++i) {
+        PostGameMessage("Contact " + std::to_string(i) + " gained: surface vessel bearing 045, range 18 nm");
+        if (i % 13 != 0) continue;
+        const std::vector<int> posted = pixels();
+        UI_EVENT redraw(UIEventCode::Redisplay);
+        log->HandleEvent(redraw);
+        EXPECT_EQ(posted, pixels()) << "after line " << i;
+    }
+}
+
 TEST_F(ScreenFrame, SchemesKeepFractionsRightEdgesAndZoomRanks)
 {
     TempFolder dir{"schemes"};
