@@ -1,6 +1,7 @@
 #include "uikit/UIText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "uikit/UIEventManager.h"
@@ -117,9 +118,15 @@ int UIW_TEXT::NextLine(int wrap, int& pos) const
     UI_DISPLAY* d = Display();
     const int start = pos;
     int i = pos, sum = 1, lastSpace = -1;
+    // A character's width is asked of the display once a line.
+    std::array<int, 256> widths;
+    widths.fill(-1);
     for (; t[i] && !IsBreak(t[i]); ++i) {
-        const char one[2] = {t[i], 0};
-        const int w = d ? d->TextWidth(one, screenId, fontId | kFontNoHotKey) : 1;
+        int& w = widths[static_cast<unsigned char>(t[i])];
+        if (w < 0) {
+            const char one[2] = {t[i], 0};
+            w = d ? d->TextWidth(one, screenId, fontId | kFontNoHotKey) : 1;
+        }
         if (sum + w > wrap) break;
         if (t[i] == ' ') lastSpace = i;
         sum += w;
