@@ -66,6 +66,14 @@ std::uint16_t KindStatusBits(char k)
 }
 
 // One leg of a weapon's path: legs under a degree are measured flat (which also gives the bearing).
+// An aircraft launched into a group flies on its host's data link: a group takes members of its own
+// network only, and the link would merge the two later anyway.
+void JoinHostNetwork(Unit& u, Group& group)
+{
+    if (u.networkId != group.networkId && group.networkId != 0 && FindNetwork(group.networkId))
+        MergeNetworkEvent(u.networkId, group.networkId).HandleEvent();
+}
+
 RangeBearing Leg(const LatLonPoint& from, const LatLonPoint& to)
 {
     RangeBearing flat;
@@ -80,6 +88,18 @@ RangeBearing Leg(const LatLonPoint& from, const LatLonPoint& to)
     return out;
 }
 }  // namespace
+
+AirGroup* FormingAirGroup(const PlaneRec& entry)
+{
+    auto* g = entry.airGroupId ? dynamic_cast<AirGroup*>(FindUnit(entry.airGroupId)) : nullptr;
+    return g && (g->airFlags & AirGroup::kLaunching) ? g : nullptr;
+}
+
+void EndForming(PlaneRec& entry)
+{
+    if (AirGroup* g = FormingAirGroup(entry)) g->SetLaunching(false);
+    entry.airGroupId = 0;
+}
 
 NewUnitEvent::NewUnitEvent(const std::string& n, char k, std::uint8_t s, std::uint16_t db, std::uint8_t join,
                            PathPoint* chain, std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
@@ -464,11 +484,20 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
         if (const StationRecord* launching = group->FindLaunchingStation(b.hostId, entry->GetId())) entry->SetStation(launching);
     if (group && entry->Station()) {
         group->MarkLaunchedAircraft(*entry, u.GetId());
-        // An aircraft launched to a station flies on its host's data link: a group takes members of its
-        // own network only, and the link would merge the two later anyway.
-        if (u.networkId != group->networkId && group->networkId != 0 && FindNetwork(group->networkId))
-            MergeNetworkEvent(u.networkId, group->networkId).HandleEvent();
+        JoinHostNetwork(u, *group);
         if (u.TypeLetter() == 'P') group->AddMember(u.GetId(), entry->Station());
+    } else if (auto* forming = u.TypeLetter() == 'P' ? FormingAirGroup(*entry) : nullptr) {
+        // The aircraft of a batch form up on the air group the launch made for them.
+        JoinHostNetwork(u, *forming);
+        forming->AddMember(u.GetId(), nullptr);
+        b.orderedAltitude = forming->altitude;
+    }
+    if (auto* air = dynamic_cast<AirGroup*>(&u)) {
+        // A new batch: the previous batch's group stops forming and flies off.
+        EndForming(*entry);
+        entry->airGroupId = u.GetId();
+        air->SetLaunching(true);
+        return;
     }
     // An entry that still holds aircraft, or whose launched aircraft are still on their way into the
     // world, stays with its host.
@@ -476,6 +505,7 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
     for (GameEvent* e = FindNextUnitEvent(Code(EventType::NewUnit), nullptr, b.hostId); e;
          e = FindNextUnitEvent(Code(EventType::NewUnit), e, b.hostId))
         if (e != this && static_cast<NewUnitEvent*>(e)->kind == 'P' && static_cast<NewUnitEvent*>(e)->second == b.entryId) return;
+    EndForming(*entry);
     list->Erase(entry);
 }
 

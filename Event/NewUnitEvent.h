@@ -11,8 +11,15 @@
 #include "common/ListOfFileMgr.h"
 #include "navigation/PathPoint.h"
 
+class AirGroup;
+class PlaneRec;
 class Unit;
 class Weapon;
+
+/// The air group an entry's launch is forming, null when none is (or it has stopped forming).
+AirGroup* FormingAirGroup(const PlaneRec& entry);
+/// The entry's forming air group, if any, stops forming and flies off; the entry forgets it.
+void EndForming(PlaneRec& entry);
 
 class NewUnitEvent : public GameEvent {
 public:

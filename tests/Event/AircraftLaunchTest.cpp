@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Arena/Components/Mount.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
@@ -175,6 +176,90 @@ TEST_F(AircraftLaunchTest, LaunchedAircraftEnterTheWorldAndTheEmptiedEntryGoes)
         EXPECT_EQ(FindUnit(own->BuiltUnitId())->TypeLetter(), 'P');
     }
     EXPECT_EQ(cv->aircraft.Find(3), nullptr);
+}
+
+/// Runs every queued new-unit event due by `until`, in queue order; answers the units built.
+std::vector<std::uint16_t> RunNewUnits(std::uint32_t until)
+{
+    std::vector<std::uint16_t> built;
+    for (;;) {
+        GameEvent* next = nullptr;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
+            if (e->GetTime() <= until) {
+                next = e;
+                break;
+            }
+        if (!next) return built;
+        CancelEvent(next);
+        std::unique_ptr<NewUnitEvent> own(static_cast<NewUnitEvent*>(next));
+        own->HandleEvent();
+        built.push_back(own->BuiltUnitId());
+    }
+}
+
+TEST_F(AircraftLaunchTest, EachBatchFormsOnItsOwnAirGroupWhichFliesOffWhenTheNextForms)
+{
+    PlaneRec& e = AddEntry(3, 4);
+    LaunchAircraftEvent launch(50, 3);
+    launch.groupSize = 2;
+    std::vector<AirGroup*> groups;
+    std::vector<std::uint16_t> planes;
+    auto run = [&](std::uint32_t until) {
+        for (std::uint16_t u : RunNewUnits(until)) {
+            Unit* unit = FindUnit(u);
+            ASSERT_NE(unit, nullptr);
+            if (auto* g = dynamic_cast<AirGroup*>(unit)) groups.push_back(g);
+            else planes.push_back(u);
+        }
+    };
+    for (int i = 0; i < 4; ++i) {
+        run(World().GameTime() - 1);  // the aircraft due a second before this handling
+        ASSERT_TRUE(launch.HandleEvent());
+        run(World().GameTime());  // the air group made by it
+        if (i == 0 || i == 2) {
+            ASSERT_EQ(groups.size(), static_cast<std::size_t>(i / 2 + 1));
+            EXPECT_EQ(e.airGroupId, groups.back()->GetId());
+            EXPECT_TRUE(groups.back()->airFlags & AirGroup::kLaunching) << "a new group sits forming on the deck";
+            EXPECT_EQ(groups.back()->location, cv->location);
+        }
+        if (i == 2) EXPECT_FALSE(groups[0]->airFlags & AirGroup::kLaunching) << "the next batch's group ends the first's forming";
+        World().SetGameTime(launch.GetTime());
+    }
+    // The last aircraft is still on its way; its arrival empties the entry and ends the forming.
+    run(World().GameTime() + 1000);
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(planes.size(), 4u);
+    EXPECT_EQ(cv->aircraft.Find(3), nullptr);
+    EXPECT_FALSE(groups[1]->airFlags & AirGroup::kLaunching);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Unit* p = FindUnit(planes[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->groupId, groups[i / 2]->GetId());
+        EXPECT_DOUBLE_EQ(p->GetOrderedAltitude(), groups[i / 2]->altitude.Get()) << "a member flies at its group's altitude";
+    }
+    EXPECT_EQ(groups[0]->GroupMemberIds().size(), 2u);
+    EXPECT_EQ(groups[1]->GroupMemberIds().size(), 2u);
+}
+
+TEST_F(AircraftLaunchTest, ACancelledLaunchEndsItsGroupsForming)
+{
+    PlaneRec& e = AddEntry(3, 3);
+    auto* launch = new LaunchAircraftEvent(50, 3);
+    launch->groupSize = 3;
+    launch->SetTime(1000);
+    ScheduleEvent(launch);
+    ASSERT_TRUE(launch->HandleEvent());
+    RunNewUnits(World().GameTime());  // the air group only: the aircraft is due in 119 s
+    auto* group = dynamic_cast<AirGroup*>(FindUnit(e.airGroupId));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->airFlags & AirGroup::kLaunching);
+    CancelAircraftLaunch(launch);
+    EXPECT_EQ(e.count, 3);
+    EXPECT_EQ(e.airGroupId, 0);
+    EXPECT_FALSE(group->airFlags & AirGroup::kLaunching);
+    EXPECT_NE(FindNextUnitEvent(Code(EventType::DeleteUnit), nullptr, group->GetId()), nullptr)
+        << "a group no aircraft joined is deleted";
 }
 
 TEST_F(AircraftLaunchTest, AFacilityLaunchesOnlyWhatItsPadsTakeAndAGroupWhatItsMembersTake)
