@@ -35,7 +35,9 @@
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
+#include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/NewContactEvent.h"
 #include "sensors/SensorStateEvent.h"
 #include "sensors/SonobuoyLine.h"
 
@@ -251,6 +253,7 @@ bool NewUnitEvent::HandleEvent()
             weapon->ClearFlags(Unit::kFlagMutual);
         }
         if (b.activeSensorOrder) {
+            weapon->homing = second != 0 ? 1 : 0;
             weapon->SetFlags(Unit::kFlagSenses);
             SensorStateEvent order;
             order.unitId = id;
@@ -272,6 +275,7 @@ bool NewUnitEvent::HandleEvent()
 
     if (weapon) {
         if (second != 0) weapon->targetId = second;
+        if (Unit* launcher = FindUnit(first)) ReportWeapon(*weapon, *launcher);
         if (weapon->sensors.Count() == 0 && !b.skipPathAttack && (weapon->comms.Count() == 0 || second == 0))
             if (PathPoint* tail = weapon->path.Last()) tail->AddEvent(new WeaponAttackEvent(*weapon));
     }
@@ -458,8 +462,13 @@ bool NewUnitEvent::BuildWeapon(std::uint16_t id, Built& b)
         else if (ground > 0.0) initial = std::max(initial, ground);
     }
     w->shooterId = first;
+    w->launchValue = third;
+    w->guidanceValue = fourth;
     if (second != 0) w->targetId = second;
-    if (fourth != 0 && !(rec->weaponFlags & 0x2001)) w->SetFlags(Unit::kFlagSenses);
+    if (fourth != 0 && !(rec->weaponFlags & 0x2001)) {
+        w->homing = 1;
+        w->SetFlags(Unit::kFlagSenses);
+    }
     b.initialAltitude = initial;
     b.orderedAltitude = ordered;
     // Keeping the weapon's own speed means its cruise speed while it has none yet.
@@ -507,6 +516,34 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
         if (e != this && static_cast<NewUnitEvent*>(e)->kind == 'P' && static_cast<NewUnitEvent*>(e)->second == b.entryId) return;
     EndForming(*entry);
     list->Erase(entry);
+}
+
+void NewUnitEvent::ReportWeapon(Weapon& w, Unit& launcher)
+{
+    // The launcher's network knows its own weapon at once: side, class, course and name.
+    auto report = std::make_unique<Contact>(w, 0);
+    report->SetSideIdentified(static_cast<std::uint8_t>(launcher.sideId.Get()));
+    report->classId = w.databaseId.Get();
+    report->changeFlags |= Contact::kClassDetermined;
+    report->SetFlags(0x93);
+    report->course = static_cast<std::uint16_t>(w.course / kOneDegree);
+    report->name = w.name.substr(0, 31);
+    auto* event = new NewContactEvent(launcher.networkId, std::move(report));
+    event->SetReporterId(launcher.GetId());
+    ScheduleEvent(event);
+    if (second == 0) return;
+
+    // A weapon that talks to its launcher or carries a seeker is guided until it acquires, unless it
+    // flies under a director of its own or is a missile sent to a guidance point.
+    const AnnexWeapon* rec = FindAnnexWeapon(w.databaseId);
+    const std::uint32_t flags = rec ? rec->weaponFlags : 0;
+    if (w.sensors.Count() != 0 || w.comms.Count() != 0) {
+        const bool keep = (flags & 0x0001) || ((flags & 0x2000) && (w.Flags() & Unit::kFlagSenses)) ||
+                          (w.weaponType == weapon::kMissile && fourth != 0 && !(flags & 0x2000));
+        if (!keep) w.homing = 0;
+    }
+    if (w.homing == 0 && w.sensors.Count() != 0 && (w.Flags() & Unit::kFlagSenses))
+        if (Unit* target = FindUnit(second)) w.Engage(*target);
 }
 
 void NewUnitEvent::StartWeapon(Weapon& w, const Built& b, std::uint32_t lateness)

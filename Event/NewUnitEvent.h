@@ -71,6 +71,8 @@ private:
     bool BuildWeapon(std::uint16_t id, Built& b);
     /// The launched unit takes its place from the host's entry: mission told, station joined, entry gone.
     void JoinFromEntry(Unit& u, Built& b);
+    /// The launcher's network learns of the weapon; a target given sets how the weapon homes.
+    void ReportWeapon(Weapon& w, Unit& launcher);
     /// Fire record (or a sonobuoy's life), then the first move for the lateness.
     void StartWeapon(Weapon& w, const Built& b, std::uint32_t lateness);
     /// The unit that was not built goes to the victory bookkeeping, once.
