@@ -72,6 +72,10 @@ bool LandAircraftEvent::LandPlane()
     if (group && group->GroupType() == 'A') {
         group->RemoveMember(planeId);
         group = nullptr;
+    } else if (group) {
+        // The member's station waits for it (kind 10, holding the station it flew) or, for an air
+        // station, is handed back for another aircraft.
+        group->ReleaseMemberStation(planeId);
     }
     double low = 0, high = 0;
     std::uint16_t spare = 0;

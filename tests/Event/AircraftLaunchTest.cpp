@@ -7,6 +7,7 @@
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Formation/StationRecord.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -415,6 +416,45 @@ TEST_F(LandingTest, LogisticsOnReturnsUnfiredPayloadToTheHostsStores)
                 if (w.weaponId == weaponId) after += w.count;
         EXPECT_EQ(after - before, logistics ? payload : 0u);
     }
+}
+
+TEST_F(LandingTest, AGroupMemberComingHomeKeepsItsStationAndRelaunchesToIt)
+{
+    auto g = std::make_unique<Group>();
+    g->SetId(70);
+    g->SetGroupId(70);
+    g->sideId = 1;
+    auto* group = static_cast<Group*>(World().Units().Insert(std::move(g)));
+    group->AddMember(50, nullptr);
+    Plane& p = Flying(60, 60 * 4096);
+    p.networkId = cv->networkId.Get();
+    group->AddMember(60, nullptr);
+    ASSERT_EQ(p.groupId, 70);
+    group->SetMemberStationKind(60, StationRecord::kCap);
+    group->FindMemberStation(60)->active = 1;
+
+    LandAircraftEvent home(60, 50);
+    ASSERT_TRUE(home.HandleEvent());  // still far out: approaching
+    const StationRecord* waiting = group->FindMemberStation(60);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->kind, StationRecord::kAssigned) << "the station waits for its aircraft";
+    EXPECT_EQ(waiting->value, StationRecord::kCap) << "and remembers what it was";
+    ASSERT_TRUE(home.HandleEvent());
+    EXPECT_EQ(group->FindMemberStation(60)->kind, StationRecord::kAssigned) << "marked once";
+
+    p.SetLocation(cv->location);
+    World().SetGameTime(2000);
+    EXPECT_FALSE(home.HandleEvent());  // lands
+    const PlaneRec* entry = nullptr;
+    for (const PlaneRec* e = cv->aircraft.First(); e; e = IDListOf<PlaneRec>::Next(e))
+        if (e->planeUnitId == 60) entry = e;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->Station(), nullptr);
+    EXPECT_EQ(entry->Station()->kind, StationRecord::kCap);
+    auto* relaunch = static_cast<LaunchAircraftEvent*>(FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, 50));
+    ASSERT_NE(relaunch, nullptr);
+    EXPECT_EQ(relaunch->entryId, entry->GetId());
+    EXPECT_EQ(relaunch->GetTime(), 2030u);
 }
 
 TEST_F(LandingTest, LandingRecordIsPlaneHostTime)
