@@ -30,7 +30,11 @@
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/StreamHelpers.h"
+#include "common/LightCondition.h"
+#include "gameui/Game2UIQueries.h"
 #include "gameui/RefreshView.h"
+#include "gameui/UnitAnimations.h"
+#include "MISSION/MissionSettings.h"
 #include "navigation/Navigate.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -313,7 +317,7 @@ bool NewUnitEvent::HandleEvent()
     if (b.orderedAltitude != 0.0) u->SetOrderedAltitude(b.orderedAltitude);
 
     if (weapon) StartWeapon(*weapon, b, lateness);
-    RefreshView(0);
+    if (world->displayHold == 0) RefreshView(0);
     databaseId = 0;
     return false;
 }
@@ -381,6 +385,8 @@ bool NewUnitEvent::BuildPlane(std::uint16_t id, Built& b)
     if (first != 0) {
         host = FindUnit(first);
         if (!host) return false;
+        if (IsInPlayerNetwork(first) && GetMissionRules().planeLaunchAnimations)
+            ShowPlaneLaunchAnimation(rec, host->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(host->location)));
         PlaneRecList* list = AircraftListOf(*host);
         PlaneRec* entry = list ? list->Find(second) : nullptr;
         if (!entry) return false;

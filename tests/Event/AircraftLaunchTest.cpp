@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,12 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
+#include "MISSION/MissionSettings.h"
+#include "common/LightCondition.h"
+#include "gameui/Game2UIRecorder.h"
+#include "gameui/UnitAnimations.h"
+#include "sensors/Network.h"
+#include "annex/AnnexPlane.h"
 #include "Arena/TimeCompression.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/NewUnitEvent.h"
@@ -75,6 +82,16 @@ protected:
         for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
             if (static_cast<NewUnitEvent*>(e)->kind == static_cast<std::uint8_t>(kind)) out.push_back(static_cast<NewUnitEvent*>(e));
         return out;
+    }
+    /// The carrier's position and one arc-minute north of it.
+    PathPoint* TwoPoints()
+    {
+        auto* a = new PathPoint();
+        a->SetLocation(cv->location);
+        auto* b = new PathPoint();
+        b->SetLocation(LatLonPoint{cv->location.latitude.Get() + 4096, cv->location.longitude.Get()});
+        LinkedList<PathPoint>::AppendChain(b, a);
+        return a;
     }
     Ship* cv = nullptr;
 };
@@ -261,6 +278,71 @@ TEST_F(AircraftLaunchTest, ACancelledLaunchEndsItsGroupsForming)
     EXPECT_FALSE(group->airFlags & AirGroup::kLaunching);
     EXPECT_NE(FindNextUnitEvent(Code(EventType::DeleteUnit), nullptr, group->GetId()), nullptr)
         << "a group no aircraft joined is deleted";
+}
+
+TEST_F(AircraftLaunchTest, LaunchAndLandingAnimationsPlayForThePlayersHostsAndTheDisplayHoldDefersTheRedraw)
+{
+    AnnexPlane* fighter = FindAnnexPlane(id::kFighter);
+    ASSERT_NE(fighter, nullptr);
+    fighter->pictureIndex = 7;
+    std::vector<UICallRecord> calls;
+    SetUICallListener([&](const UICallRecord& r) { calls.push_back(r); });
+    auto count = [&](UICall which) {
+        return std::count_if(calls.begin(), calls.end(), [&](const UICallRecord& r) { return r.call == which; });
+    };
+    AnimationsOn() = true;
+    const int light = static_cast<int>(GetLightConditionAtPosition(cv->location));
+    const AnimationChoice launchAnim = ChoosePlaneLaunchAnimation(*fighter, 'S', light);
+    const AnimationChoice landAnim = ChoosePlaneLandAnimation(*fighter, 'S', light);
+    ASSERT_EQ(launchAnim.kind, AnimationChoice::Animation);
+    ASSERT_EQ(landAnim.kind, AnimationChoice::Animation);
+
+    struct Case {
+        const char* what;
+        bool playersHost;
+        bool launchSetting, landSetting;
+        std::uint16_t hold;
+        std::size_t animations, refreshes;
+    };
+    const Case cases[] = {
+        {"the player's carrier, settings on", true, true, true, 0, 2, 1},
+        {"another side's view", false, true, true, 0, 0, 1},
+        {"launch setting off", true, false, true, 0, 1, 1},
+        {"landing setting off", true, true, false, 0, 1, 1},
+        {"display held", true, true, true, 1, 2, 0},
+    };
+    Ship& elsewhere = AddCarrier(51);  // a unit of the player's view, not linked to the carrier
+    std::uint16_t entryId = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCurrentNetwork(c.playersHost ? (FindNetwork(cv->networkId) ? FindNetwork(cv->networkId) : Network::CreateFor(*cv))
+                                        : Network::CreateFor(elsewhere));
+        GetMissionRules().planeLaunchAnimations = c.launchSetting;
+        GetMissionRules().planeLandAnimations = c.landSetting;
+        World().displayHold = c.hold;
+        AddEntry(++entryId, 1);
+        ResetAnimationRequests();
+        calls.clear();
+        NewUnitEvent plane("F", 'P', 1, id::kFighter, 0, TwoPoints(), 50, entryId, 0, 0);
+        plane.HandleEvent();
+        ASSERT_NE(plane.BuiltUnitId(), 0);
+        EXPECT_EQ(count(UICall::Refresh), static_cast<long>(c.refreshes));
+        LandAircraftEvent land(plane.BuiltUnitId(), 50);
+        EXPECT_FALSE(land.HandleEvent());  // it stands on the deck
+        std::vector<std::uint32_t> played;
+        for (const UICallRecord& r : calls)
+            if (r.call == UICall::Animation) played.push_back(r.value);
+        ASSERT_EQ(played.size(), c.animations);
+        if (c.animations == 2) {
+            EXPECT_EQ(played[0], launchAnim.value);
+            EXPECT_EQ(played[1], landAnim.value);
+        } else if (c.animations == 1) {
+            EXPECT_EQ(played[0], c.launchSetting ? launchAnim.value : landAnim.value);
+        }
+    }
+    SetUICallListener(nullptr);
+    World().displayHold = 0;
+    ResetMissionRules();
 }
 
 TEST_F(AircraftLaunchTest, AFacilityLaunchesOnlyWhatItsPadsTakeAndAGroupWhatItsMembersTake)
