@@ -113,6 +113,9 @@ public:
     SideManager& Sides() { return m_sides; }
     /// Numbers new groups; it travels in every group record.
     std::uint8_t groupCounter = 0;
+    /// While not 0, units entering the world leave the redraw to whoever holds the display (a batch
+    /// brings many units in at once and redraws once). Not stored.
+    std::uint16_t displayHold = 0;
     const SonarDataRef& Sonar() const { return m_sonar; }
     Session& GetSession() { return m_session; }
     const Session& GetSession() const { return m_session; }

@@ -30,12 +30,18 @@
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/StreamHelpers.h"
+#include "common/LightCondition.h"
+#include "gameui/Game2UIQueries.h"
 #include "gameui/RefreshView.h"
+#include "gameui/UnitAnimations.h"
+#include "MISSION/MissionSettings.h"
 #include "navigation/Navigate.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
+#include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/NewContactEvent.h"
 #include "sensors/SensorStateEvent.h"
 #include "sensors/SonobuoyLine.h"
 
@@ -66,6 +72,14 @@ std::uint16_t KindStatusBits(char k)
 }
 
 // One leg of a weapon's path: legs under a degree are measured flat (which also gives the bearing).
+// An aircraft launched into a group flies on its host's data link: a group takes members of its own
+// network only, and the link would merge the two later anyway.
+void JoinHostNetwork(Unit& u, Group& group)
+{
+    if (u.networkId != group.networkId && group.networkId != 0 && FindNetwork(group.networkId))
+        MergeNetworkEvent(u.networkId, group.networkId).HandleEvent();
+}
+
 RangeBearing Leg(const LatLonPoint& from, const LatLonPoint& to)
 {
     RangeBearing flat;
@@ -80,6 +94,18 @@ RangeBearing Leg(const LatLonPoint& from, const LatLonPoint& to)
     return out;
 }
 }  // namespace
+
+AirGroup* FormingAirGroup(const PlaneRec& entry)
+{
+    auto* g = entry.airGroupId ? dynamic_cast<AirGroup*>(FindUnit(entry.airGroupId)) : nullptr;
+    return g && (g->airFlags & AirGroup::kLaunching) ? g : nullptr;
+}
+
+void EndForming(PlaneRec& entry)
+{
+    if (AirGroup* g = FormingAirGroup(entry)) g->SetLaunching(false);
+    entry.airGroupId = 0;
+}
 
 NewUnitEvent::NewUnitEvent(const std::string& n, char k, std::uint8_t s, std::uint16_t db, std::uint8_t join,
                            PathPoint* chain, std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
@@ -231,6 +257,7 @@ bool NewUnitEvent::HandleEvent()
             weapon->ClearFlags(Unit::kFlagMutual);
         }
         if (b.activeSensorOrder) {
+            weapon->homing = second != 0 ? 1 : 0;
             weapon->SetFlags(Unit::kFlagSenses);
             SensorStateEvent order;
             order.unitId = id;
@@ -252,6 +279,7 @@ bool NewUnitEvent::HandleEvent()
 
     if (weapon) {
         if (second != 0) weapon->targetId = second;
+        if (Unit* launcher = FindUnit(first)) ReportWeapon(*weapon, *launcher);
         if (weapon->sensors.Count() == 0 && !b.skipPathAttack && (weapon->comms.Count() == 0 || second == 0))
             if (PathPoint* tail = weapon->path.Last()) tail->AddEvent(new WeaponAttackEvent(*weapon));
     }
@@ -289,7 +317,7 @@ bool NewUnitEvent::HandleEvent()
     if (b.orderedAltitude != 0.0) u->SetOrderedAltitude(b.orderedAltitude);
 
     if (weapon) StartWeapon(*weapon, b, lateness);
-    RefreshView(0);
+    if (world->displayHold == 0) RefreshView(0);
     databaseId = 0;
     return false;
 }
@@ -357,6 +385,8 @@ bool NewUnitEvent::BuildPlane(std::uint16_t id, Built& b)
     if (first != 0) {
         host = FindUnit(first);
         if (!host) return false;
+        if (IsInPlayerNetwork(first) && GetMissionRules().planeLaunchAnimations)
+            ShowPlaneLaunchAnimation(rec, host->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(host->location)));
         PlaneRecList* list = AircraftListOf(*host);
         PlaneRec* entry = list ? list->Find(second) : nullptr;
         if (!entry) return false;
@@ -438,8 +468,13 @@ bool NewUnitEvent::BuildWeapon(std::uint16_t id, Built& b)
         else if (ground > 0.0) initial = std::max(initial, ground);
     }
     w->shooterId = first;
+    w->launchValue = third;
+    w->guidanceValue = fourth;
     if (second != 0) w->targetId = second;
-    if (fourth != 0 && !(rec->weaponFlags & 0x2001)) w->SetFlags(Unit::kFlagSenses);
+    if (fourth != 0 && !(rec->weaponFlags & 0x2001)) {
+        w->homing = 1;
+        w->SetFlags(Unit::kFlagSenses);
+    }
     b.initialAltitude = initial;
     b.orderedAltitude = ordered;
     // Keeping the weapon's own speed means its cruise speed while it has none yet.
@@ -464,11 +499,20 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
         if (const StationRecord* launching = group->FindLaunchingStation(b.hostId, entry->GetId())) entry->SetStation(launching);
     if (group && entry->Station()) {
         group->MarkLaunchedAircraft(*entry, u.GetId());
-        // An aircraft launched to a station flies on its host's data link: a group takes members of its
-        // own network only, and the link would merge the two later anyway.
-        if (u.networkId != group->networkId && group->networkId != 0 && FindNetwork(group->networkId))
-            MergeNetworkEvent(u.networkId, group->networkId).HandleEvent();
+        JoinHostNetwork(u, *group);
         if (u.TypeLetter() == 'P') group->AddMember(u.GetId(), entry->Station());
+    } else if (auto* forming = u.TypeLetter() == 'P' ? FormingAirGroup(*entry) : nullptr) {
+        // The aircraft of a batch form up on the air group the launch made for them.
+        JoinHostNetwork(u, *forming);
+        forming->AddMember(u.GetId(), nullptr);
+        b.orderedAltitude = forming->altitude;
+    }
+    if (auto* air = dynamic_cast<AirGroup*>(&u)) {
+        // A new batch: the previous batch's group stops forming and flies off.
+        EndForming(*entry);
+        entry->airGroupId = u.GetId();
+        air->SetLaunching(true);
+        return;
     }
     // An entry that still holds aircraft, or whose launched aircraft are still on their way into the
     // world, stays with its host.
@@ -476,7 +520,36 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
     for (GameEvent* e = FindNextUnitEvent(Code(EventType::NewUnit), nullptr, b.hostId); e;
          e = FindNextUnitEvent(Code(EventType::NewUnit), e, b.hostId))
         if (e != this && static_cast<NewUnitEvent*>(e)->kind == 'P' && static_cast<NewUnitEvent*>(e)->second == b.entryId) return;
+    EndForming(*entry);
     list->Erase(entry);
+}
+
+void NewUnitEvent::ReportWeapon(Weapon& w, Unit& launcher)
+{
+    // The launcher's network knows its own weapon at once: side, class, course and name.
+    auto report = std::make_unique<Contact>(w, 0);
+    report->SetSideIdentified(static_cast<std::uint8_t>(launcher.sideId.Get()));
+    report->classId = w.databaseId.Get();
+    report->changeFlags |= Contact::kClassDetermined;
+    report->SetFlags(0x93);
+    report->course = static_cast<std::uint16_t>(w.course / kOneDegree);
+    report->name = w.name.substr(0, 31);
+    auto* event = new NewContactEvent(launcher.networkId, std::move(report));
+    event->SetReporterId(launcher.GetId());
+    ScheduleEvent(event);
+    if (second == 0) return;
+
+    // A weapon that talks to its launcher or carries a seeker is guided until it acquires, unless it
+    // flies under a director of its own or is a missile sent to a guidance point.
+    const AnnexWeapon* rec = FindAnnexWeapon(w.databaseId);
+    const std::uint32_t flags = rec ? rec->weaponFlags : 0;
+    if (w.sensors.Count() != 0 || w.comms.Count() != 0) {
+        const bool keep = (flags & 0x0001) || ((flags & 0x2000) && (w.Flags() & Unit::kFlagSenses)) ||
+                          (w.weaponType == weapon::kMissile && fourth != 0 && !(flags & 0x2000));
+        if (!keep) w.homing = 0;
+    }
+    if (w.homing == 0 && w.sensors.Count() != 0 && (w.Flags() & Unit::kFlagSenses))
+        if (Unit* target = FindUnit(second)) w.Engage(*target);
 }
 
 void NewUnitEvent::StartWeapon(Weapon& w, const Built& b, std::uint32_t lateness)

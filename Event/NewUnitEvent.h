@@ -11,8 +11,15 @@
 #include "common/ListOfFileMgr.h"
 #include "navigation/PathPoint.h"
 
+class AirGroup;
+class PlaneRec;
 class Unit;
 class Weapon;
+
+/// The air group an entry's launch is forming, null when none is (or it has stopped forming).
+AirGroup* FormingAirGroup(const PlaneRec& entry);
+/// The entry's forming air group, if any, stops forming and flies off; the entry forgets it.
+void EndForming(PlaneRec& entry);
 
 class NewUnitEvent : public GameEvent {
 public:
@@ -64,6 +71,8 @@ private:
     bool BuildWeapon(std::uint16_t id, Built& b);
     /// The launched unit takes its place from the host's entry: mission told, station joined, entry gone.
     void JoinFromEntry(Unit& u, Built& b);
+    /// The launcher's network learns of the weapon; a target given sets how the weapon homes.
+    void ReportWeapon(Weapon& w, Unit& launcher);
     /// Fire record (or a sonobuoy's life), then the first move for the lateness.
     void StartWeapon(Weapon& w, const Built& b, std::uint32_t lateness);
     /// The unit that was not built goes to the victory bookkeeping, once.

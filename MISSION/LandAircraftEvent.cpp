@@ -15,7 +15,11 @@
 #include "MISSION/MissionNotices.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "common/LightCondition.h"
+#include "gameui/Game2UIQueries.h"
 #include "gameui/GameErrors.h"
+#include "gameui/UnitAnimations.h"
+#include "MISSION/MissionSettings.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/Side.h"
 
@@ -72,6 +76,10 @@ bool LandAircraftEvent::LandPlane()
     if (group && group->GroupType() == 'A') {
         group->RemoveMember(planeId);
         group = nullptr;
+    } else if (group) {
+        // The member's station waits for it (kind 10, holding the station it flew) or, for an air
+        // station, is handed back for another aircraft.
+        group->ReleaseMemberStation(planeId);
     }
     double low = 0, high = 0;
     std::uint16_t spare = 0;
@@ -119,7 +127,8 @@ bool LandAircraftEvent::LandPlane()
     }
     PlaneRecList* list = AircraftListOf(*host);
     PlaneRec* entry = nullptr;
-    if (list && FindAnnexPlane(plane->databaseId)) {
+    const AnnexPlane* planeClass = FindAnnexPlane(plane->databaseId);
+    if (list && planeClass) {
         entry = AddAircraft(*list, hostId, plane->databaseId, 1, plane->loadoutId, planeId);
     } else if (list) {
         PostGameMessage("Aircraft with no annex entry landed.  Since this is illegal no record has been made and the plane is gone.");
@@ -128,6 +137,8 @@ bool LandAircraftEvent::LandPlane()
         UseAircraftSpaceOf(*host, entry->spaceEach);
         entry->missionId = mission == kPlottedMission ? kNoMission : mission;
         if (group) group->RelaunchFromStation(planeId, entry);
+        if ((IsInPlayerNetwork(hostId) || IsInPlayerNetwork(planeId)) && GetMissionRules().planeLandAnimations)
+            ShowPlaneLandAnimation(planeClass, host->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(host->location)));
         // The landed aircraft may fill an air station of the host's group that waits for one.
         if (Group* hostGroup = host->groupId != 0 ? dynamic_cast<Group*>(FindUnit(host->groupId)) : nullptr)
             hostGroup->RequestAircraftForOpenStations();

@@ -112,6 +112,7 @@ void LaunchAircraftEvent::CancelLaunch()
     if (entry->count != 0) {
         entry->SetLaunching(false);
         entry->status = (entry->status & ~PlaneRec::kLaunchPending) | PlaneRec::kReadyBits;
+        EndForming(*entry);
     }
     hostId = 0;  // undone once
 }

@@ -122,6 +122,11 @@ public:
     /// The sonobuoy line the buoy joined, 0 none. Not stored: the line keeps its buoys' ids, and a buoy
     /// read back finds its line through them.
     std::uint16_t lineId = 0;
+    /// 1 while the weapon homes by itself on its target rather than being guided by its launcher. Set
+    /// when it is fired; the flight reads its seeker state, so this is not stored.
+    std::uint8_t homing = 0;
+    /// The third and fourth values of the launch (the launcher's own use and a guidance value).
+    std::uint16_t launchValue = 0, guidanceValue = 0;
 };
 
 /// The intercept figures of a weapon class from a temporary weapon that belongs to no world.

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "Arena/Components/Mount.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Formation/StationRecord.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
+#include "MISSION/MissionSettings.h"
+#include "common/LightCondition.h"
+#include "gameui/Game2UIRecorder.h"
+#include "gameui/UnitAnimations.h"
+#include "sensors/Network.h"
+#include "annex/AnnexPlane.h"
 #include "Arena/TimeCompression.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/NewUnitEvent.h"
@@ -73,6 +82,16 @@ protected:
         for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
             if (static_cast<NewUnitEvent*>(e)->kind == static_cast<std::uint8_t>(kind)) out.push_back(static_cast<NewUnitEvent*>(e));
         return out;
+    }
+    /// The carrier's position and one arc-minute north of it.
+    PathPoint* TwoPoints()
+    {
+        auto* a = new PathPoint();
+        a->SetLocation(cv->location);
+        auto* b = new PathPoint();
+        b->SetLocation(LatLonPoint{cv->location.latitude.Get() + 4096, cv->location.longitude.Get()});
+        LinkedList<PathPoint>::AppendChain(b, a);
+        return a;
     }
     Ship* cv = nullptr;
 };
@@ -175,6 +194,155 @@ TEST_F(AircraftLaunchTest, LaunchedAircraftEnterTheWorldAndTheEmptiedEntryGoes)
         EXPECT_EQ(FindUnit(own->BuiltUnitId())->TypeLetter(), 'P');
     }
     EXPECT_EQ(cv->aircraft.Find(3), nullptr);
+}
+
+/// Runs every queued new-unit event due by `until`, in queue order; answers the units built.
+std::vector<std::uint16_t> RunNewUnits(std::uint32_t until)
+{
+    std::vector<std::uint16_t> built;
+    for (;;) {
+        GameEvent* next = nullptr;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
+            if (e->GetTime() <= until) {
+                next = e;
+                break;
+            }
+        if (!next) return built;
+        CancelEvent(next);
+        std::unique_ptr<NewUnitEvent> own(static_cast<NewUnitEvent*>(next));
+        own->HandleEvent();
+        built.push_back(own->BuiltUnitId());
+    }
+}
+
+TEST_F(AircraftLaunchTest, EachBatchFormsOnItsOwnAirGroupWhichFliesOffWhenTheNextForms)
+{
+    PlaneRec& e = AddEntry(3, 4);
+    LaunchAircraftEvent launch(50, 3);
+    launch.groupSize = 2;
+    std::vector<AirGroup*> groups;
+    std::vector<std::uint16_t> planes;
+    auto run = [&](std::uint32_t until) {
+        for (std::uint16_t u : RunNewUnits(until)) {
+            Unit* unit = FindUnit(u);
+            ASSERT_NE(unit, nullptr);
+            if (auto* g = dynamic_cast<AirGroup*>(unit)) groups.push_back(g);
+            else planes.push_back(u);
+        }
+    };
+    for (int i = 0; i < 4; ++i) {
+        run(World().GameTime() - 1);  // the aircraft due a second before this handling
+        ASSERT_TRUE(launch.HandleEvent());
+        run(World().GameTime());  // the air group made by it
+        if (i == 0 || i == 2) {
+            ASSERT_EQ(groups.size(), static_cast<std::size_t>(i / 2 + 1));
+            EXPECT_EQ(e.airGroupId, groups.back()->GetId());
+            EXPECT_TRUE(groups.back()->airFlags & AirGroup::kLaunching) << "a new group sits forming on the deck";
+            EXPECT_EQ(groups.back()->location, cv->location);
+        }
+        if (i == 2) EXPECT_FALSE(groups[0]->airFlags & AirGroup::kLaunching) << "the next batch's group ends the first's forming";
+        World().SetGameTime(launch.GetTime());
+    }
+    // The last aircraft is still on its way; its arrival empties the entry and ends the forming.
+    run(World().GameTime() + 1000);
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(planes.size(), 4u);
+    EXPECT_EQ(cv->aircraft.Find(3), nullptr);
+    EXPECT_FALSE(groups[1]->airFlags & AirGroup::kLaunching);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Unit* p = FindUnit(planes[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->groupId, groups[i / 2]->GetId());
+        EXPECT_DOUBLE_EQ(p->GetOrderedAltitude(), groups[i / 2]->altitude.Get()) << "a member flies at its group's altitude";
+    }
+    EXPECT_EQ(groups[0]->GroupMemberIds().size(), 2u);
+    EXPECT_EQ(groups[1]->GroupMemberIds().size(), 2u);
+}
+
+TEST_F(AircraftLaunchTest, ACancelledLaunchEndsItsGroupsForming)
+{
+    PlaneRec& e = AddEntry(3, 3);
+    auto* launch = new LaunchAircraftEvent(50, 3);
+    launch->groupSize = 3;
+    launch->SetTime(1000);
+    ScheduleEvent(launch);
+    ASSERT_TRUE(launch->HandleEvent());
+    RunNewUnits(World().GameTime());  // the air group only: the aircraft is due in 119 s
+    auto* group = dynamic_cast<AirGroup*>(FindUnit(e.airGroupId));
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->airFlags & AirGroup::kLaunching);
+    CancelAircraftLaunch(launch);
+    EXPECT_EQ(e.count, 3);
+    EXPECT_EQ(e.airGroupId, 0);
+    EXPECT_FALSE(group->airFlags & AirGroup::kLaunching);
+    EXPECT_NE(FindNextUnitEvent(Code(EventType::DeleteUnit), nullptr, group->GetId()), nullptr)
+        << "a group no aircraft joined is deleted";
+}
+
+TEST_F(AircraftLaunchTest, LaunchAndLandingAnimationsPlayForThePlayersHostsAndTheDisplayHoldDefersTheRedraw)
+{
+    AnnexPlane* fighter = FindAnnexPlane(id::kFighter);
+    ASSERT_NE(fighter, nullptr);
+    fighter->pictureIndex = 7;
+    std::vector<UICallRecord> calls;
+    SetUICallListener([&](const UICallRecord& r) { calls.push_back(r); });
+    auto count = [&](UICall which) {
+        return std::count_if(calls.begin(), calls.end(), [&](const UICallRecord& r) { return r.call == which; });
+    };
+    AnimationsOn() = true;
+    const int light = static_cast<int>(GetLightConditionAtPosition(cv->location));
+    const AnimationChoice launchAnim = ChoosePlaneLaunchAnimation(*fighter, 'S', light);
+    const AnimationChoice landAnim = ChoosePlaneLandAnimation(*fighter, 'S', light);
+    ASSERT_EQ(launchAnim.kind, AnimationChoice::Animation);
+    ASSERT_EQ(landAnim.kind, AnimationChoice::Animation);
+
+    struct Case {
+        const char* what;
+        bool playersHost;
+        bool launchSetting, landSetting;
+        std::uint16_t hold;
+        std::size_t animations, refreshes;
+    };
+    const Case cases[] = {
+        {"the player's carrier, settings on", true, true, true, 0, 2, 1},
+        {"another side's view", false, true, true, 0, 0, 1},
+        {"launch setting off", true, false, true, 0, 1, 1},
+        {"landing setting off", true, true, false, 0, 1, 1},
+        {"display held", true, true, true, 1, 2, 0},
+    };
+    Ship& elsewhere = AddCarrier(51);  // a unit of the player's view, not linked to the carrier
+    std::uint16_t entryId = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCurrentNetwork(c.playersHost ? (FindNetwork(cv->networkId) ? FindNetwork(cv->networkId) : Network::CreateFor(*cv))
+                                        : Network::CreateFor(elsewhere));
+        GetMissionRules().planeLaunchAnimations = c.launchSetting;
+        GetMissionRules().planeLandAnimations = c.landSetting;
+        World().displayHold = c.hold;
+        AddEntry(++entryId, 1);
+        ResetAnimationRequests();
+        calls.clear();
+        NewUnitEvent plane("F", 'P', 1, id::kFighter, 0, TwoPoints(), 50, entryId, 0, 0);
+        plane.HandleEvent();
+        ASSERT_NE(plane.BuiltUnitId(), 0);
+        EXPECT_EQ(count(UICall::Refresh), static_cast<long>(c.refreshes));
+        LandAircraftEvent land(plane.BuiltUnitId(), 50);
+        EXPECT_FALSE(land.HandleEvent());  // it stands on the deck
+        std::vector<std::uint32_t> played;
+        for (const UICallRecord& r : calls)
+            if (r.call == UICall::Animation) played.push_back(r.value);
+        ASSERT_EQ(played.size(), c.animations);
+        if (c.animations == 2) {
+            EXPECT_EQ(played[0], launchAnim.value);
+            EXPECT_EQ(played[1], landAnim.value);
+        } else if (c.animations == 1) {
+            EXPECT_EQ(played[0], c.launchSetting ? launchAnim.value : landAnim.value);
+        }
+    }
+    SetUICallListener(nullptr);
+    World().displayHold = 0;
+    ResetMissionRules();
 }
 
 TEST_F(AircraftLaunchTest, AFacilityLaunchesOnlyWhatItsPadsTakeAndAGroupWhatItsMembersTake)
@@ -330,6 +498,45 @@ TEST_F(LandingTest, LogisticsOnReturnsUnfiredPayloadToTheHostsStores)
                 if (w.weaponId == weaponId) after += w.count;
         EXPECT_EQ(after - before, logistics ? payload : 0u);
     }
+}
+
+TEST_F(LandingTest, AGroupMemberComingHomeKeepsItsStationAndRelaunchesToIt)
+{
+    auto g = std::make_unique<Group>();
+    g->SetId(70);
+    g->SetGroupId(70);
+    g->sideId = 1;
+    auto* group = static_cast<Group*>(World().Units().Insert(std::move(g)));
+    group->AddMember(50, nullptr);
+    Plane& p = Flying(60, 60 * 4096);
+    p.networkId = cv->networkId.Get();
+    group->AddMember(60, nullptr);
+    ASSERT_EQ(p.groupId, 70);
+    group->SetMemberStationKind(60, StationRecord::kCap);
+    group->FindMemberStation(60)->active = 1;
+
+    LandAircraftEvent home(60, 50);
+    ASSERT_TRUE(home.HandleEvent());  // still far out: approaching
+    const StationRecord* waiting = group->FindMemberStation(60);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->kind, StationRecord::kAssigned) << "the station waits for its aircraft";
+    EXPECT_EQ(waiting->value, StationRecord::kCap) << "and remembers what it was";
+    ASSERT_TRUE(home.HandleEvent());
+    EXPECT_EQ(group->FindMemberStation(60)->kind, StationRecord::kAssigned) << "marked once";
+
+    p.SetLocation(cv->location);
+    World().SetGameTime(2000);
+    EXPECT_FALSE(home.HandleEvent());  // lands
+    const PlaneRec* entry = nullptr;
+    for (const PlaneRec* e = cv->aircraft.First(); e; e = IDListOf<PlaneRec>::Next(e))
+        if (e->planeUnitId == 60) entry = e;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->Station(), nullptr);
+    EXPECT_EQ(entry->Station()->kind, StationRecord::kCap);
+    auto* relaunch = static_cast<LaunchAircraftEvent*>(FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, 50));
+    ASSERT_NE(relaunch, nullptr);
+    EXPECT_EQ(relaunch->entryId, entry->GetId());
+    EXPECT_EQ(relaunch->GetTime(), 2030u);
 }
 
 TEST_F(LandingTest, LandingRecordIsPlaneHostTime)

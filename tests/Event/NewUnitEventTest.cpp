@@ -16,6 +16,8 @@
 #include "navigation/Navigate.h"
 #include "scenario/Side.h"
 #include "Event/WeaponAttackEvent.h"
+#include "sensors/Contact.h"
+#include "sensors/NewContactEvent.h"
 #include "Event/WeaponFireEvents.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionNotices.h"
@@ -294,6 +296,60 @@ TEST_F(NewUnitEventTest, WeaponFireRecordTakesTheFirstLegsBearingAndTheSummedLeg
     // The side counts it launched.
     EXPECT_EQ(FindSide(1)->weaponTally[id::kSsm][0], 1u);
     EXPECT_EQ(u->navigationFlags, 0u);
+}
+
+TEST_F(NewUnitEventTest, AFiredWeaponIsReportedToItsLaunchersNetworkAndATargetSetsHowItHomes)
+{
+    NewUnitEvent launcher("", 'S', 1, id::kDestroyer, 0, Point(0, 0), 0, 0, 0, 0);
+    Unit* shooter = Handle(launcher);
+    ASSERT_NE(shooter, nullptr);
+    NewUnitEvent enemy("", 'S', 2, id::kDestroyer, 0, Point(0, 20 * kMin), 0, 0, 0, 0);
+    const std::uint16_t target = Handle(enemy)->GetId();
+    AnnexWeapon* rec = FindAnnexWeapon(id::kSsm);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_NE(rec->sensors.size(), 0u) << "the table below needs a seeker";
+
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        std::uint16_t fourth;
+        std::uint8_t homing;
+    };
+    const Case cases[] = {
+        {"a seeker is guided until it acquires", 0, 0, 0},
+        {"a director's own weapon", 0x0001, 0, 1},
+        {"a director's weapon switched on at launch", 0x2000, 0, 1},
+        {"a missile sent to a guidance point", 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec->weaponFlags = c.flags;
+        while (GameEvent* old = FindNextEvent(nullptr, Code(EventType::NewContact))) {
+            CancelEvent(old);
+            delete old;
+        }
+        PathPoint* a = Point(0, 0, 20.0);
+        Point(0, 20 * kMin, 20.0, a);
+        NewUnitEvent e("", 'W', 1, id::kSsm, 0, a, shooter->GetId(), target, 0, c.fourth);
+        auto* w = dynamic_cast<Weapon*>(Handle(e));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->targetId, target);
+        EXPECT_EQ(w->homing, c.homing);
+        EXPECT_EQ(w->guidanceValue, c.fourth);
+
+        auto* report = static_cast<NewContactEvent*>(FindNextEvent(nullptr, Code(EventType::NewContact)));
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->NetworkId(), shooter->networkId.Get());
+        ASSERT_NE(report->Report(), nullptr);
+        const Contact& r = *report->Report();
+        EXPECT_EQ(r.GetId(), w->GetId());
+        EXPECT_EQ(r.classId, id::kSsm);
+        EXPECT_TRUE(r.changeFlags & Contact::kClassDetermined);
+        EXPECT_TRUE(r.HasFlags(0x93, true));
+        EXPECT_EQ(r.side, 1);
+        EXPECT_EQ(r.course, w->course / 245760u);
+        EXPECT_EQ(r.course, 90u) << "fired due east";
+    }
 }
 
 TEST_F(NewUnitEventTest, SonobuoyLivesAnHourAndWeaponsMoveForTheirLateness)

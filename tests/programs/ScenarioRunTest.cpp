@@ -10,11 +10,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
@@ -175,6 +177,15 @@ TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
         ++flying;
     }
     EXPECT_EQ(flying, 3);
+
+    // The strike pair launches two minutes apart and forms up as one air group over the carrier.
+    for (int i = 0; i < 200000 && s->arena->GameTime() < sample::kStrikePairLaunch + 360; ++i) s->Cycle(now += 250);
+    std::vector<AirGroup*> airGroups;
+    for (Unit* u = s->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (auto* a = dynamic_cast<AirGroup*>(u); a && a->sideId == sample::kBlue) airGroups.push_back(a);
+    ASSERT_EQ(airGroups.size(), 1u);
+    EXPECT_EQ(airGroups[0]->GroupMemberIds().size(), 2u);
+    EXPECT_FALSE(airGroups[0]->airFlags & AirGroup::kLaunching) << "formed: the pair flies off";
 
     // The sonobuoy helicopter reaches the leg ahead of the group and lays its line.
     for (int i = 0; i < 400000 && s->arena->GameTime() < 2400; ++i) s->Cycle(now += 250);

@@ -23,6 +23,7 @@
 #include "Map/Threat_Poly.h"
 #include "Map/Uncertain_Poly.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "scenario/ThreatManager.h"
@@ -97,7 +98,8 @@ void AddCarrierAir(Arena& world)
     if (!carrier || !g) return;
     carrier->aircraftSpace.SetRaw(24);
     std::uint16_t next = 1;
-    for (const auto& [classId, loadout, count] : {std::tuple{id::kFighter, id::kAirToAir, 4}, std::tuple{id::kHelicopter, id::kAsw, 2}}) {
+    for (const auto& [classId, loadout, count] : {std::tuple{id::kFighter, id::kAirToAir, 4}, std::tuple{id::kHelicopter, id::kAsw, 2},
+                                                  std::tuple{id::kFighter, id::kStrike, 2}}) {
         auto rec = std::make_unique<PlaneRec>(next++);
         rec->hostId = kCarrier;
         rec->classId = classId;
@@ -128,6 +130,12 @@ void AddCarrierAir(Arena& world)
         g->airStations.Append(std::move(station));
     }
     g->RequestAircraftForOpenStations();
+
+    // A strike pair goes up a quarter of an hour in and forms up as one air group over the carrier.
+    auto* pair = new LaunchAircraftEvent(kCarrier, kStrikePairEntry);
+    pair->groupSize = 2;
+    pair->SetTime(kStrikePairLaunch);
+    world.Events().Schedule(pair, false);
 }
 
 /// Red: a diesel boat on patrol across the group's track, an airfield on Puerto Rico with its aircraft

@@ -18,6 +18,9 @@ constexpr std::uint16_t kCarrier = 1, kDestroyerNorth = 2, kDestroyerSouth = 3, 
 constexpr std::uint16_t kSubmarine = 20, kAirfield = 30, kPatrol = 31;
 constexpr std::uint16_t kBlueNetwork = 2, kRedNetwork = 3;
 constexpr std::uint16_t kBlue = 1, kRed = 2;
+/// The carrier's strike pair (its third aircraft entry) and when it launches as an air group.
+constexpr std::uint16_t kStrikePairEntry = 3;
+constexpr std::uint32_t kStrikePairLaunch = 900;
 /// Radius of the uncertainty area of Blue's contact on the Red boat (1/4096 nautical mile).
 constexpr std::int32_t kContactAreaRadius = 4096 * 45;
 
