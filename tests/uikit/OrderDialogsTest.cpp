@@ -1,0 +1,379 @@
+// The order dialogs on the memory display: the speed and altitude dialog's bands, typed values and the
+// order given only on Ok, and the orders-at-waypoint window's discard and the path it gives.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arena/Entities/UnitContactLeast.h"
+#include "DisplayFixture.h"
+#include "Event/EventTypes.h"
+#include "gameui/DialogWindow.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/SpeedAltDialog.h"
+#include "gameui/WaypointEditWindow.h"
+#include "gameui/XOAssistance.h"
+#include "navigation/PathOrderEvents.h"
+#include "navigation/PathPoint.h"
+#include "tests/gameui/Game2UIWorld.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIVtList.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+
+class OrderDialogs : public g2ui::Game2UIWorld {
+protected:
+    void SetUp() override
+    {
+        Game2UIWorld::SetUp();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    }
+    void TearDown() override
+    {
+        DestroyInterface();
+        DeleteEditedPath();
+        Game2UIWorld::TearDown();
+    }
+    void Pump()
+    {
+        bool taken = true;
+        for (int i = 0; i < 200 && taken; ++i) ProcessNextUIEvent(&taken);
+    }
+    static void Press(UI_WINDOW_OBJECT* o)
+    {
+        UI_EVENT select(UIEventCode::Select);
+        o->HandleEvent(select);
+    }
+    static void Type(UIW_INTEGER* field, const char* text)
+    {
+        field->SetText(8, text);
+        UI_EVENT enter(UIEventCode::Keyboard, 0x1C0D);
+        enter.key = {0, 13};
+        field->HandleEvent(enter);
+    }
+    static std::vector<std::string> Labels(const std::vector<Quillo_Radio_Button*>& radios)
+    {
+        std::vector<std::string> labels;
+        // The kit keeps hot-key markers as '&'.
+        for (auto* r : radios) {
+            std::string text = r->GetText();
+            for (char& c : text)
+                if (c == '&') c = '~';
+            labels.push_back(text);
+        }
+        return labels;
+    }
+    static int Selected(const std::vector<Quillo_Radio_Button*>& radios)
+    {
+        int found = -1;
+        for (std::size_t i = 0; i < radios.size(); ++i)
+            if (radios[i]->statusFlags & WOS_SELECTED) {
+                if (found >= 0) return -2;  // two selected
+                found = static_cast<int>(i);
+            }
+        return found;
+    }
+    /// A ship's record: bands {0, 5, 12, 25, none}, range 0..25; the apply callback is counted.
+    std::unique_ptr<SpeedAltOrder> ShipOrder(std::uint16_t speed)
+    {
+        auto order = std::make_unique<SpeedAltOrder>();
+        order->title = "Set Speed For Test";
+        order->kind = 'S';
+        order->speeds = {speed, 0, 5, 12, 25, 0};
+        order->speedRange = "0..25";
+        order->altitudes[0] = 7;
+        order->apply = [this](std::unique_ptr<SpeedAltOrder> r) {
+            ++applied;
+            appliedSpeed = r->speeds[0];
+            appliedAltitude = r->altitudes[0];
+        };
+        return order;
+    }
+    SpeedAlt_Window* Open(std::unique_ptr<SpeedAltOrder> order)
+    {
+        EXPECT_TRUE(OpenSpeedAltDialog(std::move(order)));
+        return OpenSpeedAltWindow();
+    }
+    static std::vector<int> QueuedOf(EventType type, std::uint16_t unitId)
+    {
+        std::vector<int> found;
+        for (GameEvent* e = FindNextEvent(nullptr, 255); e; e = FindNextEvent(e, 255))
+            if (e->GetType() == Code(type) && e->GetUnitId() == unitId) found.push_back(1);
+        return found;
+    }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    int applied = 0;
+    int appliedSpeed = -1, appliedAltitude = 0;
+};
+
+TEST_F(OrderDialogs, ShipSpeedBandsStartAtTheCurrentSpeedAndFollowTypedValues)
+{
+    struct Start {
+        std::uint16_t speed;
+        int radio;
+    };
+    for (Start s : {Start{0, 0}, Start{12, 2}, Start{4, 1}, Start{25, 3}}) {
+        SCOPED_TRACE(s.speed);
+        SpeedAlt_Window* w = Open(ShipOrder(s.speed));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Labels(w->SpeedRadios()), (std::vector<std::string>{"~Stop", "~Creep", "C~ruise", "~Full"}));
+        EXPECT_TRUE(w->AltitudeRadios().empty());
+        EXPECT_EQ(w->AltitudeField(), nullptr);
+        EXPECT_EQ(Selected(w->SpeedRadios()), s.radio);
+        Press(w->CancelButton());
+        Pump();
+    }
+    EXPECT_EQ(applied, 0);
+
+    SpeedAlt_Window* w = Open(ShipOrder(0));
+    struct Typed {
+        const char* text;
+        int radio;
+    };
+    for (Typed t : {Typed{"3", 1}, Typed{"20", 3}, Typed{"0", 0}, Typed{"30", 0}}) {
+        SCOPED_TRACE(t.text);
+        Type(w->SpeedField(), t.text);
+        EXPECT_EQ(Selected(w->SpeedRadios()), t.radio);  // 30 is refused: the radios stay
+    }
+    EXPECT_STREQ(w->SpeedField()->Text(), "0");
+    // A band pressed puts its limit into the field.
+    Press(w->SpeedRadios()[2]);
+    EXPECT_STREQ(w->SpeedField()->Text(), "12");
+    EXPECT_EQ(Selected(w->SpeedRadios()), 2);
+    Press(w->OkButton());
+    Pump();
+    EXPECT_EQ(OpenSpeedAltWindow(), nullptr);
+    EXPECT_EQ(SpeedDialogOpen(), 0);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(appliedSpeed, 12);
+    EXPECT_EQ(appliedAltitude, 7);  // a ship's altitude comes back as it was
+}
+
+TEST_F(OrderDialogs, OnlyOkGivesTheOrder)
+{
+    struct Case {
+        const char* what;
+        void (*close)(OrderDialogs&, SpeedAlt_Window&);
+        int applied;
+    };
+    const Case cases[] = {
+        {"Ok", [](OrderDialogs&, SpeedAlt_Window& w) { Press(w.OkButton()); }, 1},
+        {"Cancel", [](OrderDialogs&, SpeedAlt_Window& w) { Press(w.CancelButton()); }, 0},
+        {"Esc", [](OrderDialogs&, SpeedAlt_Window& w) {
+             UI_EVENT esc(UIEventCode::Keyboard, 283);
+             esc.key = {0, 27};
+             w.HandleEvent(esc);
+         }, 0},
+        {"the scenario's windows closing", [](OrderDialogs&, SpeedAlt_Window&) { CloseGameWindows(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        applied = 0;
+        SpeedAlt_Window* w = Open(ShipOrder(5));
+        ASSERT_NE(w, nullptr);
+        c.close(*this, *w);
+        Pump();
+        EXPECT_EQ(OpenSpeedAltWindow(), nullptr);
+        EXPECT_EQ(applied, c.applied);
+    }
+}
+
+TEST_F(OrderDialogs, OneSpeedDialogAtATime)
+{
+    ASSERT_NE(Open(ShipOrder(5)), nullptr);
+    EXPECT_EQ(SpeedDialogOpen(), 1);
+    EXPECT_FALSE(OpenSpeedAltDialog(ShipOrder(0)));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "A Speed dialog is already on the screen.");
+    EXPECT_EQ(OpenSpeedAltWindow()->SpeedField()->GetValue(), 5);
+}
+
+TEST_F(OrderDialogs, PlaneWithoutHoverStartsAtLoiterAndTakesAltitudeBands)
+{
+    auto order = ShipOrder(300);
+    order->kind = 'P';
+    order->speeds = {300, 0, 200, 400, 600, 900};
+    order->speedRange = "0..900";
+    order->altitudes = {3000, 30, 101, 2001, 7501, 20001, kNoAltitudeBand};
+    order->altitudeRange = "30..20001";
+    SpeedAlt_Window* w = Open(std::move(order));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Labels(w->SpeedRadios()), (std::vector<std::string>{"~Loiter", "~Cruise", "~Full", "~Re-Heat"}));
+    EXPECT_EQ(Selected(w->SpeedRadios()), 1);
+    EXPECT_EQ(Labels(w->AltitudeRadios()), (std::vector<std::string>{"V-Lo~w", "~Low", "~Med", "~High", "~V-High"}));
+    EXPECT_EQ(Selected(w->AltitudeRadios()), 2);  // 3000 lies in 2001..7500
+    struct Typed {
+        const char* text;
+        int radio;
+    };
+    for (Typed t : {Typed{"30", 0}, Typed{"100", 0}, Typed{"101", 1}, Typed{"15000", 3}, Typed{"20001", 4}, Typed{"25000", 4}}) {
+        SCOPED_TRACE(t.text);
+        Type(w->AltitudeField(), t.text);
+        EXPECT_EQ(Selected(w->AltitudeRadios()), t.radio);
+    }
+    Press(w->AltitudeRadios()[1]);
+    EXPECT_STREQ(w->AltitudeField()->Text(), "101");
+    Press(w->OkButton());
+    Pump();
+    EXPECT_EQ(appliedAltitude, 101);
+}
+
+TEST_F(OrderDialogs, SubmarineDepthBandsCountDownward)
+{
+    auto order = ShipOrder(3);
+    order->kind = 'U';
+    order->altitudes = {-30, 0, -20, -50, -500, -1200, kNoDepthBand};
+    order->altitudeRange = "-1200..0";
+    SpeedAlt_Window* w = Open(std::move(order));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Labels(w->AltitudeRadios()), (std::vector<std::string>{"~Surf", "~Peri", "S~hal", "~Inter", "~Deep"}));
+    EXPECT_EQ(Selected(w->AltitudeRadios()), 2);  // -30 lies in -50..-21
+    Type(w->AltitudeField(), "0");
+    EXPECT_EQ(Selected(w->AltitudeRadios()), 0);
+    Type(w->AltitudeField(), "-1200");
+    EXPECT_EQ(Selected(w->AltitudeRadios()), 4);
+}
+
+TEST_F(OrderDialogs, BuiltForTheSelectedUnitTheDialogQueuesTheSpeed)
+{
+    g2ui::TestUnit& ship = AddUnit('S', 40);
+    ship.maxSpeed = 40;  // 10, 20, 30 and 40 knots at the four throttle settings
+    SetSelectedUnitId(40);
+    BuildSpeedAltOrder(nullptr);
+    SpeedAlt_Window* w = OpenSpeedAltWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Order().title, "Set Speed For " + ContactFacts().ClassName(ship));
+    EXPECT_EQ(w->Order().speedRange, "0..40");
+    EXPECT_EQ(Labels(w->SpeedRadios()), (std::vector<std::string>{"~Stop", "~Creep", "C~ruise", "~Full", "Flan~k"}));
+    Type(w->SpeedField(), "20");
+    EXPECT_EQ(Selected(w->SpeedRadios()), 2);
+    Press(w->OkButton());
+    Pump();
+    EXPECT_EQ(QueuedOf(EventType::SetSpeed, 40).size(), 1u);
+    EXPECT_EQ(QueuedOf(EventType::SetAlt, 40).size(), 0u);  // a ship takes no altitude order
+
+    // At a path point the order goes with the point.
+    auto* p = new PathPoint;
+    p->location = LatLonPoint{1000, 1000};
+    ship.path.Append(p);
+    SetSelectedUnitId(40);
+    BuildSpeedAltOrder(p);
+    w = OpenSpeedAltWindow();
+    ASSERT_NE(w, nullptr);
+    Press(w->OkButton());
+    Pump();
+    ASSERT_NE(ship.path.First(), nullptr);
+    EXPECT_EQ(ship.path.First()->events.Count(), 1u);
+}
+
+// --- orders at a waypoint ----------------------------------------------------------------------------
+
+class WaypointOrders : public OrderDialogs {
+protected:
+    /// Unit 50 with a two-point path; the second point holds a speed order, an order with no text, then
+    /// an altitude order. The edited copy's current point is that second point.
+    void SetUp() override
+    {
+        OrderDialogs::SetUp();
+        AddUnit('S', 50);
+        SetSelectedUnitId(50);
+        auto* first = new PathPoint;
+        first->location = LatLonPoint{0, 1000};
+        auto* second = new PathPoint;
+        second->location = LatLonPoint{0, 2000};
+        PathPoint::AppendChain(second, first);
+        second->AddEvent(new SetSpeedEvent(50, 12));
+        second->AddEvent(new OSMEvent(50, 0));
+        second->AddEvent(new SetAltEvent(50, 100.0));
+        SetEditedPath(first, second);
+    }
+    static std::vector<std::string> Entries(Waypoint_Edit_Window& w)
+    {
+        std::vector<std::string> texts;
+        for (UI_WINDOW_OBJECT* o = w.OrderList()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && !dynamic_cast<UIW_SCROLL_BAR*>(o)) texts.push_back(b->GetText());
+        return texts;
+    }
+};
+
+TEST_F(WaypointOrders, DiscardRemovesTheSelectedOrderByItsPlace)
+{
+    Waypoint_Edit_Window* w = OpenWaypointEditWindow();
+    ASSERT_NE(w, nullptr);
+    Pump();
+    const std::vector<std::string> listed = Entries(*w);
+    ASSERT_EQ(listed.size(), 2u);  // the order without text is not listed
+    EXPECT_NE(w->OrderList()->verticalScrollBar, nullptr);
+    EXPECT_EQ(w->SelectedOrder(), 0);
+    // The altitude order is the third of the point's list, the second entry.
+    std::vector<UIW_BUTTON*> entries;
+    for (UI_WINDOW_OBJECT* o = w->OrderList()->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) entries.push_back(b);
+    Press(entries.back());
+    EXPECT_EQ(w->SelectedOrder(), 2);
+    Press(w->DiscardButton());
+    PathPoint* point = EditedPathCurrent();
+    ASSERT_EQ(point->events.Count(), 2u);
+    EXPECT_EQ(point->events.First()->GetType(), Code(EventType::SetSpeed));
+    EXPECT_EQ(point->events.Last()->GetType(), OSMEvent().GetType());
+    EXPECT_EQ(Entries(*w), std::vector<std::string>{listed[0]});
+    EXPECT_EQ(w->SelectedOrder(), 0);
+
+    Press(w->DiscardButton());
+    EXPECT_TRUE(Entries(*w).empty());
+    EXPECT_EQ(point->events.Count(), 1u);  // the one without text stays
+    Press(w->DiscardButton());  // nothing selected: nothing goes
+    EXPECT_EQ(point->events.Count(), 1u);
+}
+
+TEST_F(WaypointOrders, ClosedByThePlayerTheUnitTakesThePathAtScenarioEndNot)
+{
+    // The small world has no sea to check legs against: the path goes to the planner, which the
+    // executive officer is allowed to use.
+    SetXOAssistance(1);
+    auto planned = [] {
+        int n = 0;
+        for (GameEvent* e = FindNextEvent(nullptr, 255); e; e = FindNextEvent(e, 255))
+            n += e->GetType() == Code(EventType::ProcessUnitPath) && e->GetUnitId() == 50;
+        return n;
+    };
+    Waypoint_Edit_Window* w = OpenWaypointEditWindow();
+    ASSERT_NE(w, nullptr);
+    Press(w->DiscardButton());  // the speed order goes
+    CloseGameWindows();
+    EXPECT_EQ(ActiveWaypointEditWindow(), nullptr);
+    EXPECT_EQ(planned(), 0);
+
+    w = OpenWaypointEditWindow();
+    ASSERT_NE(w, nullptr);
+    UI_EVENT esc(UIEventCode::Keyboard, 283);
+    esc.key = {0, 27};
+    w->HandleEvent(esc);
+    Pump();
+    EXPECT_EQ(ActiveWaypointEditWindow(), nullptr);
+    EXPECT_EQ(planned(), 1);
+    ASSERT_NE(EditedPathHead(), nullptr);  // the edited chain stays the map's
+    EXPECT_EQ(EditedPathCurrent()->events.Count(), 2u);
+    SetXOAssistance(0);
+}
+
+TEST_F(WaypointOrders, AnEditedCopyMadeAgainLeavesTheWindowWithoutAPoint)
+{
+    Waypoint_Edit_Window* w = OpenWaypointEditWindow();
+    ASSERT_NE(w, nullptr);
+    auto* other = new PathPoint;
+    other->location = LatLonPoint{5000, 5000};
+    SetEditedPath(other, other);
+    EXPECT_EQ(w->Waypoint(), nullptr);
+    Press(w->DiscardButton());  // nothing to discard, nothing touched
+    w->FillOrderList();
+    EXPECT_TRUE(Entries(*w).empty());
+    CloseWaypointEditWindow(false);
+}
+
+}  // namespace
