@@ -12,7 +12,14 @@
 #include "gameui/DialogWindow.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/SensorDialog.h"
 #include "gameui/SpeedAltDialog.h"
+#include "gameui/StationAircraftLeast.h"
+#include "gameui/Game2Nav.h"
+#include "gameui/DialogSpecLeast.h"
+#include "sensors/CommStateEvent.h"
+#include "sensors/Sensor.h"
+#include "sensors/SensorStateEvent.h"
 #include "gameui/WaypointEditWindow.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathOrderEvents.h"
@@ -23,6 +30,7 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
+using g2ui::TestUnit;
 
 class OrderDialogs : public g2ui::Game2UIWorld {
 protected:
@@ -241,7 +249,7 @@ TEST_F(OrderDialogs, SubmarineDepthBandsCountDownward)
 
 TEST_F(OrderDialogs, BuiltForTheSelectedUnitTheDialogQueuesTheSpeed)
 {
-    g2ui::TestUnit& ship = AddUnit('S', 40);
+    TestUnit& ship = AddUnit('S', 40);
     ship.maxSpeed = 40;  // 10, 20, 30 and 40 knots at the four throttle settings
     SetSelectedUnitId(40);
     BuildSpeedAltOrder(nullptr);
@@ -375,5 +383,142 @@ TEST_F(WaypointOrders, AnEditedCopyMadeAgainLeavesTheWindowWithoutAPoint)
     EXPECT_TRUE(Entries(*w).empty());
     CloseWaypointEditWindow(false);
 }
+
+
+// --- the emission dialog -----------------------------------------------------------------------------
+
+
+class SensorDialog : public OrderDialogs {
+protected:
+    void TearDown() override
+    {
+        SetStationAircraftSelectionHook(nullptr);
+        PendingStationOrders().clear();
+        OrderDialogs::TearDown();
+    }
+    /// Each row's column (0 passive, 1 active, 2 intermittent), -1 when none or more than one is set.
+    static std::vector<int> Rows(const DialogSpec& s)
+    {
+        std::vector<int> rows;
+        for (int r = 0; r < 4; ++r) {
+            int found = -1;
+            for (int c = 0; c < 3; ++c)
+                if (s.radios[static_cast<std::size_t>(c * 4 + r)]) found = found < 0 ? c : -1;
+            rows.push_back(found);
+        }
+        return rows;
+    }
+    static void AddRadar(Unit& u)
+    {
+        auto radar = CreateSensor(1);
+        radar->SetId(1);
+        radar->state = Sensor::kActive;
+        u.sensors.Insert(std::move(radar));
+    }
+    static int Queued(std::uint8_t type, std::uint16_t unitId)
+    {
+        int n = 0;
+        for (GameEvent* e = FindNextEvent(nullptr, 255); e; e = FindNextEvent(e, 255)) n += e->GetType() == type && e->GetUnitId() == unitId;
+        return n;
+    }
+};
+
+TEST_F(SensorDialog, OneUnitOpensOnItsOwnStatesAndPeriods)
+{
+    TestUnit& u = AddUnit('S', 60);
+    AddRadar(u);
+    u.ClearFlags(Unit::kFlagCommsOn);  // units start with comms on
+    u.emissionSchedules[2].intermittent = 1;                 // jammers intermittent
+    u.emissionSchedules[2].values[2] = 600;                  // active 10 minutes
+    u.emissionSchedules[2].values[3] = 20;                   // 20 %
+    u.emissionSchedules[2].values[0] = 1800;                 // passive 30 minutes
+    SetSelectedUnitId(60);
+    auto spec = BuildSensorDialogSpec(kSensorNow, 0, 0);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(Rows(*spec), (std::vector<int>{1, 0, 2, 0}));
+    ASSERT_EQ(spec->numbers.size(), 19u);
+    EXPECT_EQ(spec->numbers[2], 10);
+    EXPECT_EQ(spec->numbers[6], 20);
+    EXPECT_EQ(spec->numbers[10], 30);
+    EXPECT_EQ(spec->numbers[0], 1);  // no period set: 1 and 5 minutes
+    EXPECT_EQ(spec->numbers[8], 5);
+    EXPECT_EQ(spec->numbers[16], kSensorNow);
+
+    // Comms active by its mark.
+    u.SetFlags(Unit::kFlagCommsOn);
+    EXPECT_EQ(Rows(*BuildSensorDialogSpec(kSensorNow, 0, 0))[3], 1);
+}
+
+TEST_F(SensorDialog, SeveralUnitsOpenOnTheHighestStateOfThoseControlled)
+{
+    TestUnit& a = AddUnit('S', 61);
+    AddUnit('S', 62).ClearFlags(Unit::kFlagCommsOn);
+    a.ClearFlags(Unit::kFlagCommsOn);
+    TestUnit& red = AddUnit('S', 63, 2, 7);
+    AddRadar(a);
+    red.emissionSchedules[1].intermittent = 1;  // not the player's: does not count
+    SetSelectedUnitId(0);
+    SetSelectedUnitIds({61, 62, 63});
+    auto spec = BuildSensorDialogSpec(kSensorNow, 0, 0);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(Rows(*spec), (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(spec->numbers[0], 1);
+    EXPECT_EQ(spec->numbers[8], 5);
+
+    // Accepted: orders for the player's units only.
+    spec->radios.assign(12, false);
+    spec->radios[4] = true;  // radar active
+    spec->radios[1] = spec->radios[2] = spec->radios[3] = true;
+    spec->ok(*spec);
+    FreeDialogSpec(std::move(spec));
+    const std::uint8_t sensorType = SensorStateEvent().GetType();
+    EXPECT_EQ(Queued(sensorType, 61), 3);
+    EXPECT_EQ(Queued(sensorType, 62), 3);
+    EXPECT_EQ(Queued(sensorType, 63), 0);
+    EXPECT_EQ(Queued(CommStateEvent().GetType(), 61), 1);
+
+    SetSelectedUnitIds({63});
+    EXPECT_EQ(BuildSensorDialogSpec(kSensorNow, 0, 0), nullptr);  // none of them the player's
+}
+
+TEST_F(SensorDialog, StationModeOpensTheAircraftSelectionOnceAcceptedOrCancelled)
+{
+    AddUnit('P', 64);
+    SetSelectedUnitId(64);
+    std::vector<std::pair<int, int>> opened;
+    SetStationAircraftSelectionHook([&](int window, int kind) { opened.emplace_back(window, kind); });
+    PendingStationOrders().push_back(std::make_unique<SensorStateEvent>());  // from an earlier station
+
+    ASSERT_TRUE(OpenSensorDialog(kSensorForStation, 1234, 3));
+    Pump();
+    EXPECT_TRUE(CancelOpenDialog());
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{1234, 3}}));
+    EXPECT_EQ(PendingStationOrders().size(), 1u);  // cancelled: nothing ordered
+
+    ASSERT_TRUE(OpenSensorDialog(kSensorForStation, 1234, 5));
+    Pump();
+    EXPECT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), (std::pair<int, int>{1234, 5}));
+    EXPECT_EQ(PendingStationOrders().size(), 4u);  // the old ones dropped: three sensor rows and comms
+}
+
+TEST_F(SensorDialog, AtAPathPointTheOrdersAndTheHandSetMarkGoWithThePoint)
+{
+    TestUnit& u = AddUnit('S', 65);
+    auto* p = new PathPoint;
+    p->location = LatLonPoint{3000, 3000};
+    u.path.Append(p);
+    SetSelectedUnitId(65);
+    SetEditedPath(PathPoint::CopyPath(p), nullptr);
+    SetEditedPathCurrent(EditedPathHead());
+    ASSERT_TRUE(OpenSensorDialog(kSensorNow, 0, 0));
+    Pump();
+    EXPECT_TRUE(ConfirmOpenDialog());
+    ASSERT_NE(u.path.First(), nullptr);
+    EXPECT_EQ(u.path.First()->events.Count(), 5u);  // three sensor rows, comms and the mark
+    EXPECT_EQ(u.path.First()->events.Last()->GetType(), Code(EventType::UserSensorSet));
+}
+
 
 }  // namespace
