@@ -13,6 +13,8 @@
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/SensorDialog.h"
+#include "gameui/ReloadDialog.h"
+#include "Arena/TimeCompression.h"
 #include "gameui/SpeedAltDialog.h"
 #include "gameui/StationAircraftLeast.h"
 #include "gameui/Game2Nav.h"
@@ -520,5 +522,191 @@ TEST_F(SensorDialog, AtAPathPointTheOrdersAndTheHandSetMarkGoWithThePoint)
     EXPECT_EQ(u.path.First()->events.Last()->GetType(), Code(EventType::UserSensorSet));
 }
 
+
+
+// --- the reload dialog -------------------------------------------------------------------------------
+
+class Reload : public OrderDialogs {
+protected:
+    void TearDown() override
+    {
+        SetGameSettingsWord(0);
+        OrderDialogs::TearDown();
+        ResetTimeCompression();
+    }
+    /// Mount "Launcher" with 4 slots, 3 used: 5 missiles at 2 a slot (max 8) and 0 torpedoes (max 2);
+    /// a second, empty mount. Magazine: 6 missiles (max 10), 1 torpedo (max 4).
+    std::unique_ptr<DialogSpec> Spec()
+    {
+        auto spec = NewDialogSpec(0, [this](DialogSpec& s) {
+            ++accepts;
+            missilesLoaded = ReloadWeaponOf(s.lists[0][0].sub[0])->count;
+        });
+        spec->close = [this](DialogSpec&) { ++closes; };
+        DialogList mounts;
+        mounts.push_back(ReloadMountMember("Launcher", {3, 4}));
+        mounts[0].sub.push_back(ReloadWeaponMember("Missile", {7, 2, 5, 8}));
+        mounts[0].sub.push_back(ReloadWeaponMember("Torpedo", {9, 1, 0, 2}));
+        mounts.push_back(ReloadMountMember("Spare", {0, 2}));
+        DialogList magazine;
+        magazine.push_back(ReloadWeaponMember("Missile", {7, 2, 6, 10}));
+        magazine.push_back(ReloadWeaponMember("Torpedo", {9, 1, 1, 4}));
+        AddListItem(*spec, std::move(mounts));
+        AddListItem(*spec, std::move(magazine));
+        return spec;
+    }
+    ReloadDialog* Open()
+    {
+        EXPECT_TRUE(OpenReloadDialog(Spec()));
+        Pump();
+        return ActiveReloadDialog();
+    }
+    static ReloadWeapon& MountWeapon(ReloadDialog& d, int i) { return *ReloadWeaponOf(d.Spec().lists[0][0].sub[static_cast<std::size_t>(i)]); }
+    static ReloadWeapon& Stored(ReloadDialog& d, int i) { return *ReloadWeaponOf(d.Spec().lists[1][static_cast<std::size_t>(i)]); }
+    static ReloadMount& Mount(ReloadDialog& d) { return *ReloadMountOf(d.Spec().lists[0][0]); }
+    int accepts = 0, closes = 0, missilesLoaded = -1;
+};
+
+TEST_F(Reload, EntriesShowTheirCountsAndSlots)
+{
+    ReloadDialog* d = Open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->MountText(0), "Launcher x 3 / 4");
+    EXPECT_EQ(d->MountWeaponText(0), "Missile (2) x 5 / 8");
+    EXPECT_EQ(d->MagazineText(1), "Torpedo x 1 / 4");
+    EXPECT_NE(d->MountList()->verticalScrollBar, nullptr);
+}
+
+TEST_F(Reload, AddingFollowsTheSlotRuleAndStopsAtAFullMount)
+{
+    ReloadDialog* d = Open();
+    ASSERT_NE(d, nullptr);
+    // The first magazine entry starts selected: pressing it again adds one missile. The sixth missile
+    // shares the third slot; the seventh needs a fourth.
+    d->PressMagazine(0);
+    EXPECT_EQ(MountWeapon(*d, 0).count, 6);
+    EXPECT_EQ(Stored(*d, 0).count, 5);
+    EXPECT_EQ(Mount(*d).usedSlots, 3);
+    d->AddWeapon();
+    EXPECT_EQ(MountWeapon(*d, 0).count, 7);
+    EXPECT_EQ(Mount(*d).usedSlots, 4);
+    d->AddWeapon();  // the eighth shares the fourth slot
+    EXPECT_EQ(Mount(*d).usedSlots, 4);
+    d->PressMagazine(1);  // torpedo selected
+    d->AddWeapon();       // every slot used: nothing moves
+    EXPECT_EQ(MountWeapon(*d, 1).count, 0);
+    EXPECT_EQ(Stored(*d, 1).count, 1);
+    EXPECT_EQ(Mount(*d).usedSlots, 4);
+
+    // Removing gives a slot back when the count leaves it.
+    d->PressMountWeapon(0);
+    d->RemoveWeapon();
+    EXPECT_EQ(MountWeapon(*d, 0).count, 7);
+    EXPECT_EQ(Stored(*d, 0).count, 4);
+    EXPECT_EQ(Mount(*d).usedSlots, 4);
+    d->RemoveWeapon();
+    EXPECT_EQ(Mount(*d).usedSlots, 3);
+}
+
+TEST_F(Reload, ATypedCountOutsideTheLimitsChangesNothing)
+{
+    ReloadDialog* d = Open();
+    ASSERT_NE(d, nullptr);
+    d->PressMountWeapon(0);  // missiles: 5 loaded, 6 stored (room 4), one free slot
+    EXPECT_EQ(d->LowerLimit(), 1);
+    EXPECT_EQ(d->UpperLimit(), 8);
+    for (int bad : {0, 9, -3, 70000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(d->SetMountWeaponCount(bad));
+        EXPECT_EQ(MountWeapon(*d, 0).count, 5);
+        EXPECT_EQ(Stored(*d, 0).count, 6);
+        EXPECT_EQ(Mount(*d).usedSlots, 3);
+    }
+    EXPECT_TRUE(d->SetMountWeaponCount(8));
+    EXPECT_EQ(Stored(*d, 0).count, 3);
+    EXPECT_EQ(Mount(*d).usedSlots, 4);
+    EXPECT_TRUE(d->SetMountWeaponCount(1));
+    EXPECT_EQ(Stored(*d, 0).count, 10);
+    EXPECT_EQ(Mount(*d).usedSlots, 1);
+
+    // The typed number comes through the number entry.
+    d->EnterNumber();
+    Pump();
+    ASSERT_NE(OpenDialog(), nullptr);
+    ASSERT_FALSE(OpenDialog()->strings.empty());
+    EXPECT_EQ(OpenDialog()->strings[0].text, "1");
+    Dialog_Window* entry = nullptr;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && !entry; o = UIW_WINDOW::Next(o)) entry = dynamic_cast<Dialog_Window*>(o);
+    ASSERT_NE(entry, nullptr);
+    for (const auto& c : entry->Controls())
+        if (c.tag == kTagString) static_cast<UIW_STRING*>(c.object)->SetText(4, "4");
+    EXPECT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(MountWeapon(*d, 0).count, 4);
+    EXPECT_EQ(Mount(*d).usedSlots, 2);
+}
+
+TEST_F(Reload, OnlyOkReturnsTheCountsAndTheClockComesBack)
+{
+    struct Case {
+        const char* what;
+        bool realTime;
+        int button;  // 0: Esc
+        int accepts;
+    };
+    for (Case c : {Case{"Ok", false, ReloadDialog::kOk, 1}, Case{"Cancel", false, ReloadDialog::kCancel, 0},
+                   Case{"Esc under real time", true, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        accepts = closes = 0;
+        ResetTimeCompression();
+        RequestTimeCompression(false);  // the clock runs at the dial's 15
+        SetGameSettingsWord(c.realTime ? kRealTimeEnforced : 0);
+        ReloadDialog* d = Open();
+        ASSERT_NE(d, nullptr);
+        if (c.realTime) {
+            EXPECT_EQ(TimeCompression().dialValue, 1);
+            EXPECT_EQ(TimeCompression().stopped, 0);
+        } else {
+            EXPECT_EQ(TimeCompression().stopped, 1);
+        }
+        d->PressMagazine(0);  // one missile moved
+        if (c.button == 0) {
+            UI_EVENT esc(UIEventCode::Keyboard, 283);
+            esc.key = {0, 27};
+            d->HandleEvent(esc);
+        } else {
+            for (UI_WINDOW_OBJECT* o = d->First(); o; o = UIW_WINDOW::Next(o))
+                if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && b->value == c.button) Press(b);
+        }
+        Pump();
+        EXPECT_EQ(ActiveReloadDialog(), nullptr);
+        EXPECT_EQ(accepts, c.accepts);
+        EXPECT_EQ(closes, 1);
+        if (c.accepts) EXPECT_EQ(missilesLoaded, 6);
+        EXPECT_EQ(TimeCompression().stopped, 0);
+        EXPECT_EQ(TimeCompression().dialValue, 15);
+    }
+}
+
+TEST_F(Reload, AMountlessSpecShowsNoMountAndABadSpecOpensNothing)
+{
+    auto spec = NewDialogSpec(0, nullptr);
+    AddListItem(*spec, DialogList{});
+    AddListItem(*spec, DialogList{});
+    ASSERT_TRUE(OpenReloadDialog(std::move(spec)));
+    ReloadDialog* d = ActiveReloadDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->MountText(0), "NO MOUNT");
+    d->AddWeapon();
+    d->RemoveWeapon();
+    EXPECT_FALSE(d->SetMountWeaponCount(1));
+    Press(d->First());
+
+    auto bad = NewDialogSpec(0, nullptr);
+    int closed = 0;
+    bad->close = [&closed](DialogSpec&) { ++closed; };
+    AddListItem(*bad, DialogList{});
+    EXPECT_FALSE(OpenReloadDialog(std::move(bad)));
+    EXPECT_EQ(closed, 1);
+}
 
 }  // namespace
