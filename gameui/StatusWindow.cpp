@@ -8,6 +8,7 @@
 #include "gameui/FormWindowState.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/ProgramWidgets.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/StaffWindow.h"
 #include "uikit/GlobalUILock.h"
@@ -184,7 +185,24 @@ Status_Window::Status_Window(const ClockRecord& clock, int left, const std::stri
     const int buttonColumn = (Width() / CellWidth() - 16) / 2;
     m_alert = new UIW_BUTTON(0, 0, 16 * CellWidth(), TextOr(0x7B007E, "Staff Alert").c_str(), BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, BringStaffForward);
     Place(m_alert, buttonColumn, client ? 5 : 4, 16);
+    AddMinimizedIcon(title);
     ShowClock(clock);
+}
+
+void Status_Window::AddMinimizedIcon(const std::string& title)
+{
+    constexpr std::uint32_t kIcon = 0x30002;
+    const std::string* bytes = ResourceLoader::LoadBytes(kIcon);
+    const bool usable = bytes && bytes->size() >= kIconResourceBytes;
+    if (bytes) ResourceLoader::Free(kIcon);
+    if (usable) {
+        auto* icon = new Orvanel_Icon(kIcon, title.c_str());
+        AddObject(icon);
+        UIW_WINDOW::Request(141, icon, 0);
+        return;
+    }
+    // Without resource files at all the loader has said so already.
+    if (!ResourceLoader::Files().empty()) ReportNonfatalError(TextOr(0x7B0059, "The status bar's icon could not be made."));
 }
 
 Status_Window::~Status_Window()

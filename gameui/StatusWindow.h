@@ -88,6 +88,8 @@ public:
 
 private:
     int Handle(UI_EVENT& event);
+    /// The picture the bar shows while minimized, captioned with its title.
+    void AddMinimizedIcon(const std::string& title);
     UIW_TIME* m_time = nullptr;
     UIW_DATE* m_date = nullptr;
     UIW_INTEGER* m_compression = nullptr;

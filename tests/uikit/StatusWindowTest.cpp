@@ -6,6 +6,8 @@
 #include "gameui/FormWindowState.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/ProgramWidgets.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/StaffWindow.h"
 #include "gameui/StatusWindow.h"
 #include "gameui/UnitStatusRecord.h"
@@ -206,6 +208,29 @@ TEST_F(StatusWindowTest, TheClientsBarIsWiderWithTheRequestedCompressionRow)
     EXPECT_EQ(got.statusBar->height, Status_Window::kClientHeight);
     SetStatusBarBuild(StatusBarBuild::Game);
     SetRequestedCompressionSource(nullptr);
+}
+
+TEST_F(StatusWindowTest, MinimizedTheBarShowsItsPicture)
+{
+    // Without any resource file the bar opens without a picture and without a report.
+    Status_Window* plain = OpenStatusWindow();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->minimizedIcon, nullptr);
+    InterfaceWindowManager()->RemoveWindow(plain);
+    delete plain;
+
+    std::string icon(kIconResourceBytes, '\0');
+    icon[0] = icon[2] = 32;
+    icon[kIconHeaderBytes + 5] = 15;
+    ResourceLoader::Register(0x30002, icon);
+    Status_Window* bar = OpenStatusWindow();
+    ResourceLoader::Unregister(0x30002);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->minimizedIcon, nullptr);
+    auto* picture = dynamic_cast<Orvanel_Icon*>(bar->minimizedIcon);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->HasImage());
+    EXPECT_STREQ(picture->title, "Game Status");
 }
 
 }  // namespace
