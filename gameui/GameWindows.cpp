@@ -46,6 +46,8 @@ void CloseWindow(UI_WINDOW_MANAGER* windows, UI_WINDOW_OBJECT* o)
 
 int& MapClickMode() { return g_clickMode; }
 
+bool IsMapPickInProgress() { return FreezesMaps(g_clickMode); }
+
 bool IsWindowOpen(int windowId)
 {
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();

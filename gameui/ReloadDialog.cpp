@@ -344,15 +344,16 @@ bool ReloadDialog::SetMountWeaponCount(int count)
 
 void ReloadDialog::EnterNumber()
 {
-    ReloadWeapon* w = SelectedMountWeapon();
-    if (!w) return;
-    OpenCountDialog(6, w->count, [](int typed) {
-        ReloadDialog* d = ActiveReloadDialog();
-        if (!d) return false;
-        d->SetMountWeaponCount(typed);
-        return true;
-    });
+    if (SelectedMountWeapon()) OpenNameOrNumberDialog(this, 6);
 }
+
+int ReloadDialog::CountForEntry(int) const
+{
+    const ReloadWeapon* w = SelectedMountWeapon();
+    return w ? w->count : 0;
+}
+
+void ReloadDialog::CountEntered(int, int count) { SetMountWeaponCount(count); }
 
 int ReloadDialog::EntryPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {

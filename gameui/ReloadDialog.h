@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/NameEntry.h"
 #include "uikit/UIWindow.h"
 
 class UIW_BUTTON;
@@ -37,7 +38,7 @@ std::uint16_t GameSettingsWord();
 void SetGameSettingsWord(std::uint16_t value);
 inline constexpr std::uint16_t kRealTimeEnforced = 0x100;
 
-class ReloadDialog : public UIW_WINDOW {
+class ReloadDialog : public UIW_WINDOW, public CountEntryOwner {
 public:
     enum Value : int { kMagazine = 1, kMountWeapon = 2, kOk = 4, kCancel = 8, kMount = 16, kAdd = 32, kRemove = 64, kEnterNumber = 1024 };
 
@@ -58,6 +59,10 @@ public:
     bool SetMountWeaponCount(int count);
     /// The limits of a typed count, recomputed after every press.
     void UpdateCountLimits();
+    /// The number entry starts at the selected mount weapon's count; the typed one goes through
+    /// SetMountWeaponCount.
+    int CountForEntry(int type) const override;
+    void CountEntered(int type, int count) override;
     int LowerLimit() const { return m_lower; }
     int UpperLimit() const { return m_upper; }
 

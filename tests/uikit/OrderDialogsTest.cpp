@@ -13,6 +13,9 @@
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/SensorDialog.h"
+#include "gameui/NameEntry.h"
+#include "gameui/GameWindows.h"
+#include "Map/Map_Window.h"
 #include "gameui/ReloadDialog.h"
 #include "Arena/TimeCompression.h"
 #include "gameui/SpeedAltDialog.h"
@@ -707,6 +710,82 @@ TEST_F(Reload, AMountlessSpecShowsNoMountAndABadSpecOpensNothing)
     AddListItem(*bad, DialogList{});
     EXPECT_FALSE(OpenReloadDialog(std::move(bad)));
     EXPECT_EQ(closed, 1);
+}
+
+
+// --- counts typed for their windows, and the owner's map redrawn ----------------------------------------
+
+class CountWindow : public UIW_WINDOW, public CountEntryOwner {
+public:
+    CountWindow() : UIW_WINDOW(10, 10, 100, 60) {}
+    int CountForEntry(int type) const override { return 10 * type; }
+    void CountEntered(int type, int count) override { entered.emplace_back(type, count); }
+    std::vector<std::pair<int, int>> entered;
+};
+
+class CountingMap : public Map_Window {
+public:
+    CountingMap() : Map_Window(10, 40, 200, 150, false, 7, 0, 0) {}
+    void MapUpdate_Window(const UI_REGION&, bool force) override { updates += force ? 1 : 100; }
+    int updates = 0;
+};
+
+using CountEntries = OrderDialogs;
+
+TEST_F(CountEntries, EachCountTypeStartsAtItsWindowsCountAndGoesBackToIt)
+{
+    auto* w = new CountWindow;
+    InterfaceWindowManager()->AddWindow(w);
+    for (int type : {3, 4, 6, 7}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(OpenNameOrNumberDialog(w, type));
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->title, type <= 4 ? "How many?" : "Number of Weapons");
+        Dialog_Window* entry = nullptr;
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && !entry; o = UIW_WINDOW::Next(o)) entry = dynamic_cast<Dialog_Window*>(o);
+        ASSERT_NE(entry, nullptr);
+        for (const auto& c : entry->Controls())
+            if (c.tag == kTagString) {
+                EXPECT_EQ(std::string(static_cast<UIW_STRING*>(c.object)->Text()), std::to_string(10 * type));
+                static_cast<UIW_STRING*>(c.object)->SetText(4, "3");
+            }
+        EXPECT_TRUE(ConfirmOpenDialog());
+        Pump();
+    }
+    EXPECT_EQ(w->entered, (std::vector<std::pair<int, int>>{{3, 3}, {4, 3}, {6, 3}, {7, 3}}));
+
+    // A window without counts opens nothing; one closed before the entry is confirmed gets nothing.
+    auto* plain = new UIW_WINDOW(0, 0, 50, 50);
+    InterfaceWindowManager()->AddWindow(plain);
+    EXPECT_FALSE(OpenNameOrNumberDialog(plain, 6));
+    EXPECT_FALSE(OpenNameOrNumberDialog(nullptr, 3));
+    ASSERT_TRUE(OpenNameOrNumberDialog(w, 6));
+    Pump();
+    InterfaceWindowManager()->RemoveWindow(w);
+    delete w;
+    EXPECT_TRUE(ConfirmOpenDialog());  // no crash, nothing to tell
+}
+
+TEST_F(CountEntries, OnlyMapWindowsOnTheScreenRedrawAndNotDuringAPick)
+{
+    struct Case {
+        std::uint16_t id;
+        bool minimized;
+        int clickMode;
+        int updates;
+    };
+    for (Case c : {Case{1000, false, 0, 1}, Case{9999, false, 0, 1}, Case{30000, false, 0, 1}, Case{65000, false, 0, 1},
+                   Case{10, false, 0, 0}, Case{10000, false, 0, 0}, Case{1500, true, 0, 0}, Case{1500, false, 7, 0}}) {
+        SCOPED_TRACE(c.id);
+        CountingMap map;
+        map.numberId = c.id;
+        if (c.minimized) map.statusFlags |= WOS_MINIMIZED;
+        MapClickMode() = c.clickMode;
+        RefreshOwnerMapWindow(&map);
+        EXPECT_EQ(map.updates, c.updates);
+    }
+    MapClickMode() = 0;
+    RefreshOwnerMapWindow(nullptr);
 }
 
 }  // namespace
