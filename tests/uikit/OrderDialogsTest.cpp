@@ -372,6 +372,12 @@ TEST_F(WaypointOrders, ClosedByThePlayerTheUnitTakesThePathAtScenarioEndNot)
     EXPECT_EQ(planned(), 1);
     ASSERT_NE(EditedPathHead(), nullptr);  // the edited chain stays the map's
     EXPECT_EQ(EditedPathCurrent()->events.Count(), 2u);
+
+    // Nor when the program ends with the window open.
+    ASSERT_NE(OpenWaypointEditWindow(), nullptr);
+    DestroyInterface();
+    EXPECT_EQ(ActiveWaypointEditWindow(), nullptr);
+    EXPECT_EQ(planned(), 1);
     SetXOAssistance(0);
 }
 
