@@ -119,6 +119,7 @@ bool WriteGameFile(Session& session, ByteWriter& w, bool scenario)
     if (const OrderOfBattle_Window* oob = OrderOfBattle_Window::Current()) layout.orderOfBattle = oob->Placement();
     layout.formationWindows = OpenFormWindows();
     TakeMessageLogRecord(layout);
+    TakeStatusBarRecord(layout);
     return SaveInterfaceSection(w, layout) && w.ok();
 }
 

@@ -627,6 +627,7 @@ void LayOutDialog(Dialog_Window& window, const DialogLayoutItem* layout, int sta
         case kDlMultiList: {
             const auto flags = static_cast<std::uint16_t>(item->kind == kDlMultiList ? WNF_NO_WRAP | WNF_SELECT_MULTIPLE : WNF_NO_WRAP);
             auto* list = new UIW_VT_LIST(fx, fy, item->first * cw, item->second * ch, nullptr, flags, 0);
+            list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
             window.AddControl(kTagList, list);
             right = std::max(right, list->relativeRegion.right + 8);
             y = list->relativeRegion.bottom + ch;

@@ -80,10 +80,9 @@ public:
     int HandleEvent(UI_EVENT& event) override;
     /// Selected, the others of its group cleared.
     void Select();
-    int group;
-
-private:
+    /// Draws the button again as it now is (when it is on the screen).
     void Redraw();
+    int group;
 };
 
 class Dialog_Window : public UIW_WINDOW {

@@ -13,6 +13,7 @@
 #include "gameui/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
+#include "gameui/WaypointEditWindow.h"
 #include "uikit/ScreenRefresh.h"
 #include "uikit/UIWindow.h"
 #include "uikit/UIWindowManager.h"
@@ -44,6 +45,8 @@ void CloseWindow(UI_WINDOW_MANAGER* windows, UI_WINDOW_OBJECT* o)
 }  // namespace
 
 int& MapClickMode() { return g_clickMode; }
+
+bool IsMapPickInProgress() { return FreezesMaps(g_clickMode); }
 
 bool IsWindowOpen(int windowId)
 {
@@ -104,6 +107,8 @@ void UpdateAllWindows(int force)
 void CloseGameWindows()
 {
     ClosePlaybackControls();
+    // The scenario is over: the waypoint being edited gives the unit nothing.
+    CloseWaypointEditWindow(false);
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (windows) {
         ThreadSafe guard(GlobalUILock());

@@ -10,6 +10,8 @@ void OpenGameWindows();
 bool IsWindowOpen(int windowId);
 /// The map click mode (what a click on a map does next); some modes freeze the maps' redraws.
 int& MapClickMode();
+/// A map click that picks something is waiting: the maps hold their picture until it comes.
+bool IsMapPickInProgress();
 /// Refreshes every map-type window that is not minimized (nothing while a map pick is in progress);
 /// drops the animation window when "AnimationPersist" is off.
 void UpdateAllWindows(int force);

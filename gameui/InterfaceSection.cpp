@@ -11,7 +11,7 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
-constexpr std::uint16_t kMessageLogId = 2, kOrderOfBattleId = 22, kSideWindowId = 24;
+constexpr std::uint16_t kMessageLogId = 2, kStatusBarId = 4, kOrderOfBattleId = 22, kSideWindowId = 24;
 
 void WriteOrderOfBattle(ByteWriter& w, const WindowPlacement& p)
 {
@@ -40,7 +40,13 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout)
 bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const WindowScale& scale)
 {
     if (!w.ok()) return false;
-    bool logWritten = false, orderWritten = false;
+    bool logWritten = false, orderWritten = false, barWritten = false;
+    auto writeBar = [&] {
+        if (barWritten || !layout.statusBar) return;
+        w.u16(kStatusBarId);
+        layout.statusBar->Write(w, scale);
+        barWritten = true;
+    };
     auto writeLog = [&] {
         if (logWritten || !layout.messageLog) return;
         w.u16(kMessageLogId);
@@ -58,10 +64,12 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
         for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) {
             if (o->numberId == kMessageLogId) writeLog();
             if (o->numberId == kOrderOfBattleId) writeOrder();
+            if (o->numberId == kStatusBarId) writeBar();
         }
     }
     writeLog();
     writeOrder();
+    writeBar();
     for (const FormWindowState& form : layout.formationWindows) form.Write(w, scale);
     // Kept as read or set: files stay byte-equal while no side window has made its placement.
     w.u16(kSideWindowId);
@@ -95,6 +103,12 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
             layout.messageLog = std::move(record);
             continue;
         }
+        if (id == kStatusBarId) {
+            StatusBarRecord bar;
+            if (!bar.Read(r, scale, CellHeight())) return false;
+            layout.statusBar = bar;
+            continue;
+        }
         if (id == kOrderOfBattleId) {
             WindowPlacement p;
             p.left = r.u16();
@@ -114,7 +128,7 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
             layout.formationWindows.push_back(std::move(form));
             continue;
         }
-        if (id == 3 || id == 4 || id == 10 || id == 13 || id >= 1000) {
+        if (id == 3 || id == 10 || id == 13 || id >= 1000) {
             r.Fail("window record " + std::to_string(id) + " cannot be read yet");
             return false;
         }
@@ -141,8 +155,15 @@ void TakeMessageLogRecord(InterfaceLayout& layout)
         layout.messageLog = g_offScreenLog;
 }
 
+void TakeStatusBarRecord(InterfaceLayout& layout)
+{
+    ThreadSafe guard(GlobalUILock());
+    if (const Status_Window* bar = CurrentStatusWindow()) layout.statusBar = bar->Record();
+}
+
 void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout)
 {
+    if (layout.statusBar && InterfaceWindowManager()) OpenStatusWindowAt(*layout.statusBar);
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (!windows) return;
     ThreadSafe guard(GlobalUILock());

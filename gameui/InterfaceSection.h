@@ -2,7 +2,7 @@
 // The interface section of scenario and saved-game files: window records front first (the message
 // log's, id 2; the Order of Battle window's, id 22: u16 left, top, width, height; the formation
 // windows', 30000 and up), the side window's placement record (id 24), then sixteen zero bytes.
-// Records of windows this build cannot open yet (3, 4, 10, 13, 1000-9999) fail the load rather than
+// the status bar's (4). Records of windows this build cannot open yet (3, 10, 13, 1000-9999) fail the load rather than
 // being skipped with an unknown length.
 #include <array>
 #include <cstdint>
@@ -14,11 +14,13 @@
 #include "gameui/FormWindowState.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/OrderOfBattleWindow.h"
+#include "gameui/StatusWindow.h"
 
 struct InterfaceLayout {
     std::array<std::int32_t, 4> sideWindow{};  ///< the side window's four placement values, kept as read
     std::optional<MessageLogRecord> messageLog;    ///< record 2: the message log's place and text
     std::optional<WindowPlacement> orderOfBattle;  ///< record 22: the open Order of Battle window
+    std::optional<StatusBarRecord> statusBar;      ///< record 4: the status bar
     std::vector<FormWindowState> formationWindows;  ///< records 30000 and up, each with a fresh window id
     std::uint16_t frontId = 0;  ///< the first record's id: that window goes to the front after loading
 };
@@ -41,6 +43,8 @@ void TakeMessageLogRecord(InterfaceLayout& layout);
 /// The message log record a file written without a log on screen carries (a writer of scenarios that
 /// shows no windows); nullopt: none.
 void SetOffScreenMessageLogRecord(std::optional<MessageLogRecord> record);
+/// The layout's status bar record from the bar on screen (none without one).
+void TakeStatusBarRecord(InterfaceLayout& layout);
 /// Puts a loaded layout's message log on screen (the existing log, or a new one) and brings the front
 /// window forward.
 void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout);

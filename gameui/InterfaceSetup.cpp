@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gameui/GameErrors.h"
+#include "gameui/WaypointEditWindow.h"
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
 #include "uikit/GlobalUILock.h"
@@ -89,6 +90,8 @@ void CreateMainWindows()
 void DestroyInterface()
 {
     Interface& ui = TheInterface();
+    // The program is ending: a path being edited is not given to its unit.
+    CloseWaypointEditWindow(false);
     ui.windowManager.reset();
     ui.eventManager.reset();
     ui.mouse = nullptr;

@@ -7,7 +7,10 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Threat_Poly.h"
+#include "Map/Map_Window.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSetup.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/Side.h"
@@ -16,7 +19,9 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "uikit/ScreenRefresh.h"
+#include "uikit/GlobalUILock.h"
 #include "uikit/UIWindow.h"
+#include "uikit/UIWindowManager.h"
 
 namespace {
 
@@ -46,9 +51,20 @@ ReferencePoint* SelectedReferencePoint()
     return side && id ? side->referencePoints.Find(id) : nullptr;
 }
 
-void RefreshOwner(const DialogSpec&)
+/// The asking window if it is still on the screen: the spec keeps only its address, which a closed
+/// window no longer answers to.
+UIW_WINDOW* LiveOwner(const DialogSpec& spec)
 {
-    // The asking map window redraws with the next screen refresh.
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows || !spec.owner) return nullptr;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+        if (o == spec.owner) return static_cast<UIW_WINDOW*>(o);
+    return nullptr;
+}
+
+void RefreshOwner(const DialogSpec& spec)
+{
+    if (UIW_WINDOW* owner = LiveOwner(spec)) RefreshOwnerMapWindow(owner);
     MarkScreenDirty();
 }
 
@@ -101,6 +117,16 @@ bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
         }, owner);
         return true;
     }
+    if (type == 3 || type == 4 || type == 6 || type == 7) {
+        auto* asker = dynamic_cast<CountEntryOwner*>(owner);
+        if (!asker) return false;
+        const char* title = type <= 4 ? "How many?" : "Number of Weapons";
+        Show(title, std::to_string(asker->CountForEntry(type)), [type](DialogSpec& s) {
+            ThreadSafe guard(GlobalUILock());
+            if (auto* live = dynamic_cast<CountEntryOwner*>(LiveOwner(s))) live->CountEntered(type, std::atoi(Typed(s).c_str()));
+        }, owner);
+        return true;
+    }
     if (type == 2) {
         ReferencePoint* point = SelectedReferencePoint();
         if (!point) return false;
@@ -133,4 +159,12 @@ bool OpenMissionRenameDialog(const std::string& name, std::function<void(const s
         if (accepted) accepted(Typed(s));
     }, nullptr);
     return true;
+}
+
+void RefreshOwnerMapWindow(UIW_WINDOW* window)
+{
+    if (!window || window->IsMinimized() || IsMapPickInProgress()) return;
+    const int id = window->numberId;
+    if (!((id >= 1000 && id <= 9999) || (id >= 30000 && id <= 65000))) return;
+    if (auto* map = dynamic_cast<Map_Window*>(window)) map->MapUpdate_Window(window->screenRegion, true);
 }

@@ -13,8 +13,22 @@ constexpr std::uint32_t kNameEntryDialogLayout = 26;
 /// Longest name the field takes.
 constexpr std::size_t kNameEntryLength = 32;
 
-/// False when nothing opens for that type and the current selection.
+/// A window that asks for a count (types 3, 4, 6 and 7): the count the entry starts with, and where the
+/// typed one goes. The entry finds the window again when it is confirmed; a window gone by then gets
+/// nothing.
+class CountEntryOwner {
+public:
+    virtual ~CountEntryOwner() = default;
+    virtual int CountForEntry(int type) const = 0;
+    virtual void CountEntered(int type, int count) = 0;
+};
+
+/// False when nothing opens for that type, the current selection and the owner (the count types need
+/// an owner window that asks for counts).
 bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type);
+/// A map window (ids 1000-9999 and 30000-65000) that is not minimized redraws whole, unless a map pick
+/// is waiting.
+void RefreshOwnerMapWindow(UIW_WINDOW* window);
 /// The count types (3, 4, 6, 7) until their windows land: the count shown and where the typed one goes
 /// (dropped when the asker says it is gone by answering false).
 bool OpenCountDialog(int type, int count, std::function<bool(int)> accepted);

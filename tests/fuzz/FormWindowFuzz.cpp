@@ -1,5 +1,5 @@
-// The interface section of scenario and saved-game files: the message log's record (id 2), the Order of
-// Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
+// The interface section of scenario and saved-game files: the message log's record (id 2), the status
+// bar's (4), the Order of Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
 // section. On the 640-wide screen, where the scale is one to one, what reads is written and reads back
 // to the same windows.
 #include "FuzzTarget.h"
@@ -30,6 +30,13 @@ bool SameLayout(const InterfaceLayout& a, const InterfaceLayout& b, const Window
         ByteWriter wa, wb;
         a.messageLog->Write(wa, scale);
         b.messageLog->Write(wb, scale);
+        if (wa.Data() != wb.Data()) return false;
+    }
+    if (a.statusBar.has_value() != b.statusBar.has_value()) return false;
+    if (a.statusBar) {
+        ByteWriter wa, wb;
+        a.statusBar->Write(wa, scale);
+        b.statusBar->Write(wb, scale);
         if (wa.Data() != wb.Data()) return false;
     }
     if (a.formationWindows.size() != b.formationWindows.size()) return false;
@@ -99,6 +106,13 @@ std::vector<FuzzSeed> FuzzSeeds()
     log.text = "Contact gained\nDone\n";
     withLog.messageLog = log;
 
+    InterfaceLayout withBar = withLog;
+    StatusBarRecord bar;
+    bar.left = 390, bar.top = 20;
+    bar.minimized = true;
+    bar.iconLeft = 600, bar.iconTop = 440, bar.iconWidth = 32, bar.iconHeight = 32;
+    withBar.statusBar = bar;
+
     // Six rings and current axis 3, as no writer makes them.
     ByteWriter odd;
     odd.u8(0);
@@ -123,5 +137,7 @@ std::vector<FuzzSeed> FuzzSeeds()
         {"six-rings", odd.Data()},
         {"message-log", Seed(0, withLog)},
         {"message-log-1280", Seed(3, withLog)},
+        {"status-bar", Seed(0, withBar)},
+        {"status-bar-800", Seed(1, withBar)},
     };
 }

@@ -1,9 +1,9 @@
 // The game's dialogs as a player meets them: the program on the sample scenario under a private Xvfb,
-// driven with xdotool and read back from its window. The window menu opens the status bar; the view
-// menu's time-compression dial, answered "5  Minutes" and Ok with the clock running, shows 5 and its
-// minutes on the bar; the rules of engagement open and cancel; "Exit Orvanel 3" from the game menu
-// cancelled leaves the game running, confirmed ends it with 0. Writes screens/dialog-dial.png,
-// screens/dialog-status.png, screens/dialog-roe.png and screens/dialog-exit.png.
+// driven with xdotool and read back from its window. The window menu opens the status bar; a
+// rules-of-engagement box ticked and saved opens ticked again; the view menu's time-compression dial,
+// answered "5  Minutes" and Ok with the clock running, shows 5 and its minutes on the bar; "Exit
+// Orvanel 3" from the game menu cancelled leaves the game running, confirmed ends it with 0. Writes
+// screens/dialog-dial.png, dialog-status.png, dialog-roe.png, dialog-roe-saved.png and dialog-exit.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -137,6 +137,17 @@ protected:
         }
         return false;
     }
+    /// The colours of a check box's glyph (its first two cells), row by row.
+    std::string BoxPixels(int left, int middle)
+    {
+        std::string seen;
+        for (int y = middle - 6; y <= middle + 6; y += 2)
+            for (int x = left; x < left + 16; x += 2) {
+                Rgb c{};
+                if (reader->Pixel(window, x, y, c)) seen += std::to_string(c.r + c.g + c.b) + ",";
+            }
+        return seen;
+    }
     /// The exit dialog through the game menu's Exit (Alt+X under xdotool does not reach the bar as a
     /// player's key does; the bar's key is tested on the memory display).
     bool OpenExitDialog()
@@ -165,6 +176,35 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     EXPECT_TRUE(std::regex_search(screen, std::regex("Time: ?[0-9][0-9]:[0-9][0-9]:[0-9][0-9]"))) << screen;
     EXPECT_TRUE(std::regex_search(screen, std::regex("Date: ?[0-9]+ [A-Za-z]+ [0-9]{4}"))) << screen;
 
+    // Before the clock runs (at 5 minutes a second the sample scenario soon ends): "Rules of Engagement"
+    // from the view menu: the "Weapons Tight" box ticked and saved is ticked when
+    // the dialog opens again from the side's rules; closed then by its Cancel.
+    ASSERT_TRUE(MenuItem("View", "Rules of Engagement")) << Screen(Has(""));
+    std::vector<TextLine> roe = Lines(Has("Automatically Engage Contacts"));
+    EXPECT_NE(Squeezed(JoinedText(roe)).find("Weapons Tight"), std::string::npos) << JoinedText(roe);
+    const auto tight = Find(roe, "Weapons Tight");
+    ASSERT_GE(tight.first, 0) << JoinedText(roe);
+    // The box stands five cells right of its caption, one line down; it is not the control a new dialog
+    // makes current, so it shows its glyph when it opens again.
+    const int boxX = tight.first - 4 + 5 * 8, boxY = tight.second + 16;
+    const std::string unticked = BoxPixels(boxX, boxY);
+    Click(boxX + 6, boxY);
+    EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-roe"));
+    const auto save = Find(roe, "Save", tight.second);
+    ASSERT_GE(save.first, 0) << JoinedText(roe);
+    Click(save.first + 4, save.second);
+    EXPECT_EQ(Screen(Lacks("Automatically Engage")).find("Automatically Engage"), std::string::npos);
+    ASSERT_TRUE(MenuItem("View", "Rules of Engagement")) << Screen(Has(""));
+    roe = Lines(Has("Automatically Engage Contacts"));
+    ASSERT_NE(Squeezed(JoinedText(roe)).find("Automatically Engage Contacts"), std::string::npos) << JoinedText(roe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(BoxPixels(boxX, boxY), unticked) << "the saved rule set opens with the box ticked";
+    EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-roe-saved"));
+    const auto roeCancel = Find(roe, "Cancel", Find(roe, "Automatically Engage Contacts").second);
+    ASSERT_GE(roeCancel.first, 0) << JoinedText(roe);
+    Click(roeCancel.first + 4, roeCancel.second);
+    EXPECT_EQ(Screen(Lacks("Automatically Engage")).find("Automatically Engage"), std::string::npos);
+
     // The dial: "5  Minutes", Ok; with the clock running the bar shows 5 minutes a second.
     ASSERT_TRUE(MenuItem("View", "Resume Game")) << Screen(Has(""));
     ASSERT_TRUE(MenuItem("View", "Time Compression")) << Screen(Has(""));
@@ -181,16 +221,6 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
     EXPECT_TRUE(std::regex_search(screen, std::regex("Compression: ?5 Minutes"))) << screen;
     EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-status"));
-
-    // "Rules of Engagement" from the view menu, closed by its Cancel.
-    ASSERT_TRUE(MenuItem("View", "Rules of Engagement")) << Screen(Has(""));
-    std::vector<TextLine> roe = Lines(Has("Automatically Engage Contacts"));
-    EXPECT_NE(Squeezed(JoinedText(roe)).find("Weapons Tight"), std::string::npos) << JoinedText(roe);
-    EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-roe"));
-    const auto roeCancel = Find(roe, "Cancel", Find(roe, "Automatically Engage Contacts").second);
-    ASSERT_GE(roeCancel.first, 0) << JoinedText(roe);
-    Click(roeCancel.first + 4, roeCancel.second);
-    EXPECT_EQ(Screen(Lacks("Automatically Engage")).find("Automatically Engage"), std::string::npos);
 
     // "Exit Orvanel 3": Cancel keeps the game; Ok ends it with 0.
     ASSERT_TRUE(OpenExitDialog()) << Screen(Has(""));

@@ -167,6 +167,9 @@ TEST_F(CompiledSet, PaletteSoundsAnimationsAndIcons)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(icon.image), 32 * 32), bytes->substr(kIconHeaderBytes));
     EXPECT_NE(bytes->substr(kIconHeaderBytes).find_first_not_of('\0'), std::string::npos);
     ResourceLoader::Free(0x30001);
+    // The status bar's minimized picture.
+    Orvanel_Icon bar(0x30002, "Game Status");
+    EXPECT_TRUE(bar.HasImage());
 }
 
 TEST_F(CompiledSet, PaletteFilesHoldTheBuiltInSchemeAndTheFiveDefaults)

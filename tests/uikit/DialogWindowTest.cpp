@@ -140,6 +140,7 @@ TEST_F(Dialogs, EveryItemKindBindsAndReadsBackEqual)
     auto strings = ControlsOf<UIW_STRING>(*w, kTagString);
     EXPECT_STREQ(strings[0]->Text(), "North");
     EXPECT_EQ(w->Current(), strings[0]);  // the first field takes the cursor
+    EXPECT_NE(ControlsOf<UIW_VT_LIST>(*w, kTagList)[0]->verticalScrollBar, nullptr);
 
     Post(kDialogAcceptCode);
     Pump();
