@@ -22,6 +22,8 @@
 #include "Event/WeaponFireEvents.h"
 #include "annex/AnnexLists.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/Game2UIOrders.h"
+#include "gameui/SideSelectionLeast.h"
 #include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "sensors/Contact.h"
@@ -942,10 +944,12 @@ TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
         offered = records;
         return true;
     });
+    SetMapCommandMode(kAttackClickMode);
     AttackEvent order;
     order.attackers = {1};
     order.targets = {2};
     EXPECT_FALSE(order.HandleEvent());
+    EXPECT_EQ(MapCommandMode(), 0) << "the offer ends the attack pick";
     ASSERT_FALSE(offered.empty());
     EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
                             [](const AttackRec& a) { return (a.status & 0x8FFF) == AttackStatus::kOutOfRange; }));
@@ -961,6 +965,13 @@ TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
     EXPECT_EQ(OpenDialog()->title, "Attack Dialog");
     EXPECT_EQ(World().Events().FindNext(nullptr, Code(EventType::LaunchAttack)), nullptr);
     CancelOpenDialog();
+    // An order without targets is reported, and ends the pick too.
+    SetMapCommandMode(kAttackClickMode);
+    AttackEvent empty;
+    empty.attackers = {1};
+    EXPECT_FALSE(empty.HandleEvent());
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(OpenDialog(), nullptr);
 }
 
 // --- Attack evaluation ------------------------------------------------------------------------------
