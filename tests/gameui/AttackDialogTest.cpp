@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Arena/CurrentSession.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Session.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/TimeCompression.h"
 #include "Event/AttackEvents.h"
@@ -175,6 +177,33 @@ TEST_F(AttackDialogs, TheOrderOpensItOnTheAllocationHoldingTheClockAndLeavesTheP
     Pump();
     EXPECT_EQ(ActiveAttackDialog(), nullptr);
     EXPECT_FALSE(TimeCompression().stopped) << "the clock runs again";
+}
+
+TEST_F(AttackDialogs, TheClockIsHeldWhileOpenAndGivenBackAsItWas)
+{
+    Place(20);
+    struct Case {
+        const char* what;
+        std::uint16_t realism;
+        bool running;
+        bool stoppedWhileOpen;
+        std::uint16_t dialWhileOpen;
+    };
+    for (const Case& c : {Case{"running", 0, true, true, 60}, Case{"real time enforced", 0x100, true, false, 1},
+                          Case{"stopped", 0, false, true, 60}}) {
+        SCOPED_TRACE(c.what);
+        ResetTimeCompression();
+        SelectDialValue(4);  // 60
+        RequestTimeCompression(!c.running);
+        CurrentSession()->realismLevel = c.realism;
+        ASSERT_NE(Order(), nullptr);
+        EXPECT_EQ(static_cast<bool>(TimeCompression().stopped), c.stoppedWhileOpen);
+        EXPECT_EQ(TimeCompression().dialValue, c.dialWhileOpen);
+        ASSERT_TRUE(CancelOpenDialog());
+        Pump();
+        EXPECT_EQ(static_cast<bool>(TimeCompression().stopped), !c.running);
+        EXPECT_EQ(TimeCompression().dialValue, 60);
+    }
 }
 
 TEST_F(AttackDialogs, TwoClicksAllocateOneAndOkLaunchesJustThat)
