@@ -16,6 +16,7 @@
 #include "annex/AnnexWeapon.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/GameErrors.h"
+#include "gameui/UIState.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
@@ -259,7 +260,7 @@ void OpenArmSelection(std::vector<AttackRec> records)
     }
     auto spec = NewDialogSpec(0, [items](DialogSpec&) { AssignArmTargets(*items); });
     AddListDialData(*spec, std::move(list));
-    ShowDialog(std::move(spec), 0, 0, "ARM Target Selection");
+    OpenARMAttackDialog(std::move(spec));
 }
 
 // --- AttackEvent ------------------------------------------------------------------------------------
@@ -268,10 +269,12 @@ bool AttackEvent::HandleEvent()
 {
     const bool point = pointLatitude != 0x7FFFFFFF;
     if (targets.empty() && !point) {
+        ResetUIState();
         PostGameMessage("No Enemy Units or Contacts were selected");
         return false;
     }
     if (attackers.empty()) {
+        ResetUIState();
         PostGameMessage("No Attacking Units were selected");
         return false;
     }
@@ -307,7 +310,10 @@ bool AttackEvent::HandleEvent()
     std::vector<VirtualMount> pools;
     const bool ok = AllocateWeaponsToTargets(records, pools, !interactive, false);
     // Nothing usable for the player: attackers out of reach may be offered to close first.
-    if (interactive && !ok && OfferCloseToAttack(records)) return false;
+    if (interactive && !ok && OfferCloseToAttack(records)) {
+        ResetUIState();
+        return false;
+    }
     if (!interactive) {
         if (ok) ScheduleNow(new LaunchAttackEvent(std::move(records)));
         return false;
@@ -345,7 +351,8 @@ bool AttackEvent::HandleEvent()
     AddListDialData(*spec, std::move(what));
     AddListDialData(*spec, std::move(poolItems));
     AddListDialData(*spec, std::move(recordItems));
-    ShowDialog(std::move(spec), 0, 0, "Attack Dialog");
+    OpenAttackDialog("Attack Dialog", std::move(spec));
+    ResetUIState();
     return false;
 }
 

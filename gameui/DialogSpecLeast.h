@@ -93,3 +93,9 @@ DialogSpec* OpenDialog();
 /// False when none is open.
 bool ConfirmOpenDialog();
 bool CancelOpenDialog();
+
+/// The player's weapon dialogs (gameui/AttackDialog): the Attack Dialog on an attack order's spec (four
+/// lists: attackers, targets, pools, records) and the ARM Target Selection on its one list. Windows when
+/// the interface runs; otherwise the spec is the open dialog without a window, with the dialog's title.
+void OpenAttackDialog(const std::string& title, std::unique_ptr<DialogSpec> spec);
+void OpenARMAttackDialog(std::unique_ptr<DialogSpec> spec);

@@ -765,6 +765,27 @@ void AddAttackFixtureRecords()
     ff.crew = 180;
     ff.maxSeaState = 7;
     ff.name = "Harrier";
+
+    // An attack aircraft whose bombs hang on its own fixed rack: no loadout to choose.
+    const AnnexPlane& fighter = *FindAnnexPlane(id::kFighter);
+    auto& rb = Add(PlaneAnnex, id::kRackBomber);
+    rb.typeCode = MakeTypeCode("A");
+    rb.visual = fighter.visual;
+    rb.infrared = fighter.infrared;
+    rb.radar = fighter.radar;
+    rb.propulsion = fighter.propulsion;
+    rb.sensors = {{id::kEsm, kAllArcs}};
+    rb.mounts = {{id::kBombRack, kAllArcs}};
+    rb.comms = fighter.comms;
+    rb.fuelStorage = fighter.fuelStorage;
+    rb.length_dm = 170;
+    rb.span_dm = 120;
+    rb.weight_kg = 14000;
+    rb.crew = 2;
+    rb.planeFlags = fighter.planeFlags;
+    rb.climbRate_mps = 120;
+    rb.name = "Buzzard";
+    rb.modelNumber = "AB-1";
 }
 
 void ResetAnnexes()

@@ -56,12 +56,13 @@ constexpr std::uint16_t kPlainHydrophone = 60, kDirectionalHydrophone = 61, kPin
 constexpr std::uint16_t kPlainBuoy = 60, kDirectionalBuoy = 61, kActiveBuoy = 62;
 constexpr std::uint16_t kHfRadio = 40, kUhfRadio = 41, kLink16 = 42, kBroadcast = 43;
 // An anti-radiation missile (passive seeker), a semi-active SAM with the rail's illuminator, an aircraft's
-// bomb rack and a frigate carrying the first two (AddAttackFixtureRecords).
+// bomb rack, a frigate carrying the first two and an aircraft carrying the rack (AddAttackFixtureRecords).
 constexpr std::uint16_t kArmSeeker = 63, kIlluminator = 64;
 constexpr std::uint16_t kArm = 63, kSemiActiveSam = 64;
 constexpr std::uint16_t kRecArm = 60, kRecSemiActiveSam = 61, kRecRackBombs = 62;
 constexpr std::uint16_t kArmLauncher = 60, kSemiActiveRail = 61, kBombRack = 62;
 constexpr std::uint16_t kArmFrigate = 60;
+constexpr std::uint16_t kRackBomber = 60;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.

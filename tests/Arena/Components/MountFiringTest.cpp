@@ -22,6 +22,8 @@
 #include "Event/WeaponFireEvents.h"
 #include "annex/AnnexLists.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/Game2UIOrders.h"
+#include "gameui/SideSelectionLeast.h"
 #include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "sensors/Contact.h"
@@ -868,63 +870,71 @@ TEST_F(MountFireTest, AFrigatesSemiActiveSamsFlyUnderItsRadarsIllumination)
     EXPECT_EQ(radar->directing.Find(2), nullptr) << "not lit yet at the launch";
 }
 
-TEST_F(MountFireTest, AStrikeFightersRackDropsItsBombsWholeOnTheShipBelow)
+TEST_F(MountFireTest, ARackDropsItsBombsWholeOnTheShipBelow)
 {
     InstallAircraftAndWeaponModels();
-    // The fighter's strike loadout hangs its bombs on a rack; the target is a third of a mile ahead.
-    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 1, id::kStrike)));
-    plane.SetLocation(LatLonPoint(0, 0));
-    plane.SetAltitude(1000);
-    plane.SetSpeed(400, 1000, false);
-    Mount* rack = plane.LoadoutMount();
-    ASSERT_NE(rack, nullptr);
-    ASSERT_NE(rack->mountFlags & Mount::kFlagLoadout, 0u);
-    WeaponRec* bombs = nullptr;
-    for (WeaponRec& e : rack->weapons)
-        if (e.weaponId == id::kBomb) bombs = &e;
-    ASSERT_NE(bombs, nullptr);
-    const std::uint16_t carried = bombs->count;
-    ASSERT_GT(carried, 1);
-    bombs->roundsReady = 0;
-    rack->readyShots = 0;  // a rack waits for no shots
-    TargetNorth(plane, 0.3);
-    const std::uint32_t spentBefore = VictoryRecorders().weaponsSpent;
+    // The fighter's strike loadout hangs its bombs on a rack; the attack aircraft carries a rack of its own.
+    struct Case {
+        const char* what;
+        std::uint16_t plane, loadout;
+    };
+    for (const Case& c : {Case{"strike loadout", id::kFighter, id::kStrike}, Case{"fixed rack", id::kRackBomber, 0}}) {
+        SCOPED_TRACE(c.what);
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(c.plane, 1, c.loadout)));
+        plane.SetLocation(LatLonPoint(0, 0));
+        plane.SetAltitude(1000);
+        plane.SetSpeed(400, 1000, false);
+        Mount* rack = plane.LoadoutMount();
+        ASSERT_NE(rack, nullptr);
+        ASSERT_NE(rack->mountFlags & Mount::kFlagLoadout, 0u);
+        WeaponRec* bombs = nullptr;
+        for (WeaponRec& e : rack->weapons)
+            if (e.weaponId == id::kBomb) bombs = &e;
+        ASSERT_NE(bombs, nullptr);
+        const std::uint16_t carried = bombs->count;
+        ASSERT_GT(carried, 1);
+        bombs->roundsReady = 0;
+        rack->readyShots = 0;  // a rack waits for no shots
+        TargetNorth(plane, 0.3);  // a third of a mile ahead
+        const std::uint32_t spentBefore = VictoryRecorders().weaponsSpent;
 
-    // The evaluation offers the bombs; the player takes all of them in the Attack Dialog.
-    std::vector<AttackRec> offered;
-    AttackTarget at;
-    at.contactId = 2;
-    at.targetType = World().Networks().Find(3)->FindContact(2)->category;
-    plane.CollectMountAttacks(at, offered);
-    auto rec = std::find_if(offered.begin(), offered.end(),
-                            [rack](const AttackRec& a) { return a.weaponId == id::kBomb && a.mountId == rack->GetId(); });
-    ASSERT_NE(rec, offered.end());
-    ASSERT_EQ(rec->status, 0) << "in reach";
-    rec->quantity = static_cast<std::uint8_t>(carried);
-    auto* launch = new LaunchAttackEvent({*rec});
-    launch->SetTime(World().GameTime());
-    ScheduleEvent(launch);
-    const std::uint32_t ordered = carried;
-    std::uint32_t now = World().GameTime();
-    // Each stick is one gun-fire event of the bombs dropped together.
-    std::vector<std::uint16_t> sticks;
-    std::vector<const GameEvent*> seen;
-    for (int second = 0; second < 5; ++second) {
-        do {
-            for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::GunFire)); e;
-                 e = World().Events().FindNext(e, Code(EventType::GunFire))) {
-                if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
-                seen.push_back(e);
-                sticks.push_back(static_cast<GunFireEvent*>(e)->shotCount);
-            }
-        } while (!World().Events().ProcessNext(now));
-        World().SetGameTime(++now);
+        // The evaluation offers the bombs; the player takes all of them in the Attack Dialog.
+        std::vector<AttackRec> offered;
+        AttackTarget at;
+        at.contactId = 2;
+        at.targetType = World().Networks().Find(3)->FindContact(2)->category;
+        plane.CollectMountAttacks(at, offered);
+        auto rec = std::find_if(offered.begin(), offered.end(),
+                                [rack](const AttackRec& a) { return a.weaponId == id::kBomb && a.mountId == rack->GetId(); });
+        ASSERT_NE(rec, offered.end());
+        ASSERT_EQ(rec->status, 0) << "in reach";
+        rec->quantity = static_cast<std::uint8_t>(carried);
+        auto* launch = new LaunchAttackEvent({*rec});
+        launch->SetTime(World().GameTime());
+        ScheduleEvent(launch);
+        const std::uint32_t ordered = carried;
+        std::uint32_t now = World().GameTime();
+        // Each stick is one gun-fire event of the bombs dropped together.
+        std::vector<std::uint16_t> sticks;
+        std::vector<const GameEvent*> seen;
+        for (int second = 0; second < 5; ++second) {
+            do {
+                for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::GunFire)); e;
+                     e = World().Events().FindNext(e, Code(EventType::GunFire))) {
+                    if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                    seen.push_back(e);
+                    sticks.push_back(static_cast<GunFireEvent*>(e)->shotCount);
+                }
+            } while (!World().Events().ProcessNext(now));
+            World().SetGameTime(++now);
+        }
+        ASSERT_EQ(sticks.size(), 1u) << "one stick";
+        EXPECT_EQ(sticks[0], ordered) << "every ordered bomb in the one pass";
+        EXPECT_EQ(bombs->count, carried - ordered);
+        EXPECT_EQ(plane.pendingAttacks.Find(2), nullptr);
+        EXPECT_GT(VictoryRecorders().weaponsSpent, spentBefore);
     }
-    ASSERT_EQ(sticks.size(), 1u) << "one stick";
-    EXPECT_EQ(sticks[0], ordered) << "every ordered bomb in the one pass";
-    EXPECT_EQ(bombs->count, carried - ordered);
-    EXPECT_EQ(plane.pendingAttacks.Find(2), nullptr);
-    EXPECT_GT(VictoryRecorders().weaponsSpent, spentBefore);
 }
 
 TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
@@ -942,10 +952,12 @@ TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
         offered = records;
         return true;
     });
+    SetMapCommandMode(kAttackClickMode);
     AttackEvent order;
     order.attackers = {1};
     order.targets = {2};
     EXPECT_FALSE(order.HandleEvent());
+    EXPECT_EQ(MapCommandMode(), 0) << "the offer ends the attack pick";
     ASSERT_FALSE(offered.empty());
     EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
                             [](const AttackRec& a) { return (a.status & 0x8FFF) == AttackStatus::kOutOfRange; }));
@@ -961,6 +973,13 @@ TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
     EXPECT_EQ(OpenDialog()->title, "Attack Dialog");
     EXPECT_EQ(World().Events().FindNext(nullptr, Code(EventType::LaunchAttack)), nullptr);
     CancelOpenDialog();
+    // An order without targets is reported, and ends the pick too.
+    SetMapCommandMode(kAttackClickMode);
+    AttackEvent empty;
+    empty.attackers = {1};
+    EXPECT_FALSE(empty.HandleEvent());
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(OpenDialog(), nullptr);
 }
 
 // --- Attack evaluation ------------------------------------------------------------------------------

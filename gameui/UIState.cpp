@@ -1,0 +1,18 @@
+#include "gameui/UIState.h"
+
+#include "gameui/Game2UIOrders.h"
+#include "gameui/SideSelectionLeast.h"
+#include "uikit/UIDevice.h"
+#include "uikit/UIEventManager.h"
+
+void SetAttackPointerState()
+{
+    SetMapCommandMode(kAttackClickMode);
+    SendDeviceEvent(1298, kMouseDevice);
+}
+
+void ResetUIState()
+{
+    SetMapCommandMode(0);
+    SendDeviceEvent(1296, kMouseDevice);
+}
