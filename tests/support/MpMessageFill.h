@@ -42,6 +42,14 @@ inline std::unique_ptr<MessageBase> Filled(std::uint32_t type)
         st->record.status = 0x15;
         st->record.sessionId = 7;
         st->record.programVersion = FormatVersion(1, 2, 3, 4);
+    } else if (auto* staff = dynamic_cast<MsgStaffMessage*>(m.get())) {
+        staff->networkId = 4;
+        staff->text = "Contact bearing 090";
+        staff->userValue = 0xCAFEF00D;
+        staff->category = 0x104;
+        staff->unitLetter = 'S';
+    } else if (auto* sides = dynamic_cast<MsgScenarioSides*>(m.get())) {
+        sides->sides = {{1, "Blue"}, {2, std::string("R\0d", 3)}};
     } else if (auto* n = dynamic_cast<NameMessage*>(m.get())) {
         n->name = "P1";
     } else if (auto* rp = dynamic_cast<MsgRemovePlayer*>(m.get())) {
