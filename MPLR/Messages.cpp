@@ -11,7 +11,10 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/ServerSession.h"
 #include "gameui/GameErrors.h"
+#include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "zephlib/Logger.h"
 
 namespace {
@@ -767,30 +770,72 @@ void MsgUnitOrder::Execute(MessageQueue& queue)
         if (d != nullptr && d->sessionId == s->Id()) playerSide = d->sideId;
     }
     if (!server && playerSide == 0) return refuse("it plays no side in this game");
-    const std::size_t unitField = GetType() == 61 ? 1 : 0;
-    if (numbers.size() <= unitField) return;
-    const auto unitId = static_cast<std::uint16_t>(numbers[unitField]);
-    Unit* unit = FindUnit(unitId);
-    if (unit == nullptr) return;  // an id naming no unit is dropped
-    const std::uint16_t unitSide = unit->sideId;
-    if (!server && unitSide != playerSide) return refuse("unit " + std::to_string(unitId) + " is not on its side");
-    Side* side = FindSide(unitSide);
-    if (side == nullptr) return;
+    const auto field = [&](std::size_t i) -> std::int64_t { return i < numbers.size() ? numbers[i] : 0; };
+    const auto id = [&](std::size_t i) { return static_cast<std::uint16_t>(field(i)); };
+    const auto own = [&](std::uint16_t sideId) { return server || sideId == playerSide; };
+    Arena& world = *s->Game()->arena;
     switch (GetType()) {
     case 14:
-        if (side->operations.MissionOf(unitId) == 0) side->operations.AssignUnit(unitId, OperationsManager::kPlotted);
-        else side->operations.MoveUnit(unitId, OperationsManager::kPlotted, true);
+    case 15: {
+        Unit* unit = FindUnit(id(0));
+        if (unit == nullptr) return;  // an id naming nothing is dropped
+        if (!own(unit->sideId)) return refuse("unit " + std::to_string(id(0)) + " is not on its side");
+        Side* side = FindSide(unit->sideId);
+        if (side == nullptr) return;
+        if (GetType() == 15) {
+            world.Events().RemoveUnitEvents(id(0), static_cast<std::uint8_t>(field(1)));
+        } else if (side->operations.MissionOf(id(0)) == 0) {
+            side->operations.AssignUnit(id(0), OperationsManager::kPlotted);
+        } else {
+            side->operations.MoveUnit(id(0), OperationsManager::kPlotted, true);
+        }
         break;
-    case 15:
-        s->Game()->arena->Events().RemoveUnitEvents(unitId, static_cast<std::uint8_t>(numbers.size() > 1 ? numbers[1] : 0));
-        break;
+    }
     case 61: {
-        const auto named = static_cast<std::uint16_t>(numbers[0]);
-        if (named != unitSide) return refuse("side " + std::to_string(named) + " is not the unit's");
-        side->operations.SetCurrentUnit(unitId);
+        Unit* unit = FindUnit(id(1));
+        if (unit == nullptr) return;
+        if (!own(unit->sideId)) return refuse("unit " + std::to_string(id(1)) + " is not on its side");
+        if (id(0) != unit->sideId) return refuse("side " + std::to_string(id(0)) + " is not the unit's");
+        Side* side = FindSide(id(0));
+        if (side == nullptr) return;
+        side->operations.SetCurrentUnit(id(1));
         MsgUnitOrder told(61);
-        told.numbers = {unitSide, unitId};
+        told.numbers = {id(0), id(1)};
         queue.PostSimMessage(told);
+        break;
+    }
+    case 24:
+    case 57:
+    case 58: {
+        if (!own(id(0))) return refuse("side " + std::to_string(id(0)) + " is not its side");
+        Side* side = FindSide(id(0));
+        if (side == nullptr) return;
+        if (GetType() == 24) {
+            side->AddReferencePoint(LatLonPoint(static_cast<std::int32_t>(field(1)), static_cast<std::int32_t>(field(2))));
+            break;
+        }
+        ReferencePoint* point = side->referencePoints.Find(id(1));
+        if (point == nullptr || point->Locked()) return;
+        if (GetType() == 57) {
+            side->referencePoints.Erase(point);
+        } else {
+            point->SetLocation(LatLonPoint(static_cast<std::int32_t>(field(2)), static_cast<std::int32_t>(field(3))));
+            point->UpdateProjection();
+        }
+        break;
+    }
+    case 19:
+    case 59: {
+        // A network is the side's whose units are its members.
+        bool ours = server;
+        for (Unit* u = world.Units().First(); u != nullptr && !ours; u = IDListOf<Unit>::Next(u))
+            ours = u->sideId.Get() == playerSide && u->networkId.Get() == id(0);
+        if (!ours) return refuse("network " + std::to_string(id(0)) + " is not its side's");
+        Network* network = world.Networks().Find(id(0));
+        Contact* contact = network != nullptr ? network->FindContact(id(1)) : nullptr;
+        if (contact == nullptr) return;
+        if (GetType() == 19) network->DropContact(id(1));
+        else contact->MarkStopped();
         break;
     }
     default: break;
@@ -824,7 +869,8 @@ std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
     case 43: return std::make_unique<MsgGetScenarioSides>();
     case 48: case 49: return std::make_unique<MsgSendSessionChunk>(static_cast<int>(type));
     case 54: return std::make_unique<MsgSaveGame>();
-    case 14: case 15: case 61: return std::make_unique<MsgUnitOrder>(static_cast<int>(type));
+    case 14: case 15: case 19: case 24: case 57: case 58: case 59: case 61:
+        return std::make_unique<MsgUnitOrder>(static_cast<int>(type));
     default: return std::make_unique<LayoutMessage>(static_cast<int>(type));
     }
 }

@@ -327,9 +327,12 @@ public:
     void Execute(MessageQueue& queue) override;
 };
 
-// Orders of a running game that the server carries out: UnitGivenOrders (14: u16 unit), RemoveUnitEvents
-// (15: u16 unit, u8 event type) and ChangeFlagship (61: u16 side, u16 unit). A player orders only the
-// units of the side it plays; anything else is refused, logged and counted.
+// Orders of a running game that the server carries out: to a unit, UnitGivenOrders (14: u16 unit) and
+// RemoveUnitEvents (15: u16 unit, u8 event type); to a side, ChangeFlagship (61: u16 side, u16 unit),
+// AddRefPoint (24: u16 side, i32 lat, i32 lon), DeleteRefPoint (57: u16 side, u16 point) and
+// MoveRefPoint (58: u16 side, u16 point, i32 lat, i32 lon); to a network's contacts, DropContact (19)
+// and MarkContactAsProbableKill (59: u16 network, u16 contact). A player orders only its own side, its
+// units and networks; anything else is refused, logged and counted. Ids naming nothing are dropped.
 class MsgUnitOrder : public LayoutMessage {
 public:
     explicit MsgUnitOrder(int type) : LayoutMessage(type) {}

@@ -14,6 +14,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
+#include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "support/MpFakeNetwork.h"
 #include "support/SensingWorld.h"
@@ -279,4 +280,45 @@ TEST_F(HostedGameTest, ANewControllerAnnouncesTheServersOptions)
     EXPECT_EQ(read.record.name, "Server");
     EXPECT_NE(read.record.status & ClientData::kController, 0u);
     EXPECT_EQ(read.record.programVersion, FormatVersion(3, 10, 1, 0));
+}
+
+TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)
+{
+    Begin();
+    const auto points = [&] {
+        std::vector<std::int32_t> out;  // id, latitude of each of Blue's points
+        OnSessionThread([&] {
+            ReferencePointList& list = CurrentSession()->arena->Sides().Find(1)->referencePoints;
+            for (ReferencePoint* p = list.First(); p; p = ReferencePointList::Next(p)) {
+                out.push_back(p->GetId());
+                out.push_back(static_cast<std::int32_t>(p->location.latitude));
+            }
+        });
+        return out;
+    };
+    MsgUnitOrder add(24);
+    add.numbers = {1, 1000, 2000};
+    From("P2", add, "Alpha");  // Red's player adding to Blue
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    EXPECT_TRUE(points().empty());
+    From("P1", add, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points() == std::vector<std::int32_t>{1, 1000}; }));
+    MsgUnitOrder move(58);
+    move.numbers = {1, 1, 3000, 4000};
+    From("P2", move, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    From("P1", move, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points() == std::vector<std::int32_t>{1, 3000}; }));
+    MsgUnitOrder remove(57);
+    remove.numbers = {1, 1};
+    From("P2", remove, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 3; }));
+    EXPECT_EQ(points().size(), 2u);
+    From("P1", remove, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points().empty(); }));
+    // A network none of the player's units is on is not its to order.
+    MsgUnitOrder drop(19);
+    drop.numbers = {9, kRedShip};
+    From("P1", drop, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
 }
