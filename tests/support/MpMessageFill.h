@@ -11,6 +11,9 @@ inline std::unique_ptr<MessageBase> Filled(std::uint32_t type)
     std::unique_ptr<MessageBase> m = CreateMessage(type);
     if (!m) return m;
     if (auto* l = dynamic_cast<LayoutMessage*>(m.get())) {
+        // Classes built on a layout start with their defaults: every field is filled afresh.
+        l->numbers.clear();
+        l->blocks.clear();
         std::int64_t v = 1;
         for (const char* f = LayoutMessage::LayoutOf(static_cast<int>(type)); *f != '\0'; ++f) {
             switch (*f) {
