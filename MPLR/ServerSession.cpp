@@ -134,7 +134,7 @@ void ServerSession::Start()
 bool ServerSession::StepGame()
 {
     Session* game = m_game.get();
-    if (game == nullptr || !game->arena || state.load() != 4) return false;
+    if (game == nullptr || !game->arena || state.load() != 4) return true;
     // The pace the players settled on reaches the world between two steps.
     if (compressionSettled.exchange(false)) game->arena->SetTimeCompression(timeCompression.load());
     game->Cycle(Arena::MonotonicMs());
@@ -144,17 +144,20 @@ bool ServerSession::StepGame()
         pendingSave.clear();
         m_queue.AddSaveGame(written);
     }
-    return true;
+    // Still at the pacing step: waiting for the clock or for acknowledgements.
+    return game->arena && game->arena->GetPhase() == Arena::kPacing;
 }
 
 void ServerSession::Run()
 {
     mplr::ThreadSession() = this;
     while (!stop.load()) {
-        const bool stepped = StepGame();
-        // The orders of the session's players run here, between two steps. A running game waits at most
-        // a millisecond for them (a session waiting for acknowledgements would otherwise spin).
-        if (!m_queue.ProcessNetworkMessages()) m_queue.WaitForArrivals(stepped ? 1 : 20);
+        const bool idle = StepGame();
+        // The orders of the session's players run here, between two steps. A game that waits for the
+        // clock or for acknowledgements waits at most a millisecond for them (it would spin otherwise);
+        // one at work goes on at once; a session without a running game waits longer.
+        const bool running = m_game && state.load() == 4;
+        if (!m_queue.ProcessNetworkMessages() && idle) m_queue.WaitForArrivals(running ? 1 : 20);
     }
     // The game goes with its thread, seen as this thread's own while it is torn down.
     m_game.reset();

@@ -76,7 +76,7 @@ public:
 
 private:
     void Run();
-    /// One step of a running game; false when there is none.
+    /// One step of a running game; true when there is none or it waits at its pacing step.
     bool StepGame();
 
     MessageQueue& m_queue;
