@@ -1,6 +1,6 @@
 // The multiplayer server run as a whole under a private Xvfb, with test clients on loopback sockets:
 // start-up and its fatal configuration errors, the lobby as three players meet it, hostile clients,
-// the status window and a confirmed exit.
+// the status window and a confirmed exit, and a session hosting the sample game for two players.
 #include <gtest/gtest.h>
 
 #include <algorithm>
