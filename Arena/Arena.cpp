@@ -1,4 +1,5 @@
 #include "Arena/Arena.h"
+#include "Arena/ServerPacing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -254,8 +255,13 @@ bool Arena::PhasePacing(std::uint32_t now_ms, bool& pacedSecond)
     }
     bool finished = true;
     if (m_pacing_s >= timeCompression) {
+        const ServerPacing& server = GetServerPacing();
         const std::uint32_t last = m_session.lastPacing_ms;
-        if (now_ms >= last && now_ms - last < 1000) {
+        if (server.mayPace != nullptr && !server.mayPace(m_session)) {
+            // A client still lacks the last update: no new one before it has it.
+            std::this_thread::yield();
+            finished = false;
+        } else if (now_ms >= last && now_ms - last < 1000) {
             std::this_thread::yield();
             finished = false;
         } else {
@@ -266,6 +272,7 @@ bool Arena::PhasePacing(std::uint32_t now_ms, bool& pacedSecond)
                 CountAutosaveSecond(m_session);
             }
             pacedSecond = true;
+            if (server.paced != nullptr) server.paced(m_session);
         }
     }
     if (m_clockResetRequest) ApplyClockReset();
@@ -532,3 +539,10 @@ void Arena::PrepareForPlayback()
     m_recording = 0;
     BindChangeTracking(0);
 }
+
+namespace {
+ServerPacing g_serverPacing;
+}
+
+void SetServerPacing(const ServerPacing& pacing) { g_serverPacing = pacing; }
+const ServerPacing& GetServerPacing() { return g_serverPacing; }

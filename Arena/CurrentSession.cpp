@@ -7,8 +7,6 @@
 namespace {
 std::atomic<Session*> g_current{nullptr};
 std::atomic<SessionFinder> g_finder{nullptr};
-thread_local Session* t_session = nullptr;
-Session* ThreadSession() { return t_session; }
 }  // namespace
 
 Session* CurrentSession()
@@ -25,17 +23,6 @@ void SetCurrentSession(Session* session)
 void FindSessionsBy(SessionFinder finder)
 {
     g_finder.store(finder);
-}
-
-// The finder in its plainest form: each thread names its own session.
-void UseThreadSessions(bool on)
-{
-    FindSessionsBy(on ? ThreadSession : nullptr);
-}
-
-void SetThreadSession(Session* session)
-{
-    t_session = session;
 }
 
 bool SessionIsLoaded()

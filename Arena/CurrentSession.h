@@ -1,14 +1,11 @@
 #pragma once
-// The program-wide current session (null before the first and between scenarios). The server keeps one
-// session per serving thread: once it turns thread sessions on, each thread sees its own.
+// The program-wide current session (null before the first and between scenarios). The server finds each
+// serving thread's own game through a finder (Arena/SessionFinder.h).
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 
 Session* CurrentSession();
 void SetCurrentSession(Session* session);
-/// Server: current session = the calling thread's (null on threads that set none).
-void UseThreadSessions(bool on);
-void SetThreadSession(Session* session);
 
 /// A null session counts as not loaded, not replaying, mask 0.
 bool SessionIsLoaded();

@@ -316,6 +316,30 @@ bool LoadScenarioFile(const std::string& path)
     return true;
 }
 
+bool LoadHostedGame(Session& s, const std::string& path, std::string& error)
+{
+    std::ifstream in(plat::ToNativePath(path), std::ios::binary);
+    if (!in) {
+        error = "Cannot open " + path;
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    s.arena->StartVictoryTimer();
+    s.filePath = path;
+    WriteVcrHeader(s, path);
+    ByteReader r(bytes);
+    ProgramStateSnapshot before;
+    ProgramWideSettings settings;
+    if (!ReadSections(s, r, MapFolderFor(path), error, settings)) {
+        before.Restore();
+        if (!r.ok()) error += " (" + r.Error() + ")";
+        return false;
+    }
+    s.arena->BindChangeTracking(s.replayRecording ? 1 : 0);
+    s.state = Session::kStateLoaded;
+    return true;
+}
+
 bool LoadScenarioOrReplay(const std::string& path)
 {
     const std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();

@@ -38,6 +38,11 @@ void LogDifficultySettings(const Session& session);
 /// accepted. A refused file is reported as a non-fatal error and leaves the game in play, its path and
 /// the program-wide settings (XO assistance, symbol set, world id sets, dial) as they were.
 bool LoadScenarioFile(const std::string& path);
+/// The server's load of a hosted game: the file read into `session`, a fresh session that the calling
+/// thread already finds as its current one. No window opens and the screens' settings the file carries
+/// are not applied (the server has no player screens); the recording, when on, gets its header naming
+/// the file. False with the reason in `error` for a file that cannot be opened or is refused.
+bool LoadHostedGame(Session& session, const std::string& path, std::string& error);
 /// A recording (".VCR", any case) is opened as a replay in a new session (paused at its first frame;
 /// an automatic run plays it through and ends); any other file is loaded by LoadScenarioFile.
 bool LoadScenarioOrReplay(const std::string& path);

@@ -1,5 +1,11 @@
 #include "MPLR/MessageBase.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "Arena/ScenarioHeader.h"
+#include "Arena/UserOptions.h"
+
 namespace mplr {
 
 bool IsValidName(const std::string& name)
@@ -36,4 +42,21 @@ void WriteBlock32(ByteWriter& w, const std::string& bytes)
     w.bytes(bytes);
 }
 
+bool SameNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::uint32_t UserOptionBits()
+{
+    std::uint32_t bits = 0;
+    const auto& options = UserOptions();
+    for (std::size_t i = 0; i < options.size() && i < 32; ++i)
+        if (options[i].on) bits |= 1u << i;
+    return bits;
+}
+
+FormatVersion OwnProgramVersion() { return ScenarioHeader::ReleaseVersion(); }
 }  // namespace mplr

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FormatVersion.h"
+
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/LinkedList.h"
@@ -57,4 +59,10 @@ std::string ReadBlock32(ByteReader& r, std::size_t max);
 void WriteBlock32(ByteWriter& w, const std::string& bytes);
 /// A name may be used as a player or session name.
 bool IsValidName(const std::string& name);
+/// Equal but for the case of ASCII letters.
+bool SameNoCase(const std::string& a, const std::string& b);
+/// Bit i set when user option i is on.
+std::uint32_t UserOptionBits();
+/// The version this program announces in its status record.
+FormatVersion OwnProgramVersion();
 }  // namespace mplr

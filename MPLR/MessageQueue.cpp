@@ -13,7 +13,9 @@
 #include "MPLR/Messages.h"
 #include "MPLR/MessageTypes.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/Arena.h"
 #include "Arena/Session.h"
+#include "scenario/Side.h"
 #include "gameui/GameErrors.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
@@ -526,6 +528,65 @@ void MessageQueue::SetController(const std::string& name)
     statusChanged = true;
 }
 
+void MessageQueue::SetOwnClientOptions(std::uint16_t optionFlags, std::uint16_t alertCategories)
+{
+    ClientData announced;
+    {
+        ThreadSafe guard(m_playersLock);
+        ClientData* d = FindPlayer(m_settings.ownName);
+        if (d == nullptr) return;
+        d->optionFlags = optionFlags;
+        d->alertCategories = alertCategories;
+        ServerSession* s = GetCurrentSession();
+        if (d->sideId != 0 && s != nullptr) {
+            Session* game = s->Game();
+            Side* side = game != nullptr && game->arena ? game->arena->Sides().Find(d->sideId) : nullptr;
+            // The side's element for id 2 answers for bit 0x04; a side that does not exist sets it.
+            const bool on = side == nullptr || side->GetPosture(2) != 0;
+            if (on) d->status |= 0x04;
+            else d->status &= ~std::uint32_t{0x04};
+        }
+        announced.CopyFrom(*d);
+    }
+    PostControlMessage(MsgClientStatusChange(announced));
+    statusChanged = true;
+}
+
+void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId,
+                                  std::uint32_t value, std::uint16_t category, std::uint8_t unitLetter)
+{
+    ServerSession* s = GetCurrentSession();
+    if (s == nullptr) {
+        WriteMPLog("Staff alert outside a session: " + text + "\n");
+        return;
+    }
+    std::vector<std::string> to;
+    {
+        ThreadSafe guard(m_playersLock);
+        for (const auto& [name, d] : m_players)
+            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && (sideId == 0 || d->sideId == sideId))
+                to.push_back(name);
+    }
+    const MsgStaffMessage alert(networkId, text, value, category, unitLetter);
+    for (const std::string& name : to) PostControlMessage(alert, name);
+}
+
+std::string MessageQueue::SaveGamePath(const std::string& sessionName)
+{
+    const std::string& list = m_settings.saveGameList;
+    const std::size_t dot = list.find('.');
+    std::string extension = dot == std::string::npos ? std::string(".SAV") : list.substr(dot, list.find(',', dot) - dot);
+    // The extension comes from the settings file: only a plain one is used.
+    if (extension.size() < 2 || extension.find_first_of("/\\") != std::string::npos) extension = ".SAV";
+    const std::string path = NumberedName(m_settings.scenarioDir, FileNameSafe(sessionName), "", extension, true);
+    if (path.empty() || path.size() > 254) {
+        PostGameMessage("Save failed: Target path too long.");
+        WriteMPLog("Save failed: Target path too long.\n");
+        return {};
+    }
+    return path;
+}
+
 bool MessageQueue::IsController(const std::string& name, std::uint32_t sessionId)
 {
     ThreadSafe guard(m_playersLock);
@@ -688,8 +749,9 @@ void MessageQueue::EvaluateSessionTimeCompression(ServerSession* s)
 {
     if (s == nullptr) s = GetCurrentSession();
     if (s == nullptr) return;
-    // The world takes it as a time-compression event once sessions host one.
+    // The session's thread hands it to its world between two steps.
     s->timeCompression = SettleTimeCompression(PlayersSnapshot(), s->Id());
+    s->compressionSettled = true;
     statusChanged = true;
 }
 

@@ -36,6 +36,9 @@ public:
         /// "LoadList" patterns.
         std::string scenarioDir;
         std::string loadList = "*.*";
+        /// The "SaveGameList" setting: the saved games' extension is its text from the first '.' to the
+        /// first ','.
+        std::string saveGameList = ".SAV";
         /// Most sessions at once.
         std::uint32_t maxSessions = 32;
         /// Milliseconds a session's member may leave an update unacknowledged.
@@ -106,6 +109,13 @@ public:
     /// nothing changed.
     bool SetClientSession(const std::string& name, std::uint32_t sessionId);
     void SetController(const std::string& name);
+    /// The server's own entry takes the option flags and alert categories (with a side in the calling
+    /// thread's game, its bit 0x04 follows the side) and everyone hears of it.
+    void SetOwnClientOptions(std::uint16_t optionFlags, std::uint16_t alertCategories);
+    /// A staff alert of the calling thread's game goes to the players of the session who play the side
+    /// (every player of the session for side 0), each alone.
+    void SendStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
+                        std::uint16_t category, std::uint8_t unitLetter);
     /// Whether `name` controls session `sessionId`.
     bool IsController(const std::string& name, std::uint32_t sessionId);
 
@@ -134,6 +144,13 @@ public:
     /// Deletes one session whose thread has ended; true when one was reaped.
     bool ReapFinishedSessions();
     std::size_t SessionCount();
+
+    /// The scenario folder (ends in '/'; empty without a catalogue).
+    const std::string& ScenarioDir() const { return m_settings.scenarioDir; }
+    /// Where session `sessionName` saves its game next: the scenario folder, the name, the first free
+    /// number of three digits or more, the saved games' extension; empty (told in the message log) when
+    /// the path would be longer than 254 characters.
+    std::string SaveGamePath(const std::string& sessionName);
 
     // Catalogue and database image.
     BattlesetInfoList CatalogueCopy();

@@ -2,8 +2,19 @@
 
 #include <algorithm>
 
+#include "Arena/Arena.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "Arena/UserOptions.h"
+#include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/ServerSession.h"
+#include "gameui/GameErrors.h"
+#include "scenario/ReferencePoint.h"
+#include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "zephlib/Logger.h"
 
 namespace {
@@ -268,10 +279,14 @@ void MsgClientStatusChange::Execute(MessageQueue& queue)
         }
         announced.CopyFrom(*d);
     }
-    // A running game's pace follows what its players ask for.
+    // A running game's pace follows what its players ask for; a player's missions follow its bit 0x04.
     if (announced.sessionId != 0) {
         ServerSession* session = queue.FindSession(announced.sessionId);
-        if (session != nullptr && session->state.load() == 4) queue.EvaluateSessionTimeCompression(session);
+        if (session != nullptr && session->state.load() == 4) {
+            if ((announced.status & ClientData::kNew) == 0 && announced.sideId != 0)
+                session->SetSideMissionFlag(announced.sideId, (announced.status & 0x04) != 0);
+            queue.EvaluateSessionTimeCompression(session);
+        }
     }
     queue.PostControlMessage(MsgClientStatusChange(announced));
     queue.statusChanged = true;
@@ -369,11 +384,17 @@ void MsgBattlesetList::Execute(MessageQueue& queue) { queue.SetCatalogue(catalog
 
 void MsgClientControllerMode::Execute(MessageQueue& queue)
 {
-    ThreadSafe guard(queue.PlayersLock());
-    if (ClientData* d = queue.FindPlayer(queue.OwnName())) {
+    std::uint16_t categories = 0;
+    {
+        ThreadSafe guard(queue.PlayersLock());
+        ClientData* d = queue.FindPlayer(queue.OwnName());
+        if (d == nullptr) return;
         if (controller != 0) d->status |= ClientData::kController;
         else d->status &= ~static_cast<std::uint32_t>(ClientData::kController);
+        d->programVersion = mplr::OwnProgramVersion();
+        categories = d->alertCategories;
     }
+    queue.SetOwnClientOptions(static_cast<std::uint16_t>(mplr::UserOptionBits()), categories);
 }
 
 void MsgSessionInfo::Read(ByteReader& r)
@@ -527,8 +548,298 @@ void MsgSelectScenario::Execute(MessageQueue& queue)
         return;
     s->selectedScenario = static_cast<std::int32_t>(key);
     queue.PostSimMessage(*this);
-    if (Load())
-        queue.WriteMPLog("Session " + s->Name() + ": " + entry.fileName + " chosen; games are not hosted yet\n");
+    if (!Load()) return;
+    const std::string path = queue.ScenarioDir() + entry.fileName;
+    const std::size_t dot = entry.fileName.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : entry.fileName.substr(dot);
+    if (mplr::SameNoCase(extension, ".VCR")) {
+        queue.WriteMPLog("Session " + s->Name() + ": " + entry.fileName + " is a recording; the server does not replay recordings yet\n");
+        return;
+    }
+    Session* game = s->Game();
+    if (game == nullptr || !mplr::SameNoCase(game->filePath, path)) {
+        std::string error;
+        if (!s->LoadGame(path, error)) {
+            queue.WriteMPLog("Session " + s->Name() + ": " + entry.fileName + " not loaded: " + error + "\n");
+            ++queue.Counts().badBody;
+            return;
+        }
+        queue.WriteMPLog("Session " + s->Name() + ": " + entry.fileName + " loaded\n");
+    }
+    queue.PostSimMessage(MsgScenarioSides(*s->Game()));
+}
+
+// ---- the hosted game ----
+
+void MsgStaffMessage::Read(ByteReader& r)
+{
+    const std::uint16_t length = r.u16();
+    ByteReader inner(r.bytes(length));
+    if (!r.ok()) return;
+    networkId = inner.u16();
+    const std::uint16_t textLength = inner.u16();
+    text = inner.bytes(textLength);
+    userValue = inner.u32();
+    category = inner.u16();
+    unitLetter = inner.u32();
+    if (!inner.ok()) r.Fail("staff message: " + inner.Error());
+    else if (!text.empty() && text.back() == '\0') text.pop_back();
+}
+
+void MsgStaffMessage::Write(ByteWriter& w) const
+{
+    ByteWriter inner;
+    inner.u16(networkId);
+    const std::string line = text.substr(0, MessageBase::kMaxText) + '\0';
+    inner.u16(static_cast<std::uint16_t>(line.size()));
+    inner.bytes(line);
+    inner.u32(userValue);
+    inner.u16(category);
+    inner.u32(unitLetter);
+    w.u16(static_cast<std::uint16_t>(inner.Size()));
+    w.bytes(inner.Data());
+}
+
+MsgScenarioSides::MsgScenarioSides(Session& game)
+{
+    if (!game.arena) return;
+    for (Side* side = game.arena->Sides().Sides().First(); side != nullptr; side = SideList::Next(side)) {
+        if (side->humanPlayable.Get() == 0) continue;
+        bool manned = false;
+        MissionRecList& missions = side->operations.Missions();
+        for (MissionRec* mission = missions.First(); mission != nullptr && !manned; mission = MissionRecList::Next(mission))
+            manned = !side->operations.UnitsOf(mission->GetId()).empty();
+        if (manned) sides.emplace_back(side->GetId(), side->name.substr(0, MessageBase::kMaxText));
+    }
+}
+
+void MsgScenarioSides::Read(ByteReader& r)
+{
+    sides.clear();
+    const std::string block = mplr::ReadBlock32(r, kMaxBlock);
+    if (!r.ok()) return;
+    ByteReader inner(block);
+    const std::uint16_t count = inner.u16();
+    if (!inner.CheckCount(count, 6, "sides")) {
+        r.Fail("sides: " + inner.Error());
+        return;
+    }
+    for (std::uint16_t i = 0; i < count && inner.ok(); ++i) {
+        const std::uint16_t id = inner.u16();
+        std::string name = mplr::ReadBlock32(inner, MessageBase::kMaxText);
+        sides.emplace_back(id, std::move(name));
+    }
+    if (!inner.ok()) r.Fail("sides: " + inner.Error());
+}
+
+void MsgScenarioSides::Write(ByteWriter& w) const
+{
+    ByteWriter inner;
+    inner.u16(static_cast<std::uint16_t>(std::min<std::size_t>(sides.size(), 0xFFFF)));
+    for (std::size_t i = 0; i < sides.size() && i < 0xFFFF; ++i) {
+        inner.u16(sides[i].first);
+        mplr::WriteBlock32(inner, sides[i].second);
+    }
+    mplr::WriteBlock32(w, inner.Data());
+}
+
+bool MsgGetScenarioSides::AcceptFrom(const std::string& sender, std::string& why) const
+{
+    if (name == sender) return true;
+    why = "it names another player";
+    return false;
+}
+
+namespace {
+/// The calling thread's session and its game, or null (logged and counted).
+ServerSession* SessionWithGame(MessageQueue& queue, const MessageBase& m)
+{
+    ServerSession* s = MessageQueue::GetCurrentSession();
+    if (s == nullptr || s->Game() == nullptr || !s->Game()->arena) {
+        queue.WriteMPLog("Message of type " + std::to_string(m.GetType()) + " without a hosted game ignored\n");
+        ++queue.Counts().refused;
+        return nullptr;
+    }
+    return s;
+}
+}  // namespace
+
+void MsgGetScenarioSides::Execute(MessageQueue& queue)
+{
+    ServerSession* s = SessionWithGame(queue, *this);
+    if (s == nullptr) return;
+    queue.PostSimMessage(MsgScenarioSides(*s->Game()), Sender().empty() ? name : Sender());
+}
+
+void MsgBeginScenario::Execute(MessageQueue& queue)
+{
+    ServerSession* s = ControlledSession(queue, *this);
+    if (s == nullptr || SessionWithGame(queue, *this) == nullptr) return;
+    if (s->state.load() == 4) {
+        queue.WriteMPLog("Session " + s->Name() + " runs already; message of type 29 ignored\n");
+        ++queue.Counts().refused;
+        return;
+    }
+    s->difficultyFlags = Difficulty();
+    Session& game = *s->Game();
+    Arena& world = *game.arena;
+    // Each side a player took becomes a player's side, its missions following the player's bit 0x04.
+    const std::vector<ClientData> players = queue.PlayersSnapshot();
+    for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side)) {
+        const ClientData* player = nullptr;
+        for (const ClientData& p : players)
+            if (p.sessionId == s->Id() && p.sideId == side->GetId() && (p.status & ClientData::kServer) == 0) {
+                player = &p;
+                break;
+            }
+        if (player == nullptr) continue;
+        side->SetCurrent(1, 1);
+        s->SetSideMissionFlag(side->GetId(), (player->status & 0x04) != 0);
+    }
+    // The start data: update number, difficulty flags, user options, then the game as a saved game,
+    // with its changes gathered for the clients (and the recording) from here on.
+    ByteWriter w;
+    w.u32(s->updateNumber.load());
+    w.u16(s->difficultyFlags);
+    w.u32(mplr::UserOptionBits());
+    world.BindChangeTracking(game.replayRecording ? 3 : 2);
+    if (!WriteGameFile(game, w, false) || !w.ok()) {
+        queue.WriteMPLog("Session " + s->Name() + ": the game could not be written; not begun\n");
+        return;
+    }
+    s->lastUpdate = w.Data();
+    queue.SetSessionState(4);
+    queue.EvaluateSessionTimeCompression(s);
+    bool last = false;
+    ChunkMessage start(3);
+    start.chunk = GetBlobChunk(s->lastUpdate, 0, last);
+    start.last = last ? 1 : 0;
+    s->awaitingAcks = true;
+    queue.PostSimMessage(start);
+}
+
+void MsgSendSessionChunk::Execute(MessageQueue& queue)
+{
+    ServerSession* s = MessageQueue::GetCurrentSession();
+    if (s == nullptr) {
+        queue.WriteMPLog("Message of type " + std::to_string(GetType()) + " outside a session ignored\n");
+        ++queue.Counts().refused;
+        return;
+    }
+    // Both kinds are answered from the one block the session keeps. The acknowledgement wait is not
+    // touched: a late request after everyone acknowledged would otherwise wait for an update never sent.
+    bool last = false;
+    ChunkMessage reply(GetType() == 48 ? 3 : 1);
+    reply.chunk = GetBlobChunk(s->lastUpdate, numbers.empty() ? 0 : static_cast<std::uint32_t>(numbers[0]), last);
+    reply.last = last ? 1 : 0;
+    queue.PostControlMessage(reply, Sender().empty() ? (blocks.empty() ? std::string() : blocks[0]) : Sender());
+}
+
+void MsgSaveGame::Execute(MessageQueue& queue)
+{
+    ServerSession* s = ControlledSession(queue, *this);
+    if (s == nullptr || SessionWithGame(queue, *this) == nullptr) return;
+    const std::string path = queue.SaveGamePath(s->Name());
+    if (path.empty()) return;
+    Session& game = *s->Game();
+    if (s->state.load() == 4) {
+        // A running world saves between two of its steps, at its next pacing step.
+        game.arena->RequestSave(path);
+        s->pendingSave = path;
+        return;
+    }
+    if (SaveGameFile(path)) queue.AddSaveGame(SavedGameName(path));
+    else queue.WriteMPLog("Session " + s->Name() + ": save to " + path + " failed\n");
+}
+
+void MsgUnitOrder::Execute(MessageQueue& queue)
+{
+    ServerSession* s = SessionWithGame(queue, *this);
+    if (s == nullptr) return;
+    const auto refuse = [&](const std::string& why) {
+        queue.WriteMPLog("Order of type " + std::to_string(GetType()) + " from " + Sender() + " refused: " + why + "\n");
+        ++queue.Counts().refused;
+    };
+    if (s->state.load() != 4) return refuse("the game has not begun");
+    // The side the sender plays in this session (the server itself orders any side).
+    const bool server = Sender().empty() || Sender() == queue.OwnName();
+    std::uint16_t playerSide = 0;
+    {
+        ThreadSafe guard(queue.PlayersLock());
+        const ClientData* d = queue.FindPlayer(Sender());
+        if (d != nullptr && d->sessionId == s->Id()) playerSide = d->sideId;
+    }
+    if (!server && playerSide == 0) return refuse("it plays no side in this game");
+    const auto field = [&](std::size_t i) -> std::int64_t { return i < numbers.size() ? numbers[i] : 0; };
+    const auto id = [&](std::size_t i) { return static_cast<std::uint16_t>(field(i)); };
+    const auto own = [&](std::uint16_t sideId) { return server || sideId == playerSide; };
+    Arena& world = *s->Game()->arena;
+    switch (GetType()) {
+    case 14:
+    case 15: {
+        Unit* unit = FindUnit(id(0));
+        if (unit == nullptr) return;  // an id naming nothing is dropped
+        if (!own(unit->sideId)) return refuse("unit " + std::to_string(id(0)) + " is not on its side");
+        Side* side = FindSide(unit->sideId);
+        if (side == nullptr) return;
+        if (GetType() == 15) {
+            world.Events().RemoveUnitEvents(id(0), static_cast<std::uint8_t>(field(1)));
+        } else if (side->operations.MissionOf(id(0)) == 0) {
+            side->operations.AssignUnit(id(0), OperationsManager::kPlotted);
+        } else {
+            side->operations.MoveUnit(id(0), OperationsManager::kPlotted, true);
+        }
+        break;
+    }
+    case 61: {
+        Unit* unit = FindUnit(id(1));
+        if (unit == nullptr) return;
+        if (!own(unit->sideId)) return refuse("unit " + std::to_string(id(1)) + " is not on its side");
+        if (id(0) != unit->sideId) return refuse("side " + std::to_string(id(0)) + " is not the unit's");
+        Side* side = FindSide(id(0));
+        if (side == nullptr) return;
+        side->operations.SetCurrentUnit(id(1));
+        MsgUnitOrder told(61);
+        told.numbers = {id(0), id(1)};
+        queue.PostSimMessage(told);
+        break;
+    }
+    case 24:
+    case 57:
+    case 58: {
+        if (!own(id(0))) return refuse("side " + std::to_string(id(0)) + " is not its side");
+        Side* side = FindSide(id(0));
+        if (side == nullptr) return;
+        if (GetType() == 24) {
+            side->AddReferencePoint(LatLonPoint(static_cast<std::int32_t>(field(1)), static_cast<std::int32_t>(field(2))));
+            break;
+        }
+        ReferencePoint* point = side->referencePoints.Find(id(1));
+        if (point == nullptr || point->Locked()) return;
+        if (GetType() == 57) {
+            side->referencePoints.Erase(point);
+        } else {
+            point->SetLocation(LatLonPoint(static_cast<std::int32_t>(field(2)), static_cast<std::int32_t>(field(3))));
+            point->UpdateProjection();
+        }
+        break;
+    }
+    case 19:
+    case 59: {
+        // A network is the side's whose units are its members.
+        bool ours = server;
+        for (Unit* u = world.Units().First(); u != nullptr && !ours; u = IDListOf<Unit>::Next(u))
+            ours = u->sideId.Get() == playerSide && u->networkId.Get() == id(0);
+        if (!ours) return refuse("network " + std::to_string(id(0)) + " is not its side's");
+        Network* network = world.Networks().Find(id(0));
+        Contact* contact = network != nullptr ? network->FindContact(id(1)) : nullptr;
+        if (contact == nullptr) return;
+        if (GetType() == 19) network->DropContact(id(1));
+        else contact->MarkStopped();
+        break;
+    }
+    default: break;
+    }
 }
 
 std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
@@ -552,6 +863,14 @@ std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
     case 42: return std::make_unique<MsgClientJoinSession>();
     case 47: return std::make_unique<MsgSendAnnexChunk>();
     case 55: return std::make_unique<MsgAddSaveGame>();
+    case 13: return std::make_unique<MsgStaffMessage>();
+    case 29: return std::make_unique<MsgBeginScenario>();
+    case 31: return std::make_unique<MsgScenarioSides>();
+    case 43: return std::make_unique<MsgGetScenarioSides>();
+    case 48: case 49: return std::make_unique<MsgSendSessionChunk>(static_cast<int>(type));
+    case 54: return std::make_unique<MsgSaveGame>();
+    case 14: case 15: case 19: case 24: case 57: case 58: case 59: case 61:
+        return std::make_unique<MsgUnitOrder>(static_cast<int>(type));
     default: return std::make_unique<LayoutMessage>(static_cast<int>(type));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The message classes of the protocol. Lobby, status and chunk messages are classes of their own; the
-// order messages of a running game, whose effects live with the game's subsystems, are read and written
-// field by field from their layout (LayoutMessage) and not yet carried out by this server.
+// The message classes of the protocol. Lobby, status, session and chunk messages are classes of their
+// own; the order messages of a running game are read and written field by field from their layout
+// (LayoutMessage), and those the server does not carry out yet are logged as such.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +11,8 @@
 #include "MPLR/ClientData.h"
 #include "MPLR/MessageBase.h"
 #include "MPLR/MessageTypes.h"
+
+class Session;
 
 /// A body read and written from a layout text, one character per field:
 /// b u8, h u16, H i16, w u32, W i32, n name, s u16-length block, S u32-length block, L id list (u16 count,
@@ -135,6 +137,8 @@ public:
 
 class MsgClientAck : public NameValueMessage {
 public:
+    MsgClientAck() = default;
+    MsgClientAck(std::string player, std::uint32_t update) { name = std::move(player), value = update; }
     int GetType() const override { return 21; }
     void Execute(MessageQueue& queue) override;
 };
@@ -250,6 +254,89 @@ public:
     void Execute(MessageQueue& queue) override;
     std::int64_t Key() const { return numbers.empty() ? -1 : numbers[0]; }
     bool Load() const { return numbers.size() > 1 && numbers[1] != 0; }
+};
+
+// StaffMessage (13, server only): u16 length, then a block: u16 network id, u16 text length (with its
+// terminating zero), the text and the zero, u32 user value, u16 alert category, u32 unit type letter.
+class MsgStaffMessage : public MessageBase {
+public:
+    MsgStaffMessage() = default;
+    MsgStaffMessage(std::uint16_t network, std::string line, std::uint32_t value, std::uint16_t cat, std::uint32_t letter)
+        : networkId(network), text(std::move(line)), userValue(value), category(cat), unitLetter(letter) {}
+    int GetType() const override { return 13; }
+    void Read(ByteReader& r) override;
+    void Write(ByteWriter& w) const override;
+    void Execute(MessageQueue&) override {}
+    std::uint16_t networkId = 0;
+    std::string text;
+    std::uint32_t userValue = 0;
+    std::uint16_t category = 0;
+    std::uint32_t unitLetter = 0;
+};
+
+// ScenarioSides (31, server only): u32 length, then a block: u16 side count, per side u16 id, u32 name
+// length and the name. The sides players may take: open to players, with a unit in one of their missions.
+class MsgScenarioSides : public MessageBase {
+public:
+    MsgScenarioSides() = default;
+    /// The sides of a hosted game.
+    explicit MsgScenarioSides(Session& game);
+    int GetType() const override { return 31; }
+    void Read(ByteReader& r) override;
+    void Write(ByteWriter& w) const override;
+    void Execute(MessageQueue&) override {}
+    bool Flag() const override { return true; }
+    std::vector<std::pair<std::uint16_t, std::string>> sides;
+};
+
+// GetScenarioSides (43): the requester (the sender's own name); the sides go to the requester.
+class MsgGetScenarioSides : public NameMessage {
+public:
+    int GetType() const override { return 43; }
+    void Execute(MessageQueue& queue) override;
+    bool Flag() const override { return true; }
+    bool AcceptFrom(const std::string& sender, std::string& why) const override;
+};
+
+// BeginScenario (29): u16 difficulty flags. From the session's controller, with a game loaded: the
+// players take their sides, the game's start data goes to the session in chunks, the game runs.
+class MsgBeginScenario : public LayoutMessage {
+public:
+    explicit MsgBeginScenario(std::uint16_t difficulty = 0) : LayoutMessage(29) { numbers = {difficulty}; }
+    void Execute(MessageQueue& queue) override;
+    std::uint16_t Difficulty() const { return numbers.empty() ? 0 : static_cast<std::uint16_t>(numbers[0]); }
+};
+
+// SendScenarioChunk (48) and SendUpdateChunk (49): u32 chunk index, requester (the sender's own name);
+// answered to the sender from the session's last block (start data or update).
+class MsgSendSessionChunk : public LayoutMessage {
+public:
+    explicit MsgSendSessionChunk(int type, std::uint32_t index = 0, std::string requester = {}) : LayoutMessage(type)
+    {
+        numbers = {index};
+        blocks = {std::move(requester)};
+    }
+    void Execute(MessageQueue& queue) override;
+};
+
+// SaveGame (54): empty. The session's game is saved under its name in the scenario folder, and the
+// catalogue's saved games gain it.
+class MsgSaveGame : public LayoutMessage {
+public:
+    MsgSaveGame() : LayoutMessage(54) {}
+    void Execute(MessageQueue& queue) override;
+};
+
+// Orders of a running game that the server carries out: to a unit, UnitGivenOrders (14: u16 unit) and
+// RemoveUnitEvents (15: u16 unit, u8 event type); to a side, ChangeFlagship (61: u16 side, u16 unit),
+// AddRefPoint (24: u16 side, i32 lat, i32 lon), DeleteRefPoint (57: u16 side, u16 point) and
+// MoveRefPoint (58: u16 side, u16 point, i32 lat, i32 lon); to a network's contacts, DropContact (19)
+// and MarkContactAsProbableKill (59: u16 network, u16 contact). A player orders only its own side, its
+// units and networks; anything else is refused, logged and counted. Ids naming nothing are dropped.
+class MsgUnitOrder : public LayoutMessage {
+public:
+    explicit MsgUnitOrder(int type) : LayoutMessage(type) {}
+    void Execute(MessageQueue& queue) override;
 };
 
 /// The message of that type as the decoder makes it before reading, or null for an invalid id.

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
+#include "Arena/ServerPacing.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/GameSettings.h"
@@ -19,6 +21,7 @@
 #include "common/fixpath.h"
 #include "gameui/GameErrors.h"
 #include "gameui/MenuBar.h"
+#include "gameui/StaffAlertRoute.h"
 #include "gameui/UserEventQueue.h"
 #include "uikit/ScreenRefresh.h"
 #include "zephlib/Logger.h"
@@ -86,6 +89,7 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
     settings.logFolder = server.mpLogging ? server.mpLogDir : std::string();
     settings.scenarioDir = Game().scenarioDir.empty() ? std::string("./") : Game().scenarioDir;
     settings.loadList = Game().loadList;
+    settings.saveGameList = Game().saveGameList;
     settings.maxSessions = server.maxSessions;
     settings.updateTimeout_ms = server.updateTimeout_ms;
     try {
@@ -146,8 +150,19 @@ bool ServerLoopPass()
 ProgramIdentity SelectServerBuild()
 {
     sensing::SetBuild(sensing::Build::Server);
-    // Shared game code sees the game of the session thread it runs on.
+    // Shared game code sees the game of the session thread it runs on; a hosted game's tick waits for
+    // its clients' acknowledgements and sends them their updates; its staff alerts go to its players;
+    // its saves are written by the game file writer.
     FindSessionsBy(ServerSession::CurrentGame);
+    ServerPacing pacing;
+    pacing.mayPace = ServerSession::MayPace;
+    pacing.paced = ServerSession::Paced;
+    SetServerPacing(pacing);
+    SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
+                           std::uint16_t category, std::uint8_t unitLetter) {
+        if (MessageQueue* queue = MessageQueue::Get()) queue->SendStaffAlert(text, networkId, sideId, value, category, unitLetter);
+    });
+    InstallGameFileSaver();
     // Ctrl+S brings the status window back (made again when it was closed).
     Menu_Bar::UseServerForm(+[] { GetServerStatusWindow(); });
     ProgramIdentity identity;

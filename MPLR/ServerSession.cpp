@@ -1,12 +1,46 @@
 #include "MPLR/ServerSession.h"
 
+#include <chrono>
+
+#include "Arena/Arena.h"
+#include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "MISSION/MissionRec.h"
+#include "MPLR/CycleUpdate.h"
 #include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "scenario/Side.h"
 #include "zephlib/Logger.h"
 
 namespace mplr {
 ServerSession*& ThreadSession();
 }
+
+namespace {
+std::uint64_t ClockMs()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Runs on the session's own thread: the world is touched there only.
+class MsgSideMissionFlag : public MessageBase {
+public:
+    MsgSideMissionFlag(std::uint16_t side, bool on) : m_side(side), m_on(on) {}
+    int GetType() const override { return 4; }
+    void Read(ByteReader&) override {}
+    void Write(ByteWriter&) const override {}
+    void Execute(MessageQueue& queue) override
+    {
+        if (ServerSession* s = MessageQueue::GetCurrentSession()) s->SetSideMissionFlag(m_side, m_on);
+        (void)queue;
+    }
+
+private:
+    std::uint16_t m_side;
+    bool m_on;
+};
+}  // namespace
 
 ServerSession::ServerSession(MessageQueue& queue, std::uint32_t id, std::string name)
     : m_queue(queue), m_id(id), m_name(std::move(name))
@@ -31,10 +65,65 @@ void ServerSession::SetLogNames(std::string eventLog, std::string chatLog)
 
 void ServerSession::SetGame(std::unique_ptr<Session> game) { m_game = std::move(game); }
 
+bool ServerSession::LoadGame(const std::string& path, std::string& error)
+{
+    // The game before goes first: the new one is read as this thread's current game.
+    m_game.reset();
+    lastUpdate.clear();
+    auto game = std::make_unique<Session>();
+    Session& raw = *game;
+    m_game = std::move(game);
+    if (!LoadHostedGame(raw, path, error)) {
+        m_game.reset();
+        return false;
+    }
+    return true;
+}
+
+void ServerSession::SetSideMissionFlag(std::uint16_t sideId, bool on)
+{
+    if (mplr::ThreadSession() != this) {
+        m_messages.Append(new MsgSideMissionFlag(sideId, on));
+        m_queue.OnMessage();
+        return;
+    }
+    if (!m_game || !m_game->arena) return;
+    Side* side = m_game->arena->Sides().Find(sideId);
+    if (side == nullptr) return;
+    MissionRecList& missions = side->operations.Missions();
+    for (MissionRec* m = missions.First(); m != nullptr; m = MissionRecList::Next(m)) {
+        if (on) m->flags.SetBits(MissionRec::kWeaponsFree);
+        else m->flags.ClearBits(~MissionRec::kWeaponsFree);
+    }
+}
+
 Session* ServerSession::CurrentGame()
 {
     const ServerSession* s = mplr::ThreadSession();
     return s != nullptr ? s->Game() : nullptr;
+}
+
+bool ServerSession::MayPace(Session& game)
+{
+    ServerSession* s = mplr::ThreadSession();
+    if (s == nullptr || s->Game() != &game || s->state.load() != 4) return true;
+    return s->m_queue.WaitForClientAcks(*s, ClockMs());
+}
+
+void ServerSession::Paced(Session& game)
+{
+    ServerSession* s = mplr::ThreadSession();
+    if (s == nullptr || s->Game() != &game || s->state.load() != 4 || !game.arena) return;
+    ByteWriter w;
+    w.u32(s->updateNumber.load());
+    WriteCycleUpdate(game, w);
+    s->lastUpdate = w.Data();
+    bool last = false;
+    ChunkMessage update(1);
+    update.chunk = GetBlobChunk(s->lastUpdate, 0, last);
+    update.last = last ? 1 : 0;
+    s->awaitingAcks = true;
+    s->m_queue.PostSimMessage(update);
 }
 
 void ServerSession::Start()
@@ -42,12 +131,33 @@ void ServerSession::Start()
     m_thread = std::thread([this] { Run(); });
 }
 
+bool ServerSession::StepGame()
+{
+    Session* game = m_game.get();
+    if (game == nullptr || !game->arena || state.load() != 4) return true;
+    // The pace the players settled on reaches the world between two steps.
+    if (compressionSettled.exchange(false)) game->arena->SetTimeCompression(timeCompression.load());
+    game->Cycle(Arena::MonotonicMs());
+    ++cycleCount;
+    if (!pendingSave.empty() && game->arena && game->arena->PendingSavePath().empty()) {
+        const std::string written = SavedGameName(pendingSave);
+        pendingSave.clear();
+        m_queue.AddSaveGame(written);
+    }
+    // Still at the pacing step: waiting for the clock or for acknowledgements.
+    return game->arena && game->arena->GetPhase() == Arena::kPacing;
+}
+
 void ServerSession::Run()
 {
     mplr::ThreadSession() = this;
     while (!stop.load()) {
-        // The orders of the session's players run here, one pump per cycle.
-        if (!m_queue.ProcessNetworkMessages()) m_queue.WaitForArrivals(20);
+        const bool idle = StepGame();
+        // The orders of the session's players run here, between two steps. A game that waits for the
+        // clock or for acknowledgements waits at most a millisecond for them (it would spin otherwise);
+        // one at work goes on at once; a session without a running game waits longer.
+        const bool running = m_game && state.load() == 4;
+        if (!m_queue.ProcessNetworkMessages() && idle) m_queue.WaitForArrivals(running ? 1 : 20);
     }
     // The game goes with its thread, seen as this thread's own while it is torn down.
     m_game.reset();

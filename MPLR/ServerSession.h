@@ -1,8 +1,9 @@
 #pragma once
 // A hosted game as the server's lobby runs it: an id, a unique name, a state the lobby announces, its own
-// list of received messages and its own thread, which pumps the session's network group until the stop
-// flag is set. The game world itself is not hosted yet: the cycle only pumps, so no update goes out and
-// the acknowledgement watchdog, which the world's tick calls, waits for nothing.
+// list of received messages and its own thread. The thread loads the game its controller chose, runs its
+// world once it has begun (each paced second, once every member acknowledged the last update, the next
+// one goes to the session) and pumps the session's network group between two steps, until the stop flag
+// is set.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,15 @@ public:
     /// the thread deletes it when it ends.
     Session* Game() const { return m_game.get(); }
     void SetGame(std::unique_ptr<Session> game);
+    /// The session's thread: a new game read from `path` (the one before goes); false with the reason,
+    /// and no game, when the file is refused.
+    bool LoadGame(const std::string& path, std::string& error);
+    /// Every mission of the side gets flag bit 31 set (`on`) or cleared; from another thread the session's
+    /// own thread does it on its next pump.
+    void SetSideMissionFlag(std::uint16_t sideId, bool on);
+    /// The server build's pacing of a hosted game's tick (Arena/ServerPacing.h).
+    static bool MayPace(Session& game);
+    static void Paced(Session& game);
     /// The calling thread's hosted game: null off session threads. The server's shared game code finds
     /// its current session through this.
     static Session* CurrentGame();
@@ -54,9 +64,20 @@ public:
     std::atomic<std::int32_t> selectedScenario{-1};
     /// The time compression the session's players settle on (0 until first settled).
     std::atomic<std::uint16_t> timeCompression{0};
+    /// Whether timeCompression was settled since the world last took it.
+    std::atomic<bool> compressionSettled{false};
+
+    // The session's thread only.
+    /// The block clients fetch in chunks: the start data from the game's start, then each update.
+    std::string lastUpdate;
+    std::uint16_t difficultyFlags = 0;
+    /// A save the running world writes at its next pacing step; the catalogue hears of it then.
+    std::string pendingSave;
 
 private:
     void Run();
+    /// One step of a running game; true when there is none or it waits at its pacing step.
+    bool StepGame();
 
     MessageQueue& m_queue;
     const std::uint32_t m_id;

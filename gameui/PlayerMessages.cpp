@@ -1,5 +1,9 @@
 #include "gameui/PlayerMessages.h"
 
+#include <atomic>
+
+#include "gameui/StaffAlertRoute.h"
+
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/GameSettings.h"
@@ -46,9 +50,19 @@ std::uint32_t StaffAlertSound(std::uint16_t category, std::uint8_t unitLetter)
     return category == staffcat::kContactSound ? first + 1 : first;
 }
 
+namespace {
+std::atomic<StaffAlertRoute> g_staffAlertRoute{nullptr};
+}
+
+void SetStaffAlertRoute(StaffAlertRoute route) { g_staffAlertRoute = route; }
+
 void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t windowValue,
                     std::uint16_t category, std::uint8_t unitLetter)
 {
+    if (const StaffAlertRoute route = g_staffAlertRoute.load()) {
+        route(text, networkId, sideId, windowValue, category, unitLetter);
+        return;
+    }
     if (!IsPlayerView(sideId, networkId)) {
         if (!text.empty() && UserOptionOn(UserOptionId::AALog)) {
             RecordUICall(UICall::AfterActionLog, 0, text);

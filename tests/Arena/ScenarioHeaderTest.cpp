@@ -11,6 +11,7 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/RandomGen.h"
+#include "support/ThreadGames.h"
 
 namespace {
 constexpr std::uint8_t kScenario = 1;
@@ -21,7 +22,7 @@ class SessionHeader : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        UseThreadSessions(false);
+        FindSessionsBy(nullptr);
         SetCurrentSession(nullptr);
         SetRepeatableRun(false);
         DefaultScenarioHeader().SetScenarioFlag(kSavedGame);
@@ -199,20 +200,21 @@ TEST_F(SessionHeader, ServerThreadsSeeTheirOwnHeader)
     scenarioGame.header.SetScenarioFlag(kScenario);
     savedGame.header.SetScenarioFlag(kSavedGame);
     DefaultScenarioHeader().SetScenarioFlag(kScenario);
-    UseThreadSessions(true);
     std::size_t sizes[3] = {};
     auto writeOn = [&sizes](Session* s, int slot) {
-        SetThreadSession(s);
+        testsupport::ThreadGame() = s;
         RandomGen g;
         ByteWriter w;
         g.Write(w);
         sizes[slot] = w.Size();
     };
-    std::thread a(writeOn, &scenarioGame, 0), b(writeOn, &savedGame, 1), c(writeOn, nullptr, 2);
-    a.join();
-    b.join();
-    c.join();
-    UseThreadSessions(false);
+    {
+        testsupport::ThreadGames finder;
+        std::thread a(writeOn, &scenarioGame, 0), b(writeOn, &savedGame, 1), c(writeOn, nullptr, 2);
+        a.join();
+        b.join();
+        c.join();
+    }
     EXPECT_EQ(sizes[0], 0u);
     EXPECT_EQ(sizes[1], RandomGen::kBlockBytes);
     EXPECT_EQ(sizes[2], 0u);

@@ -526,3 +526,22 @@ TEST_F(MessageQueueTest, SharedCodeOnASessionThreadSeesThatSessionsGame)
     EXPECT_EQ(CurrentSession(), &lobby);
     SetCurrentSession(nullptr);
 }
+
+TEST(MessageQueueSaves, ASessionsSaveTakesTheFirstFreeNumberAndTheListedExtension)
+{
+    TempFolder scenarios{"saves"};
+    mptest::FakeNetwork net;
+    MessageQueue::Settings s;
+    s.ownName = "Server";
+    s.network = &net;
+    s.scenarioDir = scenarios.Dir();
+    s.saveGameList = "Games|*.SAV,*.sav";
+    MessageQueue queue(s);
+    scenarios.Write("Alpha001.SAV", "x");
+    scenarios.Write("Alpha002.SAV", "x");
+    EXPECT_EQ(queue.SaveGamePath("Alpha"), scenarios.Dir() + "Alpha003.SAV");
+    // Names from peers stay inside the folder.
+    EXPECT_EQ(queue.SaveGamePath("../up"), scenarios.Dir() + ".._up001.SAV");
+    // A path past 254 characters is not saved.
+    EXPECT_EQ(queue.SaveGamePath(std::string(260, 'a')), "");
+}

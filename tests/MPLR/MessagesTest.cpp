@@ -49,6 +49,14 @@ TEST(Messages, FilledFieldsSurviveTheTrip)
         dynamic_cast<MsgClientStatusChange&>(*mptest::Filled(4)).record));
     auto info = back(*mptest::Filled(40));
     EXPECT_EQ(dynamic_cast<MsgSessionInfo&>(*info).info, (SessionInfo{7, "Alpha", 3}));
+    auto staff = back(*mptest::Filled(13));
+    const auto& alert = dynamic_cast<MsgStaffMessage&>(*staff);
+    EXPECT_EQ(alert.text, "Contact bearing 090");  // the terminating zero is the wire's, not the text's
+    EXPECT_EQ(alert.userValue, 0xCAFEF00Du);
+    EXPECT_EQ(alert.category, 0x104u);
+    EXPECT_EQ(alert.unitLetter, static_cast<std::uint32_t>('S'));
+    auto sides = back(*mptest::Filled(31));
+    EXPECT_EQ(dynamic_cast<MsgScenarioSides&>(*sides).sides, dynamic_cast<MsgScenarioSides&>(*mptest::Filled(31)).sides);
     auto layout = back(*mptest::Filled(23));
     EXPECT_EQ(dynamic_cast<LayoutMessage&>(*layout).numbers, dynamic_cast<LayoutMessage&>(*mptest::Filled(23)).numbers);
 }
@@ -86,6 +94,9 @@ TEST(Messages, BodiesThatBreakTheirLayoutFail)
         {"a catalogue count beyond its bytes", 30, u32(4) + u32(1000000), false},
         {"an id list longer than the body", 34, std::string("\1\0\2\0\xFF\0", 6), false},
         {"a chunk of 4 MiB + 1", 44, std::string("\1") + u32(4194305), false},
+        {"a side count beyond its block", 31, u32(2) + std::string("\x09\0", 2), false},
+        {"a side name past its block", 31, u32(8) + std::string("\1\0\1\0", 4) + u32(50), false},
+        {"a staff text past its block", 13, std::string("\4\0\0\0\x10\0", 6), false},
         {"a status record one byte short", 4, Body(*mptest::Filled(4)).substr(0, Body(*mptest::Filled(4)).size() - 1), false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Arena/CurrentSession.h"
+#include "support/ThreadGames.h"
 #include "common/SmallMath.h"
 #include "common/VcrPlayback.h"
 #include "common/WorldIdSets.h"
@@ -54,12 +55,13 @@ TEST(Helpers, ThreadSessionsForTheServer)
 {
     Session main, served;
     SetCurrentSession(&main);
-    UseThreadSessions(true);
-    EXPECT_EQ(CurrentSession(), nullptr);
-    SetThreadSession(&served);
-    EXPECT_EQ(CurrentSession(), &served);
-    SetThreadSession(nullptr);
-    UseThreadSessions(false);
+    {
+        testsupport::ThreadGames finder;
+        EXPECT_EQ(CurrentSession(), nullptr);
+        testsupport::ThreadGame() = &served;
+        EXPECT_EQ(CurrentSession(), &served);
+        testsupport::ThreadGame() = nullptr;
+    }
     EXPECT_EQ(CurrentSession(), &main);
     SetCurrentSession(nullptr);
 }

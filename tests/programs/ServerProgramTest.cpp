@@ -1,6 +1,6 @@
 // The multiplayer server run as a whole under a private Xvfb, with test clients on loopback sockets:
 // start-up and its fatal configuration errors, the lobby as three players meet it, hostile clients,
-// the status window and a confirmed exit.
+// the status window and a confirmed exit, and a session hosting the sample game for two players.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "support/MpCatalogueData.h"
 #include "support/MpTestClient.h"
 #include "support/ProgramTestData.h"
+#include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "uikit/XWindowReader.h"
 #include "uikit/XvfbServer.h"
@@ -257,4 +258,141 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     EXPECT_NE(evt.find(" P1 joined."), std::string::npos);
     EXPECT_NE(evt.find("Message of type 27 dispatched"), std::string::npos);
     EXPECT_NE(evt.find("\tP2 joining session 1"), std::string::npos);
+}
+
+namespace {
+/// The update number a start-data or update block begins with.
+std::uint32_t BlockNumber(const mptest::Received& r)
+{
+    auto m = r.Decode();
+    auto* chunk = dynamic_cast<ChunkMessage*>(m.get());
+    if (chunk == nullptr || chunk->chunk.size() < 4) return 0;
+    ByteReader br(chunk->chunk);
+    return br.u32();
+}
+}  // namespace
+
+// A session hosts the sample game: its controller picks it, the players take their sides, the game
+// begins and its updates go out once both acknowledged the last; orders are taken only for a player's
+// own side; a player who stops acknowledging goes back to the lobby and the game is saved.
+TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
+{
+    programdata::IniKeys keys;
+    keys.extra = "ServerPort=0\nServerName=Hub\nUpdateTimeout=4000\nMPLogging=on\nMPLogDir=MPLOGS\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::string error;
+    ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    ProgramRun run(folder.Dir(), {"-T"});
+    ASSERT_TRUE(LogHas("listening on port ")) << Log();
+    std::smatch m;
+    const std::string log = Log();
+    ASSERT_TRUE(std::regex_search(log, m, std::regex("listening on port ([0-9]+)")));
+    const auto port = static_cast<std::uint16_t>(std::stoi(m[1]));
+
+    MpTestClient p1(port, "P1");
+    MpTestClient p2(port, "P2");
+    ASSERT_EQ(p1.Next(44).type, 44u);
+    ASSERT_EQ(p2.Next(44).type, 44u);
+    ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
+    const mptest::Received list = p1.Next(30);
+    auto catalogue = list.Decode();
+    ASSERT_NE(catalogue, nullptr);
+    std::int16_t sampleKey = -1;
+    for (const auto& [key, entry] : dynamic_cast<MsgBattlesetList&>(*catalogue).catalogue.entries.at(0).scenarios.entries)
+        if (entry.fileName == "Sample.SCN") sampleKey = static_cast<std::int16_t>(key);
+    ASSERT_GE(sampleKey, 0);
+
+    ASSERT_TRUE(p1.Send(MsgCreateSession("Alpha", "P1")));
+    ASSERT_EQ(p1.Next(33).type, 33u);
+    ASSERT_TRUE(p2.Send(MsgClientJoinSession("P2", 1)));
+    ASSERT_TRUE(LogHas("P2 joining session 1", 60s, "MPLOGS/Hub-001.EVT"));
+
+    // The controller picks the sample with the load flag: the server loads it and tells the sides.
+    ASSERT_TRUE(p1.Send(MsgSelectBattleset(0), "Alpha"));
+    ASSERT_TRUE(p1.Send(MsgSelectScenario(sampleKey, 1), "Alpha"));
+    const mptest::Received sides = p1.Next(31, 60s);
+    ASSERT_EQ(sides.type, 31u) << folder.Read("MPLOGS/Alpha.001-Hub.EVT");
+    auto sidesMessage = sides.Decode();
+    ASSERT_NE(sidesMessage, nullptr);
+    const auto expectedSides = std::vector<std::pair<std::uint16_t, std::string>>{{1, "Blue"}, {2, "Red"}};
+    EXPECT_EQ(dynamic_cast<MsgScenarioSides&>(*sidesMessage).sides, expectedSides);
+    // Every member heard them; a member asking again is answered alone.
+    ASSERT_EQ(p2.Next(31, 30s).type, 31u);
+    MsgGetScenarioSides ask;
+    ask.name = "P2";
+    ASSERT_TRUE(p2.Send(ask, "Alpha"));
+    EXPECT_EQ(p2.Next(31, 30s).type, 31u);
+    EXPECT_EQ(p1.Next(31, 300ms).type, 0u);
+
+    // The controller deals the sides: Blue to itself, Red to P2.
+    ClientData blue;
+    blue.name = "P1";
+    blue.sideId = 1;
+    ClientData red;
+    red.name = "P2";
+    red.sideId = 2;
+    ASSERT_TRUE(p1.Send(MsgClientStatusChange(blue)));
+    ASSERT_TRUE(p1.Send(MsgClientStatusChange(red)));
+    ASSERT_TRUE(LogHas("Message of type 4 dispatched", 30s, "MPLOGS/Hub-001.EVT"));
+    std::this_thread::sleep_for(300ms);
+
+    // Begin: both get the start data (update 1) and acknowledge it; updates follow, numbered on.
+    ASSERT_TRUE(p1.Send(MsgBeginScenario(0), "Alpha"));
+    const mptest::Received start1 = p1.Next(3, 60s);
+    const mptest::Received start2 = p2.Next(3, 60s);
+    ASSERT_EQ(start1.type, 3u);
+    ASSERT_EQ(start2.type, 3u);
+    EXPECT_EQ(BlockNumber(start1), 1u);
+    EXPECT_GT(start1.body.size(), 1000u);  // the whole game in saved-game form
+    // Chunk 1 of a block that fits in one: empty, with the last flag.
+    ASSERT_TRUE(p2.Send(MsgSendSessionChunk(48, 1, "P2"), "Alpha"));
+    const mptest::Received past = p2.Next(3, 30s);
+    ASSERT_EQ(past.type, 3u);
+    EXPECT_EQ(past.body, std::string("\1\0\0\0\0", 5));
+    // No update before everyone has the start data.
+    ASSERT_TRUE(p1.Send(MsgClientAck("P1", 1), "Alpha"));
+    EXPECT_EQ(p1.Next(1, 1500ms).type, 0u);
+    ASSERT_TRUE(p2.Send(MsgClientAck("P2", 1), "Alpha"));
+    const mptest::Received update = p1.Next(1, 30s);
+    ASSERT_EQ(update.type, 1u);
+    EXPECT_EQ(BlockNumber(update), 2u);
+    ASSERT_EQ(p2.Next(1, 30s).type, 1u);
+    ASSERT_TRUE(p1.Send(MsgClientAck("P1", 2), "Alpha"));
+
+    // Orders: P1 may make its own carrier Blue's flagship, not Red's submarine Red's.
+    ASSERT_TRUE(p1.Send(MsgUnitOrder(61), "Alpha"));  // side 0, unit 0: names nothing
+    MsgUnitOrder own(61);
+    own.numbers = {sample::kBlue, sample::kCarrier};
+    MsgUnitOrder foreign(61);
+    foreign.numbers = {sample::kRed, sample::kSubmarine};
+    ASSERT_TRUE(p1.Send(foreign, "Alpha"));
+    ASSERT_TRUE(p1.Send(own, "Alpha"));
+    const mptest::Received flagship = p2.Next(61, 30s);
+    ASSERT_EQ(flagship.type, 61u);
+    auto told = flagship.Decode();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(dynamic_cast<LayoutMessage&>(*told).numbers, (std::vector<std::int64_t>{sample::kBlue, sample::kCarrier}));
+    EXPECT_EQ(p2.Next(61, 500ms).type, 0u);  // the foreign order went nowhere
+    ASSERT_TRUE(LogHas("Order of type 61 from P1 refused: unit 20 is not on its side", 30s, "MPLOGS/Alpha.001-Hub.EVT"));
+
+    // P1 goes on acknowledging, P2 stops: past the time-out P2 is back in the lobby and the game saved.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    bool saved = false;
+    while (!saved && std::chrono::steady_clock::now() < until) {
+        const mptest::Received next = p1.Next(1, 500ms);
+        if (next.type == 1) ASSERT_TRUE(p1.Send(MsgClientAck("P1", BlockNumber(next)), "Alpha"));
+        saved = std::filesystem::exists(folder.Dir() + "SCENARIO/Alpha001.SAV");
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(LogHas("P2 failed to acknowlege update", 30s, "MPLOGS/Alpha.001-Hub.EVT"));
+    const mptest::Received added = p1.Next(55, 30s);
+    ASSERT_EQ(added.type, 55u);
+    auto addedMessage = added.Decode();
+    ASSERT_NE(addedMessage, nullptr);
+    EXPECT_EQ(dynamic_cast<MsgAddSaveGame&>(*addedMessage).entry.fileName, "Alpha001.SAV");
+    // The game goes on for P1 alone.
+    const mptest::Received later = p1.Next(1, 30s);
+    const std::string sessionLog = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
+    ASSERT_EQ(later.type, 1u) << sessionLog.substr(sessionLog.size() > 6000 ? sessionLog.size() - 6000 : 0) << Log();
+    EXPECT_TRUE(run.Running());
 }

@@ -82,6 +82,16 @@ public:
         out.swap(sent);
         return out;
     }
+    /// What was sent to `destination` of that type so far (nothing is taken).
+    std::vector<Sent> SentTo(const std::string& destination, std::uint32_t type)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        std::vector<Sent> out;
+        for (const Sent& s : sent)
+            if (s.destination == destination && s.type == type) out.push_back(s);
+        return out;
+    }
+    std::size_t Count(const std::string& destination, std::uint32_t type) { return SentTo(destination, type).size(); }
     bool IsMember(const std::string& group, const std::string& who)
     {
         std::lock_guard<std::mutex> g(lock);

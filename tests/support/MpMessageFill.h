@@ -11,6 +11,9 @@ inline std::unique_ptr<MessageBase> Filled(std::uint32_t type)
     std::unique_ptr<MessageBase> m = CreateMessage(type);
     if (!m) return m;
     if (auto* l = dynamic_cast<LayoutMessage*>(m.get())) {
+        // Classes built on a layout start with their defaults: every field is filled afresh.
+        l->numbers.clear();
+        l->blocks.clear();
         std::int64_t v = 1;
         for (const char* f = LayoutMessage::LayoutOf(static_cast<int>(type)); *f != '\0'; ++f) {
             switch (*f) {
@@ -42,6 +45,14 @@ inline std::unique_ptr<MessageBase> Filled(std::uint32_t type)
         st->record.status = 0x15;
         st->record.sessionId = 7;
         st->record.programVersion = FormatVersion(1, 2, 3, 4);
+    } else if (auto* staff = dynamic_cast<MsgStaffMessage*>(m.get())) {
+        staff->networkId = 4;
+        staff->text = "Contact bearing 090";
+        staff->userValue = 0xCAFEF00D;
+        staff->category = 0x104;
+        staff->unitLetter = 'S';
+    } else if (auto* sides = dynamic_cast<MsgScenarioSides*>(m.get())) {
+        sides->sides = {{1, "Blue"}, {2, std::string("R\0d", 3)}};
     } else if (auto* n = dynamic_cast<NameMessage*>(m.get())) {
         n->name = "P1";
     } else if (auto* rp = dynamic_cast<MsgRemovePlayer*>(m.get())) {

@@ -13,6 +13,7 @@
 #include "sensors/NetContactInfo.h"
 #include "sensors/Network.h"
 #include "support/TestUnit.h"
+#include "support/ThreadGames.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -163,18 +164,19 @@ TEST_F(WorldAccess, EachServerThreadSeesItsOwnWorld)
     Session a, b;
     a.arena->Units().Insert(std::make_unique<TestUnit>('S', 1));
     b.arena->Units().Insert(std::make_unique<TestUnit>('P', 2));
-    UseThreadSessions(true);
     int seen[2][2] = {};
     auto look = [&seen](Session* s, int slot) {
-        SetThreadSession(s);
+        testsupport::ThreadGame() = s;
         seen[slot][0] = FindUnit(1) != nullptr;
         seen[slot][1] = FindUnit(2) != nullptr;
-        SetThreadSession(nullptr);
+        testsupport::ThreadGame() = nullptr;
     };
-    std::thread ta(look, &a, 0), tb(look, &b, 1);
-    ta.join();
-    tb.join();
-    UseThreadSessions(false);
+    {
+        testsupport::ThreadGames finder;
+        std::thread ta(look, &a, 0), tb(look, &b, 1);
+        ta.join();
+        tb.join();
+    }
     EXPECT_EQ(seen[0][0], 1);
     EXPECT_EQ(seen[0][1], 0);
     EXPECT_EQ(seen[1][0], 0);

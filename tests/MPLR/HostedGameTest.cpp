@@ -1,0 +1,324 @@
+// A session hosting a small world over a network in memory: the players' sides and missions, the game's
+// start, orders checked against the sender's side, staff alerts and chunk requests.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/SessionFinder.h"
+#include "Arena/Session.h"
+#include "MISSION/MissionRec.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "MPLR/ServerSession.h"
+#include "scenario/ReferencePoint.h"
+#include "scenario/Side.h"
+#include "support/MpFakeNetwork.h"
+#include "support/SensingWorld.h"
+#include "support/TempFolder.h"
+#include "support/TestUnit.h"
+
+using namespace std::chrono_literals;
+using mptest::Envelope;
+
+namespace {
+
+// Runs a call on whichever thread pumps it (here: the session's own).
+class RunHere : public MessageBase {
+public:
+    explicit RunHere(std::function<void()> call) : m_call(std::move(call)) {}
+    int GetType() const override { return 54; }
+    void Read(ByteReader&) override {}
+    void Write(ByteWriter&) const override {}
+    void Execute(MessageQueue&) override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+constexpr std::uint16_t kBlueShip = 5, kRedShip = 6;
+
+class HostedGameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FindSessionsBy(ServerSession::CurrentGame);
+        MessageQueue::Settings s;
+        s.ownName = "Server";
+        s.network = &net;
+        s.updateTimeout_ms = 60000;
+        queue = std::make_unique<MessageQueue>(s);
+        Pump();
+        for (const char* name : {"P1", "P2"}) {
+            queue->OnJoined(name);
+            Pump();
+        }
+        From("P1", MsgCreateSession("Alpha", "P1"));
+        Pump();
+        ASSERT_TRUE(queue->SetClientSession("P2", 1));
+        session = queue->FindSession(1);
+        ASSERT_NE(session, nullptr);
+        // The session's thread takes a game of two sides, a ship each.
+        OnSessionThread([this] {
+            auto game = std::make_unique<Session>();
+            ASSERT_TRUE(sensingworld::LoadMap(*game, tiles.Dir()));
+            Arena& world = *game->arena;
+            for (auto [side, name, ship] : {std::tuple{1, "Blue", kBlueShip}, std::tuple{2, "Red", kRedShip}}) {
+                world.Sides().AddSide(static_cast<std::uint16_t>(side), name);
+                auto unit = std::make_unique<testunit::TestUnit>('S', ship);
+                unit->sideId = static_cast<std::uint16_t>(side);
+                world.Units().Insert(std::move(unit));
+                world.Sides().Find(static_cast<std::uint16_t>(side))->operations.AssignUnit(ship, OperationsManager::kNoMission);
+            }
+            session->SetGame(std::move(game));
+        });
+        // The controller deals the sides.
+        for (auto [name, side] : {std::pair{"P1", 1}, std::pair{"P2", 2}}) {
+            ClientData d;
+            d.name = name;
+            d.sideId = static_cast<std::uint16_t>(side);
+            From("P1", MsgClientStatusChange(d));
+        }
+        Pump();
+    }
+    void TearDown() override
+    {
+        queue.reset();
+        FindSessionsBy(nullptr);
+    }
+    void Pump()
+    {
+        while (queue->ProcessNetworkMessages()) {
+        }
+    }
+    void From(const std::string& who, const MessageBase& m, const std::string& group = "default")
+    {
+        net.Deliver(who, Envelope(who, 0, m), group);
+    }
+    /// Runs the call on the session's thread and waits for it.
+    void OnSessionThread(std::function<void()> call)
+    {
+        std::atomic<bool> done{false};
+        session->Messages().Append(new RunHere([&] {
+            call();
+            done = true;
+        }));
+        queue->OnMessage();
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(done.load());
+    }
+    template <class Pred>
+    bool Eventually(Pred pred)
+    {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    /// Flag bit 31 of every mission of the side, read on the session's thread.
+    std::vector<bool> MissionFlags(std::uint16_t sideId)
+    {
+        std::vector<bool> out;
+        OnSessionThread([&] {
+            MissionRecList& missions = CurrentSession()->arena->Sides().Find(sideId)->operations.Missions();
+            for (MissionRec* m = missions.First(); m; m = MissionRecList::Next(m)) out.push_back((m->flags & MissionRec::kWeaponsFree) != 0);
+        });
+        return out;
+    }
+    std::vector<mptest::Sent> SentOfType(std::uint32_t type)
+    {
+        std::vector<mptest::Sent> out;
+        for (auto& s : net.TakeSent())
+            if (s.type == type) out.push_back(s);
+        return out;
+    }
+    void Begin()
+    {
+        From("P1", MsgBeginScenario(3), "Alpha");
+        ASSERT_TRUE(Eventually([&] { return session->state.load() == 4; }));
+    }
+
+    TempFolder tiles{"hosted"};
+    mptest::FakeNetwork net;
+    std::unique_ptr<MessageQueue> queue;
+    ServerSession* session = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HostedGameTest, TheSidesOfferedAreThosePlayersMayTakeThatHoldUnits)
+{
+    From("P2", MsgGetScenarioSides(), "Alpha");  // names nobody: refused
+    MsgGetScenarioSides ask;
+    ask.name = "P2";
+    From("P2", ask, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P2", 31).empty(); }));
+    auto sides = net.SentTo("P2", 31).front();
+    MsgScenarioSides read;
+    ByteReader r(sides.body);
+    read.Read(r);
+    EXPECT_EQ(read.sides, (std::vector<std::pair<std::uint16_t, std::string>>{{1, "Blue"}, {2, "Red"}}));
+    // A side closed to players, or without units, is not offered.
+    OnSessionThread([] {
+        CurrentSession()->arena->Sides().Find(1)->SetHumanPlayable(0);
+        CurrentSession()->arena->Sides().AddSide(3, "Empty");
+    });
+    std::vector<std::pair<std::uint16_t, std::string>> offered;
+    OnSessionThread([&] { offered = MsgScenarioSides(*CurrentSession()).sides; });
+    EXPECT_EQ(offered, (std::vector<std::pair<std::uint16_t, std::string>>{{2, "Red"}}));
+    EXPECT_EQ(queue->Counts().refused.load(), 1u);
+}
+
+TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersBit)
+{
+    // Only the controller begins.
+    From("P2", MsgBeginScenario(3), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    EXPECT_NE(session->state.load(), 4u);
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    const auto start = net.SentTo("Alpha", 3).front();
+    ChunkMessage chunk(3);
+    ByteReader r(start.body);
+    chunk.Read(r);
+    ByteReader block(chunk.chunk);
+    EXPECT_EQ(block.u32(), 1u);  // the update number
+    EXPECT_EQ(block.u16(), 3u);  // the difficulty flags
+    EXPECT_EQ(chunk.last, 1u);
+    EXPECT_TRUE(session->awaitingAcks);
+    // Both players moved into the session (bit 0x04): their sides' missions have bit 31.
+    EXPECT_EQ(MissionFlags(1), (std::vector<bool>{true, true}));
+    EXPECT_EQ(MissionFlags(2), (std::vector<bool>{true, true}));
+    // The server's own word clears P1's bit: Blue's missions follow, Red's stay.
+    ClientData p1;
+    for (const ClientData& d : queue->PlayersSnapshot())
+        if (d.name == "P1") p1.CopyFrom(d);
+    p1.status &= ~std::uint32_t{0x04};
+    queue->QueueLocalMessage(new MsgClientStatusChange(p1));
+    Pump();
+    EXPECT_TRUE(Eventually([&] { return MissionFlags(1) == std::vector<bool>{false, false}; }));
+    EXPECT_EQ(MissionFlags(2), (std::vector<bool>{true, true}));
+    // A second begin is refused.
+    From("P1", MsgBeginScenario(3), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+}
+
+TEST_F(HostedGameTest, PlayersOrderOnlyTheUnitsOfTheirOwnSide)
+{
+    MsgUnitOrder early(14);
+    early.numbers = {kBlueShip};
+    From("P1", early, "Alpha");  // before the game begins
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    Begin();
+    MsgUnitOrder foreign(14);
+    foreign.numbers = {kBlueShip};
+    From("P2", foreign, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    std::uint16_t mission = 0;
+    OnSessionThread([&] { mission = CurrentSession()->arena->Sides().Find(1)->operations.MissionOf(kBlueShip); });
+    EXPECT_EQ(mission, OperationsManager::kNoMission);
+    From("P1", early, "Alpha");
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { mission = CurrentSession()->arena->Sides().Find(1)->operations.MissionOf(kBlueShip); });
+        return mission == OperationsManager::kPlotted;
+    }));
+    // Red's flagship named by Blue's player is refused; Red's player names it and every member hears.
+    MsgUnitOrder flagship(61);
+    flagship.numbers = {2, kRedShip};
+    net.TakeSent();
+    From("P1", flagship, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 3; }));
+    From("P2", flagship, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 61) == 1; }));
+    std::uint16_t current = 0;
+    OnSessionThread([&] { current = CurrentSession()->arena->Sides().Find(2)->operations.CurrentUnit(); });
+    EXPECT_EQ(current, kRedShip);
+    // A player back in the lobby orders nothing in the game.
+    ASSERT_TRUE(queue->SetClientSession("P2", 0));
+    From("P2", flagship, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
+}
+
+TEST_F(HostedGameTest, StaffAlertsReachThePlayersOfTheSideAndChunksTheAsker)
+{
+    Begin();
+    net.TakeSent();
+    OnSessionThread([&] { queue->SendStaffAlert("Contact!", 4, 1, 77, 0x004, 'S'); });
+    OnSessionThread([&] { queue->SendStaffAlert("All hands", 0, 0, 0, 0x100, 'S'); });
+    const auto alerts = SentOfType(13);
+    std::vector<std::string> to;
+    for (const auto& a : alerts) to.push_back(a.destination);
+    EXPECT_EQ(to, (std::vector<std::string>{"P1", "P1", "P2"}));
+    // A chunk request is answered to the asker and leaves the acknowledgement wait alone.
+    OnSessionThread([&] { session->awaitingAcks = false; });
+    From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P2", 3).empty(); }));
+    bool awaiting = true;
+    OnSessionThread([&] { awaiting = session->awaitingAcks; });
+    EXPECT_FALSE(awaiting);
+    From("P2", MsgSendSessionChunk(49, 0, "P1"), "Alpha");  // naming another: refused
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+}
+
+TEST_F(HostedGameTest, ANewControllerAnnouncesTheServersOptions)
+{
+    net.TakeSent();
+    queue->QueueLocalMessage(new MsgClientControllerMode(true));
+    Pump();
+    const auto status = SentOfType(4);
+    ASSERT_EQ(status.size(), 1u);
+    MsgClientStatusChange read;
+    ByteReader r(status.front().body);
+    read.Read(r);
+    EXPECT_EQ(read.record.name, "Server");
+    EXPECT_NE(read.record.status & ClientData::kController, 0u);
+    EXPECT_EQ(read.record.programVersion, FormatVersion(3, 10, 1, 0));
+}
+
+TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)
+{
+    Begin();
+    const auto points = [&] {
+        std::vector<std::int32_t> out;  // id, latitude of each of Blue's points
+        OnSessionThread([&] {
+            ReferencePointList& list = CurrentSession()->arena->Sides().Find(1)->referencePoints;
+            for (ReferencePoint* p = list.First(); p; p = ReferencePointList::Next(p)) {
+                out.push_back(p->GetId());
+                out.push_back(static_cast<std::int32_t>(p->location.latitude));
+            }
+        });
+        return out;
+    };
+    MsgUnitOrder add(24);
+    add.numbers = {1, 1000, 2000};
+    From("P2", add, "Alpha");  // Red's player adding to Blue
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    EXPECT_TRUE(points().empty());
+    From("P1", add, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points() == std::vector<std::int32_t>{1, 1000}; }));
+    MsgUnitOrder move(58);
+    move.numbers = {1, 1, 3000, 4000};
+    From("P2", move, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    From("P1", move, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points() == std::vector<std::int32_t>{1, 3000}; }));
+    MsgUnitOrder remove(57);
+    remove.numbers = {1, 1};
+    From("P2", remove, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 3; }));
+    EXPECT_EQ(points().size(), 2u);
+    From("P1", remove, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points().empty(); }));
+    // A network none of the player's units is on is not its to order.
+    MsgUnitOrder drop(19);
+    drop.numbers = {9, kRedShip};
+    From("P1", drop, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
+}
