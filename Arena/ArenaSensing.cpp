@@ -315,6 +315,7 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
     }
     // A jamming list found clean this epoch stays clean: the unit itself need not be read again.
     const auto stale = [&](Unit& u) {
+        if (!u.ecmList.First()) return false;
         const Checked& c = m_checked[u.GetId()];
         return (c.epoch != m_epoch || c.stale) && HoldsStaleJamming(world, u);
     };

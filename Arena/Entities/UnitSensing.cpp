@@ -217,6 +217,10 @@ void UpdateJamming(Unit& a, Unit& b, DetectionAttempt& at, bool linked)
             changed = added = true;
         }
     }
+    if (!a.ecmList.First()) {
+        if (changed) a.SetDisplayFlags(kDisplayJammed, a.IsJammed());
+        return;
+    }
     Arena* world = CurrentWorld();
     // The epoch speaks for the world's own unit only, and for a list whose records are of its units.
     const bool tracked = world && world->Units().Find(a.GetId()) == &a && (!added || FindUnit(b.GetId()));
