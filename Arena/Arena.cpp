@@ -51,6 +51,12 @@ void ArenaUnitList::Remove(Unit* e)
     IDListOfFileMgr<Unit>::Remove(e);
 }
 
+void ArenaUnitList::RemoveAll()
+{
+    m_world.Jamming().Invalidate();
+    IDListOfFileMgr<Unit>::RemoveAll();
+}
+
 Arena::Arena(Session& session)
     : m_session(session),
       m_step_s(TimeCompression().executionUnit_s),
@@ -329,6 +335,7 @@ void Arena::ForgetUnit(const Unit& unit)
 {
     if (m_destroying) return;
     m_cull.Invalidate();
+    m_jamming.Invalidate();
     Unit* next = IDListOf<Unit>::Next(&unit);
     if (m_moveCursor == &unit) m_moveCursor = next;
     if (m_engageCursor == &unit) m_engageCursor = next;
@@ -415,6 +422,7 @@ bool Arena::Read(ByteReader& r, const FormatVersion& fileVersion, std::uint16_t&
     m_currentSlot = static_cast<int>(time % 15);
     timeCompression = 0;  // a loaded world waits until the player starts the clock
     TimeCompression().stopped = 1;
+    m_jamming.Invalidate();  // the lists read may hold records of units the file does not
     if (!m_units.Read(r) || !RefuseDuplicate(r, DuplicateId(m_units), "units")) return false;
     if (const std::uint16_t group = FindMembershipCycle(m_units.First())) {
         r.Fail("group " + std::to_string(group) + " holds itself through its members");
@@ -524,6 +532,8 @@ bool Arena::ReadChangeFrame(ByteReader& r, bool forward, const FormatVersion& fi
     if (m_sides.PlaybackChanges(r, forward) < 0 || !r.ok()) return false;
     if (!Marker(r, kFrameMarker, "before the unit changes")) return false;
     timeCompression.ReadChange(r, forward);
+    // A frame played either way may give jamming lists records of units no longer (or not yet) there.
+    m_jamming.Invalidate();
     if (!r.ok() || !m_units.Playback(r, forward)) return false;
     if (!Marker(r, kFrameMarker, "before the network changes")) return false;
     if (!m_networks.Playback(r, forward)) return false;
@@ -537,6 +547,7 @@ void Arena::PrepareForPlayback()
     m_phase = kMovement;
     m_playback = 1;
     m_recording = 0;
+    m_jamming.Invalidate();
     BindChangeTracking(0);
 }
 

@@ -25,6 +25,7 @@ class ArenaUnitList : public IDListOfFileMgr<Unit> {
 public:
     explicit ArenaUnitList(Arena& world) : m_world(world) {}
     void Remove(Unit* e) override;
+    void RemoveAll() override;
 
 private:
     Arena& m_world;
@@ -126,6 +127,8 @@ public:
     bool SpatialCulling() const;
     /// Tests only: makes the culling too eager by this many nautical miles (0 in play).
     void SetCullingEagerness(double nm);
+    /// Which units' jamming lists hold records of units in the world only (the sensing step's look).
+    JammingSweeps& Jamming() { return m_jamming; }
     /// Runs the pairwise pass from its start to its end in one call (benchmarks and tests).
     void RunPairwisePass();
     struct PairCounts {
@@ -183,6 +186,7 @@ private:
     std::uint32_t m_seed = 0;
     SideManager m_sides;
     SensingCull m_cull;
+    JammingSweeps m_jamming;
     Datatype<std::uint16_t> timeCompression;  // game seconds per real second; 0 = stopped
     bool m_destroying = false;
 };

@@ -217,6 +217,8 @@ bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
     if (!u.ecmList.First()) return false;
     if (c.epoch != m_epoch) {
         c = {m_epoch, false};
+        // A list the sensing step found clean since the last unit left is clean still.
+        if (!world.Jamming().MayHoldStale(u.GetId()) && world.Units().Find(u.GetId()) == &u) return false;
         for (ECMRec* e = u.ecmList.First(); e && !c.stale; e = IDListOf<ECMRec>::Next(e))
             c.stale = world.Units().Find(e->GetId()) == nullptr;
     }
@@ -313,6 +315,7 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
     }
     // A jamming list found clean this epoch stays clean: the unit itself need not be read again.
     const auto stale = [&](Unit& u) {
+        if (!u.ecmList.First()) return false;
         const Checked& c = m_checked[u.GetId()];
         return (c.epoch != m_epoch || c.stale) && HoldsStaleJamming(world, u);
     };

@@ -3,11 +3,37 @@
 // its sensing work is gated by a range the two units lie beyond, so the world evolves exactly as without
 // culling. A passed-over pair still takes its tick call: the cycle count (and with it the route
 // planner's slices) stays the same.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 class Arena;
 class Unit;
+
+/// Which units' jamming lists are known to hold records of units in the world only. A sensing step
+/// adds only its partner's record, so a list swept clean stays clean until a unit leaves the world or
+/// the lists are read from a file or a recording: those happenings are counted (the epoch), and a
+/// unit's step looks for records of units gone only when the count has moved since its last look.
+class JammingSweeps {
+public:
+    /// A unit left the world, or the lists were read anew: any list may hold records of units gone.
+    void Invalidate() { ++m_epoch; }
+    /// The list of the world's unit `id` may hold records of units gone.
+    bool MayHoldStale(std::uint16_t id) const { return everyStep || id >= m_swept.size() || m_swept[id] != m_epoch; }
+    /// The list of the world's unit `id` was just found to hold records of units in the world only.
+    void Swept(std::uint16_t id)
+    {
+        if (id >= m_swept.size()) m_swept.resize(std::max<std::size_t>(id + 1u, 2 * m_swept.size()), 0);
+        m_swept[id] = m_epoch;
+    }
+    std::uint32_t Epoch() const { return m_epoch; }
+    /// Tests only: every step looks through its unit's list, as before the count was kept.
+    bool everyStep = false;
+
+private:
+    std::uint32_t m_epoch = 1;
+    std::vector<std::uint32_t> m_swept;  // by unit id: the epoch of its last clean look, 0 for none
+};
 
 class SensingCull {
 public:

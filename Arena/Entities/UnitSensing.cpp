@@ -157,17 +157,51 @@ void Complete(Unit& a, Unit& b, std::unique_ptr<Contact> c, std::uint16_t option
     sensing::RaiseEvent(event);
 }
 
-/// The reach of the record Unit::BuildEcmRecord would make of B's jamming (its first active jammer's),
-/// -1 when it would make none: a record out of reach is never built.
-std::int64_t EcmReach(const Unit& b)
+/// What of B's jamming Unit::BuildEcmRecord would put in a record (its first active jammer's reach, the
+/// bands its active jammers leave set in turn), without building it: reach -1 when it would make none.
+struct EcmFigures {
+    std::int64_t reach = -1;
+    std::uint32_t bands = 0;
+};
+
+EcmFigures EcmOf(const Unit& b)
 {
-    if (b.jammerOn == 0) return -1;
-    for (const Sensor* s = b.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
-        if (s->typeCode == 7 && s->state == sensor::kActive) return s->GetCapabilityValue(2047, 1);
-    return -1;
+    EcmFigures f;
+    if (b.jammerOn == 0) return f;
+    for (const Sensor* s = b.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
+        if (s->typeCode != 7 || s->state != sensor::kActive) continue;
+        if (f.reach < 0) f.reach = s->GetCapabilityValue(2047, 1);
+        const std::uint32_t mask = s->illuminateFrequency & 0xE0FFFFFFu;
+        f.bands = static_cast<std::int16_t>(s->illuminateSignal) < -32766 ? f.bands & ~mask : f.bands | mask;
+    }
+    return f;
 }
 
-/// Step 5: B's jamming in A's list, stale records out, the jammed mark.
+std::uint32_t SearchBands(const Unit& a)
+{
+    std::uint32_t bands = 0;
+    for (const Sensor* s = a.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) bands |= s->searchFrequency;
+    return bands;
+}
+
+/// Records in A's list of units no longer in the world go; true when one went.
+bool DropStaleJamming(Unit& a)
+{
+    bool dropped = false;
+    for (ECMRec* e = a.ecmList.First(); e;) {
+        ECMRec* next = IDListOf<ECMRec>::Next(e);
+        if (!FindUnit(e->GetId())) {
+            a.ecmList.Erase(e);
+            dropped = true;
+        }
+        e = next;
+    }
+    return dropped;
+}
+
+/// Step 5: B's jamming in A's list, stale records out, the jammed mark. The record is built only once
+/// it is known to reach A's radar; A's list is looked through for records of units gone only when a
+/// unit has left the world (or lists were read) since A's last look.
 void UpdateJamming(Unit& a, Unit& b, DetectionAttempt& at, bool linked)
 {
     bool changed = false;
@@ -175,20 +209,24 @@ void UpdateJamming(Unit& a, Unit& b, DetectionAttempt& at, bool linked)
         a.ecmList.Erase(old);
         changed = true;
     }
-    if ((a.Flags() & kFlagRadarOn) && !linked && at.RangeNm() <= EcmReach(b)) {
-        std::unique_ptr<ECMRec> rec = Unit::BuildEcmRecord(b);
-        if (rec && sensing::JammingReaches(*rec, a, at)) {
-            a.ecmList.Insert(std::move(rec));
-            changed = true;
+    bool added = false;
+    if ((a.Flags() & kFlagRadarOn) && !linked) {
+        const EcmFigures jam = EcmOf(b);
+        if (at.RangeNm() <= jam.reach && (jam.bands & SearchBands(a)) != 0) {
+            a.ecmList.Insert(Unit::BuildEcmRecord(b));
+            changed = added = true;
         }
     }
-    for (ECMRec* e = a.ecmList.First(); e;) {
-        ECMRec* next = IDListOf<ECMRec>::Next(e);
-        if (!FindUnit(e->GetId())) {
-            a.ecmList.Erase(e);
-            changed = true;
-        }
-        e = next;
+    if (!a.ecmList.First()) {
+        if (changed) a.SetDisplayFlags(kDisplayJammed, a.IsJammed());
+        return;
+    }
+    Arena* world = CurrentWorld();
+    // The epoch speaks for the world's own unit only, and for a list whose records are of its units.
+    const bool tracked = world && world->Units().Find(a.GetId()) == &a && (!added || FindUnit(b.GetId()));
+    if (!tracked || world->Jamming().MayHoldStale(a.GetId())) {
+        if (DropStaleJamming(a)) changed = true;
+        if (tracked) world->Jamming().Swept(a.GetId());
     }
     if (changed) a.SetDisplayFlags(kDisplayJammed, a.IsJammed());
 }
