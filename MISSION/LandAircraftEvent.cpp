@@ -125,8 +125,8 @@ bool LandAircraftEvent::LandPlane()
         PostGameMessage("Aircraft with no annex entry landed.  Since this is illegal no record has been made and the plane is gone.");
     }
     if (entry) {
-        UseAircraftSpaceOf(*host, entry->spaceEach);
-        entry->missionId = mission == kPlottedMission ? kNoMission : mission;
+        // The entry took the plane's mission; a plotted plane's aircraft go to no mission.
+        if (entry->missionId == kPlottedMission) entry->SetMission(kNoMission, true);
         if (group) group->RelaunchFromStation(planeId, entry);
         // The landed aircraft may fill an air station of the host's group that waits for one.
         if (Group* hostGroup = host->groupId != 0 ? dynamic_cast<Group*>(FindUnit(host->groupId)) : nullptr)
