@@ -11,6 +11,7 @@
 #include "Arena/Session.h"
 #include "Event/EventTypes.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/AircraftLoadouts.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
@@ -18,6 +19,10 @@
 #include "MISSION/ReadyAircraftEvent.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexAirFacility.h"
+#include "annex/AnnexLoadout.h"
+#include "annex/AnnexTypes.h"
+#include "annex/AnnexWeapon.h"
+#include "annex/WeaponRec.h"
 #include "scenario/Side.h"
 #include "support/AnnexTestData.h"
 #include "support/MissionTestData.h"
@@ -513,6 +518,45 @@ TEST_F(AircraftRecordsTest, EventFourteenReadsBackAndCloneCarriesEverything)
     older.Read(old, FormatVersion(3, 6, 0, 0));
     ASSERT_TRUE(old.ok());
     EXPECT_EQ(older.requestedDelay, (5000 - 1000 + 59) / 60);
+}
+
+// ---- loadout choice ----
+
+TEST_F(AircraftRecordsTest, WithoutLogisticsEveryListedLoadoutIsAvailable)
+{
+    CurrentSession()->aircraftLogistics = 0;
+    EXPECT_EQ(CheckLoadoutAvailable(id::kStrike, id::kFighter, cv), -1);
+    EXPECT_EQ(CheckLoadoutAvailable(id::kAsw, id::kFighter, cv), 0) << "not one of the class's loadouts";
+    EXPECT_EQ(CheckLoadoutAvailable(id::kStrike, 999, cv), 0);
+    CurrentSession()->aircraftLogistics = 1;
+    EXPECT_EQ(CheckLoadoutAvailable(id::kStrike, id::kFighter, nullptr), 0);
+}
+
+TEST_F(AircraftRecordsTest, LoadoutScoresCountAGunOnceAndEqualScoresKeepTheEarlierLoadout)
+{
+    CurrentSession()->aircraftLogistics = 0;
+    auto* aa = const_cast<AnnexLoadout*>(LoadoutAnnex->Find(id::kAirToAir));
+    auto* strike = const_cast<AnnexLoadout*>(LoadoutAnnex->Find(id::kStrike));
+    aa->weaponRecs = {id::kRecAam};
+    auto* rec = const_cast<WeaponRec*>(FindWeaponRec(id::kRecAam));
+    rec->count = 4;
+    auto* weapon = const_cast<AnnexWeapon*>(FindAnnexWeapon(rec->weaponId));
+    ASSERT_TRUE(weapon && weapon->CanTarget(kTargetAircraft));
+    const std::uint32_t rating = weapon->GetTargetRating(kTargetAircraft);
+    ASSERT_NE(rating, 0u);
+    EXPECT_EQ(ScoreLoadout(id::kAirToAir, kTargetAircraft), 4 * rating);
+    const std::uint32_t type = weapon->weaponType;
+    weapon->weaponType = 8;  // a gun counts once
+    EXPECT_EQ(ScoreLoadout(id::kAirToAir, kTargetAircraft), rating);
+    weapon->weaponType = type;
+
+    // The same weapons in both: the class's first listed loadout is chosen.
+    strike->weaponRecs = aa->weaponRecs;
+    strike->targetTypes = aa->targetTypes;
+    EXPECT_EQ(SelectBestLoadout(kTargetAircraft, id::kFighter, cv), id::kAirToAir);
+    // None able to attack the mask: 0.
+    EXPECT_EQ(SelectBestLoadout(kTargetSubmarine, id::kFighter, cv), 0);
+    EXPECT_EQ(SelectBestLoadout(kTargetAircraft, id::kFighter, nullptr), 0);
 }
 
 }  // namespace
