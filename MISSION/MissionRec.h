@@ -94,6 +94,9 @@ public:
     /// No route for the member: "Awaiting Task" (unless it has no task) and a new step one execution
     /// unit on.
     virtual void PathRequestFailed(MissionUnitRec& rec);
+    /// Before deletion: members go back to their home missions (mission 1 when that is a standing
+    /// mission or this one), grouped members stay; every aircraft reference goes to mission 1.
+    virtual void ReleaseUnits();
     virtual void BuildDescription();
     virtual void RefreshTargets(void*) {}
     virtual void UnitAdded(MissionUnitRec&) {}
@@ -108,6 +111,9 @@ public:
     virtual void LoadRadarIntermittence() { LoadIntermittence(0, "Radar"); }
     virtual void LoadSonarIntermittence() { LoadIntermittence(4, "Sonar"); }
     virtual void LoadECMIntermittence() { LoadIntermittence(8, "ECM"); }
+    /// The mission ends (0x10): members and aircraft go to the named follow-on mission, else to
+    /// NoMission; a group goes over once; planes and air groups lose their queued landings.
+    virtual void Disband();
     /// A reference joined with a member: its launch task is cleared.
     virtual void OnPlaneRefAdded(PlaneRecRef& ref) { ref.SetLaunchTask(0, 0, 0); }
 

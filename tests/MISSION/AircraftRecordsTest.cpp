@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/StationRecord.h"
@@ -12,6 +13,7 @@
 #include "Event/EventTypes.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/AircraftLoadouts.h"
+#include "MISSION/LandAircraftEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
@@ -557,6 +559,63 @@ TEST_F(AircraftRecordsTest, LoadoutScoresCountAGunOnceAndEqualScoresKeepTheEarli
     // None able to attack the mask: 0.
     EXPECT_EQ(SelectBestLoadout(kTargetSubmarine, id::kFighter, cv), 0);
     EXPECT_EQ(SelectBestLoadout(kTargetAircraft, id::kFighter, nullptr), 0);
+}
+
+// ---- disbanding and release ----
+
+TEST_F(AircraftRecordsTest, ADisbandedMissionHandsMembersAndAircraftToItsFollowOnOrNoMission)
+{
+    struct Case {
+        std::uint32_t followOn;
+        std::uint16_t receiver;
+    } cases[] = {{0, 1}, {44, 1}, {4, 4}, {3, 1}};  // none, missing, named, itself
+    for (const Case& c : cases) {
+        MissionRec& m = AddTestMission(*ops, 3);
+        ops->AssignUnit(50, 3);
+        auto plane = std::make_unique<Plane>(id::kFighter, 60, id::kAirToAir);
+        plane->sideId = 1;
+        World().Units().Insert(std::move(plane));
+        ops->AssignUnit(60, 3);
+        ops->AssignUnit(61, 3);  // a member whose unit is gone
+        ScheduleEvent(new LandAircraftEvent(60, 50));
+        AddEntry(1, 4);
+        m.FindUnitRec(50)->task = 5;
+        m.followOn = c.followOn;
+        m.Disband();
+        EXPECT_TRUE(m.flags & MissionRec::kEnded);
+        EXPECT_EQ(m.units.Count(), 0u) << c.followOn;
+        EXPECT_EQ(m.aircraft.Count(), 0u) << c.followOn;
+        MissionRec& to = *ops->FindMission(c.receiver);
+        ASSERT_NE(to.FindUnitRec(50), nullptr) << c.followOn;
+        EXPECT_EQ(to.FindUnitRec(50)->task, MissionUnitRec::kTaskJoin);
+        EXPECT_NE(to.FindUnitRec(60), nullptr);
+        EXPECT_NE(to.FindPlaneRef(50, 1), nullptr) << c.followOn;
+        EXPECT_EQ(cv->aircraft.Find(1)->missionId, c.receiver);
+        EXPECT_EQ(FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, 60), nullptr);
+        // Next round: a fresh mission 3 and no entry 1.
+        to.RemovePlaneRef(50, 1);
+        cv->aircraft.Erase(cv->aircraft.Find(1));
+        ops->Missions().Erase(&m);
+        World().Units().Erase(World().Units().Find(60));
+    }
+}
+
+TEST_F(AircraftRecordsTest, ReleasedMembersGoHomeAndAircraftToNoMission)
+{
+    MissionRec& m = *ops->FindMission(3);
+    ops->AssignUnit(50, 3);
+    ops->AssignUnit(70, 3);
+    m.FindUnitRec(70)->homeMission = 4;
+    ops->AssignUnit(71, 3);
+    m.FindUnitRec(71)->groupId = 9;  // grouped: stays for its group
+    AddEntry(1, 2);
+    m.ReleaseUnits();
+    EXPECT_NE(ops->FindMission(1)->FindUnitRec(50), nullptr);
+    EXPECT_NE(ops->FindMission(4)->FindUnitRec(70), nullptr);
+    EXPECT_NE(m.FindUnitRec(71), nullptr);
+    EXPECT_EQ(m.aircraft.Count(), 0u);
+    EXPECT_NE(ops->FindMission(1)->FindPlaneRef(50, 1), nullptr);
+    EXPECT_EQ(cv->aircraft.Find(1)->missionId, 1);
 }
 
 }  // namespace
