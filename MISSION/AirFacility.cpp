@@ -2,13 +2,147 @@
 
 #include <algorithm>
 
+#include "Arena/Arena.h"
+#include "Arena/Components/WeaponStores.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Session.h"
+#include "Event/EventTypes.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/PlaneRecRef.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
+#include "annex/AnnexPlane.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "annex/WeaponRec.h"
-#include "annex/AnnexPlane.h"
+#include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
+#include "scenario/Side.h"
+#include "scenario/VictoryHooks.h"
+
+namespace {
+constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
+
+std::uint32_t Now()
+{
+    const Arena* world = CurrentWorld();
+    return world ? world->GameTime() : 0;
+}
+
+bool LogisticsOn()
+{
+    const Session* s = CurrentSession();
+    return s && s->aircraftLogistics;
+}
+
+/// The mission of a host's side with that id; null when host, side or mission is missing.
+MissionRec* SideMission(std::uint16_t hostId, std::uint16_t missionId)
+{
+    Unit* host = FindUnit(hostId);
+    Side* side = host ? FindSide(host->sideId) : nullptr;
+    return side ? side->operations.FindMission(missionId) : nullptr;
+}
+
+std::uint32_t ReadySeconds(std::uint16_t loadoutId)
+{
+    const AnnexLoadout* lo = LoadoutAnnex ? LoadoutAnnex->Find(loadoutId) : nullptr;
+    return lo && lo->readyTime_min ? std::uint32_t{lo->readyTime_min} * 60 : PlaneRec::kDefaultReady_s;
+}
+
+void WriteStation(ByteWriter& w, StationRecord* s)
+{
+    if (!s) {
+        w.u8(0);
+        return;
+    }
+    w.u8(s->kind);
+    s->Write(w);
+}
+
+/// Kind byte, then the station's record; false (reader failed) on an unknown kind or damage.
+bool ReadStation(ByteReader& r, std::unique_ptr<StationRecord>& out)
+{
+    const std::uint8_t kind = r.u8();
+    if (!r.ok()) return false;
+    if (kind == 0) {
+        out.reset();
+        return true;
+    }
+    auto s = StationRecord::Create(kind);
+    if (!s) {
+        r.Fail("aircraft entry: unknown station kind " + std::to_string(kind));
+        return false;
+    }
+    if (!s->Read(r) || !r.ok()) {
+        if (r.ok()) r.Fail("aircraft entry: station record damaged");
+        return false;
+    }
+    out = std::move(s);
+    return true;
+}
+
+std::unique_ptr<StationRecord> CopyStation(const StationRecord* s)
+{
+    if (!s) return nullptr;
+    std::unique_ptr<StationRecord> copy = StationRecord::Create(s->kind);
+    if (!copy) copy = std::make_unique<StationRecord>();
+    copy->SetId(s->GetId());
+    copy->CopyFrom(*s);
+    copy->state.SetRaw(s->state);
+    copy->value.SetRaw(s->value);
+    return copy;
+}
+
+void CopySubstitutions(const IDNumRecList& from, IDNumRecList& to)
+{
+    for (const IDNumRec* p = from.First(); p; p = IDNumRecList::Next(p))
+        to.Insert(std::make_unique<IDNumRec>(p->number.Get(), p->GetId()));
+}
+
+/// The first queued launch of the host for the entry is taken out and deleted.
+void RemoveQueuedLaunch(std::uint16_t hostId, std::uint16_t entryId)
+{
+    const auto type = Code(EventType::LaunchAircraft);
+    for (GameEvent* e = FindNextUnitEvent(type, nullptr, hostId); e; e = FindNextUnitEvent(type, e, hostId)) {
+        if (static_cast<LaunchAircraftEvent*>(e)->entryId == entryId) {
+            CancelEvent(e);
+            delete e;
+            return;
+        }
+    }
+}
+
+/// The queued readying of the host's entry, null when none.
+ReadyAircraftEvent* QueuedReadying(std::uint16_t hostId, std::uint16_t entryId)
+{
+    const auto type = Code(EventType::ReadyAircraft);
+    for (GameEvent* e = FindNextEvent(nullptr, type); e; e = FindNextEvent(e, type)) {
+        auto* ready = static_cast<ReadyAircraftEvent*>(e);
+        if (ready->hostId == hostId && ready->entryId == entryId) return ready;
+    }
+    return nullptr;
+}
+
+void PostLossMessage(const PlaneRec& e, std::uint8_t n, const char* what)
+{
+    const AnnexPlane* rec = FindAnnexPlane(e.classId);
+    if (!rec) return;
+    std::string line = std::to_string(n) + " ";
+    if (!rec->modelNumber.empty()) line += rec->modelNumber + " ";
+    if (!rec->name.empty()) line += rec->name + " ";
+    line += what;
+    const Unit* host = e.Host();
+    PostGameMessage(ResourceLoader::Load(0x7B01DA) + (host ? " " + host->name : std::string()) + ": " + line);
+}
+}  // namespace
+
+// ---- AirFacility ----------------------------------------------------------------------------------
 
 std::uint32_t AirFacility::SizeSpace(std::uint32_t s)
 {
@@ -29,97 +163,380 @@ std::unique_ptr<AirFacility> AirFacility::FromDatabase(std::uint16_t recordId)
     f->type = rec->type;
     f->databaseId = recordId;
     const std::uint32_t s = rec->AcceptedSizes();
-    f->sizes = f->sizesAlt = s;
+    f->sizeClass = s;
+    f->usableSizeClass.SetRaw(s);
     const auto c = static_cast<std::uint8_t>(std::min<std::uint32_t>(rec->Capacity() * SizeSpace(s), 255));
-    std::fill(std::begin(f->capacity), std::end(f->capacity), c);
+    for (auto& cap : f->capacity) cap.SetRaw(c);
     return f;
 }
 
-void AirFacility::Write(ByteWriter& w) const
+void AirFacility::Write(ByteWriter& w)
 {
     w.u16(GetId());
     w.u32(type);
+    w.u32(state);
+    w.u32(armour);
     w.u16(databaseId);
-    w.u32(sizes);
-    w.u32(sizesAlt);
-    for (std::uint8_t c : capacity) w.u8(c);
-    w.u8(damageLevel);
-    w.u8(status);
-    w.u32(classValue);
-    w.u32(lastField);
+    w.u16(spareWord);
+    for (const auto& c : capacity) w.u8(c);
+    w.u32(sizeClass);
+    w.u32(usableSizeClass);
+    w.u32(cuts);
+    aircraftList.Write(w);
 }
 
-void AirFacility::Read(ByteReader& r)
+bool AirFacility::Read(ByteReader& r)
 {
     const std::uint16_t id = r.u16();
     type = r.u32();
+    state.SetRaw(r.u32());
+    armour = r.u32();
     databaseId = r.u16();
-    sizes = r.u32();
-    sizesAlt = r.u32();
-    for (std::uint8_t& c : capacity) c = r.u8();
-    damageLevel = r.u8();
-    status = r.u8();
-    classValue = r.u32();
-    lastField = r.u32();
-    if (r.ok()) SetId(id);
+    spareWord.SetRaw(r.u16());
+    for (auto& c : capacity) c.SetRaw(r.u8());
+    sizeClass = r.u32();
+    usableSizeClass.SetRaw(r.u32());
+    cuts.SetRaw(r.u32());
+    if (!r.ok() || !aircraftList.Read(r)) return false;
+    if (!InList()) SetId(id);
+    return true;
+}
+
+void AirFacility::BindTracker(TrackSet mask)
+{
+    TreeListBase::BindTracker(mask);
+    m_tracker.Reset(kMembers);
+    state.Bind(&m_tracker, mask, kState);
+    spareWord.Bind(&m_tracker, mask, kSpareWord);
+    for (std::uint32_t i = 0; i < 4; ++i) capacity[i].Bind(&m_tracker, mask, kCapacity + i);
+    usableSizeClass.Bind(&m_tracker, mask, kUsableSize);
+    cuts.Bind(&m_tracker, mask, kCuts);
+    aircraftList.Tracker().SetParent(&m_tracker, mask, kAircraftList);
+    aircraftList.ResetTracking(mask);
+}
+
+void AirFacility::Record(ByteWriter& w)
+{
+    m_tracker.WriteChangedBits(w, kReplay);
+    const auto changed = [&](std::uint32_t m) { return m_tracker.IsMemberChanged(kReplay, m); };
+    if (changed(kState)) state.WriteChange(w);
+    if (changed(kSpareWord)) spareWord.WriteChange(w);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (changed(kCapacity + i)) capacity[i].WriteChange(w);
+    if (changed(kUsableSize)) usableSizeClass.WriteChange(w);
+    if (changed(kCuts)) cuts.WriteChange(w);
+    if (changed(kAircraftList)) aircraftList.Record(w);
+    m_tracker.Clear(kReplay);
+}
+
+int AirFacility::Playback(ByteReader& r, bool forward)
+{
+    if (!m_tracker.ReadChangedBits(r)) return 0;
+    const auto received = [&](std::uint32_t m) { return m_tracker.IsReceived(m); };
+    if (received(kState)) state.ReadChange(r, forward);
+    if (received(kSpareWord)) spareWord.ReadChange(r, forward);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (received(kCapacity + i)) capacity[i].ReadChange(r, forward);
+    if (received(kUsableSize)) usableSizeClass.ReadChange(r, forward);
+    if (received(kCuts)) cuts.ReadChange(r, forward);
+    if (received(kAircraftList)) aircraftList.Playback(r, forward);
+    m_tracker.Clear(kReplay);
+    return 0;
+}
+
+// ---- PlaneRec: record -----------------------------------------------------------------------------
+
+std::unique_ptr<PlaneRec> PlaneRec::SplitCopy(std::uint16_t newId) const
+{
+    auto e = std::make_unique<PlaneRec>(newId);
+    e->status.SetRaw(status);
+    e->readyingStart.SetRaw(readyingStart);
+    e->classId = classId;
+    e->hostId.SetRaw(hostId);
+    e->spareWord.SetRaw(spareWord);
+    e->loadoutId.SetRaw(loadoutId);
+    e->spaceEach = spaceEach;
+    e->missionId.SetRaw(missionId);
+    e->station = CopyStation(station.get());
+    e->launchPending.SetRaw(launchPending);
+    CopySubstitutions(substitutions, e->substitutions);
+    return e;
 }
 
 void PlaneRec::Write(ByteWriter& w) const
 {
     w.u16(GetId());
     w.u32(status);
-    w.u16(hostId);
     w.u16(classId);
+    w.u16(hostId);
+    w.u16(spareWord);
+    w.u8(count);
     w.u16(loadoutId);
-    w.u16(count);
-    w.u16(spaceEach);
+    w.u8(spaceEach);
+    w.u8(launchPending);
     w.u16(missionId);
+    w.u16(airGroupId);
+    WriteStation(w, station.get());
+    w.u32(readyingStart);
+    w.u32(spareLong);
+    const_cast<IDNumRecList&>(substitutions).Write(w);
     w.u32(readyTime);
-    w.u16(launchCount);
+    for (int i = 0; i < 6; ++i) w.u8(0);
 }
 
-void PlaneRec::Read(ByteReader& r)
+bool PlaneRec::Read(ByteReader& r)
 {
     const std::uint16_t id = r.u16();
-    status = r.u32();
-    hostId = r.u16();
+    status.SetRaw(r.u32());
     classId = r.u16();
-    loadoutId = r.u16();
-    count = r.u16();
-    spaceEach = r.u16();
-    missionId = r.u16();
-    readyTime = r.u32();
-    launchCount = r.u16();
-    // The launching flag is not stored; the status bit says a launch was under way.
-    launching = (status & kLaunchPending) != 0;
-    if (r.ok()) SetId(id);
+    hostId.SetRaw(r.u16());
+    spareWord.SetRaw(r.u16());
+    count.SetRaw(r.u8());
+    loadoutId.SetRaw(r.u16());
+    spaceEach = r.u8();
+    launchPending.SetRaw(r.u8());
+    missionId.SetRaw(r.u16());
+    airGroupId.SetRaw(r.u16());
+    if (!r.ok() || !ReadStation(r, station)) return false;
+    readyingStart.SetRaw(r.u32());
+    spareLong.SetRaw(r.u32());
+    if (!r.ok() || !substitutions.Read(r)) return false;
+    readyTime.SetRaw(r.u32());
+    r.bytes(6);
+    if (!r.ok()) return false;
+    if (!InList()) SetId(id);
+    // Entries stored without their ready time or size get them back.
+    if (readyTime == 0 && !IsReady()) readyTime.SetRaw(readyingStart + ReadySeconds(loadoutId));
+    if (spaceEach == 0) spaceEach = SizeOfClass(classId);
+    return true;
 }
 
-void PlaneRec::SetStation(const StationRecord* s)
+void PlaneRec::BindTracker(TrackSet mask)
 {
-    if (!s) {
-        station.reset();
-        return;
-    }
-    std::unique_ptr<StationRecord> copy = StationRecord::Create(s->kind);
-    if (!copy) copy = std::make_unique<StationRecord>();
-    copy->SetId(s->GetId());
-    copy->CopyFrom(*s);
-    copy->state.SetRaw(s->state);
-    copy->value.SetRaw(s->value);
-    station = std::move(copy);
+    TreeListBase::BindTracker(mask);
+    m_tracker.Reset(kMembers);
+    m_bindMask = mask;
+    status.Bind(&m_tracker, mask, kStatus);
+    hostId.Bind(&m_tracker, mask, kHost);
+    spareWord.Bind(&m_tracker, mask, kSpareWord);
+    count.Bind(&m_tracker, mask, kCount);
+    loadoutId.Bind(&m_tracker, mask, kLoadout);
+    launchPending.Bind(&m_tracker, mask, kLaunchPendingMember);
+    missionId.Bind(&m_tracker, mask, kMission);
+    airGroupId.Bind(&m_tracker, mask, kAirGroup);
+    readyingStart.Bind(&m_tracker, mask, kReadyingStart);
+    spareLong.Bind(&m_tracker, mask, kSpareLong);
+    substitutions.Tracker().SetParent(&m_tracker, mask, kSubstitutions);
+    substitutions.ResetTracking(mask);
+    readyTime.Bind(&m_tracker, mask, kReadyTime);
+    m_recordedStation = CopyStation(station.get());
 }
 
-void PlaneRec::SetCount(std::uint16_t n)
+void PlaneRec::Record(ByteWriter& w)
+{
+    m_tracker.WriteChangedBits(w, kReplay);
+    const auto changed = [&](std::uint32_t m) { return m_tracker.IsMemberChanged(kReplay, m); };
+    if (changed(kStatus)) status.WriteChange(w);
+    if (changed(kHost)) hostId.WriteChange(w);
+    if (changed(kSpareWord)) spareWord.WriteChange(w);
+    if (changed(kCount)) count.WriteChange(w);
+    if (changed(kLoadout)) loadoutId.WriteChange(w);
+    if (changed(kLaunchPendingMember)) launchPending.WriteChange(w);
+    if (changed(kMission)) missionId.WriteChange(w);
+    if (changed(kAirGroup)) airGroupId.WriteChange(w);
+    if (changed(kStation)) {
+        WriteStation(w, station.get());
+        WriteStation(w, m_recordedStation.get());
+        m_recordedStation = CopyStation(station.get());
+    }
+    if (changed(kReadyingStart)) readyingStart.WriteChange(w);
+    if (changed(kSpareLong)) spareLong.WriteChange(w);
+    if (changed(kSubstitutions)) substitutions.Record(w);
+    if (changed(kReadyTime)) readyTime.WriteChange(w);
+    m_tracker.Clear(kReplay);
+}
+
+int PlaneRec::Playback(ByteReader& r, bool forward)
+{
+    if (!m_tracker.ReadChangedBits(r)) return 0;
+    const auto received = [&](std::uint32_t m) { return m_tracker.IsReceived(m); };
+    if (received(kStatus)) status.ReadChange(r, forward);
+    if (received(kHost)) hostId.ReadChange(r, forward);
+    if (received(kSpareWord)) spareWord.ReadChange(r, forward);
+    if (received(kCount)) count.ReadChange(r, forward);
+    if (received(kLoadout)) loadoutId.ReadChange(r, forward);
+    if (received(kLaunchPendingMember)) launchPending.ReadChange(r, forward);
+    if (received(kMission)) missionId.ReadChange(r, forward);
+    if (received(kAirGroup)) airGroupId.ReadChange(r, forward);
+    if (received(kStation)) {
+        std::unique_ptr<StationRecord> now, before;
+        if (!ReadStation(r, now) || !ReadStation(r, before)) return 0;
+        station = forward ? std::move(now) : std::move(before);
+        m_recordedStation = CopyStation(station.get());
+    }
+    if (received(kReadyingStart)) readyingStart.ReadChange(r, forward);
+    if (received(kSpareLong)) spareLong.ReadChange(r, forward);
+    if (received(kSubstitutions) && !substitutions.Playback(r, forward)) return 0;
+    if (received(kReadyTime)) readyTime.ReadChange(r, forward);
+    m_tracker.Clear(kReplay);
+    return 0;
+}
+
+// ---- PlaneRec: operations -------------------------------------------------------------------------
+
+Unit* PlaneRec::Host() const { return FindUnit(hostId); }
+
+void PlaneRec::ReportStatus()
+{
+    if (MissionRec* m = SideMission(hostId, missionId)) m->SetPlaneRefStatus(GetId(), hostId, status);
+}
+
+void PlaneRec::SetStatusFlags(std::uint32_t bits)
+{
+    status.SetBits(bits);
+    ReportStatus();
+}
+
+void PlaneRec::ClearStatusFlags(std::uint32_t bits)
+{
+    status.ClearBits(~bits);
+    ReportStatus();
+}
+
+void PlaneRec::SetCount(std::uint8_t n)
 {
     count = n;
-    if (n == 0) status &= ~kReadyBits;
+    if (n == 0) status.ClearBits(~kReadyBits);
 }
 
 void PlaneRec::SetLaunching(bool on)
 {
-    launching = on;
-    if (!on) station.reset();
+    launchPending = on ? 1 : 0;
+    if (on) {
+        status.SetBits(kLaunchPending);
+        return;
+    }
+    status.ClearBits(~kLaunchPending);
+    if (station && count != 0) {
+        station.reset();
+        if (m_bindMask) m_tracker.MarkChanged(m_bindMask, kStation);
+    }
+}
+
+void PlaneRec::SetMission(std::uint16_t id, bool move)
+{
+    if (move && id != missionId) {
+        Unit* host = Host();
+        if (Side* side = host ? FindSide(host->sideId) : nullptr)
+            side->operations.MovePlaneRecRef(GetId(), hostId, missionId, id);
+    }
+    missionId = id;
+}
+
+void PlaneRec::SetStation(const StationRecord* s)
+{
+    station = CopyStation(s);
+    if (m_bindMask) m_tracker.MarkChanged(m_bindMask, kStation);
+}
+
+void PlaneRec::ChangeLoadout(std::uint16_t newLoadout, bool tellMission, std::uint16_t readyDelay, bool logistics)
+{
+    if (newLoadout == loadoutId && (readyTime != 0 || IsReady())) return;
+    if (logistics && LogisticsOn() && newLoadout != loadoutId) {
+        WeaponStoreList stores = CollectWeaponStores({hostId.Get()});
+        const auto quantity = [&](const WeaponRec& w) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(std::uint32_t{w.count} * count, 0xFFFF)); };
+        // The old loadout's payload goes back to the magazines.
+        if (const AnnexLoadout* old = LoadoutAnnex ? LoadoutAnnex->Find(loadoutId) : nullptr) {
+            for (auto recId : old->weaponRecs) {
+                const WeaponRec* w = FindWeaponRec(recId);
+                if (!w) continue;
+                std::uint16_t carried = w->weaponId;
+                if (IDNumRec* sub = substitutions.Find(w->weaponId)) carried = sub->number;
+                const AnnexWeapon* weapon = FindAnnexWeapon(carried);
+                if (carried && weapon && weapon->IsPayloadWeapon())
+                    AllocateWeaponsToVirtualMounts(quantity(*w), stores, hostId, carried, true);
+            }
+        }
+        substitutions.RemoveAll();
+        // The new loadout's payload is drawn from them.
+        if (const AnnexLoadout* lo = LoadoutAnnex ? LoadoutAnnex->Find(newLoadout) : nullptr) {
+            for (auto recId : lo->weaponRecs) {
+                const WeaponRec* w = FindWeaponRec(recId);
+                if (!w || w->weaponId == 0) continue;
+                const AnnexWeapon* weapon = FindAnnexWeapon(w->weaponId);
+                if (!weapon) {
+                    if (!substitutions.Find(w->weaponId)) substitutions.Insert(std::make_unique<IDNumRec>(0, w->weaponId));
+                } else if (weapon->IsPayloadWeapon()) {
+                    const std::uint16_t n = quantity(*w);
+                    if (CountAllocatedWeapons(stores, hostId, w->weaponId) < n ||
+                        !DrawWeaponsFromVirtualMounts(n, stores, hostId, w->weaponId, true)) {
+                        // None to be had: the aircraft fly without them.
+                        if (!substitutions.Find(w->weaponId)) substitutions.Insert(std::make_unique<IDNumRec>(0, w->weaponId));
+                    }
+                }
+            }
+        }
+    }
+    loadoutId = newLoadout;
+    if (tellMission)
+        if (MissionRec* m = SideMission(hostId, missionId)) m->SetPlaneRefLoadout(GetId(), hostId, newLoadout);
+    auto* ready = new ReadyAircraftEvent(GetId(), newLoadout, hostId, readyDelay);
+    ready->SetTime(Now());
+    ScheduleEvent(ready);
+}
+
+bool PlaneRec::DestroyAircraft(std::uint8_t n)
+{
+    n = std::min<std::uint8_t>(n, count);
+    if (n == 0) return false;
+    Unit* host = Host();
+    PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
+    if (!list) {
+        ReportNonfatalError(ResourceLoader::Load(0x7B024E) + " (aircraft entry " + std::to_string(GetId()) + " of unit " +
+                            std::to_string(hostId.Get()) + ")");
+        return false;
+    }
+    CheckVictoryConditions2(classId, host->sideId, 'P', n);
+    count = static_cast<std::uint8_t>(count - n);
+    PostLossMessage(*this, n, "destroyed");
+    if (count != 0) return false;
+    const std::uint16_t entryId = GetId();
+    RemoveQueuedLaunch(hostId, entryId);
+    if (MissionRec* m = SideMission(hostId, missionId)) m->RemovePlaneRef(hostId, entryId);
+    list->Erase(this);
+    return true;
+}
+
+bool PlaneRec::DamageAircraft(std::uint8_t n)
+{
+    if (n == 0) return false;
+    if (!(status & kServiceable)) return DestroyAircraft(n);
+    Unit* host = Host();
+    PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
+    if (n < count && list) {
+        auto copy = SplitCopy(list->NextFreeId());
+        copy->status.SetRaw(copy->status & ~kServiceable);
+        copy->count.SetRaw(n);
+        copy->station.reset();
+        const std::uint16_t newId = copy->GetId();
+        if (list->Insert(std::move(copy))) {
+            count = static_cast<std::uint8_t>(count - n);
+            if (MissionRec* m = SideMission(hostId, missionId)) m->PlaneEntrySplit(hostId, GetId(), newId, n);
+        }
+    } else {
+        status.ClearBits(~kServiceable);
+        RemoveQueuedLaunch(hostId, GetId());
+    }
+    PostLossMessage(*this, n, "damaged");
+    return false;
+}
+
+std::uint8_t PlaneRec::SizeOfClass(std::uint16_t classId)
+{
+    const AnnexPlane* rec = FindAnnexPlane(classId);
+    if (!rec) return 0;
+    const std::uint32_t f = rec->planeFlags;
+    return (f & 0x1000000) ? 2 : (f & 0x2000000) ? 3 : (f & 0x4000000) ? 4 : 8;
 }
 
 std::uint8_t PlaneRec::GetRunwayClass() const
@@ -131,22 +548,6 @@ std::uint8_t PlaneRec::GetRunwayClass() const
     for (const auto& [flag, cls] : kFlags)
         if (rec->planeFlags & flag) return cls;
     return 0;
-}
-
-PlaneRec* AddAircraft(PlaneRecList& list, std::uint16_t hostId, std::uint16_t classId, std::uint16_t count,
-                      std::uint16_t loadoutId, std::uint16_t planeUnitId)
-{
-    auto e = std::make_unique<PlaneRec>(list.NextFreeId());
-    e->hostId = hostId;
-    e->classId = classId;
-    e->count = count;
-    e->loadoutId = loadoutId;
-    e->planeUnitId = planeUnitId;
-    if (const AnnexPlane* rec = FindAnnexPlane(classId)) {
-        const std::uint32_t f = rec->planeFlags;
-        e->spaceEach = (f & 0x1000000) ? 2 : (f & 0x2000000) ? 3 : (f & 0x4000000) ? 4 : 8;
-    }
-    return list.Insert(std::move(e));
 }
 
 namespace {
@@ -181,26 +582,108 @@ std::uint32_t PlaneRec::GetAswCapabilities() const
     return bits;
 }
 
-bool SplitPlaneRec(PlaneRecList& list, PlaneRecRef& request, std::uint16_t count)
+// ---- PlaneRecList ---------------------------------------------------------------------------------
+
+PlaneRec* PlaneRecList::AddAircraft(std::uint16_t hostId, std::uint16_t classId, std::uint8_t n, std::uint16_t loadout,
+                                    std::uint16_t fromUnitId)
 {
-    PlaneRec* from = list.Find(request.entryId);
-    if (!from || count == 0 || from->launching || from->count < count) return false;
-    if (from->count == count) {
-        from->loadoutId = request.loadoutId;
-        return true;
+    if (!FindAnnexPlane(classId)) {
+        ReportNonfatalError("Aircraft with no annex entry landed.  Since this is illegal no record has been made and the plane is gone.");
+        return nullptr;
     }
-    auto e = std::make_unique<PlaneRec>(list.NextFreeId());
-    e->hostId = from->hostId;
-    e->classId = from->classId;
-    e->count = count;
-    e->loadoutId = request.loadoutId;
-    e->spaceEach = from->spaceEach;
-    e->status = from->status & ~PlaneRec::kLaunchPending;
-    e->missionId = from->missionId;
-    e->readyTime = from->readyTime;
-    from->SetCount(static_cast<std::uint16_t>(from->count - count));
-    PlaneRec* made = list.Insert(std::move(e));
-    if (!made) return false;
-    request.entryId = made->GetId();
+    auto e = std::make_unique<PlaneRec>(NextFreeId());
+    e->hostId.SetRaw(hostId);
+    e->count.SetRaw(n);
+    e->classId = classId;
+    e->loadoutId.SetRaw(loadout);
+    e->spaceEach = PlaneRec::SizeOfClass(classId);
+    e->planeUnitId = fromUnitId;
+    e->readyingStart.SetRaw(Now());
+    Unit* host = FindUnit(hostId);
+    if (host) UseAircraftSpaceOf(*host, static_cast<std::uint16_t>(std::uint32_t{n} * e->spaceEach));
+    Side* side = host ? FindSide(host->sideId) : nullptr;
+    if (fromUnitId != 0) {
+        e->missionId.SetRaw(side ? side->operations.MissionOf(fromUnitId) : 0);
+    } else {
+        e->status.SetRaw((e->status & ~PlaneRec::kReadyingGroup) | PlaneRec::kReadyBits);
+        e->missionId.SetRaw(side ? side->operations.MissionOf(hostId) : 0);
+    }
+    PlaneRec* added = Insert(std::move(e));
+    if (!added) return nullptr;
+    if (n == 0) added->SetCount(0);
+    const bool grouped = host && host->GroupType() != 0;
+    if (side && !grouped && !side->operations.AddPlaneRecID(*added, fromUnitId) && fromUnitId == 0 &&
+        added->missionId != 0)
+        PostGameMessage("AddPlaneRecID Failed");
+    return added;
+}
+
+bool PlaneRecList::SplitPlaneRec(PlaneRecRef& ref, bool tellMission, std::uint16_t readyDelay)
+{
+    PlaneRec* entry = Find(ref.entryId);
+    if (!entry) {
+        ref.entryId = 0;
+        return false;
+    }
+    ref.classId = entry->classId;
+    if (ref.count < entry->count) {
+        auto copy = entry->SplitCopy(NextFreeId());
+        copy->count.SetRaw(ref.count);
+        const std::uint16_t oldId = entry->GetId(), newId = copy->GetId();
+        PlaneRec* made = Insert(std::move(copy));
+        if (!made) return false;
+        entry->count = static_cast<std::uint8_t>(entry->count - ref.count);
+        if (ReadyAircraftEvent* ready = QueuedReadying(entry->hostId, oldId)) {
+            auto* clone = static_cast<ReadyAircraftEvent*>(ready->Clone());
+            clone->entryId = newId;
+            ScheduleEvent(clone);
+        }
+        if (tellMission)
+            if (MissionRec* m = SideMission(entry->hostId, entry->missionId)) m->PlaneEntrySplit(entry->hostId, oldId, newId, ref.count);
+        entry = made;
+    }
+    if (ref.loadoutId != entry->loadoutId || readyDelay != 0xFFFF) entry->ChangeLoadout(ref.loadoutId, true, readyDelay, true);
+    ref.entryId = entry->GetId();
     return true;
+}
+
+std::uint16_t PlaneRecList::MergePlaneRecs(const std::vector<PlaneRecRef*>& refs)
+{
+    PlaneRec* kept = nullptr;
+    for (PlaneRecRef* ref : refs) {
+        PlaneRec* e = ref ? Find(ref->entryId) : nullptr;
+        if (e && (!kept || e->readyingStart > kept->readyingStart)) kept = e;
+    }
+    if (!kept) return 0;
+    for (PlaneRecRef* ref : refs) {
+        PlaneRec* e = ref ? Find(ref->entryId) : nullptr;
+        if (!e || e == kept) continue;
+        // Counts are 8-bit: an entry that would overflow stays apart.
+        if (std::uint32_t{kept->count} + e->count > 255) continue;
+        kept->count = static_cast<std::uint8_t>(kept->count + e->count);
+        if (MissionRec* m = SideMission(kept->hostId, kept->missionId)) m->PlaneEntriesMerged(kept->hostId, kept->GetId(), e->GetId());
+        Erase(e);
+    }
+    return kept->GetId();
+}
+
+void PlaneRecList::ValidateLoadouts(Unit& host)
+{
+    for (PlaneRec* e = First(); e;) {
+        PlaneRec* next = Next(e);
+        const AnnexPlane* rec = FindAnnexPlane(e->classId);
+        const std::string unit = std::to_string(host.GetId()) + " " + host.name;
+        if (!rec) {
+            PostGameMessage("Illegal landed aircraft (no annex entry) found on Unit " + unit + ", removing.");
+            Erase(e);
+        } else if (e->loadoutId != 0 &&
+                   std::none_of(rec->loadouts.begin(), rec->loadouts.end(), [&](const LoadoutRange& l) { return l.id == e->loadoutId; })) {
+            const AnnexLoadout* lo = LoadoutAnnex ? LoadoutAnnex->Find(e->loadoutId) : nullptr;
+            PostGameMessage(rec->modelNumber + " " + rec->name + " on Unit " + unit + " has illegal loadout " +
+                            (lo ? lo->name : std::string("<Loadout Missing from Annex>")) + " assigned, clearing loadout");
+            e->loadoutId = 0;
+            e->substitutions.RemoveAll();
+        }
+        e = next;
+    }
 }

@@ -134,8 +134,8 @@ bool LandAircraftEvent::LandPlane()
         PostGameMessage("Aircraft with no annex entry landed.  Since this is illegal no record has been made and the plane is gone.");
     }
     if (entry) {
-        UseAircraftSpaceOf(*host, entry->spaceEach);
-        entry->missionId = mission == kPlottedMission ? kNoMission : mission;
+        // The entry took the plane's mission; a plotted plane's aircraft go to no mission.
+        if (entry->missionId == kPlottedMission) entry->SetMission(kNoMission, true);
         if (group) group->RelaunchFromStation(planeId, entry);
         if ((IsInPlayerNetwork(hostId) || IsInPlayerNetwork(planeId)) && GetMissionRules().planeLandAnimations)
             ShowPlaneLandAnimation(planeClass, host->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(host->location)));

@@ -44,12 +44,8 @@ LaunchAircraftEvent::LaunchAircraftEvent(std::uint16_t host, std::uint16_t entry
     hostId = host;
     entryId = entry;
     if (PlaneRec* e = EntryOf(host, entry)) {
-        if (e->launching) {
-            hostId = 0;
-        } else {
-            e->launching = true;
-            e->status |= PlaneRec::kLaunchPending;
-        }
+        if (e->IsLaunching()) hostId = 0;
+        else e->SetLaunching(true);
     }
 }
 

@@ -304,8 +304,7 @@ void MissionRec::WriteBaseRecord(ByteWriter& w)
     for (const auto& v : plan) w.u16(v);
     w.u32(startWindow_s);
     w.u16(currentNetwork);
-    if (!units.Write(w)) return;
-    w.u16(0);  // aircraft references
+    if (!units.Write(w) || !aircraft.Write(w)) return;
     if (!networks.Write(w)) return;
     w.u32(targetTypes);
     WriteText(w, Name());
@@ -339,13 +338,7 @@ bool MissionRec::ReadBaseRecord(ByteReader& r)
     currentNetwork.SetRaw(r.u16());
     if (!r.ok()) return false;
     if (!InList()) SetId(id);
-    if (!units.Read(r)) return false;
-    const std::uint16_t aircraft = r.u16();
-    if (r.ok() && aircraft != 0) {
-        r.Fail("mission " + std::to_string(id) + ": aircraft references cannot be read yet");
-        return false;
-    }
-    if (!r.ok() || !networks.Read(r)) return false;
+    if (!units.Read(r) || !aircraft.Read(r) || !networks.Read(r)) return false;
     targetTypes = r.u32();
     if (!r.ok()) return false;
 
@@ -385,6 +378,9 @@ void MissionRec::BindTracker(TrackSet mask)
     units.ResetTracking(mask);
     // A mission is new where it is bound: its full record carries the members.
     for (MissionUnitRec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec)) rec->SetNewFlags(0);
+    aircraft.Tracker().SetParent(&m_tracker, mask, kAircraft);
+    aircraft.ResetTracking(mask);
+    for (PlaneRecRef* ref = aircraft.First(); ref; ref = PlaneRecRefList::Next(ref)) ref->SetNewFlags(0);
     currentNetwork.Bind(&m_tracker, mask, kCurrentNetwork);
     flags.Bind(&m_tracker, mask, kFlags);
     spare.Bind(&m_tracker, mask, kSpare);
@@ -397,6 +393,7 @@ void MissionRec::Record(ByteWriter& w)
     m_tracker.WriteChangedBits(w, kReplay);
     const auto changed = [&](std::uint32_t m) { return m_tracker.IsMemberChanged(kReplay, m); };
     if (changed(kUnits)) units.Record(w);
+    if (changed(kAircraft)) aircraft.Record(w);
     if (changed(kCurrentNetwork)) currentNetwork.WriteChange(w);
     if (changed(kFlags)) flags.WriteChange(w);
     if (changed(kSpare)) spare.WriteChange(w);
@@ -410,10 +407,7 @@ int MissionRec::Playback(ByteReader& r, bool forward)
 {
     if (!m_tracker.ReadChangedBits(r)) return 0;
     if (m_tracker.IsReceived(kUnits) && !units.Playback(r, forward)) return 0;
-    if (m_tracker.IsReceived(kAircraft)) {
-        r.Fail("mission " + std::to_string(Id()) + ": aircraft reference changes cannot be played yet");
-        return 0;
-    }
+    if (m_tracker.IsReceived(kAircraft) && !aircraft.Playback(r, forward)) return 0;
     if (m_tracker.IsReceived(kCurrentNetwork)) currentNetwork.ReadChange(r, forward);
     const FormatVersion w = ChangeVersion();
     if (w >= FormatVersion(1, 0, 10, 0)) {
@@ -588,3 +582,5 @@ bool MissionRecList::Playback(ByteReader& r, bool forward)
     Tracker().Clear(kReplay);
     return r.ok();
 }
+
+FormatVersion PlaneRecRefReadVersion() { return RecordVersion(); }

@@ -5,9 +5,8 @@
 // them. The side's MissionRecList builds missions back from their records through a factory that the
 // kinds register into by kind code.
 //
-// The aircraft reference list is not built yet: missions write an empty one and a record that carries
-// references is refused with a clear reason. The task machine is not built either: a member's step is
-// recorded (steppedUnits) and a failed path request sends it back to "Awaiting Task".
+// The task machine is not built yet: a member's step is recorded (steppedUnits) and a failed path
+// request sends it back to "Awaiting Task".
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "MISSION/MissionUnitRec.h"
+#include "MISSION/PlaneRecRef.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/Datatype.h"
@@ -26,6 +26,7 @@
 #include "database/SmartPointer.h"
 
 class GameEvent;
+class PlaneRec;
 class Side;
 class MissionRec;
 struct MissionSettings;
@@ -93,6 +94,9 @@ public:
     /// No route for the member: "Awaiting Task" (unless it has no task) and a new step one execution
     /// unit on.
     virtual void PathRequestFailed(MissionUnitRec& rec);
+    /// Before deletion: members go back to their home missions (mission 1 when that is a standing
+    /// mission or this one), grouped members stay; every aircraft reference goes to mission 1.
+    virtual void ReleaseUnits();
     virtual void BuildDescription();
     virtual void RefreshTargets(void*) {}
     virtual void UnitAdded(MissionUnitRec&) {}
@@ -107,6 +111,43 @@ public:
     virtual void LoadRadarIntermittence() { LoadIntermittence(0, "Radar"); }
     virtual void LoadSonarIntermittence() { LoadIntermittence(4, "Sonar"); }
     virtual void LoadECMIntermittence() { LoadIntermittence(8, "ECM"); }
+    /// The mission ends (0x10): members and aircraft go to the named follow-on mission, else to
+    /// NoMission; a group goes over once; planes and air groups lose their queued landings.
+    virtual void Disband();
+    /// A reference joined with a member: its launch task is cleared.
+    virtual void OnPlaneRefAdded(PlaneRecRef& ref) { ref.SetLaunchTask(0, 0, 0); }
+
+    // Aircraft references: each follows its host's entry. A missing host, list, entry or reference
+    // ends an operation without effect.
+    /// A reference for the entry (next free id); with a member unit, the reference is made its and a
+    /// reference of a unit that is not a member is dropped again.
+    PlaneRecRef* AddPlaneRef(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t memberUnitId);
+    /// Count, status and loadout from the entry; an entry without aircraft drops its reference.
+    void RefreshPlaneRef(std::uint16_t hostId, std::uint16_t entryId);
+    /// Lists the reference with the next free id; the entry joins this mission.
+    PlaneRecRef* AdoptPlaneRef(std::unique_ptr<PlaneRecRef> ref);
+    /// Takes the reference out (idle again); an entry without a station has its launch cancelled.
+    std::unique_ptr<PlaneRecRef> DetachPlaneRef(std::uint16_t hostId, std::uint16_t entryId);
+    PlaneRecRef* FindPlaneRef(std::uint16_t hostId, std::uint16_t entryId) { return aircraft.FindRef(hostId, entryId); }
+    bool RemovePlaneRef(std::uint16_t hostId, std::uint16_t entryId);
+    /// The entry's status changed: a ready entry releases the launch hold.
+    void SetPlaneRefStatus(std::uint16_t entryId, std::uint16_t hostId, std::uint32_t status);
+    void SetPlaneRefLoadout(std::uint16_t entryId, std::uint16_t hostId, std::uint16_t loadout);
+    /// An aircraft of the entry became a unit.
+    void PlaneLaunched(std::uint16_t entryId, std::uint16_t hostId);
+    /// The new aircraft unit takes the reference's launch task; an emptied reference goes.
+    void GiveLaunchTask(std::uint16_t entryId, std::uint16_t hostId, std::uint16_t unitId);
+    /// The host moved `moved` aircraft of the old entry to a new one.
+    void PlaneEntrySplit(std::uint16_t hostId, std::uint16_t oldEntry, std::uint16_t newEntry, std::uint8_t moved);
+    /// The host merged the second entry into the first.
+    void PlaneEntriesMerged(std::uint16_t hostId, std::uint16_t keptEntry, std::uint16_t mergedEntry);
+    /// References of one host, entry and loadout (none marked removed) become the first of them.
+    static void MergeDuplicatePlaneRefs(PlaneRecRefList& list);
+    /// Aircraft of the references (of the working copies not marked removed while editing).
+    std::uint32_t CountAircraft();
+    /// The reference's aircraft become an entry of their own on this mission; null when it cannot.
+    PlaneRec* ClaimPlaneRec(PlaneRecRef& ref);
+    void ClearLaunchHold() { flags.ClearBits(~kLaunchHold); }
     /// The registered set of that name id; the kind's default set when there is none.
     void UseParameterSet(std::uint32_t nameId);
     /// The first queued start action (1 or 3) of this mission, null when none is queued.
@@ -152,12 +193,14 @@ public:
     std::optional<std::string> name;
     std::optional<std::string> description;
     MissionUnitRecList units;
+    PlaneRecRefList aircraft;
     Datatype<std::uint16_t> currentNetwork;
     IDRecList networks;
     std::uint32_t targetTypes = 0;
     Side* side = nullptr;
     std::uint8_t editDeleted = 0;
     MissionUnitRecList editUnits;
+    PlaneRecRefList editAircraft;
     SmartPointer<PropertySet> parameters;
 
     /// The members StepUnit advanced, in order (the task machine is not built yet).

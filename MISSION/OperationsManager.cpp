@@ -214,6 +214,7 @@ bool OperationsManager::StepMissionPass2()
     m_cursor = NextMissionAfter(at);
     MissionRec* m = FindMission(at);
     if ((m->flags & MissionRec::kEnded) && at != kNoMission && at != kPlotted) {
+        m->ReleaseUnits();
         while (MissionUnitRec* rec = m->units.First()) PlaceRecord(m->RemoveUnit(rec->UnitId()), kNoMission);
         m_missions.Erase(m);
     }

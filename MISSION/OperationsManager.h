@@ -17,6 +17,7 @@
 #include "common/PropertySet.h"
 #include "database/SmartPointer.h"
 
+class PlaneRec;
 class Side;
 
 class OperationsManager {
@@ -57,6 +58,13 @@ public:
 
     /// The unit's mission, 0 when the manager holds no record for it.
     std::uint16_t MissionOf(std::uint16_t unitId) const;
+    /// The reference of the host's entry goes from one mission to the other (to NoMission when the
+    /// target is missing); without one in the source a new reference made from the entry joins
+    /// NoMission. Nothing when from equals to.
+    void MovePlaneRecRef(std::uint16_t entryId, std::uint16_t hostId, std::uint16_t fromMissionId, std::uint16_t toMissionId);
+    /// A new entry of the side's host joins its mission (with the unit whose aircraft it received);
+    /// false when the side has no mission of the entry's id.
+    bool AddPlaneRecID(PlaneRec& entry, std::uint16_t fromUnitId);
     /// Moves an existing record to another mission; nothing for a unit without one.
     void MoveUnit(std::uint16_t unitId, std::uint16_t missionId, bool refresh);
     /// Assigns the unit to the mission, making a record when there is none.

@@ -41,7 +41,7 @@ bool FileAbove(const FormatVersion& v)
 /// Largest size code of an air facility; helicopter codes (1 to 4) count four bits higher.
 std::uint32_t SizeCode(const AirFacility& f)
 {
-    const std::uint32_t s = f.sizes ? std::bit_floor(f.sizes) : 0;
+    const std::uint32_t s = f.usableSizeClass ? std::bit_floor(f.usableSizeClass.Get()) : 0;
     return s <= 4 ? s << 4 : s;
 }
 
@@ -94,7 +94,7 @@ void Facility::ComputeTargetType()
         } else if (f->type == kOpenParking) {
             facilityFlags.SetBits(kHasRunwayOrParking);
         } else if (f->type == kHangar) {
-            t |= f->classValue < 3 ? kTargetStructure : kTargetHardened;
+            t |= f->armour < 3 ? kTargetStructure : kTargetHardened;
         }
     }
     if (fuelStorages.Count() != 0) t |= generalArmour > 2 ? kTargetHardened : kTargetStructure;
@@ -146,7 +146,7 @@ std::uint16_t Facility::OwnAircraftCapacity(std::uint32_t landing, int catapult)
 {
     std::uint32_t r = 0, c = 0;
     for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
-        const std::uint32_t s = f->sizes ? std::bit_floor(f->sizes) : 0;
+        const std::uint32_t s = f->usableSizeClass ? std::bit_floor(f->usableSizeClass.Get()) : 0;
         if (IsRunwayOrPad(f->type)) {
             r = std::max(r, s);
             c = std::max(c, s);

@@ -78,21 +78,15 @@ PlaneRec* AddAircraftEntry(Unit& host, const PlaneRec& from)
 {
     PlaneRecList* list = AircraftListOf(host);
     if (!list) return nullptr;
-    auto p = std::make_unique<PlaneRec>(list->NextFreeId());
-    p->hostId = host.GetId();
-    p->classId = from.classId;
-    p->count = from.count;
-    p->loadoutId = from.loadoutId;
-    p->spaceEach = from.spaceEach;
-    p->status = from.status & ~0x3FFFu;
-    p->missionId = from.missionId;
-    // The loadout goes on again with what was left of its ready time.
+    PlaneRec* p = list->AddAircraft(host.GetId(), from.classId, from.count, from.loadoutId, 0);
+    if (!p) return nullptr;
+    p->ClearStatusFlags(PlaneRec::kAllStatusBits);
+    p->SetMission(from.missionId, true);
+    // The loadout goes on again, readying with what was left of its ready time.
     const std::uint32_t now = GameNow();
-    p->readyTime = now + (from.readyTime > now ? from.readyTime - now : 0);
-    const std::uint32_t space = std::uint32_t{from.spaceEach} * from.count;
-    if (auto* f = dynamic_cast<Facility*>(&host)) f->UseAircraftSpace(space);
-    else if (auto* s = dynamic_cast<Ship*>(&host)) s->UseAircraftSpace(static_cast<std::uint16_t>(std::min<std::uint32_t>(space, 0xFFFF)));
-    return list->Insert(std::move(p));
+    const std::uint32_t left = from.readyTime > now ? from.readyTime - now : 0;
+    p->ChangeLoadout(from.loadoutId, true, static_cast<std::uint16_t>(std::min<std::uint32_t>(left, 0xFFFE)), true);
+    return p;
 }
 
 void Group::UpdateAircraft()

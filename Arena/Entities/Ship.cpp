@@ -288,7 +288,7 @@ std::uint16_t Ship::GetAircraftCapacity(std::uint32_t landing, int launching)
 {
     std::uint32_t land = 0, launch = 0;
     for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
-        const std::uint32_t size = f->sizes ? std::bit_floor(f->sizes) : 0;
+        const std::uint32_t size = f->usableSizeClass ? std::bit_floor(f->usableSizeClass.Get()) : 0;
         if (f->type >= 1 && f->type <= 4) land = std::max(land, size);
         if ((f->type >= 1 && f->type <= 4) || f->type == 6) launch = std::max(launch, size);
     }
@@ -304,7 +304,7 @@ std::uint16_t Ship::GetFreeAircraftSpace(std::uint32_t planeFlags)
     else if (planeFlags & 0x4000000) threshold = 64, each = 4;
     std::int64_t room = 0;
     for (const AirFacility* f = airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
-        std::uint32_t size = f->sizes ? std::bit_floor(f->sizes) : 0;
+        std::uint32_t size = f->usableSizeClass ? std::bit_floor(f->usableSizeClass.Get()) : 0;
         if (size >= 1 && size <= 4 && (planeFlags & 0x20000000)) size *= 16;
         if (size < threshold) continue;
         std::uint32_t space = 0;

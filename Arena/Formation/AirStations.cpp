@@ -12,6 +12,7 @@
 #include "Arena/Formation/StationKinds.h"
 #include "Arena/Intercept.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/PlaneRecRef.h"
 #include "MISSION/AircraftLoadouts.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "Math/NavMath.h"
@@ -73,7 +74,7 @@ bool MeetMovingPoint(std::int32_t& v, std::int32_t top, const Group& g, const Un
 
 bool StationRecord::IsEntryAvailable(const PlaneRec& e, std::uint16_t missionId)
 {
-    return (e.missionId == missionId || e.missionId == kAnyMission) && !e.launching &&
+    return (e.missionId == missionId || e.missionId == kAnyMission) && !e.IsLaunching() &&
            (e.status & PlaneRec::kLaunchPending) == 0 && (e.status & 0x107u) == 0x107u;
 }
 
@@ -125,14 +126,19 @@ bool StationRecord::AssignAirStationAircraft(std::uint16_t cls, std::uint16_t lo
     if (!cap && best->classId != cls) chosen = SelectBestLoadout(mask, best->classId, host);
     else if (best->loadoutId != loadout && !CheckLoadoutAvailable(loadout, best->classId, host))
         chosen = SelectBestLoadout(mask, best->classId, host);
-    PlaneRecRef request{host->GetId(), best->GetId(), best->classId, 1, chosen};
+    PlaneRecRef request;
+    request.hostId = host->GetId();
+    request.entryId = best->GetId();
+    request.classId = best->classId;
+    request.count = 1;
+    request.loadoutId = chosen;
     LaunchToStation(hostList, request);
     return true;
 }
 
 void StationRecord::LaunchToStation(PlaneRecList* list, PlaneRecRef& request)
 {
-    if (!list || !SplitPlaneRec(*list, request, 1)) return;
+    if (!list || !list->SplitPlaneRec(request, true, 0xFFFF)) return;
     PlaneRec* entry = list->Find(request.entryId);
     if (!entry) return;
     entry->SetStation(this);

@@ -18,8 +18,8 @@
 class Group;
 class PlaneRec;
 class Unit;
-struct PlaneRecRef;
-using PlaneRecList = IDListOfFileMgr<PlaneRec>;
+class PlaneRecRef;
+class PlaneRecList;
 
 class StationRecord : public TreeList<StationRecord> {
 public:

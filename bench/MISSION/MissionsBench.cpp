@@ -1,5 +1,5 @@
-// A side's missions in a saved game and a replay frame: 100 missions of 10 members each written and
-// read back, and the change record of a frame in which a given share of the members changed task.
+// A side's missions in a saved game and a replay frame: 100 missions of 10 members and 10 aircraft
+// references each written and read back, and the change record of a frame in which a given share of the members changed task.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,6 +19,16 @@ void Fill(Side& side)
     for (std::uint16_t m = 0; m < kMissions; ++m) {
         const std::uint16_t id = side.operations.RegisterMission(std::make_unique<PlottedMissionRec>("Screen", &side));
         for (std::uint16_t k = 0; k < kMembersEach; ++k) side.operations.AssignUnit(static_cast<std::uint16_t>(100 + m * kMembersEach + k), id);
+        MissionRec* mission = side.operations.FindMission(id);
+        for (std::uint16_t k = 1; k <= kMembersEach; ++k) {
+            auto ref = std::make_unique<PlaneRecRef>(k);
+            ref->hostId = static_cast<std::uint16_t>(5000 + m);
+            ref->entryId = k;
+            ref->count = 2;
+            ref->status = 0x10F;
+            ref->missionId = id;
+            mission->aircraft.Insert(std::move(ref));
+        }
     }
 }
 

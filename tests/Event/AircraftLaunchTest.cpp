@@ -100,7 +100,7 @@ TEST_F(AircraftLaunchTest, EachHandlingLaunchesOneAircraftAfterAnAirGroupPerBatc
 {
     PlaneRec& e = AddEntry(3, 4);
     LaunchAircraftEvent launch(50, 3);
-    EXPECT_TRUE(e.launching);
+    EXPECT_TRUE(e.IsLaunching());
     EXPECT_TRUE(e.status & PlaneRec::kLaunchPending);
     launch.groupSize = 2;
     std::vector<std::uint32_t> due;
@@ -134,7 +134,7 @@ TEST_F(AircraftLaunchTest, ASecondLaunchOfALaunchingEntryDoesNothing)
     EXPECT_FALSE(second.HandleEvent());
     second.CancelLaunch();
     EXPECT_EQ(e.count, 2);
-    EXPECT_TRUE(e.launching);
+    EXPECT_TRUE(e.IsLaunching());
 }
 
 TEST_F(AircraftLaunchTest, ANotReadyEntryFollowsItsReadyingBySecond)
@@ -171,7 +171,7 @@ TEST_F(AircraftLaunchTest, CancellingPutsTheAnnouncedAircraftBackWithoutALoss)
     CancelAircraftLaunch(launch);
     EXPECT_TRUE(Queued('P').empty());
     EXPECT_EQ(e.count, 2);
-    EXPECT_FALSE(e.launching);
+    EXPECT_FALSE(e.IsLaunching());
     EXPECT_TRUE(e.IsReady());
     EXPECT_EQ(cv->freeAircraftSpace, freeBefore);
     EXPECT_EQ(VictoryRecorders().reports, 0u);
@@ -352,7 +352,7 @@ TEST_F(AircraftLaunchTest, AFacilityLaunchesOnlyWhatItsPadsTakeAndAGroupWhatItsM
     fac->sideId = 1;
     auto pad = std::make_unique<AirFacility>(1);
     pad->type = 1;     // runway or pad
-    pad->sizes = 0x1;  // a small helicopter pad
+    pad->usableSizeClass = 0x1;  // a small helicopter pad
     AirFacility* padRec = fac->airFacilities.Insert(std::move(pad));
     auto* f = static_cast<Facility*>(World().Units().Insert(std::move(fac)));
     auto e = std::make_unique<PlaneRec>(1);
@@ -370,7 +370,7 @@ TEST_F(AircraftLaunchTest, AFacilityLaunchesOnlyWhatItsPadsTakeAndAGroupWhatItsM
         EXPECT_EQ(helo.count, 1);
         launch.CancelLaunch();
     }
-    padRec->sizes = 0x2;
+    padRec->usableSizeClass = 0x2;
     EXPECT_EQ(LargestLaunchRunwayClass(*f), 2);
     LaunchAircraftEvent launch(60, 1);
     EXPECT_TRUE(launch.HandleEvent());

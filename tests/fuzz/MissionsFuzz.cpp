@@ -2,12 +2,14 @@
 // list, every mission kind-coded with its member records), a list change record played onto it, the
 // dialogs' settings block and doctrine files. Byte 0 picks: 0 the block (write-read-write must give the
 // same bytes), 1 / 2 the block then a change record forward / backward, 3 a settings block, 4 doctrine
-// bytes, 5 one member record's change record.
+// bytes, 5 one member record's change record, 6 an aircraft reference list (write-read-write equal)
+// then its change record, 7 a readying event (14).
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
 #include "MISSION/FuncList.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "scenario/Side.h"
 
 namespace {
@@ -70,6 +72,53 @@ void PlayUnitRecord(std::string_view bytes)
     rec.Playback(r, bytes.size() % 2 == 0);
 }
 
+void ReadReferences(std::string_view bytes)
+{
+    ByteReader r(bytes);
+    PlaneRecRefList list;
+    if (!list.Read(r)) return;
+    ByteWriter once;
+    if (!list.Write(once)) return;
+    PlaneRecRefList again;
+    ByteReader back(once.Data());
+    FuzzCheck(again.Read(back) && back.Left() == 0, "written references read back");
+    ByteWriter twice;
+    again.Write(twice);
+    FuzzCheck(twice.Data() == once.Data(), "references read back write the same bytes");
+    list.ResetTracking(1);
+    list.Playback(r, bytes.size() % 2 == 0);
+}
+
+void ReadReadying(std::string_view bytes)
+{
+    ByteReader r(bytes);
+    ReadyAircraftEvent e;
+    e.Read(r, ScenarioHeader::GameFormatVersion());
+    if (!r.ok()) return;
+    ByteWriter w;
+    e.Write(w);
+    std::unique_ptr<GameEvent> clone(e.Clone());
+    ByteWriter again;
+    clone->Write(again);
+    FuzzCheck(again.Data() == w.Data(), "a readying event's clone writes the same bytes");
+    e.HandleEvent();
+}
+
+/// References of one host's entries, as a mission holds them.
+void AddReferences(MissionRec& m)
+{
+    for (std::uint16_t i = 1; i <= 2; ++i) {
+        auto ref = std::make_unique<PlaneRecRef>(i);
+        ref->hostId = 10;
+        ref->entryId = static_cast<std::uint16_t>(i + 3);
+        ref->count = static_cast<std::uint8_t>(2 * i);
+        ref->loadoutId = 1;
+        ref->status = 0x10F;
+        ref->missionId = m.Id();
+        m.aircraft.Insert(std::move(ref));
+    }
+}
+
 /// A manager with a mission of every registered kind, members and strings, as a game writes it.
 void BuildManager(Side& side)
 {
@@ -84,6 +133,7 @@ void BuildManager(Side& side)
     ops.AssignUnit(12, OperationsManager::kPlotted);
     ops.FindUnitRec(10)->task = 5;
     ops.FindMission(id)->networks.Insert(std::make_unique<IDRec>(4));
+    AddReferences(*ops.FindMission(id));
     ops.SetCurrentUnit(10);
 }
 
@@ -94,13 +144,15 @@ ORVANEL_FUZZ_TARGET(data, size)
     if (size == 0) return 0;
     Prepare();
     const std::string_view bytes = FuzzBytes(data + 1, size - 1);
-    switch (data[0] % 6) {
+    switch (data[0] % 8) {
     case 0: ReadBlock(bytes, 0); break;
     case 1: ReadBlock(bytes, 1); break;
     case 2: ReadBlock(bytes, 2); break;
     case 3: ReadSettings(bytes); break;
     case 4: ReadDoctrine(bytes); break;
-    default: PlayUnitRecord(bytes); break;
+    case 5: PlayUnitRecord(bytes); break;
+    case 6: ReadReferences(bytes); break;
+    default: ReadReadying(bytes); break;
     }
     return 0;
 }
@@ -157,5 +209,26 @@ std::vector<FuzzSeed> FuzzSeeds()
     ByteWriter change;
     rec.Record(change);
     seeds.push_back({"missions_unit_change", std::string(1, '\5') + change.Data()});
+
+    Side other(2, "Red");
+    auto holder = std::make_unique<NoMissionRec>("Air", &other);
+    holder->SetId(5);
+    AddReferences(*holder);
+    ByteWriter refs;
+    holder->aircraft.Write(refs);
+    holder->aircraft.ResetTracking(1);
+    for (PlaneRecRef* p = holder->aircraft.First(); p; p = PlaneRecRefList::Next(p)) p->ClearNewFlags(1);
+    holder->aircraft.First()->status = 0x20;
+    holder->aircraft.Erase(holder->aircraft.Last());
+    ByteWriter refChanges;
+    holder->aircraft.Record(refChanges);
+    seeds.push_back({"missions_references", std::string(1, '\6') + refs.Data() + refChanges.Data()});
+
+    ReadyAircraftEvent ready(4, 2, 10, 30);
+    ready.phase = 1;
+    ready.SetTime(4000);
+    ByteWriter event;
+    ready.Write(event);
+    seeds.push_back({"missions_readying", std::string(1, '\7') + event.Data().substr(1)});
     return seeds;
 }

@@ -190,7 +190,7 @@ TEST_F(BaseTest, OpenParkingTakesTheAircraftAtOnce)
     Facility& parking = AddFacility(2, 999);
     auto area = std::make_unique<AirFacility>(1);
     area->type = 8;
-    area->sizes = 64;
+    area->usableSizeClass = 64;
     area->capacity[0] = 40;
     parking.airFacilities.Insert(std::move(area));
     parking.aircraftCapacity = 40;

@@ -37,7 +37,7 @@ protected:
     {
         auto f = std::make_unique<AirFacility>(areaId);
         f->type = type;
-        f->sizes = sizes;
+        f->usableSizeClass = sizes;
         f->capacity[0] = room;
         return f;
     }

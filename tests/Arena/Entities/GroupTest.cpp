@@ -23,6 +23,7 @@
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "MISSION/MissionUnitRec.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneManRec.h"
@@ -1090,12 +1091,16 @@ TEST_F(AirStationTest, TheGroupsOwnAircraftGoToAMemberWithRoomAndTheirLaunchesFo
     EXPECT_EQ(e->classId, annexdata::id::kFighter);
     EXPECT_EQ(e->count, 2);
     EXPECT_EQ(e->loadoutId, 3);
-    EXPECT_EQ(e->status, 0x4000u);
+    // Handed over not ready: the readying is queued again with the 300 s left as its delay.
+    EXPECT_EQ(e->status, 0u);
     EXPECT_EQ(e->missionId, 4);
-    EXPECT_EQ(e->readyTime, 1300u);
+    const GameEvent* ready = FindNextUnitEvent(Code(EventType::ReadyAircraft), nullptr, 2);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(static_cast<const ReadyAircraftEvent*>(ready)->entryId, e->GetId());
+    EXPECT_EQ(static_cast<const ReadyAircraftEvent*>(ready)->requestedDelay, 300);
     ASSERT_TRUE(e->Station());
     EXPECT_EQ(e->Station()->kind, 4);
-    EXPECT_EQ(f.freeSpace, freeBefore - 4);
+    EXPECT_EQ(f.freeSpace, freeBefore - 2 * PlaneRec::SizeOfClass(annexdata::id::kFighter));
     EXPECT_EQ(launch->hostId, 2);
     EXPECT_EQ(launch->entryId, e->GetId());
 

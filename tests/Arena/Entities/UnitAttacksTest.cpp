@@ -515,7 +515,7 @@ TEST_F(UnitAttacksTest, ShipAircraftRoomAndStationFlags)
     for (const F& f : {F{1, 4, 0x6, 3}, F{2, 6, 0x40, 0}, F{3, 5, 0x20, 6}}) {
         auto a = std::make_unique<AirFacility>(f.id);
         a->type = f.type;
-        a->sizes = f.sizes;
+        a->usableSizeClass = f.sizes;
         a->capacity[0] = f.space;
         ship.airFacilities.Insert(std::move(a));
     }

@@ -134,7 +134,7 @@ TEST_F(AirStationTest, EntriesServeOnlyTheirMissionWhenReadyAndNotLaunching)
         PlaneRec e(1);
         e.missionId = c.mission;
         e.status = c.status;
-        e.launching = c.launching;
+        e.launchPending = c.launching;
         EXPECT_EQ(StationRecord::IsEntryAvailable(e, 7), c.available) << c.mission << " " << std::hex << c.status;
     }
 }
@@ -150,14 +150,14 @@ TEST_F(AirStationTest, AWaitingCapStationSplitsOneAircraftOffAndMarksItselfLaunc
 
     EXPECT_EQ(busy.count, 1);
     EXPECT_EQ(e.count, 3);
-    EXPECT_FALSE(e.launching);
+    EXPECT_FALSE(e.IsLaunching());
     EXPECT_EQ(cv->freeAircraftSpace, freeBefore) << "the split aircraft stay aboard until launched";
     PlaneRec* split = cv->aircraft.Find(s.phase);
     ASSERT_NE(split, nullptr);
     EXPECT_NE(split, &e);
     EXPECT_EQ(split->count, 1);
     EXPECT_EQ(split->loadoutId, id::kAirToAir);
-    EXPECT_TRUE(split->launching);
+    EXPECT_TRUE(split->IsLaunching());
     ASSERT_NE(split->Station(), nullptr);
     EXPECT_EQ(split->Station()->kind, StationRecord::kCap);
     EXPECT_EQ(s.state, StationRecord::kLaunching);

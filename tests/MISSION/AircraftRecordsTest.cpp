@@ -1,0 +1,621 @@
+// Aircraft entries, air facilities and the mission references that follow the entries: records,
+// change records, moves between missions, splits, readying and losses.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Formation/StationRecord.h"
+#include "Arena/Session.h"
+#include "Event/EventTypes.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/AircraftLoadouts.h"
+#include "MISSION/LandAircraftEvent.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
+#include "MISSION/PlaneRecRef.h"
+#include "MISSION/ReadyAircraftEvent.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexAirFacility.h"
+#include "annex/AnnexLoadout.h"
+#include "annex/AnnexTypes.h"
+#include "annex/AnnexWeapon.h"
+#include "annex/WeaponRec.h"
+#include "scenario/Side.h"
+#include "support/AnnexTestData.h"
+#include "support/MissionTestData.h"
+#include "support/TestUnit.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+namespace id = annexdata::id;
+
+std::string Bytes(const PlaneRec& e)
+{
+    ByteWriter w;
+    e.Write(w);
+    return w.Data();
+}
+
+class AircraftRecordsTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        annexdata::FillFixtureAnnexes();
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        World().Sides().AddSide(1);
+        World().Sides().SetCurrentSide(1);
+        World().SetGameTime(1000);
+        auto s = std::make_unique<Ship>(50, id::kCarrier);
+        s->sideId = 1;
+        s->name = "Carrier";
+        cv = static_cast<Ship*>(World().Units().Insert(std::move(s)));
+        ops = &FindSide(1)->operations;
+        AddTestMission(*ops, 3);
+        AddTestMission(*ops, 4);
+    }
+    void TearDown() override
+    {
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    /// An entry of the carrier on a mission, with a reference there.
+    PlaneRec& AddEntry(std::uint16_t entryId, std::uint8_t count, std::uint16_t loadout = id::kAirToAir,
+                       std::uint16_t mission = 3, std::uint32_t status = PlaneRec::kReadyBits)
+    {
+        auto e = std::make_unique<PlaneRec>(entryId);
+        e->hostId = 50;
+        e->classId = id::kFighter;
+        e->count = count;
+        e->loadoutId = loadout;
+        e->spaceEach = 2;
+        e->status = status;
+        e->missionId = mission;
+        PlaneRec& in = *cv->aircraft.Insert(std::move(e));
+        if (MissionRec* m = ops->FindMission(mission)) m->AddPlaneRef(50, entryId, 0);
+        return in;
+    }
+    ReadyAircraftEvent* QueuedReadying(std::uint16_t entryId)
+    {
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::ReadyAircraft)); e; e = FindNextEvent(e, Code(EventType::ReadyAircraft)))
+            if (static_cast<ReadyAircraftEvent*>(e)->entryId == entryId) return static_cast<ReadyAircraftEvent*>(e);
+        return nullptr;
+    }
+    Ship* cv = nullptr;
+    OperationsManager* ops = nullptr;
+};
+
+// ---- records ----
+
+TEST_F(AircraftRecordsTest, AnEntryWritesReadsAndWritesTheSameBytesWithItsStationAndSubstitutions)
+{
+    PlaneRec& e = AddEntry(4, 6, id::kStrike);
+    e.readyingStart = 900;
+    e.readyTime = 3600;
+    e.spareWord = 3;
+    e.spareLong = 0x01020304;
+    e.airGroupId = 17;
+    e.launchPending = 1;
+    auto station = StationRecord::Create(StationRecord::kCap);
+    station->outerRange = 40000;
+    e.SetStation(station.get());
+    e.substitutions.Insert(std::make_unique<IDNumRec>(0, 33));
+    const std::string first = Bytes(e);
+    ByteReader r(first);
+    auto back = IDListTraits<PlaneRec>::ReadNew(r);
+    ASSERT_TRUE(back) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(Bytes(*back), first);
+    ASSERT_TRUE(back->Station());
+    EXPECT_EQ(back->Station()->kind, StationRecord::kCap);
+    EXPECT_EQ(back->count, 6);
+
+    // Every cut fails the reader; a list read of it inserts nothing.
+    for (std::size_t n = 0; n < first.size(); ++n) {
+        ByteWriter w;
+        w.u16(1);
+        w.bytes(first.substr(0, n));
+        ByteReader cut(w.Data());
+        PlaneRecList list;
+        EXPECT_FALSE(list.Read(cut)) << n;
+        EXPECT_EQ(list.Count(), 0u) << n;
+    }
+    // A station kind outside the kinds fails with its reason.
+    std::string bad = first;
+    bad[2 + 4 + 2 + 2 + 2 + 1 + 2 + 1 + 1 + 2 + 2] = 99;
+    ByteReader br(bad);
+    EXPECT_FALSE(IDListTraits<PlaneRec>::ReadNew(br));
+    EXPECT_NE(br.Error().find("station kind"), std::string::npos) << br.Error();
+}
+
+TEST_F(AircraftRecordsTest, AStoredEntryWithoutReadyTimeOrSizeGetsThemBack)
+{
+    struct Case {
+        std::uint16_t loadout;
+        std::uint32_t status, expectedReady;
+    } cases[] = {
+        {id::kAsw, 0, 900 + 1800},          // no ready minutes
+        {id::kStrike, 0, 900 + 45 * 60},
+        {999, 0x20, 900 + 1800},             // loadout missing
+        {id::kStrike, PlaneRec::kReadyBits, 0},  // ready: left alone
+    };
+    for (const Case& c : cases) {
+        PlaneRec e(1);
+        e.classId = id::kFighter;
+        e.loadoutId = c.loadout;
+        e.status = c.status;
+        e.readyingStart = 900;
+        const std::string bytes = Bytes(e);
+        ByteReader r(bytes);
+        PlaneRec back;
+        ASSERT_TRUE(back.Read(r));
+        EXPECT_EQ(back.readyTime, c.expectedReady) << c.loadout;
+        EXPECT_EQ(back.spaceEach, PlaneRec::SizeOfClass(id::kFighter));
+    }
+}
+
+TEST_F(AircraftRecordsTest, AirFacilitiesTakeSizeAndCapacityFromTheSizeWord)
+{
+    struct Case {
+        std::uint16_t sizeWord;
+        std::uint8_t capacity;
+        std::uint32_t sizeClass;
+    } cases[] = {
+        {0x0310, 6, 16}, {0x0480, 32, 128}, {0x2880, 255, 128}, {0x0330, 0, 0x30}, {0x0300, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const_cast<AnnexAirFacility*>(AirFacilityAnnex->Find(id::kRunway))->sizeAndCapacity = c.sizeWord;
+        auto f = AirFacility::FromDatabase(id::kRunway);
+        EXPECT_EQ(f->capacity[0], c.capacity) << std::hex << c.sizeWord;
+        EXPECT_EQ(f->capacity[3], c.capacity);
+        EXPECT_EQ(f->sizeClass, c.sizeClass);
+        EXPECT_EQ(f->usableSizeClass, c.sizeClass);
+    }
+    auto none = AirFacility::FromDatabase(999);
+    EXPECT_EQ(none->type, 0u);
+    EXPECT_EQ(none->usableSizeClass, 0u);
+    EXPECT_EQ(none->capacity[0], 0);
+
+    auto f = AirFacility::FromDatabase(id::kRunway);
+    f->SetId(3);
+    f->armour = 4;
+    f->cuts = 2;
+    f->aircraftList.Insert(std::make_unique<IDRec>(7));
+    ByteWriter w;
+    f->Write(w);
+    ByteReader r(w.Data());
+    AirFacility back;
+    ASSERT_TRUE(back.Read(r));
+    ByteWriter again;
+    back.Write(again);
+    EXPECT_EQ(again.Data(), w.Data());
+    for (std::size_t n = 0; n < w.Data().size(); ++n) {
+        const std::string part = w.Data().substr(0, n);
+        ByteReader cut(part);
+        AirFacility partial;
+        EXPECT_FALSE(partial.Read(cut) && cut.ok()) << n;
+    }
+}
+
+TEST_F(AircraftRecordsTest, EntryChangesPlayForwardAndBack)
+{
+    PlaneRecList list;
+    auto e = std::make_unique<PlaneRec>(2);
+    e->classId = id::kFighter;
+    e->count = 4;
+    PlaneRec& entry = *list.Insert(std::move(e));
+    list.ResetTracking(MemberChangeTracker::kReplayChannel);
+    entry.ClearNewFlags(MemberChangeTracker::kReplayChannel);
+    ByteWriter none;
+    list.Record(none);
+    const std::string before = Bytes(entry);
+
+    entry.count = 3;
+    entry.status.SetBits(0x20);
+    auto station = StationRecord::Create(StationRecord::kAew);
+    entry.SetStation(station.get());
+    entry.readyTime = 4000;
+    ByteWriter w;
+    ASSERT_TRUE(list.Record(w));
+    const std::string after = Bytes(entry);
+
+    ByteReader back(w.Data());
+    ASSERT_TRUE(list.Playback(back, false)) << back.Error();
+    EXPECT_EQ(Bytes(entry), before);
+    ByteReader forward(w.Data());
+    ASSERT_TRUE(list.Playback(forward, true)) << forward.Error();
+    EXPECT_EQ(Bytes(entry), after);
+}
+
+// ---- references ----
+
+TEST_F(AircraftRecordsTest, ReferencesMirrorTheirEntry)
+{
+    PlaneRec& ready = AddEntry(1, 5);
+    ready.status = PlaneRec::kReadyBits | 0x30000000;
+    PlaneRecRef fromReady(1, ready);
+    EXPECT_EQ(fromReady.minutesToReady, 0);
+    EXPECT_EQ(fromReady.status, PlaneRec::kReadyBits);
+    EXPECT_EQ(fromReady.launchState, PlaneRecRef::kIdle);
+    PlaneRec& readying = AddEntry(2, 2, id::kAirToAir, 3, 0x20);
+    readying.readyTime = 1000 + 150;
+    EXPECT_EQ(PlaneRecRef(2, readying).minutesToReady, 2);
+
+    PlaneRecRef two(3, readying);
+    PlaneRecRef three(4, ready);
+    three.count = 3;
+    EXPECT_FALSE(two.SplitOff(three));
+    EXPECT_EQ(two.count, 2);
+    PlaneRecRef five(5, ready);
+    two.count = 2;
+    auto off = five.SplitOff(two);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(five.count, 3);
+    EXPECT_EQ(off->count, 2);
+}
+
+TEST_F(AircraftRecordsTest, AReferenceOfAnOlderFileHasNoMission)
+{
+    PlaneRecRef ref(7, AddEntry(1, 5));
+    ref.SetLaunchTask(0x55, 6, 9);
+    ByteWriter w;
+    ref.Write(w);
+    ASSERT_EQ(w.Data().size(), PlaneRecRef::kRecordBytes);
+    ByteReader now(w.Data());
+    PlaneRecRef back;
+    ASSERT_TRUE(back.Read(now, FormatVersion(3, 10, 0, 26)));
+    EXPECT_EQ(back.missionId, 3);
+    EXPECT_EQ(back.launchData, 0x55u);
+    const std::string oldBytes = w.Data().substr(0, PlaneRecRef::kOldRecordBytes);
+    ByteReader old(oldBytes);
+    PlaneRecRef older;
+    ASSERT_TRUE(older.Read(old, FormatVersion(3, 10, 0, 25)));
+    EXPECT_EQ(older.missionId, 0);
+    EXPECT_EQ(older.launchTask, 6);
+    ByteReader cut(oldBytes);
+    EXPECT_FALSE(PlaneRecRef().Read(cut, FormatVersion(3, 10, 0, 26)));
+}
+
+TEST_F(AircraftRecordsTest, AWorkingCopyWithoutLogisticsTakesTheLoadoutsReadyTime)
+{
+    CurrentSession()->aircraftLogistics = 0;
+    PlaneRecRef ref(1, AddEntry(1, 2));
+    ref.ChangeLoadout(id::kAsw);  // no ready minutes
+    EXPECT_EQ(ref.minutesToReady, 30);
+    ref.ChangeLoadout(id::kStrike);
+    EXPECT_EQ(ref.minutesToReady, 45);
+}
+
+TEST_F(AircraftRecordsTest, MissionsWriteReadAndPlayTheirReferences)
+{
+    AddEntry(1, 5);
+    AddEntry(2, 3);
+    MissionRec& m = *ops->FindMission(3);
+    ASSERT_EQ(m.aircraft.Count(), 2u);
+    // Every read before 3.10.1.2 turns the automatic defence on; an own set that has it reads back alike.
+    m.parameters = AdoptSmart<PropertySet>(new PropertySet);
+    m.parameters->SetName("Air_Set");
+    m.parameters->SetInteger("MissionAutoDefenseWeaponsFree", 1);
+    ByteWriter w;
+    w.u16(m.kind);
+    m.WriteRecord(w);
+    ByteReader r(w.Data());
+    auto back = IDListTraits<MissionRec>::ReadNew(r);
+    ASSERT_TRUE(back) << r.Error();
+    ASSERT_EQ(back->aircraft.Count(), 2u);
+    EXPECT_EQ(back->aircraft.Last()->count, 3);
+    ByteWriter again;
+    again.u16(back->kind);
+    back->WriteRecord(again);
+    EXPECT_EQ(again.Data(), w.Data());
+
+    // A reference's count change and a new reference, forward and back.
+    CurrentSession()->state = Session::kStateLoaded;
+    m.BindTracker(MemberChangeTracker::kReplayChannel);
+    m.aircraft.First()->count = 4;
+    AddEntry(3, 1);
+    ByteWriter changes;
+    m.Record(changes);
+    ByteReader bw(changes.Data());
+    m.Playback(bw, false);
+    ASSERT_TRUE(bw.ok()) << bw.Error();
+    EXPECT_EQ(m.aircraft.First()->count, 5);
+    EXPECT_EQ(m.aircraft.Count(), 2u);
+    ByteReader fw(changes.Data());
+    m.Playback(fw, true);
+    ASSERT_TRUE(fw.ok()) << fw.Error();
+    EXPECT_EQ(m.aircraft.First()->count, 4);
+    EXPECT_EQ(m.aircraft.Count(), 3u);
+}
+
+TEST_F(AircraftRecordsTest, ReferencesMoveBetweenMissions)
+{
+    PlaneRec& e = AddEntry(1, 5);
+    e.SetMission(4, true);
+    EXPECT_EQ(ops->FindMission(3)->aircraft.Count(), 0u);
+    ASSERT_EQ(ops->FindMission(4)->aircraft.Count(), 1u);
+    EXPECT_EQ(ops->FindMission(4)->aircraft.First()->missionId, 4);
+    // A target that does not exist sends it to NoMission.
+    ops->MovePlaneRecRef(1, 50, 4, 40);
+    EXPECT_EQ(ops->FindMission(4)->aircraft.Count(), 0u);
+    EXPECT_NE(ops->FindMission(1)->FindPlaneRef(50, 1), nullptr);
+    // Without one in the source a new reference made from the entry joins NoMission.
+    PlaneRec& lone = AddEntry(2, 2, id::kAirToAir, 9);
+    ops->MovePlaneRecRef(2, 50, 9, 3);
+    EXPECT_NE(ops->FindMission(1)->FindPlaneRef(50, 2), nullptr);
+    EXPECT_EQ(lone.missionId, 1);
+    ops->MovePlaneRecRef(2, 50, 3, 3);  // from equals to: nothing
+    EXPECT_EQ(ops->FindMission(3)->FindPlaneRef(50, 2), nullptr);
+}
+
+// ---- entries ----
+
+TEST_F(AircraftRecordsTest, AnEntryAddedWithoutALandingUnitIsReadyOnTheHostsMission)
+{
+    ops->AssignUnit(50, 4);
+    PlaneRec* e = cv->aircraft.AddAircraft(50, id::kFighter, 3, id::kAirToAir, 0);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->IsReady());
+    EXPECT_EQ(e->missionId, 4);
+    EXPECT_EQ(e->spaceEach, PlaneRec::SizeOfClass(id::kFighter));
+    ASSERT_NE(ops->FindMission(4)->FindPlaneRef(50, e->GetId()), nullptr);
+    EXPECT_EQ(ops->FindMission(4)->FindPlaneRef(50, e->GetId())->count, 3);
+    const std::size_t before = cv->aircraft.Count();
+    EXPECT_EQ(cv->aircraft.AddAircraft(50, 999, 1, 0, 0), nullptr);
+    EXPECT_EQ(cv->aircraft.Count(), before);
+}
+
+TEST_F(AircraftRecordsTest, SplittingTwoOfSixClonesTheReadyingAndTellsTheMission)
+{
+    PlaneRec& e = AddEntry(1, 6, id::kAirToAir, 3, 0);
+    e.ChangeLoadout(id::kAirToAir, true, 0xFFFF, false);
+    ASSERT_NE(QueuedReadying(1), nullptr);
+    PlaneRecRef request(0);
+    request.hostId = 50;
+    request.entryId = 1;
+    request.count = 2;
+    request.loadoutId = id::kAirToAir;
+    ASSERT_TRUE(cv->aircraft.SplitPlaneRec(request, true, 0xFFFF));
+    EXPECT_NE(request.entryId, 1);
+    EXPECT_EQ(e.count, 4);
+    const PlaneRec* made = cv->aircraft.Find(request.entryId);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->count, 2);
+    EXPECT_NE(QueuedReadying(request.entryId), nullptr);
+    MissionRec& m = *ops->FindMission(3);
+    ASSERT_NE(m.FindPlaneRef(50, request.entryId), nullptr);
+    EXPECT_EQ(m.FindPlaneRef(50, request.entryId)->count, 2);
+    EXPECT_EQ(m.FindPlaneRef(50, 1)->count, 4);
+
+    PlaneRecRef missing(0);
+    missing.hostId = 50;
+    missing.entryId = 77;
+    EXPECT_FALSE(cv->aircraft.SplitPlaneRec(missing, true, 0xFFFF));
+    EXPECT_EQ(missing.entryId, 0);
+}
+
+TEST_F(AircraftRecordsTest, DestroyingAllAircraftRemovesTheEntryItsLaunchAndReference)
+{
+    AddEntry(1, 2);
+    ScheduleEvent(new LaunchAircraftEvent(50, 1));
+    ASSERT_NE(FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, 50), nullptr);
+    EXPECT_FALSE(cv->aircraft.Find(1)->DestroyAircraft(1));
+    EXPECT_EQ(cv->aircraft.Find(1)->count, 1);
+    EXPECT_TRUE(cv->aircraft.Find(1)->DestroyAircraft(5));
+    EXPECT_EQ(cv->aircraft.Find(1), nullptr);
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, 50), nullptr);
+    EXPECT_EQ(ops->FindMission(3)->FindPlaneRef(50, 1), nullptr);
+
+    // With its host gone nothing changes.
+    PlaneRec orphan(3);
+    orphan.hostId = 77;
+    orphan.count = 2;
+    EXPECT_FALSE(orphan.DestroyAircraft(2));
+    EXPECT_EQ(orphan.count, 2);
+}
+
+TEST_F(AircraftRecordsTest, DamagingPartOfAnEntrySplitsTheDamagedAircraftOff)
+{
+    PlaneRec& e = AddEntry(1, 5);
+    EXPECT_FALSE(e.DamageAircraft(3));
+    EXPECT_EQ(e.count, 2);
+    PlaneRec* damaged = cv->aircraft.Find(2);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->count, 3);
+    EXPECT_FALSE(damaged->status & PlaneRec::kServiceable);
+    EXPECT_EQ(ops->FindMission(3)->FindPlaneRef(50, 2)->count, 3);
+    EXPECT_TRUE(damaged->DamageAircraft(3));  // damaged again: destroyed
+    EXPECT_EQ(cv->aircraft.Find(2), nullptr);
+}
+
+// ---- readying ----
+
+TEST_F(AircraftRecordsTest, ReadyingTakesTheLoadoutsTimeAndNeverComesEarlier)
+{
+    struct Case {
+        std::uint16_t loadout;
+        std::uint32_t readyAt;
+    } cases[] = {{id::kStrike, 3700}, {id::kAsw, 2800}};
+    std::uint16_t entryId = 1;
+    for (const Case& c : cases) {
+        PlaneRec& e = AddEntry(entryId, 2, 0, 3, 0);
+        e.ChangeLoadout(c.loadout, true, 0xFFFF, false);
+        ReadyAircraftEvent* ready = QueuedReadying(entryId);
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(ready->HandleEvent());
+        EXPECT_EQ(ready->GetTime(), c.readyAt);
+        EXPECT_EQ(e.status, PlaneRec::kReadying);
+        EXPECT_EQ(e.loadoutId, c.loadout);
+        EXPECT_EQ(ops->FindMission(3)->FindPlaneRef(50, entryId)->loadoutId, c.loadout);
+        ++entryId;
+    }
+    // A second change while readying: the 20-minute loadout keeps the strike's 3700.
+    cv->aircraft.Find(1)->ChangeLoadout(id::kAirToAir, true, 0xFFFF, false);
+    ReadyAircraftEvent* second = nullptr;
+    for (GameEvent* g = FindNextEvent(nullptr, Code(EventType::ReadyAircraft)); g; g = FindNextEvent(g, Code(EventType::ReadyAircraft)))
+        if (static_cast<ReadyAircraftEvent*>(g)->entryId == 1 && static_cast<ReadyAircraftEvent*>(g)->phase == 0)
+            second = static_cast<ReadyAircraftEvent*>(g);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->HandleEvent());
+    EXPECT_EQ(second->GetTime(), 3700u);
+    int queued = 0;
+    for (GameEvent* g = FindNextEvent(nullptr, Code(EventType::ReadyAircraft)); g; g = FindNextEvent(g, Code(EventType::ReadyAircraft)))
+        if (static_cast<ReadyAircraftEvent*>(g)->entryId == 1) ++queued;
+    EXPECT_EQ(queued, 1);
+}
+
+TEST_F(AircraftRecordsTest, AReadiedEntryMergesIntoAnIdenticalReadyOneAndKeepsItsLaunch)
+{
+    MissionRec& m = *ops->FindMission(3);
+    m.flags.SetBits(MissionRec::kLaunchHold);
+    AddEntry(1, 2);
+    PlaneRec& readying = AddEntry(2, 3, id::kAirToAir, 3, 0x0F);  // damaged: readying clears it
+    ReadyAircraftEvent ready(2, id::kAirToAir, 50);
+    ready.phase = 1;
+    EXPECT_FALSE(ready.HandleEvent());
+    EXPECT_EQ(cv->aircraft.Find(2), nullptr);
+    EXPECT_EQ(cv->aircraft.Find(1)->count, 5);
+    EXPECT_EQ(m.FindPlaneRef(50, 1)->count, 5);
+    EXPECT_EQ(m.FindPlaneRef(50, 2), nullptr);
+    EXPECT_FALSE(m.flags & MissionRec::kLaunchHold);
+    (void)readying;
+
+    // Ready while a launch is pending: the launching bit stays and nothing merges.
+    PlaneRec& launching = AddEntry(3, 1, id::kAirToAir, 3, 0);
+    launching.SetLaunching(true);
+    ReadyAircraftEvent again(3, id::kAirToAir, 50);
+    again.phase = 1;
+    EXPECT_FALSE(again.HandleEvent());
+    ASSERT_NE(cv->aircraft.Find(3), nullptr);
+    EXPECT_EQ(launching.status, 0x210Fu);
+}
+
+TEST_F(AircraftRecordsTest, EventFourteenReadsBackAndCloneCarriesEverything)
+{
+    ReadyAircraftEvent e(4, id::kStrike, 50, 12, 7, 8);
+    e.phase = 1;
+    e.SetTime(5000);
+    ByteWriter w;
+    e.Write(w);
+    const std::string body = w.Data().substr(1);
+    ByteReader r(body);
+    ReadyAircraftEvent back;
+    back.Read(r, testunit::CurrentFileVersion());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.Left(), 0u);
+    std::unique_ptr<GameEvent> clone(back.Clone());
+    ByteWriter again;
+    clone->Write(again);
+    EXPECT_EQ(again.Data(), w.Data());
+    // Before 3.7.0.0 the requested delay is worked out from the time.
+    const std::string oldBody = w.Data().substr(1, w.Data().size() - 3);
+    ByteReader old(oldBody);
+    ReadyAircraftEvent older;
+    older.Read(old, FormatVersion(3, 6, 0, 0));
+    ASSERT_TRUE(old.ok());
+    EXPECT_EQ(older.requestedDelay, (5000 - 1000 + 59) / 60);
+}
+
+// ---- loadout choice ----
+
+TEST_F(AircraftRecordsTest, WithoutLogisticsEveryListedLoadoutIsAvailable)
+{
+    CurrentSession()->aircraftLogistics = 0;
+    EXPECT_EQ(CheckLoadoutAvailable(id::kStrike, id::kFighter, cv), -1);
+    EXPECT_EQ(CheckLoadoutAvailable(id::kAsw, id::kFighter, cv), 0) << "not one of the class's loadouts";
+    EXPECT_EQ(CheckLoadoutAvailable(id::kStrike, 999, cv), 0);
+    CurrentSession()->aircraftLogistics = 1;
+    EXPECT_EQ(CheckLoadoutAvailable(id::kStrike, id::kFighter, nullptr), 0);
+}
+
+TEST_F(AircraftRecordsTest, LoadoutScoresCountAGunOnceAndEqualScoresKeepTheEarlierLoadout)
+{
+    CurrentSession()->aircraftLogistics = 0;
+    auto* aa = const_cast<AnnexLoadout*>(LoadoutAnnex->Find(id::kAirToAir));
+    auto* strike = const_cast<AnnexLoadout*>(LoadoutAnnex->Find(id::kStrike));
+    aa->weaponRecs = {id::kRecAam};
+    auto* rec = const_cast<WeaponRec*>(FindWeaponRec(id::kRecAam));
+    rec->count = 4;
+    auto* weapon = const_cast<AnnexWeapon*>(FindAnnexWeapon(rec->weaponId));
+    ASSERT_TRUE(weapon && weapon->CanTarget(kTargetAircraft));
+    const std::uint32_t rating = weapon->GetTargetRating(kTargetAircraft);
+    ASSERT_NE(rating, 0u);
+    EXPECT_EQ(ScoreLoadout(id::kAirToAir, kTargetAircraft), 4 * rating);
+    const std::uint32_t type = weapon->weaponType;
+    weapon->weaponType = 8;  // a gun counts once
+    EXPECT_EQ(ScoreLoadout(id::kAirToAir, kTargetAircraft), rating);
+    weapon->weaponType = type;
+
+    // The same weapons in both: the class's first listed loadout is chosen.
+    strike->weaponRecs = aa->weaponRecs;
+    strike->targetTypes = aa->targetTypes;
+    EXPECT_EQ(SelectBestLoadout(kTargetAircraft, id::kFighter, cv), id::kAirToAir);
+    // None able to attack the mask: 0.
+    EXPECT_EQ(SelectBestLoadout(kTargetSubmarine, id::kFighter, cv), 0);
+    EXPECT_EQ(SelectBestLoadout(kTargetAircraft, id::kFighter, nullptr), 0);
+}
+
+// ---- disbanding and release ----
+
+TEST_F(AircraftRecordsTest, ADisbandedMissionHandsMembersAndAircraftToItsFollowOnOrNoMission)
+{
+    struct Case {
+        std::uint32_t followOn;
+        std::uint16_t receiver;
+    } cases[] = {{0, 1}, {44, 1}, {4, 4}, {3, 1}};  // none, missing, named, itself
+    for (const Case& c : cases) {
+        MissionRec& m = AddTestMission(*ops, 3);
+        ops->AssignUnit(50, 3);
+        auto plane = std::make_unique<Plane>(id::kFighter, 60, id::kAirToAir);
+        plane->sideId = 1;
+        World().Units().Insert(std::move(plane));
+        ops->AssignUnit(60, 3);
+        ops->AssignUnit(61, 3);  // a member whose unit is gone
+        ScheduleEvent(new LandAircraftEvent(60, 50));
+        AddEntry(1, 4);
+        m.FindUnitRec(50)->task = 5;
+        m.followOn = c.followOn;
+        m.Disband();
+        EXPECT_TRUE(m.flags & MissionRec::kEnded);
+        EXPECT_EQ(m.units.Count(), 0u) << c.followOn;
+        EXPECT_EQ(m.aircraft.Count(), 0u) << c.followOn;
+        MissionRec& to = *ops->FindMission(c.receiver);
+        ASSERT_NE(to.FindUnitRec(50), nullptr) << c.followOn;
+        EXPECT_EQ(to.FindUnitRec(50)->task, MissionUnitRec::kTaskJoin);
+        EXPECT_NE(to.FindUnitRec(60), nullptr);
+        EXPECT_NE(to.FindPlaneRef(50, 1), nullptr) << c.followOn;
+        EXPECT_EQ(cv->aircraft.Find(1)->missionId, c.receiver);
+        EXPECT_EQ(FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, 60), nullptr);
+        // Next round: a fresh mission 3 and no entry 1.
+        to.RemovePlaneRef(50, 1);
+        cv->aircraft.Erase(cv->aircraft.Find(1));
+        ops->Missions().Erase(&m);
+        World().Units().Erase(World().Units().Find(60));
+    }
+}
+
+TEST_F(AircraftRecordsTest, ReleasedMembersGoHomeAndAircraftToNoMission)
+{
+    MissionRec& m = *ops->FindMission(3);
+    ops->AssignUnit(50, 3);
+    ops->AssignUnit(70, 3);
+    m.FindUnitRec(70)->homeMission = 4;
+    ops->AssignUnit(71, 3);
+    m.FindUnitRec(71)->groupId = 9;  // grouped: stays for its group
+    AddEntry(1, 2);
+    m.ReleaseUnits();
+    EXPECT_NE(ops->FindMission(1)->FindUnitRec(50), nullptr);
+    EXPECT_NE(ops->FindMission(4)->FindUnitRec(70), nullptr);
+    EXPECT_NE(m.FindUnitRec(71), nullptr);
+    EXPECT_EQ(m.aircraft.Count(), 0u);
+    EXPECT_NE(ops->FindMission(1)->FindPlaneRef(50, 1), nullptr);
+    EXPECT_EQ(cv->aircraft.Find(1)->missionId, 1);
+}
+
+}  // namespace
