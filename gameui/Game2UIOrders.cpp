@@ -7,6 +7,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
+#include "MISSION/AircraftActionEvent.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionUnitRec.h"
 #include "gameui/Game2UIAccess.h"
@@ -100,6 +101,13 @@ void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId)
     if (MissionUnitRec* rec = GetMissionUnitRec(unitId)) rec->groupId = groupId;
 }
 
+void SuspendGroupStation(std::uint16_t unitId, bool suspend)
+{
+    const Unit* u = FindUnit(unitId);
+    auto* group = u && u->groupId ? dynamic_cast<Group*>(FindUnit(u->groupId)) : nullptr;
+    if (group) group->SetMemberReplenishing(unitId, suspend);
+}
+
 std::uint16_t SelectCurrentUnitInOperations()
 {
     const std::uint16_t unitId = SelectedUnitId();
@@ -126,3 +134,17 @@ std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets, 
     }
     return id;
 }
+
+void StartAircraftAction(std::uint16_t unitId)
+{
+    if (!GetCurrentNetwork()) return;
+    BeginAircraftSelection(unitId, SelectedUnitIds());
+}
+
+void CompleteAircraftAction(std::uint16_t unitId, const std::vector<std::uint16_t>& selection)
+{
+    ChooseAircraftDestinations(unitId, selection);
+    ReleaseOperationButtons();
+}
+
+void ReleaseOperationButtons() { SetMapCommandMode(0); }

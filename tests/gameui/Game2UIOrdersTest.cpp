@@ -16,6 +16,10 @@
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/Game2UIThreats.h"
+#include "gameui/ContactNotices.h"
+#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Formation/StationRecord.h"
+#include "Map/Uncertain_Poly.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UI2SIDE.h"
 #include "gameui/UnitSelection.h"
@@ -135,6 +139,61 @@ TEST_F(Game2UIOrdersTest, MissionAndGroupOrdersOnlyForControlledUnits)
     EXPECT_TRUE(messages.empty());
 }
 
+// A weapon contact whose launcher is a submarine the network does not hold: the submarine becomes a
+// contact at the weapon's position, range known within its weapon's reach.
+TEST_F(Game2UIOrdersTest, ALaunchingSubmarineIsReportedOnceAtTheWeaponsPosition)
+{
+    struct Launchers : UnitContactFacts {
+        std::uint16_t LauncherId(Unit& u) override { return u.GetId() == 31 ? 30 : u.GetId() == 33 ? 32 : 0; }
+    } facts;
+    SetUnitContactFacts(&facts);
+    AddUnit('U', 30, 2, 7);
+    AddUnit('S', 32, 2, 7);
+    const LatLonPoint datum{60 * 4096, 30 * 4096};
+    for (std::uint16_t w : {31, 33}) {
+        TestUnit& weapon = AddUnit('W', w, 2, 7);
+        weapon.location = datum;
+        AddContact(5, weapon);
+        FindNetwork(5)->FindContact(w)->SetLocation(datum);
+        FindNetwork(5)->FindContact(w)->classId = 999;  // not in the database
+    }
+    ReportLaunchingSubmarine(33, 5);  // a surface launcher is not reported this way
+    EXPECT_EQ(FindNetwork(5)->FindContact(32), nullptr);
+    ReportLaunchingSubmarine(31, 6);  // the network does not track the weapon
+    EXPECT_EQ(FindNetwork(6)->FindContact(30), nullptr);
+
+    ReportLaunchingSubmarine(31, 5);
+    Contact* sub = FindNetwork(5)->FindContact(30);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->location, datum);
+    EXPECT_EQ(sub->rangeKnown, 1);
+    EXPECT_EQ(sub->rangeError, 10u);  // unknown weapon class: ten miles
+    ASSERT_NE(sub->Area(), nullptr);
+    const std::size_t held = FindNetwork(5)->Contacts().Count();
+    ReportLaunchingSubmarine(31, 5);
+    EXPECT_EQ(FindNetwork(5)->Contacts().Count(), held);
+    SetUnitContactFacts(nullptr);
+}
+
+TEST_F(Game2UIOrdersTest, AParkedStationKeepsItsKindForTheRestore)
+{
+    Group& g = AddGroup(40);
+    AddUnit('S', 41);
+    g.AddMember(41, nullptr);
+    FindUnit(41)->groupId = 40;
+    ASSERT_NE(g.formation.Find(41), nullptr);
+    const std::uint16_t kind = g.formation.Find(41)->kind;
+    ASSERT_NE(kind, StationRecord::kAssigned);
+    SuspendGroupStation(41, true);
+    EXPECT_EQ(g.formation.Find(41)->kind, StationRecord::kAssigned);
+    SuspendGroupStation(41, true);  // parked twice: the old kind is still the one kept
+    SuspendGroupStation(41, false);
+    EXPECT_EQ(g.formation.Find(41)->kind, kind);
+    SuspendGroupStation(40, true);  // the group itself, and nothing at all
+    SuspendGroupStation(99, true);
+    EXPECT_EQ(g.formation.Find(41)->kind, kind);
+}
+
 PathPoint* Outline(std::initializer_list<std::pair<int, int>> corners)
 {
     PathPoint* last = nullptr;
@@ -222,6 +281,8 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
          }},
         {"zone", [](std::uint16_t id) { GetThreatPoly(id, id); GetThreatPolyTypeMask(0, id); }},
         {"path refresh", [](std::uint16_t id) { Game2Nav::RefreshSelectedUnitPath(id); }},
+        {"station", [](std::uint16_t id) { SuspendGroupStation(id, true); SuspendGroupStation(id, false); }},
+        {"launcher", [](std::uint16_t id) { ReportLaunchingSubmarine(id, 5); }},
     };
     for (int round = 0; round < 3; ++round) {
         for (std::uint16_t id = 0; id <= last; ++id) {
