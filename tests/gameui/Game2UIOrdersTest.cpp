@@ -16,6 +16,8 @@
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/Game2UIThreats.h"
+#include "gameui/Game2UIIntercept.h"
+#include "gameui/DialogSpecLeast.h"
 #include "gameui/ContactNotices.h"
 #include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Formation/StationRecord.h"
@@ -194,6 +196,61 @@ TEST_F(Game2UIOrdersTest, AParkedStationKeepsItsKindForTheRestore)
     EXPECT_EQ(g.formation.Find(41)->kind, kind);
 }
 
+TEST_F(Game2UIOrdersTest, TheInterceptorListOffersControlledAircraftAndMakesTheMission)
+{
+    TestUnit& red = AddUnit('P', 21, 2, 7);
+    red.location = LatLonPoint{10 * 4096, 0};
+    AddContact(5, red);
+    FindNetwork(5)->FindContact(21)->SetLocation(red.location);
+    AddUnit('P', 12);
+    TestUnit& broken = AddUnit('P', 13);
+    broken.loadoutId = 999;
+    AddUnit('P', 14).SetFlags(Unit::kFlagBingo);  // going home: not offered
+    AddUnit('S', 15);
+    AddUnit('P', 16, 1, 6);  // another network's
+    AddUnit('P', 17, 2, 5);  // another side's aircraft in the shown network
+    FindUnit(12)->name = "A name longer than twenty-two characters, cut at 32";
+    OperationsManager& ops = FindSide(1)->operations;
+    for (std::uint16_t id : {12, 13}) ops.AssignUnitToMission(id, 1);
+
+    SetSelectedUnitId(15);  // no contact selected
+    EXPECT_EQ(BuildInterceptDialog(), nullptr);
+    SetSelectedUnitId(21);
+    std::unique_ptr<DialogSpec> spec = BuildInterceptDialog();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->value, 21u);
+    ASSERT_EQ(spec->lists.size(), 1u);
+    const DialogList& lines = spec->lists[0];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].id, 12u);
+    // The name is cut at 32 characters; shorter ones are padded to 22.
+    EXPECT_EQ(lines[0].text, "A name longer than twenty-two characters, cut at 32 A name longer than twenty-two ch Minimal        "
+                             "        10 nm  0 min");
+    EXPECT_EQ(lines[1].text, "P13 P13                    Loadout Broken!     "
+                             "   10 nm  0 min");
+
+    // Nothing chosen: no mission, the close callback still runs once.
+    int closed = 0;
+    spec->close = [&closed](DialogSpec&) { ++closed; };
+    InterceptDialogDone(std::move(spec));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(ops.MissionOf(12), 1);
+
+    spec = BuildInterceptDialog();
+    spec->lists[0][0].state = 1;
+    spec->close = [&closed](DialogSpec&) { ++closed; };
+    InterceptDialogDone(std::move(spec));
+    EXPECT_EQ(closed, 2);
+    const std::uint16_t mission = ops.MissionOf(12);
+    EXPECT_EQ(ops.GetMissionKind(mission), 7);
+    EXPECT_EQ(ops.MissionOf(13), 1);
+
+    // No aircraft the player commands: no dialog.
+    for (std::uint16_t id : {12, 13}) FindUnit(id)->SetFlags(Unit::kFlagBingo);
+    EXPECT_EQ(BuildInterceptDialog(), nullptr);
+    InterceptDialogDone(nullptr);
+}
+
 PathPoint* Outline(std::initializer_list<std::pair<int, int>> corners)
 {
     PathPoint* last = nullptr;
@@ -283,6 +340,13 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
         {"path refresh", [](std::uint16_t id) { Game2Nav::RefreshSelectedUnitPath(id); }},
         {"station", [](std::uint16_t id) { SuspendGroupStation(id, true); SuspendGroupStation(id, false); }},
         {"launcher", [](std::uint16_t id) { ReportLaunchingSubmarine(id, 5); }},
+        {"interceptors", [](std::uint16_t id) {
+             SetSelectedUnitId(id);
+             if (auto spec = BuildInterceptDialog()) {
+                 for (auto& line : spec->lists[0]) line.state = 1;
+                 InterceptDialogDone(std::move(spec));
+             }
+         }},
     };
     for (int round = 0; round < 3; ++round) {
         for (std::uint16_t id = 0; id <= last; ++id) {
