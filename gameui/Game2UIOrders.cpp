@@ -108,6 +108,26 @@ void SuspendGroupStation(std::uint16_t unitId, bool suspend)
     if (group) group->SetMemberReplenishing(unitId, suspend);
 }
 
+std::uint16_t SplitMissionAircraft(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t classId,
+                                   std::uint16_t loadoutId, std::uint16_t count)
+{
+    Side* side = GetUnitSide(unitId);
+    return side ? side->operations.SplitMissionAircraft(unitId, missionId, classId, loadoutId, count) : 0;
+}
+
+std::uint16_t MergeMissionAircraft(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t classId,
+                                   std::uint16_t loadoutId)
+{
+    Side* side = GetUnitSide(unitId);
+    return side ? side->operations.MergeMissionAircraft(unitId, missionId, classId, loadoutId) : 0;
+}
+
+std::uint16_t ReselectMissionLoadout(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t entryId)
+{
+    Side* side = GetUnitSide(unitId);
+    return side ? side->operations.ReselectMissionLoadout(unitId, missionId, entryId) : 0;
+}
+
 std::uint16_t SelectCurrentUnitInOperations()
 {
     const std::uint16_t unitId = SelectedUnitId();

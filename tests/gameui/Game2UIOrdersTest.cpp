@@ -11,6 +11,7 @@
 #include "Arena/Arena.h"
 #include "Event/AttackEvents.h"
 #include "Event/EventTypes.h"
+#include "MISSION/AirFacility.h"
 #include "MISSION/OperationsManager.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIAccess.h"
@@ -338,6 +339,15 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
          }},
         {"zone", [](std::uint16_t id) { GetThreatPoly(id, id); GetThreatPolyTypeMask(0, id); }},
         {"path refresh", [](std::uint16_t id) { Game2Nav::RefreshSelectedUnitPath(id); }},
+        {"mission aircraft", [](std::uint16_t id) {
+             SplitMissionAircraft(id, id, id, id, 1);
+             MergeMissionAircraft(id, id, id, id);
+             ReselectMissionLoadout(id, id, id);
+             GetMissionAircraftList(id);
+             SetSelectedAircraftMission(id);
+             AssignAircraftToSelectedMission({PlaneRecRef{id, id, id, 1, 0}});
+             UI2SIDE::GetMissionSettings(id);
+         }},
         {"station", [](std::uint16_t id) { SuspendGroupStation(id, true); SuspendGroupStation(id, false); }},
         {"launcher", [](std::uint16_t id) { ReportLaunchingSubmarine(id, 5); }},
         {"interceptors", [](std::uint16_t id) {
