@@ -29,6 +29,7 @@
 #include "Event/NetworkEngageCountEvent.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/NewContactEvent.h"
+#include "MISSION/AircraftActionEvent.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/ReadyAircraftEvent.h"
@@ -76,6 +77,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::ReadyAircraft: return std::make_unique<ReadyAircraftEvent>();
     case EventType::LaunchAircraft: return std::make_unique<LaunchAircraftEvent>();
     case EventType::LandAircraft: return std::make_unique<LandAircraftEvent>();
+    case EventType::AircraftAction: return std::make_unique<AircraftActionEvent>();
     case EventType::SpeedModifier: return std::make_unique<SpeedModifierEvent>();
     case EventType::MaxSpeedModifier: return std::make_unique<MaxSpeedModifierEvent>();
     case EventType::UnitAbort: return std::make_unique<UnitAbortEvent>();

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MISSION/MissionRec.h"
+#include "MISSION/MissionSettings.h"
 #include "MISSION/MissionUnitRec.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -19,6 +21,7 @@
 
 class PlaneRec;
 class Side;
+struct PlaneRecRef;
 
 class OperationsManager {
 public:
@@ -159,6 +162,29 @@ public:
     void EndMissionEdit(bool apply);
     bool EditingMissions() const { return m_editing; }
     void BeginMissionEdit() { m_editing = true; }
+    /// The mission's settings record the mission window edits in place, filled from the mission when
+    /// first asked during an edit (the start delay is what is left of a queued start); null for no such
+    /// mission. Ending the edit with apply gives each changed record to its mission.
+    MissionSettings* MissionSettingsRecord(std::uint16_t missionId);
+
+    // ---- the mission's aircraft (least forms: the side's aircraft entries whose mission it is) ----
+    /// One reference per aircraft entry of the side's hosts on the mission (mission 1 also takes
+    /// entries of no mission); entries being launched are left out. Null for no such mission.
+    std::optional<std::vector<PlaneRecRef>> MissionAircraft(std::uint16_t missionId);
+    /// The referenced aircraft of mission `from` move to mission `to`, as many as each reference
+    /// counts (an entry holding more is split first; loadouts stay); how many moved.
+    std::uint16_t MoveMissionAircraft(const std::vector<PlaneRecRef>& aircraft, std::uint16_t from, std::uint16_t to);
+    /// `count` aircraft of the host's entry of that mission, class and loadout go to a new entry of the
+    /// same mission; the new entry's id, 0 when no entry holds more than that many.
+    std::uint16_t SplitMissionAircraft(std::uint16_t hostId, std::uint16_t missionId, std::uint16_t classId,
+                                       std::uint16_t loadoutId, std::uint16_t count);
+    /// The host's entries of that mission, class and loadout that are alike in readiness join the first
+    /// of them; the joined entry's count, 0 when there was none.
+    std::uint16_t MergeMissionAircraft(std::uint16_t hostId, std::uint16_t missionId, std::uint16_t classId,
+                                       std::uint16_t loadoutId);
+    /// The entry takes the class's best loadout against the mission's target types that the host can
+    /// arm, and readies anew when it changed; the entry's loadout afterwards, 0 when refused.
+    std::uint16_t ReselectMissionLoadout(std::uint16_t hostId, std::uint16_t missionId, std::uint16_t entryId);
 
 private:
     void AddStandingMissions();
@@ -177,6 +203,10 @@ private:
     bool m_editing = false;  // not saved: the mission windows' edit is open
     // Zones and targets of missions made from the mission windows, until the mission kinds keep them.
     std::map<std::uint16_t, std::vector<std::uint16_t>> m_zones, m_targets;
+    // Settings records handed to the mission windows during an edit: as edited, and as handed out.
+    std::map<std::uint16_t, std::pair<MissionSettings, MissionSettings>> m_settings;
+    /// The entries of the side's hosts on the mission (mission 1: also of none).
+    std::vector<PlaneRec*> EntriesOf(std::uint16_t missionId);
 };
 
 /// The operations manager of the unit's side; null when the unit or its side is missing.

@@ -5,9 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "Arena/Arena.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/GameEvent.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/AircraftLoadouts.h"
 #include "MISSION/OperationsManager.h"
+#include "MISSION/ReadyAircraftEvent.h"
+#include "common/StringRegistry.h"
+#include "scenario/Side.h"
 
 namespace {
 const char* ZonedKindText(std::uint16_t kind)
@@ -121,9 +129,11 @@ bool OperationsManager::DeleteMission(std::uint16_t missionId)
     MissionRec* m = m_missions.Find(missionId);
     if (!m) return false;
     for (const std::uint16_t unitId : UnitsOf(missionId)) MoveUnit(unitId, kNoMission, false);
+    for (PlaneRec* e : EntriesOf(missionId)) e->SetMission(kNoMission);
     m_missions.Erase(m);
     m_zones.erase(missionId);
     m_targets.erase(missionId);
+    m_settings.erase(missionId);
     if (m_cursor == missionId) m_cursor = 0;
     return true;
 }
@@ -159,8 +169,148 @@ void OperationsManager::SetMissionOption(std::uint16_t missionId, bool on)
     if (MissionRec* m = m_missions.Find(missionId)) m->SetWeaponsFree(on);
 }
 
-void OperationsManager::EndMissionEdit(bool)
+void OperationsManager::EndMissionEdit(bool apply)
 {
-    // The windows change the missions directly until missions keep edited copies; the edit just ends.
+    // The windows change names, units and zones directly until missions keep edited copies; only the
+    // settings records wait for the end of the edit.
     m_editing = false;
+    std::map<std::uint16_t, std::pair<MissionSettings, MissionSettings>> records;
+    records.swap(m_settings);
+    if (!apply) return;
+    for (auto& [id, record] : records) {
+        ByteWriter edited, handedOut;
+        record.first.Write(edited);
+        record.second.Write(handedOut);
+        if (edited.Data() == handedOut.Data()) continue;
+        if (MissionRec* m = m_missions.Find(id)) m->ApplySettings(record.first);
+    }
+}
+
+MissionSettings* OperationsManager::MissionSettingsRecord(std::uint16_t missionId)
+{
+    MissionRec* m = m_missions.Find(missionId);
+    if (!m) return nullptr;
+    if (auto it = m_settings.find(missionId); it != m_settings.end()) return &it->second.first;
+    MissionSettings record;
+    record.pursuitRadius = m->pursuitRadius;
+    record.flags = m->flags & MissionRec::kSettingsBits;
+    for (std::size_t i = 0; i < MissionRec::kPlanValues; ++i) record.intermittence[i] = m->plan[i];
+    if (m->parameters && !m->parameters->GetName().empty())
+        record.parameterSet = StringRegistry::GetId(m->parameters->GetName());
+    record.followOn = m->followOn;
+    record.startWindow_s = m->startWindow_s;
+    const Arena* world = CurrentWorld();
+    if (const GameEvent* start = m->FindStartEvent(); start && world && start->GetTime() > world->GameTime())
+        record.startDelay_s = start->GetTime() - world->GameTime();
+    auto& kept = m_settings[missionId];
+    kept = {record, record};
+    return &kept.first;
+}
+
+std::vector<PlaneRec*> OperationsManager::EntriesOf(std::uint16_t missionId)
+{
+    std::vector<PlaneRec*> entries;
+    Arena* world = CurrentWorld();
+    if (!world || !m_side) return entries;
+    for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        if (u->sideId != m_side->GetId()) continue;
+        PlaneRecList* list = AircraftListOf(*u);
+        if (!list) continue;
+        for (PlaneRec* e = list->First(); e; e = PlaneRecList::Next(e))
+            if (e->missionId == missionId || (missionId == kNoMission && e->missionId == 0)) entries.push_back(e);
+    }
+    return entries;
+}
+
+std::optional<std::vector<PlaneRecRef>> OperationsManager::MissionAircraft(std::uint16_t missionId)
+{
+    if (!m_missions.Find(missionId)) return std::nullopt;
+    std::vector<PlaneRecRef> refs;
+    for (const PlaneRec* e : EntriesOf(missionId)) {
+        if (e->launching || (e->status & PlaneRec::kLaunchPending) || e->count == 0) continue;
+        refs.push_back(PlaneRecRef{e->hostId, static_cast<std::uint16_t>(e->GetId()), e->classId, e->count, e->loadoutId});
+    }
+    return refs;
+}
+
+std::uint16_t OperationsManager::MoveMissionAircraft(const std::vector<PlaneRecRef>& aircraft, std::uint16_t from,
+                                                     std::uint16_t to)
+{
+    if (!m_missions.Find(from) || !m_missions.Find(to) || !m_side) return 0;
+    std::uint16_t moved = 0;
+    for (PlaneRecRef ref : aircraft) {
+        Unit* host = FindUnit(ref.hostId);
+        PlaneRecList* list = host && host->sideId == m_side->GetId() ? AircraftListOf(*host) : nullptr;
+        PlaneRec* e = list ? list->Find(ref.entryId) : nullptr;
+        if (!e || !(e->missionId == from || (from == kNoMission && e->missionId == 0))) continue;
+        if (ref.count == 0 || ref.count > e->count) ref.count = e->count;
+        ref.loadoutId = e->loadoutId;  // loadouts change through ReselectMissionLoadout, which readies anew
+        if (!SplitPlaneRec(*list, ref, ref.count)) continue;
+        if (PlaneRec* taken = list->Find(ref.entryId)) {
+            taken->SetMission(to);
+            moved = static_cast<std::uint16_t>(moved + taken->count);
+        }
+    }
+    return moved;
+}
+
+std::uint16_t OperationsManager::SplitMissionAircraft(std::uint16_t hostId, std::uint16_t missionId,
+                                                      std::uint16_t classId, std::uint16_t loadoutId, std::uint16_t count)
+{
+    if (count == 0 || !m_missions.Find(missionId)) return 0;
+    for (PlaneRec* e : EntriesOf(missionId)) {
+        if (e->hostId != hostId || e->classId != classId || e->loadoutId != loadoutId || e->launching ||
+            e->count <= count)
+            continue;
+        Unit* host = FindUnit(hostId);
+        PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
+        PlaneRecRef ref{hostId, static_cast<std::uint16_t>(e->GetId()), classId, count, loadoutId};
+        if (list && SplitPlaneRec(*list, ref, count)) return ref.entryId;
+        return 0;
+    }
+    return 0;
+}
+
+std::uint16_t OperationsManager::MergeMissionAircraft(std::uint16_t hostId, std::uint16_t missionId,
+                                                      std::uint16_t classId, std::uint16_t loadoutId)
+{
+    if (!m_missions.Find(missionId)) return 0;
+    Unit* host = FindUnit(hostId);
+    PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
+    if (!list) return 0;
+    PlaneRec* into = nullptr;
+    std::vector<PlaneRec*> joined;
+    for (PlaneRec* e : EntriesOf(missionId)) {
+        if (e->hostId != hostId || e->classId != classId || e->loadoutId != loadoutId || e->launching ||
+            (e->status & PlaneRec::kLaunchPending))
+            continue;
+        if (!into) into = e;
+        // Only aircraft equally ready fly as one entry.
+        else if ((e->status & PlaneRec::kReadyBits) == (into->status & PlaneRec::kReadyBits) &&
+                 std::uint32_t{into->count} + e->count <= 0xFFFF)
+            joined.push_back(e);
+    }
+    if (!into) return 0;
+    for (PlaneRec* e : joined) {
+        into->SetCount(static_cast<std::uint16_t>(into->count + e->count));
+        into->readyTime = std::max(into->readyTime, e->readyTime);
+        list->Erase(e);
+    }
+    return into->count;
+}
+
+std::uint16_t OperationsManager::ReselectMissionLoadout(std::uint16_t hostId, std::uint16_t missionId,
+                                                        std::uint16_t entryId)
+{
+    MissionRec* m = m_missions.Find(missionId);
+    Unit* host = FindUnit(hostId);
+    PlaneRecList* list = m && host ? AircraftListOf(*host) : nullptr;
+    PlaneRec* e = list ? list->Find(entryId) : nullptr;
+    if (!e || e->missionId != missionId || e->launching) return 0;
+    const std::uint16_t best = SelectBestLoadout(m->targetTypes, e->classId, host);
+    if (best == 0 || best == e->loadoutId) return e->loadoutId;
+    e->loadoutId = best;
+    e->status &= ~PlaneRec::kReadyBits;
+    ScheduleEvent(new ReadyAircraftEvent(entryId, best, hostId));
+    return best;
 }

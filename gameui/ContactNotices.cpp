@@ -1,5 +1,6 @@
 #include "gameui/ContactNotices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexWeapon.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 
@@ -18,7 +20,7 @@ std::function<void(std::uint16_t)>& Listener()
     return listener;
 }
 bool g_detail = false;
-constexpr std::int32_t kDatumRadius = 4 * 4096;
+constexpr std::uint16_t kUnknownReach_nm = 10;
 }  // namespace
 
 void ContactChanged(std::uint16_t unitId)
@@ -33,7 +35,7 @@ void SetContactChangedListener(std::function<void(std::uint16_t)> listener) { Li
 bool ReportDetailSwitch() { return g_detail; }
 void SetReportDetailSwitch(bool on) { g_detail = on; }
 
-void ReportLaunchDatum(std::uint16_t weaponContactId, std::uint16_t networkId)
+void ReportLaunchingSubmarine(std::uint16_t weaponContactId, std::uint16_t networkId)
 {
     Network* net = FindNetwork(networkId);
     Unit* weapon = FindUnit(weaponContactId);
@@ -41,9 +43,14 @@ void ReportLaunchDatum(std::uint16_t weaponContactId, std::uint16_t networkId)
     Contact* wc = net->FindContact(weaponContactId);
     Unit* launcher = FindUnit(ContactFacts().LauncherId(*weapon));
     if (!wc || !launcher || launcher->TypeLetter() != 'U' || net->FindContact(launcher->GetId())) return;
+    // The launcher is somewhere within its weapon's reach of the datum.
+    const AnnexWeapon* cls = FindAnnexWeapon(wc->classId);
+    const std::uint16_t reach_nm = cls ? static_cast<std::uint16_t>(cls->maxLaunchRange_dnm / 10) : kUnknownReach_nm;
     auto report = std::make_unique<Contact>(*launcher, 0);
     report->SetLocation(wc->location);
-    report->TakeArea(Uncertain_Poly::Circle(kDatumRadius, wc->location));
+    report->SetSensorValues(0, 1, reach_nm, 0);
+    report->SetSensorFlags(0, 0);
+    report->TakeArea(Uncertain_Poly::Circle(std::max<std::int32_t>(reach_nm, 1) * 4096, wc->location));
     net->AddContact(std::move(report));
 }
 

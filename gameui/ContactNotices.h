@@ -17,8 +17,10 @@ bool ReportDetailSwitch();
 void SetReportDetailSwitch(bool on);
 
 /// When the weapon of a weapon contact was launched by a submarine that the network does not hold
-/// yet, that submarine becomes a contact at the weapon contact's position with a circular area.
-void ReportLaunchDatum(std::uint16_t weaponContactId, std::uint16_t networkId);
+/// yet, that submarine becomes a contact at the weapon contact's position: range known with an error of
+/// the identified weapon class's launch range in whole miles (10 when the class is unknown), and a
+/// circle of that many miles around the position.
+void ReportLaunchingSubmarine(std::uint16_t weaponContactId, std::uint16_t networkId);
 
 /// Role text of an emitter: "Fire Control or Illuminator", "Air Search", "Surface Search" or empty.
 void GetEmitterRoleText(std::uint16_t sensorId, char* buffer, std::size_t length);

@@ -7,6 +7,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
+#include "MISSION/AircraftActionEvent.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionUnitRec.h"
 #include "gameui/Game2UIAccess.h"
@@ -100,6 +101,33 @@ void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId)
     if (MissionUnitRec* rec = GetMissionUnitRec(unitId)) rec->groupId = groupId;
 }
 
+void SuspendGroupStation(std::uint16_t unitId, bool suspend)
+{
+    const Unit* u = FindUnit(unitId);
+    auto* group = u && u->groupId ? dynamic_cast<Group*>(FindUnit(u->groupId)) : nullptr;
+    if (group) group->SetMemberReplenishing(unitId, suspend);
+}
+
+std::uint16_t SplitMissionAircraft(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t classId,
+                                   std::uint16_t loadoutId, std::uint16_t count)
+{
+    Side* side = GetUnitSide(unitId);
+    return side ? side->operations.SplitMissionAircraft(unitId, missionId, classId, loadoutId, count) : 0;
+}
+
+std::uint16_t MergeMissionAircraft(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t classId,
+                                   std::uint16_t loadoutId)
+{
+    Side* side = GetUnitSide(unitId);
+    return side ? side->operations.MergeMissionAircraft(unitId, missionId, classId, loadoutId) : 0;
+}
+
+std::uint16_t ReselectMissionLoadout(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t entryId)
+{
+    Side* side = GetUnitSide(unitId);
+    return side ? side->operations.ReselectMissionLoadout(unitId, missionId, entryId) : 0;
+}
+
 std::uint16_t SelectCurrentUnitInOperations()
 {
     const std::uint16_t unitId = SelectedUnitId();
@@ -126,3 +154,17 @@ std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets, 
     }
     return id;
 }
+
+void StartAircraftAction(std::uint16_t unitId)
+{
+    if (!GetCurrentNetwork()) return;
+    BeginAircraftSelection(unitId, SelectedUnitIds());
+}
+
+void CompleteAircraftAction(std::uint16_t unitId, const std::vector<std::uint16_t>& selection)
+{
+    ChooseAircraftDestinations(unitId, selection);
+    ReleaseOperationButtons();
+}
+
+void ReleaseOperationButtons() { SetMapCommandMode(0); }

@@ -24,8 +24,30 @@ void OrderAttackPosition(const LatLonPoint& position);
 void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool flag);
 /// The unit's mission record names the group.
 void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId);
+/// A member's formation station is parked (kind 10, the old kind kept) or given back; other units are
+/// left alone.
+void SuspendGroupStation(std::uint16_t unitId, bool suspend);
+// The mission's aircraft entries on a host, for the unit's side.
+/// `count` aircraft of the entry of that mission, class and loadout become an entry of their own; its id.
+std::uint16_t SplitMissionAircraft(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t classId,
+                                   std::uint16_t loadoutId, std::uint16_t count);
+/// Equally ready entries of that mission, class and loadout join; the joined count.
+std::uint16_t MergeMissionAircraft(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t classId,
+                                   std::uint16_t loadoutId);
+/// The entry takes the best loadout against the mission's targets; the loadout afterwards.
+std::uint16_t ReselectMissionLoadout(std::uint16_t unitId, std::uint16_t missionId, std::uint16_t entryId);
 /// The selected unit becomes its side's current unit; answers the current unit (0 when none).
 std::uint16_t SelectCurrentUnitInOperations();
 /// An intercept mission of the side over the targets with the interceptors (marked seen first); its id.
 std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets, std::uint16_t sideId,
                                      const std::vector<std::uint16_t>& interceptors);
+
+// Orders to flying aircraft: the aircraft first, then the units clicked for them.
+/// With a current network, the unit and the selected units that are the player's planes or air groups
+/// become the aircraft to order.
+void StartAircraftAction(std::uint16_t unitId);
+/// Files the land, refuel or intercept order for the clicked unit and the selection, then releases
+/// the pressed operation button and the map's pending click.
+void CompleteAircraftAction(std::uint16_t unitId, const std::vector<std::uint16_t>& selection);
+/// The operation bar lets its pressed button go (least form: the map stops waiting for a click).
+void ReleaseOperationButtons();

@@ -25,6 +25,7 @@
 #include "gameui/ResourceLoader.h"
 #include "gameui/Screenshots.h"
 #include "gameui/SymbolSets.h"
+#include "gameui/UI2SIDE.h"
 #include "gameui/UnitAnimations.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/WindowScheme.h"
@@ -318,8 +319,8 @@ int Menu_Bar::Handle(UI_EVENT& event)
             return 0;
         }
         switch (event.rawCode & 0xFFFF) {
-        case 0x2960:  // weapons free: the missions bridge comes with the missions
-            if (!ReplayRunning()) Unavailable(0x2960);
+        case 0x2960:
+            if (!ReplayRunning()) OrderSideWeaponsFree();
             return 0;
         case 0x2D00: ShowConfirmDialog("Exit Orvanel 3", PostExit); return 0;
         case 0x2F82: ToggleAnimations(); return 0;

@@ -43,9 +43,13 @@ std::string BuildResultsReport()
 
 std::string WriteResultsReport(const std::string& folder, const std::string& scenarioName)
 {
+    // The -O folder is often given without its closing separator.
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+    base += scenarioName;
     std::string path;
-    if (!MakeNumberedFileName(folder + scenarioName, "-Results.TXT", 3, path, kMaxResultsName + 1)) {
-        LogLine("No results file can be named for " + folder + scenarioName + "NNN-Results.TXT");
+    if (!MakeNumberedFileName(base, "-Results.TXT", 3, path, kMaxResultsName + 1)) {
+        LogLine("No results file can be named for " + base + "NNN-Results.TXT");
         return {};
     }
     std::ofstream file(plat::ToNativePath(path), std::ios::binary);

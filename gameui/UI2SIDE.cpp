@@ -5,6 +5,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/AirFacility.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/SideSelectionLeast.h"
@@ -139,6 +140,43 @@ void UI2SIDE::MissionNewName(const std::string& name, std::uint16_t missionId)
     if (Side* side = PlayerSideOrReport("UI2SIDE::MissionNewName")) side->operations.SetMissionName(missionId, name);
 }
 
+MissionSettings* UI2SIDE::GetMissionSettings(std::uint16_t missionId)
+{
+    Side* side = PlayerSideOrReport("UI2SIDE::GetMissionSettings");
+    return side ? side->operations.MissionSettingsRecord(missionId) : nullptr;
+}
+
+namespace {
+std::uint16_t g_aircraftMission = 0;
+
+void MoveSelectedAircraft(const std::vector<PlaneRecRef>& aircraft, bool assign)
+{
+    const std::uint16_t chosen = g_aircraftMission ? g_aircraftMission : OperationsManager::kNoMission;
+    g_aircraftMission = 0;
+    Side* side = PlayerSide();
+    if (!side) return;
+    if (assign) side->operations.MoveMissionAircraft(aircraft, OperationsManager::kNoMission, chosen);
+    else side->operations.MoveMissionAircraft(aircraft, chosen, OperationsManager::kNoMission);
+}
+}  // namespace
+
+std::optional<std::vector<PlaneRecRef>> GetMissionAircraftList(std::uint16_t missionId)
+{
+    Side* side = PlayerSide();
+    if (!side) return std::nullopt;
+    return side->operations.MissionAircraft(missionId);
+}
+
+std::uint16_t SelectedAircraftMission() { return g_aircraftMission; }
+void SetSelectedAircraftMission(std::uint16_t missionId) { g_aircraftMission = missionId; }
+
+void AssignAircraftToSelectedMission(const std::vector<PlaneRecRef>& aircraft) { MoveSelectedAircraft(aircraft, true); }
+
+void RemoveAircraftFromSelectedMission(const std::vector<PlaneRecRef>& aircraft)
+{
+    MoveSelectedAircraft(aircraft, false);
+}
+
 std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId)
 {
     Side* side = PlayerSide();
@@ -160,6 +198,12 @@ void SetPlottedMissionOption(bool on)
     Side* side = PlayerSide();
     if (!side) return;
     for (const std::uint16_t id : side->operations.MissionIds()) side->operations.SetMissionOption(id, on);
+}
+
+void OrderSideWeaponsFree()
+{
+    SetPlottedMissionOption(true);
+    ShowUnitMessage(kWeaponsFreeAlert, 0, 0, staffcat::kAircraftState);
 }
 
 void ApplyReferencePointsToMission(std::uint16_t missionId)

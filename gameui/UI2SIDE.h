@@ -16,6 +16,7 @@
 #include "gameui/DialogSpecLeast.h"
 
 struct MissionSettings;
+struct PlaneRecRef;
 
 namespace UI2SIDE {
 /// A strike or ferry mission (create codes 9-13) of the named side over the targets; its id, 0 when
@@ -44,7 +45,22 @@ void DeleteMission(std::uint16_t missionId, std::uint16_t sideId);
 void StopEditingMissions(bool apply);
 /// The mission takes a copy of the name.
 void MissionNewName(const std::string& name, std::uint16_t missionId);
+/// The mission's settings record, edited in place by the mission window; a changed record reaches the
+/// mission when the edit ends with apply. Null for no such mission.
+MissionSettings* GetMissionSettings(std::uint16_t missionId);
 }  // namespace UI2SIDE
+
+/// The mission's aircraft, one reference per aircraft entry on it (mission 1: the side's unassigned
+/// aircraft); none for no side (no message) or no such mission.
+std::optional<std::vector<PlaneRecRef>> GetMissionAircraftList(std::uint16_t missionId);
+/// The mission the launch window's aircraft are assigned to or taken from (0: none chosen).
+std::uint16_t SelectedAircraftMission();
+void SetSelectedAircraftMission(std::uint16_t missionId);
+/// The listed aircraft (the ones the launch window has marked) move from NoMission to the selected
+/// mission (NoMission when none is chosen); the choice is cleared. Nothing without a side.
+void AssignAircraftToSelectedMission(const std::vector<PlaneRecRef>& aircraft);
+/// The removal: the listed aircraft leave the selected mission for NoMission; the choice is cleared.
+void RemoveAircraftFromSelectedMission(const std::vector<PlaneRecRef>& aircraft);
 
 /// The mission's name for the unit windows; none for no side or no such mission (no message).
 std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId);
@@ -53,6 +69,11 @@ std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId);
 bool GetPlottedMissionOption();
 /// Sets the option on every mission of the player's side.
 void SetPlottedMissionOption(bool on);
+/// The player's side goes weapons free: every mission's option set, and the staff tells the player
+/// (an alert when its category 0x20 is shown, the interface sound, the message log).
+void OrderSideWeaponsFree();
+/// The staff's words for it.
+inline constexpr const char* kWeaponsFreeAlert = "ALERT:  weapons free, repeat, weapons free.";
 /// A zoned mission takes the selected reference points it does not hold yet and replans; an empty
 /// selection is reported to the player.
 void ApplyReferencePointsToMission(std::uint16_t missionId);

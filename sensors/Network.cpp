@@ -55,7 +55,7 @@ void Network::ProcessContactChanges()
                 small = std::llabs(std::int64_t{box.corner1.latitude} - box.corner2.latitude) < 40960 &&
                         std::llabs(std::int64_t{box.corner1.longitude} - box.corner2.longitude) < 40960;
             }
-            if (small) ReportLaunchDatum(c->GetId(), GetId());
+            if (small) ReportLaunchingSubmarine(c->GetId(), GetId());
         }
         c->changeFlags = 0;
         c->UpdateHold();

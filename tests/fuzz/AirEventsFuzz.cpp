@@ -1,7 +1,7 @@
 // Events of units entering and leaving the world, handled in a world with a carrier (one aircraft
 // entry), a flying fighter and a submarine: an event list is read (byte 0 bit 0 reads it as a
 // scenario holds it) and every new-unit (6), weapon attack (9), readying (14), launch (15), landing
-// (16) and sonobuoy drop (69) event of it is handled; what was built is taken out again. A sonobuoy line
+// (16), aircraft order (17) and sonobuoy drop (69) event of it is handled; what was built is taken out again. A sonobuoy line
 // waits for buoys.
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
@@ -14,6 +14,7 @@
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/AircraftActionEvent.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/ReadyAircraftEvent.h"
@@ -35,6 +36,12 @@ void Reset()
     world.Units().RemoveAll();
     world.Networks().RemoveAll();
     world.SetGameTime(1000);
+    // Intercept orders make missions: each input starts with none.
+    if (world.Sides().HasSide(1)) {
+        world.Sides().RemoveSide(1);
+        world.Sides().AddSide(1);
+        world.Sides().SetCurrentSide(1);
+    }
     auto cv = std::make_unique<Ship>(kCarrier, id::kCarrier);
     cv->sideId = 1;
     cv->SetLocation(LatLonPoint{0, 0});
@@ -84,6 +91,7 @@ bool HandledHere(std::uint8_t type)
     case EventType::ReadyAircraft:
     case EventType::LaunchAircraft:
     case EventType::LandAircraft:
+    case EventType::AircraftAction:
     case EventType::DropSonoBuoy: return true;
     default: return false;
     }
@@ -141,6 +149,14 @@ std::vector<FuzzSeed> FuzzSeeds()
     launch->groupSize = 2;
     list.Append(launch);
     list.Append(new LandAircraftEvent(kFighter, kCarrier));
+    list.Append(new AircraftActionEvent(kFighter, kCarrier));
+    for (const std::uint8_t intercept : {1, 0}) {
+        auto* order = new AircraftActionEvent;
+        order->actors.Insert(std::make_unique<IDRec>(kFighter));
+        order->destinations.Insert(std::make_unique<IDRec>(intercept ? kSub : kFighter));
+        order->intercept = intercept;
+        list.Append(order);
+    }
     ByteWriter w;
     WriteEventList(list, w);
     list.RemoveAll();

@@ -11,11 +11,18 @@
 #include "Arena/Arena.h"
 #include "Event/AttackEvents.h"
 #include "Event/EventTypes.h"
+#include "MISSION/AirFacility.h"
 #include "MISSION/OperationsManager.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/Game2UIThreats.h"
+#include "gameui/Game2UIIntercept.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/ContactNotices.h"
+#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Formation/StationRecord.h"
+#include "Map/Uncertain_Poly.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UI2SIDE.h"
 #include "gameui/UnitSelection.h"
@@ -135,6 +142,116 @@ TEST_F(Game2UIOrdersTest, MissionAndGroupOrdersOnlyForControlledUnits)
     EXPECT_TRUE(messages.empty());
 }
 
+// A weapon contact whose launcher is a submarine the network does not hold: the submarine becomes a
+// contact at the weapon's position, range known within its weapon's reach.
+TEST_F(Game2UIOrdersTest, ALaunchingSubmarineIsReportedOnceAtTheWeaponsPosition)
+{
+    struct Launchers : UnitContactFacts {
+        std::uint16_t LauncherId(Unit& u) override { return u.GetId() == 31 ? 30 : u.GetId() == 33 ? 32 : 0; }
+    } facts;
+    SetUnitContactFacts(&facts);
+    AddUnit('U', 30, 2, 7);
+    AddUnit('S', 32, 2, 7);
+    const LatLonPoint datum{60 * 4096, 30 * 4096};
+    for (std::uint16_t w : {31, 33}) {
+        TestUnit& weapon = AddUnit('W', w, 2, 7);
+        weapon.location = datum;
+        AddContact(5, weapon);
+        FindNetwork(5)->FindContact(w)->SetLocation(datum);
+        FindNetwork(5)->FindContact(w)->classId = 999;  // not in the database
+    }
+    ReportLaunchingSubmarine(33, 5);  // a surface launcher is not reported this way
+    EXPECT_EQ(FindNetwork(5)->FindContact(32), nullptr);
+    ReportLaunchingSubmarine(31, 6);  // the network does not track the weapon
+    EXPECT_EQ(FindNetwork(6)->FindContact(30), nullptr);
+
+    ReportLaunchingSubmarine(31, 5);
+    Contact* sub = FindNetwork(5)->FindContact(30);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->location, datum);
+    EXPECT_EQ(sub->rangeKnown, 1);
+    EXPECT_EQ(sub->rangeError, 10u);  // unknown weapon class: ten miles
+    ASSERT_NE(sub->Area(), nullptr);
+    const std::size_t held = FindNetwork(5)->Contacts().Count();
+    ReportLaunchingSubmarine(31, 5);
+    EXPECT_EQ(FindNetwork(5)->Contacts().Count(), held);
+    SetUnitContactFacts(nullptr);
+}
+
+TEST_F(Game2UIOrdersTest, AParkedStationKeepsItsKindForTheRestore)
+{
+    Group& g = AddGroup(40);
+    AddUnit('S', 41);
+    g.AddMember(41, nullptr);
+    FindUnit(41)->groupId = 40;
+    ASSERT_NE(g.formation.Find(41), nullptr);
+    const std::uint16_t kind = g.formation.Find(41)->kind;
+    ASSERT_NE(kind, StationRecord::kAssigned);
+    SuspendGroupStation(41, true);
+    EXPECT_EQ(g.formation.Find(41)->kind, StationRecord::kAssigned);
+    SuspendGroupStation(41, true);  // parked twice: the old kind is still the one kept
+    SuspendGroupStation(41, false);
+    EXPECT_EQ(g.formation.Find(41)->kind, kind);
+    SuspendGroupStation(40, true);  // the group itself, and nothing at all
+    SuspendGroupStation(99, true);
+    EXPECT_EQ(g.formation.Find(41)->kind, kind);
+}
+
+TEST_F(Game2UIOrdersTest, TheInterceptorListOffersControlledAircraftAndMakesTheMission)
+{
+    TestUnit& red = AddUnit('P', 21, 2, 7);
+    red.location = LatLonPoint{10 * 4096, 0};
+    AddContact(5, red);
+    FindNetwork(5)->FindContact(21)->SetLocation(red.location);
+    AddUnit('P', 12);
+    TestUnit& broken = AddUnit('P', 13);
+    broken.loadoutId = 999;
+    AddUnit('P', 14).SetFlags(Unit::kFlagBingo);  // going home: not offered
+    AddUnit('S', 15);
+    AddUnit('P', 16, 1, 6);  // another network's
+    AddUnit('P', 17, 2, 5);  // another side's aircraft in the shown network
+    FindUnit(12)->name = "A name longer than twenty-two characters, cut at 32";
+    OperationsManager& ops = FindSide(1)->operations;
+    for (std::uint16_t id : {12, 13}) ops.AssignUnitToMission(id, 1);
+
+    SetSelectedUnitId(15);  // no contact selected
+    EXPECT_EQ(BuildInterceptDialog(), nullptr);
+    SetSelectedUnitId(21);
+    std::unique_ptr<DialogSpec> spec = BuildInterceptDialog();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->value, 21u);
+    ASSERT_EQ(spec->lists.size(), 1u);
+    const DialogList& lines = spec->lists[0];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].id, 12u);
+    // The name is cut at 32 characters; shorter ones are padded to 22.
+    EXPECT_EQ(lines[0].text, "A name longer than twenty-two characters, cut at 32 A name longer than twenty-two ch Minimal        "
+                             "        10 nm  0 min");
+    EXPECT_EQ(lines[1].text, "P13 P13                    Loadout Broken!     "
+                             "   10 nm  0 min");
+
+    // Nothing chosen: no mission, the close callback still runs once.
+    int closed = 0;
+    spec->close = [&closed](DialogSpec&) { ++closed; };
+    InterceptDialogDone(std::move(spec));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(ops.MissionOf(12), 1);
+
+    spec = BuildInterceptDialog();
+    spec->lists[0][0].state = 1;
+    spec->close = [&closed](DialogSpec&) { ++closed; };
+    InterceptDialogDone(std::move(spec));
+    EXPECT_EQ(closed, 2);
+    const std::uint16_t mission = ops.MissionOf(12);
+    EXPECT_EQ(ops.GetMissionKind(mission), 7);
+    EXPECT_EQ(ops.MissionOf(13), 1);
+
+    // No aircraft the player commands: no dialog.
+    for (std::uint16_t id : {12, 13}) FindUnit(id)->SetFlags(Unit::kFlagBingo);
+    EXPECT_EQ(BuildInterceptDialog(), nullptr);
+    InterceptDialogDone(nullptr);
+}
+
 PathPoint* Outline(std::initializer_list<std::pair<int, int>> corners)
 {
     PathPoint* last = nullptr;
@@ -222,6 +339,24 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
          }},
         {"zone", [](std::uint16_t id) { GetThreatPoly(id, id); GetThreatPolyTypeMask(0, id); }},
         {"path refresh", [](std::uint16_t id) { Game2Nav::RefreshSelectedUnitPath(id); }},
+        {"mission aircraft", [](std::uint16_t id) {
+             SplitMissionAircraft(id, id, id, id, 1);
+             MergeMissionAircraft(id, id, id, id);
+             ReselectMissionLoadout(id, id, id);
+             GetMissionAircraftList(id);
+             SetSelectedAircraftMission(id);
+             AssignAircraftToSelectedMission({PlaneRecRef{id, id, id, 1, 0}});
+             UI2SIDE::GetMissionSettings(id);
+         }},
+        {"station", [](std::uint16_t id) { SuspendGroupStation(id, true); SuspendGroupStation(id, false); }},
+        {"launcher", [](std::uint16_t id) { ReportLaunchingSubmarine(id, 5); }},
+        {"interceptors", [](std::uint16_t id) {
+             SetSelectedUnitId(id);
+             if (auto spec = BuildInterceptDialog()) {
+                 for (auto& line : spec->lists[0]) line.state = 1;
+                 InterceptDialogDone(std::move(spec));
+             }
+         }},
     };
     for (int round = 0; round < 3; ++round) {
         for (std::uint16_t id = 0; id <= last; ++id) {

@@ -89,6 +89,9 @@ TEST_F(Game2UIOutput, ResultsReportsAreNumberedAndHoldEverySide)
     const std::string second = WriteResultsReport(dir, "Sample");
     EXPECT_EQ(std::filesystem::path(first).filename(), "Sample001-Results.TXT");
     EXPECT_EQ(std::filesystem::path(second).filename(), "Sample002-Results.TXT");
+    // A folder given without its closing separator still holds the report.
+    const std::string third = WriteResultsReport(dir.substr(0, dir.size() - 1), "Sample");
+    EXPECT_EQ(std::filesystem::path(third), std::filesystem::path(dir + "Sample003-Results.TXT"));
     std::ifstream in(first);
     std::stringstream text;
     text << in.rdbuf();

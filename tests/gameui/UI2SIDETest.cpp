@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/GameSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIRecorder.h"
@@ -57,6 +58,7 @@ TEST_F(UI2SIDETest, WithoutASideEveryEditReportsItsOwnTextAndAnswersNothing)
         {"UI2SIDE::DeleteMission: no current side!", [] { UI2SIDE::DeleteMission(3, 1); }},
         {"UI2SIDE::StopEditingMissions: no current side!", [] { UI2SIDE::StopEditingMissions(true); }},
         {"UI2SIDE::MissionNewName: no current side!", [] { UI2SIDE::MissionNewName("x", 1); }},
+        {"UI2SIDE::GetMissionSettings: no current side!", [] { EXPECT_EQ(UI2SIDE::GetMissionSettings(1), nullptr); }},
         {"UI2SIDE::CREATENEWMISSION: no current side!",
          [] { EXPECT_EQ(UI2SIDE::CreateNewMission(9, "S", 9, 0, {20}, nullptr), 0); }},
         {"UI2SIDE::CREATENEWMISSION: no current side!",
@@ -72,6 +74,10 @@ TEST_F(UI2SIDETest, WithoutASideEveryEditReportsItsOwnTextAndAnswersNothing)
     messages.clear();
     EXPECT_TRUE(GetPlottedMissionOption());
     EXPECT_FALSE(GetMissionNameForUnit(1));
+    EXPECT_FALSE(GetMissionAircraftList(1));
+    SetSelectedAircraftMission(3);
+    AssignAircraftToSelectedMission({});
+    EXPECT_EQ(SelectedAircraftMission(), 0);
     SetPlottedMissionOption(true);
     ApplyReferencePointsToMission(3);
     DeleteReferencePoint(1);
@@ -128,6 +134,35 @@ TEST_F(UI2SIDETest, MissionsAreCreatedListedRenamedAndDeletedButTheStandingOnesS
     EXPECT_FALSE(Ops().HasMission(patrol));
     EXPECT_EQ(Ops().MissionOf(10), 1);  // its unit went back to NoMission
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(UI2SIDETest, WeaponsFreeSetsEveryMissionAndTellsThePlayerByTheMask)
+{
+    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "S", 11, 0, {9}, nullptr);
+    Ops().SetMissionOption(strike, false);
+    SetPlottedMissionOption(false);
+    for (const std::uint32_t mask : {0x20u, 0x10u}) {
+        SCOPED_TRACE(mask);
+        Game().executiveOfficerBoxAppears = mask;
+        std::vector<UICallRecord> calls;
+        SetUICallListener([&](const UICallRecord& r) { calls.push_back(r); });
+        messages.clear();
+        OrderSideWeaponsFree();
+        SetUICallListener(nullptr);
+        EXPECT_TRUE(Ops().MissionOption(1));
+        EXPECT_TRUE(Ops().MissionOption(2));
+        EXPECT_TRUE(Ops().MissionOption(strike));
+        EXPECT_EQ(messages, std::vector<std::string>{"ALERT:  weapons free, repeat, weapons free."});
+        int windows = 0, sounds = 0;
+        for (const UICallRecord& r : calls) {
+            windows += r.call == UICall::StaffWindow && r.text == kWeaponsFreeAlert;
+            sounds += r.call == UICall::Sound && r.value == 0x7000B;
+        }
+        EXPECT_EQ(windows, mask == 0x20u ? 1 : 0);
+        EXPECT_EQ(sounds, 1);
+        SetPlottedMissionOption(false);
+    }
+    Game().executiveOfficerBoxAppears = 0xFFFF;
 }
 
 TEST_F(UI2SIDETest, PlottedOptionAndReferencePointsOfAZone)

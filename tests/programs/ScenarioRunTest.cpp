@@ -1,7 +1,7 @@
 // The sample scenario: loaded headless it holds both sides and every unit built from the sample
 // database on the CARIB section; the game program runs it in auto-run mode under a private Xvfb to its
-// end, leaving an after-action log and a recording that plays back to the run's final state; damaged
-// files fail the run.
+// end, leaving an after-action log, a numbered results file and a recording that plays back to the run's
+// final state; damaged files fail the run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -309,6 +309,24 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
     CloseCurrentSession();
     SetSessionSettings(SessionSettings{});
     annexdata::ResetAnnexes();
+}
+
+TEST_F(ScenarioRunTest, EachAutomaticRunLeavesANumberedResultsFileWithEverySidesReport)
+{
+    // The -O folder without its closing separator, as players type it.
+    const std::string args = "-T -R -C1800 -O" + folder.Dir() + "results Sample.scn";
+    ASSERT_EQ(RunGame(folder.Dir(), args), 0);
+    ASSERT_EQ(RunGame(folder.Dir(), args), 0);
+    const auto results = folder.Path() / "results";
+    for (const char* name : {"Sample001-Results.TXT", "Sample002-Results.TXT"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(results / name));
+        std::ifstream in(results / name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Blue"), std::string::npos) << text;
+        EXPECT_NE(text.find("Red"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(results / "Sample003-Results.TXT"));
 }
 
 TEST_F(ScenarioRunTest, TheReplayOfARunPlaysThroughAndADamagedOneFails)

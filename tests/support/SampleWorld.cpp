@@ -1,5 +1,6 @@
 #include "support/SampleWorld.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Formation/StationKinds.h"
+#include "Event/MessageEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
 #include "Map/Threat_Poly.h"
@@ -303,6 +305,10 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         AddContacts(world);
         AddWeather(*session);
         world.Events().Schedule(new TimesUpEvent(options.endTime), false);
+        auto* report = new StaffMessageEvent(kStaffReport, kBlue, kBlueNetwork, 0x10, 'S',
+                                             static_cast<std::uint32_t>(std::strlen(kStaffReport) + 1));
+        report->SetTime(kStaffReportTime);
+        world.Events().Schedule(report, false);
     }
     const std::string path = scenarioFolder + options.name + ".SCN";
     if (ok) {

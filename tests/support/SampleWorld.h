@@ -24,6 +24,10 @@ constexpr std::uint32_t kStrikePairLaunch = 900;
 /// Radius of the uncertainty area of Blue's contact on the Red boat (1/4096 nautical mile).
 constexpr std::int32_t kContactAreaRadius = 4096 * 45;
 
+/// The staff's first report to Blue, a few game seconds in (a unit-status alert, category 0x10).
+inline constexpr const char* kStaffReport = "Staff: Red submarine reported near the carrier group.";
+inline constexpr std::uint32_t kStaffReportTime = 3;
+
 struct Options {
     std::string name = "Sample";
     /// Game second at which the TimesUpEvent ends the game.
