@@ -21,7 +21,16 @@
 
 class PlaneRec;
 class Side;
-struct PlaneRecRef;
+class PlaneRecRef;
+
+/// One line of a mission's aircraft as the windows list and pick them: the host's entry and how many.
+struct MissionAircraftLine {
+    std::uint16_t hostId = 0;
+    std::uint16_t entryId = 0;
+    std::uint16_t classId = 0;
+    std::uint16_t count = 0;
+    std::uint16_t loadoutId = 0;
+};
 
 class OperationsManager {
 public:
@@ -170,10 +179,10 @@ public:
     // ---- the mission's aircraft (least forms: the side's aircraft entries whose mission it is) ----
     /// One reference per aircraft entry of the side's hosts on the mission (mission 1 also takes
     /// entries of no mission); entries being launched are left out. Null for no such mission.
-    std::optional<std::vector<PlaneRecRef>> MissionAircraft(std::uint16_t missionId);
+    std::optional<std::vector<MissionAircraftLine>> MissionAircraft(std::uint16_t missionId);
     /// The referenced aircraft of mission `from` move to mission `to`, as many as each reference
     /// counts (an entry holding more is split first; loadouts stay); how many moved.
-    std::uint16_t MoveMissionAircraft(const std::vector<PlaneRecRef>& aircraft, std::uint16_t from, std::uint16_t to);
+    std::uint16_t MoveMissionAircraft(const std::vector<MissionAircraftLine>& aircraft, std::uint16_t from, std::uint16_t to);
     /// `count` aircraft of the host's entry of that mission, class and loadout go to a new entry of the
     /// same mission; the new entry's id, 0 when no entry holds more than that many.
     std::uint16_t SplitMissionAircraft(std::uint16_t hostId, std::uint16_t missionId, std::uint16_t classId,

@@ -13,6 +13,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/AircraftLoadouts.h"
 #include "MISSION/OperationsManager.h"
+#include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
 #include "common/StringRegistry.h"
 #include "scenario/Side.h"
@@ -222,32 +223,33 @@ std::vector<PlaneRec*> OperationsManager::EntriesOf(std::uint16_t missionId)
     return entries;
 }
 
-std::optional<std::vector<PlaneRecRef>> OperationsManager::MissionAircraft(std::uint16_t missionId)
+std::optional<std::vector<MissionAircraftLine>> OperationsManager::MissionAircraft(std::uint16_t missionId)
 {
     if (!m_missions.Find(missionId)) return std::nullopt;
-    std::vector<PlaneRecRef> refs;
+    std::vector<MissionAircraftLine> refs;
     for (const PlaneRec* e : EntriesOf(missionId)) {
-        if (e->launching || (e->status & PlaneRec::kLaunchPending) || e->count == 0) continue;
-        refs.push_back(PlaneRecRef{e->hostId, static_cast<std::uint16_t>(e->GetId()), e->classId, e->count, e->loadoutId});
+        if (e->IsLaunching() || (e->status & PlaneRec::kLaunchPending) || e->count == 0) continue;
+        refs.push_back(MissionAircraftLine{e->hostId, static_cast<std::uint16_t>(e->GetId()), e->classId, e->count, e->loadoutId});
     }
     return refs;
 }
 
-std::uint16_t OperationsManager::MoveMissionAircraft(const std::vector<PlaneRecRef>& aircraft, std::uint16_t from,
+std::uint16_t OperationsManager::MoveMissionAircraft(const std::vector<MissionAircraftLine>& aircraft, std::uint16_t from,
                                                      std::uint16_t to)
 {
     if (!m_missions.Find(from) || !m_missions.Find(to) || !m_side) return 0;
     std::uint16_t moved = 0;
-    for (PlaneRecRef ref : aircraft) {
-        Unit* host = FindUnit(ref.hostId);
+    for (const MissionAircraftLine& line : aircraft) {
+        Unit* host = FindUnit(line.hostId);
         PlaneRecList* list = host && host->sideId == m_side->GetId() ? AircraftListOf(*host) : nullptr;
-        PlaneRec* e = list ? list->Find(ref.entryId) : nullptr;
-        if (!e || !(e->missionId == from || (from == kNoMission && e->missionId == 0))) continue;
-        if (ref.count == 0 || ref.count > e->count) ref.count = e->count;
-        ref.loadoutId = e->loadoutId;  // loadouts change through ReselectMissionLoadout, which readies anew
-        if (!SplitPlaneRec(*list, ref, ref.count)) continue;
+        PlaneRec* e = list ? list->Find(line.entryId) : nullptr;
+        if (!e || e->IsLaunching() || !(e->missionId == from || (from == kNoMission && e->missionId == 0))) continue;
+        // Loadouts change through ReselectMissionLoadout, which readies anew: the split keeps the entry's.
+        PlaneRecRef ref(0, *e);
+        if (line.count != 0 && line.count < e->count) ref.count = static_cast<std::uint8_t>(line.count);
+        if (!list->SplitPlaneRec(ref, true, 0xFFFF)) continue;
         if (PlaneRec* taken = list->Find(ref.entryId)) {
-            taken->SetMission(to);
+            taken->SetMission(to, true);
             moved = static_cast<std::uint16_t>(moved + taken->count);
         }
     }
@@ -259,13 +261,14 @@ std::uint16_t OperationsManager::SplitMissionAircraft(std::uint16_t hostId, std:
 {
     if (count == 0 || !m_missions.Find(missionId)) return 0;
     for (PlaneRec* e : EntriesOf(missionId)) {
-        if (e->hostId != hostId || e->classId != classId || e->loadoutId != loadoutId || e->launching ||
+        if (e->hostId != hostId || e->classId != classId || e->loadoutId != loadoutId || e->IsLaunching() ||
             e->count <= count)
             continue;
         Unit* host = FindUnit(hostId);
         PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
-        PlaneRecRef ref{hostId, static_cast<std::uint16_t>(e->GetId()), classId, count, loadoutId};
-        if (list && SplitPlaneRec(*list, ref, count)) return ref.entryId;
+        PlaneRecRef ref(0, *e);
+        ref.count = static_cast<std::uint8_t>(count);
+        if (list && list->SplitPlaneRec(ref, true, 0xFFFF)) return ref.entryId;
         return 0;
     }
     return 0;
@@ -281,22 +284,25 @@ std::uint16_t OperationsManager::MergeMissionAircraft(std::uint16_t hostId, std:
     PlaneRec* into = nullptr;
     std::vector<PlaneRec*> joined;
     for (PlaneRec* e : EntriesOf(missionId)) {
-        if (e->hostId != hostId || e->classId != classId || e->loadoutId != loadoutId || e->launching ||
+        if (e->hostId != hostId || e->classId != classId || e->loadoutId != loadoutId || e->IsLaunching() ||
             (e->status & PlaneRec::kLaunchPending))
             continue;
         if (!into) into = e;
         // Only aircraft equally ready fly as one entry.
         else if ((e->status & PlaneRec::kReadyBits) == (into->status & PlaneRec::kReadyBits) &&
-                 std::uint32_t{into->count} + e->count <= 0xFFFF)
+                 std::uint32_t{into->count} + e->count <= 0xFF)
             joined.push_back(e);
     }
     if (!into) return 0;
-    for (PlaneRec* e : joined) {
-        into->SetCount(static_cast<std::uint16_t>(into->count + e->count));
-        into->readyTime = std::max(into->readyTime, e->readyTime);
-        list->Erase(e);
-    }
-    return into->count;
+    if (joined.empty()) return into->count;
+    std::vector<std::unique_ptr<PlaneRecRef>> refs;
+    std::vector<PlaneRecRef*> pointers;
+    refs.push_back(std::make_unique<PlaneRecRef>(0, *into));
+    for (PlaneRec* e : joined) refs.push_back(std::make_unique<PlaneRecRef>(0, *e));
+    for (auto& r : refs) pointers.push_back(r.get());
+    const std::uint16_t kept = list->MergePlaneRecs(pointers);
+    const PlaneRec* merged = kept ? list->Find(kept) : nullptr;
+    return merged ? static_cast<std::uint16_t>(merged->count) : std::uint16_t{0};
 }
 
 std::uint16_t OperationsManager::ReselectMissionLoadout(std::uint16_t hostId, std::uint16_t missionId,
@@ -306,11 +312,11 @@ std::uint16_t OperationsManager::ReselectMissionLoadout(std::uint16_t hostId, st
     Unit* host = FindUnit(hostId);
     PlaneRecList* list = m && host ? AircraftListOf(*host) : nullptr;
     PlaneRec* e = list ? list->Find(entryId) : nullptr;
-    if (!e || e->missionId != missionId || e->launching) return 0;
+    if (!e || e->missionId != missionId || e->IsLaunching()) return 0;
     const std::uint16_t best = SelectBestLoadout(m->targetTypes, e->classId, host);
     if (best == 0 || best == e->loadoutId) return e->loadoutId;
-    e->loadoutId = best;
-    e->status &= ~PlaneRec::kReadyBits;
-    ScheduleEvent(new ReadyAircraftEvent(entryId, best, hostId));
+    // The aircraft are rearmed: not ready until the readying the new loadout asks ends.
+    e->ClearStatusFlags(PlaneRec::kReadyBits);
+    e->ChangeLoadout(best, true, 0xFFFF, true);
     return best;
 }

@@ -10,6 +10,7 @@
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/PlaybackControls.h"
+#include "uikit/UIMenu.h"
 #include "gameui/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
@@ -114,7 +115,8 @@ void CloseGameWindows()
         ThreadSafe guard(GlobalUILock());
         for (UI_WINDOW_OBJECT* o = windows->First(); o;) {
             UI_WINDOW_OBJECT* next = UIW_WINDOW::Next(o);
-            if (ClosesWithScenario(o->numberId)) CloseWindow(windows, o);
+            // An open pull-down belongs to the bar, which outlives the scenario.
+            if (ClosesWithScenario(o->numberId) && !dynamic_cast<UIW_POP_UP_MENU*>(o)) CloseWindow(windows, o);
             o = next;
         }
         for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))

@@ -149,7 +149,7 @@ MissionSettings* UI2SIDE::GetMissionSettings(std::uint16_t missionId)
 namespace {
 std::uint16_t g_aircraftMission = 0;
 
-void MoveSelectedAircraft(const std::vector<PlaneRecRef>& aircraft, bool assign)
+void MoveSelectedAircraft(const std::vector<MissionAircraftLine>& aircraft, bool assign)
 {
     const std::uint16_t chosen = g_aircraftMission ? g_aircraftMission : OperationsManager::kNoMission;
     g_aircraftMission = 0;
@@ -160,7 +160,7 @@ void MoveSelectedAircraft(const std::vector<PlaneRecRef>& aircraft, bool assign)
 }
 }  // namespace
 
-std::optional<std::vector<PlaneRecRef>> GetMissionAircraftList(std::uint16_t missionId)
+std::optional<std::vector<MissionAircraftLine>> GetMissionAircraftList(std::uint16_t missionId)
 {
     Side* side = PlayerSide();
     if (!side) return std::nullopt;
@@ -170,9 +170,9 @@ std::optional<std::vector<PlaneRecRef>> GetMissionAircraftList(std::uint16_t mis
 std::uint16_t SelectedAircraftMission() { return g_aircraftMission; }
 void SetSelectedAircraftMission(std::uint16_t missionId) { g_aircraftMission = missionId; }
 
-void AssignAircraftToSelectedMission(const std::vector<PlaneRecRef>& aircraft) { MoveSelectedAircraft(aircraft, true); }
+void AssignAircraftToSelectedMission(const std::vector<MissionAircraftLine>& aircraft) { MoveSelectedAircraft(aircraft, true); }
 
-void RemoveAircraftFromSelectedMission(const std::vector<PlaneRecRef>& aircraft)
+void RemoveAircraftFromSelectedMission(const std::vector<MissionAircraftLine>& aircraft)
 {
     MoveSelectedAircraft(aircraft, false);
 }

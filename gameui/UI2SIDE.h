@@ -16,7 +16,7 @@
 #include "gameui/DialogSpecLeast.h"
 
 struct MissionSettings;
-struct PlaneRecRef;
+struct MissionAircraftLine;
 
 namespace UI2SIDE {
 /// A strike or ferry mission (create codes 9-13) of the named side over the targets; its id, 0 when
@@ -52,15 +52,15 @@ MissionSettings* GetMissionSettings(std::uint16_t missionId);
 
 /// The mission's aircraft, one reference per aircraft entry on it (mission 1: the side's unassigned
 /// aircraft); none for no side (no message) or no such mission.
-std::optional<std::vector<PlaneRecRef>> GetMissionAircraftList(std::uint16_t missionId);
+std::optional<std::vector<MissionAircraftLine>> GetMissionAircraftList(std::uint16_t missionId);
 /// The mission the launch window's aircraft are assigned to or taken from (0: none chosen).
 std::uint16_t SelectedAircraftMission();
 void SetSelectedAircraftMission(std::uint16_t missionId);
 /// The listed aircraft (the ones the launch window has marked) move from NoMission to the selected
 /// mission (NoMission when none is chosen); the choice is cleared. Nothing without a side.
-void AssignAircraftToSelectedMission(const std::vector<PlaneRecRef>& aircraft);
+void AssignAircraftToSelectedMission(const std::vector<MissionAircraftLine>& aircraft);
 /// The removal: the listed aircraft leave the selected mission for NoMission; the choice is cleared.
-void RemoveAircraftFromSelectedMission(const std::vector<PlaneRecRef>& aircraft);
+void RemoveAircraftFromSelectedMission(const std::vector<MissionAircraftLine>& aircraft);
 
 /// The mission's name for the unit windows; none for no side or no such mission (no message).
 std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId);

@@ -345,7 +345,7 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
              ReselectMissionLoadout(id, id, id);
              GetMissionAircraftList(id);
              SetSelectedAircraftMission(id);
-             AssignAircraftToSelectedMission({PlaneRecRef{id, id, id, 1, 0}});
+             AssignAircraftToSelectedMission({MissionAircraftLine{id, id, id, 1, 0}});
              UI2SIDE::GetMissionSettings(id);
          }},
         {"station", [](std::uint16_t id) { SuspendGroupStation(id, true); SuspendGroupStation(id, false); }},

@@ -114,24 +114,24 @@ TEST_F(MissionAircraftTest, AssigningTakesAsManyAsTheReferenceCountsAndRemovingG
 {
     AddEntry(kCarrier, 1, 4, 0);
     SetSelectedAircraftMission(strike);
-    AssignAircraftToSelectedMission({PlaneRecRef{kCarrier, 1, id::kFighter, 3, id::kAirToAir}});
+    AssignAircraftToSelectedMission({MissionAircraftLine{kCarrier, 1, id::kFighter, 3, id::kAirToAir}});
     EXPECT_EQ(SelectedAircraftMission(), 0);  // the choice is used up
     EXPECT_EQ(Shape(), (std::vector<std::tuple<int, int, int>>{{1, 1, 0}, {2, 3, strike}}));
 
     // Stale, foreign or wrong-mission references move nothing.
     SetSelectedAircraftMission(strike);
-    AssignAircraftToSelectedMission({PlaneRecRef{kCarrier, 9, id::kFighter, 1, 0}, PlaneRecRef{kRedCarrier, 1, 0, 1, 0},
-                                     PlaneRecRef{kCarrier, 2, id::kFighter, 1, 0}});
+    AssignAircraftToSelectedMission({MissionAircraftLine{kCarrier, 9, id::kFighter, 1, 0}, MissionAircraftLine{kRedCarrier, 1, 0, 1, 0},
+                                     MissionAircraftLine{kCarrier, 2, id::kFighter, 1, 0}});
     EXPECT_EQ(Shape(), (std::vector<std::tuple<int, int, int>>{{1, 1, 0}, {2, 3, strike}}));
 
     SetSelectedAircraftMission(strike);
-    RemoveAircraftFromSelectedMission({PlaneRecRef{kCarrier, 2, id::kFighter, 3, id::kAirToAir}});
+    RemoveAircraftFromSelectedMission({MissionAircraftLine{kCarrier, 2, id::kFighter, 3, id::kAirToAir}});
     EXPECT_EQ(Shape(), (std::vector<std::tuple<int, int, int>>{{1, 1, 0}, {2, 3, 1}}));
 
     // Deleting a mission sends its aircraft back to NoMission.
     AssignAircraftToSelectedMission({});
     SetSelectedAircraftMission(strike);
-    AssignAircraftToSelectedMission({PlaneRecRef{kCarrier, 2, id::kFighter, 3, id::kAirToAir}});
+    AssignAircraftToSelectedMission({MissionAircraftLine{kCarrier, 2, id::kFighter, 3, id::kAirToAir}});
     EXPECT_EQ(Entries().Find(2)->missionId, strike);
     UI2SIDE::DeleteMission(strike, 1);
     EXPECT_EQ(Entries().Find(2)->missionId, 1);

@@ -232,6 +232,33 @@ TEST_F(ScreenFrame, ClosingTheGameWindowsKeepsBarLogAndNineAndEmptiesTheLog)
     EXPECT_STREQ(Log()->Log().Text(), "");
 }
 
+TEST_F(ScreenFrame, AScenarioEndingWhileAPullDownIsOpenLeavesThePullDownToTheBar)
+{
+    // The pull-down's menu is part of the bar: closing it with the scenario's windows freed memory
+    // the bar still owned.
+    Menu_Bar* bar = Menu_Bar::Current();
+    ASSERT_NE(bar, nullptr);
+    UIW_POP_UP_MENU* menu = nullptr;
+    for (UI_WINDOW_OBJECT* o = bar->PullDowns()->First(); o && !menu; o = UIW_WINDOW::Next(o))
+        if (auto* item = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) {
+            // As the item's Open does: the bar's own menu object goes on the screen.
+            windows->AddWindow(&item->menu);
+            menu = &item->menu;
+        }
+    ASSERT_NE(menu, nullptr);
+    const auto open = [&] {
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+            if (o == menu) return true;
+        return false;
+    };
+    ASSERT_TRUE(open());
+    // Its id is whatever the kit gave it; one in the scenario's range is the case that broke.
+    menu->numberId = 1000;
+    CloseGameWindows();
+    EXPECT_TRUE(open());
+    EXPECT_EQ(Menu_Bar::Current(), bar);
+}
+
 TEST_F(ScreenFrame, UpdatingInClickMode7TouchesNothingAndAnimationsGoWithoutPersist)
 {
     auto* core = new Probe(3);
