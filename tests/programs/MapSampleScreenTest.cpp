@@ -83,7 +83,8 @@ protected:
     {
         WorldFixture::SetUp();
         programdata::IniKeys keys;
-        keys.extra = sample::MapIniKeys();
+        // The sample's first staff report would open its alert box over the map being read.
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
         scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
