@@ -4,6 +4,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
+#include "scenario/Side.h"
 #include "common/fixpath.h"
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"
@@ -39,9 +40,14 @@ std::string FormatAfterActionEntry(unsigned long gameTime_s, const std::string& 
     return entry;
 }
 
-bool OpenAfterActionLog(std::string* failure)
+namespace {
+
+/// The numbered path of one of the session's logs: "<folder><prefix><scenario>.NNN.txt", the folder
+/// being the auto-run folder or AALogs beside the session's file (made when missing). False, with the
+/// reason, when it cannot be made; true with an empty path when the scenario has no name.
+bool NumberedLogPath(const std::string& prefix, std::string& path, std::string* failure)
 {
-    if (!UserOptionOn(UserOptionId::AALog)) return true;
+    path.clear();
     Session* session = CurrentSession();
     const std::string name = FileNameSafe(GetSessionScenarioHeader().Name());
     if (name.empty()) return true;
@@ -65,20 +71,50 @@ bool OpenAfterActionLog(std::string* failure)
     std::error_code ec;
     const std::string native = plat::ToNativePath(folder);
     if (!native.empty()) std::filesystem::create_directories(native, ec);
-    AppendCut(folder, "AALog_");
+    AppendCut(folder, prefix);
     AppendCut(folder, name);
     AppendCut(folder, ".");
-    std::string path;
     if (!MakeNumberedFileName(folder, ".txt", 3, path, kMaxPath + 1))
-        return fail("no free after-action log name " + folder + "NNN.txt");
+        return fail("no free log name " + folder + "NNN.txt");
+    return true;
+}
+
+}  // namespace
+
+bool OpenAfterActionLog(std::string* failure)
+{
+    if (!UserOptionOn(UserOptionId::AALog)) return true;
+    Session* session = CurrentSession();
+    std::string path;
+    if (!NumberedLogPath("AALog_", path, failure)) return false;
+    if (path.empty()) return true;
     // The log's writer thread reports nothing: whether the file can be written is tried here.
-    if (!std::ofstream(plat::ToNativePath(path), std::ios::app))
-        return fail("cannot write the after-action log " + plat::ToNativePath(path) + ": " + std::strerror(errno));
+    if (!std::ofstream(plat::ToNativePath(path), std::ios::app)) {
+        if (failure) *failure = "cannot write the after-action log " + plat::ToNativePath(path) + ": " + std::strerror(errno);
+        return false;
+    }
     if (session) {
         session->afterActionLogPath = path;
         Logger::InitializeTextLog(path);
     }
     return true;
+}
+
+bool WriteWeaponStatusLog(std::string* failure)
+{
+    Session* session = CurrentSession();
+    if (!session || !session->arena) return true;
+    std::string path;
+    if (!NumberedLogPath("WeaponStatus_", path, failure)) return false;
+    if (path.empty()) return true;
+    std::ofstream out(plat::ToNativePath(path));
+    if (!out) {
+        if (failure) *failure = "cannot write the weapon status log " + plat::ToNativePath(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    SideList& sides = session->arena->Sides().Sides();
+    for (Side* s = sides.First(); s; s = SideList::Next(s)) s->WriteWeaponStatus(out);
+    return static_cast<bool>(out);
 }
 
 void WriteAfterActionLogEntry(const std::string& text)

@@ -10,6 +10,9 @@ class Logger;
 /// creating the folder when missing. False, with the reason in `failure` when given, when the log was
 /// wanted (the AALog option is on) but cannot be written there.
 bool OpenAfterActionLog(std::string* failure = nullptr);
+/// The weapon status log ("WeaponStatus_<scenario>.NNN.txt" beside the after-action log): every side's
+/// weapons and their fates. False, with the reason when given, when it cannot be written.
+bool WriteWeaponStatusLog(std::string* failure = nullptr);
 /// "\n" game seconds "\n" text, then line breaks until the entry ends with an empty line.
 void WriteAfterActionLogEntry(const std::string& text);
 /// The same with a stream's contents and no line breaks added after them.

@@ -1,5 +1,6 @@
 #include "Arena/Session.h"
 
+#include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/ReplayFrameSource.h"
@@ -110,7 +111,11 @@ void Session::Cycle(std::uint32_t now_ms)
 void Session::CloseWorld()
 {
     if (!arena) return;
-    // The weapon-status log joins with the after-action log and the sides.
+    // The weapon-status log goes with an open after-action log, while the sides still hold the tally.
+    if (!afterActionLogPath.empty() && CurrentSession() == this) {
+        std::string failure;
+        if (!WriteWeaponStatusLog(&failure)) ReportError(failure);
+    }
     ++SessionCloseCount();
     arena.reset();
 }

@@ -14,6 +14,7 @@
 #include "Event/ReloadEvent.h"
 #include "Event/WeaponFireEvents.h"
 #include "Event/WeaponAttackEvent.h"
+#include "Event/SetTargetEvent.h"
 #include "Event/BoardingEvent.h"
 #include "Event/NewUnitEvent.h"
 #include "Arena/Formation/GroupAxisEvalEvent.h"
@@ -62,6 +63,8 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::WeaponAttack: return std::make_unique<WeaponAttackEvent>();
     case EventType::Boarding: return std::make_unique<BoardingEvent>();
     case EventType::WeaponDetonation: return std::make_unique<WeaponDetonationEvent>();
+    case EventType::CriticalDamage: return std::make_unique<CriticalDamageEvent>();
+    case EventType::SetTarget: return std::make_unique<SetTargetEvent>();
     case EventType::GroupAxisEval: return std::make_unique<GroupAxisEvalEvent>();
     case EventType::Station: return std::make_unique<StationEvent>();
     case EventType::KeepStation: return std::make_unique<KeepStationEvent>();

@@ -1,7 +1,7 @@
 #pragma once
 // The attack of one weapon on its target (9), hung on the last point of a weapon's path so that it
-// comes due when the weapon arrives. Its resolution comes with the weapons in flight; until then the
-// event is kept and answers false.
+// comes due when the weapon arrives, or scheduled when the weapon attacks where it is. Handled in
+// Arena/Components/WeaponAttack.cpp.
 #include <cstdint>
 
 #include "Event/GameEvent.h"
@@ -14,7 +14,8 @@ public:
     /// From the weapon: its target and its unit id.
     explicit WeaponAttackEvent(const Unit& weapon);
 
-    bool HandleEvent() override { return false; }
+    /// Resolves the attack once the weapon is close enough to its target; answers false.
+    bool HandleEvent() override;
     std::uint8_t GetType() const override { return Code(EventType::WeaponAttack); }
     std::uint16_t GetUnitId() const override { return weaponUnitId; }
     void SetUnitId(std::uint16_t id) override { weaponUnitId = id; }

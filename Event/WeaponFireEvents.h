@@ -1,13 +1,14 @@
 #pragma once
 // Events of a weapon firing: the record that a unit fired at another (90), a burst of gun shots rolled
 // against a hit chance when it arrives (72), a weapon told to drop its target (77), and the outcome of
-// one weapon's attack (91; its handling comes with the weapons in flight).
+// one weapon's attack (91).
 #include <cstdint>
 
 #include "Arena/Entities/Position.h"
 #include "Event/GameEvent.h"
 
 class Unit;
+class Weapon;
 
 class FireEvent : public GameEvent {
 public:
@@ -67,8 +68,11 @@ public:
     static constexpr std::uint8_t kNoEffect = 1, kHit = 2, kArea = 3;
     static constexpr std::uint32_t kFlagAware = 0x1, kFlagNoDirectHit = 0x2;
     WeaponDetonationEvent() { position.location = LatLonPoint(0x7FFFFFFF, 0x7FFFFFFF); }
-    /// Kept until the weapons in flight resolve their attacks; answers false.
-    bool HandleEvent() override { return false; }
+    /// A hit: the warheads act on the target; an area attack: where the weapon is. The weapon then
+    /// leaves the world (one rebuilt from its class when it is gone). Answers false.
+    bool HandleEvent() override;
+    /// Shooter, target, ids, position, heading and speed of the weapon.
+    void FillFrom(const Weapon& weapon);
     std::uint8_t GetType() const override { return Code(EventType::WeaponDetonation); }
     std::uint16_t GetUnitId() const override { return weaponUnitId; }
     void SetUnitId(std::uint16_t id) override { weaponUnitId = id; }

@@ -1,6 +1,9 @@
 #include "Arena/Components/CriticalEvent.h"
 
+#include "Arena/Components/DamageModel.h"
+
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex& TestLock()
@@ -55,5 +58,24 @@ bool CriticalGetsThrough(std::uint8_t severity, std::uint32_t damageKind, std::u
         std::lock_guard hold(TestLock());
         test = Test();
     }
-    return !test || test(severity, damageKind, level);
+    return test ? test(severity, damageKind, level) : CheckArmorPenetration(severity, damageKind, level);
+}
+
+void CriticalDamageEvent::Read(ByteReader& r, const FormatVersion&)
+{
+    unitId = r.u32();
+    count = r.u32();
+    amount = r.u32();
+    damageType = r.u32();
+    // Every critical is drawn in one handling: a count no hit can give is damage in the file.
+    if (r.ok() && count > 1000000u) r.Fail("critical damage event: " + std::to_string(count.Get()) + " criticals");
+}
+
+void CriticalDamageEvent::Write(ByteWriter& w) const
+{
+    w.u8(GetType());
+    w.u32(unitId);
+    w.u32(count);
+    w.u32(amount);
+    w.u32(damageType);
 }

@@ -35,9 +35,29 @@ public:
     Datatype<std::uint16_t> second;
 };
 
+/// The hits a damage model decided on (93): each one drawn by the unit as a critical of its own kind.
+class CriticalDamageEvent : public GameEvent {
+public:
+    CriticalDamageEvent() = default;
+    CriticalDamageEvent(std::uint32_t unit, std::uint32_t count, std::uint32_t amount, std::uint32_t type)
+        : unitId(unit), count(count), amount(amount), damageType(type) {}
+
+    bool HandleEvent() override;
+    std::uint8_t GetType() const override { return Code(EventType::CriticalDamage); }
+    std::uint16_t GetUnitId() const override { return static_cast<std::uint16_t>(unitId.Get()); }
+    void SetUnitId(std::uint16_t id) override { unitId = id; }
+    /// u32 unit id, u32 count, u32 amount, u32 type; no time (due at once).
+    void Read(ByteReader& r, const FormatVersion& fileVersion) override;
+    void Write(ByteWriter& w) const override;
+
+    Datatype<std::uint32_t> unitId;
+    Datatype<std::uint32_t> count;
+    Datatype<std::uint32_t> amount;
+    std::uint32_t damageType = 0;
+};
+
 /// The armour test: true when a critical hit of that severity and damage kind gets through armour of
-/// that level. Level 0 and kinds with bit 0x80000000 always get through; the armour tables of the
-/// damage subsystem answer the rest through the installed test (until then every hit gets through).
+/// that level (the armour tables' CheckArmorPenetration). A test may install another answer.
 using ArmourTest = std::function<bool(std::uint8_t severity, std::uint32_t damageKind, std::uint32_t level)>;
 void SetArmourTest(ArmourTest test);
 bool CriticalGetsThrough(std::uint8_t severity, std::uint32_t damageKind, std::uint32_t level);

@@ -68,7 +68,7 @@ std::string SensorName(const Sensor& s)
     return rec ? rec->name : std::string();
 }
 
-void TakeDamage(Unit& u, std::uint32_t amount, std::uint32_t kind) { u.ApplyDamageAtBearing(amount, kind, 0.0f, 0.0f); }
+void TakeDamage(Unit& u, std::uint32_t amount, std::uint32_t kind) { u.TakeDamage(amount, kind); }
 
 void CancelRepairs(Unit& u, std::uint32_t kind, std::uint16_t parameter, const CriticalEvent* self)
 {
@@ -428,6 +428,19 @@ bool CriticalEvent::HandleFire(Unit& u, std::uint32_t now)
     if (!OtherQueued(u, Code(EventType::Critical), 8, this) && !OtherQueued(u, Code(EventType::CriticalDamage), 0, this)) {
         Post(u, "All fires extinguished");
         u.ClearFlags(0x20000020);
+    }
+    return false;
+}
+
+bool CriticalDamageEvent::HandleEvent()
+{
+    Unit* u = FindUnit(static_cast<std::uint16_t>(unitId.Get()));
+    if (!u) return false;
+    for (; count > 0; count = count - 1) u->ApplyCriticalHit(static_cast<std::uint8_t>(std::min<std::uint32_t>(amount, 0xFF)), damageType);
+    if ((u->Flags() & 0x20000020u) && !OtherQueued(*u, Code(EventType::CriticalDamage), 0, this) &&
+        !OtherQueued(*u, Code(EventType::Critical), 8, this)) {
+        Post(*u, "All fires extinguished");
+        u->ClearFlags(0x20000020);
     }
     return false;
 }

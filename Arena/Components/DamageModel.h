@@ -3,6 +3,7 @@
 // with separately built code: IUnknown's three operations, then these thirteen in this order. Streams
 // and the random generator reach a plug-in through the small interfaces below.
 #include <cstdint>
+#include <string>
 
 #include "Arena/Entities/UnitInfo.h"
 #include "common/ByteReader.h"
@@ -70,50 +71,94 @@ private:
     ByteReader& m_r;
 };
 
-/// Built-in damage model of ships and submarines: capacity and damage points, the hull's armour level.
-/// Hits that cost speed points (a fifth of the capacity each) queue a SpeedHitEvent, repairs that give
-/// them back a SpeedRepairEvent. Record: u32 category 0, u32 capacity, u32 damage, u32 armour.
-class VesselDamageModel final : public IDamageModel {
+/// DamageTypeFlags: the kind in the low 16 bits, gun calibre bits 16..23, the first armour-piercing gun
+/// row group (bit 24), armour ignored (bit 31).
+namespace damage {
+constexpr std::uint32_t kFragmentation = 8, kFlooding = 256, kFire = 512;
+constexpr std::uint32_t kGunCalibreBits = 0xFF0000, kDirectHit = 0x1000000, kIgnoresArmour = 0x80000000;
+/// The amount that destroys outright.
+constexpr std::uint32_t kDestroyAmount = 0xEFFF;
+}  // namespace damage
+
+/// The row of the armour tables for a hit: 0..36.
+std::uint32_t GetDamageClass(std::uint32_t type, std::uint32_t amount);
+/// The amount left after armour of that level (1..4): divided by the table's divisor, halves rounded up;
+/// 0 when nothing gets through. Hits that ignore armour keep their amount.
+std::uint16_t ApplyArmor(std::uint32_t amount, std::uint32_t type, std::uint32_t level);
+/// Whether a critical hit gets through armour of that level (a roll against the penetration table).
+bool CheckArmorPenetration(std::uint32_t amount, std::uint32_t type, std::uint32_t level);
+
+/// Built-in damage models of ships and submarines: capacity and damage points. Hits that raise the
+/// speed-damage level (25, 50, 75, 90 % of the capacity) queue a SpeedHitEvent, repairs that lower it a
+/// SpeedRepairEvent; a hit reaching the capacity sinks the vessel, others may cause critical hits.
+/// Record: u32 kind 0, u32 reserved, u32 capacity, u32 damage (ships: u32 armour level).
+class VesselDamageModel : public IDamageModel {
 public:
     enum class Kind { Ship, Sub };
-    VesselDamageModel(Kind kind, IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage, std::uint32_t armour);
+    /// The ship or submarine model (a new reference).
+    static VesselDamageModel* Make(Kind kind, IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage,
+                                   std::uint32_t armour);
 
     plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override;
     std::uint32_t AddRef() override { return ++m_refs; }
     std::uint32_t Release() override;
-    bool Init(IUnitInfo* unit, IRandomNumber*) override
-    {
-        m_unit = unit;
-        return true;
-    }
-    bool ApplyDamage(std::uint32_t amount, std::uint32_t damageType, float bearing, float real) override;
     bool Repair(std::uint32_t points) override;
     std::uint32_t GetCapacity() override { return m_capacity; }
     std::uint32_t GetDamage() override { return m_damage; }
     std::uint32_t GetDamagePercent() override;
     bool HandleMessage(std::uint32_t, std::uint32_t, const void*) override { return false; }
-    /// Capacity, damage, armour (the category is read by the unit that chose the model).
-    void Load(IModelStreamIn* in) override;
-    void Save(IModelStreamOut* out) override;
-    /// Damage as a u32 new/old pair.
+    /// u32 0, then the damage as a u32 new/old pair.
     void Record(IModelStreamOut* out) override;
     void Playback(IModelStreamIn* in, bool forward) override;
     void ReadDamage(IModelStreamIn* in) override;
     void WriteDamage(IModelStreamOut* out) override;
 
     Kind ModelKind() const { return m_kind; }
-    std::uint32_t Armour() const { return m_armour; }
-    /// Speed points the damage costs: 0 to 5.
-    std::uint32_t SpeedPoints() const;
+    virtual std::uint32_t Armour() const { return 0; }
+    /// 0..4: damage below 25 %, 25 %, 50 %, 75 %, 90 % of the capacity.
+    std::uint32_t GetSpeedDamageLevel() const;
 
-private:
-    void QueueSpeedEvents(std::uint32_t before);
+protected:
+    VesselDamageModel(Kind kind, IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage);
+    virtual ~VesselDamageModel() = default;
+    /// The capacity from the class record when still 0; false when the class is not found.
+    bool InitFromClass(IUnitInfo* unit, bool ship);
+    /// The speed event for a level change, the destroyed, damaged and critical-hit events.
+    void QueueSpeedChange(std::uint32_t before);
+    void QueueSunk(std::uint32_t delayMinutes);
+    void QueueDamaged();
+    void QueueCriticals(std::uint32_t criticals, std::uint32_t amount, std::uint32_t type);
+    void Log(const std::string& text);
 
     Kind m_kind;
     IUnitInfo* m_unit;
     std::uint32_t m_capacity;
     std::uint32_t m_damage;
     std::uint32_t m_previousDamage;
-    std::uint32_t m_armour;
     std::uint32_t m_refs = 1;
+};
+
+class DamageModel_Ship final : public VesselDamageModel {
+public:
+    DamageModel_Ship(IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage, std::uint32_t armour);
+    bool Init(IUnitInfo* unit, IRandomNumber*) override { return InitFromClass(unit, true); }
+    bool ApplyDamage(std::uint32_t amount, std::uint32_t damageType, float bearing, float real) override;
+    /// Reserved word, capacity, damage, armour (the kind word is read by the unit that chose the model).
+    void Load(IModelStreamIn* in) override;
+    void Save(IModelStreamOut* out) override;
+    std::uint32_t Armour() const override { return m_armour; }
+
+private:
+    friend class VesselDamageModel;
+    std::uint32_t m_armour;
+};
+
+class DamageModel_Sub final : public VesselDamageModel {
+public:
+    DamageModel_Sub(IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage);
+    bool Init(IUnitInfo* unit, IRandomNumber*) override { return InitFromClass(unit, false); }
+    bool ApplyDamage(std::uint32_t amount, std::uint32_t damageType, float bearing, float real) override;
+    /// Reserved word, capacity, damage.
+    void Load(IModelStreamIn* in) override;
+    void Save(IModelStreamOut* out) override;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // A weapon in flight or in the water (missile, torpedo, sonobuoy, decoy, mine): a unit built from its
 // weapon class record with its warheads, engines, fuel and damage model, what it is as a target and
-// how it is drawn. Flight, seeking and detonation come later; this is what the builder sets.
+// how it is drawn, and its flight.
 #include <cstdint>
 
 #include "Arena/Entities/Unit.h"
@@ -45,9 +45,22 @@ constexpr std::uint32_t kTargetSurface = 0x1, kTargetSub = 0x2, kTargetAircraft 
 // Map symbol bits of displayFlags (above the low nine bits).
 constexpr std::uint16_t kSymbolMask = 0xFE00, kSymbolMissile = 0x7000, kSymbolTorpedo = 0x4000,
                         kSymbolSonobuoy = 0x9000, kSymbolMine = 0xC000;
+/// Fates counted to the side's weapon status.
+namespace fate {
+constexpr std::uint8_t kLaunched = 0, kHit = 1, kMissed = 2, kShotDown = 3, kCrashed = 4, kNoTarget = 5,
+                       kCircularRun = 6, kInvalidLocation = 7, kBadSpeedAltitude = 8, kBelowMinimum = 9,
+                       kOutOfFuel = 10, kNoDirector = 11, kNoLineOfSight = 12, kNoDirectingUnit = 13,
+                       kBrokenLink = 14, kFailedIllumination = 15;
+}  // namespace fate
 }  // namespace weapon
 
 class Weapon : public Unit {
+private:
+    /// One intercept point on the target carrying the attack; false when none can be reached.
+    bool SteerToIntercept(Unit& target);
+    /// A searching seeker takes its target once it is within the seeker's reach.
+    void SeekTarget();
+
 public:
     /// Change members after Unit's (43 is the attack model's own record).
     static constexpr std::uint32_t kMemberDetectionTime = 38, kMemberTarget = 39, kMemberAcquired = 40,
@@ -87,6 +100,23 @@ public:
 
     /// A buoy leaves its sonobuoy line first.
     void MarkRemoved() override;
+
+    // Flight (WeaponFlight.cpp).
+    /// One flight step: seeker, steering, movement, location and altitude checks, fuel.
+    void UpdateMovement(std::uint32_t seconds) override;
+    /// Flies above the surface (everything but torpedoes, depth charges, mines, buoys).
+    bool IsMissileLike() const;
+    /// What a unit is as a weapon's target: a weapon's own target category, else its category bits.
+    static std::uint32_t TargetCategoryOf(Unit& u);
+    /// Counts the fate to the weapon's side.
+    void CountFate(std::uint8_t fate);
+    /// Lets go of the target (the shooter's actual attack ends with it).
+    void DropTarget();
+    /// Takes `id` as its acquired target (dropping another one first); the shooter counts the weapon
+    /// in its actual attack on it.
+    void AcquireTarget(std::uint16_t id);
+    /// Counts the fate, logs the self-destruction and leaves the world.
+    void EndFlight(std::uint8_t fate);
 
     // Records.
     void Write(ByteWriter& w) override;

@@ -59,7 +59,7 @@ void Ship::BuildFromDatabase(std::uint16_t r)
     visualSignature = rec->visual;
     infraredSignature = rec->infrared;
     radarSignature = rec->radar;
-    SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, static_cast<IUnitInfo*>(this), rec->damagePoints, 0,
+    SetDamageModel(new DamageModel_Ship(static_cast<IUnitInfo*>(this), rec->damagePoints, 0,
                                          generalArmour));
     const std::uint32_t d = GetDamageCapacity();
     sensorHeight = d > 449 ? 40.0 : d > 49 ? 29.0 : 19.0;

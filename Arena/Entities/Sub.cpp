@@ -67,7 +67,7 @@ void Sub::BuildFromDatabase(std::uint16_t r)
     infraredSignature = rec->infrared;
     radarSignature = rec->radar;
     RecomputeBatteryFigures();
-    SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Sub, static_cast<IUnitInfo*>(this), rec->damagePoints, 0, 0));
+    SetDamageModel(new DamageModel_Sub(static_cast<IUnitInfo*>(this), rec->damagePoints, 0));
     CreateSignatureExtension();
 }
 

@@ -274,8 +274,13 @@ public:
     std::uint32_t AllocateCraftTrackNumber();
     /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
     virtual void GetStatus(UnitStatusRecord& record);
-    /// Damage from a bearing in radians, made relative to the unit's course.
-    void ApplyDamageAtBearing(std::uint32_t points, std::uint32_t kind, float bearing, float second);
+    /// Damage without a direction (area effects, fires, flooding): the model sees bearing 0.
+    void TakeDamage(std::uint32_t points, std::uint32_t kind);
+    /// Damage from a hit coming from `direction` (radians); the model gets it relative to the unit's
+    /// heading, in [0, 2pi).
+    void TakeDirectedDamage(std::uint32_t points, std::uint32_t kind, float direction);
+    /// The hit direction relative to a heading (angle units), in [0, 2pi).
+    static float RelativeHitBearing(float direction, std::int32_t heading);
     void RepairDamage(std::uint32_t points);
     void PassDamageModelMessage(std::uint32_t value, std::uint32_t a, std::uint32_t b);
     /// The jamming `jammer`'s active jammers put out (none while its jammer is off).

@@ -126,15 +126,26 @@ std::string Unit::GetDamageText(std::uint32_t fireSeverity)
     return text;
 }
 
-void Unit::ApplyDamageAtBearing(std::uint32_t points, std::uint32_t kind, float bearing, float second)
+void Unit::TakeDamage(std::uint32_t points, std::uint32_t kind)
+{
+    if (damageModel && damageModel->ApplyDamage(points, kind, 0.0f, 0.0f)) DamageModelChanged();
+}
+
+float Unit::RelativeHitBearing(float direction, std::int32_t heading)
+{
+    constexpr float kTwoPi = 6.2831855f;
+    float relative = direction - static_cast<float>(heading) * 0.017453292f / 245760.0f;
+    relative = std::fmod(relative, kTwoPi);
+    if (relative < 0.0f) relative += kTwoPi;
+    // Rounding can land exactly on a full turn.
+    if (relative >= kTwoPi) relative = 0.0f;
+    return relative;
+}
+
+void Unit::TakeDirectedDamage(std::uint32_t points, std::uint32_t kind, float direction)
 {
     if (!damageModel) return;
-    constexpr float kDegToRad = 0.0174532924f;
-    constexpr float kPi = 3.14159265f;
-    float relative = bearing - static_cast<float>(GetCourse() / 245760) * kDegToRad;
-    while (relative > kPi) relative -= 2 * kPi;
-    while (relative < -kPi) relative += 2 * kPi;
-    if (damageModel->ApplyDamage(points, kind, relative, second)) DamageModelChanged();
+    if (damageModel->ApplyDamage(points, kind, RelativeHitBearing(direction, static_cast<std::int32_t>(GetCourse())), 0.0f)) DamageModelChanged();
 }
 
 void Unit::RepairDamage(std::uint32_t points)

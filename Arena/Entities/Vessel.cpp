@@ -335,7 +335,7 @@ bool Vessel::ReadDamageModelBlock(ByteReader& r, VesselDamageModel::Kind kind, c
         if (!r.ok()) return false;
         const auto cap = static_cast<std::uint32_t>(std::max<std::int16_t>(c, 0));
         const std::int32_t dmg = std::clamp<std::int32_t>(c - rest, 0, static_cast<std::int32_t>(cap));
-        SetDamageModel(new VesselDamageModel(kind, static_cast<IUnitInfo*>(this), cap, static_cast<std::uint32_t>(dmg), armour));
+        SetDamageModel(VesselDamageModel::Make(kind, static_cast<IUnitInfo*>(this), cap, static_cast<std::uint32_t>(dmg), armour));
         return true;
     }
     const std::uint32_t category = r.u32();
@@ -345,7 +345,7 @@ bool Vessel::ReadDamageModelBlock(ByteReader& r, VesselDamageModel::Kind kind, c
                ", ID = " + std::to_string(GetId()) + ", cateogry value = " + std::to_string(category) + "\n");
         return false;
     }
-    auto* model = new VesselDamageModel(kind, static_cast<IUnitInfo*>(this), 0, 0, armour);
+    auto* model = VesselDamageModel::Make(kind, static_cast<IUnitInfo*>(this), 0, 0, armour);
     ModelStreamIn in(r);
     model->Load(&in);
     SetDamageModel(model);

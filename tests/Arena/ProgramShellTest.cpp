@@ -28,6 +28,8 @@
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/UserEventQueue.h"
+#include "scenario/Side.h"
+#include "support/AnnexTestData.h"
 #include "support/ProgramTestData.h"
 #include "support/TempFolder.h"
 #include "zephlib/Logger.h"
@@ -410,6 +412,32 @@ TEST_F(AfterActionLogTest, NumberedLogsBesideTheScenario)
     EXPECT_EQ(StartScenario(""), "");  // a scenario without a name gets no log
     EXPECT_EQ(StartScenario("a/../b:c"), folder.Dir() + "AALogs/AALog_a_.._b_c.001.txt");
     Logger::Release(CurrentSession()->afterActionLogPath);
+}
+
+TEST_F(AfterActionLogTest, ClosingTheWorldWritesTheWeaponStatusBesideTheLog)
+{
+    annexdata::FillFixtureAnnexes();
+    SetUserOption(UserOptionId::AALog, true);
+    const std::string aalog = StartScenario("Convoy");
+    Side* blue = CurrentSession()->arena->Sides().AddSide(1, "Blue");
+    ASSERT_NE(blue, nullptr);
+    blue->CountWeaponResult(annexdata::id::kSsm, 0);
+    blue->CountWeaponResult(annexdata::id::kSsm, 0);
+    blue->CountWeaponResult(annexdata::id::kSsm, 1);
+    CurrentSession()->CloseWorld();
+    Logger::Release(aalog);
+    const std::string text = ReadAll(folder.Dir() + "AALogs/WeaponStatus_Convoy.001.txt");
+    EXPECT_NE(text.find("Blue\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("AS-9 anti-ship missile"), std::string::npos) << text;
+    EXPECT_NE(text.find("2  Launched"), std::string::npos) << text;
+    EXPECT_NE(text.find("1  Hit"), std::string::npos) << text;
+
+    // Without the after-action log there is no weapon status log either.
+    SetUserOption(UserOptionId::AALog, false);
+    StartScenario("Quiet");
+    CurrentSession()->CloseWorld();
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "AALogs" / "WeaponStatus_Quiet.001.txt"));
+    annexdata::ResetAnnexes();
 }
 
 TEST_F(AfterActionLogTest, GameMessagesAndOptionLinesGoIntoTheLog)

@@ -10,6 +10,8 @@
 #include "Event/FixNetworkEvent.h"
 #include "Event/ReloadEvent.h"
 #include "Event/WeaponFireEvents.h"
+#include "Event/WeaponAttackEvent.h"
+#include "Arena/Components/CriticalEvent.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -47,6 +49,8 @@ void ScheduleSample(GameEventManager& q, bool record)
     q.Schedule(fire, record);
     q.Schedule(new DropTargetEvent, record);
     q.Schedule(new WeaponDetonationEvent, record);
+    q.Schedule(new WeaponAttackEvent, record);
+    q.Schedule(new CriticalDamageEvent(3, 2, 40, 32), record);
     auto* order = new AttackEvent;
     order->attackers = {1};
     order->targets = {3};
@@ -72,7 +76,9 @@ bool HandledHere(std::uint8_t type)
     case EventType::GunFire:
     case EventType::DropTarget:
     case EventType::Fire:
-    case EventType::WeaponDetonation: return true;
+    case EventType::WeaponDetonation:
+    case EventType::WeaponAttack:
+    case EventType::CriticalDamage: return true;
     default: return false;
     }
 }

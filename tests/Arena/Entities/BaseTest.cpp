@@ -239,7 +239,7 @@ TEST_F(BaseTest, StatusCountsTheFacilitiesTheDamagedAndTheReadyAircraft)
         p->classId = id::kFighter;
         field.aircraft.Insert(std::move(p));
     }
-    bunker.SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, &bunker, 100, 40, 0));
+    bunker.SetDamageModel(new DamageModel_Ship(&bunker, 100, 40, 0));
     b.AddMember(1, nullptr);
     b.AddMember(2, nullptr);
 
@@ -276,7 +276,7 @@ TEST_F(BaseTest, WeaponDamageFallsOnAFacilityTheWeaponCanAttack)
     Facility& field = AddFacility(1, id::kAirfield);
     Facility& bunker = AddFacility(2, id::kBunker);
     for (Facility* f : {&field, &bunker}) {
-        f->SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, f, 1000, 0, 0));
+        f->SetDamageModel(new DamageModel_Ship(f, 1000, 0, 0));
         b.AddMember(f->GetId(), nullptr);
     }
     const auto runwayMask = static_cast<std::uint32_t>(field.GetTargetType()) & ~static_cast<std::uint32_t>(bunker.GetTargetType());

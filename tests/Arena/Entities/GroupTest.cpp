@@ -919,9 +919,9 @@ namespace {
 TEST_F(GroupHooksTest, GroupStatusCountsMembersByKindAndTheDamagedVessels)
 {
     Group& g = AddGroup(10);
-    AddUnit('S', 1).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, FindUnit(1), 100, 0, 0));
-    AddUnit('S', 2).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Ship, FindUnit(2), 100, 25, 0));
-    AddUnit('U', 3).SetDamageModel(new VesselDamageModel(VesselDamageModel::Kind::Sub, FindUnit(3), 100, 0, 0));
+    AddUnit('S', 1).SetDamageModel(new DamageModel_Ship(FindUnit(1), 100, 0, 0));
+    AddUnit('S', 2).SetDamageModel(new DamageModel_Ship(FindUnit(2), 100, 25, 0));
+    AddUnit('U', 3).SetDamageModel(new DamageModel_Sub(FindUnit(3), 100, 0));
     AddUnit('P', 4);
     for (std::uint16_t id : {1, 2, 3, 4}) g.AddMember(id, nullptr);
     g.speed.SetRaw(12);

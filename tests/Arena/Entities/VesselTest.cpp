@@ -436,14 +436,15 @@ TEST_F(VesselTest, DamageFlagsTextsAndModel)
     s.SetFlags(0x20000000);
     EXPECT_EQ(s.GetDamageText(6), "Conflagration : 6%, Sensors damaged, Weapons damaged");
 
-    // Hits that cost speed points queue the speed event; a repair gives them back.
+    // A hit past a speed level queues the speed event and the damaged report (flooding causes no
+    // criticals); a repair gives the level back.
     s.BindTracker(1);
     auto queuedNow = [&] { return World().Events().Count() + World().Events().IntakeCount(); };
     const std::size_t queued = queuedNow();
-    s.ApplyDamageAtBearing(100, 1, 0.5f, 0);
+    s.TakeDirectedDamage(100, 256, 0.5f);
     EXPECT_TRUE(s.IsChanged(1));
     EXPECT_EQ(s.GetDamagePercent(), 41u);
-    EXPECT_EQ(queuedNow(), queued + 1) << "240 capacity: 100 points cost two speed points";
+    EXPECT_EQ(queuedNow(), queued + 2) << "240 capacity: 100 points reach the 25 % level";
     s.RepairDamage(100);
     EXPECT_EQ(s.GetDamagePercent(), 0u);
 }

@@ -1,0 +1,401 @@
+// A weapon's attack: the weapon-attack event (9) coming due, the resolution of the hit with its combat
+// log, the warheads acting on the target and the weapon leaving the world.
+#include "Arena/Components/WeaponAttack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "Arena/AfterActionLog.h"
+#include "Arena/Arena.h"
+#include "Arena/Components/Weapon.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ProgramSettings.h"
+#include "Arena/UserOptions.h"
+#include "Event/NewUnitEvent.h"
+#include "Event/WeaponAttackEvent.h"
+#include "Event/WeaponFireEvents.h"
+#include "Math/NavMath.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexWeapon.h"
+#include "common/DiagnosticHandlers.h"
+#include "gameui/GameErrors.h"
+#include "gameui/MapMarks.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
+#include "scenario/VictoryHooks.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "sensors/Sensor.h"
+
+namespace {
+
+bool CombatLogging() { return Program().showAttackResolution || UserOptionOn(UserOptionId::AALog); }
+
+void PostCombatLog(const std::string& text)
+{
+    if (text.empty()) return;
+    if (Program().showAttackResolution) PostGameMessage(text);
+    else if (UserOptionOn(UserOptionId::AALog)) LogAfterAction(text.c_str());
+}
+
+std::uint32_t Now()
+{
+    const Arena* world = CurrentWorld();
+    return world ? world->GameTime() : 0;
+}
+
+std::string Tenths(std::int32_t v)
+{
+    const char* sign = v < 0 ? "-" : "";
+    const std::int32_t a = v < 0 ? -v : v;
+    return sign + std::to_string(a / 10) + "." + std::to_string(a % 10);
+}
+
+/// Defensive evasion in tenths of a percent of pK, with the reason bits of what earned it.
+std::int32_t EvasionOf(Unit& target, std::uint32_t attackerFlags, std::uint32_t& reasons)
+{
+    std::int32_t v = 0;
+    reasons = 0;
+    if (target.speed.Get() >= 1000) {
+        v += 10;
+        reasons |= 1;
+    }
+    if (target.GetAltitudeBand() < 8) {
+        if (attackerFlags & 0x4000) {
+            v += 10;
+            reasons |= 2;
+        } else {
+            v += 40;
+            reasons |= 4;
+        }
+    }
+    const std::int16_t radar = target.GetRadarSignature(0, 0);
+    if (radar <= -200) {
+        v += 20;
+        reasons |= 16;
+    } else if (radar <= -100) {
+        v += 10;
+        reasons |= 8;
+    }
+    return v;
+}
+
+const char* EvasionReason(std::uint32_t bit)
+{
+    switch (bit) {
+    case 1: return ">Fast (1000+kt) Target : +1.0\n";
+    case 2: return ">Capable Weapon vs Seaskimmer : +1.0\n";
+    case 4: return ">Non-Capable Weapon vs Seaskimmer : +4.0\n";
+    case 8: return ">VSmall Target : +1.0\n";
+    case 16: return ">Stealthy Target : +2.0\n";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+void LogAttackLine(const std::string& text)
+{
+    if (CombatLogging()) PostCombatLog(text);
+}
+
+// ---- the event ----
+
+bool WeaponAttackEvent::HandleEvent()
+{
+    auto* weapon = dynamic_cast<Weapon*>(FindUnit(weaponUnitId));
+    if (!weapon || weapon->IsRemoved()) return false;
+    Unit* target = FindUnit(targetId);
+    if (weapon->acquired == 0) {
+        const bool above = target && target->altitude.Get() > 0.0;
+        const bool below = target && target->altitude.Get() < 0.0;
+        if (!target || weapon->networkLinkUnitId == 0 || (above && !weapon->IsMissileLike()) ||
+            (below && weapon->IsMissileLike())) {
+            ResolveAttack(nullptr, *weapon);
+            return false;
+        }
+    }
+    if (!target) {
+        RemoveWeaponAfterAttack(*weapon);
+        return false;
+    }
+    RangeBearing rb;
+    const std::int64_t range = NavMath::FlatRangeBearing(rb, target->location, weapon->location);
+    if (range > 16 * static_cast<std::int64_t>(weapon->speed.Get())) return false;
+    // A climb rate of 0 sets no altitude gate (the weapon would never be resolved).
+    const double rate = weapon->climbRate.Get();
+    const double climb = target->altitude.Get() < weapon->altitude.Get() ? 2 * rate : rate;
+    if (rate > 0 && std::fabs(target->altitude.Get() - weapon->altitude.Get()) > 15 * climb) return false;
+    const std::uint32_t category = Weapon::TargetCategoryOf(*target);
+    if (category & weapon->legalTargets) {
+        ResolveAttack(target, *weapon);
+    } else if (weapon->legalTargets == 16) {
+        if (category & 0x7E1) {
+            if (weapon->surfaceHitNear != 0) ResolveAttack(target, *weapon);
+            else RemoveWeaponAfterAttack(*weapon);
+        } else if (category & 0xC) {
+            if (weapon->airToAirNear != 0) ResolveAttack(target, *weapon);
+            else RemoveWeaponAfterAttack(*weapon);
+        }
+    } else {
+        RemoveWeaponAfterAttack(*weapon);
+    }
+    return false;
+}
+
+// ---- resolution ----
+
+void ResolveAttack(Unit* target, Weapon& weapon)
+{
+    Arena* world = CurrentWorld();
+    const bool logging = CombatLogging();
+    std::ostringstream log;
+    if (logging) {
+        if (Program().showAttackResolution) log << "*** Attack Resolution ***\n";
+        log << "Weapon " << weapon.GetDataBlockLabel() << " " << weapon.name << " attacking ";
+        if (target) log << target->GetDataBlockLabel() << " " << target->GetName() << "\n";
+        else log << "a point or area.\n";
+    }
+    auto* detonation = new WeaponDetonationEvent;
+    detonation->FillFrom(weapon);
+    detonation->mode = WeaponDetonationEvent::kNoEffect;
+
+    const bool direct = target && (weapon.weaponFlags & 0x40000000u);
+    std::uint32_t effectiveness = 0;
+    bool resolved = false;  // a hit or a miss was rolled
+    bool ended = false;     // the attack stopped before any roll
+    if (direct) {
+        if (target->IsRemoved() && target->TypeLetter() == 'W' && static_cast<Weapon*>(target)->IsMissileLike()) {
+            weapon.CountFate(weapon::fate::kNoTarget);
+            log << "*Target already shot down!\n";
+            ended = true;
+        }
+        const AnnexWeapon* rec = weapon.ClassRecord();
+        if (!ended && rec && rec->maxTargetAltitude_10m * 10 > rec->minTargetAltitude_10m * 10) {
+            double alt = target->altitude.Get();
+            // Limits that count from the launch: the aim altitude set when the weapon was fired.
+            if (Unit::HasRelativeTargetAltitudes(*rec)) alt -= weapon.targetAltitude.Get();
+            if (alt < rec->minTargetAltitude_10m * 10 || alt > rec->maxTargetAltitude_10m * 10) {
+                log << "  Ineffective, target outside weapon altitude limits\n";
+                ended = true;
+            }
+        }
+        bool surprised = false;
+        std::int32_t pK = 0;
+        if (!ended) {
+            if (target->TypeLetter() == 'P') {
+                pK = weapon.airToAirNear.Get() + 30;
+                detonation->flags = detonation->flags | WeaponDetonationEvent::kFlagAware;
+                if (Network* net = target->networkId != 0 ? FindNetwork(target->networkId) : nullptr; net && !net->FindContact(weapon.GetId())) {
+                    detonation->flags = detonation->flags & ~WeaponDetonationEvent::kFlagAware;
+                    surprised = true;
+                    log << "Incoming Missile wasn't detected.  Plane lost DATA evasion bonus.\n";
+                }
+                std::uint32_t reasons = 0;
+                const std::int32_t evasion = EvasionOf(*target, weapon.weaponFlags, reasons);
+                pK -= evasion;
+                if (logging) {
+                    std::string text = "Plane has defensive ATA of " + Tenths(evasion) + "\n";
+                    for (std::uint32_t bit = 1; bit <= 16; bit <<= 1)
+                        if (reasons & bit) text += EvasionReason(bit);
+                    if (text.size() > 131) text.resize(131);
+                    log << text;
+                }
+            } else if (target->TypeLetter() == 'W' && static_cast<Weapon*>(target)->weaponType == weapon::kTorpedo) {
+                pK = weapon.surfaceHitNear.Get();
+                log << "Attacking Torpedo with base pK: " << pK << "%\n";
+                if (static_cast<Weapon*>(target)->weaponFlags & 0xC0000u) {
+                    // Kept as the rule reads: the larger of the two is added to itself.
+                    const std::int32_t add = std::max(pK, 10);
+                    pK += add;
+                    log << "Target is straight-running or wake-following: +" << add << "% ";
+                }
+            } else if (target->TypeLetter() == 'W') {
+                std::uint32_t reasons = 0;
+                const std::int32_t evasion = EvasionOf(*target, weapon.weaponFlags, reasons);
+                pK = weapon.airToAirNear.Get() + 30 - evasion;
+                log << "Missile has defensive ATA of " << Tenths(evasion) << "\n";
+            } else {
+                pK = weapon.surfaceHitNear.Get();
+            }
+
+            std::uint32_t ecm = 0, acoustic = 0, ircm = 0;
+            if (target->PointDefense(weapon, ecm, acoustic, ircm) != 0) {
+                weapon.CountFate(weapon::fate::kShotDown);
+                log << "Weapon shot down by point defense.\n";
+                ended = true;
+            } else {
+                if (ecm != 0 || acoustic != 0 || ircm != 0) {
+                    std::uint32_t counter = 0;
+                    if (weapon.weaponType == weapon::kTorpedo) {
+                        counter = acoustic;
+                    } else {
+                        bool radar = false, infrared = false;
+                        for (Sensor* s = weapon.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
+                            if (s->typeCode == 1) radar = true;
+                            if (s->typeCode == 3) infrared = true;
+                        }
+                        counter = std::min(radar ? ecm : 100u, infrared ? ircm : 100u);
+                        if (!radar && !infrared) counter = 0;
+                    }
+                    if (surprised) {
+                        counter /= 2;
+                        log << "Countermeasure effectiveness halved due to suprise\n";
+                    }
+                    pK -= static_cast<std::int32_t>(counter);
+                }
+                pK = std::max(pK, 5);
+                const std::uint16_t roll = RandomRoll(100);
+                if (logging) log << "pK " << pK << "%, roll " << roll << "\n";
+                effectiveness = roll < pK ? 100 : 0;
+                resolved = true;
+            }
+        }
+    } else {
+        if (weapon.weaponFlags & 0x80000000u) {
+            weapon.CountFate(weapon::fate::kHit);
+            detonation->mode = WeaponDetonationEvent::kArea;
+            log << "Executing area attack.\n";
+        } else {
+            log << "Miss: Weapon has not acquired the target and is not capable of an area attack.\n";
+        }
+    }
+
+    if (resolved && effectiveness > 0) {
+        weapon.CountFate(weapon::fate::kHit);
+        detonation->mode = WeaponDetonationEvent::kHit;
+        detonation->position.location = target->location;
+        detonation->position.altitude = target->altitude.Get();
+        detonation->effectiveness = static_cast<std::uint8_t>(std::min<std::uint32_t>(effectiveness, 100));
+        log << "Hit, warhead effectiveness " << effectiveness << "%\n";
+        if (target->TypeLetter() != 'W') {
+            Side* own = FindSide(weapon.sideId);
+            if (!own) {
+                ReportError("Weapon hit without a side: no victory record kept");
+            } else {
+                const std::uint8_t posture = own->GetPosture(target->sideId);
+                if (target->sideId != weapon.sideId && posture == static_cast<std::uint8_t>(Posture::Neutral))
+                    RecordNeutralAttack(weapon.sideId, target->GetId());
+                else if (target->sideId != weapon.sideId && posture == static_cast<std::uint8_t>(Posture::Friendly))
+                    RecordFriendlyFire(weapon.sideId, target->GetId());
+            }
+        }
+        if (!target->IsRemoved()) MarkUnitOnMaps(target->GetId());
+    } else if (resolved) {
+        weapon.CountFate(weapon::fate::kMissed);
+        log << "Miss\n";
+    }
+
+    weapon.SetFlags(Unit::kFlagRemoved);
+    detonation->SetTime(Now());
+    if (world) world->Events().Schedule(detonation, true);
+    else delete detonation;
+    if (logging) PostCombatLog(log.str());
+}
+
+// ---- warheads ----
+
+void ApplyWarheads(Weapon& weapon, Unit* target, std::uint32_t effectiveness)
+{
+    if (!target) {
+        DetonateWithoutTarget(weapon);
+        return;
+    }
+    effectiveness = std::min<std::uint32_t>(effectiveness, 100);
+    constexpr float kTwoPi = 6.2831855f;
+    float direction = static_cast<float>(weapon.GetCourse()) * 0.017453292f / 245760.0f + 3.1415927f;
+    direction = std::fmod(direction, kTwoPi);
+    if (direction < 0) direction += kTwoPi;
+    for (Warhead* w = weapon.warheads.First(); w; w = w->Next()) {
+        const std::uint32_t kind = w->kind & ~0x800u;
+        // Area warheads act through the area effect, which is not built: they do nothing to one unit.
+        if ((w->kind & 0x800u) || kind == 4 || kind == 1024 || kind == 4096 || kind == 8192 || kind == 16384 || kind == 32768)
+            continue;
+        if (kind < 4) continue;
+        const std::uint64_t amount = std::min<std::uint64_t>(std::uint64_t{w->capacity.Get()} * effectiveness / 100, 0x7fffffffu);
+        for (std::uint16_t n = 0; n < std::max<std::uint16_t>(1, w->number.Get()); ++n)
+            target->TakeDirectedDamage(static_cast<std::uint32_t>(amount), w->kind, direction);
+    }
+}
+
+void DetonateWithoutTarget(Weapon& weapon)
+{
+    for (Warhead* w = weapon.warheads.First(); w; w = w->Next())
+        if ((w->kind & ~0x800u) == 2) ReleaseCarriedWeapons(*w, weapon.sideId, weapon);
+}
+
+void ReleaseCarriedWeapons(const Warhead& warhead, std::uint16_t sideId, const Weapon& carrier)
+{
+    const AnnexWeapon* carried = FindAnnexWeapon(warhead.capacity);
+    if (!carried) return;
+    for (std::uint16_t n = 0; n < warhead.number.Get(); ++n) {
+        auto* first = new PathPoint();
+        first->SetLocation(carrier.location);
+        first->altitude = carrier.altitude.Get();
+        LatLonPoint ahead;
+        NavMath::FlatPointAtRangeBearing(20, ahead, carrier.location, static_cast<std::int32_t>(carrier.GetCourse()));
+        auto* second = new PathPoint();
+        second->SetLocation(ahead);
+        second->altitude = carrier.altitude.Get();
+        LinkedList<PathPoint>::AppendChain(first, second);
+        auto* e = new NewUnitEvent(carried->name, 'W', static_cast<std::uint8_t>(sideId), warhead.capacity.Get(), 0, first,
+                                   carrier.shooterId, carrier.targetId, 0, 0);
+        e->SetTime(Now());
+        ScheduleEvent(e);
+    }
+}
+
+void RemoveWeaponAfterAttack(Weapon& weapon)
+{
+    if (Arena* world = CurrentWorld())
+        for (Network* n = world->Networks().First(); n; n = IDListOf<Network>::Next(n))
+            if (n->FindContact(weapon.GetId())) n->Contacts().Erase(n->FindContact(weapon.GetId()));
+    weapon.DropTarget();
+    weapon.CountFate(weapon::fate::kNoTarget);
+    weapon.ScheduleDeletion(0);
+}
+
+// ---- the detonation ----
+
+void WeaponDetonationEvent::FillFrom(const Weapon& w)
+{
+    shooterId = w.shooterId.Get();
+    targetId = w.targetId.Get();
+    weaponUnitId = w.GetId();
+    weaponDatabaseId = w.databaseId.Get();
+    position.location = w.location;
+    position.altitude = w.altitude.Get();
+    heading = w.GetCourse();
+    speed = w.speed.Get();
+}
+
+bool WeaponDetonationEvent::HandleEvent()
+{
+    auto* weapon = dynamic_cast<Weapon*>(FindUnit(weaponUnitId));
+    std::unique_ptr<Weapon> temporary;
+    if (!weapon) {
+        // Rebuilt from its class: id 0, in no world, so nothing can find it.
+        if (!FindAnnexWeapon(weaponDatabaseId)) return false;
+        temporary = std::make_unique<Weapon>(weaponDatabaseId.Get(), 0);
+        weapon = temporary.get();
+        if (FindUnit(shooterId)) weapon->shooterId = shooterId.Get();
+        weapon->course = heading.Get();
+    }
+    weapon->SetLocation(position.location);
+    weapon->SetAltitude(position.altitude);
+    if (mode == kHit) {
+        Unit* target = FindUnit(targetId);
+        if (target && (flags & kFlagAware)) target->flags2.SetBits(0x10000000);
+        if (!(flags & kFlagNoDirectHit))
+            for (Warhead* w = weapon->warheads.First(); w; w = w->Next())
+                if (w->kind & 0xFF0000u) w->kind |= 0x1000000u;
+        ApplyWarheads(*weapon, target, effectiveness);
+        if (target) target->flags2.ClearBits(~0x10000000u);
+    } else if (mode == kArea) {
+        DetonateWithoutTarget(*weapon);
+    }
+    if (!temporary) weapon->ScheduleDeletion(0);
+    return false;
+}

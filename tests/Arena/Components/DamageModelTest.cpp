@@ -1,0 +1,204 @@
+// The built-in ship and submarine damage models: damage classes and armour, sinking, speed levels,
+// critical hits and their stored layouts.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Arena/Components/CriticalEvent.h"
+#include "Arena/Components/DamageModel.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/SpeedEvents.h"
+#include "Event/UnitFateEvents.h"
+#include "support/AnnexTestData.h"
+#include "support/TestUnit.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+namespace id = annexdata::id;
+
+TEST(DamageClass, ByKindCalibreAndAmount)
+{
+    struct Case { std::uint32_t type, amount, expected; };
+    for (const Case c : {Case{32, 30, 3}, Case{32, 9, 1}, Case{32, 51, 4}, Case{32 | 0x40000, 30, 14}, Case{64 | 0x80000, 5, 31},
+                         Case{64 | 0x80000 | 0x1000000, 5, 23}, Case{64, 21, 7}, Case{0x800, 100, 9}, Case{4 | 16, 10, 36},
+                         Case{8, 1000, 0}, Case{16, 50, 10}, Case{16, 51, 11}, Case{32768 | 0x800000, 1, 19}, Case{0, 1, 36}})
+        EXPECT_EQ(GetDamageClass(c.type, c.amount), c.expected) << std::hex << c.type << std::dec << " " << c.amount;
+}
+
+TEST(DamageClass, ArmourDividesWithHalvesRoundedUp)
+{
+    struct Case { std::uint32_t amount, type, level, expected; };
+    for (const Case c : {Case{40, 64, 2, 20}, Case{5, 32, 2, 1}, Case{2, 32, 2, 1}, Case{1, 32, 2, 0}, Case{45, 32, 3, 11},
+                         Case{100, 0x800, 3, 0}, Case{100, 0x800 | 0x80000000, 3, 100}, Case{30, 32, 1, 30}, Case{7, 8, 1, 0}})
+        EXPECT_EQ(ApplyArmor(c.amount, c.type, c.level), c.expected) << c.amount << " " << std::hex << c.type << std::dec << " L" << c.level;
+}
+
+class VesselDamageTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        annexdata::FillFixtureAnnexes();
+        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        auto s = std::make_unique<Ship>(7, id::kDestroyer);
+        ship = static_cast<Ship*>(World().Units().Insert(std::move(s)));
+    }
+    void TearDown() override
+    {
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    template <class T>
+    std::vector<T*> QueuedOf(EventType t)
+    {
+        std::vector<T*> out;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(t)); e; e = FindNextEvent(e, Code(t))) out.push_back(static_cast<T*>(e));
+        return out;
+    }
+    void ClearQueue()
+    {
+        for (EventType t : {EventType::UnitDestroyed, EventType::UnitDamaged, EventType::CriticalDamage, EventType::SpeedHit,
+                            EventType::SpeedRepair})
+            while (GameEvent* e = FindNextEvent(nullptr, Code(t))) {
+                CancelEvent(e);
+                delete e;
+            }
+    }
+
+    Ship* ship = nullptr;
+};
+
+TEST_F(VesselDamageTest, AHitReachingTheCapacitySinksLaterAHitOfTheWholeCapacityAtOnce)
+{
+    for (int trial = 0; trial < 20; ++trial) {
+        ClearQueue();
+        DamageModel_Ship m(ship, 100, 60, 0);
+        EXPECT_TRUE(m.ApplyDamage(40, 32, 0, 0));
+        EXPECT_EQ(m.GetDamage(), 100u);
+        auto sunk = QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed);
+        ASSERT_EQ(sunk.size(), 1u);
+        EXPECT_GE(sunk[0]->Delay(), 20u);
+        EXPECT_LE(sunk[0]->Delay(), 120u);
+        EXPECT_EQ(sunk[0]->Delay() % 10, 0u);
+        EXPECT_TRUE(QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage).empty()) << "a sunk ship takes no criticals";
+        EXPECT_FALSE(m.ApplyDamage(40, 32, 0, 0)) << "already sunk";
+    }
+    ClearQueue();
+    DamageModel_Ship armoured(ship, 1200, 0, 4);
+    EXPECT_TRUE(armoured.ApplyDamage(damage::kDestroyAmount, damage::kIgnoresArmour, 0, 0));
+    auto sunk = QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed);
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0]->Delay(), 0u);
+}
+
+TEST_F(VesselDamageTest, FragmentationAgainstArmourDoesNoDamageButCausesCriticals)
+{
+    DamageModel_Ship m(ship, 100, 0, 1);
+    EXPECT_FALSE(m.ApplyDamage(30, damage::kFragmentation, 0, 0));
+    EXPECT_EQ(m.GetDamage(), 0u);
+    auto crit = QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage);
+    ASSERT_EQ(crit.size(), 1u);
+    EXPECT_GE(crit[0]->count.Get(), 1u);
+    EXPECT_EQ(crit[0]->amount.Get(), 0u);
+    EXPECT_TRUE(QueuedOf<UnitDamagedEvent>(EventType::UnitDamaged).empty());
+}
+
+TEST_F(VesselDamageTest, FireAndFloodingAddDamageWithoutCriticals)
+{
+    for (std::uint32_t type : {damage::kFire, damage::kFlooding}) {
+        ClearQueue();
+        DamageModel_Ship m(ship, 100, 0, 0);
+        EXPECT_TRUE(m.ApplyDamage(60, type, 0, 0));
+        EXPECT_EQ(m.GetDamage(), 60u);
+        EXPECT_TRUE(QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage).empty()) << type;
+        EXPECT_EQ(QueuedOf<UnitDamagedEvent>(EventType::UnitDamaged).size(), 1u);
+        auto speed = QueuedOf<SpeedHitEvent>(EventType::SpeedHit);
+        ASSERT_EQ(speed.size(), 1u);
+        EXPECT_EQ(speed[0]->Count(), 2) << "60 % is level 2";
+    }
+}
+
+TEST_F(VesselDamageTest, SpeedLevelsAtAQuarterHalfThreeQuartersAndNinetyPercent)
+{
+    struct Case { std::uint32_t damage, level; };
+    for (const Case c : {Case{24, 0}, Case{25, 1}, Case{49, 1}, Case{50, 2}, Case{75, 3}, Case{89, 3}, Case{90, 4}, Case{99, 4}})
+        EXPECT_EQ(DamageModel_Ship(ship, 100, c.damage, 0).GetSpeedDamageLevel(), c.level) << c.damage;
+
+    DamageModel_Ship m(ship, 100, 95, 0);
+    EXPECT_FALSE(m.Repair(0));
+    EXPECT_TRUE(m.Repair(95));
+    EXPECT_EQ(m.GetDamage(), 0u);
+    auto repaired = QueuedOf<SpeedRepairEvent>(EventType::SpeedRepair);
+    ASSERT_EQ(repaired.size(), 1u);
+    EXPECT_EQ(repaired[0]->Count(), 4);
+    DamageModel_Ship sunk(ship, 100, 100, 0);
+    EXPECT_FALSE(sunk.Repair(10)) << "a sunk ship is not repaired";
+}
+
+TEST_F(VesselDamageTest, ASubmarineSinksAtOnceAndRecordsLackArmour)
+{
+    DamageModel_Sub sub(ship, 100, 90);
+    EXPECT_TRUE(sub.ApplyDamage(30, 32, 0, 0));
+    auto sunk = QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed);
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0]->Delay(), 0u);
+    EXPECT_EQ(sub.GetDamage(), 100u);
+
+    ByteWriter w;
+    ModelStreamOut out(w);
+    sub.Save(&out);
+    EXPECT_EQ(w.Size(), 16u) << "kind, reserved, capacity, damage";
+    DamageModel_Ship armoured(ship, 300, 12, 3);
+    ByteWriter ws;
+    ModelStreamOut outs(ws);
+    armoured.Save(&outs);
+    ASSERT_EQ(ws.Size(), 20u) << "kind, reserved, capacity, damage, armour";
+
+    const std::string afterKind = ws.Data().substr(4);
+    ByteReader r(afterKind);  // after the kind word, as the unit reads it
+    DamageModel_Ship back(ship, 0, 0, 0);
+    ModelStreamIn in(r);
+    back.Load(&in);
+    EXPECT_EQ(back.GetCapacity(), 300u);
+    EXPECT_EQ(back.GetDamage(), 12u);
+    EXPECT_EQ(back.Armour(), 3u);
+}
+
+TEST_F(VesselDamageTest, CriticalHitsAreDrawnByTheUnit)
+{
+    DamageModel_Ship m(ship, 100, 0, 0);
+    bool criticals = false;
+    for (int i = 0; i < 30 && !criticals; ++i) {
+        ClearQueue();
+        DamageModel_Ship fresh(ship, 100, 0, 0);
+        fresh.ApplyDamage(30, 32, 0, 0);
+        criticals = !QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage).empty();
+    }
+    ASSERT_TRUE(criticals) << "300 / 70 = 4 plus a roll less 4 is positive five times in six";
+    CriticalDamageEvent* e = QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage)[0];
+    ByteWriter w;
+    e->Write(w);
+    ASSERT_EQ(w.Size(), 17u);
+    CriticalDamageEvent back;
+    const std::string afterType = w.Data().substr(1);
+    ByteReader r(afterType);
+    back.Read(r, testunit::CurrentFileVersion());
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(back.count.Get(), e->count.Get());
+    EXPECT_EQ(back.damageType, 32u);
+
+    // A count no hit gives is refused.
+    ByteWriter bad;
+    bad.u32(7);
+    bad.u32(0xFFFFFFFFu);
+    bad.u32(1);
+    bad.u32(32);
+    ByteReader rb(bad.Data());
+    CriticalDamageEvent refused;
+    refused.Read(rb, testunit::CurrentFileVersion());
+    EXPECT_FALSE(rb.ok());
+}
+
+}  // namespace
