@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Arena/RepeatableRun.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
@@ -185,6 +186,18 @@ TEST_F(AirStationTest, ALastAircraftGoesWholeAndNoEntryMeansAShortage)
     EXPECT_FALSE(other.AssignAircraft(id::kFighter, id::kAirToAir, 999)) << "no such group";
 }
 
+TEST_F(AirStationTest, AssigningAirStationsClearsTheShortageOnceNoneWaits)
+{
+    Group& g = CarrierGroup();
+    Waiting(g, StationRecord::kCap, id::kFighter, id::kAirToAir);
+    g.AssignAirStations();
+    EXPECT_EQ(g.airStationShortage, 1) << "no aircraft aboard";
+    AddEntry(3, id::kFighter, id::kAirToAir, 2);
+    g.AssignAirStations();
+    EXPECT_EQ(g.airStationShortage, 0);
+    EXPECT_EQ(Queued(EventType::LaunchAircraft, 50).size(), 1u);
+}
+
 TEST_F(AirStationTest, OtherClassesServeByTheStationsNeed)
 {
     Group& g = CarrierGroup();
@@ -323,6 +336,63 @@ protected:
             out += std::to_string(s->kind.Get()) + ":" + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
         return out;
     }
+    /// Units with their groups, the group's air stations and the carrier's entries (count, air group).
+    static std::string Summary(Arena& world, std::uint16_t groupId)
+    {
+        std::string out;
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+            out += std::to_string(u->GetId()) + u->TypeLetter() + std::to_string(u->groupId.Get()) + " ";
+        auto* grp = dynamic_cast<Group*>(world.Units().Find(groupId));
+        for (const StationRecord* s = grp ? grp->airStations.list.First() : nullptr; s; s = IDListOf<StationRecord>::Next(s))
+            out += std::to_string(s->kind.Get()) + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
+        if (auto* ship = dynamic_cast<Ship*>(world.Units().Find(50)))
+            for (const PlaneRec* e = ship->aircraft.First(); e; e = PlaneRecList::Next(e))
+                out += "e" + std::to_string(e->GetId()) + "x" + std::to_string(e->count) + "g" + std::to_string(e->airGroupId) + " ";
+        return out;
+    }
+    std::string SaveMid()
+    {
+        session->fileVersion = ScenarioHeader::GameFormatVersion();
+        session->header.SetName("Air");
+        ByteWriter mid;
+        EXPECT_TRUE(WriteGameFile(*session, mid, false));
+        return mid.Data();
+    }
+    std::unique_ptr<Session> Load(const std::string& bytes)
+    {
+        auto loaded = std::make_unique<Session>();
+        SetCurrentSession(loaded.get());
+        ByteReader r(bytes);
+        std::string error;
+        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error;
+        return loaded;
+    }
+    static std::string Save(Session& s)
+    {
+        ByteWriter w;
+        EXPECT_TRUE(WriteGameFile(s, w, false));
+        return w.Data();
+    }
+    /// The saved game loads, saves and loads again to the same bytes (a load adds its alarm once), and
+    /// played on to `until` ends as the uninterrupted game did.
+    void ExpectReloadsAlike(const std::string& mid, std::uint32_t until, const std::string& uninterrupted)
+    {
+        // A repeatable run carries the random generator through the file; otherwise a load goes on
+        // with a sequence of its own, seeded from the clock, and two saves a second apart differ.
+        SetRepeatableRun(true);
+        auto first = Load(mid);
+        const std::string once = Save(*first);
+        auto loaded = Load(once);
+        EXPECT_TRUE(Save(*loaded) == once);
+        SetRepeatableRun(false);
+        session.swap(loaded);
+        RunUntil(until);
+        EXPECT_EQ(Summary(World(), 100), uninterrupted);
+        SetCurrentSession(nullptr);
+        loaded.reset();
+        first.reset();
+        SetCurrentSession(session.get());
+    }
 };
 
 TEST_F(CarrierAirTest, StationsLaunchFlyTheirLegsReturnAndLand)
@@ -386,58 +456,37 @@ TEST_F(CarrierAirTest, ASaveInTheMiddleOfALaunchLoadsAlikeAndEndsAlike)
     g.RequestAircraftForOpenStations();
     RunUntil(1000 + 60);  // launched, not yet in the world
     ASSERT_EQ(FlyingStation(g, StationRecord::kCap), 0);
-    session->fileVersion = ScenarioHeader::GameFormatVersion();
-    session->header.SetName("Air");
-    ByteWriter mid;
-    ASSERT_TRUE(WriteGameFile(*session, mid, false));
+    const std::string mid = SaveMid();
 
-    // What the uninterrupted game shows a while later.
-    auto summary = [](Arena& world, std::uint16_t groupId) {
-        std::string out;
-        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
-            out += std::to_string(u->GetId()) + u->TypeLetter() + std::to_string(u->groupId.Get()) + " ";
-        auto* grp = dynamic_cast<Group*>(world.Units().Find(groupId));
-        for (const StationRecord* s = grp ? grp->airStations.list.First() : nullptr; s; s = IDListOf<StationRecord>::Next(s))
-            out += std::to_string(s->kind.Get()) + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
-        if (auto* ship = dynamic_cast<Ship*>(world.Units().Find(50)))
-            for (const PlaneRec* e = ship->aircraft.First(); e; e = PlaneRecList::Next(e))
-                out += "e" + std::to_string(e->GetId()) + "x" + std::to_string(e->count) + " ";
-        return out;
-    };
     RunUntil(1000 + 400);
-    const std::string uninterrupted = summary(World(), 100);
+    const std::string uninterrupted = Summary(World(), 100);
     EXPECT_NE(uninterrupted.find("4F"), std::string::npos) << uninterrupted;
+    ExpectReloadsAlike(mid, 1000 + 400, uninterrupted);
+}
 
-    // The saved game loads, saves and loads again to the same bytes (a load adds its alarm once), and
-    // played on from there it ends alike.
-    auto load = [&](const std::string& bytes) {
-        auto loaded = std::make_unique<Session>();
-        SetCurrentSession(loaded.get());
-        ByteReader r(bytes);
-        std::string error;
-        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error;
-        return loaded;
-    };
-    auto save = [](Session& s) {
-        ByteWriter w;
-        EXPECT_TRUE(WriteGameFile(s, w, false));
-        return w.Data();
-    };
-    // A repeatable run carries the random generator through the file; otherwise a load goes on with
-    // a sequence of its own, seeded from the clock, and two saves a second apart differ.
-    SetRepeatableRun(true);
-    auto first = load(mid.Data());
-    const std::string once = save(*first);
-    auto loaded = load(once);
-    EXPECT_TRUE(save(*loaded) == once);
-    SetRepeatableRun(false);
-    session.swap(loaded);
-    RunUntil(1000 + 400);
-    EXPECT_EQ(summary(World(), 100), uninterrupted);
-    SetCurrentSession(nullptr);
-    loaded.reset();
-    first.reset();
-    SetCurrentSession(session.get());
+TEST_F(CarrierAirTest, AStrikeSavedBetweenItsAircraftReloadsAliveAndTheRestJoinTheSameAirGroup)
+{
+    Group& g = CarrierGroup();
+    g.speed.SetRaw(0);
+    cv->aircraftSpace.SetRaw(40);
+    cv->RecomputeFreeAircraftSpace();
+    PlaneRec& e = AddEntry(3, id::kFighter, id::kAirToAir, 3);
+    auto* launch = new LaunchAircraftEvent(50, 3);
+    launch->groupSize = 3;
+    ScheduleEvent(launch);
+    RunUntil(1000 + 130);  // one aircraft up, the second announced, the third aboard
+    const std::uint16_t group = e.airGroupId;
+    ASSERT_NE(group, 0);
+    ASSERT_NE(dynamic_cast<AirGroup*>(FindUnit(group)), nullptr);
+    EXPECT_EQ(e.count, 1);
+    const std::string mid = SaveMid();
+
+    RunUntil(1000 + 600);
+    const std::string uninterrupted = Summary(World(), 100);
+    auto* airGroup = dynamic_cast<AirGroup*>(FindUnit(group));
+    ASSERT_NE(airGroup, nullptr);
+    EXPECT_EQ(airGroup->GroupMemberIds().size(), 3u) << uninterrupted;
+    ExpectReloadsAlike(mid, 1000 + 600, uninterrupted);
 }
 
 }  // namespace
