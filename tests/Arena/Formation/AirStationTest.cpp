@@ -10,6 +10,8 @@
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Formation/StationEvents.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/PlaneRecRef.h"
+#include "gameui/AircraftLaunchOrders.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Sub.h"
 #include "annex/AnnexLists.h"
@@ -196,6 +198,45 @@ TEST_F(AirStationTest, AssigningAirStationsClearsTheShortageOnceNoneWaits)
     g.AssignAirStations();
     EXPECT_EQ(g.airStationShortage, 0);
     EXPECT_EQ(Queued(EventType::LaunchAircraft, 50).size(), 1u);
+}
+
+TEST_F(AirStationTest, AnOrderedLaunchToAStationMarksEveryAircraftLaunchingAndWithoutOneFormsAnAirGroup)
+{
+    Group& g = CarrierGroup();
+    PlaneRec& e = AddEntry(3, id::kFighter, id::kAirToAir, 3);
+    auto cap = StationRecord::Create(StationRecord::kCap);
+    cap->outerRange.SetRaw(40 * kNm);
+    PlaneRecRefList order;
+    auto ref = std::make_unique<PlaneRecRef>(1, e);
+    ref->count = 2;
+    order.Insert(std::move(ref));
+    EXPECT_TRUE(LaunchAircraftFromList(order, cap.get()));
+    EXPECT_EQ(order.Count(), 0u);
+    EXPECT_EQ(e.count, 1) << "two split off";
+    PlaneRec* split = nullptr;
+    for (PlaneRec* p = cv->aircraft.First(); p; p = PlaneRecList::Next(p))
+        if (p != &e) split = p;
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->count, 2);
+    ASSERT_NE(split->Station(), nullptr);
+    int launching = 0;
+    for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s))
+        if (s->state == StationRecord::kLaunching && s->GetId() == 50 && s->phase == split->GetId()) ++launching;
+    EXPECT_EQ(launching, 2);
+    auto launches = Queued(EventType::LaunchAircraft, 50);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(static_cast<LaunchAircraftEvent*>(launches[0])->groupSize, 0) << "one by one to the station";
+
+    // Without a station the whole entry goes up as one air group.
+    order.Insert(std::make_unique<PlaneRecRef>(1, e));
+    EXPECT_TRUE(LaunchAircraftFromList(order, nullptr));
+    launches = Queued(EventType::LaunchAircraft, 50);
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(static_cast<LaunchAircraftEvent*>(launches[1])->entryId, 3);
+    EXPECT_EQ(static_cast<LaunchAircraftEvent*>(launches[1])->groupSize, 1);
+    order.Insert(std::make_unique<PlaneRecRef>(1, e));
+    order.First()->entryId = 99;
+    EXPECT_FALSE(LaunchAircraftFromList(order, nullptr)) << "no such entry";
 }
 
 TEST_F(AirStationTest, OtherClassesServeByTheStationsNeed)
