@@ -21,6 +21,7 @@
 #include "Arena/TimeCompression.h"
 #include "Arena/UserOptions.h"
 #include "Event/TimeControlEvents.h"
+#include "MISSION/AirFacility.h"
 #include "MISSION/MissionSettings.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/WorldIdSets.h"
@@ -161,6 +162,7 @@ bool ReadSections(Session& session, ByteReader& r, const std::string& mapDir, st
     PostGameMessage("Loading Arena...");
     std::uint16_t stored = 0;
     if (!session.arena->Read(r, version, stored) || !r.ok()) return Fail(error, "Failed to load Arena!");
+    ValidateAircraftLoadouts(session.arena->Units());
     ScheduleAlarmEvent();
     PostGameMessage("Loading Navigator...");
     if (!session.navigator->Read(r)) return Fail(error, "Failed to load Navigator!");

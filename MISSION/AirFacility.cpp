@@ -10,17 +10,20 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
 #include "Event/EventTypes.h"
+#include "Math/NavMath.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
+#include "annex/AnnexMount.h"
 #include "annex/AnnexPlane.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "annex/WeaponRec.h"
+#include "gameui/AircraftLaunchOrders.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
@@ -582,6 +585,159 @@ std::uint32_t PlaneRec::GetAswCapabilities() const
     return bits;
 }
 
+namespace {
+bool ClassListsLoadout(const AnnexPlane& rec, std::uint16_t loadoutId, std::uint16_t* range = nullptr)
+{
+    for (const LoadoutRange& l : rec.loadouts)
+        if (l.id == loadoutId) {
+            if (range) *range = l.range_nm;
+            return true;
+        }
+    return false;
+}
+
+/// Whole nautical miles from a to b (the flat form close in), cut to 16 bits.
+std::int32_t LegNm(const LatLonPoint& a, const LatLonPoint& b)
+{
+    std::int32_t range = NavMath::GreatCircleRange(a, b);
+    if (range < 0x3C000) {
+        RangeBearing rb;
+        range = NavMath::FlatRangeBearing(rb, a, b);
+    }
+    return static_cast<std::uint16_t>(std::max(range, 0) / 4096);
+}
+}  // namespace
+
+std::uint16_t PlaneRec::GetRange() const
+{
+    const AnnexPlane* rec = FindAnnexPlane(classId);
+    if (!rec) return 0;
+    std::uint16_t range = rec->range_nm;
+    if (loadoutId != 0) ClassListsLoadout(*rec, loadoutId, &range);
+    return range;
+}
+
+std::uint16_t PlaneRec::GetAttackRange(std::uint32_t targetMask) const
+{
+    const AnnexLoadout* lo = LoadoutAnnex ? LoadoutAnnex->Find(loadoutId) : nullptr;
+    if (!lo) return 0;
+    std::uint32_t best = 0;
+    for (auto recId : lo->weaponRecs) {
+        const WeaponRec* w = FindWeaponRec(recId);
+        const AnnexWeapon* weapon = w ? FindAnnexWeapon(w->weaponId) : nullptr;
+        if (!weapon || !weapon->CanTarget(targetMask)) continue;
+        std::uint32_t reach = 0;
+        switch (weapon->weaponType) {
+        case 1: case 4: case 16: reach = weapon->maxLaunchRange_dnm; break;
+        case 2: case 8: reach = 20; break;
+        default: break;
+        }
+        best = std::max(best, reach);
+    }
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(best, 0xFFFF));
+}
+
+std::uint32_t PlaneRec::CountAttackWeapons(std::uint32_t targetMask) const
+{
+    std::uint32_t n = 0;
+    if (const AnnexPlane* rec = FindAnnexPlane(classId))
+        for (const AnnexArcEntry& m : rec->mounts)
+            if (const AnnexMount* mount = FindAnnexMount(m.id)) n += mount->CountEffectiveWeapons(targetMask, (targetMask & 4) != 0);
+    if (const AnnexLoadout* lo = LoadoutAnnex ? LoadoutAnnex->Find(loadoutId) : nullptr)
+        for (auto recId : lo->weaponRecs)
+            if (const WeaponRec* w = FindWeaponRec(recId)) n += w->GetEffectiveCount(targetMask, false);
+    return n;
+}
+
+std::uint16_t PlaneRec::GetSpeedAtAltitude(int throttleRow, double altitude_m) const
+{
+    const AnnexPlane* rec = FindAnnexPlane(classId);
+    if (!rec || throttleRow < 0 || throttleRow > 3) return 0;
+    for (int col = 0; col < 3; ++col)
+        if (rec->tableAltitude_m[4 * throttleRow + col] >= altitude_m) return rec->tableSpeed_kt[4 * throttleRow + col];
+    return 0;
+}
+
+void PlaneRec::GetAltitudeRange(int throttleRow, double& ceiling_m, double& floor_m) const
+{
+    ceiling_m = -20;
+    floor_m = 0;
+    const AnnexPlane* rec = FindAnnexPlane(classId);
+    if (!rec || throttleRow < 0 || throttleRow > 3) return;
+    for (int col = 0; col < 4; ++col) ceiling_m = std::max(ceiling_m, rec->tableAltitude_m[4 * throttleRow + col]);
+    floor_m = (rec->planeFlags & 0x20000040) ? 20 : (rec->planeFlags & 0x20) ? 31 : 101;
+}
+
+namespace {
+/// The two ranges a reach test weighs: R the entry's (loadout's) range, G the table's range at the
+/// speed and altitude, and h the leg from the host; false when any is missing.
+bool ReachFigures(const PlaneRec& e, const LatLonPoint& position, std::uint16_t speed_kt, double altitude_m,
+                  std::int32_t& h, std::int32_t& R, std::int32_t& G)
+{
+    const AnnexPlane* rec = FindAnnexPlane(e.classId);
+    const Unit* host = e.Host();
+    if (!rec || !host) return false;
+    std::uint16_t range = rec->range_nm;
+    if (e.loadoutId != 0 && !ClassListsLoadout(*rec, e.loadoutId, &range)) return false;
+    if (range == 0) return false;
+    int col = -1;
+    for (int c = 0; c < 4 && col < 0; ++c)
+        if (rec->tableAltitude_m[4 + c] >= altitude_m) col = c;
+    if (col < 0) return false;
+    int row = -1;
+    for (int r = 0; r < 4 && row < 0; ++r)
+        if (rec->tableSpeed_kt[4 * r + col] >= speed_kt) row = r;
+    if (row < 0 || rec->tableRange_nm[4 * row + col] == 0) return false;
+    h = LegNm(host->location, position);
+    R = range;
+    G = rec->tableRange_nm[4 * row + col];
+    return true;
+}
+}  // namespace
+
+bool PlaneRec::CanReachAndReturn(const LatLonPoint& position, std::uint16_t speed_kt, double altitude_m) const
+{
+    std::int32_t h = 0, R = 0, G = 0;
+    if (!ReachFigures(*this, position, speed_kt, altitude_m, h, R, G)) return false;
+    return (-100 * h / R) - (100 * h / G) > -80;
+}
+
+bool PlaneRec::CanStrikeAndReturn(const LatLonPoint& position, std::uint16_t speed_kt, double altitude_m) const
+{
+    std::int32_t h = 0, R = 0, G = 0;
+    if (!ReachFigures(*this, position, speed_kt, altitude_m, h, R, G)) return false;
+    return (-100 * (h + h / 2) / R) - (100 * (h - h / 2) / G) > -80;
+}
+
+bool LaunchBestArmedAircraft(PlaneRecRefList& refs, const StationRecord* target, std::uint32_t targetMask)
+{
+    PlaneRecRef* best = nullptr;
+    PlaneRec* bestEntry = nullptr;
+    std::uint32_t most = 0;
+    for (PlaneRecRef* ref = refs.First(); ref; ref = IDListOf<PlaneRecRef>::Next(ref)) {
+        if (ref->launchTarget != 0) continue;
+        PlaneRec* entry = ref->GetPlaneRec();
+        if (!entry) continue;
+        const std::uint32_t n = entry->CountAttackWeapons(targetMask);
+        if (!best || n >= most) {
+            best = ref;
+            bestEntry = entry;
+            most = n;
+        }
+    }
+    if (!best) return false;
+    PlaneRecRefList one;
+    auto copy = std::make_unique<PlaneRecRef>(*best);
+    copy->SetId(1);
+    copy->count = bestEntry->count;
+    copy->loadoutId = bestEntry->loadoutId;
+    copy->launchTask = 0;
+    copy->launchTarget = 0;
+    copy->launchData = 0;
+    one.Insert(std::move(copy));
+    return LaunchAircraftFromList(one, target);
+}
+
 // ---- PlaneRecList ---------------------------------------------------------------------------------
 
 PlaneRec* PlaneRecList::AddAircraft(std::uint16_t hostId, std::uint16_t classId, std::uint8_t n, std::uint16_t loadout,
@@ -686,4 +842,10 @@ void PlaneRecList::ValidateLoadouts(Unit& host)
         }
         e = next;
     }
+}
+
+void ValidateAircraftLoadouts(IDListOfFileMgr<Unit>& units)
+{
+    for (Unit* u = units.First(); u; u = IDListOf<Unit>::Next(u))
+        if (PlaneRecList* list = AircraftListOf(*u)) list->ValidateLoadouts(*u);
 }

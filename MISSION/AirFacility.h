@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Arena/Formation/StationRecord.h"
+#include "Math/LatLonPoint.h"
 
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -19,6 +20,7 @@
 #include "common/TreeListBase.h"
 
 class PlaneRecRef;
+class PlaneRecRefList;
 class Unit;
 
 /// One runway, pad, hangar, catapult, elevator or parking area.
@@ -141,6 +143,26 @@ public:
     std::uint8_t GetRunwaySize() const { return GetRunwayClass(); }
     /// Space units per aircraft of the class: 2, 3, 4 or 8; 0 without a class record.
     static std::uint8_t SizeOfClass(std::uint16_t classId);
+
+    /// Nautical miles: the class's range, or the range the class lists for the entry's loadout; 0
+    /// without a class.
+    std::uint16_t GetRange() const;
+    /// Tenths of a nautical mile: the longest reach of the loadout's weapons able to attack the mask
+    /// (missiles, rockets and torpedoes their launch range, bombs and guns 20); 0 without loadout.
+    std::uint16_t GetAttackRange(std::uint32_t targetMask) const;
+    /// Weapons able to attack the mask on the class's own mounts and in the loadout.
+    std::uint32_t CountAttackWeapons(std::uint32_t targetMask) const;
+    /// The class's speed in the throttle row at the first of the row's first three altitude columns
+    /// reaching the altitude; 0 above them or without a class.
+    std::uint16_t GetSpeedAtAltitude(int throttleRow, double altitude_m) const;
+    /// Ceiling: the largest of -20 and the row's four altitudes; floor 20 for helicopters and
+    /// terrain-following classes, 31 for terrain avoidance, else 101 (-20 and 0 without a class).
+    void GetAltitudeRange(int throttleRow, double& ceiling_m, double& floor_m) const;
+    /// Whether an aircraft of the entry flying at that speed and altitude reaches the position from its
+    /// host and comes back (the strike form flies the first half of the leg at the loadout's range and
+    /// returns from half way).
+    bool CanReachAndReturn(const LatLonPoint& position, std::uint16_t speed_kt, double altitude_m) const;
+    bool CanStrikeAndReturn(const LatLonPoint& position, std::uint16_t speed_kt, double altitude_m) const;
     /// The host, found in the world.
     Unit* Host() const;
 
@@ -209,6 +231,16 @@ public:
     /// After a load: entries of a missing class are removed and illegal loadouts cleared (reported).
     void ValidateLoadouts(Unit& host);
 };
+
+/// After a scenario or saved game is read: every host's entries of a missing class go and illegal
+/// loadouts are cleared (reported).
+void ValidateAircraftLoadouts(IDListOfFileMgr<Unit>& units);
+
+/// Of the references not yet given a launch target, the one whose entry carries most weapons able
+/// to attack the mask (a later one wins ties) is launched whole as a list of its own (id 1, the
+/// entry's count and loadout, no leg data) through LaunchAircraftFromList with the target station.
+/// False when none resolves to an entry or the launch fails.
+bool LaunchBestArmedAircraft(PlaneRecRefList& refs, const StationRecord* target, std::uint32_t targetMask);
 
 /// Free space a host offers each size (used by the builders and units).
 /// A landed aircraft's or handed-over entry: the list's next free id.

@@ -141,7 +141,7 @@ bool LandAircraftEvent::LandPlane()
             ShowPlaneLandAnimation(planeClass, host->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(host->location)));
         // The landed aircraft may fill an air station of the host's group that waits for one.
         if (Group* hostGroup = host->groupId != 0 ? dynamic_cast<Group*>(FindUnit(host->groupId)) : nullptr)
-            hostGroup->RequestAircraftForOpenStations();
+            hostGroup->AssignAirStations();
     }
     ScheduleEvent(new DeleteUnitEvent(planeId, now));
     return false;

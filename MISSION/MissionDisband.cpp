@@ -33,6 +33,16 @@ void MoveReferences(MissionRec& from, OperationsManager& ops, std::uint16_t to)
 }
 }  // namespace
 
+void MissionRec::OnUnitReleased(MissionUnitRec& rec)
+{
+    if (rec.task != MissionUnitRec::kTaskFiring) return;
+    const Unit* unit = FindUnit(rec.UnitId());
+    if (!unit || unit->pendingAttacks.Count() != 0 || unit->actualAttacks.Count() != 0) return;
+    rec.SetTask(MissionUnitRec::kTaskAwaiting, 0, 0);
+    rec.CancelPendingOrders();
+    rec.flags.ClearBits(static_cast<std::uint8_t>(~MissionUnitRec::kEmissionsApplied));
+}
+
 void MissionRec::Disband()
 {
     if (!side || Id() == kNoMission || Id() == kPlotted) return;
@@ -50,6 +60,7 @@ void MissionRec::Disband()
         if (!rec) continue;  // went with its group
         Unit* unit = FindUnit(unitId);
         if (unit) unit->ClearPath();
+        OnUnitReleased(*rec);
         rec->ChangeTask(MissionUnitRec::kTaskJoin, 0, 0);
         if (unit && unit->GroupType() != 0) {
             handedGroups.push_back(unitId);

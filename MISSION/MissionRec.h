@@ -102,6 +102,9 @@ public:
     virtual void UnitAdded(MissionUnitRec&) {}
     /// "Mission_AirGroupSize" of the parameters, 1..1000 (4 without a parameter set).
     virtual std::int32_t GetAirGroupSize();
+    /// A firing member (task 6) whose unit has no pending or actual attacks left goes back to
+    /// "Awaiting Task" with its orders cancelled and its emission plan to be applied again.
+    virtual void OnUnitReleased(MissionUnitRec& rec);
     virtual void LaunchAircraft() { flags.SetBits(kLaunchHold); }
     virtual bool ReplaceReturningAircraft() { return (flags & kEnded) == 0; }
     virtual bool AllowsRedundantAttacks() { return false; }

@@ -17,7 +17,7 @@ public:
     /// Unit flags: the emission plan was applied; cleared with it on every task change; sensors set by the user.
     static constexpr std::uint8_t kEmissionsApplied = 0x01, kTaskScratch = 0x02, kSensorsSetByUser = 0x08;
     /// Tasks the record's operations look at.
-    static constexpr std::uint16_t kTaskJoin = 0, kTaskAwaiting = 1, kTaskReturnToBase = 10,
+    static constexpr std::uint16_t kTaskJoin = 0, kTaskAwaiting = 1, kTaskFiring = 6, kTaskReturnToBase = 10,
                                    kTaskReturningUnreplaced = 12, kTaskNone = 13, kTaskRecharging = 27;
     enum Member : std::uint32_t {
         kZoneWaypoint = 0, kTask, kGroupId, kFlags, kTaskTarget, kTaskData, kHomeMission, kRejoinGroup, kMembers

@@ -119,6 +119,9 @@ public:
     StationRecord* FindMatchingAirStation(const StationRecord& station) { return FindAirStation(station); }
     /// Every waiting air station asks for an aircraft of its class and loadout.
     void RequestAircraftForOpenStations();
+    /// The waiting air stations pick and launch their aircraft; the shortage flag then says whether
+    /// any still waits.
+    void AssignAirStations();
     /// Drops every air station with that unit id (aborted launches).
     void RemoveAirStationsOf(std::uint16_t unitId);
     /// Drops the first flying air station of that aircraft.

@@ -160,6 +160,15 @@ void Group::RequestAircraftForOpenStations()
     }
 }
 
+void Group::AssignAirStations()
+{
+    RequestAircraftForOpenStations();
+    std::uint8_t waiting = 0;
+    for (const StationRecord* s = airStations.list.First(); s && !waiting; s = IDListOf<StationRecord>::Next(s))
+        waiting = s->state == StationRecord::kUnassigned ? 1 : 0;
+    airStationShortage = waiting;
+}
+
 void Group::RemoveAirStationsOf(std::uint16_t unitId)
 {
     while (StationRecord* s = airStations.list.Find(unitId)) airStations.list.Erase(s);

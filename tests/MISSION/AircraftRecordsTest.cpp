@@ -10,6 +10,11 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/StationRecord.h"
 #include "Arena/Session.h"
+#include "Arena/Components/Attacks.h"
+#include "Arena/Components/Mount.h"
+#include "Math/NavMath.h"
+#include "annex/AnnexMount.h"
+#include "annex/AnnexPlane.h"
 #include "Event/EventTypes.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/AircraftLoadouts.h"
@@ -616,6 +621,233 @@ TEST_F(AircraftRecordsTest, ReleasedMembersGoHomeAndAircraftToNoMission)
     EXPECT_EQ(m.aircraft.Count(), 0u);
     EXPECT_NE(ops->FindMission(1)->FindPlaneRef(50, 1), nullptr);
     EXPECT_EQ(cv->aircraft.Find(1)->missionId, 1);
+}
+
+
+// ---- reach, weapons and the best-armed launch ----
+
+/// The fighter's table made plain: row 1's altitude columns 1,000 / 5,000 / 10,000 / 15,000 m, speeds
+/// 300, 400, 500, 600 kn down the rows, range 250 nm in every cell; the class 500 nm, its strike
+/// loadout 1,000 nm.
+void PlainFighterTable()
+{
+    auto* f = FindAnnexPlane(id::kFighter);
+    f->range_nm = 500;
+    f->loadouts = {{id::kAirToAir, 0}, {id::kStrike, 1000}};
+    static constexpr double kAltitudes[] = {1000, 5000, 10000, 15000};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            f->tableAltitude_m[4 * row + col] = kAltitudes[col];
+            f->tableSpeed_kt[4 * row + col] = static_cast<std::uint16_t>(300 + 100 * row);
+            f->tableRange_nm[4 * row + col] = 250;
+        }
+}
+
+LatLonPoint NmNorthOf(const LatLonPoint& from, std::int32_t nm)
+{
+    LatLonPoint out;
+    NavMath::PointAtRangeBearing(nm * 4096 + 2048, out, from, 0);
+    return out;
+}
+
+TEST_F(AircraftRecordsTest, ReachTestsWeighTheLoadoutsRangeAgainstTheTablesAtSpeedAndAltitude)
+{
+    PlainFighterTable();
+    cv->location = LatLonPoint(0, 0);
+    PlaneRec& e = AddEntry(1, 2, id::kStrike);
+    EXPECT_EQ(e.GetRange(), 1000);
+    // R 1000, G 250: reaching and returning needs h/10 + 2h/5 below 80 (under 160 nm); a strike
+    // 3h/20 + h/5 (under about 228 nm).
+    struct Case {
+        std::int32_t nm;
+        std::uint16_t speed;
+        double altitude;
+        bool reach, strike;
+    } cases[] = {
+        {100, 400, 3000, true, true},
+        {200, 400, 3000, false, true},
+        {300, 400, 3000, false, false},
+        {100, 700, 3000, false, false},    // faster than every row
+        {100, 400, 20000, false, false},   // above every column
+    };
+    for (const Case& c : cases) {
+        const LatLonPoint p = NmNorthOf(cv->location, c.nm);
+        EXPECT_EQ(e.CanReachAndReturn(p, c.speed, c.altitude), c.reach) << c.nm << " nm at " << c.speed;
+        EXPECT_EQ(e.CanStrikeAndReturn(p, c.speed, c.altitude), c.strike) << c.nm << " nm at " << c.speed;
+    }
+    const LatLonPoint near = NmNorthOf(cv->location, 10);
+    // A listed loadout of range 0 and a loadout the class does not list fail, so does a table cell of 0.
+    e.loadoutId = id::kAirToAir;
+    EXPECT_EQ(e.GetRange(), 0);
+    EXPECT_FALSE(e.CanReachAndReturn(near, 400, 3000));
+    e.loadoutId = id::kAsw;
+    EXPECT_EQ(e.GetRange(), 500) << "an unlisted loadout leaves the class's range";
+    EXPECT_FALSE(e.CanReachAndReturn(near, 400, 3000));
+    e.loadoutId = 0;
+    EXPECT_TRUE(e.CanReachAndReturn(near, 400, 3000));
+    FindAnnexPlane(id::kFighter)->tableRange_nm[4 * 1 + 1] = 0;
+    EXPECT_FALSE(e.CanReachAndReturn(near, 400, 3000));
+    e.classId = 999;
+    EXPECT_EQ(e.GetRange(), 0);
+    EXPECT_FALSE(e.CanStrikeAndReturn(near, 400, 3000));
+}
+
+TEST_F(AircraftRecordsTest, SpeedAndAltitudeComeFromTheClassesTableRow)
+{
+    PlainFighterTable();
+    auto* f = FindAnnexPlane(id::kFighter);
+    PlaneRec& e = AddEntry(1, 2);
+    EXPECT_EQ(e.GetSpeedAtAltitude(2, 4000), 500);
+    EXPECT_EQ(e.GetSpeedAtAltitude(2, 12000), 0) << "only the first three columns count";
+    double ceiling = 0, floor = 0;
+    e.GetAltitudeRange(1, ceiling, floor);
+    EXPECT_EQ(ceiling, 15000);
+    const std::uint32_t flags = f->planeFlags;
+    struct Case {
+        std::uint32_t flags;
+        double floor;
+    } cases[] = {{0, 101}, {0x20, 31}, {0x40, 20}, {0x20000000, 20}, {0x60, 20}};
+    for (const Case& c : cases) {
+        f->planeFlags = c.flags;
+        e.GetAltitudeRange(1, ceiling, floor);
+        EXPECT_EQ(floor, c.floor) << std::hex << c.flags;
+    }
+    f->planeFlags = flags;
+    e.classId = 999;
+    e.GetAltitudeRange(1, ceiling, floor);
+    EXPECT_EQ(ceiling, -20);
+    EXPECT_EQ(floor, 0);
+}
+
+TEST_F(AircraftRecordsTest, AttackRangeAndWeaponCountReadTheLoadoutAndTheClassMounts)
+{
+    auto* aa = FindAnnexLoadout(id::kAirToAir);
+    aa->weaponRecs = {id::kRecAam, id::kRecAirGun};
+    auto* aam = FindWeaponRec(id::kRecAam);
+    aam->count = 4;
+    auto* missile = FindAnnexWeapon(aam->weaponId);
+    ASSERT_TRUE(missile && missile->CanTarget(kTargetAircraft));
+    auto* gunRec = FindWeaponRec(id::kRecAirGun);
+    auto* gun = gunRec ? FindAnnexWeapon(gunRec->weaponId) : nullptr;
+    ASSERT_TRUE(gun);
+    PlaneRec& e = AddEntry(1, 2, id::kAirToAir);
+    const std::uint32_t mounts = [] {
+        std::uint32_t n = 0;
+        for (const AnnexArcEntry& m : FindAnnexPlane(id::kFighter)->mounts)
+            if (const AnnexMount* mount = FindAnnexMount(m.id)) n += mount->CountEffectiveWeapons(kTargetAircraft, false);
+        return n;
+    }();
+    const std::uint32_t gunCount = gun->CanTarget(kTargetAircraft) ? gunRec->count : 0;
+    EXPECT_EQ(e.CountAttackWeapons(kTargetAircraft), mounts + 4 + gunCount);
+
+    missile->weaponType = 1;
+    missile->maxLaunchRange_dnm = 150;
+    EXPECT_EQ(e.GetAttackRange(kTargetAircraft), 150) << "the missile outreaches a gun's 20";
+    missile->maxLaunchRange_dnm = 5;
+    const std::uint16_t gunReach = gun->CanTarget(kTargetAircraft) && (gun->weaponType == 8 || gun->weaponType == 2) ? 20 : 0;
+    EXPECT_EQ(e.GetAttackRange(kTargetAircraft), std::max<std::uint16_t>(5, gunReach));
+    missile->weaponType = 2;  // a bomb reaches 2 nm whatever its launch range
+    EXPECT_EQ(e.GetAttackRange(kTargetAircraft), 20);
+    missile->weaponType = 256;  // a sonobuoy reaches nothing
+    EXPECT_EQ(e.GetAttackRange(kTargetAircraft), gunReach);
+    e.loadoutId = 0;
+    EXPECT_EQ(e.GetAttackRange(kTargetAircraft), 0);
+    EXPECT_EQ(e.CountAttackWeapons(kTargetAircraft), mounts);
+}
+
+TEST_F(AircraftRecordsTest, WithLogisticsTheCarriersMagazinesArmThreeAircraft)
+{
+    CurrentSession()->aircraftLogistics = 1;
+    auto* aa = FindAnnexLoadout(id::kAirToAir);
+    aa->weaponRecs = {id::kRecAam};
+    auto* aam = FindWeaponRec(id::kRecAam);
+    aam->count = 2;
+    ASSERT_TRUE(FindAnnexWeapon(aam->weaponId)->IsPayloadWeapon());
+    cv->magazines.RemoveAll();
+    auto mag = std::make_unique<Mount>(1);
+    mag->weapons.push_back(testunit::MountEntry(1, 4, 0, aam->weaponId, 20, 0, 1));
+    mag->weapons.push_back(testunit::MountEntry(2, 3, 0, aam->weaponId, 20, 0, 1));
+    cv->magazines.Insert(std::move(mag));
+    EXPECT_EQ(CheckLoadoutAvailable(id::kAirToAir, id::kFighter, cv), 3) << "7 missiles, 2 a load";
+    cv->magazines.First()->weapons[1].count = 1;
+    EXPECT_EQ(CheckLoadoutAvailable(id::kAirToAir, id::kFighter, cv), 2);
+    CurrentSession()->aircraftLogistics = 0;
+    EXPECT_EQ(CheckLoadoutAvailable(id::kAirToAir, id::kFighter, cv), -1) << "whatever the magazines hold";
+}
+
+TEST_F(AircraftRecordsTest, TheBestArmedEntryLaunchesWholeAsOneAirGroup)
+{
+    auto* aa = FindAnnexLoadout(id::kAirToAir);
+    auto* strike = FindAnnexLoadout(id::kStrike);
+    aa->weaponRecs = {id::kRecAam};
+    strike->weaponRecs = {id::kRecAam};
+    auto* aam = FindWeaponRec(id::kRecAam);
+    aam->count = 2;
+    AddEntry(1, 2, id::kStrike);
+    AddEntry(2, 3, id::kAirToAir);
+    AddEntry(3, 4, id::kAirToAir);
+    strike->weaponRecs = {id::kRecAam, id::kRecAam};  // entry 1 carries twice the missiles
+    MissionRec& m = *ops->FindMission(3);
+    const auto launched = [&] {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft))) {
+            auto* l = static_cast<LaunchAircraftEvent*>(e);
+            out.emplace_back(l->entryId, l->groupSize);
+        }
+        return out;
+    };
+    EXPECT_TRUE(LaunchBestArmedAircraft(m.aircraft, nullptr, kTargetAircraft));
+    EXPECT_EQ(launched(), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{1, 2}}));
+    EXPECT_EQ(m.aircraft.Count(), 3u) << "the mission's list is left as it was";
+
+    // A reference with a launch target is passed over; of equal counts the later wins.
+    RemoveUnitEvents(Code(EventType::LaunchAircraft), 50);
+    m.FindPlaneRef(50, 1)->launchTarget = 7;
+    EXPECT_TRUE(LaunchBestArmedAircraft(m.aircraft, nullptr, kTargetAircraft));
+    EXPECT_EQ(launched(), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{3, 4}}));
+    // Nothing able to attack: the only candidate still goes.
+    RemoveUnitEvents(Code(EventType::LaunchAircraft), 50);
+    PlaneRecRefList one;
+    one.Insert(std::make_unique<PlaneRecRef>(1, *cv->aircraft.Find(2)));
+    EXPECT_TRUE(LaunchBestArmedAircraft(one, nullptr, kTargetSubmarine));
+    EXPECT_EQ(launched(), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{2, 3}}));
+    PlaneRecRefList none;
+    EXPECT_FALSE(LaunchBestArmedAircraft(none, nullptr, kTargetAircraft));
+}
+
+TEST_F(AircraftRecordsTest, AFiringMemberIsReleasedOnlyWithoutAttacksLeft)
+{
+    MissionRec& m = *ops->FindMission(3);
+    ops->AssignUnit(50, 3);
+    MissionUnitRec& rec = *m.FindUnitRec(50);
+    rec.SetTask(MissionUnitRec::kTaskFiring, 9, 1);
+    rec.flags = MissionUnitRec::kEmissionsApplied | MissionUnitRec::kSensorsSetByUser;
+    cv->pendingAttacks.Insert(std::make_unique<PendingAttack>(1));
+    m.OnUnitReleased(rec);
+    EXPECT_EQ(rec.task, MissionUnitRec::kTaskFiring) << "an attack is still pending";
+    cv->pendingAttacks.RemoveAll();
+    m.OnUnitReleased(rec);
+    EXPECT_EQ(rec.task, MissionUnitRec::kTaskAwaiting);
+    EXPECT_EQ(rec.taskTarget, 0);
+    EXPECT_EQ(rec.flags, MissionUnitRec::kSensorsSetByUser);
+    rec.SetTask(2, 9, 1);
+    m.OnUnitReleased(rec);
+    EXPECT_EQ(rec.task, 2) << "only a firing member is released";
+}
+
+TEST_F(AircraftRecordsTest, ValidatingAfterALoadDropsUnknownClassesAndClearsIllegalLoadouts)
+{
+    AddEntry(1, 2, id::kAirToAir);
+    AddEntry(2, 2, id::kAsw);  // the fighter does not carry the ASW loadout
+    cv->aircraft.Find(2)->substitutions.Insert(std::make_unique<IDNumRec>(2, 1));
+    AddEntry(3, 2, id::kAirToAir).classId = 999;
+    ValidateAircraftLoadouts(World().Units());
+    ASSERT_NE(cv->aircraft.Find(1), nullptr);
+    EXPECT_EQ(cv->aircraft.Find(1)->loadoutId, id::kAirToAir);
+    ASSERT_NE(cv->aircraft.Find(2), nullptr);
+    EXPECT_EQ(cv->aircraft.Find(2)->loadoutId, 0);
+    EXPECT_EQ(cv->aircraft.Find(2)->substitutions.Count(), 0u);
+    EXPECT_EQ(cv->aircraft.Find(3), nullptr);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <memory>
 
 #include "Arena/RepeatableRun.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Formation/StationEvents.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/PlaneRecRef.h"
+#include "gameui/AircraftLaunchOrders.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Sub.h"
 #include "annex/AnnexLists.h"
@@ -185,6 +188,57 @@ TEST_F(AirStationTest, ALastAircraftGoesWholeAndNoEntryMeansAShortage)
     EXPECT_FALSE(other.AssignAircraft(id::kFighter, id::kAirToAir, 999)) << "no such group";
 }
 
+TEST_F(AirStationTest, AssigningAirStationsClearsTheShortageOnceNoneWaits)
+{
+    Group& g = CarrierGroup();
+    Waiting(g, StationRecord::kCap, id::kFighter, id::kAirToAir);
+    g.AssignAirStations();
+    EXPECT_EQ(g.airStationShortage, 1) << "no aircraft aboard";
+    AddEntry(3, id::kFighter, id::kAirToAir, 2);
+    g.AssignAirStations();
+    EXPECT_EQ(g.airStationShortage, 0);
+    EXPECT_EQ(Queued(EventType::LaunchAircraft, 50).size(), 1u);
+}
+
+TEST_F(AirStationTest, AnOrderedLaunchToAStationMarksEveryAircraftLaunchingAndWithoutOneFormsAnAirGroup)
+{
+    Group& g = CarrierGroup();
+    PlaneRec& e = AddEntry(3, id::kFighter, id::kAirToAir, 3);
+    auto cap = StationRecord::Create(StationRecord::kCap);
+    cap->outerRange.SetRaw(40 * kNm);
+    PlaneRecRefList order;
+    auto ref = std::make_unique<PlaneRecRef>(1, e);
+    ref->count = 2;
+    order.Insert(std::move(ref));
+    EXPECT_TRUE(LaunchAircraftFromList(order, cap.get()));
+    EXPECT_EQ(order.Count(), 0u);
+    EXPECT_EQ(e.count, 1) << "two split off";
+    PlaneRec* split = nullptr;
+    for (PlaneRec* p = cv->aircraft.First(); p; p = PlaneRecList::Next(p))
+        if (p != &e) split = p;
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->count, 2);
+    ASSERT_NE(split->Station(), nullptr);
+    int launching = 0;
+    for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s))
+        if (s->state == StationRecord::kLaunching && s->GetId() == 50 && s->phase == split->GetId()) ++launching;
+    EXPECT_EQ(launching, 2);
+    auto launches = Queued(EventType::LaunchAircraft, 50);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(static_cast<LaunchAircraftEvent*>(launches[0])->groupSize, 0) << "one by one to the station";
+
+    // Without a station the whole entry goes up as one air group.
+    order.Insert(std::make_unique<PlaneRecRef>(1, e));
+    EXPECT_TRUE(LaunchAircraftFromList(order, nullptr));
+    launches = Queued(EventType::LaunchAircraft, 50);
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(static_cast<LaunchAircraftEvent*>(launches[1])->entryId, 3);
+    EXPECT_EQ(static_cast<LaunchAircraftEvent*>(launches[1])->groupSize, 1);
+    order.Insert(std::make_unique<PlaneRecRef>(1, e));
+    order.First()->entryId = 99;
+    EXPECT_FALSE(LaunchAircraftFromList(order, nullptr)) << "no such entry";
+}
+
 TEST_F(AirStationTest, OtherClassesServeByTheStationsNeed)
 {
     Group& g = CarrierGroup();
@@ -323,6 +377,63 @@ protected:
             out += std::to_string(s->kind.Get()) + ":" + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
         return out;
     }
+    /// Units with their groups, the group's air stations and the carrier's entries (count, air group).
+    static std::string Summary(Arena& world, std::uint16_t groupId)
+    {
+        std::string out;
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+            out += std::to_string(u->GetId()) + u->TypeLetter() + std::to_string(u->groupId.Get()) + " ";
+        auto* grp = dynamic_cast<Group*>(world.Units().Find(groupId));
+        for (const StationRecord* s = grp ? grp->airStations.list.First() : nullptr; s; s = IDListOf<StationRecord>::Next(s))
+            out += std::to_string(s->kind.Get()) + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
+        if (auto* ship = dynamic_cast<Ship*>(world.Units().Find(50)))
+            for (const PlaneRec* e = ship->aircraft.First(); e; e = PlaneRecList::Next(e))
+                out += "e" + std::to_string(e->GetId()) + "x" + std::to_string(e->count) + "g" + std::to_string(e->airGroupId) + " ";
+        return out;
+    }
+    std::string SaveMid()
+    {
+        session->fileVersion = ScenarioHeader::GameFormatVersion();
+        session->header.SetName("Air");
+        ByteWriter mid;
+        EXPECT_TRUE(WriteGameFile(*session, mid, false));
+        return mid.Data();
+    }
+    std::unique_ptr<Session> Load(const std::string& bytes)
+    {
+        auto loaded = std::make_unique<Session>();
+        SetCurrentSession(loaded.get());
+        ByteReader r(bytes);
+        std::string error;
+        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error;
+        return loaded;
+    }
+    static std::string Save(Session& s)
+    {
+        ByteWriter w;
+        EXPECT_TRUE(WriteGameFile(s, w, false));
+        return w.Data();
+    }
+    /// The saved game loads, saves and loads again to the same bytes (a load adds its alarm once), and
+    /// played on to `until` ends as the uninterrupted game did.
+    void ExpectReloadsAlike(const std::string& mid, std::uint32_t until, const std::string& uninterrupted)
+    {
+        // A repeatable run carries the random generator through the file; otherwise a load goes on
+        // with a sequence of its own, seeded from the clock, and two saves a second apart differ.
+        SetRepeatableRun(true);
+        auto first = Load(mid);
+        const std::string once = Save(*first);
+        auto loaded = Load(once);
+        EXPECT_TRUE(Save(*loaded) == once);
+        SetRepeatableRun(false);
+        session.swap(loaded);
+        RunUntil(until);
+        EXPECT_EQ(Summary(World(), 100), uninterrupted);
+        SetCurrentSession(nullptr);
+        loaded.reset();
+        first.reset();
+        SetCurrentSession(session.get());
+    }
 };
 
 TEST_F(CarrierAirTest, StationsLaunchFlyTheirLegsReturnAndLand)
@@ -386,58 +497,37 @@ TEST_F(CarrierAirTest, ASaveInTheMiddleOfALaunchLoadsAlikeAndEndsAlike)
     g.RequestAircraftForOpenStations();
     RunUntil(1000 + 60);  // launched, not yet in the world
     ASSERT_EQ(FlyingStation(g, StationRecord::kCap), 0);
-    session->fileVersion = ScenarioHeader::GameFormatVersion();
-    session->header.SetName("Air");
-    ByteWriter mid;
-    ASSERT_TRUE(WriteGameFile(*session, mid, false));
+    const std::string mid = SaveMid();
 
-    // What the uninterrupted game shows a while later.
-    auto summary = [](Arena& world, std::uint16_t groupId) {
-        std::string out;
-        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
-            out += std::to_string(u->GetId()) + u->TypeLetter() + std::to_string(u->groupId.Get()) + " ";
-        auto* grp = dynamic_cast<Group*>(world.Units().Find(groupId));
-        for (const StationRecord* s = grp ? grp->airStations.list.First() : nullptr; s; s = IDListOf<StationRecord>::Next(s))
-            out += std::to_string(s->kind.Get()) + static_cast<char>(s->state.Get()) + std::to_string(s->GetId()) + " ";
-        if (auto* ship = dynamic_cast<Ship*>(world.Units().Find(50)))
-            for (const PlaneRec* e = ship->aircraft.First(); e; e = PlaneRecList::Next(e))
-                out += "e" + std::to_string(e->GetId()) + "x" + std::to_string(e->count) + " ";
-        return out;
-    };
     RunUntil(1000 + 400);
-    const std::string uninterrupted = summary(World(), 100);
+    const std::string uninterrupted = Summary(World(), 100);
     EXPECT_NE(uninterrupted.find("4F"), std::string::npos) << uninterrupted;
+    ExpectReloadsAlike(mid, 1000 + 400, uninterrupted);
+}
 
-    // The saved game loads, saves and loads again to the same bytes (a load adds its alarm once), and
-    // played on from there it ends alike.
-    auto load = [&](const std::string& bytes) {
-        auto loaded = std::make_unique<Session>();
-        SetCurrentSession(loaded.get());
-        ByteReader r(bytes);
-        std::string error;
-        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error;
-        return loaded;
-    };
-    auto save = [](Session& s) {
-        ByteWriter w;
-        EXPECT_TRUE(WriteGameFile(s, w, false));
-        return w.Data();
-    };
-    // A repeatable run carries the random generator through the file; otherwise a load goes on with
-    // a sequence of its own, seeded from the clock, and two saves a second apart differ.
-    SetRepeatableRun(true);
-    auto first = load(mid.Data());
-    const std::string once = save(*first);
-    auto loaded = load(once);
-    EXPECT_TRUE(save(*loaded) == once);
-    SetRepeatableRun(false);
-    session.swap(loaded);
-    RunUntil(1000 + 400);
-    EXPECT_EQ(summary(World(), 100), uninterrupted);
-    SetCurrentSession(nullptr);
-    loaded.reset();
-    first.reset();
-    SetCurrentSession(session.get());
+TEST_F(CarrierAirTest, AStrikeSavedBetweenItsAircraftReloadsAliveAndTheRestJoinTheSameAirGroup)
+{
+    Group& g = CarrierGroup();
+    g.speed.SetRaw(0);
+    cv->aircraftSpace.SetRaw(40);
+    cv->RecomputeFreeAircraftSpace();
+    PlaneRec& e = AddEntry(3, id::kFighter, id::kAirToAir, 3);
+    auto* launch = new LaunchAircraftEvent(50, 3);
+    launch->groupSize = 3;
+    ScheduleEvent(launch);
+    RunUntil(1000 + 130);  // one aircraft up, the second announced, the third aboard
+    const std::uint16_t group = e.airGroupId;
+    ASSERT_NE(group, 0);
+    ASSERT_NE(dynamic_cast<AirGroup*>(FindUnit(group)), nullptr);
+    EXPECT_EQ(e.count, 1);
+    const std::string mid = SaveMid();
+
+    RunUntil(1000 + 600);
+    const std::string uninterrupted = Summary(World(), 100);
+    auto* airGroup = dynamic_cast<AirGroup*>(FindUnit(group));
+    ASSERT_NE(airGroup, nullptr);
+    EXPECT_EQ(airGroup->GroupMemberIds().size(), 3u) << uninterrupted;
+    ExpectReloadsAlike(mid, 1000 + 600, uninterrupted);
 }
 
 }  // namespace
