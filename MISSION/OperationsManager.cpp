@@ -85,8 +85,7 @@ void OperationsManager::PlaceRecord(std::unique_ptr<MissionUnitRec> rec, std::ui
     MissionRec* to = FindMission(missionId);
     if (!to) to = FindMission(kNoMission);
     if (!to) return;  // a registry read without its standing missions
-    if (to->Id() == kPlotted) to->AttachUnit(std::move(rec));
-    else to->AddUnit(std::move(rec));
+    to->AttachUnit(std::move(rec));
 }
 
 namespace {
