@@ -8,11 +8,13 @@
 // The task machine is not built yet: a member's step is recorded (steppedUnits) and a failed path
 // request sends it back to "Awaiting Task".
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Arena/Components/Attacks.h"
 #include "MISSION/MissionUnitRec.h"
 #include "MISSION/PlaneRecRef.h"
 #include "common/ByteReader.h"
@@ -273,11 +275,10 @@ public:
     /// This mission's claim bit when the member works on the contact, else 0.
     virtual std::uint32_t GetContactClaimBit(std::uint16_t unitId, std::uint16_t contactId);
     virtual void UpdateNetworkTasks(Network&) {}
-    /// Whether the mission's members may engage the contact (least until the evaluation: weapons free
-    /// and a contact neither destroyed nor lost).
+    /// A live contact, and weapons free or an auto-defence value against a hostile air threat.
     virtual bool IsContactEngageable(Contact& contact);
-    /// One evasion step of the member from the contact within `range`; false when it is over (least:
-    /// over once the contact is gone or farther than the range).
+    /// The member evades a contact within `range` that threatens it (never its own weapon); whether it
+    /// is evading.
     virtual bool EvadeContact(Contact* contact, MissionUnitRec& rec, Unit& u, std::int32_t range);
 
     // Steps of the movement tasks and the task changes other parts ask for.
@@ -303,11 +304,45 @@ public:
     // ---- The side pass over this mission's networks (OperationsManager's pass) ----
     /// One network of the mission's list; true while networks remain.
     bool RunNetworkPass();
-    /// Whether the contact threatens the member (least until the evaluation: never).
-    virtual bool IsContactThreatTo(Contact&, Unit&) { return false; }
-    virtual void EvaluateContact(Network&, Contact&) {}
     virtual void RunAttackCycle(Network&) {}
-    virtual void CheckThreats() {}
+    /// Members evade the watched targets that threaten them (planes air-to-air missiles within 30 nm,
+    /// ships and submarines torpedoes within 10 nm, surfaced submarines missiles within 30 nm).
+    virtual void CheckThreats();
+
+    // ---- Contact evaluation (ContactEvaluation.cpp) ----
+    /// Engagement actions of the classification.
+    enum Action : std::uint8_t { kIgnore = 0, kEngage = 1, kInvestigate = 2, kDrop = 3, kShadow = 4, kEvade = 5 };
+    /// Classifies a due contact and files it: engage into the candidates, evade into the watched (a
+    /// missile or torpedo into the candidates too).
+    virtual void EvaluateContact(Network& network, Contact& contact);
+    virtual std::uint8_t ClassifyContact(Contact& contact, Network& network);
+    virtual bool IsTargetOfConcern(Contact& contact, Network& network, bool orderIllumination);
+    bool IsMissileWorthEngaging(Contact& contact);
+    /// Whether the contact threatens the unit: a weapon homing on it, within reach, or heading at it.
+    bool IsContactThreatTo(Contact& contact, Unit& unit);
+    /// Weapon range or detection reach against the category, in 1/4096 nm.
+    std::int32_t GetThreatReach(std::uint32_t category, Unit& unit);
+    virtual void SetReengageTime(Contact& contact, std::uint8_t action);
+    virtual TargetUnitRec MakeTargetRecord(Contact& contact);
+    void FillTargetRecord(std::uint32_t category, Contact& contact, TargetUnitRec& record);
+    /// Keeps the list in descending priority, one record per target.
+    static void InsertTargetByPriority(TargetUnitRec record, std::vector<TargetUnitRec>& list);
+    void RestepOnContactChange(Network& network, Contact& contact);
+    virtual bool IsAttackableType(Contact& contact);
+    virtual bool CanUnitEngage(MissionUnitRec& rec, Unit& unit, Contact& contact);
+    virtual bool CanUnitAttack(MissionUnitRec& rec, Unit& unit, Contact& contact);
+    /// A contact whose unit is gone or destroyed; one the network dropped.
+    static bool IsContactDestroyed(const Contact& contact);
+    static bool IsContactLost(const Contact& contact);
+    /// Whether the contact is due for evaluation (changed, or its re-engage delay is over).
+    bool IsContactDue(const Contact& contact) const;
+    /// Name of the assumed type of an unidentified contact ("Ship_Large", "LandSoft" ...).
+    static const char* AssumedContactType(std::uint32_t category, std::uint8_t sizeClass);
+
+    /// Target lists (not saved: rebuilt by the next passes).
+    std::vector<TargetUnitRec> candidateTargets, engagedTargets, watchedTargets;
+    /// Game time each contact is next due for evaluation (not saved: a loaded mission looks again).
+    std::map<std::uint16_t, std::uint32_t> contactDue;
 
     /// The members StepUnit advanced lately, in order (kept short).
     std::vector<std::uint16_t> steppedUnits;

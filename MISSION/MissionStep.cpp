@@ -34,13 +34,8 @@ constexpr std::int32_t kNm = 4096;
 constexpr std::int32_t kDegree = 0x3C000;
 constexpr std::size_t kSteppedKept = 256;
 
-/// A contact whose unit is gone or destroyed.
-bool IsDestroyed(const Contact& c)
-{
-    const Unit* u = FindUnit(c.GetId());
-    return !u || (u->Flags() & Unit::kFlagRemoved) != 0;
-}
-bool IsLost(const Contact& c) { return (c.changeFlags & Contact::kDropped) != 0; }
+bool IsDestroyed(const Contact& c) { return MissionRec::IsContactDestroyed(c); }
+bool IsLost(const Contact& c) { return MissionRec::IsContactLost(c); }
 
 Contact* TaskContact(const Unit& u, const Rec& rec)
 {
@@ -175,14 +170,6 @@ void MissionRec::AbandonRejoin(Rec& rec)
 }
 
 // ---- Task choosers -------------------------------------------------------------------------------
-
-bool MissionRec::IsContactEngageable(Contact& contact) { return IsWeaponsFree() && !IsDestroyed(contact) && !IsLost(contact); }
-
-bool MissionRec::EvadeContact(Contact* contact, Rec&, Unit& u, std::int32_t range)
-{
-    if (!contact || IsDestroyed(*contact) || IsLost(*contact)) return false;
-    return NavMath::RangeFromTo(u.location, ContactPosition(*contact)) <= range;
-}
 
 std::uint16_t MissionRec::ChooseTaskForContact(Contact* contact)
 {
@@ -548,7 +535,10 @@ bool MissionRec::RunNetworkPass()
         for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
             if (network->IsMember(rec->UnitId()) && now % 300 < tick) CheckBatteryCharge(rec->UnitId());
         currentNetwork = network->GetId();
-        for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c)) EvaluateContact(*network, *c);
+        // Members threatened by a hostile contact are alerted (until units keep an alert word, the
+        // threatened members are only told to evade by CheckThreats); then the due contacts are evaluated.
+        for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c))
+            if (IsContactDue(*c)) EvaluateContact(*network, *c);
         RunAttackCycle(*network);
         CheckThreats();
         if (!IsWaiting()) {

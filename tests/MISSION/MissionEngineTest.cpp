@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Sub.h"
@@ -17,7 +18,10 @@
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
+#include "common/IPropertyItem.h"
+#include "common/PropertySet.h"
 #include "navigation/PathPoint.h"
+#include "sensors/Contact.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"
 #include "support/TestUnit.h"
@@ -405,6 +409,153 @@ TEST_F(MissionEngineTest, StartsWaitAndWakeTheMission)
     plain->HandleAction(MissionActionEvent::kWakeUp);
     EXPECT_FALSE(plain->IsWaiting());
     EXPECT_EQ(Queued(EventType::MissionManeuver, 10), 1u);
+}
+
+// ---- contact evaluation and threats ----
+
+/// A unit that accepts every evasion order and counts them.
+class Evader : public TestUnit {
+public:
+    Evader(char letter, std::uint16_t id) : TestUnit(letter, id) {}
+    bool EvadeThreat(Unit*) override
+    {
+        ++evasions;
+        return true;
+    }
+    int evasions = 0;
+};
+
+class ContactEvaluationTest : public MissionEngineTest {
+protected:
+    void SetUp() override
+    {
+        MissionEngineTest::SetUp();
+        set = AdoptSmart<PropertySet>(new PropertySet);
+        set->SetInteger("MissionTargetConcern", 0x3FFF);
+        set->SetInteger("MissionTargetPriority[Torpedo]", 100);
+        set->SetInteger("ReengageTime[Evade][Torpedo]", 30);
+        plain->parameters = set;
+    }
+    Evader& AddEvader(char letter, std::uint16_t id)
+    {
+        auto u = std::make_unique<Evader>(letter, id);
+        u->sideId = 1;
+        u->networkId = 5;
+        u->location = LatLonPoint{0, 0};
+        FindNetwork(5)->AddMember(id);
+        return *static_cast<Evader*>(World().Units().Insert(std::move(u)));
+    }
+    /// A contact of side 2's unit `id` on network 5, `north` units north of the origin heading south.
+    Contact& AddContact(std::uint16_t id, std::uint32_t category, std::int32_t north)
+    {
+        TestUnit& u = AddUnit('W', id, 2);
+        auto c = std::make_unique<Contact>(u, 0);
+        c->category = category;
+        c->location = LatLonPoint{north, 0};
+        c->course = 180;
+        c->SetFlags(Contact::kCourseKnown);
+        return *FindNetwork(5)->Contacts().Insert(std::move(c));
+    }
+    SmartPointer<PropertySet> set;
+};
+
+TEST_F(ContactEvaluationTest, ARadarOnlyContactNeverConcernsAndATorpedoIsFiledTwice)
+{
+    AddEvader('S', 10);
+    ops->AssignUnit(10, 3);
+    Network& net = *FindNetwork(5);
+    Contact& radar = AddContact(70, 0x10, 100);
+    EXPECT_FALSE(plain->IsTargetOfConcern(radar, net, false));
+    plain->EvaluateContact(net, radar);
+    EXPECT_TRUE(plain->candidateTargets.empty());
+    EXPECT_TRUE(plain->watchedTargets.empty());
+
+    Contact& torpedo = AddContact(71, 0x800, 100);
+    EXPECT_EQ(plain->ClassifyContact(torpedo, net), MissionRec::kEvade);
+    plain->EvaluateContact(net, torpedo);
+    ASSERT_EQ(plain->watchedTargets.size(), 1u);
+    ASSERT_EQ(plain->candidateTargets.size(), 1u);
+    EXPECT_EQ(plain->candidateTargets[0].priority, 100);
+    // Evaluated again: still one record in each list; not due before its delay.
+    plain->EvaluateContact(net, torpedo);
+    EXPECT_EQ(plain->watchedTargets.size(), 1u);
+    torpedo.changeFlags = 0;
+    EXPECT_FALSE(plain->IsContactDue(torpedo));
+    World().SetGameTime(1030);
+    EXPECT_TRUE(plain->IsContactDue(torpedo));
+
+    // Heading away, out of reach: no threat, no concern.
+    torpedo.course = 0;
+    EXPECT_FALSE(plain->IsContactThreatTo(torpedo, *FindUnit(10)));
+    EXPECT_EQ(plain->ClassifyContact(torpedo, net), MissionRec::kIgnore);
+}
+
+TEST_F(ContactEvaluationTest, MembersEvadeTheirOwnThreatsWithinTheirRanges)
+{
+    Evader& plane = AddEvader('P', 10);
+    Evader& ship = AddEvader('S', 11);
+    for (const std::uint16_t id : {10, 11}) ops->AssignUnit(id, 3);
+    plain->currentNetwork = 5;
+    // An air-to-air missile 20 nm out and a torpedo 12 nm out, both heading for the two.
+    Contact& missile = AddContact(70, 0x2000, 20 * 4096);
+    Contact& torpedo = AddContact(71, 0x800, 12 * 4096);
+    for (Contact* c : {&missile, &torpedo}) {
+        TargetUnitRec rec(c->GetId());
+        MissionRec::InsertTargetByPriority(rec, plain->watchedTargets);
+    }
+    plain->CheckThreats();
+    EXPECT_EQ(plane.evasions, 1) << "a plane evades an air-to-air missile within 30 nm";
+    EXPECT_EQ(plain->FindUnitRec(10)->task, 19);
+    EXPECT_EQ(plain->FindUnitRec(10)->taskTarget, 70);
+    EXPECT_EQ(ship.evasions, 0) << "a torpedo 12 nm out is not yet the ship's concern";
+    torpedo.location = LatLonPoint{8 * 4096, 0};
+    plain->CheckThreats();
+    EXPECT_EQ(ship.evasions, 1);
+    EXPECT_EQ(plane.evasions, 1) << "an evading member is left to its evasion";
+
+    // Never its own weapon.
+    Evader& sub = AddEvader('U', 12);
+    ops->AssignUnit(12, 3);
+    auto fired = std::make_unique<Weapon>();
+    fired->SetId(72);
+    fired->shooterId = 12;
+    World().Units().Insert(std::move(fired));
+    auto own = std::make_unique<Contact>(*FindUnit(72), 0);
+    own->category = 0x800;
+    own->location = LatLonPoint{4096, 0};
+    own->course = 180;
+    own->SetFlags(Contact::kCourseKnown);
+    Contact& ownContact = *FindNetwork(5)->Contacts().Insert(std::move(own));
+    EXPECT_FALSE(plain->EvadeContact(&ownContact, *plain->FindUnitRec(12), sub, 10 * 4096));
+    EXPECT_EQ(sub.evasions, 0);
+}
+
+TEST_F(ContactEvaluationTest, TargetListsKeepOneRecordPerTargetInDescendingPriority)
+{
+    std::vector<TargetUnitRec> list;
+    const auto add = [&](std::uint16_t id, std::uint16_t priority) {
+        TargetUnitRec r(id);
+        r.priority = priority;
+        MissionRec::InsertTargetByPriority(r, list);
+    };
+    add(1, 50);
+    add(2, 80);
+    add(3, 50);
+    add(1, 50);  // same priority: unchanged
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].targetId, 2);
+    EXPECT_EQ(list[1].targetId, 1);
+    EXPECT_EQ(list[2].targetId, 3);
+    add(3, 90);  // higher: moves forward
+    EXPECT_EQ(list[0].targetId, 3);
+    EXPECT_EQ(list.size(), 3u);
+    // The assumed types: sizes of surface vessels, and the structure names as they have always been.
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x1, 8), "Ship_Large");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x11, 3), "Ship");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x80, 0), "LandSoft");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x40, 0), "LandHard");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x2000, 0), "Missile");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x3, 0), "Other");
 }
 
 }  // namespace
