@@ -72,7 +72,7 @@ bool UnitSetSideEvent::HandleEvent()
     const auto side = static_cast<std::uint16_t>(sideId.Get());
     u->SetSide(side, true, true);
     if (missionId != 0)
-        if (Side* s = FindSide(side)) s->operations.MoveUnit(u->GetId(), missionId, false);
+        if (Side* s = FindSide(side)) s->operations.MoveUnitFromCurrent(u->GetId(), missionId, false);
     RefreshView(0);
     return false;
 }

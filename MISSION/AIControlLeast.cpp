@@ -1,16 +1,10 @@
 #include "MISSION/AIControlLeast.h"
 
-#include <mutex>
-
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "gameui/PathOrders.h"
 #include "scenario/Side.h"
-
-namespace {
-std::mutex g_lock;
-std::vector<std::uint16_t> g_reissued;
-}  // namespace
 
 bool IsAIControlled(const Unit& unit)
 {
@@ -30,12 +24,5 @@ bool IsAIControlled(std::uint16_t unitId)
 
 void ReissueUnitPaths(Unit& unit)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_reissued.push_back(unit.GetId());
-}
-
-std::vector<std::uint16_t> TakeReissuedUnitPaths()
-{
-    std::lock_guard<std::mutex> hold(g_lock);
-    return std::exchange(g_reissued, {});
+    if (PathPoint* copy = GetUnitPathCopy(unit)) SetUnitPath(copy, unit.GetId());
 }

@@ -1,8 +1,6 @@
 #pragma once
-// Whether a unit is steered by the computer, and the least form of the request to plan a unit's path
-// again (recorded until the planner exists).
+// Whether a unit is steered by the computer, and the request to plan a mission unit's path again.
 #include <cstdint>
-#include <vector>
 
 class Unit;
 
@@ -10,6 +8,6 @@ class Unit;
 /// mission other than the standing ones (no mission, plotted). False for id 0 or a missing unit.
 bool IsAIControlled(const Unit& unit);
 bool IsAIControlled(std::uint16_t unitId);
+/// The unit is given its current path again, so that the planner routes it anew (a unit without a path
+/// is left alone).
 void ReissueUnitPaths(Unit& unit);
-/// Units whose paths were asked for again since the last call (tests).
-std::vector<std::uint16_t> TakeReissuedUnitPaths();

@@ -64,19 +64,19 @@ void MissionRec::Disband()
         rec->ChangeTask(MissionUnitRec::kTaskJoin, 0, 0);
         if (unit && unit->GroupType() != 0) {
             handedGroups.push_back(unitId);
-            ops.MoveUnit(unitId, to, false);
+            ops.MoveUnitFromCurrent(unitId, to, false);
         } else if (unit && unit->groupId != 0 && !handed(unit->groupId)) {
             handedGroups.push_back(unit->groupId);
-            ops.MoveUnit(unit->groupId, to, false);
+            ops.MoveUnitFromCurrent(unit->groupId, to, false);
             for (const std::uint16_t member : MemberIds(units))
-                if (const Unit* m = FindUnit(member); m && m->groupId == unit->groupId) ops.MoveUnit(member, to, false);
+                if (const Unit* m = FindUnit(member); m && m->groupId == unit->groupId) ops.MoveUnitFromCurrent(member, to, false);
         } else if (unit && unit->groupId == 0) {
-            ops.MoveUnit(unitId, to, false);
+            ops.MoveUnitFromCurrent(unitId, to, false);
         }
         if (unit && (unit->TypeLetter() == 'P' || unit->TypeLetter() == 'A'))
             RemoveUnitEvents(Code(EventType::LandAircraft), unitId);
         // A record whose unit is gone, or of a group already handed over, leaves with the others.
-        if (units.Find(unitId)) ops.MoveUnit(unitId, to, false);
+        if (units.Find(unitId)) ops.MoveUnitFromCurrent(unitId, to, false);
         if (MissionUnitRec* left = units.Find(unitId)) units.Erase(left);
     }
     MoveReferences(*this, ops, to);
@@ -91,9 +91,9 @@ void MissionRec::ReleaseUnits()
         if (!rec || rec->groupId != 0) continue;
         const std::uint16_t home = rec->homeMission;
         if (home == 0 || home == kNoMission || home == kPlotted || home == Id()) {
-            if (Id() != 0 && Id() != kNoMission) ops.MoveUnit(unitId, kNoMission, false);
+            if (Id() != 0 && Id() != kNoMission) ops.MoveUnitFromCurrent(unitId, kNoMission, false);
         } else {
-            ops.MoveUnit(unitId, home, false);
+            ops.MoveUnitFromCurrent(unitId, home, false);
         }
     }
     for (PlaneRecRef* ref = aircraft.First(); ref; ref = aircraft.First()) {

@@ -162,59 +162,29 @@ std::int32_t MissionRec::GetAirGroupSize()
     return std::clamp<std::int32_t>(size, 1, 1000);
 }
 
-MissionUnitRec* MissionRec::AddUnit(std::unique_ptr<MissionUnitRec> rec)
-{
-    if (!rec) return nullptr;
-    rec->zoneWaypoint = 0;
-    MissionUnitRec* added = units.Insert(std::move(rec));
-    if (added) UnitAdded(*added);
-    return added;
-}
-
-MissionUnitRec* MissionRec::AttachUnit(std::unique_ptr<MissionUnitRec> rec) { return rec ? units.Insert(std::move(rec)) : nullptr; }
-
-MissionUnitRec* MissionRec::AddNewUnit(std::uint16_t unitId) { return AddUnit(std::make_unique<MissionUnitRec>(unitId)); }
-
-std::unique_ptr<MissionUnitRec> MissionRec::RemoveUnit(std::uint16_t unitId)
-{
-    MissionUnitRec* rec = units.Find(unitId);
-    if (!rec) return nullptr;
-    units.Remove(rec);
-    std::unique_ptr<MissionUnitRec> out(rec);
-    out->ResetForRemoval(Id());
-    return out;
-}
-
-void MissionRec::StepUnit(std::uint16_t unitId)
-{
-    if (IsWaiting()) return;
-    steppedUnits.push_back(unitId);
-}
-
 void MissionRec::HandleAction(std::uint16_t action)
 {
     if (action == MissionActionEvent::kWakeUp) {
-        const char* sideName = GetSideName(SideId());
-        LogAfterAction(("Mission: " + std::string(sideName ? sideName : "") + ":" + Name() + " waking up.").c_str());
+        const char* sideName = side ? GetSideName(SideId()) : nullptr;
+        LogAfterAction(("Mission: " + std::string(sideName ? sideName : "") + (sideName ? ":" : "") + Name() + " waking up.").c_str());
         flags.ClearBits(~kWaitingStart);
+        RestepAllUnits();
         for (MissionUnitRec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
-            if (rec->task != MissionUnitRec::kTaskNone) ScheduleEvent(new MissionManeuverEvent(rec->UnitId()));
+            if (FindUnit(rec->UnitId())) StartUnitEmissions(*rec);
         ++settingsApplied;
     } else if (action == MissionActionEvent::kDelayedWakeUp) {
         flags.SetBits(kWaitingStart);
-        // The roll takes 16 bits; longer windows wait at most 65535 seconds.
-        const auto window = static_cast<std::uint16_t>(std::min<std::uint32_t>(startWindow_s, 0xFFFF));
-        ScheduleEvent(new MissionActionEvent(SideId(), Id(), MissionActionEvent::kWakeUp, RandomRoll(window)));
+        // The window is drawn over its full 32 bits (the roll itself takes 16 at a time).
+        std::uint32_t wait = 0;
+        if (startWindow_s > 0xFFFF) {
+            const std::uint32_t high = RandomRoll(static_cast<std::uint16_t>(std::min<std::uint32_t>((startWindow_s >> 16) + 1, 0xFFFF)));
+            wait = (high << 16) | RandomRoll(0xFFFF);
+            wait %= startWindow_s;
+        } else {
+            wait = RandomRoll(static_cast<std::uint16_t>(startWindow_s));
+        }
+        ScheduleEvent(new MissionActionEvent(SideId(), Id(), MissionActionEvent::kWakeUp, wait));
     }
-}
-
-void MissionRec::PathRequestFailed(MissionUnitRec& rec)
-{
-    if (rec.task != MissionUnitRec::kTaskNone) rec.task = MissionUnitRec::kTaskAwaiting;
-    auto* step = new MissionManeuverEvent(rec.UnitId());
-    const Arena* world = CurrentWorld();
-    step->SetTime((world ? world->GameTime() : 0) + TimeCompression().executionUnit_s);
-    ScheduleEvent(step);
 }
 
 void MissionRec::LoadIntermittence(std::size_t first, const char* sensor)

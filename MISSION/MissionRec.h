@@ -8,11 +8,13 @@
 // The task machine is not built yet: a member's step is recorded (steppedUnits) and a failed path
 // request sends it back to "Awaiting Task".
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Arena/Components/Attacks.h"
 #include "MISSION/MissionUnitRec.h"
 #include "MISSION/PlaneRecRef.h"
 #include "common/ByteReader.h"
@@ -25,8 +27,12 @@
 #include "common/TreeListBase.h"
 #include "database/SmartPointer.h"
 
+class Contact;
 class GameEvent;
+class Network;
 class PlaneRec;
+class Unit;
+class LatLonPoint;
 class Side;
 class MissionRec;
 struct MissionSettings;
@@ -90,7 +96,6 @@ public:
     virtual void StepUnit(std::uint16_t unitId);
     /// Timed action: 1 start now, 3 wait a random part of the start window.
     virtual void HandleAction(std::uint16_t action);
-    virtual void StepAwaitTask(MissionUnitRec&) {}
     /// No route for the member: "Awaiting Task" (unless it has no task) and a new step one execution
     /// unit on.
     virtual void PathRequestFailed(MissionUnitRec& rec);
@@ -206,7 +211,143 @@ public:
     PlaneRecRefList editAircraft;
     SmartPointer<PropertySet> parameters;
 
-    /// The members StepUnit advanced, in order (the task machine is not built yet).
+    // ---- Membership (MissionMembership.cpp) ----
+    /// The records of the group's members move to the other mission (their aircraft to mission 1).
+    void MoveGroupToMission(std::uint16_t groupId, MissionRec& to);
+    /// Every member unit is deleted (the records stay until the units go).
+    void DeleteAllUnits();
+    /// Every member with a path is given that path again (so the planner routes it anew).
+    void ReissueUnitPaths();
+    /// The ship (else the facility) whose comms reach farthest, 0 for neither.
+    std::uint16_t PickDefaultUnit(std::uint16_t excludeId);
+    void SetUnitGroup(std::uint16_t unitId, std::uint16_t groupId);
+    /// The member's record with its mark (0x8) set; null for a non-member.
+    MissionUnitRec* GetMarkedUnitRec(std::uint16_t unitId);
+    /// The networks of the members and of the aircraft's hosts (the current unit's when none).
+    void CollectNetworks();
+    /// The network's contacts are evaluated anew at once; 0: every network of the mission.
+    void ResetContactTimers(std::uint16_t networkId);
+    /// The member's network becomes current and is looked at now; true when it has a real task.
+    bool RefreshUnitNetwork(std::uint16_t unitId);
+    /// After a load: duplicate references and those whose entry is gone are dropped.
+    void PrunePlaneRefs();
+    /// "Returning" for a returning member, else the mission's name.
+    std::string GetDisplayNameForUnit(std::uint16_t unitId);
+    /// A null text changes nothing.
+    void SetName(const char* text);
+    /// The member's sensors follow the mission's emission plan (least: the plan is marked applied).
+    void StartUnitEmissions(MissionUnitRec& rec);
+    /// The unit's aircraft entries without a mission (0 or 1) join this one (not the Plotted mission).
+    void AdoptIdleAircraft(Unit& unit);
+
+    // ---- The step (MissionStep.cpp) ----
+    static constexpr std::uint32_t kExecutionUnitDefault_s = 15;
+    /// Display name of a task, null for task 13 and unknown tasks.
+    const char* GetUnitTaskName(std::uint16_t task) const;
+    virtual void BeforeStep(Unit&) {}
+    virtual void StepJoinMission(Unit& u, MissionUnitRec& rec) { StepAwaitTask(u, rec); }
+    virtual void StepAwaitTask(Unit&, MissionUnitRec&) {}
+    virtual void StepFiring(Unit& u, MissionUnitRec& rec) { StepAwaitTask(u, rec); }
+    virtual void StepCommLeg(Unit&, MissionUnitRec&) {}
+    virtual void StepDriftLeg(Unit&, MissionUnitRec&) {}
+    virtual void StepDropSonobuoyLine(Unit&, MissionUnitRec&) {}
+    virtual void StepOutOfRange(Unit&, MissionUnitRec&) {}
+    virtual void StepShadow(Unit&, MissionUnitRec&) {}
+    virtual void StepSonarSearch(Unit&, MissionUnitRec&) {}
+    virtual void StepWaiting(Unit&, MissionUnitRec&) {}
+    /// 19 becomes 3; in 3 the member evades until the contact no longer threatens it.
+    virtual void StepEvade(Unit& u, MissionUnitRec& rec);
+    virtual void StepAwaitEngagementOutcome(Unit& u, MissionUnitRec& rec);
+    virtual void StepLongRangeIntercept(Unit& u, MissionUnitRec& rec);
+    virtual void StepPeriscopeSweep(Unit& u, MissionUnitRec& rec);
+    virtual void StepProsecute(Unit& u, MissionUnitRec& rec);
+    /// Rejoin given up: task 1, stepped now.
+    virtual void AbandonRejoin(MissionUnitRec& rec);
+    /// Task 1 (unless no task), orders cancelled, stepped one execution unit on.
+    virtual void EndTask(MissionUnitRec& rec);
+    virtual void InvestigatePathIssued(MissionUnitRec&) {}
+    virtual std::uint16_t ChooseTaskOnArrival(Unit& u, Contact* contact, const LatLonPoint& aim);
+    virtual std::uint16_t ChooseTaskForContact(Contact* contact);
+    virtual std::uint16_t ChooseTaskForContactChecked(Contact* contact);
+    virtual std::uint16_t TaskAfterEngagement(Contact*, Unit&) { return MissionUnitRec::kTaskAwaiting; }
+    virtual std::uint16_t ChooseSearchTask(Contact* contact);
+    virtual std::uint16_t ChooseInvestigateTask(Contact*) { return MissionUnitRec::kTaskAwaiting; }
+    /// The host's position for a plane or air group, else 10 nm away at a random bearing.
+    virtual bool GetRejoinPoint(MissionUnitRec& rec, const LatLonPoint& position, std::int32_t range, LatLonPoint& out);
+    virtual std::int32_t GetStandoffRange(Unit& u, std::uint32_t categoryBits);
+    /// This mission's claim bit when the member works on the contact, else 0.
+    virtual std::uint32_t GetContactClaimBit(std::uint16_t unitId, std::uint16_t contactId);
+    virtual void UpdateNetworkTasks(Network&) {}
+    /// A live contact, and weapons free or an auto-defence value against a hostile air threat.
+    virtual bool IsContactEngageable(Contact& contact);
+    /// The member evades a contact within `range` that threatens it (never its own weapon); whether it
+    /// is evading.
+    virtual bool EvadeContact(Contact* contact, MissionUnitRec& rec, Unit& u, std::int32_t range);
+
+    // Steps of the movement tasks and the task changes other parts ask for.
+    void StepIntercept(Unit& u, MissionUnitRec& rec, std::uint16_t throttle, const LatLonPoint* aim, double altitude);
+    void StepInvestigate(Unit& u, MissionUnitRec& rec, std::uint16_t throttle, const LatLonPoint* aim, double altitude);
+    void StepSearch(Unit& u, MissionUnitRec& rec);
+    void StepIdentify(Unit& u, MissionUnitRec& rec, std::uint16_t throttle, const LatLonPoint* aim, double altitude);
+    void StepSonarProsecute(Unit& u, MissionUnitRec& rec);
+    void StepReturnToGroup(Unit& u, MissionUnitRec& rec);
+    /// A computer side's submarine charges its batteries as its task allows; true while it charges.
+    bool CheckBatteryCharge(std::uint16_t unitId);
+    void OnRechargeChanged(bool on, std::uint16_t unitId);
+    void BeginReplenishing(std::uint16_t unitId);
+    void EndReplenishing(std::uint16_t unitId);
+    void ClearUnitTask(std::uint16_t unitId);
+    void DropContactTasks(std::uint16_t contactId);
+    /// Every member with a task is stepped now, then the aircraft launch.
+    void RestepAllUnits();
+    /// A member step now (delay 0) or `delay` seconds on.
+    static void StepLater(std::uint16_t unitId, std::uint32_t delay_s);
+    static std::uint32_t ExecutionUnit();
+
+    // ---- The side pass over this mission's networks (OperationsManager's pass) ----
+    /// One network of the mission's list; true while networks remain.
+    bool RunNetworkPass();
+    virtual void RunAttackCycle(Network&) {}
+    /// Members evade the watched targets that threaten them (planes air-to-air missiles within 30 nm,
+    /// ships and submarines torpedoes within 10 nm, surfaced submarines missiles within 30 nm).
+    virtual void CheckThreats();
+
+    // ---- Contact evaluation (ContactEvaluation.cpp) ----
+    /// Engagement actions of the classification.
+    enum Action : std::uint8_t { kIgnore = 0, kEngage = 1, kInvestigate = 2, kDrop = 3, kShadow = 4, kEvade = 5 };
+    /// Classifies a due contact and files it: engage into the candidates, evade into the watched (a
+    /// missile or torpedo into the candidates too).
+    virtual void EvaluateContact(Network& network, Contact& contact);
+    virtual std::uint8_t ClassifyContact(Contact& contact, Network& network);
+    virtual bool IsTargetOfConcern(Contact& contact, Network& network, bool orderIllumination);
+    bool IsMissileWorthEngaging(Contact& contact);
+    /// Whether the contact threatens the unit: a weapon homing on it, within reach, or heading at it.
+    bool IsContactThreatTo(Contact& contact, Unit& unit);
+    /// Weapon range or detection reach against the category, in 1/4096 nm.
+    std::int32_t GetThreatReach(std::uint32_t category, Unit& unit);
+    virtual void SetReengageTime(Contact& contact, std::uint8_t action);
+    virtual TargetUnitRec MakeTargetRecord(Contact& contact);
+    void FillTargetRecord(std::uint32_t category, Contact& contact, TargetUnitRec& record);
+    /// Keeps the list in descending priority, one record per target.
+    static void InsertTargetByPriority(TargetUnitRec record, std::vector<TargetUnitRec>& list);
+    void RestepOnContactChange(Network& network, Contact& contact);
+    virtual bool IsAttackableType(Contact& contact);
+    virtual bool CanUnitEngage(MissionUnitRec& rec, Unit& unit, Contact& contact);
+    virtual bool CanUnitAttack(MissionUnitRec& rec, Unit& unit, Contact& contact);
+    /// A contact whose unit is gone or destroyed; one the network dropped.
+    static bool IsContactDestroyed(const Contact& contact);
+    static bool IsContactLost(const Contact& contact);
+    /// Whether the contact is due for evaluation (changed, or its re-engage delay is over).
+    bool IsContactDue(const Contact& contact) const;
+    /// Name of the assumed type of an unidentified contact ("Ship_Large", "LandSoft" ...).
+    static const char* AssumedContactType(std::uint32_t category, std::uint8_t sizeClass);
+
+    /// Target lists (not saved: rebuilt by the next passes).
+    std::vector<TargetUnitRec> candidateTargets, engagedTargets, watchedTargets;
+    /// Game time each contact is next due for evaluation (not saved: a loaded mission looks again).
+    std::map<std::uint16_t, std::uint32_t> contactDue;
+
+    /// The members StepUnit advanced lately, in order (kept short).
     std::vector<std::uint16_t> steppedUnits;
     /// Times the mission started (action 1).
     std::uint32_t settingsApplied = 0;
@@ -224,6 +365,12 @@ public:
     NoMissionRec(const char* name, Side* side);
     bool ReadRecord(ByteReader& r) override { return ReadBaseRecord(r); }
     void WriteRecord(ByteWriter& w) override { WriteBaseRecord(w); }
+    /// An idle member: re-armed at its next path point; a player's unit reports it is waiting (and is
+    /// released), a computer side's plane lands, an air group returns, a submarine comes to periscope depth.
+    void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;
+    bool ReplaceReturningAircraft() override { return true; }
+    /// The edited aircraft list's counts go to NoMission's references (home mission 1); the list empties.
+    void ApplyEditedAircraft();
 };
 
 /// Plotted (id 2): units following player-drawn paths.
@@ -235,6 +382,9 @@ public:
     bool ReadRecord(ByteReader& r) override { return ReadBaseRecord(r); }
     void WriteRecord(ByteWriter& w) override { WriteBaseRecord(w); }
     void BuildDescription() override;
+    /// A member whose path is done goes back to NoMission (a group too, but an air group on station).
+    void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;
+    void CheckThreats() override;
 };
 
 /// Builds the mission of a kind in its reading form for a side.

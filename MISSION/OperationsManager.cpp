@@ -2,6 +2,7 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "common/ClearUnitPathState.h"
 #include "common/PropertySet.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
@@ -42,8 +43,15 @@ void OperationsManager::AddStandingMissions()
 
 MissionRec* OperationsManager::GetMissionOfUnit(std::uint16_t unitId)
 {
+    // The index remembers where the unit was last found; a stale entry is found out and walked again.
+    if (const auto it = m_unitIndex.find(unitId); it != m_unitIndex.end())
+        if (MissionRec* m = m_missions.Find(it->second); m && m->units.Find(unitId)) return m;
     for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m))
-        if (m->units.Find(unitId)) return m;
+        if (m->units.Find(unitId)) {
+            m_unitIndex[unitId] = m->Id();
+            return m;
+        }
+    m_unitIndex.erase(unitId);
     return nullptr;
 }
 
@@ -77,21 +85,126 @@ void OperationsManager::PlaceRecord(std::unique_ptr<MissionUnitRec> rec, std::ui
     MissionRec* to = FindMission(missionId);
     if (!to) to = FindMission(kNoMission);
     if (!to) return;  // a registry read without its standing missions
-    if (to->Id() == kPlotted) to->AttachUnit(std::move(rec));
-    else to->AddUnit(std::move(rec));
+    to->AttachUnit(std::move(rec));
 }
 
-void OperationsManager::MoveUnit(std::uint16_t unitId, std::uint16_t missionId, bool)
+namespace {
+/// The member's task ends (unless it has none), the unit stops and its pending orders go.
+void StopMember(MissionUnitRec& rec, Unit* unit)
 {
-    MissionRec* from = GetMissionOfUnit(unitId);
-    if (!from || from->Id() == missionId) return;
-    PlaceRecord(from->RemoveUnit(unitId), missionId);
+    if (rec.task != MissionUnitRec::kTaskNone) rec.SetTask(MissionUnitRec::kTaskJoin, 0, 0);
+    rec.CancelPendingOrders();
+    if (unit) unit->ClearPath();
+    ClearUnitPathState(rec.UnitId());
+    rec.CancelPendingOrders();
+}
+constexpr std::uint32_t kReleaseBit = 0x80000000;
+}  // namespace
+
+void OperationsManager::MoveUnit(std::uint16_t fromMissionId, std::uint16_t unitId, std::uint16_t toMissionId, bool reset)
+{
+    MissionRec* from = FindMission(fromMissionId);
+    if (!from) return;
+    Unit* unit = FindUnit(unitId);
+    if (fromMissionId == toMissionId) {
+        MissionUnitRec* rec = reset ? from->units.Find(unitId) : nullptr;
+        if (!rec) return;
+        StopMember(*rec, unit);
+        if (unit) unit->SetFlags(kReleaseBit);
+        return;
+    }
+    auto rec = from->RemoveUnit(unitId);
+    if (!rec) return;
+    MissionRec* to = FindMission(toMissionId);
+    if (to && to->Id() != kNoMission) {
+        if (to->Id() == kPlotted) to->AttachUnit(std::move(rec));
+        else to->AddUnit(std::move(rec));
+        return;
+    }
+    MissionRec* none = FindMission(kNoMission);
+    if (!none) return;
+    if (reset) {
+        StopMember(*rec, unit);
+        none->AttachUnit(std::move(rec));
+        if (unit) unit->SetFlags(kReleaseBit);
+    } else {
+        none->AddUnit(std::move(rec));
+    }
+}
+
+void OperationsManager::MoveUnitFromCurrent(std::uint16_t unitId, std::uint16_t toMissionId, bool reset)
+{
+    if (const MissionRec* m = GetMissionOfUnit(unitId)) MoveUnit(m->Id(), unitId, toMissionId, reset);
+}
+
+std::uint16_t OperationsManager::SetUnitMission(std::uint16_t unitId, std::uint16_t fromMissionId, std::uint16_t toMissionId)
+{
+    MissionRec* from = FindMission(fromMissionId);
+    MissionRec* to = FindMission(toMissionId);
+    if (!to) to = FindMission(kNoMission);
+    if (!to) return 0;
+    if (!from || !from->units.Find(unitId)) {
+        if (!GetMissionOfUnit(unitId))
+            if (MissionRec* none = FindMission(kNoMission)) none->AddUnit(std::make_unique<MissionUnitRec>(unitId));
+        return to->Id();
+    }
+    if (from == to) return to->Id();
+    auto rec = from->RemoveUnit(unitId);
+    if (to->Id() == kPlotted) to->AttachUnit(std::move(rec));
+    else to->AddUnit(std::move(rec));
+    from->MoveGroupToMission(unitId, *to);
+    return to->Id();
+}
+
+void OperationsManager::SetUnitMissionFromCurrent(std::uint16_t unitId, std::uint16_t toMissionId)
+{
+    const MissionRec* m = GetMissionOfUnit(unitId);
+    SetUnitMission(unitId, m ? m->Id() : 0, toMissionId);
+}
+
+void OperationsManager::MoveGroupMembers(Unit& group, std::uint16_t toMissionId)
+{
+    for (const std::uint16_t id : group.GroupMemberIds()) {
+        MissionRec* current = GetMissionOfUnit(id);
+        if (!current) {
+            AssignUnitToMission(id, toMissionId);
+            continue;
+        }
+        if (current->Id() == toMissionId) continue;
+        auto rec = current->RemoveUnit(id);
+        MissionRec* to = FindMission(toMissionId);
+        if (!to) to = FindMission(kNoMission);
+        if (!to) continue;
+        if (to->Id() == kPlotted) to->AttachUnit(std::move(rec));
+        else to->AddUnit(std::move(rec));
+    }
+}
+
+void OperationsManager::MoveToPlotted(std::uint16_t unitId)
+{
+    MissionRec* none = FindMission(kNoMission);
+    const Unit* unit = FindUnit(unitId);
+    if (!none || !unit || !none->units.Find(unitId)) return;
+    if (unit->groupId == unitId) SetUnitMission(unitId, kNoMission, kPlotted);
+    else if (unit->groupId == 0) MoveUnit(kNoMission, unitId, kPlotted, true);
+}
+
+std::uint16_t OperationsManager::ReturnUnitToNoMission(std::uint16_t missionId, std::uint16_t unitId)
+{
+    if (missionId == 0 || missionId == kNoMission) return missionId;
+    MissionRec* from = FindMission(missionId);
+    MissionRec* none = FindMission(kNoMission);
+    if (!from || !none) return 0;
+    auto rec = from->RemoveUnit(unitId);
+    if (!rec) return 0;
+    none->AddUnit(std::move(rec));
+    return kNoMission;
 }
 
 void OperationsManager::AssignUnit(std::uint16_t unitId, std::uint16_t missionId)
 {
-    if (GetMissionOfUnit(unitId)) {
-        MoveUnit(unitId, missionId, false);
+    if (const MissionRec* m = GetMissionOfUnit(unitId)) {
+        if (m->Id() != missionId) PlaceRecord(FindMission(m->Id())->RemoveUnit(unitId), missionId);
         return;
     }
     PlaceRecord(std::make_unique<MissionUnitRec>(unitId), missionId);
@@ -99,23 +212,63 @@ void OperationsManager::AssignUnit(std::uint16_t unitId, std::uint16_t missionId
 
 bool OperationsManager::AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId)
 {
-    const Unit* u = FindUnit(unitId);
-    if (!u || u->TypeLetter() == 'W' || !HasMission(missionId)) return false;
-    AssignUnit(unitId, missionId);
-    if (m_currentUnit == 0) m_currentUnit = unitId;
+    Unit* u = FindUnit(unitId);
+    MissionRec* mission = FindMission(missionId);
+    if (!u || u->TypeLetter() == 'W' || !mission) return false;
+    // A unit already on a mission moves with the group rules instead of gaining a second record.
+    if (GetMissionOfUnit(unitId)) MoveUnitFromCurrent(unitId, missionId, false);
+    else mission->AddNewUnit(unitId);
+    if (m_currentUnit == 0) {
+        Side* own = FindSide(u->sideId);
+        if (own) own->operations.ChooseCurrentUnit(unitId);
+    }
+    const char letter = u->TypeLetter();
+    if (letter == 'A' || letter == 'B' || letter == 'G' || letter == 'g') MoveGroupMembers(*u, missionId);
     return true;
 }
 
-bool OperationsManager::RemoveUnit(std::uint16_t unitId)
+bool OperationsManager::RemoveUnitFromMissions(std::uint16_t unitId)
 {
     const Unit* u = FindUnit(unitId);
-    if (u && u->TypeLetter() == 'W') return false;
+    if (!u || u->TypeLetter() == 'W') return false;
     MissionRec* from = GetMissionOfUnit(unitId);
     if (!from) return false;
     from->units.Erase(from->units.Find(unitId));
+    m_unitIndex.erase(unitId);
     from->RefreshTargets(nullptr);
-    if (m_currentUnit == unitId) m_currentUnit = GetFirstMissionUnit();
+    if (m_currentUnit == unitId) {
+        m_currentUnit = 0;
+        ChooseCurrentUnit(0);
+    }
     return true;
+}
+
+std::uint16_t OperationsManager::GetUnitTaskTarget(std::uint16_t unitId)
+{
+    MissionRec* m = GetMissionOfUnit(unitId);
+    const MissionUnitRec* rec = m ? m->units.Find(unitId) : nullptr;
+    return rec ? rec->taskTarget.Get() : 0;
+}
+
+std::uint16_t OperationsManager::FindDefaultCurrentUnit()
+{
+    if (MissionRec* plotted = FindMission(kPlotted))
+        if (const std::uint16_t id = plotted->PickDefaultUnit(m_currentUnit)) return id;
+    for (MissionRec* m = FindMission(kNoMission); m; m = MissionRecList::Next(m))
+        if (const std::uint16_t id = m->PickDefaultUnit(0)) return id;
+    return GetFirstMissionUnit();
+}
+
+std::uint16_t OperationsManager::ChooseCurrentUnit(std::uint16_t unitId)
+{
+    if (unitId == 0) unitId = FindDefaultCurrentUnit();
+    if (unitId == 0 || !GetMissionOfUnit(unitId)) return 0;
+    Unit* u = FindUnit(unitId);
+    if (!u) return 0;
+    if (u->GroupType() != 0)
+        if (const std::uint16_t leader = u->GroupLeaderId()) unitId = leader;
+    m_currentUnit = unitId;
+    return unitId;
 }
 
 MissionUnitRec* OperationsManager::FindUnitRec(std::uint16_t unitId)
@@ -197,27 +350,35 @@ std::uint16_t OperationsManager::NextMissionAfter(std::uint16_t id)
     return 0;
 }
 
-bool OperationsManager::StepMissionPass1()
+bool OperationsManager::CollectNetworksStep()
 {
     const MissionRec* first = m_missions.First();
     if (!first) return false;
     const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : first->Id();
     m_cursor = NextMissionAfter(at);
+    FindMission(at)->CollectNetworks();
     return m_cursor != 0;
 }
 
-bool OperationsManager::StepMissionPass2()
+bool OperationsManager::MissionPassStep()
 {
     const MissionRec* first = m_missions.First();
     if (!first) return false;
     const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : first->Id();
-    m_cursor = NextMissionAfter(at);
     MissionRec* m = FindMission(at);
     if ((m->flags & MissionRec::kEnded) && at != kNoMission && at != kPlotted) {
+        m_cursor = NextMissionAfter(at);
         m->ReleaseUnits();
+        // Whatever could not go home goes to NoMission: no record is lost with the mission.
         while (MissionUnitRec* rec = m->units.First()) PlaceRecord(m->RemoveUnit(rec->UnitId()), kNoMission);
         m_missions.Erase(m);
+        return m_cursor != 0;
     }
+    if (m->RunNetworkPass()) {
+        m_cursor = at;
+        return true;
+    }
+    m_cursor = NextMissionAfter(at);
     return m_cursor != 0;
 }
 
@@ -234,11 +395,12 @@ void OperationsManager::DeleteMissionUnits()
         if (Unit* u = FindUnit(unitId)) u->ScheduleDeletion(0);
 }
 
-void OperationsManager::DissolveMissions()
+void OperationsManager::DeleteMissions()
 {
     for (MissionRec* m = m_missions.First(); m;) {
         MissionRec* next = MissionRecList::Next(m);
         if (m->Id() != kNoMission) {
+            m->ReleaseUnits();
             while (MissionUnitRec* rec = m->units.First()) PlaceRecord(m->RemoveUnit(rec->UnitId()), kNoMission);
             if (m->Id() != kPlotted) m_missions.Erase(m);
         }

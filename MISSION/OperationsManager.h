@@ -4,6 +4,7 @@
 // form written inside the side's record and the change record of the side's replay frames.
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 
 class PlaneRec;
 class Side;
+class Unit;
 class PlaneRecRef;
 
 /// One line of a mission's aircraft as the windows list and pick them: the host's entry and how many.
@@ -77,14 +79,38 @@ public:
     /// A new entry of the side's host joins its mission (with the unit whose aircraft it received);
     /// false when the side has no mission of the entry's id.
     bool AddPlaneRecID(PlaneRec& entry, std::uint16_t fromUnitId);
-    /// Moves an existing record to another mission; nothing for a unit without one.
-    void MoveUnit(std::uint16_t unitId, std::uint16_t missionId, bool refresh);
-    /// Assigns the unit to the mission, making a record when there is none.
+    /// The record goes from one mission to another. To NoMission (or a missing target) with reset, the
+    /// member's task ends, the unit stops, is released (flag 0x80000000) and attached; without reset it
+    /// is added. From and to equal with reset: the member is stopped and released in place.
+    void MoveUnit(std::uint16_t fromMissionId, std::uint16_t unitId, std::uint16_t toMissionId, bool reset);
+    /// MoveUnit from the unit's current mission; nothing for a unit in no mission.
+    void MoveUnitFromCurrent(std::uint16_t unitId, std::uint16_t toMissionId, bool reset);
+    /// The unit's record moves (its group's members along); a unit the source does not hold gets a new
+    /// record in NoMission. The target's id (NoMission's for a missing target).
+    std::uint16_t SetUnitMission(std::uint16_t unitId, std::uint16_t fromMissionId, std::uint16_t toMissionId);
+    void SetUnitMissionFromCurrent(std::uint16_t unitId, std::uint16_t toMissionId);
+    /// Each member of the group follows it to the mission.
+    void MoveGroupMembers(Unit& group, std::uint16_t toMissionId);
+    /// A unit in NoMission that is a group or in none moves to Plotted; a grouped member stays.
+    void MoveToPlotted(std::uint16_t unitId);
+    /// The record leaves the mission for NoMission; 0 when mission or record is missing (0 and 1 are
+    /// answered unchanged).
+    std::uint16_t ReturnUnitToNoMission(std::uint16_t missionId, std::uint16_t unitId);
+    /// Places the unit's record quietly (no group rules, no step): a scenario being built, a unit handed
+    /// over. A unit already in a mission is moved there without reset.
     void AssignUnit(std::uint16_t unitId, std::uint16_t missionId);
-    /// A unit (not a weapon) into an existing mission; the current unit when there is none.
+    /// A unit (not a weapon) joins an existing mission with the group rules and its first step; a group
+    /// brings its members. The current unit when there is none.
     bool AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId);
     /// Takes the unit out of the first mission holding it; a new current unit when it was the current one.
-    bool RemoveUnit(std::uint16_t unitId);
+    bool RemoveUnitFromMissions(std::uint16_t unitId);
+    bool RemoveUnit(std::uint16_t unitId) { return RemoveUnitFromMissions(unitId); }
+    /// The task target of the unit's record, 0 when none.
+    std::uint16_t GetUnitTaskTarget(std::uint16_t unitId);
+    /// A ship or facility of Plotted, NoMission or the other missions, else the first member.
+    std::uint16_t FindDefaultCurrentUnit();
+    /// 0 chooses one; a unit in no mission is refused (0); a group gives its leader. The new current unit.
+    std::uint16_t ChooseCurrentUnit(std::uint16_t unitId);
 
     /// The unit's record in its mission; null for a unit in no mission.
     MissionUnitRec* FindUnitRec(std::uint16_t unitId);
@@ -115,14 +141,18 @@ public:
 
     /// First unit of the first mission holding one, 0 when none does.
     std::uint16_t GetFirstMissionUnit() const;
-    /// One mission of the first pass; true while missions remain after it.
-    bool StepMissionPass1();
-    /// One mission of the second pass (an ended one is released and deleted); true while missions remain.
-    bool StepMissionPass2();
+    /// Phase 0 of the side pass: the cursor mission collects its networks; true while missions remain.
+    bool CollectNetworksStep();
+    /// Phase 1: an ended mission under the cursor is released and deleted, another runs one network;
+    /// true while a mission remains under the cursor.
+    bool MissionPassStep();
+    bool StepMissionPass1() { return CollectNetworksStep(); }
+    bool StepMissionPass2() { return MissionPassStep(); }
     /// Every unit of every mission leaves it; no current unit.
     void DeleteMissionUnits();
-    /// Every mission but NoMission releases its units to NoMission; all but NoMission and Plotted go.
-    void DissolveMissions();
+    /// Every mission but NoMission releases its units; all but NoMission and Plotted go.
+    void DeleteMissions();
+    void DissolveMissions() { DeleteMissions(); }
 
     /// u16 current unit, u16 mission cursor, u16 next mission id, then the mission list.
     bool Write(ByteWriter& w);
@@ -209,6 +239,8 @@ private:
     Datatype<std::uint16_t> m_nextId;
     MemberChangeTracker m_tracker;
     SmartPointer<PropertySet> m_rules;
+    /// Not saved: the mission each unit was last found in (checked on every use).
+    std::unordered_map<std::uint16_t, std::uint16_t> m_unitIndex;
     bool m_editing = false;  // not saved: the mission windows' edit is open
     // Zones and targets of missions made from the mission windows, until the mission kinds keep them.
     std::map<std::uint16_t, std::vector<std::uint16_t>> m_zones, m_targets;

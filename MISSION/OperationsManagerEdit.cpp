@@ -129,7 +129,7 @@ bool OperationsManager::DeleteMission(std::uint16_t missionId)
     if (missionId < 3) return false;
     MissionRec* m = m_missions.Find(missionId);
     if (!m) return false;
-    for (const std::uint16_t unitId : UnitsOf(missionId)) MoveUnit(unitId, kNoMission, false);
+    for (const std::uint16_t unitId : UnitsOf(missionId)) MoveUnit(missionId, unitId, kNoMission, false);
     for (PlaneRec* e : EntriesOf(missionId)) e->SetMission(kNoMission);
     m_missions.Erase(m);
     m_zones.erase(missionId);
@@ -143,7 +143,7 @@ bool OperationsManager::SetUnitList(std::uint16_t missionId, const std::vector<s
 {
     if (missionId == 0 || !HasMission(missionId)) return false;
     for (const std::uint16_t unitId : UnitsOf(missionId))
-        if (std::find(units.begin(), units.end(), unitId) == units.end()) MoveUnit(unitId, kNoMission, false);
+        if (std::find(units.begin(), units.end(), unitId) == units.end()) MoveUnit(missionId, unitId, kNoMission, false);
     for (const std::uint16_t unitId : units) {
         const Unit* u = FindUnit(unitId);
         if (!u || u->TypeLetter() == 'W') continue;

@@ -787,7 +787,7 @@ void MsgUnitOrder::Execute(MessageQueue& queue)
         } else if (side->operations.MissionOf(id(0)) == 0) {
             side->operations.AssignUnit(id(0), OperationsManager::kPlotted);
         } else {
-            side->operations.MoveUnit(id(0), OperationsManager::kPlotted, true);
+            side->operations.MoveUnitFromCurrent(id(0), OperationsManager::kPlotted, true);
         }
         break;
     }

@@ -168,7 +168,7 @@ void Waypoint_Edit_Window::GivePath()
     if (!u || EditedThreatPolyId() != 0) return;
     if (Side* side = FindSide(u->sideId))
         if (side->operations.MissionOf(unitId) == OperationsManager::kNoMission)
-            side->operations.MoveUnit(unitId, OperationsManager::kPlotted, true);
+            side->operations.MoveUnitFromCurrent(unitId, OperationsManager::kPlotted, true);
     // The unit gets a copy: the edited chain stays the map's.
     SetUnitPath(EditedPathHead() ? PathPoint::CopyPath(EditedPathHead()) : nullptr, unitId);
 }

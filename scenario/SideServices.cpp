@@ -54,18 +54,18 @@ void Side::SetUnAssigned(Side* side, bool apply, const std::vector<std::uint16_t
         return;
     }
     if (!apply) return;
-    for (const std::uint16_t id : *list) side->operations.MoveUnit(id, OperationsManager::kNoMission, false);
+    for (const std::uint16_t id : *list) side->operations.MoveUnitFromCurrent(id, OperationsManager::kNoMission, false);
 }
 
 void Side::SetUnitMission(std::uint16_t unitId, std::uint16_t missionId, bool)
 {
     if (operations.MissionOf(unitId) == 0) operations.AssignUnit(unitId, OperationsManager::kNoMission);
-    operations.MoveUnit(unitId, missionId, false);
+    operations.SetUnitMissionFromCurrent(unitId, missionId);
 }
 
 void Side::MoveUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool reset)
 {
-    if (operations.MissionOf(unitId) != 0) operations.MoveUnit(unitId, missionId, reset);
+    if (operations.MissionOf(unitId) != 0) operations.MoveUnitFromCurrent(unitId, missionId, reset);
 }
 
 bool Side::RemoveUnit(std::uint16_t unitId)

@@ -679,12 +679,12 @@ void Unit::SetSide(std::uint16_t side, bool, bool)
     pendingAttacks.RemoveAll();
     LeaveNetwork();
     if (networkId != 0) JoinNetwork(nullptr, 0);  // never left in the former side's network
-    if (Side* old = FindSide(sideId)) old->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
+    if (Side* old = FindSide(sideId)) old->operations.MoveUnitFromCurrent(GetId(), OperationsManager::kNoMission, false);
     sideId = side;
     UpdateDataBlock();
     const std::uint16_t mission = newSide->operations.MissionOf(GetId());
     if (mission != 0 && mission != OperationsManager::kNoMission)
-        newSide->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
+        newSide->operations.MoveUnitFromCurrent(GetId(), OperationsManager::kNoMission, false);
     newSide->operations.AssignUnit(GetId(), OperationsManager::kNoMission);
 }
 
@@ -706,7 +706,7 @@ void Unit::MarkRemoved()
     if (side) {
         const std::uint16_t mission = side->operations.MissionOf(GetId());
         if (mission != 0 && mission != OperationsManager::kNoMission)
-            side->operations.MoveUnit(GetId(), OperationsManager::kNoMission, false);
+            side->operations.MoveUnitFromCurrent(GetId(), OperationsManager::kNoMission, false);
     }
     fuelStorages.RemoveAll();
     ClearPath();

@@ -500,11 +500,11 @@ TEST_F(MissionRecords, MembersMoveBetweenMissionsWithTheirRecords)
     OperationsManager& ops = side.operations;
     const std::uint16_t id = ops.RegisterMission(FullMission(0));
     ops.AssignUnit(30, OperationsManager::kNoMission);
-    ops.MoveUnit(30, id, false);
+    ops.MoveUnitFromCurrent(30, id, false);
     ASSERT_EQ(ops.MissionOf(30), id);
     ops.FindUnitRec(30)->task = 7;
     ops.FindUnitRec(30)->zoneWaypoint = 3;
-    ops.MoveUnit(30, 77, false);  // no such mission: NoMission
+    ops.MoveUnitFromCurrent(30, 77, false);  // no such mission: NoMission
     EXPECT_EQ(ops.MissionOf(30), OperationsManager::kNoMission);
     MissionUnitRec* rec = ops.FindMission(OperationsManager::kNoMission)->FindUnitRec(30);
     ASSERT_TRUE(rec);

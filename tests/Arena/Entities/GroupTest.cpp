@@ -873,7 +873,7 @@ TEST_F(GroupHooksTest, MembersJoinTheGroupsMissionAndTheirMissionRecordNamesTheG
     g.AddMember(2, nullptr);
     EXPECT_EQ(ops.MissionOf(2), 4);
 
-    ops.MoveUnit(1, OperationsManager::kNoMission, false);
+    ops.MoveUnitFromCurrent(1, OperationsManager::kNoMission, false);
     g.RemoveMember(1);
     EXPECT_EQ(ops.MissionOf(1), 4);  // taken back into the group's mission as it leaves
     EXPECT_EQ(GetMissionUnitRec(1)->groupId, 0);

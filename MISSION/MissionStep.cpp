@@ -1,0 +1,550 @@
+// The mission step: each member's task moves on one step when its manoeuvre event comes due; the
+// kinds override the steps they do differently. Also the battery charging of submarines, the task
+// changes other parts ask for, and the mission's part of the side pass (one network per call).
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Sub.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/TimeCompression.h"
+#include "Event/EventTypes.h"
+#include "Event/GameEventManager.h"
+#include "Event/MissionEvents.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
+#include "Math/NavMath.h"
+#include "gameui/GameErrors.h"
+#include "gameui/PathOrders.h"
+#include "gameui/PlayerMessages.h"
+#include "navigation/Navigate.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+
+namespace {
+using Rec = MissionUnitRec;
+constexpr std::int32_t kNm = 4096;
+constexpr std::int32_t kDegree = 0x3C000;
+constexpr std::size_t kSteppedKept = 256;
+
+bool IsDestroyed(const Contact& c) { return MissionRec::IsContactDestroyed(c); }
+bool IsLost(const Contact& c) { return MissionRec::IsContactLost(c); }
+
+Contact* TaskContact(const Unit& u, const Rec& rec)
+{
+    Network* network = FindNetwork(u.networkId);
+    return network && rec.taskTarget != 0 ? network->FindContact(rec.taskTarget) : nullptr;
+}
+
+LatLonPoint ContactPosition(const Contact& c)
+{
+    LatLonPoint p;
+    c.GetAimPoint(p);
+    if (!p.IsValid()) p = c.location;
+    return p;
+}
+
+/// The least throttle order: the speed of that propulsion level at the altitude.
+void OrderThrottle(Unit& u, std::uint16_t throttle, double altitude)
+{
+    u.SetSpeed(u.GetMaxSpeedAtAltitude(throttle, altitude, true), altitude, true);
+}
+
+void OrderAltitude(Unit& u, double altitude)
+{
+    if (u.GetOrderedAltitude() != altitude) u.SetOrderedAltitude(altitude);
+}
+
+void PathTo(Unit& u, const LatLonPoint& aim)
+{
+    auto* point = new PathPoint();
+    point->SetLocation(aim);
+    SetUnitPath(point, u.GetId());
+}
+
+/// The common opening of the movement steps: nothing while a path is planned; with a point still
+/// ahead, the step re-arms itself there. True when the step goes on.
+bool MovementStepGoesOn(Unit& u)
+{
+    if (u.Flags() & Unit::kFlagPathPending) return false;
+    if (PathPoint* next = u.path.First()) {
+        next->AddEvent(new MissionManeuverEvent(u.GetId()));
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::uint32_t MissionRec::ExecutionUnit()
+{
+    const std::uint32_t unit = TimeCompression().executionUnit_s;
+    return unit ? unit : kExecutionUnitDefault_s;
+}
+
+void MissionRec::StepLater(std::uint16_t unitId, std::uint32_t delay_s)
+{
+    auto* step = new MissionManeuverEvent(unitId);
+    if (delay_s) {
+        const Arena* world = CurrentWorld();
+        step->SetTime((world ? world->GameTime() : 0) + delay_s);
+    }
+    ScheduleEvent(step);
+}
+
+const char* MissionRec::GetUnitTaskName(std::uint16_t task) const
+{
+    static const char* const kNames[] = {
+        "Join Mission", "Awaiting Task", "Intercept Contact", "Evade Contact", "Drift Leg", "Investigate Contact",
+        "Firing", "Shadow Contact", "Search", "Prosecute Contact", "Return to Base", "Awaiting Engagement Outcome",
+        "Returning Unreplaced", nullptr, "Drop Sonobuoy Line", "Waiting", "Returning to Group", "Identify Contact",
+        "Out of Range", "Begin Evade", "Comm Leg", "Long-Range Intercept", "Cruise Speed Intercept", "Tanker",
+        "Tanker Positioning", "Sonar Search", "Sonar Prosecute", "Recharging Batteries", "Replenishing",
+        "Periscope Sweep", "Boarding"};
+    if (task == Rec::kTaskAwaiting && (kind == static_cast<std::uint16_t>(MissionKind::Patrol) || kind == static_cast<std::uint16_t>(MissionKind::Recon)))
+        return "Patrolling";
+    return task < std::size(kNames) ? kNames[task] : nullptr;
+}
+
+void MissionRec::StepUnit(std::uint16_t unitId)
+{
+    if (IsWaiting()) return;
+    Unit* u = FindUnit(unitId);
+    if (!u) return;
+    BeforeStep(*u);
+    Rec* rec = units.Find(unitId);
+    if (!rec) return;
+    const std::uint16_t task = rec->task;
+    if (task == 30) return;
+    if (rec->groupId != 0 && task != 3 && task != 19) return;
+    flags.SetBits(kActive);
+    if (steppedUnits.size() >= kSteppedKept) steppedUnits.erase(steppedUnits.begin());
+    steppedUnits.push_back(unitId);
+    const double altitude = u->altitude;
+    switch (task) {
+    case 0: StepJoinMission(*u, *rec); break;
+    case 1: StepAwaitTask(*u, *rec); break;
+    case 2: case 22: StepIntercept(*u, *rec, u->speedPercent, nullptr, altitude); break;
+    case 3: case 19: StepEvade(*u, *rec); break;
+    case 4: StepDriftLeg(*u, *rec); break;
+    case 5: StepInvestigate(*u, *rec, u->speedPercent, nullptr, altitude); break;
+    case 6: StepFiring(*u, *rec); break;
+    case 7: StepShadow(*u, *rec); break;
+    case 8: StepSearch(*u, *rec); break;
+    case 9: StepProsecute(*u, *rec); break;
+    case 11: StepAwaitEngagementOutcome(*u, *rec); break;
+    case 14: StepDropSonobuoyLine(*u, *rec); break;
+    case 15: StepWaiting(*u, *rec); break;
+    case 16: StepReturnToGroup(*u, *rec); break;
+    case 17: StepIdentify(*u, *rec, u->speedPercent, nullptr, altitude); break;
+    case 18: StepOutOfRange(*u, *rec); break;
+    case 20: StepCommLeg(*u, *rec); break;
+    case 21: StepLongRangeIntercept(*u, *rec); break;
+    case 25: StepSonarSearch(*u, *rec); break;
+    case 26: StepSonarProsecute(*u, *rec); break;
+    case 29: StepPeriscopeSweep(*u, *rec); break;
+    default: break;  // 10, 12, 13, 23, 24, 27, 28: other parts move these members
+    }
+}
+
+void MissionRec::EndTask(Rec& rec)
+{
+    if (rec.task != Rec::kTaskNone) rec.SetTask(Rec::kTaskAwaiting, rec.taskTarget, rec.taskData);
+    rec.CancelPendingOrders();
+    StepLater(rec.UnitId(), ExecutionUnit());
+}
+
+void MissionRec::PathRequestFailed(Rec& rec) { EndTask(rec); }
+
+void MissionRec::AbandonRejoin(Rec& rec)
+{
+    rec.rejoinGroup = 0;
+    rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+    StepLater(rec.UnitId(), 0);
+}
+
+// ---- Task choosers -------------------------------------------------------------------------------
+
+std::uint16_t MissionRec::ChooseTaskForContact(Contact* contact)
+{
+    if (!contact) return Rec::kTaskAwaiting;
+    if (!IsDestroyed(*contact) && !IsLost(*contact)) return IsContactEngageable(*contact) ? 2 : 9;
+    contact->missionTargeted.ClearBits(static_cast<std::uint8_t>(~GetClaimBit()));
+    return Rec::kTaskAwaiting;
+}
+
+std::uint16_t MissionRec::ChooseTaskForContactChecked(Contact* contact)
+{
+    if (contact && (IsDestroyed(*contact) || IsLost(*contact))) return Rec::kTaskAwaiting;
+    return ChooseTaskForContact(contact);
+}
+
+std::uint16_t MissionRec::ChooseSearchTask(Contact* contact)
+{
+    if (contact && !IsDestroyed(*contact)) {
+        if (!IsContactEngageable(*contact)) return 8;
+        if (!(contact->detectionFlags & Contact::kSideKnown) || contact->TrackNumber() == 0) return 5;
+    }
+    if (contact) contact->missionTargeted.ClearBits(static_cast<std::uint8_t>(~GetClaimBit()));
+    return Rec::kTaskAwaiting;
+}
+
+std::uint16_t MissionRec::ChooseTaskOnArrival(Unit& u, Contact* contact, const LatLonPoint& aim)
+{
+    if (!contact || !contact->Area() || NavMath::RangeFromTo(u.location, aim) >= kNm) return 2;
+    return IsContactEngageable(*contact) ? 17 : 9;
+}
+
+bool MissionRec::GetRejoinPoint(Rec& rec, const LatLonPoint& position, std::int32_t, LatLonPoint& out)
+{
+    out.SetInvalid();
+    Unit* u = FindUnit(rec.UnitId());
+    if (u && (u->TypeLetter() == 'A' || u->TypeLetter() == 'P')) {
+        Unit* lead = u->TypeLetter() == 'A' ? FindUnit(u->GroupLeaderId()) : u;
+        if (Unit* host = lead ? FindUnit(lead->GetHomeUnitId()) : nullptr) {
+            out = host->location;
+            return out.IsValid();
+        }
+    }
+    NavMath::PointAtRangeBearing(10 * kNm, out, position, static_cast<std::int32_t>(RandomRoll(360)) * kDegree);
+    return out.IsValid();
+}
+
+std::int32_t MissionRec::GetStandoffRange(Unit& u, std::uint32_t categoryBits)
+{
+    const std::uint32_t k = categoryBits & ~0x10u;
+    if (k == 2) return 0;
+    const auto range = static_cast<std::uint16_t>(u.GetWeaponRange(categoryBits, 1));
+    return (k == 4 || k == 0x2000) ? (range / 10) * 2045 : (range / 10) * 3272;
+}
+
+std::uint32_t MissionRec::GetContactClaimBit(std::uint16_t unitId, std::uint16_t contactId)
+{
+    const Rec* rec = units.Find(unitId);
+    if (!rec || rec->taskTarget != contactId) return 0;
+    switch (rec->task) {
+    case 2: case 5: case 7: case 8: case 9: case 11: case 17: return GetClaimBit();
+    default: return 0;
+    }
+}
+
+// ---- Movement steps ------------------------------------------------------------------------------
+
+void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const LatLonPoint* givenAim, double altitude)
+{
+    if (!MovementStepGoesOn(u)) return;
+    StartUnitEmissions(rec);
+    Contact* contact = TaskContact(u, rec);
+    LatLonPoint aim;
+    if (givenAim) {
+        aim = *givenAim;
+    } else {
+        if (!contact) {
+            rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+            StepLater(u.GetId(), 0);
+            return;
+        }
+        const std::uint16_t next = ChooseTaskForContactChecked(contact);
+        if (next != 2) {
+            rec.ChangeTask(next, contact->category, contact->GetId());
+            StepLater(u.GetId(), 0);
+            return;
+        }
+        // Until the intercept geometry exists the aim is where the contact is expected.
+        aim = ContactPosition(*contact);
+        if (!aim.IsValid()) {
+            EndTask(rec);
+            return;
+        }
+    }
+    if (!Navigate::IsLegForUnitLegal(u.GetId(), u.location, aim)) {
+        const LatLonPoint direct = contact ? ContactPosition(*contact) : LatLonPoint();
+        if (direct.IsValid() && Navigate::IsLegForUnitLegal(u.GetId(), u.location, direct)) {
+            aim = direct;
+            throttle = 1;
+        } else if (contact && direct.IsValid()) {
+            const std::int32_t range = GetStandoffRange(u, contact->category);
+            const std::int32_t bearing = NavMath::BearingFromTo(direct, u.location);
+            aim.SetInvalid();
+            for (std::int32_t offset = 0; offset < 360; ++offset) {
+                LatLonPoint candidate;
+                NavMath::FlatPointAtRangeBearing(range, candidate, direct, bearing + offset * kDegree);
+                if (Navigate::IsLegForUnitLegal(u.GetId(), u.location, candidate)) {
+                    aim = candidate;
+                    break;
+                }
+            }
+        } else {
+            aim.SetInvalid();
+        }
+    }
+    std::uint16_t arrival = contact ? 2 : Rec::kTaskAwaiting;
+    if (aim.IsValid()) {
+        arrival = ChooseTaskOnArrival(u, contact, aim);
+        if (arrival != 2) {
+            rec.ChangeTask(arrival, contact ? static_cast<std::uint32_t>(contact->category) : 0, contact ? contact->GetId() : 0);
+            StepLater(u.GetId(), 0);
+            return;
+        }
+        if (contact && (contact->missionTargeted == 0 || contact->missionTargeted >= 2)) contact->missionTargeted = 1;
+    }
+    if (aim.IsValid() && aim != u.location) {
+        OrderAltitude(u, altitude);
+        if (auto* plane = dynamic_cast<Plane*>(&u); plane && plane->IsFlying() && !plane->IsHelicopter())
+            throttle = std::max<std::uint16_t>(throttle, 1);
+        OrderThrottle(u, throttle, altitude);
+        PathTo(u, aim);
+        return;
+    }
+    if (arrival == 2) {
+        EndTask(rec);
+        return;
+    }
+    rec.ChangeTask(arrival, 0, 0);
+    StepLater(u.GetId(), 0);
+}
+
+void MissionRec::StepLongRangeIntercept(Unit& u, Rec& rec) { StepIntercept(u, rec, u.speedPercent, nullptr, u.altitude); }
+
+// The investigation, search, identification and prosecution steps need the contact evaluation and the
+// intercept geometry: until they exist a member in one of those tasks gives it up.
+void MissionRec::StepInvestigate(Unit& u, Rec& rec, std::uint16_t, const LatLonPoint*, double)
+{
+    if (MovementStepGoesOn(u)) EndTask(rec);
+}
+void MissionRec::StepSearch(Unit& u, Rec& rec)
+{
+    if (MovementStepGoesOn(u)) EndTask(rec);
+}
+void MissionRec::StepIdentify(Unit& u, Rec& rec, std::uint16_t, const LatLonPoint*, double)
+{
+    if (MovementStepGoesOn(u)) EndTask(rec);
+}
+void MissionRec::StepProsecute(Unit& u, Rec& rec)
+{
+    if (MovementStepGoesOn(u)) EndTask(rec);
+}
+void MissionRec::StepSonarProsecute(Unit& u, Rec& rec)
+{
+    if (MovementStepGoesOn(u)) EndTask(rec);
+}
+void MissionRec::StepAwaitEngagementOutcome(Unit& u, Rec& rec)
+{
+    if (!MovementStepGoesOn(u)) return;
+    Contact* contact = TaskContact(u, rec);
+    const std::uint16_t next = TaskAfterEngagement(contact, u);
+    if (next == 2 || next == 9 || next == 26) rec.ChangeTask(next, contact ? static_cast<std::uint32_t>(contact->category) : 0, rec.taskTarget);
+    else if (next != 11) rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+    if ((flags & kEnded) == 0) StepLater(u.GetId(), ExecutionUnit());
+}
+
+void MissionRec::StepPeriscopeSweep(Unit& u, Rec& rec)
+{
+    if (u.TypeLetter() != 'U') {
+        rec.SetTask(Rec::kTaskAwaiting, rec.taskTarget, rec.taskData);
+        return;
+    }
+    if (u.path.First()) {
+        OrderAltitude(u, Sub::kSnorkelDepth);
+        if (u.altitude == Sub::kSnorkelDepth) rec.task = 17;
+        StepLater(u.GetId(), 15);
+        return;
+    }
+    StartUnitEmissions(rec);
+    Contact* contact = TaskContact(u, rec);
+    if (!contact) {
+        rec.SetTask(Rec::kTaskAwaiting, 0, 0);
+        StepLater(u.GetId(), 0);
+        return;
+    }
+    std::int32_t bearing = NavMath::BearingFromTo(u.location, ContactPosition(*contact));
+    bearing += RandomRoll(2) ? 90 * kDegree : -90 * kDegree;
+    LatLonPoint aim;
+    NavMath::FlatPointAtRangeBearing(kNm, aim, u.location, bearing);
+    PathTo(u, aim);
+}
+
+void MissionRec::StepReturnToGroup(Unit& u, Rec& rec)
+{
+    if (u.TypeLetter() == 'P') {
+        AbandonRejoin(rec);
+        return;
+    }
+    if (!MovementStepGoesOn(u)) return;
+    StartUnitEmissions(rec);
+    Unit* group = FindUnit(rec.rejoinGroup);
+    if (!group) {
+        rec.rejoinGroup = 0;
+        rec.SetTask(Rec::kTaskAwaiting, 0, 0);
+        StepLater(u.GetId(), 0);
+        return;
+    }
+    // Without the intercept geometry the member heads a quarter of the way toward the group each leg.
+    const std::int32_t range = NavMath::RangeFromTo(u.location, group->location);
+    LatLonPoint aim;
+    NavMath::PointAtRangeBearing(range / 4, aim, u.location, NavMath::BearingFromTo(u.location, group->location));
+    PathTo(u, aim);
+}
+
+void MissionRec::StepEvade(Unit& u, Rec& rec)
+{
+    if (rec.task == 19) {
+        rec.task = 3;
+        return;
+    }
+    Contact* contact = TaskContact(u, rec);
+    const std::int32_t range = rec.taskData == 2048 ? 10 * kNm : 30 * kNm;
+    if (EvadeContact(contact, rec, u, range)) return;
+    rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+    if (rec.groupId != 0) {
+        if (auto* group = dynamic_cast<Group*>(FindUnit(rec.groupId))) group->SetMemberReplenishing(u.GetId(), false);
+        return;
+    }
+    u.ClearPath();
+    StepLater(u.GetId(), 0);
+}
+
+// ---- Battery charging and task changes asked for by others ---------------------------------------
+
+bool MissionRec::CheckBatteryCharge(std::uint16_t unitId)
+{
+    auto* sub = dynamic_cast<Sub*>(FindUnit(unitId));
+    Rec* rec = units.Find(unitId);
+    if (!sub || !rec) return false;
+    const auto stop = [&] {
+        if (sub->recharging) sub->StopBatteryRecharge();
+        return false;
+    };
+    if (sub->flags2 & Unit::kFlags2Nuclear) {
+        if (rec->task == Rec::kTaskRecharging) {
+            rec->SetTask(Rec::kTaskJoin, 0, 0);
+            ReportNonfatalError("Nuclear submarine in battery charging mode!");
+        }
+        return stop();
+    }
+    if (sub->batteryCapacity == 0) return stop();
+    const std::uint32_t percent = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sub->GetBatteryCharge()) * 100 / sub->batteryCapacity);
+    std::uint32_t target = 0;
+    switch (rec->task) {
+    case 0: case 1: case 4: case 8: case 20:
+        if (percent >= 75) return stop();
+        target = 100;
+        break;
+    case 2: case 5: case 7: case 9: case 17: case 21: case 22:
+        if (percent >= 25) return stop();
+        target = 50;
+        break;
+    case Rec::kTaskRecharging:
+        if (percent >= rec->taskTarget) return stop();
+        target = rec->taskTarget;
+        break;
+    default:
+        if (percent >= 10) return stop();
+        target = 33;
+        break;
+    }
+    if (sub->recharging) return true;
+    const Side* owner = FindSide(sub->sideId);
+    if (!owner || !owner->playerFlag) {
+        sub->StartBatteryRecharge();
+        rec->taskTarget = static_cast<std::uint16_t>(target);
+        OrderAltitude(*sub, Sub::kSnorkelDepth);
+        OrderThrottle(*sub, 0, Sub::kSnorkelDepth);
+    } else if (!sub->rechargeNoticeShown) {
+        sub->rechargeNoticeShown = 1;
+        ShowUnitMessage(ContactFacts().ClassName(*sub) + " " + sub->name + "'s batteries are charging.", sub->sideId, sub->networkId,
+                        staffcat::kUnitStatus);
+    }
+    return true;
+}
+
+void MissionRec::OnRechargeChanged(bool on, std::uint16_t unitId)
+{
+    Rec* rec = units.Find(unitId);
+    if (!rec) return;
+    if (on && rec->task != Rec::kTaskRecharging) {
+        rec->SetTask(Rec::kTaskRecharging, 100, rec->taskData);
+    } else if (!on && rec->task == Rec::kTaskRecharging) {
+        rec->SetTask(Rec::kTaskJoin, 0, 0);
+        StepLater(unitId, 0);
+    }
+}
+
+void MissionRec::BeginReplenishing(std::uint16_t unitId)
+{
+    Rec* rec = units.Find(unitId);
+    if (!rec) return;
+    rec->SetTask(28, rec->taskTarget, rec->taskData);
+    if (auto* group = dynamic_cast<Group*>(FindUnit(rec->groupId))) group->SetMemberReplenishing(unitId, true);
+}
+
+void MissionRec::EndReplenishing(std::uint16_t unitId)
+{
+    Rec* rec = units.Find(unitId);
+    if (!rec) return;
+    rec->SetTask(Rec::kTaskJoin, 0, 0);
+    RemoveUnitEvents(Code(EventType::Tanker), unitId);
+    RemoveUnitEvents(Code(EventType::UnderwayReplenishment), unitId);
+    if (Unit* u = FindUnit(unitId)) {
+        u->ClearFlags(0x800);
+        u->ClearPath();
+    }
+    StepLater(unitId, 0);
+    if (auto* group = dynamic_cast<Group*>(FindUnit(rec->groupId))) group->SetMemberReplenishing(unitId, false);
+}
+
+void MissionRec::ClearUnitTask(std::uint16_t unitId)
+{
+    if (Rec* rec = units.Find(unitId)) rec->task = Rec::kTaskJoin;
+}
+
+void MissionRec::DropContactTasks(std::uint16_t contactId)
+{
+    for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
+        if (rec->taskTarget == contactId && rec->task != Rec::kTaskNone) rec->ChangeTask(Rec::kTaskJoin, 0, 0);
+    for (PlaneRecRef* ref = aircraft.First(); ref; ref = PlaneRecRefList::Next(ref))
+        if (ref->launchTarget == contactId) ref->SetLaunchTask(0, 0, 0);
+}
+
+void MissionRec::RestepAllUnits()
+{
+    for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
+        if (rec->task != Rec::kTaskNone) StepLater(rec->UnitId(), 0);
+    LaunchAircraft();
+}
+
+// ---- The side pass over one network --------------------------------------------------------------
+
+bool MissionRec::RunNetworkPass()
+{
+    Network* network = nullptr;
+    if (IDRec* first = networks.First()) {
+        network = FindNetwork(first->GetId());
+        networks.Erase(first);
+    }
+    if (network && (units.First() || aircraft.First())) {
+        const Arena* world = CurrentWorld();
+        const std::uint32_t now = world ? world->GameTime() : 0;
+        const std::uint32_t tick = world ? std::max<std::uint32_t>(static_cast<std::uint32_t>(world->Step()), 1) : 1;
+        for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
+            if (network->IsMember(rec->UnitId()) && now % 300 < tick) CheckBatteryCharge(rec->UnitId());
+        currentNetwork = network->GetId();
+        // Members threatened by a hostile contact are alerted (until units keep an alert word, the
+        // threatened members are only told to evade by CheckThreats); then the due contacts are evaluated.
+        for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c))
+            if (IsContactDue(*c)) EvaluateContact(*network, *c);
+        RunAttackCycle(*network);
+        CheckThreats();
+        if (!IsWaiting()) {
+            UpdateNetworkTasks(*network);
+            LaunchAircraft();
+        }
+    }
+    return networks.First() != nullptr;
+}

@@ -1,0 +1,561 @@
+// The mission engine: moving units between missions (with resets and the group rules), the side pass,
+// the member step and its tasks, the standing missions' idle members, battery charging and settings.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Arena/Components/Weapon.h"
+#include "Arena/Entities/FuelStorage.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Sub.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Session.h"
+#include "Event/EventTypes.h"
+#include "Event/GameEventManager.h"
+#include "Event/MissionEvents.h"
+#include "MISSION/LandAircraftEvent.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/MissionSettings.h"
+#include "MISSION/OperationsManager.h"
+#include "common/IPropertyItem.h"
+#include "common/PropertySet.h"
+#include "navigation/PathPoint.h"
+#include "sensors/Contact.h"
+#include "scenario/Side.h"
+#include "sensors/Network.h"
+#include "support/TestUnit.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+using testunit::TestUnit;
+using Rec = MissionUnitRec;
+
+/// A mission of no particular kind: the base steps, and a record of the idle steps it was asked for.
+class PlainMission : public MissionRec {
+public:
+    explicit PlainMission(Side* s) : MissionRec(3, "Plain", s) { kind = 3; }
+    void StepAwaitTask(Unit& u, Rec&) override { idleSteps.push_back(u.GetId()); }
+    std::vector<std::uint16_t> idleSteps;
+};
+
+class MissionEngineTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        testunit::RegisterTestUnits();
+        MakeSession();
+        World().Sides().AddSide(1);
+        World().Sides().AddSide(2);
+        World().Sides().SetCurrentSide(1);
+        World().Networks().Insert(std::make_unique<Network>(5));
+        World().SetGameTime(1000);
+        side = FindSide(1);
+        ops = &side->operations;
+        auto m = std::make_unique<PlainMission>(side);
+        plain = m.get();
+        ASSERT_EQ(ops->RegisterMission(std::move(m)), 3);
+    }
+    void TearDown() override
+    {
+        testunit::UnregisterTestUnits();
+        WorldFixture::TearDown();
+    }
+    TestUnit& AddUnit(char letter, std::uint16_t id, std::uint16_t sideId = 1)
+    {
+        auto u = std::make_unique<TestUnit>(letter, id);
+        u->sideId = sideId;
+        u->networkId = 5;
+        u->name = std::string(1, letter) + std::to_string(id);
+        u->location = LatLonPoint{0, 0};
+        FindNetwork(5)->AddMember(id);
+        return *static_cast<TestUnit*>(World().Units().Insert(std::move(u)));
+    }
+    Group& AddGroup(std::uint16_t id, const std::vector<std::uint16_t>& members)
+    {
+        auto g = std::make_unique<Group>();
+        g->SetId(id);
+        g->sideId = 1;
+        Group& group = *static_cast<Group*>(World().Units().Insert(std::move(g)));
+        for (const std::uint16_t m : members) group.AddMember(m, nullptr);
+        return group;
+    }
+    static void GivePath(Unit& u)
+    {
+        auto* p = new PathPoint();
+        p->SetLocation(LatLonPoint{100, 100});
+        u.SetPath(p);
+    }
+    std::size_t Queued(EventType type, std::uint16_t unitId)
+    {
+        std::size_t n = 0;
+        for (GameEvent* e = World().Events().FindNext(nullptr, Code(type)); e; e = World().Events().FindNext(e, Code(type)))
+            if (e->GetUnitId() == unitId) ++n;
+        return n;
+    }
+
+    Side* side = nullptr;
+    OperationsManager* ops = nullptr;
+    PlainMission* plain = nullptr;
+};
+
+constexpr std::uint32_t kRelease = 0x80000000;
+
+TEST_F(MissionEngineTest, MovingToNoMissionWithResetStopsReleasesAndAttachesWithoutAStep)
+{
+    TestUnit& u = AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    plain->FindUnitRec(10)->SetTask(2, 7, 1);
+    GivePath(u);
+    ops->MoveUnit(3, 10, OperationsManager::kNoMission, true);
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+    ASSERT_NE(none->FindUnitRec(10), nullptr);
+    EXPECT_EQ(plain->FindUnitRec(10), nullptr);
+    EXPECT_EQ(none->FindUnitRec(10)->task, Rec::kTaskJoin);
+    EXPECT_EQ(u.path.First(), nullptr) << "stopped";
+    EXPECT_TRUE(u.Flags() & kRelease);
+    EXPECT_TRUE(none->steppedUnits.empty()) << "attached, not stepped";
+
+    // Into another mission the reset means nothing: added (and stepped), not released.
+    u.ClearFlags(kRelease);
+    ops->MoveUnit(OperationsManager::kNoMission, 10, 3, true);
+    EXPECT_NE(plain->FindUnitRec(10), nullptr);
+    EXPECT_FALSE(u.Flags() & kRelease);
+    EXPECT_EQ(plain->idleSteps, std::vector<std::uint16_t>{10}) << "task 0 steps as joining";
+
+    // Same mission with reset: stopped and released in place.
+    plain->FindUnitRec(10)->SetTask(5, 0, 0);
+    ops->MoveUnit(3, 10, 3, true);
+    EXPECT_EQ(plain->FindUnitRec(10)->task, Rec::kTaskJoin);
+    EXPECT_TRUE(u.Flags() & kRelease);
+
+    // Missing units, sources and records are no-ops; a missing target means NoMission.
+    ops->MoveUnit(44, 10, 1, true);
+    ops->MoveUnit(3, 99, 1, true);
+    EXPECT_EQ(ops->MissionOf(10), 3);
+    ops->MoveUnit(3, 10, 77, false);
+    EXPECT_EQ(ops->MissionOf(10), OperationsManager::kNoMission);
+}
+
+TEST_F(MissionEngineTest, GroupRulesDecideWhetherAUnitBringsItsGroup)
+{
+    // A ship whose group holds only aircraft besides brings the whole group.
+    AddUnit('S', 10);
+    AddUnit('P', 11);
+    AddGroup(20, {10, 11});
+    for (const std::uint16_t id : {10, 11, 20}) ops->AssignUnit(id, OperationsManager::kNoMission);
+    ASSERT_TRUE(ops->AssignUnitToMission(10, 3));
+    EXPECT_EQ(ops->MissionOf(20), 3);
+    EXPECT_EQ(ops->MissionOf(10), 3);
+    EXPECT_EQ(FindUnit(10)->groupId, 20) << "still in its group";
+
+    // With another ship in the group the ship is detached and remembers the group.
+    AddUnit('S', 30);
+    AddUnit('S', 31);
+    AddGroup(40, {30, 31});
+    for (const std::uint16_t id : {30, 31, 40}) ops->AssignUnit(id, OperationsManager::kNoMission);
+    ASSERT_TRUE(ops->AssignUnitToMission(30, 3));
+    EXPECT_EQ(ops->MissionOf(30), 3);
+    EXPECT_EQ(ops->MissionOf(40), OperationsManager::kNoMission);
+    EXPECT_EQ(FindUnit(30)->groupId, 0);
+    EXPECT_EQ(plain->FindUnitRec(30)->rejoinGroup, 40);
+
+    // A base gets no task and is never stepped; a weapon is refused.
+    AddUnit('B', 50);
+    ASSERT_TRUE(ops->AssignUnitToMission(50, 3));
+    EXPECT_EQ(plain->FindUnitRec(50)->task, Rec::kTaskNone);
+    plain->idleSteps.clear();
+    plain->StepUnit(50);
+    EXPECT_TRUE(plain->idleSteps.empty());
+    AddUnit('W', 60);
+    EXPECT_FALSE(ops->AssignUnitToMission(60, 3));
+    EXPECT_FALSE(ops->AssignUnitToMission(10, 99));
+}
+
+TEST_F(MissionEngineTest, GroupedMembersStepOnlyToEvade)
+{
+    AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    Rec& rec = *plain->FindUnitRec(10);
+    rec.groupId = 20;
+    rec.task = Rec::kTaskAwaiting;
+    plain->StepUnit(10);
+    EXPECT_TRUE(plain->idleSteps.empty());
+    EXPECT_FALSE(plain->flags & MissionRec::kActive);
+    rec.task = 19;
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, 3) << "19 becomes 3 and nothing else";
+    EXPECT_TRUE(plain->flags & MissionRec::kActive);
+    EXPECT_EQ(Queued(EventType::MissionManeuver, 10), 0u);
+    // Next step: no contact to evade any more, the member goes back to its group's keeping.
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, Rec::kTaskAwaiting);
+
+    // A waiting mission steps no one; task 30 is never stepped.
+    rec.groupId = 0;
+    plain->flags.SetBits(MissionRec::kWaitingStart);
+    plain->StepUnit(10);
+    EXPECT_TRUE(plain->idleSteps.empty());
+    plain->flags.ClearBits(~MissionRec::kWaitingStart);
+    rec.task = 30;
+    plain->StepUnit(10);
+    EXPECT_TRUE(plain->idleSteps.empty());
+    rec.task = 1;
+    plain->StepUnit(10);
+    EXPECT_EQ(plain->idleSteps, std::vector<std::uint16_t>{10});
+}
+
+TEST_F(MissionEngineTest, NoRouteEndsTheTaskAndStepsAgainOneExecutionUnitOn)
+{
+    AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    plain->FindUnitRec(10)->SetTask(5, 3, 0);
+    ops->HandleManeuver(10, true);
+    EXPECT_EQ(plain->FindUnitRec(10)->task, Rec::kTaskAwaiting);
+    GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::MissionManeuver));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetTime(), 1000u + MissionRec::ExecutionUnit());
+    ops->HandleManeuver(99, true);  // in no mission: nothing
+}
+
+TEST_F(MissionEngineTest, TheSidePassRunsEachMissionsNetworksAndDeletesEndedMissions)
+{
+    // No mission units: phase 0 goes straight to 2, then back to 0 with the pass complete.
+    EXPECT_FALSE(side->Step());
+    EXPECT_TRUE(side->Step());
+
+    AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    int calls = 0;
+    while (!side->Step() && ++calls < 50) {}
+    EXPECT_LT(calls, 50);
+    EXPECT_EQ(plain->currentNetwork, 5) << "the member's network was passed";
+
+    // An ended mission is released and deleted by the pass, its members going home to NoMission.
+    plain->flags.SetBits(MissionRec::kEnded);
+    plain->networks.RemoveAll();
+    calls = 0;
+    while (!side->Step() && ++calls < 50) {}
+    EXPECT_FALSE(ops->HasMission(3));
+    EXPECT_EQ(ops->MissionOf(10), OperationsManager::kNoMission);
+    EXPECT_TRUE(ops->HasMission(OperationsManager::kPlotted));
+}
+
+TEST_F(MissionEngineTest, IdleMembersOfTheStandingMissions)
+{
+    // A player's ship idle in NoMission says so once and is released.
+    side->playerFlag = 1;
+    TestUnit& ship = AddUnit('S', 10);
+    ops->AssignUnit(10, OperationsManager::kNoMission);
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+    none->FindUnitRec(10)->task = Rec::kTaskAwaiting;
+    none->StepUnit(10);
+    EXPECT_TRUE(ship.Flags() & kRelease);
+    // With a path ahead it is looked at again at the next point instead.
+    ship.ClearFlags(kRelease);
+    GivePath(ship);
+    none->StepUnit(10);
+    EXPECT_FALSE(ship.Flags() & kRelease);
+    EXPECT_EQ(ship.path.First()->events.Count(), 1u);
+
+    // A computer side's plane with a host lands; the same plane in a group does nothing.
+    Side* red = FindSide(2);
+    TestUnit& carrier = AddUnit('S', 20, 2);
+    (void)carrier;
+    TestUnit& plane = AddUnit('P', 21, 2);
+    plane.homeUnitId = 20;
+    red->operations.AssignUnit(21, OperationsManager::kNoMission);
+    MissionRec* redNone = red->operations.FindMission(OperationsManager::kNoMission);
+    redNone->FindUnitRec(21)->task = Rec::kTaskAwaiting;
+    redNone->FindUnitRec(21)->groupId = 0;
+    redNone->StepUnit(21);
+    EXPECT_EQ(Queued(EventType::LandAircraft, 21), 1u);
+    World().Events().RemoveUnitEvents(21, Code(EventType::LandAircraft));
+    // A computer submarine comes to periscope depth.
+    AddUnit('U', 22, 2);
+    red->operations.AssignUnit(22, OperationsManager::kNoMission);
+    redNone->FindUnitRec(22)->task = Rec::kTaskAwaiting;
+    redNone->StepUnit(22);
+
+    // A Plotted unit whose path is done is back in NoMission after its next idle step.
+    TestUnit& boat = AddUnit('S', 30);
+    ops->AssignUnit(30, OperationsManager::kPlotted);
+    MissionRec* plotted = ops->FindMission(OperationsManager::kPlotted);
+    plotted->FindUnitRec(30)->task = Rec::kTaskAwaiting;
+    GivePath(boat);
+    plotted->StepUnit(30);
+    EXPECT_EQ(ops->MissionOf(30), OperationsManager::kPlotted);
+    boat.ClearPath();
+    plotted->StepUnit(30);
+    EXPECT_EQ(ops->MissionOf(30), OperationsManager::kNoMission);
+}
+
+TEST_F(MissionEngineTest, MoveToPlottedTakesLoneUnitsAndGroupsButLeavesGroupedMembers)
+{
+    AddUnit('S', 10);
+    AddUnit('S', 11);
+    AddUnit('S', 12);
+    AddGroup(20, {11, 12});
+    for (const std::uint16_t id : {10, 11, 12, 20}) ops->AssignUnit(id, OperationsManager::kNoMission);
+    ops->MoveToPlotted(10);
+    EXPECT_EQ(ops->MissionOf(10), OperationsManager::kPlotted);
+    EXPECT_FALSE(FindUnit(10)->Flags() & kRelease) << "joining a mission clears the release bit";
+    ops->MoveToPlotted(11);
+    EXPECT_EQ(ops->MissionOf(11), OperationsManager::kNoMission);
+    ops->MoveToPlotted(20);
+    EXPECT_EQ(ops->MissionOf(20), OperationsManager::kPlotted);
+    EXPECT_EQ(ops->MissionOf(11), OperationsManager::kPlotted);
+    EXPECT_EQ(ops->MissionOf(12), OperationsManager::kPlotted);
+    EXPECT_EQ(ops->ReturnUnitToNoMission(1, 10), 1);
+    EXPECT_EQ(ops->ReturnUnitToNoMission(2, 99), 0);
+    EXPECT_EQ(ops->ReturnUnitToNoMission(2, 10), 1);
+    EXPECT_EQ(ops->MissionOf(10), OperationsManager::kNoMission);
+}
+
+TEST_F(MissionEngineTest, TheUnitIndexAnswersAsTheWalkDoes)
+{
+    for (std::uint16_t id = 10; id < 20; ++id) {
+        AddUnit('S', id);
+        ops->AssignUnit(id, id % 2 ? 3 : OperationsManager::kNoMission);
+    }
+    const auto walk = [&](std::uint16_t unitId) -> std::uint16_t {
+        for (MissionRec* m = ops->Missions().First(); m; m = MissionRecList::Next(m))
+            if (m->units.Find(unitId)) return m->Id();
+        return 0;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (std::uint16_t id = 10; id < 21; ++id) EXPECT_EQ(ops->MissionOf(id), walk(id)) << id;
+        // Records moved behind the manager's back (a replay, a reader) are found again.
+        auto rec = plain->units.Find(11) ? plain->RemoveUnit(11) : ops->FindMission(2)->RemoveUnit(11);
+        ops->FindMission(round % 2 ? 3 : 2)->units.Insert(std::move(rec));
+        ops->RemoveUnitFromMissions(12);
+    }
+}
+
+TEST_F(MissionEngineTest, AComputerSubmarineChargesAsItsTaskAllows)
+{
+    auto made = std::make_unique<Sub>();
+    made->SetId(40);
+    made->sideId = 2;
+    made->networkId = 5;
+    Sub& sub = *static_cast<Sub*>(World().Units().Insert(std::move(made)));
+    auto battery = std::make_unique<FuelStorage>();
+    battery->fuelKind = 4;  // the battery
+    sub.fuelStorages.Append(battery.release());
+    sub.batteryCapacity = 1000;
+    OperationsManager& red = FindSide(2)->operations;
+    red.AssignUnit(40, OperationsManager::kNoMission);
+    MissionRec* none = red.FindMission(OperationsManager::kNoMission);
+    Rec& rec = *none->FindUnitRec(40);
+    const auto charge = [&](std::uint32_t amount) {
+        for (FuelStorage* f = sub.fuelStorages.First(); f; f = f->Next()) f->amount = amount;
+    };
+    rec.task = 2;
+    charge(300);
+    EXPECT_FALSE(none->CheckBatteryCharge(40));
+    EXPECT_FALSE(sub.recharging);
+    charge(200);
+    EXPECT_TRUE(none->CheckBatteryCharge(40));
+    EXPECT_TRUE(sub.recharging);
+    EXPECT_EQ(rec.taskTarget, 50);
+    // In task 27 it keeps charging up to the stored target.
+    rec.SetTask(Rec::kTaskRecharging, 60, 0);
+    charge(590);
+    sub.recharging = 1;
+    EXPECT_TRUE(none->CheckBatteryCharge(40));
+    charge(600);
+    EXPECT_FALSE(none->CheckBatteryCharge(40));
+    EXPECT_FALSE(sub.recharging);
+    // The recharge switch moves the member in and out of task 27.
+    rec.SetTask(2, 0, 0);
+    none->OnRechargeChanged(true, 40);
+    EXPECT_EQ(rec.task, Rec::kTaskRecharging);
+    EXPECT_EQ(rec.taskTarget, 100);
+    none->OnRechargeChanged(false, 40);
+    EXPECT_EQ(rec.task, Rec::kTaskJoin);
+}
+
+TEST_F(MissionEngineTest, StartsWaitAndWakeTheMission)
+{
+    AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    MissionSettings s;
+    s.startDelay_s = 100;
+    plain->ApplySettings(s);
+    EXPECT_TRUE(plain->IsWaiting());
+    ASSERT_NE(plain->FindStartEvent(), nullptr);
+    // Delay 0 with a queued start: it starts at once and the start goes.
+    plain->ApplySettings(MissionSettings{});
+    EXPECT_FALSE(plain->IsWaiting());
+    EXPECT_TRUE(plain->flags & MissionRec::kActive);
+    EXPECT_EQ(plain->FindStartEvent(), nullptr);
+
+    // A window above 16 bits is drawn over all of it.
+    plain->startWindow_s = 200000;
+    std::uint32_t latest = 0;
+    for (int i = 0; i < 40; ++i) {
+        plain->HandleAction(MissionActionEvent::kDelayedWakeUp);
+        auto* start = static_cast<MissionActionEvent*>(plain->FindStartEvent());
+        ASSERT_NE(start, nullptr);
+        EXPECT_LT(start->GetTime(), 1000u + 200000u);
+        latest = std::max(latest, start->GetTime());
+        World().Events().Remove(start, true);
+        delete start;
+    }
+    EXPECT_GT(latest, 1000u + 65535u);
+    // Waking up steps every member with a task.
+    plain->HandleAction(MissionActionEvent::kWakeUp);
+    EXPECT_FALSE(plain->IsWaiting());
+    EXPECT_EQ(Queued(EventType::MissionManeuver, 10), 1u);
+}
+
+// ---- contact evaluation and threats ----
+
+/// A unit that accepts every evasion order and counts them.
+class Evader : public TestUnit {
+public:
+    Evader(char letter, std::uint16_t id) : TestUnit(letter, id) {}
+    bool EvadeThreat(Unit*) override
+    {
+        ++evasions;
+        return true;
+    }
+    int evasions = 0;
+};
+
+class ContactEvaluationTest : public MissionEngineTest {
+protected:
+    void SetUp() override
+    {
+        MissionEngineTest::SetUp();
+        set = AdoptSmart<PropertySet>(new PropertySet);
+        set->SetInteger("MissionTargetConcern", 0x3FFF);
+        set->SetInteger("MissionTargetPriority[Torpedo]", 100);
+        set->SetInteger("ReengageTime[Evade][Torpedo]", 30);
+        plain->parameters = set;
+    }
+    Evader& AddEvader(char letter, std::uint16_t id)
+    {
+        auto u = std::make_unique<Evader>(letter, id);
+        u->sideId = 1;
+        u->networkId = 5;
+        u->location = LatLonPoint{0, 0};
+        FindNetwork(5)->AddMember(id);
+        return *static_cast<Evader*>(World().Units().Insert(std::move(u)));
+    }
+    /// A contact of side 2's unit `id` on network 5, `north` units north of the origin heading south.
+    Contact& AddContact(std::uint16_t id, std::uint32_t category, std::int32_t north)
+    {
+        TestUnit& u = AddUnit('W', id, 2);
+        auto c = std::make_unique<Contact>(u, 0);
+        c->category = category;
+        c->location = LatLonPoint{north, 0};
+        c->course = 180;
+        c->SetFlags(Contact::kCourseKnown);
+        return *FindNetwork(5)->Contacts().Insert(std::move(c));
+    }
+    SmartPointer<PropertySet> set;
+};
+
+TEST_F(ContactEvaluationTest, ARadarOnlyContactNeverConcernsAndATorpedoIsFiledTwice)
+{
+    AddEvader('S', 10);
+    ops->AssignUnit(10, 3);
+    Network& net = *FindNetwork(5);
+    Contact& radar = AddContact(70, 0x10, 100);
+    EXPECT_FALSE(plain->IsTargetOfConcern(radar, net, false));
+    plain->EvaluateContact(net, radar);
+    EXPECT_TRUE(plain->candidateTargets.empty());
+    EXPECT_TRUE(plain->watchedTargets.empty());
+
+    Contact& torpedo = AddContact(71, 0x800, 100);
+    EXPECT_EQ(plain->ClassifyContact(torpedo, net), MissionRec::kEvade);
+    plain->EvaluateContact(net, torpedo);
+    ASSERT_EQ(plain->watchedTargets.size(), 1u);
+    ASSERT_EQ(plain->candidateTargets.size(), 1u);
+    EXPECT_EQ(plain->candidateTargets[0].priority, 100);
+    // Evaluated again: still one record in each list; not due before its delay.
+    plain->EvaluateContact(net, torpedo);
+    EXPECT_EQ(plain->watchedTargets.size(), 1u);
+    torpedo.changeFlags = 0;
+    EXPECT_FALSE(plain->IsContactDue(torpedo));
+    World().SetGameTime(1030);
+    EXPECT_TRUE(plain->IsContactDue(torpedo));
+
+    // Heading away, out of reach: no threat, no concern.
+    torpedo.course = 0;
+    EXPECT_FALSE(plain->IsContactThreatTo(torpedo, *FindUnit(10)));
+    EXPECT_EQ(plain->ClassifyContact(torpedo, net), MissionRec::kIgnore);
+}
+
+TEST_F(ContactEvaluationTest, MembersEvadeTheirOwnThreatsWithinTheirRanges)
+{
+    Evader& plane = AddEvader('P', 10);
+    Evader& ship = AddEvader('S', 11);
+    for (const std::uint16_t id : {10, 11}) ops->AssignUnit(id, 3);
+    plain->currentNetwork = 5;
+    // An air-to-air missile 20 nm out and a torpedo 12 nm out, both heading for the two.
+    Contact& missile = AddContact(70, 0x2000, 20 * 4096);
+    Contact& torpedo = AddContact(71, 0x800, 12 * 4096);
+    for (Contact* c : {&missile, &torpedo}) {
+        TargetUnitRec rec(c->GetId());
+        MissionRec::InsertTargetByPriority(rec, plain->watchedTargets);
+    }
+    plain->CheckThreats();
+    EXPECT_EQ(plane.evasions, 1) << "a plane evades an air-to-air missile within 30 nm";
+    EXPECT_EQ(plain->FindUnitRec(10)->task, 19);
+    EXPECT_EQ(plain->FindUnitRec(10)->taskTarget, 70);
+    EXPECT_EQ(ship.evasions, 0) << "a torpedo 12 nm out is not yet the ship's concern";
+    torpedo.location = LatLonPoint{8 * 4096, 0};
+    plain->CheckThreats();
+    EXPECT_EQ(ship.evasions, 1);
+    EXPECT_EQ(plane.evasions, 1) << "an evading member is left to its evasion";
+
+    // Never its own weapon.
+    Evader& sub = AddEvader('U', 12);
+    ops->AssignUnit(12, 3);
+    auto fired = std::make_unique<Weapon>();
+    fired->SetId(72);
+    fired->shooterId = 12;
+    World().Units().Insert(std::move(fired));
+    auto own = std::make_unique<Contact>(*FindUnit(72), 0);
+    own->category = 0x800;
+    own->location = LatLonPoint{4096, 0};
+    own->course = 180;
+    own->SetFlags(Contact::kCourseKnown);
+    Contact& ownContact = *FindNetwork(5)->Contacts().Insert(std::move(own));
+    EXPECT_FALSE(plain->EvadeContact(&ownContact, *plain->FindUnitRec(12), sub, 10 * 4096));
+    EXPECT_EQ(sub.evasions, 0);
+}
+
+TEST_F(ContactEvaluationTest, TargetListsKeepOneRecordPerTargetInDescendingPriority)
+{
+    std::vector<TargetUnitRec> list;
+    const auto add = [&](std::uint16_t id, std::uint16_t priority) {
+        TargetUnitRec r(id);
+        r.priority = priority;
+        MissionRec::InsertTargetByPriority(r, list);
+    };
+    add(1, 50);
+    add(2, 80);
+    add(3, 50);
+    add(1, 50);  // same priority: unchanged
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].targetId, 2);
+    EXPECT_EQ(list[1].targetId, 1);
+    EXPECT_EQ(list[2].targetId, 3);
+    add(3, 90);  // higher: moves forward
+    EXPECT_EQ(list[0].targetId, 3);
+    EXPECT_EQ(list.size(), 3u);
+    // The assumed types: sizes of surface vessels, and the structure names as they have always been.
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x1, 8), "Ship_Large");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x11, 3), "Ship");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x80, 0), "LandSoft");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x40, 0), "LandHard");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x2000, 0), "Missile");
+    EXPECT_STREQ(MissionRec::AssumedContactType(0x3, 0), "Other");
+}
+
+}  // namespace
