@@ -10,6 +10,7 @@
 #include "Map/MapKeyCommand.h"
 #include "Map/MapProjection.h"
 #include "Map/Map_Window.h"
+#include "Map/Zoom_Window.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/Game2UIQueries.h"
@@ -207,6 +208,16 @@ void FireAtSpot(Map_Window& window, int x, int y)
 {
     FireAtPosition(ToLatLon(window, x, y));
     RedrawForced(window);
+}
+
+// The path being edited in mode 2 goes to the selected unit at each new point when the unit can follow
+// it as it is (the operation buttons' finishing step is not offered yet).
+void GivePathToUnit()
+{
+    const Unit* unit = SelectedWorldUnit();
+    PathPoint* head = EditedPathHead();
+    if (!unit || !head || !IsPlayerUnit(*unit) || !CheckUnitPath(*unit, head)) return;
+    SetUnitPath(PathPoint::CopyPath(head), unit->GetId());
 }
 
 // ---- picks ----
@@ -425,10 +436,13 @@ void BoxEnd(Map_Window& window)
     const int left = std::min(g_box.x0, g_box.x1), right = std::max(g_box.x0, g_box.x1);
     const int top = std::min(g_box.y0, g_box.y1), bottom = std::max(g_box.y0, g_box.y1);
     if (right - left <= kSmallestBox || bottom - top <= kSmallestBox) return;
-    if (mode != mapmode::kSelectBox) return;  // a zoom box: zoom windows are not offered yet
     XYPoint a, b;
     window.ScreenToWorld(a, left, top);
     window.ScreenToWorld(b, right, bottom);
+    if (mode == mapmode::kZoomDrag) {
+        CreateZoomWindow(window, a, b);
+        return;
+    }
     MapRect r;
     if (!MapBoxOf(XYRect(a.x, a.y, b.x, b.y), r)) return;
     SetSelectedUnitId(0);
@@ -637,7 +651,11 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         if (!inside) return false;
         switch (mode) {
             case mapmode::kEditPath:
-                if (!replay) AddPathPoint(window, x, y, true), RedrawForced(window);
+                if (!replay) {
+                    AddPathPoint(window, x, y, true);
+                    GivePathToUnit();
+                    RedrawForced(window);
+                }
                 break;
             case mapmode::kNewPolygon:
                 if (!replay) AddPolygonPoint(window, x, y), RedrawForced(window);

@@ -131,6 +131,11 @@ public:
     static Map_Window* BeingDrawn();
     static Map_Window* Current();
 
+protected:
+    /// The client area's rectangle before the kit lays the window out (a new zoom map).
+    void SetScreenRect(const UI_REGION& r) { screenRect_ = r; }
+    void SetSavedRegion(const UI_REGION& r) { savedRegion_ = r; }
+
 private:
     void DrawExtentText();
     bool MarkerLayerWanted() const;
