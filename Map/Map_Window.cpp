@@ -12,6 +12,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
 #include "Map/MapKeyCommand.h"
+#include "Map/MapMouseCommands.h"
 #include "Map/MapDrawLeast.h"
 #include "Map/NukeDisplayManager.h"
 #include "Map/Uncertain_Poly.h"
@@ -113,6 +114,7 @@ int Map_Window::HandleEvent(UI_EVENT& event)
         if (MapKeyCommand(handled, event, *this, result)) return 0;
         return kit;
     }
+    if (event.type == UIEventCode::Mouse && MapMouseCommand(event, *this)) return 0;
     if (code == -25 || code == -5) resized = 1;
     // The kit lays the window out again: the main map and a map the user sized keep the world's shape.
     if (code == static_cast<int>(UIEventCode::Create) && (mainMap || resized)) FitWindowToWorld();
@@ -345,7 +347,52 @@ void Map_Window::Redraw()
     MapUpdate_Window(client, false);
 }
 
-void Map_Window::ToggleGroupDisplay() { displayFlags ^= mapflags::kGroupDisplay; }
+void Map_Window::ToggleGroupDisplay()
+{
+    std::uint16_t selected = SelectedUnitId();
+    if (Unit* u = selected ? FindUnit(selected) : nullptr) {
+        if (displayFlags & mapflags::kGroupDisplay) {
+            PostGameMessage("Now displaying units.");
+            selected = u->GroupLeaderId();
+        } else {
+            PostGameMessage("Now displaying groups.");
+            selected = u->groupId;
+        }
+    }
+    SetSelectedUnitIds({});
+    displayFlags ^= mapflags::kGroupDisplay;
+    SelectUnitOnMap(selected);
+    Redraw();
+}
+
+void Map_Window::SetPickBox(XYRect& out, int x, int y) const
+{
+    const int h = unitsPerPixel_ >= 100 ? 5 : 10;
+    XYPoint a, b;
+    ScreenToWorld(a, x - h, y - h);
+    ScreenToWorld(b, x + h, y + h);
+    out = XYRect(a.x, a.y, b.x, b.y);
+}
+
+void Map_Window::ShowCursorPosition(int x, int y)
+{
+    if (MouseoverMode() == 1) return;
+    UI_EVENT redisplay(UIEventCode::Redisplay);
+    HandleEvent(redisplay);
+    const Map* map = CurrentMap();
+    if (!map || !map->Projection()) return;
+    XYPoint world;
+    ScreenToWorld(world, x, y);
+    LatLonPoint at;
+    map->Projection()->XY_to_LatLon(world, at);
+    if (!at.IsValid()) return;
+    char lat[64], lon[64];
+    FormatCursorReadout(at.latitude, at.longitude, lat, lon);
+    UI_DISPLAY* d = Display();
+    if (!d) return;
+    d->DrawText(screenId, x + 16, y, lat, &MapColorTable()[mapcolours::kText], -1, false, false, nullptr);
+    d->DrawText(screenId, x + 16, y + 10, lon, &MapColorTable()[mapcolours::kText], -1, false, false, nullptr);
+}
 
 void Map_Window::ApplyResize()
 {

@@ -72,7 +72,13 @@ public:
     /// After the kit moved or sized the window: the world rectangle follows the edges, clipped to the map.
     virtual void ApplyResize();
     virtual void Redraw();
+    /// Groups shown (flag 0x100) or units: the selection moves to the group's leader or the unit's group.
     virtual void ToggleGroupDisplay();
+    /// The pointer readout beside the pointer (mouseover mode 2: latitude and longitude).
+    void ShowCursorPosition(int x, int y);
+    /// The hit box of a pick around a screen point, in the map plane: +-5 pixels at 100 or more units a
+    /// pixel, else +-10.
+    void SetPickBox(XYRect& out, int x, int y) const;
 
     // Coordinates.
     void WorldToScreen(XYPoint& out, const XYPoint& world) const;
@@ -124,6 +130,11 @@ public:
     /// The window being redrawn (null outside a redraw) and the last map window made current.
     static Map_Window* BeingDrawn();
     static Map_Window* Current();
+
+protected:
+    /// The client area's rectangle before the kit lays the window out (a new zoom map).
+    void SetScreenRect(const UI_REGION& r) { screenRect_ = r; }
+    void SetSavedRegion(const UI_REGION& r) { savedRegion_ = r; }
 
 private:
     void DrawExtentText();

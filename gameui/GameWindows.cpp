@@ -6,6 +6,7 @@
 #include "Arena/ProgramSettings.h"
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
+#include "Map/Zoom_Window.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
@@ -20,7 +21,6 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
-constexpr std::uint32_t kMainMapTitleText = 8061031;
 constexpr int kAnimationWindowId = 11, kCoreWindowId = 3, kCoreRefresh = 10101;
 int g_clickMode = 0;
 
@@ -66,16 +66,13 @@ void OpenGameWindows()
     ThreadSafe guard(GlobalUILock());
     if (IsWindowOpen(Map_Window::kMainMapId)) return;
     const GameSettings& settings = Game();
-    auto* map = new Map_Window(0, Menu_Bar::kHeight, display->columns, display->lines - Menu_Bar::kHeight, true,
-                               settings.mapPreferences, settings.mapRangeRings, settings.latLonIncrement);
+    auto* map = new Zoom_Window(settings.mapRangeRings, settings.mapPreferences, 0, Menu_Bar::kHeight, display->columns,
+                                display->lines - Menu_Bar::kHeight, true, settings.latLonIncrement);
     if (const Map* scenarioMap = CurrentMap(); scenarioMap && scenarioMap->HasBoundary()) {
         map->SetWorldRect(scenarioMap->XYBoundary());
         map->FitWindowToWorld();
     }
     windows->AddWindow(map);
-    std::string title = ResourceLoader::Load(kMainMapTitleText);
-    if (title.empty()) title = "Main Map";
-    if (Menu_Bar* bar = Menu_Bar::Current()) bar->AddWindowMenuEntry(Map_Window::kMainMapId, title);
 }
 
 void UpdateAllWindows(int force)

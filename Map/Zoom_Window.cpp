@@ -1,0 +1,273 @@
+#include "Map/Zoom_Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Map/Map.h"
+#include "Map/MapKeyCommand.h"
+#include "Map/MapMouseCommands.h"
+#include "gameui/ActionButton.h"
+#include "gameui/Game2UICommands.h"
+#include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
+#include "gameui/OperationButton.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/SoundManager.h"
+#include "gameui/UIState.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIMenu.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+// UI thread only, under the global UI lock.
+std::uint16_t g_nextZoomId = Zoom_Window::kFirstZoomId;
+
+constexpr int kEsc = 0x011B, kAltZ = 0x2C00, kAltX = 0x2D00, kRightPress = 0x2200;
+constexpr int kAlt = 8;
+constexpr int kSmallestFit = 200;
+constexpr std::uint16_t kTitleFieldId = 0xFE00, kFirstFieldId = 0xFE01;  // pixels: a new zoom map is at least this wide and high
+
+std::string Text(std::uint32_t id, const char* fallback)
+{
+    std::string t = ResourceLoader::Load(id);
+    return t.empty() ? fallback : t;
+}
+
+// The tool bar's buttons, left to right, each one cell after the one before.
+void AddToolBar(Zoom_Window& window, bool zoomMap)
+{
+    auto* bar = new UIW_TOOL_BAR;
+    // Own field numbers: the kit numbers unnumbered fields from the window's id and moves the id on.
+    std::uint16_t field = kFirstFieldId;
+    bar->numberId = field++;
+    int left = 0;
+    auto next = [&left, &field](UIW_BUTTON* b) {
+        left += static_cast<int>(std::strlen(b->GetText())) + 3;
+        b->numberId = field++;
+        return b;
+    };
+    if (zoomMap) {
+        const std::string in = Text(Zoom_Window::kZoomInText, "+"), out = Text(Zoom_Window::kZoomOutText, "-");
+        bar->AddObject(next(new Zoom_Button(left, 1, in.c_str())));
+        bar->AddObject(next(new Zoom_Button(left, 2, out.c_str())));
+    }
+    bar->AddObject(next(new Action_Button(left, Action_Button::kZoomBox, 0x4400, "Zoom")));
+    bar->AddObject(next(new Operation_Button(left, Operation_Button::kEditPath, 0x3D00, "Path")));
+    bar->AddObject(next(new Operation_Button(left, Operation_Button::kNewZone, 0x4100, "Zone")));
+    window.AddObject(bar);
+}
+}  // namespace
+
+void Zoom_Window::ResetZoomIds() { g_nextZoomId = kFirstZoomId; }
+std::uint16_t Zoom_Window::NextZoomId() { return g_nextZoomId; }
+
+Zoom_Window::Zoom_Window(std::uint32_t unitLayer, std::uint32_t flags, int left, int top, int width, int height,
+                         bool isMainMap, std::uint8_t interval)
+    : Map_Window(left, top, width, height, isMainMap, flags, unitLayer, interval)
+{
+    if (isMainMap) {
+        numberId = kMainMapId;
+        advancedFlags |= 0x200;  // the main map ignores close
+        m_title = Text(kMainTitleText, "Main Map");
+    } else {
+        numberId = g_nextZoomId;
+        if (g_nextZoomId < kLastZoomId) ++g_nextZoomId;
+        m_title = Text(kZoomTitleText, "Zoom Map ") + std::to_string(numberId - 999);
+    }
+    m_titleObject = new UIW_TITLE(m_title.c_str());
+    m_titleObject->numberId = kTitleFieldId;
+    AddObject(m_titleObject);
+    AddToolBar(*this, !isMainMap);
+    if (Menu_Bar* bar = Menu_Bar::Current()) bar->AddWindowMenuEntry(static_cast<std::uint16_t>(numberId), m_title);
+}
+
+Zoom_Window::~Zoom_Window() = default;
+
+int Zoom_Window::HandleEvent(UI_EVENT& event)
+{
+    if (event.type == UIEventCode::Keyboard) {
+        const int code = event.rawCode & 0xFFFF;
+        if (code == kEsc) {
+            ThreadSafe guard(GlobalUILock());
+            const std::uint16_t mode = MapCommandMode();
+            if (mode == mapmode::kEditPath || mode == mapmode::kNewPolygon) {
+                SetEditedPathCurrent(nullptr);
+                DeleteEditedPath();
+            }
+            ResetUIState();
+            UI_REGION client{};
+            if (ClientArea(client)) MapUpdate_Window(client, true);
+        } else if (IsZoomMap() && (event.key.shiftState & kAlt) && (code == kAltZ || code == kAltX)) {
+            // The zoom buttons' hot keys.
+            Zoom(code == kAltZ);
+            return 0;
+        }
+    }
+    if (event.type == UIEventCode::Mouse && (event.rawCode & 0xFFFF) == kRightPress && IsZoomMap()) {
+        UI_REGION client{};
+        const int x = event.position.column, y = event.position.line;
+        if (ClientArea(client) && x >= client.left && x <= client.right && y >= client.top && y <= client.bottom) {
+            PanTo(x, y);
+            return 0;
+        }
+    }
+    return Map_Window::HandleEvent(event);
+}
+
+void Zoom_Window::SetOriginAndWorld(const XYRect& world, int left, int top)
+{
+    SetWorldRect(world);
+    SetScreenRect(UI_REGION{left, top, left, top});
+}
+
+bool Zoom_Window::FitNewZoom(Zoom_Window& zoom, const Map_Window& parent)
+{
+    UI_REGION pc{};
+    if (!parent.ClientArea(pc)) pc = parent.screenRegion;
+    const int c = std::max(kSmallestFit, (pc.right - pc.left) * 3 / 4);
+    const int d = std::max(kSmallestFit, (pc.bottom - pc.top) * 3 / 4);
+    const XYRect& w = zoom.WorldRect();
+    const std::int64_t dx = std::int64_t{w.corner2.x} - w.corner1.x, dy = std::int64_t{w.corner1.y} - w.corner2.y;
+    if (dx <= 0 || dy <= 0) return true;
+    UI_REGION r = zoom.ScreenRect();
+    if (dy / d < dx / c) {
+        r.right = r.left + c;
+        const std::int64_t u = dx / (r.right - r.left);
+        if (u == 0) return true;
+        r.bottom = static_cast<int>(r.top + dy / u);
+    } else {
+        r.bottom = r.top + d;
+        const std::int64_t u = dy / (r.bottom - r.top);
+        if (u == 0) return true;
+        r.right = static_cast<int>(r.left + dx / u);
+    }
+    zoom.relativeRegion = zoom.screenRegion = r;
+    zoom.SetSavedRegion(r);
+    // The client area sits inside the frame as the parent's does.
+    const UI_REGION& pr = parent.screenRegion;
+    UI_REGION s = r;
+    s.top += pc.top - pr.top, s.left += pc.left - pr.left;
+    s.bottom += pc.bottom - pr.bottom, s.right += pc.right - pr.right;
+    zoom.SetScreenRect(s);
+    return false;
+}
+
+bool ZoomInRect(XYRect& w, std::int32_t u)
+{
+    const std::int32_t next = u < 8 ? u - 1 : u - u / 8;
+    if (next <= 8) return false;  // the finest scale: eight units a pixel
+    std::int32_t x1 = w.corner1.x, y1 = w.corner1.y, x2 = w.corner2.x, y2 = w.corner2.y;
+    const std::int32_t dy = (y1 - y2) / 8, dx = (x2 - x1) / 8;
+    w = XYRect(x1 + dx, y1 - dy, x2 - dx, y2 + dy);
+    return true;
+}
+
+bool ZoomOutRect(XYRect& w, const XYRect& m)
+{
+    const std::int64_t x1 = w.corner1.x, y1 = w.corner1.y, x2 = w.corner2.x, y2 = w.corner2.y;
+    const std::int64_t north = m.corner1.y, west = m.corner1.x, south = m.corner2.y, east = m.corner2.x;
+    std::int64_t dy = (y1 - y2) / 8, dx = (x2 - x1) / 8;
+    if (dy == 0 || dx == 0) return false;
+    while (dy != 0 && (y1 + dy > north || x1 - dx < west)) dy /= 2, dx /= 2;
+    if (dy == 0) return false;
+    w = XYRect(static_cast<std::int32_t>(x1 - dx), static_cast<std::int32_t>(y1 + dy),
+               static_cast<std::int32_t>(x2 + dx > east ? east : x2 + dx),
+               static_cast<std::int32_t>(y2 - dy < south ? south : y2 - dy));
+    return true;
+}
+
+void PanRect(XYRect& w, const XYPoint& to, const XYRect& m)
+{
+    const std::int64_t cx = (std::int64_t{w.corner1.x} + w.corner2.x) >> 1, cy = (std::int64_t{w.corner1.y} + w.corner2.y) >> 1;
+    std::int64_t ox = to.x - cx, oy = to.y - cy;
+    if (w.corner1.y + oy > m.corner1.y) oy = std::int64_t{m.corner1.y} - w.corner1.y;
+    if (w.corner1.x + ox < m.corner1.x) ox = std::int64_t{m.corner1.x} - w.corner1.x;
+    if (w.corner2.y + oy < m.corner2.y) oy = std::int64_t{m.corner2.y} - w.corner2.y;
+    if (w.corner2.x + ox > m.corner2.x) ox = std::int64_t{m.corner2.x} - w.corner2.x;
+    w = XYRect(static_cast<std::int32_t>(w.corner1.x + ox), static_cast<std::int32_t>(w.corner1.y + oy),
+               static_cast<std::int32_t>(w.corner2.x + ox), static_cast<std::int32_t>(w.corner2.y + oy));
+}
+
+void Zoom_Window::Zoom(bool in)
+{
+    ThreadSafe guard(GlobalUILock());
+    PlaySoundResource(game2ui::kInterfaceSound);
+    XYRect w = WorldRect();
+    const UI_REGION& s = ScreenRect();
+    const std::int32_t u = s.right > s.left ? (w.corner2.x - w.corner1.x) / (s.right - s.left) : 0;
+    const Map* map = CurrentMap();
+    if (in)
+        ZoomInRect(w, u);
+    else if (map)
+        ZoomOutRect(w, map->XYBoundary());
+    SetWorldRect(w);
+    UI_REGION client{};
+    if (ClientArea(client)) MapUpdate_Window(client, true);
+}
+
+void Zoom_Window::PanTo(int x, int y)
+{
+    ThreadSafe guard(GlobalUILock());
+    const Map* map = CurrentMap();
+    if (!map) return;
+    XYPoint to;
+    ScreenToWorld(to, x, y);
+    XYRect w = WorldRect();
+    PanRect(w, to, map->XYBoundary());
+    SetWorldRect(w);
+    UI_REGION client{};
+    if (ClientArea(client)) MapUpdate_Window(client, true);
+}
+
+Zoom_Button::Zoom_Button(int left, int value, const char* text)
+    : UIW_BUTTON(left, 0, static_cast<int>(std::strlen(text)) + 2, text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER,
+                 &Zoom_Button::Selected, value)
+{
+    hotKey = value == 1 ? 'z' : 'x';
+}
+
+int Zoom_Button::Selected(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    // One zoom step a select: a click and the hot key each give one.
+    if (code != 1002) return code;
+    auto* button = static_cast<Zoom_Button*>(object);
+    if (auto* window = dynamic_cast<Zoom_Window*>(ButtonWindow(button))) window->Zoom(button->value == 1);
+    return 0;
+}
+
+Zoom_Window* CreateZoomWindow(Map_Window& parent, const XYPoint& a, const XYPoint& b)
+{
+    const Map* map = CurrentMap();
+    UI_WINDOW_MANAGER* windows = Kit().windowManager;
+    if (!map || !windows) return nullptr;
+    const XYRect& m = map->XYBoundary();
+    const XYRect world(std::max(a.x, m.corner1.x), std::min(a.y, m.corner1.y), std::min(b.x, m.corner2.x),
+                       std::max(b.y, m.corner2.y));
+    UI_REGION pc{};
+    if (!parent.ClientArea(pc)) pc = parent.screenRegion;
+    int cx = pc.left + 2, cy = pc.top + 2;
+    // Clear of every window's top left corner, stepping 15 right and 10 down.
+    for (bool moved = true; moved && cx <= 610 && cy <= 450;) {
+        moved = false;
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) {
+            if (std::abs(o->screenRegion.left - cx) < 15 && std::abs(o->screenRegion.top - cy) < 10) {
+                cx = o->screenRegion.left + 15, cy = o->screenRegion.top + 10;
+                moved = true;
+                break;
+            }
+        }
+    }
+    auto* zoom = new Zoom_Window(parent.unitLayerValue, parent.displayFlags, 0, 0, 0, 0, false, parent.lineInterval);
+    zoom->statusFlags |= WOS_GRAPHICS;
+    zoom->SetOriginAndWorld(world, cx, cy);
+    if (Zoom_Window::FitNewZoom(*zoom, parent)) {
+        delete zoom;
+        PostGameMessage("Cannot create a smaller zoom window.");
+        return nullptr;
+    }
+    zoom->UpdateScale();
+    windows->AddWindow(zoom);
+    return zoom;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The game's map windows: the main map (id 10) and the zoom maps (ids from 1000 on, made with a zoom
+// box). Each has a title and a tool bar (zoom in and out on zoom maps, the zoom box, path and zone
+// editing); a zoom map pans to a right-clicked point and zooms with its buttons or Alt+Z / Alt+X.
+#include <cstdint>
+#include <string>
+
+#include "Map/Map_Window.h"
+#include "Math/XYRect.h"
+#include "uikit/UIButton.h"
+
+class UIW_TITLE;
+
+class Zoom_Window : public Map_Window {
+public:
+    static constexpr std::uint16_t kFirstZoomId = 1000, kLastZoomId = 9999;
+    static constexpr std::uint32_t kMainTitleText = 8061031, kZoomTitleText = 8061032, kZoomInText = 8061034,
+                                   kZoomOutText = 8061035;
+
+    Zoom_Window(std::uint32_t unitLayerValue, std::uint32_t displayFlags, int left, int top, int width, int height,
+                bool mainMap, std::uint8_t lineInterval);
+    ~Zoom_Window() override;
+
+    int HandleEvent(UI_EVENT& event) override;
+
+    /// The screen rectangle's left and top and the world rectangle of a new zoom map.
+    void SetOriginAndWorld(const XYRect& world, int left, int top);
+    /// Sizes a new zoom map to three quarters of its parent's client area (at least 200 pixels) in the
+    /// world's shape; true when the zoom would need less than one map unit a pixel.
+    static bool FitNewZoom(Zoom_Window& zoom, const Map_Window& parent);
+    /// One zoom step in (true) or out, redrawn; the buttons and Alt+Z / Alt+X.
+    void Zoom(bool in);
+    /// The right-clicked screen point becomes the centre, as far as the map's boundary allows.
+    void PanTo(int x, int y);
+
+    const std::string& Title() const { return m_title; }
+    bool IsZoomMap() const { return numberId >= kFirstZoomId && numberId <= kLastZoomId; }
+
+    /// The next zoom id goes back to 1000 (a window scheme or saved game is read).
+    static void ResetZoomIds();
+    static std::uint16_t NextZoomId();
+
+private:
+    std::string m_title;
+    UIW_TITLE* m_titleObject = nullptr;
+};
+
+/// The zoom buttons of a zoom map's tool bar: value 1 zooms in, 2 out.
+class Zoom_Button : public UIW_BUTTON {
+public:
+    Zoom_Button(int left, int value, const char* text);
+
+private:
+    static int Selected(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+};
+
+// The zoom steps on a world rectangle (corner1 north-west, corner2 south-east), for tests too.
+/// In: u = units per pixel; u - 1 below 8, else u - u/8; above 8 the rectangle shrinks by an eighth of
+/// its size on each side, otherwise it stays. False when it stayed.
+bool ZoomInRect(XYRect& world, std::int32_t unitsPerPixel);
+/// Out: an eighth of the size added on each side, halved while the north-west corner would pass the
+/// boundary, the south-east corner stopped at it. False when nothing changed.
+bool ZoomOutRect(XYRect& world, const XYRect& boundary);
+/// The rectangle moved so that its centre goes to `to`, stopped at the boundary.
+void PanRect(XYRect& world, const XYPoint& to, const XYRect& boundary);
+
+/// Makes a zoom map of the world rectangle between the corners (north-west, south-east), clipped to the
+/// map, placed clear of the windows' corners; null (and "Cannot create a smaller zoom window.") when
+/// it would need less than one map unit a pixel.
+Zoom_Window* CreateZoomWindow(Map_Window& parent, const XYPoint& a, const XYPoint& b);

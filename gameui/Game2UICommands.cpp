@@ -1,0 +1,100 @@
+#include "gameui/Game2UICommands.h"
+
+#include <algorithm>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/DropSonoBuoyEvent.h"
+#include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UIOrders.h"
+#include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
+#include "navigation/PathPoint.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+
+namespace {
+// Queued events a released unit no longer wants: its mission's manoeuvre, patrol and launch steps.
+constexpr std::uint8_t kReleasedEventTypes[] = {16, 19, 21};
+constexpr std::uint16_t kNoMission = 1;
+}  // namespace
+
+bool ReplayActive()
+{
+    const Session* s = CurrentSession();
+    return s && s->replayPlayback;
+}
+
+std::vector<std::string>& CommandRecord()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void ReleaseUnits(const std::vector<std::uint16_t>& ids)
+{
+    for (const std::uint16_t id : ids) {
+        const Unit* u = FindUnit(id);
+        if (!u || !IsPlayerUnit(*u)) continue;
+        AssignUnitToMission(id, kNoMission, true);
+        if (u->groupId) OrderDetachUnit(id);
+        for (const std::uint8_t type : kReleasedEventTypes) RemoveUnitEvents(type, id);
+    }
+}
+
+std::vector<std::uint16_t> GroupUnits(std::vector<std::uint16_t> ids)
+{
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [](std::uint16_t id) {
+                                 const Unit* u = FindUnit(id);
+                                 return !u || !IsPlayerUnit(*u) || u->TypeLetter() == 'W';
+                             }),
+              ids.end());
+    if (!ids.empty()) GroupUnitList(ids);
+    std::vector<std::uint16_t> groups;
+    for (const std::uint16_t id : ids) {
+        const Unit* u = FindUnit(id);
+        if (!u) continue;
+        const std::uint16_t g = IsGroupUnit(id) ? id : std::uint16_t(u->groupId);
+        if (g && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+    }
+    return groups;
+}
+
+std::uint16_t CanDropSonobuoy(std::uint16_t unitId, std::uint8_t kind)
+{
+    Unit* u = FindUnit(unitId);
+    return u ? u->FindSonobuoy(kind, nullptr, nullptr, nullptr) : 0;
+}
+
+void DropSonobuoyNow(std::uint16_t unitId, std::uint8_t kind)
+{
+    if (!FindUnit(unitId)) return;
+    ScheduleEvent(new DropSonoBuoyEvent(unitId, 0, kind));
+}
+
+void DropSonobuoyAtPoint(PathPoint& point, std::uint16_t unitId, std::uint8_t kind)
+{
+    point.AddEvent(new DropSonoBuoyEvent(unitId, 0, kind));
+}
+
+void DropTrack(std::uint16_t id)
+{
+    Network* net = GetCurrentNetwork();
+    Contact* c = net ? net->FindContact(id) : nullptr;
+    if (!c) return;
+    char label[16] = {};
+    c->GetTrackLabel(label, sizeof label);
+    PostGameMessage("Dropping track for " + c->Name().substr(0, 32) + " - " + label);
+    net->DropContact(id);
+}
+
+void FireAtPosition(const LatLonPoint& position) { OrderAttackPosition(position); }
+
+void OpenNameOrNumberDialog(Map_Window&, int which)
+{
+    CommandRecord().push_back("OpenNameOrNumberDialog " + std::to_string(which));
+}

@@ -1,0 +1,222 @@
+// Zoom maps on the memory display: the zoom steps and their limits, panning, the zoom box that makes a
+// zoom map (ids, titles, placement, too small), the zoom buttons and their hot keys, and the main map
+// ignoring the right button.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "Map/MapKeyCommand.h"
+#include "Map/MapMouseCommands.h"
+#include "Map/Zoom_Window.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/ProgramPalettes.h"
+#include "gameui/SideSelectionLeast.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIWindowManager.h"
+
+TEST(ZoomSteps, InShrinksAboveEightUnitsAPixelOutGrowsUpToTheBoundary)
+{
+    // In: at 16 units a pixel the rectangle loses an eighth of its size on each side; at 9 the next
+    // scale would be 8 and nothing changes, nor at 8 and below.
+    XYRect w(1000, 9000, 9000, 1000);
+    EXPECT_TRUE(ZoomInRect(w, 16));
+    EXPECT_EQ(w, XYRect(2000, 8000, 8000, 2000));
+    for (std::int32_t u : {9, 8, 3}) {
+        XYRect same(1000, 9000, 9000, 1000);
+        EXPECT_FALSE(ZoomInRect(same, u)) << u;
+        EXPECT_EQ(same, XYRect(1000, 9000, 9000, 1000));
+    }
+    // Out in open space: an eighth more on each side.
+    const XYRect boundary(0, 100000, 100000, 0);
+    XYRect out(40000, 60000, 56000, 44000);
+    EXPECT_TRUE(ZoomOutRect(out, boundary));
+    EXPECT_EQ(out, XYRect(38000, 62000, 58000, 42000));
+    // 1500 units from the north edge: the 2000-unit step halves to 1000 (both directions).
+    XYRect north(40000, 98500, 56000, 82500);
+    EXPECT_TRUE(ZoomOutRect(north, boundary));
+    EXPECT_EQ(north, XYRect(39000, 99500, 57000, 81500));
+    // On the north-west corner the step halves away: no change.
+    XYRect corner(0, 100000, 16000, 84000);
+    EXPECT_FALSE(ZoomOutRect(corner, boundary));
+    EXPECT_EQ(corner, XYRect(0, 100000, 16000, 84000));
+    // The south-east corner stops at the boundary.
+    XYRect south(80000, 20000, 99000, 1000);
+    EXPECT_TRUE(ZoomOutRect(south, boundary));
+    EXPECT_EQ(south.corner2, XYPoint(100000, 0));
+    // A rectangle too small to take an eighth of.
+    XYRect tiny(10, 17, 17, 10);
+    EXPECT_FALSE(ZoomOutRect(tiny, boundary));
+
+    // Pan: the centre goes to the point unless the boundary stops it.
+    XYRect pan(40000, 60000, 56000, 44000);
+    PanRect(pan, XYPoint(50000, 50000), boundary);
+    EXPECT_EQ(pan, XYRect(42000, 58000, 58000, 42000));
+    PanRect(pan, XYPoint(99000, 1000), boundary);
+    EXPECT_EQ(pan, XYRect(84000, 16000, 100000, 0));
+}
+
+namespace {
+class ZoomWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTimeCompression();
+        for (int i = 0; i < kMapColorCount; ++i) MapColorTable()[i] = UI_PALETTE{1, i, i, 15, 1, i, i};
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        session = std::make_unique<Session>();
+        SetCurrentSession(session.get());
+        session->map = std::make_unique<Map>();
+        MapTestData d(20, 0, 10, 20);
+        ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+        Zoom_Window::ResetZoomIds();
+        main = new Zoom_Window(0, 7, 0, 22, 640, 458, true, 0);
+        main->SetWorldRect(session->map->XYBoundary());
+        main->FitWindowToWorld();
+        InterfaceWindowManager()->AddWindow(main);
+        main->MapUpdate_Window(main->screenRegion, true);
+        SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
+    }
+    void TearDown() override
+    {
+        SetGameMessageListener(nullptr);
+        SetMainMapPen(nullptr);
+        DestroyInterface();
+        SetMapCommandMode(0);
+        SetCurrentSession(nullptr);
+        session.reset();
+        ResetTimeCompression();
+    }
+    bool Mouse(Map_Window& w, int raw, int x, int y)
+    {
+        UI_EVENT e(UIEventCode::Mouse, raw);
+        e.position = {x, y};
+        return w.HandleEvent(e) == 0;
+    }
+    Zoom_Window* Box(int x0, int y0, int x1, int y1)
+    {
+        SetMapCommandMode(mapmode::kZoomArmed);
+        Mouse(*main, 0x1100, x0, y0);
+        EXPECT_EQ(MapCommandMode(), mapmode::kZoomDrag);
+        Mouse(*main, 0x0100, x1, y1);
+        Mouse(*main, 0x1000, x1, y1);
+        EXPECT_EQ(MapCommandMode(), 0);
+        Zoom_Window* made = nullptr;
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* z = dynamic_cast<Zoom_Window*>(o); z && z->IsZoomMap() && (!made || z->numberId > made->numberId)) made = z;
+        return made;
+    }
+    UI_REGION Client(const Map_Window& w)
+    {
+        UI_REGION c{};
+        EXPECT_TRUE(w.ClientArea(c));
+        return c;
+    }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    TempFolder dir{"zoomwin"};
+    std::unique_ptr<Session> session;
+    Zoom_Window* main = nullptr;
+    std::vector<std::string> messages;
+};
+}  // namespace
+
+TEST_F(ZoomWindowTest, AZoomBoxMakesZoomMapsNumberedFrom1000PlacedApartAndTooSmallOnesAreRefused)
+{
+    EXPECT_EQ(main->numberId, Map_Window::kMainMapId);
+    EXPECT_EQ(main->Title(), "Main Map");
+    const UI_REGION c = Client(*main);
+    XYPoint nw, se;
+    main->ScreenToWorld(nw, c.left + 100, c.top + 80);
+    main->ScreenToWorld(se, c.left + 300, c.top + 200);
+    Zoom_Window* first = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->numberId, 1000);
+    EXPECT_EQ(first->Title(), "Zoom Map 1");
+    EXPECT_EQ(first->WorldRect(), XYRect(nw.x, nw.y, se.x, se.y));
+    // Three quarters of the main map's client width or height, whichever limits.
+    const int w = first->screenRegion.right - first->screenRegion.left, h = first->screenRegion.bottom - first->screenRegion.top;
+    EXPECT_TRUE(w == (c.right - c.left) * 3 / 4 || h == (c.bottom - c.top) * 3 / 4) << w << " x " << h;
+    EXPECT_LT(first->UnitsPerPixel(), main->UnitsPerPixel());
+    // A second box from the same spot: placed 15 right and 10 down of the first.
+    Zoom_Window* second = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->numberId, 1001);
+    EXPECT_EQ(second->screenRegion.left, first->screenRegion.left + 15);
+    EXPECT_EQ(second->screenRegion.top, first->screenRegion.top + 10);
+    // A box of 10 pixels or less makes nothing.
+    Box(c.left + 100, c.top + 80, c.left + 110, c.top + 200);
+    EXPECT_EQ(Zoom_Window::NextZoomId(), 1002);
+    // A box needing less than one map unit a pixel: refused, the id spent.
+    XYPoint a;
+    main->ScreenToWorld(a, c.left + 100, c.top + 80);
+    EXPECT_EQ(CreateZoomWindow(*main, a, XYPoint(a.x + 50, a.y - 50)), nullptr);
+    EXPECT_EQ(messages.back(), "Cannot create a smaller zoom window.");
+    EXPECT_EQ(Zoom_Window::NextZoomId(), 1003);
+    Zoom_Window::ResetZoomIds();
+    EXPECT_EQ(Zoom_Window::NextZoomId(), 1000);
+}
+
+TEST_F(ZoomWindowTest, ButtonsAndHotKeysZoomOneStepAndTheRightButtonPansOnlyZoomMaps)
+{
+    const UI_REGION c = Client(*main);
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(zoom, nullptr);
+    zoom->MapUpdate_Window(zoom->screenRegion, true);
+    const XYRect start = zoom->WorldRect();
+    // Alt+Z: one step in.
+    UI_EVENT altZ(UIEventCode::Keyboard, 0x2C00);
+    altZ.key = {8, 0};
+    zoom->HandleEvent(altZ);
+    XYRect expected = start;
+    const UI_REGION& s = zoom->ScreenRect();
+    ASSERT_TRUE(ZoomInRect(expected, (start.corner2.x - start.corner1.x) / (s.right - s.left)));
+    EXPECT_EQ(zoom->WorldRect(), expected);
+    // A click on the "+" button: one more step.
+    UIW_BUTTON* plus = nullptr;
+    for (UI_WINDOW_OBJECT* o = zoom->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* z = dynamic_cast<Zoom_Button*>(b); z && z->value == 1) plus = z;
+    ASSERT_NE(plus, nullptr);
+    const XYRect afterKey = zoom->WorldRect();
+    const int bx = (plus->screenRegion.left + plus->screenRegion.right) / 2, by = (plus->screenRegion.top + plus->screenRegion.bottom) / 2;
+    UI_EVENT press(UIEventCode::Mouse, 0x1100), release(UIEventCode::Mouse, 0x1000);
+    press.position = {bx, by};
+    release.position = {bx, by};
+    InterfaceWindowManager()->HandleEvent(press);
+    InterfaceWindowManager()->HandleEvent(release);
+    XYRect twice = afterKey;
+    const UI_REGION& s2 = zoom->ScreenRect();
+    ASSERT_TRUE(ZoomInRect(twice, (afterKey.corner2.x - afterKey.corner1.x) / (s2.right - s2.left)));
+    EXPECT_EQ(zoom->WorldRect(), twice);
+
+    // Right button: the zoom map's centre moves to the point; the main map stays.
+    const UI_REGION zc = Client(*zoom);
+    XYPoint to;
+    zoom->ScreenToWorld(to, zc.left + 20, zc.top + 20);
+    Mouse(*zoom, 0x2200, zc.left + 20, zc.top + 20);
+    const XYRect& panned = zoom->WorldRect();
+    EXPECT_NEAR((panned.corner1.x + panned.corner2.x) / 2, to.x, 2);
+    EXPECT_NEAR((panned.corner1.y + panned.corner2.y) / 2, to.y, 2);
+    const XYRect mainBefore = main->WorldRect();
+    Mouse(*main, 0x2200, c.left + 20, c.top + 20);
+    EXPECT_EQ(main->WorldRect(), mainBefore);
+    // Esc in a path edit drops the edited path and ends the mode.
+    SetMapCommandMode(mapmode::kEditPath);
+    UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
+    zoom->HandleEvent(esc);
+    EXPECT_EQ(MapCommandMode(), 0);
+}
