@@ -72,6 +72,12 @@ public:
     /// frame, 0 for none), event records, marker, side changes, marker, compression pair, unit changes,
     /// marker, network changes, end marker. Every change pair is (now, at the previous frame).
     void WriteChangeFrame(ByteWriter& w);
+    /// One update body for the session's clients (receiver bit 2): u32 game time, the changed sides,
+    /// u16 time compression, the unit list (split form), the network list (code-byte form). Afterwards
+    /// nothing it reached holds a mark of bit 2. False, with the reason in the writer, when a count does
+    /// not fit its 16 bits.
+    bool WriteCycleUpdate(ByteWriter& w);
+    static constexpr MemberChangeTracker::TrackSet kClientChannel = 2;
     /// Applies one frame forwards (new values) or undoes it backwards (old values); `backLink` gets the
     /// frame's back link. Refused (false, nothing changed) unless the phase byte is 0; a damaged frame
     /// fails the reader with the reason (what was applied before the damage stays).

@@ -133,6 +133,89 @@ public:
         return true;
     }
 
+    /// The per-client change write of the list for the receivers in mask, in the element type's client
+    /// form. New elements go whole and stop being new on mask; changed ones write (and clear) their own
+    /// marks; the list's tracker is cleared on mask. A count above 65535 fails the writer.
+    bool WriteClientChanges(ByteWriter& w, TrackSet mask)
+        requires Recorded
+    {
+        constexpr auto form = Traits::kClientForm;
+        auto isNew = [mask](T* e) { return (AsNode(e)->NewFlags() & mask) != 0; };
+        auto isChanged = [mask](T* e) { return AsNode(e)->IsChanged(mask); };
+        auto writeFull = [&](T* e) {
+            if constexpr (requires { Traits::WriteClientFull(*e, w); }) Traits::WriteClientFull(*e, w);
+            else Traits::WriteFull(*e, w);
+            AsNode(e)->ClearNewFlags(mask);
+            // The whole record holds every change made since the attach: drop those marks here, or
+            // the next update would send them again as a change.
+            if (AsNode(e)->IsChanged(mask)) {
+                ByteWriter alreadyWritten;
+                Traits::WriteClientChanges(*e, alreadyWritten, mask);
+            }
+        };
+        auto count = [&](auto&& pick) {
+            std::size_t n = 0;
+            for (T* e = this->First(); e; e = Base::Next(e))
+                if (pick(e)) ++n;
+            return n;
+        };
+        if constexpr (form == IDListClientForm::CodeByte) {
+            if (!WriteRemovedIds(w, mask)) return false;
+            if (!w.count16(count([&](T* e) { return isNew(e) || isChanged(e); }), ListName().c_str())) return false;
+            for (T* e = this->First(); e; e = Base::Next(e)) {
+                if (isNew(e)) {
+                    w.u16(e->GetId());
+                    w.u8('N');
+                    writeFull(e);
+                } else if (isChanged(e)) {
+                    w.u16(e->GetId());
+                    w.u8('C');
+                    Traits::WriteClientChanges(*e, w, mask);
+                }
+            }
+        } else if constexpr (form == IDListClientForm::Split) {
+            if (!WriteRemovedIds(w, mask)) return false;
+            for (T* e = this->First(); e; e = Base::Next(e)) {
+                if (isNew(e) || !isChanged(e)) continue;
+                w.u16(e->GetId());
+                Traits::WriteClientChanges(*e, w, mask);
+            }
+            w.u16(0);
+            if (!w.count16(count(isNew), ListName().c_str())) return false;
+            for (T* e = this->First(); e; e = Base::Next(e))
+                if (isNew(e)) writeFull(e);
+        } else if constexpr (form == IDListClientForm::ChangedOnly) {
+            if (!w.count16(count(isChanged), ListName().c_str())) return false;
+            for (T* e = this->First(); e; e = Base::Next(e)) {
+                if (!isChanged(e)) continue;
+                w.u16(e->GetId());
+                Traits::WriteClientChanges(*e, w, mask);
+            }
+            return w.ok();  // the owner clears the list's tracker
+        } else {
+            // Id lists cannot carry a new element: the owner sends itself whole instead (NeedsResend).
+            auto plain = [&](T* e) { return !isNew(e) && !isChanged(e); };
+            auto changed = [&](T* e) { return !isNew(e) && isChanged(e); };
+            if (!w.count16(count(plain), ListName().c_str())) return false;
+            for (T* e = this->First(); e; e = Base::Next(e))
+                if (plain(e)) w.u16(e->GetId());
+            if (!w.count16(count(changed), ListName().c_str())) return false;
+            for (T* e = this->First(); e; e = Base::Next(e))
+                if (changed(e)) w.u16(e->GetId());
+            for (T* e = this->First(); e; e = Base::Next(e))
+                if (changed(e)) Traits::WriteClientChanges(*e, w, mask);
+        }
+        this->m_tracker.Clear(mask);
+        return w.ok();
+    }
+
+    /// An element is still new on mask: an id-list form could not tell the client about it.
+    bool HoldsNewFor(TrackSet mask) const
+    {
+        for (const TreeListBase* n = this->FirstNode(); n; n = n->Next())
+            if (n->NewFlags() & mask) return true;
+        return false;
+    }
     /// Writes everything that happened to the list since its last record, on channel 0.
     bool Record(ByteWriter& w)
         requires Recorded

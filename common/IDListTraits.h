@@ -28,9 +28,18 @@ enum class IDListRecordForm : std::uint8_t {
     ChangesOnlyKeepMarks,  // the same, leaving the list's marks to the owner (victory conditions)
 };
 
+/// The forms of a list's per-client change write (the server's update body).
+enum class IDListClientForm : std::uint8_t {
+    CodeByte,     // removed ids, then (id, 'N' full record | 'C' changes) per new or changed element
+    Split,        // removed ids, (id, changes) per changed element, u16 0, then the new elements whole
+    ChangedOnly,  // (id, changes) per changed element; nothing is added or removed
+    IdList,       // ids of the untouched elements, ids of the changed ones, then their changes
+};
+
 template <class T>
 struct IDListDefaultTraits {
     static constexpr IDListRecordForm kRecordForm = IDListRecordForm::Standard;
+    static constexpr IDListClientForm kClientForm = IDListClientForm::CodeByte;
     /// False: slots 1 and 2 are the plain removals even in a recorded list (side, victory conditions).
     static constexpr bool kRecordsRemovals = true;
     /// False: the filtered read reads nothing.
@@ -59,6 +68,12 @@ struct IDListDefaultTraits {
         return e;
     }
     static void WriteFull(T& e, ByteWriter& w) { e.Write(w); }
+    /// What follows 'N' in a client change write; lists whose client record differs from the full
+    /// record define WriteClientFull in their specialisation.
+    static void WriteClientChanges(T& e, ByteWriter& w, MemberChangeTracker::TrackSet mask)
+    {
+        e.WriteClientChanges(w, mask);
+    }
     /// An element to consume the change record of an absent id; null when none can be made (the
     /// entry then cannot be skipped and the playback of the list stops).
     static std::unique_ptr<T> NewTemporary() { return std::make_unique<T>(); }

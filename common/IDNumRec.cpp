@@ -1,4 +1,5 @@
 #include "common/IDNumRec.h"
+#include "common/ClientDelta.h"
 
 void IDNumRec::Record(ByteWriter& w)
 {
@@ -33,4 +34,13 @@ bool IDNumRec::Read(ByteReader& r)
     SetId(id);
     number.SetRaw(n);
     return true;
+}
+
+// ---- per-client change write ----
+
+void IDNumRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    // No bitmap: the number alone, always.
+    w.u16(number);
+    m_tracker.Clear(mask, 0, 0);
 }

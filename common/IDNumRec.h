@@ -13,6 +13,7 @@ public:
 
     bool IsChanged(TrackSet mask) override { return TreeListBase::IsChanged(mask); }
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
 

@@ -80,6 +80,18 @@ public:
         }
         return w.ok();
     }
+    /// The list written whole inside a client change write: afterwards no node is new or changed on
+    /// mask, and neither is the list.
+    bool WriteWhole(ByteWriter& w, TrackSet mask)
+    {
+        const bool ok = Write(w);
+        for (T* e = this->First(); e; e = Base::AsNode(e)->Next()) {
+            Base::AsNode(e)->ClearNewFlags(mask);
+            Base::AsNode(e)->ClearChanges(mask);
+        }
+        m_tracker.Clear(mask);
+        return ok;
+    }
     /// Appends the records read; stops (false) at the first record the stream cannot complete.
     bool Read(ByteReader& r)
     {

@@ -124,6 +124,7 @@ public:
 template <>
 struct IDListTraits<Side> : IDListDefaultTraits<Side> {
     static constexpr IDListRecordForm kRecordForm = IDListRecordForm::ChangesOnly;
+    static constexpr IDListClientForm kClientForm = IDListClientForm::ChangedOnly;
     static constexpr bool kRecordsRemovals = false;
     static constexpr bool kHasFilteredRead = false;
     static constexpr std::size_t kMinRecordBytes = 2 + 2 + 11 + 2 + 2 + 2 + 2 + 8 + 2 + 2 + 2 + 3 + 2;

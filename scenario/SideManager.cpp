@@ -196,3 +196,12 @@ bool SideManager::Step(bool work)
         return false;
     }
 }
+
+// ---- per-client change write ----
+
+bool SideManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    const bool ok = m_sides.WriteClientChanges(w, mask);
+    m_sides.Tracker().Clear(mask);
+    return ok;
+}

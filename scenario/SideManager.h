@@ -32,6 +32,9 @@ public:
     void RecordChanges(ByteWriter& w);
     /// Plays a side section forward or backward; 0, or -1 when it is damaged (reason in the reader).
     int PlaybackChanges(ByteReader& r, bool forward);
+    /// The changed sides for the clients on mask (u16 count, then id and delta per side); clears the
+    /// list's marks on mask.
+    bool WriteClientChanges(ByteWriter& w, TrackSet mask);
 
     SideList& Sides() { return m_sides; }
     Side* Find(std::uint16_t sideId) { return m_sides.Find(sideId); }

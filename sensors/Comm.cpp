@@ -4,6 +4,7 @@
 #include "annex/AnnexLists.h"
 #include "common/IDListOf.h"
 #include "sensors/DetectionAttempt.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -211,4 +212,16 @@ bool Comm::Read(ByteReader& r)
     }
     flags.SetRaw(f);
     return true;
+}
+
+// ---- per-client change write ----
+
+void Comm::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(kState, state);
+    io.Value(kLinkCount, linkCount);
+    io.List(kLinkedUnits, linkedUnits);
+    io.Clear();
 }

@@ -141,6 +141,7 @@ public:
 
     // Change records (the list's record and playback call these).
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     int PlaybackChanges(ByteReader& r, bool forward, const ContactStreamContext& ctx);
     void BindTracker(TrackSet mask) override;

@@ -5,6 +5,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/StreamHelpers.h"
 #include "sensors/Contact.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -433,4 +434,65 @@ int Contact::PlaybackChanges(ByteReader& r, bool forward, const ContactStreamCon
     }
     m_tracker.Clear(kReplay);
     return 0;
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientContactMembers(Io& io, Contact& c)
+{
+    io.Value(1, c.detectionType);
+    io.Value(2, c.category);
+    io.Value(4, c.lastDetectionTime);
+    io.Value(5, c.side);
+    io.Value(6, c.historyBits);
+    io.Value(7, c.name);
+    io.Value(8, c.contactNumber);
+    io.Value(21, c.signatureFlags);
+    io.Value(22, c.speed);
+    io.Value(23, c.course);
+    io.Part(0, [&](ByteWriter& w, std::uint32_t mask) {
+        ClientDeltaWriter position(w, c.changeTracker, mask);
+        position.Bitmap();
+        position.Part(0, [&](ByteWriter& out, std::uint32_t) {
+            out.i32(c.location.latitude.Get());
+            out.i32(c.location.longitude.Get());
+        });
+        position.Value(1, c.altitude);
+        position.Clear(0, 1);
+    });
+    io.Part(24, [&](ByteWriter& w, std::uint32_t) { WriteArea(c.Area(), w); });
+    io.Value(10, c.unitValue);
+    io.Value(11, c.threatAir);
+    io.Value(12, c.threatSurface);
+    io.Value(13, c.threatSubsurface);
+    io.Value(14, c.threatLand);
+    io.Value(16, c.engaged);
+    io.Value(17, c.missionTargeted);
+    io.Value(18, c.damageFlags);
+    io.Value(19, c.engagementTallyA);
+    io.Value(20, c.engagementTallyB);
+    io.Value(26, c.detectionFlags);
+    io.Value(27, c.sizeClass);
+    io.List(28, c.emitters);
+    io.Value(30, c.classId);
+    io.Value(31, c.reportingUnit);
+    io.Value(9, c.detectionStrength);
+    io.Value(25, c.hasArea);
+    io.Value(15, c.markedHostile);
+    io.Value(32, c.sensorBits);
+    io.Value(3, c.typeLetter);
+    io.List(29, c.activeEmitters);
+    io.Value(33, c.lastTrackTime);
+    io.Value(34, c.engagementTallyC);
+    io.Value(35, c.emitterTime);
+    io.Part(36, [&](ByteWriter& w, std::uint32_t) { WriteReporterMap(c.reporters, w); });
+    io.Clear();
+}
+
+void Contact::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientContactMembers(io, *this);
 }

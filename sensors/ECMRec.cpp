@@ -5,6 +5,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "common/VcrPlayback.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -89,4 +90,17 @@ bool ECMRec::Read(ByteReader& r)
     extraValue.SetRaw(extra);
     jammerId.SetRaw(jammer);
     return true;
+}
+
+// ---- per-client change write ----
+
+void ECMRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    for (int i = 0; i < kLevels; ++i) io.Value(static_cast<std::uint32_t>(i), levels[i]);
+    io.Value(kBandMask, bandMask);
+    io.Value(kExtraValue, extraValue);
+    io.Value(kJammerId, jammerId);
+    io.Clear();
 }

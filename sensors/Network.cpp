@@ -9,6 +9,7 @@
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/NetworkEngageCountEvent.h"
 #include "gameui/ContactNotices.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -427,4 +428,16 @@ Contact* FindNetworkContact(Unit& sensing, std::uint16_t targetId)
 {
     Network* n = FindNetwork(sensing.networkId);
     return n ? n->FindContact(targetId) : nullptr;
+}
+
+// ---- per-client change write ----
+
+void Network::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.List(kWordContacts, m_contacts);
+    io.List(kWordMembers, m_members);
+    io.List(kWordGroups, m_memberGroups);
+    io.Clear();
 }

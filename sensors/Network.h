@@ -88,6 +88,7 @@ public:
     int Playback(ByteReader& r, bool forward) override { return PlaybackChanges(r, forward); }
     void SetChangeTracking(TrackSet mask);
     void BindTracker(TrackSet mask) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
 
 private:
     void ScheduleEngageCount();

@@ -9,6 +9,7 @@
 #include "gameui/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/SensorKinds.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -420,4 +421,17 @@ std::unique_ptr<Contact> LookWithEye(DetectionAttempt& a)
 {
     // The eye is made non-const and only handed out as const; its model reads it and nothing else.
     return const_cast<Sensor&>(DefaultEyeSensor()).AttemptDetection(a);
+}
+
+// ---- per-client change write ----
+
+void Sensor::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.List(kDirecting, directing);
+    io.Value(kDirectorsInUse, directorsInUse);
+    io.Value(kState, state);
+    io.Value(kMaxRange, maxRange);
+    io.Clear(kDirecting, kMaxRange);
 }

@@ -104,6 +104,7 @@ public:
 
     // Slots 3-21.
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
     /// 0 no coverage, 1 normal, 2 look-up/look-down, 3 marginal (below the sensor's sweep).
@@ -202,6 +203,7 @@ std::uint8_t CodeForList(Sensor& s);
 template <>
 struct IDListTraits<Sensor> : KindCodedListTraits<Sensor, &sensor::CreateForList, &sensor::CodeForList> {
     static constexpr IDListRecordForm kRecordForm = IDListRecordForm::RemovalsAndChanges;
+    static constexpr IDListClientForm kClientForm = IDListClientForm::IdList;
     static constexpr std::size_t kMinRecordBytes = 50;
     static std::unique_ptr<Sensor> ReadNew(ByteReader& r)
     {

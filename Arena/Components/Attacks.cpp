@@ -8,6 +8,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "gameui/ResourceLoader.h"
+#include "common/ClientDelta.h"
 
 namespace {
 bool FileAtLeast(const FormatVersion& v)
@@ -536,4 +537,24 @@ int ActualAttack::Playback(ByteReader& r, bool forward)
     m_tracker.Clear(kReplayChannel);
     TakeRecorded();
     return 0;
+}
+
+// ---- per-client change write ----
+
+void PendingAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    // No bitmap: the attack records whole.
+    WriteAttackRecList(w, attacks);
+    m_tracker.Clear(mask);
+}
+
+void ActualAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Part(2, [&](ByteWriter& out, std::uint32_t) { WriteInFlight(out, attackers); });
+    io.Value(0, missileDamage);
+    io.Value(1, missileCount);
+    io.Value(3, otherDamage);
+    io.Clear();
 }

@@ -115,6 +115,7 @@ public:
     void BindTracker(TrackSet mask) override;
     bool IsChanged(TrackSet mask) override;
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     void NoteChanges();
 
@@ -167,6 +168,7 @@ public:
     void BindTracker(TrackSet mask) override;
     bool IsChanged(TrackSet mask) override;
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     void NoteChanges();
 

@@ -14,6 +14,7 @@
 #include "annex/AnnexMount.h"
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
+#include "common/ClientDelta.h"
 
 namespace {
 bool OldMountLayout()
@@ -618,4 +619,25 @@ int Mount::Playback(ByteReader& r, bool forward)
     m_tracker.Clear(kReplay);
     TakeRecorded();
     return 0;
+}
+
+// ---- per-client change write ----
+
+void Mount::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(0, state);
+    io.Part(1, [&](ByteWriter& out, std::uint32_t) {
+        // The entries are plain values, not a tracked list: they go whole.
+        if (!out.count16(weapons.size(), "mount entries")) return;
+        for (const WeaponEntry& e : weapons) e.Write(out);
+    });
+    io.Value(2, timer);
+    io.Value(3, readyShots);
+    io.List(4, sensors);
+    io.Value(5, freeCapacity);
+    io.Part(6, [&](ByteWriter& out, std::uint32_t) { out.u16(static_cast<std::uint16_t>(Queued())); });
+    io.Value(7, inTransfer);
+    io.Clear();
 }

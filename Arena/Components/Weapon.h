@@ -123,6 +123,7 @@ public:
     bool Read(ByteReader& r) override;
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
     std::uint32_t weaponType = 0;      ///< WeaponType

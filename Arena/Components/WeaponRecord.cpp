@@ -9,6 +9,7 @@
 #include "Arena/Session.h"
 #include "annex/AnnexWeapon.h"
 #include "common/ReadChecks.h"
+#include "common/ClientDelta.h"
 
 namespace {
 
@@ -186,4 +187,21 @@ int Weapon::PlaybackChanges(ByteReader& r, bool forward)
     if (received(kMemberLaunchHeading)) launchHeading.ReadChange(r, forward);
     Tracker().Clear(kReplay, static_cast<int>(kMemberDetectionTime) + k, static_cast<int>(kMemberLaunchHeading) + k);
     return k;
+}
+
+// ---- per-client change write ----
+
+void Weapon::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, Tracker(), mask);
+    io.Value(kMemberDetectionTime, lastDetectionTime);
+    io.Value(kMemberTarget, targetId);
+    io.Value(kMemberAcquired, acquired);
+    io.Value(kMemberCandidate, candidateTargetId);
+    io.Value(kMemberCandidateSize, candidateSize);
+    // Word 43 (the attack model) carries nothing.
+    io.Value(kMemberTimeToGo, timeToGo);
+    io.Value(kMemberLaunchHeading, launchHeading);
+    io.Clear(kMemberDetectionTime, kMemberLaunchHeading);
 }

@@ -27,6 +27,7 @@
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusRecord.h"
 #include "common/ReadChecks.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -552,4 +553,20 @@ bool Facility::Read(ByteReader& r)
     if (comms.Count() >= 2) flags.SetRaw(flags | kFlagMutual);
     else flags.SetRaw(flags & ~kFlagMutual);
     return true;
+}
+
+// ---- per-client change write ----
+
+void Facility::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.List(kAirFacilityList, airFacilities);
+    io.List(kAircraftList, aircraft);
+    io.Value(kFreeSpace, freeSpace);
+    io.Value(kCapacity, aircraftCapacity);
+    io.Value(kTargetType, targetType);
+    io.Value(kReserved, reserved);
+    io.Value(kFacilityFlags, facilityFlags);
+    io.Clear(kAirFacilityList, kFacilityFlags);
 }

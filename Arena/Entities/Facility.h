@@ -31,6 +31,7 @@ public:
 
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
     void Write(ByteWriter& w) override;
     bool Read(ByteReader& r) override;

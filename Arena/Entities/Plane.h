@@ -133,6 +133,7 @@ public:
     bool CreateDamageModel(ByteReader& r);
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
     const AnnexPlane* ClassRecord() const { return planeRecord; }

@@ -11,6 +11,7 @@
 #include "gameui/GameErrors.h"
 #include "platform/Guid.h"
 #include "common/ReadChecks.h"
+#include "common/ClientDelta.h"
 
 namespace {
 
@@ -116,4 +117,15 @@ int Plane::PlaybackChanges(ByteReader& r, bool forward)
     if (Tracker().IsReceived(index(kMemberOrdnance))) ordnanceClasses.ReadChange(r, forward);
     Tracker().Clear(kReplay, static_cast<int>(index(kMemberOrdnance)), static_cast<int>(index(kMemberHomeBase)));
     return k;
+}
+
+// ---- per-client change write ----
+
+void Plane::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, Tracker(), mask);
+    io.Value(kMemberHomeBase, homeBaseId);
+    io.Value(kMemberOrdnance, ordnanceClasses);
+    io.Clear(kMemberOrdnance, kMemberHomeBase);
 }

@@ -6,6 +6,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "common/ClientDelta.h"
 #include "Math/NavMath.h"
 #include "gameui/GameErrors.h"
 
@@ -478,4 +479,47 @@ bool Platform::ReadPlatform(ByteReader& r)
     SensorsChanged();
     SetAllWeaponDisplayRings();
     return true;
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientPlatformMembers(Io& io, Platform& p)
+{
+    for (std::uint32_t k = 0; k < 32; ++k) io.Value(Platform::kEmission + k, p.emissionLevel[k]);
+    io.Value(Platform::kEmittingBands, p.emittingBands);
+    io.List(Platform::kPropulsion, p.propulsion);
+    io.List(Platform::kSensors, p.sensors);
+    io.List(Platform::kMounts, p.mounts);
+    io.List(Platform::kComms, p.comms);
+    io.List(Platform::kMagazines, p.magazines);
+    io.Part(Platform::kFuel, [&](ByteWriter& w, std::uint32_t mask) { p.fuelStorages.WriteWhole(w, mask); });
+    io.Part(Platform::kPath, [&](ByteWriter& w, std::uint32_t mask) { p.path.WriteWhole(w, mask); });
+    io.Value(Platform::kPropulsionId, p.propulsionId);
+    io.Value(Platform::kPrimaryFuel, p.primaryFuelIndex);
+    io.Value(Platform::kSecondaryFuel, p.secondaryFuelIndex);
+    io.Value(Platform::kSpeed, p.speed);
+    io.Value(Platform::kNetwork, p.networkId);
+    io.Value(Platform::kGroup, p.groupId);
+    io.Value(Platform::kNetworkLink, p.networkLinkUnitId);
+    io.Value(Platform::kCourse, p.course);
+    io.Value(Platform::kOrderedSpeed, p.orderedSpeed);
+    io.Clear(Platform::kEmission, Platform::kOrderedSpeed);
+}
+
+void Platform::WriteClientPlatform(ByteWriter& w, std::uint32_t mask)
+{
+    WriteClientPosition(w, mask);
+    ClientDeltaWriter io(w, changeTracker, mask);
+    ClientPlatformMembers(io, *this);
+}
+
+bool Platform::HoldsUnsentSensor(std::uint32_t mask)
+{
+    if (sensors.HoldsNewFor(mask)) return true;
+    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        if (m->sensors.HoldsNewFor(mask)) return true;
+    for (Mount* m = magazines.First(); m; m = IDListOf<Mount>::Next(m))
+        if (m->sensors.HoldsNewFor(mask)) return true;
+    return false;
 }

@@ -69,6 +69,12 @@ public:
     /// The platform part of the unit record; false (reader failed) on damage.
     bool ReadPlatform(ByteReader& r);
     void WritePlatform(ByteWriter& w);
+    /// Per-client change write of the platform part (the unit's word 11): the position part, then
+    /// words 3-51 on mask (clears them).
+    void WriteClientPlatform(ByteWriter& w, std::uint32_t mask);
+    /// A sensor list (its own or a mount's) holds a sensor the clients on mask were never sent: the id
+    /// lists cannot carry it, so the unit must go whole.
+    bool HoldsUnsentSensor(std::uint32_t mask);
 
     std::array<Datatype<std::int16_t>, 32> emissionLevel;
     Datatype<std::uint32_t> emittingBands;

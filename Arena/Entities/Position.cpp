@@ -8,6 +8,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "common/ClientDelta.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "Math/NavMath.h"
@@ -308,4 +309,26 @@ bool IndependentObject::ReadObject(ByteReader& r)
     secondSideId.SetRaw(second);
     ReadDisplayFlags(r);
     return r.ok() && Q7Position::Read(r);
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientPositionMembers(Io& io, IndependentObject& o)
+{
+    io.Part(0, [&](ByteWriter& w, std::uint32_t) {
+        w.i32(o.location.latitude.Get());
+        w.i32(o.location.longitude.Get());
+    });
+    io.Value(1, o.altitude);
+    io.Clear(0, 1);
+    io.Value(IndependentObject::kMemberDisplayFlags, o.displayFlags);
+    io.Clear(IndependentObject::kMemberDisplayFlags, IndependentObject::kMemberDisplayFlags);
+}
+
+void IndependentObject::WriteClientPosition(ByteWriter& w, std::uint32_t mask)
+{
+    ClientDeltaWriter io(w, changeTracker, mask);
+    io.Bitmap();
+    ClientPositionMembers(io, *this);
 }

@@ -98,6 +98,9 @@ public:
 
     /// Side, second side, display flags (u16 each), then the position record.
     void WriteObject(ByteWriter& w) const;
+    /// Per-client change write of the position part: its bitmap, 0 latitude and longitude, 1 altitude,
+    /// 2 display flags (clears 0-2 on mask).
+    void WriteClientPosition(ByteWriter& w, std::uint32_t mask);
     bool ReadObject(ByteReader& r);
 };
 

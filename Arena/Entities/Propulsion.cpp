@@ -8,6 +8,7 @@
 #include "Arena/Session.h"
 #include "annex/AnnexLists.h"
 #include "common/ReadChecks.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -513,4 +514,30 @@ int Propulsion::Playback(ByteReader& r, bool forward)
     if (m_tracker.IsReceived(22)) setting.ReadChange(r, forward);
     m_tracker.Clear(kReplay);
     return 0;
+}
+
+// ---- per-client change write ----
+
+void Propulsion::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    for (std::uint32_t i = 0; i < performance.size(); ++i)
+        io.Part(i, [&](ByteWriter& out, std::uint32_t m) {
+            PropulsionBand& band = performance[i];
+            ClientDeltaWriter bandIo(out, band.tracker, m);
+            bandIo.Bitmap();
+            bandIo.Value(0, band.maxAltitude);
+            bandIo.Value(1, band.minAltitude);
+            bandIo.Value(2, band.bandSpeed);
+            bandIo.Clear();
+        });
+    io.Value(16, reserved);
+    io.Value(17, powerFactor);
+    io.Value(18, basePlantFactor);
+    io.Value(19, primaryFuelled);
+    io.Value(20, secondaryFuelled);
+    io.Value(21, airIndependentFuelled);
+    io.Value(22, setting);
+    io.Clear();
 }

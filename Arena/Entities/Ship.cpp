@@ -13,6 +13,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/UnitStatusRecord.h"
 #include "common/ReadChecks.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -329,4 +330,16 @@ bool Ship::CanReceiveFuelFrom(std::uint16_t unitId) const
 {
     const Unit* u = FindUnit(unitId);
     return u && u->TypeLetter() == 'S';
+}
+
+// ---- per-client change write ----
+
+void Ship::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Vessel::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.List(kAirFacilities, airFacilities);
+    io.List(kAircraft, aircraft);
+    io.Value(kFreeSpace, freeAircraftSpace);
+    io.Clear(kAirFacilities, kFreeSpace);
 }

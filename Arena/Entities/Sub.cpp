@@ -17,6 +17,7 @@
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusRecord.h"
 #include "common/ReadChecks.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -502,4 +503,14 @@ int Sub::PlaybackChanges(ByteReader& r, bool forward)
         m_tracker.Clear(kReplay, index, index);
     }
     return k;
+}
+
+// ---- per-client change write ----
+
+void Sub::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Vessel::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Value(kRecharging, recharging);
+    io.Clear(kRecharging, kRecharging);
 }

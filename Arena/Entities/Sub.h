@@ -25,6 +25,7 @@ public:
     bool CreateDamageModel(ByteReader& r) override;
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
     bool IsSurfaced() const { return altitude > -0.1 && altitude < 0.1; }

@@ -25,6 +25,7 @@
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -758,4 +759,52 @@ std::uint8_t Unit::GetEmissionState(std::uint16_t kind)
     for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s))
         if (s->typeCode == kind && s->state == Sensor::kActive) return 1;
     return 0;
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientUnitMembers(Io& io, Unit& u)
+{
+    // Words 0 and 1 carry nothing: a vessel's interference and self-noise levels travel in its own words.
+    io.List(Unit::kEcm, u.ecmList);
+    io.Value(Unit::kJammer, u.jammerOn);
+    io.Value(Unit::kNavigation, u.navigationFlags);
+    io.List(Unit::kPending, u.pendingAttacks);
+    io.List(Unit::kActual, u.actualAttacks);
+    io.Value(Unit::kFuelCommitted, u.fuelCommitted);
+    io.Value(Unit::kFuelReserve, u.fuelReserve);
+    io.Value(Unit::kFuelToReturn, u.fuelToReturn);
+    io.Value(Unit::kReserveRange, u.reserveRange);
+    io.Part(Unit::kPlatformPart, [&](ByteWriter& w, std::uint32_t mask) { u.WriteClientPlatform(w, mask); });
+    io.Value(Unit::kFlags, u.flags);
+    io.Value(Unit::kFlags2, u.flags2);
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        // The third schedule's byte goes under the first one's word (the client reads it there).
+        const std::uint32_t first = Unit::kSchedules + 5 * c;
+        io.Value(c == 2 ? static_cast<std::uint32_t>(Unit::kSchedules) : first, u.emissionSchedules[c].intermittent);
+        for (std::uint32_t v = 0; v < 4; ++v) io.Value(first + 1 + v, u.emissionSchedules[c].values[v]);
+    }
+    io.Part(Unit::kDamageModel, [&](ByteWriter& w, std::uint32_t) {
+        if (!u.damageModel) return;
+        ModelStreamOut out(w);
+        u.damageModel->WriteDamage(&out);
+    });
+    io.Value(Unit::kSpeedPercent, u.speedPercent);
+    io.Value(Unit::kMaxSpeedPercent, u.maxSpeedPercent);
+    io.Value(Unit::kSide, u.sideId);
+    io.Clear(0, Unit::kMembers - 1);
+}
+
+void Unit::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    // The third schedule's byte has its own word, but only the first schedule's word announces it.
+    constexpr std::uint32_t kThirdScheduleByte = kSchedules + 10;
+    if (m_tracker.IsMemberChanged(mask, kThirdScheduleByte)) m_tracker.MarkChanged(mask, kSchedules);
+    // A mark left in the platform part (a list attached while the unit's words were reset) goes out
+    // with the next delta instead of staying behind an unmarked word 11.
+    if (changeTracker.IsChanged(mask)) m_tracker.MarkChanged(mask, kPlatformPart);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientUnitMembers(io, *this);
 }

@@ -125,6 +125,7 @@ public:
     /// Binds every member to the unit's tracker under `mask`; the platform part as child member 11.
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     /// Returns the index shift k the classes add to their own members (38 + k, ...).
     int PlaybackChanges(ByteReader& r, bool forward) override;
     void Record(ByteWriter& w) override { RecordChanges(w); }
@@ -422,6 +423,7 @@ std::unique_ptr<Unit> UnitFactory(char letter);
 /// The world's unit list reads each record through the factory by its type letter.
 template <>
 struct IDListTraits<Unit> : IDListDefaultTraits<Unit> {
+    static constexpr IDListClientForm kClientForm = IDListClientForm::Split;
     static constexpr std::size_t kMinRecordBytes = 3;
     static std::unique_ptr<Unit> ReadNew(ByteReader& r);
 };

@@ -19,6 +19,7 @@
 #include "scenario/VictoryHooks.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusRecord.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -384,4 +385,17 @@ void Vessel::GetStatus(UnitStatusRecord& r)
     r.endurance = endurance == -1 ? ResourceLoader::Load(0x7B020E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
     r.commRange = std::to_string(maxCommRange.Get());
     r.commRangeFree = std::to_string(maxCommRangeFree.Get());
+}
+
+// ---- per-client change write ----
+
+void Vessel::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Value(kSpeedHits, speedHits);
+    io.Value(kInterference, interferenceLevel);
+    io.Value(kSelfNoise, selfNoiseLevel);
+    io.Value(kSelfNoiseAlt, selfNoiseLevelAlt);
+    io.Clear(kSpeedHits, kSelfNoiseAlt);
 }

@@ -70,6 +70,7 @@ public:
 
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
     /// Armour, damage model, signatures, speed hits, then the unit record.

@@ -1,0 +1,41 @@
+// The clients' update body: what changed in the world since the previous update, for receiver bit 2.
+#include "Arena/Arena.h"
+#include "Arena/Session.h"
+#include "zephlib/MPCriticalSection.h"
+
+bool Arena::WriteCycleUpdate(ByteWriter& w)
+{
+    constexpr MemberChangeTracker::TrackSet mask = kClientChannel;
+    ThreadSafe guard(m_session.WorldLock());
+    // Whole records written now (new elements, lists written whole) stop being new for the clients.
+    struct WriteState {
+        Session& s;
+        explicit WriteState(Session& session) : s(session)
+        {
+            s.recordChannelMask = mask;
+            s.ioMode = Session::IoMode::ReadingOrSaving;
+        }
+        ~WriteState()
+        {
+            s.recordChannelMask = 0;
+            s.ioMode = Session::IoMode::Idle;
+        }
+    } state(m_session);
+
+    w.u32(gameTime);
+    if (!m_sides.WriteClientChanges(w, mask)) return false;
+    w.u16(timeCompression);
+    // A sensor the clients never had cannot travel in the id lists of the sensor form: its unit goes
+    // whole again, among the new units.
+    // A unit's words are reset after its platform part attached its lists, so a mark may sit in the
+    // platform part under an unmarked word 11: the unit counts as changed (and a new one is cleaned).
+    for (Unit* u = m_units.First(); u; u = IDListOf<Unit>::Next(u)) {
+        TreeListBase* node = u;
+        if (!(node->NewFlags() & mask) && u->HoldsUnsentSensor(mask)) node->SetNewFlags(node->NewFlags() | mask);
+        if (u->changeTracker.IsChanged(mask)) node->Tracker().MarkChanged(mask, Unit::kPlatformPart);
+    }
+    if (!m_units.WriteClientChanges(w, mask)) return false;
+    if (!m_networks.WriteClientChanges(w, mask)) return false;
+    m_tracker.Clear(mask);
+    return w.ok();
+}
