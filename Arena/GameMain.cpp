@@ -229,7 +229,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     // A signature that does not match its files stays fatal; a folder without any signature holds no
     // database: the configuration's failure.
     AnnexFatalErrorHook = [&mismatch](const std::string& text) { mismatch = text; };
-    const bool loaded = LoadAllAnnexesSecure(AnnexLoaderBuild::Game, &error);
+    const bool loaded = LoadAllAnnexesSecure(identity.annexLoader, &error);
     AnnexFatalErrorHook = nullptr;
     if (!loaded && !mismatch.empty() && IsFile(Game().annexDir + DatabaseSignature::kFileName)) RaiseFatalError(mismatch);
     if (!loaded) {

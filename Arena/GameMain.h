@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "annex/SecureAnnexLoad.h"
+
 /// Exit codes of the program.
 enum ProgramExit : int {
     kExitNormal = 0, kExitConfiguration = 1, kExitUsage = 2, kExitNoMemory = 3, kExitVersion = 4, kExitNoMouse = 5,
@@ -19,6 +21,8 @@ struct CommandLineOptions;
 struct ProgramIdentity {
     std::string shortName = "Q7";
     int buildNumber = 0;
+    /// Which program's database load runs (the editor's takes the folder's edit lock).
+    AnnexLoaderBuild annexLoader = AnnexLoaderBuild::Game;
     /// What opens when no command-line scenario started (the game: its start screen).
     std::function<void()> openStartScreen;
     /// The program never animates ("Animations" is not read).

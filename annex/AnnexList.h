@@ -39,6 +39,30 @@ public:
         m_records[id] = std::move(record);
     }
 
+    /// Takes the record with this id out and deletes it; false when there is none.
+    bool Remove(std::uint16_t id)
+    {
+        ThreadSafe hold(m_lock);
+        return m_records.erase(id) != 0;
+    }
+
+    /// The id a new record takes: one above the highest, else (65535 in use) the lowest unused id
+    /// from 1; 0 when every id is taken.
+    std::uint16_t NextFreeId() const
+    {
+        ThreadSafe hold(m_lock);
+        if (m_records.empty()) return 1;
+        const std::uint16_t highest = m_records.rbegin()->first;
+        if (highest < 0xFFFF) return static_cast<std::uint16_t>(highest + 1);
+        std::uint32_t expected = 1;
+        for (const auto& [id, rec] : m_records) {
+            if (id == 0) continue;
+            if (id != expected) return static_cast<std::uint16_t>(expected);
+            ++expected;
+        }
+        return expected <= 0xFFFF ? static_cast<std::uint16_t>(expected) : 0;
+    }
+
     void RemoveAll()
     {
         ThreadSafe hold(m_lock);

@@ -1,5 +1,6 @@
 #include "gameui/DialogSpecLeast.h"
 
+#include <climits>
 #include <cstring>
 
 #include "gameui/DialogWindow.h"
@@ -79,6 +80,18 @@ void AddNumberItem(DialogSpec& spec, std::int16_t value)
     spec.numbers.push_back(value);
 }
 
+void AddBigNumberItem(DialogSpec& spec, std::uint32_t value)
+{
+    Append(spec, DialogItemKind::BigNumber, spec.bigNumbers.size());
+    spec.bigNumbers.push_back(value);
+}
+
+void AddRealItem(DialogSpec& spec, double value)
+{
+    Append(spec, DialogItemKind::Real, spec.reals.size());
+    spec.reals.push_back(value);
+}
+
 void AddListDialData(DialogSpec& spec, DialogList list)
 {
     Append(spec, DialogItemKind::List, spec.lists.size());
@@ -102,6 +115,10 @@ int DialogItemValue(const DialogSpec& spec, std::size_t n)
     case DialogItemKind::Check: return i < spec.checks.size() ? spec.checks[i] : 0;
     case DialogItemKind::String: return i < spec.strings.size() ? static_cast<int>(spec.strings[i].text.size()) : 0;
     case DialogItemKind::Number: return i < spec.numbers.size() ? spec.numbers[i] : 0;
+    case DialogItemKind::BigNumber: return i < spec.bigNumbers.size() ? static_cast<int>(spec.bigNumbers[i]) : 0;
+    case DialogItemKind::Real:
+        if (i >= spec.reals.size() || !(spec.reals[i] > INT_MIN && spec.reals[i] < INT_MAX)) return 0;
+        return static_cast<int>(spec.reals[i]);
     case DialogItemKind::List:
         if (i >= spec.lists.size()) return 0;
         for (std::size_t m = 0; m < spec.lists[i].size(); ++m)

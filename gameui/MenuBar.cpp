@@ -159,9 +159,12 @@ Menu_Bar* Menu_Bar::Current() { return g_bar; }
 
 namespace {
 void (*g_serverStatus)() = nullptr;  // set: the server's form of the bar
+void (*g_editorPullDowns)(UIW_PULL_DOWN_MENU&) = nullptr;  // set: the editors' pull-downs follow the game's
 }
 
 void Menu_Bar::UseServerForm(void (*showStatus)()) { g_serverStatus = showStatus; }
+
+void Menu_Bar::UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU&)) { g_editorPullDowns = build; }
 
 void Menu_Bar::Build()
 {
@@ -226,6 +229,7 @@ void Menu_Bar::Build()
                                Item(Label(0x7B0002), 0, CloseFrontWindowFunction), Separator()})
         m_windowMenu->menu.AddObject(i);
     m_pullDowns->AddObject(m_windowMenu);
+    if (g_editorPullDowns) g_editorPullDowns(*m_pullDowns);
     for (UI_WINDOW_OBJECT* o = m_pullDowns->First(); o; o = Next(o)) o->statusFlags |= WOS_GRAPHICS;
     AddObject(m_pullDowns);
     UpdatePauseItem();

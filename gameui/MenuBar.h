@@ -45,6 +45,8 @@ public:
     /// The server's bar (one start-up call, before the bar is made): "*" holds only "About Orvanel 3",
     /// the game pull-down only its exit item, no other pull-down is built, and Ctrl+S runs `showStatus`.
     static void UseServerForm(void (*showStatus)());
+    /// The editors' pull-downs, appended after the game's when the bar is made (one start-up call).
+    static void UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU& pullDowns));
 
 private:
     int Handle(UI_EVENT& event);

@@ -12,6 +12,14 @@
 /// Integer text: optional spaces and sign, then the leading digits ("12abc" is 12, "abc" 0). Returns 1
 /// when the number does not fit 32 bits.
 int ParseIntegerPrefix(const char* text, int& value);
+/// Unsigned integer text: optional spaces and '+', then the leading digits. Returns 1 when the text
+/// is negative or does not fit 32 bits.
+int ParseUnsignedPrefix(const char* text, std::uint32_t& value);
+/// Real text with '.' as the decimal point whatever the locale: optional spaces and sign, then the
+/// longest number it starts with; anything else is 0.0.
+double ParseRealPrefix(const char* text);
+/// A real as "%lg" (0x20: "%le"; a precision n in bits 8-15: n significant digits), '.' always.
+std::string FormatReal(double value, std::uint32_t formatFlags);
 
 /// A text field standing for a value. Object flag 0x8 works on the caller's value; otherwise the field
 /// keeps its own copy. The text always lives in the field's own buffer.
@@ -97,6 +105,19 @@ public:
         return error;
     }
 
+    /// The value a commit takes: the stored one while the text still shows it (exactly, digits the
+    /// text cannot show included), else the text's value when it parses and lies in range, else the
+    /// last accepted one.
+    Value AcceptedValue() const
+    {
+        const char* shown = Text() ? Text() : "";
+        if (Traits::Format(*m_value, fieldFlags) == shown) return *m_value;
+        Value parsed = *m_value;
+        if (Traits::Parse(shown, fieldFlags, parsed) != 0) return *m_value;
+        if (!m_range.empty() && !InRange(parsed)) return *m_value;
+        return parsed;
+    }
+
     std::uint32_t fieldFlags;
 
 private:
@@ -134,6 +155,29 @@ struct IntegerFieldTraits {
     static Value Default() { return 0; }
     static int Parse(const char* text, std::uint32_t, Value& v) { return ParseIntegerPrefix(text, v); }
     static std::string Format(const Value& v, std::uint32_t) { return std::to_string(v); }
+};
+struct UnsignedFieldTraits {
+    static bool Less(const auto& a, const auto& b) { return a < b; }
+    using Value = std::uint32_t;
+    static constexpr int kKind = 6, kOutOfRange = 1;
+    static constexpr bool kOwnFlags = false;
+    static Value Default() { return 0; }
+    static int Parse(const char* text, std::uint32_t, Value& v) { return ParseUnsignedPrefix(text, v); }
+    static std::string Format(const Value& v, std::uint32_t) { return std::to_string(v); }
+};
+/// Reals: type 12 (mapped as a text field), "%lg" unless the flags say otherwise.
+struct RealFieldTraits {
+    static bool Less(const auto& a, const auto& b) { return a < b; }
+    using Value = double;
+    static constexpr int kKind = 12, kOutOfRange = 1;
+    static constexpr bool kOwnFlags = false;
+    static Value Default() { return 0.0; }
+    static int Parse(const char* text, std::uint32_t, Value& v)
+    {
+        v = ParseRealPrefix(text);
+        return 0;
+    }
+    static std::string Format(const Value& v, std::uint32_t flags) { return FormatReal(v, flags); }
 };
 struct BigNumFieldTraits {
     static bool Less(const auto& a, const auto& b) { return a < b; }
@@ -205,4 +249,22 @@ public:
 class UIW_TIME : public UIW_DATA_FIELD<TimeFieldTraits> {
 public:
     UIW_TIME(int left, UI_TIME* time) : UIW_DATA_FIELD(left, 0, 10, time, nullptr, WOF_NON_SELECTABLE, 0xE1, nullptr) {}
+};
+
+/// A 32-bit unsigned value in an integer field (the editors' big numbers, shown unsigned).
+class UIW_UNSIGNED : public UIW_DATA_FIELD<UnsignedFieldTraits> {
+public:
+    UIW_UNSIGNED(int left, int top, int width, std::uint32_t* value, const char* range = nullptr, std::uint16_t objectFlags = 0x804)
+        : UIW_DATA_FIELD(left, top, width, value, range, objectFlags, 0, nullptr)
+    {
+    }
+};
+/// The editors' real-number field: 8 cells, a value refused outside every range pair shows the last
+/// accepted one again.
+class UIW_REAL : public UIW_DATA_FIELD<RealFieldTraits> {
+public:
+    UIW_REAL(int left, int top, double* value, const char* range = nullptr, std::uint16_t objectFlags = 0x804, int width = 8)
+        : UIW_DATA_FIELD(left, top, width, value, range, objectFlags, 0, nullptr)
+    {
+    }
 };

@@ -1,0 +1,266 @@
+#include "editor/database/EditorTools.h"
+
+#include <array>
+#include <map>
+#include <mutex>
+
+#include "annex/AnnexLists.h"
+#include "annex/Country.h"
+#include "editor/database/EditorWindows.h"
+#include "editor/database/SaveAnnexes.h"
+#include "editor/database/SelectionLists.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIMenu.h"
+#include "uikit/UIWindowManager.h"
+#include "zephlib/Logger.h"
+
+namespace {
+struct EditType {
+    int command;
+    const char* menuText;
+    const char* name;
+    DialogList (*all)();
+};
+
+DialogList AllWeapons() { return ListAllWeapons(0); }
+
+// Edit codes 1401-1416 in order.
+const std::array<EditType, 16>& EditTypes()
+{
+    static const std::array<EditType, 16> types{{
+        {10002, "&SENSOR", "Sensor", ListAllSensors},
+        {10003, "&COMM", "Comm", ListAllComms},
+        {10004, "P&ROPULSION", "Propulsion", ListAllPropulsions},
+        {10005, "W&EAPON", "Weapon", AllWeapons},
+        {10006, "&WARHEAD", "Warhead", ListAllWarheads},
+        {10007, "WEAP&ON REC", "Weapon Record", ListAllWeaponRecs},
+        {10008, "&MOUNT", "Mount", ListAllMounts},
+        {10009, "FUEL RECOR&D", "Fuel Storage", ListAllFuelStorages},
+        {10010, "&PLANE", "Plane", ListAllPlanes},
+        {10011, "S&UB", "Sub", ListAllSubs},
+        {10012, "&AIR FAC", "Air Facility", ListAllAirFacilities},
+        {10013, "S&HIP", "Ship", ListAllShips},
+        {10014, "&FACILITY", "Facility", ListAllFacilities},
+        {10015, "&INSTALLATION", "Installation", ListAllInstallations},
+        {10031, "&LOADOUTS", "Loadout", ListAllLoadouts},
+        {10033, "MA&GAZINE", "Magazine", ListAllMagazines},
+    }};
+    return types;
+}
+
+const EditType* TypeOf(int editCode)
+{
+    return editCode >= kEditSensor && editCode <= kEditMagazine ? &EditTypes()[editCode - kEditSensor] : nullptr;
+}
+
+void LogOnce(int code, const std::string& line)
+{
+    static std::mutex mutex;
+    static std::map<int, int> told;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (told[code]++ == 0 && !DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << line << "\n";
+}
+
+template <class W>
+W* OpenWindowOf()
+{
+    UI_WINDOW_MANAGER* windows = Kit().windowManager;
+    for (UI_WINDOW_OBJECT* o = windows ? windows->First() : nullptr; o; o = UIW_WINDOW::Next(o))
+        if (auto* w = dynamic_cast<W*>(o)) return w;
+    return nullptr;
+}
+
+void Show(UIW_WINDOW* window)
+{
+    if (!window) return;
+    if (UI_WINDOW_MANAGER* windows = Kit().windowManager) windows->AddWindow(window);
+}
+}  // namespace
+
+int EditCommandOfCode(int editCode)
+{
+    const EditType* t = TypeOf(editCode);
+    return t ? t->command : 0;
+}
+
+int EditCodeOfCommand(int command)
+{
+    for (std::size_t i = 0; i < EditTypes().size(); ++i)
+        if (EditTypes()[i].command == command) return kEditSensor + static_cast<int>(i);
+    return 0;
+}
+
+std::string EditCodeTypeName(int editCode)
+{
+    const EditType* t = TypeOf(editCode);
+    return t ? t->name : "";
+}
+
+DBAnnexElementSelectWindow* OpenAnnexSelectWindow(int code)
+{
+    const EditType* t = TypeOf(code);
+    if (!t) {
+        LogOnce(code, "Select command " + std::to_string(code) + ": not part of this build yet.");
+        return nullptr;
+    }
+    auto spec = NewDialogSpec(0, nullptr, 0, OpenSelectedEntry, nullptr);
+    spec->data = static_cast<std::uint32_t>(code);
+    DialogList list;
+    dialog_list_member add;
+    add.text = " Add New Entry";
+    add.state = 1;
+    list.push_back(std::move(add));
+    for (dialog_list_member& m : t->all()) {
+        m.state = 0;
+        list.push_back(std::move(m));
+    }
+    AddListDialData(*spec, std::move(list));
+    auto* window = new DBAnnexElementSelectWindow(std::move(spec), std::string(t->name) + " Select");
+    Show(window);
+    return window;
+}
+
+void OpenSelectedEntry(DialogSpec& spec)
+{
+    std::uint16_t id = 0;
+    if (!spec.lists.empty())
+        for (const dialog_list_member& m : spec.lists[0])
+            if (m.Selected()) {
+                id = static_cast<std::uint16_t>(m.id);
+                break;
+            }
+    const int code = static_cast<int>(spec.data);
+    // One window per type: the open one keeps its state and comes to the front.
+    if (code == kEditFuel) {
+        if (DBFuelWindow* open = OpenWindowOf<DBFuelWindow>()) {
+            Show(open);
+            return;
+        }
+    }
+    Show(OpenEntryWindow(code, id));
+}
+
+UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
+{
+    if (editCode == kEditFuel) return EditFuelStorageEntry(id);
+    LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");
+    return nullptr;
+}
+
+DBFuelWindow* EditFuelStorageEntry(std::uint16_t id)
+{
+    if (!FuelAnnex) return nullptr;
+    AnnexFuelStorage* record = id ? FuelAnnex->Find(id) : nullptr;
+    bool created = false;
+    if (!record) {
+        const std::uint16_t fresh = FuelAnnex->NextFreeId();
+        if (fresh == 0) {
+            ReportNonfatalError("Every fuel storage id is in use.");
+            return nullptr;
+        }
+        auto made = std::make_unique<AnnexFuelStorage>();
+        made->id = fresh;
+        FuelAnnex->Insert(std::move(made));
+        record = FuelAnnex->Find(fresh);
+        created = true;
+    }
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreFuelStorageEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, ListFuelTypes(record->fuelKind));
+    AddBigNumberItem(*spec, record->capacity);
+    AddBigNumberItem(*spec, record->dataVersion);
+    std::uint16_t previous = 0, next = 0;
+    FindEntryNeighbours(ListAllFuelStorages(), recordId, previous, next);
+    AddNumberItem(*spec, static_cast<std::int16_t>(previous));
+    AddNumberItem(*spec, static_cast<std::int16_t>(next));
+    std::function<void()> discard;
+    if (created)
+        discard = [recordId] {
+            if (FuelAnnex) FuelAnnex->Remove(recordId);
+        };
+    return DBFuelWindow::Create(std::move(spec), [](std::uint16_t neighbour) -> UIW_WINDOW* { return EditFuelStorageEntry(neighbour); },
+                                std::move(discard));
+}
+
+void StoreFuelStorageEntry(DialogSpec& spec)
+{
+    AnnexFuelStorage* record = spec.data && FuelAnnex ? FuelAnnex->Find(static_cast<std::uint16_t>(spec.data)) : nullptr;
+    if (!record || spec.lists.empty() || spec.bigNumbers.size() < 2) return;
+    const DialogList& types = spec.lists[0];
+    const dialog_list_member* picked = nullptr;
+    bool named = false;
+    for (const dialog_list_member& m : types) {
+        if (!picked && m.Selected()) picked = &m;
+        named = named || m.id == record->fuelKind;
+    }
+    // A stored kind no row names stays unless the user picked a row.
+    if (picked)
+        record->fuelKind = picked->id;
+    else if (named)
+        record->fuelKind = 0;
+    record->capacity = spec.bigNumbers[0];
+    record->dataVersion = spec.bigNumbers[1];
+}
+
+bool AddCountry(const std::string& name)
+{
+    const std::string wanted = name.substr(0, 31);
+    bool used = false;
+    CountryAnnex.ForEach([&](const Country& c) { used = used || c.name.substr(0, 31) == wanted; });
+    if (used) {
+        ReportNonfatalError("Country Name " + wanted + " is already being used!");
+        return false;
+    }
+    const std::uint16_t id = CountryAnnex.NextFreeId();
+    if (id == 0) return false;
+    auto country = std::make_unique<Country>();
+    country->id = id;
+    country->name = wanted;
+    CountryAnnex.Insert(std::move(country));
+    return true;
+}
+
+void RunDatabaseCommand(int command)
+{
+    if (const int editCode = EditCodeOfCommand(command)) {
+        OpenAnnexSelectWindow(editCode);
+        return;
+    }
+    switch (command) {
+    case kCommandSaveAnnexes:
+        if (!SaveAnnexes()) ReportNonfatalError("Secure Database Save Unsuccessful, file is not writable or database is not edit-enabled");
+        return;
+    case kCommandAddCountry: Show(new AddCountryWindow); return;
+    default: return;
+    }
+}
+
+int DatabaseMenuCommand(UI_WINDOW_OBJECT* item, UI_EVENT&, int code)
+{
+    if (code != 1002) return 0;
+    auto* button = dynamic_cast<UIW_BUTTON*>(item);
+    if (button) RunDatabaseCommand(button->value);
+    return 1002;
+}
+
+void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
+{
+    auto item = [](const char* text, int command) {
+        return new UIW_POP_UP_ITEM(text, 0, BTF_NO_TOGGLE, DatabaseMenuCommand, command);
+    };
+    auto* database = new UIW_PULL_DOWN_ITEM("&Database");
+    auto* edit = new UIW_POP_UP_ITEM("&Edit Entry", 64);
+    // The menu's order: by label, as the sub-menu shows them.
+    for (int code : {kEditAirFacility, kEditComm, kEditFacility, kEditFuel, kEditInstallation, kEditLoadout, kEditMount, kEditMagazine,
+                     kEditPlane, kEditPropulsion, kEditSensor, kEditShip, kEditSub, kEditWarhead, kEditWeapon, kEditWeaponRec})
+        edit->menu.AddObject(item(TypeOf(code)->menuText, TypeOf(code)->command));
+    database->menu.AddObject(edit);
+    database->menu.AddObject(item("&SAVE ANNEXES", kCommandSaveAnnexes));
+    pullDowns.AddObject(database);
+    auto* countries = new UIW_PULL_DOWN_ITEM("&Countries");
+    countries->menu.AddObject(item("&Add Country", kCommandAddCountry));
+    pullDowns.AddObject(countries);
+}

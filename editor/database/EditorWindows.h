@@ -1,0 +1,64 @@
+#pragma once
+// The database editor's windows on the entry-window frame and its small dialogs: the fuel storage
+// window, the select list the Database menu picks records from, and the Add Country dialog.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editor/database/EntryWindow.h"
+
+class ScanList;
+class UIW_STRING;
+
+/// "Fuel Storage Edit": fuel type, capacity and version of one fuel storage record.
+class DBFuelWindow : public DBEntryWindow {
+public:
+    /// Items: fuel type list, capacity, version number, previous id, next id.
+    static const EntryLayout& Table();
+    static DBFuelWindow* Create(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard = nullptr);
+
+private:
+    DBFuelWindow(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard);
+};
+
+/// The list the Database menu's commands pick a record from; &Ok marks the members as the list shows
+/// them and calls the spec's store-back; &Cancel calls nothing.
+class DBAnnexElementSelectWindow : public UIW_WINDOW {
+public:
+    static constexpr std::size_t kCaptionSize = 132;
+    DBAnnexElementSelectWindow(std::unique_ptr<DialogSpec> spec, const std::string& caption);
+    ~DBAnnexElementSelectWindow() override;
+    static int Handler(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+
+    ScanList* List() const { return m_list; }
+    UIW_BUTTON* OkButton() const { return m_ok; }
+    UIW_BUTTON* CancelButton() const { return m_cancel; }
+    const std::string& Caption() const { return m_caption; }
+    const DialogSpec& Spec() const { return *m_spec; }
+
+private:
+    std::unique_ptr<DialogSpec> m_spec;
+    std::string m_caption;
+    ScanList* m_list = nullptr;
+    UIW_BUTTON* m_ok = nullptr;
+    UIW_BUTTON* m_cancel = nullptr;
+    bool m_commit = false;
+};
+
+/// "Add Country": a name (31 characters, "New Country" to start); &Ok hands it to AddCountry.
+class AddCountryWindow : public UIW_WINDOW {
+public:
+    static constexpr int kOk = 14001, kCancel = 14000;
+    AddCountryWindow();
+    ~AddCountryWindow() override;
+    static int Handler(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+    UIW_STRING* NameField() const { return m_name; }
+    UIW_BUTTON* Button(int value) const { return value == kOk ? m_ok : m_cancel; }
+
+private:
+    UIW_STRING* m_name = nullptr;
+    UIW_BUTTON* m_ok = nullptr;
+    UIW_BUTTON* m_cancel = nullptr;
+    bool m_confirm = false;
+};
