@@ -255,13 +255,19 @@ void DropContactTrack(std::uint16_t networkId)
 
 void DeclareContactsHostile(std::uint16_t networkId)
 {
-    Network* net = FindNetwork(networkId);
-    if (!net) return;
+    if (!FindNetwork(networkId)) return;
     std::vector<std::uint16_t> ids = SelectedUnitIds();
     if (SelectedUnitId() && std::find(ids.begin(), ids.end(), SelectedUnitId()) == ids.end()) {
         ids.push_back(SelectedUnitId());
         SetSelectedUnitIds(ids);
     }
+    DeclareContactsHostile(networkId, ids);
+}
+
+void DeclareContactsHostile(std::uint16_t networkId, const std::vector<std::uint16_t>& ids)
+{
+    Network* net = FindNetwork(networkId);
+    if (!net) return;
     for (std::uint16_t id : ids) {
         Contact* c = net->FindContact(id);
         if (!c || c->markedHostile) continue;

@@ -54,6 +54,8 @@ void DropContactTrack(std::uint16_t networkId);
 /// Adds the selected id to the selection; unidentified contacts of it are designated hostile, for
 /// identified ones every member of the network on another, not friendly side turns hostile to theirs.
 void DeclareContactsHostile(std::uint16_t networkId);
+/// The same for the listed contact ids (the server's form: a client names them).
+void DeclareContactsHostile(std::uint16_t networkId, const std::vector<std::uint16_t>& ids);
 /// The network's contact with the selected id is known to have stopped.
 void MarkContactStopped(std::uint16_t networkId);
 /// Once only: the contact is designated hostile (drawn with the hostile symbol whatever its side).
