@@ -10,10 +10,14 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/EventTypes.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
+#include "common/PropertySet.h"
+#include "navigation/PathOrderEvents.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "support/MpFakeNetwork.h"
@@ -321,4 +325,136 @@ TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)
     drop.numbers = {9, kRedShip};
     From("P1", drop, "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
+}
+
+namespace {
+/// An event-list block of speed orders for the units, due late enough to stay queued.
+std::string SpeedOrders(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> orders)
+{
+    ListOf<GameEvent> list;
+    for (auto [unit, speed] : orders) {
+        auto* e = new SetSpeedEvent(unit, speed);
+        e->SetTime(1'000'000);
+        list.Append(e);
+    }
+    ByteWriter w;
+    WriteEventList(list, w);
+    return w.Data();
+}
+}  // namespace
+
+TEST_F(HostedGameTest, EventAndPathOrdersActOnlyForTheSendersUnits)
+{
+    Begin();
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+    const auto speeds = [&](std::uint16_t unit) {
+        std::vector<std::uint32_t> out;
+        OnSessionThread([&] {
+            for (GameEvent* e = FindNextUnitEvent(Code(EventType::SetSpeed), nullptr, unit); e;
+                 e = FindNextUnitEvent(Code(EventType::SetSpeed), e, unit))
+                out.push_back(static_cast<SetSpeedEvent*>(e)->Speed());
+        });
+        return out;
+    };
+    // Two events: only the first is scheduled.
+    MsgUnitOrder events(5);
+    events.blocks = {SpeedOrders({{kBlueShip, 12}, {kBlueShip, 20}})};
+    From("P1", events, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return speeds(kBlueShip) == std::vector<std::uint32_t>{12}; }));
+    // An event for another side's unit, or hidden behind the own unit of a path-point order, is refused.
+    MsgUnitOrder foreign(5);
+    foreign.blocks = {SpeedOrders({{kRedShip, 30}})};
+    From("P1", foreign, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 1; }));
+    MsgUnitOrder atPoint(6);
+    atPoint.numbers = {kBlueShip, 0, 0};
+    atPoint.blocks = {SpeedOrders({{kRedShip, 30}})};
+    From("P1", atPoint, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    // A point that is not on the path: the event is scheduled at once.
+    atPoint.blocks = {SpeedOrders({{kBlueShip, 25}})};
+    From("P1", atPoint, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return speeds(kBlueShip).size() == 2; }));
+    EXPECT_TRUE(speeds(kRedShip).empty());
+    // A list that does not read is a bad body; nothing is scheduled.
+    MsgUnitOrder cut(5);
+    cut.blocks = {events.blocks[0].substr(0, 9)};
+    From("P1", cut, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    EXPECT_EQ(speeds(kBlueShip).size(), 2u);
+
+    // An empty path clears the unit's path and still moves it to the plotted mission.
+    const auto missionOf = [&](std::uint16_t side, std::uint16_t unit) {
+        std::uint16_t m = 0;
+        OnSessionThread([&] { m = CurrentSession()->arena->Sides().Find(side)->operations.MissionOf(unit); });
+        return m;
+    };
+    MsgUnitOrder path(8);
+    path.numbers = {kRedShip};
+    path.blocks = {std::string("\0\0", 2)};
+    From("P1", path, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    EXPECT_EQ(missionOf(2, kRedShip), OperationsManager::kNoMission);
+    path.blocks = {std::string("\3\0", 2)};  // three points promised, none there
+    From("P2", path, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    EXPECT_EQ(missionOf(2, kRedShip), OperationsManager::kNoMission);
+    path.blocks = {std::string("\0\0", 2)};
+    From("P2", path, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return missionOf(2, kRedShip) == OperationsManager::kPlotted; }));
+
+    // Forced out of its mission: the whole list with unit 0; a list naming another side's unit is refused.
+    MsgUnitOrder unassign(37);
+    unassign.numbers = {2, 0};
+    unassign.blocks = {std::string("\6\0\5\0", 4)};
+    From("P2", unassign, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
+    EXPECT_EQ(missionOf(2, kRedShip), OperationsManager::kPlotted);
+    unassign.blocks = {std::string("\6\0", 2)};
+    From("P2", unassign, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return missionOf(2, kRedShip) == OperationsManager::kNoMission; }));
+    std::uint32_t flags = 0;
+    OnSessionThread([&] { flags = FindUnit(kRedShip)->Flags(); });
+    EXPECT_NE(flags & 0x80000000u, 0u);
+
+    // The avoided-zone mask, for its own unit only.
+    MsgUnitOrder threats(38);
+    threats.numbers = {kBlueShip, 0x12};
+    From("P2", threats, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
+    From("P1", threats, "Alpha");
+    std::uint32_t mask = 0;
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { mask = FindUnit(kBlueShip)->navigationFlags; });
+        return mask == 0x12;
+    }));
+}
+
+TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
+{
+    Begin();
+    auto set = AdoptSmart<PropertySet>(new PropertySet);
+    set->SetInteger("WeaponsTight", 7);
+    ByteWriter w;
+    w.u16(1);
+    ASSERT_TRUE(set->WriteBinary(w));
+    MsgUnitOrder rules(63);
+    rules.blocks = {w.Data()};
+    const auto ruleOf = [&](std::uint16_t side) {
+        std::int32_t value = -1;
+        OnSessionThread([&] {
+            const auto& r = CurrentSession()->arena->Sides().Find(side)->operations.RulesOfEngagement();
+            if (r) r->GetInteger("WeaponsTight", value);
+        });
+        return value;
+    };
+    From("P2", rules, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    EXPECT_EQ(ruleOf(1), -1);
+    From("P1", rules, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return ruleOf(1) == 7; }));
+    // A set cut short is a bad body.
+    rules.blocks = {w.Data().substr(0, w.Data().size() - 3)};
+    From("P1", rules, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
 }
