@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
@@ -10,6 +11,7 @@
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/ServerSession.h"
+#include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
@@ -681,9 +683,21 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     s->difficultyFlags = Difficulty();
     Session& game = *s->Game();
     Arena& world = *game.arena;
-    // Each side a player took becomes a player's side, its missions following the player's bit 0x04.
+    // Each side in turn: its current unit's network identifies the units every side knows from the
+    // start, and a side a player took becomes a player's side, its missions following the player's
+    // bit 0x04.
     const std::vector<ClientData> players = queue.PlayersSnapshot();
     for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side)) {
+        world.Sides().SetCurrentSide(side);
+        Unit* current = FindUnit(side->operations.CurrentUnit());
+        Network* network = current != nullptr ? FindNetwork(current->networkId) : nullptr;
+        if (network != nullptr) {
+            SetCurrentNetwork(network);
+            OfferSideUnitsToShownNetwork();
+            for (Unit* u = world.Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
+                if (u->networkId != network->GetId() && (u->Flags() & Unit::kFlagDetectable) != 0 && u->IsFacilityUsable())
+                    Unit::IdentifyContact(*current, *u);
+        }
         const ClientData* player = nullptr;
         for (const ClientData& p : players)
             if (p.sessionId == s->Id() && p.sideId == side->GetId() && (p.status & ClientData::kServer) == 0) {
@@ -692,8 +706,20 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
             }
         if (player == nullptr) continue;
         side->SetCurrent(1, 1);
+        side->followsCurrentSide = 0;  // played by a player, not the computer
         s->SetSideMissionFlag(side->GetId(), (player->status & 0x04) != 0);
     }
+    // The server plays no side: the last current one, when the computer plays it, stops being a
+    // player's, and no side or network stays current.
+    if (Side* last = world.Sides().GetCurrentSide()) {
+        if (last->followsCurrentSide != 0) last->playerFlag = 0;
+    }
+    world.Sides().SetCurrentSide(nullptr);
+    SetCurrentNetwork(nullptr);
+    // A scenario (not a saved game) draws its units' start positions now, as the sides' own set-up does.
+    if (!GetSessionScenarioHeader().IsSavedGame())
+        for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side))
+            side->RandomizeStartLocations();
     // The start data: update number, difficulty flags, user options, then the game as a saved game,
     // with its changes gathered for the clients (and the recording) from here on.
     ByteWriter w;

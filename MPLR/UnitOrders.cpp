@@ -1,5 +1,6 @@
 // The orders of a running game that clients send: each is checked against the side the sender plays in
 // the session, then carried out in the session's world through the game's own order operations.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/StationRecord.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Event/GameEvent.h"
 #include "Event/GameEventManager.h"
@@ -33,6 +35,28 @@
 
 namespace {
 
+/// While it lives, records are read in this program's own format: a client writes them so, whatever
+/// file the hosted game was loaded from.
+class ClientRecordFormat {
+public:
+    ClientRecordFormat() : m_game(CurrentSession())
+    {
+        if (m_game == nullptr) return;
+        m_saved = m_game->fileVersion;
+        m_game->fileVersion = ScenarioHeader::ReleaseVersion();
+    }
+    ~ClientRecordFormat()
+    {
+        if (m_game != nullptr) m_game->fileVersion = m_saved;
+    }
+    ClientRecordFormat(const ClientRecordFormat&) = delete;
+    ClientRecordFormat& operator=(const ClientRecordFormat&) = delete;
+
+private:
+    Session* m_game;
+    FormatVersion m_saved;
+};
+
 /// u16 count, then the u16 ids (the stream form of an id list).
 std::vector<std::uint16_t> ReadIds(ByteReader& r)
 {
@@ -56,6 +80,7 @@ std::vector<std::uint16_t> IdsOfBlock(const std::string& block)
 bool ReadPath(ByteReader& r, PathPoint*& head)
 {
     head = nullptr;
+    ClientRecordFormat format;
     ListOfFileMgr<PathPoint> points;
     if (!points.Read(r) || !r.ok()) return false;
     PathPoint* tail = nullptr;
@@ -72,6 +97,7 @@ bool ReadPath(ByteReader& r, PathPoint*& head)
 std::unique_ptr<GameEvent> FirstEvent(const std::string& block, bool& bad)
 {
     ByteReader r(block);
+    ClientRecordFormat format;
     ListOf<GameEvent> list;
     bad = !ReadEventList(r, list);
     GameEvent* first = bad ? nullptr : list.First();
@@ -221,8 +247,10 @@ void RunUnitOrder(OrderRun& run, int type)
         else event = std::make_unique<CommStateEvent>();
         ByteReader r(run.Block(0));
         r.u8();  // the event's type byte: the message names the class
-        const Session* game = CurrentSession();
-        event->Read(r, game != nullptr ? game->fileVersion : FormatVersion());
+        {
+            ClientRecordFormat format;
+            event->Read(r, ScenarioHeader::ReleaseVersion());
+        }
         if (!r.ok()) return run.BadBody("its event does not read");
         if (!run.OwnEvent(*event, run.Id(0))) return;
         const std::uint16_t groupId = GetUnitGroupId(run.Id(0));
@@ -258,7 +286,17 @@ void RunUnitOrder(OrderRun& run, int type)
         const std::vector<std::uint16_t> targets = ReadIds(r);
         if (!r.ok()) return run.BadBody("its id lists do not read");
         if (interceptors.empty() || targets.empty()) return;
-        MarkContactsSeen(targets);
+        // The targets count as seen now in every network of the side (the server shows no network).
+        std::vector<std::uint16_t> networks;
+        for (Unit* u = world.Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
+            if (u->sideId == run.Id(0) && u->networkId != 0 &&
+                std::find(networks.begin(), networks.end(), u->networkId.Get()) == networks.end())
+                networks.push_back(u->networkId);
+        for (const std::uint16_t networkId : networks) {
+            Network* network = world.Networks().Find(networkId);
+            for (const std::uint16_t target : targets)
+                if (Contact* c = network != nullptr ? network->FindContact(target) : nullptr) c->lastDetectionTime = world.GameTime();
+        }
         const std::uint16_t missionId = side->operations.CreateInterceptMission(targets);
         if (missionId == 0) return;
         // Only the side's own aircraft join (no network choice on the server).
@@ -329,6 +367,11 @@ void RunUnitOrder(OrderRun& run, int type)
         if (!r.ok()) {
             PathPoint::DeletePath(points);
             return run.BadBody("it is cut short");
+        }
+        if (zoneId == 0 && (mask == 0 || points == nullptr)) {
+            // Refused here: the game's own refusal is an error box, which a server must not open.
+            PathPoint::DeletePath(points);
+            return run.Refuse("a new zone needs an outline and a type");
         }
         if (sideId == 0) sideId = run.PlayerSide();  // 0 is the sender's own side
         if (sideId == 0 || run.OwnSideNamed(sideId) == nullptr) {

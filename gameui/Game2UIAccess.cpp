@@ -301,6 +301,13 @@ void MarkContactHostile(Contact& contact)
 
 void RefreshPlayerSideView()
 {
+    if (!CurrentWorld()) return;
+    OfferSideUnitsToShownNetwork();
+    RefreshView(1);
+}
+
+void OfferSideUnitsToShownNetwork()
+{
     Arena* world = CurrentWorld();
     if (!world) return;
     if (Side* side = world->Sides().GetCurrentSide()) {
@@ -313,7 +320,6 @@ void RefreshPlayerSideView()
     }
     for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u))
         if (u->GroupType() != 0) u->UpdateDataBlock();
-    RefreshView(1);
 }
 
 namespace {

@@ -65,6 +65,8 @@ void MarkContactHostile(Contact& contact);
 /// Units of the player's side outside the shown network are offered to it (forced), every group's data
 /// block is brought up to date and the screen refreshed; after the side or network changed or a load.
 void RefreshPlayerSideView();
+/// The world's part of it, without the screen (a hosted game on the server has none).
+void OfferSideUnitsToShownNetwork();
 /// With a map window open: no reference point stays selected (the side choice changed).
 void ClearMapSelection();
 /// The edited path or zone outline goes; no zone is being edited.

@@ -8,9 +8,16 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/GameFile.h"
+#include "common/ListOfFileMgr.h"
+#include "gameui/Game2UIThreats.h"
+#include "navigation/PathPoint.h"
 #include "Event/EventTypes.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
@@ -19,8 +26,11 @@
 #include "common/PropertySet.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/ReferencePoint.h"
+#include "scenario/StartLocRec.h"
+#include "common/IDPosRec.h"
 #include "scenario/Side.h"
 #include "support/MpFakeNetwork.h"
+#include "support/SampleWorld.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -185,9 +195,33 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
     From("P2", MsgBeginScenario(3), "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
     EXPECT_NE(session->state.load(), 4u);
+    OnSessionThread([] {
+        Arena& world = *CurrentSession()->arena;
+        GetSessionScenarioHeader().SetScenarioFlag(1);  // a scenario, not a saved game
+        world.Sides().AddSide(3, "Green");  // the computer's
+        // Blue's ship has many start positions, all at one place: the draw almost surely moves it there.
+        Side* blue = world.Sides().Find(1);
+        blue->startLocations.Insert(std::make_unique<StartLocRec>(kBlueShip));
+        for (std::uint16_t i = 1; i <= 60; ++i)
+            blue->startLocations.Find(kBlueShip)->positions.Insert(std::make_unique<IDPosRec>(i, LatLonPoint(4096 * 60, 4096 * 60)));
+    });
     net.TakeSent();
     Begin();
     ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    // The players' sides are theirs, the computer's is not, and the server keeps no current side.
+    std::vector<int> sideFlags;
+    std::uint16_t currentSide = 99;
+    OnSessionThread([&] {
+        SideManager& sides = CurrentSession()->arena->Sides();
+        for (std::uint16_t id : {1, 2, 3})
+            sideFlags.insert(sideFlags.end(), {sides.Find(id)->playerFlag.Get(), sides.Find(id)->followsCurrentSide.Get()});
+        currentSide = sides.CurrentSide();
+    });
+    EXPECT_EQ(sideFlags, (std::vector<int>{1, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(currentSide, 0u);
+    LatLonPoint blueAt;
+    OnSessionThread([&] { blueAt = FindUnit(kBlueShip)->location; });
+    EXPECT_EQ(blueAt, LatLonPoint(4096 * 60, 4096 * 60));
     const auto start = net.SentTo("Alpha", 3).front();
     ChunkMessage chunk(3);
     ByteReader r(start.body);
@@ -457,4 +491,76 @@ TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
     rules.blocks = {w.Data().substr(0, w.Data().size() - 3)};
     From("P1", rules, "Alpha");
     EXPECT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+}
+
+TEST_F(HostedGameTest, AHostedGameIsNamedAfterItsSession)
+{
+    TempFolder saves{"hostedname"};
+    std::string error;
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    FindSessionsBy(nullptr);  // the sample is written as the single game writes it
+    const std::string path = sample::WriteSampleScenario(saves.Dir(), sample::DefaultMapDataFolder(), error);
+    FindSessionsBy(ServerSession::CurrentGame);
+    ASSERT_FALSE(path.empty()) << error;
+    bool loaded = false;
+    std::string name, autosave;
+    OnSessionThread([&] {
+        loaded = session->LoadGame(path, error);
+        if (loaded) {
+            name = session->Game()->name.Get();
+            autosave = session->Game()->autosavePath;
+        }
+    });
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(name, "Alpha");
+    EXPECT_NE(autosave.find("Alpha."), std::string::npos) << autosave;
+}
+
+TEST_F(HostedGameTest, ThreatZonesAreDrawnForTheSendersSide)
+{
+    Begin();
+    const auto zoneBody = [](std::uint16_t zone, int corners, std::uint32_t mask, std::uint16_t side) {
+        ListOfFileMgr<PathPoint> points;
+        const LatLonPoint outline[] = {{0, 0}, {4096 * 60, 0}, {4096 * 60, 4096 * 60}, {0, 0}};
+        for (int i = 0; i < corners; ++i) {
+            auto* p = new PathPoint();
+            p->location = outline[i];
+            points.Append(p);
+        }
+        ByteWriter w;
+        w.u16(zone);
+        points.Write(w);
+        w.u32(mask);
+        w.u16(side);
+        return w.Data();
+    };
+    const auto zones = [&](std::uint16_t side) {
+        std::vector<std::uint32_t> out;  // mask of each zone
+        OnSessionThread([&] {
+            for (std::uint16_t id = 1; id <= 4; ++id)
+                if (std::uint32_t m = GetThreatPolyTypeMask(side, id)) out.push_back(m);
+        });
+        return out;
+    };
+    MsgUnitOrder zone(39);
+    zone.blocks = {zoneBody(0, 4, 0x12, 1)};
+    From("P2", zone, "Alpha");  // Blue's zones are not Red's player's
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    zone.blocks = {zoneBody(0, 4, 0x12, 0)};  // side 0: the sender's own
+    From("P2", zone, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return zones(2) == std::vector<std::uint32_t>{0x12}; }));
+    EXPECT_TRUE(zones(1).empty());
+    // A new zone without a type or an outline is refused, not reported on the server's screen.
+    zone.blocks = {zoneBody(0, 4, 0, 0)};
+    From("P2", zone, "Alpha");
+    zone.blocks = {zoneBody(0, 0, 0x12, 0)};
+    From("P2", zone, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 3; }));
+    // A body cut inside its point list is a bad body.
+    const std::string whole = zoneBody(0, 4, 0x12, 0);
+    zone.blocks = {whole.substr(0, whole.size() - 12)};
+    From("P2", zone, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    EXPECT_EQ(zones(2).size(), 1u);
 }
