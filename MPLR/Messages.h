@@ -334,7 +334,8 @@ public:
 // type byte and the event), UnitGivenOrders (14: u16 unit), RemoveUnitEvents (15: u16 unit, u8 event
 // type), DetachUnit (16: u16 group, u16 member), ChangeUnitThreats (38: u16 unit, u32 mask) and
 // CreateSonobuoyLeg (62: u16 unit, i32 lat, i32 lon; lat 0x7FFFFFFF = from the unit's position); to a
-// side: Intercept (26: u16 side, u32 length, interceptor ids, target ids), ForceUnassigned (37: u16
+// side: CreateMission (18: u16 side, the name as a text, u16 create code, the settings, u16 target, id
+// list, u8 1 = targeted / 0 = zoned), Intercept (26: u16 side, u32 length, interceptor ids, target ids), ForceUnassigned (37: u16
 // side, u16 unit, id list), SetThreatPoly (39: u16 zone, a point list, u32 mask, u16 side),
 // ChangeFlagship (61: u16 side, u16 unit), AddRefPoint (24: u16 side, i32 lat, i32 lon), DeleteRefPoint
 // (57: u16 side, u16 point), MoveRefPoint (58: u16 side, u16 point, i32 lat, i32 lon) and
@@ -348,6 +349,13 @@ public:
     explicit MsgUnitOrder(int type) : LayoutMessage(type) {}
     void Execute(MessageQueue& queue) override;
 };
+
+/// A mission's settings as orders carry them: u16 pursuit radius, u32 flags, twelve u16 intermittence
+/// values, u32 start delay, u32 start window, the parameter set's name (u16 length, the bytes; made a
+/// registry id again on reading), u32 follow-on.
+struct MissionSettings;
+bool ReadMissionSettingsMessage(ByteReader& r, MissionSettings& out);
+void WriteMissionSettingsMessage(ByteWriter& w, const MissionSettings& settings);
 
 /// The calling thread's session when it hosts a game, or null (logged and counted).
 class ServerSession;

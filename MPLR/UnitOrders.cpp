@@ -25,6 +25,10 @@
 #include "gameui/Game2UIThreats.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SonobuoyLeg.h"
+#include "gameui/UI2SIDE.h"
+#include "MISSION/MissionSettings.h"
+#include "common/StreamHelpers.h"
+#include "common/StringRegistry.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
@@ -111,6 +115,38 @@ void MoveToPlotted(Side& side, std::uint16_t unitId)
     if (side.operations.MissionOf(unitId) == 0) side.operations.AssignUnit(unitId, OperationsManager::kPlotted);
     else side.operations.MoveUnit(unitId, OperationsManager::kPlotted, true);
 }
+
+}  // namespace
+
+bool ReadMissionSettingsMessage(ByteReader& r, MissionSettings& out)
+{
+    out.pursuitRadius = r.u16();
+    out.flags = r.u32();
+    for (std::uint16_t& v : out.intermittence) v = r.u16();
+    out.startDelay_s = r.u32();
+    out.startWindow_s = r.u32();
+    std::string parameterSet;
+    if (!ReadStringUncut(parameterSet, r)) return false;
+    out.followOn = r.u32();
+    if (!r.ok()) return false;
+    out.parameterSet = parameterSet.empty() ? 0 : StringRegistry::GetId(parameterSet);
+    return true;
+}
+
+void WriteMissionSettingsMessage(ByteWriter& w, const MissionSettings& settings)
+{
+    w.u16(settings.pursuitRadius);
+    w.u32(settings.flags);
+    for (const std::uint16_t v : settings.intermittence) w.u16(v);
+    w.u32(settings.startDelay_s);
+    w.u32(settings.startWindow_s);
+    std::string parameterSet;
+    if (settings.parameterSet != 0) StringRegistry::GetString(settings.parameterSet, parameterSet);
+    WriteString(parameterSet, w);
+    w.u32(settings.followOn);
+}
+
+namespace {
 
 class OrderRun {
 public:
@@ -276,6 +312,24 @@ void RunUnitOrder(OrderRun& run, int type)
         const Unit* member = FindUnit(run.Id(1));
         if (member == nullptr || member->groupId != run.Id(0)) return;
         DetachUnitFromGroup(run.Id(1), run.Id(0));
+        break;
+    }
+    case 18: {
+        ByteReader r(run.Block(0));
+        const std::uint16_t sideId = r.u16();
+        std::string name;
+        ReadString(name, r);
+        const std::uint16_t createCode = r.u16();
+        MissionSettings settings;
+        const bool settingsRead = r.ok() && ReadMissionSettingsMessage(r, settings);
+        const std::uint16_t target = r.u16();
+        const std::vector<std::uint16_t> ids = ReadIds(r);
+        const std::uint8_t zonedFlag = r.u8();
+        if (!settingsRead || !r.ok()) return run.BadBody("the mission does not read");
+        if (run.OwnSideNamed(sideId) == nullptr) return;  // a missing side is dropped, not reported on screen
+        name = name.substr(0, MessageBase::kMaxName);
+        if (zonedFlag == 1) UI2SIDE::CreateNewMission(sideId, name, createCode, target, ids, &settings);
+        else UI2SIDE::CreateNewZonedMission(sideId, name, createCode, ids, &settings);
         break;
     }
     case 26: {

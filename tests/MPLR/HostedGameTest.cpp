@@ -19,7 +19,12 @@
 #include "gameui/Game2UIThreats.h"
 #include "navigation/PathPoint.h"
 #include "Event/EventTypes.h"
+#include "Arena/Entities/Group.h"
 #include "MISSION/MissionRec.h"
+#include "MISSION/MissionSettings.h"
+#include "common/StreamHelpers.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
@@ -563,4 +568,86 @@ TEST_F(HostedGameTest, ThreatZonesAreDrawnForTheSendersSide)
     From("P2", zone, "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
     EXPECT_EQ(zones(2).size(), 1u);
+}
+
+TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
+{
+    static constexpr std::uint16_t kGroup = 20, kNet = 9;
+    OnSessionThread([] {
+        Arena& world = *CurrentSession()->arena;
+        auto group = std::make_unique<Group>();
+        group->SetId(kGroup);
+        group->SetGroupId(kGroup);
+        group->sideId = 1;
+        static_cast<Group*>(world.Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+        world.Networks().Insert(std::make_unique<Network>(kNet));
+        Network* net = world.Networks().Find(kNet);
+        FindUnit(kBlueShip)->networkId = kNet;
+        net->AddMember(kBlueShip);
+        net->AddContact(std::make_unique<Contact>(*FindUnit(kRedShip), 0));
+    });
+    Begin();
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+
+    // A zoned mission: only on the sender's side; a body cut short is a bad body.
+    MissionSettings settings;
+    settings.pursuitRadius = 40;
+    ByteWriter w;
+    w.u16(1);
+    WriteString("Picket", w);
+    w.u16(3);
+    WriteMissionSettingsMessage(w, settings);
+    w.u16(0);
+    w.u16(0);
+    w.u8(0);
+    MsgUnitOrder create(18);
+    create.blocks = {w.Data()};
+    const auto blueMissions = [&] {
+        std::vector<std::string> names;
+        OnSessionThread([&] {
+            OperationsManager& ops = CurrentSession()->arena->Sides().Find(1)->operations;
+            for (std::uint16_t id : ops.MissionIds())
+                if (const std::string* n = ops.MissionName(id)) names.push_back(*n);
+        });
+        return names;
+    };
+    const std::size_t before = blueMissions().size();
+    From("P2", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 1; }));
+    create.blocks = {w.Data().substr(0, 20)};
+    From("P1", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    EXPECT_EQ(blueMissions().size(), before);
+    create.blocks = {w.Data()};
+    From("P1", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return blueMissions().size() == before + 1; }));
+    EXPECT_EQ(blueMissions().back(), "Picket");
+
+    // Detaching from Blue's group.
+    MsgUnitOrder detach(16);
+    detach.numbers = {kGroup, kBlueShip};
+    From("P2", detach, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    std::uint16_t groupOfShip = 0;
+    OnSessionThread([&] { groupOfShip = FindUnit(kBlueShip)->groupId; });
+    EXPECT_EQ(groupOfShip, kGroup);
+    From("P1", detach, "Alpha");
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { groupOfShip = FindUnit(kBlueShip)->groupId; });
+        return groupOfShip == 0;
+    }));
+
+    // Marking a contact of Blue's network hostile.
+    MsgUnitOrder hostile(34);
+    hostile.numbers = {kNet, kRedShip};
+    From("P2", hostile, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    std::uint8_t marked = 0;
+    OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
+    EXPECT_EQ(marked, 0u);
+    From("P1", hostile, "Alpha");
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
+        return marked == 1;
+    }));
 }

@@ -6,7 +6,9 @@
 #include "MPLR/Messages.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MPLR/ServerSession.h"
+#include "MISSION/MissionSettings.h"
 #include "common/ListOfFileMgr.h"
+#include "common/StreamHelpers.h"
 #include "common/PropertySet.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
@@ -117,6 +119,15 @@ std::vector<FuzzSeed> FuzzSeeds()
     rules->WriteBinary(rulesBlock);
     ByteWriter lists;
     for (std::uint16_t v : {2, 7, 8, 1, 9}) lists.u16(v);
+    ByteWriter mission;
+    mission.u16(1);
+    WriteString("Picket", mission);
+    mission.u16(3);
+    WriteMissionSettingsMessage(mission, MissionSettings());
+    mission.u16(0);
+    mission.bytes(lists.Data().substr(0, 6));
+    mission.u8(0);
+    order("order-mission", 18, {}, {mission.Data()});
     order("order-event", 5, {}, {eventBlock.Data()});
     order("order-event-at-point", 6, {5, 1000, 2000}, {eventBlock.Data()});
     order("order-path", 8, {5}, {pathBlock.Data()});
