@@ -332,6 +332,14 @@ void RunUnitOrder(OrderRun& run, int type)
         else UI2SIDE::CreateNewZonedMission(sideId, name, createCode, ids, &settings);
         break;
     }
+    case 17: {
+        // A ship's patrol station in its group: the axis it refers to, its sector, then its kind.
+        if (run.OwnUnit(run.Id(0)) == nullptr) return;
+        SetMemberStationType(run.Id(0), run.Id(1));
+        SetMemberStationSector(run.Id(0), {run.Int(2), run.Int(3)}, {run.Int(4), run.Int(5)});
+        SetMemberStationMode(run.Id(0), static_cast<std::uint8_t>(run.Field(6)));
+        break;
+    }
     case 26: {
         Side* side = run.OwnSideNamed(run.Id(0));
         if (side == nullptr) return;

@@ -38,6 +38,11 @@ struct RangeBearingPair {
 };
 bool GetCurrentMemberStationSector(RangeBearingPair& inner, RangeBearingPair& outer);
 void SetCurrentMemberStationSector(RangeBearingPair inner, RangeBearingPair outer);
+// The same edits for a named member (the server's patrol orders name it): the sector (ranges swapped
+// when the inner is the larger), the axis its station refers to, and its station kind.
+void SetMemberStationSector(std::uint16_t memberId, RangeBearingPair inner, RangeBearingPair outer);
+void SetMemberStationType(std::uint16_t memberId, std::uint16_t axisIndex);
+void SetMemberStationMode(std::uint16_t memberId, std::uint8_t kind);
 /// The larger of the formation's extent and every air station's outer range.
 std::int32_t GetGroupRadius(Group& group);
 

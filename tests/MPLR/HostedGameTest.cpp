@@ -20,6 +20,7 @@
 #include "navigation/PathPoint.h"
 #include "Event/EventTypes.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Formation/StationRecord.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "common/StreamHelpers.h"
@@ -623,11 +624,30 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     ASSERT_TRUE(Eventually([&] { return blueMissions().size() == before + 1; }));
     EXPECT_EQ(blueMissions().back(), "Picket");
 
+    // The ship's patrol station: axis, sector (the smaller range inside), kind.
+    const auto station = [&] {
+        std::vector<std::int32_t> out;
+        OnSessionThread([&] {
+            Group* g = static_cast<Group*>(FindUnit(kGroup));
+            if (const StationRecord* st = g->FindMemberStation(kBlueShip))
+                out = {st->axisIndex.Get(), st->innerRange.Get(), st->outerRange.Get(), st->kind.Get()};
+        });
+        return out;
+    };
+    ASSERT_FALSE(station().empty());
+    MsgUnitOrder patrol(17);
+    patrol.numbers = {kBlueShip, 1, 9000, 0, 4000, 0, 1};
+    From("P2", patrol, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    EXPECT_NE(station(), (std::vector<std::int32_t>{1, 4000, 9000, 1}));
+    From("P1", patrol, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{1, 4000, 9000, 1}; }));
+
     // Detaching from Blue's group.
     MsgUnitOrder detach(16);
     detach.numbers = {kGroup, kBlueShip};
     From("P2", detach, "Alpha");
-    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
     std::uint16_t groupOfShip = 0;
     OnSessionThread([&] { groupOfShip = FindUnit(kBlueShip)->groupId; });
     EXPECT_EQ(groupOfShip, kGroup);
@@ -641,7 +661,7 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     MsgUnitOrder hostile(34);
     hostile.numbers = {kNet, kRedShip};
     From("P2", hostile, "Alpha");
-    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
     std::uint8_t marked = 0;
     OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
     EXPECT_EQ(marked, 0u);
