@@ -333,7 +333,8 @@ public:
 // point list), SetFormationSensorMode and SetFormationCommMode (11, 12: u16 unit, u16 length, an event
 // type byte and the event), UnitGivenOrders (14: u16 unit), RemoveUnitEvents (15: u16 unit, u8 event
 // type), DetachUnit (16: u16 group, u16 member), ShipPatrolSet (17: u16 member, u16 station axis, i32
-// range and bearing A, i32 range and bearing B, u8 station kind), ChangeUnitThreats (38: u16 unit, u32 mask) and
+// range and bearing A, i32 range and bearing B, u8 station kind), AddUnitToGroup (35: u16 unit, u16
+// group, u8 station kind, the station's record unless the kind is 0), ChangeUnitThreats (38: u16 unit, u32 mask) and
 // CreateSonobuoyLeg (62: u16 unit, i32 lat, i32 lon; lat 0x7FFFFFFF = from the unit's position); to a
 // side: CreateMission (18: u16 side, the name as a text, u16 create code, the settings, u16 target, id
 // list, u8 1 = targeted / 0 = zoned), Intercept (26: u16 side, u32 length, interceptor ids, target ids), ForceUnassigned (37: u16

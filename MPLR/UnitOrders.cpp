@@ -377,6 +377,26 @@ void RunUnitOrder(OrderRun& run, int type)
         DeclareContactsHostile(run.Id(0), ids);
         break;
     }
+    case 35: {
+        ByteReader r(run.Block(0));
+        const std::uint16_t unitId = r.u16();
+        const std::uint16_t groupId = r.u16();
+        const std::uint8_t kind = r.u8();
+        std::unique_ptr<StationRecord> station;
+        if (r.ok() && kind != 0) {
+            station = StationRecord::Create(kind);
+            if (station == nullptr) return run.BadBody("station kind " + std::to_string(kind) + " does not exist");
+            ClientRecordFormat format;
+            station->Read(r);
+        }
+        if (!r.ok()) return run.BadBody("it does not read");
+        if (run.OwnUnit(unitId) == nullptr) return;
+        const Unit* group = FindUnit(groupId);
+        if (group == nullptr) return;
+        if (!run.OwnSide(group->sideId)) return run.Refuse("group " + std::to_string(groupId) + " is not on its side");
+        JoinUnitToGroup(unitId, groupId, station.get());
+        break;
+    }
     case 37: {
         Side* side = run.OwnSideNamed(run.Id(0));
         if (side == nullptr) return;

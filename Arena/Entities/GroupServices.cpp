@@ -171,6 +171,17 @@ void JoinUnits(std::uint16_t targetId, std::uint16_t unitId, const StationRecord
     group->AddMember(unitId, templ);
 }
 
+void JoinUnitToGroup(std::uint16_t unitId, std::uint16_t groupId, const StationRecord* station)
+{
+    Unit* u = FindUnit(unitId);
+    Group* group = FindGroup(groupId);
+    if (!u || !group || unitId == groupId || u->TypeLetter() == 'W' || u->GroupType() || u->sideId != group->sideId) return;
+    if (u->groupId == groupId) return;
+    if (u->groupId != 0)
+        if (Group* old = FindGroup(u->groupId)) old->RemoveMember(unitId);
+    group->AddMember(unitId, station);
+}
+
 void GroupUnitList(std::vector<std::uint16_t> ids)
 {
     Unit* anchor = nullptr;

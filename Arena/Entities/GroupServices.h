@@ -13,6 +13,9 @@ class Unit;
 
 /// Joins `unitId` to the group of `targetId`, forming a new group when needed.
 void JoinUnits(std::uint16_t targetId, std::uint16_t unitId, const StationRecord* templ);
+/// The unit (not a group or weapon) leaves its group, if any, for the group of its side, with a copy of
+/// the station when one is given.
+void JoinUnitToGroup(std::uint16_t unitId, std::uint16_t groupId, const StationRecord* station);
 /// Groups a selection: aircraft and air groups alone form air groups, else all join the first other.
 void GroupUnitList(std::vector<std::uint16_t> ids);
 /// Forms air groups among aircraft of one class, loadout and mission within 5 nm of each other.

@@ -657,11 +657,33 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
         return groupOfShip == 0;
     }));
 
+    // Joining it again, with a station of its own kind; an unknown kind is a bad body.
+    const auto join = [](std::uint8_t kind) {
+        ByteWriter w;
+        w.u16(kBlueShip);
+        w.u16(kGroup);
+        w.u8(kind);
+        if (auto st = StationRecord::Create(kind)) {
+            st->SetId(kBlueShip);
+            st->outerRange = 7000;
+            st->Write(w);
+        }
+        auto m = std::make_unique<MsgUnitOrder>(35);
+        m->blocks = {w.Data()};
+        return m;
+    };
+    From("P2", *join(1), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
+    From("P1", *join(77), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    From("P1", *join(1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{0, 0, 7000, 1}; }));
+
     // Marking a contact of Blue's network hostile.
     MsgUnitOrder hostile(34);
     hostile.numbers = {kNet, kRedShip};
     From("P2", hostile, "Alpha");
-    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
+    ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
     std::uint8_t marked = 0;
     OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
     EXPECT_EQ(marked, 0u);

@@ -6,6 +6,7 @@
 #include "MPLR/Messages.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/Formation/StationRecord.h"
 #include "MISSION/MissionSettings.h"
 #include "common/ListOfFileMgr.h"
 #include "common/StreamHelpers.h"
@@ -128,6 +129,16 @@ std::vector<FuzzSeed> FuzzSeeds()
     mission.bytes(lists.Data().substr(0, 6));
     mission.u8(0);
     order("order-mission", 18, {}, {mission.Data()});
+    ByteWriter joinBlock;
+    joinBlock.u16(5);
+    joinBlock.u16(20);
+    joinBlock.u8(StationRecord::kFixed);
+    if (auto station = StationRecord::Create(StationRecord::kFixed)) {
+        station->SetId(5);
+        station->Write(joinBlock);
+    }
+    order("order-join-group", 35, {}, {joinBlock.Data()});
+    order("order-patrol", 17, {5, 1, 9000, 0, 4000, 0, 1}, {});
     order("order-event", 5, {}, {eventBlock.Data()});
     order("order-event-at-point", 6, {5, 1000, 2000}, {eventBlock.Data()});
     order("order-path", 8, {5}, {pathBlock.Data()});
