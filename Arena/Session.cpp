@@ -1,4 +1,5 @@
 #include "Arena/Session.h"
+#include "Arena/SessionNames.h"
 
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
@@ -76,14 +77,24 @@ Session::~Session()
     SessionCloseCount() = 0;
 }
 
-void Session::NameOutputFiles()
+namespace {
+void NamePaths(Session& s)
 {
     const SessionSettings& settings = GetSessionSettings();
     const std::string folder = OutputFolder(settings);
-    const std::string safe = FileNameSafe(name.Get());
-    if (replayRecording) replayPath = Numbered(folder + safe + ".", ".VCR");
-    autosavePath = Numbered(folder + safe.substr(0, kMaxAutosaveName) + ".", "-AUTO.SAV");
-    if (settings.sonarLogMode != 0) sonarLogPath = Numbered(folder + safe + ".", "-SonarLog.txt");
+    const std::string safe = FileNameSafe(s.name.Get());
+    if (s.replayRecording) s.replayPath = Numbered(folder + safe + ".", ".VCR");
+    s.autosavePath = Numbered(folder + safe.substr(0, kMaxAutosaveName) + ".", "-AUTO.SAV");
+    if (settings.sonarLogMode != 0) s.sonarLogPath = Numbered(folder + safe + ".", "-SonarLog.txt");
+}
+}  // namespace
+
+void Session::NameOutputFiles() { NamePaths(*this); }
+
+void NameSessionOutputFiles(Session& session, const std::string& name)
+{
+    session.name.SetRaw(name);
+    NamePaths(session);
 }
 
 void Session::Cycle() { Cycle(Arena::MonotonicMs()); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
@@ -10,6 +11,7 @@
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/ServerSession.h"
+#include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
@@ -650,7 +652,6 @@ bool MsgGetScenarioSides::AcceptFrom(const std::string& sender, std::string& why
     return false;
 }
 
-namespace {
 /// The calling thread's session and its game, or null (logged and counted).
 ServerSession* SessionWithGame(MessageQueue& queue, const MessageBase& m)
 {
@@ -662,7 +663,6 @@ ServerSession* SessionWithGame(MessageQueue& queue, const MessageBase& m)
     }
     return s;
 }
-}  // namespace
 
 void MsgGetScenarioSides::Execute(MessageQueue& queue)
 {
@@ -683,9 +683,21 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     s->difficultyFlags = Difficulty();
     Session& game = *s->Game();
     Arena& world = *game.arena;
-    // Each side a player took becomes a player's side, its missions following the player's bit 0x04.
+    // Each side in turn: its current unit's network identifies the units every side knows from the
+    // start, and a side a player took becomes a player's side, its missions following the player's
+    // bit 0x04.
     const std::vector<ClientData> players = queue.PlayersSnapshot();
     for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side)) {
+        world.Sides().SetCurrentSide(side);
+        Unit* current = FindUnit(side->operations.CurrentUnit());
+        Network* network = current != nullptr ? FindNetwork(current->networkId) : nullptr;
+        if (network != nullptr) {
+            SetCurrentNetwork(network);
+            OfferSideUnitsToShownNetwork();
+            for (Unit* u = world.Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
+                if (u->networkId != network->GetId() && (u->Flags() & Unit::kFlagDetectable) != 0 && u->IsFacilityUsable())
+                    Unit::IdentifyContact(*current, *u);
+        }
         const ClientData* player = nullptr;
         for (const ClientData& p : players)
             if (p.sessionId == s->Id() && p.sideId == side->GetId() && (p.status & ClientData::kServer) == 0) {
@@ -694,8 +706,20 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
             }
         if (player == nullptr) continue;
         side->SetCurrent(1, 1);
+        side->followsCurrentSide = 0;  // played by a player, not the computer
         s->SetSideMissionFlag(side->GetId(), (player->status & 0x04) != 0);
     }
+    // The server plays no side: the last current one, when the computer plays it, stops being a
+    // player's, and no side or network stays current.
+    if (Side* last = world.Sides().GetCurrentSide()) {
+        if (last->followsCurrentSide != 0) last->playerFlag = 0;
+    }
+    world.Sides().SetCurrentSide(nullptr);
+    SetCurrentNetwork(nullptr);
+    // A scenario (not a saved game) draws its units' start positions now, as the sides' own set-up does.
+    if (!GetSessionScenarioHeader().IsSavedGame())
+        for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side))
+            side->RandomizeStartLocations();
     // The start data: update number, difficulty flags, user options, then the game as a saved game,
     // with its changes gathered for the clients (and the recording) from here on.
     ByteWriter w;
@@ -752,96 +776,6 @@ void MsgSaveGame::Execute(MessageQueue& queue)
     else queue.WriteMPLog("Session " + s->Name() + ": save to " + path + " failed\n");
 }
 
-void MsgUnitOrder::Execute(MessageQueue& queue)
-{
-    ServerSession* s = SessionWithGame(queue, *this);
-    if (s == nullptr) return;
-    const auto refuse = [&](const std::string& why) {
-        queue.WriteMPLog("Order of type " + std::to_string(GetType()) + " from " + Sender() + " refused: " + why + "\n");
-        ++queue.Counts().refused;
-    };
-    if (s->state.load() != 4) return refuse("the game has not begun");
-    // The side the sender plays in this session (the server itself orders any side).
-    const bool server = Sender().empty() || Sender() == queue.OwnName();
-    std::uint16_t playerSide = 0;
-    {
-        ThreadSafe guard(queue.PlayersLock());
-        const ClientData* d = queue.FindPlayer(Sender());
-        if (d != nullptr && d->sessionId == s->Id()) playerSide = d->sideId;
-    }
-    if (!server && playerSide == 0) return refuse("it plays no side in this game");
-    const auto field = [&](std::size_t i) -> std::int64_t { return i < numbers.size() ? numbers[i] : 0; };
-    const auto id = [&](std::size_t i) { return static_cast<std::uint16_t>(field(i)); };
-    const auto own = [&](std::uint16_t sideId) { return server || sideId == playerSide; };
-    Arena& world = *s->Game()->arena;
-    switch (GetType()) {
-    case 14:
-    case 15: {
-        Unit* unit = FindUnit(id(0));
-        if (unit == nullptr) return;  // an id naming nothing is dropped
-        if (!own(unit->sideId)) return refuse("unit " + std::to_string(id(0)) + " is not on its side");
-        Side* side = FindSide(unit->sideId);
-        if (side == nullptr) return;
-        if (GetType() == 15) {
-            world.Events().RemoveUnitEvents(id(0), static_cast<std::uint8_t>(field(1)));
-        } else if (side->operations.MissionOf(id(0)) == 0) {
-            side->operations.AssignUnit(id(0), OperationsManager::kPlotted);
-        } else {
-            side->operations.MoveUnitFromCurrent(id(0), OperationsManager::kPlotted, true);
-        }
-        break;
-    }
-    case 61: {
-        Unit* unit = FindUnit(id(1));
-        if (unit == nullptr) return;
-        if (!own(unit->sideId)) return refuse("unit " + std::to_string(id(1)) + " is not on its side");
-        if (id(0) != unit->sideId) return refuse("side " + std::to_string(id(0)) + " is not the unit's");
-        Side* side = FindSide(id(0));
-        if (side == nullptr) return;
-        side->operations.SetCurrentUnit(id(1));
-        MsgUnitOrder told(61);
-        told.numbers = {id(0), id(1)};
-        queue.PostSimMessage(told);
-        break;
-    }
-    case 24:
-    case 57:
-    case 58: {
-        if (!own(id(0))) return refuse("side " + std::to_string(id(0)) + " is not its side");
-        Side* side = FindSide(id(0));
-        if (side == nullptr) return;
-        if (GetType() == 24) {
-            side->AddReferencePoint(LatLonPoint(static_cast<std::int32_t>(field(1)), static_cast<std::int32_t>(field(2))));
-            break;
-        }
-        ReferencePoint* point = side->referencePoints.Find(id(1));
-        if (point == nullptr || point->Locked()) return;
-        if (GetType() == 57) {
-            side->referencePoints.Erase(point);
-        } else {
-            point->SetLocation(LatLonPoint(static_cast<std::int32_t>(field(2)), static_cast<std::int32_t>(field(3))));
-            point->UpdateProjection();
-        }
-        break;
-    }
-    case 19:
-    case 59: {
-        // A network is the side's whose units are its members.
-        bool ours = server;
-        for (Unit* u = world.Units().First(); u != nullptr && !ours; u = IDListOf<Unit>::Next(u))
-            ours = u->sideId.Get() == playerSide && u->networkId.Get() == id(0);
-        if (!ours) return refuse("network " + std::to_string(id(0)) + " is not its side's");
-        Network* network = world.Networks().Find(id(0));
-        Contact* contact = network != nullptr ? network->FindContact(id(1)) : nullptr;
-        if (contact == nullptr) return;
-        if (GetType() == 19) network->DropContact(id(1));
-        else contact->MarkStopped();
-        break;
-    }
-    default: break;
-    }
-}
-
 std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
 {
     if (!IsValidMessageType(type)) return nullptr;
@@ -869,7 +803,8 @@ std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
     case 43: return std::make_unique<MsgGetScenarioSides>();
     case 48: case 49: return std::make_unique<MsgSendSessionChunk>(static_cast<int>(type));
     case 54: return std::make_unique<MsgSaveGame>();
-    case 14: case 15: case 19: case 24: case 57: case 58: case 59: case 61:
+    case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 24: case 26:
+    case 34: case 35: case 37: case 38: case 39: case 57: case 58: case 59: case 61: case 62: case 63:
         return std::make_unique<MsgUnitOrder>(static_cast<int>(type));
     default: return std::make_unique<LayoutMessage>(static_cast<int>(type));
     }

@@ -327,17 +327,41 @@ public:
     void Execute(MessageQueue& queue) override;
 };
 
-// Orders of a running game that the server carries out: to a unit, UnitGivenOrders (14: u16 unit) and
-// RemoveUnitEvents (15: u16 unit, u8 event type); to a side, ChangeFlagship (61: u16 side, u16 unit),
-// AddRefPoint (24: u16 side, i32 lat, i32 lon), DeleteRefPoint (57: u16 side, u16 point) and
-// MoveRefPoint (58: u16 side, u16 point, i32 lat, i32 lon); to a network's contacts, DropContact (19)
-// and MarkContactAsProbableKill (59: u16 network, u16 contact). A player orders only its own side, its
-// units and networks; anything else is refused, logged and counted. Ids naming nothing are dropped.
+// Orders of a running game that the server carries out, on the session's thread in its world:
+// to a unit: GameEvent (5: u16 length, an event list; its first event is scheduled), AddEventToPathPoint
+// (6: u16 unit, i32 lat, i32 lon, u16 length, an event list), SetUnitPath (8: u16 unit, u16 length, a
+// point list), SetFormationSensorMode and SetFormationCommMode (11, 12: u16 unit, u16 length, an event
+// type byte and the event), UnitGivenOrders (14: u16 unit), RemoveUnitEvents (15: u16 unit, u8 event
+// type), DetachUnit (16: u16 group, u16 member), ShipPatrolSet (17: u16 member, u16 station axis, i32
+// range and bearing A, i32 range and bearing B, u8 station kind), AddUnitToGroup (35: u16 unit, u16
+// group, u8 station kind, the station's record unless the kind is 0), ChangeUnitThreats (38: u16 unit, u32 mask) and
+// CreateSonobuoyLeg (62: u16 unit, i32 lat, i32 lon; lat 0x7FFFFFFF = from the unit's position); to a
+// side: CreateMission (18: u16 side, the name as a text, u16 create code, the settings, u16 target, id
+// list, u8 1 = targeted / 0 = zoned), Intercept (26: u16 side, u32 length, interceptor ids, target ids), ForceUnassigned (37: u16
+// side, u16 unit, id list), SetThreatPoly (39: u16 zone, a point list, u32 mask, u16 side),
+// ChangeFlagship (61: u16 side, u16 unit), AddRefPoint (24: u16 side, i32 lat, i32 lon), DeleteRefPoint
+// (57: u16 side, u16 point), MoveRefPoint (58: u16 side, u16 point, i32 lat, i32 lon) and
+// SetRulesOfEngagement (63: u16 side, a property set); to a network's contacts: DropContact (19),
+// MarkContactAsProbableKill (59: u16 network, u16 contact) and MarkContactHostile (34: u16 network,
+// u16 contact, id list). A player orders only its own side, its units and networks, and an event only
+// for a unit of its side; anything else is refused, logged and counted. Ids naming nothing are dropped;
+// a nested block that does not read whole is a bad body (logged and counted).
 class MsgUnitOrder : public LayoutMessage {
 public:
     explicit MsgUnitOrder(int type) : LayoutMessage(type) {}
     void Execute(MessageQueue& queue) override;
 };
+
+/// A mission's settings as orders carry them: u16 pursuit radius, u32 flags, twelve u16 intermittence
+/// values, u32 start delay, u32 start window, the parameter set's name (u16 length, the bytes; made a
+/// registry id again on reading), u32 follow-on.
+struct MissionSettings;
+bool ReadMissionSettingsMessage(ByteReader& r, MissionSettings& out);
+void WriteMissionSettingsMessage(ByteWriter& w, const MissionSettings& settings);
+
+/// The calling thread's session when it hosts a game, or null (logged and counted).
+class ServerSession;
+ServerSession* SessionWithGame(MessageQueue& queue, const MessageBase& m);
 
 /// The message of that type as the decoder makes it before reading, or null for an invalid id.
 std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type);

@@ -5,6 +5,7 @@
 #include "Arena/Arena.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/SessionNames.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/CycleUpdate.h"
 #include "MPLR/MessageQueue.h"
@@ -73,6 +74,8 @@ bool ServerSession::LoadGame(const std::string& path, std::string& error)
     auto game = std::make_unique<Session>();
     Session& raw = *game;
     m_game = std::move(game);
+    // The hosted game's recording, autosave and sonar log are named after this session.
+    NameSessionOutputFiles(raw, m_name.substr(0, MessageBase::kMaxName));
     if (!LoadHostedGame(raw, path, error)) {
         m_game.reset();
         return false;

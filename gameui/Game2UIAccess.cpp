@@ -255,13 +255,19 @@ void DropContactTrack(std::uint16_t networkId)
 
 void DeclareContactsHostile(std::uint16_t networkId)
 {
-    Network* net = FindNetwork(networkId);
-    if (!net) return;
+    if (!FindNetwork(networkId)) return;
     std::vector<std::uint16_t> ids = SelectedUnitIds();
     if (SelectedUnitId() && std::find(ids.begin(), ids.end(), SelectedUnitId()) == ids.end()) {
         ids.push_back(SelectedUnitId());
         SetSelectedUnitIds(ids);
     }
+    DeclareContactsHostile(networkId, ids);
+}
+
+void DeclareContactsHostile(std::uint16_t networkId, const std::vector<std::uint16_t>& ids)
+{
+    Network* net = FindNetwork(networkId);
+    if (!net) return;
     for (std::uint16_t id : ids) {
         Contact* c = net->FindContact(id);
         if (!c || c->markedHostile) continue;
@@ -295,6 +301,13 @@ void MarkContactHostile(Contact& contact)
 
 void RefreshPlayerSideView()
 {
+    if (!CurrentWorld()) return;
+    OfferSideUnitsToShownNetwork();
+    RefreshView(1);
+}
+
+void OfferSideUnitsToShownNetwork()
+{
     Arena* world = CurrentWorld();
     if (!world) return;
     if (Side* side = world->Sides().GetCurrentSide()) {
@@ -307,7 +320,6 @@ void RefreshPlayerSideView()
     }
     for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u))
         if (u->GroupType() != 0) u->UpdateDataBlock();
-    RefreshView(1);
 }
 
 namespace {

@@ -54,6 +54,8 @@ void DropContactTrack(std::uint16_t networkId);
 /// Adds the selected id to the selection; unidentified contacts of it are designated hostile, for
 /// identified ones every member of the network on another, not friendly side turns hostile to theirs.
 void DeclareContactsHostile(std::uint16_t networkId);
+/// The same for the listed contact ids (the server's form: a client names them).
+void DeclareContactsHostile(std::uint16_t networkId, const std::vector<std::uint16_t>& ids);
 /// The network's contact with the selected id is known to have stopped.
 void MarkContactStopped(std::uint16_t networkId);
 /// Once only: the contact is designated hostile (drawn with the hostile symbol whatever its side).
@@ -63,6 +65,8 @@ void MarkContactHostile(Contact& contact);
 /// Units of the player's side outside the shown network are offered to it (forced), every group's data
 /// block is brought up to date and the screen refreshed; after the side or network changed or a load.
 void RefreshPlayerSideView();
+/// The world's part of it, without the screen (a hosted game on the server has none).
+void OfferSideUnitsToShownNetwork();
 /// With a map window open: no reference point stays selected (the side choice changed).
 void ClearMapSelection();
 /// The edited path or zone outline goes; no zone is being edited.

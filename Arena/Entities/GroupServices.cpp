@@ -171,6 +171,17 @@ void JoinUnits(std::uint16_t targetId, std::uint16_t unitId, const StationRecord
     group->AddMember(unitId, templ);
 }
 
+void JoinUnitToGroup(std::uint16_t unitId, std::uint16_t groupId, const StationRecord* station)
+{
+    Unit* u = FindUnit(unitId);
+    Group* group = FindGroup(groupId);
+    if (!u || !group || unitId == groupId || u->TypeLetter() == 'W' || u->GroupType() || u->sideId != group->sideId) return;
+    if (u->groupId == groupId) return;
+    if (u->groupId != 0)
+        if (Group* old = FindGroup(u->groupId)) old->RemoveMember(unitId);
+    group->AddMember(unitId, station);
+}
+
 void GroupUnitList(std::vector<std::uint16_t> ids)
 {
     Unit* anchor = nullptr;
@@ -292,6 +303,24 @@ bool GetCurrentMemberStationSector(RangeBearingPair& inner, RangeBearingPair& ou
 void SetCurrentMemberStationSector(RangeBearingPair inner, RangeBearingPair outer)
 {
     const SelectedMember s = Selected();
+    if (s.station) SetMemberStationSector(s.unit->GetId(), inner, outer);
+}
+
+namespace {
+SelectedMember MemberOf(std::uint16_t memberId)
+{
+    SelectedMember s;
+    s.unit = FindUnit(memberId);
+    if (!s.unit || s.unit->groupId == 0) return s;
+    s.group = FindGroup(s.unit->groupId);
+    if (s.group) s.station = s.group->FindMemberStation(memberId);
+    return s;
+}
+}  // namespace
+
+void SetMemberStationSector(std::uint16_t memberId, RangeBearingPair inner, RangeBearingPair outer)
+{
+    const SelectedMember s = MemberOf(memberId);
     if (!s.station) return;
     if (inner.range > outer.range) std::swap(inner.range, outer.range);
     StationRecord& st = *s.station;
@@ -310,7 +339,27 @@ void SetCurrentMemberStationSector(RangeBearingPair inner, RangeBearingPair oute
     st.edited = 1;
     st.state = StationRecord::kEdited;
     st.value = 0;
-    UpdateAirStationCopy(*s.group, s.unit->GetId());
+    UpdateAirStationCopy(*s.group, memberId);
+    s.group->UpdateFormation(false);
+}
+
+void SetMemberStationType(std::uint16_t memberId, std::uint16_t axisIndex)
+{
+    const SelectedMember s = MemberOf(memberId);
+    if (!s.station || s.station->axisIndex == axisIndex) return;
+    s.station->axisIndex = axisIndex;
+    UpdateAirStationCopy(*s.group, memberId);
+    s.station->state = StationRecord::kInStation;
+    s.station->value = 0;
+    s.group->UpdateFormation(false);
+}
+
+void SetMemberStationMode(std::uint16_t memberId, std::uint8_t kind)
+{
+    const SelectedMember s = MemberOf(memberId);
+    if (!s.station || s.station->kind == kind) return;
+    s.group->SetMemberStationKind(memberId, kind);
+    UpdateAirStationCopy(*s.group, memberId);
     s.group->UpdateFormation(false);
 }
 

@@ -13,6 +13,9 @@ class Unit;
 
 /// Joins `unitId` to the group of `targetId`, forming a new group when needed.
 void JoinUnits(std::uint16_t targetId, std::uint16_t unitId, const StationRecord* templ);
+/// The unit (not a group or weapon) leaves its group, if any, for the group of its side, with a copy of
+/// the station when one is given.
+void JoinUnitToGroup(std::uint16_t unitId, std::uint16_t groupId, const StationRecord* station);
 /// Groups a selection: aircraft and air groups alone form air groups, else all join the first other.
 void GroupUnitList(std::vector<std::uint16_t> ids);
 /// Forms air groups among aircraft of one class, loadout and mission within 5 nm of each other.
@@ -38,6 +41,11 @@ struct RangeBearingPair {
 };
 bool GetCurrentMemberStationSector(RangeBearingPair& inner, RangeBearingPair& outer);
 void SetCurrentMemberStationSector(RangeBearingPair inner, RangeBearingPair outer);
+// The same edits for a named member (the server's patrol orders name it): the sector (ranges swapped
+// when the inner is the larger), the axis its station refers to, and its station kind.
+void SetMemberStationSector(std::uint16_t memberId, RangeBearingPair inner, RangeBearingPair outer);
+void SetMemberStationType(std::uint16_t memberId, std::uint16_t axisIndex);
+void SetMemberStationMode(std::uint16_t memberId, std::uint8_t kind);
 /// The larger of the formation's extent and every air station's outer range.
 std::int32_t GetGroupRadius(Group& group);
 

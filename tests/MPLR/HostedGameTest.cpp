@@ -8,15 +8,35 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/GameFile.h"
+#include "common/ListOfFileMgr.h"
+#include "gameui/Game2UIThreats.h"
+#include "navigation/PathPoint.h"
+#include "Event/EventTypes.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Formation/StationRecord.h"
 #include "MISSION/MissionRec.h"
+#include "MISSION/MissionSettings.h"
+#include "common/StreamHelpers.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
+#include "common/PropertySet.h"
+#include "navigation/PathOrderEvents.h"
 #include "scenario/ReferencePoint.h"
+#include "scenario/StartLocRec.h"
+#include "common/IDPosRec.h"
 #include "scenario/Side.h"
 #include "support/MpFakeNetwork.h"
+#include "support/SampleWorld.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -181,9 +201,33 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
     From("P2", MsgBeginScenario(3), "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
     EXPECT_NE(session->state.load(), 4u);
+    OnSessionThread([] {
+        Arena& world = *CurrentSession()->arena;
+        GetSessionScenarioHeader().SetScenarioFlag(1);  // a scenario, not a saved game
+        world.Sides().AddSide(3, "Green");  // the computer's
+        // Blue's ship has many start positions, all at one place: the draw almost surely moves it there.
+        Side* blue = world.Sides().Find(1);
+        blue->startLocations.Insert(std::make_unique<StartLocRec>(kBlueShip));
+        for (std::uint16_t i = 1; i <= 60; ++i)
+            blue->startLocations.Find(kBlueShip)->positions.Insert(std::make_unique<IDPosRec>(i, LatLonPoint(4096 * 60, 4096 * 60)));
+    });
     net.TakeSent();
     Begin();
     ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    // The players' sides are theirs, the computer's is not, and the server keeps no current side.
+    std::vector<int> sideFlags;
+    std::uint16_t currentSide = 99;
+    OnSessionThread([&] {
+        SideManager& sides = CurrentSession()->arena->Sides();
+        for (std::uint16_t id : {1, 2, 3})
+            sideFlags.insert(sideFlags.end(), {sides.Find(id)->playerFlag.Get(), sides.Find(id)->followsCurrentSide.Get()});
+        currentSide = sides.CurrentSide();
+    });
+    EXPECT_EQ(sideFlags, (std::vector<int>{1, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(currentSide, 0u);
+    LatLonPoint blueAt;
+    OnSessionThread([&] { blueAt = FindUnit(kBlueShip)->location; });
+    EXPECT_EQ(blueAt, LatLonPoint(4096 * 60, 4096 * 60));
     const auto start = net.SentTo("Alpha", 3).front();
     ChunkMessage chunk(3);
     ByteReader r(start.body);
@@ -321,4 +365,331 @@ TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)
     drop.numbers = {9, kRedShip};
     From("P1", drop, "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
+}
+
+namespace {
+/// An event-list block of speed orders for the units, due late enough to stay queued.
+std::string SpeedOrders(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> orders)
+{
+    ListOf<GameEvent> list;
+    for (auto [unit, speed] : orders) {
+        auto* e = new SetSpeedEvent(unit, speed);
+        e->SetTime(1'000'000);
+        list.Append(e);
+    }
+    ByteWriter w;
+    WriteEventList(list, w);
+    return w.Data();
+}
+}  // namespace
+
+TEST_F(HostedGameTest, EventAndPathOrdersActOnlyForTheSendersUnits)
+{
+    Begin();
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+    const auto speeds = [&](std::uint16_t unit) {
+        std::vector<std::uint32_t> out;
+        OnSessionThread([&] {
+            for (GameEvent* e = FindNextUnitEvent(Code(EventType::SetSpeed), nullptr, unit); e;
+                 e = FindNextUnitEvent(Code(EventType::SetSpeed), e, unit))
+                out.push_back(static_cast<SetSpeedEvent*>(e)->Speed());
+        });
+        return out;
+    };
+    // Two events: only the first is scheduled.
+    MsgUnitOrder events(5);
+    events.blocks = {SpeedOrders({{kBlueShip, 12}, {kBlueShip, 20}})};
+    From("P1", events, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return speeds(kBlueShip) == std::vector<std::uint32_t>{12}; }));
+    // An event for another side's unit, or hidden behind the own unit of a path-point order, is refused.
+    MsgUnitOrder foreign(5);
+    foreign.blocks = {SpeedOrders({{kRedShip, 30}})};
+    From("P1", foreign, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 1; }));
+    MsgUnitOrder atPoint(6);
+    atPoint.numbers = {kBlueShip, 0, 0};
+    atPoint.blocks = {SpeedOrders({{kRedShip, 30}})};
+    From("P1", atPoint, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    // A point that is not on the path: the event is scheduled at once.
+    atPoint.blocks = {SpeedOrders({{kBlueShip, 25}})};
+    From("P1", atPoint, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return speeds(kBlueShip).size() == 2; }));
+    EXPECT_TRUE(speeds(kRedShip).empty());
+    // A list that does not read is a bad body; nothing is scheduled.
+    MsgUnitOrder cut(5);
+    cut.blocks = {events.blocks[0].substr(0, 9)};
+    From("P1", cut, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    EXPECT_EQ(speeds(kBlueShip).size(), 2u);
+
+    // An empty path clears the unit's path and still moves it to the plotted mission.
+    const auto missionOf = [&](std::uint16_t side, std::uint16_t unit) {
+        std::uint16_t m = 0;
+        OnSessionThread([&] { m = CurrentSession()->arena->Sides().Find(side)->operations.MissionOf(unit); });
+        return m;
+    };
+    MsgUnitOrder path(8);
+    path.numbers = {kRedShip};
+    path.blocks = {std::string("\0\0", 2)};
+    From("P1", path, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    EXPECT_EQ(missionOf(2, kRedShip), OperationsManager::kNoMission);
+    path.blocks = {std::string("\3\0", 2)};  // three points promised, none there
+    From("P2", path, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    EXPECT_EQ(missionOf(2, kRedShip), OperationsManager::kNoMission);
+    path.blocks = {std::string("\0\0", 2)};
+    From("P2", path, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return missionOf(2, kRedShip) == OperationsManager::kPlotted; }));
+
+    // Forced out of its mission: the whole list with unit 0; a list naming another side's unit is refused.
+    MsgUnitOrder unassign(37);
+    unassign.numbers = {2, 0};
+    unassign.blocks = {std::string("\6\0\5\0", 4)};
+    From("P2", unassign, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
+    EXPECT_EQ(missionOf(2, kRedShip), OperationsManager::kPlotted);
+    unassign.blocks = {std::string("\6\0", 2)};
+    From("P2", unassign, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return missionOf(2, kRedShip) == OperationsManager::kNoMission; }));
+    std::uint32_t flags = 0;
+    OnSessionThread([&] { flags = FindUnit(kRedShip)->Flags(); });
+    EXPECT_NE(flags & 0x80000000u, 0u);
+
+    // The avoided-zone mask, for its own unit only.
+    MsgUnitOrder threats(38);
+    threats.numbers = {kBlueShip, 0x12};
+    From("P2", threats, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
+    From("P1", threats, "Alpha");
+    std::uint32_t mask = 0;
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { mask = FindUnit(kBlueShip)->navigationFlags; });
+        return mask == 0x12;
+    }));
+}
+
+TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
+{
+    Begin();
+    auto set = AdoptSmart<PropertySet>(new PropertySet);
+    set->SetInteger("WeaponsTight", 7);
+    ByteWriter w;
+    w.u16(1);
+    ASSERT_TRUE(set->WriteBinary(w));
+    MsgUnitOrder rules(63);
+    rules.blocks = {w.Data()};
+    const auto ruleOf = [&](std::uint16_t side) {
+        std::int32_t value = -1;
+        OnSessionThread([&] {
+            const auto& r = CurrentSession()->arena->Sides().Find(side)->operations.RulesOfEngagement();
+            if (r) r->GetInteger("WeaponsTight", value);
+        });
+        return value;
+    };
+    From("P2", rules, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    EXPECT_EQ(ruleOf(1), -1);
+    From("P1", rules, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return ruleOf(1) == 7; }));
+    // A set cut short is a bad body.
+    rules.blocks = {w.Data().substr(0, w.Data().size() - 3)};
+    From("P1", rules, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+}
+
+TEST_F(HostedGameTest, AHostedGameIsNamedAfterItsSession)
+{
+    TempFolder saves{"hostedname"};
+    std::string error;
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    FindSessionsBy(nullptr);  // the sample is written as the single game writes it
+    const std::string path = sample::WriteSampleScenario(saves.Dir(), sample::DefaultMapDataFolder(), error);
+    FindSessionsBy(ServerSession::CurrentGame);
+    ASSERT_FALSE(path.empty()) << error;
+    bool loaded = false;
+    std::string name, autosave;
+    OnSessionThread([&] {
+        loaded = session->LoadGame(path, error);
+        if (loaded) {
+            name = session->Game()->name.Get();
+            autosave = session->Game()->autosavePath;
+        }
+    });
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(name, "Alpha");
+    EXPECT_NE(autosave.find("Alpha."), std::string::npos) << autosave;
+}
+
+TEST_F(HostedGameTest, ThreatZonesAreDrawnForTheSendersSide)
+{
+    Begin();
+    const auto zoneBody = [](std::uint16_t zone, int corners, std::uint32_t mask, std::uint16_t side) {
+        ListOfFileMgr<PathPoint> points;
+        const LatLonPoint outline[] = {{0, 0}, {4096 * 60, 0}, {4096 * 60, 4096 * 60}, {0, 0}};
+        for (int i = 0; i < corners; ++i) {
+            auto* p = new PathPoint();
+            p->location = outline[i];
+            points.Append(p);
+        }
+        ByteWriter w;
+        w.u16(zone);
+        points.Write(w);
+        w.u32(mask);
+        w.u16(side);
+        return w.Data();
+    };
+    const auto zones = [&](std::uint16_t side) {
+        std::vector<std::uint32_t> out;  // mask of each zone
+        OnSessionThread([&] {
+            for (std::uint16_t id = 1; id <= 4; ++id)
+                if (std::uint32_t m = GetThreatPolyTypeMask(side, id)) out.push_back(m);
+        });
+        return out;
+    };
+    MsgUnitOrder zone(39);
+    zone.blocks = {zoneBody(0, 4, 0x12, 1)};
+    From("P2", zone, "Alpha");  // Blue's zones are not Red's player's
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    zone.blocks = {zoneBody(0, 4, 0x12, 0)};  // side 0: the sender's own
+    From("P2", zone, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return zones(2) == std::vector<std::uint32_t>{0x12}; }));
+    EXPECT_TRUE(zones(1).empty());
+    // A new zone without a type or an outline is refused, not reported on the server's screen.
+    zone.blocks = {zoneBody(0, 4, 0, 0)};
+    From("P2", zone, "Alpha");
+    zone.blocks = {zoneBody(0, 0, 0x12, 0)};
+    From("P2", zone, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 3; }));
+    // A body cut inside its point list is a bad body.
+    const std::string whole = zoneBody(0, 4, 0x12, 0);
+    zone.blocks = {whole.substr(0, whole.size() - 12)};
+    From("P2", zone, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    EXPECT_EQ(zones(2).size(), 1u);
+}
+
+TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
+{
+    static constexpr std::uint16_t kGroup = 20, kNet = 9;
+    OnSessionThread([] {
+        Arena& world = *CurrentSession()->arena;
+        auto group = std::make_unique<Group>();
+        group->SetId(kGroup);
+        group->SetGroupId(kGroup);
+        group->sideId = 1;
+        static_cast<Group*>(world.Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+        world.Networks().Insert(std::make_unique<Network>(kNet));
+        Network* net = world.Networks().Find(kNet);
+        FindUnit(kBlueShip)->networkId = kNet;
+        net->AddMember(kBlueShip);
+        net->AddContact(std::make_unique<Contact>(*FindUnit(kRedShip), 0));
+    });
+    Begin();
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+
+    // A zoned mission: only on the sender's side; a body cut short is a bad body.
+    MissionSettings settings;
+    settings.pursuitRadius = 40;
+    ByteWriter w;
+    w.u16(1);
+    WriteString("Picket", w);
+    w.u16(3);
+    WriteMissionSettingsMessage(w, settings);
+    w.u16(0);
+    w.u16(0);
+    w.u8(0);
+    MsgUnitOrder create(18);
+    create.blocks = {w.Data()};
+    const auto blueMissions = [&] {
+        std::vector<std::string> names;
+        OnSessionThread([&] {
+            OperationsManager& ops = CurrentSession()->arena->Sides().Find(1)->operations;
+            for (std::uint16_t id : ops.MissionIds())
+                if (const std::string* n = ops.MissionName(id)) names.push_back(*n);
+        });
+        return names;
+    };
+    const std::size_t before = blueMissions().size();
+    From("P2", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 1; }));
+    create.blocks = {w.Data().substr(0, 20)};
+    From("P1", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    EXPECT_EQ(blueMissions().size(), before);
+    create.blocks = {w.Data()};
+    From("P1", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return blueMissions().size() == before + 1; }));
+    EXPECT_EQ(blueMissions().back(), "Picket");
+
+    // The ship's patrol station: axis, sector (the smaller range inside), kind.
+    const auto station = [&] {
+        std::vector<std::int32_t> out;
+        OnSessionThread([&] {
+            Group* g = static_cast<Group*>(FindUnit(kGroup));
+            if (const StationRecord* st = g->FindMemberStation(kBlueShip))
+                out = {st->axisIndex.Get(), st->innerRange.Get(), st->outerRange.Get(), st->kind.Get()};
+        });
+        return out;
+    };
+    ASSERT_FALSE(station().empty());
+    MsgUnitOrder patrol(17);
+    patrol.numbers = {kBlueShip, 1, 9000, 0, 4000, 0, 1};
+    From("P2", patrol, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    EXPECT_NE(station(), (std::vector<std::int32_t>{1, 4000, 9000, 1}));
+    From("P1", patrol, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{1, 4000, 9000, 1}; }));
+
+    // Detaching from Blue's group.
+    MsgUnitOrder detach(16);
+    detach.numbers = {kGroup, kBlueShip};
+    From("P2", detach, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    std::uint16_t groupOfShip = 0;
+    OnSessionThread([&] { groupOfShip = FindUnit(kBlueShip)->groupId; });
+    EXPECT_EQ(groupOfShip, kGroup);
+    From("P1", detach, "Alpha");
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { groupOfShip = FindUnit(kBlueShip)->groupId; });
+        return groupOfShip == 0;
+    }));
+
+    // Joining it again, with a station of its own kind; an unknown kind is a bad body.
+    const auto join = [](std::uint8_t kind) {
+        ByteWriter w;
+        w.u16(kBlueShip);
+        w.u16(kGroup);
+        w.u8(kind);
+        if (auto st = StationRecord::Create(kind)) {
+            st->SetId(kBlueShip);
+            st->outerRange = 7000;
+            st->Write(w);
+        }
+        auto m = std::make_unique<MsgUnitOrder>(35);
+        m->blocks = {w.Data()};
+        return m;
+    };
+    From("P2", *join(1), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
+    From("P1", *join(77), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    From("P1", *join(1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{0, 0, 7000, 1}; }));
+
+    // Marking a contact of Blue's network hostile.
+    MsgUnitOrder hostile(34);
+    hostile.numbers = {kNet, kRedShip};
+    From("P2", hostile, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
+    std::uint8_t marked = 0;
+    OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
+    EXPECT_EQ(marked, 0u);
+    From("P1", hostile, "Alpha");
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
+        return marked == 1;
+    }));
 }

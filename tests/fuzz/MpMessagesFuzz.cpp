@@ -4,7 +4,15 @@
 #include "FuzzTarget.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/Formation/StationRecord.h"
+#include "MISSION/MissionSettings.h"
+#include "common/ListOfFileMgr.h"
+#include "common/StreamHelpers.h"
+#include "common/PropertySet.h"
+#include "navigation/PathOrderEvents.h"
+#include "navigation/PathPoint.h"
 #include "support/MpFakeNetwork.h"
 #include "support/MpMessageFill.h"
 
@@ -80,5 +88,64 @@ std::vector<FuzzSeed> FuzzSeeds()
     seeds.push_back({"create-session", mptest::Envelope("P1", 100, MsgCreateSession("Alpha", "P1"))});
     seeds.push_back({"chat", mptest::Envelope("P1", 101, MsgChat(0, std::string("P1 (all) : hi\n\0", 15)))});
     seeds.push_back({"sender-bar", mptest::Envelope("P1|x", 102, MsgGetBattlesets())});
+    // Orders with their nested blocks as the game's own writers make them.
+    const auto order = [&](const std::string& name, int type, std::vector<std::int64_t> numbers, std::vector<std::string> blocks) {
+        MsgUnitOrder m(type);
+        m.numbers = std::move(numbers);
+        m.blocks = std::move(blocks);
+        seeds.push_back({name, mptest::Envelope("P1", 103, m)});
+    };
+    ListOf<GameEvent> events;
+    events.Append(new SetSpeedEvent(5, 12));
+    events.Append(new SetSpeedEvent(5, 20));
+    ByteWriter eventBlock;
+    WriteEventList(events, eventBlock);
+    ListOfFileMgr<PathPoint> points;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        auto* p = new PathPoint();
+        p->location = LatLonPoint(1000 * i, 2000 * i);
+        points.Append(p);
+    }
+    ByteWriter pathBlock;
+    points.Write(pathBlock);
+    ByteWriter zone;
+    zone.u16(0);
+    zone.bytes(pathBlock.Data());
+    zone.u32(0x12);
+    zone.u16(1);
+    auto rules = AdoptSmart<PropertySet>(new PropertySet);
+    rules->SetInteger("WeaponsTight", 7);
+    ByteWriter rulesBlock;
+    rulesBlock.u16(1);
+    rules->WriteBinary(rulesBlock);
+    ByteWriter lists;
+    for (std::uint16_t v : {2, 7, 8, 1, 9}) lists.u16(v);
+    ByteWriter mission;
+    mission.u16(1);
+    WriteString("Picket", mission);
+    mission.u16(3);
+    WriteMissionSettingsMessage(mission, MissionSettings());
+    mission.u16(0);
+    mission.bytes(lists.Data().substr(0, 6));
+    mission.u8(0);
+    order("order-mission", 18, {}, {mission.Data()});
+    ByteWriter joinBlock;
+    joinBlock.u16(5);
+    joinBlock.u16(20);
+    joinBlock.u8(StationRecord::kFixed);
+    if (auto station = StationRecord::Create(StationRecord::kFixed)) {
+        station->SetId(5);
+        station->Write(joinBlock);
+    }
+    order("order-join-group", 35, {}, {joinBlock.Data()});
+    order("order-patrol", 17, {5, 1, 9000, 0, 4000, 0, 1}, {});
+    order("order-event", 5, {}, {eventBlock.Data()});
+    order("order-event-at-point", 6, {5, 1000, 2000}, {eventBlock.Data()});
+    order("order-path", 8, {5}, {pathBlock.Data()});
+    order("order-intercept", 26, {1}, {lists.Data()});
+    order("order-unassign", 37, {1, 0}, {std::string("\5\0\6\0", 4)});
+    order("order-threat-zone", 39, {}, {zone.Data()});
+    order("order-sonobuoys", 62, {5, 0x7FFFFFFF, 0}, {});
+    order("order-rules", 63, {}, {rulesBlock.Data()});
     return seeds;
 }

@@ -1,0 +1,559 @@
+// The orders of a running game that clients send: each is checked against the side the sender plays in
+// the session, then carried out in the session's world through the game's own order operations.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Formation/StationRecord.h"
+#include "Arena/ScenarioHeader.h"
+#include "Arena/Session.h"
+#include "Event/GameEvent.h"
+#include "Event/GameEventManager.h"
+#include "MISSION/OperationsManager.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "MPLR/ServerSession.h"
+#include "common/ListOfFileMgr.h"
+#include "common/PropertySet.h"
+#include "gameui/Game2Nav.h"
+#include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UIThreats.h"
+#include "gameui/PathOrders.h"
+#include "gameui/SonobuoyLeg.h"
+#include "gameui/UI2SIDE.h"
+#include "MISSION/MissionSettings.h"
+#include "common/StreamHelpers.h"
+#include "common/StringRegistry.h"
+#include "navigation/PathPoint.h"
+#include "scenario/ReferencePoint.h"
+#include "scenario/Side.h"
+#include "sensors/CommStateEvent.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "sensors/SensorStateEvent.h"
+
+namespace {
+
+/// While it lives, records are read in this program's own format: a client writes them so, whatever
+/// file the hosted game was loaded from.
+class ClientRecordFormat {
+public:
+    ClientRecordFormat() : m_game(CurrentSession())
+    {
+        if (m_game == nullptr) return;
+        m_saved = m_game->fileVersion;
+        m_game->fileVersion = ScenarioHeader::ReleaseVersion();
+    }
+    ~ClientRecordFormat()
+    {
+        if (m_game != nullptr) m_game->fileVersion = m_saved;
+    }
+    ClientRecordFormat(const ClientRecordFormat&) = delete;
+    ClientRecordFormat& operator=(const ClientRecordFormat&) = delete;
+
+private:
+    Session* m_game;
+    FormatVersion m_saved;
+};
+
+/// u16 count, then the u16 ids (the stream form of an id list).
+std::vector<std::uint16_t> ReadIds(ByteReader& r)
+{
+    std::vector<std::uint16_t> ids;
+    const std::uint16_t count = r.u16();
+    if (!r.CheckCount(count, 2, "ids")) return ids;
+    for (std::uint16_t i = 0; i < count; ++i) ids.push_back(r.u16());
+    return ids;
+}
+
+/// The raw ids of an id-list field ('L': the count was read with it).
+std::vector<std::uint16_t> IdsOfBlock(const std::string& block)
+{
+    std::vector<std::uint16_t> ids;
+    ByteReader r(block);
+    while (r.Left() >= 2) ids.push_back(r.u16());
+    return ids;
+}
+
+/// Reads a point list and chains its points into one free path (null for none); false on a bad list.
+bool ReadPath(ByteReader& r, PathPoint*& head)
+{
+    head = nullptr;
+    ClientRecordFormat format;
+    ListOfFileMgr<PathPoint> points;
+    if (!points.Read(r) || !r.ok()) return false;
+    PathPoint* tail = nullptr;
+    while (PathPoint* p = points.First()) {
+        points.Remove(p);
+        if (tail != nullptr) PathPoint::AppendChain(p, tail);
+        else head = p;
+        tail = p;
+    }
+    return true;
+}
+
+/// The first event of an event list read from the block (the others are deleted with the list).
+std::unique_ptr<GameEvent> FirstEvent(const std::string& block, bool& bad)
+{
+    ByteReader r(block);
+    ClientRecordFormat format;
+    ListOf<GameEvent> list;
+    bad = !ReadEventList(r, list);
+    GameEvent* first = bad ? nullptr : list.First();
+    if (first != nullptr) list.Remove(first);
+    return std::unique_ptr<GameEvent>(first);
+}
+
+/// A unit that joins no mission yet goes to the plotted one; one in a mission moves there.
+void MoveToPlotted(Side& side, std::uint16_t unitId)
+{
+    if (side.operations.MissionOf(unitId) == 0) side.operations.AssignUnit(unitId, OperationsManager::kPlotted);
+    else side.operations.MoveUnitFromCurrent(unitId, OperationsManager::kPlotted, true);
+}
+
+}  // namespace
+
+bool ReadMissionSettingsMessage(ByteReader& r, MissionSettings& out)
+{
+    out.pursuitRadius = r.u16();
+    out.flags = r.u32();
+    for (std::uint16_t& v : out.intermittence) v = r.u16();
+    out.startDelay_s = r.u32();
+    out.startWindow_s = r.u32();
+    std::string parameterSet;
+    if (!ReadStringUncut(parameterSet, r)) return false;
+    out.followOn = r.u32();
+    if (!r.ok()) return false;
+    out.parameterSet = parameterSet.empty() ? 0 : StringRegistry::GetId(parameterSet);
+    return true;
+}
+
+void WriteMissionSettingsMessage(ByteWriter& w, const MissionSettings& settings)
+{
+    w.u16(settings.pursuitRadius);
+    w.u32(settings.flags);
+    for (const std::uint16_t v : settings.intermittence) w.u16(v);
+    w.u32(settings.startDelay_s);
+    w.u32(settings.startWindow_s);
+    std::string parameterSet;
+    if (settings.parameterSet != 0) StringRegistry::GetString(settings.parameterSet, parameterSet);
+    WriteString(parameterSet, w);
+    w.u32(settings.followOn);
+}
+
+namespace {
+
+class OrderRun {
+public:
+    OrderRun(MessageQueue& queue, MsgUnitOrder& order, ServerSession& session)
+        : m_queue(queue), m_order(order), m_world(*session.Game()->arena)
+    {
+        m_server = order.Sender().empty() || order.Sender() == queue.OwnName();
+        ThreadSafe guard(queue.PlayersLock());
+        const ClientData* d = queue.FindPlayer(order.Sender());
+        if (d != nullptr && d->sessionId == session.Id()) m_side = d->sideId;
+    }
+
+    bool PlaysASide() const { return m_server || m_side != 0; }
+    std::uint16_t PlayerSide() const { return m_side; }
+    Arena& World() { return m_world; }
+    MessageQueue& Queue() { return m_queue; }
+    std::int64_t Field(std::size_t i) const { return i < m_order.numbers.size() ? m_order.numbers[i] : 0; }
+    std::uint16_t Id(std::size_t i) const { return static_cast<std::uint16_t>(Field(i)); }
+    std::int32_t Int(std::size_t i) const { return static_cast<std::int32_t>(Field(i)); }
+    const std::string& Block(std::size_t i) const
+    {
+        static const std::string none;
+        return i < m_order.blocks.size() ? m_order.blocks[i] : none;
+    }
+
+    void Refuse(const std::string& why)
+    {
+        m_queue.WriteMPLog("Order of type " + std::to_string(m_order.GetType()) + " from " + m_order.Sender() +
+                           " refused: " + why + "\n");
+        ++m_queue.Counts().refused;
+    }
+    void BadBody(const std::string& why)
+    {
+        m_queue.WriteMPLog("Order of type " + std::to_string(m_order.GetType()) + " from " + m_order.Sender() +
+                           " dropped: " + why + "\n");
+        ++m_queue.Counts().badBody;
+    }
+    bool OwnSide(std::uint16_t sideId) const { return m_server || sideId == m_side; }
+    /// The unit when it exists and is the sender's to order; a missing one is dropped silently.
+    Unit* OwnUnit(std::uint16_t unitId)
+    {
+        Unit* unit = FindUnit(unitId);
+        if (unit == nullptr) return nullptr;
+        if (!OwnSide(unit->sideId)) {
+            Refuse("unit " + std::to_string(unitId) + " is not on its side");
+            return nullptr;
+        }
+        return unit;
+    }
+    /// The side when it is the sender's and exists.
+    Side* OwnSideNamed(std::uint16_t sideId)
+    {
+        if (!OwnSide(sideId)) {
+            Refuse("side " + std::to_string(sideId) + " is not its side");
+            return nullptr;
+        }
+        return FindSide(sideId);
+    }
+    /// A network is the side's whose units are its members.
+    bool OwnNetwork(std::uint16_t networkId)
+    {
+        bool ours = m_server;
+        for (Unit* u = m_world.Units().First(); u != nullptr && !ours; u = IDListOf<Unit>::Next(u))
+            ours = u->sideId.Get() == m_side && u->networkId.Get() == networkId;
+        if (!ours) Refuse("network " + std::to_string(networkId) + " is not its side's");
+        return ours;
+    }
+    /// An event a client hands over acts for a unit of its side (the server's own may act for any).
+    bool OwnEvent(const GameEvent& event, std::uint16_t unitId)
+    {
+        const std::uint16_t subject = event.GetUnitId();
+        if (unitId != 0 && subject != 0 && subject != unitId) {
+            Refuse("its event acts for unit " + std::to_string(subject));
+            return false;
+        }
+        if (m_server) return true;
+        const Unit* unit = FindUnit(subject != 0 ? subject : unitId);
+        if (unit == nullptr || unit->sideId != m_side) {
+            Refuse("its event does not act for a unit of its side");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    MessageQueue& m_queue;
+    MsgUnitOrder& m_order;
+    Arena& m_world;
+    bool m_server = false;
+    std::uint16_t m_side = 0;
+};
+
+void RunUnitOrder(OrderRun& run, int type)
+{
+    Arena& world = run.World();
+    switch (type) {
+    case 5: {
+        bool bad = false;
+        std::unique_ptr<GameEvent> event = FirstEvent(run.Block(0), bad);
+        if (bad) return run.BadBody("its event list does not read");
+        if (event == nullptr || !run.OwnEvent(*event, 0)) return;
+        ScheduleEvent(event.release());
+        break;
+    }
+    case 6: {
+        Unit* unit = run.OwnUnit(run.Id(0));
+        if (unit == nullptr) return;
+        const LatLonPoint at(run.Int(1), run.Int(2));
+        const PathPoint* point = unit->path.First();
+        while (point != nullptr && !(point->location == at)) point = point->Next();
+        bool bad = false;
+        std::unique_ptr<GameEvent> event = FirstEvent(run.Block(0), bad);
+        if (bad) return run.BadBody("its event list does not read");
+        if (event == nullptr || !run.OwnEvent(*event, run.Id(0))) return;
+        if (point != nullptr) AddPathEvent(run.Id(0), event.release(), point);
+        else ScheduleEvent(event.release());
+        break;
+    }
+    case 8: {
+        Unit* unit = run.OwnUnit(run.Id(0));
+        if (unit == nullptr) return;
+        ByteReader r(run.Block(0));
+        PathPoint* path = nullptr;
+        if (!ReadPath(r, path)) return run.BadBody("its point list does not read");
+        if (Side* side = FindSide(unit->sideId)) MoveToPlotted(*side, run.Id(0));
+        SetUnitPath(path, run.Id(0));
+        break;
+    }
+    case 11:
+    case 12: {
+        if (run.OwnUnit(run.Id(0)) == nullptr) return;
+        std::unique_ptr<GameEvent> event;
+        if (type == 11) event = std::make_unique<SensorStateEvent>();
+        else event = std::make_unique<CommStateEvent>();
+        ByteReader r(run.Block(0));
+        r.u8();  // the event's type byte: the message names the class
+        {
+            ClientRecordFormat format;
+            event->Read(r, ScenarioHeader::ReleaseVersion());
+        }
+        if (!r.ok()) return run.BadBody("its event does not read");
+        if (!run.OwnEvent(*event, run.Id(0))) return;
+        const std::uint16_t groupId = GetUnitGroupId(run.Id(0));
+        Group* group = groupId != 0 && groupId != run.Id(0) ? FindGroup(groupId) : nullptr;
+        StationRecord* station = group != nullptr ? group->FindMemberStation(run.Id(0)) : nullptr;
+        if (station != nullptr) station->AddStationEvent(event.release());
+        break;
+    }
+    case 14:
+    case 15: {
+        Unit* unit = run.OwnUnit(run.Id(0));
+        if (unit == nullptr) return;
+        Side* side = FindSide(unit->sideId);
+        if (side == nullptr) return;
+        if (type == 15) world.Events().RemoveUnitEvents(run.Id(0), static_cast<std::uint8_t>(run.Field(1)));
+        else MoveToPlotted(*side, run.Id(0));
+        break;
+    }
+    case 16: {
+        Group* group = FindGroup(run.Id(0));
+        if (group == nullptr) return;
+        if (!run.OwnSide(group->sideId)) return run.Refuse("group " + std::to_string(run.Id(0)) + " is not on its side");
+        const Unit* member = FindUnit(run.Id(1));
+        if (member == nullptr || member->groupId != run.Id(0)) return;
+        DetachUnitFromGroup(run.Id(1), run.Id(0));
+        break;
+    }
+    case 18: {
+        ByteReader r(run.Block(0));
+        const std::uint16_t sideId = r.u16();
+        std::string name;
+        ReadString(name, r);
+        const std::uint16_t createCode = r.u16();
+        MissionSettings settings;
+        const bool settingsRead = r.ok() && ReadMissionSettingsMessage(r, settings);
+        const std::uint16_t target = r.u16();
+        const std::vector<std::uint16_t> ids = ReadIds(r);
+        const std::uint8_t zonedFlag = r.u8();
+        if (!settingsRead || !r.ok()) return run.BadBody("the mission does not read");
+        if (run.OwnSideNamed(sideId) == nullptr) return;  // a missing side is dropped, not reported on screen
+        name = name.substr(0, MessageBase::kMaxName);
+        if (zonedFlag == 1) UI2SIDE::CreateNewMission(sideId, name, createCode, target, ids, &settings);
+        else UI2SIDE::CreateNewZonedMission(sideId, name, createCode, ids, &settings);
+        break;
+    }
+    case 17: {
+        // A ship's patrol station in its group: the axis it refers to, its sector, then its kind.
+        if (run.OwnUnit(run.Id(0)) == nullptr) return;
+        SetMemberStationType(run.Id(0), run.Id(1));
+        SetMemberStationSector(run.Id(0), {run.Int(2), run.Int(3)}, {run.Int(4), run.Int(5)});
+        SetMemberStationMode(run.Id(0), static_cast<std::uint8_t>(run.Field(6)));
+        break;
+    }
+    case 26: {
+        Side* side = run.OwnSideNamed(run.Id(0));
+        if (side == nullptr) return;
+        ByteReader r(run.Block(0));
+        const std::vector<std::uint16_t> interceptors = ReadIds(r);
+        const std::vector<std::uint16_t> targets = ReadIds(r);
+        if (!r.ok()) return run.BadBody("its id lists do not read");
+        if (interceptors.empty() || targets.empty()) return;
+        // The targets count as seen now in every network of the side (the server shows no network).
+        std::vector<std::uint16_t> networks;
+        for (Unit* u = world.Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
+            if (u->sideId == run.Id(0) && u->networkId != 0 &&
+                std::find(networks.begin(), networks.end(), u->networkId.Get()) == networks.end())
+                networks.push_back(u->networkId);
+        for (const std::uint16_t networkId : networks) {
+            Network* network = world.Networks().Find(networkId);
+            for (const std::uint16_t target : targets)
+                if (Contact* c = network != nullptr ? network->FindContact(target) : nullptr) c->lastDetectionTime = world.GameTime();
+        }
+        const std::uint16_t missionId = side->operations.CreateInterceptMission(targets);
+        if (missionId == 0) return;
+        // Only the side's own aircraft join (no network choice on the server).
+        for (const std::uint16_t id : interceptors) {
+            const Unit* u = FindUnit(id);
+            if (u == nullptr || u->sideId != run.Id(0)) continue;
+            if (u->GroupType() != 0) side->SetUnitMission(id, missionId, false);
+            else side->MoveUnitToMission(id, missionId, false);
+        }
+        break;
+    }
+    case 34: {
+        if (!run.OwnNetwork(run.Id(0))) return;
+        std::vector<std::uint16_t> ids = IdsOfBlock(run.Block(0));
+        if (run.Id(1) != 0) ids.push_back(run.Id(1));
+        DeclareContactsHostile(run.Id(0), ids);
+        break;
+    }
+    case 35: {
+        ByteReader r(run.Block(0));
+        const std::uint16_t unitId = r.u16();
+        const std::uint16_t groupId = r.u16();
+        const std::uint8_t kind = r.u8();
+        std::unique_ptr<StationRecord> station;
+        if (r.ok() && kind != 0) {
+            station = StationRecord::Create(kind);
+            if (station == nullptr) return run.BadBody("station kind " + std::to_string(kind) + " does not exist");
+            ClientRecordFormat format;
+            station->Read(r);
+        }
+        if (!r.ok()) return run.BadBody("it does not read");
+        if (run.OwnUnit(unitId) == nullptr) return;
+        const Unit* group = FindUnit(groupId);
+        if (group == nullptr) return;
+        if (!run.OwnSide(group->sideId)) return run.Refuse("group " + std::to_string(groupId) + " is not on its side");
+        JoinUnitToGroup(unitId, groupId, station.get());
+        break;
+    }
+    case 37: {
+        Side* side = run.OwnSideNamed(run.Id(0));
+        if (side == nullptr) return;
+        const std::vector<std::uint16_t> listed = IdsOfBlock(run.Block(0));
+        std::vector<std::uint16_t> named = listed;
+        if (run.Id(1) != 0) named.push_back(run.Id(1));
+        for (const std::uint16_t id : named) {
+            const Unit* u = FindUnit(id);
+            if (u != nullptr && u->sideId != run.Id(0))
+                return run.Refuse("unit " + std::to_string(id) + " is not on side " + std::to_string(run.Id(0)));
+        }
+        // Out of their missions: the unit, or with unit 0 the whole list; ships, subs, aircraft and groups.
+        const std::vector<std::uint16_t> moved = run.Id(1) != 0 ? std::vector<std::uint16_t>{run.Id(1)} : listed;
+        for (const std::uint16_t id : moved) {
+            Unit* u = FindUnit(id);
+            if (u == nullptr) continue;
+            const char kind = u->TypeLetter();
+            if (kind != 'P' && kind != 'A' && kind != 'S' && kind != 'U' && kind != 'G' && u->GroupType() == 0) continue;
+            if (side->operations.MissionOf(id) == 0) side->operations.AssignUnit(id, OperationsManager::kNoMission);
+            else side->operations.MoveUnitFromCurrent(id, OperationsManager::kNoMission, true);
+            if (kind == 'P' || kind == 'A') world.Events().RemoveUnitEvents(id, 16);
+            u->SetFlags(kFlagManeuversSuspended);
+        }
+        // Members leave their groups and their queued orders of types 16, 19 and 21 go.
+        std::vector<std::uint16_t> detached;
+        if (run.Id(1) != 0) detached.push_back(run.Id(1));
+        detached.insert(detached.end(), listed.begin(), listed.end());
+        for (const std::uint16_t id : detached) {
+            const Unit* u = FindUnit(id);
+            if (u != nullptr && u->GroupType() == 0 && u->groupId != 0) DetachUnitFromGroup(id, u->groupId);
+            for (const std::uint8_t code : {16, 19, 21}) world.Events().RemoveUnitEvents(id, code);
+        }
+        break;
+    }
+    case 38: {
+        Unit* unit = run.OwnUnit(run.Id(0));
+        if (unit == nullptr) return;
+        unit->navigationFlags = static_cast<std::uint32_t>(run.Field(1));
+        // Planned again round the zones it now avoids.
+        if (PathPoint* copy = GetUnitPathCopy(*unit)) SetUnitPath(copy, run.Id(0));
+        break;
+    }
+    case 39: {
+        ByteReader r(run.Block(0));
+        const std::uint16_t zoneId = r.u16();
+        PathPoint* points = nullptr;
+        if (!r.ok() || !ReadPath(r, points)) return run.BadBody("its point list does not read");
+        const std::uint32_t mask = r.u32();
+        std::uint16_t sideId = r.u16();
+        if (!r.ok()) {
+            PathPoint::DeletePath(points);
+            return run.BadBody("it is cut short");
+        }
+        if (zoneId == 0 && (mask == 0 || points == nullptr)) {
+            // Refused here: the game's own refusal is an error box, which a server must not open.
+            PathPoint::DeletePath(points);
+            return run.Refuse("a new zone needs an outline and a type");
+        }
+        if (sideId == 0) sideId = run.PlayerSide();  // 0 is the sender's own side
+        if (sideId == 0 || run.OwnSideNamed(sideId) == nullptr) {
+            PathPoint::DeletePath(points);
+            return;
+        }
+        Game2UI::SetThreatPoly(mask, zoneId, points, sideId);
+        PathPoint::DeletePath(points);
+        break;
+    }
+    case 61: {
+        Unit* unit = run.OwnUnit(run.Id(1));
+        if (unit == nullptr) return;
+        if (run.Id(0) != unit->sideId) return run.Refuse("side " + std::to_string(run.Id(0)) + " is not the unit's");
+        Side* side = FindSide(run.Id(0));
+        if (side == nullptr) return;
+        side->operations.SetCurrentUnit(run.Id(1));
+        // Every member hears of the new flagship, the sender too.
+        MsgUnitOrder told(61);
+        told.numbers = {run.Id(0), run.Id(1)};
+        run.Queue().PostSimMessage(told);
+        break;
+    }
+    case 62: {
+        Unit* unit = run.OwnUnit(run.Id(0));
+        if (unit == nullptr) return;
+        PathPoint* copy = GetUnitPathCopy(*unit);
+        if (copy == nullptr) return;
+        PathPoint* leg = nullptr;
+        if (run.Int(1) == LatLonPoint::kInvalid) {
+            leg = new PathPoint();
+            leg->location = unit->location;
+            leg->UpdateProjection();
+            PathPoint::InsertChainBefore(leg, copy);
+        } else {
+            const LatLonPoint at(run.Int(1), run.Int(2));
+            for (leg = copy; leg != nullptr && !(leg->location == at); leg = leg->Next()) {
+            }
+        }
+        PathPoint* head = PathPoint::GetFirst(copy);
+        if (leg == nullptr || leg->Next() == nullptr) {
+            PathPoint::DeletePath(head);
+            return;
+        }
+        CreateSonobuoyLeg(leg, run.Id(0), 0);
+        SetUnitPath(head, run.Id(0));
+        break;
+    }
+    case 63: {
+        ByteReader r(run.Block(0));
+        const std::uint16_t sideId = r.u16();
+        auto rules = AdoptSmart<PropertySet>(new PropertySet);
+        if (!r.ok() || !rules->ReadBinary(r)) return run.BadBody("its rules do not read");
+        Side* side = run.OwnSideNamed(sideId);
+        if (side == nullptr) return;
+        side->rulesOfEngagement = rules;
+        side->operations.SetRulesOfEngagement(rules);
+        break;
+    }
+    case 24:
+    case 57:
+    case 58: {
+        Side* side = run.OwnSideNamed(run.Id(0));
+        if (side == nullptr) return;
+        if (type == 24) {
+            side->AddReferencePoint(LatLonPoint(run.Int(1), run.Int(2)));
+            break;
+        }
+        ReferencePoint* point = side->referencePoints.Find(run.Id(1));
+        if (point == nullptr || point->Locked()) return;
+        if (type == 57) {
+            side->referencePoints.Erase(point);
+        } else {
+            point->SetLocation(LatLonPoint(run.Int(2), run.Int(3)));
+            point->UpdateProjection();
+        }
+        break;
+    }
+    case 19:
+    case 59: {
+        if (!run.OwnNetwork(run.Id(0))) return;
+        Network* network = world.Networks().Find(run.Id(0));
+        Contact* contact = network != nullptr ? network->FindContact(run.Id(1)) : nullptr;
+        if (contact == nullptr) return;
+        if (type == 19) network->DropContact(run.Id(1));
+        else contact->MarkStopped();
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+void MsgUnitOrder::Execute(MessageQueue& queue)
+{
+    ServerSession* s = SessionWithGame(queue, *this);
+    if (s == nullptr) return;
+    OrderRun run(queue, *this, *s);
+    if (s->state.load() != 4) return run.Refuse("the game has not begun");
+    if (!run.PlaysASide()) return run.Refuse("it plays no side in this game");
+    RunUnitOrder(run, GetType());
+}
