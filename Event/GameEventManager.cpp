@@ -1,6 +1,7 @@
 #include "Event/GameEventManager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -290,6 +291,33 @@ GameEvent* GameEventManager::FindNext(GameEvent* after, std::uint8_t type)
     if (type == kAnyEventType) return e;
     while (e && e->GetType() != type) e = e->Next();
     return e;
+}
+
+GameEvent* GameEventManager::WalkToNextOfUnit(GameEvent* after, std::uint8_t type, std::uint16_t unitId)
+{
+    for (GameEvent* e = after ? after->Next() : m_queue.First(); e; e = e->Next())
+        if ((type == kAnyEventType || e->GetType() == type) && e->GetUnitId() == unitId) return e;
+    return nullptr;
+}
+
+GameEvent* GameEventManager::FindNextOfUnit(GameEvent* after, std::uint8_t type, std::uint16_t unitId)
+{
+    ThreadSafe guard(m_queueLock);
+    // An event no longer queued has no place to search on from: the walk answers as it always did.
+    if (after && after->m_unitSlot == UINT32_MAX) return WalkToNextOfUnit(after, type, unitId);
+    GameEvent* found = nullptr;
+    if (unitId < m_byUnit.size()) {
+        // Order keys grow along the queue (every queued key is at least 1), so the unit's first event
+        // behind `after` is the one with the smallest key above after's.
+        const std::uint64_t floor = after ? after->m_order : 0;
+        for (GameEvent* e : m_byUnit[unitId]) {
+            if (e->m_order <= floor || (found && e->m_order >= found->m_order)) continue;
+            if ((type == kAnyEventType || e->GetType() == type) && e->GetUnitId() == unitId) found = e;
+        }
+    }
+    // Debug builds hold every answer against the walk, so any test whose queue the index misreads fails.
+    assert(found == WalkToNextOfUnit(after, type, unitId));
+    return found;
 }
 
 bool GameEventManager::Save(ByteWriter& w)

@@ -49,6 +49,9 @@ public:
     void RemoveUnitEvents(std::uint16_t unitId, std::uint8_t type);
     /// First queued event after `after` (from the head when null) of that type; 255 = any type.
     GameEvent* FindNext(GameEvent* after, std::uint8_t type);
+    /// First queued event after `after` (from the head when null) of that type (255 = any) whose unit
+    /// is `unitId`: FindNext's walk skipping other units' events, answered from the unit's own events.
+    GameEvent* FindNextOfUnit(GameEvent* after, std::uint8_t type, std::uint16_t unitId);
     /// The queue as an event list.
     bool Save(ByteWriter& w);
     /// Appends an event list and restores the queue order. A damaged list is refused whole: false,
@@ -98,6 +101,7 @@ private:
     void Relabel();
     void FileUnder(GameEvent* e);
     void Unfile(GameEvent* e);
+    GameEvent* WalkToNextOfUnit(GameEvent* after, std::uint8_t type, std::uint16_t unitId);
     std::uint32_t Now() const { return m_gameTime ? m_gameTime->Get() : 0; }
 
     bool m_closing = false;

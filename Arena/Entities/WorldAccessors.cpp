@@ -98,11 +98,8 @@ GameEvent* FindNextEvent(GameEvent* previous, std::uint8_t type)
 
 GameEvent* FindNextUnitEvent(std::uint8_t type, GameEvent* previous, std::uint16_t unitId)
 {
-    GameEvent* e = previous;
-    while ((e = FindNextEvent(e, type)) != nullptr) {
-        if (e->GetUnitId() == unitId) return e;
-    }
-    return nullptr;
+    Arena* w = CurrentWorld();
+    return w ? w->Events().FindNextOfUnit(previous, type, unitId) : nullptr;
 }
 
 void RemoveUnitEvents(std::uint8_t type, std::uint16_t unitId)

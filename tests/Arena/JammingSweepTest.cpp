@@ -1,8 +1,9 @@
 // The sensing step looks through a unit's jamming list for records of units gone only when a unit has
 // left the world or the lists were read since its last look. A seeded world where jammers leave
 // mid-pass and at a tick's start, frames are played back both ways over the step that took their
-// records out, and the game is saved and loaded with records of a gone jammer in it, holds after every
-// pass the same lists, the same generator state and the same saved game as when every step looks.
+// records out (played backward it gives them back), and the game is saved and loaded with records of a
+// gone jammer in it, holds after every pass the same lists, the same generator state and the same
+// saved game as when every step looks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +94,9 @@ protected:
         TempFolder dir("jamming");
         EXPECT_TRUE(sensingworld::LoadMap(*session, dir.Dir()));
         sensingworld::Populate(World(), 120, 4);
+        // Recorded as a loaded game is: every list tracked, inserted records new to the recording.
+        session->state = Session::kStateLoaded;
+        World().BindChangeTracking(1);
         World().Jamming().everyStep = everyStep;
         World().SetTimeCompression(15);
         std::uint32_t now_ms = 100000;
@@ -123,10 +127,14 @@ protected:
         const std::string sweep = World().LastChangeFrame();
         EXPECT_NE(sweep, frame);
         World().PrepareForPlayback();
+        const std::string started = run.lists[run.lists.size() - 2], ended = run.lists.back();
         for (bool forward : {false, true, false}) {
             ByteReader r(sweep);
             std::uint32_t back = 0;
             EXPECT_TRUE(World().ReadChangeFrame(r, forward, session->fileVersion, back));
+            // Played backward the frame gives back the records it took out (and the replaced ones as
+            // they were); forward it takes them out again.
+            EXPECT_EQ(Lists(), forward ? ended : started) << (forward ? "forward" : "backward");
             run.lists.push_back(Lists());
         }
         run.stale.push_back(Stale());
@@ -167,6 +175,7 @@ TEST_F(JammingSweep, LookingOnlyAfterAUnitLeavesKeepsTheRecordsOfLookingEverySte
     EXPECT_GT(epoch.stale[0], 0u) << "the jammer's records outlived it";
     EXPECT_GT(epoch.stale[1], 0u) << "units stepped before it left kept its record past the pass";
     EXPECT_EQ(epoch.stale[2], 0u);
+    EXPECT_EQ(epoch.stale[3], epoch.stale[1]) << "the frame played backward gave the records back";
     EXPECT_EQ(epoch.stale[4], 0u);
     EXPECT_GT(epoch.stale[5], 0u) << "the saved game held the gone jammer's records";
     EXPECT_EQ(epoch.stale[6], 0u);

@@ -70,6 +70,28 @@ protected:
         EXPECT_EQ(QueueNames(q.First()), left) << "unit " << unit << " type " << int(type);
         EXPECT_EQ(HexBytes(q.PendingRecords()), HexBytes(want.Data())) << "unit " << unit << " type " << int(type);
     }
+    // A unit's events found one after another from the index, from the head and from an event of any
+    // unit, are the ones a walk of the queue meets, in its order.
+    void ExpectFindsAsAWalk(GameEventManager& q, std::uint16_t unit, std::uint8_t type)
+    {
+        const auto matches = [&](const GameEvent* e) {
+            return e->GetUnitId() == unit && (type == kAnyEventType || e->GetType() == type);
+        };
+        std::vector<const GameEvent*> walked, found;
+        for (const GameEvent* e = q.First(); e; e = e->Next())
+            if (matches(e)) walked.push_back(e);
+        for (GameEvent* e = q.FindNextOfUnit(nullptr, type, unit); e; e = q.FindNextOfUnit(e, type, unit)) {
+            found.push_back(e);
+            if (found.size() > q.Count()) break;
+        }
+        EXPECT_EQ(found, walked) << "unit " << unit << " type " << int(type);
+        for (GameEvent* from = q.First(); from; from = from->Next()) {
+            const GameEvent* want = nullptr;
+            for (const GameEvent* e = from->Next(); e && !want; e = e->Next())
+                if (matches(e)) want = e;
+            ASSERT_EQ(q.FindNextOfUnit(from, type, unit), want) << "unit " << unit << " type " << int(type);
+        }
+    }
 };
 
 TEST_F(QueueTest, TimeZeroEventsGoFirstInOrderWithTheMarkerOnTheLast)
@@ -280,7 +302,7 @@ TEST_F(QueueTest, RemoveUnitEventsByUnitAndType)
 
 // The unit index against a walk of the queue, over schedules at few distinct times (inserts crowd one
 // place until its order keys run out), handling with requeues, single removals and removals by unit.
-TEST_F(QueueTest, RemovingAUnitsEventsMatchesAWalkOfTheQueue)
+TEST_F(QueueTest, FindingAndRemovingAUnitsEventsMatchAWalkOfTheQueue)
 {
     MakeSession(true);
     std::mt19937 gen(35);
@@ -308,6 +330,8 @@ TEST_F(QueueTest, RemovingAUnitsEventsMatchesAWalkOfTheQueue)
         } else {
             const auto unit = static_cast<std::uint16_t>(gen() % 7);
             const std::uint8_t types[] = {0, 61, 67};
+            const std::uint8_t found[] = {kAnyEventType, 61, 67};
+            ExpectFindsAsAWalk(queue, unit, found[gen() % 3]);
             ExpectRemovalAsAWalk(queue, unit, types[gen() % 3]);
         }
         if (HasFailure()) FAIL() << "after operation " << i;
@@ -315,7 +339,7 @@ TEST_F(QueueTest, RemovingAUnitsEventsMatchesAWalkOfTheQueue)
     ExpectInvariants();
 }
 
-// Loaded lists and replayed blocks are found by unit as the queue holds them.
+// Loaded lists and replayed blocks are found and removed by unit as the queue holds them.
 TEST_F(QueueTest, LoadedAndReplayedEventsAreFoundByTheirUnit)
 {
     MakeSession(true);
@@ -339,6 +363,8 @@ TEST_F(QueueTest, LoadedAndReplayedEventsAreFoundByTheirUnit)
         GameEventManager loaded(nullptr, nullptr, false);
         ByteReader r(saved.Data());
         ASSERT_TRUE(loaded.Load(r, FormatVersion()));
+        ExpectFindsAsAWalk(loaded, static_cast<std::uint16_t>(unit), types[(unit + 1) % 3]);
+        ExpectFindsAsAWalk(loaded, static_cast<std::uint16_t>(unit), kAnyEventType);
         ExpectRemovalAsAWalk(loaded, static_cast<std::uint16_t>(unit), types[unit % 3]);
         ExpectRemovalAsAWalk(loaded, static_cast<std::uint16_t>(unit), 0);
 
@@ -346,6 +372,7 @@ TEST_F(QueueTest, LoadedAndReplayedEventsAreFoundByTheirUnit)
         ByteReader forward(block.Data());
         ASSERT_TRUE(queue.ReadFrameRecords(forward, true, FormatVersion()));
         const Names played = QueueNames(queue.First());
+        ExpectFindsAsAWalk(queue, static_cast<std::uint16_t>(unit), types[unit % 3]);
         ExpectRemovalAsAWalk(queue, static_cast<std::uint16_t>(unit), 0);
         // Played back, the block removes what it scheduled; the removed unit's events are gone already.
         ByteReader back(block.Data());

@@ -63,6 +63,14 @@ TEST_F(LargeScenarioLoad, AThousandUnitsOfThreeSidesOnTheIslandsAndTheyStep)
         ++kinds[u->TypeLetter()];
         ++sides[u->sideId];
         EXPECT_NE(u->networkId.Get(), 0) << u->name;
+        if (auto* plane = dynamic_cast<Plane*>(u)) {
+            // Flying from a base of its own side: it does not look for one every step.
+            const Unit* home = world.Units().Find(plane->homeBaseId);
+            ASSERT_NE(home, nullptr) << u->name;
+            EXPECT_EQ(home->sideId.Get(), u->sideId.Get()) << u->name;
+            EXPECT_TRUE(home->TypeLetter() == 'F' || (home->TypeLetter() == 'S' && plane->IsHelicopter()) ||
+                        home->databaseId == annexdata::id::kCarrier) << u->name;
+        }
     }
     EXPECT_EQ(kinds['S'], 360);
     EXPECT_EQ(kinds['U'], 150);
@@ -76,7 +84,9 @@ TEST_F(LargeScenarioLoad, AThousandUnitsOfThreeSidesOnTheIslandsAndTheyStep)
     EXPECT_EQ(world.Networks().Count(), 6u);
     for (std::uint16_t a = 1; a <= 3; ++a)
         for (std::uint16_t b = 1; b <= 3; ++b)
-            if (a != b) EXPECT_FALSE(world.Sides().AreFriendly(a, b));
+            if (a != b) {
+                EXPECT_FALSE(world.Sides().AreFriendly(a, b));
+            }
     EXPECT_NE(world.Events().FindNext(nullptr, Code(EventType::TimesUp)), nullptr);
 
     // Started at the fastest dial, the world steps: the aircraft fly their paths.

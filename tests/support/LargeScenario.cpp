@@ -15,6 +15,7 @@
 #include "Arena/Entities/Sub.h"
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
+#include "Math/NavMath.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -114,6 +115,29 @@ void AddUnits(Arena& world, int count, std::uint32_t seed)
         if (Side* s = world.Sides().Find(side)) s->operations.AssignUnit(unitId, OperationsManager::kNoMission);
     }
 }
+
+/// Every aircraft flies from a base of its side, the nearest one that takes its kind: an airfield, a
+/// carrier for carrier-capable aircraft, any ship for a helicopter. (Without one an aircraft looks for
+/// a friendly base every step, as one whose base was lost would.)
+void AssignHomeBases(Arena& world)
+{
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        auto* plane = dynamic_cast<Plane*>(u);
+        if (!plane) continue;
+        const Unit* best = nullptr;
+        std::int32_t bestRange = 0;
+        for (Unit* b = world.Units().First(); b; b = IDListOf<Unit>::Next(b)) {
+            if (b->sideId != plane->sideId) continue;
+            const bool takes = b->TypeLetter() == 'F' ? b->databaseId == id::kAirfield
+                             : b->TypeLetter() == 'S' && (plane->IsHelicopter() || ((plane->planeFlags & Plane::kCarrierCapable) &&
+                                                                                  b->databaseId == id::kCarrier));
+            if (!takes) continue;
+            const std::int32_t r = NavMath::GreatCircleRange(plane->location, b->location);
+            if (!best || r < bestRange) best = b, bestRange = r;
+        }
+        if (best) plane->homeBaseId = best->GetId();
+    }
+}
 }  // namespace
 
 std::string WriteLargeScenario(const std::string& scenarioFolder, std::string& error, const Options& options)
@@ -134,6 +158,7 @@ std::string WriteLargeScenario(const std::string& scenarioFolder, std::string& e
     if (ok) {
         AddSides(world.Sides());
         AddUnits(world, options.units, options.seed);
+        AssignHomeBases(world);
         world.SetCurrentNetworkId(1);
         world.Events().Schedule(new TimesUpEvent(options.endTime), false);
     }

@@ -1,9 +1,10 @@
 #pragma once
 // The world at scale as a scenario the game loads: the golden run's and bench_world's layout (three
 // hostile sides on a 24-degree box of sea with five islands; per hundred units 36 ships sailing in
-// groups of eight, 15 submarines, 33 aircraft on patrol paths and 16 airfields and bunkers; two
-// data-link networks a side), built from the sample database's platforms, so every unit carries that
-// database's sensors and radios (radars on, every seventh unit jamming). The map's tile files are
+// groups of eight, 15 submarines, 33 aircraft on patrol paths from their side's nearest base that
+// takes them, and 16 airfields and bunkers; two data-link networks a side), built from the sample
+// database's platforms, so every unit carries that database's sensors and radios (radars on, every
+// seventh unit jamming). The map's tile files are
 // written beside the scenario. For the program's own figure at scale: Orvanel3 -T -R -C1800 on it runs
 // the world to its end at the fastest dial.
 #include <cstdint>

@@ -3,11 +3,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
 #include "annex/AnnexLists.h"
+#include "sensors/ECMRec.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -545,3 +548,48 @@ TEST_F(UnitTest, FuelTakenAndAddedAcrossStorages)
 }
 
 }  // namespace
+
+// A frame in which a unit's jamming records are replaced (the sensing step takes a jammer's record
+// out and puts a fresh one in every step) or dropped (their jammer left), played backward, gives the
+// list the frame started from; played forward again, the one it ended with.
+TEST_F(UnitTest, JammingRecordsReplacedOrDroppedInAFramePlayBackAndForth)
+{
+    session->state = Session::kStateLoaded;
+    TestUnit& u = Add(std::make_unique<TestUnit>('S', 1));
+    u.ecmList.RemoveAll();
+    u.BindTracker(MemberChangeTracker::kReplayChannel);
+    const auto jamming = [](std::uint16_t jammer, std::int16_t level) {
+        auto e = std::make_unique<ECMRec>(jammer);
+        e->SetLevel(0x3, level);
+        return e;
+    };
+    const auto levels = [&u] {
+        std::vector<std::pair<int, int>> out;
+        for (const ECMRec* e = u.ecmList.First(); e; e = IDListOf<ECMRec>::Next(e)) out.emplace_back(e->GetId(), e->levels[0].Get());
+        return out;
+    };
+    u.ecmList.Insert(jamming(5, 40));
+    u.ecmList.Insert(jamming(6, 50));
+    u.ecmList.Insert(jamming(7, 60));
+    ByteWriter settle;
+    u.RecordChanges(settle);
+    const auto before = levels();
+
+    u.ecmList.Erase(u.ecmList.Find(5));
+    u.ecmList.Insert(jamming(5, 45));
+    u.ecmList.Erase(u.ecmList.Find(6));
+    u.ecmList.Insert(jamming(8, 70));
+    const auto after = levels();
+    ASSERT_EQ(after, (std::vector<std::pair<int, int>>{{5, 45}, {7, 60}, {8, 70}}));
+    ByteWriter frame;
+    u.RecordChanges(frame);
+
+    for (bool forward : {false, true, false, true}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        ByteReader r(frame.Data());
+        u.PlaybackChanges(r, forward);
+        ASSERT_TRUE(r.ok()) << r.Error();
+        EXPECT_EQ(r.Left(), 0u);
+        EXPECT_EQ(levels(), forward ? after : before);
+    }
+}
