@@ -720,3 +720,43 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
         return marked == 1;
     }));
 }
+
+TEST_F(HostedGameTest, ASonobuoyLegIsLaidOnlyForTheSendersUnit)
+{
+    OnSessionThread([] {
+        Unit* ship = FindUnit(kBlueShip);
+        ship->SetLocation(LatLonPoint(0, 0));
+        for (std::int32_t i = 1; i <= 2; ++i) {
+            auto* p = new PathPoint();
+            p->SetLocation(LatLonPoint(4096 * 60 * i, 0));
+            ship->path.Append(p);
+        }
+    });
+    Begin();
+    const auto units = [&] {
+        std::size_t n = 0;
+        OnSessionThread([&] {
+            for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) ++n;
+        });
+        return n;
+    };
+    const std::size_t before = units();
+    MsgUnitOrder leg(62);
+    leg.numbers = {kBlueShip, LatLonPoint::kInvalid, 0};
+    From("P2", leg, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    EXPECT_EQ(units(), before);
+    leg.numbers = {kBlueShip, 4096 * 60 * 2, 0};  // the last point: no leg follows it
+    From("P1", leg, "Alpha");
+    leg.numbers = {kBlueShip, LatLonPoint::kInvalid, 0};  // from the ship's own position
+    From("P1", leg, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return units() == before + 1; }));
+    // The line starts where the ship is, not at its first path point.
+    std::vector<std::int32_t> lineStart;
+    OnSessionThread([&] {
+        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->GetId() != kBlueShip && u->GetId() != kRedShip)
+                lineStart = {u->sideId.Get(), u->location.latitude.Get(), u->location.longitude.Get()};
+    });
+    EXPECT_EQ(lineStart, (std::vector<std::int32_t>{1, 0, 0}));
+}
