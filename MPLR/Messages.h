@@ -327,25 +327,27 @@ public:
     void Execute(MessageQueue& queue) override;
 };
 
-// Orders of a running game that the server carries out, on the session's thread in its world:
-// to a unit: GameEvent (5: u16 length, an event list; its first event is scheduled), AddEventToPathPoint
+// Orders of a running game that the server carries out, on the session's thread in its world.
+// To a unit: GameEvent (5: u16 length, an event list; its first event is scheduled), AddEventToPathPoint
 // (6: u16 unit, i32 lat, i32 lon, u16 length, an event list), SetUnitPath (8: u16 unit, u16 length, a
 // point list), SetFormationSensorMode and SetFormationCommMode (11, 12: u16 unit, u16 length, an event
 // type byte and the event), UnitGivenOrders (14: u16 unit), RemoveUnitEvents (15: u16 unit, u8 event
 // type), DetachUnit (16: u16 group, u16 member), ShipPatrolSet (17: u16 member, u16 station axis, i32
 // range and bearing A, i32 range and bearing B, u8 station kind), AddUnitToGroup (35: u16 unit, u16
-// group, u8 station kind, the station's record unless the kind is 0), ChangeUnitThreats (38: u16 unit, u32 mask) and
-// CreateSonobuoyLeg (62: u16 unit, i32 lat, i32 lon; lat 0x7FFFFFFF = from the unit's position); to a
-// side: CreateMission (18: u16 side, the name as a text, u16 create code, the settings, u16 target, id
-// list, u8 1 = targeted / 0 = zoned), Intercept (26: u16 side, u32 length, interceptor ids, target ids), ForceUnassigned (37: u16
-// side, u16 unit, id list), SetThreatPoly (39: u16 zone, a point list, u32 mask, u16 side),
-// ChangeFlagship (61: u16 side, u16 unit), AddRefPoint (24: u16 side, i32 lat, i32 lon), DeleteRefPoint
-// (57: u16 side, u16 point), MoveRefPoint (58: u16 side, u16 point, i32 lat, i32 lon) and
-// SetRulesOfEngagement (63: u16 side, a property set); to a network's contacts: DropContact (19),
-// MarkContactAsProbableKill (59: u16 network, u16 contact) and MarkContactHostile (34: u16 network,
-// u16 contact, id list). A player orders only its own side, its units and networks, and an event only
-// for a unit of its side; anything else is refused, logged and counted. Ids naming nothing are dropped;
-// a nested block that does not read whole is a bad body (logged and counted).
+// group, u8 station kind, the station's record unless the kind is 0), ChangeUnitThreats (38: u16 unit,
+// u32 mask) and CreateSonobuoyLeg (62: u16 unit, i32 lat, i32 lon; lat 0x7FFFFFFF = from the unit).
+// To a side: CreateMission (18: u16 side, the name as a text, u16 create code, the settings, u16
+// target, id list, u8 1 = targeted / 0 = zoned), Intercept (26: u16 side, u32 length, interceptor ids,
+// target ids), ForceUnassigned (37: u16 side, u16 unit, id list), SetThreatPoly (39: u16 zone, a point
+// list, u32 mask, u16 side), ChangeFlagship (61: u16 side, u16 unit), AddRefPoint (24: u16 side, i32
+// lat, i32 lon), DeleteRefPoint (57: u16 side, u16 point), MoveRefPoint (58: u16 side, u16 point, i32
+// lat, i32 lon) and SetRulesOfEngagement (63: u16 side, a property set).
+// To a network's contacts: DropContact (19), MarkContactAsProbableKill (59: u16 network, u16 contact)
+// and MarkContactHostile (34: u16 network, u16 contact, id list).
+// A player orders only its own side, its units and networks, and an event only for a unit of its side;
+// anything else is refused, logged and counted. Ids naming nothing are dropped; a nested block that
+// does not read is a bad body (logged and counted). Records in blocks are read in this program's own
+// format, the one every client writes.
 class MsgUnitOrder : public LayoutMessage {
 public:
     explicit MsgUnitOrder(int type) : LayoutMessage(type) {}

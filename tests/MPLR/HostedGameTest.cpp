@@ -26,6 +26,7 @@
 #include "common/StreamHelpers.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/SensorStateEvent.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
@@ -643,11 +644,37 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     From("P1", patrol, "Alpha");
     EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{1, 4000, 9000, 1}; }));
 
+    // A sensor order for the member's formation station: kept by the station; not for another's unit.
+    const auto sensorOrder = [](std::uint16_t unit) {
+        SensorStateEvent e;
+        e.unitId = unit;
+        e.requestedState = 1;
+        e.SetTime(1'000'000);
+        ByteWriter w;
+        e.Write(w);
+        auto m = std::make_unique<MsgUnitOrder>(11);
+        m->numbers = {kBlueShip};
+        m->blocks = {w.Data()};
+        return m;
+    };
+    const auto stationOrders = [&] {
+        std::uint32_t n = 0;
+        OnSessionThread([&] {
+            if (const StationRecord* st = static_cast<Group*>(FindUnit(kGroup))->FindMemberStation(kBlueShip)) n = st->events.Count();
+        });
+        return n;
+    };
+    From("P1", *sensorOrder(kRedShip), "Alpha");  // the event acts for Red's ship
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    EXPECT_EQ(stationOrders(), 0u);
+    From("P1", *sensorOrder(kBlueShip), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return stationOrders() == 1; }));
+
     // Detaching from Blue's group.
     MsgUnitOrder detach(16);
     detach.numbers = {kGroup, kBlueShip};
     From("P2", detach, "Alpha");
-    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
     std::uint16_t groupOfShip = 0;
     OnSessionThread([&] { groupOfShip = FindUnit(kBlueShip)->groupId; });
     EXPECT_EQ(groupOfShip, kGroup);
@@ -673,7 +700,7 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
         return m;
     };
     From("P2", *join(1), "Alpha");
-    ASSERT_TRUE(Eventually([&] { return refused() == 4; }));
+    ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
     From("P1", *join(77), "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
     From("P1", *join(1), "Alpha");
@@ -683,7 +710,7 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     MsgUnitOrder hostile(34);
     hostile.numbers = {kNet, kRedShip};
     From("P2", hostile, "Alpha");
-    ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
+    ASSERT_TRUE(Eventually([&] { return refused() == 6; }));
     std::uint8_t marked = 0;
     OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
     EXPECT_EQ(marked, 0u);
@@ -692,4 +719,44 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
         OnSessionThread([&] { marked = CurrentSession()->arena->Networks().Find(kNet)->FindContact(kRedShip)->markedHostile; });
         return marked == 1;
     }));
+}
+
+TEST_F(HostedGameTest, ASonobuoyLegIsLaidOnlyForTheSendersUnit)
+{
+    OnSessionThread([] {
+        Unit* ship = FindUnit(kBlueShip);
+        ship->SetLocation(LatLonPoint(0, 0));
+        for (std::int32_t i = 1; i <= 2; ++i) {
+            auto* p = new PathPoint();
+            p->SetLocation(LatLonPoint(4096 * 60 * i, 0));
+            ship->path.Append(p);
+        }
+    });
+    Begin();
+    const auto units = [&] {
+        std::size_t n = 0;
+        OnSessionThread([&] {
+            for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) ++n;
+        });
+        return n;
+    };
+    const std::size_t before = units();
+    MsgUnitOrder leg(62);
+    leg.numbers = {kBlueShip, LatLonPoint::kInvalid, 0};
+    From("P2", leg, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    EXPECT_EQ(units(), before);
+    leg.numbers = {kBlueShip, 4096 * 60 * 2, 0};  // the last point: no leg follows it
+    From("P1", leg, "Alpha");
+    leg.numbers = {kBlueShip, LatLonPoint::kInvalid, 0};  // from the ship's own position
+    From("P1", leg, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return units() == before + 1; }));
+    // The line starts where the ship is, not at its first path point.
+    std::vector<std::int32_t> lineStart;
+    OnSessionThread([&] {
+        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->GetId() != kBlueShip && u->GetId() != kRedShip)
+                lineStart = {u->sideId.Get(), u->location.latitude.Get(), u->location.longitude.Get()};
+    });
+    EXPECT_EQ(lineStart, (std::vector<std::int32_t>{1, 0, 0}));
 }
