@@ -58,4 +58,44 @@ void BM_ScheduleNearNow(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 BENCHMARK(BM_ScheduleNearNow)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+class UnitEvent : public OneShotEvent {
+public:
+    UnitEvent(std::uint32_t t, std::uint16_t unit, std::uint8_t type) : OneShotEvent(t), m_unit(unit), m_type(type) {}
+    std::uint16_t GetUnitId() const override { return m_unit; }
+    std::uint8_t GetType() const override { return m_type; }
+
+private:
+    std::uint16_t m_unit;
+    std::uint8_t m_type;
+};
+
+// Every unit of a world asks whether it has an event of a type queued, as the movement step does for
+// its manoeuvre: a queue of four events a unit over 1,000 units (range 1: from the unit's own events;
+// range 0: a walk of the queue by type, as before the unit index).
+void BM_FindNextOfUnit(benchmark::State& state)
+{
+    constexpr std::uint16_t kUnits = 1000;
+    const bool indexed = state.range(0) != 0;
+    std::mt19937 gen(7);
+    Datatype<std::uint32_t> clock;
+    GameEventManager queue(nullptr, &clock, false);
+    for (int i = 0; i < 4 * kUnits; ++i)
+        queue.Schedule(new UnitEvent(1 + gen() % 3600, static_cast<std::uint16_t>(1 + gen() % kUnits), static_cast<std::uint8_t>(60 + gen() % 4)), false);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (std::uint16_t unit = 1; unit <= kUnits; ++unit) {
+            GameEvent* e = nullptr;
+            if (indexed) {
+                e = queue.FindNextOfUnit(nullptr, 61, unit);
+            } else {
+                for (e = queue.FindNext(nullptr, 61); e && e->GetUnitId() != unit; e = queue.FindNext(e, 61)) {}
+            }
+            found += e != nullptr;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kUnits));
+}
+BENCHMARK(BM_FindNextOfUnit)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
