@@ -161,6 +161,10 @@ void ModelMessageEventBase::Write(ByteWriter& w) const
 
 bool DamageModelMessageEvent::HandleEvent()
 {
-    // The damage models take their messages once they exist; a unit without one has nothing to do.
+    // Back to the unit's damage model; a unit gone or without a model has nothing to do.
+    Unit* u = FindUnit(static_cast<std::uint16_t>(unitId.Get()));
+    if (!u || !u->damageModel) return false;
+    if (u->damageModel->HandleMessage(messageId, static_cast<std::uint32_t>(m_data.size()), m_data.empty() ? nullptr : m_data.data()))
+        u->DamageModelChanged();
     return false;
 }

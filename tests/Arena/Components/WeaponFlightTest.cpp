@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "Arena/Components/Weapon.h"
 #include "Arena/Components/WeaponAttack.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/MessageEvents.h"
 #include "Event/NewUnitEvent.h"
 #include "Event/SetTargetEvent.h"
 #include "Event/WeaponAttackEvent.h"
@@ -61,7 +63,12 @@ public:
     std::uint32_t GetCapacity() override { return 100; }
     std::uint32_t GetDamage() override { return 0; }
     std::uint32_t GetDamagePercent() override { return 0; }
-    bool HandleMessage(std::uint32_t, std::uint32_t, const void*) override { return false; }
+    bool HandleMessage(std::uint32_t code, std::uint32_t length, const void* data) override
+    {
+        messageCode = code;
+        message.assign(static_cast<const char*>(data), length);
+        return true;
+    }
     void Load(IModelStreamIn*) override {}
     void Save(IModelStreamOut*) override {}
     void Record(IModelStreamOut*) override {}
@@ -70,6 +77,8 @@ public:
     void WriteDamage(IModelStreamOut*) override {}
 
     int hits = 0;
+    std::uint32_t messageCode = 99;
+    std::string message;
     std::uint32_t lastAmount = 0, lastType = 0;
     float bearing = -1, real = -1;
 };
@@ -225,6 +234,23 @@ TEST_F(WeaponFlightTest, TheAttackWaitsUntilTheWeaponIsCloseThenHitsOrMisses)
     EXPECT_TRUE(deleting);
 }
 
+TEST_F(WeaponFlightTest, AHitByAWeaponOfNoSideKeepsNoVictoryRecordAndIsReported)
+{
+    Ship& ship = AddTarget(24, LatLonPoint(-30 * kMin, -30 * kMin));
+    Weapon& w = AddWeapon(id::kSsm, 71, ship.location, 20.0);
+    w.sideId = 9;  // no such side
+    w.targetId = ship.GetId();
+    w.acquired = 1;
+    w.surfaceHitNear = 100;
+    WeaponAttackEvent(w).HandleEvent();
+    EXPECT_TRUE(w.IsRemoved());
+    auto* d = static_cast<WeaponDetonationEvent*>(FindNextEvent(nullptr, Code(EventType::WeaponDetonation)));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mode.Get(), WeaponDetonationEvent::kHit) << "the hit still lands";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("without a side"), std::string::npos);
+}
+
 TEST_F(WeaponFlightTest, AWeaponWithoutItsTargetOrAnAreaAttackMissesAndAVanishedTargetRemovesIt)
 {
     // Not acquired and no controlling unit: resolved against a point, which this weapon cannot attack.
@@ -297,6 +323,13 @@ TEST_F(WeaponFlightTest, HitsComeFromABearingRelativeToTheHeadingInOneTurn)
     EXPECT_EQ(probe->hits, 2);
     EXPECT_EQ(probe->lastAmount, 150u) << "half the 300-point warhead";
     EXPECT_NEAR(probe->bearing, kPi, 1e-4);
+
+    // A model's message comes back to it when due.
+    DamageModelMessageEvent note(ship.GetId(), 0);
+    note.SetMessage(0, "ab");
+    EXPECT_FALSE(note.HandleEvent());
+    EXPECT_EQ(probe->messageCode, 0u);
+    EXPECT_EQ(probe->message, "ab");
     ship.SetDamageModel(nullptr);
     delete probe;
 }
