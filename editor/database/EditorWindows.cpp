@@ -72,7 +72,7 @@ DBAnnexElementSelectWindow::DBAnnexElementSelectWindow(std::unique_ptr<DialogSpe
     const std::size_t listIndex = m_spec->lists.empty() ? 0 : 0;
     if (!m_spec->lists.empty()) {
         for (const dialog_list_member& m : m_spec->lists[listIndex]) {
-            auto* entry = new EntryButton(nullptr, BTF_NO_3D | BTF_RADIO_BUTTON, 63, m.text, m.id, 0);
+            auto* entry = new EntryButton(PickOneEntry, BTF_NO_3D | BTF_RADIO_BUTTON, 63, m.text, m.id, 0);
             m_list->AddObject(entry);
         }
     }

@@ -3,6 +3,7 @@
 // field and the group frame; the fuel window, the select list and Add Country.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,7 +458,9 @@ TEST_F(EntryWindows, FuelWindowKeepsAStoredCapacityOutsideItsRangeUnlessEdited)
     Type(w->Field(1), "2500000");
     EXPECT_EQ(Shown(w->Field(1)), "3000000");
     Type(w->Field(1), "1500");
-    Entries(w->List(0))[7]->statusFlags |= WOS_SELECTED;
+    Click(Entries(w->List(0))[7]);
+    EXPECT_EQ(std::count_if(Entries(w->List(0)).begin(), Entries(w->List(0)).end(),
+                            [](EntryButton* b) { return (b->statusFlags & WOS_SELECTED) != 0; }), 1);
     Click(w->Button(DBEntryWindow::kOk));
     Pump();
     EXPECT_EQ(FuelAnnex->Find(5)->capacity, 1500u);
@@ -579,4 +582,31 @@ TEST(AnnexListIds, NextFreeIdAndRemove)
     EXPECT_EQ(list.NextFreeId(), 2);
 }
 
+}  // namespace
+namespace {
+TEST_F(EntryWindows, SelectListPicksByClickAndLetter)
+{
+    for (auto [id, kind, capacity] : {std::tuple{1, 7u, 4500u}, std::tuple{2, 1u, 900u}}) {
+        auto fuel = std::make_unique<AnnexFuelStorage>();
+        fuel->id = static_cast<std::uint16_t>(id);
+        fuel->fuelKind = kind;
+        fuel->capacity = capacity;
+        FuelAnnex->Insert(std::move(fuel));
+    }
+    DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(kEditFuel);
+    std::vector<EntryButton*> entries = Entries(select->List());
+    ASSERT_EQ(entries.size(), 3u);
+    Click(entries[1]);
+    EXPECT_TRUE(entries[1]->statusFlags & WOS_SELECTED);
+    UI_EVENT key(UIEventCode::Keyboard, 0x2064);
+    key.key = {0, 'd'};
+    select->List()->HandleEvent(key);
+    EXPECT_TRUE(entries[2]->statusFlags & WOS_SELECTED);
+    EXPECT_FALSE(entries[1]->statusFlags & WOS_SELECTED);
+    Click(select->OkButton());
+    Pump();
+    DBFuelWindow* w = Open<DBFuelWindow>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Spec().data, 2u);
+}
 }  // namespace
