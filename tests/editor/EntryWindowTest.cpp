@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -459,8 +460,8 @@ TEST_F(EntryWindows, FuelWindowKeepsAStoredCapacityOutsideItsRangeUnlessEdited)
     EXPECT_EQ(Shown(w->Field(1)), "3000000");
     Type(w->Field(1), "1500");
     Click(Entries(w->List(0))[7]);
-    EXPECT_EQ(std::count_if(Entries(w->List(0)).begin(), Entries(w->List(0)).end(),
-                            [](EntryButton* b) { return (b->statusFlags & WOS_SELECTED) != 0; }), 1);
+    const std::vector<EntryButton*> kinds = Entries(w->List(0));
+    EXPECT_EQ(std::count_if(kinds.begin(), kinds.end(), [](EntryButton* b) { return (b->statusFlags & WOS_SELECTED) != 0; }), 1);
     Click(w->Button(DBEntryWindow::kOk));
     Pump();
     EXPECT_EQ(FuelAnnex->Find(5)->capacity, 1500u);
@@ -608,5 +609,62 @@ TEST_F(EntryWindows, SelectListPicksByClickAndLetter)
     DBFuelWindow* w = Open<DBFuelWindow>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Spec().data, 2u);
+}
+}  // namespace
+namespace {
+TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
+{
+    for (std::uint16_t id : {3, 4}) {
+        auto plane = std::make_unique<AnnexPlane>();
+        plane->id = id;
+        plane->name = "Plane " + std::to_string(id);
+        PlaneAnnex->Insert(std::move(plane));
+    }
+    auto ship = std::make_unique<AnnexShip>();
+    ship->id = 9;
+    ship->name = "Ship";
+    ShipAnnex->Insert(std::move(ship));
+    ChosenAnnexEntries() = {};
+    ChosenAnnexEntries()[0] = {9};
+
+    MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Count(0)->GetValue(), 1u);
+    EXPECT_EQ(w->List(0)->parent, w);
+    Click(w->Button(MakeAnnexesWindow::kShips + 2));
+    EXPECT_EQ(w->Shown(), 2);
+    EXPECT_EQ(w->List(2)->parent, w);
+    EXPECT_EQ(w->List(0)->parent, nullptr);
+    std::vector<EntryButton*> planes = Entries(w->List(2));
+    ASSERT_EQ(planes.size(), 2u);
+    Click(planes[1]);
+    EXPECT_EQ(w->Count(2)->GetValue(), 1u);  // "Plane Count" at once
+    Click(planes[0]);
+    EXPECT_EQ(w->Count(2)->GetValue(), 2u);
+    Click(planes[0]);
+    EXPECT_EQ(w->Count(2)->GetValue(), 1u);
+    Click(w->Button(MakeAnnexesWindow::kShips));
+    EXPECT_EQ(w->Count(0)->GetValue(), 1u);
+    Click(w->Button(MakeAnnexesWindow::kCancel));
+    Pump();
+    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{});
+    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+
+    w = OpenMakeAnnexesWindow();
+    Click(w->Button(MakeAnnexesWindow::kShips + 2));
+    Click(Entries(w->List(2))[1]);
+    Click(w->Button(MakeAnnexesWindow::kOk));
+    Pump();
+    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{4});
+    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+
+    // Nothing ticked: five empty choices.
+    w = OpenMakeAnnexesWindow();
+    Click(Entries(w->List(0))[0]);
+    Click(w->Button(MakeAnnexesWindow::kShips + 2));
+    Click(Entries(w->List(2))[1]);
+    Click(w->Button(MakeAnnexesWindow::kOk));
+    Pump();
+    for (const auto& chosen : ChosenAnnexEntries()) EXPECT_TRUE(chosen.empty());
 }
 }  // namespace
