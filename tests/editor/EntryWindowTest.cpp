@@ -668,3 +668,72 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     for (const auto& chosen : ChosenAnnexEntries()) EXPECT_TRUE(chosen.empty());
 }
 }  // namespace
+namespace {
+// Random clicks, double clicks and typing over a window's buttons, entries and fields, then the close
+// the run left or &Cancel: the window ends, its store-back ran at most once, nothing crashed.
+void Collect(UI_WINDOW_OBJECT* root, std::vector<UI_WINDOW_OBJECT*>& out)
+{
+    out.push_back(root);
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(root))
+        for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o)) Collect(o, out);
+}
+
+TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
+{
+    auto fuel = std::make_unique<AnnexFuelStorage>();
+    fuel->id = 2;
+    fuel->capacity = 3000000;
+    FuelAnnex->Insert(std::move(fuel));
+    static const std::string nines(80, '9');
+    const char* const texts[] = {"", "-1", "65535.5", "4294967296", "abc", "12", "1e308", nines.c_str(), "2000000"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int run = 0; run < 40; ++run) {
+        int stored = 0;
+        UIW_WINDOW* w = nullptr;
+        switch (run % 4) {
+        case 0: {
+            Stored s;
+            auto spec = KindsSpec(s, 0, 0);
+            spec->ok = [&stored](DialogSpec&) { ++stored; };
+            w = DBEntryWindow::Create(std::move(spec), KindsTable(), nullptr);
+            break;
+        }
+        case 1: w = EditFuelStorageEntry(2); break;
+        case 2: w = new AddCountryWindow; break;
+        default: w = OpenMakeAnnexesWindow(); break;
+        }
+        ASSERT_NE(w, nullptr);
+        InterfaceWindowManager()->AddWindow(w);
+        for (int step = 0; step < 30 && Open<UIW_WINDOW>() == w; ++step) {
+            std::vector<UI_WINDOW_OBJECT*> objects;
+            Collect(w, objects);
+            UI_WINDOW_OBJECT* o = objects[next(static_cast<std::uint32_t>(objects.size()))];
+            if (auto* s = dynamic_cast<UIW_STRING*>(o)) {
+                Type(s, texts[next(9)]);
+            } else if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) {
+                if (auto* e = dynamic_cast<DBEntryWindow*>(w); e && next(3) == 0)
+                    e->Act(b, 1012);
+                else
+                    Click(b);
+            }
+            if (next(4) == 0) Pump();
+        }
+        Pump();
+        if (auto* e = dynamic_cast<DBEntryWindow*>(Open<UIW_WINDOW>())) Click(e->Button(DBEntryWindow::kCancel));
+        if (auto* c = dynamic_cast<AddCountryWindow*>(Open<UIW_WINDOW>())) Click(c->Button(AddCountryWindow::kCancel));
+        if (auto* m = dynamic_cast<MakeAnnexesWindow*>(Open<UIW_WINDOW>())) Click(m->Button(MakeAnnexesWindow::kCancel));
+        Pump();
+        EXPECT_EQ(Open<DBEntryWindow>(), nullptr) << run;
+        EXPECT_EQ(Open<AddCountryWindow>(), nullptr) << run;
+        EXPECT_EQ(Open<MakeAnnexesWindow>(), nullptr) << run;
+        EXPECT_LE(stored, 1) << run;
+        // The fuel record stays one record, whatever was typed.
+        EXPECT_NE(FuelAnnex->Find(2), nullptr);
+        EXPECT_LE(FuelAnnex->Find(2)->capacity, 3000000u);
+    }
+}
+}  // namespace
