@@ -7,7 +7,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
 #include "editor/database/EditorWindows.h"
-#include "editor/database/SaveAnnexes.h"
+#include "editor/database/DatabaseFileCommands.h"
 #include "editor/database/SelectionLists.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
@@ -223,17 +223,45 @@ bool AddCountry(const std::string& name)
     return true;
 }
 
+std::array<std::set<std::uint16_t>, 5>& ChosenAnnexEntries()
+{
+    static std::array<std::set<std::uint16_t>, 5> chosen;
+    return chosen;
+}
+
+MakeAnnexesWindow* OpenMakeAnnexesWindow()
+{
+    auto spec = NewDialogSpec(0, nullptr, 0, [](DialogSpec& s) {
+        auto& chosen = ChosenAnnexEntries();
+        for (std::size_t k = 0; k < chosen.size() && k < s.lists.size(); ++k) {
+            chosen[k].clear();
+            for (const dialog_list_member& m : s.lists[k])
+                if (m.Selected() && m.id != 0) chosen[k].insert(static_cast<std::uint16_t>(m.id));
+        }
+    }, nullptr);
+    DialogList (*const all[5])() = {ListAllShips, ListAllSubs, ListAllPlanes, ListAllFacilities, ListAllInstallations};
+    for (std::size_t k = 0; k < 5; ++k) {
+        DialogList list = all[k]();
+        for (dialog_list_member& m : list) m.state = ChosenAnnexEntries()[k].count(static_cast<std::uint16_t>(m.id)) ? 1 : 0;
+        AddListDialData(*spec, std::move(list));
+    }
+    auto* window = new MakeAnnexesWindow(std::move(spec));
+    Show(window);
+    return window;
+}
+
 void RunDatabaseCommand(int command)
 {
+    // The store and export commands (SAVE ANNEXES with its report, the pass-phrase dialogs, the ID
+    // lists, the embedded signature) have their own dispatcher.
+    if (RunDatabaseFileCommand(command)) return;
     if (const int editCode = EditCodeOfCommand(command)) {
         OpenAnnexSelectWindow(editCode);
         return;
     }
     switch (command) {
-    case kCommandSaveAnnexes:
-        if (!SaveAnnexes()) ReportNonfatalError("Secure Database Save Unsuccessful, file is not writable or database is not edit-enabled");
-        return;
     case kCommandAddCountry: Show(new AddCountryWindow); return;
+    case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
     default: return;
     }
 }
@@ -258,7 +286,13 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
                      kEditPlane, kEditPropulsion, kEditSensor, kEditShip, kEditSub, kEditWarhead, kEditWeapon, kEditWeaponRec})
         edit->menu.AddObject(item(TypeOf(code)->menuText, TypeOf(code)->command));
     database->menu.AddObject(edit);
+    database->menu.AddObject(item("Dump ID Lists", 1068));
+    database->menu.AddObject(item("Create Embedded Signature", 10087));
     database->menu.AddObject(item("&SAVE ANNEXES", kCommandSaveAnnexes));
+    auto* secure = new UIW_POP_UP_ITEM("SECURE DATABASE", 64);
+    secure->menu.AddObject(item("Unlock Secure Database", 1072));
+    secure->menu.AddObject(item("Set Secure Database Password", 1073));
+    database->menu.AddObject(secure);
     pullDowns.AddObject(database);
     auto* countries = new UIW_PULL_DOWN_ITEM("&Countries");
     countries->menu.AddObject(item("&Add Country", kCommandAddCountry));

@@ -1,7 +1,9 @@
 #pragma once
 // The database editor's commands: the Database and Countries pull-downs, the select window they open,
 // the entry windows' hooks and store-backs, and adding a country.
+#include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "gameui/DialogSpecLeast.h"
@@ -11,6 +13,7 @@ class UIW_WINDOW;
 class UIW_PULL_DOWN_MENU;
 class DBAnnexElementSelectWindow;
 class DBFuelWindow;
+class MakeAnnexesWindow;
 struct UI_EVENT;
 
 /// The codes of the sixteen Edit Entry commands as the select window carries them.
@@ -22,6 +25,7 @@ enum EditEntryCode : int {
 enum DatabaseCommandId : int {
     kCommandSaveAnnexes = 1071,
     kCommandAddCountry = 11001,
+    kCommandMakeAnnexes = 10071,
 };
 /// The Edit Entry command id (10002 ... 10033) of an edit code, and back (0 when none).
 int EditCommandOfCode(int editCode);
@@ -47,6 +51,12 @@ void StoreFuelStorageEntry(DialogSpec& spec);
 /// Adds a country with the next free id; a name whose first 31 characters an existing country's name
 /// has is refused with "Country Name <name> is already being used!". True when added.
 bool AddCountry(const std::string& name);
+
+/// The entries chosen for a reduced export: ships, subs, aircraft, facilities, installations.
+std::array<std::set<std::uint16_t>, 5>& ChosenAnnexEntries();
+/// "Select Annex Entries" over every ship, sub, aircraft, facility and installation (the chosen ones
+/// ticked); its store-back keeps the ticked ids as the new choice. Shown; returned for the caller.
+MakeAnnexesWindow* OpenMakeAnnexesWindow();
 
 /// Appends "&Database" and "&Countries" to the menu bar's pull-downs.
 void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns);

@@ -4,8 +4,10 @@
 
 #include "editor/database/EditorTools.h"
 #include "gameui/ListWidgets.h"
+#include "uikit/UIDataField.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIString.h"
+#include "uikit/UIStrings.h"
 #include "uikit/UIVtList.h"
 
 namespace {
@@ -72,7 +74,7 @@ DBAnnexElementSelectWindow::DBAnnexElementSelectWindow(std::unique_ptr<DialogSpe
     const std::size_t listIndex = m_spec->lists.empty() ? 0 : 0;
     if (!m_spec->lists.empty()) {
         for (const dialog_list_member& m : m_spec->lists[listIndex]) {
-            auto* entry = new EntryButton(nullptr, BTF_NO_3D | BTF_RADIO_BUTTON, 63, m.text, m.id, 0);
+            auto* entry = new EntryButton(PickOneEntry, BTF_NO_3D | BTF_RADIO_BUTTON, 63, m.text, m.id, 0);
             m_list->AddObject(entry);
         }
     }
@@ -141,4 +143,124 @@ int AddCountryWindow::Handler(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 AddCountryWindow::~AddCountryWindow()
 {
     if (m_confirm) AddCountry(std::string(m_name->Text()).substr(0, 31));
+}
+
+namespace {
+int EntryByText(UI_ELEMENT* a, UI_ELEMENT* b)
+{
+    return ui_stricmp(static_cast<UIW_BUTTON*>(a)->GetText(), static_cast<UIW_BUTTON*>(b)->GetText());
+}
+
+std::uint32_t CountSelected(UIW_VT_LIST* list)
+{
+    std::uint32_t n = 0;
+    for (UI_WINDOW_OBJECT* o = list->First(); o; o = UIW_WINDOW::Next(o))
+        if (dynamic_cast<EntryButton*>(o) && (o->statusFlags & WOS_SELECTED)) ++n;
+    return n;
+}
+}  // namespace
+
+MakeAnnexesWindow::MakeAnnexesWindow(std::unique_ptr<DialogSpec> spec)
+    : UIW_WINDOW(0, 0, DisplayWidth(), DisplayHeight(), 4, 0xC0), m_spec(std::move(spec))
+{
+    statusFlags |= WOS_GRAPHICS;
+    relativeRegion = {0, 0, DisplayWidth() - 1, DisplayHeight() - 1};
+    static const char* const prompts[kLists] = {"Ship Count", "Sub Count", "Plane Count", "Facility Count", "Installation Count"};
+    static const char* const buttons[kLists] = {"&Ships", "S&ubs", "&Planes", "&Facilities", "&Installations"};
+    for (int k = 0; k < kLists; ++k) {
+        auto* list = new UIW_VT_LIST(1, 1, 48, 32, EntryByText, WNF_NO_WRAP | WNF_SELECT_MULTIPLE, 0);
+        list->relativeRegion = {1, 1, 48, 32};
+        list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, 0x224));
+        if (static_cast<std::size_t>(k) < m_spec->lists.size())
+            for (const dialog_list_member& m : m_spec->lists[static_cast<std::size_t>(k)]) {
+                auto* entry = new EntryButton(Handler, BTF_NO_3D | BTF_CHECK_BOX, 47, m.text, m.id, kEntry);
+                if (m.Selected()) entry->statusFlags |= WOS_SELECTED;
+                list->AddObject(entry);
+            }
+        m_lists[k] = list;
+        std::uint32_t count = CountSelected(list);
+        m_counts[k] = new UIW_UNSIGNED(93, 1 + 2 * k, 8, &count, "0..65535", 0x404);
+        m_buttons.push_back(new UIW_BUTTON(55, 1 + 2 * k, 16, buttons[k], BTF_AUTO_SIZE, 1, Handler, kShips + k));
+    }
+    m_buttons.push_back(new UIW_BUTTON(19, 34, 16, "&Ok", BTF_AUTO_SIZE, 1, Handler, kOk));
+    m_buttons.push_back(new UIW_BUTTON(55, 34, 16, "&Cancel", BTF_AUTO_SIZE, 1, Handler, kCancel));
+    AddObject(new UIW_TITLE("Select Annex Entries", 5));
+    AddObject(m_lists[0]);
+    for (int k = 0; k < kLists; ++k) AddObject(m_buttons[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < kLists; ++k) AddObject(new UIW_PROMPT(73, 1 + 2 * k, prompts[k], 0));
+    for (int k = 0; k < kLists; ++k) AddObject(m_counts[k]);
+    AddObject(m_buttons[kLists]);
+    AddObject(m_buttons[kLists + 1]);
+}
+
+UIW_BUTTON* MakeAnnexesWindow::Button(int value) const
+{
+    for (UIW_BUTTON* b : m_buttons)
+        if (b->value == value) return b;
+    return nullptr;
+}
+
+void MakeAnnexesWindow::ShowList(int kind)
+{
+    if (kind == m_shown || kind < 0 || kind >= kLists) return;
+    RemoveObject(m_lists[m_shown]);
+    m_shown = kind;
+    AddObject(m_lists[kind]);
+    if (screenId) {
+        UI_EVENT init(UIEventCode::Initialize), create(UIEventCode::Create), redisplay(UIEventCode::Redisplay);
+        m_lists[kind]->HandleEvent(init);
+        m_lists[kind]->HandleEvent(create);
+        HandleEvent(redisplay);
+    }
+}
+
+int MakeAnnexesWindow::Act(int value)
+{
+    if (value >= kShips && value < kShips + kLists) {
+        ShowList(value - kShips);
+        return 0;
+    }
+    switch (value) {
+    case kOk: m_confirm = true; PostCloseOf(this); return value;
+    case kCancel: m_confirm = false; PostCloseOf(this); return value;
+    case kEntry: {
+        std::uint32_t n = CountSelected(m_lists[m_shown]);
+        m_counts[m_shown]->SetValue(&n);
+        return 0;
+    }
+    default: return value;
+    }
+}
+
+int MakeAnnexesWindow::Handler(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code)
+{
+    auto* button = dynamic_cast<UIW_BUTTON*>(object);
+    auto* window = RootOf<MakeAnnexesWindow>(object);
+    if (!button || !window || (code != 1002 && code != 1012)) return code;
+    if (button->value == kEntry) ToggleEntry(button, event, code == 1012 ? 1002 : code);
+    return window->Act(button->value);
+}
+
+MakeAnnexesWindow::~MakeAnnexesWindow()
+{
+    RemoveObject(m_lists[m_shown]);
+    // Only &Ok hands the choice over: a window closed any other way chose nothing.
+    if (m_confirm) {
+        m_spec->cursor = 0;
+        for (int k = 0; k < kLists && static_cast<std::size_t>(k) < m_spec->lists.size(); ++k) {
+            DialogList& members = m_spec->lists[static_cast<std::size_t>(k)];
+            members.clear();
+            for (UI_WINDOW_OBJECT* o = m_lists[k]->First(); o; o = UIW_WINDOW::Next(o)) {
+                auto* entry = dynamic_cast<EntryButton*>(o);
+                if (!entry || !(entry->statusFlags & WOS_SELECTED)) continue;
+                dialog_list_member m;
+                m.id = entry->Value();
+                m.state = 1;
+                members.push_back(std::move(m));
+            }
+        }
+        if (m_spec->ok) m_spec->ok(*m_spec);
+    }
+    FreeDialogSpec(std::move(m_spec));
+    for (UIW_VT_LIST* list : m_lists) delete list;
 }

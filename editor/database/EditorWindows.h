@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/database/EntryWindow.h"
 
@@ -60,5 +61,34 @@ private:
     UIW_STRING* m_name = nullptr;
     UIW_BUTTON* m_ok = nullptr;
     UIW_BUTTON* m_cancel = nullptr;
+    bool m_confirm = false;
+};
+
+class UIW_UNSIGNED;
+
+/// "Select Annex Entries": the ships, subs, aircraft, facilities and installations of a reduced export,
+/// one list shown at a time with the five counts; &Ok hands the chosen entries to the store-back.
+class MakeAnnexesWindow : public UIW_WINDOW {
+public:
+    static constexpr int kLists = 5;
+    static constexpr int kShips = 1001, kOk = 1006, kCancel = 1007, kEntry = 1008;
+    explicit MakeAnnexesWindow(std::unique_ptr<DialogSpec> spec);
+    ~MakeAnnexesWindow() override;
+    static int Handler(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+    /// The handler's work for one button value.
+    int Act(int value);
+
+    UIW_VT_LIST* List(int kind) const { return m_lists[kind]; }
+    int Shown() const { return m_shown; }
+    UIW_UNSIGNED* Count(int kind) const { return m_counts[kind]; }
+    UIW_BUTTON* Button(int value) const;
+
+private:
+    void ShowList(int kind);
+    std::unique_ptr<DialogSpec> m_spec;
+    UIW_VT_LIST* m_lists[kLists] = {};
+    UIW_UNSIGNED* m_counts[kLists] = {};
+    std::vector<UIW_BUTTON*> m_buttons;
+    int m_shown = 0;
     bool m_confirm = false;
 };

@@ -66,6 +66,25 @@ EntryButton::EntryButton(UI_CALLBACK callback, std::uint16_t buttonFlags, int wi
     relativeRegion.right = relativeRegion.left + std::max(width, 1) - 1;
 }
 
+int PickOneEntry(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    if (code != 1002 || !object) return code;
+    if (auto* list = dynamic_cast<UIW_WINDOW*>(object->parent))
+        for (UI_WINDOW_OBJECT* o = list->First(); o; o = UIW_WINDOW::Next(o))
+            if (o != object && (o->statusFlags & WOS_SELECTED) && dynamic_cast<EntryButton*>(o)) {
+                o->statusFlags &= ~WOS_SELECTED;
+                Redisplay(o);
+            }
+    object->statusFlags |= WOS_SELECTED;
+    return code;
+}
+
+int ToggleEntry(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    if (code == 1002 && object) object->statusFlags ^= WOS_SELECTED;
+    return code;
+}
+
 void PostCloseOf(UI_WINDOW_OBJECT* object)
 {
     UI_WINDOW_OBJECT* root = object;
@@ -135,7 +154,8 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
     if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     const bool oneChoice = buttonFlags == kOneChoiceEntry || buttonFlags == kCheckEntry;
     for (const dialog_list_member& m : m_spec->lists[m_spec->order[item].second]) {
-        auto* entry = new EntryButton(oneChoice ? nullptr : ButtonHandler, buttonFlags, width - (scrollBar ? 1 : 0), Clip(m.text, 32),
+        UI_CALLBACK pick = buttonFlags == kOneChoiceEntry ? PickOneEntry : ToggleEntry;
+        auto* entry = new EntryButton(oneChoice ? pick : ButtonHandler, buttonFlags, width - (scrollBar ? 1 : 0), Clip(m.text, 32),
                                       m.id, code);
         if (m_layout.items[item].kind == EntryItem::Current) entry->arcs = m.state;
         else if (oneChoice && m.Selected()) entry->statusFlags |= WOS_SELECTED;
@@ -266,6 +286,8 @@ int DBEntryWindow::ButtonHandler(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     auto* button = dynamic_cast<UIW_BUTTON*>(object);
     DBEntryWindow* window = WindowOf(object);
     if (!button || !window || (code != 1002 && code != kDoubleClick)) return code;
+    UI_EVENT none;
+    if (button->value == window->m_layout.arcCode && dynamic_cast<EntryButton*>(button)) ToggleEntry(button, none, 1002);
     return window->Act(button, code);
 }
 

@@ -84,6 +84,11 @@ public:
     std::uint8_t arcs = 0;
 };
 
+/// The kit leaves check and radio entries' marks to their lists: these user functions set them on the
+/// select code. One choice: this entry becomes the list's only selected one; a check entry toggles.
+int PickOneEntry(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+int ToggleEntry(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+
 /// Puts the close event (-11) for the object's root window at the tail of the event queue.
 void PostCloseOf(UI_WINDOW_OBJECT* object);
 

@@ -3,7 +3,9 @@
 // field and the group frame; the fuel window, the select list and Add Country.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -457,7 +459,9 @@ TEST_F(EntryWindows, FuelWindowKeepsAStoredCapacityOutsideItsRangeUnlessEdited)
     Type(w->Field(1), "2500000");
     EXPECT_EQ(Shown(w->Field(1)), "3000000");
     Type(w->Field(1), "1500");
-    Entries(w->List(0))[7]->statusFlags |= WOS_SELECTED;
+    Click(Entries(w->List(0))[7]);
+    const std::vector<EntryButton*> kinds = Entries(w->List(0));
+    EXPECT_EQ(std::count_if(kinds.begin(), kinds.end(), [](EntryButton* b) { return (b->statusFlags & WOS_SELECTED) != 0; }), 1);
     Click(w->Button(DBEntryWindow::kOk));
     Pump();
     EXPECT_EQ(FuelAnnex->Find(5)->capacity, 1500u);
@@ -579,4 +583,157 @@ TEST(AnnexListIds, NextFreeIdAndRemove)
     EXPECT_EQ(list.NextFreeId(), 2);
 }
 
+}  // namespace
+namespace {
+TEST_F(EntryWindows, SelectListPicksByClickAndLetter)
+{
+    for (auto [id, kind, capacity] : {std::tuple{1, 7u, 4500u}, std::tuple{2, 1u, 900u}}) {
+        auto fuel = std::make_unique<AnnexFuelStorage>();
+        fuel->id = static_cast<std::uint16_t>(id);
+        fuel->fuelKind = kind;
+        fuel->capacity = capacity;
+        FuelAnnex->Insert(std::move(fuel));
+    }
+    DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(kEditFuel);
+    std::vector<EntryButton*> entries = Entries(select->List());
+    ASSERT_EQ(entries.size(), 3u);
+    Click(entries[1]);
+    EXPECT_TRUE(entries[1]->statusFlags & WOS_SELECTED);
+    UI_EVENT key(UIEventCode::Keyboard, 0x2064);
+    key.key = {0, 'd'};
+    select->List()->HandleEvent(key);
+    EXPECT_TRUE(entries[2]->statusFlags & WOS_SELECTED);
+    EXPECT_FALSE(entries[1]->statusFlags & WOS_SELECTED);
+    Click(select->OkButton());
+    Pump();
+    DBFuelWindow* w = Open<DBFuelWindow>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Spec().data, 2u);
+}
+}  // namespace
+namespace {
+TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
+{
+    for (std::uint16_t id : {3, 4}) {
+        auto plane = std::make_unique<AnnexPlane>();
+        plane->id = id;
+        plane->name = "Plane " + std::to_string(id);
+        PlaneAnnex->Insert(std::move(plane));
+    }
+    auto ship = std::make_unique<AnnexShip>();
+    ship->id = 9;
+    ship->name = "Ship";
+    ShipAnnex->Insert(std::move(ship));
+    ChosenAnnexEntries() = {};
+    ChosenAnnexEntries()[0] = {9};
+
+    MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Count(0)->GetValue(), 1u);
+    EXPECT_EQ(w->List(0)->parent, w);
+    Click(w->Button(MakeAnnexesWindow::kShips + 2));
+    EXPECT_EQ(w->Shown(), 2);
+    EXPECT_EQ(w->List(2)->parent, w);
+    EXPECT_EQ(w->List(0)->parent, nullptr);
+    std::vector<EntryButton*> planes = Entries(w->List(2));
+    ASSERT_EQ(planes.size(), 2u);
+    Click(planes[1]);
+    EXPECT_EQ(w->Count(2)->GetValue(), 1u);  // "Plane Count" at once
+    Click(planes[0]);
+    EXPECT_EQ(w->Count(2)->GetValue(), 2u);
+    Click(planes[0]);
+    EXPECT_EQ(w->Count(2)->GetValue(), 1u);
+    Click(w->Button(MakeAnnexesWindow::kShips));
+    EXPECT_EQ(w->Count(0)->GetValue(), 1u);
+    Click(w->Button(MakeAnnexesWindow::kCancel));
+    Pump();
+    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{});
+    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+
+    w = OpenMakeAnnexesWindow();
+    Click(w->Button(MakeAnnexesWindow::kShips + 2));
+    Click(Entries(w->List(2))[1]);
+    Click(w->Button(MakeAnnexesWindow::kOk));
+    Pump();
+    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{4});
+    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+
+    // Nothing ticked: five empty choices.
+    w = OpenMakeAnnexesWindow();
+    Click(Entries(w->List(0))[0]);
+    Click(w->Button(MakeAnnexesWindow::kShips + 2));
+    Click(Entries(w->List(2))[1]);
+    Click(w->Button(MakeAnnexesWindow::kOk));
+    Pump();
+    for (const auto& chosen : ChosenAnnexEntries()) EXPECT_TRUE(chosen.empty());
+}
+}  // namespace
+namespace {
+// Random clicks, double clicks and typing over a window's buttons, entries and fields, then the close
+// the run left or &Cancel: the window ends, its store-back ran at most once, nothing crashed.
+void Collect(UI_WINDOW_OBJECT* root, std::vector<UI_WINDOW_OBJECT*>& out)
+{
+    out.push_back(root);
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(root))
+        for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o)) Collect(o, out);
+}
+
+TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
+{
+    auto fuel = std::make_unique<AnnexFuelStorage>();
+    fuel->id = 2;
+    fuel->capacity = 3000000;
+    FuelAnnex->Insert(std::move(fuel));
+    static const std::string nines(80, '9');
+    const char* const texts[] = {"", "-1", "65535.5", "4294967296", "abc", "12", "1e308", nines.c_str(), "2000000"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int run = 0; run < 40; ++run) {
+        int stored = 0;
+        UIW_WINDOW* w = nullptr;
+        switch (run % 4) {
+        case 0: {
+            Stored s;
+            auto spec = KindsSpec(s, 0, 0);
+            spec->ok = [&stored](DialogSpec&) { ++stored; };
+            w = DBEntryWindow::Create(std::move(spec), KindsTable(), nullptr);
+            break;
+        }
+        case 1: w = EditFuelStorageEntry(2); break;
+        case 2: w = new AddCountryWindow; break;
+        default: w = OpenMakeAnnexesWindow(); break;
+        }
+        ASSERT_NE(w, nullptr);
+        InterfaceWindowManager()->AddWindow(w);
+        for (int step = 0; step < 30 && Open<UIW_WINDOW>() == w; ++step) {
+            std::vector<UI_WINDOW_OBJECT*> objects;
+            Collect(w, objects);
+            UI_WINDOW_OBJECT* o = objects[next(static_cast<std::uint32_t>(objects.size()))];
+            if (auto* s = dynamic_cast<UIW_STRING*>(o)) {
+                Type(s, texts[next(9)]);
+            } else if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) {
+                if (auto* e = dynamic_cast<DBEntryWindow*>(w); e && next(3) == 0)
+                    e->Act(b, 1012);
+                else
+                    Click(b);
+            }
+            if (next(4) == 0) Pump();
+        }
+        Pump();
+        if (auto* e = dynamic_cast<DBEntryWindow*>(Open<UIW_WINDOW>())) Click(e->Button(DBEntryWindow::kCancel));
+        if (auto* c = dynamic_cast<AddCountryWindow*>(Open<UIW_WINDOW>())) Click(c->Button(AddCountryWindow::kCancel));
+        if (auto* m = dynamic_cast<MakeAnnexesWindow*>(Open<UIW_WINDOW>())) Click(m->Button(MakeAnnexesWindow::kCancel));
+        Pump();
+        EXPECT_EQ(Open<DBEntryWindow>(), nullptr) << run;
+        EXPECT_EQ(Open<AddCountryWindow>(), nullptr) << run;
+        EXPECT_EQ(Open<MakeAnnexesWindow>(), nullptr) << run;
+        EXPECT_LE(stored, 1) << run;
+        // The fuel record stays one record, whatever was typed.
+        EXPECT_NE(FuelAnnex->Find(2), nullptr);
+        EXPECT_LE(FuelAnnex->Find(2)->capacity, 3000000u);
+    }
+}
 }  // namespace

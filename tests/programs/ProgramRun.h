@@ -14,9 +14,9 @@
 /// The program running in a folder; its exit code once it ended.
 class ProgramRun {
 public:
-    ProgramRun(const std::string& folder, std::vector<std::string> args)
+    ProgramRun(const std::string& folder, std::vector<std::string> args, const std::string& binary = ORVANEL3_BINARY)
     {
-        args.insert(args.begin(), ORVANEL3_BINARY);
+        args.insert(args.begin(), binary);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

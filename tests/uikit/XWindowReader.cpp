@@ -124,7 +124,11 @@ bool XWindowReader::SaveScreenshot(unsigned long w, const std::string& name)
         std::fprintf(stderr, "screenshot %s: the window could not be read\n", name.c_str());
         return false;
     }
-    return WritePng(ScreensFolder() + "/" + name + ".png", width, height, pixels);
+    // A name with a folder part ("editor/fuel") lands in that sub-folder.
+    const std::string path = ScreensFolder() + "/" + name + ".png";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return WritePng(path, width, height, pixels);
 }
 
 namespace {

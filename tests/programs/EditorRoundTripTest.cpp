@@ -1,0 +1,195 @@
+// The database editor as a user meets it: Orvanel3Editor on a program folder under a private Xvfb at
+// 1024 x 768, driven with xdotool and read back. Edit Entry, FUEL RECORD, a letter jump to the diesel
+// tank, &Ok; its fuel type and capacity changed, &Ok; SAVE ANNEXES; exit. The game then runs the sample
+// scenario on the saved database to its end, and the game's loader reads the new values with every
+// other record as it was. Writes screens/editor/*.png.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Arena/GameSettings.h"
+#include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexLists.h"
+#include "common/ByteWriter.h"
+#include "programs/ProgramRun.h"
+#include "support/AnnexTestData.h"
+#include "support/MapTestData.h"
+#include "support/ProgramTestData.h"
+#include "support/ScreenDriver.h"
+#include "support/SampleWorld.h"
+#include "support/TempFolder.h"
+#include "support/WorldFixture.h"
+#include "uikit/XWindowReader.h"
+#include "uikit/XvfbServer.h"
+
+namespace {
+namespace id = annexdata::id;
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+constexpr int kWidth = 1024, kHeight = 768;
+
+// Every list but the fuel storages in its stored form.
+std::string OtherListsBytes()
+{
+    ByteWriter w;
+    AirFacilityAnnex->WriteList(w);
+    CommAnnex->WriteList(w);
+    FacilityAnnex->WriteList(w);
+    InstallationAnnex->WriteList(w);
+    LoadoutAnnex->WriteList(w);
+    MountAnnex->WriteList(w);
+    MagazineAnnex->WriteList(w);
+    PlaneAnnex->WriteList(w);
+    PropulsionAnnex->WriteList(w);
+    SensorAnnex->WriteList(w);
+    ShipAnnex->WriteList(w);
+    SubAnnex->WriteList(w);
+    WeaponAnnex->WriteList(w);
+    WeaponRecAnnex->WriteList(w);
+    WarheadAnnex->WriteList(w);
+    CountryAnnex.WriteList(w);
+    return w.Data();
+}
+
+class EditorRoundTrip : public WorldFixture {
+protected:
+    void TearDown() override
+    {
+        editor.reset();
+        reader.reset();
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    TempFolder folder{"editorroundtrip"};
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<ProgramRun> editor;
+    std::unique_ptr<XWindowReader> reader;
+};
+
+TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::string error;
+    ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    // What the folder holds before the edit, as the game loads it.
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
+    const std::string before = OtherListsBytes();
+    const std::size_t fuelCount = FuelAnnex->Count();
+    ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
+    annexdata::ResetAnnexes();
+
+    const std::string fuelBefore = folder.Read("ANNEX/fuel.dat");
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3EDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Countries")).find("Database"), std::string::npos);
+
+    // Edit Entry, FUEL RECORD: the select list.
+    {
+        const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
+        const auto [x, y] = ScreenDriver::Find(bar, "Database");
+        ASSERT_GE(x, 0);
+        std::vector<TextLine> lines;
+        screen.OpenPullDown(x + 4, ScreenDriver::Has("Edit Entry"), &lines);
+        const auto [ex, ey] = ScreenDriver::Find(lines, "Edit Entry", 12);
+        std::string dump;
+        for (const TextLine& l : lines) dump += std::to_string(l.y) + ": " + l.text + "\n";
+        ASSERT_GE(ex, 0) << dump;
+        screen.Click(ex + 8, ey);
+        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has("FUEL RECOR"), &lines);
+        const auto [fx, fy] = ScreenDriver::Find(lines, "FUEL RECOR", 12);
+        ASSERT_GE(fx, 0) << sub;
+        screen.Click(fx + 8, fy);
+    }
+    std::string text = screen.Screen(ScreenDriver::Has("Add New Entry"));
+    ASSERT_NE(text.find("Diesel Fuel X 900"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/select-fuel"));
+    // A letter jump picks the diesel tank; &Ok opens it.
+    std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Add New Entry"));
+    {
+        const auto [lx, ly] = ScreenDriver::Find(lines, "Aviation Fuel");
+        ASSERT_GE(lx, 0);
+        screen.Click(lx, ly);
+        screen.Keys({"d"});
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/select-jump"));
+        const auto [ox, oy] = ScreenDriver::Find(lines, "Ok");
+        ASSERT_GE(ox, 0);
+        screen.Click(ox, oy);
+    }
+    text = screen.Screen(ScreenDriver::Has("Fuel Storage Edit"));
+    ASSERT_NE(text.find("Capacity"), std::string::npos) << text;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Capacity"));
+    ASSERT_NE(text.find("900"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/fuel"));
+    {
+        const auto [tx, ty] = ScreenDriver::Find(lines, "Oil Fuel");
+        ASSERT_GE(tx, 0) << text;
+        screen.Click(tx, ty);
+        const auto [cx, cy] = ScreenDriver::Find(lines, "900");
+        ASSERT_GE(cx, 0);
+        screen.Click(cx, cy);
+        screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "1", "2", "3", "4", "Tab"});
+        text = screen.Screen(ScreenDriver::Has("1234"), std::chrono::seconds(10));
+        EXPECT_NE(text.find("1234"), std::string::npos) << text;
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/fuel-edited"));
+        const auto [ox, oy] = ScreenDriver::Find(lines, "Ok");
+        ASSERT_GE(ox, 0);
+        screen.Click(ox, oy);
+    }
+    text = screen.Screen(ScreenDriver::Lacks("Fuel Storage Edit"));
+    ASSERT_EQ(text.find("Fuel Storage Edit"), std::string::npos) << text;
+
+    {
+        const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
+        const auto [x, y] = ScreenDriver::Find(bar, "Database");
+        ASSERT_GE(x, 0);
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(x + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
+        const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
+        ASSERT_GE(sx, 0);
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/database-menu"));
+        screen.Click(sx + 8, sy);
+    }
+    // The save replaces the lists on disk.
+    for (int i = 0; i < 150 && folder.Read("ANNEX/fuel.dat") == fuelBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/saved"));
+    EXPECT_NE(folder.Read("ANNEX/fuel.dat"), fuelBefore);
+    reader->SendDeleteWindow(window);
+    screen.Keys({"Return"});
+    const int editorExit = editor->Wait(std::chrono::seconds(60));
+    EXPECT_EQ(editorExit, 0) << folder.Read("stderr.txt");
+    editor.reset();
+
+    // The game on the edited database.
+    ProgramRun game(folder.Dir(), {"-T", "-R", "-C1800", "-Oruns", "Sample.scn"});
+    EXPECT_EQ(game.Wait(std::chrono::seconds(180)), 0) << folder.Read("stderr.txt");
+    // Read as the game reads a folder it meets for the first time.
+    std::filesystem::copy(folder.Dir() + "ANNEX", folder.Dir() + "SAVED", std::filesystem::copy_options::recursive);
+    annexdata::ResetAnnexes();
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
+    const AnnexFuelStorage* diesel = FuelAnnex->Find(id::kShipFuel);
+    ASSERT_NE(diesel, nullptr);
+    EXPECT_EQ(diesel->fuelKind, 3u);
+    EXPECT_EQ(diesel->capacity, 1234u);
+    EXPECT_EQ(FuelAnnex->Count(), fuelCount);
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+}  // namespace
