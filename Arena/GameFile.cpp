@@ -22,6 +22,7 @@
 #include "Arena/UserOptions.h"
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionSettings.h"
+#include "Map/Zoom_Window.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/WorldIdSets.h"
 #include "common/WeatherAtPosition.h"
@@ -311,6 +312,7 @@ bool LoadScenarioFile(const std::string& path)
     InstallGameFileSaver();
     loading.End();
     OpenGameWindows();
+    ApplyMapWindowRecords(settings.layout);
     ApplyWindowSchemeAfterLoad();
     BringFrontWindowForward(settings.layout);
     return true;
