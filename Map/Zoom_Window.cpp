@@ -8,6 +8,7 @@
 #include "Map/MapMouseCommands.h"
 #include "gameui/ActionButton.h"
 #include "gameui/Game2UICommands.h"
+#include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
@@ -81,7 +82,7 @@ Zoom_Window::Zoom_Window(std::uint32_t unitLayer, std::uint32_t flags, int left,
     } else {
         numberId = g_nextZoomId;
         if (g_nextZoomId < kLastZoomId) ++g_nextZoomId;
-        m_title = Text(kZoomTitleText, "Zoom Map ") + std::to_string(numberId - 999);
+        m_title = Text(kZoomTitleText, "Zoom Map") + " " + std::to_string(numberId - 999);
     }
     m_titleObject = new UIW_TITLE(m_title.c_str());
     m_titleObject->numberId = kTitleFieldId;
@@ -361,10 +362,24 @@ void Zoom_Window::ApplyRecord(const MapWindowRecord& r)
         SetSavedRegion(place);
     }
     UpdateScale();
+    UpdateFollowTitle();
     if (r.minimised) {
         restoreRegion = relativeRegion;
         relativeRegion = screenRegion = UI_REGION{r.icon.left, r.icon.top, r.icon.left + r.icon.width, r.icon.top + r.icon.height};
         statusFlags |= WOS_MINIMIZED;
+    }
+}
+
+void Zoom_Window::UpdateFollowTitle()
+{
+    if (!Following() || !FollowedUnit()) return;
+    char name[32] = {};
+    const bool named = GetUnitNameForPlayer(FollowedUnit(), name) && name[0];
+    m_title = Text(kFollowTitleText, "Following") + " : " + (named ? std::string(name) : std::string("Unknown"));
+    if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
+    if (Menu_Bar* bar = Menu_Bar::Current()) {
+        bar->RemoveWindowMenuEntry(static_cast<std::uint16_t>(numberId));
+        bar->AddWindowMenuEntry(static_cast<std::uint16_t>(numberId), m_title);
     }
 }
 

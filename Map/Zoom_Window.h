@@ -16,7 +16,7 @@ class Zoom_Window : public Map_Window {
 public:
     static constexpr std::uint16_t kFirstZoomId = 1000, kLastZoomId = 9999;
     static constexpr std::uint32_t kMainTitleText = 8061031, kZoomTitleText = 8061032, kZoomInText = 8061034,
-                                   kZoomOutText = 8061035;
+                                   kZoomOutText = 8061035, kFollowTitleText = 8061068;
 
     Zoom_Window(std::uint32_t unitLayerValue, std::uint32_t displayFlags, int left, int top, int width, int height,
                 bool mainMap, std::uint8_t lineInterval);
@@ -40,6 +40,9 @@ public:
     /// stored world cropped to the map, to eight units a pixel at the finest and to its own shape. A
     /// followed unit no longer in the world is not followed.
     void ApplyRecord(const MapWindowRecord& record);
+
+    /// A window following a unit is titled "<text 8061068> : <unit name>" ("Unknown" without a name).
+    void UpdateFollowTitle();
 
     const std::string& Title() const { return m_title; }
     bool IsZoomMap() const { return IsZoomMapId(static_cast<std::uint16_t>(numberId)); }

@@ -167,6 +167,12 @@ TEST_F(ZoomWindowTest, AZoomBoxMakesZoomMapsNumberedFrom1000PlacedApartAndTooSma
     EXPECT_EQ(CreateZoomWindow(*main, a, XYPoint(a.x + 50, a.y - 50)), nullptr);
     EXPECT_EQ(messages.back(), "Cannot create a smaller zoom window.");
     EXPECT_EQ(Zoom_Window::NextZoomId(), 1003);
+    // Following a unit the player knows no name of: its title says so; not following: unchanged.
+    second->UpdateFollowTitle();
+    EXPECT_EQ(second->Title(), "Zoom Map 2");
+    second->SetFollow(44, true);
+    second->UpdateFollowTitle();
+    EXPECT_EQ(second->Title(), "Following : Unknown");
     Zoom_Window::ResetZoomIds();
     EXPECT_EQ(Zoom_Window::NextZoomId(), 1000);
 }
