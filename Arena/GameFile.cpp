@@ -23,6 +23,7 @@
 #include "Event/TimeControlEvents.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionSettings.h"
+#include "Map/Zoom_Window.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/WorldIdSets.h"
 #include "common/WeatherAtPosition.h"
@@ -313,6 +314,7 @@ bool LoadScenarioFile(const std::string& path)
     InstallGameFileSaver();
     loading.End();
     OpenGameWindows();
+    ApplyMapWindowRecords(settings.layout);
     ApplyWindowSchemeAfterLoad();
     BringFrontWindowForward(settings.layout);
     return true;

@@ -396,7 +396,8 @@ void Map_Window::ShowCursorPosition(int x, int y)
 
 void Map_Window::ApplyResize()
 {
-    if (SameRegion(screenRegion, savedRegion_)) return;
+    // A minimised map shows its icon: its world waits for the restore.
+    if (IsMinimized() || SameRegion(screenRegion, savedRegion_)) return;
     UI_WINDOW_MANAGER* wm = Kit().windowManager;
     bool onScreen = false;
     if (wm)

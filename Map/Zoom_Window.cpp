@@ -8,7 +8,11 @@
 #include "Map/MapMouseCommands.h"
 #include "gameui/ActionButton.h"
 #include "gameui/Game2UICommands.h"
+#include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
+#include "gameui/InterfaceSection.h"
+#include "gameui/InterfaceSetup.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "gameui/MenuBar.h"
 #include "gameui/OperationButton.h"
 #include "gameui/ResourceLoader.h"
@@ -61,6 +65,10 @@ void AddToolBar(Zoom_Window& window, bool zoomMap)
 }  // namespace
 
 void Zoom_Window::ResetZoomIds() { g_nextZoomId = kFirstZoomId; }
+void Zoom_Window::SetNextZoomId(std::uint16_t id)
+{
+    if (IsZoomMapId(id) && id >= g_nextZoomId) g_nextZoomId = id;
+}
 std::uint16_t Zoom_Window::NextZoomId() { return g_nextZoomId; }
 
 Zoom_Window::Zoom_Window(std::uint32_t unitLayer, std::uint32_t flags, int left, int top, int width, int height,
@@ -74,7 +82,7 @@ Zoom_Window::Zoom_Window(std::uint32_t unitLayer, std::uint32_t flags, int left,
     } else {
         numberId = g_nextZoomId;
         if (g_nextZoomId < kLastZoomId) ++g_nextZoomId;
-        m_title = Text(kZoomTitleText, "Zoom Map ") + std::to_string(numberId - 999);
+        m_title = Text(kZoomTitleText, "Zoom Map") + " " + std::to_string(numberId - 999);
     }
     m_titleObject = new UIW_TITLE(m_title.c_str());
     m_titleObject->numberId = kTitleFieldId;
@@ -270,4 +278,131 @@ Zoom_Window* CreateZoomWindow(Map_Window& parent, const XYPoint& a, const XYPoin
     zoom->UpdateScale();
     windows->AddWindow(zoom);
     return zoom;
+}
+
+XYRect FitRecordWorld(const XYRect& stored, std::int64_t w, std::int64_t h, const XYRect& m)
+{
+    std::int64_t x1 = std::max<std::int64_t>(stored.corner1.x, m.corner1.x), y1 = std::min<std::int64_t>(stored.corner1.y, m.corner1.y);
+    std::int64_t x2 = std::min<std::int64_t>(stored.corner2.x, m.corner2.x), y2 = std::max<std::int64_t>(stored.corner2.y, m.corner2.y);
+    if (x2 <= x1 || y1 <= y2) x1 = m.corner1.x, y1 = m.corner1.y, x2 = m.corner2.x, y2 = m.corner2.y;
+    if (w <= 0 || h <= 0) return XYRect(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1), static_cast<std::int32_t>(x2),
+                                        static_cast<std::int32_t>(y2));
+    // No finer than eight units a pixel: grown around the centre, then kept on the map.
+    const std::int64_t needX = 8 * w, needY = 8 * h;
+    if (x2 - x1 < needX) {
+        const std::int64_t c = (x1 + x2) / 2;
+        x1 = std::max<std::int64_t>(c - needX / 2, m.corner1.x);
+        x2 = std::min<std::int64_t>(x1 + needX, m.corner2.x);
+    }
+    if (y1 - y2 < needY) {
+        const std::int64_t c = (y1 + y2) / 2;
+        y1 = std::min<std::int64_t>(c + needY / 2, m.corner1.y);
+        y2 = std::max<std::int64_t>(y1 - needY, m.corner2.y);
+    }
+    const std::int64_t dx = x2 - x1, dy = y1 - y2;
+    if (dx * h > dy * w) {
+        const std::int64_t excess = dx - dy * w / h;
+        x1 += excess / 2;
+        x2 -= excess - excess / 2;
+    } else if (dx * h < dy * w) {
+        const std::int64_t excess = dy - dx * h / w;
+        y1 -= excess / 2;
+        y2 += excess - excess / 2;
+    }
+    return XYRect(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1), static_cast<std::int32_t>(x2),
+                  static_cast<std::int32_t>(y2));
+}
+
+MapWindowRecord Zoom_Window::Record() const
+{
+    MapWindowRecord r;
+    r.id = static_cast<std::uint16_t>(numberId);
+    r.minimised = IsMinimized();
+    const UI_REGION& place = r.minimised ? restoreRegion : relativeRegion;
+    r.window = {place.left, place.top, place.right - place.left, place.bottom - place.top};
+    if (r.minimised) r.icon = {relativeRegion.left, relativeRegion.top, relativeRegion.right - relativeRegion.left,
+                               relativeRegion.bottom - relativeRegion.top};
+    const XYRect& w = WorldRect();
+    r.world = {w.corner1.x, w.corner1.y, w.corner2.x, w.corner2.y};
+    const UI_REGION& s = ScreenRect();
+    r.screen = {s.left, s.top, s.right, s.bottom};
+    r.follow = Following();
+    r.followedUnit = r.follow ? FollowedUnit() : 0;
+    r.lineInterval = lineInterval;
+    r.displayFlags = displayFlags;
+    r.unitLayerValue = unitLayerValue;
+    r.title = m_title.substr(0, 255);
+    return r;
+}
+
+void Zoom_Window::ApplyRecord(const MapWindowRecord& r)
+{
+    UI_REGION place{r.window.left, r.window.top, r.window.left + r.window.width, r.window.top + r.window.height};
+    relativeRegion = screenRegion = place;
+    SetScreenRect(UI_REGION{r.screen[0], r.screen[1], r.screen[2], r.screen[3]});
+    lineInterval = r.lineInterval;
+    displayFlags = r.displayFlags;
+    unitLayerValue = r.unitLayerValue;
+    SetFollow(r.follow && FindUnit(r.followedUnit) ? r.followedUnit : 0, r.follow && FindUnit(r.followedUnit));
+    if (!r.title.empty()) {
+        m_title = r.title;
+        if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
+    }
+    if (Menu_Bar* bar = Menu_Bar::Current()) {
+        bar->RemoveWindowMenuEntry(static_cast<std::uint16_t>(numberId));
+        bar->AddWindowMenuEntry(static_cast<std::uint16_t>(numberId), m_title);
+    }
+    const Map* map = CurrentMap();
+    const XYRect stored(r.world[0], r.world[1], r.world[2], r.world[3]);
+    if (!IsZoomMap()) {
+        if (map) SetWorldRect(map->XYBoundary());
+        FitWindowToWorld();
+    } else {
+        SetWorldRect(map ? FitRecordWorld(stored, r.window.width + 1, r.window.height + 1, map->XYBoundary()) : stored);
+        SetSavedRegion(place);
+    }
+    UpdateScale();
+    UpdateFollowTitle();
+    if (r.minimised) {
+        restoreRegion = relativeRegion;
+        relativeRegion = screenRegion = UI_REGION{r.icon.left, r.icon.top, r.icon.left + r.icon.width, r.icon.top + r.icon.height};
+        statusFlags |= WOS_MINIMIZED;
+    }
+}
+
+void Zoom_Window::UpdateFollowTitle()
+{
+    if (!Following() || !FollowedUnit()) return;
+    char name[32] = {};
+    const bool named = GetUnitNameForPlayer(FollowedUnit(), name) && name[0];
+    m_title = Text(kFollowTitleText, "Following") + " : " + (named ? std::string(name) : std::string("Unknown"));
+    if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
+    if (Menu_Bar* bar = Menu_Bar::Current()) {
+        bar->RemoveWindowMenuEntry(static_cast<std::uint16_t>(numberId));
+        bar->AddWindowMenuEntry(static_cast<std::uint16_t>(numberId), m_title);
+    }
+}
+
+void ApplyMapWindowRecords(const InterfaceLayout& layout)
+{
+    UI_WINDOW_MANAGER* windows = Kit().windowManager;
+    if (!windows) return;
+    ThreadSafe guard(GlobalUILock());
+    Zoom_Window::ResetZoomIds();
+    for (const MapWindowRecord& r : layout.mapWindows) {
+        if (!Zoom_Window::IsZoomMapId(r.id)) {
+            if (auto* main = dynamic_cast<Zoom_Window*>(FindWindowById(windows, Map_Window::kMainMapId))) {
+                windows->RemoveWindow(main);
+                main->ApplyRecord(r);
+                windows->AddWindow(main);
+            }
+            continue;
+        }
+        if (FindWindowById(windows, r.id)) continue;  // one window an id
+        Zoom_Window::SetNextZoomId(r.id);
+        auto* zoom = new Zoom_Window(r.unitLayerValue, r.displayFlags, 0, 0, 0, 0, false, r.lineInterval);
+        zoom->statusFlags |= WOS_GRAPHICS;
+        zoom->ApplyRecord(r);
+        windows->AddWindow(zoom);
+    }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Map/Map_Window.h"
+#include "gameui/MapWindowRecord.h"
 #include "Math/XYRect.h"
 #include "uikit/UIButton.h"
 
@@ -15,7 +16,7 @@ class Zoom_Window : public Map_Window {
 public:
     static constexpr std::uint16_t kFirstZoomId = 1000, kLastZoomId = 9999;
     static constexpr std::uint32_t kMainTitleText = 8061031, kZoomTitleText = 8061032, kZoomInText = 8061034,
-                                   kZoomOutText = 8061035;
+                                   kZoomOutText = 8061035, kFollowTitleText = 8061068;
 
     Zoom_Window(std::uint32_t unitLayerValue, std::uint32_t displayFlags, int left, int top, int width, int height,
                 bool mainMap, std::uint8_t lineInterval);
@@ -33,12 +34,25 @@ public:
     /// The right-clicked screen point becomes the centre, as far as the map's boundary allows.
     void PanTo(int x, int y);
 
+    /// The window's record for a saved game or window scheme.
+    MapWindowRecord Record() const;
+    /// Places the window as the record says. The main map shows the whole map; a zoom map keeps the
+    /// stored world cropped to the map, to eight units a pixel at the finest and to its own shape. A
+    /// followed unit no longer in the world is not followed.
+    void ApplyRecord(const MapWindowRecord& record);
+
+    /// A window following a unit is titled "<text 8061068> : <unit name>" ("Unknown" without a name).
+    void UpdateFollowTitle();
+
     const std::string& Title() const { return m_title; }
-    bool IsZoomMap() const { return numberId >= kFirstZoomId && numberId <= kLastZoomId; }
+    bool IsZoomMap() const { return IsZoomMapId(static_cast<std::uint16_t>(numberId)); }
+    static bool IsZoomMapId(std::uint16_t id) { return id >= kFirstZoomId && id <= kLastZoomId; }
 
     /// The next zoom id goes back to 1000 (a window scheme or saved game is read).
     static void ResetZoomIds();
     static std::uint16_t NextZoomId();
+    /// A restored zoom map takes its saved id: the next zoom id moves up to it (never back).
+    static void SetNextZoomId(std::uint16_t id);
 
 private:
     std::string m_title;
@@ -63,6 +77,16 @@ bool ZoomInRect(XYRect& world, std::int32_t unitsPerPixel);
 bool ZoomOutRect(XYRect& world, const XYRect& boundary);
 /// The rectangle moved so that its centre goes to `to`, stopped at the boundary.
 void PanRect(XYRect& world, const XYPoint& to, const XYRect& boundary);
+
+/// A zoom map's stored world for a window of W x H pixels: inside the boundary (the whole boundary when
+/// nothing of it is left), at least eight units a pixel, then cut to the window's shape, half the excess
+/// (the smaller half when odd) from the west or north and the rest from the east or south.
+XYRect FitRecordWorld(const XYRect& stored, std::int64_t w, std::int64_t h, const XYRect& boundary);
+
+struct InterfaceLayout;
+/// After a load opened the game windows: the main map takes its record, every zoom-map record opens a
+/// zoom map with its id (the next zoom id moves past it).
+void ApplyMapWindowRecords(const InterfaceLayout& layout);
 
 /// Makes a zoom map of the world rectangle between the corners (north-west, south-east), clipped to the
 /// map, placed clear of the windows' corners; null (and "Cannot create a smaller zoom window.") when

@@ -1,9 +1,10 @@
 #include "gameui/ActionButton.h"
 
-#include "uikit/UIWindow.h"
+#include <string>
 
 #include "gameui/SideSelectionLeast.h"
 #include "uikit/GlobalUILock.h"
+#include "uikit/UIWindow.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIEventManager.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Map/Zoom_Window.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/UI2SIDE.h"
@@ -59,14 +60,21 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
         orderWritten = true;
     };
     // Front first, as the windows stand on screen.
+    bool mapsOnScreen = false;
     if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) {
         ThreadSafe guard(GlobalUILock());
         for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) {
             if (o->numberId == kMessageLogId) writeLog();
             if (o->numberId == kOrderOfBattleId) writeOrder();
             if (o->numberId == kStatusBarId) writeBar();
+            if (auto* map = dynamic_cast<Zoom_Window*>(o); map && IsMapWindowRecordId(static_cast<std::uint16_t>(o->numberId))) {
+                map->Record().Write(w, scale);
+                mapsOnScreen = true;
+            }
         }
     }
+    if (!mapsOnScreen)
+        for (const MapWindowRecord& m : layout.mapWindows) m.Write(w, scale);
     writeLog();
     writeOrder();
     writeBar();
@@ -128,7 +136,14 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
             layout.formationWindows.push_back(std::move(form));
             continue;
         }
-        if (id == 3 || id == 10 || id == 13 || id >= 1000) {
+        if (IsMapWindowRecordId(id)) {
+            MapWindowRecord map;
+            map.id = id;
+            if (!map.ReadBody(r, scale, CellHeight())) return false;
+            layout.mapWindows.push_back(std::move(map));
+            continue;
+        }
+        if (id == 3 || id == 13 || id >= 1000) {
             r.Fail("window record " + std::to_string(id) + " cannot be read yet");
             return false;
         }

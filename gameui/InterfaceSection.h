@@ -1,9 +1,9 @@
 #pragma once
 // The interface section of scenario and saved-game files: window records front first (the message
 // log's, id 2; the Order of Battle window's, id 22: u16 left, top, width, height; the formation
-// windows', 30000 and up), the side window's placement record (id 24), then sixteen zero bytes.
-// the status bar's (4). Records of windows this build cannot open yet (3, 10, 13, 1000-9999) fail the load rather than
-// being skipped with an unknown length.
+// windows', 30000 and up; the status bar's, 4; the map windows', 10 and 1000-9999), the side window's
+// placement record (id 24), then sixteen zero bytes. Records of windows this build cannot open yet (3,
+// 13) fail the load rather than being skipped with an unknown length.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "gameui/FormWindowState.h"
+#include "gameui/MapWindowRecord.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/StatusWindow.h"
@@ -22,6 +23,7 @@ struct InterfaceLayout {
     std::optional<WindowPlacement> orderOfBattle;  ///< record 22: the open Order of Battle window
     std::optional<StatusBarRecord> statusBar;      ///< record 4: the status bar
     std::vector<FormWindowState> formationWindows;  ///< records 30000 and up, each with a fresh window id
+    std::vector<MapWindowRecord> mapWindows;  ///< records 10 and 1000-9999: written from the maps on screen, else these
     std::uint16_t frontId = 0;  ///< the first record's id: that window goes to the front after loading
 };
 

@@ -481,3 +481,23 @@ TEST_F(MapCommandsTest, ArmedClicksPlaceAndDeleteReferencePointsAndMode21OnAPoin
     EXPECT_EQ(blue.referencePoints.Count(), 0);
     EXPECT_EQ(MapCommandMode(), mapmode::kPlaceObject);
 }
+
+TEST_F(MapCommandsTest, GGroupsTheSelectionIntoOneSelectedGroupAndUReleasesItsMembers)
+{
+    SetSelectedUnitId(5);
+    SetSelectedUnitIds({6});
+    session->replayPlayback = 1;
+    Key(0x2267);
+    EXPECT_EQ(FindUnit(5)->groupId, 0) << "not in a replay";
+    session->replayPlayback = 0;
+    Key(0x2267);
+    EXPECT_EQ(Last(), "Selected units grouped together.");
+    const std::uint16_t group = FindUnit(5)->groupId;
+    ASSERT_NE(group, 0);
+    EXPECT_EQ(SelectedUnitId(), group) << "the one resulting group becomes the selection";
+    EXPECT_TRUE(SelectedUnitIds().empty());
+    // U on a member: it leaves the group.
+    SetSelectedUnitId(5);
+    Key(0x1681);
+    EXPECT_EQ(FindUnit(5)->groupId, 0);
+}

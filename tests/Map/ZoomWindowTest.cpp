@@ -14,6 +14,8 @@
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
 #include "Map/Zoom_Window.h"
+#include "gameui/InterfaceSection.h"
+#include "gameui/MapWindowRecord.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
@@ -165,6 +167,12 @@ TEST_F(ZoomWindowTest, AZoomBoxMakesZoomMapsNumberedFrom1000PlacedApartAndTooSma
     EXPECT_EQ(CreateZoomWindow(*main, a, XYPoint(a.x + 50, a.y - 50)), nullptr);
     EXPECT_EQ(messages.back(), "Cannot create a smaller zoom window.");
     EXPECT_EQ(Zoom_Window::NextZoomId(), 1003);
+    // Following a unit the player knows no name of: its title says so; not following: unchanged.
+    second->UpdateFollowTitle();
+    EXPECT_EQ(second->Title(), "Zoom Map 2");
+    second->SetFollow(44, true);
+    second->UpdateFollowTitle();
+    EXPECT_EQ(second->Title(), "Following : Unknown");
     Zoom_Window::ResetZoomIds();
     EXPECT_EQ(Zoom_Window::NextZoomId(), 1000);
 }
@@ -219,4 +227,132 @@ TEST_F(ZoomWindowTest, ButtonsAndHotKeysZoomOneStepAndTheRightButtonPansOnlyZoom
     UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
     zoom->HandleEvent(esc);
     EXPECT_EQ(MapCommandMode(), 0);
+}
+
+TEST(MapWindowRecords, RoundTripFollowIdOnlyWithItsFlagAndATitlePastTheBytesIsRefused)
+{
+    MapWindowRecord r;
+    r.id = 1003;
+    r.window = {40, 60, 300, 200};
+    r.minimised = true;
+    r.icon = {600, 440, 32, 32};
+    r.world = {1000, 90000, 81000, 30000};
+    r.screen = {42, 90, 338, 258};
+    r.follow = true;
+    r.followedUnit = 17;
+    r.lineInterval = 5;
+    r.displayFlags = 0x2000827;
+    r.unitLayerValue = 0x25;
+    r.title = "Zoom Map 4";
+    for (const WindowScale& scale : {WindowScale::ForScreen(640, 480), WindowScale::ForScreen(1280, 960)}) {
+        SCOPED_TRACE(scale.screenWidth);
+        ByteWriter w;
+        r.Write(w, scale);
+        ByteReader rd(w.Data());
+        ASSERT_EQ(rd.u16(), 1003);
+        MapWindowRecord back;
+        ASSERT_TRUE(back.ReadBody(rd, scale, 16));
+        EXPECT_EQ(rd.Left(), 0u);
+        // Scaled to the 640 reference and back: within the rounding of one step.
+        EXPECT_NEAR(back.window.left, r.window.left, 2);
+        EXPECT_NEAR(back.window.width, r.window.width, 2);
+        EXPECT_TRUE(back.minimised);
+        EXPECT_EQ(back.icon.width, 32);
+        EXPECT_EQ(back.world, r.world);
+        EXPECT_NEAR(back.screen[2], r.screen[2], 2);
+        EXPECT_TRUE(back.follow);
+        EXPECT_EQ(back.followedUnit, 17);
+        EXPECT_EQ(back.lineInterval, 5);
+        EXPECT_EQ(back.displayFlags, r.displayFlags);
+        EXPECT_EQ(back.unitLayerValue, r.unitLayerValue);
+        EXPECT_EQ(back.title, r.title);
+    }
+    const WindowScale one = WindowScale::ForScreen(640, 480);
+    ByteWriter with, without;
+    r.Write(with, one);
+    MapWindowRecord noFollow = r;
+    noFollow.follow = false;
+    noFollow.Write(without, one);
+    EXPECT_EQ(with.Data().size(), without.Data().size() + 2) << "the followed id only with its flag";
+    const std::string body = without.Data().substr(2);
+    ByteReader rd(body);
+    MapWindowRecord back;
+    ASSERT_TRUE(back.ReadBody(rd, one, 16));
+    EXPECT_FALSE(back.follow);
+    EXPECT_EQ(back.followedUnit, 0);
+    // A title longer than the bytes left: refused, nothing taken.
+    std::string cut = without.Data().substr(2);
+    cut.resize(cut.size() - 3);
+    ByteReader short_(cut);
+    MapWindowRecord untouched;
+    EXPECT_FALSE(untouched.ReadBody(short_, one, 16));
+    EXPECT_TRUE(untouched.title.empty());
+    // Placements past the screen come back onto it, below the cell row.
+    MapWindowRecord far = r;
+    far.window = {600, 0, 300, 700};
+    ByteWriter fw;
+    far.Write(fw, one);
+    const std::string farBody = fw.Data().substr(2);
+    ByteReader fr(farBody);
+    ASSERT_TRUE(back.ReadBody(fr, one, 16));
+    EXPECT_LE(back.window.left + back.window.width, 640);
+    EXPECT_GE(back.window.top, 14);
+    EXPECT_LE(back.window.top + back.window.height, 480);
+}
+
+TEST(MapWindowRecords, StoredWorldsAreCroppedToTheMapTheFinestScaleAndTheWindowsShape)
+{
+    const XYRect map(0, 100000, 200000, 0);
+    // Wider than the 100 x 50 window: 1001 units too wide, the smaller half (500) from the west.
+    EXPECT_EQ(FitRecordWorld(XYRect(10000, 60000, 111001, 10000), 100, 50, map), XYRect(10500, 60000, 110500, 10000));
+    // Higher than the window: the smaller half from the north.
+    EXPECT_EQ(FitRecordWorld(XYRect(10000, 80001, 60000, 10000), 100, 50, map), XYRect(10000, 57501, 60000, 32501));
+    // Partly off the map: cropped to it first.
+    EXPECT_EQ(FitRecordWorld(XYRect(-50000, 150000, 150000, 50000), 200, 50, map), XYRect(0, 93750, 150000, 56250));
+    // Wholly off the map: the whole map (in the window's shape).
+    const XYRect off = FitRecordWorld(XYRect(300000, 500000, 400000, 400000), 200, 100, map);
+    EXPECT_EQ(off, XYRect(0, 100000, 200000, 0));
+    // Finer than eight units a pixel: grown to eight around the centre.
+    const XYRect fine = FitRecordWorld(XYRect(50000, 50100, 50100, 50000), 100, 100, map);
+    EXPECT_EQ(fine.corner2.x - fine.corner1.x, 800);
+    EXPECT_EQ(fine.corner1.y - fine.corner2.y, 800);
+}
+
+TEST_F(ZoomWindowTest, ZoomMapsGoThroughTheInterfaceSectionAndComeBackWithTheirIdsWorldsAndMinimised)
+{
+    const UI_REGION c = Client(*main);
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(zoom, nullptr);
+    zoom->SetFollow(77, true);  // a unit the world does not hold
+    const XYRect world = zoom->WorldRect();
+    InterfaceLayout layout;
+    ByteWriter w;
+    ASSERT_TRUE(SaveInterfaceSection(w, layout));
+    InterfaceLayout back;
+    ByteReader r(w.Data());
+    ASSERT_TRUE(LoadInterfaceSection(r, back));
+    ASSERT_EQ(back.mapWindows.size(), 2u);
+    EXPECT_EQ(back.frontId, 1000) << "front first";
+    EXPECT_EQ(back.mapWindows[0].id, 1000);
+    EXPECT_EQ(back.mapWindows[1].id, 10);
+    EXPECT_TRUE(back.mapWindows[0].follow);
+    EXPECT_EQ(back.mapWindows[0].followedUnit, 77);
+
+    // Reopened after the windows went: the zoom map with its id and (reshaped) world, no follow.
+    InterfaceWindowManager()->RemoveWindow(zoom);
+    delete zoom;
+    back.mapWindows[0].minimised = true;
+    back.mapWindows[0].icon = {560, 400, 32, 32};
+    ApplyMapWindowRecords(back);
+    auto* again = dynamic_cast<Zoom_Window*>(FindWindowById(InterfaceWindowManager(), 1000));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Title(), "Zoom Map 1");
+    const XYRect& got = again->WorldRect();
+    EXPECT_LE(std::abs((got.corner1.x + got.corner2.x) / 2 - (world.corner1.x + world.corner2.x) / 2), 
+              (world.corner2.x - world.corner1.x) / 50);
+    EXPECT_FALSE(again->Following());
+    EXPECT_TRUE(again->IsMinimized());
+    EXPECT_EQ(again->restoreRegion.left, back.mapWindows[0].window.left);
+    EXPECT_EQ(Zoom_Window::NextZoomId(), 1001);
+    EXPECT_EQ(dynamic_cast<Zoom_Window*>(FindWindowById(InterfaceWindowManager(), 10)), main);
 }

@@ -1,5 +1,5 @@
 // The interface section of scenario and saved-game files: the message log's record (id 2), the status
-// bar's (4), the Order of Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
+// bar's (4), the map windows' (10, 1000-9999), the Order of Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
 // section. On the 640-wide screen, where the scale is one to one, what reads is written and reads back
 // to the same windows.
 #include "FuzzTarget.h"
@@ -37,6 +37,13 @@ bool SameLayout(const InterfaceLayout& a, const InterfaceLayout& b, const Window
         ByteWriter wa, wb;
         a.statusBar->Write(wa, scale);
         b.statusBar->Write(wb, scale);
+        if (wa.Data() != wb.Data()) return false;
+    }
+    if (a.mapWindows.size() != b.mapWindows.size()) return false;
+    for (std::size_t i = 0; i < a.mapWindows.size(); ++i) {
+        ByteWriter wa, wb;
+        a.mapWindows[i].Write(wa, scale);
+        b.mapWindows[i].Write(wb, scale);
         if (wa.Data() != wb.Data()) return false;
     }
     if (a.formationWindows.size() != b.formationWindows.size()) return false;
@@ -113,6 +120,31 @@ std::vector<FuzzSeed> FuzzSeeds()
     bar.iconLeft = 600, bar.iconTop = 440, bar.iconWidth = 32, bar.iconHeight = 32;
     withBar.statusBar = bar;
 
+    // The main map and two zoom maps, one minimised and following a unit.
+    InterfaceLayout withMaps = one;
+    MapWindowRecord mainMap;
+    mainMap.id = 10;
+    mainMap.window = {0, 22, 640, 330};
+    mainMap.world = {-2000000, 1500000, 2000000, -500000};
+    mainMap.screen = {2, 44, 638, 350};
+    mainMap.lineInterval = 5;
+    mainMap.displayFlags = 0x2018887;
+    mainMap.unitLayerValue = 0x25;
+    mainMap.title = "Main Map";
+    MapWindowRecord zoom = mainMap;
+    zoom.id = 1000;
+    zoom.window = {20, 60, 300, 200};
+    zoom.world = {-400000, 900000, 300000, 500000};
+    zoom.title = "Zoom Map 1";
+    MapWindowRecord followed = zoom;
+    followed.id = 1004;
+    followed.minimised = true;
+    followed.icon = {560, 440, 32, 32};
+    followed.follow = true;
+    followed.followedUnit = 3;
+    followed.title = "Zoom Map 5";
+    withMaps.mapWindows = {mainMap, zoom, followed};
+
     // Six rings and current axis 3, as no writer makes them.
     ByteWriter odd;
     odd.u8(0);
@@ -138,6 +170,8 @@ std::vector<FuzzSeed> FuzzSeeds()
         {"message-log", Seed(0, withLog)},
         {"message-log-1280", Seed(3, withLog)},
         {"status-bar", Seed(0, withBar)},
+        {"map-windows", Seed(0, withMaps)},
+        {"map-windows-1024", Seed(2, withMaps)},
         {"status-bar-800", Seed(1, withBar)},
     };
 }

@@ -35,6 +35,8 @@
 #include "Map/MapTile.h"
 #include "Map/Map_Poly.h"
 #include "Map/Map_Window.h"
+#include "Map/Zoom_Window.h"
+#include "gameui/ActionButton.h"
 #include "Map/Uncertain_Poly.h"
 #include "common/IniFile.h"
 #include "gameui/GameWindows.h"
@@ -49,6 +51,7 @@
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
+#include "support/ScreenDriver.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -373,4 +376,150 @@ TEST_F(MapSampleScreen, ASecondLoadKeepsItsOwnLoadingLines)
     ASSERT_NE(done, std::string::npos) << text;
     EXPECT_LT(done, loading) << "newest first: the read's lines, then the end of the load";
     EXPECT_EQ(text.find("Done Loading Scenario.\n", done + 1), std::string::npos) << "the first game's lines went with it:\n" << text;
+}
+
+// The player's map commands on the sample: a ship clicked gets its selection box, keypad * steps the
+// datablocks from all to the selected unit's, the tool bar's Zoom button and a dragged box open zoom
+// map 1 with the coast where the same zoom opened here draws it, and Alt+Z and its "+" button each
+// zoom it a step. Writes screens/map-zoom.png.
+TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKeyAndButton)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    ScreenDriver driver(reader, window, kWidth, kHeight);
+    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+    Rgb seen{};
+    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+        << folder.Read("stderr.txt");
+    Captured shot;
+    auto capture = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+    };
+    driver.Focus();
+
+    // A ship of the Blue group clicked: its box in the selection colour.
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const Rgb box = Shown(SlotOf(mapcolours::kSelectionBox));
+    capture();
+    const int boxBefore = shot.CountNear(ship.x, ship.y, 16, box);
+    driver.Click(ship.x, ship.y);
+    int boxAfter = 0;
+    for (int i = 0; i < 20 && boxAfter <= boxBefore; ++i) {
+        capture();
+        boxAfter = shot.CountNear(ship.x, ship.y, 16, box);
+    }
+    EXPECT_GT(boxAfter, boxBefore + 4) << "no selection box around " << ship.x << "," << ship.y;
+
+    // Keypad *: all datablocks, then only the selected unit's, then none.
+    driver.Keys({"KP_Multiply"});
+    EXPECT_NE(driver.Text(driver.BottomThird(), ScreenDriver::Has("current unit's datablock")).find("current unit's datablock"),
+              std::string::npos);
+    driver.Keys({"KP_Multiply"});
+    EXPECT_NE(driver.Text(driver.BottomThird(), ScreenDriver::Has("no datablocks")).find("no datablocks"), std::string::npos);
+
+    // The Zoom button on the tool bar, then a box dragged over the map: zoom map 1.
+    // The button stands where the same window here has it.
+    auto buttonOf = [](UIW_WINDOW& w, auto want) -> UI_WINDOW_OBJECT* {
+        for (UI_WINDOW_OBJECT* o = w.First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                    if (want(b)) return b;
+        return nullptr;
+    };
+    UI_WINDOW_OBJECT* zoomButton = buttonOf(*map, [](UI_WINDOW_OBJECT* b) {
+        auto* a = dynamic_cast<Action_Button*>(b);
+        return a && a->Type() == Action_Button::kZoomBox;
+    });
+    ASSERT_NE(zoomButton, nullptr);
+    driver.Click((zoomButton->screenRegion.left + zoomButton->screenRegion.right) / 2,
+                 (zoomButton->screenRegion.top + zoomButton->screenRegion.bottom) / 2);
+    const int x0 = client.left + 150, y0 = client.top + 60, x1 = client.left + 330, y1 = client.top + 170;
+    auto step = [](const std::vector<std::string>& args) {
+        RunCommand(args);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    const std::string id = std::to_string(window);
+    step({"xdotool", "mousemove", "--window", id, std::to_string(x0), std::to_string(y0)});
+    step({"xdotool", "mousedown", "1"});
+    for (int k = 1; k <= 4; ++k)
+        step({"xdotool", "mousemove", "--window", id, std::to_string(x0 + (x1 - x0) * k / 4), std::to_string(y0 + (y1 - y0) * k / 4)});
+    step({"xdotool", "mouseup", "1"});
+    step({"xdotool", "mousemove", "--window", id, "620", "470"});
+    EXPECT_NE(driver.Screen(ScreenDriver::Has("Zoom Map 1")).find("Zoom Map 1"), std::string::npos);
+
+    // The same zoom opened here: its coast vertices where the program draws them.
+    XYPoint a, b;
+    map->ScreenToWorld(a, x0, y0);
+    map->ScreenToWorld(b, x1, y1);
+    Zoom_Window* zoom = CreateZoomWindow(*map, a, b);
+    ASSERT_NE(zoom, nullptr);
+    zoom->MapUpdate_Window(zoom->screenRegion, true);
+    UI_REGION zc{};
+    ASSERT_TRUE(zoom->ClientArea(zc));
+    auto coastInZoom = [&](const Captured& got, int& checked) {
+        int shown = 0;
+        checked = 0;
+        for (const MapTile& tile : CurrentMap()->Tiles()) {
+            const Map_Poly* polys = tile.Polys(MapKind::Coast);
+            for (int k = 0; polys && k < tile.Count(MapKind::Coast) && checked < 40; ++k)
+                for (std::uint16_t i = 0; i < polys[k].Count(); i += 5) {
+                    XYPoint xy, s;
+                    CurrentMap()->ToMapXY(polys[k].GeoVertex(i), xy);
+                    zoom->WorldToScreen(s, xy);
+                    if (s.x < zc.left + 4 || s.x > zc.right - 4 || s.y < zc.top + 40 || s.y > zc.bottom - 4) continue;
+                    if (Here(s.x, s.y) != SlotOf(kCoast)) continue;
+                    ++checked;
+                    shown += got.Is(s.x, s.y, Shown(SlotOf(kCoast)));
+                    break;
+                }
+        }
+        return shown;
+    };
+    int checked = 0, shown = 0;
+    for (int i = 0; i < 20; ++i) {
+        capture();
+        shown = coastInZoom(shot, checked);
+        if (checked > 0 && shown == checked) break;
+    }
+    EXPECT_GE(checked, 3);
+    EXPECT_EQ(shown, checked) << "coast vertices of the zoom map off their pixels";
+    EXPECT_TRUE(reader.SaveScreenshot(window, "map-zoom"));
+
+    // Alt+Z, then the "+" button: each changes the zoom map's picture.
+    auto zoomPixels = [&] {
+        capture();
+        std::vector<Rgb> part;
+        for (int y = zc.top + 40; y < zc.bottom; y += 2)
+            for (int x = zc.left; x < zc.right; x += 2) part.push_back(shot.At(x, y));
+        return part;
+    };
+    auto same = [](const std::vector<Rgb>& p, const std::vector<Rgb>& q) {
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (p[i].r != q[i].r || p[i].g != q[i].g || p[i].b != q[i].b) return false;
+        return true;
+    };
+    const std::vector<Rgb> opened = zoomPixels();
+    driver.Keys({"alt+z"});
+    std::vector<Rgb> keyed = zoomPixels();
+    for (int i = 0; i < 10 && same(keyed, opened); ++i) keyed = zoomPixels();
+    EXPECT_FALSE(same(keyed, opened)) << "Alt+Z did not zoom";
+    UI_WINDOW_OBJECT* plus = buttonOf(*zoom, [](UI_WINDOW_OBJECT* b) {
+        auto* z = dynamic_cast<Zoom_Button*>(b);
+        return z && z->value == 1;
+    });
+    ASSERT_NE(plus, nullptr);
+    driver.Click((plus->screenRegion.left + plus->screenRegion.right) / 2, (plus->screenRegion.top + plus->screenRegion.bottom) / 2);
+    std::vector<Rgb> clicked = zoomPixels();
+    for (int i = 0; i < 10 && same(clicked, keyed); ++i) clicked = zoomPixels();
+    EXPECT_FALSE(same(clicked, keyed)) << "the + button did not zoom";
 }
