@@ -415,6 +415,8 @@ public:
     /// A kind's class joins the factory (a later registration of the kind replaces the earlier).
     static void RegisterKind(std::uint16_t kind, MissionFactory factory);
     static bool IsKindRegistered(std::uint16_t kind);
+    /// A new mission of a registered kind for the side (its reading form); null for another kind.
+    static std::unique_ptr<MissionRec> MakeKind(std::uint16_t kind, Side* side);
     /// The kind's mission for the side; null, with the reader failed, for a kind without a class.
     static std::unique_ptr<MissionRec> Create(std::uint16_t kind, Side* side, ByteReader& r);
 
