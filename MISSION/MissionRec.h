@@ -232,7 +232,7 @@ public:
     std::string GetDisplayNameForUnit(std::uint16_t unitId);
     /// A null text changes nothing.
     void SetName(const char* text);
-    /// The member's sensors follow the mission's emission plan (least: the plan is marked applied).
+    /// The member's sensors follow the mission's emission plan (least: nothing yet).
     void StartUnitEmissions(MissionUnitRec& rec);
     /// The unit's aircraft entries without a mission (0 or 1) join this one (not the Plotted mission).
     void AdoptIdleAircraft(Unit& unit);
