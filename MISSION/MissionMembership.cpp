@@ -47,9 +47,10 @@ void CountIntoGroup(MissionUnitRecList& units, const MissionUnitRec& rec)
 }
 }  // namespace
 
-void MissionRec::StartUnitEmissions(MissionUnitRec& rec)
+void MissionRec::StartUnitEmissions(MissionUnitRec&)
 {
-    rec.flags.SetBits(MissionUnitRec::kEmissionsApplied);
+    // The emission plan's orders come with the altitude, throttle and emission orders; until then the
+    // member's sensors stay as they are and its record is left unmarked.
 }
 
 void MissionRec::AdoptIdleAircraft(Unit& unit)

@@ -450,6 +450,14 @@ void MissionRecList::RegisterKind(std::uint16_t kind, MissionFactory factory) { 
 
 bool MissionRecList::IsKindRegistered(std::uint16_t kind) { return Factories().count(kind) != 0; }
 
+std::unique_ptr<MissionRec> MissionRecList::MakeKind(std::uint16_t kind, Side* side)
+{
+    // The standing kinds are made with their manager, never from the windows.
+    if (kind <= static_cast<std::uint16_t>(MissionKind::Plotted)) return nullptr;
+    const auto it = Factories().find(kind);
+    return it == Factories().end() ? nullptr : it->second(side);
+}
+
 std::unique_ptr<MissionRec> MissionRecList::Create(std::uint16_t kind, Side* side, ByteReader& r)
 {
     const auto it = Factories().find(kind);

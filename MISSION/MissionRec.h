@@ -235,7 +235,7 @@ public:
     std::string GetDisplayNameForUnit(std::uint16_t unitId);
     /// A null text changes nothing.
     void SetName(const char* text);
-    /// The member's sensors follow the mission's emission plan (least: the plan is marked applied).
+    /// The member's sensors follow the mission's emission plan (least: nothing yet).
     void StartUnitEmissions(MissionUnitRec& rec);
     /// The unit's aircraft entries without a mission (0 or 1) join this one (not the Plotted mission).
     void AdoptIdleAircraft(Unit& unit);
@@ -418,6 +418,8 @@ public:
     /// A kind's class joins the factory (a later registration of the kind replaces the earlier).
     static void RegisterKind(std::uint16_t kind, MissionFactory factory);
     static bool IsKindRegistered(std::uint16_t kind);
+    /// A new mission of a registered kind for the side (its reading form); null for another kind.
+    static std::unique_ptr<MissionRec> MakeKind(std::uint16_t kind, Side* side);
     /// The kind's mission for the side; null, with the reader failed, for a kind without a class.
     static std::unique_ptr<MissionRec> Create(std::uint16_t kind, Side* side, ByteReader& r);
 

@@ -16,6 +16,8 @@
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
 #include "common/StringRegistry.h"
+#include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
 
 namespace {
@@ -46,10 +48,25 @@ std::uint16_t OperationsManager::KindOfCreateCode(std::uint16_t createCode)
 }
 
 namespace {
+constexpr std::uint32_t kBadCreateCodeText = 0x7B010E, kBadZonedCodeText = 0x7B010F, kInterceptNameText = 0x7B010C;
+/// Default settings of an intercept: weapons free, radar active, sonar passive, ECM off.
+constexpr std::uint32_t kInterceptSettingsFlags = 0x80002404;
+
+std::string Text(std::uint32_t id, const char* fallback)
+{
+    std::string text = ResourceLoader::Load(id);
+    return text.empty() ? std::string(fallback) : text;
+}
+
+/// The kind's class when one is registered; until then a base record of the kind stands in.
 std::unique_ptr<MissionRec> NewEditedMission(Side* side, std::uint16_t createCode, const std::string& name)
 {
-    auto m = std::make_unique<MissionRec>(createCode, nullptr, side);
-    m->kind = OperationsManager::KindOfCreateCode(createCode);
+    const std::uint16_t kind = OperationsManager::KindOfCreateCode(createCode);
+    std::unique_ptr<MissionRec> m = MissionRecList::MakeKind(kind, side);
+    if (!m) m = std::make_unique<MissionRec>(createCode, nullptr, side);
+    m->createCode = createCode;
+    m->kind = kind;
+    m->side = side;
     m->name = name.substr(0, OperationsManager::kMaxMissionNameBytes);
     return m;
 }
@@ -58,7 +75,11 @@ std::unique_ptr<MissionRec> NewEditedMission(Side* side, std::uint16_t createCod
 std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uint16_t createCode,
                                                const std::vector<std::uint16_t>& targets)
 {
-    if (createCode < 9 || createCode > 13 || targets.empty()) return 0;
+    if (createCode < 9 || createCode > 13) {
+        ReportNonfatalError(Text(kBadCreateCodeText, "That mission type cannot be created."));
+        return 0;
+    }
+    if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;  // the ids ran out
     const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
     if (id) m_targets[id] = createCode == 13 ? std::vector<std::uint16_t>{targets.front()} : targets;
@@ -69,7 +90,10 @@ std::uint16_t OperationsManager::CreateZonedMission(const std::string& name,
                                                     const std::vector<std::uint16_t>& referencePoints,
                                                     std::uint16_t createCode)
 {
-    if (createCode < 1 || createCode > 7) return 0;
+    if (createCode < 1 || createCode > 7) {
+        ReportNonfatalError(Text(kBadZonedCodeText, "That zoned mission type cannot be created."));
+        return 0;
+    }
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
     const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
     if (!id) return 0;
@@ -84,8 +108,12 @@ std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::u
 {
     if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
-    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, "Intercept"));
-    if (id) m_targets[id] = targets;
+    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, Text(kInterceptNameText, "Intercept")));
+    if (!id) return 0;
+    m_targets[id] = targets;
+    MissionSettings settings;
+    settings.flags = kInterceptSettingsFlags;
+    FindMission(id)->ApplySettings(settings);
     return id;
 }
 

@@ -237,8 +237,13 @@ TEST_F(NewUnitEventTest, FirstPointOrdersRunAndThePathStartsAtTheSecondPoint)
     ASSERT_NE(queued, nullptr);
     EXPECT_EQ(queued->GetUnitId(), u->GetId());
     EXPECT_EQ(FindNextEvent(queued, Code(EventType::DeleteUnit)), nullptr);
-    ASSERT_EQ(u->path.First()->events.Count(), 1u);
-    EXPECT_EQ(u->path.First()->events.First()->GetUnitId(), u->GetId());
+    // Besides it, the unit's idle mission step waits at that point.
+    std::size_t deletes = 0;
+    for (GameEvent* ev = u->path.First()->events.First(); ev; ev = ev->Next()) {
+        EXPECT_EQ(ev->GetUnitId(), u->GetId());
+        if (ev->GetType() == Code(EventType::DeleteUnit)) ++deletes;
+    }
+    EXPECT_EQ(deletes, 1u);
     EXPECT_EQ(e.path.Count(), 0u);
 }
 

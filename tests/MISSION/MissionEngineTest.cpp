@@ -19,6 +19,7 @@
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "common/IPropertyItem.h"
+#include "gameui/GameErrors.h"
 #include "common/PropertySet.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
@@ -409,6 +410,24 @@ TEST_F(MissionEngineTest, StartsWaitAndWakeTheMission)
     plain->HandleAction(MissionActionEvent::kWakeUp);
     EXPECT_FALSE(plain->IsWaiting());
     EXPECT_EQ(Queued(EventType::MissionManeuver, 10), 1u);
+}
+
+TEST_F(MissionEngineTest, BadCreateCodesAreReportedAndInterceptsStartWeaponsFree)
+{
+    std::vector<std::string> reported;
+    SetGameMessageListener([&](const std::string& text) { reported.push_back(text); });
+    EXPECT_EQ(ops->CreateZonedMission("Zone", {1}, 8), 0);
+    EXPECT_EQ(ops->CreateZonedMission("Zone", {1}, 0), 0);
+    EXPECT_EQ(ops->CreateMission("Strike", 5, {7}), 0);
+    SetGameMessageListener({});
+    EXPECT_EQ(reported.size(), 3u);
+    const std::uint16_t next = ops->NextMissionId();
+    const std::uint16_t id = ops->CreateInterceptMission({21});
+    ASSERT_EQ(id, next);
+    EXPECT_EQ(ops->MissionFlags(id) & 0x80002404u, 0x80002404u);
+    EXPECT_EQ(ops->GetMissionKind(id), 7);
+    EXPECT_EQ(ops->CreateInterceptMission({}), 0);
+    EXPECT_EQ(ops->NextMissionId(), next + 1) << "a refused mission takes no id";
 }
 
 // ---- contact evaluation and threats ----

@@ -139,7 +139,8 @@ TEST_F(Game2UIOrdersTest, MissionAndGroupOrdersOnlyForControlledUnits)
     EXPECT_EQ(ops.GetMissionKind(intercept), 7);
     EXPECT_EQ(ops.MissionOf(12), intercept);
     EXPECT_EQ(ops.MissionOf(13), 1);
-    EXPECT_TRUE(messages.empty());
+    // Only the units back in NoMission speak: each says it waits for orders.
+    for (const std::string& m : messages) EXPECT_NE(m.find("awaiting orders"), std::string::npos) << m;
 }
 
 // A weapon contact whose launcher is a submarine the network does not hold: the submarine becomes a

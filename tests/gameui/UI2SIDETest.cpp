@@ -3,6 +3,8 @@
 // selection clearing that side changes use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +102,9 @@ TEST_F(UI2SIDETest, MissionsAreCreatedListedRenamedAndDeletedButTheStandingOnesS
     EXPECT_EQ(UI2SIDE::CreateNewMission(1, "x", 2, 0, {40}, nullptr), 0);
     EXPECT_EQ(UI2SIDE::CreateNewMission(1, "x", 10, 0, {}, nullptr), 0);
     EXPECT_EQ(UI2SIDE::CreateNewZonedMission(1, "x", 9, {1}, nullptr), 0);
+    // The two bad codes are reported with their texts.
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const std::string& m) { return m.find("cannot be created") != std::string::npos; }), 2);
+    messages.clear();
 
     auto list = UI2SIDE::GetMissionList();
     ASSERT_TRUE(list);
@@ -133,7 +138,8 @@ TEST_F(UI2SIDETest, MissionsAreCreatedListedRenamedAndDeletedButTheStandingOnesS
     UI2SIDE::DeleteMission(patrol, 1);
     EXPECT_FALSE(Ops().HasMission(patrol));
     EXPECT_EQ(Ops().MissionOf(10), 1);  // its unit went back to NoMission
-    EXPECT_TRUE(messages.empty());
+    // Only the units back in NoMission speak: each says it waits for orders.
+    for (const std::string& m : messages) EXPECT_NE(m.find("awaiting orders"), std::string::npos) << m;
 }
 
 TEST_F(UI2SIDETest, WeaponsFreeSetsEveryMissionAndTellsThePlayerByTheMask)
