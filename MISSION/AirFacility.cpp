@@ -28,6 +28,7 @@
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -848,4 +849,39 @@ void ValidateAircraftLoadouts(IDListOfFileMgr<Unit>& units)
 {
     for (Unit* u = units.First(); u; u = IDListOf<Unit>::Next(u))
         if (PlaneRecList* list = AircraftListOf(*u)) list->ValidateLoadouts(*u);
+}
+
+// ---- per-client change write ----
+
+void AirFacility::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(kState, state);
+    io.Value(kSpareWord, spareWord);
+    for (std::uint32_t i = 0; i < 4; ++i) io.Value(kCapacity + i, capacity[i]);
+    io.Value(kUsableSize, usableSizeClass);
+    io.Value(kCuts, cuts);
+    io.List(kAircraftList, aircraftList);
+    io.Clear();
+}
+
+void PlaneRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(kStatus, status);
+    io.Value(kHost, hostId);
+    io.Value(kSpareWord, spareWord);
+    io.Value(kCount, count);
+    io.Value(kLoadout, loadoutId);
+    io.Value(kLaunchPendingMember, launchPending);
+    io.Value(kMission, missionId);
+    io.Value(kAirGroup, airGroupId);
+    io.Part(kStation, [&](ByteWriter& out, std::uint32_t) { WriteStation(out, station.get()); });
+    io.Value(kReadyingStart, readyingStart);
+    io.Value(kSpareLong, spareLong);
+    io.List(kSubstitutions, substitutions);
+    io.Value(kReadyTime, readyTime);
+    io.Clear();
 }

@@ -52,6 +52,7 @@ public:
     void BindTracker(TrackSet mask) override;
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
 
     std::uint32_t type = 0;
@@ -110,6 +111,7 @@ public:
     void BindTracker(TrackSet mask) override;
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
 
     /// status |= bits (or &= ~bits); the entry's mission is told.

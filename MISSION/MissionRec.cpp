@@ -18,6 +18,7 @@
 #include "Event/GameEventManager.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -562,3 +563,19 @@ bool MissionRecList::Playback(ByteReader& r, bool forward)
 }
 
 FormatVersion PlaneRecRefReadVersion() { return RecordVersion(); }
+
+// ---- per-client change write ----
+
+void MissionRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.List(kUnits, units);
+    io.List(kAircraft, aircraft);
+    io.Value(kCurrentNetwork, currentNetwork);
+    io.Value(kFlags, flags);
+    io.Value(kSpare, spare);
+    for (std::uint32_t i = 0; i < kPlanValues; ++i) io.Value(kPlanFirst + i, plan[i]);
+    io.Value(kFollowOn, followOn);
+    io.Clear();
+}

@@ -72,6 +72,7 @@ public:
 
     // Change records.
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
 
@@ -392,6 +393,7 @@ using MissionFactory = std::unique_ptr<MissionRec> (*)(Side* side);
 
 template <>
 struct IDListTraits<MissionRec> : IDListDefaultTraits<MissionRec> {
+    static constexpr IDListClientForm kClientForm = IDListClientForm::Split;
     static constexpr bool kSetHighestAfterRead = false;
     static constexpr bool kHasFilteredRead = false;
     /// The shortest record, the oldest layout's: kind, id, code, u16 flags, radius, spare, radar plan,

@@ -5,6 +5,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/EventTypes.h"
 #include "scenario/Side.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -153,4 +154,21 @@ MissionUnitRec* GetMissionUnitRec(std::uint16_t unitId)
     Side* side = FindSide(u->sideId);
     if (!side) return nullptr;
     return side->operations.FindUnitRec(unitId);
+}
+
+// ---- per-client change write ----
+
+void MissionUnitRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(kZoneWaypoint, zoneWaypoint);
+    io.Value(kTask, task);
+    io.Value(kGroupId, groupId);
+    io.Value(kFlags, flags);
+    io.Value(kTaskTarget, taskTarget);
+    io.Value(kTaskData, taskData);
+    io.Value(kHomeMission, homeMission);
+    io.Value(kRejoinGroup, rejoinGroup);
+    io.Clear();
 }

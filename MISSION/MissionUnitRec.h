@@ -46,6 +46,7 @@ public:
     bool Read(ByteReader& r);
 
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
 

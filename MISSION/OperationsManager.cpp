@@ -6,6 +6,7 @@
 #include "common/PropertySet.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -464,4 +465,15 @@ bool OperationsManager::Playback(ByteReader& r, bool forward)
     }
     m_tracker.Clear(kReplay);
     return r.ok();
+}
+
+// ---- per-client change write ----
+
+void OperationsManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(kCurrentUnitMember, m_currentUnit);
+    io.List(kMissionList, m_missions);
+    io.Clear();
 }

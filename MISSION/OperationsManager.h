@@ -164,6 +164,8 @@ public:
     MemberChangeTracker& Tracker() { return m_tracker; }
     bool IsChanged(TrackSet mask) const { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w);
+    /// Per-client change write: its bitmap, 1 the current unit, 0 the mission list (split form).
+    void WriteClientChanges(ByteWriter& w, TrackSet mask);
     /// The current unit's pair (member 1), then the mission list's change record (member 0); false, with
     /// the reader failed, on damage.
     bool Playback(ByteReader& r, bool forward);

@@ -8,6 +8,7 @@
 #include "MISSION/AirFacility.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -195,4 +196,24 @@ PlaneRecRef* PlaneRecRefList::FindRef(std::uint16_t host, std::uint16_t entry)
     for (PlaneRecRef* p = First(); p; p = Next(p))
         if (p->hostId == host && p->entryId == entry) return p;
     return nullptr;
+}
+
+// ---- per-client change write ----
+
+void PlaneRecRef::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(kHost, hostId);
+    io.Value(kEntry, entryId);
+    io.Value(kCount, count);
+    io.Value(kLoadout, loadoutId);
+    io.Value(kRemoved, removed);
+    io.Value(kStatus, status);
+    io.Value(kLaunchTask, launchTask);
+    io.Value(kLaunchTarget, launchTarget);
+    io.Value(kLaunchData, launchData);
+    io.Value(kLaunchState, launchState);
+    io.Value(kMission, missionId);
+    io.Clear();
 }

@@ -53,6 +53,7 @@ public:
     void BindTracker(TrackSet mask) override;
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
 
     Datatype<std::uint16_t> hostId;

@@ -2,6 +2,7 @@
 
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
+#include "common/ClientDelta.h"
 
 namespace {
 // Names are cut at their first '|' when read.
@@ -91,4 +92,15 @@ int Threat_Poly::Playback(ByteReader& r, bool forward) {
     }
     m_tracker.Clear(MemberChangeTracker::kReplayChannel);
     return 0;
+}
+
+// ---- per-client change write ----
+
+void Threat_Poly::WriteClientChanges(ByteWriter& w, TrackSet mask) {
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Part(kMemberPolygon, [&](ByteWriter& out, std::uint32_t) { Poly::Write(out); });
+    io.Value(kMemberName, name_);
+    io.Value(kMemberMask, typeMask_);
+    io.Clear();
 }

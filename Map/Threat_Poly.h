@@ -34,6 +34,7 @@ public:
 
     void BindTracker(TrackSet mask) override;
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
 
     std::uint32_t TypeMask() const { return typeMask_; }

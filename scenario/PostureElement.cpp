@@ -1,4 +1,5 @@
 #include "scenario/PostureElement.h"
+#include "common/ClientDelta.h"
 
 void PostureElement::Write(ByteWriter& w) const
 {
@@ -35,4 +36,14 @@ int PostureElement::Playback(ByteReader& r, bool forward)
     if (m_tracker.ReadChangedBits(r) && m_tracker.IsReceived(0)) posture_.ReadChange(r, forward);
     m_tracker.Clear(MemberChangeTracker::kReplayChannel);
     return 0;
+}
+
+// ---- per-client change write ----
+
+void PostureElement::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(0, posture_);
+    io.Clear();
 }

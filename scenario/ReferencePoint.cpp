@@ -5,6 +5,7 @@
 
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr std::size_t kMaxNameChars = 31;
@@ -79,4 +80,12 @@ int ReferencePoint::Playback(ByteReader& r, bool forward)
     changeTracker.Clear(MemberChangeTracker::kReplayChannel);
     m_tracker.Clear(MemberChangeTracker::kReplayChannel);
     return 0;
+}
+
+// ---- per-client change write ----
+
+void ReferencePoint::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    WriteClientPosition(w, mask);
+    m_tracker.Clear(mask);
 }

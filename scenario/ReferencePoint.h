@@ -37,6 +37,7 @@ public:
     bool IsChanged(TrackSet mask) override { return changeTracker.IsChanged(mask); }
     /// The position part's change record; the point's tracker is cleared afterwards.
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
 
     Datatype<std::uint8_t> locked;

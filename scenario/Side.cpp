@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/PropertySetManager.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr TreeListBase::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -189,4 +190,18 @@ bool Side::IsBoardedUnit(std::uint16_t unitId) const
 {
     auto holds = [unitId](const std::vector<std::uint16_t>& v) { return std::find(v.begin(), v.end(), unitId) != v.end(); };
     return holds(takenOver) || holds(beingBoarded);
+}
+
+// ---- per-client change write ----
+
+void Side::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.List(kThreats, threats.Zones());
+    io.Part(kVictory, [&](ByteWriter& out, std::uint32_t m) { victory.WriteClientChanges(out, m); });
+    io.Part(kOperations, [&](ByteWriter& out, std::uint32_t m) { operations.WriteClientChanges(out, m); });
+    io.List(kPostures, postures);
+    io.List(kRefPoints, referencePoints);
+    io.Clear();
 }

@@ -47,6 +47,7 @@ public:
     void BindTracker(TrackSet mask) override;
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     /// False when the side's change record is damaged (Playback answers 0 as list elements do).
     bool PlaybackChecked(ByteReader& r, bool forward);

@@ -56,3 +56,11 @@ void VictoryManager::WriteVictoryReport(std::ostream& out, const std::string& si
 }
 
 void VictoryManager::WriteConditionDetails(std::ostream& out) const { out << "Victory conditions: none\n"; }
+
+// ---- per-client change write ----
+
+void VictoryManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    m_tracker.WriteChangedBits(w, mask);
+    m_tracker.Clear(mask);
+}

@@ -36,6 +36,8 @@ public:
     MemberChangeTracker& Tracker() { return m_tracker; }
     /// The (empty) changed-member bitmap.
     void Record(ByteWriter& w);
+    /// Per-client change write: its bitmap (no member carries bytes yet).
+    void WriteClientChanges(ByteWriter& w, TrackSet mask);
     bool Playback(ByteReader& r, bool forward);
 
 private:

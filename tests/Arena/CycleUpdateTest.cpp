@@ -4,6 +4,8 @@
 
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
+#include "Map/Threat_Poly.h"
+#include "scenario/Side.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -179,6 +181,40 @@ TEST_F(CycleUpdateTest, RemovedUnitIsListedOnceAndNewSensorResendsItsUnit)
 
     World().Units().Erase(World().Units().Find(2));
     EXPECT_EQ(Update(), Le32(0) + " 00 00 0F 00 01 00 02 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Update(), Body(""));
+}
+TEST_F(CycleUpdateTest, SideChangesGoInTheChangedOnlyFormWithTheirParts)
+{
+    SideManager& sides = World().Sides();
+    Side* blue = sides.AddSide(1, "Blue");
+    sides.AddSide(2, "Red");
+    blue->referencePoints.Insert(std::make_unique<ReferencePoint>(5));
+    const LatLonPoint corners[3] = {LatLonPoint(0, 0), LatLonPoint(kNm, 0), LatLonPoint(0, kNm)};
+    blue->threats.Zones().Insert(std::make_unique<Threat_Poly>(corners, 3, 7, 1u));
+    World().BindChangeTracking(2);
+    World().SetTimeCompression(15);
+    Update();  // the sides' new elements are not the changed-only form's: the sides' own records carry them
+    EXPECT_EQ(Update(), Body(""));
+
+    // The sides' elements were made new by the bind; the changed-only form never sends a side whole,
+    // so each goes as 'N' under its side's first change, then as 'C'.
+    ASSERT_TRUE(sides.SetPosture(1, 2, Posture::Hostile));
+    EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 08 00 00 01 00 02 00 4E 02 00 01 0F 00 00 00 00 00 00 00 00 00 00 00");
+    ASSERT_TRUE(sides.SetPosture(1, 2, Posture::Friendly));
+    // One side; its bitmap (5 words: word 3); the postures' code-byte list: no removals, one 'C' entry
+    // toward side 2 with its own bitmap (1 word) and the posture byte.
+    EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 08 00 00 01 00 02 00 43 01 00 01 02 0F 00 00 00 00 00 00 00 00 00 00 00");
+
+    Side& side = *blue;
+    side.referencePoints.Find(5)->SetLocation(LatLonPoint(2 * kNm, 4 * kNm));
+    side.threats.Zones().Find(7)->SetTypeMask(5);
+    Update();
+    side.referencePoints.Find(5)->SetLocation(LatLonPoint(3 * kNm, 4 * kNm));
+    side.threats.Zones().Find(7)->SetTypeMask(6);
+    // Word 0 the zones (one 'C': bitmap of 3 words with word 2, the u32 mask), word 4 the reference
+    // points (one 'C': the position part, bitmap of 3 words with word 0, latitude, longitude).
+    EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 11 00 00 01 00 07 00 43 03 00 04 06 00 00 00 00 00 01 00 05 00 43 03 00 01 " +
+                            Le32(3 * kNm) + " " + Le32(4 * kNm) + " 0F 00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_EQ(Update(), Body(""));
 }
 }  // namespace

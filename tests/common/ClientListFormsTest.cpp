@@ -173,4 +173,37 @@ TEST(ClientListFormsTest, CountsAbove16BitsFailTheWrite)
     EXPECT_FALSE(t.list.WriteClientChanges(w, kClients));
     EXPECT_FALSE(w.ok());
 }
+class Tank : public LinkedList<Tank> {
+public:
+    explicit Tank(std::uint32_t a = 0) { amount.SetRaw(a); }
+    void ResetTracking(TrackSet mask) override
+    {
+        m_tracker.Reset(1);
+        m_tracker.Clear(mask);
+        amount.Bind(&m_tracker, mask, 0);
+    }
+    void Write(ByteWriter& w) const { w.u32(amount); }
+    void Read(ByteReader& r) { amount.SetRaw(r.u32()); }
+    Datatype<std::uint32_t> amount;
+};
+
+TEST(ClientListFormsTest, LinkedListWrittenWholeClearsOnlyThatReceiver)
+{
+    MemberChangeTracker owner;
+    owner.Reset(1);
+    ListOfFileMgr<Tank> list;
+    list.Tracker().SetParent(&owner, 3, 0);
+    list.ResetTracking(3);
+    list.Append(new Tank(5));
+    Tank* t = list.First();
+    EXPECT_EQ(t->NewFlags(), 0xFFFFFFFEu) << "attached with no session running: every bit but the replay's";
+    t->amount = 6;
+    ByteWriter w;
+    EXPECT_TRUE(list.WriteWhole(w, kClients));
+    EXPECT_EQ(Hex(w.Data()), "01 00 06 00 00 00");
+    EXPECT_EQ(t->NewFlags(), 0xFFFFFFFCu);
+    EXPECT_FALSE(t->IsChanged(kClients));
+    EXPECT_TRUE(t->IsChanged(1));
+    EXPECT_FALSE(list.Tracker().IsChanged(kClients));
+}
 }  // namespace

@@ -5,6 +5,7 @@
 // reads is written, and must read back.
 #include "Event/CreateEvent.h"
 #include "FuzzTarget.h"
+#include "FuzzUnits.h"
 #include "FuzzWorld.h"
 #include "Map/Uncertain_Poly.h"
 #include "sensors/Contact.h"
@@ -68,7 +69,10 @@ ORVANEL_FUZZ_TARGET(data, size)
     const ContactStreamContext ctx = Context(selector);
     switch (selector & 7) {
     case 0:
-        if (auto c = Contact::ReadNew(r, ctx)) CheckContactRoundTrip(*c);
+        if (auto c = Contact::ReadNew(r, ctx)) {
+            CheckContactRoundTrip(*c);
+            CheckClientDelta(*c, &c->changeTracker);
+        }
         break;
     case 1: {
         Network n;

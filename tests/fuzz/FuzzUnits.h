@@ -32,3 +32,19 @@ inline void PlayRemainingChanges(Unit& unit, ByteReader& r, bool forward)
     unit.BindTracker(0);
     unit.PlaybackChanges(r, forward);
 }
+
+/// The clients' change write of a record that accepted fuzz input, every word marked for them: no
+/// count may overflow its 16 bits.
+template <class T>
+void CheckClientDelta(T& record, MemberChangeTracker* part = nullptr)
+{
+    constexpr MemberChangeTracker::TrackSet kClients = 2;
+    TreeListBase& node = record;
+    node.BindTracker(kClients);
+    for (std::uint32_t i = 0; i < node.Tracker().WordCount(); ++i) node.Tracker().MarkChanged(kClients, i);
+    if (part)
+        for (std::uint32_t i = 0; i < part->WordCount(); ++i) part->MarkChanged(kClients, i);
+    ByteWriter w;
+    node.WriteClientChanges(w, kClients);
+    FuzzCheck(w.ok(), "a client change write fits its counts");
+}

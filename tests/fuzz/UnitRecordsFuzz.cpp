@@ -79,6 +79,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     if (!unit) return 0;
     CheckUnitReadsBack(*unit, "a written unit reads back");
     PlayRemainingChanges(*unit, r, (data[0] & 1) == 0);
+    CheckClientDelta(*unit, &unit->changeTracker);
     return 0;
 }
 

@@ -69,6 +69,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     CheckUnitReadsBack(*unit, "a written vessel reads back");
     Prepare((data[0] >> 2) & 3);
     PlayRemainingChanges(*unit, r, (data[0] & 1) == 0);
+    CheckClientDelta(*unit, &unit->changeTracker);
     return 0;
 }
 
