@@ -221,6 +221,10 @@ TEST_F(DialogScreen, DialStatusBarAndExitConfirmation)
     EXPECT_EQ(screen.find("Cancel"), std::string::npos) << screen;
     EXPECT_TRUE(std::regex_search(screen, std::regex("Compression: ?5 Minutes"))) << screen;
     EXPECT_TRUE(reader->SaveScreenshot(window, "dialog-status"));
+    // Stopped again before the exit dialog: at 5 minutes a second the sample's alerts and its end would
+    // otherwise race the menu clicks on a loaded machine.
+    ASSERT_TRUE(MenuItem("View", "Pause Game")) << Screen(Has(""));
+    EXPECT_NE(Screen(Has("Stopped")).find("Stopped"), std::string::npos);
 
     // "Exit Orvanel 3": Cancel keeps the game; Ok ends it with 0.
     ASSERT_TRUE(OpenExitDialog()) << Screen(Has(""));
