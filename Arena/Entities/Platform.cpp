@@ -123,15 +123,27 @@ void Platform::CollectActiveEmitters(std::vector<std::uint16_t>& ids, std::uint3
 void Platform::SensorsChanged()
 {
     UpdateNoiseLevels();
-    for (std::uint32_t c : {6u, 1u, 8u}) UpdateSensorSummary(c);
+    // One refresh serves the three summaries: nothing a summary writes feeds a sensor's range.
+    RefreshSensorRanges();
+    for (std::uint32_t c : {6u, 1u, 8u}) SummarizeSensors(c);
     UpdateEmissionLevels();
+}
+
+void Platform::RefreshSensorRanges()
+{
+    for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) s->RefreshRange();
 }
 
 void Platform::UpdateSensorSummary(std::uint32_t c)
 {
+    RefreshSensorRanges();
+    SummarizeSensors(c);
+}
+
+void Platform::SummarizeSensors(std::uint32_t c)
+{
     std::uint16_t range0 = DefaultEyeSensor().GetCapabilityValue(c, 0), range1 = 0, detect = 0, passive = 0;
     bool transmitting = false;
-    for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) s->RefreshRange();
     for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
         range1 = std::max(range1, s->GetCapabilityValue(c, 1));
         range0 = std::max(range0, s->GetCapabilityValue(c, 0));

@@ -55,6 +55,12 @@ public:
     void CollectActiveEmitters(std::vector<std::uint16_t>& ids, std::uint32_t mask, std::int16_t minimum) const;
     void SetAllWeaponDisplayRings();
     void UpdateSensorSummary(std::uint32_t targetClass);
+
+private:
+    void RefreshSensorRanges();
+    void SummarizeSensors(std::uint32_t targetClass);
+
+public:
     bool SelectFuelStorages(const Propulsion* entry);
     void UpdateFuelAvailability();
     std::int16_t GetPropulsionSetting();
