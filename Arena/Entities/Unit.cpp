@@ -732,20 +732,39 @@ void Unit::ScheduleDeletion(std::uint32_t delay)
     ScheduleEvent(new DeleteUnitEvent(GetId(), now + (m_typeLetter == 'S' ? delay * 60 : delay)));
 }
 
+namespace {
+// `n` zero-padded decimal digits and a terminator: what "%0nu" writes for a value below 10^n, without
+// the formatter's cost (every speed change reformats the block).
+void PutDigits(char* out, unsigned value, int n)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out[n] = '\0';
+}
+}  // namespace
+
 void Unit::UpdateDataBlock()
 {
     const unsigned track = tadilInfo.GetOwnTrackID().Get();
-    char label[16];
+    char label[5];
     if (track != 0) {
-        std::snprintf(label, sizeof label, "%-5.5s", tadilInfo.OwnTrackIDText().c_str());
+        // Left-justified in five cells, cut at five.
+        const std::string text = tadilInfo.OwnTrackIDText();
+        const std::size_t length = ::strnlen(text.c_str(), 5);
+        for (std::size_t i = 0; i < 5; ++i) label[i] = i < length ? text[i] : ' ';
     } else {
-        const char first = typeCode.empty() ? ' ' : typeCode[0];
-        std::snprintf(label, sizeof label, "%c%03u ", first, static_cast<unsigned>(GetId() % 1000));
+        label[0] = typeCode.empty() ? ' ' : typeCode[0];
+        char number[4];
+        PutDigits(number, static_cast<unsigned>(GetId() % 1000), 3);
+        std::memcpy(label + 1, number, 3);
+        label[4] = ' ';
     }
     std::memcpy(dataBlockLabel, label, 5);
     dataBlockLabel[5] = '\0';
-    std::snprintf(dataBlockCourse, sizeof dataBlockCourse, "%03u", static_cast<unsigned>(GetCourse() / 245760) % 1000);
-    std::snprintf(dataBlockSpeed, sizeof dataBlockSpeed, "%04u", static_cast<unsigned>(speed.Get()) % 10000);
+    PutDigits(dataBlockCourse, static_cast<unsigned>(GetCourse() / 245760) % 1000, 3);
+    PutDigits(dataBlockSpeed, static_cast<unsigned>(speed.Get()) % 10000, 4);
 }
 
 std::uint8_t Unit::GetEmissionState(std::uint16_t kind)

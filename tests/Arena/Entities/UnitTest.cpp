@@ -136,6 +136,19 @@ TEST_F(UnitTest, DataBlockAndEmissionState)
     EXPECT_STREQ(u.GetDataBlockLabel(), "D234 ");
     EXPECT_STREQ(u.dataBlockCourse, "095");
     EXPECT_STREQ(u.dataBlockSpeed, "0027");
+    // The widest values wrap to the block's cells; a unit with its own track number shows it instead.
+    u.course = 245760 * 1359;
+    u.speed = 12345;
+    u.tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(012345));
+    u.UpdateDataBlock();
+    EXPECT_STREQ(u.GetDataBlockLabel(), "12345");
+    EXPECT_STREQ(u.dataBlockCourse, "359");
+    EXPECT_STREQ(u.dataBlockSpeed, "2345");
+    u.tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(0));
+    u.typeCode.clear();
+    u.SetId(1000);
+    u.UpdateDataBlock();
+    EXPECT_STREQ(u.GetDataBlockLabel(), " 000 ");
 
     EXPECT_EQ(u.GetEmissionState(7), 0);
     u.emissionSchedules[2].intermittent = 1;
