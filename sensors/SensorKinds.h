@@ -6,6 +6,9 @@
 
 #include "sensors/Sensor.h"
 
+class Map;
+class SonarData;
+
 class Radar : public Sensor {
 public:
     Radar() = default;
@@ -81,6 +84,17 @@ protected:
 private:
     /// The predicted range of GetCapabilityValue, with the owner's conditions.
     std::uint16_t PredictRange(int flag) const;
+    /// The map's elevation under the owner (tens of metres), kept for the last place asked: a unit's
+    /// sensor summaries ask it many times from one place, and the map never changes under a world.
+    double ElevationUnder(const Unit& u, const Map& map) const;
+    /// Under 18 m of water or over land (false without a map).
+    bool ShallowUnder(const Unit& u) const;
+    /// Deeper than the sonar data's bottom depth (true without a map).
+    bool DeepWaterUnder(const Unit& u, const SonarData& data) const;
+
+    mutable const Map* m_elevationMap = nullptr;
+    mutable std::int32_t m_elevationLat = 0, m_elevationLon = 0;
+    mutable double m_elevation = 0;
 };
 
 class ESMSensor : public Sensor {

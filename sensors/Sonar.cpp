@@ -26,19 +26,6 @@
 namespace {
 std::int32_t RainIndex(std::int32_t code) { return code < 4 ? 0 : code <= 6 ? code - 3 : 1; }
 
-bool Shallow(const Unit& u)
-{
-    const Map* map = CurrentMap();
-    return map && map->IsLoaded() && map->GetElevation(u.location) * 10.0 >= -180.0;
-}
-
-bool OverDeepWater(const Unit& u, const SonarData& data)
-{
-    const Map* map = CurrentMap();
-    if (!map || !map->IsLoaded()) return true;
-    return map->GetElevation(u.location) * 10.0 <= data.BottomDepth();
-}
-
 bool InIce(const Unit& u)
 {
     const Map* map = CurrentMap();
@@ -110,6 +97,30 @@ void Sonar::FillContact(Contact& c)
     }
 }
 
+double Sonar::ElevationUnder(const Unit& u, const Map& map) const
+{
+    if (m_elevationMap != &map || m_elevationLat != u.location.latitude || m_elevationLon != u.location.longitude) {
+        m_elevation = map.GetElevation(u.location);
+        m_elevationMap = &map;
+        m_elevationLat = u.location.latitude;
+        m_elevationLon = u.location.longitude;
+    }
+    return m_elevation;
+}
+
+bool Sonar::ShallowUnder(const Unit& u) const
+{
+    const Map* map = CurrentMap();
+    return map && map->IsLoaded() && ElevationUnder(u, *map) * 10.0 >= -180.0;
+}
+
+bool Sonar::DeepWaterUnder(const Unit& u, const SonarData& data) const
+{
+    const Map* map = CurrentMap();
+    if (!map || !map->IsLoaded()) return true;
+    return ElevationUnder(u, *map) * 10.0 <= data.BottomDepth();
+}
+
 std::uint16_t Sonar::GetRangeFor(std::uint32_t mask) const
 {
     const Arena* world = CurrentWorld();
@@ -117,7 +128,7 @@ std::uint16_t Sonar::GetRangeFor(std::uint32_t mask) const
     if ((mask & capabilities) == 0 || !world || !world->Sonar() || !u) return 0;
     const SonarData& data = *world->Sonar();
     const std::uint32_t sea = u->weather.seaState;
-    const std::uint16_t la = data.GetAmbientNoise(sea, RainIndex(u->GetPrecipitationCode()), static_cast<int>(bandIndex), Shallow(*u));
+    const std::uint16_t la = data.GetAmbientNoise(sea, RainIndex(u->GetPrecipitationCode()), static_cast<int>(bandIndex), ShallowUnder(*u));
     const std::uint16_t le = const_cast<Unit*>(u)->GetSelfNoise(typeCode == 15);
     const std::int32_t nl = AddDecibels(la, le);
     std::int32_t range = 0;
@@ -142,7 +153,7 @@ std::uint16_t Sonar::PredictRange(int flag) const
     if (state != sensor::kActive && state != sensor::kPassive) return 0;
     const SonarData& data = *world->Sonar();
     const std::uint32_t sea = u->weather.seaState;
-    const bool shallow = Shallow(*u);
+    const bool shallow = ShallowUnder(*u);
     const std::uint16_t la = data.GetAmbientNoise(sea, RainIndex(u->GetPrecipitationCode()), static_cast<int>(bandIndex), shallow);
     const std::uint16_t le = const_cast<Unit*>(u)->GetSelfNoise(typeCode == 15);
     const std::int32_t nl = AddDecibels(la, le);
@@ -155,7 +166,7 @@ std::uint16_t Sonar::PredictRange(int flag) const
     if (c <= 0) return 0;
     std::int32_t range = std::min<std::int32_t>(data.LossRange(c, static_cast<int>(bandIndex)) / 4096, bandLimit);
     const std::uint32_t lowBand = 2;
-    if (state == sensor::kPassive && bandIndex <= lowBand && OverDeepWater(*u, data)) {
+    if (state == sensor::kPassive && bandIndex <= lowBand && DeepWaterUnder(*u, data)) {
         const std::int32_t zoneRange = data.LossRange(top - le - passiveRD + 15, static_cast<int>(bandIndex));
         const std::uint32_t z = data.GetConvergenceZone(static_cast<std::uint32_t>(std::max(zoneRange, 0)));
         const std::int32_t reach = static_cast<std::int32_t>(z * data.ZoneSpacing() / 2.0254 / 4096);
@@ -191,8 +202,8 @@ std::uint32_t Sonar::CountConvergenceZones() const
     const Unit* u = OwnerUnit();
     if (state != sensor::kPassive || !world || !world->Sonar() || !u) return 0;
     const SonarData& data = *world->Sonar();
-    if (!OverDeepWater(*u, data) || data.ZoneSpacing() == 0) return 0;
-    const bool shallow = Shallow(*u);
+    if (!DeepWaterUnder(*u, data) || data.ZoneSpacing() == 0) return 0;
+    const bool shallow = ShallowUnder(*u);
     std::int32_t la = data.GetAmbientNoise(u->weather.seaState, RainIndex(u->GetPrecipitationCode()), static_cast<int>(bandIndex), shallow);
     if (shallow) la += 5;
     const std::int32_t nl = AddDecibels(static_cast<std::uint16_t>(la), const_cast<Unit*>(u)->GetSelfNoise(typeCode == 15));

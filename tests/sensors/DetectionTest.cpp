@@ -179,6 +179,34 @@ TEST_F(Detection, PassiveSonarListensForQuietTargetsOnePeriodInFour)
     EXPECT_EQ(heard, 1);
 }
 
+// The elevation under the owner is kept for the last place asked: moving into shallow water changes the
+// range at once, as a sonar never asked before reports it there.
+TEST_F(Detection, SonarRangeFollowsItsOwnerIntoShallowWater)
+{
+    TempFolder dir("shallows");
+    MapTestData d(12, 18, 8, 22, 1, -300);
+    d.FillElevation(11, 20.5, 10.5, 21, -5);  // a bank 50 m deep
+    session->map = std::make_unique<Map>();
+    ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+    Sonar& sonar = SonarPair(4, sensor::kPassive, 0x8000000);
+    sonar.passiveRD = -60;
+    sonar.maxRange = 300;
+    Unit& ship = *World().Units().Find(5);
+    const std::uint16_t deep = sonar.GetRangeFor(sensor::kSubSearch);
+    ship.location = DegPoint(10.75, 20.75);
+    const std::uint16_t shallow = sonar.GetRangeFor(sensor::kSubSearch);
+    Sonar& fresh = static_cast<Sonar&>(Fit(ship, 4, sensor::kPassive));
+    fresh.passiveRD = -60;
+    fresh.maxRange = 300;
+    fresh.capabilities = sensor::kSubSearch;
+    fresh.searchFrequency = 0x8000000;
+    fresh.DeriveBand();
+    EXPECT_EQ(shallow, fresh.GetRangeFor(sensor::kSubSearch));
+    EXPECT_NE(shallow, deep) << "the bank's noise changes the range";
+    ship.location = DegPoint(10, 20);
+    EXPECT_EQ(sonar.GetRangeFor(sensor::kSubSearch), deep);
+}
+
 TEST_F(Detection, SonarLogCompactLine)
 {
     Sonar& sonar = SonarPair(5, sensor::kActive, 0x2000000);
