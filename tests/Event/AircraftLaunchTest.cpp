@@ -240,7 +240,9 @@ TEST_F(AircraftLaunchTest, EachBatchFormsOnItsOwnAirGroupWhichFliesOffWhenTheNex
             EXPECT_TRUE(groups.back()->airFlags & AirGroup::kLaunching) << "a new group sits forming on the deck";
             EXPECT_EQ(groups.back()->location, cv->location);
         }
-        if (i == 2) EXPECT_FALSE(groups[0]->airFlags & AirGroup::kLaunching) << "the next batch's group ends the first's forming";
+        if (i == 2) {
+            EXPECT_FALSE(groups[0]->airFlags & AirGroup::kLaunching) << "the next batch's group ends the first's forming";
+        }
         World().SetGameTime(launch.GetTime());
     }
     // The last aircraft is still on its way; its arrival empties the entry and ends the forming.

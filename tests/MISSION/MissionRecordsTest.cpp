@@ -182,7 +182,9 @@ TEST_F(MissionRecords, OlderLayoutsAtEveryVersionGate)
         EXPECT_EQ(m->Name(), "Old") << c.v.ToString();
         EXPECT_EQ(m->followOn, c.expectedFollowOn) << c.v.ToString();
         EXPECT_EQ(m->plan[3], 3) << c.v.ToString();
-        if (c.v < FormatVersion(2, 1, 0, 0)) EXPECT_EQ(m->plan[4], 0) << "no sonar plan before 2.1.0.0";
+        if (c.v < FormatVersion(2, 1, 0, 0)) {
+            EXPECT_EQ(m->plan[4], 0) << "no sonar plan before 2.1.0.0";
+        }
         if (c.ownSet) {
             ASSERT_TRUE(m->parameters) << c.v.ToString();
             EXPECT_EQ(m->parameters->GetName(), "Old_Set");

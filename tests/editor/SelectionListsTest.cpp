@@ -7,6 +7,10 @@
 #include "editor/database/SelectionTables.h"
 #include "editor/EditorFixture.h"
 
+// The lists below name each member's text, state, id and position; the attached data and sub-entries
+// stay empty on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using namespace editortest;

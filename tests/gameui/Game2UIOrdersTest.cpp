@@ -368,14 +368,18 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
             const int before = QueuedEvents();
             order(id);
             // An id of nothing, or of a unit the player does not control, gives no event.
-            if (!known || !own) EXPECT_EQ(QueuedEvents(), before);
+            if (!known || !own) {
+                EXPECT_EQ(QueuedEvents(), before);
+            }
         }
         for (const auto& [name, order] : orders)
             for (std::uint16_t id = 0; id <= last; ++id) {
                 const bool refused = FindUnit(id) == nullptr || !IsPlayerUnit(id);
                 const int before = QueuedEvents();
                 order(id);
-                if (refused) EXPECT_EQ(QueuedEvents(), before) << name << " " << id;
+                if (refused) {
+                    EXPECT_EQ(QueuedEvents(), before) << name << " " << id;
+                }
             }
     }
     SetSelectedUnitId(0);

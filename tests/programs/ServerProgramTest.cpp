@@ -221,7 +221,9 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     p1.Drain(200ms);
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
     EXPECT_EQ(p1.Next(30, 60s).type, 30u);
-    if (!p5EndedEarly) EXPECT_EQ(Log("Orvanel.log").find("'P5' ended"), std::string::npos);
+    if (!p5EndedEarly) {
+        EXPECT_EQ(Log("Orvanel.log").find("'P5' ended"), std::string::npos);
+    }
     EXPECT_TRUE(LogHas("connection 'P5' ended: its peer took nothing for 10000 ms", 60s, "Orvanel.log")) << Log("Orvanel.log");
 
     // P1's next request is answered; P1 and Alpha are as they were.
@@ -229,7 +231,7 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
     EXPECT_EQ(p1.Next(30, 60s).type, 30u);
     EXPECT_TRUE(run.Running());
-    EXPECT_EQ(p2.Drain(1000ms).size() >= 0, true);
+    p2.Drain(1000ms);  // P2 stays connected; what it was sent meanwhile is not the point here
 
     // The window shows the kit's white face where the status window stands, and nothing outside it.
     Rgb inside{}, outside{};
@@ -380,7 +382,9 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     bool saved = false;
     while (!saved && std::chrono::steady_clock::now() < until) {
         const mptest::Received next = p1.Next(1, 500ms);
-        if (next.type == 1) ASSERT_TRUE(p1.Send(MsgClientAck("P1", BlockNumber(next)), "Alpha"));
+        if (next.type == 1) {
+            ASSERT_TRUE(p1.Send(MsgClientAck("P1", BlockNumber(next)), "Alpha"));
+        }
         saved = std::filesystem::exists(folder.Dir() + "SCENARIO/Alpha001.SAV");
     }
     EXPECT_TRUE(saved);

@@ -690,7 +690,9 @@ TEST_F(Reload, OnlyOkReturnsTheCountsAndTheClockComesBack)
         EXPECT_EQ(ActiveReloadDialog(), nullptr);
         EXPECT_EQ(accepts, c.accepts);
         EXPECT_EQ(closes, 1);
-        if (c.accepts) EXPECT_EQ(missilesLoaded, 6);
+        if (c.accepts) {
+            EXPECT_EQ(missilesLoaded, 6);
+        }
         EXPECT_EQ(TimeCompression().stopped, 0);
         EXPECT_EQ(TimeCompression().dialValue, 15);
     }
