@@ -7,6 +7,8 @@
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
 #include "editor/database/EditorWindows.h"
+#include "editor/database/RecordEntries.h"
+#include "editor/database/RecordWindows.h"
 #include "editor/database/DatabaseFileCommands.h"
 #include "editor/database/SelectionLists.h"
 #include "gameui/GameErrors.h"
@@ -133,18 +135,33 @@ void OpenSelectedEntry(DialogSpec& spec)
             }
     const int code = static_cast<int>(spec.data);
     // One window per type: the open one keeps its state and comes to the front.
-    if (code == kEditFuel) {
-        if (DBFuelWindow* open = OpenWindowOf<DBFuelWindow>()) {
-            Show(open);
-            return;
-        }
+    if (UIW_WINDOW* open = OpenEntryWindowOf(code)) {
+        Show(open);
+        return;
     }
     Show(OpenEntryWindow(code, id));
 }
 
+UIW_WINDOW* OpenEntryWindowOf(int editCode)
+{
+    switch (editCode) {
+    case kEditFuel: return OpenWindowOf<DBFuelWindow>();
+    case kEditComm: return OpenWindowOf<DBCommWindow>();
+    case kEditSensor: return OpenWindowOf<DBSensorWindow>();
+    case kEditWeaponRec: return OpenWindowOf<DBWeaponRecWindow>();
+    default: return nullptr;
+    }
+}
+
 UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
 {
-    if (editCode == kEditFuel) return EditFuelStorageEntry(id);
+    switch (editCode) {
+    case kEditFuel: return EditFuelStorageEntry(id);
+    case kEditComm: return EditCommEntry(id);
+    case kEditSensor: return EditSensorEntry(id);
+    case kEditWeaponRec: return EditWeaponRecEntry(id);
+    default: break;
+    }
     LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");
     return nullptr;
 }

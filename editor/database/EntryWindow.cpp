@@ -149,7 +149,9 @@ DBEntryWindow::DBEntryWindow(std::unique_ptr<DialogSpec> spec, const EntryLayout
 UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int width, int height, bool scrollBar, std::uint16_t buttonFlags,
                                      int code, bool sorted)
 {
-    auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr, WNF_NO_WRAP, 0);
+    // Check lists take several selections: a single-selection list would clear the others on each tick.
+    const std::uint16_t listFlags = buttonFlags == kCheckEntry ? (WNF_NO_WRAP | WNF_SELECT_MULTIPLE) : WNF_NO_WRAP;
+    auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr, listFlags, 0);
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
     if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     const bool oneChoice = buttonFlags == kOneChoiceEntry || buttonFlags == kCheckEntry;

@@ -1,0 +1,259 @@
+#include "editor/database/RecordEntries.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "annex/AnnexComm.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexSensor.h"
+#include "annex/WeaponRec.h"
+#include "editor/database/RecordWindows.h"
+#include "editor/database/SelectionLists.h"
+#include "editor/database/SelectionTables.h"
+#include "gameui/GameErrors.h"
+#include "uikit/UIStrings.h"
+
+namespace {
+constexpr std::size_t kNameLength = 31;
+
+/// The record with that id, or a new one with the next free id (`created` set); null when every id is taken.
+template <class T>
+T* FindOrCreate(AnnexList<T>* annex, std::uint16_t id, bool& created, const char* what)
+{
+    created = false;
+    if (!annex) return nullptr;
+    if (T* record = id ? annex->Find(id) : nullptr) return record;
+    const std::uint16_t fresh = annex->NextFreeId();
+    if (fresh == 0) {
+        ReportNonfatalError(std::string("Every ") + what + " id is in use.");
+        return nullptr;
+    }
+    auto made = std::make_unique<T>();
+    made->id = fresh;
+    annex->Insert(std::move(made));
+    created = true;
+    return annex->Find(fresh);
+}
+
+template <class T>
+std::function<void()> DiscardIfCreated(AnnexList<T>* const* annex, std::uint16_t id, bool created)
+{
+    if (!created) return nullptr;
+    return [annex, id] {
+        if (*annex) (*annex)->Remove(id);
+    };
+}
+
+template <class T>
+T* RecordOf(AnnexList<T>* annex, const DialogSpec& spec)
+{
+    return spec.data && annex ? annex->Find(static_cast<std::uint16_t>(spec.data)) : nullptr;
+}
+
+void AddNeighbours(DialogSpec& spec, DialogList&& all, std::uint16_t id)
+{
+    std::uint16_t previous = 0, next = 0;
+    FindEntryNeighbours(std::move(all), id, previous, next);
+    AddNumberItem(spec, static_cast<std::int16_t>(previous));
+    AddNumberItem(spec, static_cast<std::int16_t>(next));
+}
+
+std::uint16_t U16(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+
+std::size_t Count(const DialogSpec& spec, DialogItemKind kind)
+{
+    return static_cast<std::size_t>(std::count_if(spec.order.begin(), spec.order.end(), [kind](const auto& o) { return o.first == kind; }));
+}
+
+/// Whether a store-back got the items its hook made (a spec of another window is left alone).
+bool Shaped(const DialogSpec& spec, std::size_t lists, std::size_t numbers, std::size_t bigs, std::size_t reals, std::size_t strings)
+{
+    return spec.lists.size() == lists && spec.numbers.size() == numbers && spec.bigNumbers.size() == bigs && spec.reals.size() == reals &&
+           spec.strings.size() == strings && Count(spec, DialogItemKind::List) == lists;
+}
+}  // namespace
+
+std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old)
+{
+    std::uint32_t covered = 0, word = 0;
+    for (const dialog_list_member& m : shown)
+        if (m.Selected()) covered |= m.id;
+    for (const dialog_list_member& m : edited)
+        if (m.Selected()) word |= m.id;
+    return (old & ~covered) | word;
+}
+
+std::uint32_t StoredChoice(const DialogList& edited, std::uint32_t old)
+{
+    bool named = false;
+    for (const dialog_list_member& m : edited) {
+        if (m.Selected()) return m.id;
+        named = named || m.id == old;
+    }
+    return named ? 0 : old;
+}
+
+// Comm.
+
+DBCommWindow* EditCommEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexComm* record = FindOrCreate(CommAnnex, id, created, "comm");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreCommEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, ListCommTypes(record->commType));
+    AddListDialData(*spec, BuildFlagList(record->commFlags, editortables::CommFlags(), 17));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->range));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->textIndex));
+    AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
+    AddNumberItem(*spec, record->channels);
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllComms(), recordId);
+    return DBCommWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditCommEntry(n); },
+                                DiscardIfCreated(&CommAnnex, recordId, created));
+}
+
+void StoreCommEntry(DialogSpec& spec)
+{
+    AnnexComm* record = RecordOf(CommAnnex, spec);
+    if (!record || !Shaped(spec, 2, 5, 1, 0, 1)) return;
+    record->commType = static_cast<std::uint16_t>(StoredChoice(spec.lists[0], record->commType));
+    record->commFlags = StoredFlagWord(spec.lists[1], BuildFlagList(record->commFlags, editortables::CommFlags(), 17), record->commFlags);
+    record->range = U16(spec.numbers[0]);
+    record->textIndex = U16(spec.numbers[1]);
+    record->name = spec.strings[0].text.substr(0, kNameLength);
+    record->channels = static_cast<std::uint8_t>(spec.numbers[2]);
+    record->dataVersion = spec.bigNumbers[0];
+}
+
+// Sensor.
+
+DialogList SensorBandList(std::uint32_t word)
+{
+    DialogList list = ListFrequencyBands(word);
+    if (word != 0)
+        for (dialog_list_member& m : list)
+            if (m.id == 0) m.state = 0;
+    return list;
+}
+
+DBSensorWindow* EditSensorEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexSensor* record = FindOrCreate(SensorAnnex, id, created, "sensor");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreSensorEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, SensorBandList(record->searchFrequencies));
+    AddListDialData(*spec, SensorBandList(record->illuminationFrequencies));
+    AddListDialData(*spec, ListSensorTypes(record->sensorType));
+    AddNumberItem(*spec, record->searchSignal);
+    AddNumberItem(*spec, record->illuminationSignal);
+    AddNumberItem(*spec, record->activeDetectionDiff);
+    AddNumberItem(*spec, record->activeTrackingDiff);
+    AddNumberItem(*spec, record->passiveDetectionDiff);
+    AddNumberItem(*spec, record->maxTracks);
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->textIndex));
+    AddRealItem(*spec, record->maxAltitude);
+    AddRealItem(*spec, record->minAltitude);
+    AddListDialData(*spec, BuildFlagList(record->searchType, editortables::SensorCapabilities(), 12));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->maxRange_nm));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->minRange_yd));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->rangeAccuracy_yd));
+    AddNumberItem(*spec, record->bearingAccuracy_10thDeg);
+    AddListDialData(*spec, BuildFlagList(record->ecmType, editortables::SensorEmissionKinds(), 8));
+    AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllSensors(), recordId);
+    return DBSensorWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditSensorEntry(n); },
+                                  DiscardIfCreated(&SensorAnnex, recordId, created));
+}
+
+void StoreSensorEntry(DialogSpec& spec)
+{
+    AnnexSensor* record = RecordOf(SensorAnnex, spec);
+    if (!record || !Shaped(spec, 5, 13, 1, 2, 1)) return;
+    const DialogList* lists = spec.lists.data();
+    const std::int16_t* n = spec.numbers.data();
+    record->searchFrequencies = StoredFlagWord(lists[0], SensorBandList(record->searchFrequencies), record->searchFrequencies);
+    record->illuminationFrequencies =
+        StoredFlagWord(lists[1], SensorBandList(record->illuminationFrequencies), record->illuminationFrequencies);
+    record->sensorType = StoredChoice(lists[2], record->sensorType);
+    record->searchSignal = n[0];
+    record->illuminationSignal = n[1];
+    record->activeDetectionDiff = n[2];
+    record->activeTrackingDiff = n[3];
+    record->passiveDetectionDiff = n[4];
+    record->maxTracks = static_cast<std::uint8_t>(n[5]);
+    record->textIndex = U16(n[6]);
+    record->maxAltitude = spec.reals[0];
+    record->minAltitude = spec.reals[1];
+    record->searchType =
+        StoredFlagWord(lists[3], BuildFlagList(record->searchType, editortables::SensorCapabilities(), 12), record->searchType);
+    record->maxRange_nm = U16(n[7]);
+    record->minRange_yd = U16(n[8]);
+    record->rangeAccuracy_yd = U16(n[9]);
+    record->bearingAccuracy_10thDeg = static_cast<std::uint8_t>(n[10]);
+    record->ecmType = StoredFlagWord(lists[4], BuildFlagList(record->ecmType, editortables::SensorEmissionKinds(), 8), record->ecmType);
+    record->name = spec.strings[0].text.substr(0, kNameLength);
+    record->dataVersion = spec.bigNumbers[0];
+}
+
+// Weapon record.
+
+DialogList WeaponChoiceList(std::uint16_t weaponId)
+{
+    DialogList list = ListAllWeapons(weaponId);
+    for (dialog_list_member& m : list) m.state = m.id == weaponId && weaponId != 0 ? 1 : 0;
+    if (weaponId != 0 && std::none_of(list.begin(), list.end(), [weaponId](const dialog_list_member& m) { return m.id == weaponId; })) {
+        dialog_list_member missing;
+        missing.text = "NONE" + std::to_string(weaponId);
+        missing.id = weaponId;
+        missing.state = 1;
+        list.push_back(std::move(missing));
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const dialog_list_member& a, const dialog_list_member& b) { return ui_stricmp(a.text.c_str(), b.text.c_str()) < 0; });
+    return list;
+}
+
+DBWeaponRecWindow* EditWeaponRecEntry(std::uint16_t id)
+{
+    bool created = false;
+    WeaponRec* record = FindOrCreate(WeaponRecAnnex, id, created, "weapon record");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreWeaponRecEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, WeaponChoiceList(record->weaponId));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->maxCount));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->count));
+    AddNumberItem(*spec, record->rateOfFire);
+    AddNumberItem(*spec, record->loadSize);
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllWeaponRecs(), recordId);
+    return DBWeaponRecWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditWeaponRecEntry(n); },
+                                     DiscardIfCreated(&WeaponRecAnnex, recordId, created));
+}
+
+void StoreWeaponRecEntry(DialogSpec& spec)
+{
+    WeaponRec* record = RecordOf(WeaponRecAnnex, spec);
+    if (!record || !Shaped(spec, 1, 6, 1, 0, 0)) return;
+    std::uint16_t weapon = 0;
+    for (const dialog_list_member& m : spec.lists[0])
+        if (m.Selected() && m.id != 0) {
+            weapon = static_cast<std::uint16_t>(m.id);
+            break;
+        }
+    record->weaponId = weapon;
+    record->maxCount = U16(spec.numbers[0]);
+    record->count = U16(spec.numbers[1]);
+    record->rateOfFire = static_cast<std::int8_t>(spec.numbers[2]);
+    record->loadSize = static_cast<std::uint8_t>(spec.numbers[3]);
+    record->dataVersion = spec.bigNumbers[0];
+}

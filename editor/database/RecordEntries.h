@@ -1,0 +1,35 @@
+#pragma once
+// The edit hooks and store-backs of the flat record windows. A hook copies the record with that id
+// (or a new one with the next free id, removed again when its window closes without a commit) into
+// a dialog specification and opens its window; the store-back writes the committed items back into
+// the record, doing nothing when the id is 0 or the record is gone.
+//
+// Store rules shared by every store-back: a check list keeps the stored bits that no row it showed
+// selected covered (bits outside its table, bands no row named); a one-choice list stores its first
+// picked row, 0 when the user cleared a row that named the stored value, and otherwise keeps a stored
+// value no row names.
+#include <cstdint>
+
+#include "gameui/DialogSpecLeast.h"
+
+class DBCommWindow;
+class DBSensorWindow;
+class DBWeaponRecWindow;
+
+/// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
+std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
+/// The value a committed one-choice list stores over `old`.
+std::uint32_t StoredChoice(const DialogList& edited, std::uint32_t old);
+
+DBCommWindow* EditCommEntry(std::uint16_t id);
+void StoreCommEntry(DialogSpec& spec);
+
+/// The frequency lists show "None" selected only for the word 0.
+DialogList SensorBandList(std::uint32_t word);
+DBSensorWindow* EditSensorEntry(std::uint16_t id);
+void StoreSensorEntry(DialogSpec& spec);
+
+/// Every weapon sorted by text; a weapon id naming no weapon shows as its own selected row.
+DialogList WeaponChoiceList(std::uint16_t weaponId);
+DBWeaponRecWindow* EditWeaponRecEntry(std::uint16_t id);
+void StoreWeaponRecEntry(DialogSpec& spec);

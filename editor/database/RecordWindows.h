@@ -1,0 +1,52 @@
+#pragma once
+// The flat record windows on the entry-window frame: one record's numbers, names and code lists, no
+// sub-record pairs. Each window is its table; the hooks (RecordEntries.h) fill the items.
+#include <functional>
+#include <memory>
+
+#include "editor/database/EntryWindow.h"
+
+/// A frame window whose table is `Derived::Table()`.
+template <class Derived>
+class DBTableWindow : public DBEntryWindow {
+public:
+    /// Null (the spec freed, `discard` run) when the spec does not match the table.
+    static Derived* Create(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard = nullptr)
+    {
+        if (!Accepts(spec, Derived::Table(), discard)) return nullptr;
+        return new Derived(std::move(spec), std::move(reopen), std::move(discard));
+    }
+
+protected:
+    DBTableWindow(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard)
+        : DBEntryWindow(std::move(spec), Derived::Table(), std::move(reopen), std::move(discard))
+    {
+    }
+};
+
+#define ORVANEL_TABLE_WINDOW(Name)                                                          \
+    class Name : public DBTableWindow<Name> {                                               \
+    public:                                                                                 \
+        static const EntryLayout& Table();                                                  \
+                                                                                            \
+    private:                                                                                \
+        friend class DBTableWindow<Name>;                                                   \
+        Name(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard)  \
+            : DBTableWindow<Name>(std::move(spec), std::move(reopen), std::move(discard)) {} \
+    }
+
+/// "Comm Annex Entry". Items: type (one choice), flags (check), range, text index, name, channels,
+/// version, previous id, next id.
+ORVANEL_TABLE_WINDOW(DBCommWindow);
+
+/// "Sensor Annex Entry". Items: search bands, illumination bands (check), sensor type (one choice),
+/// search and illumination signal, active detection and tracking, passive detection, maximum tracks,
+/// text index, maximum and minimum altitude (reals), search type (check), maximum and minimum range,
+/// range and angle accuracy, ECM type (check), name, version, previous id, next id.
+ORVANEL_TABLE_WINDOW(DBSensorWindow);
+
+/// "WeaponRec Annex Edit". Items: weapon (one choice), maximum capacity, capacity, rate of fire,
+/// multiple, version, previous id, next id.
+ORVANEL_TABLE_WINDOW(DBWeaponRecWindow);
+
+#undef ORVANEL_TABLE_WINDOW

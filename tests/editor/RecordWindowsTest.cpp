@@ -1,0 +1,271 @@
+// The flat record windows (comm, sensor, weapon record) over the database lists on the memory
+// display: what a new or stored record shows, what an untouched or edited commit stores, and the
+// stored bits and values the tables do not name kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "annex/AnnexComm.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexSensor.h"
+#include "annex/AnnexWeapon.h"
+#include "annex/WeaponRec.h"
+#include "editor/EntryWindowFixture.h"
+#include "editor/database/EditorTools.h"
+#include "editor/database/EditorWindows.h"
+#include "editor/database/RecordEntries.h"
+#include "editor/database/RecordWindows.h"
+
+namespace {
+
+class RecordWindows : public EntryWindows {
+protected:
+    template <class W>
+    W* Shown(W* w)
+    {
+        EXPECT_NE(w, nullptr);
+        if (w) InterfaceWindowManager()->AddWindow(w);
+        return w;
+    }
+    void Commit(DBEntryWindow* w, int button = DBEntryWindow::kOk)
+    {
+        Click(w->Button(button));
+        Pump();
+    }
+    static std::vector<std::string> SelectedTexts(UIW_VT_LIST* list)
+    {
+        std::vector<std::string> out;
+        for (EntryButton* b : Entries(list))
+            if (b->statusFlags & WOS_SELECTED) out.push_back(b->GetText());
+        return out;
+    }
+    static EntryButton* Row(UIW_VT_LIST* list, const std::string& text)
+    {
+        for (EntryButton* b : Entries(list))
+            if (text == b->GetText()) return b;
+        ADD_FAILURE() << "no row " << text;
+        return nullptr;
+    }
+    static std::string Text(UI_WINDOW_OBJECT* field) { return EntryWindows::Shown(field); }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(RecordWindows, CommNewRecordOpensBlankAndCommitsWhatTheListsShow)
+{
+    DBCommWindow* w = Shown(EditCommEntry(0));
+    ASSERT_NE(w, nullptr);
+    const std::uint16_t id = static_cast<std::uint16_t>(w->Spec().data);
+    ASSERT_NE(CommAnnex->Find(id), nullptr);
+    EXPECT_EQ(SelectedTexts(w->List(0)), Strings{"ELF link"});
+    EXPECT_TRUE(SelectedTexts(w->List(1)).empty());
+    EXPECT_EQ(Entries(w->List(0)).size(), 39u);
+    EXPECT_EQ(Entries(w->List(1)).size(), 17u);
+    EXPECT_EQ(Text(w->Field(4)), "NO DATALINK");
+    for (std::size_t item : {2u, 3u, 5u, 6u}) EXPECT_EQ(Text(w->Field(item)), "0") << item;
+
+    Click(Row(w->List(1), "Broadcast"));
+    Click(Row(w->List(1), "Secure"));
+    Click(Row(w->List(1), "HF Radio"));
+    Type(w->Field(2), "65535");
+    Type(w->Field(5), "256");  // refused: channels are 8-bit
+    Type(w->Field(5), "255");
+    Row(w->List(0), "ELF link")->statusFlags &= ~WOS_SELECTED;  // the only type cleared
+    Commit(w);
+    const AnnexComm* c = CommAnnex->Find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->commFlags, 65539u);
+    EXPECT_EQ(c->commType, 0u);
+    EXPECT_EQ(c->range, 65535u);
+    EXPECT_EQ(c->channels, 255u);
+    EXPECT_EQ(c->name, "NO DATALINK");
+
+    // &Cancel on a new record removes it again.
+    w = Shown(EditCommEntry(0));
+    const std::uint16_t fresh = static_cast<std::uint16_t>(w->Spec().data);
+    Commit(w, DBEntryWindow::kCancel);
+    EXPECT_EQ(CommAnnex->Find(fresh), nullptr);
+    EXPECT_EQ(CommAnnex->Count(), 1u);
+}
+
+TEST_F(RecordWindows, CommKeepsFlagBitsNoRowNamesAndTheSharedChannelBitGoesWithBothRows)
+{
+    auto comm = std::make_unique<AnnexComm>();
+    comm->id = 4;
+    comm->commType = 7;  // no row names it
+    comm->commFlags = 32 | 256 | 2048 | 2;
+    comm->range = 40000;
+    comm->name = std::string(40, 'C');
+    CommAnnex->Insert(std::move(comm));
+    DBCommWindow* w = Shown(EditCommEntry(4));
+    EXPECT_EQ(SelectedTexts(w->List(1)), (Strings{"Secure", "4-Channel (Barra 4 Beam)", "8-Channel (Barra 12 Beam)"}));
+    EXPECT_TRUE(SelectedTexts(w->List(0)).empty());
+    EXPECT_EQ(Text(w->Field(2)), "40000");
+    EXPECT_EQ(Text(w->Field(4)), std::string(31, 'C'));
+    Commit(w);
+    const AnnexComm* c = CommAnnex->Find(4);
+    EXPECT_EQ(c->commFlags, 32u | 256u | 2048u | 2u);
+    EXPECT_EQ(c->commType, 7u);
+    EXPECT_EQ(c->range, 40000u);
+    EXPECT_EQ(c->name, std::string(31, 'C'));
+
+    w = Shown(EditCommEntry(4));
+    Click(Row(w->List(1), "4-Channel (Barra 4 Beam)"));
+    Click(Row(w->List(1), "8-Channel (Barra 12 Beam)"));
+    Click(Row(w->List(1), "Secure"));
+    Click(Row(w->List(0), "Link 16"));
+    Commit(w);
+    EXPECT_EQ(CommAnnex->Find(4)->commFlags, 32u | 2048u);
+    EXPECT_EQ(CommAnnex->Find(4)->commType, 25u);
+}
+
+TEST_F(RecordWindows, SensorBandsTypesAndNarrowMembers)
+{
+    auto sensor = std::make_unique<AnnexSensor>();
+    sensor->id = 3;
+    sensor->name = "Ranger";
+    sensor->searchFrequencies = 0x18;
+    sensor->illuminationFrequencies = 0x1;  // no band shows it
+    sensor->sensorType = 12;
+    sensor->searchType = 0x1000 | 0x2;  // 0x1000: outside the table
+    sensor->ecmType = 0x100 | 0x4;
+    sensor->maxTracks = 200;
+    sensor->maxAltitude = 1234567.891;
+    SensorAnnex->Insert(std::move(sensor));
+
+    DBSensorWindow* w = Shown(EditSensorEntry(3));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SelectedTexts(w->List(0)), (Strings{"C Band", "D Band", "E Band", "UHF Radio"}));
+    EXPECT_TRUE(SelectedTexts(w->List(1)).empty());
+    EXPECT_EQ(SelectedTexts(w->List(2)), (Strings{"Ranging Sonar", "Ranging Array Sonar"}));
+    EXPECT_EQ(SelectedTexts(w->List(12)), Strings{"Air Search"});
+    EXPECT_EQ(SelectedTexts(w->List(17)), Strings{"Continuous Wave"});
+    EXPECT_EQ(Text(w->Field(8)), "200");
+    Commit(w);
+    const AnnexSensor* s = SensorAnnex->Find(3);
+    EXPECT_EQ(s->searchFrequencies, 0x18u);
+    EXPECT_EQ(s->illuminationFrequencies, 0x1u);
+    EXPECT_EQ(s->sensorType, 12u);
+    EXPECT_EQ(s->searchType, 0x1002u);
+    EXPECT_EQ(s->ecmType, 0x104u);
+    EXPECT_EQ(s->maxTracks, 200u);
+    EXPECT_EQ(s->maxAltitude, 1234567.891);
+
+    w = Shown(EditSensorEntry(3));
+    for (EntryButton* b : Entries(w->List(2))) b->statusFlags &= ~WOS_SELECTED;
+    for (const char* band : {"C Band", "D Band", "E Band", "UHF Radio"}) Click(Row(w->List(0), band));
+    Click(Row(w->List(0), "None"));
+    Click(Row(w->List(0), "HF Sonar"));
+    Type(w->Field(8), "300");  // refused: an 8-bit member
+    Type(w->Field(16), "256");
+    Type(w->Field(10), "12.5");
+    Type(w->Field(9), "65535");
+    Commit(w);
+    s = SensorAnnex->Find(3);
+    EXPECT_EQ(s->searchFrequencies, 0x4000000u);
+    EXPECT_EQ(s->sensorType, 0u);
+    EXPECT_EQ(s->maxTracks, 200u);
+    EXPECT_EQ(s->bearingAccuracy_10thDeg, 0u);
+    EXPECT_EQ(s->maxAltitude, 12.5);
+    EXPECT_EQ(s->textIndex, 65535u);
+}
+
+TEST_F(RecordWindows, SensorWordZeroShowsOnlyNone)
+{
+    DBSensorWindow* w = Shown(EditSensorEntry(0));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SelectedTexts(w->List(0)), Strings{"None"});
+    EXPECT_EQ(SelectedTexts(w->List(1)), Strings{"None"});
+    EXPECT_EQ(SelectedTexts(w->List(2)), Strings{"None"});
+    EXPECT_EQ(Entries(w->List(0)).size(), 30u);
+    EXPECT_EQ(Entries(w->List(12)).size(), 12u);
+    EXPECT_EQ(Entries(w->List(17)).size(), 8u);
+    const std::uint16_t id = static_cast<std::uint16_t>(w->Spec().data);
+    Click(Row(w->List(1), "A Band"));
+    Commit(w);
+    EXPECT_EQ(SensorAnnex->Find(id)->illuminationFrequencies, 0x3u);
+    EXPECT_EQ(SensorAnnex->Find(id)->searchFrequencies, 0u);
+}
+
+TEST_F(RecordWindows, WeaponRecordNewMissingAndEditedWeapon)
+{
+    for (auto [id, name] : {std::pair{5, "Sea Dart"}, std::pair{6, "Harpoon"}}) {
+        auto weapon = std::make_unique<AnnexWeapon>();
+        weapon->id = static_cast<std::uint16_t>(id);
+        weapon->name = name;
+        WeaponAnnex->Insert(std::move(weapon));
+    }
+    DBWeaponRecWindow* w = Shown(EditWeaponRecEntry(0));
+    ASSERT_NE(w, nullptr);
+    const std::uint16_t fresh = static_cast<std::uint16_t>(w->Spec().data);
+    EXPECT_TRUE(SelectedTexts(w->List(0)).empty());
+    EXPECT_EQ(Text(w->Field(4)), "1");
+    Commit(w);
+    EXPECT_EQ(WeaponRecAnnex->Find(fresh)->weaponId, 0u);
+    EXPECT_EQ(WeaponRecAnnex->Find(fresh)->loadSize, 1u);
+
+    auto rec = std::make_unique<WeaponRec>();
+    rec->id = 9;
+    rec->weaponId = 77;  // no such weapon
+    rec->maxCount = 40000;
+    rec->rateOfFire = -20;
+    WeaponRecAnnex->Insert(std::move(rec));
+    w = Shown(EditWeaponRecEntry(9));
+    EXPECT_EQ(Texts(w->List(0)), (Strings{"Harpoon", "NONE77", "Sea Dart"}));
+    EXPECT_EQ(SelectedTexts(w->List(0)), Strings{"NONE77"});
+    EXPECT_EQ(Text(w->Field(1)), "40000");
+    EXPECT_EQ(Text(w->Field(3)), "-20");
+    Commit(w);
+    EXPECT_EQ(WeaponRecAnnex->Find(9)->weaponId, 77u);
+    EXPECT_EQ(WeaponRecAnnex->Find(9)->maxCount, 40000u);
+    EXPECT_EQ(WeaponRecAnnex->Find(9)->rateOfFire, -20);
+
+    w = Shown(EditWeaponRecEntry(9));
+    Click(Row(w->List(0), "Sea Dart"));
+    Type(w->Field(3), "128");  // refused
+    Type(w->Field(3), "-127");
+    Type(w->Field(4), "0");  // refused
+    Type(w->Field(4), "12");
+    Commit(w);
+    EXPECT_EQ(WeaponRecAnnex->Find(9)->weaponId, 5u);
+    EXPECT_EQ(WeaponRecAnnex->Find(9)->rateOfFire, -127);
+    EXPECT_EQ(WeaponRecAnnex->Find(9)->loadSize, 12u);
+}
+
+TEST_F(RecordWindows, SelectListsOpenTheNewWindowsOnePerType)
+{
+    auto comm = std::make_unique<AnnexComm>();
+    comm->id = 2;
+    comm->name = "Link";
+    CommAnnex->Insert(std::move(comm));
+    for (int code : {kEditComm, kEditSensor, kEditWeaponRec}) {
+        DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
+        ASSERT_NE(select, nullptr);
+        Click(select->OkButton());
+        Pump();
+        ASSERT_NE(OpenEntryWindowOf(code), nullptr) << code;
+    }
+    DBCommWindow* comms = Open<DBCommWindow>();
+    // A second Edit Entry of the type brings the open window forward instead of another.
+    DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(kEditComm);
+    Click(Entries(select->List())[1]);
+    Click(select->OkButton());
+    Pump();
+    EXPECT_EQ(Open<DBCommWindow>(), comms);
+    std::size_t commWindows = 0;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+        commWindows += dynamic_cast<DBCommWindow*>(o) != nullptr;
+    EXPECT_EQ(commWindows, 1u);
+    // A store-back given another window's items leaves the record alone.
+    auto other = NewDialogSpec(0, nullptr, 0, nullptr, nullptr);
+    other->data = 2;
+    AddNumberItem(*other, 5);
+    StoreCommEntry(*other);
+    EXPECT_EQ(CommAnnex->Find(2)->name, "Link");
+    FreeDialogSpec(std::move(other));
+}
+
+}  // namespace
