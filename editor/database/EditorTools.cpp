@@ -149,6 +149,8 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditComm: return OpenWindowOf<DBCommWindow>();
     case kEditSensor: return OpenWindowOf<DBSensorWindow>();
     case kEditWeaponRec: return OpenWindowOf<DBWeaponRecWindow>();
+    case kEditPropulsion: return OpenWindowOf<DBPropulsionWindow>();
+    case kEditAirFacility: return OpenWindowOf<DBAirFacilityWindow>();
     default: return nullptr;
     }
 }
@@ -160,6 +162,8 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditComm: return EditCommEntry(id);
     case kEditSensor: return EditSensorEntry(id);
     case kEditWeaponRec: return EditWeaponRecEntry(id);
+    case kEditPropulsion: return EditPropulsionEntry(id);
+    case kEditAirFacility: return EditAirFacilityEntry(id);
     default: break;
     }
     LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");

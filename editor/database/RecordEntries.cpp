@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "annex/AnnexAirFacility.h"
 #include "annex/AnnexComm.h"
+#include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSensor.h"
 #include "annex/WeaponRec.h"
@@ -255,5 +257,83 @@ void StoreWeaponRecEntry(DialogSpec& spec)
     record->count = U16(spec.numbers[1]);
     record->rateOfFire = static_cast<std::int8_t>(spec.numbers[2]);
     record->loadSize = static_cast<std::uint8_t>(spec.numbers[3]);
+    record->dataVersion = spec.bigNumbers[0];
+}
+
+// Propulsion.
+
+DBPropulsionWindow* EditPropulsionEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexPropulsion* record = FindOrCreate(PropulsionAnnex, id, created, "propulsion");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StorePropulsionEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, ListPropulsionTypes(record->primaryKind));
+    AddListDialData(*spec, ListPropulsionTypes(record->secondaryKind));
+    for (const auto* column : {&record->fuelRates, &record->boostFactors, &record->reheatFigures})
+        for (double v : *column) AddRealItem(*spec, v);
+    for (const PropulsionPerformance& p : record->performance) {
+        AddRealItem(*spec, p.maxAltitude_10m);
+        AddRealItem(*spec, p.minAltitude_10m);
+        AddRealItem(*spec, p.speed_kt);
+    }
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->textIndex));
+    AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllPropulsions(), recordId);
+    return DBPropulsionWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditPropulsionEntry(n); },
+                                      DiscardIfCreated(&PropulsionAnnex, recordId, created));
+}
+
+void StorePropulsionEntry(DialogSpec& spec)
+{
+    AnnexPropulsion* record = RecordOf(PropulsionAnnex, spec);
+    if (!record || !Shaped(spec, 2, 3, 1, 60, 1)) return;
+    record->primaryKind = StoredChoice(spec.lists[0], record->primaryKind);
+    record->secondaryKind = StoredChoice(spec.lists[1], record->secondaryKind);
+    std::size_t r = 0;
+    for (auto* column : {&record->fuelRates, &record->boostFactors, &record->reheatFigures})
+        for (double& v : *column) v = spec.reals[r++];
+    for (PropulsionPerformance& p : record->performance) {
+        p.maxAltitude_10m = spec.reals[r++];
+        p.minAltitude_10m = spec.reals[r++];
+        // Speeds are whole knots: the typed fraction goes (the field keeps 0..65535).
+        const double speed = spec.reals[r++];
+        p.speed_kt = speed <= 0 ? 0 : speed >= 65535 ? 65535 : static_cast<std::uint16_t>(speed);
+    }
+    record->textIndex = U16(spec.numbers[0]);
+    record->name = spec.strings[0].text.substr(0, kNameLength);
+    record->dataVersion = spec.bigNumbers[0];
+}
+
+// Air facility.
+
+DBAirFacilityWindow* EditAirFacilityEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexAirFacility* record = FindOrCreate(AirFacilityAnnex, id, created, "air facility");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreAirFacilityEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, ListAirFacilityTypes(record->type));
+    AddListDialData(*spec, ListAircraftSizes(record->AcceptedSizes()));
+    AddNumberItem(*spec, record->Capacity());
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllAirFacilities(), recordId);
+    return DBAirFacilityWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditAirFacilityEntry(n); },
+                                       DiscardIfCreated(&AirFacilityAnnex, recordId, created));
+}
+
+void StoreAirFacilityEntry(DialogSpec& spec)
+{
+    AnnexAirFacility* record = RecordOf(AirFacilityAnnex, spec);
+    if (!record || !Shaped(spec, 2, 3, 1, 0, 0)) return;
+    record->type = StoredChoice(spec.lists[0], record->type);
+    const auto size = static_cast<std::uint8_t>(StoredChoice(spec.lists[1], record->AcceptedSizes()));
+    const auto capacity = static_cast<std::uint8_t>(spec.numbers[0]);
+    record->sizeAndCapacity = static_cast<std::uint16_t>(size | capacity << 8);
     record->dataVersion = spec.bigNumbers[0];
 }

@@ -15,6 +15,8 @@
 class DBCommWindow;
 class DBSensorWindow;
 class DBWeaponRecWindow;
+class DBPropulsionWindow;
+class DBAirFacilityWindow;
 
 /// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
 std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
@@ -33,3 +35,10 @@ void StoreSensorEntry(DialogSpec& spec);
 DialogList WeaponChoiceList(std::uint16_t weaponId);
 DBWeaponRecWindow* EditWeaponRecEntry(std::uint16_t id);
 void StoreWeaponRecEntry(DialogSpec& spec);
+
+/// The engine kinds are one code each: the lists are one-choice lists over the kind table.
+DBPropulsionWindow* EditPropulsionEntry(std::uint16_t id);
+void StorePropulsionEntry(DialogSpec& spec);
+
+DBAirFacilityWindow* EditAirFacilityEntry(std::uint16_t id);
+void StoreAirFacilityEntry(DialogSpec& spec);

@@ -93,7 +93,85 @@ EntryLayout MakeWeaponRecTable()
     t.displayOrder = {5, 3, 0, 1, 2, 4};
     return t;
 }
+
+EntryLayout MakePropulsionTable()
+{
+    EntryLayout t;
+    t.caption = "Propulsion Annex Entry";
+    t.items = {List(K::OneChoice, "Primary Propulsion", 1, 2, 32, 7), List(K::OneChoice, "Boost Propulsion", 37, 2, 32, 7)};
+    static const int settingColumns[4] = {19, 37, 55, 73};
+    static const int consumptionColumns[3] = {91, 101, 111};
+    const auto bandRow = [](int band) { return 11 + 5 * band; };
+    // Consumption: cruise, full, boost, each over the four bands, on the band's first row.
+    for (int c = 0; c < 3; ++c)
+        for (int b = 0; b < 4; ++b)
+            t.items.push_back({K::Real, nullptr, 0, 0, consumptionColumns[c], bandRow(b) + 1, 8, 1, "0..65535"});
+    // Performance: per throttle setting, per band, maximum and minimum altitude and speed down the band's rows.
+    for (int s = 0; s < 4; ++s)
+        for (int b = 0; b < 4; ++b) {
+            const int row = bandRow(b);
+            t.items.push_back({K::Real, nullptr, 0, 0, settingColumns[s], row + 1, 8, 1, "-1000000..100000000"});
+            t.items.push_back({K::Real, nullptr, 0, 0, settingColumns[s], row + 2, 8, 1, "-1000000..100000000"});
+            t.items.push_back({K::Real, nullptr, 0, 0, settingColumns[s], row + 3, 8, 1, "0..65535"});
+        }
+    t.items.push_back(Number(K::Unsigned16, "Text Index:", 1, "0..65535"));
+    t.items.push_back(Name("Name:", 0));
+    t.items.push_back(Version());
+    t.items.push_back(kNeighbour);
+    t.items.push_back(kNeighbour);
+    static const char* const settings[4] = {"Creep/Loiter", "Cruise", "Full", "Flank/Reheat"};
+    static const char* const consumption[3] = {"Cruise", "Full", "Boost"};
+    static const char* const bands[4] = {"Alt Band 1", "Alt Band 2", "Alt Band 3", "Alt Band 4"};
+    t.headings = {{"Throttle Settings", 1, 10}, {"Fuel Consumption", 91, 10}};
+    for (int s = 0; s < 4; ++s) t.headings.push_back({settings[s], settingColumns[s], 11});
+    for (int c = 0; c < 3; ++c) t.headings.push_back({consumption[c], consumptionColumns[c], 11});
+    for (int b = 0; b < 4; ++b) {
+        t.headings.push_back({bands[b], 1, bandRow(b)});
+        t.headings.push_back({"Max Altitude", 1, bandRow(b) + 1});
+        t.headings.push_back({"Min Altitude", 1, bandRow(b) + 2});
+        t.headings.push_back({"Speed", 1, bandRow(b) + 3});
+    }
+    // Keyboard order: name, version, text index, the kinds, then the grids band by band.
+    t.displayOrder = {63, 64, 62, 0, 1};
+    for (int b = 0; b < 4; ++b) {
+        for (int v = 0; v < 3; ++v)
+            for (int s = 0; s < 4; ++s) t.displayOrder.push_back(14 + static_cast<std::size_t>((s * 4 + b) * 3 + v));
+        for (int c = 0; c < 3; ++c) t.displayOrder.push_back(2 + static_cast<std::size_t>(c * 4 + b));
+    }
+    t.buttonRow = 32;
+    return t;
+}
+
+EntryLayout MakeAirFacilityTable()
+{
+    EntryLayout t;
+    t.caption = "Air Facility Entry";
+    t.titleBar = false;
+    t.items = {
+        List(K::OneChoice, "AirFacility Type", 19, 3, 32, 16),
+        List(K::OneChoice, "AirFacility Size", 56, 3, 32, 16),
+        {K::Unsigned16, "Capacity", 0, 1, 19, 1, 10, 1, "0..255"},
+        {K::Big, "Data Version", 75, 0, 91, 0, 8, 1, "0..4000000"},
+        kNeighbour,
+        kNeighbour,
+    };
+    t.displayOrder = {3, 2, 0, 1};
+    t.buttonColumns[3] = 56;
+    return t;
+}
 }  // namespace
+
+const EntryLayout& DBPropulsionWindow::Table()
+{
+    static const EntryLayout table = MakePropulsionTable();
+    return table;
+}
+
+const EntryLayout& DBAirFacilityWindow::Table()
+{
+    static const EntryLayout table = MakeAirFacilityTable();
+    return table;
+}
 
 const EntryLayout& DBCommWindow::Table()
 {

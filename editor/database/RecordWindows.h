@@ -49,4 +49,13 @@ ORVANEL_TABLE_WINDOW(DBSensorWindow);
 /// multiple, version, previous id, next id.
 ORVANEL_TABLE_WINDOW(DBWeaponRecWindow);
 
+/// "Propulsion Annex Entry". Items: primary and boost kind (one choice each), cruise, full and boost
+/// fuel consumption per band (12 reals), per throttle setting and band maximum altitude, minimum
+/// altitude and speed (48 reals), text index, name, version, previous id, next id.
+ORVANEL_TABLE_WINDOW(DBPropulsionWindow);
+
+/// Air facility (no title bar). Items: type, aircraft size (one choice each), capacity, data version,
+/// previous id, next id.
+ORVANEL_TABLE_WINDOW(DBAirFacilityWindow);
+
 #undef ORVANEL_TABLE_WINDOW

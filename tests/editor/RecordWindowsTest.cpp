@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "annex/AnnexAirFacility.h"
 #include "annex/AnnexComm.h"
+#include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
@@ -235,13 +237,83 @@ TEST_F(RecordWindows, WeaponRecordNewMissingAndEditedWeapon)
     EXPECT_EQ(WeaponRecAnnex->Find(9)->loadSize, 12u);
 }
 
+TEST_F(RecordWindows, PropulsionKindsAreOneCodeAndTheGridFollowsItsRule)
+{
+    auto engine = std::make_unique<AnnexPropulsion>();
+    engine->id = 2;
+    engine->name = "Diesels";
+    engine->primaryKind = 0x4;
+    engine->secondaryKind = 0x8000;  // no row names it
+    engine->performance[10] = {123.25, -4.5, 31};
+    engine->reheatFigures[3] = 2.75;
+    PropulsionAnnex->Insert(std::move(engine));
+    DBPropulsionWindow* w = Shown(EditPropulsionEntry(2));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SelectedTexts(w->List(0)), Strings{"Diesel"});
+    EXPECT_TRUE(SelectedTexts(w->List(1)).empty());
+    // "Full", band 3: column 55, rows 22-24, performance entry 10.
+    for (int v = 0; v < 3; ++v) {
+        const EntryFieldSpec& f = DBPropulsionWindow::Table().items[14 + 10 * 3 + static_cast<std::size_t>(v)];
+        EXPECT_EQ(f.column, 55);
+        EXPECT_EQ(f.row, 22 + v);
+    }
+    EXPECT_EQ(Text(w->Field(14 + 30)), "123.25");
+    EXPECT_EQ(Text(w->Field(14 + 31)), "-4.5");
+    EXPECT_EQ(Text(w->Field(14 + 32)), "31");
+    EXPECT_EQ(Text(w->Field(2 + 2 * 4 + 3)), "2.75");
+    Commit(w);
+    const AnnexPropulsion* p = PropulsionAnnex->Find(2);
+    EXPECT_EQ(p->primaryKind, 4u);
+    EXPECT_EQ(p->secondaryKind, 0x8000u);
+    EXPECT_EQ(p->performance[10].maxAltitude_10m, 123.25);
+    EXPECT_EQ(p->performance[10].speed_kt, 31u);
+    EXPECT_EQ(p->reheatFigures[3], 2.75);
+
+    w = Shown(EditPropulsionEntry(2));
+    Click(Row(w->List(0), "Nuclear"));
+    Click(Row(w->List(1), "None"));
+    Type(w->Field(14 + 32), "12.9");
+    Type(w->Field(14 + 2), "65536");  // refused
+    Commit(w);
+    p = PropulsionAnnex->Find(2);
+    EXPECT_EQ(p->primaryKind, 32u);
+    EXPECT_EQ(p->secondaryKind, 0u);
+    EXPECT_EQ(p->performance[10].speed_kt, 12u);
+    EXPECT_EQ(p->performance[0].speed_kt, 0u);
+}
+
+TEST_F(RecordWindows, AirFacilityStoresTypeSizeAndCapacityInTheirBytes)
+{
+    auto pad = std::make_unique<AnnexAirFacility>();
+    pad->id = 3;
+    pad->type = 3;
+    pad->sizeAndCapacity = 0x30 | 7 << 8;  // two sizes: no single row names them
+    AirFacilityAnnex->Insert(std::move(pad));
+    DBAirFacilityWindow* w = Shown(EditAirFacilityEntry(3));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(SelectedTexts(w->List(0)), Strings{"Pad"});
+    EXPECT_TRUE(SelectedTexts(w->List(1)).empty());
+    EXPECT_EQ(Text(w->Field(2)), "7");
+    Commit(w);
+    EXPECT_EQ(AirFacilityAnnex->Find(3)->sizeAndCapacity, 0x30 | 7 << 8);
+
+    w = Shown(EditAirFacilityEntry(3));
+    Row(w->List(0), "Pad")->statusFlags &= ~WOS_SELECTED;
+    Click(Row(w->List(1), "None"));
+    Type(w->Field(2), "256");  // refused: one byte
+    Type(w->Field(2), "255");
+    Commit(w);
+    EXPECT_EQ(AirFacilityAnnex->Find(3)->type, 0u);
+    EXPECT_EQ(AirFacilityAnnex->Find(3)->sizeAndCapacity, 255 << 8);
+}
+
 TEST_F(RecordWindows, SelectListsOpenTheNewWindowsOnePerType)
 {
     auto comm = std::make_unique<AnnexComm>();
     comm->id = 2;
     comm->name = "Link";
     CommAnnex->Insert(std::move(comm));
-    for (int code : {kEditComm, kEditSensor, kEditWeaponRec}) {
+    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility}) {
         DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
         ASSERT_NE(select, nullptr);
         Click(select->OkButton());
