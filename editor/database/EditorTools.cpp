@@ -151,6 +151,14 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditWeaponRec: return OpenWindowOf<DBWeaponRecWindow>();
     case kEditPropulsion: return OpenWindowOf<DBPropulsionWindow>();
     case kEditAirFacility: return OpenWindowOf<DBAirFacilityWindow>();
+    case kEditMount:
+    case kEditMagazine: {
+        // Mounts and magazines share the window class: one of either kind at a time.
+        UI_WINDOW_MANAGER* windows = Kit().windowManager;
+        for (UI_WINDOW_OBJECT* o = windows ? windows->First() : nullptr; o; o = UIW_WINDOW::Next(o))
+            if (auto* w = dynamic_cast<DBMountWindow*>(o); w && w->Magazine() == (editCode == kEditMagazine)) return w;
+        return nullptr;
+    }
     default: return nullptr;
     }
 }
@@ -164,6 +172,8 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditWeaponRec: return EditWeaponRecEntry(id);
     case kEditPropulsion: return EditPropulsionEntry(id);
     case kEditAirFacility: return EditAirFacilityEntry(id);
+    case kEditMount: return EditMountEntry(id);
+    case kEditMagazine: return EditMagazineEntry(id);
     default: break;
     }
     LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");

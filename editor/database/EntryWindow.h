@@ -60,6 +60,14 @@ struct EntryCategory {
     bool arcs = false;
 };
 
+/// A pair shown at all times (the items' own places): a single click on an annex entry adds it to
+/// the current list, on a current entry removes it. The current list starts as the record has it
+/// (empty too); "NONE" stands in it once its last entry went.
+struct EntryPair {
+    std::size_t currentItem, annexItem;
+    int currentCode, annexCode;
+};
+
 /// An entry window's table.
 struct EntryLayout {
     std::string caption;
@@ -68,6 +76,7 @@ struct EntryLayout {
     std::vector<std::size_t> displayOrder;  ///< item indices in keyboard order; empty: item order
     std::vector<EntryHeading> headings;
     std::vector<EntryCategory> categories;
+    std::vector<EntryPair> pairs;
     int categoryRow = 24, pairRow = 25, pairHeight = 8, pairWidth = 32;
     int currentColumn = 1, arcColumn = 37, annexColumn = 73;
     std::size_t arcItem = static_cast<std::size_t>(-1);  ///< the arc list's item; none by default
@@ -137,6 +146,9 @@ private:
     void ShowCategory(std::size_t category);
     void AddFromAnnex(EntryButton* annexEntry);
     void RemoveCurrent(EntryButton* entry);
+    void AddTo(UIW_VT_LIST* list, EntryButton* annexEntry, int currentCode, int width);
+    void RemoveFrom(UIW_VT_LIST* list, EntryButton* entry, int width);
+    const EntryPair* PairOfCode(int code, bool& current) const;
     void SelectCurrent(EntryButton* entry);
     void ArcBoxClicked(EntryButton* box);
     void RefreshArcs();

@@ -6,6 +6,7 @@
 
 #include "annex/AnnexAirFacility.h"
 #include "annex/AnnexComm.h"
+#include "annex/AnnexMount.h"
 #include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSensor.h"
@@ -337,3 +338,55 @@ void StoreAirFacilityEntry(DialogSpec& spec)
     record->sizeAndCapacity = static_cast<std::uint16_t>(size | capacity << 8);
     record->dataVersion = spec.bigNumbers[0];
 }
+
+// Mount and magazine.
+
+namespace {
+std::span<const EnumRow> MountFlagRows(bool magazine) { return magazine ? editortables::MagazineFlags() : editortables::MountFlags(); }
+
+DBMountWindow* EditMountOrMagazine(std::uint16_t id, bool magazine)
+{
+    AnnexList<AnnexMount>* const* annex = magazine ? &MagazineAnnex : &MountAnnex;
+    bool created = false;
+    AnnexMount* record = FindOrCreate(*annex, id, created, magazine ? "magazine" : "mount");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, magazine ? StoreMagazineEntry : StoreMountEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, ListArmourClasses(record->armor));
+    AddListDialData(*spec, ListSensorRefs(record->sensors));
+    AddListDialData(*spec, ListAllSensors());
+    AddListDialData(*spec, ListWeaponRecRefs(record->weaponRecs));
+    AddListDialData(*spec, ListAllWeaponRecs());
+    AddNumberItem(*spec, record->rateOfFire);
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->capacity));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->textIndex));
+    AddListDialData(*spec, BuildFlagList(record->mountFlags, MountFlagRows(magazine), 1));
+    AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, magazine ? ListAllMagazines() : ListAllMounts(), recordId);
+    auto reopen = magazine ? [](std::uint16_t n) -> UIW_WINDOW* { return EditMagazineEntry(n); }
+                           : [](std::uint16_t n) -> UIW_WINDOW* { return EditMountEntry(n); };
+    return DBMountWindow::Create(std::move(spec), magazine, reopen, DiscardIfCreated(annex, recordId, created));
+}
+
+void StoreMountOrMagazine(DialogSpec& spec, bool magazine)
+{
+    AnnexMount* record = RecordOf(magazine ? MagazineAnnex : MountAnnex, spec);
+    if (!record || !Shaped(spec, 6, 5, 1, 0, 1)) return;
+    record->armor = StoredChoice(spec.lists[0], record->armor);
+    record->sensors = MakeIdRecs(spec.lists[1]);
+    record->weaponRecs = MakeIdRecs(spec.lists[3]);
+    record->rateOfFire = static_cast<std::int8_t>(spec.numbers[0]);
+    record->capacity = U16(spec.numbers[1]);
+    record->textIndex = U16(spec.numbers[2]);
+    record->mountFlags = StoredFlagWord(spec.lists[5], BuildFlagList(record->mountFlags, MountFlagRows(magazine), 1), record->mountFlags);
+    record->name = spec.strings[0].text.substr(0, kNameLength);
+    record->dataVersion = spec.bigNumbers[0];
+}
+}  // namespace
+
+DBMountWindow* EditMountEntry(std::uint16_t id) { return EditMountOrMagazine(id, false); }
+DBMountWindow* EditMagazineEntry(std::uint16_t id) { return EditMountOrMagazine(id, true); }
+void StoreMountEntry(DialogSpec& spec) { StoreMountOrMagazine(spec, false); }
+void StoreMagazineEntry(DialogSpec& spec) { StoreMountOrMagazine(spec, true); }

@@ -17,6 +17,7 @@ class DBSensorWindow;
 class DBWeaponRecWindow;
 class DBPropulsionWindow;
 class DBAirFacilityWindow;
+class DBMountWindow;
 
 /// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
 std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
@@ -42,3 +43,9 @@ void StorePropulsionEntry(DialogSpec& spec);
 
 DBAirFacilityWindow* EditAirFacilityEntry(std::uint16_t id);
 void StoreAirFacilityEntry(DialogSpec& spec);
+
+/// Mounts and magazines: one window class over the two lists.
+DBMountWindow* EditMountEntry(std::uint16_t id);
+DBMountWindow* EditMagazineEntry(std::uint16_t id);
+void StoreMountEntry(DialogSpec& spec);
+void StoreMagazineEntry(DialogSpec& spec);

@@ -159,7 +159,52 @@ EntryLayout MakeAirFacilityTable()
     t.buttonColumns[3] = 56;
     return t;
 }
+
+EntryLayout MakeMountTable(bool magazine)
+{
+    EntryLayout t;
+    t.caption = magazine ? "Magazine Annex Edit" : "Mount Annex Edit";
+    t.items = {
+        List(K::OneChoice, "Armor", 1, 25, 32, 8),
+        List(K::Current, magazine ? "On-Magazine Sensor List" : "On-Mount Sensor List", 1, 7, 50, 6),
+        List(K::Annex, "Sensor Annex List", 55, 7, 50, 6),
+        List(K::Current, "Weapon Record List", 1, 16, 50, 6),
+        List(K::Annex, "Weapon Record Annex List", 55, 16, 50, 6),
+        Number(K::Signed16, "ROF", 5, "-127..127"),
+        Number(K::Unsigned16, "Capacity", 4, "0..65535"),
+        Number(K::Unsigned16, "Text Index", 3, "0..65535"),
+        List(K::Check, magazine ? "Magazine Flags" : "Mount Flags", 37, 25, 32, 6),
+        Name("Name : ", 1),
+        {K::Big, "Version Number", 74, 0, 91, 0, 8, 1, "0..4000000"},
+        kNeighbour,
+        kNeighbour,
+    };
+    t.items[0].scrollBar = false;
+    t.pairs = {{1, 2, DBMountWindow::kSensors, DBMountWindow::kSensorAnnex},
+               {3, 4, DBMountWindow::kWeaponRecs, DBMountWindow::kWeaponRecAnnex}};
+    t.displayOrder = {10, 9, 7, 6, 5, 1, 2, 3, 4, 0, 8};
+    t.buttonRow = 35;
+    return t;
+}
 }  // namespace
+
+const EntryLayout& DBMountWindow::Table(bool magazine)
+{
+    static const EntryLayout mount = MakeMountTable(false);
+    static const EntryLayout magazines = MakeMountTable(true);
+    return magazine ? magazines : mount;
+}
+
+DBMountWindow* DBMountWindow::Create(std::unique_ptr<DialogSpec> spec, bool magazine, Hook reopen, std::function<void()> discard)
+{
+    if (!Accepts(spec, Table(magazine), discard)) return nullptr;
+    return new DBMountWindow(std::move(spec), magazine, std::move(reopen), std::move(discard));
+}
+
+DBMountWindow::DBMountWindow(std::unique_ptr<DialogSpec> spec, bool magazine, Hook reopen, std::function<void()> discard)
+    : DBEntryWindow(std::move(spec), Table(magazine), std::move(reopen), std::move(discard)), m_magazine(magazine)
+{
+}
 
 const EntryLayout& DBPropulsionWindow::Table()
 {

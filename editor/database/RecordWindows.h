@@ -59,3 +59,19 @@ ORVANEL_TABLE_WINDOW(DBPropulsionWindow);
 ORVANEL_TABLE_WINDOW(DBAirFacilityWindow);
 
 #undef ORVANEL_TABLE_WINDOW
+
+/// "Mount Annex Edit" or "Magazine Annex Edit": one window for both lists. Items: armour (one
+/// choice), current sensors, every sensor, current weapon records, every weapon record (the two pairs
+/// shown at once, single clicks), rate of fire, capacity, text index, flags (check), name, version,
+/// previous id, next id.
+class DBMountWindow : public DBEntryWindow {
+public:
+    static constexpr int kSensors = 1001, kSensorAnnex = 1002, kWeaponRecs = 1003, kWeaponRecAnnex = 1004;
+    static const EntryLayout& Table(bool magazine);
+    static DBMountWindow* Create(std::unique_ptr<DialogSpec> spec, bool magazine, Hook reopen, std::function<void()> discard = nullptr);
+    bool Magazine() const { return m_magazine; }
+
+private:
+    DBMountWindow(std::unique_ptr<DialogSpec> spec, bool magazine, Hook reopen, std::function<void()> discard);
+    bool m_magazine;
+};

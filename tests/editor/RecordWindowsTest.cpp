@@ -12,6 +12,7 @@
 #include "annex/AnnexComm.h"
 #include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexMount.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
 #include "annex/WeaponRec.h"
@@ -307,13 +308,79 @@ TEST_F(RecordWindows, AirFacilityStoresTypeSizeAndCapacityInTheirBytes)
     EXPECT_EQ(AirFacilityAnnex->Find(3)->sizeAndCapacity, 255 << 8);
 }
 
+TEST_F(RecordWindows, MountPairsTakeSingleClicksAndStoredBitsOutsideTheFlagRowSurvive)
+{
+    for (auto [sid, name] : {std::pair{1, "Fire control radar"}, std::pair{2, "Director"}}) {
+        auto sensor = std::make_unique<AnnexSensor>();
+        sensor->id = static_cast<std::uint16_t>(sid);
+        sensor->name = name;
+        SensorAnnex->Insert(std::move(sensor));
+    }
+    auto mount = std::make_unique<AnnexMount>();
+    mount->id = 3;
+    mount->name = "Gun mount";
+    mount->sensors = {1};
+    mount->mountFlags = 0x4 | 0x1;  // 0x1: no row names it
+    mount->capacity = 40000;
+    mount->armor = 2;
+    MountAnnex->Insert(std::move(mount));
+    DBMountWindow* w = Shown(EditMountEntry(3));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->Magazine());
+    EXPECT_EQ(Texts(w->List(1)), Strings{"Fire control radar"});
+    EXPECT_EQ(Texts(w->List(2)), (Strings{"Director", "Fire control radar"}));
+    EXPECT_TRUE(Texts(w->List(3)).empty());  // no weapon records: empty, not "NONE"
+    EXPECT_EQ(SelectedTexts(w->List(8)), Strings{"Autonomous"});
+    EXPECT_EQ(SelectedTexts(w->List(0)), Strings{"Medium"});
+    EXPECT_EQ(Text(w->Field(6)), "40000");
+
+    Click(Entries(w->List(1))[0]);  // removed
+    EXPECT_EQ(Texts(w->List(1)), Strings{DBEntryWindow::kPlaceholder});
+    Click(Row(w->List(2), "Director"));  // added, the placeholder gone
+    Click(Row(w->List(2), "Director"));  // and again
+    EXPECT_EQ(Texts(w->List(1)), (Strings{"Director", "Director"}));
+    Click(Row(w->List(8), "Autonomous"));
+    Commit(w);
+    const AnnexMount* m = MountAnnex->Find(3);
+    EXPECT_EQ(m->sensors, (AnnexIdList{2, 2}));
+    EXPECT_EQ(m->mountFlags, 0x1u);
+    EXPECT_EQ(m->capacity, 40000u);
+    EXPECT_EQ(m->armor, 2u);
+}
+
+TEST_F(RecordWindows, MagazineKeepsItsOldFlagAndItsNeighboursOpenAsMagazines)
+{
+    for (auto [mid, name] : {std::pair{1, "Aft magazine"}, std::pair{2, "Bow magazine"}}) {
+        auto magazine = std::make_unique<AnnexMount>();
+        magazine->id = static_cast<std::uint16_t>(mid);
+        magazine->name = name;
+        magazine->mountFlags = 0x1;  // stored by older databases; no row names it
+        MagazineAnnex->Insert(std::move(magazine));
+    }
+    DBMountWindow* w = Shown(EditMagazineEntry(1));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Magazine());
+    EXPECT_EQ(Texts(w->List(8)), Strings{"Aviation/UNREP Magazine"});
+    EXPECT_TRUE(SelectedTexts(w->List(8)).empty());
+    Commit(w, DBEntryWindow::kNext);
+    EXPECT_EQ(MagazineAnnex->Find(1)->mountFlags, 0x1u);
+    auto* next = Open<DBMountWindow>();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->Magazine());
+    EXPECT_EQ(next->Spec().data, 2u);
+    Click(Row(next->List(8), "Aviation/UNREP Magazine"));
+    Commit(next);
+    EXPECT_EQ(MagazineAnnex->Find(2)->mountFlags, 0x9u);
+    EXPECT_EQ(MountAnnex->Count(), 0u);
+}
+
 TEST_F(RecordWindows, SelectListsOpenTheNewWindowsOnePerType)
 {
     auto comm = std::make_unique<AnnexComm>();
     comm->id = 2;
     comm->name = "Link";
     CommAnnex->Insert(std::move(comm));
-    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility}) {
+    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility, kEditMount, kEditMagazine}) {
         DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
         ASSERT_NE(select, nullptr);
         Click(select->OkButton());

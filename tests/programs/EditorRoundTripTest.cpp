@@ -1,8 +1,10 @@
 // The database editor as a user meets it: Orvanel3Editor on a program folder under a private Xvfb at
 // 1024 x 768, driven with xdotool and read back. Edit Entry, FUEL RECORD, a letter jump to the diesel
-// tank, &Ok; its fuel type and capacity changed, &Ok; SAVE ANNEXES; exit. The game then runs the sample
-// scenario on the saved database to its end, and the game's loader reads the new values with every
-// other record as it was. Writes screens/editor/*.png.
+// tank, &Ok; its fuel type and capacity changed, &Ok. Edit Entry, COMM: the data link's flags and
+// range, &Ok. Edit Entry, SENSOR: the air search radar's search band and maximum altitude, &Next to the
+// following sensor, &Cancel there. SAVE ANNEXES; exit. The game then runs the sample scenario on the
+// saved database to its end, and the game's loader reads exactly the edited members, every other
+// record as it was. Writes screens/editor/*.png.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "Arena/GameSettings.h"
+#include "annex/AnnexComm.h"
 #include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexSensor.h"
 #include "annex/AnnexLists.h"
 #include "common/ByteWriter.h"
 #include "programs/ProgramRun.h"
@@ -85,6 +89,10 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     // What the folder holds before the edit, as the game loads it.
     ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
     const std::string before = OtherListsBytes();
+    ASSERT_NE(CommAnnex->Find(id::kLink11), nullptr);
+    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
+    const AnnexComm linkBefore = *CommAnnex->Find(id::kLink11);
+    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
     const std::size_t fuelCount = FuelAnnex->Count();
     ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
     annexdata::ResetAnnexes();
@@ -156,6 +164,84 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Fuel Storage Edit"));
     ASSERT_EQ(text.find("Fuel Storage Edit"), std::string::npos) << text;
 
+    // Edit Entry, <item>, the record <entry>, &Ok: the entry window whose text shows `caption`.
+    const auto openEntry = [&](const std::string& item, const std::string& entry, const std::string& caption) {
+        const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
+        const auto [x, y] = ScreenDriver::Find(bar, "Database");
+        ASSERT_GE(x, 0);
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(x + 4, ScreenDriver::Has("Edit Entry"), &menu);
+        const auto [ex, ey] = ScreenDriver::Find(menu, "Edit Entry", 12);
+        ASSERT_GE(ex, 0);
+        screen.Click(ex + 8, ey);
+        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(item), &menu);
+        const auto [ix, iy] = ScreenDriver::Find(menu, item, 12);
+        ASSERT_GE(ix, 0) << sub;
+        screen.Click(ix + 8, iy);
+        std::vector<TextLine> select;
+        const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
+        const auto [rx, ry] = ScreenDriver::Find(select, entry);
+        ASSERT_GE(rx, 0) << list;
+        screen.Click(rx, ry);
+        const auto [ox, oy] = ScreenDriver::Find(select, "Ok");
+        ASSERT_GE(ox, 0);
+        screen.Click(ox, oy);
+        const std::string shown = screen.Screen(ScreenDriver::Has(caption));
+        ASSERT_NE(shown.find(caption), std::string::npos) << shown;
+    };
+    // Replaces the number a field shows (found by its text) with `typed`.
+    const auto retype = [&](const std::vector<TextLine>& in, const std::string& shown, const std::vector<std::string>& typed) {
+        const auto [fx, fy] = ScreenDriver::Find(in, shown);
+        ASSERT_GE(fx, 0) << shown;
+        screen.Click(fx, fy);
+        std::vector<std::string> keys{"End"};
+        for (std::size_t i = 0; i < 12; ++i) keys.push_back("BackSpace");
+        keys.insert(keys.end(), typed.begin(), typed.end());
+        keys.push_back("Tab");
+        screen.Keys(keys);
+    };
+    const auto clickWord = [&](const std::vector<TextLine>& in, const std::string& word) {
+        const auto [wx, wy] = ScreenDriver::Find(in, word);
+        ASSERT_GE(wx, 0) << word;
+        screen.Click(wx, wy);
+    };
+
+    // The data link: "LOS Limited" ticked, range 300 -> 450.
+    openEntry("COMM", "Link 11", "Comm Annex Entry");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Comm Flags"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/comm"));
+    clickWord(lines, "LOS Limited");
+    retype(lines, "300", {"4", "5", "0"});
+    text = screen.Screen(ScreenDriver::Has("450"), std::chrono::seconds(10));
+    EXPECT_NE(text.find("450"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/comm-edited"));
+    clickWord(lines, "Ok");
+    text = screen.Screen(ScreenDriver::Lacks("Comm Annex Entry"));
+    ASSERT_EQ(text.find("Comm Annex Entry"), std::string::npos) << text;
+
+    // The air search radar: "B Band" added to its search bands, maximum altitude 30000 -> 3200.5;
+    // &Next commits it and opens the next sensor by name.
+    openEntry("SENSOR", "3D air search radar", "Sensor Annex Entry");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Search Frequency"));
+    text = screen.Text(screen.Whole(), ScreenDriver::Has("30000"));
+    EXPECT_NE(text.find("3D air search radar"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor"));
+    clickWord(lines, "B Band");
+    retype(lines, "30000", {"3", "2", "0", "0", "period", "5"});
+    text = screen.Screen(ScreenDriver::Has("3200.5"), std::chrono::seconds(10));
+    EXPECT_NE(text.find("3200.5"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor-edited"));
+    clickWord(lines, "Next");
+    text = screen.Screen(ScreenDriver::Has("Active radar seeker"));
+    EXPECT_NE(text.find("Active radar seeker"), std::string::npos) << text;
+    EXPECT_EQ(text.find("3D air search radar"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor-next"));
+    clickWord(lines, "Cancel");
+    text = screen.Screen(ScreenDriver::Lacks("Sensor Annex Entry"));
+    ASSERT_EQ(text.find("Sensor Annex Entry"), std::string::npos) << text;
+
     {
         const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
         const auto [x, y] = ScreenDriver::Find(bar, "Database");
@@ -189,6 +275,19 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     EXPECT_EQ(diesel->fuelKind, 3u);
     EXPECT_EQ(diesel->capacity, 1234u);
     EXPECT_EQ(FuelAnnex->Count(), fuelCount);
+    AnnexComm* link = CommAnnex->Find(id::kLink11);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
+    EXPECT_EQ(link->range, 450u);
+    AnnexSensor* radar = SensorAnnex->Find(id::kAirSearchRadar);
+    ASSERT_NE(radar, nullptr);
+    EXPECT_EQ(radar->searchFrequencies, radarBefore.searchFrequencies | 0xCu);
+    EXPECT_EQ(radar->maxAltitude, 3200.5);
+    // Only those members changed: put them back and every list reads as before.
+    link->commFlags = linkBefore.commFlags;
+    link->range = linkBefore.range;
+    radar->searchFrequencies = radarBefore.searchFrequencies;
+    radar->maxAltitude = radarBefore.maxAltitude;
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
