@@ -151,6 +151,7 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditWeaponRec: return OpenWindowOf<DBWeaponRecWindow>();
     case kEditPropulsion: return OpenWindowOf<DBPropulsionWindow>();
     case kEditAirFacility: return OpenWindowOf<DBAirFacilityWindow>();
+    case kEditLoadout: return OpenWindowOf<DBLoadoutWindow>();
     case kEditMount:
     case kEditMagazine: {
         // Mounts and magazines share the window class: one of either kind at a time.
@@ -172,6 +173,7 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditWeaponRec: return EditWeaponRecEntry(id);
     case kEditPropulsion: return EditPropulsionEntry(id);
     case kEditAirFacility: return EditAirFacilityEntry(id);
+    case kEditLoadout: return EditLoadoutEntry(id);
     case kEditMount: return EditMountEntry(id);
     case kEditMagazine: return EditMagazineEntry(id);
     default: break;

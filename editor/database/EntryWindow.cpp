@@ -196,6 +196,11 @@ UI_WINDOW_OBJECT* DBEntryWindow::MakeField(std::size_t item)
     case EntryItem::OneChoice:
         return MakeList(item, f.column, f.row, f.width, f.height, f.scrollBar, kOneChoiceEntry, 0, false);
     case EntryItem::Check: return MakeList(item, f.column, f.row, f.width, f.height, f.scrollBar, kCheckEntry, 0, false);
+    case EntryItem::View: {
+        UIW_VT_LIST* list = MakeList(item, f.column, f.row, f.width, f.height, f.scrollBar, kCheckEntry, 0, false);
+        for (EntryButton* e : Entries(list)) e->callback = nullptr;  // the marks show what the record says
+        return list;
+    }
     default: return nullptr;
     }
 }
@@ -216,7 +221,8 @@ void DBEntryWindow::Build()
     for (const EntryPair& p : m_layout.pairs) {
         const EntryFieldSpec& cf = m_layout.items[p.currentItem];
         const EntryFieldSpec& af = m_layout.items[p.annexItem];
-        m_lists[p.currentItem] = MakeList(p.currentItem, cf.column, cf.row, cf.width, cf.height, true, kSubRecordEntry, p.currentCode, false);
+        m_lists[p.currentItem] =
+            MakeList(p.currentItem, cf.column, cf.row, cf.width, cf.height, true, kSubRecordEntry, p.currentCode, p.currentSorted);
         m_lists[p.annexItem] = MakeList(p.annexItem, af.column, af.row, af.width, af.height, true, kSubRecordEntry, p.annexCode, true);
         m_fields[p.currentItem] = m_lists[p.currentItem];
         m_fields[p.annexItem] = m_lists[p.annexItem];

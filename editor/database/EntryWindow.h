@@ -31,6 +31,8 @@ enum class EntryItem : std::uint8_t {
     Annex,       ///< list item: the category's every record (never read back)
     Arcs,        ///< list item: the arc boxes (never read back)
     Neighbour,   ///< number item: previous or next record id (never read back; the last two items)
+    View,        ///< list item shown with its marks, never changed nor read back
+    Hidden,      ///< list item without a field (never read back)
 };
 
 /// One item's field. Positions are character cells (column, row).
@@ -66,6 +68,7 @@ struct EntryCategory {
 struct EntryPair {
     std::size_t currentItem, annexItem;
     int currentCode, annexCode;
+    bool currentSorted = false;  ///< the current list in text order too (else in the order added)
 };
 
 /// An entry window's table.

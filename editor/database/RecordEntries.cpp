@@ -9,6 +9,9 @@
 #include "annex/AnnexMount.h"
 #include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexLoadout.h"
+#include "annex/AnnexTypes.h"
+#include "annex/AnnexWeapon.h"
 #include "annex/AnnexSensor.h"
 #include "annex/WeaponRec.h"
 #include "editor/database/RecordWindows.h"
@@ -390,3 +393,65 @@ DBMountWindow* EditMountEntry(std::uint16_t id) { return EditMountOrMagazine(id,
 DBMountWindow* EditMagazineEntry(std::uint16_t id) { return EditMountOrMagazine(id, true); }
 void StoreMountEntry(DialogSpec& spec) { StoreMountOrMagazine(spec, false); }
 void StoreMagazineEntry(DialogSpec& spec) { StoreMountOrMagazine(spec, true); }
+
+// Loadout.
+
+std::uint32_t LoadoutTargetTypes(const AnnexIdList& weaponRecs)
+{
+    std::uint32_t bits = 0;
+    for (std::uint16_t recId : weaponRecs) {
+        const WeaponRec* rec = WeaponRecAnnex ? WeaponRecAnnex->Find(recId) : nullptr;
+        const AnnexWeapon* weapon = rec && WeaponAnnex ? WeaponAnnex->Find(rec->weaponId) : nullptr;
+        if (!weapon) continue;
+        if (weapon->weaponType == static_cast<std::uint32_t>(WeaponType::Gun)) continue;
+        bits |= weapon->weaponType == static_cast<std::uint32_t>(WeaponType::Decoy) ? kTargetRadar : weapon->legalTargets;
+    }
+    return bits;
+}
+
+DBLoadoutWindow* EditLoadoutEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexLoadout* record = FindOrCreate(LoadoutAnnex, id, created, "loadout");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreLoadoutEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, ListArmourClasses(record->armor));
+    AddListDialData(*spec, ListSensorRefs(record->sensors));
+    AddListDialData(*spec, ListAllSensors());
+    AddListDialData(*spec, ListWeaponRecRefs(record->weaponRecs));
+    AddListDialData(*spec, ListAllWeaponRecs());
+    AddNumberItem(*spec, record->rateOfFire);
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->capacity));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->readyTime_min));
+    AddListDialData(*spec, BuildFlagList(record->loadoutFlags, editortables::LoadoutFlags(), 0));
+    AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
+    AddListDialData(*spec, ListTargetTypes(record->targetTypes));
+    for (std::uint8_t threat : {record->airThreat, record->surfaceThreat, record->subThreat, record->strikeThreat}) AddNumberItem(*spec, threat);
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllLoadouts(), recordId);
+    return DBLoadoutWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditLoadoutEntry(n); },
+                                   DiscardIfCreated(&LoadoutAnnex, recordId, created));
+}
+
+void StoreLoadoutEntry(DialogSpec& spec)
+{
+    AnnexLoadout* record = RecordOf(LoadoutAnnex, spec);
+    if (!record || !Shaped(spec, 7, 9, 1, 0, 1)) return;
+    record->armor = StoredChoice(spec.lists[0], record->armor);
+    record->sensors = MakeIdRecs(spec.lists[1]);
+    record->weaponRecs = MakeIdRecs(spec.lists[3]);
+    record->rateOfFire = static_cast<std::int8_t>(spec.numbers[0]);
+    record->capacity = U16(spec.numbers[1]);
+    record->readyTime_min = U16(spec.numbers[2]);
+    record->loadoutFlags = StoredFlagWord(spec.lists[5], BuildFlagList(record->loadoutFlags, editortables::LoadoutFlags(), 0), record->loadoutFlags);
+    record->name = spec.strings[0].text.substr(0, kNameLength);
+    // The target types follow from the weapons; the list only shows them.
+    record->targetTypes = LoadoutTargetTypes(record->weaponRecs);
+    record->airThreat = static_cast<std::uint8_t>(spec.numbers[3]);
+    record->surfaceThreat = static_cast<std::uint8_t>(spec.numbers[4]);
+    record->subThreat = static_cast<std::uint8_t>(spec.numbers[5]);
+    record->strikeThreat = static_cast<std::uint8_t>(spec.numbers[6]);
+    record->dataVersion = spec.bigNumbers[0];
+}

@@ -10,6 +10,7 @@
 // value no row names.
 #include <cstdint>
 
+#include "annex/AnnexFields.h"
 #include "gameui/DialogSpecLeast.h"
 
 class DBCommWindow;
@@ -18,6 +19,7 @@ class DBWeaponRecWindow;
 class DBPropulsionWindow;
 class DBAirFacilityWindow;
 class DBMountWindow;
+class DBLoadoutWindow;
 
 /// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
 std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
@@ -49,3 +51,9 @@ DBMountWindow* EditMountEntry(std::uint16_t id);
 DBMountWindow* EditMagazineEntry(std::uint16_t id);
 void StoreMountEntry(DialogSpec& spec);
 void StoreMagazineEntry(DialogSpec& spec);
+
+/// The target types a loadout's weapons give: guns nothing, decoys "Radar", every other weapon its own
+/// targets (records or weapons that are gone give nothing).
+std::uint32_t LoadoutTargetTypes(const AnnexIdList& weaponRecs);
+DBLoadoutWindow* EditLoadoutEntry(std::uint16_t id);
+void StoreLoadoutEntry(DialogSpec& spec);

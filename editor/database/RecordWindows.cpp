@@ -186,7 +186,45 @@ EntryLayout MakeMountTable(bool magazine)
     t.buttonRow = 35;
     return t;
 }
+
+EntryLayout MakeLoadoutTable()
+{
+    EntryLayout t;
+    t.caption = "Loadout Entry";
+    t.titleBar = false;
+    t.items = {
+        {K::Hidden},
+        List(K::Current, "On-Loadout Sensor List", 1, 7, 50, 6),
+        List(K::Annex, "Sensor Annex List", 55, 7, 50, 6),
+        List(K::Current, "Weapon Record List", 1, 16, 50, 6),
+        List(K::Annex, "Weapon Record Annex List", 55, 16, 50, 6),
+        Number(K::Signed16, "ROF", 5, "-127..127"),
+        Number(K::Unsigned16, "Capacity", 4, "0..65535"),
+        Number(K::Unsigned16, "Ready Time", 3, "0..65535"),
+        List(K::Check, "Loadout Flags", 37, 25, 32, 6),
+        Name("Name : ", 1),
+        List(K::View, "Target Types", 1, 25, 32, 6),
+        {K::Unsigned16, "Air Threat", 37, 3, 55, 3, 8, 1, "0..255"},
+        {K::Unsigned16, "Surface Threat", 37, 4, 55, 4, 8, 1, "0..255"},
+        {K::Unsigned16, "Sub Threat ", 37, 5, 55, 5, 8, 1, "0..255"},
+        {K::Unsigned16, "Strike Threat", 37, 6, 55, 6, 8, 1, "0..255"},
+        {K::Big, "Version Number", 74, 0, 91, 0, 8, 1, "0..4000000"},
+        kNeighbour,
+        kNeighbour,
+    };
+    t.pairs = {{1, 2, DBLoadoutWindow::kSensors, DBLoadoutWindow::kSensorAnnex, true},
+               {3, 4, DBLoadoutWindow::kWeaponRecs, DBLoadoutWindow::kWeaponRecAnnex, true}};
+    t.displayOrder = {15, 9, 7, 6, 5, 11, 12, 13, 14, 1, 2, 3, 4, 10, 8};
+    t.buttonRow = 35;
+    return t;
+}
 }  // namespace
+
+const EntryLayout& DBLoadoutWindow::Table()
+{
+    static const EntryLayout table = MakeLoadoutTable();
+    return table;
+}
 
 const EntryLayout& DBMountWindow::Table(bool magazine)
 {

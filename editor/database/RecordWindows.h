@@ -75,3 +75,20 @@ private:
     DBMountWindow(std::unique_ptr<DialogSpec> spec, bool magazine, Hook reopen, std::function<void()> discard);
     bool m_magazine;
 };
+
+/// Loadout (no title bar). Items: armour class (hidden), current sensors, every sensor, current weapon
+/// records, every weapon record (both pairs shown at once, single clicks, in text order), rate of
+/// fire, capacity, ready time, flags (check), name, target types (view only), air, surface, sub and
+/// strike threat, version, previous id, next id.
+class DBLoadoutWindow : public DBTableWindow<DBLoadoutWindow> {
+public:
+    static constexpr int kSensors = 1001, kSensorAnnex = 1002, kWeaponRecs = 1003, kWeaponRecAnnex = 1004;
+    static const EntryLayout& Table();
+
+private:
+    friend class DBTableWindow<DBLoadoutWindow>;
+    DBLoadoutWindow(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard)
+        : DBTableWindow<DBLoadoutWindow>(std::move(spec), std::move(reopen), std::move(discard))
+    {
+    }
+};

@@ -12,6 +12,8 @@
 #include "annex/AnnexComm.h"
 #include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexLoadout.h"
+#include "annex/AnnexTypes.h"
 #include "annex/AnnexMount.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
@@ -374,13 +376,69 @@ TEST_F(RecordWindows, MagazineKeepsItsOldFlagAndItsNeighboursOpenAsMagazines)
     EXPECT_EQ(MountAnnex->Count(), 0u);
 }
 
+TEST_F(RecordWindows, LoadoutTargetsFollowItsWeaponsAndHiddenValuesStay)
+{
+    struct W { std::uint16_t id; WeaponType type; std::uint32_t targets; const char* name; };
+    for (const W& w : {W{1, WeaponType::Gun, 0x1 | 0x4, "Cannon"}, W{2, WeaponType::Decoy, 0x8, "Chaff"},
+                       W{3, WeaponType::Missile, 0x4 | 0x8, "Dart"}}) {
+        auto weapon = std::make_unique<AnnexWeapon>();
+        weapon->id = w.id;
+        weapon->weaponType = static_cast<std::uint32_t>(w.type);
+        weapon->legalTargets = w.targets;
+        weapon->name = w.name;
+        WeaponAnnex->Insert(std::move(weapon));
+        auto rec = std::make_unique<WeaponRec>();
+        rec->id = w.id;
+        rec->weaponId = w.id;
+        rec->count = 2;
+        WeaponRecAnnex->Insert(std::move(rec));
+    }
+    auto loadout = std::make_unique<AnnexLoadout>();
+    loadout->id = 4;
+    loadout->name = "Guns";
+    loadout->armor = 7;  // hidden, outside 1..4
+    loadout->weaponRecs = {1};
+    loadout->targetTypes = 0x40;
+    loadout->loadoutFlags = 0x3;  // the flag table has no rows
+    LoadoutAnnex->Insert(std::move(loadout));
+    EXPECT_EQ(LoadoutTargetTypes({1}), 0u);
+    EXPECT_EQ(LoadoutTargetTypes({2}), static_cast<std::uint32_t>(kTargetRadar));
+    EXPECT_EQ(LoadoutTargetTypes({3, 99}), 0xCu);
+
+    DBLoadoutWindow* w = Shown(EditLoadoutEntry(4));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Field(0), nullptr);
+    EXPECT_EQ(SelectedTexts(w->List(10)), Strings{"Land Structure"});
+    Click(Row(w->List(10), "Aircraft"));  // view only
+    EXPECT_EQ(SelectedTexts(w->List(10)), Strings{"Land Structure"});
+    EXPECT_TRUE(Entries(w->List(8)).empty());
+    Commit(w);
+    const AnnexLoadout* l = LoadoutAnnex->Find(4);
+    EXPECT_EQ(l->targetTypes, 0u);  // only guns
+    EXPECT_EQ(l->armor, 7u);
+    EXPECT_EQ(l->loadoutFlags, 0x3u);
+
+    w = Shown(EditLoadoutEntry(4));
+    ASSERT_EQ(Entries(w->List(3)).size(), 1u);
+    Click(Entries(w->List(3))[0]);  // a single click removes
+    EXPECT_EQ(Texts(w->List(3)), Strings{DBEntryWindow::kPlaceholder});
+    const std::vector<EntryButton*> annex = Entries(w->List(4));
+    ASSERT_EQ(annex.size(), 3u);
+    for (EntryButton* b : annex)
+        if (b->Value() == 2) Click(b);  // a single click adds
+    Commit(w);
+    l = LoadoutAnnex->Find(4);
+    EXPECT_EQ(l->weaponRecs, AnnexIdList{2});
+    EXPECT_EQ(l->targetTypes, static_cast<std::uint32_t>(kTargetRadar));
+}
+
 TEST_F(RecordWindows, SelectListsOpenTheNewWindowsOnePerType)
 {
     auto comm = std::make_unique<AnnexComm>();
     comm->id = 2;
     comm->name = "Link";
     CommAnnex->Insert(std::move(comm));
-    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility, kEditMount, kEditMagazine}) {
+    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility, kEditMount, kEditMagazine, kEditLoadout}) {
         DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
         ASSERT_NE(select, nullptr);
         Click(select->OkButton());
