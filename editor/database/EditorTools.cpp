@@ -152,6 +152,7 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditPropulsion: return OpenWindowOf<DBPropulsionWindow>();
     case kEditAirFacility: return OpenWindowOf<DBAirFacilityWindow>();
     case kEditLoadout: return OpenWindowOf<DBLoadoutWindow>();
+    case kEditWarhead: return OpenWindowOf<DBWarheadWindow>();
     case kEditMount:
     case kEditMagazine: {
         // Mounts and magazines share the window class: one of either kind at a time.
@@ -174,6 +175,7 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditPropulsion: return EditPropulsionEntry(id);
     case kEditAirFacility: return EditAirFacilityEntry(id);
     case kEditLoadout: return EditLoadoutEntry(id);
+    case kEditWarhead: return EditWarheadEntry(id);
     case kEditMount: return EditMountEntry(id);
     case kEditMagazine: return EditMagazineEntry(id);
     default: break;

@@ -133,10 +133,13 @@ public:
     std::uint16_t NextId() const { return m_next; }
     bool Committing() const { return m_commit; }
 
-    /// The button handler's work for one button value (tests call it as a click would).
-    int Act(UIW_BUTTON* button, int code);
+    /// The button handler's work for one button value (tests call it as a click would). Windows with
+    /// widgets of their own take their values first.
+    virtual int Act(UIW_BUTTON* button, int code);
 
 protected:
+    /// The items, for windows that read their own widgets back (in their destructor, before the frame's).
+    DialogSpec& MutableSpec() { return *m_spec; }
     DBEntryWindow(std::unique_ptr<DialogSpec> spec, const EntryLayout& layout, Hook reopen, std::function<void()> discard);
     /// Whether the spec's items match the table; a mismatch is logged, the spec freed and `discard` run.
     static bool Accepts(std::unique_ptr<DialogSpec>& spec, const EntryLayout& layout, const std::function<void()>& discard);

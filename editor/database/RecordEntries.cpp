@@ -11,6 +11,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
 #include "annex/AnnexTypes.h"
+#include "annex/AnnexWarhead.h"
 #include "annex/AnnexWeapon.h"
 #include "annex/AnnexSensor.h"
 #include "annex/WeaponRec.h"
@@ -453,5 +454,46 @@ void StoreLoadoutEntry(DialogSpec& spec)
     record->surfaceThreat = static_cast<std::uint8_t>(spec.numbers[4]);
     record->subThreat = static_cast<std::uint8_t>(spec.numbers[5]);
     record->strikeThreat = static_cast<std::uint8_t>(spec.numbers[6]);
+    record->dataVersion = spec.bigNumbers[0];
+}
+
+// Warhead.
+
+DBWarheadWindow* EditWarheadEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexWarhead* record = FindOrCreate(WarheadAnnex, id, created, "warhead");
+    if (!record) return nullptr;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreWarheadEntry, nullptr);
+    spec->data = recordId;
+    AddListDialData(*spec, ListWarheadKinds(record->kind));
+    AddListDialData(*spec, ListAllSensors());
+    DialogList weapons = ListAllWeapons(0);
+    for (dialog_list_member& m : weapons) m.state = 0;
+    AddListDialData(*spec, std::move(weapons));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->capacity));
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->number));
+    AddRealItem(*spec, record->damageRadius_nm);
+    AddRealItem(*spec, record->killRadius_nm);
+    AddNumberItem(*spec, static_cast<std::int16_t>(record->textIndex));
+    AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllWarheads(), recordId);
+    return DBWarheadWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditWarheadEntry(n); },
+                                   DiscardIfCreated(&WarheadAnnex, recordId, created));
+}
+
+void StoreWarheadEntry(DialogSpec& spec)
+{
+    AnnexWarhead* record = RecordOf(WarheadAnnex, spec);
+    if (!record || !Shaped(spec, 3, 5, 1, 2, 1)) return;
+    record->kind = StoredFlagWord(spec.lists[0], ListWarheadKinds(record->kind), record->kind);
+    record->capacity = U16(spec.numbers[0]);
+    record->number = U16(spec.numbers[1]);
+    record->damageRadius_nm = spec.reals[0];
+    record->killRadius_nm = spec.reals[1];
+    record->textIndex = U16(spec.numbers[2]);
+    record->name = spec.strings[0].text.substr(0, kNameLength);
     record->dataVersion = spec.bigNumbers[0];
 }

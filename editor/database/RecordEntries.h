@@ -20,6 +20,7 @@ class DBPropulsionWindow;
 class DBAirFacilityWindow;
 class DBMountWindow;
 class DBLoadoutWindow;
+class DBWarheadWindow;
 
 /// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
 std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
@@ -57,3 +58,7 @@ void StoreMagazineEntry(DialogSpec& spec);
 std::uint32_t LoadoutTargetTypes(const AnnexIdList& weaponRecs);
 DBLoadoutWindow* EditLoadoutEntry(std::uint16_t id);
 void StoreLoadoutEntry(DialogSpec& spec);
+
+/// A payload reference to a record that is gone keeps its id (the field shows it).
+DBWarheadWindow* EditWarheadEntry(std::uint16_t id);
+void StoreWarheadEntry(DialogSpec& spec);

@@ -1,5 +1,11 @@
 #include "editor/database/RecordWindows.h"
 
+#include "gameui/InterfaceSetup.h"
+#include "uikit/UIDataField.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIStrings.h"
+#include "uikit/UIVtList.h"
+
 namespace {
 using K = EntryItem;
 
@@ -218,7 +224,168 @@ EntryLayout MakeLoadoutTable()
     t.buttonRow = 35;
     return t;
 }
+
+EntryLayout MakeWarheadTable()
+{
+    EntryLayout t;
+    t.caption = "Warhead Annex Edit";
+    t.items = {
+        {K::Hidden},
+        {K::Hidden},
+        {K::Hidden},
+        Number(K::Unsigned16, "Capacity", 3, "0..65535"),
+        Number(K::Unsigned16, "Number", 4, "0..65535"),
+        Number(K::Real, "Damage Radius", 5, "0..65535"),
+        Number(K::Real, "Kill Radius", 6, "0..65535"),
+        Number(K::Unsigned16, "Text Index", 2, "0..65535"),
+        Name("Name : ", 1),
+        Version(),
+        kNeighbour,
+        kNeighbour,
+    };
+    t.displayOrder = {9, 8, 7, 3, 4, 5, 6};
+    t.headings = {{"Warhead Type", 1, 7}, {"Warhead Modifer", 37, 7}, {"Payload Annex", 73, 7}, {"Gun Class", 1, 20}};
+    return t;
+}
+
+int ByText(UI_ELEMENT* a, UI_ELEMENT* b)
+{
+    return ui_stricmp(static_cast<UIW_BUTTON*>(a)->GetText(), static_cast<UIW_BUTTON*>(b)->GetText());
+}
+
+UIW_VT_LIST* NewList(int left, int top, int width, int height, bool sorted, bool multiple, bool scrollBar)
+{
+    auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr,
+                                 static_cast<std::uint16_t>(WNF_NO_WRAP | (multiple ? WNF_SELECT_MULTIPLE : 0)), 0);
+    list->relativeRegion = {left, top, left + width - 1, top + height - 1};
+    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    return list;
+}
+
+/// Which kind list a warhead kind bit stands in: 0 type, 1 modifier ("None", "Cluster"), 2 gun class.
+int KindListOf(std::uint32_t bit)
+{
+    if (bit >= 0x10000 && bit <= 0x800000) return 2;
+    if (bit != 0 && bit != 2048 && bit < 0x10000) return 0;
+    return 1;
+}
 }  // namespace
+
+const EntryLayout& DBWarheadWindow::Table()
+{
+    static const EntryLayout table = MakeWarheadTable();
+    return table;
+}
+
+DBWarheadWindow::DBWarheadWindow(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard)
+    : DBTableWindow<DBWarheadWindow>(std::move(spec), std::move(reopen), std::move(discard))
+{
+    const DialogSpec& s = Spec();
+    m_kindLists[0] = NewList(1, 8, 32, 12, false, false, true);
+    m_kindLists[1] = NewList(37, 8, 32, 12, false, true, true);
+    m_kindLists[2] = NewList(1, 21, 32, 12, false, true, true);
+    for (const dialog_list_member& m : s.lists[s.order[0].second]) {
+        const int which = KindListOf(m.id);
+        const std::uint16_t flags = which == 0 ? (BTF_NO_3D | BTF_RADIO_BUTTON) : (BTF_NO_3D | BTF_CHECK_BOX);
+        auto* entry = new EntryButton(ButtonHandler, flags, 31, m.text, m.id, kKindEntry);
+        if (m.Selected()) entry->statusFlags |= WOS_SELECTED;
+        m_kindLists[which]->AddObject(entry);
+        m_kinds.push_back(entry);
+    }
+    for (UIW_VT_LIST* list : m_kindLists) AddObject(list);
+    const int codes[2] = {kSensorEntry, kWeaponEntry};
+    for (int k = 0; k < 2; ++k) {
+        m_payloads[k] = NewList(73, 8, 32, 24, true, false, true);
+        for (const dialog_list_member& m : s.lists[s.order[static_cast<std::size_t>(1 + k)].second])
+            m_payloads[k]->AddObject(new EntryButton(ButtonHandler, BTF_NO_3D | BTF_DOUBLE_CLICK, 31, m.text, m.id, codes[k]));
+    }
+    m_payloads[2] = NewList(73, 8, 32, 24, false, false, false);
+    m_payloads[2]->AddObject(new EntryButton(nullptr, BTF_NO_3D | BTF_DOUBLE_CLICK, 32, kPlaceholder, 0, 0));
+    // As the record stands: its payload list, the Capacity field as it is.
+    m_payload = PayloadOfKinds();
+    if (UIW_VT_LIST* shown = PayloadList()) AddObject(shown);
+}
+
+DBWarheadWindow::Payload DBWarheadWindow::PayloadOfKinds() const
+{
+    Payload payload = Payload::None;
+    for (const EntryButton* e : m_kinds)
+        if (e->statusFlags & WOS_SELECTED) payload = e->Value() == 1 ? Payload::Sensor : e->Value() == 2 ? Payload::Weapon : Payload::Other;
+    return payload;
+}
+
+UIW_VT_LIST* DBWarheadWindow::PayloadList() const
+{
+    switch (m_payload) {
+    case Payload::Sensor: return m_payloads[0];
+    case Payload::Weapon: return m_payloads[1];
+    case Payload::Other: return m_payloads[2];
+    default: return nullptr;
+    }
+}
+
+void DBWarheadWindow::ShowPayload(Payload payload)
+{
+    // The Capacity field starts over only when the payload changes: a click on a kind of the same
+    // payload keeps the reference it holds.
+    if (payload == m_payload) return;
+    if (UIW_VT_LIST* old = PayloadList()) RemoveObject(old);
+    m_payload = payload;
+    if (auto* capacity = dynamic_cast<UIW_INTEGER*>(Field(3))) {
+        int zero = 0;
+        capacity->SetValue(&zero);
+        if (payload == Payload::Sensor || payload == Payload::Weapon)
+            capacity->objectFlags |= WOF_NON_SELECTABLE;
+        else
+            capacity->objectFlags &= static_cast<std::uint16_t>(~WOF_NON_SELECTABLE);
+    }
+    if (UIW_VT_LIST* now = PayloadList()) {
+        AddObject(now);
+        if (screenId) {
+            UI_EVENT init(UIEventCode::Initialize), create(UIEventCode::Create);
+            now->HandleEvent(init);
+            now->HandleEvent(create);
+        }
+    }
+    if (screenId) {
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        HandleEvent(redisplay);
+    }
+}
+
+int DBWarheadWindow::Act(UIW_BUTTON* button, int code)
+{
+    auto* entry = dynamic_cast<EntryButton*>(button);
+    if (!entry || (button->value != kKindEntry && button->value != kSensorEntry && button->value != kWeaponEntry))
+        return DBEntryWindow::Act(button, code);
+    if (code != 1002) return 0;
+    if (button->value == kKindEntry) {
+        UI_EVENT none;
+        if (entry->parent == m_kindLists[0])
+            PickOneEntry(entry, none, 1002);
+        else
+            ToggleEntry(entry, none, 1002);
+        ShowPayload(PayloadOfKinds());
+        return 0;
+    }
+    if (auto* capacity = dynamic_cast<UIW_INTEGER*>(Field(3))) {
+        int id = static_cast<int>(entry->Value());
+        capacity->SetValue(&id);
+    }
+    return 0;
+}
+
+DBWarheadWindow::~DBWarheadWindow()
+{
+    if (Committing()) {
+        DialogSpec& s = MutableSpec();
+        DialogList& kinds = s.lists[s.order[0].second];
+        for (std::size_t k = 0; k < kinds.size() && k < m_kinds.size(); ++k)
+            kinds[k].state = (m_kinds[k]->statusFlags & WOS_SELECTED) ? 1 : 0;
+    }
+    if (UIW_VT_LIST* shown = PayloadList()) RemoveObject(shown);
+    for (UIW_VT_LIST* list : m_payloads) delete list;
+}
 
 const EntryLayout& DBLoadoutWindow::Table()
 {

@@ -92,3 +92,33 @@ private:
     {
     }
 };
+
+/// "Warhead Annex Edit". Items: kinds (shown over three lists: type, modifier, gun class), every
+/// sensor and every weapon (the payload lists), capacity, number, damage and kill radius (reals),
+/// text index, name, version, previous id, next id. The selected kinds decide the payload list on
+/// show (the last selected in kind order: "Sensor" the sensors, "Weapon" the weapons, any other the
+/// "NONE" list, none no list); with a sensor or weapon payload the Capacity field holds the payload's
+/// id, set by a click in its list.
+class DBWarheadWindow : public DBTableWindow<DBWarheadWindow> {
+public:
+    static constexpr int kKindEntry = 1001, kSensorEntry = 1002, kWeaponEntry = 1003;
+    enum class Payload { None, Sensor, Weapon, Other };
+    static const EntryLayout& Table();
+    ~DBWarheadWindow() override;
+    int Act(UIW_BUTTON* button, int code) override;
+
+    UIW_VT_LIST* KindList(int which) const { return m_kindLists[which]; }  ///< 0 type, 1 modifier, 2 gun class
+    UIW_VT_LIST* PayloadList() const;  ///< the list on show, null with none
+    Payload ShownPayload() const { return m_payload; }
+
+private:
+    friend class DBTableWindow<DBWarheadWindow>;
+    DBWarheadWindow(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard);
+    Payload PayloadOfKinds() const;
+    void ShowPayload(Payload payload);
+
+    UIW_VT_LIST* m_kindLists[3] = {};
+    std::vector<EntryButton*> m_kinds;  ///< in kind order
+    UIW_VT_LIST* m_payloads[3] = {};    ///< sensors, weapons, "NONE"
+    Payload m_payload = Payload::None;
+};

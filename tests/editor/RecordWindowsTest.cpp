@@ -14,6 +14,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
 #include "annex/AnnexTypes.h"
+#include "annex/AnnexWarhead.h"
 #include "annex/AnnexMount.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
@@ -432,13 +433,74 @@ TEST_F(RecordWindows, LoadoutTargetsFollowItsWeaponsAndHiddenValuesStay)
     EXPECT_EQ(l->targetTypes, static_cast<std::uint32_t>(kTargetRadar));
 }
 
+TEST_F(RecordWindows, WarheadKindsChooseThePayloadListAndCapacityFollowsIt)
+{
+    auto weapon = std::make_unique<AnnexWeapon>();
+    weapon->id = 6;
+    weapon->name = "Bomblet";
+    WeaponAnnex->Insert(std::move(weapon));
+    auto sensor = std::make_unique<AnnexSensor>();
+    sensor->id = 9;
+    sensor->name = "Seeker";
+    SensorAnnex->Insert(std::move(sensor));
+    auto carrier = std::make_unique<AnnexWarhead>();
+    carrier->id = 4;
+    carrier->name = "Dispenser";
+    carrier->kind = 0x2 | 0x1000000;  // a bit beyond the kinds
+    carrier->capacity = 6;
+    carrier->killRadius_nm = 0.125;
+    WarheadAnnex->Insert(std::move(carrier));
+
+    DBWarheadWindow* w = Shown(EditWarheadEntry(4));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ShownPayload(), DBWarheadWindow::Payload::Weapon);
+    EXPECT_EQ(Texts(w->PayloadList()), Strings{"Bomblet"});
+    EXPECT_EQ(Text(w->Field(3)), "6");
+    EXPECT_EQ(Entries(w->KindList(0)).size(), 13u);
+    EXPECT_EQ(Texts(w->KindList(1)), (Strings{"None", "Cluster"}));
+    EXPECT_EQ(Entries(w->KindList(2)).size(), 8u);
+    Click(Row(w->KindList(0), "Weapon"));  // the same payload: the reference stays
+    EXPECT_EQ(Text(w->Field(3)), "6");
+    Commit(w);
+    EXPECT_EQ(WarheadAnnex->Find(4)->kind, 0x2u | 0x1000000u);
+    EXPECT_EQ(WarheadAnnex->Find(4)->capacity, 6u);
+    EXPECT_EQ(WarheadAnnex->Find(4)->killRadius_nm, 0.125);
+
+    w = Shown(EditWarheadEntry(4));
+    Click(Row(w->KindList(0), "Sensor"));
+    EXPECT_EQ(w->ShownPayload(), DBWarheadWindow::Payload::Sensor);
+    EXPECT_EQ(Text(w->Field(3)), "0");
+    EXPECT_FALSE(w->Field(3)->IsSelectable());
+    Click(Entries(w->PayloadList())[0]);
+    EXPECT_EQ(Text(w->Field(3)), "9");
+    Click(Row(w->KindList(1), "Cluster"));
+    EXPECT_EQ(w->ShownPayload(), DBWarheadWindow::Payload::Other);
+    EXPECT_EQ(Texts(w->PayloadList()), Strings{DBEntryWindow::kPlaceholder});
+    EXPECT_TRUE(w->Field(3)->IsSelectable());
+    Type(w->Field(3), "65536");  // refused
+    EXPECT_EQ(Text(w->Field(3)), "0");
+    Type(w->Field(3), "300");
+    Click(Row(w->KindList(2), "Gun up to 24mm"));
+    Click(Row(w->KindList(2), "Gun up to 80mm"));
+    Commit(w);
+    const AnnexWarhead* h = WarheadAnnex->Find(4);
+    EXPECT_EQ(h->kind, 0x1u | 2048u | 131072u | 524288u | 0x1000000u);
+    EXPECT_EQ(h->capacity, 300u);
+
+    // No kind: no payload list.
+    w = Shown(EditWarheadEntry(0));
+    EXPECT_EQ(w->ShownPayload(), DBWarheadWindow::Payload::None);
+    EXPECT_EQ(w->PayloadList(), nullptr);
+    Commit(w, DBEntryWindow::kCancel);
+}
+
 TEST_F(RecordWindows, SelectListsOpenTheNewWindowsOnePerType)
 {
     auto comm = std::make_unique<AnnexComm>();
     comm->id = 2;
     comm->name = "Link";
     CommAnnex->Insert(std::move(comm));
-    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility, kEditMount, kEditMagazine, kEditLoadout}) {
+    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility, kEditMount, kEditMagazine, kEditLoadout, kEditWarhead}) {
         DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
         ASSERT_NE(select, nullptr);
         Click(select->OkButton());
