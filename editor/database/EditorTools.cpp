@@ -153,6 +153,7 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditAirFacility: return OpenWindowOf<DBAirFacilityWindow>();
     case kEditLoadout: return OpenWindowOf<DBLoadoutWindow>();
     case kEditWarhead: return OpenWindowOf<DBWarheadWindow>();
+    case kEditInstallation: return OpenWindowOf<DBInstallationWindow>();
     case kEditMount:
     case kEditMagazine: {
         // Mounts and magazines share the window class: one of either kind at a time.
@@ -176,6 +177,7 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditAirFacility: return EditAirFacilityEntry(id);
     case kEditLoadout: return EditLoadoutEntry(id);
     case kEditWarhead: return EditWarheadEntry(id);
+    case kEditInstallation: return EditInstallationEntry(id);
     case kEditMount: return EditMountEntry(id);
     case kEditMagazine: return EditMagazineEntry(id);
     default: break;

@@ -1,11 +1,14 @@
 #include "editor/database/RecordEntries.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 
 #include "annex/AnnexAirFacility.h"
 #include "annex/AnnexComm.h"
+#include "annex/AnnexFacility.h"
+#include "annex/AnnexInstallation.h"
 #include "annex/AnnexMount.h"
 #include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
@@ -494,6 +497,80 @@ void StoreWarheadEntry(DialogSpec& spec)
     record->damageRadius_nm = spec.reals[0];
     record->killRadius_nm = spec.reals[1];
     record->textIndex = U16(spec.numbers[2]);
+    record->name = spec.strings[0].text.substr(0, kNameLength);
+    record->dataVersion = spec.bigNumbers[0];
+}
+
+// Installation.
+
+namespace {
+constexpr std::int64_t kFullCircle = 360LL * 245760;
+
+/// What the three fields of a position show: a longitude beyond 180 degrees west of the meridian;
+/// the invalid marker as degrees INT16_MIN (shown empty).
+Dms ShownDms(std::int32_t value, bool longitude)
+{
+    if (value == kNoPosition) return {INT16_MIN, 0, 0};
+    std::int64_t v = value;
+    if (longitude && v > 180LL * 245760) v -= kFullCircle;
+    return DmsOf(static_cast<std::int32_t>(v));
+}
+
+std::int32_t StoredPosition(const std::int16_t* parts, std::int32_t old, bool longitude)
+{
+    const Dms typed{parts[0], parts[1], parts[2]};
+    if (typed == ShownDms(old, longitude)) return old;  // untouched: every unit below a 64th of a minute kept
+    return PositionOf(typed);
+}
+}  // namespace
+
+DBInstallationWindow* EditInstallationEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexInstallation* record = FindOrCreate(InstallationAnnex, id, created, "installation");
+    if (!record) return nullptr;
+    if (created) record->latitude = record->longitude = kNoPosition;
+    const std::uint16_t recordId = record->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreInstallationEntry, nullptr);
+    spec->data = recordId;
+    DialogList facilities;
+    for (const FacilityPlacement& p : record->facilities) {
+        const AnnexFacility* f = FacilityAnnex ? FacilityAnnex->Find(p.id) : nullptr;
+        dialog_list_member m;
+        m.text = f ? f->name.substr(0, kNameLength) : "NONE" + std::to_string(p.id);
+        m.id = p.id;
+        m.position = ListMemberPosition{p.latitude, p.longitude};
+        facilities.push_back(std::move(m));
+    }
+    AddListDialData(*spec, std::move(facilities));
+    DialogList all = ListAllFacilities();
+    for (dialog_list_member& m : all) m.state = 0;
+    AddListDialData(*spec, std::move(all));
+    for (const Dms& d : {ShownDms(record->latitude, false), ShownDms(record->longitude, true)}) {
+        AddNumberItem(*spec, static_cast<std::int16_t>(d.degrees));
+        AddNumberItem(*spec, static_cast<std::int16_t>(d.minutes));
+        AddNumberItem(*spec, static_cast<std::int16_t>(d.seconds));
+    }
+    AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
+    AddBigNumberItem(*spec, record->dataVersion);
+    AddNeighbours(*spec, ListAllInstallations(), recordId);
+    return DBInstallationWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditInstallationEntry(n); },
+                                        DiscardIfCreated(&InstallationAnnex, recordId, created));
+}
+
+void StoreInstallationEntry(DialogSpec& spec)
+{
+    AnnexInstallation* record = RecordOf(InstallationAnnex, spec);
+    if (!record || !Shaped(spec, 2, 8, 1, 0, 1)) return;
+    // In list order, as the user left them.
+    std::vector<FacilityPlacement> placed;
+    for (const dialog_list_member& m : spec.lists[0]) {
+        if (m.id == 0 || !m.position) continue;
+        placed.push_back({static_cast<std::uint16_t>(m.id), m.position->latitude, m.position->longitude});
+    }
+    record->facilities = std::move(placed);
+    record->latitude = StoredPosition(&spec.numbers[0], record->latitude, false);
+    record->longitude = StoredPosition(&spec.numbers[3], record->longitude, true);
     record->name = spec.strings[0].text.substr(0, kNameLength);
     record->dataVersion = spec.bigNumbers[0];
 }

@@ -21,6 +21,7 @@ class DBAirFacilityWindow;
 class DBMountWindow;
 class DBLoadoutWindow;
 class DBWarheadWindow;
+class DBInstallationWindow;
 
 /// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
 std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
@@ -62,3 +63,10 @@ void StoreLoadoutEntry(DialogSpec& spec);
 /// A payload reference to a record that is gone keeps its id (the field shows it).
 DBWarheadWindow* EditWarheadEntry(std::uint16_t id);
 void StoreWarheadEntry(DialogSpec& spec);
+
+/// Facilities in the record's order, each with its offset (a facility record that is gone shows as
+/// "NONE<id>" and stays). A position shows in degrees, minutes and seconds (a longitude beyond 180
+/// degrees as its equivalent west of the meridian); the invalid marker as empty fields. A position
+/// whose fields are left as shown keeps its stored value exactly.
+DBInstallationWindow* EditInstallationEntry(std::uint16_t id);
+void StoreInstallationEntry(DialogSpec& spec);

@@ -1,6 +1,11 @@
 #include "editor/database/RecordWindows.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 #include "gameui/InterfaceSetup.h"
+#include "uikit/UIString.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIStrings.h"
@@ -269,7 +274,193 @@ int KindListOf(std::uint32_t bit)
     if (bit != 0 && bit != 2048 && bit < 0x10000) return 0;
     return 1;
 }
+
+EntryLayout MakeInstallationTable()
+{
+    EntryLayout t;
+    t.caption = "Installation Entry";
+    t.titleBar = false;
+    const auto part = [](const char* prompt, int column, int row, const char* range) {
+        return EntryFieldSpec{K::Signed16, prompt, column, row, column + 18, row, 6, 1, range};
+    };
+    t.items = {
+        {K::Hidden},
+        {K::Hidden},
+        part("Latitude Degrees", 1, 2, "-90..90"),
+        part("Latitude Minutes", 1, 3, "-59..59"),
+        part("Latitude Seconds", 1, 4, "-59..59"),
+        part("Longitude Degrees", 37, 2, "-180..180"),
+        part("Longitude Minutes", 37, 3, "-59..59"),
+        part("Longitude Seconds", 37, 4, "-59..59"),
+        Name("Facility Name", 0),
+        Version(),
+        kNeighbour,
+        kNeighbour,
+    };
+    t.displayOrder = {8, 9, 2, 3, 4, 5, 6, 7};
+    t.headings = {{"Facility List", 1, 6}, {"Current Facility Latitude", 37, 6}, {"Current Facility Longitude", 37, 10},
+                  {"Facility Annex List", 73, 6}};
+    return t;
+}
 }  // namespace
+
+Dms DmsOf(std::int32_t value)
+{
+    const std::int64_t v = value < 0 ? -static_cast<std::int64_t>(value) : value;
+    Dms d{static_cast<int>(v / 245760), static_cast<int>((v % 245760) / 4096), static_cast<int>((((v % 4096) / 64) * 15) / 16)};
+    if (value < 0) d = {-d.degrees, -d.minutes, -d.seconds};
+    return d;
+}
+
+std::int32_t PositionOf(const Dms& dms)
+{
+    const bool negative = dms.degrees < 0 || dms.minutes < 0 || dms.seconds < 0;
+    const std::int64_t d = std::abs(dms.degrees), m = std::abs(dms.minutes), s = std::abs(dms.seconds);
+    std::int64_t v = (d * 60 + m) * 4096 + ((s * 16 + 14) / 15) * 64;
+    if (negative) v = -v;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+FacilityEntry::FacilityEntry(UI_CALLBACK callback, const std::string& text, std::uint16_t id, std::int32_t lat, std::int32_t lon)
+    : EntryButton(callback, BTF_NO_3D | BTF_DOUBLE_CLICK, 31, text, id, DBInstallationWindow::kFacility), latitude(lat), longitude(lon)
+{
+}
+
+const EntryLayout& DBInstallationWindow::Table()
+{
+    static const EntryLayout table = MakeInstallationTable();
+    return table;
+}
+
+DBInstallationWindow::DBInstallationWindow(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard)
+    : DBTableWindow<DBInstallationWindow>(std::move(spec), std::move(reopen), std::move(discard))
+{
+    const DialogSpec& s = Spec();
+    m_facilities = NewList(1, 7, 32, 25, false, false, true);
+    for (const dialog_list_member& m : s.lists[s.order[0].second]) {
+        const ListMemberPosition at = m.position.value_or(ListMemberPosition{0, 0});
+        m_facilities->AddObject(new FacilityEntry(ButtonHandler, m.text, static_cast<std::uint16_t>(m.id), at.latitude, at.longitude));
+    }
+    m_annex = NewList(73, 7, 32, 25, true, false, true);
+    for (const dialog_list_member& m : s.lists[s.order[1].second])
+        m_annex->AddObject(new EntryButton(ButtonHandler, BTF_NO_3D | BTF_DOUBLE_CLICK, 31, m.text, m.id, kAnnexFacility));
+    AddObject(m_facilities);
+    AddObject(m_annex);
+    static const char* const prompts[3] = {"Degrees", "Minutes", "Seconds"};
+    static const char* const ranges[3] = {"-180..180", "-60..60", "-60..60"};
+    for (int k = 0; k < 6; ++k) {
+        const int row = (k < 3 ? 7 : 11) + k % 3;
+        int zero = 0;
+        m_offset[k] = new UIW_INTEGER(55, row, 6, &zero, ranges[k % 3], 0x804, PositionFunction);
+        AddObject(new UIW_PROMPT(37, row, prompts[k % 3], 0));
+        AddObject(m_offset[k]);
+    }
+    BlankUnsetPositions();
+}
+
+void DBInstallationWindow::BlankUnsetPositions()
+{
+    // A position not set yet shows an empty degrees field and stays unless typed over.
+    const DialogSpec& s = Spec();
+    for (std::size_t item : {2u, 5u})
+        if (s.numbers[s.order[item].second] == INT16_MIN)
+            if (auto* field = dynamic_cast<UIW_STRING*>(Field(item)); field && field->Text() && *field->Text()) field->SetText(-1, "");
+}
+
+int DBInstallationWindow::HandleEvent(UI_EVENT& event)
+{
+    const int result = DBEntryWindow::HandleEvent(event);
+    // Fields format their values again when the window is made on screen.
+    if (event.type == UIEventCode::Create || event.type == UIEventCode::Initialize) BlankUnsetPositions();
+    return result;
+}
+
+DBInstallationWindow::~DBInstallationWindow()
+{
+    if (Committing()) {
+        // A degrees field left empty gives back the unset position it stood for.
+        for (std::size_t item : {2u, 5u})
+            if (auto* field = dynamic_cast<UIW_INTEGER*>(Field(item)); field && field->Text() && !*field->Text())
+                field->SetText(-1, std::to_string(field->GetValue()).c_str());
+        DialogSpec& s = MutableSpec();
+        DialogList& list = s.lists[s.order[0].second];
+        list.clear();
+        for (UI_WINDOW_OBJECT* o = m_facilities->First(); o; o = UIW_WINDOW::Next(o)) {
+            auto* entry = dynamic_cast<FacilityEntry*>(o);
+            if (!entry || entry->Value() == 0) continue;
+            dialog_list_member m;
+            m.text = entry->GetText();
+            m.id = entry->Value();
+            m.position = ListMemberPosition{entry->latitude, entry->longitude};
+            list.push_back(std::move(m));
+        }
+    }
+    delete m_removed;
+}
+
+void DBInstallationWindow::ShowOffset()
+{
+    const Dms lat = m_chosen ? DmsOf(m_chosen->latitude) : Dms{};
+    const Dms lon = m_chosen ? DmsOf(m_chosen->longitude) : Dms{};
+    int values[6] = {lat.degrees, lat.minutes, lat.seconds, lon.degrees, lon.minutes, lon.seconds};
+    for (int k = 0; k < 6; ++k) m_offset[k]->SetValue(&values[k]);
+}
+
+void DBInstallationWindow::TakeOffset()
+{
+    if (!m_chosen) return;
+    int v[6];
+    for (int k = 0; k < 6; ++k) v[k] = m_offset[k]->AcceptedValue();
+    m_chosen->latitude = PositionOf({v[0], v[1], v[2]});
+    m_chosen->longitude = PositionOf({v[3], v[4], v[5]});
+}
+
+int DBInstallationWindow::PositionFunction(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    for (UI_WINDOW_OBJECT* o = object; o; o = o->parent)
+        if (auto* w = dynamic_cast<DBInstallationWindow*>(o)) {
+            w->TakeOffset();
+            break;
+        }
+    return code;
+}
+
+int DBInstallationWindow::Act(UIW_BUTTON* button, int code)
+{
+    auto* entry = dynamic_cast<EntryButton*>(button);
+    if (!entry || (button->value != kFacility && button->value != kAnnexFacility)) return DBEntryWindow::Act(button, code);
+    if (button->value == kAnnexFacility) {
+        if (code != 1002) return 0;
+        std::vector<UI_WINDOW_OBJECT*> held;
+        for (UI_WINDOW_OBJECT* o = m_facilities->First(); o; o = UIW_WINDOW::Next(o))
+            if (dynamic_cast<EntryButton*>(o)) held.push_back(o);
+        if (held.size() == 1 && static_cast<EntryButton*>(held[0])->Value() == 0) {
+            m_facilities->RemoveObject(held[0]);
+            delete held[0];
+        }
+        // A new facility stands on the installation's position until moved.
+        m_facilities->AddObject(new FacilityEntry(ButtonHandler, entry->GetText(), static_cast<std::uint16_t>(entry->Value()), 0, 0));
+    } else if (auto* facility = dynamic_cast<FacilityEntry*>(entry)) {
+        if (code == 1012) {
+            if (facility->Value() == 0) return 0;
+            m_facilities->RemoveObject(facility);
+            delete m_removed;  // never the entry whose handler runs now
+            m_removed = facility;
+            m_chosen = nullptr;
+            bool empty = true;
+            for (UI_WINDOW_OBJECT* o = m_facilities->First(); o && empty; o = UIW_WINDOW::Next(o)) empty = !dynamic_cast<EntryButton*>(o);
+            if (empty) m_facilities->AddObject(new FacilityEntry(nullptr, kPlaceholder, 0, 0, 0));
+        } else if (code == 1002) {
+            m_chosen = facility->Value() ? facility : nullptr;
+        }
+        ShowOffset();
+    }
+    if (screenId) {
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        m_facilities->HandleEvent(redisplay);
+    }
+    return 0;
+}
 
 const EntryLayout& DBWarheadWindow::Table()
 {

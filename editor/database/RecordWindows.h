@@ -1,10 +1,13 @@
 #pragma once
 // The flat record windows on the entry-window frame: one record's numbers, names and code lists, no
 // sub-record pairs. Each window is its table; the hooks (RecordEntries.h) fill the items.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "editor/database/EntryWindow.h"
+
+class UIW_INTEGER;
 
 /// A frame window whose table is `Derived::Table()`.
 template <class Derived>
@@ -121,4 +124,57 @@ private:
     std::vector<EntryButton*> m_kinds;  ///< in kind order
     UIW_VT_LIST* m_payloads[3] = {};    ///< sensors, weapons, "NONE"
     Payload m_payload = Payload::None;
+};
+
+/// Degrees, minutes and seconds of a position in 1/4096 arc-minute: the parts of the magnitude, each
+/// carrying the sign (seconds in steps of 1/64 minute, shown as 15/16 of the step count).
+struct Dms {
+    int degrees = 0, minutes = 0, seconds = 0;
+    bool operator==(const Dms&) const = default;
+};
+Dms DmsOf(std::int32_t value);
+/// The position of the parts: negative when any part is; saturates at the 32-bit limits.
+std::int32_t PositionOf(const Dms& dms);
+/// The invalid position marker of a new installation.
+constexpr std::int32_t kNoPosition = 0x7FFFFFFF;
+
+/// An installation's facility entry: the facility id and its offset from the installation's position.
+class FacilityEntry : public EntryButton {
+public:
+    FacilityEntry(UI_CALLBACK callback, const std::string& text, std::uint16_t id, std::int32_t latitude, std::int32_t longitude);
+    std::int32_t latitude, longitude;
+};
+
+/// Installation (no title bar). Items: facilities (the window's own list, each with its offset),
+/// every facility, latitude and longitude in degrees, minutes and seconds, name, version, previous id,
+/// next id. A click on a facility shows its offset in six fields whose edits move it; a double click
+/// removes it; a click on an annex facility adds it at offset 0.
+class DBInstallationWindow : public DBTableWindow<DBInstallationWindow> {
+public:
+    static constexpr int kFacility = 1001, kAnnexFacility = 1002;
+    static const EntryLayout& Table();
+    ~DBInstallationWindow() override;
+    int Act(UIW_BUTTON* button, int code) override;
+    int HandleEvent(UI_EVENT& event) override;
+
+    UIW_VT_LIST* Facilities() const { return m_facilities; }
+    UIW_VT_LIST* Annex() const { return m_annex; }
+    FacilityEntry* Selected() const { return m_chosen; }
+    /// The six offset fields: latitude degrees, minutes, seconds, longitude degrees, minutes, seconds.
+    UIW_INTEGER* OffsetField(int k) const { return m_offset[k]; }
+    /// The offset fields' user function: moves the selected facility to what they show.
+    static int PositionFunction(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+
+private:
+    friend class DBTableWindow<DBInstallationWindow>;
+    DBInstallationWindow(std::unique_ptr<DialogSpec> spec, Hook reopen, std::function<void()> discard);
+    void ShowOffset();
+    void TakeOffset();
+    void BlankUnsetPositions();
+
+    UIW_VT_LIST* m_facilities = nullptr;
+    UIW_VT_LIST* m_annex = nullptr;
+    UIW_INTEGER* m_offset[6] = {};
+    FacilityEntry* m_chosen = nullptr;
+    FacilityEntry* m_removed = nullptr;
 };

@@ -10,6 +10,8 @@
 
 #include "annex/AnnexAirFacility.h"
 #include "annex/AnnexComm.h"
+#include "annex/AnnexFacility.h"
+#include "annex/AnnexInstallation.h"
 #include "annex/AnnexPropulsion.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
@@ -24,6 +26,7 @@
 #include "editor/database/EditorWindows.h"
 #include "editor/database/RecordEntries.h"
 #include "editor/database/RecordWindows.h"
+#include "uikit/UIDataField.h"
 
 namespace {
 
@@ -494,13 +497,101 @@ TEST_F(RecordWindows, WarheadKindsChooseThePayloadListAndCapacityFollowsIt)
     Commit(w, DBEntryWindow::kCancel);
 }
 
+TEST(InstallationPositions, DegreesMinutesSecondsRoundTripBothSigns)
+{
+    struct Case { Dms dms; std::int32_t value; };
+    for (const Case& c : {Case{{10, 30, 30}, 10 * 245760 + 30 * 4096 + 32 * 64}, Case{{-10, -30, -30}, -(10 * 245760 + 30 * 4096 + 32 * 64)},
+                          Case{{0, 0, 59}, 63 * 64}, Case{{0, -1, 0}, -4096}, Case{{180, 0, 0}, 180 * 245760}}) {
+        EXPECT_EQ(PositionOf(c.dms), c.value);
+        EXPECT_EQ(DmsOf(c.value), c.dms);
+    }
+}
+
+TEST_F(RecordWindows, InstallationPositionsFacilitiesAndOffsets)
+{
+    for (auto [fid, name] : {std::pair{1, "Runway"}, std::pair{2, "Tower"}}) {
+        auto facility = std::make_unique<AnnexFacility>();
+        facility->id = static_cast<std::uint16_t>(fid);
+        facility->name = name;
+        FacilityAnnex->Insert(std::move(facility));
+    }
+    auto base = std::make_unique<AnnexInstallation>();
+    base->id = 5;
+    base->name = "Base";
+    base->latitude = 10 * 245760 + 30 * 4096 + 17;  // below a 64th of a minute
+    base->longitude = 350 * 245760;
+    base->facilities = {{2, 4096, -4096}, {9, 0, 0}};  // 9: no such facility
+    InstallationAnnex->Insert(std::move(base));
+
+    DBInstallationWindow* w = Shown(EditInstallationEntry(5));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Texts(w->Facilities()), (Strings{"Tower", "NONE9"}));
+    EXPECT_EQ(Text(w->Field(2)), "10");
+    EXPECT_EQ(Text(w->Field(3)), "30");
+    EXPECT_EQ(Text(w->Field(5)), "-10");
+    // No facility chosen: the offset fields move nothing.
+    Type(w->OffsetField(0), "5");
+    Click(Entries(w->Facilities())[0]);
+    EXPECT_EQ(w->Selected()->Value(), 2u);
+    EXPECT_EQ(Text(w->OffsetField(1)), "1");
+    EXPECT_EQ(Text(w->OffsetField(4)), "-1");
+    Commit(w);
+    const AnnexInstallation* i = InstallationAnnex->Find(5);
+    EXPECT_EQ(i->latitude, 10 * 245760 + 30 * 4096 + 17);
+    EXPECT_EQ(i->longitude, 350 * 245760);
+    ASSERT_EQ(i->facilities.size(), 2u);
+    EXPECT_EQ(i->facilities[0].id, 2u);
+    EXPECT_EQ(i->facilities[0].latitude, 4096);
+    EXPECT_EQ(i->facilities[0].longitude, -4096);
+    EXPECT_EQ(i->facilities[1].id, 9u);
+
+    w = Shown(EditInstallationEntry(5));
+    Click(Row(w->Annex(), "Runway"));  // added at offset 0
+    EXPECT_EQ(Texts(w->Facilities()), (Strings{"Tower", "NONE9", "Runway"}));
+    Click(Entries(w->Facilities())[0]);
+    Type(w->OffsetField(2), "30");
+    EXPECT_EQ(w->Selected()->latitude, 4096 + 32 * 64);
+    Type(w->Field(5), "-20");
+    Commit(w);
+    i = InstallationAnnex->Find(5);
+    ASSERT_EQ(i->facilities.size(), 3u);
+    EXPECT_EQ(i->facilities[0].latitude, 4096 + 32 * 64);
+    EXPECT_EQ(i->facilities[2].id, 1u);
+    EXPECT_EQ(i->facilities[2].latitude, 0);
+    EXPECT_EQ(i->facilities[2].longitude, 0);
+    EXPECT_EQ(i->longitude, -(20 * 245760));
+
+    // Every facility removed: "NONE", an empty list stored.
+    w = Shown(EditInstallationEntry(5));
+    for (int k = 0; k < 3; ++k) w->Act(Entries(w->Facilities())[0], 1012);
+    EXPECT_EQ(Texts(w->Facilities()), Strings{DBEntryWindow::kPlaceholder});
+    Commit(w);
+    EXPECT_TRUE(InstallationAnnex->Find(5)->facilities.empty());
+}
+
+TEST_F(RecordWindows, NewInstallationShowsNoPositionAndKeepsItUnlessTyped)
+{
+    DBInstallationWindow* w = Shown(EditInstallationEntry(0));
+    ASSERT_NE(w, nullptr);
+    const std::uint16_t id = static_cast<std::uint16_t>(w->Spec().data);
+    for (std::size_t item = 2; item < 8; ++item) EXPECT_EQ(Text(w->Field(item)), item == 2 || item == 5 ? "" : "0") << item;
+    Commit(w);
+    EXPECT_EQ(InstallationAnnex->Find(id)->latitude, kNoPosition);
+    EXPECT_EQ(InstallationAnnex->Find(id)->longitude, kNoPosition);
+    w = Shown(EditInstallationEntry(id));
+    Type(w->Field(2), "0");
+    Commit(w);
+    EXPECT_EQ(InstallationAnnex->Find(id)->latitude, 0);
+    EXPECT_EQ(InstallationAnnex->Find(id)->longitude, kNoPosition);
+}
+
 TEST_F(RecordWindows, SelectListsOpenTheNewWindowsOnePerType)
 {
     auto comm = std::make_unique<AnnexComm>();
     comm->id = 2;
     comm->name = "Link";
     CommAnnex->Insert(std::move(comm));
-    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility, kEditMount, kEditMagazine, kEditLoadout, kEditWarhead}) {
+    for (int code : {kEditComm, kEditSensor, kEditWeaponRec, kEditPropulsion, kEditAirFacility, kEditMount, kEditMagazine, kEditLoadout, kEditWarhead, kEditInstallation}) {
         DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
         ASSERT_NE(select, nullptr);
         Click(select->OkButton());
