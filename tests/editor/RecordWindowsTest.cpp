@@ -585,6 +585,71 @@ TEST_F(RecordWindows, NewInstallationShowsNoPositionAndKeepsItUnlessTyped)
     EXPECT_EQ(InstallationAnnex->Find(id)->longitude, kNoPosition);
 }
 
+void Collect(UI_WINDOW_OBJECT* root, std::vector<UI_WINDOW_OBJECT*>& out)
+{
+    out.push_back(root);
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(root))
+        for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o)) Collect(o, out);
+}
+
+TEST_F(RecordWindows, RandomRunsOverTheNineWindowsEndClosedWithOneStoreBackAtMost)
+{
+    annexdata::FillFixtureAnnexes();
+    static const std::string nines(80, '9');
+    const char* const texts[] = {"", "-1", "65535.5", "4294967296", "abc", "12", "1e308", nines.c_str(), "-181", "300"};
+    std::uint32_t seed = 4242;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    using Hook = DBEntryWindow* (*)(std::uint16_t);
+    const Hook hooks[] = {
+        [](std::uint16_t i) -> DBEntryWindow* { return EditCommEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditSensorEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditPropulsionEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditWeaponRecEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditWarheadEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditMountEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditMagazineEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditAirFacilityEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditInstallationEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditLoadoutEntry(i); },
+    };
+    for (int run = 0; run < 60; ++run) {
+        int stored = 0;
+        DBEntryWindow* w = hooks[run % 10](static_cast<std::uint16_t>(run % 3 == 0 ? 0 : 1));
+        ASSERT_NE(w, nullptr) << run;
+        auto& spec = const_cast<DialogSpec&>(w->Spec());
+        spec.ok = [&stored, inner = spec.ok](DialogSpec& s) {
+            ++stored;
+            inner(s);
+        };
+        InterfaceWindowManager()->AddWindow(w);
+        for (int step = 0; step < 40 && Open<DBEntryWindow>() == w; ++step) {
+            std::vector<UI_WINDOW_OBJECT*> objects;
+            Collect(w, objects);
+            UI_WINDOW_OBJECT* o = objects[next(static_cast<std::uint32_t>(objects.size()))];
+            if (auto* field = dynamic_cast<UIW_STRING*>(o)) {
+                Type(field, texts[next(10)]);
+            } else if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) {
+                if (next(3) == 0)
+                    w->Act(b, 1012);
+                else
+                    Click(b);
+            }
+            if (next(4) == 0) Pump();
+        }
+        Pump();
+        for (int k = 0; k < 4; ++k)
+            if (auto* e = Open<DBEntryWindow>()) {
+                Click(e->Button(DBEntryWindow::kCancel));
+                Pump();
+            }
+        EXPECT_EQ(Open<DBEntryWindow>(), nullptr) << run;
+        EXPECT_LE(stored, 1) << run;
+    }
+}
+
 TEST_F(RecordWindows, SelectListsOpenTheNewWindowsOnePerType)
 {
     auto comm = std::make_unique<AnnexComm>();
