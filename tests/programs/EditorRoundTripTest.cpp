@@ -2,7 +2,8 @@
 // 1024 x 768, driven with xdotool and read back. Edit Entry, FUEL RECORD, a letter jump to the diesel
 // tank, &Ok; its fuel type and capacity changed, &Ok. Edit Entry, COMM: the data link's flags and
 // range, &Ok. Edit Entry, SENSOR: the air search radar's search band and maximum altitude, &Next to the
-// following sensor, &Cancel there. SAVE ANNEXES; exit. The game then runs the sample scenario on the
+// following sensor, &Cancel there. Edit Entry, PROPULSION: a speed; INSTALLATION: a facility added from
+// the annex list. SAVE ANNEXES; exit. The game then runs the sample scenario on the
 // saved database to its end, and the game's loader reads exactly the edited members, every other
 // record as it was. Writes screens/editor/*.png.
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "Arena/GameSettings.h"
 #include "annex/AnnexComm.h"
 #include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexInstallation.h"
+#include "annex/AnnexPropulsion.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexLists.h"
 #include "common/ByteWriter.h"
@@ -93,6 +96,10 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
     const AnnexComm linkBefore = *CommAnnex->Find(id::kLink11);
     const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
+    ASSERT_NE(PropulsionAnnex->Find(id::kDiesel), nullptr);
+    ASSERT_NE(InstallationAnnex->Find(id::kAirBase), nullptr);
+    const AnnexPropulsion dieselBefore = *PropulsionAnnex->Find(id::kDiesel);
+    const AnnexInstallation stationBefore = *InstallationAnnex->Find(id::kAirBase);
     const std::size_t fuelCount = FuelAnnex->Count();
     ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
     annexdata::ResetAnnexes();
@@ -108,6 +115,8 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
     ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Countries")).find("Database"), std::string::npos);
+    const int databaseX = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Database")), "Database").first;
+    ASSERT_GE(databaseX, 0);
 
     // Edit Entry, FUEL RECORD: the select list.
     {
@@ -242,10 +251,57 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Sensor Annex Entry"));
     ASSERT_EQ(text.find("Sensor Annex Entry"), std::string::npos) << text;
 
+    // The diesels: band 1's speed at "Full" typed as 13.9 (whole knots stored).
+    openEntry("ROPULSION", "Diesel generators", "Propulsion Annex Entry");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Fuel Consumption"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/propulsion"));
     {
-        const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
-        const auto [x, y] = ScreenDriver::Find(bar, "Database");
-        ASSERT_GE(x, 0);
+        const auto [fullX, fullY] = ScreenDriver::Find(lines, "Full");
+        const auto [speedX, speedY] = ScreenDriver::Find(lines, "Speed");
+        ASSERT_GE(fullX, 0);
+        ASSERT_GE(speedX, 0);
+        screen.Click(fullX + 4, speedY);
+        std::vector<std::string> keys{"End"};
+        for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
+        for (const char* k : {"1", "3", "period", "9", "Tab"}) keys.push_back(k);
+        screen.Keys(keys);
+    }
+    text = screen.Screen(ScreenDriver::Has("13.9"), std::chrono::seconds(10));
+    EXPECT_NE(text.find("13.9"), std::string::npos) << text;
+    clickWord(lines, "Ok");
+    text = screen.Screen(ScreenDriver::Lacks("Propulsion Annex Entry"));
+    ASSERT_EQ(text.find("Propulsion Annex Entry"), std::string::npos) << text;
+
+    // The air station: the command bunker added once more from the annex list, on the station's position.
+    openEntry("INSTALLATION", "Northern air station", "Facility Annex List");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Facility Annex List"));
+    {
+        const auto [annexX, annexY] = ScreenDriver::Find(lines, "Facility Annex List");
+        ASSERT_GE(annexX, 0);
+        int bx = -1, by = -1;
+        for (const TextLine& l : lines)
+            for (std::size_t at = l.text.find("Command"); at != std::string::npos && bx < 0; at = l.text.find("Command", at + 1))
+                if (l.columns[at] >= annexX - 8) bx = l.columns[at] + 4, by = l.y + 8;
+        ASSERT_GE(bx, 0);
+        screen.Click(bx, by);
+    }
+    lines = screen.Lines(screen.Whole(), [](const std::string& t) {
+        std::size_t n = 0;
+        for (std::size_t at = t.find("Command"); at != std::string::npos; at = t.find("Command", at + 1)) ++n;
+        return n >= 3;
+    });
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-added"));
+    clickWord(lines, "Ok");
+    text = screen.Screen(ScreenDriver::Lacks("Facility Annex List"));
+    ASSERT_EQ(text.find("Facility Annex List"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-closed"));
+
+    {
+        // Where the bar showed it before: the closed installation window's text cursor stays drawn over
+        // "Database" (its name field stood on the bar's row), so the title no longer reads whole.
+        const int x = databaseX;
         std::vector<TextLine> menu;
         screen.OpenPullDown(x + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
         const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
@@ -283,7 +339,18 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     ASSERT_NE(radar, nullptr);
     EXPECT_EQ(radar->searchFrequencies, radarBefore.searchFrequencies | 0xCu);
     EXPECT_EQ(radar->maxAltitude, 3200.5);
+    AnnexPropulsion* diesels = PropulsionAnnex->Find(id::kDiesel);
+    ASSERT_NE(diesels, nullptr);
+    EXPECT_EQ(diesels->performance[2 * AnnexPropulsion::kBands].speed_kt, 13u);
+    AnnexInstallation* station = InstallationAnnex->Find(id::kAirBase);
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(station->facilities.size(), stationBefore.facilities.size() + 1);
+    EXPECT_EQ(station->facilities.back().id, id::kBunker);
+    EXPECT_EQ(station->facilities.back().latitude, 0);
+    EXPECT_EQ(station->facilities.back().longitude, 0);
     // Only those members changed: put them back and every list reads as before.
+    diesels->performance[2 * AnnexPropulsion::kBands].speed_kt = dieselBefore.performance[2 * AnnexPropulsion::kBands].speed_kt;
+    station->facilities.pop_back();
     link->commFlags = linkBefore.commFlags;
     link->range = linkBefore.range;
     radar->searchFrequencies = radarBefore.searchFrequencies;
