@@ -71,6 +71,32 @@ void AddNeighbours(DialogSpec& spec, DialogList&& all, std::uint16_t id)
 
 std::uint16_t U16(std::int16_t v) { return static_cast<std::uint16_t>(v); }
 
+/// The entries a record holds, each id as often as it stands there; an id whose record is gone shows
+/// as "NONE<id>" and stays unless removed.
+template <class T, class TextOf>
+DialogList HeldEntries(AnnexList<T>* annex, const AnnexIdList& ids, TextOf textOf)
+{
+    DialogList out;
+    for (std::uint16_t id : ids) {
+        const T* record = annex ? annex->Find(id) : nullptr;
+        dialog_list_member m;
+        m.text = record ? textOf(*record) : "NONE" + std::to_string(id);
+        m.id = id;
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+DialogList HeldSensors(const AnnexIdList& ids)
+{
+    return HeldEntries(SensorAnnex, ids, [](const AnnexSensor& r) { return r.name.substr(0, kNameLength); });
+}
+
+DialogList HeldWeaponRecs(const AnnexIdList& ids)
+{
+    return HeldEntries(WeaponRecAnnex, ids, [](const WeaponRec& r) { return WeaponRecText(r.id); });
+}
+
 std::size_t Count(const DialogSpec& spec, DialogItemKind kind)
 {
     return static_cast<std::size_t>(std::count_if(spec.order.begin(), spec.order.end(), [kind](const auto& o) { return o.first == kind; }));
@@ -361,9 +387,9 @@ DBMountWindow* EditMountOrMagazine(std::uint16_t id, bool magazine)
     auto spec = NewDialogSpec(0, nullptr, 0, magazine ? StoreMagazineEntry : StoreMountEntry, nullptr);
     spec->data = recordId;
     AddListDialData(*spec, ListArmourClasses(record->armor));
-    AddListDialData(*spec, ListSensorRefs(record->sensors));
+    AddListDialData(*spec, HeldSensors(record->sensors));
     AddListDialData(*spec, ListAllSensors());
-    AddListDialData(*spec, ListWeaponRecRefs(record->weaponRecs));
+    AddListDialData(*spec, HeldWeaponRecs(record->weaponRecs));
     AddListDialData(*spec, ListAllWeaponRecs());
     AddNumberItem(*spec, record->rateOfFire);
     AddNumberItem(*spec, static_cast<std::int16_t>(record->capacity));
@@ -422,9 +448,9 @@ DBLoadoutWindow* EditLoadoutEntry(std::uint16_t id)
     auto spec = NewDialogSpec(0, nullptr, 0, StoreLoadoutEntry, nullptr);
     spec->data = recordId;
     AddListDialData(*spec, ListArmourClasses(record->armor));
-    AddListDialData(*spec, ListSensorRefs(record->sensors));
+    AddListDialData(*spec, HeldSensors(record->sensors));
     AddListDialData(*spec, ListAllSensors());
-    AddListDialData(*spec, ListWeaponRecRefs(record->weaponRecs));
+    AddListDialData(*spec, HeldWeaponRecs(record->weaponRecs));
     AddListDialData(*spec, ListAllWeaponRecs());
     AddNumberItem(*spec, record->rateOfFire);
     AddNumberItem(*spec, static_cast<std::int16_t>(record->capacity));

@@ -340,6 +340,21 @@ TEST_F(RecordWindows, MountPairsTakeSingleClicksAndStoredBitsOutsideTheFlagRowSu
     EXPECT_EQ(SelectedTexts(w->List(0)), Strings{"Medium"});
     EXPECT_EQ(Text(w->Field(6)), "40000");
 
+    Commit(w, DBEntryWindow::kCancel);
+    // Weapon records as the mount holds them: twice the same, one that is gone.
+    MountAnnex->Find(3)->weaponRecs = {99, 1, 1};
+    auto rec = std::make_unique<WeaponRec>();
+    rec->id = 1;
+    WeaponRecAnnex->Insert(std::move(rec));
+    w = Shown(EditMountEntry(3));
+    ASSERT_EQ(Texts(w->List(3)).size(), 3u);
+    EXPECT_EQ(Texts(w->List(3))[0], "NONE99");
+    Commit(w);
+    EXPECT_EQ(MountAnnex->Find(3)->weaponRecs, (AnnexIdList{1, 1, 99}));
+    MountAnnex->Find(3)->weaponRecs.clear();
+    WeaponRecAnnex->Remove(1);
+
+    w = Shown(EditMountEntry(3));
     Click(Entries(w->List(1))[0]);  // removed
     EXPECT_EQ(Texts(w->List(1)), Strings{DBEntryWindow::kPlaceholder});
     Click(Row(w->List(2), "Director"));  // added, the placeholder gone
