@@ -33,6 +33,8 @@ struct GameSettings {
     std::int32_t mouseSpeed = 2;
     bool vcrOut = false;
     std::uint8_t sonarLogMode = 0;  ///< 0 none, 1 compact, 2 full
+    /// The database editor's "Detailed" requests go to the outside window of this title; empty: none.
+    std::string signatureEditorTitle;
 };
 
 GameSettings& Game();

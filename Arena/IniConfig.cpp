@@ -254,6 +254,7 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     result.runInWindow = keys.Switch("RunInWindow", "on", false) ? 1 : 0;
     log.Line(std::string("Run in Window ") + (result.runInWindow ? "enabled." : "disabled."));
     game.soundBits = keys.Integer("Sound", n) ? static_cast<std::uint8_t>(n) : 0;
+    if (keys.Text("SignatureEditorTitle", text, 127)) game.signatureEditorTitle = text;
     if (keys.Text("WindowScheme", text, 254)) {
         ExpandDotPath(text, pf);
         game.windowScheme = text;

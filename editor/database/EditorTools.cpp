@@ -7,6 +7,8 @@
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
 #include "editor/database/EditorWindows.h"
+#include "editor/database/RecordEntries.h"
+#include "editor/database/RecordWindows.h"
 #include "editor/database/DatabaseFileCommands.h"
 #include "editor/database/SelectionLists.h"
 #include "gameui/GameErrors.h"
@@ -133,18 +135,53 @@ void OpenSelectedEntry(DialogSpec& spec)
             }
     const int code = static_cast<int>(spec.data);
     // One window per type: the open one keeps its state and comes to the front.
-    if (code == kEditFuel) {
-        if (DBFuelWindow* open = OpenWindowOf<DBFuelWindow>()) {
-            Show(open);
-            return;
-        }
+    if (UIW_WINDOW* open = OpenEntryWindowOf(code)) {
+        Show(open);
+        return;
     }
     Show(OpenEntryWindow(code, id));
 }
 
+UIW_WINDOW* OpenEntryWindowOf(int editCode)
+{
+    switch (editCode) {
+    case kEditFuel: return OpenWindowOf<DBFuelWindow>();
+    case kEditComm: return OpenWindowOf<DBCommWindow>();
+    case kEditSensor: return OpenWindowOf<DBSensorWindow>();
+    case kEditWeaponRec: return OpenWindowOf<DBWeaponRecWindow>();
+    case kEditPropulsion: return OpenWindowOf<DBPropulsionWindow>();
+    case kEditAirFacility: return OpenWindowOf<DBAirFacilityWindow>();
+    case kEditLoadout: return OpenWindowOf<DBLoadoutWindow>();
+    case kEditWarhead: return OpenWindowOf<DBWarheadWindow>();
+    case kEditInstallation: return OpenWindowOf<DBInstallationWindow>();
+    case kEditMount:
+    case kEditMagazine: {
+        // Mounts and magazines share the window class: one of either kind at a time.
+        UI_WINDOW_MANAGER* windows = Kit().windowManager;
+        for (UI_WINDOW_OBJECT* o = windows ? windows->First() : nullptr; o; o = UIW_WINDOW::Next(o))
+            if (auto* w = dynamic_cast<DBMountWindow*>(o); w && w->Magazine() == (editCode == kEditMagazine)) return w;
+        return nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
 UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
 {
-    if (editCode == kEditFuel) return EditFuelStorageEntry(id);
+    switch (editCode) {
+    case kEditFuel: return EditFuelStorageEntry(id);
+    case kEditComm: return EditCommEntry(id);
+    case kEditSensor: return EditSensorEntry(id);
+    case kEditWeaponRec: return EditWeaponRecEntry(id);
+    case kEditPropulsion: return EditPropulsionEntry(id);
+    case kEditAirFacility: return EditAirFacilityEntry(id);
+    case kEditLoadout: return EditLoadoutEntry(id);
+    case kEditWarhead: return EditWarheadEntry(id);
+    case kEditInstallation: return EditInstallationEntry(id);
+    case kEditMount: return EditMountEntry(id);
+    case kEditMagazine: return EditMagazineEntry(id);
+    default: break;
+    }
     LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");
     return nullptr;
 }

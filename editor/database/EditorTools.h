@@ -39,6 +39,8 @@ DBAnnexElementSelectWindow* OpenAnnexSelectWindow(int code);
 /// The edit store-back of the select list: the first selected member's id (0: a new record) opens in
 /// its type's entry window. An entry window of the type already open comes to the front instead.
 void OpenSelectedEntry(DialogSpec& spec);
+/// The open entry window of an edit code's type, if any.
+UIW_WINDOW* OpenEntryWindowOf(int editCode);
 /// The entry window of an edit code for a record (0: a new one); null when the type has no window yet.
 UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id);
 

@@ -127,6 +127,8 @@ bool DBEntryWindow::Accepts(std::unique_ptr<DialogSpec>& spec, const EntryLayout
             refusal = "the table does not end with the two neighbour ids";
         for (const EntryCategory& c : layout.categories)
             if (c.currentItem >= layout.items.size() || c.annexItem >= layout.items.size()) refusal = "a category names no item";
+        for (const EntryPair& p : layout.pairs)
+            if (p.currentItem >= layout.items.size() || p.annexItem >= layout.items.size()) refusal = "a pair names no item";
     }
     if (!refusal.empty()) {
         Log(layout.caption + ": dialog data refused: " + refusal);
@@ -149,7 +151,9 @@ DBEntryWindow::DBEntryWindow(std::unique_ptr<DialogSpec> spec, const EntryLayout
 UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int width, int height, bool scrollBar, std::uint16_t buttonFlags,
                                      int code, bool sorted)
 {
-    auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr, WNF_NO_WRAP, 0);
+    // Check lists take several selections: a single-selection list would clear the others on each tick.
+    const std::uint16_t listFlags = buttonFlags == kCheckEntry ? (WNF_NO_WRAP | WNF_SELECT_MULTIPLE) : WNF_NO_WRAP;
+    auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr, listFlags, 0);
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
     if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     const bool oneChoice = buttonFlags == kOneChoiceEntry || buttonFlags == kCheckEntry;
@@ -161,7 +165,8 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
         else if (oneChoice && m.Selected()) entry->statusFlags |= WOS_SELECTED;
         list->AddObject(entry);
     }
-    if (m_layout.items[item].kind == EntryItem::Current && Entries(list).empty()) {
+    const bool pairItem = std::any_of(m_layout.pairs.begin(), m_layout.pairs.end(), [item](const EntryPair& p) { return p.currentItem == item; });
+    if (m_layout.items[item].kind == EntryItem::Current && !pairItem && Entries(list).empty()) {
         auto* none = new EntryButton(nullptr, kSubRecordEntry, width - 1, kPlaceholder, 0, 0);
         list->AddObject(none);
     }
@@ -191,6 +196,11 @@ UI_WINDOW_OBJECT* DBEntryWindow::MakeField(std::size_t item)
     case EntryItem::OneChoice:
         return MakeList(item, f.column, f.row, f.width, f.height, f.scrollBar, kOneChoiceEntry, 0, false);
     case EntryItem::Check: return MakeList(item, f.column, f.row, f.width, f.height, f.scrollBar, kCheckEntry, 0, false);
+    case EntryItem::View: {
+        UIW_VT_LIST* list = MakeList(item, f.column, f.row, f.width, f.height, f.scrollBar, kCheckEntry, 0, false);
+        for (EntryButton* e : Entries(list)) e->callback = nullptr;  // the marks show what the record says
+        return list;
+    }
     default: return nullptr;
     }
 }
@@ -206,6 +216,16 @@ void DBEntryWindow::Build()
     for (std::size_t item = 0; item < n; ++item, ++m_spec->cursor) {
         m_fields[item] = MakeField(item);
         if (auto* list = dynamic_cast<UIW_VT_LIST*>(m_fields[item])) m_lists[item] = list;
+    }
+    // Pairs shown at all times stand where their items say; the annex side sorted by text.
+    for (const EntryPair& p : m_layout.pairs) {
+        const EntryFieldSpec& cf = m_layout.items[p.currentItem];
+        const EntryFieldSpec& af = m_layout.items[p.annexItem];
+        m_lists[p.currentItem] =
+            MakeList(p.currentItem, cf.column, cf.row, cf.width, cf.height, true, kSubRecordEntry, p.currentCode, p.currentSorted);
+        m_lists[p.annexItem] = MakeList(p.annexItem, af.column, af.row, af.width, af.height, true, kSubRecordEntry, p.annexCode, true);
+        m_fields[p.currentItem] = m_lists[p.currentItem];
+        m_fields[p.annexItem] = m_lists[p.annexItem];
     }
     // Sub-record pairs and the arc list stand in the shared area.
     for (const EntryCategory& c : m_layout.categories) {
@@ -337,6 +357,15 @@ int DBEntryWindow::Act(UIW_BUTTON* button, int code)
         return 0;
     }
     bool current = false;
+    if (const EntryPair* p = PairOfCode(button->value, current)) {
+        if (code != 1002) return 0;
+        const int width = m_layout.items[p->currentItem].width - 1;
+        if (current)
+            RemoveFrom(m_lists[p->currentItem], entry, width);
+        else
+            AddTo(m_lists[p->currentItem], entry, p->currentCode, width);
+        return 0;
+    }
     const EntryCategory* c = CategoryOfCode(button->value, current);
     if (!c || m_layout.categories[m_shown].buttonCode != c->buttonCode) return 0;
     if (!current) {
@@ -373,32 +402,47 @@ void DBEntryWindow::ShowCategory(std::size_t category)
     RefreshArcs();
 }
 
-void DBEntryWindow::AddFromAnnex(EntryButton* annexEntry)
+const EntryPair* DBEntryWindow::PairOfCode(int code, bool& current) const
 {
-    const EntryCategory& c = m_layout.categories[m_shown];
-    UIW_VT_LIST* list = m_lists[c.currentItem];
+    for (const EntryPair& p : m_layout.pairs) {
+        if (p.currentCode == code) return current = true, &p;
+        if (p.annexCode == code) return current = false, &p;
+    }
+    return nullptr;
+}
+
+void DBEntryWindow::AddTo(UIW_VT_LIST* list, EntryButton* annexEntry, int currentCode, int width)
+{
     std::vector<EntryButton*> entries = Entries(list);
     if (entries.size() == 1 && entries[0]->Value() == 0) {
         list->RemoveObject(entries[0]);
         delete entries[0];
     }
-    auto* entry = new EntryButton(ButtonHandler, kSubRecordEntry, m_layout.pairWidth - 1, annexEntry->GetText(), annexEntry->Value(), c.currentCode);
-    list->AddObject(entry);
+    list->AddObject(new EntryButton(ButtonHandler, kSubRecordEntry, width, annexEntry->GetText(), annexEntry->Value(), currentCode));
     Redisplay(list);
 }
 
-void DBEntryWindow::RemoveCurrent(EntryButton* entry)
+void DBEntryWindow::RemoveFrom(UIW_VT_LIST* list, EntryButton* entry, int width)
 {
-    const EntryCategory& c = m_layout.categories[m_shown];
-    UIW_VT_LIST* list = m_lists[c.currentItem];
     if (entry->Value() == 0 && entry->callback == nullptr) return;  // the placeholder stays
     list->RemoveObject(entry);
     delete m_lastRemoved;  // never the entry whose handler runs now
     m_lastRemoved = entry;
     if (m_selected == entry) m_selected = nullptr;
-    if (Entries(list).empty()) list->AddObject(new EntryButton(nullptr, kSubRecordEntry, m_layout.pairWidth - 1, kPlaceholder, 0, 0));
-    RefreshArcs();
+    if (Entries(list).empty()) list->AddObject(new EntryButton(nullptr, kSubRecordEntry, width, kPlaceholder, 0, 0));
     Redisplay(list);
+}
+
+void DBEntryWindow::AddFromAnnex(EntryButton* annexEntry)
+{
+    const EntryCategory& c = m_layout.categories[m_shown];
+    AddTo(m_lists[c.currentItem], annexEntry, c.currentCode, m_layout.pairWidth - 1);
+}
+
+void DBEntryWindow::RemoveCurrent(EntryButton* entry)
+{
+    RemoveFrom(m_lists[m_layout.categories[m_shown].currentItem], entry, m_layout.pairWidth - 1);
+    RefreshArcs();
 }
 
 void DBEntryWindow::SelectCurrent(EntryButton* entry)

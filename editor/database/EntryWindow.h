@@ -31,6 +31,8 @@ enum class EntryItem : std::uint8_t {
     Annex,       ///< list item: the category's every record (never read back)
     Arcs,        ///< list item: the arc boxes (never read back)
     Neighbour,   ///< number item: previous or next record id (never read back; the last two items)
+    View,        ///< list item shown with its marks, never changed nor read back
+    Hidden,      ///< list item without a field (never read back)
 };
 
 /// One item's field. Positions are character cells (column, row).
@@ -60,6 +62,15 @@ struct EntryCategory {
     bool arcs = false;
 };
 
+/// A pair shown at all times (the items' own places): a single click on an annex entry adds it to
+/// the current list, on a current entry removes it. The current list starts as the record has it
+/// (empty too); "NONE" stands in it once its last entry went.
+struct EntryPair {
+    std::size_t currentItem, annexItem;
+    int currentCode, annexCode;
+    bool currentSorted = false;  ///< the current list in text order too (else in the order added)
+};
+
 /// An entry window's table.
 struct EntryLayout {
     std::string caption;
@@ -68,6 +79,7 @@ struct EntryLayout {
     std::vector<std::size_t> displayOrder;  ///< item indices in keyboard order; empty: item order
     std::vector<EntryHeading> headings;
     std::vector<EntryCategory> categories;
+    std::vector<EntryPair> pairs;
     int categoryRow = 24, pairRow = 25, pairHeight = 8, pairWidth = 32;
     int currentColumn = 1, arcColumn = 37, annexColumn = 73;
     std::size_t arcItem = static_cast<std::size_t>(-1);  ///< the arc list's item; none by default
@@ -121,10 +133,13 @@ public:
     std::uint16_t NextId() const { return m_next; }
     bool Committing() const { return m_commit; }
 
-    /// The button handler's work for one button value (tests call it as a click would).
-    int Act(UIW_BUTTON* button, int code);
+    /// The button handler's work for one button value (tests call it as a click would). Windows with
+    /// widgets of their own take their values first.
+    virtual int Act(UIW_BUTTON* button, int code);
 
 protected:
+    /// The items, for windows that read their own widgets back (in their destructor, before the frame's).
+    DialogSpec& MutableSpec() { return *m_spec; }
     DBEntryWindow(std::unique_ptr<DialogSpec> spec, const EntryLayout& layout, Hook reopen, std::function<void()> discard);
     /// Whether the spec's items match the table; a mismatch is logged, the spec freed and `discard` run.
     static bool Accepts(std::unique_ptr<DialogSpec>& spec, const EntryLayout& layout, const std::function<void()>& discard);
@@ -137,6 +152,9 @@ private:
     void ShowCategory(std::size_t category);
     void AddFromAnnex(EntryButton* annexEntry);
     void RemoveCurrent(EntryButton* entry);
+    void AddTo(UIW_VT_LIST* list, EntryButton* annexEntry, int currentCode, int width);
+    void RemoveFrom(UIW_VT_LIST* list, EntryButton* entry, int width);
+    const EntryPair* PairOfCode(int code, bool& current) const;
     void SelectCurrent(EntryButton* entry);
     void ArcBoxClicked(EntryButton* box);
     void RefreshArcs();

@@ -1,8 +1,11 @@
 // The database editor as a user meets it: Orvanel3Editor on a program folder under a private Xvfb at
 // 1024 x 768, driven with xdotool and read back. Edit Entry, FUEL RECORD, a letter jump to the diesel
-// tank, &Ok; its fuel type and capacity changed, &Ok; SAVE ANNEXES; exit. The game then runs the sample
-// scenario on the saved database to its end, and the game's loader reads the new values with every
-// other record as it was. Writes screens/editor/*.png.
+// tank, &Ok; its fuel type and capacity changed, &Ok. Edit Entry, COMM: the data link's flags and
+// range, &Ok. Edit Entry, SENSOR: the air search radar's search band and maximum altitude, &Next to the
+// following sensor, &Cancel there. Edit Entry, PROPULSION: a speed; INSTALLATION: a facility added from
+// the annex list. SAVE ANNEXES; exit. The game then runs the sample scenario on the
+// saved database to its end, and the game's loader reads exactly the edited members, every other
+// record as it was. Writes screens/editor/*.png.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,7 +19,11 @@
 #include <vector>
 
 #include "Arena/GameSettings.h"
+#include "annex/AnnexComm.h"
 #include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexInstallation.h"
+#include "annex/AnnexPropulsion.h"
+#include "annex/AnnexSensor.h"
 #include "annex/AnnexLists.h"
 #include "common/ByteWriter.h"
 #include "programs/ProgramRun.h"
@@ -85,6 +92,14 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     // What the folder holds before the edit, as the game loads it.
     ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
     const std::string before = OtherListsBytes();
+    ASSERT_NE(CommAnnex->Find(id::kLink11), nullptr);
+    ASSERT_NE(SensorAnnex->Find(id::kAirSearchRadar), nullptr);
+    const AnnexComm linkBefore = *CommAnnex->Find(id::kLink11);
+    const AnnexSensor radarBefore = *SensorAnnex->Find(id::kAirSearchRadar);
+    ASSERT_NE(PropulsionAnnex->Find(id::kDiesel), nullptr);
+    ASSERT_NE(InstallationAnnex->Find(id::kAirBase), nullptr);
+    const AnnexPropulsion dieselBefore = *PropulsionAnnex->Find(id::kDiesel);
+    const AnnexInstallation stationBefore = *InstallationAnnex->Find(id::kAirBase);
     const std::size_t fuelCount = FuelAnnex->Count();
     ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
     annexdata::ResetAnnexes();
@@ -100,6 +115,8 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
     ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Countries")).find("Database"), std::string::npos);
+    const int databaseX = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Database")), "Database").first;
+    ASSERT_GE(databaseX, 0);
 
     // Edit Entry, FUEL RECORD: the select list.
     {
@@ -156,10 +173,135 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     text = screen.Screen(ScreenDriver::Lacks("Fuel Storage Edit"));
     ASSERT_EQ(text.find("Fuel Storage Edit"), std::string::npos) << text;
 
-    {
+    // Edit Entry, <item>, the record <entry>, &Ok: the entry window whose text shows `caption`.
+    const auto openEntry = [&](const std::string& item, const std::string& entry, const std::string& caption) {
         const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Database"));
         const auto [x, y] = ScreenDriver::Find(bar, "Database");
         ASSERT_GE(x, 0);
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(x + 4, ScreenDriver::Has("Edit Entry"), &menu);
+        const auto [ex, ey] = ScreenDriver::Find(menu, "Edit Entry", 12);
+        ASSERT_GE(ex, 0);
+        screen.Click(ex + 8, ey);
+        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(item), &menu);
+        const auto [ix, iy] = ScreenDriver::Find(menu, item, 12);
+        ASSERT_GE(ix, 0) << sub;
+        screen.Click(ix + 8, iy);
+        std::vector<TextLine> select;
+        const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
+        const auto [rx, ry] = ScreenDriver::Find(select, entry);
+        ASSERT_GE(rx, 0) << list;
+        screen.Click(rx, ry);
+        const auto [ox, oy] = ScreenDriver::Find(select, "Ok");
+        ASSERT_GE(ox, 0);
+        screen.Click(ox, oy);
+        const std::string shown = screen.Screen(ScreenDriver::Has(caption));
+        ASSERT_NE(shown.find(caption), std::string::npos) << shown;
+    };
+    // Replaces the number a field shows (found by its text) with `typed`.
+    const auto retype = [&](const std::vector<TextLine>& in, const std::string& shown, const std::vector<std::string>& typed) {
+        const auto [fx, fy] = ScreenDriver::Find(in, shown);
+        ASSERT_GE(fx, 0) << shown;
+        screen.Click(fx, fy);
+        std::vector<std::string> keys{"End"};
+        for (std::size_t i = 0; i < 12; ++i) keys.push_back("BackSpace");
+        keys.insert(keys.end(), typed.begin(), typed.end());
+        keys.push_back("Tab");
+        screen.Keys(keys);
+    };
+    const auto clickWord = [&](const std::vector<TextLine>& in, const std::string& word) {
+        const auto [wx, wy] = ScreenDriver::Find(in, word);
+        ASSERT_GE(wx, 0) << word;
+        screen.Click(wx, wy);
+    };
+
+    // The data link: "LOS Limited" ticked, range 300 -> 450.
+    openEntry("COMM", "Link 11", "Comm Annex Entry");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Comm Flags"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/comm"));
+    clickWord(lines, "LOS Limited");
+    retype(lines, "300", {"4", "5", "0"});
+    text = screen.Screen(ScreenDriver::Has("450"), std::chrono::seconds(10));
+    EXPECT_NE(text.find("450"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/comm-edited"));
+    clickWord(lines, "Ok");
+    text = screen.Screen(ScreenDriver::Lacks("Comm Annex Entry"));
+    ASSERT_EQ(text.find("Comm Annex Entry"), std::string::npos) << text;
+
+    // The air search radar: "B Band" added to its search bands, maximum altitude 30000 -> 3200.5;
+    // &Next commits it and opens the next sensor by name.
+    openEntry("SENSOR", "3D air search radar", "Sensor Annex Entry");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Search Frequency"));
+    text = screen.Text(screen.Whole(), ScreenDriver::Has("30000"));
+    EXPECT_NE(text.find("3D air search radar"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor"));
+    clickWord(lines, "B Band");
+    retype(lines, "30000", {"3", "2", "0", "0", "period", "5"});
+    text = screen.Screen(ScreenDriver::Has("3200.5"), std::chrono::seconds(10));
+    EXPECT_NE(text.find("3200.5"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor-edited"));
+    clickWord(lines, "Next");
+    text = screen.Screen(ScreenDriver::Has("Active radar seeker"));
+    EXPECT_NE(text.find("Active radar seeker"), std::string::npos) << text;
+    EXPECT_EQ(text.find("3D air search radar"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sensor-next"));
+    clickWord(lines, "Cancel");
+    text = screen.Screen(ScreenDriver::Lacks("Sensor Annex Entry"));
+    ASSERT_EQ(text.find("Sensor Annex Entry"), std::string::npos) << text;
+
+    // The diesels: band 1's speed at "Full" typed as 13.9 (whole knots stored).
+    openEntry("ROPULSION", "Diesel generators", "Propulsion Annex Entry");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Fuel Consumption"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/propulsion"));
+    {
+        const auto [fullX, fullY] = ScreenDriver::Find(lines, "Full");
+        const auto [speedX, speedY] = ScreenDriver::Find(lines, "Speed");
+        ASSERT_GE(fullX, 0);
+        ASSERT_GE(speedX, 0);
+        screen.Click(fullX + 4, speedY);
+        std::vector<std::string> keys{"End"};
+        for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
+        for (const char* k : {"1", "3", "period", "9", "Tab"}) keys.push_back(k);
+        screen.Keys(keys);
+    }
+    text = screen.Screen(ScreenDriver::Has("13.9"), std::chrono::seconds(10));
+    EXPECT_NE(text.find("13.9"), std::string::npos) << text;
+    clickWord(lines, "Ok");
+    text = screen.Screen(ScreenDriver::Lacks("Propulsion Annex Entry"));
+    ASSERT_EQ(text.find("Propulsion Annex Entry"), std::string::npos) << text;
+
+    // The air station: the command bunker added once more from the annex list, on the station's position.
+    openEntry("INSTALLATION", "Northern air station", "Facility Annex List");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Facility Annex List"));
+    {
+        const auto [annexX, annexY] = ScreenDriver::Find(lines, "Facility Annex List");
+        ASSERT_GE(annexX, 0);
+        int bx = -1, by = -1;
+        for (const TextLine& l : lines)
+            for (std::size_t at = l.text.find("Command"); at != std::string::npos && bx < 0; at = l.text.find("Command", at + 1))
+                if (l.columns[at] >= annexX - 8) bx = l.columns[at] + 4, by = l.y + 8;
+        ASSERT_GE(bx, 0);
+        screen.Click(bx, by);
+    }
+    lines = screen.Lines(screen.Whole(), [](const std::string& t) {
+        std::size_t n = 0;
+        for (std::size_t at = t.find("Command"); at != std::string::npos; at = t.find("Command", at + 1)) ++n;
+        return n >= 3;
+    });
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-added"));
+    clickWord(lines, "Ok");
+    text = screen.Screen(ScreenDriver::Lacks("Facility Annex List"));
+    ASSERT_EQ(text.find("Facility Annex List"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/installation-closed"));
+
+    {
+        // Where the bar showed it before: the closed installation window's text cursor stays drawn over
+        // "Database" (its name field stood on the bar's row), so the title no longer reads whole.
+        const int x = databaseX;
         std::vector<TextLine> menu;
         screen.OpenPullDown(x + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
         const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
@@ -189,6 +331,30 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     EXPECT_EQ(diesel->fuelKind, 3u);
     EXPECT_EQ(diesel->capacity, 1234u);
     EXPECT_EQ(FuelAnnex->Count(), fuelCount);
+    AnnexComm* link = CommAnnex->Find(id::kLink11);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->commFlags, linkBefore.commFlags | 0x10u);
+    EXPECT_EQ(link->range, 450u);
+    AnnexSensor* radar = SensorAnnex->Find(id::kAirSearchRadar);
+    ASSERT_NE(radar, nullptr);
+    EXPECT_EQ(radar->searchFrequencies, radarBefore.searchFrequencies | 0xCu);
+    EXPECT_EQ(radar->maxAltitude, 3200.5);
+    AnnexPropulsion* diesels = PropulsionAnnex->Find(id::kDiesel);
+    ASSERT_NE(diesels, nullptr);
+    EXPECT_EQ(diesels->performance[2 * AnnexPropulsion::kBands].speed_kt, 13u);
+    AnnexInstallation* station = InstallationAnnex->Find(id::kAirBase);
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(station->facilities.size(), stationBefore.facilities.size() + 1);
+    EXPECT_EQ(station->facilities.back().id, id::kBunker);
+    EXPECT_EQ(station->facilities.back().latitude, 0);
+    EXPECT_EQ(station->facilities.back().longitude, 0);
+    // Only those members changed: put them back and every list reads as before.
+    diesels->performance[2 * AnnexPropulsion::kBands].speed_kt = dieselBefore.performance[2 * AnnexPropulsion::kBands].speed_kt;
+    station->facilities.pop_back();
+    link->commFlags = linkBefore.commFlags;
+    link->range = linkBefore.range;
+    radar->searchFrequencies = radarBefore.searchFrequencies;
+    radar->maxAltitude = radarBefore.maxAltitude;
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
