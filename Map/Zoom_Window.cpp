@@ -313,6 +313,13 @@ XYRect FitRecordWorld(const XYRect& stored, std::int64_t w, std::int64_t h, cons
                   static_cast<std::int32_t>(y2));
 }
 
+void Zoom_Window::SetMapTitle(const std::string& title)
+{
+    m_title = title;
+    if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
+    if (Menu_Bar* bar = Menu_Bar::Current()) bar->SetWindowMenuEntryText(static_cast<std::uint16_t>(numberId), WindowMenuEntryText(numberId, m_title));
+}
+
 MapWindowRecord Zoom_Window::Record() const
 {
     MapWindowRecord r;

@@ -45,6 +45,9 @@ public:
     void UpdateFollowTitle();
 
     const std::string& Title() const { return m_title; }
+    std::string MapTitle() const override { return m_title; }
+    /// The title bar, the minimised icon's caption and the window menu's entry take the text.
+    void SetMapTitle(const std::string& title) override;
     bool IsZoomMap() const { return IsZoomMapId(static_cast<std::uint16_t>(numberId)); }
     static bool IsZoomMapId(std::uint16_t id) { return id >= kFirstZoomId && id <= kLastZoomId; }
 

@@ -20,6 +20,9 @@
 #include "Event/DropSonoBuoyEvent.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
+#include "Map/MapPrefs.h"
+#include "Map/Zoom_Window.h"
+#include "gameui/DialogWindow.h"
 #include "Map/Map_Window.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameErrors.h"
@@ -38,6 +41,10 @@
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/OrvanelDisplay.h"
+#include "uikit/KitPaletteTable.h"
+#include "uikit/UIDataField.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIString.h"
 #include "uikit/UIWindowManager.h"
 
 namespace {
@@ -500,4 +507,227 @@ TEST_F(MapCommandsTest, GGroupsTheSelectionIntoOneSelectedGroupAndUReleasesItsMe
     SetSelectedUnitId(5);
     Key(0x1681);
     EXPECT_EQ(FindUnit(5)->groupId, 0);
+}
+
+// ---- preferences, colour dialogs, drag line and arrow head ----
+namespace {
+Dialog_Window* FrontDialog()
+{
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* d = dynamic_cast<Dialog_Window*>(o)) return d;
+    return nullptr;
+}
+std::vector<UI_WINDOW_OBJECT*> Bound(Dialog_Window& w)
+{
+    std::vector<UI_WINDOW_OBJECT*> out;
+    for (const Dialog_Window::Control& c : w.Controls())
+        if (IsBindableTag(c.tag)) out.push_back(c.object);
+    return out;
+}
+void Tick(UI_WINDOW_OBJECT* o, bool on)
+{
+    if (on) o->statusFlags |= WOS_SELECTED;
+    else o->statusFlags &= ~WOS_SELECTED;
+}
+int EventsQueued(UIEventCode code)
+{
+    int n = 0;
+    UI_EVENT e;
+    while (InterfaceEventManager()->Get(e, kQueueNoWait | kQueueNoPoll) == 0)
+        if (e.type == code) ++n;
+    return n;
+}
+}  // namespace
+
+TEST_F(MapCommandsTest, MapPreferencesShowTheWindowsSettingsAndOkKeepsTheBitsItDoesNotEdit)
+{
+    window->displayFlags = 0x1 | 0x100 | 0x800 | 0x80000 | 0x10 | 0x2000000 | 0x10000;
+    window->unitLayerValue = 0x80 | 0x04 | 0x20;
+    window->lineInterval = 5;
+    Map_Prefs(999);
+    EXPECT_EQ(FrontDialog(), nullptr) << "no window of that id: nothing";
+    Map_Prefs(Map_Window::kMainMapId);
+    Dialog_Window* d = FrontDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->Spec(), nullptr);
+    const DialogSpec& s = *d->Spec();
+    EXPECT_EQ(s.layout, 4u);
+    ASSERT_EQ(s.order.size(), 29u);
+    // Binding order: 6 checks, 4 interval radios, the name, 4 weather radios, 5 zone checks, 7 ranges, 2 more.
+    const std::vector<int> values = [&] {
+        std::vector<int> v;
+        for (std::size_t i = 0; i < s.order.size(); ++i) v.push_back(DialogItemValue(s, i));
+        return v;
+    }();
+    EXPECT_EQ(values, (std::vector<int>{1, 0, 0, 0, 0, 1,  0, 0, 1, 0,  0,  0, 0, 0, 1,  0, 0, 0, 0, 0,
+                                        1, 0, 0, 0, 0, 1, 0,  1, 0}));
+    EXPECT_EQ(s.order[10].first, DialogItemKind::String);
+    const std::vector<UI_WINDOW_OBJECT*> c = Bound(*d);
+    ASSERT_EQ(c.size(), 29u);
+    Tick(c[0], false);           // water depths off
+    Tick(c[4], true);            // national borders on
+    Tick(c[8], false), Tick(c[9], true);   // 10 degrees
+    Tick(c[14], false), Tick(c[11], true); // no weather
+    Tick(c[16], true);           // sub threat
+    Tick(c[21], true);           // anti-surface
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(window->lineInterval, 10);
+    EXPECT_EQ(window->displayFlags, std::uint32_t{0x1 | 0x100 | 0x800 | 0x2 | 0x2000000 | 0x10000 | 0x200000})
+        << "bits outside the edited set stay; no weather clears the three layers";
+    EXPECT_EQ(window->unitLayerValue, std::uint32_t{0x04 | 0x01 | 0x20}) << "the range flags lose other bits";
+
+    // Cancel changes nothing; a window closed under its open dialog takes no OK.
+    Map_Prefs(Map_Window::kMainMapId);
+    Tick(Bound(*FrontDialog())[1], true);
+    ASSERT_TRUE(CancelOpenDialog());
+    EXPECT_EQ(window->displayFlags & 0x8, 0u);
+    // An interval that is none of the four opens no dialog.
+    window->lineInterval = 7;
+    Map_Prefs(Map_Window::kMainMapId);
+    EXPECT_EQ(FrontDialog(), nullptr);
+}
+
+TEST_F(MapCommandsTest, MapPreferencesRenameAZoomMapCutToFiftyCharacters)
+{
+    auto* zoom = new Zoom_Window(0, 7, 40, 40, 300, 200, false, 1);
+    InterfaceWindowManager()->AddWindow(zoom);
+    zoom->SetMapTitle(std::string(60, 'x'));
+    Map_Prefs(static_cast<std::uint16_t>(zoom->numberId));
+    ASSERT_NE(FrontDialog(), nullptr);
+    EXPECT_EQ(FrontDialog()->Spec()->strings.at(0).text, std::string(50, 'x'));
+    EXPECT_EQ(FrontDialog()->Spec()->radios.at(1), true) << "the 1 degree interval";
+    auto* name = dynamic_cast<UIW_STRING*>(Bound(*FrontDialog())[10]);
+    ASSERT_NE(name, nullptr);
+    name->SetText(50, "Strait");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(zoom->Title(), "Strait");
+    // The window goes while its dialog is open: OK does nothing.
+    Map_Prefs(static_cast<std::uint16_t>(zoom->numberId));
+    InterfaceWindowManager()->RemoveWindow(zoom);
+    delete zoom;
+    EXPECT_TRUE(ConfirmOpenDialog());
+}
+
+TEST_F(MapCommandsTest, ColourDialogsListTheirEntriesAndOkWritesBothColourWordsAndAsksForARedraw)
+{
+    struct Case {
+        void (*show)();
+        std::uint32_t layout;
+        std::size_t items;
+        std::size_t edited;  // item index changed
+        int entry;           // display palette entry it drives; -1: a kit row
+    } cases[] = {
+        {ShowMapColorsDialog, 5, 23, 15, 48},     // threat zones, all
+        {ShowUnitColorsDialog, 8, 30, 0, 6},      // friendly unit
+        {ShowUnitColorsDialog, 8, 30, 20, 44},    // uncertainty colour 2
+        {ShowWindowColorsDialog, 7, 19, 0, -1},
+        {ShowWindowObjectColorsDialog, 9, 23, 11, 31},  // inactive keyword
+        {ShowWeatherColorsDialog, 21, 21, 20, 76},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.layout);
+        EventsQueued(UIEventCode::Redisplay);
+        k.show();
+        Dialog_Window* d = FrontDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Spec()->layout, k.layout);
+        EXPECT_EQ(d->Spec()->numbers.size(), k.items);
+        const std::vector<UI_WINDOW_OBJECT*> c = Bound(*d);
+        ASSERT_EQ(c.size(), k.items) << "one field per item";
+        auto* field = dynamic_cast<UIW_INTEGER*>(c[k.edited]);
+        ASSERT_NE(field, nullptr);
+        field->SetText(5, "201");
+        auto* other = dynamic_cast<UIW_INTEGER*>(c[(k.edited + 1) % k.items]);
+        const int otherBefore = d->Spec()->numbers[(k.edited + 1) % k.items];
+        other->SetText(5, "300");  // outside the field's range: refused
+        ASSERT_TRUE(ConfirmOpenDialog());
+        if (k.entry >= 0) {
+            EXPECT_EQ(MapColorTable()[k.entry].colorForeground, 201);
+            EXPECT_EQ(MapColorTable()[k.entry].colorBackground, 201);
+        } else {
+            EXPECT_EQ(KitPaletteMap()[21].palette.colorForeground, 201) << "active window borders";
+        }
+        EXPECT_EQ(EventsQueued(UIEventCode::Redisplay), 1);
+        // Open again: the field shows the written value; the refused one kept its old value.
+        k.show();
+        EXPECT_EQ(FrontDialog()->Spec()->numbers[k.edited], 201);
+        EXPECT_EQ(FrontDialog()->Spec()->numbers[(k.edited + 1) % k.items], otherBefore);
+        ASSERT_TRUE(CancelOpenDialog());
+    }
+    ResetKitPaletteMap();
+}
+
+TEST_F(MapCommandsTest, DragLineDrawnTwiceRestoresThePixelsAndShortLinesAreNotDrawn)
+{
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    auto snapshot = [&] {
+        std::vector<int> px;
+        for (int y = 22; y < 480; y += 2)
+            for (int x = 0; x < 640; x += 2) px.push_back(library.GetPixel(back, x, y));
+        return px;
+    };
+    const std::vector<int> clean = snapshot();
+    // No selected unit: nothing starts.
+    SetSelectedUnitId(0);
+    StartUnitDrag(*window, 100, 100);
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(snapshot(), clean);
+
+    SetSelectedUnitId(5);
+    const XYPoint at = Screen(DegPoint(15, 5));
+    StartUnitDrag(*window, at.x + 3, at.y - 5);
+    EXPECT_EQ(MapCommandMode(), mapmode::kUnitDrag);
+    EXPECT_EQ(snapshot(), clean) << "within 5 pixels on both axes: no line";
+    MoveUnitDrag(*window, at.x + 60, at.y + 40);
+    EXPECT_NE(snapshot(), clean) << "moved out: drawn";
+    MoveUnitDrag(*window, at.x + 4, at.y + 4);
+    EXPECT_EQ(snapshot(), clean) << "moved back in: erased";
+    MoveUnitDrag(*window, at.x - 80, at.y + 10);
+    EndUnitDrag(*window);
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(snapshot(), clean) << "the end erases it";
+
+    // Arrow heads: the same wings again with reuse (after a scroll), and twice with -1 leaves nothing.
+    SetDragEndPoint(300, 200);
+    XYPoint p;
+    window->ScreenToWorld(p, 200, 200);
+    DrawArrowHead(*window, -1, false, p, 60 * 4096, 90 * 60 * 4096);
+    XYPoint w1, w2;
+    ArrowWings(w1, w2);
+    EXPECT_NE(snapshot(), clean);
+    EXPECT_NE(w1.y, w2.y) << "the wings stand either side of an eastward line";
+    EXPECT_LT(std::abs(w1.x - w2.x), 3);
+    window->SetWorldRect(XYRect(window->WorldRect().corner1.x + 5000, window->WorldRect().corner1.y,
+                                window->WorldRect().corner2.x + 5000, window->WorldRect().corner2.y));
+    DrawArrowHead(*window, -1, true, p, 60 * 4096, 90 * 60 * 4096);
+    XYPoint r1, r2;
+    ArrowWings(r1, r2);
+    EXPECT_EQ(r1, w1);
+    EXPECT_EQ(r2, w2);
+    EXPECT_EQ(snapshot(), clean);
+}
+
+TEST_F(MapCommandsTest, AUnitDraggedOntoAnotherFarEnoughJoinsItsGroup)
+{
+    const XYPoint five = Screen(DegPoint(15, 5)), six = Screen(DegPoint(15, 6));
+    // A group takes only members of its guide's network.
+    FindUnit(6)->networkId = FindUnit(5)->networkId.Get();
+    Mouse(0x1100, five.x, five.y);
+    EXPECT_EQ(SelectedUnitId(), 5);
+    EXPECT_EQ(MapCommandMode(), mapmode::kUnitDrag);
+    Mouse(0x0100, (five.x + six.x) / 2, five.y);
+    Mouse(0x0100, six.x, six.y);
+    Mouse(0x1000, six.x, six.y);
+    EXPECT_EQ(MapCommandMode(), 0);
+    ASSERT_NE(FindUnit(5)->groupId, 0);
+    EXPECT_EQ(FindUnit(5)->groupId, FindUnit(6)->groupId);
+    EXPECT_EQ(SelectedUnitId(), 5);
+
+    // In a replay a pick starts no drag.
+    SetSelectedUnitId(0);
+    session->replayPlayback = 1;
+    Mouse(0x1100, six.x, six.y);
+    EXPECT_EQ(MapCommandMode(), 0);
+    Mouse(0x1000, six.x, six.y);
+    session->replayPlayback = 0;
 }
