@@ -504,6 +504,8 @@ std::int32_t IconColour(int icon)
 bool InList(int icon, std::initializer_list<int> list) { return std::find(list.begin(), list.end(), icon) != list.end(); }
 }  // namespace
 
+std::int32_t MapIconColour(int icon) { return IconColour(icon); }
+
 void Map_Window::DrawIcon(const MapIconRecord& rec)
 {
     // Below -1 is as far out of range as above 76.

@@ -158,5 +158,8 @@ private:
     bool lineXor_ = false;
 };
 
+/// The palette entry a map symbol is drawn in (hostile, friendly, unidentified, neutral, reference points).
+std::int32_t MapIconColour(int icon);
+
 /// A unit left the world: the zoom maps stop following it and the selection forgets it.
 void ForgetUnitInMapWindows(std::uint16_t unitId);
