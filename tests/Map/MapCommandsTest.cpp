@@ -23,6 +23,13 @@
 #include "Map/MapPrefs.h"
 #include "Map/Zoom_Window.h"
 #include "gameui/DialogWindow.h"
+#include "gameui/FormWindow.h"
+#include "gameui/Game2UIQueries.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Formation/Axis.h"
+#include "Math/NavMath.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "Map/Map_Window.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameErrors.h"
@@ -730,4 +737,169 @@ TEST_F(MapCommandsTest, AUnitDraggedOntoAnotherFarEnoughJoinsItsGroup)
     EXPECT_EQ(MapCommandMode(), 0);
     Mouse(0x1000, six.x, six.y);
     session->replayPlayback = 0;
+}
+
+// ---- the formation window ----
+namespace {
+std::int32_t Deg(double d) { return static_cast<std::int32_t>(d * kUnitsPerDegree); }
+}  // namespace
+
+class FormWindowTest : public MapCommandsTest {
+protected:
+    void SetUp() override
+    {
+        MapCommandsTest::SetUp();
+        if (HasFatalFailure()) return;
+        FindUnit(6)->networkId = FindUnit(5)->networkId.Get();
+        FindUnit(6)->SetLocation(DegPoint(15, 5.2));
+        GroupUnits({5, 6});
+        group = FindUnit(5)->groupId;
+        ASSERT_NE(group, 0);
+        SetSelectedUnitId(5);
+        form = OpenFormationWindow(*window);
+        ASSERT_NE(form, nullptr);
+        form->MapUpdate_Window(form->screenRegion, true);
+    }
+    void TearDown() override
+    {
+        OpenFormWindows().clear();
+        MapCommandsTest::TearDown();
+    }
+    // The screen point at a range and bearing from the group.
+    XYPoint At(std::int32_t range, std::int32_t bearing)
+    {
+        LatLonPoint c, p;
+        EXPECT_TRUE(GetDisplayPosition(group, c));
+        NavMath::PointAtRangeBearing(range, p, c, bearing);
+        XYPoint xy, s;
+        session->map->ToMapXY(p, xy);
+        form->WorldToScreen(s, xy);
+        return s;
+    }
+    void FormMouse(int raw, const XYPoint& p)
+    {
+        UI_EVENT e(UIEventCode::Mouse, raw);
+        e.position = {p.x, p.y};
+        form->HandleEvent(e);
+    }
+    void Drag(const XYPoint& from, const XYPoint& to)
+    {
+        FormMouse(0x1100, from);
+        FormMouse(0x0100, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+        FormMouse(0x0100, to);
+        FormMouse(0x1000, to);
+    }
+    int FormPixel(const XYPoint& p) { return library.GetPixel(InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer), p.x, p.y); }
+
+    std::uint16_t group = 0;
+    Form_Window* form = nullptr;
+};
+
+TEST_F(FormWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAndAxes)
+{
+    EXPECT_EQ(form->GroupId(), group);
+    EXPECT_GE(form->numberId, kFirstFormWindowId);
+    EXPECT_EQ(form->displayFlags & 0x9FE, 0u) << "the map's flags less 0x9FE";
+    EXPECT_TRUE(form->displayFlags & 0x400) << "with the selected unit's datablock";
+    ASSERT_EQ(OpenFormWindows().size(), 1u);
+    EXPECT_EQ(OpenFormWindows()[0].windowId, form->numberId);
+    const std::int32_t arc = form->ArcRadius();
+    ASSERT_GT(arc, 0);
+    FormWindowState& s = form->State();
+    ASSERT_TRUE(s.StoreRangeRing(static_cast<std::uint32_t>(arc / 2)));
+    SetGroupAxisBearing(0, Deg(45), group);
+    form->MapUpdate_Window(form->screenRegion, true);
+    const XYPoint north = At(arc / 2, Deg(180));
+    int ringPixels = 0, labelPixels = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) ringPixels += FormPixel({north.x + dx, north.y + dy}) == Form_Window::kRingColour;
+    EXPECT_GT(ringPixels, 0) << "the ring passes south of the group";
+    for (int dx = 2; dx < 30; ++dx)
+        for (int dy = 2; dy < 12; ++dy) labelPixels += FormPixel({north.x + dx, north.y + dy}) == Form_Window::kRingColour;
+    EXPECT_GT(labelPixels, 8) << "its range written beside it";
+    const XYPoint onAxis = At(arc, Deg(45));
+    int axisPixels = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) axisPixels += FormPixel({onAxis.x + dx, onAxis.y + dy}) == Form_Window::kAxisColour;
+    EXPECT_GT(axisPixels, 0) << "axis 1 drawn at 45 degrees";
+    // Preferences: every item ticked gives all display flags and keeps the non-group mode.
+    form->displayFlags |= FormWindowState::kNonGroupGrouped;
+    form->OpenPreferences();
+    DialogSpec* spec = OpenDialog();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->checks.size(), FormWindowState::kPreferenceItems);
+    for (UI_WINDOW_OBJECT* o : Bound(*FrontDialog())) Tick(o, true);
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(form->State().displayFlags, 0xFFFF);
+    EXPECT_TRUE(form->displayFlags & FormWindowState::kNonGroupGrouped);
+    // The non-group display toggle cycles through three modes.
+    form->ToggleGroupDisplay();
+    EXPECT_EQ(form->displayFlags & 0x3000, 0u);
+    form->ToggleGroupDisplay();
+    EXPECT_EQ(form->displayFlags & 0x3000, FormWindowState::kNonGroupIndividual);
+}
+
+TEST_F(FormWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKept)
+{
+    const std::int32_t arc = form->ArcRadius();
+    FormWindowState& s = form->State();
+    // Open water measured from the group: a ring at the release's range.
+    Drag(At(arc / 3, Deg(200)), At(arc / 2, Deg(200)));
+    EXPECT_EQ(form->Dragging(), Form_Window::Drag::None);
+    ASSERT_NE(s.rangeRings[0], 0u);
+    EXPECT_NEAR(static_cast<double>(s.rangeRings[0]), arc / 2.0, arc * 0.05);
+    // The ring dragged outwards.
+    Drag(At(static_cast<std::int32_t>(s.rangeRings[0]), Deg(200)), At(arc * 3 / 4, Deg(200)));
+    EXPECT_NEAR(static_cast<double>(s.rangeRings[0]), arc * 0.75, arc * 0.05);
+    EXPECT_EQ(s.rangeRings[1], 0u) << "moved, not copied";
+    // Four rings: a fifth measured is not kept.
+    for (int k = 0; k < 4; ++k) Drag(At(arc / 3, Deg(230)), At(arc / 10 + k * arc / 40, Deg(230)));
+    int used = 0;
+    for (std::uint32_t r : s.rangeRings) used += r != 0;
+    EXPECT_EQ(used, 4);
+
+    // The current axis's arc turned by 30 degrees; its edge dragged to 2 degrees from it: 5 degrees wide.
+    s.currentAxis = 0;
+    s.rangeRings = {};
+    SetGroupAxisBearing(0, Deg(60), group);
+    SetGroupAxisWidth(0, Deg(30), group);
+    form->MapUpdate_Window(form->screenRegion, true);
+    Drag(At(arc, Deg(60)), At(arc, Deg(90)));
+    EXPECT_NEAR(GetGroupAxisBearing(group, 0), Deg(90), Deg(2));
+    Drag(At(arc / 2, Deg(120)), At(arc / 2, Deg(92)));
+    EXPECT_EQ(GetGroupAxisWidth(group, 0), FormWindowState::kMinAxisHalfWidth);
+    // Drawn twice with XOR the drag line is gone: a drag leaves the window as a redraw does.
+    EXPECT_EQ(s.rangeRings[0], 0u);
+}
+
+TEST_F(FormWindowTest, ARecordKeptWithTheGameReopensTheWindow)
+{
+    FormWindowState& s = form->State();
+    s.StoreRangeRing(3 * 4096);
+    s.currentAxis = 1;
+    form->SetMapTitle("Screen");
+    form->MapUpdate_Window(form->screenRegion, true);
+    // The record as a save writes it and a load reads it (a fresh id from the counter).
+    ByteWriter w;
+    s.Write(w, WindowScale{});
+    const std::uint16_t oldId = form->numberId;
+    InterfaceWindowManager()->RemoveWindow(form);
+    delete form;
+    EXPECT_TRUE(OpenFormWindows().empty()) << "a closed window leaves no record";
+    ByteReader r(w.Data());
+    EXPECT_EQ(r.u16(), oldId);
+    FormWindowState back(0, 0, 0);
+    ASSERT_TRUE(back.ReadBody(r, WindowScale{}));
+    OpenFormWindows().push_back(back);
+    OpenFormationWindowsOfRecords();
+    auto* again = dynamic_cast<Form_Window*>(FindWindowById(InterfaceWindowManager(), back.windowId));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GroupId(), group);
+    EXPECT_EQ(again->MapTitle(), "Screen");
+    EXPECT_EQ(again->State().rangeRings[0], 3u * 4096);
+    EXPECT_EQ(again->State().currentAxis, 1);
+    OpenFormationWindowsOfRecords();
+    int windows = 0;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o)) windows += dynamic_cast<Form_Window*>(o) != nullptr;
+    EXPECT_EQ(windows, 1) << "an open window is not opened twice";
 }
