@@ -744,7 +744,7 @@ namespace {
 std::int32_t Deg(double d) { return static_cast<std::int32_t>(d * kUnitsPerDegree); }
 }  // namespace
 
-class FormWindowTest : public MapCommandsTest {
+class FormationWindowTest : public MapCommandsTest {
 protected:
     void SetUp() override
     {
@@ -795,7 +795,7 @@ protected:
     Form_Window* form = nullptr;
 };
 
-TEST_F(FormWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAndAxes)
+TEST_F(FormationWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAndAxes)
 {
     EXPECT_EQ(form->GroupId(), group);
     EXPECT_GE(form->numberId, kFirstFormWindowId);
@@ -839,7 +839,7 @@ TEST_F(FormWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAndAxes)
     EXPECT_EQ(form->displayFlags & 0x3000, FormWindowState::kNonGroupIndividual);
 }
 
-TEST_F(FormWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKept)
+TEST_F(FormationWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKept)
 {
     const std::int32_t arc = form->ArcRadius();
     FormWindowState& s = form->State();
@@ -872,7 +872,7 @@ TEST_F(FormWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKept)
     EXPECT_EQ(s.rangeRings[0], 0u);
 }
 
-TEST_F(FormWindowTest, ARecordKeptWithTheGameReopensTheWindow)
+TEST_F(FormationWindowTest, ARecordKeptWithTheGameReopensTheWindow)
 {
     FormWindowState& s = form->State();
     s.StoreRangeRing(3 * 4096);
