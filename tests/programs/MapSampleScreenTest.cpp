@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "Map/Map_Window.h"
 #include "Map/Zoom_Window.h"
 #include "Map/Legend_Window.h"
+#include "gameui/FormWindow.h"
 #include "gameui/ActionButton.h"
 #include "Map/Uncertain_Poly.h"
 #include "common/IniFile.h"
@@ -568,4 +570,62 @@ TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClos
 
     driver.Keys({"Escape"});
     EXPECT_EQ(driver.Text(box, ScreenDriver::Lacks("Communications")).find("Communications"), std::string::npos) << "Esc closes it";
+}
+
+TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    {
+        // The same here: the carrier's group has a window to open.
+        SetSelectedUnitId(sample::kCarrier);
+        Form_Window* here = OpenFormationWindow(*map);
+        ASSERT_NE(here, nullptr);
+        EXPECT_EQ(here->GroupId(), sample::kSurfaceGroup);
+        InterfaceWindowManager()->RemoveWindow(here);
+        delete here;
+        SetSelectedUnitId(0);
+    }
+    if (std::getenv("I50_QUICK")) return;
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    ScreenDriver driver(reader, window, kWidth, kHeight);
+    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+    Rgb seen{};
+    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+        << folder.Read("stderr.txt");
+    driver.Focus();
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const Rgb box = Shown(SlotOf(mapcolours::kSelectionBox));
+    Captured shot;
+    ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+    const int boxBefore = shot.CountNear(ship.x, ship.y, 16, box);
+    driver.Click(ship.x, ship.y);
+    int boxAfter = 0;
+    for (int i = 0; i < 20 && boxAfter <= boxBefore + 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+        boxAfter = shot.CountNear(ship.x, ship.y, 16, box);
+    }
+    ASSERT_GT(boxAfter, boxBefore + 4) << "the carrier is selected";
+    // The Form button where the same window here has it.
+    UI_WINDOW_OBJECT* form = nullptr;
+    for (UI_WINDOW_OBJECT* o = map->First(); o && !form; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b && !form; b = UIW_WINDOW::Next(b))
+                if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFormation) form = b;
+    ASSERT_NE(form, nullptr);
+    driver.Click((form->screenRegion.left + form->screenRegion.right) / 2, (form->screenRegion.top + form->screenRegion.bottom) / 2);
+    // The program's first formation window: number 1.
+    const std::string title = ResourceLoader::Load(FormWindowState::kTitleText) + "1";
+    const ScreenDriver::Box titleBar{map->screenRegion.left + 15, map->screenRegion.top + 10, Form_Window::kWidth, 30};
+    EXPECT_NE(driver.Text(titleBar, ScreenDriver::Has(title)).find(title), std::string::npos) << "a window titled " << title;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "formation"));
 }
