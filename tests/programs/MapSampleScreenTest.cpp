@@ -586,7 +586,6 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
         delete here;
         SetSelectedUnitId(0);
     }
-    if (std::getenv("I50_QUICK")) return;
     std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
     ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
     ASSERT_GT(game.Pid(), 0);
