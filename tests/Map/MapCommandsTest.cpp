@@ -21,6 +21,7 @@
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
 #include "Map/MapPrefs.h"
+#include "Map/MapProjection.h"
 #include "Map/Zoom_Window.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/FormWindow.h"
@@ -729,6 +730,23 @@ TEST_F(MapCommandsTest, AUnitDraggedOntoAnotherFarEnoughJoinsItsGroup)
     ASSERT_NE(FindUnit(5)->groupId, 0);
     EXPECT_EQ(FindUnit(5)->groupId, FindUnit(6)->groupId);
     EXPECT_EQ(SelectedUnitId(), 5);
+
+    // A unit within 10 pixels of where the drag started: nothing more.
+    auto* eight = static_cast<Ship*>(session->arena->Units().Insert(std::make_unique<Ship>(8, annexdata::id::kDestroyer)));
+    eight->sideId = 1;
+    eight->networkId = FindUnit(5)->networkId.Get();
+    net->AddMember(8);
+    XYPoint xy;
+    window->ScreenToWorld(xy, five.x + 8, five.y);
+    LatLonPoint at;
+    session->map->Projection()->XY_to_LatLon(xy, at);
+    eight->SetLocation(at);
+    // Released just past it: only the new ship lies in the pick box, 8 pixels from the drag's start.
+    Mouse(0x1100, five.x, five.y);
+    Mouse(0x0100, five.x + 6, five.y);
+    Mouse(0x1000, five.x + 11, five.y);
+    EXPECT_EQ(eight->groupId, 0);
+    EXPECT_EQ(MapCommandMode(), 0);
 
     // In a replay a pick starts no drag.
     SetSelectedUnitId(0);
