@@ -28,6 +28,7 @@
 #include "common/WorldIdSets.h"
 #include "common/WeatherAtPosition.h"
 #include "scenario/Weather.h"
+#include "gameui/FormWindow.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
@@ -315,6 +316,7 @@ bool LoadScenarioFile(const std::string& path)
     loading.End();
     OpenGameWindows();
     ApplyMapWindowRecords(settings.layout);
+    OpenFormationWindowsOfRecords();
     ApplyWindowSchemeAfterLoad();
     BringFrontWindowForward(settings.layout);
     return true;

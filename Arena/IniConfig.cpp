@@ -326,7 +326,14 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     game.symbolSet = keys.Integer("SymbolSet", n) && n != 0 ? 2 : 1;
     log.Line(std::string("Icon Style: ") + (game.symbolSet == 1 ? "NTDS" : "Stylized"));
     SetWindowSchemePath(game.windowScheme);
-    game.latLonIncrement = keys.Integer("LatLonIncrement", n) ? static_cast<std::uint8_t>(n) : 0;
+    game.latLonIncrement = 0;
+    if (keys.Integer("LatLonIncrement", n)) {
+        // The map draws lines every 1, 5 or 10 degrees; anything else would stop the preferences dialog.
+        if (n == 0 || n == 1 || n == 5 || n == 10)
+            game.latLonIncrement = static_cast<std::uint8_t>(n);
+        else
+            log.Line("LatLonIncrement " + std::to_string(n) + " is not 0, 1, 5 or 10: no latitude/longitude lines");
+    }
     game.mapRangeRings = keys.Integer("MapRangeRings", n) ? static_cast<std::uint32_t>(n) & 0x7F : 0;
     game.palettePath = DotPath(keys, "Palette", ".\\resource\\default.pal");
     log.Line("Default palette directory: " + game.palettePath);

@@ -8,6 +8,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
 #include "Map/MapKeyCommand.h"
+#include "Map/MapPrefs.h"
 #include "Map/MapProjection.h"
 #include "Map/Map_Window.h"
 #include "Map/Zoom_Window.h"
@@ -222,7 +223,7 @@ void GivePathToUnit()
 
 // ---- picks ----
 
-bool PickUnitAt(Map_Window& window, const MapRect& r)
+bool PickUnitAt(Map_Window& window, const MapRect& r, int x, int y)
 {
     const std::uint16_t found = FindUnitInRect(SelectedUnitId(), window.displayFlags, 0, r);
     if (!found) return false;
@@ -230,7 +231,10 @@ bool PickUnitAt(Map_Window& window, const MapRect& r)
     SelectUnitOnMap(found);
     if (FindUnit(found)) {
         RedrawForced(window);
-        SetMapCommandMode(0);  // the unit drag onto another unit is not offered yet
+        if (ReplayActive())
+            SetMapCommandMode(0);
+        else
+            StartUnitDrag(window, x, y);
         return true;
     }
     if (IsInPlayerNetwork(found) || (GetCurrentNetwork() && GetCurrentNetwork()->FindContact(found))) {
@@ -417,7 +421,7 @@ void SelectionPress(Map_Window& window, int x, int y)
 {
     MapRect r;
     const bool haveRect = PickRect(window, x, y, r);
-    if (haveRect && PickUnitAt(window, r)) return;
+    if (haveRect && PickUnitAt(window, r, x, y)) return;
     if (PickThreatPolygonAt(window, x, y)) return;
     if (PickPathPointAt(window, x, y)) return;
     if (haveRect && PickReferencePointAt(window, r)) return;
@@ -426,6 +430,30 @@ void SelectionPress(Map_Window& window, int x, int y)
 }
 
 // ---- releases ----
+
+// Mode 9 released: a unit dropped onto another one more than 10 pixels from where the drag started
+// joins it. False when no unit lies under the release (the kit's handler then).
+bool UnitDragEnd(Map_Window& window, int x, int y)
+{
+    EndUnitDrag(window);
+    MapRect r;
+    if (!PickRect(window, x, y, r)) return false;
+    const std::uint16_t found = FindUnitInRect(0, window.displayFlags, 0, r);
+    if (!found) return false;
+    const std::uint16_t selected = SelectedUnitId();
+    if (!selected || found == selected) return true;
+    LatLonPoint at;
+    XYPoint there, anchor;
+    if (!GetDisplayPosition(found, at) || !ToMapXY(at, there) || !ToMapXY(UnitDragAnchor(), anchor)) return true;
+    if (MapPointsClose(20, window, there, anchor)) return true;
+    GroupUnits({selected, found});
+    std::uint16_t now = selected;
+    if (window.displayFlags & mapflags::kGroupDisplay)
+        if (const Unit* u = FindUnit(selected); u && u->groupId) now = u->groupId;
+    SelectUnitOnMap(now);
+    RedrawForced(window);
+    return true;
+}
 
 void BoxEnd(Map_Window& window)
 {
@@ -689,6 +717,10 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
             DrawBox(window);
             return true;
         }
+        if (mode == mapmode::kUnitDrag) {
+            if (!replay) MoveUnitDrag(window, x, y);
+            return true;
+        }
         if (mode == mapmode::kPointDrag) {
             if (replay) return true;
             if (!g_band.anchor) {
@@ -710,6 +742,13 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         if (mode == mapmode::kPointDrag) {
             FinishRubberBand(window, x, y);
             return true;
+        }
+        if (mode == mapmode::kUnitDrag) {
+            if (replay) {
+                SetMapCommandMode(0);
+                return false;
+            }
+            return UnitDragEnd(window, x, y);
         }
         return false;
     }

@@ -238,6 +238,14 @@ void Map_Window::ScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour)
     d->DrawLine(screenId, x1, y1, x2, y2, &MapColorTable()[colour], 1, xorMode, &clip_);
 }
 
+void Map_Window::XorScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour)
+{
+    UI_DISPLAY* d = Display();
+    UI_REGION client{};
+    if (!d || colour < 0 || colour >= kMapColorCount || !ClientArea(client)) return;
+    d->DrawLine(screenId, x1, y1, x2, y2, &MapColorTable()[colour], 1, true, &client);
+}
+
 void Map_Window::ScreenText(int x, int y, const char* text, std::int32_t colour)
 {
     UI_DISPLAY* d = Display();
@@ -495,6 +503,8 @@ std::int32_t IconColour(int icon)
 }
 bool InList(int icon, std::initializer_list<int> list) { return std::find(list.begin(), list.end(), icon) != list.end(); }
 }  // namespace
+
+std::int32_t MapIconColour(int icon) { return IconColour(icon); }
 
 void Map_Window::DrawIcon(const MapIconRecord& rec)
 {

@@ -74,6 +74,9 @@ public:
     virtual void Redraw();
     /// Groups shown (flag 0x100) or units: the selection moves to the group's leader or the unit's group.
     virtual void ToggleGroupDisplay();
+    /// The window's title text (the map preferences edit it); none on a plain map window.
+    virtual std::string MapTitle() const { return {}; }
+    virtual void SetMapTitle(const std::string& title) { (void)title; }
     /// The pointer readout beside the pointer (mouseover mode 2: latitude and longitude).
     void ShowCursorPosition(int x, int y);
     /// The hit box of a pick around a screen point, in the map plane: +-5 pixels at 100 or more units a
@@ -109,6 +112,8 @@ public:
     std::int32_t WorldUnitsPerPixel() const override;
     /// A line between two screen points through the display, clipped to the client area (-1: XOR in 1).
     void ScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour);
+    /// The same line drawn with exclusive-or in a palette entry: drawn twice it is gone.
+    void XorScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour);
     void ScreenText(int x, int y, const char* text, std::int32_t colour);
     int PenX() const { return penX_; }
     int PenY() const { return penY_; }
@@ -152,6 +157,9 @@ private:
     int penX_ = 0, penY_ = 0;
     bool lineXor_ = false;
 };
+
+/// The palette entry a map symbol is drawn in (hostile, friendly, unidentified, neutral, reference points).
+std::int32_t MapIconColour(int icon);
 
 /// A unit left the world: the zoom maps stop following it and the selection forgets it.
 void ForgetUnitInMapWindows(std::uint16_t unitId);

@@ -60,6 +60,8 @@ void AddToolBar(Zoom_Window& window, bool zoomMap)
     bar->AddObject(next(new Action_Button(left, Action_Button::kZoomBox, 0x4400, "Zoom")));
     bar->AddObject(next(new Operation_Button(left, Operation_Button::kEditPath, 0x3D00, "Path")));
     bar->AddObject(next(new Operation_Button(left, Operation_Button::kNewZone, 0x4100, "Zone")));
+    bar->AddObject(next(new Action_Button(left, Action_Button::kFormation, 0, "Form")));
+    bar->AddObject(next(new Action_Button(left, Action_Button::kMapPrefs, 0, "Prefs")));
     window.AddObject(bar);
 }
 }  // namespace
@@ -198,21 +200,23 @@ void PanRect(XYRect& w, const XYPoint& to, const XYRect& m)
                static_cast<std::int32_t>(w.corner2.x + ox), static_cast<std::int32_t>(w.corner2.y + oy));
 }
 
-void Zoom_Window::Zoom(bool in)
+void Zoom_Window::Zoom(bool in) { ZoomMapWindow(*this, in); }
+
+void ZoomMapWindow(Map_Window& window, bool in)
 {
     ThreadSafe guard(GlobalUILock());
     PlaySoundResource(game2ui::kInterfaceSound);
-    XYRect w = WorldRect();
-    const UI_REGION& s = ScreenRect();
+    XYRect w = window.WorldRect();
+    const UI_REGION& s = window.ScreenRect();
     const std::int32_t u = s.right > s.left ? (w.corner2.x - w.corner1.x) / (s.right - s.left) : 0;
     const Map* map = CurrentMap();
     if (in)
         ZoomInRect(w, u);
     else if (map)
         ZoomOutRect(w, map->XYBoundary());
-    SetWorldRect(w);
+    window.SetWorldRect(w);
     UI_REGION client{};
-    if (ClientArea(client)) MapUpdate_Window(client, true);
+    if (window.ClientArea(client)) window.MapUpdate_Window(client, true);
 }
 
 void Zoom_Window::PanTo(int x, int y)
@@ -241,7 +245,7 @@ int Zoom_Button::Selected(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     // One zoom step a select: a click and the hot key each give one.
     if (code != 1002) return code;
     auto* button = static_cast<Zoom_Button*>(object);
-    if (auto* window = dynamic_cast<Zoom_Window*>(ButtonWindow(button))) window->Zoom(button->value == 1);
+    if (auto* window = dynamic_cast<Map_Window*>(ButtonWindow(button))) ZoomMapWindow(*window, button->value == 1);
     return 0;
 }
 
@@ -311,6 +315,13 @@ XYRect FitRecordWorld(const XYRect& stored, std::int64_t w, std::int64_t h, cons
     }
     return XYRect(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1), static_cast<std::int32_t>(x2),
                   static_cast<std::int32_t>(y2));
+}
+
+void Zoom_Window::SetMapTitle(const std::string& title)
+{
+    m_title = title;
+    if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
+    if (Menu_Bar* bar = Menu_Bar::Current()) bar->SetWindowMenuEntryText(static_cast<std::uint16_t>(numberId), WindowMenuEntryText(numberId, m_title));
 }
 
 MapWindowRecord Zoom_Window::Record() const

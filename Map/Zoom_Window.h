@@ -45,6 +45,9 @@ public:
     void UpdateFollowTitle();
 
     const std::string& Title() const { return m_title; }
+    std::string MapTitle() const override { return m_title; }
+    /// The title bar, the minimised icon's caption and the window menu's entry take the text.
+    void SetMapTitle(const std::string& title) override;
     bool IsZoomMap() const { return IsZoomMapId(static_cast<std::uint16_t>(numberId)); }
     static bool IsZoomMapId(std::uint16_t id) { return id >= kFirstZoomId && id <= kLastZoomId; }
 
@@ -59,7 +62,7 @@ private:
     UIW_TITLE* m_titleObject = nullptr;
 };
 
-/// The zoom buttons of a zoom map's tool bar: value 1 zooms in, 2 out.
+/// The zoom buttons of a map window's tool bar: value 1 zooms in, 2 out.
 class Zoom_Button : public UIW_BUTTON {
 public:
     Zoom_Button(int left, int value, const char* text);
@@ -75,6 +78,8 @@ bool ZoomInRect(XYRect& world, std::int32_t unitsPerPixel);
 /// Out: an eighth of the size added on each side, halved while the north-west corner would pass the
 /// boundary, the south-east corner stopped at it. False when nothing changed.
 bool ZoomOutRect(XYRect& world, const XYRect& boundary);
+/// One zoom step of any map window (the zoom buttons of zoom maps and formation windows), redrawn.
+void ZoomMapWindow(Map_Window& window, bool in);
 /// The rectangle moved so that its centre goes to `to`, stopped at the boundary.
 void PanRect(XYRect& world, const XYPoint& to, const XYRect& boundary);
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "Map/MapPrefs.h"
+#include "gameui/FormWindow.h"
+#include "gameui/Game2UICommands.h"
 #include "gameui/SideSelectionLeast.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIWindow.h"
@@ -44,6 +47,19 @@ void Action_Button::Act()
     }
     UI_WINDOW_OBJECT* window = ButtonWindow(this);
     if (!window) return;
+    if (m_type == kMapPrefs) {
+        Map_Prefs(window->numberId);
+        return;
+    }
+    if (m_type == kFormation) {
+        if (auto* map = dynamic_cast<Map_Window*>(window); map && !ReplayActive()) OpenFormationWindow(*map);
+        return;
+    }
+    if (auto* form = dynamic_cast<Form_Window*>(window); form && (m_type == kFormationPrefs || m_type == kDetach)) {
+        if (m_type == kFormationPrefs) form->OpenPreferences();
+        else if (!ReplayActive()) form->DetachSelection();
+        return;
+    }
     UI_EVENT key(UIEventCode::Keyboard, value);
     key.key = {0, value & 0xFF};
     window->HandleEvent(key);

@@ -7,6 +7,8 @@
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/SaveGame.h"
+#include "Map/Legend_Window.h"
+#include "Map/MapPrefs.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "Map/Map_Window.h"
@@ -430,8 +432,14 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 1042: OpenLegendDialog(37); break;
     case 1043: OpenLegendDialog(38); break;
     case 1045: OpenLegendDialog(39); break;
-    case 5: case 7: case 8: case 9: case 10: case 21: case 1000: case 1001: case 1008: case 1016:
-    case 1017: case 1021: case 1022: case 1026: case 1030: case 1031: case 1032: case 1034: case 1035:
+    case 5: ShowMapColorsDialog(); break;
+    case 7: ShowWindowColorsDialog(); break;
+    case 8: ShowUnitColorsDialog(); break;
+    case 9: ShowWindowObjectColorsDialog(); break;
+    case 21: ShowWeatherColorsDialog(); break;
+    case 1030: OpenLegendWindow(); break;
+    case 10: case 1000: case 1001: case 1008: case 1016:
+    case 1017: case 1021: case 1022: case 1026: case 1031: case 1032: case 1034: case 1035:
     case 1036: case 1037: case 1038: case 1039: case 1041: case 1056: case 1080:
     case 1081:
         Unavailable(command);

@@ -273,6 +273,20 @@ void SetGroupAxisBearing(std::uint32_t axis, std::int32_t bearing, std::uint16_t
     g->axes[axis].fixed = 1;
 }
 
+void SetGroupAxisWidth(std::uint32_t axis, std::int32_t halfWidth, std::uint16_t groupId)
+{
+    Group* g = FindGroup(groupId);
+    if (!g || axis > 2) return;
+    g->axes[axis].halfWidth = halfWidth;
+    g->UpdateFormation(true);
+}
+
+std::int32_t GetGroupAxisWidth(std::uint16_t groupId, std::uint32_t axis)
+{
+    const Group* g = FindGroup(groupId);
+    return g && axis <= 2 ? g->axes[axis].halfWidth.Get() : 0;
+}
+
 void SetGroupAxisTracking(std::uint32_t axis, std::uint16_t groupId, std::uint16_t contactId)
 {
     Group* g = FindGroup(groupId);

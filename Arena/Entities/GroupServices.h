@@ -34,6 +34,9 @@ Group* FindGroup(std::uint16_t groupId);
 // Axes and the selected member's station (the formation editor).
 std::int32_t GetGroupAxisBearing(std::uint16_t groupId, std::uint32_t axis);
 void SetGroupAxisBearing(std::uint32_t axis, std::int32_t bearing, std::uint16_t groupId);
+/// The axis's sector half-width (angle units); the group places its stations again.
+void SetGroupAxisWidth(std::uint32_t axis, std::int32_t halfWidth, std::uint16_t groupId);
+std::int32_t GetGroupAxisWidth(std::uint16_t groupId, std::uint32_t axis);
 void SetGroupAxisTracking(std::uint32_t axis, std::uint16_t groupId, std::uint16_t contactId);
 struct RangeBearingPair {
     std::int32_t range = 0;

@@ -214,6 +214,10 @@ TEST_F(IniKeysTest, KeysInTheirFields)
     EXPECT_EQ(Game().mapRangeRings, 37u);
     r = Read("[Orvanel3]\nMapRangeRings=511\n");
     EXPECT_EQ(Game().mapRangeRings, 0x7Fu) << "only the ring flags";
+    for (auto [text, want] : {std::pair{"10", 10}, {"5", 5}, {"1", 1}, {"0", 0}, {"7", 0}, {"-5", 0}, {"266", 0}}) {
+        r = Read(std::string("[Orvanel3]\nLatLonIncrement=") + text + "\n");
+        EXPECT_EQ(Game().latLonIncrement, want) << text << ": only the line intervals the map draws";
+    }
 
     r = Read("[Orvanel3]\nAnimations=Off\nWeaponLaunch=off\nMapPreferences=0\nExecutiveOfficerBoxAppears=8\n"
              "DefaultPursuitRadius=5000\nSymbolSet=3\nSonarLogOut=compact\nVCROut=on\nScenario=Convoy.scn\n"

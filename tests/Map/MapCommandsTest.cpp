@@ -20,6 +20,17 @@
 #include "Event/DropSonoBuoyEvent.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
+#include "Map/MapPrefs.h"
+#include "Map/MapProjection.h"
+#include "Map/Zoom_Window.h"
+#include "gameui/DialogWindow.h"
+#include "gameui/FormWindow.h"
+#include "gameui/Game2UIQueries.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Formation/Axis.h"
+#include "Math/NavMath.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "Map/Map_Window.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameErrors.h"
@@ -38,6 +49,10 @@
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/OrvanelDisplay.h"
+#include "uikit/KitPaletteTable.h"
+#include "uikit/UIDataField.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIString.h"
 #include "uikit/UIWindowManager.h"
 
 namespace {
@@ -500,4 +515,409 @@ TEST_F(MapCommandsTest, GGroupsTheSelectionIntoOneSelectedGroupAndUReleasesItsMe
     SetSelectedUnitId(5);
     Key(0x1681);
     EXPECT_EQ(FindUnit(5)->groupId, 0);
+}
+
+// ---- preferences, colour dialogs, drag line and arrow head ----
+namespace {
+Dialog_Window* FrontDialog()
+{
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* d = dynamic_cast<Dialog_Window*>(o)) return d;
+    return nullptr;
+}
+std::vector<UI_WINDOW_OBJECT*> Bound(Dialog_Window& w)
+{
+    std::vector<UI_WINDOW_OBJECT*> out;
+    for (const Dialog_Window::Control& c : w.Controls())
+        if (IsBindableTag(c.tag)) out.push_back(c.object);
+    return out;
+}
+void Tick(UI_WINDOW_OBJECT* o, bool on)
+{
+    if (on) o->statusFlags |= WOS_SELECTED;
+    else o->statusFlags &= ~WOS_SELECTED;
+}
+int EventsQueued(UIEventCode code)
+{
+    int n = 0;
+    UI_EVENT e;
+    while (InterfaceEventManager()->Get(e, kQueueNoWait | kQueueNoPoll) == 0)
+        if (e.type == code) ++n;
+    return n;
+}
+}  // namespace
+
+TEST_F(MapCommandsTest, MapPreferencesShowTheWindowsSettingsAndOkKeepsTheBitsItDoesNotEdit)
+{
+    window->displayFlags = 0x1 | 0x100 | 0x800 | 0x80000 | 0x10 | 0x2000000 | 0x10000;
+    window->unitLayerValue = 0x80 | 0x04 | 0x20;
+    window->lineInterval = 5;
+    Map_Prefs(999);
+    EXPECT_EQ(FrontDialog(), nullptr) << "no window of that id: nothing";
+    Map_Prefs(Map_Window::kMainMapId);
+    Dialog_Window* d = FrontDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->Spec(), nullptr);
+    const DialogSpec& s = *d->Spec();
+    EXPECT_EQ(s.layout, 4u);
+    ASSERT_EQ(s.order.size(), 29u);
+    // Binding order: 6 checks, 4 interval radios, the name, 4 weather radios, 5 zone checks, 7 ranges, 2 more.
+    const std::vector<int> values = [&] {
+        std::vector<int> v;
+        for (std::size_t i = 0; i < s.order.size(); ++i) v.push_back(DialogItemValue(s, i));
+        return v;
+    }();
+    EXPECT_EQ(values, (std::vector<int>{1, 0, 0, 0, 0, 1,  0, 0, 1, 0,  0,  0, 0, 0, 1,  0, 0, 0, 0, 0,
+                                        1, 0, 0, 0, 0, 1, 0,  1, 0}));
+    EXPECT_EQ(s.order[10].first, DialogItemKind::String);
+    const std::vector<UI_WINDOW_OBJECT*> c = Bound(*d);
+    ASSERT_EQ(c.size(), 29u);
+    Tick(c[0], false);           // water depths off
+    Tick(c[4], true);            // national borders on
+    Tick(c[8], false), Tick(c[9], true);   // 10 degrees
+    Tick(c[14], false), Tick(c[11], true); // no weather
+    Tick(c[16], true);           // sub threat
+    Tick(c[21], true);           // anti-surface
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(window->lineInterval, 10);
+    EXPECT_EQ(window->displayFlags, std::uint32_t{0x1 | 0x100 | 0x800 | 0x2 | 0x2000000 | 0x10000 | 0x200000})
+        << "bits outside the edited set stay; no weather clears the three layers";
+    EXPECT_EQ(window->unitLayerValue, std::uint32_t{0x04 | 0x01 | 0x20}) << "the range flags lose other bits";
+
+    // Cancel changes nothing; a window closed under its open dialog takes no OK.
+    Map_Prefs(Map_Window::kMainMapId);
+    Tick(Bound(*FrontDialog())[1], true);
+    ASSERT_TRUE(CancelOpenDialog());
+    EXPECT_EQ(window->displayFlags & 0x8, 0u);
+    // An interval that is none of the four opens no dialog.
+    window->lineInterval = 7;
+    Map_Prefs(Map_Window::kMainMapId);
+    EXPECT_EQ(FrontDialog(), nullptr);
+}
+
+TEST_F(MapCommandsTest, MapPreferencesRenameAZoomMapCutToFiftyCharacters)
+{
+    auto* zoom = new Zoom_Window(0, 7, 40, 40, 300, 200, false, 1);
+    InterfaceWindowManager()->AddWindow(zoom);
+    zoom->SetMapTitle(std::string(60, 'x'));
+    Map_Prefs(static_cast<std::uint16_t>(zoom->numberId));
+    ASSERT_NE(FrontDialog(), nullptr);
+    EXPECT_EQ(FrontDialog()->Spec()->strings.at(0).text, std::string(50, 'x'));
+    EXPECT_EQ(FrontDialog()->Spec()->radios.at(1), true) << "the 1 degree interval";
+    auto* name = dynamic_cast<UIW_STRING*>(Bound(*FrontDialog())[10]);
+    ASSERT_NE(name, nullptr);
+    name->SetText(50, "Strait");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(zoom->Title(), "Strait");
+    // The window goes while its dialog is open: OK does nothing.
+    Map_Prefs(static_cast<std::uint16_t>(zoom->numberId));
+    InterfaceWindowManager()->RemoveWindow(zoom);
+    delete zoom;
+    EXPECT_TRUE(ConfirmOpenDialog());
+}
+
+TEST_F(MapCommandsTest, ColourDialogsListTheirEntriesAndOkWritesBothColourWordsAndAsksForARedraw)
+{
+    struct Case {
+        void (*show)();
+        std::uint32_t layout;
+        std::size_t items;
+        std::size_t edited;  // item index changed
+        int entry;           // display palette entry it drives; -1: a kit row
+    } cases[] = {
+        {ShowMapColorsDialog, 5, 23, 15, 48},     // threat zones, all
+        {ShowUnitColorsDialog, 8, 30, 0, 6},      // friendly unit
+        {ShowUnitColorsDialog, 8, 30, 20, 44},    // uncertainty colour 2
+        {ShowWindowColorsDialog, 7, 19, 0, -1},
+        {ShowWindowObjectColorsDialog, 9, 23, 11, 31},  // inactive keyword
+        {ShowWeatherColorsDialog, 21, 21, 20, 76},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.layout);
+        EventsQueued(UIEventCode::Redisplay);
+        k.show();
+        Dialog_Window* d = FrontDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Spec()->layout, k.layout);
+        EXPECT_EQ(d->Spec()->numbers.size(), k.items);
+        const std::vector<UI_WINDOW_OBJECT*> c = Bound(*d);
+        ASSERT_EQ(c.size(), k.items) << "one field per item";
+        auto* field = dynamic_cast<UIW_INTEGER*>(c[k.edited]);
+        ASSERT_NE(field, nullptr);
+        field->SetText(5, "201");
+        auto* other = dynamic_cast<UIW_INTEGER*>(c[(k.edited + 1) % k.items]);
+        const int otherBefore = d->Spec()->numbers[(k.edited + 1) % k.items];
+        other->SetText(5, "300");  // outside the field's range: refused
+        ASSERT_TRUE(ConfirmOpenDialog());
+        if (k.entry >= 0) {
+            EXPECT_EQ(MapColorTable()[k.entry].colorForeground, 201);
+            EXPECT_EQ(MapColorTable()[k.entry].colorBackground, 201);
+        } else {
+            EXPECT_EQ(KitPaletteMap()[21].palette.colorForeground, 201) << "active window borders";
+        }
+        EXPECT_EQ(EventsQueued(UIEventCode::Redisplay), 1);
+        // Open again: the field shows the written value; the refused one kept its old value.
+        k.show();
+        EXPECT_EQ(FrontDialog()->Spec()->numbers[k.edited], 201);
+        EXPECT_EQ(FrontDialog()->Spec()->numbers[(k.edited + 1) % k.items], otherBefore);
+        ASSERT_TRUE(CancelOpenDialog());
+    }
+    ResetKitPaletteMap();
+}
+
+TEST_F(MapCommandsTest, DragLineDrawnTwiceRestoresThePixelsAndShortLinesAreNotDrawn)
+{
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    auto snapshot = [&] {
+        std::vector<int> px;
+        for (int y = 22; y < 480; y += 2)
+            for (int x = 0; x < 640; x += 2) px.push_back(library.GetPixel(back, x, y));
+        return px;
+    };
+    const std::vector<int> clean = snapshot();
+    // No selected unit: nothing starts.
+    SetSelectedUnitId(0);
+    StartUnitDrag(*window, 100, 100);
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(snapshot(), clean);
+
+    SetSelectedUnitId(5);
+    const XYPoint at = Screen(DegPoint(15, 5));
+    StartUnitDrag(*window, at.x + 3, at.y - 5);
+    EXPECT_EQ(MapCommandMode(), mapmode::kUnitDrag);
+    EXPECT_EQ(snapshot(), clean) << "within 5 pixels on both axes: no line";
+    MoveUnitDrag(*window, at.x + 60, at.y + 40);
+    EXPECT_NE(snapshot(), clean) << "moved out: drawn";
+    MoveUnitDrag(*window, at.x + 4, at.y + 4);
+    EXPECT_EQ(snapshot(), clean) << "moved back in: erased";
+    MoveUnitDrag(*window, at.x - 80, at.y + 10);
+    EndUnitDrag(*window);
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(snapshot(), clean) << "the end erases it";
+
+    // Arrow heads: the same wings again with reuse (after a scroll), and twice with -1 leaves nothing.
+    SetDragEndPoint(300, 200);
+    XYPoint p;
+    window->ScreenToWorld(p, 200, 200);
+    DrawArrowHead(*window, -1, false, p, 60 * 4096, 90 * 60 * 4096);
+    XYPoint w1, w2;
+    ArrowWings(w1, w2);
+    EXPECT_NE(snapshot(), clean);
+    EXPECT_NE(w1.y, w2.y) << "the wings stand either side of an eastward line";
+    EXPECT_LT(std::abs(w1.x - w2.x), 3);
+    window->SetWorldRect(XYRect(window->WorldRect().corner1.x + 5000, window->WorldRect().corner1.y,
+                                window->WorldRect().corner2.x + 5000, window->WorldRect().corner2.y));
+    DrawArrowHead(*window, -1, true, p, 60 * 4096, 90 * 60 * 4096);
+    XYPoint r1, r2;
+    ArrowWings(r1, r2);
+    EXPECT_EQ(r1, w1);
+    EXPECT_EQ(r2, w2);
+    EXPECT_EQ(snapshot(), clean);
+}
+
+TEST_F(MapCommandsTest, AUnitDraggedOntoAnotherFarEnoughJoinsItsGroup)
+{
+    const XYPoint five = Screen(DegPoint(15, 5)), six = Screen(DegPoint(15, 6));
+    // A group takes only members of its guide's network.
+    FindUnit(6)->networkId = FindUnit(5)->networkId.Get();
+    Mouse(0x1100, five.x, five.y);
+    EXPECT_EQ(SelectedUnitId(), 5);
+    EXPECT_EQ(MapCommandMode(), mapmode::kUnitDrag);
+    Mouse(0x0100, (five.x + six.x) / 2, five.y);
+    Mouse(0x0100, six.x, six.y);
+    Mouse(0x1000, six.x, six.y);
+    EXPECT_EQ(MapCommandMode(), 0);
+    ASSERT_NE(FindUnit(5)->groupId, 0);
+    EXPECT_EQ(FindUnit(5)->groupId, FindUnit(6)->groupId);
+    EXPECT_EQ(SelectedUnitId(), 5);
+
+    // A unit within 10 pixels of where the drag started: nothing more.
+    auto* eight = static_cast<Ship*>(session->arena->Units().Insert(std::make_unique<Ship>(8, annexdata::id::kDestroyer)));
+    eight->sideId = 1;
+    eight->networkId = FindUnit(5)->networkId.Get();
+    net->AddMember(8);
+    XYPoint xy;
+    window->ScreenToWorld(xy, five.x + 8, five.y);
+    LatLonPoint at;
+    session->map->Projection()->XY_to_LatLon(xy, at);
+    eight->SetLocation(at);
+    // Released just past it: only the new ship lies in the pick box, 8 pixels from the drag's start.
+    Mouse(0x1100, five.x, five.y);
+    Mouse(0x0100, five.x + 6, five.y);
+    Mouse(0x1000, five.x + 11, five.y);
+    EXPECT_EQ(eight->groupId, 0);
+    EXPECT_EQ(MapCommandMode(), 0);
+
+    // In a replay a pick starts no drag.
+    SetSelectedUnitId(0);
+    session->replayPlayback = 1;
+    Mouse(0x1100, six.x, six.y);
+    EXPECT_EQ(MapCommandMode(), 0);
+    Mouse(0x1000, six.x, six.y);
+    session->replayPlayback = 0;
+}
+
+// ---- the formation window ----
+namespace {
+std::int32_t Deg(double d) { return static_cast<std::int32_t>(d * kUnitsPerDegree); }
+}  // namespace
+
+class FormationWindowTest : public MapCommandsTest {
+protected:
+    void SetUp() override
+    {
+        MapCommandsTest::SetUp();
+        if (HasFatalFailure()) return;
+        FindUnit(6)->networkId = FindUnit(5)->networkId.Get();
+        FindUnit(6)->SetLocation(DegPoint(15, 5.2));
+        GroupUnits({5, 6});
+        group = FindUnit(5)->groupId;
+        ASSERT_NE(group, 0);
+        SetSelectedUnitId(5);
+        form = OpenFormationWindow(*window);
+        ASSERT_NE(form, nullptr);
+        form->MapUpdate_Window(form->screenRegion, true);
+    }
+    void TearDown() override
+    {
+        OpenFormWindows().clear();
+        MapCommandsTest::TearDown();
+    }
+    // The screen point at a range and bearing from the group.
+    XYPoint At(std::int32_t range, std::int32_t bearing)
+    {
+        LatLonPoint c, p;
+        EXPECT_TRUE(GetDisplayPosition(group, c));
+        NavMath::PointAtRangeBearing(range, p, c, bearing);
+        XYPoint xy, s;
+        session->map->ToMapXY(p, xy);
+        form->WorldToScreen(s, xy);
+        return s;
+    }
+    void FormMouse(int raw, const XYPoint& p)
+    {
+        UI_EVENT e(UIEventCode::Mouse, raw);
+        e.position = {p.x, p.y};
+        form->HandleEvent(e);
+    }
+    void Drag(const XYPoint& from, const XYPoint& to)
+    {
+        FormMouse(0x1100, from);
+        FormMouse(0x0100, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+        FormMouse(0x0100, to);
+        FormMouse(0x1000, to);
+    }
+    int FormPixel(const XYPoint& p) { return library.GetPixel(InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer), p.x, p.y); }
+
+    std::uint16_t group = 0;
+    Form_Window* form = nullptr;
+};
+
+TEST_F(FormationWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAndAxes)
+{
+    EXPECT_EQ(form->GroupId(), group);
+    EXPECT_GE(form->numberId, kFirstFormWindowId);
+    EXPECT_EQ(form->displayFlags & 0x9FE, 0u) << "the map's flags less 0x9FE";
+    EXPECT_TRUE(form->displayFlags & 0x400) << "with the selected unit's datablock";
+    ASSERT_EQ(OpenFormWindows().size(), 1u);
+    EXPECT_EQ(OpenFormWindows()[0].windowId, form->numberId);
+    const std::int32_t arc = form->ArcRadius();
+    ASSERT_GT(arc, 0);
+    FormWindowState& s = form->State();
+    ASSERT_TRUE(s.StoreRangeRing(static_cast<std::uint32_t>(arc / 2)));
+    SetGroupAxisBearing(0, Deg(45), group);
+    form->MapUpdate_Window(form->screenRegion, true);
+    const XYPoint north = At(arc / 2, Deg(180));
+    int ringPixels = 0, labelPixels = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) ringPixels += FormPixel({north.x + dx, north.y + dy}) == Form_Window::kRingColour;
+    EXPECT_GT(ringPixels, 0) << "the ring passes south of the group";
+    for (int dx = 2; dx < 30; ++dx)
+        for (int dy = 2; dy < 12; ++dy) labelPixels += FormPixel({north.x + dx, north.y + dy}) == Form_Window::kRingColour;
+    EXPECT_GT(labelPixels, 8) << "its range written beside it";
+    const XYPoint onAxis = At(arc, Deg(45));
+    int axisPixels = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) axisPixels += FormPixel({onAxis.x + dx, onAxis.y + dy}) == Form_Window::kAxisColour;
+    EXPECT_GT(axisPixels, 0) << "axis 1 drawn at 45 degrees";
+    // Preferences: every item ticked gives all display flags and keeps the non-group mode.
+    form->displayFlags |= FormWindowState::kNonGroupGrouped;
+    form->OpenPreferences();
+    DialogSpec* spec = OpenDialog();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->checks.size(), FormWindowState::kPreferenceItems);
+    for (UI_WINDOW_OBJECT* o : Bound(*FrontDialog())) Tick(o, true);
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(form->State().displayFlags, 0xFFFF);
+    EXPECT_TRUE(form->displayFlags & FormWindowState::kNonGroupGrouped);
+    // The non-group display toggle cycles through three modes.
+    form->ToggleGroupDisplay();
+    EXPECT_EQ(form->displayFlags & 0x3000, 0u);
+    form->ToggleGroupDisplay();
+    EXPECT_EQ(form->displayFlags & 0x3000, FormWindowState::kNonGroupIndividual);
+}
+
+TEST_F(FormationWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKept)
+{
+    const std::int32_t arc = form->ArcRadius();
+    FormWindowState& s = form->State();
+    // Open water measured from the group: a ring at the release's range.
+    Drag(At(arc / 3, Deg(200)), At(arc / 2, Deg(200)));
+    EXPECT_EQ(form->Dragging(), Form_Window::Drag::None);
+    ASSERT_NE(s.rangeRings[0], 0u);
+    EXPECT_NEAR(static_cast<double>(s.rangeRings[0]), arc / 2.0, arc * 0.05);
+    // The ring dragged outwards.
+    Drag(At(static_cast<std::int32_t>(s.rangeRings[0]), Deg(200)), At(arc * 3 / 4, Deg(200)));
+    EXPECT_NEAR(static_cast<double>(s.rangeRings[0]), arc * 0.75, arc * 0.05);
+    EXPECT_EQ(s.rangeRings[1], 0u) << "moved, not copied";
+    // Four rings: a fifth measured is not kept.
+    for (int k = 0; k < 4; ++k) Drag(At(arc / 3, Deg(230)), At(arc / 10 + k * arc / 40, Deg(230)));
+    int used = 0;
+    for (std::uint32_t r : s.rangeRings) used += r != 0;
+    EXPECT_EQ(used, 4);
+
+    // The current axis's arc turned by 30 degrees; its edge dragged to 2 degrees from it: 5 degrees wide.
+    s.currentAxis = 0;
+    s.rangeRings = {};
+    SetGroupAxisBearing(0, Deg(60), group);
+    SetGroupAxisWidth(0, Deg(30), group);
+    form->MapUpdate_Window(form->screenRegion, true);
+    Drag(At(arc, Deg(60)), At(arc, Deg(90)));
+    EXPECT_NEAR(GetGroupAxisBearing(group, 0), Deg(90), Deg(2));
+    Drag(At(arc / 2, Deg(120)), At(arc / 2, Deg(92)));
+    EXPECT_EQ(GetGroupAxisWidth(group, 0), FormWindowState::kMinAxisHalfWidth);
+    // Drawn twice with XOR the drag line is gone: a drag leaves the window as a redraw does.
+    EXPECT_EQ(s.rangeRings[0], 0u);
+}
+
+TEST_F(FormationWindowTest, ARecordKeptWithTheGameReopensTheWindow)
+{
+    FormWindowState& s = form->State();
+    s.StoreRangeRing(3 * 4096);
+    s.currentAxis = 1;
+    form->SetMapTitle("Screen");
+    form->MapUpdate_Window(form->screenRegion, true);
+    // The record as a save writes it and a load reads it (a fresh id from the counter).
+    ByteWriter w;
+    s.Write(w, WindowScale{});
+    const std::uint16_t oldId = form->numberId;
+    InterfaceWindowManager()->RemoveWindow(form);
+    delete form;
+    EXPECT_TRUE(OpenFormWindows().empty()) << "a closed window leaves no record";
+    ByteReader r(w.Data());
+    EXPECT_EQ(r.u16(), oldId);
+    FormWindowState back(0, 0, 0);
+    ASSERT_TRUE(back.ReadBody(r, WindowScale{}));
+    OpenFormWindows().push_back(back);
+    OpenFormationWindowsOfRecords();
+    auto* again = dynamic_cast<Form_Window*>(FindWindowById(InterfaceWindowManager(), back.windowId));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GroupId(), group);
+    EXPECT_EQ(again->MapTitle(), "Screen");
+    EXPECT_EQ(again->State().rangeRings[0], 3u * 4096);
+    EXPECT_EQ(again->State().currentAxis, 1);
+    OpenFormationWindowsOfRecords();
+    int windows = 0;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o)) windows += dynamic_cast<Form_Window*>(o) != nullptr;
+    EXPECT_EQ(windows, 1) << "an open window is not opened twice";
 }

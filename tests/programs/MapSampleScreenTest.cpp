@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,8 @@
 #include "Map/Map_Poly.h"
 #include "Map/Map_Window.h"
 #include "Map/Zoom_Window.h"
+#include "Map/Legend_Window.h"
+#include "gameui/FormWindow.h"
 #include "gameui/ActionButton.h"
 #include "Map/Uncertain_Poly.h"
 #include "common/IniFile.h"
@@ -522,4 +525,106 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     std::vector<Rgb> clicked = zoomPixels();
     for (int i = 0; i < 10 && same(clicked, keyed); ++i) clicked = zoomPixels();
     EXPECT_FALSE(same(clicked, keyed)) << "the + button did not zoom";
+}
+
+TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClosesIt)
+{
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    ScreenDriver driver(reader, window, kWidth, kHeight);
+    ASSERT_NE(driver.Text(driver.Bar(), ScreenDriver::Has("Window")).find("Window"), std::string::npos) << folder.Read("stderr.txt");
+    driver.Focus();
+    ASSERT_TRUE(driver.ChooseMenuItem("Window", "Legend"));
+    std::vector<TextLine> lines;
+    driver.Text(driver.Whole(), ScreenDriver::Has("Map Legend"), &lines);
+    const auto [x, y] = ScreenDriver::Find(lines, "Map Legend", 22);
+    ASSERT_GE(x, 0) << "the legend submenu";
+    driver.Click(x + 8, y);
+    const std::vector<std::string> labels{"HOST", "UNKN", "FRND", "Torpedo", "Carrier", "Communications", "Structure"};
+    const ScreenDriver::Box box{Legend_Window::kLeft, Legend_Window::kTop, Legend_Window::kWidth, Legend_Window::kHeight};
+    const std::string shown = driver.Text(box, [&](const std::string& t) {
+        return std::all_of(labels.begin(), labels.end(), [&](const std::string& l) { return t.find(l) != std::string::npos; });
+    }, nullptr, std::chrono::seconds(30));
+    for (const std::string& label : labels) EXPECT_NE(shown.find(label), std::string::npos) << label;
+
+    // Symbols in the map's colours on the map background inside the left panel.
+    Captured shot;
+    ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+    const int l = Legend_Window::kLeft, t = Legend_Window::kTop;
+    auto count = [&](int column, int colour) {
+        int n = 0;
+        for (int row = 1; row <= 11; ++row)
+            n += shot.CountNear(l + Legend_Window::ColumnOffset(column), t + Legend_Window::RowOffset(row), 8, Shown(SlotOf(colour)));
+        return n;
+    };
+    EXPECT_GT(count(0, 7), 20) << "hostile symbols";
+    EXPECT_GT(count(1, 9), 20) << "unidentified symbols";
+    EXPECT_GT(count(2, 6), 20) << "friendly symbols";
+    EXPECT_GT(shot.CountNear(l + 60, t + 260, 4, Shown(SlotOf(kSea))), 40) << "the panel in the map background";
+    EXPECT_TRUE(reader.SaveScreenshot(window, "legend"));
+
+    driver.Keys({"Escape"});
+    EXPECT_EQ(driver.Text(box, ScreenDriver::Lacks("Communications")).find("Communications"), std::string::npos) << "Esc closes it";
+}
+
+TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    {
+        // The same here: the carrier's group has a window to open.
+        SetSelectedUnitId(sample::kCarrier);
+        Form_Window* here = OpenFormationWindow(*map);
+        ASSERT_NE(here, nullptr);
+        EXPECT_EQ(here->GroupId(), sample::kSurfaceGroup);
+        InterfaceWindowManager()->RemoveWindow(here);
+        delete here;
+        SetSelectedUnitId(0);
+    }
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    ScreenDriver driver(reader, window, kWidth, kHeight);
+    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+    Rgb seen{};
+    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+        << folder.Read("stderr.txt");
+    driver.Focus();
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const Rgb box = Shown(SlotOf(mapcolours::kSelectionBox));
+    Captured shot;
+    ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+    const int boxBefore = shot.CountNear(ship.x, ship.y, 16, box);
+    driver.Click(ship.x, ship.y);
+    int boxAfter = 0;
+    for (int i = 0; i < 20 && boxAfter <= boxBefore + 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+        boxAfter = shot.CountNear(ship.x, ship.y, 16, box);
+    }
+    ASSERT_GT(boxAfter, boxBefore + 4) << "the carrier is selected";
+    // The Form button where the same window here has it.
+    UI_WINDOW_OBJECT* form = nullptr;
+    for (UI_WINDOW_OBJECT* o = map->First(); o && !form; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b && !form; b = UIW_WINDOW::Next(b))
+                if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFormation) form = b;
+    ASSERT_NE(form, nullptr);
+    driver.Click((form->screenRegion.left + form->screenRegion.right) / 2, (form->screenRegion.top + form->screenRegion.bottom) / 2);
+    // The program's first formation window: number 1.
+    const std::string title = ResourceLoader::Load(FormWindowState::kTitleText) + "1";
+    const ScreenDriver::Box titleBar{map->screenRegion.left + 15, map->screenRegion.top + 10, Form_Window::kWidth, 30};
+    EXPECT_NE(driver.Text(titleBar, ScreenDriver::Has(title)).find(title), std::string::npos) << "a window titled " << title;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "formation"));
 }
