@@ -3,6 +3,7 @@
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
 #include "gameui/GameErrors.h"
@@ -176,7 +177,7 @@ int VictoryCondition::Playback(ByteReader& r, bool forward)
 void VictoryCondition::DescribeBase(std::ostream& out, const std::string& prefix) const
 {
     out << prefix << victory::Stripped(state ? 8061316 : 8061317);
-    if (GetSessionSettings().autoRun) out << " (Expected State: " << (expectedState ? "Complete)" : "Failure)");
+    if (Program().autoRunMode || GetSessionSettings().autoRun) out << " (Expected State: " << (expectedState ? "Complete)" : "Failure)");
     out << "\n" << prefix << "\n";
 }
 

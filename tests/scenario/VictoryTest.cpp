@@ -3,7 +3,13 @@
 #include <sstream>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Arena/Arena.h"
+#include "Arena/ProgramSettings.h"
+#include "gameui/ShowScenarioResults.h"
+#include "support/TempFolder.h"
 #include "Arena/Session.h"
 #include "Event/EventTypes.h"
 #include "gameui/GameErrors.h"
@@ -636,5 +642,43 @@ TEST_F(VictoryTest, ReportsNameTheSideAndTheExpectedState)
     messages.clear();
     orphan.WriteReport(none, false);
     EXPECT_EQ(messages.size(), 1u);
+}
+TEST_F(VictoryTest, TheResultsFileHoldsEverySidesReportsAndTheExpectedStates)
+{
+    auto sink = std::make_unique<VictoryConditionDamage>();
+    sink->number.SetRaw(1);
+    sink->percent.SetRaw(100);
+    sink->expectedState.SetRaw(1);
+    sink->AddThing(std::make_unique<UnitTypeThing>('S'));
+    Blue().SetRoot(std::move(sink));
+    auto keep = std::make_unique<VictoryConditionProtect>();
+    keep->number.SetRaw(1);
+    keep->percent.SetRaw(100);
+    keep->AddThing(std::make_unique<UnitTypeThing>('S'));
+    Sides().Find(2)->victory.SetRoot(std::move(keep));
+    HurtUnit& frigate = AddUnit(70, 2, 'S', 33, "Frigate");
+    frigate.damage = 100;
+    CheckVictoryConditions(frigate);
+    EXPECT_TRUE(Blue().IsMet());
+    EXPECT_FALSE(Sides().Find(2)->victory.IsMet());
+    ASSERT_EQ(Sides().Find(2)->victory.UnitLosses().Count(), 1u);
+
+    struct AutoRun {
+        AutoRun() { Program().autoRunMode = true; }
+        ~AutoRun() { Program().autoRunMode = false; }
+    } autoRun;
+    TempFolder folder("victory-results");
+    const std::string path = WriteResultsReport(folder.Dir(), "Victory");
+    EXPECT_EQ(std::filesystem::path(path).filename(), "Victory001-Results.TXT");
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto blue = text.find("Blue:"), red = text.find("Red:");
+    ASSERT_NE(blue, std::string::npos) << text;
+    ASSERT_NE(red, std::string::npos) << text;
+    EXPECT_LT(blue, red);
+    EXPECT_NE(text.find("(Expected State: Complete)", blue), std::string::npos) << text;
+    EXPECT_NE(text.find("(Expected State: Failure)", red), std::string::npos) << text;
+    // Red's loss report lists the frigate's class once.
+    EXPECT_NE(text.find("\n        1 ", red), std::string::npos) << text;
 }
 }  // namespace
