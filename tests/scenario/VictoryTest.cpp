@@ -423,6 +423,38 @@ TEST_F(VictoryTest, TheRootMustHoldHalfAnHourBeforeTheAnnouncement)
     EXPECT_EQ(calls.Count(UICall::StaffWindow), 1u);
 }
 
+TEST_F(VictoryTest, TheServerAnnouncesNothingAndAClientOnlyTimesAndAnnounces)
+{
+    struct Restore {
+        ~Restore() { victory::SetBuild(victory::Build::Game); }
+    } restore;
+    UICallLog calls;
+    auto d = std::make_unique<VictoryConditionDamage>();
+    d->number.SetRaw(1);
+    d->AddThing(std::make_unique<UnitTypeThing>('S'));
+    Blue().SetRoot(std::move(d));
+    HurtUnit& enemy = AddUnit(80, 2);
+    enemy.damage = 100;
+    victory::SetBuild(victory::Build::Client);
+    Blue().Check(&enemy);
+    EXPECT_FALSE(Blue().IsMet());  // its server evaluates
+    victory::SetBuild(victory::Build::Server);
+    Blue().Check(&enemy);
+    EXPECT_TRUE(Blue().IsMet());
+    World().SetGameTime(61);
+    Blue().Check(nullptr);
+    World().SetGameTime(1921);
+    Blue().Check(nullptr);
+    EXPECT_EQ(calls.Count(UICall::StaffWindow), 0u);
+    EXPECT_EQ(Blue().VictoryTime(), 0u);
+    victory::SetBuild(victory::Build::Client);
+    World().SetGameTime(1981);
+    Blue().Check(nullptr);
+    World().SetGameTime(3841);
+    Blue().Check(nullptr);
+    EXPECT_EQ(calls.Count(UICall::StaffWindow), 1u);
+}
+
 TEST_F(VictoryTest, LossesViolationsAndFriendlyFire)
 {
     Blue().AddLoss(12, 'S', 1);
