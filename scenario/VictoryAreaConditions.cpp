@@ -78,6 +78,13 @@ bool VictoryConditionDeny::Read(ByteReader& r)
     return true;
 }
 
+bool VictoryConditionDeny::ReadLegacy(ByteReader& r)
+{
+    if (!VictoryConditionArea::ReadLegacy(r)) return false;
+    state.SetRaw(failed == 0 ? 1 : 0);
+    return true;
+}
+
 void VictoryConditionArea::RefreshNames(std::uint16_t unitId)
 {
     VictoryConditionConcrete::RefreshNames(unitId);

@@ -265,6 +265,8 @@ public:
     std::uint8_t GetKind() const override { return kDeny; }
     /// After the record: met unless it failed.
     bool Read(ByteReader& r) override;
+    /// The same rule after an old record, so a saved and reloaded condition keeps its state.
+    bool ReadLegacy(ByteReader& r) override;
     void EvaluateUnit(Unit& unit, std::uint16_t side) override;
     void Describe(std::ostream& out, const std::string& prefix) const override;
 };

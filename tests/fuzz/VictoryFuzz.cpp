@@ -2,6 +2,9 @@
 // or without the expected-state byte, with or without the area tracking lists); the rest is the manager
 // record and then change records played forward and backward. An accepted record must write, read and
 // write again to the same bytes.
+#include <cstdio>
+#include <cstdlib>
+
 #include "FuzzTarget.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
@@ -89,7 +92,14 @@ ORVANEL_FUZZ_TARGET(data, size)
         ByteReader again(once);
         VictoryManager copy;
         FuzzCheck(copy.Read(again) && again.Left() == 0, "a written victory record reads back");
-        FuzzCheck(WriteManager(copy) == once, "write-read-write gives the same bytes");
+        const std::string twice = WriteManager(copy);
+        if (twice != once && std::getenv("VICTORY_FUZZ_DEBUG")) {
+            for (const std::string* s : {&once, &twice}) {
+                for (unsigned char c : *s) std::fprintf(stderr, "%02x", c);
+                std::fprintf(stderr, "\n");
+            }
+        }
+        FuzzCheck(twice == once, "write-read-write gives the same bytes");
     }
 
     m.SetChangeTracking(MemberChangeTracker::kReplayChannel);

@@ -520,6 +520,26 @@ TEST_F(VictoryTest, ManagerRecordsInBothFormsAndADamagedOneKeepsWhatWasHeld)
     ASSERT_TRUE(copy.Read(lr)) << lr.Error();
     EXPECT_EQ(copy.Root(), nullptr);
     EXPECT_EQ(copy.SideId(), 2);
+
+    // An old deny record stored with state 0 and not failed reads as met, as a current one does, so
+    // saving and loading it again keeps its state.
+    const std::string oldDeny = Bytes([](ByteWriter& w) {
+        w.u8(0);  // state
+        Q7Rect(10, -10, -10, 10).Write(w);
+        w.u32(0);
+        w.u32(600);
+        w.u32(0);
+        w.u16(1);
+        w.u8(1);  // hostile: deny
+        w.u8(1);
+        w.u8(0);  // not failed
+        w.u8(0);
+        for (int i = 0; i < 4; ++i) w.u32(0);
+    });
+    VictoryConditionDeny deny;
+    ByteReader dr(oldDeny);
+    ASSERT_TRUE(deny.ReadLegacy(dr)) << dr.Error();
+    EXPECT_EQ(deny.state.Get(), 1);
 }
 
 TEST_F(VictoryTest, ChangeRecordsPlayForwardAndBack)
