@@ -24,6 +24,7 @@
 #include "gameui/StaffAlertRoute.h"
 #include "gameui/UserEventQueue.h"
 #include "uikit/ScreenRefresh.h"
+#include "scenario/VictoryManager.h"
 #include "zephlib/Logger.h"
 #include "zephlib/TCPexception.h"
 #include "zephlib/src/NetworkServer.h"
@@ -150,6 +151,7 @@ bool ServerLoopPass()
 ProgramIdentity SelectServerBuild()
 {
     sensing::SetBuild(sensing::Build::Server);
+    victory::SetBuild(victory::Build::Server);
     // Shared game code sees the game of the session thread it runs on; a hosted game's tick waits for
     // its clients' acknowledgements and sends them their updates; its staff alerts go to its players;
     // its saves are written by the game file writer.

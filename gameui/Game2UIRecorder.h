@@ -20,6 +20,8 @@ enum class UICall : std::uint8_t {
     PathRefresh = 11,  ///< value: the unit whose displayed path was asked to refresh
     UnitStatus = 12,   ///< the unit status window was refreshed
     WeaponAnimation = 13,  ///< value: the weapon; text: "launch" or "hit"
+    ResultWindow = 14, ///< value: 1 when the player's side met its victory conditions
+    SideWindowOpen = 15,  ///< the side window was asked to open
 };
 
 struct UICallRecord {

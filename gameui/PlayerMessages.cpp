@@ -89,3 +89,11 @@ void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_
     RecordUICall(UICall::MessageLine, 0, text);
     PostGameMessage(text);
 }
+
+void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool))
+{
+    RecordUICall(UICall::StaffWindow, static_cast<std::uint32_t>(userValue), text);
+    if (!Program().autoRunMode) ShowStaffWindow(text, userValue, callback);
+}
+
+void ShowResultWindow(bool met) { RecordUICall(UICall::ResultWindow, met ? 1 : 0); }

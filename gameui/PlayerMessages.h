@@ -36,3 +36,8 @@ void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint1
 /// the after-action log.
 void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_t networkId, std::uint32_t staffBit);
 
+/// A question for the player (stop or continue): recorded, and a staff window with the answer callback
+/// unless the run is automatic. callback(userValue, continuePlaying).
+void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool));
+/// The end-of-scenario result picture (met or not); least form: only recorded.
+void ShowResultWindow(bool met);

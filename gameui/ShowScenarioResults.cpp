@@ -33,9 +33,9 @@ std::string BuildResultsReport()
     Arena* world = CurrentWorld();
     if (!world) return {};
     for (Side* s = world->Sides().Sides().First(); s; s = SideList::Next(s)) {
-        s->victory.WriteVictoryReport(out, s->name, 0);
+        s->victory.WriteReport(out, false);
         out << "\n";
-        s->victory.WriteConditionDetails(out);
+        s->victory.WriteLossReport(out);
         out << "\n";
     }
     return out.str();

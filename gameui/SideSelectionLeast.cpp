@@ -55,6 +55,7 @@ bool ScenarioLoading() { return g_loading; }
 void SetScenarioLoading(bool on) { g_loading = on; }
 
 void RefreshSideWindow() { RecordUICall(UICall::SideWindow); }
+void OpenSideWindow() { RecordUICall(UICall::SideWindowOpen); }
 
 namespace {
 std::uint16_t g_commandMode = 0, g_selectedPoly = 0;

@@ -42,6 +42,8 @@ void SetScenarioLoading(bool on);
 
 /// Rebuilds the side window's lists when it exists; least form: only recorded.
 void RefreshSideWindow();
+/// Opens the side window (the player chose to play on without units); least form: only recorded.
+void OpenSideWindow();
 
 // Map command state shared by the map windows.
 /// The map's command mode (0 none; 2, 6, 7, 9 and 12 wait for a click on a unit's behalf; 8 edits a

@@ -1,23 +1,40 @@
 #pragma once
-// Least form of the victory bookkeeping the events and the loader call; the sides issue fills it in.
-class Unit;
+// The bridge from unit events to the sides' victory bookkeeping: damage and destruction, bulk losses,
+// attacks on friends and neutrals, the periodic check and the question when all the player's units are
+// gone.
+#include <cstdint>
 
-/// Looks at a damaged or lost unit against the victory conditions (counted until conditions exist).
+class Unit;
+class VictoryManager;
+
+/// Every side's manager looks at the damaged or destroyed unit; then the all-units-lost question.
 void CheckVictoryConditions(Unit& unit);
-/// Announces a unit of an old scenario to every side's victory bookkeeping.
+/// The periodic check (no unit): every side's manager, then the all-units-lost question.
+void CheckVictoryConditions(Unit* unit);
+/// An old scenario's unit (before 3.9.0.0): its name is refreshed in every side's tree.
 void RegisterUnitForVictory(Unit& unit);
+/// How many checks and registrations ran (tests).
 unsigned VictoryChecks();
 unsigned VictoryRegistrations();
 
-#include <cstdint>
-
-/// Least recorders of what the victory conditions will weigh: weapons of a kind ('W') spent by a side,
-/// fire on a friend, attacks on a neutral. Counted until the conditions exist.
-void CheckVictoryConditions2(std::uint16_t databaseId, std::uint16_t sideId, char kind, std::uint32_t count);
-void RecordFriendlyFire(std::uint16_t sideId, std::uint16_t targetId);
-void RecordNeutralAttack(std::uint16_t sideId, std::uint16_t targetId);
+/// A bulk loss: count units of one class and letter that belonged to lostSide. Count 0 does nothing.
+void CheckVictoryConditions2(std::uint16_t classId, std::uint16_t lostSide, char letter, std::uint32_t count);
+/// The firing side's unit (firerId; 0 unknown) hit a friendly unit.
+void RecordFriendlyFire(std::uint16_t sideId, std::uint16_t targetId, std::uint16_t firerId = 0);
+/// The firing side's unit attacked a neutral one; weaponClassId 0 for an attack without a weapon unit;
+/// flag: the victim's side regards the firing side as hostile.
+void RecordNeutralAttack(std::uint16_t sideId, std::uint16_t targetId, std::uint16_t firerId = 0,
+                         std::uint16_t weaponClassId = 0, std::uint8_t flag = 0);
 struct VictoryRecorderCounts {
     std::uint32_t weaponsSpent = 0;
     unsigned reports = 0, friendlyFire = 0, neutralAttacks = 0;
 };
+/// Tallies of the calls above (tests).
 VictoryRecorderCounts& VictoryRecorders();
+
+/// The side's manager; null (reported) without a world or such a side.
+VictoryManager* GetVictoryManager(std::uint16_t sideId);
+/// Asks once per program run, when none of the player's units is left, whether to go on.
+void AskContinueAfterAllUnitsLost();
+/// Tests: the question may be asked again.
+void ResetAllUnitsLostQuestion();

@@ -1,9 +1,11 @@
 #include "scenario/VictoryTimerEvent.h"
 
 #include "Event/TimeControlEvents.h"
+#include "scenario/VictoryHooks.h"
 
 bool VictoryTimerEvent::HandleEvent()
 {
+    CheckVictoryConditions(static_cast<Unit*>(nullptr));
     time = NextRecurrence(time, kInterval_s);
     return true;
 }

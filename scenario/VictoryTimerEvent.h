@@ -1,6 +1,5 @@
 #pragma once
-// The victory conditions' periodic check (74). For now it only keeps its own time, once a minute; the
-// scenario subsystem gives it the check.
+// The victory conditions' periodic check (74), once a minute of game time.
 #include <cstdint>
 
 #include "Event/GameEvent.h"

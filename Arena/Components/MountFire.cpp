@@ -128,9 +128,9 @@ void ReportFireOnSides(Unit& shooter, std::uint16_t targetId)
     const bool weapon = c->typeLetter.Get() == 'W';
     const std::uint8_t posture = own->GetPosture(target->sideId);
     if (posture == 2 && target->TypeLetter() != 'W') {
-        RecordFriendlyFire(shooter.sideId, targetId);
+        RecordFriendlyFire(shooter.sideId, targetId, shooter.GetId());
     } else if (posture == 3 && !weapon) {
-        RecordNeutralAttack(shooter.sideId, targetId);
+        RecordNeutralAttack(shooter.sideId, targetId, shooter.GetId());
         if (c->side.Get() != 0) own->SetPosture(target->sideId, 1);
         else c->markedHostile = 1;
     }

@@ -276,10 +276,14 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                 ReportError("Weapon hit without a side: no victory record kept");
             } else {
                 const std::uint8_t posture = own->GetPosture(target->sideId);
-                if (target->sideId != weapon.sideId && posture == static_cast<std::uint8_t>(Posture::Neutral))
-                    RecordNeutralAttack(weapon.sideId, target->GetId());
-                else if (target->sideId != weapon.sideId && posture == static_cast<std::uint8_t>(Posture::Friendly))
-                    RecordFriendlyFire(weapon.sideId, target->GetId());
+                if (target->sideId != weapon.sideId && posture == static_cast<std::uint8_t>(Posture::Neutral)) {
+                    // The flag: the victim's side already counts the firing side as hostile.
+                    Side* victimSide = FindSide(target->sideId);
+                    const bool hostile = victimSide && victimSide->GetPosture(weapon.sideId) == static_cast<std::uint8_t>(Posture::Hostile);
+                    RecordNeutralAttack(weapon.sideId, target->GetId(), weapon.shooterId, weapon.databaseId, hostile ? 1 : 0);
+                } else if (target->sideId != weapon.sideId && posture == static_cast<std::uint8_t>(Posture::Friendly)) {
+                    RecordFriendlyFire(weapon.sideId, target->GetId(), weapon.shooterId);
+                }
             }
         }
         if (!target->IsRemoved()) MarkUnitOnMaps(target->GetId());

@@ -24,6 +24,10 @@
 #include "gameui/ResourceLoader.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
+#include "scenario/VictoryHooks.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/AirFacility.h"
 #include "sensors/Network.h"
 #include "common/ClientDelta.h"
 
@@ -726,6 +730,13 @@ void Unit::MarkRemoved()
 
 void Unit::ScheduleDeletion(std::uint32_t delay)
 {
+    // The aircraft aboard go down with their host.
+    if (FindSide(sideId)) {
+        if (PlaneRecList* aircraft = AircraftListOf(*this)) {
+            for (PlaneRec* p = aircraft->First(); p; p = PlaneRecList::Next(p))
+                CheckVictoryConditions2(p->classId, sideId, 'P', p->count);
+        }
+    }
     MarkRemoved();
     const Arena* world = CurrentWorld();
     const std::uint32_t now = world ? world->GameTime() : 0;

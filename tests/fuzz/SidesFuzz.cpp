@@ -6,6 +6,7 @@
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
 #include "scenario/SideManager.h"
+#include "scenario/VictoryConditions.h"
 #include "support/SideTestData.h"
 
 namespace {
@@ -81,6 +82,11 @@ std::vector<FuzzSeed> FuzzSeeds()
     std::vector<FuzzSeed> seeds;
     SideManager sides;
     sidetest::BuildThreeSides(sides);
+    auto goal = std::make_unique<VictoryConditionDamage>();
+    goal->number.SetRaw(1);
+    goal->AddThing(std::make_unique<UnitTypeThing>('S'));
+    sides.Find(1)->victory.SetRoot(std::move(goal));
+    sides.Find(2)->victory.AddLoss(12, 'S', 1);
     sides.Step(false);
     sides.Step(false);
     sides.SetChangeTracking(1);
@@ -93,6 +99,8 @@ std::vector<FuzzSeed> FuzzSeeds()
     sides.Find(2)->referencePoints.Find(1)->SetLocation(Deg(4, 4));
     sides.Find(1)->operations.SetCurrentUnit(0);
     sides.Find(3)->AddReferencePoint(Deg(2, 2));
+    sides.Find(2)->victory.AddLoss(12, 'S', 2);
+    sides.Find(1)->victory.Root()->state = 1;
     ByteWriter frame;
     sides.RecordChanges(frame);
     seeds.push_back({"sides_forward", std::string(1, '\0') + block.Data() + frame.Data()});

@@ -95,9 +95,14 @@ TEST_F(Game2UIOutput, ResultsReportsAreNumberedAndHoldEverySide)
     std::ifstream in(first);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("(Blue)"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("(Red)"), std::string::npos) << text.str();
-    EXPECT_LT(text.str().find("(Blue)"), text.str().find("(Red)"));
+    // Per side its victory report, then its loss report.
+    const std::string t = text.str();
+    const auto blue = t.find("Blue:"), red = t.find("Red:");
+    ASSERT_NE(blue, std::string::npos) << t;
+    ASSERT_NE(red, std::string::npos) << t;
+    EXPECT_LT(blue, red);
+    EXPECT_NE(t.find("Blue\n", blue), std::string::npos) << t;
+    EXPECT_LT(t.find("Blue\n", blue), red) << t;
     // A name that cannot fit in 255 characters is not written.
     EXPECT_EQ(WriteResultsReport(dir, std::string(300, 'x')), "");
 }

@@ -29,6 +29,7 @@
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "scenario/ThreatManager.h"
+#include "scenario/VictoryConditions.h"
 #include "scenario/Weather.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -223,6 +224,36 @@ void AddWeather(Session& session)
     session.weather.present = 1;
 }
 
+/// Blue wins by sinking the submarine and holding a ship in the Mona Passage for an hour; Red by keeping
+/// its submarine.
+void AddVictoryConditions(Side& blue, Side& red)
+{
+    auto sink = std::make_unique<VictoryConditionDamage>();
+    sink->number.SetRaw(1);
+    sink->percent.SetRaw(100);
+    sink->expectedState.SetRaw(1);
+    sink->AddThing(std::make_unique<UnitTypeThing>('U'));
+    auto mona = std::make_unique<VictoryConditionOnStation>();
+    mona->number.SetRaw(1);
+    mona->absolute.SetRaw(0);
+    mona->deltaTime.SetRaw(3600);
+    const LatLonPoint nw = Deg(18.5, -68.3), se = Deg(17.5, -67.3);
+    mona->area = Q7Rect(nw.latitude, nw.longitude, se.latitude, se.longitude);
+    mona->AddThing(std::make_unique<UnitTypeThing>('S'));
+    auto both = std::make_unique<VictoryConditionComposite>();
+    both->required.SetRaw(2);
+    both->AddChild(std::move(sink));
+    both->AddChild(std::move(mona));
+    blue.victory.SetRoot(std::move(both));
+
+    auto keep = std::make_unique<VictoryConditionProtect>();
+    keep->number.SetRaw(1);
+    keep->percent.SetRaw(100);
+    keep->expectedState.SetRaw(0);
+    keep->AddThing(std::make_unique<UnitTypeThing>('U'));
+    red.victory.SetRoot(std::move(keep));
+}
+
 void AddSides(SideManager& sides)
 {
     Side* blue = sides.AddSide(kBlue, "Blue");
@@ -245,6 +276,7 @@ void AddSides(SideManager& sides)
     blue->threats.Zones().Insert(std::make_unique<Threat_Poly>(airCover, 4, 1, threatmask::kAirThreat | threatmask::kSurfaceThreat));
     const LatLonPoint screen[] = {Deg(16.5, -78.0), Deg(16.5, -75.5), Deg(14.5, -75.5), Deg(14.5, -78.0)};
     red->threats.Zones().Insert(std::make_unique<Threat_Poly>(screen, 4, 1, threatmask::kSubThreat | threatmask::kSubSensor));
+    AddVictoryConditions(*blue, *red);
     sides.SetCurrentSide(blue);
 }
 }  // namespace
