@@ -13,6 +13,7 @@
 #include "common/Datatype.h"
 #include "common/MemberChangeTracker.h"
 #include "common/NameString.h"
+#include "common/TreeListBase.h"
 
 class ClientDeltaWriter {
 public:
@@ -68,6 +69,26 @@ public:
         else if constexpr (sizeof(T) == 2) w.u16(static_cast<std::uint16_t>(v));
         else if constexpr (sizeof(T) == 4) w.u32(static_cast<std::uint32_t>(v));
         else w.u64(static_cast<std::uint64_t>(v));
+    }
+
+    /// A list member written whole (its own Write), then the mask cleared from every node's new flags
+    /// and marks and from the list's tracker: the clients now hold the whole list.
+    template <class L>
+    void WholeList(std::uint32_t word, L& list)
+    {
+        if (Has(word)) WriteListWhole(m_w, list, m_mask);
+    }
+    template <class L>
+    static bool WriteListWhole(ByteWriter& w, L& list, TrackSet mask)
+    {
+        const bool ok = list.Write(w);
+        for (auto* e = list.First(); e; e = L::Next(e)) {
+            TreeListBase& node = *e;
+            node.ClearNewFlags(mask);
+            node.Tracker().Clear(mask);
+        }
+        list.Tracker().Clear(mask);
+        return ok;
     }
 
 private:
