@@ -1,5 +1,7 @@
 // The clients' update body: what changed in the world since the previous update, for receiver bit 2.
 #include "Arena/Arena.h"
+#include "Arena/Components/Attacks.h"
+#include "Arena/Components/Mount.h"
 #include "Arena/Session.h"
 #include "zephlib/MPCriticalSection.h"
 
@@ -31,6 +33,11 @@ bool Arena::WriteCycleUpdate(ByteWriter& w)
     // platform part under an unmarked word 11: the unit counts as changed (and a new one is cleaned).
     for (Unit* u = m_units.First(); u; u = IDListOf<Unit>::Next(u)) {
         TreeListBase* node = u;
+        // Mounts and attacks hold plain numbers: compared here with what the clients were last sent.
+        for (Mount* m = u->mounts.First(); m; m = IDListOf<Mount>::Next(m)) m->NoteClientChanges(mask);
+        for (Mount* m = u->magazines.First(); m; m = IDListOf<Mount>::Next(m)) m->NoteClientChanges(mask);
+        for (PendingAttack* p = u->pendingAttacks.First(); p; p = IDListOf<PendingAttack>::Next(p)) p->NoteClientChanges(mask);
+        for (ActualAttack* a = u->actualAttacks.First(); a; a = IDListOf<ActualAttack>::Next(a)) a->NoteClientChanges(mask);
         if (!(node->NewFlags() & mask) && u->HoldsUnsentSensor(mask)) node->SetNewFlags(node->NewFlags() | mask);
         if (u->changeTracker.IsChanged(mask)) node->Tracker().MarkChanged(mask, Unit::kPlatformPart);
     }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "Arena/Components/Attacks.h"
+#include "Arena/Components/Mount.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Base.h"
 #include "Arena/Entities/Group.h"
@@ -399,5 +401,73 @@ TEST_F(CycleUpdateGroupTest, SonobuoyLineWritesItsBoxAndEndsAsPairs)
                              " 00 00 01 00 21 00 4E 21 00 " + Le32(5) + " " + Le32(6) + " " + Le32(7)));
     EXPECT_TRUE(Clean(line));
     EXPECT_EQ(Update(), Body(""));
+}
+
+// Mounts and attacks hold plain numbers; with no replay recorded, the update's own comparison marks them.
+TEST_F(CycleUpdateTest, MountsAndAttacksAreComparedWithWhatTheClientsWereSent)
+{
+    Ship& ship = AddShip(1);
+    ship.pendingAttacks.Insert(std::make_unique<PendingAttack>(0x4D));
+    ship.actualAttacks.Insert(std::make_unique<ActualAttack>(0x58));
+    World().BindChangeTracking(2);
+    World().SetTimeCompression(15);
+    Update();
+    EXPECT_EQ(Update(), Body(""));
+    ASSERT_GT(ship.mounts.Count(), 0u);
+    Mount& mount = *ship.mounts.First();
+
+    // The mount's state alone: its bitmap (8 words, word 0) and the u32.
+    mount.state = 0x05060708u;
+    const std::string mountDelta = Le16(mount.GetId()) + " 43 08 00 01 " + Le32(0x05060708u);
+    std::string u = Update();
+    EXPECT_NE(u.find(mountDelta), std::string::npos) << u;
+    EXPECT_TRUE(Clean(ship));
+    EXPECT_EQ(Update(), Body(""));
+
+    // A pending attack goes without a bitmap: its records whole.
+    PendingAttack& pending = *ship.pendingAttacks.Find(0x4D);
+    AttackRec rec;
+    rec.quantity = 2;
+    pending.AddRecord(rec);
+    ByteWriter records;
+    WriteAttackRecList(records, pending.attacks);
+    u = Update();
+    EXPECT_NE(u.find("4D 00 43 " + HexBytes(records.Data())), std::string::npos) << u;
+    EXPECT_EQ(Update(), Body(""));
+
+    // An actual attack writes its attackers (word 2) before words 0, 1 and 3.
+    ActualAttack& actual = *ship.actualAttacks.Find(0x58);
+    actual.attackers.push_back({0x21, 3});
+    actual.otherDamage = 9;
+    actual.missileDamage = 4;
+    u = Update();
+    EXPECT_NE(u.find("58 00 43 04 00 0D 01 00 21 00 03 00 " + Le32(4) + " " + Le32(9)), std::string::npos) << u;
+    EXPECT_TRUE(Clean(ship));
+    EXPECT_EQ(Update(), Body(""));
+}
+
+TEST_F(CycleUpdateTest, ReplayFramesNoLongerMarkMountsForTheClients)
+{
+    Ship& ship = AddShip(1);
+    World().BindChangeTracking(3);
+    World().SetTimeCompression(15);
+    Update();
+    ByteWriter first;
+    World().WriteChangeFrame(first);
+    Mount& mount = *ship.mounts.First();
+    mount.state = 0x11u;
+    ByteWriter frame;
+    World().WriteChangeFrame(frame);
+    // The frame marked and cleared the replay channel only; the update still finds the change itself.
+    TreeListBase& node = mount;
+    EXPECT_FALSE(node.Tracker().IsChanged(kClients));
+    const std::string u = Update();
+    EXPECT_NE(u.find(Le16(mount.GetId()) + " 43 08 00 01 " + Le32(0x11u)), std::string::npos) << u;
+    mount.state = 0x12u;
+    EXPECT_NE(Update(), Body(""));
+    EXPECT_EQ(Update(), Body(""));
+    ByteWriter after;
+    World().WriteChangeFrame(after);
+    EXPECT_FALSE(node.Tracker().IsChanged(1)) << "the frame took the second change";
 }
 }  // namespace
