@@ -3,6 +3,7 @@
 #include "Arena/Components/Attacks.h"
 #include "Arena/Components/Mount.h"
 #include "Arena/Session.h"
+#include "common/ClientDelta.h"
 #include "zephlib/MPCriticalSection.h"
 
 bool Arena::WriteCycleUpdate(ByteWriter& w)
@@ -39,7 +40,7 @@ bool Arena::WriteCycleUpdate(ByteWriter& w)
         for (PendingAttack* p = u->pendingAttacks.First(); p; p = IDListOf<PendingAttack>::Next(p)) p->NoteClientChanges(mask);
         for (ActualAttack* a = u->actualAttacks.First(); a; a = IDListOf<ActualAttack>::Next(a)) a->NoteClientChanges(mask);
         if (!(node->NewFlags() & mask) && u->HoldsUnsentSensor(mask)) node->SetNewFlags(node->NewFlags() | mask);
-        if (u->changeTracker.IsChanged(mask)) node->Tracker().MarkChanged(mask, Unit::kPlatformPart);
+        if (u->changeTracker.IsChanged(mask)) ClientDeltaWriter::MarkForReceivers(node->Tracker(), mask, Unit::kPlatformPart);
     }
     if (!m_units.WriteClientChanges(w, mask)) return false;
     if (!m_networks.WriteClientChanges(w, mask)) return false;

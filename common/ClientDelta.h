@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "common/ByteWriter.h"
 #include "common/Datatype.h"
@@ -89,6 +90,25 @@ public:
         }
         list.Tracker().Clear(mask);
         return ok;
+    }
+
+    /// Marks a word for the receivers in mask alone: the words up the parent chain take mask too, and
+    /// no other channel's mark appears there (a replay frame must not see a client-only change).
+    static void MarkForReceivers(MemberChangeTracker& tracker, TrackSet mask, std::uint32_t word)
+    {
+        struct Link {
+            MemberChangeTracker* parent;
+            std::uint32_t index;
+            TrackSet before;
+        };
+        std::vector<Link> chain;
+        for (MemberChangeTracker* t = &tracker; t->Parent(); t = t->Parent())
+            chain.push_back({t->Parent(), t->IndexInParent(), t->Parent()->Word(t->IndexInParent())});
+        tracker.MarkChanged(mask, word);
+        for (const Link& l : chain) {
+            const TrackSet added = l.parent->Word(l.index) & ~l.before & ~mask;
+            if (added) l.parent->Clear(added, static_cast<int>(l.index), static_cast<int>(l.index));
+        }
     }
 
 private:

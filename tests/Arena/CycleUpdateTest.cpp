@@ -208,13 +208,15 @@ TEST_F(CycleUpdateTest, SideChangesGoInTheChangedOnlyFormWithTheirParts)
     blue->threats.Zones().Insert(std::make_unique<Threat_Poly>(corners, 3, 7, 1u));
     World().BindChangeTracking(2);
     World().SetTimeCompression(15);
-    Update();  // the sides' new elements are not the changed-only form's: the sides' own records carry them
+    // The sides' elements were made new by the bind; the changed-only form never sends a side whole,
+    // so the first update sends each side's parts as 'N' under the side's own words.
+    const std::string first = Update();
+    for (const char* part : {"02 00 4E 02 00 03", "01 00 4E 01 00 03", "05 00 4E", "07 00 4E"})
+        EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
     EXPECT_EQ(Update(), Body(""));
 
-    // The sides' elements were made new by the bind; the changed-only form never sends a side whole,
-    // so each goes as 'N' under its side's first change, then as 'C'.
     ASSERT_TRUE(sides.SetPosture(1, 2, Posture::Hostile));
-    EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 08 00 00 01 00 02 00 4E 02 00 01 0F 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 08 00 00 01 00 02 00 43 01 00 01 01 0F 00 00 00 00 00 00 00 00 00 00 00");
     ASSERT_TRUE(sides.SetPosture(1, 2, Posture::Friendly));
     // One side; its bitmap (5 words: word 3); the postures' code-byte list: no removals, one 'C' entry
     // toward side 2 with its own bitmap (1 word) and the posture byte.

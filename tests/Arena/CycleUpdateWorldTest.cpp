@@ -1,6 +1,7 @@
 // The clients' update body over a scripted world of 1,000 units and 50 updates, the replay recording
 // running beside it: after every update no mark of the clients' bit is left, so an update written at
-// once after it is the empty body; the recording still plays back both ways.
+// once after it is the empty body; the replay frames are byte for byte those of the same run recorded
+// alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -72,92 +73,70 @@ protected:
         }
         return {};
     }
+    /// The scripted run: the world bound for the replay alone or for the clients too (an update after
+    /// every frame, each checked); the replay frames written.
+    std::vector<std::string> Run(bool clients)
+    {
+        MakeSession(true).fileVersion = ScenarioHeader::GameFormatVersion();
+        largeworld::Populate(World(), kUnits, 35);
+        Side& blue = *World().Sides().Find(1);
+        ReferencePoint* point = blue.AddReferencePoint(DegPoint(5, 5));
+        const LatLonPoint corners[3] = {DegPoint(1, 1), DegPoint(2, 1), DegPoint(1, 2)};
+        blue.threats.Zones().Insert(std::make_unique<Threat_Poly>(corners, 3, 7, 1u));
+        World().SetTimeCompression(15);
+        World().BindChangeTracking(clients ? 3 : 1);
+        EXPECT_NE(point, nullptr);
+
+        std::vector<std::string> frames;
+        const std::uint16_t plane = kUnits + 1;
+        Network& net = *World().Networks().Find(1);
+        for (int step = 0; step < kUpdates; ++step) {
+            SCOPED_TRACE("update " + std::to_string(step));
+            World().SetGameTime(World().GameTime() + 15);
+            // A tenth of the ships sail on.
+            int n = 0;
+            for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u), ++n)
+                if (u->TypeLetter() == 'S' && (n + step) % 10 == 0)
+                    u->SetLocation(LatLonPoint(u->location.latitude + 64, u->location.longitude + 32));
+            if (step % 10 == 3) {  // an aircraft takes off ...
+                auto p = std::make_unique<sensingworld::SensingUnit>(plane, 'P', 1020.0);
+                p->sideId = 1;
+                p->SetLocation(DegPoint(6, 6));
+                World().Units().Insert(std::move(p));
+            }
+            if (step % 10 == 7) World().Units().Erase(World().Units().Find(plane));  // ... and lands
+            if (step == 5 || step == 25) {
+                // A contact reported, then a second report merged into it.
+                net.AddContact(std::make_unique<Contact>(*World().Units().Find(2), 1));
+            }
+            if (step == 12) World().Units().Find(3)->pendingAttacks.Insert(std::make_unique<PendingAttack>(2));
+            if (step == 13) {  // an attack record added as a plain value
+                AttackRec rec;
+                rec.quantity = 1;
+                World().Units().Find(3)->pendingAttacks.Find(2)->AddRecord(rec);
+            }
+            if (step == 20) World().Units().Erase(World().Units().Find(500));  // destroyed and removed
+            if (step == 30) EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0);
+            if (step == 35) point->SetLocation(DegPoint(5.5, 5));
+            if (step == 40) blue.threats.Zones().Find(7)->SetTypeMask(6);
+
+            ByteWriter frame;
+            World().WriteChangeFrame(frame);
+            frames.push_back(frame.Data());
+            if (!clients) continue;
+            EXPECT_GT(Update().size(), EmptyBody().size());
+            EXPECT_EQ(LeftMarks(), "");
+            EXPECT_EQ(HexBytes(Update()), HexBytes(EmptyBody()));
+        }
+        return frames;
+    }
 };
 
-TEST_F(CycleUpdateWorldTest, ThousandUnitsOverFiftyUpdatesLeaveNoMarkAndFramesStillPlay)
+TEST_F(CycleUpdateWorldTest, ThousandUnitsOverFiftyUpdatesLeaveNoMarkAndTheRecordingAsItWas)
 {
-    MakeSession(true).fileVersion = ScenarioHeader::GameFormatVersion();
-    largeworld::Populate(World(), kUnits, 35);
-    Side& blue = *World().Sides().Find(1);
-    ReferencePoint* point = blue.AddReferencePoint(DegPoint(5, 5));
-    const LatLonPoint corners[3] = {DegPoint(1, 1), DegPoint(2, 1), DegPoint(1, 2)};
-    blue.threats.Zones().Insert(std::make_unique<Threat_Poly>(corners, 3, 7, 1u));
-    World().SetTimeCompression(15);
-    World().BindChangeTracking(3);
-    ASSERT_NE(point, nullptr);
-
-    std::vector<std::string> frames;
-    {
-        ByteWriter first;
-        World().WriteChangeFrame(first);  // the world as bound: the recording starts here
-    }
-    const std::uint16_t plane = kUnits + 1;
-    std::uint16_t mission = 0;
-    Network& net = *World().Networks().Find(1);
-    for (int step = 0; step < kUpdates; ++step) {
-        SCOPED_TRACE("update " + std::to_string(step));
-        World().SetGameTime(World().GameTime() + 15);
-        // A tenth of the ships sail on.
-        int n = 0;
-        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u), ++n)
-            if (u->TypeLetter() == 'S' && (n + step) % 10 == 0)
-                u->SetLocation(LatLonPoint(u->location.latitude + 64, u->location.longitude + 32));
-        if (step % 10 == 3) {  // an aircraft takes off ...
-            auto p = std::make_unique<sensingworld::SensingUnit>(plane, 'P', 1020.0);
-            p->sideId = 1;
-            p->SetLocation(DegPoint(6, 6));
-            World().Units().Insert(std::move(p));
-        }
-        if (step % 10 == 7) World().Units().Erase(World().Units().Find(plane));  // ... and lands
-        if (step == 5 || step == 25) {
-            // A contact reported, then a second report merged into it.
-            Unit& target = *World().Units().Find(2);
-            net.AddContact(std::make_unique<Contact>(target, 1));
-        }
-        if (step == 12) World().Units().Find(3)->pendingAttacks.Insert(std::make_unique<PendingAttack>(2));
-        if (step == 13) {  // an attack record added as a plain value
-            AttackRec rec;
-            rec.quantity = 1;
-            World().Units().Find(3)->pendingAttacks.Find(2)->AddRecord(rec);
-        }
-        if (step == 20) World().Units().Erase(World().Units().Find(500));  // destroyed and removed
-        if (step == 30) {
-            mission = blue.operations.CreateInterceptMission({4});
-            EXPECT_NE(mission, 0);
-        }
-        if (step == 35) point->SetLocation(DegPoint(5.5, 5));
-        if (step == 40) blue.threats.Zones().Find(7)->SetTypeMask(6);
-
-        ByteWriter frame;
-        World().WriteChangeFrame(frame);
-        frames.push_back(frame.Data());
-        const std::string body = Update();
-        EXPECT_GT(body.size(), EmptyBody().size());
-        EXPECT_EQ(LeftMarks(), "");
-        EXPECT_EQ(HexBytes(Update()), HexBytes(EmptyBody()));
-    }
-
-    // The recording plays back to its start and forward again to the same world.
-    auto units = [&] {
-        ByteWriter w;
-        World().Units().Write(w);
-        return w.Data();
-    };
-    const std::string end = units();
-    const std::uint32_t endTime = World().GameTime();
-    session->replayPlayback = 1;
-    std::uint32_t link = 0;
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-        ByteReader r(*it);
-        ASSERT_TRUE(World().ReadChangeFrame(r, false, session->fileVersion, link)) << r.Error();
-    }
-    EXPECT_EQ(World().Units().Find(plane), nullptr);
-    EXPECT_NE(World().Units().Find(500), nullptr);
-    for (const std::string& f : frames) {
-        ByteReader r(f);
-        ASSERT_TRUE(World().ReadChangeFrame(r, true, session->fileVersion, link)) << r.Error();
-    }
-    EXPECT_EQ(World().GameTime(), endTime);
-    EXPECT_EQ(units() == end, true);
+    const std::vector<std::string> alone = Run(false);
+    const std::vector<std::string> beside = Run(true);
+    ASSERT_EQ(alone.size(), beside.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) EXPECT_TRUE(alone[i] == beside[i]) << "frame " << i << " differs";
 }
 }  // namespace
