@@ -424,7 +424,7 @@ void PendingAttack::NoteChanges()
 void PendingAttack::NoteClientChanges(TrackSet mask)
 {
     const TrackSet channels = m_trackMask & mask & ~kReplayChannel;
-    if (channels && !SameRecords(attacks, m_clientSent)) m_tracker.MarkChanged(channels, 0);
+    if (channels && !SameRecords(attacks, m_clientSent)) ClientDeltaWriter::MarkForReceivers(m_tracker, channels, 0);
 }
 
 bool PendingAttack::IsChanged(TrackSet mask)
@@ -491,10 +491,15 @@ void ActualAttack::NoteClientChanges(TrackSet mask) { MarkDifferences(m_clientSe
 void ActualAttack::MarkDifferences(const Recorded& r, TrackSet channels)
 {
     if (channels == 0) return;
-    if (missileDamage != r.missileDamage) m_tracker.MarkChanged(channels, 0);
-    if (missileCount != r.missileCount) m_tracker.MarkChanged(channels, 1);
-    if (!SameAttackers(r)) m_tracker.MarkChanged(channels, 2);
-    if (otherDamage != r.otherDamage) m_tracker.MarkChanged(channels, 3);
+    // A client-only mark must not reach the replay channel of the words above.
+    auto mark = [this, channels](std::uint32_t member) {
+        if (channels & kReplayChannel) m_tracker.MarkChanged(channels, member);
+        else ClientDeltaWriter::MarkForReceivers(m_tracker, channels, member);
+    };
+    if (missileDamage != r.missileDamage) mark(0);
+    if (missileCount != r.missileCount) mark(1);
+    if (!SameAttackers(r)) mark(2);
+    if (otherDamage != r.otherDamage) mark(3);
 }
 
 bool ActualAttack::IsChanged(TrackSet mask)

@@ -473,7 +473,11 @@ void Mount::NoteClientChanges(TrackSet mask) { MarkDifferences(m_clientSent, m_t
 void Mount::MarkDifferences(const Recorded& r, TrackSet channels)
 {
     if (channels == 0 || !Differs(r)) return;
-    auto mark = [this, channels](std::uint32_t member) { m_tracker.MarkChanged(channels, member); };
+    // A client-only mark must not reach the replay channel of the words above.
+    auto mark = [this, channels](std::uint32_t member) {
+        if (channels & kReplay) m_tracker.MarkChanged(channels, member);
+        else ClientDeltaWriter::MarkForReceivers(m_tracker, channels, member);
+    };
     if (r.state != state) mark(kState);
     bool contents = r.entries.size() != weapons.size();
     for (std::size_t i = 0; !contents && i < weapons.size(); ++i) {
