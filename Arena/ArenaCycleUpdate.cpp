@@ -1,6 +1,9 @@
 // The clients' update body: what changed in the world since the previous update, for receiver bit 2.
 #include "Arena/Arena.h"
+#include "Arena/Components/Attacks.h"
+#include "Arena/Components/Mount.h"
 #include "Arena/Session.h"
+#include "common/ClientDelta.h"
 #include "zephlib/MPCriticalSection.h"
 
 bool Arena::WriteCycleUpdate(ByteWriter& w)
@@ -31,8 +34,13 @@ bool Arena::WriteCycleUpdate(ByteWriter& w)
     // platform part under an unmarked word 11: the unit counts as changed (and a new one is cleaned).
     for (Unit* u = m_units.First(); u; u = IDListOf<Unit>::Next(u)) {
         TreeListBase* node = u;
+        // Mounts and attacks hold plain numbers: compared here with what the clients were last sent.
+        for (Mount* m = u->mounts.First(); m; m = IDListOf<Mount>::Next(m)) m->NoteClientChanges(mask);
+        for (Mount* m = u->magazines.First(); m; m = IDListOf<Mount>::Next(m)) m->NoteClientChanges(mask);
+        for (PendingAttack* p = u->pendingAttacks.First(); p; p = IDListOf<PendingAttack>::Next(p)) p->NoteClientChanges(mask);
+        for (ActualAttack* a = u->actualAttacks.First(); a; a = IDListOf<ActualAttack>::Next(a)) a->NoteClientChanges(mask);
         if (!(node->NewFlags() & mask) && u->HoldsUnsentSensor(mask)) node->SetNewFlags(node->NewFlags() | mask);
-        if (u->changeTracker.IsChanged(mask)) node->Tracker().MarkChanged(mask, Unit::kPlatformPart);
+        if (u->changeTracker.IsChanged(mask)) ClientDeltaWriter::MarkForReceivers(node->Tracker(), mask, Unit::kPlatformPart);
     }
     if (!m_units.WriteClientChanges(w, mask)) return false;
     if (!m_networks.WriteClientChanges(w, mask)) return false;

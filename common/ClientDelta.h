@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "common/ByteWriter.h"
 #include "common/Datatype.h"
 #include "common/MemberChangeTracker.h"
 #include "common/NameString.h"
+#include "common/TreeListBase.h"
 
 class ClientDeltaWriter {
 public:
@@ -68,6 +70,45 @@ public:
         else if constexpr (sizeof(T) == 2) w.u16(static_cast<std::uint16_t>(v));
         else if constexpr (sizeof(T) == 4) w.u32(static_cast<std::uint32_t>(v));
         else w.u64(static_cast<std::uint64_t>(v));
+    }
+
+    /// A list member written whole (its own Write), then the mask cleared from every node's new flags
+    /// and marks and from the list's tracker: the clients now hold the whole list.
+    template <class L>
+    void WholeList(std::uint32_t word, L& list)
+    {
+        if (Has(word)) WriteListWhole(m_w, list, m_mask);
+    }
+    template <class L>
+    static bool WriteListWhole(ByteWriter& w, L& list, TrackSet mask)
+    {
+        const bool ok = list.Write(w);
+        for (auto* e = list.First(); e; e = L::Next(e)) {
+            TreeListBase& node = *e;
+            node.ClearNewFlags(mask);
+            node.Tracker().Clear(mask);
+        }
+        list.Tracker().Clear(mask);
+        return ok;
+    }
+
+    /// Marks a word for the receivers in mask alone: the words up the parent chain take mask too, and
+    /// no other channel's mark appears there (a replay frame must not see a client-only change).
+    static void MarkForReceivers(MemberChangeTracker& tracker, TrackSet mask, std::uint32_t word)
+    {
+        struct Link {
+            MemberChangeTracker* parent;
+            std::uint32_t index;
+            TrackSet before;
+        };
+        std::vector<Link> chain;
+        for (MemberChangeTracker* t = &tracker; t->Parent(); t = t->Parent())
+            chain.push_back({t->Parent(), t->IndexInParent(), t->Parent()->Word(t->IndexInParent())});
+        tracker.MarkChanged(mask, word);
+        for (const Link& l : chain) {
+            const TrackSet added = l.parent->Word(l.index) & ~l.before & ~mask;
+            if (added) l.parent->Clear(added, static_cast<int>(l.index), static_cast<int>(l.index));
+        }
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "common/ClientDelta.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideTexts.h"
@@ -201,6 +202,15 @@ bool SideManager::Step(bool work)
 
 bool SideManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
+    // The changed-only form never sends a side whole: parts the clients never had (those of the bind
+    // among them) go as 'N' under their side's word in this update.
+    for (Side* s = m_sides.First(); s; s = SideList::Next(s)) {
+        auto mark = [&](MemberChangeTracker& t, std::uint32_t word) { ClientDeltaWriter::MarkForReceivers(t, mask, word); };
+        if (s->threats.Zones().HoldsNewFor(mask)) mark(s->Tracker(), Side::kThreats);
+        if (s->postures.HoldsNewFor(mask)) mark(s->Tracker(), Side::kPostures);
+        if (s->referencePoints.HoldsNewFor(mask)) mark(s->Tracker(), Side::kRefPoints);
+        if (s->operations.Missions().HoldsNewFor(mask)) mark(s->operations.Tracker(), OperationsManager::kMissionList);
+    }
     const bool ok = m_sides.WriteClientChanges(w, mask);
     m_sides.Tracker().Clear(mask);
     return ok;

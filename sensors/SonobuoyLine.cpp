@@ -10,6 +10,7 @@
 #include "Arena/Session.h"
 #include "Math/NavMath.h"
 #include "Math/Sine.h"
+#include "common/ClientDelta.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
@@ -406,4 +407,27 @@ int SonobuoyLine::PlaybackChanges(ByteReader& r, bool forward)
     Tracker().Clear(kReplay, static_cast<int>(kMemberRect) + k, static_cast<int>(kMemberLength) + k);
     active = buoys.Count() != 0 ? 1 : 0;
     return k;
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientLineMembers(Io& io, SonobuoyLine& line)
+{
+    for (auto& c : line.searchRect) io.Value(SonobuoyLine::kMemberRect, c);
+    io.List(SonobuoyLine::kMemberBuoys, line.buoys);
+    io.Value(SonobuoyLine::kMemberFirst, line.firstLat);
+    io.Value(SonobuoyLine::kMemberFirst, line.firstLon);
+    io.Value(SonobuoyLine::kMemberLast, line.lastLat);
+    io.Value(SonobuoyLine::kMemberLast, line.lastLon);
+    io.Value(SonobuoyLine::kMemberBearing, line.lineBearing);
+    io.Value(SonobuoyLine::kMemberLength, line.lineLength);
+}
+
+void SonobuoyLine::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, Tracker(), mask);
+    ClientLineMembers(io, *this);
+    io.Clear(kMemberRect, kMemberLength);
 }

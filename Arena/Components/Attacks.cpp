@@ -411,18 +411,26 @@ void PendingAttack::BindTracker(TrackSet mask)
     if (m_tracker.WordCount() < 1) m_tracker.Reset(1);
     m_trackMask |= mask;
     m_recorded = attacks;
+    m_clientSent = attacks;
 }
 
 bool PendingAttack::DiffersFromRecorded() const { return !SameRecords(attacks, m_recorded); }
 
 void PendingAttack::NoteChanges()
 {
-    if (m_trackMask != 0 && DiffersFromRecorded()) m_tracker.MarkChanged(m_trackMask, 0);
+    if ((m_trackMask & kReplayChannel) && DiffersFromRecorded()) m_tracker.MarkChanged(kReplayChannel, 0);
+}
+
+void PendingAttack::NoteClientChanges(TrackSet mask)
+{
+    const TrackSet channels = m_trackMask & mask & ~kReplayChannel;
+    if (channels && !SameRecords(attacks, m_clientSent)) ClientDeltaWriter::MarkForReceivers(m_tracker, channels, 0);
 }
 
 bool PendingAttack::IsChanged(TrackSet mask)
 {
-    return TreeListBase::IsChanged(mask) || ((mask & kReplayChannel) && m_trackMask != 0 && DiffersFromRecorded());
+    return TreeListBase::IsChanged(mask) || ((mask & kReplayChannel) && m_trackMask != 0 && DiffersFromRecorded()) ||
+           ((mask & m_trackMask & ~kReplayChannel) && !SameRecords(attacks, m_clientSent));
 }
 
 void PendingAttack::Record(ByteWriter& w)
@@ -451,19 +459,19 @@ int PendingAttack::Playback(ByteReader& r, bool forward)
     return 0;
 }
 
-void ActualAttack::TakeRecorded()
+void ActualAttack::TakeValues(Recorded& r) const
 {
-    m_recorded.otherDamage = otherDamage;
-    m_recorded.missileDamage = missileDamage;
-    m_recorded.missileCount = missileCount;
-    m_recorded.attackers = attackers;
+    r.otherDamage = otherDamage;
+    r.missileDamage = missileDamage;
+    r.missileCount = missileCount;
+    r.attackers = attackers;
 }
 
-bool ActualAttack::SameAttackers() const
+bool ActualAttack::SameAttackers(const Recorded& r) const
 {
-    if (attackers.size() != m_recorded.attackers.size()) return false;
+    if (attackers.size() != r.attackers.size()) return false;
     for (std::size_t i = 0; i < attackers.size(); ++i)
-        if (attackers[i].id != m_recorded.attackers[i].id || attackers[i].value != m_recorded.attackers[i].value) return false;
+        if (attackers[i].id != r.attackers[i].id || attackers[i].value != r.attackers[i].value) return false;
     return true;
 }
 
@@ -473,23 +481,36 @@ void ActualAttack::BindTracker(TrackSet mask)
     if (m_tracker.WordCount() < 4) m_tracker.Reset(4);
     m_trackMask |= mask;
     TakeRecorded();
+    TakeValues(m_clientSent);
 }
 
-void ActualAttack::NoteChanges()
+void ActualAttack::NoteChanges() { MarkDifferences(m_recorded, m_trackMask & kReplayChannel); }
+
+void ActualAttack::NoteClientChanges(TrackSet mask) { MarkDifferences(m_clientSent, m_trackMask & mask & ~kReplayChannel); }
+
+void ActualAttack::MarkDifferences(const Recorded& r, TrackSet channels)
 {
-    if (m_trackMask == 0) return;
-    if (missileDamage != m_recorded.missileDamage) m_tracker.MarkChanged(m_trackMask, 0);
-    if (missileCount != m_recorded.missileCount) m_tracker.MarkChanged(m_trackMask, 1);
-    if (!SameAttackers()) m_tracker.MarkChanged(m_trackMask, 2);
-    if (otherDamage != m_recorded.otherDamage) m_tracker.MarkChanged(m_trackMask, 3);
+    if (channels == 0) return;
+    // A client-only mark must not reach the replay channel of the words above.
+    auto mark = [this, channels](std::uint32_t member) {
+        if (channels & kReplayChannel) m_tracker.MarkChanged(channels, member);
+        else ClientDeltaWriter::MarkForReceivers(m_tracker, channels, member);
+    };
+    if (missileDamage != r.missileDamage) mark(0);
+    if (missileCount != r.missileCount) mark(1);
+    if (!SameAttackers(r)) mark(2);
+    if (otherDamage != r.otherDamage) mark(3);
 }
 
 bool ActualAttack::IsChanged(TrackSet mask)
 {
     if (TreeListBase::IsChanged(mask)) return true;
-    if (!(mask & kReplayChannel) || m_trackMask == 0) return false;
-    return missileDamage != m_recorded.missileDamage || missileCount != m_recorded.missileCount ||
-           otherDamage != m_recorded.otherDamage || !SameAttackers();
+    auto differs = [this](const Recorded& r) {
+        return missileDamage != r.missileDamage || missileCount != r.missileCount || otherDamage != r.otherDamage ||
+               !SameAttackers(r);
+    };
+    if ((mask & kReplayChannel) && m_trackMask != 0 && differs(m_recorded)) return true;
+    return (mask & m_trackMask & ~kReplayChannel) && differs(m_clientSent);
 }
 
 void ActualAttack::Record(ByteWriter& w)
@@ -546,10 +567,12 @@ void PendingAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
     // No bitmap: the attack records whole.
     WriteAttackRecList(w, attacks);
     m_tracker.Clear(mask);
+    m_clientSent = attacks;
 }
 
 void ActualAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
+    NoteClientChanges(mask);
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
     io.Part(2, [&](ByteWriter& out, std::uint32_t) { WriteInFlight(out, attackers); });
@@ -557,4 +580,5 @@ void ActualAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Value(1, missileCount);
     io.Value(3, otherDamage);
     io.Clear();
+    TakeValues(m_clientSent);
 }

@@ -117,7 +117,10 @@ public:
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
+    /// Marks, for the replay channel, records that differ from the last recorded ones.
     void NoteChanges();
+    /// Marks, for the receivers in mask, records that differ from the ones they were last sent.
+    void NoteClientChanges(TrackSet mask);
 
     std::uint8_t flag = 0;
     std::vector<AttackRec> attacks;
@@ -125,6 +128,7 @@ public:
 private:
     bool DiffersFromRecorded() const;
     std::vector<AttackRec> m_recorded;
+    std::vector<AttackRec> m_clientSent;  ///< as the clients were last sent them
     TrackSet m_trackMask = 0;
 };
 
@@ -170,7 +174,10 @@ public:
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
+    /// Marks, for the replay channel, what differs from the last recorded values.
     void NoteChanges();
+    /// Marks, for the receivers in mask, what differs from the values they were last sent.
+    void NoteClientChanges(TrackSet mask);
 
     std::uint32_t WeaponsInFlight() const { return static_cast<std::uint32_t>(attackers.size()); }
     std::uint32_t Attackers() const { return attackers.empty() ? 0 : 1; }
@@ -187,9 +194,13 @@ private:
         std::uint32_t otherDamage = 0, missileDamage = 0, missileCount = 0;
         std::vector<ActualAttackRec> attackers;
     };
-    void TakeRecorded();
-    bool SameAttackers() const;
+    void TakeRecorded() { TakeValues(m_recorded); }
+    bool SameAttackers() const { return SameAttackers(m_recorded); }
+    void TakeValues(Recorded& r) const;
+    bool SameAttackers(const Recorded& r) const;
+    void MarkDifferences(const Recorded& r, TrackSet channels);
     Recorded m_recorded;
+    Recorded m_clientSent;  ///< the values the clients were last sent
     TrackSet m_trackMask = 0;
 };
 

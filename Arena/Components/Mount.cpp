@@ -427,22 +427,21 @@ void ReadPair(ByteReader& r, bool forward, T& value)
 }
 }  // namespace
 
-void Mount::TakeRecorded()
+void Mount::TakeValues(Recorded& r) const
 {
-    m_recorded.state = state;
-    m_recorded.timer = timer;
-    m_recorded.readyShots = readyShots;
-    m_recorded.freeCapacity = freeCapacity;
-    m_recorded.queued = Queued();
-    m_recorded.inTransfer = inTransfer;
-    m_recorded.entries.clear();
+    r.state = state;
+    r.timer = timer;
+    r.readyShots = readyShots;
+    r.freeCapacity = freeCapacity;
+    r.queued = Queued();
+    r.inTransfer = inTransfer;
+    r.entries.clear();
     for (const WeaponEntry& e : weapons)
-        m_recorded.entries.push_back({e.id, e.fireTimer, e.roundsReady, e.count, e.reserveValue, e.reservedCount});
+        r.entries.push_back({e.id, e.fireTimer, e.roundsReady, e.count, e.reserveValue, e.reservedCount});
 }
 
-bool Mount::DiffersFromRecorded() const
+bool Mount::Differs(const Recorded& r) const
 {
-    const Recorded& r = m_recorded;
     if (r.state != state || r.timer != timer || r.readyShots != readyShots || r.freeCapacity != freeCapacity ||
         r.queued != Queued() || r.inTransfer != inTransfer || r.entries.size() != weapons.size())
         return true;
@@ -464,13 +463,21 @@ void Mount::BindTracker(TrackSet mask)
     sensors.Tracker().SetParent(&m_tracker, mask, kDirectors);
     sensors.ResetTracking(mask);
     TakeRecorded();
+    TakeValues(m_clientSent);
 }
 
-void Mount::NoteChanges()
+void Mount::NoteChanges() { MarkDifferences(m_recorded, m_trackMask & kReplay); }
+
+void Mount::NoteClientChanges(TrackSet mask) { MarkDifferences(m_clientSent, m_trackMask & mask & ~kReplay); }
+
+void Mount::MarkDifferences(const Recorded& r, TrackSet channels)
 {
-    if (m_trackMask == 0 || !DiffersFromRecorded()) return;
-    const Recorded& r = m_recorded;
-    auto mark = [this](std::uint32_t member) { m_tracker.MarkChanged(m_trackMask, member); };
+    if (channels == 0 || !Differs(r)) return;
+    // A client-only mark must not reach the replay channel of the words above.
+    auto mark = [this, channels](std::uint32_t member) {
+        if (channels & kReplay) m_tracker.MarkChanged(channels, member);
+        else ClientDeltaWriter::MarkForReceivers(m_tracker, channels, member);
+    };
     if (r.state != state) mark(kState);
     bool contents = r.entries.size() != weapons.size();
     for (std::size_t i = 0; !contents && i < weapons.size(); ++i) {
@@ -489,7 +496,8 @@ void Mount::NoteChanges()
 
 bool Mount::IsChanged(TrackSet mask)
 {
-    return TreeListBase::IsChanged(mask) || ((mask & kReplay) && m_trackMask != 0 && DiffersFromRecorded());
+    return TreeListBase::IsChanged(mask) || ((mask & kReplay) && m_trackMask != 0 && DiffersFromRecorded()) ||
+           ((mask & m_trackMask & ~kReplay) && Differs(m_clientSent));
 }
 
 void Mount::RecordContents(ByteWriter& w)
@@ -625,6 +633,7 @@ int Mount::Playback(ByteReader& r, bool forward)
 
 void Mount::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
+    NoteClientChanges(mask);
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
     io.Value(0, state);
@@ -640,4 +649,5 @@ void Mount::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Part(6, [&](ByteWriter& out, std::uint32_t) { out.u16(static_cast<std::uint16_t>(Queued())); });
     io.Value(7, inTransfer);
     io.Clear();
+    TakeValues(m_clientSent);
 }

@@ -107,7 +107,10 @@ public:
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
+    /// Marks, for the replay channel, what differs from the last recorded values.
     void NoteChanges();
+    /// Marks, for the receivers in mask, what differs from the values they were last sent.
+    void NoteClientChanges(TrackSet mask);
 
     std::uint32_t state = 0;
     std::uint32_t spare = 0;
@@ -144,13 +147,18 @@ private:
         std::uint16_t freeCapacity = 0, queued = 0, inTransfer = 0;
         std::vector<RecordedEntry> entries;
     };
-    void TakeRecorded();
-    bool DiffersFromRecorded() const;
+    void TakeRecorded() { TakeValues(m_recorded); }
+    bool DiffersFromRecorded() const { return Differs(m_recorded); }
+    void TakeValues(Recorded& r) const;
+    bool Differs(const Recorded& r) const;
+    void MarkDifferences(const Recorded& r, TrackSet channels);
     void RecordContents(ByteWriter& w);
     bool PlaybackContents(ByteReader& r, bool forward);
     std::uint16_t Queued() const { return static_cast<std::uint16_t>(std::min<std::uint32_t>(allocated, 0xFFFF)); }
 
     Recorded m_recorded;
+    /// The values the clients were last sent (their own snapshot: frames and updates run apart).
+    Recorded m_clientSent;
     TrackSet m_trackMask = 0;
 };
 

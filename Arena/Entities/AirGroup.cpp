@@ -9,6 +9,7 @@
 #include "Event/EventTypes.h"
 #include "Event/GameEvent.h"
 #include "Math/NavMath.h"
+#include "common/ClientDelta.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
@@ -423,4 +424,12 @@ bool AirGroup::Read(ByteReader& r)
         airFlags.SetRaw(f);
     }
     return true;
+}
+
+void AirGroup::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Group::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Value(kFlagsMember, airFlags);
+    io.Clear(kFlagsMember, kFlagsMember);
 }

@@ -19,6 +19,7 @@ public:
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
     void GetPerformanceRange(int setting, double& lowest, double& highest) const override;
     void SetWeaponDisplayRing(std::uint32_t targetType) override;

@@ -1,5 +1,7 @@
 #include "Arena/Entities/AssetRec.h"
 
+#include "common/ClientDelta.h"
+
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
 }
@@ -66,4 +68,24 @@ int AssetRec::Playback(ByteReader& r, bool forward)
     if (received(kWeaponCount)) weaponCount.ReadChange(r, forward);
     m_tracker.Clear(kReplay, 0, kMembers - 1);
     return 0;
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientAssetMembers(Io& io, AssetRec& a)
+{
+    io.Value(AssetRec::kAirThreat, a.airThreat);
+    io.Value(AssetRec::kSurfaceThreat, a.surfaceThreat);
+    io.Value(AssetRec::kSubThreat, a.subThreat);
+    io.Value(AssetRec::kSonarDepth, a.sonarDepth);
+    io.Value(AssetRec::kWeaponCount, a.weaponCount);
+}
+
+void AssetRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientAssetMembers(io, *this);
+    io.Clear(0, kMembers - 1);
 }

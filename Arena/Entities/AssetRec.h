@@ -26,6 +26,8 @@ public:
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
     int Playback(ByteReader& r, bool forward) override;
+    /// The clients' delta: sonar depth (word 4) goes before the weapon count (word 3), as in the record.
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
 
     Datatype<std::uint8_t> airThreat;
     Datatype<std::uint8_t> surfaceThreat;

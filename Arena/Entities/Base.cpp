@@ -14,6 +14,7 @@
 #include "Map/MapTerrain.h"
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexLists.h"
+#include "common/ClientDelta.h"
 #include "gameui/GameErrors.h"
 #include "navigation/CoastlineLeast.h"
 #include "scenario/SideManager.h"
@@ -239,4 +240,12 @@ bool Base::Read(ByteReader& r)
     SetFlags(kFlagDetectable);
     UpdateFacilitySummary();
     return true;
+}
+
+void Base::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Group::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Value(kCombinedMember, combinedTargetType);
+    io.Clear(kCombinedMember, kCombinedMember);
 }

@@ -20,6 +20,7 @@ public:
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     std::uint16_t SetSpeed(std::uint16_t, double, bool) override { return 0; }
     void UpdateMovement(std::uint32_t seconds) override;
     void Write(ByteWriter& w) override;

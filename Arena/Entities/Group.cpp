@@ -24,6 +24,7 @@
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexShip.h"
 #include "annex/AnnexSub.h"
+#include "common/ClientDelta.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
@@ -467,6 +468,33 @@ int Group::PlaybackChanges(ByteReader& r, bool forward)
     }
     m_tracker.Clear(kReplay, kMemberList + k, kGroupMembers - 1 + k);
     return k;
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientGroupMembers(Io& io, Group& g)
+{
+    io.List(Group::kMemberList, g.members);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        io.Part(Group::kAxis0 + i, [&](ByteWriter& w, std::uint32_t mask) { g.axes[i].WriteClientChanges(w, mask); });
+    io.Part(Group::kFormation, [&](ByteWriter& w, std::uint32_t mask) { g.formation.WriteClientChanges(w, mask); });
+    io.WholeList(Group::kAirStations, g.airStations.list);
+    io.Value(Group::kSpeedReduction, g.speedReduction);
+    io.Value(Group::kGuide, g.guide);
+    io.Value(Group::kRelayoutTime, g.relayoutTime);
+    io.Value(Group::kReplan, g.replan);
+    // The counter lives in the world (each hosted game has its own); the member only marks its change.
+    const Arena* world = CurrentWorld();
+    io.Value(Group::kCounter, world ? world->groupCounter : g.counter.Get());
+}
+
+void Group::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    ClientGroupMembers(io, *this);
+    io.Clear(kMemberList, kGroupMembers - 1);
 }
 
 // ---- records ----

@@ -830,10 +830,10 @@ void Unit::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     // The third schedule's byte has its own word, but only the first schedule's word announces it.
     constexpr std::uint32_t kThirdScheduleByte = kSchedules + 10;
-    if (m_tracker.IsMemberChanged(mask, kThirdScheduleByte)) m_tracker.MarkChanged(mask, kSchedules);
+    if (m_tracker.IsMemberChanged(mask, kThirdScheduleByte)) ClientDeltaWriter::MarkForReceivers(m_tracker, mask, kSchedules);
     // A mark left in the platform part (a list attached while the unit's words were reset) goes out
     // with the next delta instead of staying behind an unmarked word 11.
-    if (changeTracker.IsChanged(mask)) m_tracker.MarkChanged(mask, kPlatformPart);
+    if (changeTracker.IsChanged(mask)) ClientDeltaWriter::MarkForReceivers(m_tracker, mask, kPlatformPart);
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
     ClientUnitMembers(io, *this);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/ClientDelta.h"
+
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
 }
@@ -85,4 +87,26 @@ void Axis::PlaybackChanges(ByteReader& r, bool forward)
     if (m_tracker.IsReceived(5)) value.ReadChange(r, forward);
     if (m_tracker.IsReceived(6)) fixed.ReadChange(r, forward);
     m_tracker.Clear(kReplay);
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void Axis::ClientMembers(Io& io)
+{
+    io.Value(0, bearing);
+    io.Value(1, halfWidth);
+    io.Value(2, mode);
+    io.Value(3, contactId);
+    io.Value(4, weight);
+    io.Value(5, value);
+    io.Value(6, fixed);
+}
+
+void Axis::WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientMembers(io);
+    io.Clear();
 }

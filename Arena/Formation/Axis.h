@@ -30,6 +30,10 @@ public:
     bool IsChanged(MemberChangeTracker::TrackSet mask) const { return m_tracker.IsChanged(mask); }
     void WriteChanges(ByteWriter& w);
     void PlaybackChanges(ByteReader& r, bool forward);
+    /// The clients' delta: its own bitmap, then the marked values in word order; clears the mask.
+    void WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet mask);
+    template <class Io>
+    void ClientMembers(Io& io);
 
     Datatype<std::int32_t> bearing;
     Datatype<std::int32_t> halfWidth;

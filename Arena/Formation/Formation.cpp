@@ -8,6 +8,7 @@
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/StationEvents.h"
 #include "Math/NavMath.h"
+#include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -179,4 +180,17 @@ bool Formation::PlaybackChanges(ByteReader& r, bool forward)
     if (m_tracker.IsReceived(2) && !secondStations.Playback(r, forward)) return false;
     m_tracker.Clear(kReplay);
     return r.ok();
+}
+
+// ---- per-client change write ----
+
+bool Formation::WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    io.Value(0, memberCount);
+    io.WholeList(1, stations);
+    io.WholeList(2, secondStations);
+    io.Clear();
+    return w.ok();
 }

@@ -57,6 +57,9 @@ public:
     /// memberCount as (current, previous), then each station list's change record.
     bool WriteChanges(ByteWriter& w);
     bool PlaybackChanges(ByteReader& r, bool forward);
+    /// The clients' delta: its own bitmap, the member count, then each marked station list whole (the
+    /// clients hold it whole after that); clears the mask.
+    bool WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet mask);
 
     Datatype<std::uint16_t> memberCount;
     Station stations;

@@ -10,6 +10,7 @@
 #include "Arena/Formation/StationKinds.h"
 #include "Arena/Formation/StationTexts.h"
 #include "Arena/Intercept.h"
+#include "common/ClientDelta.h"
 #include "Event/EventTypes.h"
 #include "Math/FixedPoint.h"
 #include "Math/NavMath.h"
@@ -487,6 +488,32 @@ int StationRecord::Playback(ByteReader& r, bool forward)
     if (received(9)) aircraftStation.ReadChange(r, forward);
     m_tracker.Clear(kReplay);
     return 0;
+}
+
+// ---- per-client change write ----
+
+template <class Io>
+void ClientStationMembers(Io& io, StationRecord& s)
+{
+    io.Value(StationRecord::kUnitIdMember, s.GetId());
+    io.Value(1, s.spareByte);
+    io.Value(2, s.state);
+    io.Value(5, s.outerRange);
+    io.Value(6, s.innerRange);
+    io.Value(3, s.rightBearing);
+    io.Value(4, s.leftBearing);
+    io.Value(7, s.axisIndex);
+    io.Value(8, s.phase);
+    io.Value(9, s.aircraftStation);
+    WriteEventList(s.events, io.Out());
+}
+
+void StationRecord::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientStationMembers(io, *this);
+    io.Clear();
 }
 
 // ---- Station ----

@@ -113,6 +113,11 @@ public:
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
     int Playback(ByteReader& r, bool forward) override;
+    /// The clients' delta in the record's order (word 10 the unit id, the kind's word 0 carries
+    /// nothing: a new kind is a new record), then always the event list whole.
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    /// Word 10: the unit id's place in the clients' delta (the id itself is never marked).
+    static constexpr std::uint32_t kUnitIdMember = 10;
 
     ListOf<GameEvent> events;
     Datatype<std::uint8_t> kind;

@@ -2,10 +2,19 @@
 // third emission schedule's byte, and the replay recording (bit 1) running beside it untouched.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "Arena/Components/Attacks.h"
+#include "Arena/Components/Mount.h"
+#include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Base.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
+#include "sensors/SonobuoyLine.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -19,6 +28,12 @@ std::string Le32(std::uint32_t v)
 {
     ByteWriter w;
     w.u32(v);
+    return HexBytes(w.Data());
+}
+std::string Le16(std::uint16_t v)
+{
+    ByteWriter w;
+    w.u16(v);
     return HexBytes(w.Data());
 }
 
@@ -193,13 +208,15 @@ TEST_F(CycleUpdateTest, SideChangesGoInTheChangedOnlyFormWithTheirParts)
     blue->threats.Zones().Insert(std::make_unique<Threat_Poly>(corners, 3, 7, 1u));
     World().BindChangeTracking(2);
     World().SetTimeCompression(15);
-    Update();  // the sides' new elements are not the changed-only form's: the sides' own records carry them
+    // The sides' elements were made new by the bind; the changed-only form never sends a side whole,
+    // so the first update sends each side's parts as 'N' under the side's own words.
+    const std::string first = Update();
+    for (const char* part : {"02 00 4E 02 00 03", "01 00 4E 01 00 03", "05 00 4E", "07 00 4E"})
+        EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
     EXPECT_EQ(Update(), Body(""));
 
-    // The sides' elements were made new by the bind; the changed-only form never sends a side whole,
-    // so each goes as 'N' under its side's first change, then as 'C'.
     ASSERT_TRUE(sides.SetPosture(1, 2, Posture::Hostile));
-    EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 08 00 00 01 00 02 00 4E 02 00 01 0F 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 08 00 00 01 00 02 00 43 01 00 01 01 0F 00 00 00 00 00 00 00 00 00 00 00");
     ASSERT_TRUE(sides.SetPosture(1, 2, Posture::Friendly));
     // One side; its bitmap (5 words: word 3); the postures' code-byte list: no removals, one 'C' entry
     // toward side 2 with its own bitmap (1 word) and the posture byte.
@@ -216,5 +233,243 @@ TEST_F(CycleUpdateTest, SideChangesGoInTheChangedOnlyFormWithTheirParts)
     EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 11 00 00 01 00 07 00 43 03 00 04 06 00 00 00 00 00 01 00 05 00 43 03 00 01 " +
                             Le32(3 * kNm) + " " + Le32(4 * kNm) + " 0F 00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_EQ(Update(), Body(""));
+}
+
+// ---- groups, their parts and sonobuoy lines ----
+
+class CycleUpdateGroupTest : public CycleUpdateTest {
+protected:
+    template <class G = Group>
+    G& AddGroup(std::uint16_t unitId)
+    {
+        auto g = std::make_unique<G>();
+        g->SetId(unitId);
+        g->SetGroupId(unitId);
+        g->sideId = 1;
+        return *static_cast<G*>(World().Units().Insert(std::move(g)));
+    }
+    /// Group 10 holding ships 1 and 2, sent once to the clients.
+    Group& SentGroup()
+    {
+        AddShip(1).sideId = 1;
+        AddShip(2).sideId = 1;
+        Group& g = AddGroup(10);
+        g.AddMember(1, nullptr);
+        g.AddMember(2, nullptr);
+        World().BindChangeTracking(2);
+        World().SetTimeCompression(15);
+        Update();
+        EXPECT_TRUE(Clean(g));
+        EXPECT_EQ(Update(), Body(""));
+        return g;
+    }
+    /// Group 10's change: its id, then the 49-word bitmap whose bytes 4..6 are given.
+    static std::string GroupBitmap(const char* bytes456) { return "0A 00 31 00 00 00 00 00 " + std::string(bytes456); }
+    static bool PartsClean(Group& g)
+    {
+        for (const Axis& a : g.axes)
+            if (a.IsChanged(kClients)) return false;
+        return !g.formation.IsChanged(kClients) && !g.airStations.Tracker().IsChanged(kClients);
+    }
+};
+
+TEST_F(CycleUpdateGroupTest, GroupWordsInTheirOrderAndWidths)
+{
+    Group& g = SentGroup();
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        std::string bytes;  // after the group's id
+    };
+    const std::vector<Row> rows = {
+        {"speed reduction, guide, relayout time, replan (44-47)",
+         [&] {
+             g.speedReduction = static_cast<std::int16_t>(-3);
+             g.guide = static_cast<std::uint16_t>(2);
+             g.relayoutTime = 0x01020304u;
+             g.replan = static_cast<std::uint8_t>(9);
+         },
+         GroupBitmap("00 F0 00") + " FD FF 02 00 04 03 02 01 09"},
+        {"axis 1 with its own bitmap (40)", [&] { g.axes[1].weight = static_cast<std::uint16_t>(0x55); },
+         GroupBitmap("00 01 00") + " 07 00 10 55 00"},
+        {"an asset: sonar depth before weapon count (38)",
+         [&] {
+             AssetRec* a = g.members.Find(2);
+             a->weaponCount = static_cast<std::uint16_t>(0x0B);
+             a->sonarDepth = static_cast<std::int16_t>(0x0A);
+         },
+         // no removals, one 'C' for unit 2: bitmap of 5 words with 3 and 4, depth, count
+         GroupBitmap("40 00 00") + " 00 00 01 00 02 00 43 05 00 18 0A 00 0B 00"},
+        {"the formation's member count (42)", [&] { g.formation.memberCount = static_cast<std::uint16_t>(7); },
+         GroupBitmap("00 04 00") + " 03 00 01 07 00"},
+        {"the world's group counter (48)",
+         [&] {
+             g.counter = static_cast<std::uint8_t>(g.counter + 1);
+             World().groupCounter = 0x42;
+         },
+         GroupBitmap("00 00 01") + " 42"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(Update(), Body(row.bytes));
+        EXPECT_TRUE(Clean(g));
+        EXPECT_TRUE(PartsClean(g));
+        EXPECT_EQ(Update(), Body(""));
+    }
+}
+
+TEST_F(CycleUpdateGroupTest, StationListsGoWholeAndLeaveNothingMarked)
+{
+    Group& g = SentGroup();
+    g.airStations.SetStation(StationRecord::kCap, 1, 0, 10 * kUnitsPerDegree, 20 * kNm, 30 * kNm);
+    ByteWriter whole;
+    g.airStations.Write(whole);
+    EXPECT_EQ(Update(), Body(GroupBitmap("00 08 00") + " " + HexBytes(whole.Data())));
+    StationRecord* station = g.airStations.Find(1);
+    ASSERT_NE(station, nullptr);
+    TreeListBase& node = *station;
+    EXPECT_FALSE(node.NewFlags() & kClients);
+    EXPECT_TRUE(Clean(g));
+    EXPECT_TRUE(PartsClean(g));
+    EXPECT_EQ(Update(), Body(""));
+
+    // A member's station changed in place: the formation's first list goes whole again.
+    StationRecord* member = g.formation.stations.Find(2);
+    ASSERT_NE(member, nullptr);
+    member->outerRange = member->outerRange + kNm;
+    ByteWriter stations;
+    g.formation.stations.Write(stations);
+    EXPECT_EQ(Update(), Body(GroupBitmap("00 04 00") + " 03 00 02 " + HexBytes(stations.Data())));
+    TreeListBase& memberNode = *member;
+    EXPECT_FALSE(memberNode.Tracker().IsChanged(kClients));
+    EXPECT_TRUE(PartsClean(g));
+    EXPECT_EQ(Update(), Body(""));
+}
+
+TEST_F(CycleUpdateGroupTest, StationRecordDeltaFollowsTheRecordsOrder)
+{
+    Group& g = SentGroup();
+    StationRecord* s = g.formation.stations.Find(1);
+    ASSERT_NE(s, nullptr);
+    s->rightBearing = 0x11;
+    s->outerRange = 0x22;
+    s->axisIndex = static_cast<std::uint16_t>(2);
+    ByteWriter w;
+    s->WriteClientChanges(w, kClients);
+    // 11 words: 3, 5 and 7; outer (5) before right (3), the axis, then the event list (none).
+    EXPECT_EQ(HexBytes(w.Data()), "0B 00 A8 00 " + Le32(0x22) + " " + Le32(0x11) + " 02 00 00 00");
+    TreeListBase& node = *s;
+    EXPECT_FALSE(node.Tracker().IsChanged(kClients));
+}
+
+TEST_F(CycleUpdateGroupTest, AirGroupAndBaseWriteWordFortyNine)
+{
+    AirGroup& air = AddGroup<AirGroup>(11);
+    Base& base = AddGroup<Base>(12);
+    World().BindChangeTracking(2);
+    World().SetTimeCompression(15);
+    Update();
+    EXPECT_EQ(Update(), Body(""));
+    air.airFlags = static_cast<std::uint8_t>(0x5A);
+    base.combinedTargetType = 0xA1B2C3D4u;
+    // Both trackers have 50 words: word 49 is byte 6 bit 1.
+    EXPECT_EQ(Update(), Body("0B 00 32 00 00 00 00 00 00 00 02 5A 0C 00 32 00 00 00 00 00 00 00 02 D4 C3 B2 A1"));
+    EXPECT_TRUE(Clean(air));
+    EXPECT_TRUE(Clean(base));
+    EXPECT_EQ(Update(), Body(""));
+}
+
+TEST_F(CycleUpdateGroupTest, SonobuoyLineWritesItsBoxAndEndsAsPairs)
+{
+    auto made = std::make_unique<SonobuoyLine>(20);
+    made->sideId = 1;
+    made->SetLocation(LatLonPoint(10 * kNm, 10 * kNm));
+    SonobuoyLine& line = *static_cast<SonobuoyLine*>(World().Units().Insert(std::move(made)));
+    World().BindChangeTracking(2);
+    World().SetTimeCompression(15);
+    Update();
+    EXPECT_EQ(Update(), Body(""));
+    line.searchRect[0] = 1;
+    line.searchRect[1] = 2;
+    line.searchRect[2] = 3;
+    line.searchRect[3] = 4;
+    line.lastLat = 5;
+    line.lastLon = 6;
+    line.lineLength = 7u;
+    line.buoys.Insert(std::make_unique<IDRec>(33));
+    // 44 words: 38 and 39 (byte 4 bits 6, 7), 41 and 43 (byte 5 bits 1, 3).
+    EXPECT_EQ(Update(), Body("14 00 2C 00 00 00 00 00 C0 0A " + Le32(1) + " " + Le32(2) + " " + Le32(3) + " " + Le32(4) +
+                             " 00 00 01 00 21 00 4E 21 00 " + Le32(5) + " " + Le32(6) + " " + Le32(7)));
+    EXPECT_TRUE(Clean(line));
+    EXPECT_EQ(Update(), Body(""));
+}
+
+// Mounts and attacks hold plain numbers; with no replay recorded, the update's own comparison marks them.
+TEST_F(CycleUpdateTest, MountsAndAttacksAreComparedWithWhatTheClientsWereSent)
+{
+    Ship& ship = AddShip(1);
+    ship.pendingAttacks.Insert(std::make_unique<PendingAttack>(0x4D));
+    ship.actualAttacks.Insert(std::make_unique<ActualAttack>(0x58));
+    World().BindChangeTracking(2);
+    World().SetTimeCompression(15);
+    Update();
+    EXPECT_EQ(Update(), Body(""));
+    ASSERT_GT(ship.mounts.Count(), 0u);
+    Mount& mount = *ship.mounts.First();
+
+    // The mount's state alone: its bitmap (8 words, word 0) and the u32.
+    mount.state = 0x05060708u;
+    const std::string mountDelta = Le16(mount.GetId()) + " 43 08 00 01 " + Le32(0x05060708u);
+    std::string u = Update();
+    EXPECT_NE(u.find(mountDelta), std::string::npos) << u;
+    EXPECT_TRUE(Clean(ship));
+    EXPECT_EQ(Update(), Body(""));
+
+    // A pending attack goes without a bitmap: its records whole.
+    PendingAttack& pending = *ship.pendingAttacks.Find(0x4D);
+    AttackRec rec;
+    rec.quantity = 2;
+    pending.AddRecord(rec);
+    ByteWriter records;
+    WriteAttackRecList(records, pending.attacks);
+    u = Update();
+    EXPECT_NE(u.find("4D 00 43 " + HexBytes(records.Data())), std::string::npos) << u;
+    EXPECT_EQ(Update(), Body(""));
+
+    // An actual attack writes its attackers (word 2) before words 0, 1 and 3.
+    ActualAttack& actual = *ship.actualAttacks.Find(0x58);
+    actual.attackers.push_back({0x21, 3});
+    actual.otherDamage = 9;
+    actual.missileDamage = 4;
+    u = Update();
+    EXPECT_NE(u.find("58 00 43 04 00 0D 01 00 21 00 03 00 " + Le32(4) + " " + Le32(9)), std::string::npos) << u;
+    EXPECT_TRUE(Clean(ship));
+    EXPECT_EQ(Update(), Body(""));
+}
+
+TEST_F(CycleUpdateTest, ReplayFramesNoLongerMarkMountsForTheClients)
+{
+    Ship& ship = AddShip(1);
+    World().BindChangeTracking(3);
+    World().SetTimeCompression(15);
+    Update();
+    ByteWriter first;
+    World().WriteChangeFrame(first);
+    Mount& mount = *ship.mounts.First();
+    mount.state = 0x11u;
+    ByteWriter frame;
+    World().WriteChangeFrame(frame);
+    // The frame marked and cleared the replay channel only; the update still finds the change itself.
+    TreeListBase& node = mount;
+    EXPECT_FALSE(node.Tracker().IsChanged(kClients));
+    const std::string u = Update();
+    EXPECT_NE(u.find(Le16(mount.GetId()) + " 43 08 00 01 " + Le32(0x11u)), std::string::npos) << u;
+    mount.state = 0x12u;
+    EXPECT_NE(Update(), Body(""));
+    EXPECT_EQ(Update(), Body(""));
+    ByteWriter after;
+    World().WriteChangeFrame(after);
+    EXPECT_FALSE(node.Tracker().IsChanged(1)) << "the frame took the second change";
 }
 }  // namespace

@@ -78,6 +78,15 @@ ORVANEL_FUZZ_TARGET(data, size)
         Formation again;
         ByteReader back(once);
         FuzzCheck(old || (again.Read(back) && back.Left() == 0), "a written formation reads back");
+        // Every word marked for the clients: the member count and both station lists whole.
+        MemberChangeTracker parent;
+        parent.Reset(1);
+        formation.SetChangeTracking(&parent, 2, 0);
+        formation.memberCount = static_cast<std::uint16_t>(formation.memberCount + 1);
+        for (StationRecord* s = formation.stations.First(); s; s = IDListOf<StationRecord>::Next(s)) s->state = 'X';
+        ByteWriter delta;
+        FuzzCheck(formation.WriteClientChanges(delta, 2), "a formation's client delta fits its counts");
+        FuzzCheck(!formation.IsChanged(2), "a formation's client delta leaves no mark");
         break;
     }
     case 2: {
@@ -94,6 +103,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         auto unit = IDListTraits<Unit>::ReadNew(r);
         if (!unit) return 0;
         PlayRemainingChanges(*unit, r, forward);
+        CheckClientDelta(*unit, &unit->changeTracker);
         break;
     }
     }

@@ -74,6 +74,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         if (!oldForm && (unit->GroupType() || unit->TypeLetter() == 'F' || unit->TypeLetter() == 'L'))
             CheckUnitReadsBack(*unit, "a written group reads back");
         PlayRemainingChanges(*unit, r, forward);
+        CheckClientDelta(*unit, &unit->changeTracker);
         break;
     }
     case 1: {
@@ -81,6 +82,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         if (!list.Read(r)) return 0;
         list.ResetTracking(0);
         list.Playback(r, forward);
+        for (AssetRec* a = list.First(); a; a = IDListOf<AssetRec>::Next(a)) CheckClientDelta(*a);
         break;
     }
     case 2: {
@@ -91,6 +93,7 @@ ORVANEL_FUZZ_TARGET(data, size)
         Station again;
         ByteReader back(w.Data());
         FuzzCheck(again.Read(back) && back.Left() == 0, "a written station list reads back");
+        for (StationRecord* s = stations.First(); s; s = IDListOf<StationRecord>::Next(s)) CheckClientDelta(*s);
         break;
     }
     default: {

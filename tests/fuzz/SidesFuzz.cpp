@@ -11,6 +11,7 @@
 
 namespace {
 using sidetest::Deg;
+constexpr MemberChangeTracker::TrackSet kClients = 2;
 
 Session& Prepare()
 {
@@ -33,9 +34,12 @@ void ReadSides(std::string_view bytes, bool forward)
         again.Write(twice);
         FuzzCheck(twice.Data() == once.Data(), "sides read back write the same bytes");
     }
-    sides.SetChangeTracking(1);
+    // The clients' bit runs beside the replay's: what the frame and the steps changed goes to them too.
+    sides.SetChangeTracking(1 | kClients);
     sides.PlaybackChanges(r, forward);
     for (int i = 0; i < 8; ++i) sides.Step(true);
+    ByteWriter delta;
+    FuzzCheck(sides.WriteClientChanges(delta, kClients) && delta.ok(), "the sides' client delta fits its counts");
     const Side* first = sides.Sides().First();
     const Side* last = sides.Sides().Last();
     if (first && last) {
