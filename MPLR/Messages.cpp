@@ -803,8 +803,9 @@ std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
     case 43: return std::make_unique<MsgGetScenarioSides>();
     case 48: case 49: return std::make_unique<MsgSendSessionChunk>(static_cast<int>(type));
     case 54: return std::make_unique<MsgSaveGame>();
-    case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 24: case 26:
-    case 34: case 35: case 37: case 38: case 39: case 57: case 58: case 59: case 61: case 62: case 63:
+    case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 23:
+    case 24: case 26: case 34: case 35: case 36: case 37: case 38: case 39: case 57: case 58: case 59: case 60: case 61:
+    case 62: case 63: case 64:
         return std::make_unique<MsgUnitOrder>(static_cast<int>(type));
     default: return std::make_unique<LayoutMessage>(static_cast<int>(type));
     }
