@@ -925,7 +925,31 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     From("P1", strike, "Alpha");
     ASSERT_TRUE(Eventually([&] { return missionOf(1, kBlueJet) > OperationsManager::kPlotted; }));
     EXPECT_EQ(missionOf(2, kRedJet), OperationsManager::kNoMission);
-    EXPECT_EQ(refused(), expectRefused);
+
+    // A launch names aircraft of the sender's own hosts only; its station must read.
+    const auto launch = [&](const char* who, std::uint8_t stationKind) {
+        PlaneRecRefList list;
+        auto ref = std::make_unique<PlaneRecRef>(1);
+        ref->hostId = kBlueShip;
+        ref->entryId = 7;
+        ref->count = 1;
+        list.Insert(std::move(ref));
+        ByteWriter w;
+        list.Write(w);
+        w.u8(stationKind);
+        if (auto station = StationRecord::Create(stationKind)) station->Write(w);
+        MsgUnitOrder m(36);
+        m.blocks = {w.Data()};
+        From(who, m, "Alpha");
+    };
+    launch("P2", 0);
+    ASSERT_TRUE(oneMoreRefused());
+    launch("P1", 13);  // no such station kind
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    launch("P1", StationRecord::kFixed);  // the ship has no such entry: nothing launches, nothing refused
+    launch("P2", 0);
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(queue->Counts().badBody.load(), 2u);
 }
 
 TEST_F(HostedGameTest, EditedMissionsAreCheckedWholeAgainstTheSendersSide)
