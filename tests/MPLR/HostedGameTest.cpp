@@ -19,6 +19,7 @@
 #include "Event/ReloadEvent.h"
 #include "support/AnnexTestData.h"
 #include "Arena/GameFile.h"
+#include "Arena/ProgramSettings.h"
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
 #include "navigation/PathPoint.h"
@@ -41,6 +42,7 @@
 #include "scenario/StartLocRec.h"
 #include "common/IDPosRec.h"
 #include "scenario/Side.h"
+#include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
 #include "support/SampleWorld.h"
 #include "support/SensingWorld.h"
@@ -77,6 +79,7 @@ protected:
         s.ownName = "Server";
         s.network = &net;
         s.updateTimeout_ms = 60000;
+        s.scenarioDir = scenarioDir;
         queue = std::make_unique<MessageQueue>(s);
         Pump();
         for (const char* name : {"P1", "P2"}) {
@@ -173,6 +176,7 @@ protected:
     }
 
     bool usesDatabase = false;
+    std::string scenarioDir;  // the catalogue's folder; none by default
     TempFolder tiles{"hosted"};
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
@@ -1016,4 +1020,112 @@ TEST_F(HostedGameTest, EditedMissionsAreCheckedWholeAgainstTheSendersSide)
     ASSERT_TRUE(Eventually([&] { return seen().radius == -1; }));
     EXPECT_EQ(seen().shipMission, OperationsManager::kNoMission);
     EXPECT_EQ(refused(), 3u);
+}
+
+TEST_F(HostedGameTest, OnlyTheControllerSteersAReplayAndItsStartBlockCarriesTheGame)
+{
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+    From("P1", MsgSessionPlayback(1, 2), "Alpha");  // the session replays nothing
+    ASSERT_TRUE(Eventually([&] { return refused() == 1; }));
+    OnSessionThread([] { CurrentSession()->replayPlayback = 1; });
+    From("P2", MsgSessionPlayback(1, 2), "Alpha");  // not the controller
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    const auto playback = [&] {
+        std::pair<int, int> out;
+        OnSessionThread([&] { out = {static_cast<int>(CurrentSession()->playbackMode), CurrentSession()->playbackDirection}; });
+        return out;
+    };
+    EXPECT_EQ(playback(), (std::pair{0, 1}));
+    struct Row {
+        std::uint8_t direction, command;
+        std::pair<int, int> after;
+    };
+    for (const Row& row : {Row{1, 2, {2, 1}}, Row{0, 3, {3, 0}}, Row{0, 0, {3, 0}}, Row{1, 0, {0, 0}}, Row{1, 4, {0, 0}}, Row{0, 2, {2, 0}}}) {
+        SCOPED_TRACE(std::to_string(row.direction) + " " + std::to_string(row.command));
+        From("P1", MsgSessionPlayback(row.direction, row.command), "Alpha");
+        EXPECT_TRUE(Eventually([&] { return playback() == row.after; }));
+    }
+    EXPECT_EQ(refused(), 2u);
+    // The start block: the update number, then the game as a saved game.
+    std::string block, game;
+    OnSessionThread([&] {
+        CurrentSession()->replayPlayback = 0;
+        ASSERT_TRUE(PlaybackStartBlock(*session, block));
+        ByteWriter w;
+        ASSERT_TRUE(WriteGameFile(*CurrentSession(), w, false));
+        game = w.Data();
+    });
+    ByteReader r(block);
+    EXPECT_EQ(r.u32(), 1u);
+    EXPECT_EQ(r.bytes(r.Left()), game);
+}
+
+TEST_F(HostedGameTest, InOverlayModeTheBeginningSendsAnEmptyOverlay)
+{
+    Program().gisOverlayMode = true;
+    net.TakeSent();
+    Begin();
+    Program().gisOverlayMode = false;
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 46) == 1; }));
+    EXPECT_EQ(net.SentTo("Alpha", 46).front().body, std::string(4, '\0'));
+}
+
+namespace {
+/// The hosted game's folder holds the sample scenario and a recording that starts from it.
+class HostedReplayTest : public HostedGameTest {
+protected:
+    void SetUp() override
+    {
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        std::string error;
+        const std::string path = sample::WriteSampleScenario(folder.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        mptest::WriteBytes(folder.Dir() + "Watch.VCR", mptest::RecordingHeaderBytes(path.substr(path.find_last_of('/') + 1)));
+        scenarioDir = folder.Dir();
+        HostedGameTest::SetUp();
+    }
+    TempFolder folder{"hostedreplay"};
+};
+}  // namespace
+
+TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerAlone)
+{
+    std::int16_t set = -1, key = -1;
+    for (std::int16_t c = 0; c < 4 && key < 0; ++c)
+        for (std::int16_t k = 0; k < 32 && key < 0; ++k) {
+            ScenarioInfo e;
+            if (queue->CatalogueEntry(static_cast<std::uint32_t>(c), k, &e) && e.fileName == "Watch.VCR") {
+                set = c;
+                key = k;
+            }
+        }
+    ASSERT_GE(key, 0);
+    From("P1", MsgSelectBattleset(set), "Alpha");
+    From("P2", MsgSelectScenario(key, 1), "Alpha");  // not the controller
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    net.TakeSent();
+    From("P1", MsgSelectScenario(key, 1), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 53).empty(); }));
+    EXPECT_TRUE(net.SentTo("P2", 53).empty());
+    EXPECT_TRUE(net.SentTo("Alpha", 53).empty());
+    bool replaying = false;
+    OnSessionThread([&] { replaying = CurrentSession()->replayPlayback != 0; });
+    EXPECT_TRUE(replaying);
+    LayoutMessage start(53);
+    const std::string body = net.SentTo("P1", 53).front().body;
+    ByteReader r(body);
+    start.Read(r);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(start.blocks.size(), 1u);
+    ByteReader block(start.blocks[0]);
+    EXPECT_EQ(block.u32(), 1u);  // the update number, then the game
+    EXPECT_GT(block.Left(), 1000u);
+    // The controller steers it (a recording without frames pauses again at once; the direction stays).
+    From("P1", MsgSessionPlayback(0, 2), "Alpha");
+    int direction = 1;
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { direction = CurrentSession()->playbackDirection; });
+        return direction == 0;
+    }));
 }
