@@ -362,6 +362,10 @@ void RunUnitOrder(OrderRun& run, int type)
         const std::uint8_t zonedFlag = r.u8();
         if (!settingsRead || !r.ok()) return run.BadBody("the mission does not read");
         if (run.OwnSideNamed(sideId) == nullptr) return;  // a missing side is dropped, not reported on screen
+        // A code the mission's form does not make is refused here, not in the game's error box.
+        const bool zoned = zonedFlag != 1;
+        if (zoned ? (createCode < 1 || createCode > 7) : (createCode < 9 || createCode > 13))
+            return run.Refuse("create code " + std::to_string(createCode) + " makes no such mission");
         name = name.substr(0, MessageBase::kMaxName);
         if (zonedFlag == 1) UI2SIDE::CreateNewMission(sideId, name, createCode, target, ids, &settings);
         else UI2SIDE::CreateNewZonedMission(sideId, name, createCode, ids, &settings);
@@ -566,9 +570,15 @@ void RunUnitOrder(OrderRun& run, int type)
             return run.Refuse("a new zone needs an outline and a type");
         }
         if (sideId == 0) sideId = run.PlayerSide();  // 0 is the sender's own side
-        if (sideId == 0 || run.OwnSideNamed(sideId) == nullptr) {
+        Side* side = sideId != 0 ? run.OwnSideNamed(sideId) : nullptr;
+        if (side == nullptr) {
             PathPoint::DeletePath(points);
             return;
+        }
+        if (zoneId != 0 && side->threats.Zones().Find(zoneId) == nullptr) {
+            // Refused here too: the game reports a missing zone in an error box.
+            PathPoint::DeletePath(points);
+            return run.Refuse("side " + std::to_string(sideId) + " has no zone " + std::to_string(zoneId));
         }
         Game2UI::SetThreatPoly(mask, zoneId, points, sideId);
         PathPoint::DeletePath(points);

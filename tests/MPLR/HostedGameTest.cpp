@@ -22,6 +22,8 @@
 #include "Arena/ProgramSettings.h"
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
+#include "gameui/GameErrors.h"
+#include "gameui/StaffAlertRoute.h"
 #include "navigation/PathPoint.h"
 #include "Event/EventTypes.h"
 #include "Arena/Entities/Group.h"
@@ -1128,4 +1130,67 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerA
         OnSessionThread([&] { direction = CurrentSession()->playbackDirection; });
         return direction == 0;
     }));
+}
+
+TEST_F(HostedGameTest, OrdersRaiseNoScreenTextsTheDetachNoticeGoesToTheSidesPlayers)
+{
+    static constexpr std::uint16_t kGroup = 20;
+    struct Restore {
+        ~Restore()
+        {
+            SetStaffAlertRoute(nullptr);
+            SetGameMessageListener({});
+        }
+    } restore;
+    std::vector<std::string> screenTexts;
+    SetGameMessageListener([&](const std::string& text) { screenTexts.push_back(text); });
+    SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
+                           std::uint16_t category, std::uint8_t unitLetter) {
+        if (MessageQueue* q = MessageQueue::Get()) q->SendStaffAlert(text, networkId, sideId, value, category, unitLetter);
+    });
+    OnSessionThread([] {
+        Arena& world = *CurrentSession()->arena;
+        auto group = std::make_unique<Group>();
+        group->SetId(kGroup);
+        group->SetGroupId(kGroup);
+        group->sideId = 1;
+        group->name = "Task Force";
+        static_cast<Group*>(world.Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+    });
+    Begin();
+    net.TakeSent();
+    MsgUnitOrder detach(16);
+    detach.numbers = {kGroup, kBlueShip};
+    From("P1", detach, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 13).empty(); }));
+    MsgStaffMessage notice;
+    const std::string body = net.SentTo("P1", 13).front().body;
+    ByteReader r(body);
+    notice.Read(r);
+    EXPECT_NE(notice.text.find(" has been detached from Task Force."), std::string::npos) << notice.text;
+    EXPECT_TRUE(net.SentTo("P2", 13).empty());
+    // A zone the side lacks and a create code no mission form makes are refused before the game's own
+    // error boxes.
+    ByteWriter zone;
+    zone.u16(7);
+    zone.u16(0);  // no points: a retype
+    zone.u32(0x12);
+    zone.u16(1);
+    MsgUnitOrder retype(39);
+    retype.blocks = {zone.Data()};
+    From("P1", retype, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    ByteWriter w;
+    w.u16(1);
+    WriteString("Odd", w);
+    w.u16(40);
+    WriteMissionSettingsMessage(w, MissionSettings());
+    w.u16(0);
+    w.u16(0);
+    w.u8(1);
+    MsgUnitOrder create(18);
+    create.blocks = {w.Data()};
+    From("P1", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    EXPECT_TRUE(screenTexts.empty()) << screenTexts.front();
 }
