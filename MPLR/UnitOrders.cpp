@@ -674,6 +674,7 @@ void MsgUnitOrder::Execute(MessageQueue& queue)
     if (s == nullptr) return;
     OrderRun run(queue, *this, *s);
     if (s->state.load() != 4) return run.Refuse("the game has not begun");
+    if (s->Game()->replayPlayback) return run.Refuse("the game is a replay");
     if (!run.PlaysASide()) return run.Refuse("it plays no side in this game");
     RunUnitOrder(run, GetType());
 }

@@ -1048,6 +1048,12 @@ TEST_F(HostedGameTest, OnlyTheControllerSteersAReplayAndItsStartBlockCarriesTheG
         EXPECT_TRUE(Eventually([&] { return playback() == row.after; }));
     }
     EXPECT_EQ(refused(), 2u);
+    // A replay takes no orders, begun or not.
+    Begin();
+    MsgUnitOrder order(14);
+    order.numbers = {kBlueShip};
+    From("P1", order, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
     // The start block: the update number, then the game as a saved game.
     std::string block, game;
     OnSessionThread([&] {
