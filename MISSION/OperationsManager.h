@@ -183,6 +183,10 @@ public:
                                      std::uint16_t createCode);
     /// An intercept mission (create code 8) over the targets, named "Intercept"; its id or 0.
     std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets);
+    /// An air attack: the intercept mission over the targets, joined by the listed air groups of the side
+    /// (their members along) and its listed aircraft (each leaving a host group that is not listed). Its id,
+    /// 0 when either list is empty or no mission was made.
+    std::uint16_t CreateAirStrike(const std::vector<std::uint16_t>& targets, const std::vector<std::uint16_t>& aircraft);
     /// Mission ids, ascending.
     std::vector<std::uint16_t> MissionIds() const;
     /// The mission's name, null for no such mission.

@@ -7,6 +7,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
@@ -114,6 +115,28 @@ std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::u
     MissionSettings settings;
     settings.flags = kInterceptSettingsFlags;
     FindMission(id)->ApplySettings(settings);
+    return id;
+}
+
+std::uint16_t OperationsManager::CreateAirStrike(const std::vector<std::uint16_t>& targets,
+                                                 const std::vector<std::uint16_t>& aircraft)
+{
+    if (targets.empty() || aircraft.empty() || m_side == nullptr) return 0;
+    const std::uint16_t id = CreateInterceptMission(targets);
+    if (!id) return 0;
+    const auto listed = [&](std::uint16_t unitId) { return std::find(aircraft.begin(), aircraft.end(), unitId) != aircraft.end(); };
+    for (const std::uint16_t unitId : aircraft) {
+        const Unit* u = FindUnit(unitId);
+        if (!u || u->sideId != m_side->GetId()) continue;
+        if (MissionOf(unitId) == 0) AssignUnit(unitId, kNoMission);
+        if (u->GroupType() != 0) {
+            SetUnitMissionFromCurrent(unitId, id);
+            continue;
+        }
+        const std::uint16_t groupId = u->groupId;
+        if (groupId != 0 && groupId != unitId && !listed(groupId)) DetachUnitFromGroup(unitId, groupId);
+        MoveUnitFromCurrent(unitId, id, false);
+    }
     return id;
 }
 

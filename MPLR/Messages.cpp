@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameFile.h"
+#include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionRec.h"
@@ -555,7 +556,24 @@ void MsgSelectScenario::Execute(MessageQueue& queue)
     const std::size_t dot = entry.fileName.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : entry.fileName.substr(dot);
     if (mplr::SameNoCase(extension, ".VCR")) {
-        queue.WriteMPLog("Session " + s->Name() + ": " + entry.fileName + " is a recording; the server does not replay recordings yet\n");
+        Session* game = s->Game();
+        if (game != nullptr && game->replayPlayback && mplr::SameNoCase(game->filePath, path)) return;
+        std::string error;
+        if (!s->OpenReplay(path, error)) {
+            queue.WriteMPLog("Session " + s->Name() + ": " + entry.fileName + " not replayed: " + error + "\n");
+            ++queue.Counts().badBody;
+            return;
+        }
+        queue.WriteMPLog("Session " + s->Name() + ": replaying " + entry.fileName + "\n");
+        // The replay goes to the controller alone, who steers it.
+        std::string controller;
+        for (const ClientData& d : queue.PlayersSnapshot())
+            if (d.sessionId == s->Id() && (d.status & ClientData::kController) != 0 && (controller.empty() || d.name < controller))
+                controller = d.name;
+        LayoutMessage start(53);
+        start.blocks.emplace_back();
+        if (controller.empty() || !PlaybackStartBlock(*s, start.blocks[0])) return;
+        queue.PostControlMessage(start, controller);
         return;
     }
     Session* game = s->Game();
@@ -740,6 +758,35 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     start.last = last ? 1 : 0;
     s->awaitingAcks = true;
     queue.PostSimMessage(start);
+    // The overlay of the hidden overlay mode follows; the server keeps none yet, so it goes empty.
+    if (Program().gisOverlayMode) {
+        LayoutMessage overlay(46);
+        overlay.blocks = {std::string(4, '\0')};
+        queue.PostSimMessage(overlay);
+    }
+}
+
+bool PlaybackStartBlock(ServerSession& session, std::string& block)
+{
+    Session* game = session.Game();
+    if (game == nullptr || !game->arena) return false;
+    ByteWriter w;
+    w.u32(session.updateNumber.load());
+    if (!WriteGameFile(*game, w, false) || !w.ok()) return false;
+    game->arena->BindChangeTracking(2);
+    block = w.Data();
+    return true;
+}
+
+void MsgSessionPlayback::Execute(MessageQueue& queue)
+{
+    ServerSession* s = ControlledSession(queue, *this);
+    if (s == nullptr) return;
+    const auto value = [&](std::size_t i) { return static_cast<std::uint8_t>(i < numbers.size() ? numbers[i] : 0); };
+    if (!s->SetPlayback(value(1), value(0))) {
+        queue.WriteMPLog("Playback command from " + Sender() + " ignored: " + s->Name() + " replays nothing\n");
+        ++queue.Counts().refused;
+    }
 }
 
 void MsgSendSessionChunk::Execute(MessageQueue& queue)
@@ -803,8 +850,10 @@ std::unique_ptr<MessageBase> CreateMessage(std::uint32_t type)
     case 43: return std::make_unique<MsgGetScenarioSides>();
     case 48: case 49: return std::make_unique<MsgSendSessionChunk>(static_cast<int>(type));
     case 54: return std::make_unique<MsgSaveGame>();
-    case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 24: case 26:
-    case 34: case 35: case 37: case 38: case 39: case 57: case 58: case 59: case 61: case 62: case 63:
+    case 50: return std::make_unique<MsgSessionPlayback>();
+    case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 23:
+    case 24: case 26: case 34: case 35: case 36: case 37: case 38: case 39: case 57: case 58: case 59: case 60: case 61:
+    case 62: case 63: case 64:
         return std::make_unique<MsgUnitOrder>(static_cast<int>(type));
     default: return std::make_unique<LayoutMessage>(static_cast<int>(type));
     }

@@ -354,6 +354,20 @@ public:
     void Execute(MessageQueue& queue) override;
 };
 
+/// Message 50 from the session's controller: byte direction (or argument), byte command.
+class MsgSessionPlayback : public LayoutMessage {
+public:
+    MsgSessionPlayback() : LayoutMessage(50) {}
+    MsgSessionPlayback(std::uint8_t direction, std::uint8_t command) : LayoutMessage(50) { numbers = {direction, command}; }
+    void Execute(MessageQueue& queue) override;
+};
+
+/// The start block of message 53 (to the controller: u32 length, then this block): u32 update number,
+/// then the game as a saved game; the world's changes are gathered for the clients from here on. Built
+/// on the session's thread; false when the game does not write.
+class ServerSession;
+bool PlaybackStartBlock(ServerSession& session, std::string& block);
+
 /// A mission's settings as orders carry them: u16 pursuit radius, u32 flags, twelve u16 intermittence
 /// values, u32 start delay, u32 start window, the parameter set's name (u16 length, the bytes; made a
 /// registry id again on reading), u32 follow-on.

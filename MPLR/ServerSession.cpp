@@ -83,6 +83,35 @@ bool ServerSession::LoadGame(const std::string& path, std::string& error)
     return true;
 }
 
+bool ServerSession::OpenReplay(const std::string& path, std::string& error)
+{
+    m_game.reset();
+    lastUpdate.clear();
+    m_game = std::make_unique<Session>();
+    if (!m_game->OpenReplay(path, error)) {
+        m_game.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ServerSession::SetPlayback(std::uint8_t command, std::uint8_t direction)
+{
+    Session* game = m_game.get();
+    if (game == nullptr || !game->arena || !game->replayPlayback) return false;
+    const bool forward = direction == 1;
+    switch (command) {
+    case 0:
+        if (direction == 1) game->RunPlaybackCommand(Session::PlaybackCommand::Pause);
+        break;
+    case 1: game->RunPlaybackCommand(forward ? Session::PlaybackCommand::ForwardStep : Session::PlaybackCommand::BackStep); break;
+    case 2: game->RunPlaybackCommand(forward ? Session::PlaybackCommand::Play : Session::PlaybackCommand::Reverse); break;
+    case 3: game->RunPlaybackCommand(forward ? Session::PlaybackCommand::FastForward : Session::PlaybackCommand::Rewind); break;
+    default: break;
+    }
+    return true;
+}
+
 void ServerSession::SetSideMissionFlag(std::uint16_t sideId, bool on)
 {
     if (mplr::ThreadSession() != this) {
@@ -137,6 +166,11 @@ void ServerSession::Start()
 bool ServerSession::StepGame()
 {
     Session* game = m_game.get();
+    if (game != nullptr && game->arena && game->replayPlayback) {
+        // A replay reads its frames as its controller steers it; only fast play goes on without a wait.
+        game->Cycle(Arena::MonotonicMs());
+        return game->playbackMode != Session::PlaybackMode::Fast;
+    }
     if (game == nullptr || !game->arena || state.load() != 4) return true;
     // The pace the players settled on reaches the world between two steps.
     if (compressionSettled.exchange(false)) game->arena->SetTimeCompression(timeCompression.load());

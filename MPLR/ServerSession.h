@@ -32,6 +32,13 @@ public:
     /// The session's thread: a new game read from `path` (the one before goes); false with the reason,
     /// and no game, when the file is refused.
     bool LoadGame(const std::string& path, std::string& error);
+    /// The session watches the recording at `path` in a new game, paused at its first frame; false with
+    /// the reason in `error` (the game before is gone either way).
+    bool OpenReplay(const std::string& path, std::string& error);
+    /// The replay commands of message 50: 1 one frame now in the direction, 2 and 3 play or play fast in
+    /// it, 0 with direction 1 pauses; others (a seek names no target here) do nothing. False when the
+    /// session replays nothing.
+    bool SetPlayback(std::uint8_t command, std::uint8_t direction);
     /// Every mission of the side gets flag bit 31 set (`on`) or cleared; from another thread the session's
     /// own thread does it on its next pump.
     void SetSideMissionFlag(std::uint16_t sideId, bool on);

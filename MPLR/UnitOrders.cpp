@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/Components/Mount.h"
+#include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -14,14 +17,18 @@
 #include "Arena/Session.h"
 #include "Event/GameEvent.h"
 #include "Event/GameEventManager.h"
+#include "Event/ReloadEvent.h"
+#include "MISSION/PlaneRecRef.h"
 #include "MISSION/OperationsManager.h"
 #include "MPLR/MessageQueue.h"
+#include "MPLR/MissionEdits.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
 #include "common/ListOfFileMgr.h"
 #include "common/PropertySet.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIAccess.h"
+#include "gameui/AircraftLaunchOrders.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SonobuoyLeg.h"
@@ -107,6 +114,34 @@ std::unique_ptr<GameEvent> FirstEvent(const std::string& block, bool& bad)
     GameEvent* first = bad ? nullptr : list.First();
     if (first != nullptr) list.Remove(first);
     return std::unique_ptr<GameEvent>(first);
+}
+
+/// The targets count as seen now in every network of the side (the server shows no network).
+void MarkSeenInSideNetworks(Arena& world, std::uint16_t sideId, const std::vector<std::uint16_t>& targets)
+{
+    std::vector<std::uint16_t> networks;
+    for (Unit* u = world.Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
+        if (u->sideId == sideId && u->networkId != 0 &&
+            std::find(networks.begin(), networks.end(), u->networkId.Get()) == networks.end())
+            networks.push_back(u->networkId);
+    for (const std::uint16_t networkId : networks) {
+        Network* network = world.Networks().Find(networkId);
+        for (const std::uint16_t target : targets)
+            if (Contact* c = network != nullptr ? network->FindContact(target) : nullptr) c->lastDetectionTime = world.GameTime();
+    }
+}
+
+/// Reads a station: its kind byte, then, unless 0, the record of that kind. False on a bad kind or record.
+bool ReadStation(ByteReader& r, std::unique_ptr<StationRecord>& station)
+{
+    const std::uint8_t kind = r.u8();
+    if (!r.ok()) return false;
+    if (kind == 0) return true;
+    station = StationRecord::Create(kind);
+    if (station == nullptr) return false;
+    ClientRecordFormat format;
+    station->Read(r);
+    return r.ok();
 }
 
 /// A unit that joins no mission yet goes to the plotted one; one in a mission moves there.
@@ -327,6 +362,10 @@ void RunUnitOrder(OrderRun& run, int type)
         const std::uint8_t zonedFlag = r.u8();
         if (!settingsRead || !r.ok()) return run.BadBody("the mission does not read");
         if (run.OwnSideNamed(sideId) == nullptr) return;  // a missing side is dropped, not reported on screen
+        // A code the mission's form does not make is refused here, not in the game's error box.
+        const bool zoned = zonedFlag != 1;
+        if (zoned ? (createCode < 1 || createCode > 7) : (createCode < 9 || createCode > 13))
+            return run.Refuse("create code " + std::to_string(createCode) + " makes no such mission");
         name = name.substr(0, MessageBase::kMaxName);
         if (zonedFlag == 1) UI2SIDE::CreateNewMission(sideId, name, createCode, target, ids, &settings);
         else UI2SIDE::CreateNewZonedMission(sideId, name, createCode, ids, &settings);
@@ -348,17 +387,7 @@ void RunUnitOrder(OrderRun& run, int type)
         const std::vector<std::uint16_t> targets = ReadIds(r);
         if (!r.ok()) return run.BadBody("its id lists do not read");
         if (interceptors.empty() || targets.empty()) return;
-        // The targets count as seen now in every network of the side (the server shows no network).
-        std::vector<std::uint16_t> networks;
-        for (Unit* u = world.Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
-            if (u->sideId == run.Id(0) && u->networkId != 0 &&
-                std::find(networks.begin(), networks.end(), u->networkId.Get()) == networks.end())
-                networks.push_back(u->networkId);
-        for (const std::uint16_t networkId : networks) {
-            Network* network = world.Networks().Find(networkId);
-            for (const std::uint16_t target : targets)
-                if (Contact* c = network != nullptr ? network->FindContact(target) : nullptr) c->lastDetectionTime = world.GameTime();
-        }
+        MarkSeenInSideNetworks(world, run.Id(0), targets);
         const std::uint16_t missionId = side->operations.CreateInterceptMission(targets);
         if (missionId == 0) return;
         // Only the side's own aircraft join (no network choice on the server).
@@ -368,6 +397,98 @@ void RunUnitOrder(OrderRun& run, int type)
             if (u->GroupType() != 0) side->SetUnitMission(id, missionId, false);
             else side->MoveUnitToMission(id, missionId, false);
         }
+        break;
+    }
+    case 20: {
+        Side* side = run.OwnSideNamed(run.Id(0));
+        if (side == nullptr) return;
+        ByteReader r(run.Block(0));
+        std::vector<std::unique_ptr<MissionEdit>> edits;
+        bool read;
+        {
+            ClientRecordFormat format;
+            read = ReadMissionEdits(r, edits) && r.Left() == 0;
+        }
+        if (!read) return run.BadBody("its missions do not read");
+        // A mission the side lacks is refused here: the game's answer is to end the program.
+        std::string why;
+        if (!ApplyMissionEdits(*side, edits, why)) return run.Refuse(why);
+        break;
+    }
+    case 22: {
+        Side* side = run.OwnSideNamed(run.Id(0));
+        if (side == nullptr) return;
+        ByteReader r(run.Block(0));
+        const std::vector<std::uint16_t> aircraft = ReadIds(r);
+        const std::vector<std::uint16_t> targets = ReadIds(r);
+        if (!r.ok()) return run.BadBody("its id lists do not read");
+        if (aircraft.empty() || targets.empty()) return;
+        MarkSeenInSideNetworks(world, run.Id(0), targets);
+        side->operations.CreateAirStrike(targets, aircraft);  // only the side's own aircraft join
+        break;
+    }
+    case 23: {
+        // Field order: quantity, mount A, entry A, unit A, mount B, entry B, unit B, A's list, event flag.
+        const std::int32_t signedQuantity = run.Int(0);
+        const std::uint16_t quantity = static_cast<std::uint16_t>(signedQuantity < 0 ? -signedQuantity : signedQuantity);
+        const bool fromA = signedQuantity <= 0;
+        const bool aMagazine = run.Field(7) != 0;
+        Unit* unitA = run.OwnUnit(run.Id(3));
+        Unit* unitB = unitA != nullptr ? run.OwnUnit(run.Id(6)) : nullptr;
+        if (unitA == nullptr || unitB == nullptr) return;
+        Mount* mountA = aMagazine ? unitA->magazines.Find(run.Id(1)) : unitA->mounts.Find(run.Id(1));
+        Mount* mountB = unitB->magazines.Find(run.Id(4));
+        Mount::WeaponEntry* entryA = mountA != nullptr ? mountA->FindWeapon(run.Id(2)) : nullptr;
+        Mount::WeaponEntry* entryB = mountB != nullptr ? mountB->FindWeapon(run.Id(5)) : nullptr;
+        if (entryA == nullptr || entryB == nullptr || quantity == 0) return;
+        for (const std::uint16_t booked : {mountA->inTransfer, entryA->reserveValue, mountB->inTransfer, entryB->reserveValue})
+            if (booked + quantity > 0xFFFF) return run.Refuse("it books more than a counter holds");
+        // The event's containers are the ones booked here: B's is always a magazine, A's is in the list
+        // the selector names.
+        auto* event = fromA ? new ReloadEvent(run.Id(3), quantity, run.Id(4), run.Id(5), run.Id(6), true, run.Id(1), run.Id(2), aMagazine)
+                            : new ReloadEvent(run.Id(6), quantity, run.Id(1), run.Id(2), run.Id(3), aMagazine, run.Id(4), run.Id(5), true);
+        for (auto [mount, entry] : {std::pair{mountA, entryA}, std::pair{mountB, entryB}}) {
+            if (mount->state != Mount::kStateDown && mount->state != Mount::kStateDestroyed) mount->state = Mount::kStateReloading;
+            mount->inTransfer = static_cast<std::uint16_t>(mount->inTransfer + quantity);
+            entry->reserveValue = static_cast<std::uint16_t>(entry->reserveValue + quantity);
+        }
+        event->SetTime(world.GameTime());
+        ScheduleEvent(event);
+        break;
+    }
+    case 36: {
+        ByteReader r(run.Block(0));
+        PlaneRecRefList list;
+        std::unique_ptr<StationRecord> station;
+        bool read;
+        {
+            ClientRecordFormat format;
+            read = list.Read(r) && r.ok();
+        }
+        if (!read || !ReadStation(r, station)) return run.BadBody("its aircraft or station do not read");
+        for (PlaneRecRef* ref = list.First(); ref != nullptr; ref = IDListOf<PlaneRecRef>::Next(ref)) {
+            const Unit* host = FindUnit(ref->hostId);
+            if (host != nullptr && !run.OwnSide(host->sideId))
+                return run.Refuse("host " + std::to_string(ref->hostId.Get()) + " is not on its side");
+        }
+        LaunchAircraftFromList(list, station.get());
+        break;
+    }
+    case 60: {
+        Unit* unit = run.OwnUnit(run.Id(0));
+        auto* sub = dynamic_cast<Sub*>(unit);
+        if (sub == nullptr || unit->TypeLetter() != 'U' || unit->GroupType() != 0) return;
+        if ((sub->recharging != 0) == (run.Field(1) != 0)) return;
+        const char* refusal = nullptr;
+        ToggleBatteryRecharge(*sub, refusal);  // the lines are the player's; the change reaches him in the update
+        if (refusal != nullptr) return run.Refuse(refusal);
+        break;
+    }
+    case 64: {
+        auto* weapon = dynamic_cast<Weapon*>(run.OwnUnit(run.Id(0)));
+        if (weapon == nullptr) return;
+        std::vector<std::uint16_t> ids{run.Id(1)};
+        weapon->Retarget(ids, LatLonPoint(run.Int(2), run.Int(3)));
         break;
     }
     case 34: {
@@ -381,15 +502,8 @@ void RunUnitOrder(OrderRun& run, int type)
         ByteReader r(run.Block(0));
         const std::uint16_t unitId = r.u16();
         const std::uint16_t groupId = r.u16();
-        const std::uint8_t kind = r.u8();
         std::unique_ptr<StationRecord> station;
-        if (r.ok() && kind != 0) {
-            station = StationRecord::Create(kind);
-            if (station == nullptr) return run.BadBody("station kind " + std::to_string(kind) + " does not exist");
-            ClientRecordFormat format;
-            station->Read(r);
-        }
-        if (!r.ok()) return run.BadBody("it does not read");
+        if (!ReadStation(r, station)) return run.BadBody("it or its station does not read");
         if (run.OwnUnit(unitId) == nullptr) return;
         const Unit* group = FindUnit(groupId);
         if (group == nullptr) return;
@@ -456,9 +570,15 @@ void RunUnitOrder(OrderRun& run, int type)
             return run.Refuse("a new zone needs an outline and a type");
         }
         if (sideId == 0) sideId = run.PlayerSide();  // 0 is the sender's own side
-        if (sideId == 0 || run.OwnSideNamed(sideId) == nullptr) {
+        Side* side = sideId != 0 ? run.OwnSideNamed(sideId) : nullptr;
+        if (side == nullptr) {
             PathPoint::DeletePath(points);
             return;
+        }
+        if (zoneId != 0 && side->threats.Zones().Find(zoneId) == nullptr) {
+            // Refused here too: the game reports a missing zone in an error box.
+            PathPoint::DeletePath(points);
+            return run.Refuse("side " + std::to_string(sideId) + " has no zone " + std::to_string(zoneId));
         }
         Game2UI::SetThreatPoly(mask, zoneId, points, sideId);
         PathPoint::DeletePath(points);
@@ -554,6 +674,7 @@ void MsgUnitOrder::Execute(MessageQueue& queue)
     if (s == nullptr) return;
     OrderRun run(queue, *this, *s);
     if (s->state.load() != 4) return run.Refuse("the game has not begun");
+    if (s->Game()->replayPlayback) return run.Refuse("the game is a replay");
     if (!run.PlaysASide()) return run.Refuse("it plays no side in this game");
     RunUnitOrder(run, GetType());
 }

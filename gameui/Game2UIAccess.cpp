@@ -192,24 +192,35 @@ void ToggleBatteryRecharge()
     if (!IsPlayerUnit(u->GetId())) return Refuse("Can't toggle recharge for units you do not control!");
     auto* sub = dynamic_cast<Sub*>(u);
     if (!sub || u->TypeLetter() != 'U') return Refuse("Can only toggle recharge for a submarine!");
-    if (sub->GetEndurance() == -1) return Refuse("Can't toggle recharge for a nuclear-powered submarine!");
-    if (sub->recharging) {
-        sub->StopBatteryRecharge();
-        PostGameMessage("Battery recharge stopped");
-        OrderSpeedForDepth(*sub, sub->altitude);
-        return;
+    const char* refusal = nullptr;
+    for (const char* line : ToggleBatteryRecharge(*sub, refusal)) PostGameMessage(line);
+    if (refusal) Refuse(refusal);
+}
+
+std::vector<const char*> ToggleBatteryRecharge(Sub& sub, const char*& refusal)
+{
+    refusal = nullptr;
+    if (sub.GetEndurance() == -1) {
+        refusal = "Can't toggle recharge for a nuclear-powered submarine!";
+        return {};
     }
-    sub->StartBatteryRecharge();
-    PostGameMessage("Battery recharge started");
-    double depth = sub->altitude;
-    if (sub->aipEndurance != 0) {
-        PostGameMessage("Switching to AIP system");
+    if (sub.recharging) {
+        sub.StopBatteryRecharge();
+        OrderSpeedForDepth(sub, sub.altitude);
+        return {"Battery recharge stopped"};
+    }
+    sub.StartBatteryRecharge();
+    std::vector<const char*> lines{"Battery recharge started"};
+    double depth = sub.altitude;
+    if (sub.aipEndurance != 0) {
+        lines.push_back("Switching to AIP system");
     } else {
-        PostGameMessage("Coming to snorkel depth");
+        lines.push_back("Coming to snorkel depth");
         depth = kSnorkelDepth_m;
-        SetUnitAltitude(sub->GetId(), static_cast<std::int32_t>(depth));
+        SetUnitAltitude(sub.GetId(), static_cast<std::int32_t>(depth));
     }
-    OrderSpeedForDepth(*sub, depth);
+    OrderSpeedForDepth(sub, depth);
+    return lines;
 }
 
 void JettisonExcessLoad()

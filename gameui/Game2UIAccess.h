@@ -8,6 +8,7 @@
 
 class Contact;
 class Side;
+class Sub;
 class ThreatManager;
 
 /// The unit's side; null when the unit or its side is missing.
@@ -40,6 +41,9 @@ bool CanNavigate();
 void OrderDetachUnit(std::uint16_t unitId);
 /// Starts or stops the selected conventional submarine's battery recharge.
 void ToggleBatteryRecharge();
+/// The same for that submarine, the caller having checked who orders it: the lines to tell the player,
+/// or none with the refusal set (a nuclear boat).
+std::vector<const char*> ToggleBatteryRecharge(Sub& sub, const char*& refusal);
 /// The selected aircraft drops its load above its light-load limit / all of it.
 void JettisonExcessLoad();
 void JettisonAllLoad();

@@ -80,6 +80,11 @@ void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint1
 
 void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_t networkId, std::uint32_t staffBit)
 {
+    // A build without a player at its screen hands the line to the side's players, like its staff alerts.
+    if (const StaffAlertRoute route = g_staffAlertRoute.load()) {
+        route(text, networkId, sideId, 0, static_cast<std::uint16_t>(staffBit), 0);
+        return;
+    }
     if (!IsPlayerView(sideId, networkId)) {
         WriteAfterActionLogEntry(text);
         return;

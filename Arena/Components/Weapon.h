@@ -3,6 +3,7 @@
 // weapon class record with its warheads, engines, fuel and damage model, what it is as a target and
 // how it is drawn, and its flight.
 #include <cstdint>
+#include <vector>
 
 #include "Arena/Entities/Unit.h"
 #include "annex/AspectSignature.h"
@@ -117,6 +118,11 @@ public:
     void AcquireTarget(std::uint16_t id);
     /// Counts the fate, logs the self-destruction and leaves the world.
     void EndFlight(std::uint8_t fate);
+    /// A new target for a weapon in flight: the first listed id the weapon's network holds as a contact
+    /// (any unit of another side when it has no network) and the weapon can attack leaves the list and
+    /// becomes the target; else a weapon that may be sent to a bearing-only-launch point (flag 0x20000)
+    /// and a valid point drops its target and flies there. False when neither.
+    bool Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point);
 
     // Records.
     void Write(ByteWriter& w) override;

@@ -14,9 +14,16 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "Arena/Components/Weapon.h"
+#include "Event/ReloadEvent.h"
+#include "support/AnnexTestData.h"
 #include "Arena/GameFile.h"
+#include "Arena/ProgramSettings.h"
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
+#include "gameui/GameErrors.h"
+#include "gameui/StaffAlertRoute.h"
 #include "navigation/PathPoint.h"
 #include "Event/EventTypes.h"
 #include "Arena/Entities/Group.h"
@@ -29,6 +36,7 @@
 #include "sensors/SensorStateEvent.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/MissionEdits.h"
 #include "MPLR/ServerSession.h"
 #include "common/PropertySet.h"
 #include "navigation/PathOrderEvents.h"
@@ -36,6 +44,7 @@
 #include "scenario/StartLocRec.h"
 #include "common/IDPosRec.h"
 #include "scenario/Side.h"
+#include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
 #include "support/SampleWorld.h"
 #include "support/SensingWorld.h"
@@ -61,6 +70,7 @@ private:
 };
 
 constexpr std::uint16_t kBlueShip = 5, kRedShip = 6;
+namespace id = annexdata::id;
 
 class HostedGameTest : public ::testing::Test {
 protected:
@@ -71,6 +81,7 @@ protected:
         s.ownName = "Server";
         s.network = &net;
         s.updateTimeout_ms = 60000;
+        s.scenarioDir = scenarioDir;
         queue = std::make_unique<MessageQueue>(s);
         Pump();
         for (const char* name : {"P1", "P2"}) {
@@ -109,6 +120,7 @@ protected:
     {
         queue.reset();
         FindSessionsBy(nullptr);
+        if (usesDatabase) annexdata::ResetAnnexes();
     }
     void Pump()
     {
@@ -165,6 +177,8 @@ protected:
         ASSERT_TRUE(Eventually([&] { return session->state.load() == 4; }));
     }
 
+    bool usesDatabase = false;
+    std::string scenarioDir;  // the catalogue's folder; none by default
     TempFolder tiles{"hosted"};
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
@@ -759,4 +773,430 @@ TEST_F(HostedGameTest, ASonobuoyLegIsLaidOnlyForTheSendersUnit)
                 lineStart = {u->sideId.Get(), u->location.latitude.Get(), u->location.longitude.Get()};
     });
     EXPECT_EQ(lineStart, (std::vector<std::int32_t>{1, 0, 0}));
+}
+
+TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
+{
+    static constexpr std::uint16_t kBoat = 30, kNuke = 31, kFish = 40, kBlueJet = 50, kRedJet = 51;
+    usesDatabase = true;
+    std::uint16_t tubes = 0, tubeEntry = 0, room = 0, roomEntry = 0;
+    OnSessionThread([&] {
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddShipFixtureRecords();
+        Arena& world = *CurrentSession()->arena;
+        for (auto [unitId, classId] : {std::pair{kBoat, id::kDieselSub}, std::pair{kNuke, id::kNuclearSub}}) {
+            auto sub = std::make_unique<Sub>(unitId, classId);
+            sub->sideId = 1;
+            sub->propulsionId = sub->propulsion.First()->GetId();  // under way on its plant
+            world.Units().Insert(std::move(sub));
+        }
+        for (auto [unitId, side] : {std::pair{kBlueJet, 1}, std::pair{kRedJet, 2}}) {
+            auto jet = std::make_unique<testunit::TestUnit>('P', unitId);
+            jet->sideId = static_cast<std::uint16_t>(side);
+            world.Units().Insert(std::move(jet));
+            world.Sides().Find(static_cast<std::uint16_t>(side))->operations.AssignUnit(unitId, OperationsManager::kNoMission);
+        }
+        Sub* boat = static_cast<Sub*>(FindUnit(kBoat));
+        tubes = boat->mounts.First()->GetId();
+        tubeEntry = boat->mounts.First()->weapons.at(0).id;
+        room = boat->magazines.First()->GetId();
+        roomEntry = boat->magazines.First()->weapons.at(0).id;
+    });
+    Begin();
+    // The torpedo joins once the world waits for the players' acknowledgements, so no step ends its run.
+    ASSERT_TRUE(Eventually([&] {
+        bool waiting = false;
+        OnSessionThread([&] { waiting = CurrentSession()->arena->GetPhase() == Arena::kPacing; });
+        return waiting;
+    }));
+    OnSessionThread([] {
+        auto fish = std::make_unique<Weapon>(id::kTorpedo, kFish);
+        fish->sideId = 1;
+        fish->legalTargets = 0xFFFFFFFF;
+        CurrentSession()->arena->Units().Insert(std::move(fish));
+    });
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+    std::uint64_t expectRefused = 0;
+    const auto oneMoreRefused = [&] {
+        ++expectRefused;
+        return Eventually([&] { return refused() == expectRefused; });
+    };
+
+    // Battery recharge: only the own side's boat, only when it differs, never a nuclear boat.
+    const auto recharging = [&] {
+        int on = -1;
+        OnSessionThread([&] { on = static_cast<Sub*>(FindUnit(kBoat))->recharging.Get(); });
+        return on;
+    };
+    MsgUnitOrder recharge(60);
+    recharge.numbers = {kBoat, 1};
+    From("P2", recharge, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(recharging(), 0);
+    From("P1", recharge, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return recharging() == 1; }));
+    recharge.numbers = {kNuke, 1};
+    From("P1", recharge, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    recharge.numbers = {kBoat, 0};
+    From("P1", recharge, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return recharging() == 0; }));
+
+    // A reload from the boat's torpedo room into its tubes: both ends booked, the event built with the
+    // containers booked; -4 moves from A (the room, selector 1) to B's magazine, 4 from B to A.
+    struct Booked {
+        std::uint16_t tubes, tubeEntry, room, roomEntry;
+        std::size_t events;
+        bool operator==(const Booked&) const = default;
+    };
+    const auto booked = [&] {
+        Booked b{};
+        OnSessionThread([&] {
+            Sub* boat = static_cast<Sub*>(FindUnit(kBoat));
+            Mount* t = boat->mounts.Find(tubes);
+            Mount* m = boat->magazines.Find(room);
+            b = {t->inTransfer, t->FindWeapon(tubeEntry)->reserveValue, m->inTransfer, m->FindWeapon(roomEntry)->reserveValue, 0};
+            for (GameEvent* e = FindNextUnitEvent(Code(EventType::Reload), nullptr, kBoat); e;
+                 e = FindNextUnitEvent(Code(EventType::Reload), e, kBoat)) {
+                auto* r = static_cast<ReloadEvent*>(e);
+                EXPECT_EQ(r->sourceContainer.Get(), room);
+                EXPECT_EQ(r->sourceIsMagazine, 1);
+                EXPECT_EQ(r->targetContainer.Get(), tubes);
+                EXPECT_EQ(r->targetIsMagazine, 0);
+                ++b.events;
+            }
+        });
+        return b;
+    };
+    const Booked none = booked();
+    MsgUnitOrder reload(23);
+    reload.numbers = {4, tubes, tubeEntry, kBoat, room, roomEntry, kBoat, 0, 1};
+    From("P2", reload, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(booked(), none);
+    reload.numbers = {4, tubes, tubeEntry, kBoat, room, 999, kBoat, 0, 1};  // no such entry: dropped
+    From("P1", reload, "Alpha");
+    reload.numbers = {4, tubes, tubeEntry, kBoat, room, roomEntry, kBoat, 0, 1};
+    From("P1", reload, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return booked().events == none.events + 1; }));
+    const Booked after = booked();
+    EXPECT_EQ(after.tubes, none.tubes + 4);
+    EXPECT_EQ(after.tubeEntry, none.tubeEntry + 4);
+    EXPECT_EQ(after.room, none.room + 4);
+    EXPECT_EQ(after.roomEntry, none.roomEntry + 4);
+    // A booking past what a counter holds is refused whole.
+    reload.numbers = {-32768, tubes, tubeEntry, kBoat, room, roomEntry, kBoat, 0, 1};
+    for (int i = 0; i < 2; ++i) From("P1", reload, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+
+    // A weapon in flight takes a target of another side; Red's player may not retarget it.
+    const auto target = [&] {
+        std::uint16_t t = 0;
+        OnSessionThread([&] { t = static_cast<Weapon*>(FindUnit(kFish))->targetId.Get(); });
+        return t;
+    };
+    MsgUnitOrder retarget(64);
+    retarget.numbers = {kFish, kRedShip, LatLonPoint::kInvalid, LatLonPoint::kInvalid};
+    From("P2", retarget, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(target(), 0u);
+    retarget.numbers = {kFish, kBlueShip, LatLonPoint::kInvalid, LatLonPoint::kInvalid};  // its own side's
+    From("P1", retarget, "Alpha");
+    retarget.numbers = {kFish, kRedShip, LatLonPoint::kInvalid, LatLonPoint::kInvalid};
+    From("P1", retarget, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return target() == kRedShip; }));
+
+    // An air strike takes only the side's own aircraft; Red's player may not order one for Blue.
+    const auto missionOf = [&](std::uint16_t side, std::uint16_t unit) {
+        std::uint16_t m = 0;
+        OnSessionThread([&] { m = CurrentSession()->arena->Sides().Find(side)->operations.MissionOf(unit); });
+        return m;
+    };
+    ByteWriter lists;
+    lists.u16(2);
+    lists.u16(kBlueJet);
+    lists.u16(kRedJet);
+    lists.u16(1);
+    lists.u16(kRedShip);
+    MsgUnitOrder strike(22);
+    strike.numbers = {1};
+    strike.blocks = {lists.Data()};
+    From("P2", strike, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(missionOf(1, kBlueJet), OperationsManager::kNoMission);
+    strike.blocks = {lists.Data().substr(0, 7)};
+    From("P1", strike, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    strike.blocks = {lists.Data()};
+    From("P1", strike, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return missionOf(1, kBlueJet) > OperationsManager::kPlotted; }));
+    EXPECT_EQ(missionOf(2, kRedJet), OperationsManager::kNoMission);
+
+    // A launch names aircraft of the sender's own hosts only; its station must read.
+    const auto launch = [&](const char* who, std::uint8_t stationKind) {
+        PlaneRecRefList list;
+        auto ref = std::make_unique<PlaneRecRef>(1);
+        ref->hostId = kBlueShip;
+        ref->entryId = 7;
+        ref->count = 1;
+        list.Insert(std::move(ref));
+        ByteWriter w;
+        list.Write(w);
+        w.u8(stationKind);
+        if (auto station = StationRecord::Create(stationKind)) station->Write(w);
+        MsgUnitOrder m(36);
+        m.blocks = {w.Data()};
+        From(who, m, "Alpha");
+    };
+    launch("P2", 0);
+    ASSERT_TRUE(oneMoreRefused());
+    launch("P1", 13);  // no such station kind
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    launch("P1", StationRecord::kFixed);  // the ship has no such entry: nothing launches, nothing refused
+    launch("P2", 0);
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(queue->Counts().badBody.load(), 2u);
+}
+
+TEST_F(HostedGameTest, EditedMissionsAreCheckedWholeAgainstTheSendersSide)
+{
+    std::uint16_t picket = 0;
+    OnSessionThread([&] { picket = CurrentSession()->arena->Sides().Find(1)->operations.CreateZonedMission("Picket", {}, 3); });
+    ASSERT_GT(picket, OperationsManager::kPlotted);
+    Begin();
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+    // Edits of Blue's missions: the picket takes the units listed, its radius and follow-on value.
+    const auto edits = [&](std::uint16_t missionId, std::vector<std::uint16_t> units, std::uint8_t deleted) {
+        std::vector<std::unique_ptr<MissionEdit>> list;
+        auto edit = std::make_unique<MissionEdit>();
+        edit->missionId = missionId;
+        edit->deleted = deleted;
+        edit->settings.pursuitRadius = 77;
+        edit->followOn = 5;
+        for (const std::uint16_t u : units) edit->units.Insert(std::make_unique<MissionUnitRec>(u));
+        list.push_back(std::move(edit));
+        ByteWriter w;
+        WriteMissionEdits(w, list);
+        return w.Data();
+    };
+    const auto send = [&](const char* who, const std::string& block) {
+        MsgUnitOrder m(20);
+        m.numbers = {1};
+        m.blocks = {block};
+        From(who, m, "Alpha");
+    };
+    struct Seen {
+        std::uint16_t shipMission, redMission;
+        int radius;
+        std::uint32_t followOn;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [&] {
+        Seen out{};
+        OnSessionThread([&] {
+            SideManager& sides = CurrentSession()->arena->Sides();
+            OperationsManager& ops = sides.Find(1)->operations;
+            MissionRec* m = ops.FindMission(picket);
+            out = {ops.MissionOf(kBlueShip), sides.Find(2)->operations.MissionOf(kRedShip), m ? m->pursuitRadius : -1,
+                   m ? m->followOn.Get() : 0u};
+        });
+        return out;
+    };
+    const Seen before = seen();
+    ASSERT_EQ(before.shipMission, OperationsManager::kNoMission);
+    send("P2", edits(picket, {kBlueShip}, 0));  // Red's player editing Blue's missions
+    ASSERT_TRUE(Eventually([&] { return refused() == 1; }));
+    send("P1", edits(99, {kBlueShip}, 0));  // a mission Blue lacks: refused, the server goes on
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    send("P1", edits(picket, {kBlueShip, kRedShip}, 0));  // Red's ship in Blue's mission
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    const std::string whole = edits(picket, {kBlueShip}, 0);
+    send("P1", whole.substr(0, whole.size() - 3));
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    EXPECT_EQ(seen(), before);
+    send("P1", whole);
+    ASSERT_TRUE(Eventually([&] { return seen().shipMission == picket; }));
+    EXPECT_EQ(seen(), (Seen{picket, OperationsManager::kNoMission, 77, 5}));
+    // Marked deleted: the mission goes and its ship goes back to NoMission.
+    send("P1", edits(picket, {kBlueShip}, 1));
+    ASSERT_TRUE(Eventually([&] { return seen().radius == -1; }));
+    EXPECT_EQ(seen().shipMission, OperationsManager::kNoMission);
+    EXPECT_EQ(refused(), 3u);
+}
+
+TEST_F(HostedGameTest, OnlyTheControllerSteersAReplayAndItsStartBlockCarriesTheGame)
+{
+    const auto refused = [&] { return queue->Counts().refused.load(); };
+    From("P1", MsgSessionPlayback(1, 2), "Alpha");  // the session replays nothing
+    ASSERT_TRUE(Eventually([&] { return refused() == 1; }));
+    OnSessionThread([] { CurrentSession()->replayPlayback = 1; });
+    From("P2", MsgSessionPlayback(1, 2), "Alpha");  // not the controller
+    ASSERT_TRUE(Eventually([&] { return refused() == 2; }));
+    const auto playback = [&] {
+        std::pair<int, int> out;
+        OnSessionThread([&] { out = {static_cast<int>(CurrentSession()->playbackMode), CurrentSession()->playbackDirection}; });
+        return out;
+    };
+    EXPECT_EQ(playback(), (std::pair{0, 1}));
+    struct Row {
+        std::uint8_t direction, command;
+        std::pair<int, int> after;
+    };
+    for (const Row& row : {Row{1, 2, {2, 1}}, Row{0, 3, {3, 0}}, Row{0, 0, {3, 0}}, Row{1, 0, {0, 0}}, Row{1, 4, {0, 0}}, Row{0, 2, {2, 0}}}) {
+        SCOPED_TRACE(std::to_string(row.direction) + " " + std::to_string(row.command));
+        From("P1", MsgSessionPlayback(row.direction, row.command), "Alpha");
+        EXPECT_TRUE(Eventually([&] { return playback() == row.after; }));
+    }
+    EXPECT_EQ(refused(), 2u);
+    // A replay takes no orders, begun or not.
+    Begin();
+    MsgUnitOrder order(14);
+    order.numbers = {kBlueShip};
+    From("P1", order, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return refused() == 3; }));
+    // The start block: the update number, then the game as a saved game.
+    std::string block, game;
+    OnSessionThread([&] {
+        CurrentSession()->replayPlayback = 0;
+        ASSERT_TRUE(PlaybackStartBlock(*session, block));
+        ByteWriter w;
+        ASSERT_TRUE(WriteGameFile(*CurrentSession(), w, false));
+        game = w.Data();
+    });
+    ByteReader r(block);
+    EXPECT_EQ(r.u32(), 1u);
+    EXPECT_EQ(r.bytes(r.Left()), game);
+}
+
+TEST_F(HostedGameTest, InOverlayModeTheBeginningSendsAnEmptyOverlay)
+{
+    Program().gisOverlayMode = true;
+    net.TakeSent();
+    Begin();
+    Program().gisOverlayMode = false;
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 46) == 1; }));
+    EXPECT_EQ(net.SentTo("Alpha", 46).front().body, std::string(4, '\0'));
+}
+
+namespace {
+/// The hosted game's folder holds the sample scenario and a recording that starts from it.
+class HostedReplayTest : public HostedGameTest {
+protected:
+    void SetUp() override
+    {
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        std::string error;
+        const std::string path = sample::WriteSampleScenario(folder.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        mptest::WriteBytes(folder.Dir() + "Watch.VCR", mptest::RecordingHeaderBytes(path.substr(path.find_last_of('/') + 1)));
+        scenarioDir = folder.Dir();
+        HostedGameTest::SetUp();
+    }
+    TempFolder folder{"hostedreplay"};
+};
+}  // namespace
+
+TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerAlone)
+{
+    std::int16_t set = -1, key = -1;
+    for (std::int16_t c = 0; c < 4 && key < 0; ++c)
+        for (std::int16_t k = 0; k < 32 && key < 0; ++k) {
+            ScenarioInfo e;
+            if (queue->CatalogueEntry(static_cast<std::uint32_t>(c), k, &e) && e.fileName == "Watch.VCR") {
+                set = c;
+                key = k;
+            }
+        }
+    ASSERT_GE(key, 0);
+    From("P1", MsgSelectBattleset(set), "Alpha");
+    From("P2", MsgSelectScenario(key, 1), "Alpha");  // not the controller
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    net.TakeSent();
+    From("P1", MsgSelectScenario(key, 1), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 53).empty(); }));
+    EXPECT_TRUE(net.SentTo("P2", 53).empty());
+    EXPECT_TRUE(net.SentTo("Alpha", 53).empty());
+    bool replaying = false;
+    OnSessionThread([&] { replaying = CurrentSession()->replayPlayback != 0; });
+    EXPECT_TRUE(replaying);
+    LayoutMessage start(53);
+    const std::string body = net.SentTo("P1", 53).front().body;
+    ByteReader r(body);
+    start.Read(r);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(start.blocks.size(), 1u);
+    ByteReader block(start.blocks[0]);
+    EXPECT_EQ(block.u32(), 1u);  // the update number, then the game
+    EXPECT_GT(block.Left(), 1000u);
+    // The controller steers it (a recording without frames pauses again at once; the direction stays).
+    From("P1", MsgSessionPlayback(0, 2), "Alpha");
+    int direction = 1;
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { direction = CurrentSession()->playbackDirection; });
+        return direction == 0;
+    }));
+}
+
+TEST_F(HostedGameTest, OrdersRaiseNoScreenTextsTheDetachNoticeGoesToTheSidesPlayers)
+{
+    static constexpr std::uint16_t kGroup = 20;
+    struct Restore {
+        ~Restore()
+        {
+            SetStaffAlertRoute(nullptr);
+            SetGameMessageListener({});
+        }
+    } restore;
+    std::vector<std::string> screenTexts;
+    SetGameMessageListener([&](const std::string& text) { screenTexts.push_back(text); });
+    SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
+                           std::uint16_t category, std::uint8_t unitLetter) {
+        if (MessageQueue* q = MessageQueue::Get()) q->SendStaffAlert(text, networkId, sideId, value, category, unitLetter);
+    });
+    OnSessionThread([] {
+        Arena& world = *CurrentSession()->arena;
+        auto group = std::make_unique<Group>();
+        group->SetId(kGroup);
+        group->SetGroupId(kGroup);
+        group->sideId = 1;
+        group->name = "Task Force";
+        static_cast<Group*>(world.Units().Insert(std::move(group)))->AddMember(kBlueShip, nullptr);
+    });
+    Begin();
+    net.TakeSent();
+    MsgUnitOrder detach(16);
+    detach.numbers = {kGroup, kBlueShip};
+    From("P1", detach, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 13).empty(); }));
+    MsgStaffMessage notice;
+    const std::string body = net.SentTo("P1", 13).front().body;
+    ByteReader r(body);
+    notice.Read(r);
+    EXPECT_NE(notice.text.find(" has been detached from Task Force."), std::string::npos) << notice.text;
+    EXPECT_TRUE(net.SentTo("P2", 13).empty());
+    // A zone the side lacks and a create code no mission form makes are refused before the game's own
+    // error boxes.
+    ByteWriter zone;
+    zone.u16(7);
+    zone.u16(0);  // no points: a retype
+    zone.u32(0x12);
+    zone.u16(1);
+    MsgUnitOrder retype(39);
+    retype.blocks = {zone.Data()};
+    From("P1", retype, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    ByteWriter w;
+    w.u16(1);
+    WriteString("Odd", w);
+    w.u16(40);
+    WriteMissionSettingsMessage(w, MissionSettings());
+    w.u16(0);
+    w.u16(0);
+    w.u8(1);
+    MsgUnitOrder create(18);
+    create.blocks = {w.Data()};
+    From("P1", create, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    EXPECT_TRUE(screenTexts.empty()) << screenTexts.front();
 }

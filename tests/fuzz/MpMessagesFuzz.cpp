@@ -4,10 +4,12 @@
 #include "FuzzTarget.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/MissionEdits.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MPLR/ServerSession.h"
 #include "Arena/Formation/StationRecord.h"
 #include "MISSION/MissionSettings.h"
+#include "MISSION/PlaneRecRef.h"
 #include "common/ListOfFileMgr.h"
 #include "common/StreamHelpers.h"
 #include "common/PropertySet.h"
@@ -147,5 +149,28 @@ std::vector<FuzzSeed> FuzzSeeds()
     order("order-threat-zone", 39, {}, {zone.Data()});
     order("order-sonobuoys", 62, {5, 0x7FFFFFFF, 0}, {});
     order("order-rules", 63, {}, {rulesBlock.Data()});
+    order("order-air-strike", 22, {1}, {lists.Data()});
+    order("order-reload", 23, {-4, 1, 1, 5, 1, 1, 5, 1, 1}, {});
+    order("order-recharge", 60, {5, 1}, {});
+    order("order-retarget", 64, {40, 6, 0x7FFFFFFF, 0x7FFFFFFF}, {});
+    PlaneRecRefList aircraft;
+    auto ref = std::make_unique<PlaneRecRef>(1);
+    ref->hostId = 5;
+    ref->entryId = 1;
+    ref->count = 2;
+    aircraft.Insert(std::move(ref));
+    ByteWriter launch;
+    aircraft.Write(launch);
+    launch.bytes(joinBlock.Data().substr(4));  // the station: kind, then its record
+    order("order-launch", 36, {}, {launch.Data()});
+    std::vector<std::unique_ptr<MissionEdit>> edited;
+    edited.push_back(std::make_unique<MissionEdit>());
+    edited.back()->missionId = 3;
+    edited.back()->units.Insert(std::make_unique<MissionUnitRec>(5));
+    edited.back()->aircraft.Insert(std::make_unique<PlaneRecRef>(*aircraft.First()));
+    edited.back()->parameters = rules;
+    ByteWriter missions;
+    WriteMissionEdits(missions, edited);
+    order("order-missions-edited", 20, {1}, {missions.Data()});
     return seeds;
 }
