@@ -40,6 +40,7 @@
 #include "gameui/ActionButton.h"
 #include "Map/Uncertain_Poly.h"
 #include "common/IniFile.h"
+#include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MessageWindow.h"
@@ -533,8 +534,15 @@ TEST_F(MapSampleScreen, TheDemoOverlayShowsWithTheAccessCodeAndMHidesIt)
         ModeScope() { Program().gisOverlayMode = true; }
         ~ModeScope() { Program().gisOverlayMode = false; }
     } mode;
+    std::vector<std::string> posted;
+    SetGameMessageListener([&posted](const std::string& t) { posted.push_back(t); });
     OpenHere();
+    SetGameMessageListener(nullptr);
     if (HasFatalFailure()) return;
+    const auto at = [&posted](const char* line) { return std::find(posted.begin(), posted.end(), line) - posted.begin(); };
+    EXPECT_LT(at("Loading Interface..."), at("Setting up GIS Manager..."));
+    EXPECT_LT(at("Setting up GIS Manager..."), at("Done Loading Scenario."));
+    EXPECT_LT(at("Done Loading Scenario."), static_cast<long>(posted.size()));
     std::vector<XYPoint> corners;
     for (int i = 0; i < 4; ++i) {
         const XYPoint s = ScreenOf(DegPoint(sample::kExerciseArea[i][1], sample::kExerciseArea[i][0]));
