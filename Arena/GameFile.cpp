@@ -14,6 +14,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/HeaderNotes.h"
 #include "Arena/ProgramSettings.h"
+#include "Map/GISManager.h"
 #include "Arena/ReplayRecorder.h"
 #include "Arena/SaveGame.h"
 #include "Arena/Session.h"
@@ -133,6 +134,7 @@ bool ReadSections(Session& session, ByteReader& r, const std::string& mapDir, st
 {
     if (!session.arena || !session.navigator) return Fail(error, "Failed to load Arena!");
     ThreadSafe guard(session.WorldLock());
+    session.gis.reset();
     PostGameMessage("Loading Scenario Info...");
     std::string notes;
     const bool headerRead = session.header.Read(r, error, notes);
@@ -180,6 +182,10 @@ bool ReadSections(Session& session, ByteReader& r, const std::string& mapDir, st
     const bool widthScaled = !(version < FormatVersion(3, 7, 2, 19));
     if (!LoadInterfaceSection(r, settings.layout, widthScaled) || !r.ok()) return Fail(error, "Failed to load Interface!");
     session.sideWindowPlacement = settings.layout.sideWindow;
+    if (Program().gisOverlayMode) {
+        PostGameMessage("Setting up GIS Manager...");
+        session.CreateGISManager();
+    }
     return true;
 }
 

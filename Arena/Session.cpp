@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/ReplayFrameSource.h"
 #include "Arena/SessionSettings.h"
+#include "Map/GISManager.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/fixpath.h"
 #include "gameui/ResetScenarioUI.h"
@@ -74,7 +75,20 @@ Session::~Session()
     arena.reset();  // before the other members: the world's units and events still look at the session
     navigator.reset();
     weather.weather.reset();
+    gis.reset();
     SessionCloseCount() = 0;
+}
+
+void Session::CreateGISManager()
+{
+    gis.reset();
+    gis = std::make_unique<GISManager>(filePath, map.get());
+    gis->Load();
+}
+
+void Session::DrawGIS(const XYRect& area)
+{
+    if (gis) gis->DrawAll(area);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "zephlib/MPCriticalSection.h"
 
 class Arena;
+class GISManager;
 class IPublisher;
 class Navigator;
 class ReplayFrameSource;
@@ -66,6 +67,12 @@ public:
 
     /// Held while a replay frame or a saved game is written and while a list records a removal.
     MPCriticalSection& WorldLock() { return m_worldLock; }
+    /// Shapefile overlays of the hidden overlay mode: a new manager for this session's scenario file and
+    /// map, loaded at once (replacing any earlier one).
+    void CreateGISManager();
+    /// The overlays over the world rectangle of the map window being drawn; nothing without a manager.
+    void DrawGIS(const XYRect& area);
+
     /// Difficulty window's confirmed option (change-tracked).
     void SetDifficultyFlag(std::uint8_t flag) { difficultyFlag = flag; }
 
@@ -89,6 +96,8 @@ public:
     std::unique_ptr<Navigator> navigator;
     /// The world; null once closed.
     std::unique_ptr<Arena> arena;
+    /// Overlays of the hidden overlay mode; null outside it.
+    std::unique_ptr<GISManager> gis;
 
     /// The scenario, saved game or replay this session was started from; also the last file saved.
     std::string filePath;

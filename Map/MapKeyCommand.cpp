@@ -9,6 +9,10 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/ProgramSettings.h"
+#include "Arena/Session.h"
+#include "Map/GISManager.h"
 #include "Map/Map.h"
 #include "Map/MapProjection.h"
 #include "Map/Map_Window.h"
@@ -335,6 +339,11 @@ bool MapKeyCommand(bool& handled, UI_EVENT& event, Map_Window& window, int& resu
         Sound();
     } else if (Is(code, {0x3174, 0x316E})) {  // N
         CycleCursorReadout();
+    } else if (Is(code, {0x3273}) && Program().gisOverlayMode) {  // M: overlays on or off
+        if (Session* session = CurrentSession(); session && session->gis) {
+            session->gis->shown = !session->gis->shown;
+            RedrawWindow(window);
+        }
     } else if (Is(code, {0x2C86, 0x2C7A, 0x2D84, 0x2D78})) {  // Z, X: taken, nothing done
     } else if (Is(code, {0x3002, 0x5E00})) {  // Ctrl+B, Ctrl+F1
         if (!replay) ArmMode(mapmode::kFireAt, event, window, "Please click the spot you wish to fire at now.");

@@ -69,6 +69,17 @@ bool Map_Poly::ReadTilePoints(std::uint16_t n, ByteReader& r) {
     return true;
 }
 
+bool Map_Poly::ReadPolygon(ByteReader& r) {
+    if (!Poly::Read(r)) return false;
+    levels_.clear();
+    hull_.reset();
+    outside_.SetInvalid();
+    startExtension_.SetInvalid();
+    endExtension_.SetInvalid();
+    closed_ = count_ > 0 && geo_.front() == geo_.back();
+    return true;
+}
+
 void Map_Poly::ProjectPoints(const MapProjection* projection) {
     if (count_ == 0) return;
     for (std::uint16_t i = 0; i < count_; ++i) {

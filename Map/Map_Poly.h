@@ -28,6 +28,8 @@ public:
     /// n tile-file points (level byte, i32 latitude, i32 longitude); false, polygon untouched, when fewer
     /// than n points are left.
     bool ReadTilePoints(std::uint16_t n, ByteReader& r);
+    /// The polygon's stream form (see Poly::Read), the outline's own state following the points read.
+    bool ReadPolygon(ByteReader& r);
     /// Map-plane points and box through `projection` ((0, 0) each without one).
     void ProjectPoints(const MapProjection* projection);
 

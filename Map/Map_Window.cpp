@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
 #include "Arena/GameSettings.h"
+#include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -336,6 +338,7 @@ void Map_Window::MapUpdate_Window(const UI_REGION& rect, bool force)
         DrawUnitsOnMap(unitLayerValue, SelectedUnitId(), displayFlags, showAll, 0, w);
         DrawThreatPolys(displayFlags, 0, w);
         if (NukeDisplayManager* nukes = GetNukeDisplayManager()) nukes->DrawNukes(w);
+        if (Session* session = CurrentSession()) session->DrawGIS(w);
         if (MarkerLayerWanted()) {
             MapDraw::DrawPointOfInterest(0, this, 0, XYPoint(0, 0));
             EmbellishCurrentPath();

@@ -25,6 +25,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
+#include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -42,6 +43,7 @@
 #include "gameui/ActionButton.h"
 #include "Map/Uncertain_Poly.h"
 #include "common/IniFile.h"
+#include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MessageWindow.h"
@@ -627,4 +629,62 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
     const ScreenDriver::Box titleBar{map->screenRegion.left + 15, map->screenRegion.top + 10, Form_Window::kWidth, 30};
     EXPECT_NE(driver.Text(titleBar, ScreenDriver::Has(title)).find(title), std::string::npos) << "a window titled " << title;
     EXPECT_TRUE(reader.SaveScreenshot(window, "formation"));
+}
+
+// Started with the overlay access code, the game draws the sample's demo overlay over the map: the
+// exercise area's corners in its colour, drawn alike here; M hides it, leaving the map's own colours.
+TEST_F(MapSampleScreen, TheDemoOverlayShowsWithTheAccessCodeAndMHidesIt)
+{
+    struct ModeScope {
+        ModeScope() { Program().gisOverlayMode = true; }
+        ~ModeScope() { Program().gisOverlayMode = false; }
+    } mode;
+    std::vector<std::string> posted;
+    SetGameMessageListener([&posted](const std::string& t) { posted.push_back(t); });
+    OpenHere();
+    SetGameMessageListener(nullptr);
+    if (HasFatalFailure()) return;
+    const auto at = [&posted](const char* line) { return std::find(posted.begin(), posted.end(), line) - posted.begin(); };
+    EXPECT_LT(at("Loading Interface..."), at("Setting up GIS Manager..."));
+    EXPECT_LT(at("Setting up GIS Manager..."), at("Done Loading Scenario."));
+    EXPECT_LT(at("Done Loading Scenario."), static_cast<long>(posted.size()));
+    std::vector<XYPoint> corners;
+    for (int i = 0; i < 4; ++i) {
+        const XYPoint s = ScreenOf(DegPoint(sample::kExerciseArea[i][1], sample::kExerciseArea[i][0]));
+        if (Inside(s.x, s.y) && Here(s.x, s.y) == SlotOf(sample::kExerciseColour)) corners.push_back(s);
+    }
+    ASSERT_GE(corners.size(), 3u) << "the overlay is not drawn here";
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-Z" + std::to_string(kGisOverlayAccessCode), "-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    const Rgb area = Shown(SlotOf(sample::kExerciseColour));
+    Rgb seen{};
+    ASSERT_TRUE(reader.WaitForColour(window, corners[0].x, corners[0].y, area, seen, std::chrono::seconds(120)))
+        << "the overlay never showed: " << seen.r << "," << seen.g << "," << seen.b << "\n" << folder.Read("stderr.txt");
+    Captured shot;
+    ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+    for (const XYPoint& c : corners) EXPECT_TRUE(shot.Is(c.x, c.y, area)) << c.x << "," << c.y;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "gis-overlay"));
+
+    // Plain keys reach the map once it is in front: a click on open sea first.
+    const std::string id = std::to_string(window);
+    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+    RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(sea.x), std::to_string(sea.y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RunCommand({"xdotool", "mousedown", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    RunCommand({"xdotool", "mouseup", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RunCommand({"xdotool", "key", "--window", id, "m"});
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+    } while (shot.Is(corners[0].x, corners[0].y, area) && Clock::now() < deadline);
+    for (const XYPoint& c : corners) EXPECT_FALSE(shot.Is(c.x, c.y, area)) << c.x << "," << c.y;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "gis-overlay-hidden"));
 }

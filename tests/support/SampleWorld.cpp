@@ -34,6 +34,7 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
+#include "support/ShapefileWriter.h"
 #include "support/SideTestData.h"
 
 namespace sample {
@@ -296,6 +297,26 @@ std::string DefaultMapDataFolder()
 #endif
 }
 
+bool WriteSampleOverlay(const std::string& scenarioFolder)
+{
+    using shapefile::Shape;
+    const auto shape = [](std::initializer_list<std::pair<double, double>> lonLat) {
+        Shape s;
+        for (auto [x, y] : lonLat) s.x.push_back(x), s.y.push_back(y);
+        return s;
+    };
+    constexpr int kPoint = 1, kArc = 3, kPolygon = 5;  // shapelib's type numbers
+    Shape area;
+    for (const auto& corner : kExerciseArea) area.x.push_back(corner[0]), area.y.push_back(corner[1]);
+    return shapefile::Write(scenarioFolder + "Harbours",
+                            shapefile::Coloured(kPoint, {shape({{-76.8, 17.95}}), shape({{-66.1, 18.47}}), shape({{-61.5, 10.65}})},
+                                                kHarbourColour)) &&
+           shapefile::Write(scenarioFolder + "Lane",
+                            shapefile::Coloured(kArc, {shape({{-76.8, 17.9}, {-74.0, 16.2}, {-68.0, 15.2}, {-62.0, 16.5}})},
+                                                kLaneColour)) &&
+           shapefile::Write(scenarioFolder + "Exercise", shapefile::Coloured(kPolygon, {area}, kExerciseColour));
+}
+
 std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                 const Options& options)
 {
@@ -355,6 +376,10 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         ok = SaveGameFile(path);
         SetOffScreenMessageLogRecord(std::nullopt);
         if (!ok) error = "cannot write " + path;
+        if (ok && !WriteSampleOverlay(scenarioFolder)) {
+            ok = false;
+            error = "cannot write the demo overlay into " + scenarioFolder;
+        }
     }
     SetCurrentSession(previous);
     session.reset();

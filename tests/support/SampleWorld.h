@@ -34,6 +34,14 @@ struct Options {
     std::uint32_t endTime = 2 * 3600;
 };
 
+/// The demo overlay beside the sample (shown with -Z in the hidden overlay mode): harbours as points,
+/// a shipping lane as an arc and an exercise area as a polygon, each in its own map colour entry.
+constexpr int kHarbourColour = 37, kLaneColour = 22, kExerciseColour = 38;
+/// The exercise area's corners, longitude and latitude in degrees (closed back to the first).
+constexpr double kExerciseArea[][2] = {{-76.0, 16.6}, {-74.5, 16.6}, {-74.5, 17.4}, {-76.0, 17.4}, {-76.0, 16.6}};
+/// Writes the three shapefile triples into the scenario folder; false when one could not be written.
+bool WriteSampleOverlay(const std::string& scenarioFolder);
+
 /// The main map's range rings in the sample: weapon reach against surface and air targets, the sonars
 /// with their convergence zones.
 constexpr std::uint32_t kMapRangeRings = 0x01 | 0x04 | 0x20;
