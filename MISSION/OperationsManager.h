@@ -183,6 +183,12 @@ public:
                                      std::uint16_t createCode);
     /// An intercept mission (create code 8) over the targets, named "Intercept"; its id or 0.
     std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets);
+    /// Whether a strike of the code (9 air, 10 land, 11 surface, 12 submarine) may take the unit or the
+    /// displayed network's contact; never one of the player's own network.
+    bool CanStrikeTarget(std::uint16_t createCode, std::uint16_t id);
+    /// An intercept over the targets that the selected units of this side on the displayed network join;
+    /// aircraft alone get the intercept settings. 0 when it is not valid (it is deleted again).
+    std::uint16_t CreateInterceptForSelection(const std::vector<std::uint16_t>& targets);
     /// Mission ids, ascending.
     std::vector<std::uint16_t> MissionIds() const;
     /// The mission's name, null for no such mission.

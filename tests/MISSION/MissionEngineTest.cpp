@@ -24,6 +24,7 @@
 #include "MISSION/OperationsManager.h"
 #include "common/IPropertyItem.h"
 #include "gameui/GameErrors.h"
+#include "gameui/UnitSelection.h"
 #include "common/PropertySet.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
@@ -837,6 +838,44 @@ TEST_F(AttackCycleTest, ThrottleOrdersFallBackToALevelTheUnitCanMake)
     set->SetInteger("InterceptBaseThrottle[Surface][None]", 2);
     EXPECT_EQ(plain->GetInterceptBaseThrottle('S', 0x5), 2) << "0x5 is None under the task rule";
     EXPECT_EQ(plain->GetInterceptBaseThrottle('P', 0x4), 3);
+}
+
+TEST_F(MissionEngineTest, StrikeTargetsByCodeAndInterceptsForTheSelection)
+{
+    World().SetCurrentNetworkId(5);
+    AddUnit('S', 10);                       // own network: never a strike target
+    auto enemy = std::make_unique<TestUnit>('S', 40);
+    enemy->sideId = 2;
+    World().Units().Insert(std::move(enemy));
+    EXPECT_FALSE(ops->CanStrikeTarget(11, 10));
+    EXPECT_TRUE(ops->CanStrikeTarget(11, 40)) << "a ship for a surface strike";
+    EXPECT_FALSE(ops->CanStrikeTarget(9, 40)) << "not for an air strike";
+    EXPECT_FALSE(ops->CanStrikeTarget(13, 40)) << "not a strike code";
+    // A contact of the displayed network whose unit is not known here.
+    auto c = std::make_unique<Contact>(*FindUnit(40), 0);
+    c->SetId(77);
+    c->category = 0x2;
+    FindNetwork(5)->Contacts().Insert(std::move(c));
+    EXPECT_TRUE(ops->CanStrikeTarget(12, 77));
+    EXPECT_FALSE(ops->CanStrikeTarget(10, 77));
+
+    // The selection's planes of this side on the shown network join; aircraft alone get the intercept flags.
+    AddUnit('P', 11);
+    AddUnit('P', 12, 2);  // another side's: left alone
+    for (const std::uint16_t u : {10, 11}) ops->AssignUnit(u, OperationsManager::kNoMission);
+    SetSelectedUnitIds({11, 12});
+    const std::uint16_t id = ops->CreateInterceptForSelection({40});
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(ops->MissionOf(11), id);
+    EXPECT_NE(ops->MissionOf(12), id);
+    EXPECT_EQ(ops->FindMission(id)->flags & 0x80002404u, 0x80002404u);
+    SetSelectedUnitIds({10});
+    const std::uint16_t second = ops->CreateInterceptForSelection({40});
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(ops->MissionOf(10), second);
+    EXPECT_NE(ops->FindMission(second)->flags & 0x2000u, 0x2000u) << "a ship among them: default settings";
+    EXPECT_EQ(ops->CreateInterceptForSelection({}), 0);
+    SetSelectedUnitIds({});
 }
 
 }  // namespace
