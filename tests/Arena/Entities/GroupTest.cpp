@@ -930,6 +930,22 @@ TEST_F(GroupHooksTest, MembersJoinTheGroupsMissionAndTheirMissionRecordNamesTheG
     EXPECT_EQ(GetMissionUnitRec(1)->groupId, 0);
 }
 
+TEST_F(GroupHooksTest, AUnitJoiningAGroupOutsideEveryMissionIsLeftToTheGroup)
+{
+    OperationsManager& ops = World().Sides().Find(1)->operations;
+    Group& g = AddGroup(10);  // in no mission, as a group made by a scenario before its missions
+    AddUnit('S', 3);
+    AddTestMission(ops, 4);
+    ops.AssignUnit(3, 4);
+    ASSERT_TRUE(GetMissionUnitRec(3));
+    g.AddMember(3, nullptr);
+    EXPECT_EQ(ops.MissionOf(3), 4) << "a group in no mission takes nobody out of theirs";
+    ASSERT_TRUE(GetMissionUnitRec(3));
+    EXPECT_EQ(GetMissionUnitRec(3)->groupId, 10) << "the mission step must not take it for a lone unit";
+    g.RemoveMember(3);
+    EXPECT_EQ(GetMissionUnitRec(3)->groupId, 0);
+}
+
 TEST_F(AirGroupTest, AltitudeOrdersPassToTheMembersAndReadinessNeedsEveryMember)
 {
     AirGroup& g = AddAirGroup(10);
