@@ -117,6 +117,9 @@ void MissionRec::StepUnit(std::uint16_t unitId)
     BeforeStep(*u);
     Rec* rec = units.Find(unitId);
     if (!rec) return;
+    // A record made before its unit joined a group (an aircraft launched onto a group's station) learns
+    // the group here, so that the group, not the idle step, drives the member.
+    if (rec->groupId == 0 && u->groupId != 0 && u->groupId != unitId) rec->groupId = u->groupId;
     const std::uint16_t task = rec->task;
     if (task == 30) return;
     if (rec->groupId != 0 && task != 3 && task != 19) return;

@@ -878,4 +878,25 @@ TEST_F(MissionEngineTest, StrikeTargetsByCodeAndInterceptsForTheSelection)
     SetSelectedUnitIds({});
 }
 
+TEST_F(MissionEngineTest, AMemberWhoseRecordMissedItsGroupIsLeftToTheGroup)
+{
+    // An aircraft launched onto a group's station got its record before it joined: the record still
+    // says no group. Its idle step must not report it waiting at every station point.
+    TestUnit& helo = AddUnit('P', 11);
+    ops->AssignUnit(11, 3);
+    Rec* rec = plain->FindUnitRec(11);
+    ASSERT_NE(rec, nullptr);
+    rec->SetTask(Rec::kTaskAwaiting, 0, 0);
+    rec->groupId = 0;
+    helo.SetGroupId(20);
+    plain->StepUnit(11);
+    EXPECT_TRUE(plain->idleSteps.empty());
+    EXPECT_EQ(rec->groupId, 20);
+    // Out of the group again it is stepped as before.
+    helo.SetGroupId(0);
+    rec->groupId = 0;
+    plain->StepUnit(11);
+    EXPECT_EQ(plain->idleSteps, std::vector<std::uint16_t>{11});
+}
+
 }  // namespace
