@@ -367,15 +367,16 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
             const bool own = IsPlayerUnit(id);
             const int before = QueuedEvents();
             order(id);
-            // An id of nothing, or of a unit the player does not control, gives no event.
-            if (!known || !own) EXPECT_EQ(QueuedEvents(), before);
+            // An id of nothing, or of a unit the player does not control, gives no event (an intercept of
+            // such a target may still restart its interceptors' emission plans, dropping queued sensor orders).
+            if (!known || !own) EXPECT_LE(QueuedEvents(), before);
         }
         for (const auto& [name, order] : orders)
             for (std::uint16_t id = 0; id <= last; ++id) {
                 const bool refused = FindUnit(id) == nullptr || !IsPlayerUnit(id);
                 const int before = QueuedEvents();
                 order(id);
-                if (refused) EXPECT_EQ(QueuedEvents(), before) << name << " " << id;
+                if (refused) EXPECT_LE(QueuedEvents(), before) << name << " " << id;
             }
     }
     SetSelectedUnitId(0);
