@@ -47,12 +47,6 @@ void CountIntoGroup(MissionUnitRecList& units, const MissionUnitRec& rec)
 }
 }  // namespace
 
-void MissionRec::StartUnitEmissions(MissionUnitRec&)
-{
-    // The emission plan's orders come with the altitude, throttle and emission orders; until then the
-    // member's sensors stay as they are and its record is left unmarked.
-}
-
 void MissionRec::AdoptIdleAircraft(Unit& unit)
 {
     if (unit.groupId != 0 || Id() == OperationsManager::kPlotted) return;

@@ -236,10 +236,42 @@ public:
     std::string GetDisplayNameForUnit(std::uint16_t unitId);
     /// A null text changes nothing.
     void SetName(const char* text);
-    /// The member's sensors follow the mission's emission plan (least: nothing yet).
+    /// Once per task: the member's queued sensor orders go and, while the mission is active, its radar,
+    /// ECM and sonar follow the emission plan; a record whose unit flags are set is left alone.
     void StartUnitEmissions(MissionUnitRec& rec);
     /// The unit's aircraft entries without a mission (0 or 1) join this one (not the Plotted mission).
     void AdoptIdleAircraft(Unit& unit);
+
+    // ---- Altitude, throttle and emission orders (MissionOrders.cpp) ----
+    /// Unit and target class indices of the parameter keys.
+    static constexpr int kNoClass = 0, kSurfaceClass = 1, kSubClass = 2, kAirClass = 3;
+    /// Sensor order states.
+    static constexpr std::uint32_t kStateActive = 2, kStatePassive = 3;
+    /// "Base[Class]" or "Base[Class][Target]" (no target for a negative target class).
+    static std::string ClassKey(const char* base, int unitClass, int targetClass = -1);
+    /// Exact rule: a lone submarine bit is Sub, a lone air bit Air, anything else Surface.
+    static int ExactTargetClass(std::uint32_t typeBits);
+    std::int32_t IntegerParameter(const std::string& key, std::int32_t missing);
+    double RealParameter(const std::string& key, double missing);
+    std::int32_t GetStandardThrottle(Unit& u);
+    /// Flank for aircraft against air targets, else the parameter.
+    std::int32_t GetInterceptBaseThrottle(char typeLetter, std::uint32_t typeBits);
+    std::int32_t GetSearchThrottle(Unit& u, MissionUnitRec& rec);
+    /// Within the unit's attack band (surface units 0): the contact's altitude for known air contacts.
+    double GetInterceptAltitudeFor(Unit& u, MissionUnitRec& rec, Contact* contact);
+    void SetUnitAltitude(Unit& u, double altitude);
+    /// Orders the level's speed (falling back a level while the speed there is 0); nothing when the
+    /// unit already runs at that level. The speed ordered or kept.
+    std::uint16_t SetUnitThrottle(std::int32_t level, Unit& u, std::uint16_t unitId, double altitude);
+    /// Every sensor of the type; a standby duration makes it intermittent.
+    void OrderSensorState(std::uint16_t standby, std::uint16_t unitId, std::uint32_t state, std::uint32_t sensorType,
+                          std::uint8_t standbyVariance, std::uint16_t active, std::uint8_t activeVariance);
+    virtual void SetRadarState(std::uint16_t unitId, std::uint16_t task);
+    void SetECMState(std::uint16_t unitId, std::uint16_t task);
+    virtual void SetSonarState(std::uint16_t unitId, MissionUnitRec& rec);
+    virtual std::uint32_t ProsecuteSonarState(std::uint16_t unitId, MissionUnitRec& rec, Unit& u, bool compare);
+    /// A member's radar goes active and its plan counts as applied.
+    void SetRadarActive(std::uint16_t unitId);
 
     // ---- The step (MissionStep.cpp) ----
     static constexpr std::uint32_t kExecutionUnitDefault_s = 15;
@@ -308,7 +340,33 @@ public:
     // ---- The side pass over this mission's networks (OperationsManager's pass) ----
     /// One network of the mission's list; true while networks remain.
     bool RunNetworkPass();
-    virtual void RunAttackCycle(Network&) {}
+    /// The free members plan against the candidate targets, weapons are allocated and the allocated
+    /// attacks leave in one launch order; candidates, pools and free units are emptied.
+    virtual void RunAttackCycle(Network& network);
+    /// Each candidate is planned by the free members within weapon reach of its farthest point; one no
+    /// member planned goes to the engaged targets (attackable types) or is dropped.
+    virtual void ReviewTargets(Network& network);
+    /// The status bits a mission refuses in planned attacks: 0x401f, and out of range against torpedoes.
+    static std::uint16_t PlanningOptions(std::uint32_t category);
+    /// The unit's mount attacks on the target without those whose status has any of the options.
+    virtual void PlanUnitAttacks(Unit& u, std::uint32_t category, std::uint16_t targetId, std::int32_t range, std::int32_t bearing,
+                                 std::vector<AttackRec>& out, std::uint16_t options);
+    /// True: the attack goes to the mission's list; a failed one stays with its target unless it can never work.
+    virtual bool FilterAttack(AttackRec& attack, TargetUnitRec& target);
+    virtual bool IsTargetSaturated(const TargetUnitRec& record, std::uint32_t category);
+    bool IsContactSaturated(Contact* contact);
+    void AssignFromAllocation(Network& network);
+    /// The weapon allocation over the attack list and its pools; true when weapons were allocated.
+    virtual bool AllocateAttacks();
+    /// The target's failed attacks ask for closing in, illumination or another altitude; a target to
+    /// close on goes to the engaged targets, the others are done.
+    virtual void ResolveTargetAttacks(TargetUnitRec& record, std::uint32_t category, Contact* contact);
+    /// A member given an attack: an idle one starts firing; the others apply their emissions again.
+    virtual void OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch);
+    /// Members free to attack, the attacks planned and their pools (for the length of one cycle).
+    std::vector<std::uint16_t> freeUnits;
+    std::vector<AttackRec> attackList;
+    std::vector<VirtualMount> attackMounts;
     /// Members evade the watched targets that threaten them (planes air-to-air missiles within 30 nm,
     /// ships and submarines torpedoes within 10 nm, surfaced submarines missiles within 30 nm).
     virtual void CheckThreats();
@@ -354,6 +412,7 @@ public:
     std::uint32_t settingsApplied = 0;
 
 private:
+    void OrderPlan(std::uint16_t unitId, std::uint32_t sensorType, std::size_t first);
     void InitDefaults();
     void LoadIntermittence(std::size_t first, const char* sensor);
 };

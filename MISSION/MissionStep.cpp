@@ -8,6 +8,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Propulsion.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -51,15 +52,11 @@ LatLonPoint ContactPosition(const Contact& c)
     return p;
 }
 
-/// The least throttle order: the speed of that propulsion level at the altitude.
-void OrderThrottle(Unit& u, std::uint16_t throttle, double altitude)
+/// The index of the unit's current propulsion setting, -1 without propulsion.
+std::uint16_t CurrentThrottle(Unit& u)
 {
-    u.SetSpeed(u.GetMaxSpeedAtAltitude(throttle, altitude, true), altitude, true);
-}
-
-void OrderAltitude(Unit& u, double altitude)
-{
-    if (u.GetOrderedAltitude() != altitude) u.SetOrderedAltitude(altitude);
+    const Propulsion* p = u.propulsion.First();
+    return static_cast<std::uint16_t>(p ? p->setting.Get() : -1);
 }
 
 void PathTo(Unit& u, const LatLonPoint& aim)
@@ -120,6 +117,9 @@ void MissionRec::StepUnit(std::uint16_t unitId)
     BeforeStep(*u);
     Rec* rec = units.Find(unitId);
     if (!rec) return;
+    // A record made before its unit joined a group (an aircraft launched onto a group's station) learns
+    // the group here, so that the group, not the idle step, drives the member.
+    if (rec->groupId == 0 && u->groupId != 0 && u->groupId != unitId) rec->groupId = u->groupId;
     const std::uint16_t task = rec->task;
     if (task == 30) return;
     if (rec->groupId != 0 && task != 3 && task != 19) return;
@@ -130,10 +130,10 @@ void MissionRec::StepUnit(std::uint16_t unitId)
     switch (task) {
     case 0: StepJoinMission(*u, *rec); break;
     case 1: StepAwaitTask(*u, *rec); break;
-    case 2: case 22: StepIntercept(*u, *rec, u->speedPercent, nullptr, altitude); break;
+    case 2: case 22: StepIntercept(*u, *rec, CurrentThrottle(*u), nullptr, altitude); break;
     case 3: case 19: StepEvade(*u, *rec); break;
     case 4: StepDriftLeg(*u, *rec); break;
-    case 5: StepInvestigate(*u, *rec, u->speedPercent, nullptr, altitude); break;
+    case 5: StepInvestigate(*u, *rec, CurrentThrottle(*u), nullptr, altitude); break;
     case 6: StepFiring(*u, *rec); break;
     case 7: StepShadow(*u, *rec); break;
     case 8: StepSearch(*u, *rec); break;
@@ -142,7 +142,7 @@ void MissionRec::StepUnit(std::uint16_t unitId)
     case 14: StepDropSonobuoyLine(*u, *rec); break;
     case 15: StepWaiting(*u, *rec); break;
     case 16: StepReturnToGroup(*u, *rec); break;
-    case 17: StepIdentify(*u, *rec, u->speedPercent, nullptr, altitude); break;
+    case 17: StepIdentify(*u, *rec, CurrentThrottle(*u), nullptr, altitude); break;
     case 18: StepOutOfRange(*u, *rec); break;
     case 20: StepCommLeg(*u, *rec); break;
     case 21: StepLongRangeIntercept(*u, *rec); break;
@@ -295,10 +295,11 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
         if (contact && (contact->missionTargeted == 0 || contact->missionTargeted >= 2)) contact->missionTargeted = 1;
     }
     if (aim.IsValid() && aim != u.location) {
-        OrderAltitude(u, altitude);
+        if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+        std::int32_t level = static_cast<std::int16_t>(throttle);
         if (auto* plane = dynamic_cast<Plane*>(&u); plane && plane->IsFlying() && !plane->IsHelicopter())
-            throttle = std::max<std::uint16_t>(throttle, 1);
-        OrderThrottle(u, throttle, altitude);
+            level = std::max<std::int32_t>(level, 1);
+        SetUnitThrottle(level, u, u.GetId(), altitude);
         PathTo(u, aim);
         return;
     }
@@ -310,7 +311,7 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
     StepLater(u.GetId(), 0);
 }
 
-void MissionRec::StepLongRangeIntercept(Unit& u, Rec& rec) { StepIntercept(u, rec, u.speedPercent, nullptr, u.altitude); }
+void MissionRec::StepLongRangeIntercept(Unit& u, Rec& rec) { StepIntercept(u, rec, CurrentThrottle(u), nullptr, u.altitude); }
 
 // The investigation, search, identification and prosecution steps need the contact evaluation and the
 // intercept geometry: until they exist a member in one of those tasks gives it up.
@@ -351,7 +352,9 @@ void MissionRec::StepPeriscopeSweep(Unit& u, Rec& rec)
         return;
     }
     if (u.path.First()) {
-        OrderAltitude(u, Sub::kSnorkelDepth);
+        if (static_cast<std::int32_t>(CurrentThrottle(u)) != GetSearchThrottle(u, rec))
+            SetUnitThrottle(GetSearchThrottle(u, rec), u, u.GetId(), Sub::kSnorkelDepth);
+        if (u.GetOrderedAltitude() != Sub::kSnorkelDepth) SetUnitAltitude(u, Sub::kSnorkelDepth);
         if (u.altitude == Sub::kSnorkelDepth) rec.task = 17;
         StepLater(u.GetId(), 15);
         return;
@@ -454,8 +457,8 @@ bool MissionRec::CheckBatteryCharge(std::uint16_t unitId)
     if (!owner || !owner->playerFlag) {
         sub->StartBatteryRecharge();
         rec->taskTarget = static_cast<std::uint16_t>(target);
-        OrderAltitude(*sub, Sub::kSnorkelDepth);
-        OrderThrottle(*sub, 0, Sub::kSnorkelDepth);
+        if (sub->GetOrderedAltitude() != Sub::kSnorkelDepth) SetUnitAltitude(*sub, Sub::kSnorkelDepth);
+        SetUnitThrottle(0, *sub, sub->GetId(), Sub::kSnorkelDepth);
     } else if (!sub->rechargeNoticeShown) {
         sub->rechargeNoticeShown = 1;
         ShowUnitMessage(ContactFacts().ClassName(*sub) + " " + sub->name + "'s batteries are charging.", sub->sideId, sub->networkId,

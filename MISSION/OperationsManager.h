@@ -187,6 +187,12 @@ public:
     /// (their members along) and its listed aircraft (each leaving a host group that is not listed). Its id,
     /// 0 when either list is empty or no mission was made.
     std::uint16_t CreateAirStrike(const std::vector<std::uint16_t>& targets, const std::vector<std::uint16_t>& aircraft);
+    /// Whether a strike of the code (9 air, 10 land, 11 surface, 12 submarine) may take the unit or the
+    /// displayed network's contact; never one of the player's own network.
+    bool CanStrikeTarget(std::uint16_t createCode, std::uint16_t id);
+    /// An intercept over the targets that the selected units of this side on the displayed network join;
+    /// aircraft alone get the intercept settings. 0 when it is not valid (it is deleted again).
+    std::uint16_t CreateInterceptForSelection(const std::vector<std::uint16_t>& targets);
     /// Mission ids, ascending.
     std::vector<std::uint16_t> MissionIds() const;
     /// The mission's name, null for no such mission.

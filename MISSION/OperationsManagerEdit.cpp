@@ -9,6 +9,7 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
 #include "MISSION/AirFacility.h"
@@ -17,7 +18,11 @@
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
 #include "common/StringRegistry.h"
+#include "gameui/Game2UIQueries.h"
 #include "gameui/GameErrors.h"
+#include "gameui/UnitSelection.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
 
@@ -137,6 +142,57 @@ std::uint16_t OperationsManager::CreateAirStrike(const std::vector<std::uint16_t
         if (groupId != 0 && groupId != unitId && !listed(groupId)) DetachUnitFromGroup(unitId, groupId);
         MoveUnitFromCurrent(unitId, id, false);
     }
+    return id;
+}
+
+bool OperationsManager::CanStrikeTarget(std::uint16_t createCode, std::uint16_t id)
+{
+    std::uint32_t mask = 0;
+    switch (createCode) {
+    case 9: mask = 0x4; break;
+    case 10: mask = 0xC7F0; break;
+    case 11: mask = 0x1; break;
+    case 12: mask = 0x2; break;
+    default: return false;
+    }
+    if (IsInPlayerNetwork(id)) return false;
+    if (Unit* u = FindUnit(id)) return (ContactFacts().Category(*u) & mask) != 0;
+    const Arena* world = CurrentWorld();
+    Network* shown = world ? FindNetwork(world->CurrentNetworkId()) : nullptr;
+    const Contact* c = shown ? shown->FindContact(id) : nullptr;
+    return c && (c->category & mask) != 0;
+}
+
+std::uint16_t OperationsManager::CreateInterceptForSelection(const std::vector<std::uint16_t>& targets)
+{
+    if (targets.empty()) return 0;
+    if (m_nextId < 3 || HasMission(m_nextId)) return 0;
+    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, Text(kInterceptNameText, "Intercept")));
+    MissionRec* mission = FindMission(id);
+    if (!mission) return 0;
+    m_targets[id] = targets;
+    const Arena* world = CurrentWorld();
+    const std::uint16_t shown = world ? world->CurrentNetworkId() : 0;
+    bool allAircraft = true, moved = false;
+    for (const std::uint16_t unitId : SelectedUnitIds()) {
+        Unit* u = FindUnit(unitId);
+        if (!u || !m_side || u->sideId != m_side->GetId() || u->networkId != shown) continue;
+        moved = true;
+        if (u->TypeLetter() != 'P' && u->TypeLetter() != 'A') allAircraft = false;
+        if (u->GroupType() != 0) SetUnitMissionFromCurrent(unitId, id);
+        else MoveUnitFromCurrent(unitId, id, false);
+    }
+    if (!mission->IsValid()) {
+        // An invalid mission answers none, so that no caller goes on with a deleted id.
+        DeleteMission(id);
+        return 0;
+    }
+    if (moved && allAircraft) {
+        MissionSettings settings;
+        settings.flags = kInterceptSettingsFlags;
+        mission->ApplySettings(settings);
+    }
+    mission->BuildDescription();
     return id;
 }
 

@@ -205,8 +205,10 @@ void Group::AddMember(std::uint16_t unitId, const StationRecord* templ)
     if (u->TypeLetter() == 'S' || u->TypeLetter() == 'U') replan = 1;
     else if (u->TypeLetter() == 'P') u->navigationFlags = 0;
     const std::uint16_t mission = UnitMissionId(*this);
-    if (UnitMissionId(*u) == mission) SetMissionGroup(unitId, GetId());
-    else MoveIntoGroupMission(*u, mission);
+    // A group in no mission (0) takes nobody out of theirs.
+    if (mission != 0 && UnitMissionId(*u) != mission) MoveIntoGroupMission(*u, mission);
+    // Wherever its record is, it names the group: the mission then leaves the member to the group.
+    SetMissionGroup(unitId, GetId());
 
     RecomputeSettingSpeeds();
     const std::uint16_t t = static_cast<std::uint16_t>(speed + speedReduction);

@@ -60,6 +60,12 @@ PlaneManRec& SummaryOf(Group::AircraftSummary& summary, std::uint16_t classId)
     }
     return *summary.Insert(std::move(p));
 }
+/// The entry's own station is this one: same kind, bounds and axis.
+bool SameAirStation(const StationRecord* own, const StationRecord& s)
+{
+    return own && own->kind == s.kind && own->outerRange == s.outerRange && own->innerRange == s.innerRange &&
+           own->rightBearing == s.rightBearing && own->leftBearing == s.leftBearing && own->axisIndex == s.axisIndex;
+}
 }  // namespace
 
 void Group::CleanAirStations()
@@ -75,8 +81,20 @@ void Group::CleanAirStations()
                 airStations.list.Insert(s);
             }
         } else if (s->state == StationRecord::kLaunching) {
-            const Unit* host = FindUnit(s->GetId());
-            if (!host || !host->HoldsAircraftEntry(s->value)) airStations.list.Erase(s);
+            Unit* host = FindUnit(s->GetId());
+            PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
+            PlaneRec* entry = list ? list->Find(static_cast<std::uint16_t>(s->value.Get())) : nullptr;
+            if (!entry) {
+                // A host that keeps no aircraft list of its own answers for its entries itself.
+                if (!host || !host->HoldsAircraftEntry(s->value)) airStations.list.Erase(s);
+            } else if (!SameAirStation(entry->Station(), *s)) {
+                // The entry now flies elsewhere: the station waits for aircraft of that class again.
+                airStations.list.Remove(s);
+                s->state = StationRecord::kUnassigned;
+                s->SetId(entry->classId);
+                s->value = entry->loadoutId.Get();
+                airStations.list.Insert(s);
+            }
         } else if (s->state != StationRecord::kUnassigned) {
             airStations.list.Erase(s);
         }

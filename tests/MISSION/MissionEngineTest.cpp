@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "Arena/Components/Allocation.h"
 #include "Arena/Components/Weapon.h"
+#include "Event/AttackEvents.h"
+#include "navigation/PathOrderEvents.h"
+#include "sensors/SensorStateEvent.h"
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Sub.h"
@@ -20,6 +24,7 @@
 #include "MISSION/OperationsManager.h"
 #include "common/IPropertyItem.h"
 #include "gameui/GameErrors.h"
+#include "gameui/UnitSelection.h"
 #include "common/PropertySet.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
@@ -38,6 +43,13 @@ class PlainMission : public MissionRec {
 public:
     explicit PlainMission(Side* s) : MissionRec(3, "Plain", s) { kind = 3; }
     void StepAwaitTask(Unit& u, Rec&) override { idleSteps.push_back(u.GetId()); }
+    /// Every weapon rates 10, so a live record is always worth allocating.
+    bool AllocateAttacks() override
+    {
+        AllocationWorld world = DefaultAllocationWorld();
+        world.warheadRating = [](std::uint16_t) -> std::uint16_t { return 10; };
+        return AllocateWeaponsToTargets(attackList, attackMounts, true, false, world);
+    }
     std::vector<std::uint16_t> idleSteps;
 };
 
@@ -575,6 +587,316 @@ TEST_F(ContactEvaluationTest, TargetListsKeepOneRecordPerTargetInDescendingPrior
     EXPECT_STREQ(MissionRec::AssumedContactType(0x40, 0), "LandHard");
     EXPECT_STREQ(MissionRec::AssumedContactType(0x2000, 0), "Missile");
     EXPECT_STREQ(MissionRec::AssumedContactType(0x3, 0), "Other");
+}
+
+// ---- The attack cycle and the orders ---------------------------------------------------------------
+
+/// A unit whose mounts offer the attacks it is given, within a weapon range of 5 nm.
+class Shooter : public TestUnit {
+public:
+    Shooter(char letter, std::uint16_t id) : TestUnit(letter, id) {}
+    void CollectMountAttacks(AttackTarget t, std::vector<AttackRec>& out) override
+    {
+        asked.push_back(t);
+        for (AttackRec a : offers) {
+            a.attackerId = GetId();
+            a.targetId = t.contactId;
+            out.push_back(a);
+        }
+    }
+    std::uint16_t GetWeaponRange(std::uint32_t, int) const override { return 50; }
+    /// Takes every order it is given (no mounts to check them against).
+    bool AddPendingAttack(const AttackRec& a) override
+    {
+        ordered.push_back(a);
+        return true;
+    }
+    std::vector<AttackRec> ordered;
+    std::uint16_t GetMaxSpeedAtAltitude(int setting, double, bool) override { return setting == 1 ? 12 : setting == 0 ? 4 : 0; }
+    static AttackRec Offer(std::uint16_t mount, std::uint16_t weapon, std::uint16_t status, std::uint8_t quantity)
+    {
+        AttackRec a;
+        a.mountId = mount;
+        a.weaponEntryId = mount;
+        a.weaponId = weapon;
+        a.status = status;
+        a.quantity = quantity;
+        a.timeToImpact = 40;
+        return a;
+    }
+    std::vector<AttackRec> offers;
+    std::vector<AttackTarget> asked;
+};
+
+class AttackCycleTest : public ContactEvaluationTest {
+protected:
+    Shooter& AddShooter(char letter, std::uint16_t id)
+    {
+        auto u = std::make_unique<Shooter>(letter, id);
+        u->sideId = 1;
+        u->networkId = 5;
+        u->location = LatLonPoint{0, 0};
+        FindNetwork(5)->AddMember(id);
+        return *static_cast<Shooter*>(World().Units().Insert(std::move(u)));
+    }
+    void Candidate(std::uint16_t contactId, std::uint16_t capacity = 100)
+    {
+        TargetUnitRec r(contactId);
+        r.damageCapacity = capacity;
+        MissionRec::InsertTargetByPriority(r, plain->candidateTargets);
+    }
+    std::vector<AttackRec> Launched()
+    {
+        std::vector<AttackRec> all;
+        for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::LaunchAttack)); e;
+             e = World().Events().FindNext(e, Code(EventType::LaunchAttack)))
+            for (const AttackRec& a : static_cast<LaunchAttackEvent*>(e)->records) all.push_back(a);
+        return all;
+    }
+    bool Engaged(std::uint16_t id)
+    {
+        for (const TargetUnitRec& r : plain->engagedTargets)
+            if (r.targetId == id) return true;
+        return false;
+    }
+};
+
+TEST_F(AttackCycleTest, ATorpedoIsPlannedWithoutOutOfRangeAttacksAndTheRestLaunches)
+{
+    EXPECT_EQ(MissionRec::PlanningOptions(0x800), 0x401f | 0x400);
+    EXPECT_EQ(MissionRec::PlanningOptions(0x1), 0x401f);
+    Shooter& ship = AddShooter('S', 10);
+    ship.offers = {Shooter::Offer(1, 300, 0, 2), Shooter::Offer(2, 301, AttackStatus::kOutOfRange, 1),
+                   Shooter::Offer(3, 302, AttackStatus::kNotCapable, 1)};
+    ops->AssignUnit(10, 3);
+    plain->FindUnitRec(10)->SetTask(Rec::kTaskAwaiting, 0, 0);
+    plain->flags.SetBits(MissionRec::kActive);
+    Network& net = *FindNetwork(5);
+    AddContact(71, 0x800, 4096);
+    Candidate(71);
+    plain->RunAttackCycle(net);
+
+    ASSERT_EQ(ship.asked.size(), 1u);
+    EXPECT_EQ(ship.asked[0].contactId, 71);
+    EXPECT_EQ(ship.asked[0].targetType, 0x800u);
+    const std::vector<AttackRec> launched = Launched();
+    ASSERT_EQ(launched.size(), 1u) << "only the live attack leaves";
+    EXPECT_EQ(launched[0].weaponId, 300);
+    EXPECT_GT(launched[0].quantity, 0);
+    EXPECT_EQ(launched[0].pool, nullptr);
+    EXPECT_EQ(plain->FindUnitRec(10)->task, Rec::kTaskFiring) << "an idle member given an attack fires";
+    EXPECT_EQ(plain->FindUnitRec(10)->taskTarget, 71);
+    EXPECT_TRUE(plain->candidateTargets.empty());
+    EXPECT_TRUE(plain->freeUnits.empty());
+    EXPECT_TRUE(plain->attackList.empty());
+    EXPECT_FALSE(Engaged(71));
+    EXPECT_EQ(net.FindContact(71)->engagementTallyA, launched[0].quantity);
+    // The contact is looked at again when the weapon should arrive.
+    EXPECT_EQ(plain->contactDue[71], 1000u + 40u);
+}
+
+TEST_F(AttackCycleTest, TargetsOutOfReachAreClosedOnUnlessTheParametersSayNot)
+{
+    Shooter& ship = AddShooter('S', 10);
+    ship.offers = {Shooter::Offer(2, 301, AttackStatus::kOutOfRange, 1)};
+    ops->AssignUnit(10, 3);
+    Network& net = *FindNetwork(5);
+    AddContact(72, 0x1, 4096);
+    Candidate(72);
+    plain->RunAttackCycle(net);
+    EXPECT_TRUE(Launched().empty());
+    EXPECT_TRUE(Engaged(72)) << "an out-of-range surface target is one to close on";
+
+    plain->engagedTargets.clear();
+    set->SetInteger("Mission_DoNotCloseToAttack", 1);
+    Candidate(72);
+    plain->RunAttackCycle(net);
+    EXPECT_FALSE(Engaged(72));
+
+    // Against a torpedo the same attack is never planned: nothing to allocate asks for a new plan.
+    AddContact(73, 0x800, 4096);
+    plain->flags.ClearBits(~MissionRec::kReplan);
+    Candidate(73);
+    plain->RunAttackCycle(net);
+    EXPECT_TRUE(plain->flags & MissionRec::kReplan);
+    EXPECT_FALSE(Engaged(73));
+
+    // Beyond every member's weapon reach: not planned, an attackable type goes to the engaged targets.
+    AddContact(74, 0x1, 40 * 4096);
+    Candidate(74);
+    plain->RunAttackCycle(net);
+    EXPECT_EQ(ship.asked.size(), 3u) << "the far target was not planned";
+    EXPECT_TRUE(Engaged(74));
+    // A saturated torpedo (a missile already on it) is dropped before planning.
+    TargetUnitRec busy(73);
+    busy.missilesEngaging = 1;
+    plain->candidateTargets.push_back(busy);
+    plain->RunAttackCycle(net);
+    EXPECT_EQ(ship.asked.size(), 3u);
+}
+
+TEST_F(AttackCycleTest, AttackWaitPutsTheGroupsRecordIntoAwaitingEngagementOutcome)
+{
+    AddShooter('S', 10);
+    AddUnit('G', 20);
+    Contact& target = AddContact(72, 0x1, 4096);
+    ASSERT_NE(plain->AddNewUnit(20), nullptr);
+    plain->FindUnitRec(20)->isGroup = 1;
+    Rec* member = plain->AddNewUnit(10);
+    member->groupId = 20;
+    member->SetTask(2, 72, 1);
+    plain->targetTypes = 0x1;
+    set->SetInteger("Mission_AttackWait", 1);
+    TargetUnitRec record(72);
+    AttackRec ok = Shooter::Offer(1, 300, 0, 1);
+    ok.attackerId = 10;
+    ok.targetId = 72;
+    record.attacks.push_back(ok);
+    plain->ResolveTargetAttacks(record, target.category, &target);
+    EXPECT_EQ(plain->FindUnitRec(20)->task, 11);
+    EXPECT_EQ(plain->FindUnitRec(10)->task, 2) << "the member's own record keeps its task";
+    EXPECT_FALSE(Engaged(72));
+
+    // A not-illuminated attack turns the attacker's radar on; a too-low one orders it up its band.
+    RemoveUnitEvents(Code(EventType::SensorState), 10);
+    AttackRec dark = ok;
+    dark.status = AttackStatus::kNotIlluminated;
+    TargetUnitRec second(72);
+    second.attacks.push_back(dark);
+    plain->ResolveTargetAttacks(second, target.category, &target);
+    EXPECT_EQ(Queued(EventType::SensorState, 10), 1u);
+    EXPECT_EQ(plain->FindUnitRec(10)->flags, Rec::kEmissionsApplied);
+}
+
+TEST_F(AttackCycleTest, EmissionPlansAreOrderedOncePerTaskAndOnlyWhileActive)
+{
+    AddShooter('S', 10);
+    AddShooter('P', 11);
+    for (const std::uint16_t id : {10, 11}) plain->AddNewUnit(id);
+    plain->flags = MissionRec::kRadarIntermittent | MissionRec::kSonarPassive | MissionRec::kEcmOn;
+    plain->plan[0] = 300;
+    plain->plan[1] = 20;
+    plain->plan[2] = 60;
+    plain->plan[3] = 10;
+    // Not active yet: the queued orders go and the record counts as done.
+    plain->FindUnitRec(10)->flags = 0;
+    plain->OrderSensorState(0, 10, MissionRec::kStateActive, 1, 0, 0, 0);
+    plain->StartUnitEmissions(*plain->FindUnitRec(10));
+    EXPECT_EQ(Queued(EventType::SensorState, 10), 0u);
+    EXPECT_EQ(plain->FindUnitRec(10)->flags, Rec::kEmissionsApplied);
+
+    plain->flags.SetBits(MissionRec::kActive);
+    for (const std::uint16_t id : {10, 11}) plain->FindUnitRec(id)->flags = 0;
+    plain->StartUnitEmissions(*plain->FindUnitRec(10));
+    plain->StartUnitEmissions(*plain->FindUnitRec(11));
+    EXPECT_EQ(Queued(EventType::SensorState, 10), 3u) << "radar, ECM and sonar";
+    EXPECT_EQ(Queued(EventType::SensorState, 11), 2u) << "a plane has no sonar order";
+    bool sawRadarPlan = false;
+    for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::SensorState)); e;
+         e = World().Events().FindNext(e, Code(EventType::SensorState))) {
+        auto* order = static_cast<SensorStateEvent*>(e);
+        if (order->unitId != 10) continue;
+        if (order->sensorType == 1) {
+            sawRadarPlan = true;
+            EXPECT_EQ(order->requestedState, MissionRec::kStateActive);
+            EXPECT_EQ(order->passiveTime, 300);
+            EXPECT_EQ(order->activeTime, 60);
+        } else {
+            EXPECT_EQ(order->requestedState, order->sensorType == 7 ? MissionRec::kStateActive : MissionRec::kStatePassive);
+        }
+    }
+    EXPECT_TRUE(sawRadarPlan);
+    // Applied once: a second call orders nothing more.
+    plain->StartUnitEmissions(*plain->FindUnitRec(10));
+    EXPECT_EQ(Queued(EventType::SensorState, 10), 3u);
+    // A user's sensor choice is left alone.
+    RemoveUnitEvents(Code(EventType::SensorState), 10);
+    plain->FindUnitRec(10)->flags = Rec::kSensorsSetByUser;
+    plain->StartUnitEmissions(*plain->FindUnitRec(10));
+    EXPECT_EQ(Queued(EventType::SensorState, 10), 0u);
+}
+
+TEST_F(AttackCycleTest, ThrottleOrdersFallBackToALevelTheUnitCanMake)
+{
+    Shooter& u = AddShooter('S', 10);
+    u.speed = 7;
+    EXPECT_EQ(plain->SetUnitThrottle(-1, u, 10, 0), 7) << "the current setting (none) is not ordered again";
+    EXPECT_EQ(Queued(EventType::SetSpeed, 10), 0u);
+    EXPECT_EQ(plain->SetUnitThrottle(3, u, 10, 0), 12) << "no flank or full speed: cruise";
+    EXPECT_EQ(plain->SetUnitThrottle(0x7fffffff, u, 10, 0), 12) << "the highest setting, asked as flank";
+    ASSERT_EQ(Queued(EventType::SetSpeed, 10), 2u);
+    auto* order = static_cast<SetSpeedEvent*>(World().Events().FindNext(nullptr, Code(EventType::SetSpeed)));
+    EXPECT_EQ(order->Speed(), 12);
+    plain->SetUnitAltitude(u, -20);
+    auto* alt = static_cast<SetAltEvent*>(World().Events().FindNext(nullptr, Code(EventType::SetAlt)));
+    ASSERT_NE(alt, nullptr);
+    EXPECT_EQ(alt->Altitude(), -20);
+    // The parameter keys and the class rules.
+    EXPECT_EQ(MissionRec::ClassKey("InterceptAltitude", MissionRec::kAirClass, MissionRec::kSubClass), "InterceptAltitude[Air][Sub]");
+    EXPECT_EQ(MissionRec::ExactTargetClass(0x5), MissionRec::kSurfaceClass);
+    EXPECT_EQ(MissionRec::ExactTargetClass(0x12), MissionRec::kSubClass);
+    set->SetInteger("InterceptBaseThrottle[Surface][None]", 2);
+    EXPECT_EQ(plain->GetInterceptBaseThrottle('S', 0x5), 2) << "0x5 is None under the task rule";
+    EXPECT_EQ(plain->GetInterceptBaseThrottle('P', 0x4), 3);
+}
+
+TEST_F(MissionEngineTest, StrikeTargetsByCodeAndInterceptsForTheSelection)
+{
+    World().SetCurrentNetworkId(5);
+    AddUnit('S', 10);                       // own network: never a strike target
+    auto enemy = std::make_unique<TestUnit>('S', 40);
+    enemy->sideId = 2;
+    World().Units().Insert(std::move(enemy));
+    EXPECT_FALSE(ops->CanStrikeTarget(11, 10));
+    EXPECT_TRUE(ops->CanStrikeTarget(11, 40)) << "a ship for a surface strike";
+    EXPECT_FALSE(ops->CanStrikeTarget(9, 40)) << "not for an air strike";
+    EXPECT_FALSE(ops->CanStrikeTarget(13, 40)) << "not a strike code";
+    // A contact of the displayed network whose unit is not known here.
+    auto c = std::make_unique<Contact>(*FindUnit(40), 0);
+    c->SetId(77);
+    c->category = 0x2;
+    FindNetwork(5)->Contacts().Insert(std::move(c));
+    EXPECT_TRUE(ops->CanStrikeTarget(12, 77));
+    EXPECT_FALSE(ops->CanStrikeTarget(10, 77));
+
+    // The selection's planes of this side on the shown network join; aircraft alone get the intercept flags.
+    AddUnit('P', 11);
+    AddUnit('P', 12, 2);  // another side's: left alone
+    for (const std::uint16_t u : {10, 11}) ops->AssignUnit(u, OperationsManager::kNoMission);
+    SetSelectedUnitIds({11, 12});
+    const std::uint16_t id = ops->CreateInterceptForSelection({40});
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(ops->MissionOf(11), id);
+    EXPECT_NE(ops->MissionOf(12), id);
+    EXPECT_EQ(ops->FindMission(id)->flags & 0x80002404u, 0x80002404u);
+    SetSelectedUnitIds({10});
+    const std::uint16_t second = ops->CreateInterceptForSelection({40});
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(ops->MissionOf(10), second);
+    EXPECT_NE(ops->FindMission(second)->flags & 0x2000u, 0x2000u) << "a ship among them: default settings";
+    EXPECT_EQ(ops->CreateInterceptForSelection({}), 0);
+    SetSelectedUnitIds({});
+}
+
+TEST_F(MissionEngineTest, AMemberWhoseRecordMissedItsGroupIsLeftToTheGroup)
+{
+    // An aircraft launched onto a group's station got its record before it joined: the record still
+    // says no group. Its idle step must not report it waiting at every station point.
+    TestUnit& helo = AddUnit('P', 11);
+    ops->AssignUnit(11, 3);
+    Rec* rec = plain->FindUnitRec(11);
+    ASSERT_NE(rec, nullptr);
+    rec->SetTask(Rec::kTaskAwaiting, 0, 0);
+    rec->groupId = 0;
+    helo.SetGroupId(20);
+    plain->StepUnit(11);
+    EXPECT_TRUE(plain->idleSteps.empty());
+    EXPECT_EQ(rec->groupId, 20);
+    // Out of the group again it is stepped as before.
+    helo.SetGroupId(0);
+    rec->groupId = 0;
+    plain->StepUnit(11);
+    EXPECT_EQ(plain->idleSteps, std::vector<std::uint16_t>{11});
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/AssetRec.h"
 #include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Ship.h"
+#include "MISSION/AirFacility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -782,6 +784,55 @@ TEST_F(PlanningTest, ALaunchStationWhoseHostLostItsEntryIsRemoved)
         EXPECT_NE(s->value, 6u);
 }
 
+TEST_F(PlanningTest, LaunchStationsOfARealHostFollowTheEntriesOfItsAircraftList)
+{
+    Group& g = AddGroup(10);
+    auto ship = std::make_unique<Ship>(1, annexdata::id::kDestroyer);
+    ship->sideId = 1;
+    Ship& host = *static_cast<Ship*>(World().Units().Insert(std::move(ship)));
+    g.AddMember(1, nullptr);
+    const auto station = [](std::int32_t outer) {
+        auto s = StationRecord::Create(StationRecord::kDippingSonar);
+        s->outerRange = outer;
+        s->innerRange = 4096;
+        return s;
+    };
+    // Entry 5 flies to the station made for it; entry 7 was sent to another one since.
+    for (const auto& [entryId, outer] : {std::pair{5, 8192}, std::pair{7, 20480}}) {
+        auto entry = std::make_unique<PlaneRec>(static_cast<std::uint16_t>(entryId));
+        entry->classId = annexdata::id::kHelicopter;
+        entry->loadoutId = annexdata::id::kAsw;
+        entry->count = 1;
+        auto own = station(outer);
+        entry->SetStation(own.get());
+        host.aircraft.Insert(std::move(entry));
+    }
+    for (const std::uint32_t entry : {5u, 6u, 7u}) {
+        auto s = station(8192);
+        s->state = StationRecord::kLaunching;
+        s->SetId(1);
+        s->value = entry;
+        g.airStations.Append(std::move(s));
+    }
+    g.CleanAirStations();
+    ASSERT_EQ(g.airStations.Count(), 2u) << "only the station whose entry is gone goes";
+    int launching = 0, waiting = 0;
+    for (const StationRecord* s = g.airStations.list.First(); s; s = IDListOf<StationRecord>::Next(s)) {
+        if (s->state == StationRecord::kLaunching) {
+            ++launching;
+            EXPECT_EQ(s->value, 5);
+            EXPECT_EQ(s->GetId(), 1);
+        } else {
+            ++waiting;
+            EXPECT_EQ(s->state, StationRecord::kUnassigned);
+            EXPECT_EQ(s->GetId(), annexdata::id::kHelicopter) << "waits for the entry's class again";
+            EXPECT_EQ(s->value, annexdata::id::kAsw);
+        }
+    }
+    EXPECT_EQ(launching, 1);
+    EXPECT_EQ(waiting, 1);
+}
+
 TEST_F(PlanningTest, ReplenishingKeepsTheOldKindToGoBackTo)
 {
     Group& g = AddGroup(10);
@@ -877,6 +928,22 @@ TEST_F(GroupHooksTest, MembersJoinTheGroupsMissionAndTheirMissionRecordNamesTheG
     g.RemoveMember(1);
     EXPECT_EQ(ops.MissionOf(1), 4);  // taken back into the group's mission as it leaves
     EXPECT_EQ(GetMissionUnitRec(1)->groupId, 0);
+}
+
+TEST_F(GroupHooksTest, AUnitJoiningAGroupOutsideEveryMissionIsLeftToTheGroup)
+{
+    OperationsManager& ops = World().Sides().Find(1)->operations;
+    Group& g = AddGroup(10);  // in no mission, as a group made by a scenario before its missions
+    AddUnit('S', 3);
+    AddTestMission(ops, 4);
+    ops.AssignUnit(3, 4);
+    ASSERT_TRUE(GetMissionUnitRec(3));
+    g.AddMember(3, nullptr);
+    EXPECT_EQ(ops.MissionOf(3), 4) << "a group in no mission takes nobody out of theirs";
+    ASSERT_TRUE(GetMissionUnitRec(3));
+    EXPECT_EQ(GetMissionUnitRec(3)->groupId, 10) << "the mission step must not take it for a lone unit";
+    g.RemoveMember(3);
+    EXPECT_EQ(GetMissionUnitRec(3)->groupId, 0);
 }
 
 TEST_F(AirGroupTest, AltitudeOrdersPassToTheMembersAndReadinessNeedsEveryMember)
