@@ -7,6 +7,9 @@
 #include <string>
 
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/UserOptions.h"
+#include "Arena/ProgramSettings.h"
 #include "Arena/Components/WeaponAttack.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -18,6 +21,12 @@
 #include "Event/WeaponFireEvents.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
+#include "Math/NavMath.h"
+#include "gameui/GameErrors.h"
+#include "Arena/Entities/UnitSensingRules.h"
+#include "sensors/Comm.h"
+#include "sensors/Network.h"
+#include "sensors/Sensor.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "navigation/PathPoint.h"
@@ -89,6 +98,7 @@ protected:
     {
         WorldFixture::SetUp();
         annexdata::FillFixtureAnnexes();
+        annexdata::AddWeaponRunFixtureRecords();
         WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });  // direct and area attack bits
         InstallAircraftAndWeaponModels();
         MakeSession().fileVersion = testunit::CurrentFileVersion();
@@ -395,6 +405,256 @@ TEST_F(WeaponFlightTest, ALaunchedMissileFliesToItsTargetAcquiresItAndHits)
     EXPECT_EQ(Tally(id::kSsm, weapon::fate::kLaunched), 1u);
     EXPECT_EQ(Tally(id::kSsm, weapon::fate::kHit), 1u);
     EXPECT_EQ(FindUnit(shipId), nullptr) << "300 points of blast sink a 240-point destroyer at once";
+}
+
+/// A point `range` units from `from` on `degrees`.
+LatLonPoint Offset(const LatLonPoint& from, std::int32_t range, double degrees)
+{
+    LatLonPoint p;
+    NavMath::FlatPointAtRangeBearing(range, p, from, static_cast<std::int32_t>(degrees * kDegree));
+    return p;
+}
+
+/// The combat log's lines while alive (verbose weapon detection and the resolution display on).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        SetUserOption(UserOptionId::VerboseWeaponDetection, true);
+        Program().showAttackResolution = true;
+        SetGameMessageListener([this](const std::string& t) { text += t; });
+    }
+    ~LogCapture()
+    {
+        SetGameMessageListener(nullptr);
+        Program().showAttackResolution = false;
+        SetUserOption(UserOptionId::VerboseWeaponDetection, false);
+    }
+    bool Has(const std::string& line) const { return text.find(line) != std::string::npos; }
+    std::string text;
+};
+
+TEST_F(WeaponFlightTest, AStraightRunningTorpedoHitsOnlyWhatIsCloseAndInFront)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case { std::int32_t range; double off; const char* line; bool rolls; };
+    std::uint16_t unit = 100;
+    for (const Case c : {Case{400, 100.0, "* Target behind Torpedo", false}, Case{400, 260.0, "* Target behind Torpedo", false},
+                         Case{500, 0.0, "* Target Range = 0.1", false}, Case{300, 30.0, "* Target in front of Torpedo", true}}) {
+        SCOPED_TRACE(c.line);
+        LogCapture log;
+        Weapon& t = AddWeapon(id::kStraightTorpedo, unit++, at, -20.0);
+        t.course = 0;
+        t.SetFlags(Unit::kFlagSenses);
+        Ship& ship = AddTarget(unit++, Offset(at, c.range, c.off));
+        const RandomGen::Block before = World().Random().SaveBlock();
+        t.EngageCandidate(ship);
+        EXPECT_EQ(World().Random().SaveBlock() != before, c.rolls);
+        EXPECT_TRUE(log.Has("* Straight Running Torpedo")) << log.text;
+        EXPECT_TRUE(log.Has(c.line)) << log.text;
+        EXPECT_EQ(log.Has("* target within .1NM"), c.range <= 409);
+        ship.MarkRemoved();
+        t.MarkRemoved();
+    }
+
+    // In front and close: three in ten hit, each counted, the weapon gone and its warhead on the target.
+    int hits = 0;
+    for (int i = 0; i < 100; ++i) {
+        Weapon& t = AddWeapon(id::kStraightTorpedo, unit++, at, -20.0);
+        t.course = 0;
+        t.SetFlags(Unit::kFlagSenses);
+        Ship& ship = AddTarget(unit++, Offset(at, 200, 10.0));
+        ProbeDamageModel probe;
+        ship.SetDamageModel(&probe);
+        const bool hit = t.EngageCandidate(ship);
+        EXPECT_EQ(t.IsRemoved(), hit);
+        EXPECT_EQ(probe.hits > 0, hit);
+        hits += hit ? 1 : 0;
+        ship.SetDamageModel(nullptr);
+        ship.MarkRemoved();
+        t.MarkRemoved();
+    }
+    EXPECT_GT(hits, 15);
+    EXPECT_LT(hits, 45);
+    EXPECT_EQ(Tally(id::kStraightTorpedo, weapon::fate::kHit), static_cast<std::uint32_t>(hits));
+}
+
+TEST_F(WeaponFlightTest, AWakeFollowingTorpedoTurnsIntoAWakeItIsIn)
+{
+    const LatLonPoint shipAt(-30 * kMin, -30 * kMin);
+    struct Case { double from; std::int32_t shipCourse; std::int32_t range_nm; const char* line; bool turns; };
+    std::uint16_t unit = 300;
+    for (const Case c : {Case{180.0, 0, 2, "* Torpedo in Wake, turning to Heading 0", true},
+                         Case{180.0, 90, 2, "* Torpedo Not in Wake", false},
+                         Case{180.0, 0, 15, "* Torpedo Outside Wake distance", false},
+                         Case{270.0, 90, 3, "* Torpedo in Wake, turning to Heading 90", true}}) {
+        SCOPED_TRACE(c.line);
+        LogCapture log;
+        Ship& ship = AddTarget(unit++, shipAt);
+        ship.course = static_cast<std::uint32_t>(c.shipCourse * kDegree);
+        ship.speed = 20;  // a wake 10 nm long
+        Weapon& t = AddWeapon(id::kWakeTorpedo, unit++, Offset(shipAt, c.range_nm * 4096, c.from), -20.0);
+        t.course = static_cast<std::uint32_t>(45 * kDegree);
+        t.SetFlags(Unit::kFlagSenses);
+        PathTo(t, LatLonPoint(-20 * kMin, -30 * kMin));
+        t.EngageCandidate(ship);
+        EXPECT_TRUE(log.Has("* Wake-Following Torpedo")) << log.text;
+        EXPECT_TRUE(log.Has(c.line)) << log.text;
+        EXPECT_EQ(t.path.Count() == 0, c.turns);
+        if (c.turns) EXPECT_EQ(t.course.Get() / kDegree, static_cast<std::uint32_t>(c.shipCourse == 0 ? 0 : 90));
+        else EXPECT_EQ(t.course.Get(), static_cast<std::uint32_t>(45 * kDegree));
+        ship.MarkRemoved();
+        t.MarkRemoved();
+    }
+}
+
+TEST_F(WeaponFlightTest, ABrokenLinkEndsABuoyButAWeaponWithASeekerRunsOn)
+{
+    Ship& guide = AddTarget(400, LatLonPoint(-30 * kMin, -30 * kMin));
+    guide.sideId = 1;
+    Network* net = Network::CreateFor(guide);
+    ASSERT_NE(net, nullptr);
+    const std::uint16_t netId = guide.networkId;
+    struct Case { std::uint16_t record; bool ends; };
+    std::uint16_t unit = 401;
+    for (const Case c : {Case{id::kSonobuoy, true}, Case{id::kTorpedo, false}, Case{id::kStraightTorpedo, true}}) {
+        SCOPED_TRACE(c.record);
+        // Far beyond any radio's reach.
+        Weapon& w = AddWeapon(c.record, unit++, LatLonPoint(-30 * kMin + 600 * kMin, -30 * kMin), -20.0);
+        w.networkId = netId;
+        w.networkLinkUnitId = guide.GetId();
+        net->AddMember(w.GetId());
+        w.targetId = 0;
+        w.EngageCandidate(guide);
+        EXPECT_EQ(w.networkId.Get(), 0);
+        EXPECT_EQ(w.networkLinkUnitId.Get(), 0);
+        EXPECT_FALSE(net->IsMember(w.GetId()));
+        EXPECT_EQ(w.IsRemoved(), c.ends);
+        if (Comm* comm = w.comms.First()) EXPECT_EQ(comm->state.Get(), 5u);
+        EXPECT_EQ(Tally(c.record, weapon::fate::kBrokenLink), c.ends ? 1u : 0u);
+    }
+    // A weapon that hears its guide keeps the link.
+    Weapon& near = AddWeapon(id::kSonobuoy, 420, LatLonPoint(-30 * kMin, -31 * kMin), 0.0);
+    near.networkId = netId;
+    near.networkLinkUnitId = guide.GetId();
+    net->AddMember(near.GetId());
+    Comm* guideRadio = guide.comms.First();
+    Comm* buoyRadio = near.comms.First();
+    ASSERT_NE(guideRadio, nullptr);
+    ASSERT_NE(buoyRadio, nullptr);
+    guideRadio->AddLink(near.GetId());
+    buoyRadio->AddLink(guide.GetId());
+    near.EngageCandidate(guide);
+    EXPECT_FALSE(near.IsRemoved());
+    EXPECT_EQ(near.networkId.Get(), netId);
+}
+
+TEST_F(WeaponFlightTest, SearchPatternsTurnLegByLegAndAreNoCircularRun)
+{
+    Weapon& t = AddWeapon(id::kPatternTorpedo, 500, LatLonPoint(-30 * kMin, -30 * kMin), -20.0);
+    t.course = 0;
+    t.directorSensorId = 3;
+    const std::int32_t expected[] = {330, 0, 30, 0, 330};
+    for (const std::int32_t heading : expected) {
+        t.path.RemoveAll();
+        t.NextSearchLeg();
+        EXPECT_EQ(t.course.Get(), static_cast<std::uint32_t>(heading * kDegree));
+        ASSERT_EQ(t.path.Count(), 1u);
+        RangeBearing rb;
+        const std::int32_t leg = NavMath::FlatRangeBearing(rb, t.location, t.path.First()->location);
+        EXPECT_NEAR(leg, t.speed.Get() * 61440 / 3600, 3);
+    }
+    // State 0 picks a pattern for the next leg and keeps the heading on this one.
+    t.directorSensorId = 0;
+    t.course = static_cast<std::uint32_t>(90 * kDegree);
+    t.NextSearchLeg();
+    EXPECT_EQ(t.course.Get(), static_cast<std::uint32_t>(90 * kDegree));
+    EXPECT_NE(t.directorSensorId.Get() & 0xF, 0);
+
+    // Far off the launch heading: a one-way pattern flies on, a weaving one ends as a circular run.
+    for (const std::uint16_t state : {1, 3}) {
+        Weapon& w = AddWeapon(id::kPatternTorpedo, static_cast<std::uint16_t>(510 + state), LatLonPoint(-30 * kMin, -40 * kMin), -20.0);
+        w.launchHeading = 0;
+        w.course = static_cast<std::uint32_t>(135 * kDegree);
+        w.directorSensorId = state;
+        w.UpdateMovement(1);
+        EXPECT_EQ(w.IsRemoved(), state == 3) << state;
+    }
+    EXPECT_EQ(Tally(id::kPatternTorpedo, weapon::fate::kCircularRun), 1u);
+
+    // A pattern weapon reaching the end of its path gets its next leg at once.
+    Weapon& p = AddWeapon(id::kPatternTorpedo, 520, LatLonPoint(-30 * kMin, -50 * kMin), -20.0);
+    p.directorSensorId = 1;
+    PathTo(p, Offset(p.location, 10, 0.0));
+    p.UpdateMovement(15);
+    EXPECT_FALSE(p.IsRemoved());
+    EXPECT_EQ(p.path.Count(), 1u);
+    EXPECT_EQ(p.course.Get(), static_cast<std::uint32_t>(315 * kDegree));
+}
+
+TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCannotAttack)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& ship = AddTarget(600, Offset(at, 4 * 4096, 0.0));
+    Weapon& w = AddWeapon(id::kSsm, 601, at, 20.0);
+    w.SwitchSeekerOn();
+    w.course = 0;
+    EXPECT_TRUE(w.CanEngage(ship, true));
+    // The fixture's seeker lists no kinds it searches for and no differential: this one finds ships.
+    const auto sharpen = [&ship](Weapon& x) {
+        ASSERT_NE(x.sensors.First(), nullptr);
+        x.sensors.First()->capabilities |= sensing::TargetMask(ship);
+        x.sensors.First()->activeRD = -2200;
+    };
+    sharpen(w);
+    w.RunSeeker();
+    EXPECT_EQ(w.acquired.Get(), 1);
+    EXPECT_EQ(w.targetId.Get(), ship.GetId());
+    ASSERT_EQ(w.path.Count(), 1u);
+    EXPECT_EQ(w.path.First()->events.Count(), 1u);
+
+    // An anti-ship seeker never takes an aircraft; the same aircraft is a SAM's.
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 610, id::kAirToAir)));
+    plane.sideId = 2;
+    plane.SetLocation(Offset(at, 2 * 4096, 90.0));
+    plane.SetAltitude(3000.0);
+    EXPECT_FALSE(w.CanEngage(plane, true));
+    Weapon& sam = AddWeapon(id::kSam, 611, at, 3000.0);
+    EXPECT_TRUE(sam.CanEngage(plane, true));
+    EXPECT_FALSE(sam.CanEngage(ship, true));
+
+    // Beyond its reach the seeker keeps searching.
+    Weapon& far = AddWeapon(id::kSsm, 620, LatLonPoint(-30 * kMin, -60 * kMin), 20.0);
+    sharpen(far);
+    far.SwitchSeekerOn();
+    far.RunSeeker();
+    EXPECT_EQ(far.acquired.Get(), 0);
+    EXPECT_EQ(far.candidateTargetId.Get(), 0);
+}
+
+TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case { const char* name; bool shooter, director; std::uint8_t fate; };
+    std::uint16_t unit = 700;
+    for (const Case c : {Case{"no shooter", false, false, weapon::fate::kNoDirectingUnit},
+                         Case{"no director", true, false, weapon::fate::kNoDirector}}) {
+        SCOPED_TRACE(c.name);
+        Ship& target = AddTarget(unit++, Offset(at, 10 * 4096, 0.0));
+        Ship* shooter = nullptr;
+        if (c.shooter) {
+            shooter = &AddTarget(unit++, at);
+            shooter->sideId = 1;
+            shooter->sensors.RemoveAll();
+        }
+        Weapon& w = AddWeapon(id::kSsm, unit++, Offset(at, 4096, 0.0), 20.0);
+        w.weaponFlags = 0x2001;
+        w.shooterId = shooter ? shooter->GetId() : 999;
+        w.targetId = target.GetId();
+        w.UpdateMovement(1);
+        EXPECT_TRUE(w.IsRemoved());
+        EXPECT_EQ(Tally(id::kSsm, c.fate), 1u);
+    }
 }
 
 }  // namespace
