@@ -458,6 +458,8 @@ TEST_F(WeaponFlightTest, AStraightRunningTorpedoHitsOnlyWhatIsCloseAndInFront)
     }
 
     // In front and close: three in ten hit, each counted, the weapon gone and its warhead on the target.
+    World().Random().Seed(38);
+    const std::uint32_t counted = Tally(id::kStraightTorpedo, weapon::fate::kHit);
     int hits = 0;
     for (int i = 0; i < 100; ++i) {
         Weapon& t = AddWeapon(id::kStraightTorpedo, unit++, at, -20.0);
@@ -476,7 +478,7 @@ TEST_F(WeaponFlightTest, AStraightRunningTorpedoHitsOnlyWhatIsCloseAndInFront)
     }
     EXPECT_GT(hits, 15);
     EXPECT_LT(hits, 45);
-    EXPECT_EQ(Tally(id::kStraightTorpedo, weapon::fate::kHit), static_cast<std::uint32_t>(hits));
+    EXPECT_EQ(Tally(id::kStraightTorpedo, weapon::fate::kHit) - counted, static_cast<std::uint32_t>(hits));
 }
 
 TEST_F(WeaponFlightTest, AWakeFollowingTorpedoTurnsIntoAWakeItIsIn)
