@@ -20,6 +20,7 @@ public:
     /// From the record; a missing record leaves every member 0.
     explicit Warhead(std::uint16_t annexId);
 
+    /// u32 kind, u16 capacity, u16 number, u16 database id (read from files of 3.10.0.21 on).
     void Write(ByteWriter& w) const;
     bool Read(ByteReader& r);
 
@@ -31,7 +32,7 @@ public:
 
 template <>
 struct ListOfTraits<Warhead> : ListOfDefaultTraits<Warhead> {
-    static constexpr std::size_t kMinRecordBytes = 10;
+    static constexpr std::size_t kMinRecordBytes = 8;  ///< 10 from 3.10.0.21, with the record id
     static bool ReadRecord(Warhead& e, ByteReader& r) { return e.Read(r); }
 };
 

@@ -13,6 +13,10 @@
 #include "Arena/Components/WeaponAttack.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "annex/AnnexShip.h"
+#include "annex/AnnexTypes.h"
+#include "Map/NukePoly.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/MessageEvents.h"
 #include "Event/NewUnitEvent.h"
@@ -69,7 +73,7 @@ public:
         return true;
     }
     bool Repair(std::uint32_t) override { return false; }
-    std::uint32_t GetCapacity() override { return 100; }
+    std::uint32_t GetCapacity() override { return capacity; }
     std::uint32_t GetDamage() override { return 0; }
     std::uint32_t GetDamagePercent() override { return 0; }
     bool HandleMessage(std::uint32_t code, std::uint32_t length, const void* data) override
@@ -86,6 +90,7 @@ public:
     void WriteDamage(IModelStreamOut*) override {}
 
     int hits = 0;
+    std::uint32_t capacity = 100;
     std::uint32_t messageCode = 99;
     std::string message;
     std::uint32_t lastAmount = 0, lastType = 0;
@@ -532,7 +537,9 @@ TEST_F(WeaponFlightTest, ABrokenLinkEndsABuoyButAWeaponWithASeekerRunsOn)
         EXPECT_EQ(w.networkLinkUnitId.Get(), 0);
         EXPECT_FALSE(net->IsMember(w.GetId()));
         EXPECT_EQ(w.IsRemoved(), c.ends);
-        if (Comm* comm = w.comms.First()) EXPECT_EQ(comm->state.Get(), 5u);
+        if (Comm* comm = w.comms.First()) {
+            EXPECT_EQ(comm->state.Get(), 5u);
+        }
         EXPECT_EQ(Tally(c.record, weapon::fate::kBrokenLink), c.ends ? 1u : 0u);
     }
     // A weapon that hears its guide keeps the link.
@@ -657,6 +664,152 @@ TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
         EXPECT_TRUE(w.IsRemoved());
         EXPECT_EQ(Tally(id::kSsm, c.fate), 1u);
     }
+}
+
+TEST_F(WeaponFlightTest, AreaRadiiByWarheadType)
+{
+    struct Case {
+        std::uint32_t kind;
+        std::uint16_t amount;
+        std::int64_t airKill, shipKill, subKill, airDamage, shipDamage, subDamage, maximum, damage;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {kDamageNuclearAir, 1, 1300, 572, 0, 1300, 1300, 0, 1300, 0, true},               // 1 kt: R = 1300
+        {kDamageNuclearAir, 0x8000 + 500, 1031, 453, 0, 1031, 1031, 0, 1031, 0, true},    // 0.5 kt
+        {kDamageNuclearSurface, 1, 1300, 572, 114, 1300, 1300, 572, 1300, 0, true},
+        {kDamageNuclearSub, 1, 660, 1452, 1452, 660, 3302, 3302, 3302, 0, true},          // C = 2.54 R
+        {0x400, 1, 130, 13, 1, 1300, 1300, 130, 1300, 1, true},
+        {kDamageDepthCharge, 200, 0, 0, 0, 0, 0, 4096, 4096, 200, false},
+        {kDamageEnhancedConventional, 400, 0, 0, 0, 409, 409, 409, 409, 400, false},
+        {kDamageCluster | kDamageFragmentation, 50, 0, 0, 0, 0, 409, 0, 409, 50, false},
+        {kDamageHighExplosive, 300, 0, 0, 0, 0, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Warhead w;  // no record: the radii come from the amount
+        w.kind = c.kind;
+        w.capacity = c.amount;
+        const AreaRadii r = AreaRadiiOf(w);
+        EXPECT_EQ(r.scaled, c.scaled);
+        EXPECT_EQ(r.airKill, c.airKill);
+        EXPECT_EQ(r.shipKill, c.shipKill);
+        EXPECT_EQ(r.subKill, c.subKill);
+        EXPECT_EQ(r.airDamage, c.airDamage);
+        EXPECT_EQ(r.shipDamage, c.shipDamage);
+        EXPECT_EQ(r.subDamage, c.subDamage);
+        EXPECT_EQ(r.maximum, c.maximum);
+        EXPECT_EQ(r.damage, c.damage);
+        EXPECT_EQ(IsAreaWarhead(c.kind), c.maximum != 0);
+    }
+    // A record's effect radius replaces the cube-root rule; E is at least 409.
+    Warhead nuke(id::kNuclearWarhead);
+    EXPECT_EQ(AreaRadiiOf(nuke).base, 8192);
+    Warhead fae(id::kEnhancedWarhead);
+    EXPECT_EQ(AreaRadiiOf(fae).maximum, 4096);
+}
+
+TEST_F(WeaponFlightTest, AreaBurstsDamageByRingAndUnitKind)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    std::uint16_t unit = 800;
+    struct Probe { Unit* unit; std::unique_ptr<ProbeDamageModel> model; };
+    std::vector<Probe> probes;
+    auto watch = [&probes](Unit& u, std::uint32_t capacity) -> ProbeDamageModel& {
+        auto m = std::make_unique<ProbeDamageModel>();
+        m->capacity = capacity;
+        u.SetDamageModel(m.get());
+        probes.push_back({&u, std::move(m)});
+        return *probes.back().model;
+    };
+    auto addSub = [&](std::uint16_t idNo, LatLonPoint p, double depth) -> Sub& {
+        auto s = std::make_unique<Sub>(idNo, id::kDieselSub);
+        s->sideId = 2;
+        s->SetLocation(p);
+        s->SetAltitude(depth);
+        return *static_cast<Sub*>(World().Units().Insert(std::move(s)));
+    };
+    auto burst = [&](std::uint16_t weaponRecord, double altitude) {
+        Weapon& w = AddWeapon(weaponRecord, unit++, at, altitude);
+        for (Warhead* h = w.warheads.First(); h; h = h->Next()) ApplyAreaEffect(*h, w, at);
+        w.MarkRemoved();
+    };
+
+    {
+        SCOPED_TRACE("depth charge");
+        ProbeDamageModel& under = watch(addSub(unit++, at, -50.0), 100);
+        ProbeDamageModel& near = watch(addSub(unit++, Offset(at, 2048, 90.0), -50.0), 100);
+        ProbeDamageModel& far = watch(addSub(unit++, Offset(at, 5000, 90.0), -50.0), 100);
+        ProbeDamageModel& ship = watch(AddTarget(unit++, Offset(at, 100, 0.0)), 100);
+        burst(id::kDepthCharge, -40.0);
+        // Kill radius 0: even the boat right under it takes the charge's amount, no more.
+        EXPECT_EQ(under.hits, 1);
+        EXPECT_EQ(under.lastAmount, 200u);
+        EXPECT_EQ(near.lastAmount, 200u);
+        EXPECT_EQ(far.hits, 0);
+        EXPECT_EQ(ship.hits, 0);
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+    probes.clear();
+
+    {
+        SCOPED_TRACE("cluster at the burst point");
+        ProbeDamageModel& ship = watch(AddTarget(unit++, at), 100);
+        burst(id::kClusterBomb, 0.0);
+        EXPECT_EQ(ship.hits, 1);
+        EXPECT_EQ(ship.lastAmount, 50u) << "a ring of radius 0 kills nothing";
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+    probes.clear();
+
+    {
+        SCOPED_TRACE("1 kt airburst without a record radius");
+        NukePoly::Clear();
+        FindAnnexWarhead(id::kNuclearWarhead)->damageRadius_nm = 0;
+        ProbeDamageModel& close = watch(AddTarget(unit++, Offset(at, 500, 0.0)), 100);
+        ProbeDamageModel& damaged = watch(AddTarget(unit++, Offset(at, 900, 180.0)), 100);
+        ProbeDamageModel& sub = watch(addSub(unit++, Offset(at, 300, 270.0), -100.0), 100);
+        auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, unit++, id::kAirToAir)));
+        plane.SetLocation(Offset(at, 1000, 45.0));
+        ProbeDamageModel& aircraft = watch(plane, 1);
+        burst(id::kNuclearDepthBomb, 0.0);
+        EXPECT_EQ(close.lastAmount, 0xEFFFu);
+        EXPECT_EQ(damaged.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 900) / (1300 - 572), 3) * 100));
+        EXPECT_EQ(sub.hits, 0);
+        EXPECT_EQ(aircraft.lastAmount, 0xEFFFu) << "within the air kill ring";
+        EXPECT_EQ(NukePoly::Rings().size(), 5u) << "air and ship kill and damage rings and the maximum";
+        for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+        probes.clear();
+
+        // A shock-resistant class stretches the range: 500 units read as 666.
+        AnnexShip* cls = FindAnnexShip(id::kDestroyer);
+        ASSERT_NE(cls, nullptr);
+        cls->shipFlags |= 0x40000000u;
+        ProbeDamageModel& shock = watch(AddTarget(unit++, Offset(at, 500, 90.0)), 100);
+        burst(id::kNuclearDepthBomb, 0.0);
+        cls->shipFlags &= ~0x40000000u;
+        EXPECT_EQ(shock.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 666) / (1300 - 572), 3) * 100));
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+    probes.clear();
+
+    {
+        SCOPED_TRACE("blast: an aircraft between its rings takes under a point");
+        auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, unit++, id::kAirToAir)));
+        plane.SetLocation(Offset(at, 650, 45.0));
+        ProbeDamageModel& aircraft = watch(plane, 1);
+        ProbeDamageModel& ship = watch(AddTarget(unit++, Offset(at, 650, 0.0)), 100);
+        Weapon& w = AddWeapon(id::kNuclearDepthBomb, unit++, at, 0.0);
+        Warhead h;
+        h.kind = 0x400;
+        h.capacity = 1;
+        ApplyAreaEffect(h, w, at);
+        EXPECT_EQ(aircraft.hits, 0);
+        EXPECT_EQ(ship.hits, 1);
+        EXPECT_EQ(ship.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 650) / (1300 - 13), 3) * 100));
+        w.MarkRemoved();
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
 }
 
 }  // namespace
