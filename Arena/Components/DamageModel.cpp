@@ -13,6 +13,8 @@
 #include "Arena/UserOptions.h"
 #include "Event/SpeedEvents.h"
 #include "Event/UnitFateEvents.h"
+#include "Event/MessageEvents.h"
+#include "annex/AnnexFacility.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
 #include "annex/AnnexSub.h"
@@ -43,6 +45,17 @@ std::uint32_t Get32(IModelStreamIn* in)
     std::uint8_t b[4] = {};
     if (!in || !in->ReadBytes(b, 4)) return 0;
     return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+std::uint16_t Get16(IModelStreamIn* in)
+{
+    std::uint8_t b[2] = {};
+    if (!in || !in->ReadBytes(b, 2)) return 0;
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+void Put16(IModelStreamOut* out, std::uint16_t v)
+{
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    if (out) out->WriteBytes(b, 2);
 }
 void Put32(IModelStreamOut* out, std::uint32_t v)
 {
@@ -390,3 +403,268 @@ void VesselDamageModel::Playback(IModelStreamIn* in, bool forward)
 
 void VesselDamageModel::ReadDamage(IModelStreamIn* in) { m_damage = std::min(Get32(in), m_capacity); }
 void VesselDamageModel::WriteDamage(IModelStreamOut* out) { Put32(out, m_damage); }
+
+// ---- facilities and runways ----
+
+plat::HRESULT CountedDamageModel::QueryInterface(const plat::IID& iid, void** out)
+{
+    if (!out) return plat::E_POINTER;
+    if (iid == IID_IDamageModel || iid == plat::IID_IUnknown) {
+        *out = static_cast<IDamageModel*>(this);
+        AddRef();
+        return plat::S_OK;
+    }
+    *out = nullptr;
+    return plat::E_NOINTERFACE;
+}
+
+std::uint32_t CountedDamageModel::Release()
+{
+    const std::uint32_t n = --m_refs;
+    if (n == 0) delete this;
+    return n;
+}
+
+bool CountedDamageModel::TakeFromClass(IUnitInfo* unit, std::uint32_t& capacity, std::uint32_t& armour)
+{
+    if (capacity != 0 || !unit || unit->GetDatabaseId() == 0) return true;
+    const AnnexFacility* rec = FindAnnexFacility(static_cast<std::uint16_t>(unit->GetDatabaseId()));
+    if (!rec) return false;
+    capacity = rec->damagePoints;
+    armour = rec->generalArmor;
+    return true;
+}
+
+DamageModel_Facility::DamageModel_Facility(IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage, std::uint32_t armour)
+    : m_unit(unit), m_capacity(capacity), m_damage(std::min(damage, capacity)), m_previousDamage(m_damage), m_armour(armour)
+{
+    TakeFromClass(unit, m_capacity, m_armour);
+}
+
+bool DamageModel_Facility::Init(IUnitInfo* unit, IRandomNumber*)
+{
+    if (!unit) return true;
+    m_unit = unit;
+    return TakeFromClass(unit, m_capacity, m_armour);
+}
+
+std::uint32_t DamageModel_Facility::GetDamagePercent()
+{
+    return m_capacity ? static_cast<std::uint32_t>(std::uint64_t{m_damage} * 100 / m_capacity) : 0;
+}
+
+bool DamageModel_Facility::ApplyDamage(std::uint32_t amount, std::uint32_t type, float, float)
+{
+    if (m_damage >= m_capacity) return true;
+    const bool detail = DetailedOutput();
+    std::ostringstream log;
+    const std::uint32_t id = m_unit ? m_unit->GetID() : 0;
+    if (detail) log << "Facility ID " << id << ", " << (m_unit ? m_unit->GetName() : "");
+    std::uint32_t criticals = 0;
+    if (type == damage::kFragmentation) {
+        const std::uint16_t r1 = RandomRoll(6), r2 = RandomRoll(6);
+        const std::uint32_t sum = amount / 10 + r1 + r2;
+        if (detail) log << "\nFragmentation Damage:\nDamage = " << amount << "DP\nBase Criticals = " << amount / 10 << "\nRoll 1 = " << r1 << "\nRoll 2 = " << r2 << "\n";
+        criticals = sum > 0 ? 1 : 0;
+        amount = sum;
+    } else if (detail) {
+        log << "\nNormal Damage:\nDamage Amount = " << amount << "\n";
+    }
+    if (m_armour != 0) {
+        amount = ApplyArmor(amount, type, m_armour);
+        if (detail) log << "Armor Level : " << m_armour << "\nDamage After Armor = " << amount << "\n";
+    }
+    bool result = false;
+    if (amount != 0) {
+        result = true;
+        m_damage = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{m_damage} + amount, m_capacity));
+        if (detail) log << "Damage Capacity = " << m_capacity << "\nAccumulated Damage = " << m_damage << "\n";
+        if (m_unit && !FindNextUnitEvent(Code(EventType::DamageModelMessage), nullptr, static_cast<std::uint16_t>(id))) {
+            ScheduleEvent(new DamageModelMessageEvent(id, 180));
+            if (detail) log << "Destruction Check Message Posted\n";
+        }
+        if (m_damage < m_capacity) {
+            const std::uint16_t r = RandomRoll(6);
+            const std::int64_t c = static_cast<std::int64_t>(std::uint64_t{amount} * 10 / std::max<std::uint32_t>(m_capacity, 1)) + r - 4;
+            criticals = c > 0 ? static_cast<std::uint32_t>(c) : 0;
+            if (detail) log << "Base Criticals = " << std::uint64_t{amount} * 10 / std::max<std::uint32_t>(m_capacity, 1) << "\nRoll = " << r << "\n";
+        } else {
+            if (m_unit) ScheduleEvent(new DamageModelMessageEvent(id, 1));
+            if (detail) log << "Facility Destroyed\n";
+            criticals = 0;
+        }
+    }
+    if (criticals != 0 && m_unit) ScheduleEvent(new CriticalDamageEvent(id, criticals, amount, type));
+    if (detail) {
+        log << "Total Criticals = " << criticals << "\n";
+        LogAfterAction(log.str().c_str());
+    }
+    return result;
+}
+
+bool DamageModel_Facility::HandleMessage(std::uint32_t code, std::uint32_t, const void*)
+{
+    if (code != 0) return false;
+    const bool detail = DetailedOutput();
+    std::ostringstream log;
+    if (detail) log << "Facility ID " << (m_unit ? m_unit->GetID() : 0) << ", " << (m_unit ? m_unit->GetName() : "") << "\nDestruction Check\n";
+    const auto p = static_cast<std::uint8_t>(GetDamagePercent());
+    if (detail) log << "Current Damage  = " << unsigned{p} << "%.\n";
+    bool destroyed = false;
+    if (p <= 50) {
+        if (detail) log << "Insuffucient Damage, no check.\n";
+    } else {
+        const std::uint32_t chance = (p - 50u) * 2u;
+        const std::uint16_t roll = RandomRoll(100);
+        if (detail) log << "Chance of destruction = " << chance << "\nRoll  = " << roll << "%.\n";
+        if (roll < chance) {
+            m_damage = m_capacity;
+            if (m_unit) ScheduleEvent(new UnitDestroyedEvent(m_unit->GetID(), 0));
+            if (detail) log << "Facility Destroyed\n";
+            destroyed = true;
+        }
+    }
+    if (detail) LogAfterAction(log.str().c_str());
+    return destroyed;
+}
+
+bool DamageModel_Facility::Repair(std::uint32_t points)
+{
+    if (m_damage == 0 || points == 0) return false;
+    m_damage = points < m_damage ? m_damage - points : 0;
+    return true;
+}
+
+void DamageModel_Facility::Load(IModelStreamIn* in)
+{
+    Get32(in);
+    m_capacity = Get32(in);
+    m_damage = std::min(Get32(in), m_capacity);
+    m_previousDamage = m_damage;
+    m_armour = Get32(in);
+}
+
+void DamageModel_Facility::Save(IModelStreamOut* out)
+{
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, m_capacity);
+    Put32(out, m_damage);
+    Put32(out, m_armour);
+}
+
+void DamageModel_Facility::Record(IModelStreamOut* out)
+{
+    Put32(out, 0);
+    Put32(out, m_damage);
+    Put32(out, m_previousDamage);
+    m_previousDamage = m_damage;
+}
+
+void DamageModel_Facility::Playback(IModelStreamIn* in, bool forward)
+{
+    Get32(in);
+    const std::uint32_t now = Get32(in);
+    const std::uint32_t before = Get32(in);
+    if (forward) {
+        m_damage = std::min(now, m_capacity);
+        m_previousDamage = before;
+    } else {
+        m_damage = std::min(before, m_capacity);
+    }
+}
+
+void DamageModel_Facility::ReadDamage(IModelStreamIn* in) { m_damage = std::min(Get32(in), m_capacity); }
+void DamageModel_Facility::WriteDamage(IModelStreamOut* out) { Put32(out, m_damage); }
+
+DamageModel_Runway::DamageModel_Runway(IUnitInfo* unit, std::uint32_t capacity, std::uint32_t armour)
+    : m_unit(unit), m_capacity(capacity), m_armour(armour)
+{
+    TakeFromClass(unit, m_capacity, m_armour);
+}
+
+bool DamageModel_Runway::Init(IUnitInfo* unit, IRandomNumber*)
+{
+    m_unit = unit;
+    TakeFromClass(unit, m_capacity, m_armour);
+    return false;
+}
+
+bool DamageModel_Runway::ApplyDamage(std::uint32_t amount, std::uint32_t type, float, float)
+{
+    if (m_destroyed) return false;
+    const bool detail = DetailedOutput();
+    std::ostringstream log;
+    const std::uint32_t id = m_unit ? m_unit->GetID() : 0;
+    if (detail) log << "Runway ID " << id << ", " << (m_unit ? m_unit->GetName() : "");
+    std::uint32_t cuts = 0;
+    const std::uint32_t kind = type & ~0x800u;
+    if (kind == 4096 || kind == 8192) {
+        if (detail) log << "\nHit by nuclear weapon";
+        if (amount == damage::kDestroyAmount) {
+            m_destroyed = 1;
+            if (detail) {
+                log << "\nDestroyed by nuclear weapon";
+                LogAfterAction(log.str().c_str());
+            }
+            if (m_unit) ScheduleEvent(new UnitDestroyedEvent(id, 0));
+            return true;
+        }
+        cuts = 100;
+    } else {
+        if (detail) log << "\nBase Damage = " << amount << "\nArmor Level = " << m_armour;
+        if (m_armour != 0) amount = ApplyArmor(amount, type, m_armour);
+        if (detail) log << "\nDamage After Armor = " << amount;
+        cuts = static_cast<std::uint32_t>((std::uint64_t{amount} + 49) / 50);
+    }
+    if (cuts > 0 && m_unit) ScheduleEvent(new CriticalDamageEvent(id, cuts, amount, type));
+    if (detail) {
+        log << "\nNumber of Cuts = " << cuts << "\n";
+        LogAfterAction(log.str().c_str());
+    }
+    return false;
+}
+
+void DamageModel_Runway::Load(IModelStreamIn* in)
+{
+    Get32(in);
+    m_capacity = Get32(in);
+    m_destroyed = Get16(in) != 0 ? 1 : 0;
+    m_previousDestroyed = m_destroyed;
+    m_armour = Get32(in);
+}
+
+void DamageModel_Runway::Save(IModelStreamOut* out)
+{
+    Put32(out, 0);
+    Put32(out, 1);
+    Put32(out, 0);
+    Put32(out, m_capacity);
+    Put16(out, m_destroyed);
+    Put32(out, m_armour);
+}
+
+void DamageModel_Runway::Record(IModelStreamOut* out)
+{
+    Put32(out, 0);
+    Put16(out, m_destroyed);
+    Put16(out, m_previousDestroyed);
+    m_previousDestroyed = m_destroyed;
+}
+
+void DamageModel_Runway::Playback(IModelStreamIn* in, bool forward)
+{
+    Get32(in);
+    const std::uint16_t now = Get16(in);
+    const std::uint16_t before = Get16(in);
+    if (forward) {
+        m_destroyed = now ? 1 : 0;
+        m_previousDestroyed = before;
+    } else {
+        m_destroyed = before ? 1 : 0;
+    }
+}
+
+void DamageModel_Runway::ReadDamage(IModelStreamIn* in) { m_destroyed = Get16(in) ? 1 : 0; }
+void DamageModel_Runway::WriteDamage(IModelStreamOut* out) { Put16(out, m_destroyed); }

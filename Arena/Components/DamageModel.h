@@ -162,3 +162,76 @@ public:
     void Load(IModelStreamIn* in) override;
     void Save(IModelStreamOut* out) override;
 };
+
+/// Common COM plumbing of the facility and runway models.
+class CountedDamageModel : public IDamageModel {
+public:
+    plat::HRESULT QueryInterface(const plat::IID& iid, void** out) override;
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override;
+
+protected:
+    virtual ~CountedDamageModel() = default;
+    /// Capacity and armour from the facility class when the capacity is still 0; false when the class
+    /// is not found.
+    bool TakeFromClass(IUnitInfo* unit, std::uint32_t& capacity, std::uint32_t& armour);
+
+private:
+    std::uint32_t m_refs = 1;
+};
+
+/// A shore facility: capacity and damage points. Reaching the capacity does not destroy it: a hit
+/// queues a destruction check (code 0 to HandleMessage) 180 s on, one filling the capacity another
+/// 1 s on; the check destroys with a chance of twice the damage percent above 50.
+/// Record: u32 kind 0, u32 category 0, u32 reserved, u32 capacity, u32 damage, u32 armour.
+class DamageModel_Facility final : public CountedDamageModel {
+public:
+    DamageModel_Facility(IUnitInfo* unit, std::uint32_t capacity, std::uint32_t damage, std::uint32_t armour);
+    bool Init(IUnitInfo* unit, IRandomNumber*) override;
+    bool ApplyDamage(std::uint32_t amount, std::uint32_t damageType, float bearing, float real) override;
+    bool Repair(std::uint32_t points) override;
+    std::uint32_t GetCapacity() override { return m_capacity; }
+    std::uint32_t GetDamage() override { return m_damage; }
+    std::uint32_t GetDamagePercent() override;
+    bool HandleMessage(std::uint32_t code, std::uint32_t length, const void* data) override;
+    /// Reserved word, capacity, damage, armour (the factory has read kind and category).
+    void Load(IModelStreamIn* in) override;
+    void Save(IModelStreamOut* out) override;
+    void Record(IModelStreamOut* out) override;
+    void Playback(IModelStreamIn* in, bool forward) override;
+    void ReadDamage(IModelStreamIn* in) override;
+    void WriteDamage(IModelStreamOut* out) override;
+    std::uint32_t Armour() const { return m_armour; }
+
+private:
+    IUnitInfo* m_unit;
+    std::uint32_t m_capacity, m_damage, m_previousDamage, m_armour;
+};
+
+/// A runway takes no damage points: hits become cuts (critical damage events, one per started 50
+/// points after armour); a nuclear air or surface burst cuts 100, and destroys it with the destroy amount.
+/// Record: u32 kind 0, u32 category 1, u32 reserved, u32 capacity, u16 destroyed, u32 armour.
+class DamageModel_Runway final : public CountedDamageModel {
+public:
+    DamageModel_Runway(IUnitInfo* unit, std::uint32_t capacity, std::uint32_t armour);
+    bool Init(IUnitInfo* unit, IRandomNumber*) override;
+    bool ApplyDamage(std::uint32_t amount, std::uint32_t damageType, float bearing, float real) override;
+    bool Repair(std::uint32_t) override { return false; }
+    std::uint32_t GetCapacity() override { return m_capacity; }
+    std::uint32_t GetDamage() override { return 0; }
+    std::uint32_t GetDamagePercent() override { return m_destroyed ? 100 : 0; }
+    bool HandleMessage(std::uint32_t, std::uint32_t, const void*) override { return false; }
+    void Load(IModelStreamIn* in) override;
+    void Save(IModelStreamOut* out) override;
+    void Record(IModelStreamOut* out) override;
+    void Playback(IModelStreamIn* in, bool forward) override;
+    void ReadDamage(IModelStreamIn* in) override;
+    void WriteDamage(IModelStreamOut* out) override;
+    bool Destroyed() const { return m_destroyed != 0; }
+
+private:
+    IUnitInfo* m_unit;
+    std::uint32_t m_capacity;
+    std::uint16_t m_destroyed = 0, m_previousDestroyed = 0;
+    std::uint32_t m_armour;
+};

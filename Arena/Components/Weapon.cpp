@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/PlaneDamageModel.h"
@@ -33,17 +35,20 @@ Warhead::Warhead(std::uint16_t annexId)
 void Warhead::Write(ByteWriter& w) const
 {
     w.u32(kind);
-    w.u16(databaseId);
     w.u16(capacity);
     w.u16(number);
+    w.u16(databaseId);
 }
 
 bool Warhead::Read(ByteReader& r)
 {
     kind = r.u32();
-    databaseId.SetRaw(r.u16());
     capacity.SetRaw(r.u16());
     number.SetRaw(r.u16());
+    // Files before 3.10.0.21 do not name the warhead's record; replays are always our own form.
+    const Session* s = CurrentSession();
+    const bool named = !s || s->replayPlayback || s->fileVersion >= FormatVersion(3, 10, 0, 21);
+    databaseId.SetRaw(named ? r.u16() : std::uint16_t{0});
     return r.ok();
 }
 

@@ -11,6 +11,8 @@
 #include "common/ListOfFileMgr.h"
 
 class AnnexWeapon;
+class DetectionAttempt;
+class GameEvent;
 
 /// One warhead of a weapon, from its warhead class record.
 class Warhead : public LinkedList<Warhead> {
@@ -19,6 +21,7 @@ public:
     /// From the record; a missing record leaves every member 0.
     explicit Warhead(std::uint16_t annexId);
 
+    /// u32 kind, u16 capacity, u16 number, u16 database id (read from files of 3.10.0.21 on).
     void Write(ByteWriter& w) const;
     bool Read(ByteReader& r);
 
@@ -30,7 +33,7 @@ public:
 
 template <>
 struct ListOfTraits<Warhead> : ListOfDefaultTraits<Warhead> {
-    static constexpr std::size_t kMinRecordBytes = 10;
+    static constexpr std::size_t kMinRecordBytes = 8;  ///< 10 from 3.10.0.21, with the record id
     static bool ReadRecord(Warhead& e, ByteReader& r) { return e.Read(r); }
 };
 
@@ -59,8 +62,14 @@ class Weapon : public Unit {
 private:
     /// One intercept point on the target carrying the attack; false when none can be reached.
     bool SteerToIntercept(Unit& target);
-    /// A searching seeker takes its target once it is within the seeker's reach.
-    void SeekTarget();
+    /// A straight-running torpedo within 0.1 nm of a target in front of it: 30 % a hit. True on a hit.
+    bool RunStraight(Unit& candidate, DetectionAttempt& attempt);
+    /// A wake-following torpedo within the candidate's wake turns onto the bearing to it.
+    void RunInWake(Unit& candidate, DetectionAttempt& attempt);
+    /// The comm link to the guiding unit; a broken one takes the weapon out of the network.
+    void CheckLink(Unit& controller);
+    /// A queued event of that type for this weapon, null when none.
+    GameEvent* FindUnitEvent(std::uint8_t type);
 
 public:
     /// Change members after Unit's (43 is the attack model's own record).
@@ -123,6 +132,26 @@ public:
     /// becomes the target; else a weapon that may be sent to a bearing-only-launch point (flag 0x20000)
     /// and a valid point drops its target and flies there. False when neither.
     bool Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point);
+
+    // Seeker (WeaponSeeker.cpp).
+    /// The seeker against the world's unit pass and the flight step's candidates.
+    void Engage(Unit& other) override { EngageCandidate(other); }
+    /// What the seeker does with one candidate; true when it was detected or is the weapon's target.
+    bool EngageCandidate(Unit& candidate);
+    /// The target's kind is one the weapon attacks; an anti-radiation weapon also needs a rating for
+    /// the kind and, while `flying`, an emitting target.
+    bool CanEngage(Unit& target, bool flying);
+    /// The seeker's reach against the candidate, whole nm, by its altitude band; -1 without sensors.
+    std::int32_t SeekerReachNm(Unit& candidate);
+    /// The searching seeker's step: its target, else every unit it could attack, goes through Engage;
+    /// a candidate left over is taken through a SetTargetEvent.
+    void RunSeeker();
+    /// The seeker switches on: sensors active, searching.
+    void SwitchSeekerOn();
+    /// One leg of the search pattern: the state's turn and one point 15 seconds of flight ahead.
+    void NextSearchLeg();
+    /// A directed weapon reserves a director on its shooter; false when the weapon ended.
+    bool CheckDirector();
 
     // Records.
     void Write(ByteWriter& w) override;

@@ -314,9 +314,10 @@ void ApplyWarheads(Weapon& weapon, Unit* target, std::uint32_t effectiveness)
     if (direction < 0) direction += kTwoPi;
     for (Warhead* w = weapon.warheads.First(); w; w = w->Next()) {
         const std::uint32_t kind = w->kind & ~0x800u;
-        // Area warheads act through the area effect, which is not built: they do nothing to one unit.
-        if ((w->kind & 0x800u) || kind == 4 || kind == 1024 || kind == 4096 || kind == 8192 || kind == 16384 || kind == 32768)
+        if (IsAreaWarhead(w->kind)) {
+            ApplyAreaEffect(*w, weapon, weapon.location);
             continue;
+        }
         if (kind < 4) continue;
         const std::uint64_t amount = std::min<std::uint64_t>(std::uint64_t{w->capacity.Get()} * effectiveness / 100, 0x7fffffffu);
         for (std::uint16_t n = 0; n < std::max<std::uint16_t>(1, w->number.Get()); ++n)
@@ -326,8 +327,10 @@ void ApplyWarheads(Weapon& weapon, Unit* target, std::uint32_t effectiveness)
 
 void DetonateWithoutTarget(Weapon& weapon)
 {
-    for (Warhead* w = weapon.warheads.First(); w; w = w->Next())
+    for (Warhead* w = weapon.warheads.First(); w; w = w->Next()) {
         if ((w->kind & ~0x800u) == 2) ReleaseCarriedWeapons(*w, weapon.sideId, weapon);
+        else if (IsAreaWarhead(w->kind)) ApplyAreaEffect(*w, weapon, weapon.location);
+    }
 }
 
 void ReleaseCarriedWeapons(const Warhead& warhead, std::uint16_t sideId, const Weapon& carrier)

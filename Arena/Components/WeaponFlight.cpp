@@ -10,6 +10,7 @@
 #include "Arena/Intercept.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEventManager.h"
+#include "Event/SetTargetEvent.h"
 #include "Event/WeaponAttackEvent.h"
 #include "Map/Map.h"
 #include "Math/NavMath.h"
@@ -22,12 +23,6 @@ namespace {
 
 constexpr std::int32_t kFullTurn = 88473600;
 constexpr std::int32_t kQuarterTurn = 22118400;
-
-std::uint32_t Now()
-{
-    const Arena* world = CurrentWorld();
-    return world ? world->GameTime() : 0;
-}
 
 /// Whether a unit moves on its own: an aircraft without a path stands still for an intercept.
 std::int32_t InterceptSpeed(Unit& u)
@@ -122,21 +117,35 @@ bool Weapon::SteerToIntercept(Unit& target)
     return true;
 }
 
-void Weapon::SeekTarget()
+void Weapon::SwitchSeekerOn()
 {
-    if (acquired != 0 || !(flags & kFlagSenses) || sensors.Count() == 0 || targetId == 0) return;
-    Unit* target = FindUnit(targetId);
-    if (!target || target->IsRemoved()) return;
-    const std::uint32_t category = TargetCategoryOf(*target);
-    if (!(category & legalTargets)) return;
-    std::uint16_t reach = 0;
-    for (const Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) reach = std::max(reach, s->maxRange.Get());
-    if (reach == 0) return;
-    RangeBearing rb;
-    const std::int32_t range = NavMath::FlatRangeBearing(rb, location, target->location);
-    if (range / 4096 > reach) return;
-    acquired = 1;
-    lastDetectionTime = Now();
+    for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) s->SetState(sensor::kActive);
+    SetFlags(kFlagSenses);
+}
+
+void Weapon::RunSeeker()
+{
+    if (acquired != 0 || !(flags & kFlagSenses) || IsRemoved()) return;
+    if (Unit* target = targetId != 0 ? FindUnit(targetId) : nullptr; target && !target->IsRemoved()) {
+        EngageCandidate(*target);
+        return;
+    }
+    Arena* world = CurrentWorld();
+    if (!world) return;
+    for (Unit* u = world->Units().First(); u && acquired == 0 && !IsRemoved(); u = IDListOf<Unit>::Next(u)) {
+        if (u == this || u->GroupType() != 0 || u->IsRemoved()) continue;
+        if (networkId != 0 && u->networkId == networkId) continue;
+        std::uint32_t category = TargetCategoryOf(*u);
+        // Emitters count for anti-radiation seekers where the weapon has a rating for the kind.
+        if (u->GetMaxEmissionLevel(4095) != 0 &&
+            (((category & 0x7E1u) && surfaceHitNear.Get() != 0) || ((category & 0xCu) && airToAirNear.Get() != 0)))
+            category |= 0x10u;
+        if (!(category & legalTargets)) continue;
+        if ((u->displayFlags.Get() & 0x9100) == 0x9000) continue;  // a sonobuoy
+        EngageCandidate(*u);
+    }
+    if (!IsRemoved() && acquired == 0 && candidateTargetId != 0 && !FindUnitEvent(Code(EventType::SetTarget)))
+        ScheduleEvent(new SetTargetEvent(GetId()));
 }
 
 void Weapon::UpdateMovement(std::uint32_t step)
@@ -147,8 +156,11 @@ void Weapon::UpdateMovement(std::uint32_t step)
 
     if (!CurrentPropulsion() || speed == 0) SetSpeed(GetMaxSpeedAtAltitude(1, altitude, true), altitude, true);
 
+    // Torpedo runs look for what they run into from the start.
+    if (weaponType == kTorpedo && (weaponFlags & 0xC0000) && !(flags & kFlagSenses) && acquired == 0) SetFlags(kFlagSenses);
     // The seeker first: a target it holds is steered at directly.
-    SeekTarget();
+    RunSeeker();
+    if (IsRemoved()) return;
     if (acquired != 0 && targetId != 0) {
         Unit* target = FindUnit(targetId);
         if (!target || target->IsRemoved()) {
@@ -188,10 +200,12 @@ void Weapon::UpdateMovement(std::uint32_t step)
             first->TriggerEvents();
             delete first;
             PathsChanged() = true;
-            // At the end of its path a seeker switches on and searches; a weapon without one attacks
-            // where it is unless the point carried its attack.
-            if (path.Count() == 0 && !(flags & kFlagSenses)) {
-                if (sensors.Count() != 0) SetFlags(kFlagSenses);
+            // At the end of its path a searching weapon flies its pattern; a seeker switches on; a weapon
+            // without one attacks where it is unless the point carried its attack.
+            const bool ended = path.Count() == 0;
+            if (ended && (weaponFlags & 0x8000) && acquired == 0) NextSearchLeg();
+            if (ended && !(flags & kFlagSenses)) {
+                if (sensors.Count() != 0) SwitchSeekerOn();
                 else if (!reachedWithEvents && !(weaponFlags & 0x80000)) ScheduleEvent(new WeaponAttackEvent(*this));
             }
         }
@@ -204,8 +218,10 @@ void Weapon::UpdateMovement(std::uint32_t step)
         SetLocation(to);
     }
 
-    // Circular run: turned more than a quarter turn away from the launch heading with nothing held.
-    if (networkLinkUnitId == 0 && acquired == 0 && directorSensorId == 0 && launchHeading != -1) {
+    // Circular run: turned more than a quarter turn away from the launch heading with nothing held
+    // (a search pattern turning one way on every leg is no circular run).
+    const bool patternFree = (weaponFlags & 0x8000) ? (directorSensorId.Get() & 0xF) > 2 : directorSensorId == 0;
+    if (networkLinkUnitId == 0 && acquired == 0 && patternFree && launchHeading != -1) {
         std::int64_t d = (static_cast<std::int64_t>(course.Get()) - launchHeading.Get()) % kFullTurn;
         if (d < 0) d += kFullTurn;
         if (static_cast<std::uint32_t>(d - (kQuarterTurn + 1)) <= static_cast<std::uint32_t>(2 * kQuarterTurn - 2)) {
@@ -268,5 +284,7 @@ void Weapon::UpdateMovement(std::uint32_t step)
             return;
         }
     }
+    // Directed weapons need a director on their shooter for the rest of the run.
+    if ((weaponFlags & 0x2001) == 0x2001 && acquired == 0 && !CheckDirector()) return;
     UpdateDataBlock();
 }

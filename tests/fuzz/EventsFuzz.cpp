@@ -12,6 +12,8 @@
 #include "Event/WeaponFireEvents.h"
 #include "Event/WeaponAttackEvent.h"
 #include "Arena/Components/CriticalEvent.h"
+#include "Event/MessageEvents.h"
+#include "Event/SetTargetEvent.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/TimeControlEvents.h"
 #include "scenario/VictoryTimerEvent.h"
@@ -51,6 +53,10 @@ void ScheduleSample(GameEventManager& q, bool record)
     q.Schedule(new WeaponDetonationEvent, record);
     q.Schedule(new WeaponAttackEvent, record);
     q.Schedule(new CriticalDamageEvent(3, 2, 40, 32), record);
+    q.Schedule(new SetTargetEvent(3), record);
+    auto* message = new DamageModelMessageEvent(3, 180);
+    message->SetMessage(0, std::string("\x01\x02", 2));
+    q.Schedule(message, record);
     auto* order = new AttackEvent;
     order->attackers = {1};
     order->targets = {3};
@@ -78,7 +84,9 @@ bool HandledHere(std::uint8_t type)
     case EventType::Fire:
     case EventType::WeaponDetonation:
     case EventType::WeaponAttack:
-    case EventType::CriticalDamage: return true;
+    case EventType::CriticalDamage:
+    case EventType::SetTarget:
+    case EventType::DamageModelMessage: return true;
     default: return false;
     }
 }

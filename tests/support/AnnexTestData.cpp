@@ -660,6 +660,51 @@ void AddShipFixtureRecords()
     boat(id::kDryNuclearSub, "Nuclear boat, flat battery", id::kEmptyBattery);
 }
 
+void AddWeaponRunFixtureRecords()
+{
+    auto& dc = Add(WarheadAnnex, id::kDepthChargeWarhead);
+    dc.kind = kDamageDepthCharge;
+    dc.capacity = 200;
+    dc.number = 1;
+    dc.damageRadius_nm = 0.5;
+    dc.killRadius_nm = 0.1;
+    dc.name = "Depth charge 150 kg";
+    auto& ec = Add(WarheadAnnex, id::kEnhancedWarhead);
+    ec.kind = kDamageEnhancedConventional;
+    ec.capacity = 400;
+    ec.number = 1;
+    ec.damageRadius_nm = 1.0;
+    ec.killRadius_nm = 0.3;
+    ec.name = "Fuel-air explosive";
+
+    struct T { std::uint16_t wid; std::uint32_t flags; bool seeker; const char* name; };
+    for (const T& t : {T{id::kStraightTorpedo, 0x80000, false, "straight-running torpedo"},
+                       T{id::kWakeTorpedo, 0x40000, false, "wake-following torpedo"},
+                       T{id::kPatternTorpedo, 0x8000, true, "pattern-running torpedo"}}) {
+        auto& w = Add(WeaponAnnex, t.wid);
+        w.weaponType = static_cast<std::uint32_t>(WeaponType::Torpedo);
+        w.legalTargets = kTargetSurface | kTargetSubmarine;
+        w.name = t.name;
+        w.modelNumber = "T-" + std::to_string(t.wid);
+        w.warheads = {id::kTorpedoWarhead};
+        w.propulsion = {id::kTorpedoEngine};
+        if (t.seeker) w.sensors = {{id::kTorpedoSeeker, kAllArcs}};
+        w.fuelStorage = {id::kTorpedoFuel};
+        w.weaponFlags = t.flags;
+        w.maxLaunchRange_dnm = 150;
+        w.surfaceHitNear_pct = 50;
+        w.minLaunchAltitude_10m = -40;
+    }
+    auto& charge = Add(WeaponAnnex, id::kDepthCharge);
+    charge.weaponType = static_cast<std::uint32_t>(WeaponType::DepthCharge);
+    charge.legalTargets = kTargetSubmarine;
+    charge.name = "depth charge";
+    charge.modelNumber = "Mk 9";
+    charge.warheads = {id::kDepthChargeWarhead};
+    charge.maxLaunchRange_dnm = 5;
+    charge.surfaceHitNear_pct = 40;
+}
+
 void AddAttackFixtureRecords()
 {
     AddSensorRecord(id::kPlainHydrophone, SensorType::ActivePassiveSonar, "Buoy hydrophone", 4, 4, 50).searchType = 0x8;

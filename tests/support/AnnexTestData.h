@@ -63,6 +63,9 @@ constexpr std::uint16_t kRecArm = 60, kRecSemiActiveSam = 61, kRecRackBombs = 62
 constexpr std::uint16_t kArmLauncher = 60, kSemiActiveRail = 61, kBombRack = 62;
 constexpr std::uint16_t kArmFrigate = 60;
 constexpr std::uint16_t kRackBomber = 60;
+// Weapon runs (AddWeaponRunFixtureRecords; ids from 80 on).
+constexpr std::uint16_t kDepthChargeWarhead = 80, kEnhancedWarhead = 81;
+constexpr std::uint16_t kStraightTorpedo = 80, kWakeTorpedo = 81, kDepthCharge = 82, kPatternTorpedo = 83;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
@@ -81,6 +84,10 @@ void AddShipFixtureRecords();
 /// hydrophone (kind 5), a directional one (kind 5 with bearing information) and an active-only sonar
 /// (kind 17).
 void AddAttackFixtureRecords();
+/// Adds the weapon-run records to the filled fixture: a straight-running and a wake-following torpedo
+/// without seekers, a torpedo that searches in a pattern, a depth charge (area warhead 0.5 nm) and an
+/// enhanced-conventional warhead.
+void AddWeaponRunFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.

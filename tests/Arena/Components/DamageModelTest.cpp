@@ -8,6 +8,7 @@
 #include "Arena/Components/DamageModel.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/MessageEvents.h"
 #include "Event/SpeedEvents.h"
 #include "Event/UnitFateEvents.h"
 #include "support/AnnexTestData.h"
@@ -60,7 +61,7 @@ protected:
     void ClearQueue()
     {
         for (EventType t : {EventType::UnitDestroyed, EventType::UnitDamaged, EventType::CriticalDamage, EventType::SpeedHit,
-                            EventType::SpeedRepair})
+                            EventType::SpeedRepair, EventType::DamageModelMessage})
             while (GameEvent* e = FindNextEvent(nullptr, Code(t))) {
                 CancelEvent(e);
                 delete e;
@@ -199,6 +200,93 @@ TEST_F(VesselDamageTest, CriticalHitsAreDrawnByTheUnit)
     CriticalDamageEvent refused;
     refused.Read(rb, testunit::CurrentFileVersion());
     EXPECT_FALSE(rb.ok());
+}
+
+using FacilityDamageTest = VesselDamageTest;
+
+TEST_F(FacilityDamageTest, AFacilityIsDestroyedOnlyByItsCheck)
+{
+    ClearQueue();
+    DamageModel_Facility m(ship, 200, 0, 0);
+    World().SetGameTime(5000);
+    EXPECT_TRUE(m.ApplyDamage(150, 32, 0, 0));
+    EXPECT_EQ(m.GetDamage(), 150u);
+    EXPECT_EQ(m.GetDamagePercent(), 75u);
+    auto checks = QueuedOf<DamageModelMessageEvent>(EventType::DamageModelMessage);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0]->GetTime(), 5180u);
+    EXPECT_TRUE(QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed).empty());
+    // A second hit before the check queues no second one.
+    EXPECT_TRUE(m.ApplyDamage(10, 32, 0, 0));
+    EXPECT_EQ(QueuedOf<DamageModelMessageEvent>(EventType::DamageModelMessage).size(), 1u);
+
+    // Percent by percent: 50 % never, above it twice the excess in a hundred.
+    struct Case { std::uint32_t damage; bool rolls; };
+    for (const Case c : {Case{100, false}, Case{102, true}, Case{0, false}}) {
+        DamageModel_Facility f(ship, 200, c.damage, 0);
+        const RandomGen::Block before = World().Random().SaveBlock();
+        f.HandleMessage(0, 0, nullptr);
+        EXPECT_EQ(World().Random().SaveBlock() != before, c.rolls) << c.damage;
+    }
+    EXPECT_FALSE(DamageModel_Facility(ship, 200, 200, 0).HandleMessage(7, 0, nullptr)) << "other codes do nothing";
+
+    // Filling the capacity: a check one second on, which always destroys.
+    ClearQueue();
+    World().SetGameTime(6000);
+    EXPECT_TRUE(m.ApplyDamage(500, 32, 0, 0));
+    EXPECT_EQ(m.GetDamage(), 200u);
+    checks = QueuedOf<DamageModelMessageEvent>(EventType::DamageModelMessage);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0]->GetTime(), 6001u);
+    EXPECT_TRUE(QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage).empty());
+    EXPECT_TRUE(m.HandleMessage(0, 0, nullptr));
+    EXPECT_EQ(QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed).size(), 1u);
+    EXPECT_TRUE(m.ApplyDamage(10, 32, 0, 0)) << "full damage: true, nothing changes";
+
+    // Stored and recorded layouts.
+    ByteWriter w;
+    ModelStreamOut out(w);
+    m.Save(&out);
+    EXPECT_EQ(w.Size(), 24u);
+    const std::string bytes = w.Data().substr(8);
+    ByteReader r(bytes);
+    ModelStreamIn in(r);
+    DamageModel_Facility back(nullptr, 0, 0, 0);
+    back.Load(&in);
+    EXPECT_EQ(back.GetCapacity(), 200u);
+    EXPECT_EQ(back.GetDamage(), 200u);
+    EXPECT_TRUE(m.Repair(50));
+    EXPECT_EQ(m.GetDamage(), 150u);
+    EXPECT_FALSE(DamageModel_Facility(ship, 200, 0, 0).Repair(5));
+}
+
+TEST_F(FacilityDamageTest, RunwayHitsBecomeCuts)
+{
+    struct Case { std::uint32_t amount, type, armour, cuts; bool destroyed; };
+    for (const Case c : {Case{120, 32, 0, 3, false}, Case{49, 32, 0, 1, false}, Case{0, 32, 0, 0, false},
+                         Case{500, 8192, 0, 100, false}, Case{500, 4096 | 0x800, 0, 100, false},
+                         Case{0xEFFF, 8192, 0, 0, true}, Case{120, 16384, 0, 3, false}, Case{40, 64, 2, 1, false}}) {
+        SCOPED_TRACE(std::to_string(c.amount) + " " + std::to_string(c.type));
+        ClearQueue();
+        DamageModel_Runway m(ship, 300, c.armour);
+        EXPECT_EQ(m.ApplyDamage(c.amount, c.type, 0, 0), c.destroyed);
+        EXPECT_EQ(m.Destroyed(), c.destroyed);
+        EXPECT_EQ(m.GetDamage(), 0u);
+        auto cuts = QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage);
+        ASSERT_EQ(cuts.size(), c.cuts ? 1u : 0u);
+        if (c.cuts) {
+            EXPECT_EQ(cuts[0]->count.Get(), c.cuts);
+        }
+        EXPECT_EQ(QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed).size(), c.destroyed ? 1u : 0u);
+        if (c.destroyed) {
+            EXPECT_FALSE(m.ApplyDamage(0xEFFF, 8192, 0, 0)) << "a destroyed runway ignores hits";
+            EXPECT_EQ(m.GetDamagePercent(), 100u);
+        }
+    }
+    ByteWriter w;
+    ModelStreamOut out(w);
+    DamageModel_Runway(ship, 300, 1).Save(&out);
+    EXPECT_EQ(w.Size(), 22u);
 }
 
 }  // namespace

@@ -7,9 +7,16 @@
 #include <string>
 
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/UserOptions.h"
+#include "Arena/ProgramSettings.h"
 #include "Arena/Components/WeaponAttack.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
+#include "annex/AnnexShip.h"
+#include "annex/AnnexTypes.h"
+#include "Map/NukePoly.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/MessageEvents.h"
 #include "Event/NewUnitEvent.h"
@@ -18,6 +25,12 @@
 #include "Event/WeaponFireEvents.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
+#include "Math/NavMath.h"
+#include "gameui/GameErrors.h"
+#include "Arena/Entities/UnitSensingRules.h"
+#include "sensors/Comm.h"
+#include "sensors/Network.h"
+#include "sensors/Sensor.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "navigation/PathPoint.h"
@@ -60,7 +73,7 @@ public:
         return true;
     }
     bool Repair(std::uint32_t) override { return false; }
-    std::uint32_t GetCapacity() override { return 100; }
+    std::uint32_t GetCapacity() override { return capacity; }
     std::uint32_t GetDamage() override { return 0; }
     std::uint32_t GetDamagePercent() override { return 0; }
     bool HandleMessage(std::uint32_t code, std::uint32_t length, const void* data) override
@@ -77,6 +90,7 @@ public:
     void WriteDamage(IModelStreamOut*) override {}
 
     int hits = 0;
+    std::uint32_t capacity = 100;
     std::uint32_t messageCode = 99;
     std::string message;
     std::uint32_t lastAmount = 0, lastType = 0;
@@ -89,6 +103,7 @@ protected:
     {
         WorldFixture::SetUp();
         annexdata::FillFixtureAnnexes();
+        annexdata::AddWeaponRunFixtureRecords();
         WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });  // direct and area attack bits
         InstallAircraftAndWeaponModels();
         MakeSession().fileVersion = testunit::CurrentFileVersion();
@@ -395,6 +410,406 @@ TEST_F(WeaponFlightTest, ALaunchedMissileFliesToItsTargetAcquiresItAndHits)
     EXPECT_EQ(Tally(id::kSsm, weapon::fate::kLaunched), 1u);
     EXPECT_EQ(Tally(id::kSsm, weapon::fate::kHit), 1u);
     EXPECT_EQ(FindUnit(shipId), nullptr) << "300 points of blast sink a 240-point destroyer at once";
+}
+
+/// A point `range` units from `from` on `degrees`.
+LatLonPoint Offset(const LatLonPoint& from, std::int32_t range, double degrees)
+{
+    LatLonPoint p;
+    NavMath::FlatPointAtRangeBearing(range, p, from, static_cast<std::int32_t>(degrees * kDegree));
+    return p;
+}
+
+/// The combat log's lines while alive (verbose weapon detection and the resolution display on).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        SetUserOption(UserOptionId::VerboseWeaponDetection, true);
+        Program().showAttackResolution = true;
+        SetGameMessageListener([this](const std::string& t) { text += t; });
+    }
+    ~LogCapture()
+    {
+        SetGameMessageListener(nullptr);
+        Program().showAttackResolution = false;
+        SetUserOption(UserOptionId::VerboseWeaponDetection, false);
+    }
+    bool Has(const std::string& line) const { return text.find(line) != std::string::npos; }
+    std::string text;
+};
+
+TEST_F(WeaponFlightTest, AStraightRunningTorpedoHitsOnlyWhatIsCloseAndInFront)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case { std::int32_t range; double off; const char* line; bool rolls; };
+    std::uint16_t unit = 100;
+    for (const Case c : {Case{400, 100.0, "* Target behind Torpedo", false}, Case{400, 260.0, "* Target behind Torpedo", false},
+                         Case{500, 0.0, "* Target Range = 0.1", false}, Case{300, 30.0, "* Target in front of Torpedo", true}}) {
+        SCOPED_TRACE(c.line);
+        LogCapture log;
+        Weapon& t = AddWeapon(id::kStraightTorpedo, unit++, at, -20.0);
+        t.course = 0;
+        t.SetFlags(Unit::kFlagSenses);
+        Ship& ship = AddTarget(unit++, Offset(at, c.range, c.off));
+        const RandomGen::Block before = World().Random().SaveBlock();
+        t.EngageCandidate(ship);
+        EXPECT_EQ(World().Random().SaveBlock() != before, c.rolls);
+        EXPECT_TRUE(log.Has("* Straight Running Torpedo")) << log.text;
+        EXPECT_TRUE(log.Has(c.line)) << log.text;
+        EXPECT_EQ(log.Has("* target within .1NM"), c.range <= 409);
+        ship.MarkRemoved();
+        t.MarkRemoved();
+    }
+
+    // In front and close: three in ten hit, each counted, the weapon gone and its warhead on the target.
+    World().Random().Seed(38);
+    const std::uint32_t counted = Tally(id::kStraightTorpedo, weapon::fate::kHit);
+    int hits = 0;
+    for (int i = 0; i < 100; ++i) {
+        Weapon& t = AddWeapon(id::kStraightTorpedo, unit++, at, -20.0);
+        t.course = 0;
+        t.SetFlags(Unit::kFlagSenses);
+        Ship& ship = AddTarget(unit++, Offset(at, 200, 10.0));
+        ProbeDamageModel probe;
+        ship.SetDamageModel(&probe);
+        const bool hit = t.EngageCandidate(ship);
+        EXPECT_EQ(t.IsRemoved(), hit);
+        EXPECT_EQ(probe.hits > 0, hit);
+        hits += hit ? 1 : 0;
+        ship.SetDamageModel(nullptr);
+        ship.MarkRemoved();
+        t.MarkRemoved();
+    }
+    EXPECT_GT(hits, 15);
+    EXPECT_LT(hits, 45);
+    EXPECT_EQ(Tally(id::kStraightTorpedo, weapon::fate::kHit) - counted, static_cast<std::uint32_t>(hits));
+}
+
+TEST_F(WeaponFlightTest, AWakeFollowingTorpedoTurnsIntoAWakeItIsIn)
+{
+    const LatLonPoint shipAt(-30 * kMin, -30 * kMin);
+    struct Case { double from; std::int32_t shipCourse; std::int32_t range_nm; const char* line; bool turns; };
+    std::uint16_t unit = 300;
+    for (const Case c : {Case{180.0, 0, 2, "* Torpedo in Wake, turning to Heading 0", true},
+                         Case{180.0, 90, 2, "* Torpedo Not in Wake", false},
+                         Case{180.0, 0, 15, "* Torpedo Outside Wake distance", false},
+                         Case{270.0, 90, 3, "* Torpedo in Wake, turning to Heading 90", true}}) {
+        SCOPED_TRACE(c.line);
+        LogCapture log;
+        Ship& ship = AddTarget(unit++, shipAt);
+        ship.course = static_cast<std::uint32_t>(c.shipCourse * kDegree);
+        ship.speed = 20;  // a wake 10 nm long
+        Weapon& t = AddWeapon(id::kWakeTorpedo, unit++, Offset(shipAt, c.range_nm * 4096, c.from), -20.0);
+        t.course = static_cast<std::uint32_t>(45 * kDegree);
+        t.SetFlags(Unit::kFlagSenses);
+        PathTo(t, LatLonPoint(-20 * kMin, -30 * kMin));
+        t.EngageCandidate(ship);
+        EXPECT_TRUE(log.Has("* Wake-Following Torpedo")) << log.text;
+        EXPECT_TRUE(log.Has(c.line)) << log.text;
+        EXPECT_EQ(t.path.Count() == 0, c.turns);
+        if (c.turns) EXPECT_EQ(t.course.Get() / kDegree, static_cast<std::uint32_t>(c.shipCourse == 0 ? 0 : 90));
+        else EXPECT_EQ(t.course.Get(), static_cast<std::uint32_t>(45 * kDegree));
+        ship.MarkRemoved();
+        t.MarkRemoved();
+    }
+}
+
+TEST_F(WeaponFlightTest, ABrokenLinkEndsABuoyButAWeaponWithASeekerRunsOn)
+{
+    Ship& guide = AddTarget(400, LatLonPoint(-30 * kMin, -30 * kMin));
+    guide.sideId = 1;
+    Network* net = Network::CreateFor(guide);
+    ASSERT_NE(net, nullptr);
+    const std::uint16_t netId = guide.networkId;
+    struct Case { std::uint16_t record; bool ends; };
+    std::uint16_t unit = 401;
+    for (const Case c : {Case{id::kSonobuoy, true}, Case{id::kTorpedo, false}, Case{id::kStraightTorpedo, true}}) {
+        SCOPED_TRACE(c.record);
+        // Far beyond any radio's reach.
+        Weapon& w = AddWeapon(c.record, unit++, LatLonPoint(-30 * kMin + 600 * kMin, -30 * kMin), -20.0);
+        w.networkId = netId;
+        w.networkLinkUnitId = guide.GetId();
+        net->AddMember(w.GetId());
+        w.targetId = 0;
+        w.EngageCandidate(guide);
+        EXPECT_EQ(w.networkId.Get(), 0);
+        EXPECT_EQ(w.networkLinkUnitId.Get(), 0);
+        EXPECT_FALSE(net->IsMember(w.GetId()));
+        EXPECT_EQ(w.IsRemoved(), c.ends);
+        if (Comm* comm = w.comms.First()) {
+            EXPECT_EQ(comm->state.Get(), 5u);
+        }
+        EXPECT_EQ(Tally(c.record, weapon::fate::kBrokenLink), c.ends ? 1u : 0u);
+    }
+    // A weapon that hears its guide keeps the link.
+    Weapon& near = AddWeapon(id::kSonobuoy, 420, LatLonPoint(-30 * kMin, -31 * kMin), 0.0);
+    near.networkId = netId;
+    near.networkLinkUnitId = guide.GetId();
+    net->AddMember(near.GetId());
+    Comm* guideRadio = guide.comms.First();
+    Comm* buoyRadio = near.comms.First();
+    ASSERT_NE(guideRadio, nullptr);
+    ASSERT_NE(buoyRadio, nullptr);
+    guideRadio->AddLink(near.GetId());
+    buoyRadio->AddLink(guide.GetId());
+    near.EngageCandidate(guide);
+    EXPECT_FALSE(near.IsRemoved());
+    EXPECT_EQ(near.networkId.Get(), netId);
+}
+
+TEST_F(WeaponFlightTest, SearchPatternsTurnLegByLegAndAreNoCircularRun)
+{
+    Weapon& t = AddWeapon(id::kPatternTorpedo, 500, LatLonPoint(-30 * kMin, -30 * kMin), -20.0);
+    t.course = 0;
+    t.directorSensorId = 3;
+    const std::int32_t expected[] = {330, 0, 30, 0, 330};
+    for (const std::int32_t heading : expected) {
+        t.path.RemoveAll();
+        t.NextSearchLeg();
+        EXPECT_EQ(t.course.Get(), static_cast<std::uint32_t>(heading * kDegree));
+        ASSERT_EQ(t.path.Count(), 1u);
+        RangeBearing rb;
+        const std::int32_t leg = NavMath::FlatRangeBearing(rb, t.location, t.path.First()->location);
+        EXPECT_NEAR(leg, t.speed.Get() * 61440 / 3600, 3);
+    }
+    // State 0 picks a pattern for the next leg and keeps the heading on this one.
+    t.directorSensorId = 0;
+    t.course = static_cast<std::uint32_t>(90 * kDegree);
+    t.NextSearchLeg();
+    EXPECT_EQ(t.course.Get(), static_cast<std::uint32_t>(90 * kDegree));
+    EXPECT_NE(t.directorSensorId.Get() & 0xF, 0);
+
+    // Far off the launch heading: a one-way pattern flies on, a weaving one ends as a circular run.
+    for (const std::uint16_t state : {1, 3}) {
+        Weapon& w = AddWeapon(id::kPatternTorpedo, static_cast<std::uint16_t>(510 + state), LatLonPoint(-30 * kMin, -40 * kMin), -20.0);
+        w.launchHeading = 0;
+        w.course = static_cast<std::uint32_t>(135 * kDegree);
+        w.directorSensorId = state;
+        w.UpdateMovement(1);
+        EXPECT_EQ(w.IsRemoved(), state == 3) << state;
+    }
+    EXPECT_EQ(Tally(id::kPatternTorpedo, weapon::fate::kCircularRun), 1u);
+
+    // A pattern weapon reaching the end of its path gets its next leg at once.
+    Weapon& p = AddWeapon(id::kPatternTorpedo, 520, LatLonPoint(-30 * kMin, -50 * kMin), -20.0);
+    p.directorSensorId = 1;
+    PathTo(p, Offset(p.location, 10, 0.0));
+    p.UpdateMovement(15);
+    EXPECT_FALSE(p.IsRemoved());
+    EXPECT_EQ(p.path.Count(), 1u);
+    EXPECT_EQ(p.course.Get(), static_cast<std::uint32_t>(315 * kDegree));
+}
+
+TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCannotAttack)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& ship = AddTarget(600, Offset(at, 4 * 4096, 0.0));
+    Weapon& w = AddWeapon(id::kSsm, 601, at, 20.0);
+    w.SwitchSeekerOn();
+    w.course = 0;
+    EXPECT_TRUE(w.CanEngage(ship, true));
+    // The fixture's seeker lists no kinds it searches for and no differential: this one finds ships.
+    const auto sharpen = [&ship](Weapon& x) {
+        ASSERT_NE(x.sensors.First(), nullptr);
+        x.sensors.First()->capabilities |= sensing::TargetMask(ship);
+        x.sensors.First()->activeRD = -2200;
+    };
+    sharpen(w);
+    w.RunSeeker();
+    EXPECT_EQ(w.acquired.Get(), 1);
+    EXPECT_EQ(w.targetId.Get(), ship.GetId());
+    ASSERT_EQ(w.path.Count(), 1u);
+    EXPECT_EQ(w.path.First()->events.Count(), 1u);
+
+    // An anti-ship seeker never takes an aircraft; the same aircraft is a SAM's.
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 610, id::kAirToAir)));
+    plane.sideId = 2;
+    plane.SetLocation(Offset(at, 2 * 4096, 90.0));
+    plane.SetAltitude(3000.0);
+    EXPECT_FALSE(w.CanEngage(plane, true));
+    Weapon& sam = AddWeapon(id::kSam, 611, at, 3000.0);
+    EXPECT_TRUE(sam.CanEngage(plane, true));
+    EXPECT_FALSE(sam.CanEngage(ship, true));
+
+    // Beyond its reach the seeker keeps searching.
+    Weapon& far = AddWeapon(id::kSsm, 620, LatLonPoint(-30 * kMin, -60 * kMin), 20.0);
+    sharpen(far);
+    far.SwitchSeekerOn();
+    far.RunSeeker();
+    EXPECT_EQ(far.acquired.Get(), 0);
+    EXPECT_EQ(far.candidateTargetId.Get(), 0);
+}
+
+TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case { const char* name; bool shooter, director; std::uint8_t fate; };
+    std::uint16_t unit = 700;
+    for (const Case c : {Case{"no shooter", false, false, weapon::fate::kNoDirectingUnit},
+                         Case{"no director", true, false, weapon::fate::kNoDirector}}) {
+        SCOPED_TRACE(c.name);
+        Ship& target = AddTarget(unit++, Offset(at, 10 * 4096, 0.0));
+        Ship* shooter = nullptr;
+        if (c.shooter) {
+            shooter = &AddTarget(unit++, at);
+            shooter->sideId = 1;
+            shooter->sensors.RemoveAll();
+        }
+        Weapon& w = AddWeapon(id::kSsm, unit++, Offset(at, 4096, 0.0), 20.0);
+        w.weaponFlags = 0x2001;
+        w.shooterId = shooter ? shooter->GetId() : 999;
+        w.targetId = target.GetId();
+        w.UpdateMovement(1);
+        EXPECT_TRUE(w.IsRemoved());
+        EXPECT_EQ(Tally(id::kSsm, c.fate), 1u);
+    }
+}
+
+TEST_F(WeaponFlightTest, AreaRadiiByWarheadType)
+{
+    struct Case {
+        std::uint32_t kind;
+        std::uint16_t amount;
+        std::int64_t airKill, shipKill, subKill, airDamage, shipDamage, subDamage, maximum, damage;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {kDamageNuclearAir, 1, 1300, 572, 0, 1300, 1300, 0, 1300, 0, true},               // 1 kt: R = 1300
+        {kDamageNuclearAir, 0x8000 + 500, 1031, 453, 0, 1031, 1031, 0, 1031, 0, true},    // 0.5 kt
+        {kDamageNuclearSurface, 1, 1300, 572, 114, 1300, 1300, 572, 1300, 0, true},
+        {kDamageNuclearSub, 1, 660, 1452, 1452, 660, 3302, 3302, 3302, 0, true},          // C = 2.54 R
+        {0x400, 1, 130, 13, 1, 1300, 1300, 130, 1300, 1, true},
+        {kDamageDepthCharge, 200, 0, 0, 0, 0, 0, 4096, 4096, 200, false},
+        {kDamageEnhancedConventional, 400, 0, 0, 0, 409, 409, 409, 409, 400, false},
+        {kDamageCluster | kDamageFragmentation, 50, 0, 0, 0, 0, 409, 0, 409, 50, false},
+        {kDamageHighExplosive, 300, 0, 0, 0, 0, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Warhead w;  // no record: the radii come from the amount
+        w.kind = c.kind;
+        w.capacity = c.amount;
+        const AreaRadii r = AreaRadiiOf(w);
+        EXPECT_EQ(r.scaled, c.scaled);
+        EXPECT_EQ(r.airKill, c.airKill);
+        EXPECT_EQ(r.shipKill, c.shipKill);
+        EXPECT_EQ(r.subKill, c.subKill);
+        EXPECT_EQ(r.airDamage, c.airDamage);
+        EXPECT_EQ(r.shipDamage, c.shipDamage);
+        EXPECT_EQ(r.subDamage, c.subDamage);
+        EXPECT_EQ(r.maximum, c.maximum);
+        EXPECT_EQ(r.damage, c.damage);
+        EXPECT_EQ(IsAreaWarhead(c.kind), c.maximum != 0);
+    }
+    // A record's effect radius replaces the cube-root rule; E is at least 409.
+    Warhead nuke(id::kNuclearWarhead);
+    EXPECT_EQ(AreaRadiiOf(nuke).base, 8192);
+    Warhead fae(id::kEnhancedWarhead);
+    EXPECT_EQ(AreaRadiiOf(fae).maximum, 4096);
+}
+
+TEST_F(WeaponFlightTest, AreaBurstsDamageByRingAndUnitKind)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    std::uint16_t unit = 800;
+    struct Probe { Unit* unit; std::unique_ptr<ProbeDamageModel> model; };
+    std::vector<Probe> probes;
+    auto watch = [&probes](Unit& u, std::uint32_t capacity) -> ProbeDamageModel& {
+        auto m = std::make_unique<ProbeDamageModel>();
+        m->capacity = capacity;
+        u.SetDamageModel(m.get());
+        probes.push_back({&u, std::move(m)});
+        return *probes.back().model;
+    };
+    auto addSub = [&](std::uint16_t idNo, LatLonPoint p, double depth) -> Sub& {
+        auto s = std::make_unique<Sub>(idNo, id::kDieselSub);
+        s->sideId = 2;
+        s->SetLocation(p);
+        s->SetAltitude(depth);
+        return *static_cast<Sub*>(World().Units().Insert(std::move(s)));
+    };
+    auto burst = [&](std::uint16_t weaponRecord, double altitude) {
+        Weapon& w = AddWeapon(weaponRecord, unit++, at, altitude);
+        for (Warhead* h = w.warheads.First(); h; h = h->Next()) ApplyAreaEffect(*h, w, at);
+        w.MarkRemoved();
+    };
+
+    {
+        SCOPED_TRACE("depth charge");
+        ProbeDamageModel& under = watch(addSub(unit++, at, -50.0), 100);
+        ProbeDamageModel& near = watch(addSub(unit++, Offset(at, 2048, 90.0), -50.0), 100);
+        ProbeDamageModel& far = watch(addSub(unit++, Offset(at, 5000, 90.0), -50.0), 100);
+        ProbeDamageModel& ship = watch(AddTarget(unit++, Offset(at, 100, 0.0)), 100);
+        burst(id::kDepthCharge, -40.0);
+        // Kill radius 0: even the boat right under it takes the charge's amount, no more.
+        EXPECT_EQ(under.hits, 1);
+        EXPECT_EQ(under.lastAmount, 200u);
+        EXPECT_EQ(near.lastAmount, 200u);
+        EXPECT_EQ(far.hits, 0);
+        EXPECT_EQ(ship.hits, 0);
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+    probes.clear();
+
+    {
+        SCOPED_TRACE("cluster at the burst point");
+        ProbeDamageModel& ship = watch(AddTarget(unit++, at), 100);
+        burst(id::kClusterBomb, 0.0);
+        EXPECT_EQ(ship.hits, 1);
+        EXPECT_EQ(ship.lastAmount, 50u) << "a ring of radius 0 kills nothing";
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+    probes.clear();
+
+    {
+        SCOPED_TRACE("1 kt airburst without a record radius");
+        NukePoly::Clear();
+        FindAnnexWarhead(id::kNuclearWarhead)->damageRadius_nm = 0;
+        ProbeDamageModel& close = watch(AddTarget(unit++, Offset(at, 500, 0.0)), 100);
+        ProbeDamageModel& damaged = watch(AddTarget(unit++, Offset(at, 900, 180.0)), 100);
+        ProbeDamageModel& sub = watch(addSub(unit++, Offset(at, 300, 270.0), -100.0), 100);
+        auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, unit++, id::kAirToAir)));
+        plane.SetLocation(Offset(at, 1000, 45.0));
+        ProbeDamageModel& aircraft = watch(plane, 1);
+        burst(id::kNuclearDepthBomb, 0.0);
+        EXPECT_EQ(close.lastAmount, 0xEFFFu);
+        EXPECT_EQ(damaged.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 900) / (1300 - 572), 3) * 100));
+        EXPECT_EQ(sub.hits, 0);
+        EXPECT_EQ(aircraft.lastAmount, 0xEFFFu) << "within the air kill ring";
+        EXPECT_EQ(NukePoly::Rings().size(), 5u) << "air and ship kill and damage rings and the maximum";
+        for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+        probes.clear();
+
+        // A shock-resistant class stretches the range: 500 units read as 666.
+        AnnexShip* cls = FindAnnexShip(id::kDestroyer);
+        ASSERT_NE(cls, nullptr);
+        cls->shipFlags |= 0x40000000u;
+        ProbeDamageModel& shock = watch(AddTarget(unit++, Offset(at, 500, 90.0)), 100);
+        burst(id::kNuclearDepthBomb, 0.0);
+        cls->shipFlags &= ~0x40000000u;
+        EXPECT_EQ(shock.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 666) / (1300 - 572), 3) * 100));
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+    probes.clear();
+
+    {
+        SCOPED_TRACE("blast: an aircraft between its rings takes under a point");
+        auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, unit++, id::kAirToAir)));
+        plane.SetLocation(Offset(at, 650, 45.0));
+        ProbeDamageModel& aircraft = watch(plane, 1);
+        ProbeDamageModel& ship = watch(AddTarget(unit++, Offset(at, 650, 0.0)), 100);
+        Weapon& w = AddWeapon(id::kNuclearDepthBomb, unit++, at, 0.0);
+        Warhead h;
+        h.kind = 0x400;
+        h.capacity = 1;
+        ApplyAreaEffect(h, w, at);
+        EXPECT_EQ(aircraft.hits, 0);
+        EXPECT_EQ(ship.hits, 1);
+        EXPECT_EQ(ship.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 650) / (1300 - 13), 3) * 100));
+        w.MarkRemoved();
+    }
+    for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
 }
 
 }  // namespace
