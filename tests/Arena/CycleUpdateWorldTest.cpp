@@ -116,7 +116,9 @@ protected:
                 World().Units().Find(3)->pendingAttacks.Find(2)->AddRecord(rec);
             }
             if (step == 20) World().Units().Erase(World().Units().Find(500));  // destroyed and removed
-            if (step == 30) EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0);
+            if (step == 30) {
+                EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0);
+            }
             if (step == 35) point->SetLocation(DegPoint(5.5, 5));
             if (step == 40) blue.threats.Zones().Find(7)->SetTypeMask(6);
 
