@@ -7,7 +7,6 @@
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
 #include "gameui/GameErrors.h"
-#include "gameui/MessageWindow.h"
 #include "scenario/SideManager.h"
 
 namespace {
@@ -269,7 +268,7 @@ bool VictoryConditionUnitDamage::Read(ByteReader& r)
 void VictoryConditionUnitDamage::SetPercentDamage(std::uint16_t p)
 {
     if (p > 100) {
-        PostToMessageWindow(victory::Text(kPercentTooHighText));
+        PostGameMessage(victory::Text(kPercentTooHighText));
         return;
     }
     percent = p;

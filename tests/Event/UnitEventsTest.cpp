@@ -207,7 +207,8 @@ TEST_F(UnitEventsTest, UserSensorSetMarksTheMissionRecordAndClonesWithItsTime)
     World().Sides().Find(1)->operations.AssignUnit(7, 12);
     e.HandleEvent();
     ASSERT_NE(GetMissionUnitRec(7), nullptr);
-    EXPECT_EQ(GetMissionUnitRec(7)->flags.Get(), MissionUnitRec::kSensorsSetByUser);
+    // Joining the mission applied its emission plan (its own mark); the event adds the user's.
+    EXPECT_NE(GetMissionUnitRec(7)->flags.Get() & MissionUnitRec::kSensorsSetByUser, 0);
 }
 
 TEST_F(UnitEventsTest, ModelMessageIsDueAfterItsDelay)
