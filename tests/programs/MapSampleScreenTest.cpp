@@ -606,14 +606,18 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
     const XYPoint ship = ScreenOf(carrier->location);
     const Rgb box = Shown(SlotOf(mapcolours::kSelectionBox));
     Captured shot;
+    // The window settles into focus before the first click (a click too soon after it can be lost).
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
     const int boxBefore = shot.CountNear(ship.x, ship.y, 16, box);
-    driver.Click(ship.x, ship.y);
     int boxAfter = 0;
-    for (int i = 0; i < 20 && boxAfter <= boxBefore + 4; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
-        boxAfter = shot.CountNear(ship.x, ship.y, 16, box);
+    for (int attempt = 0; attempt < 2 && boxAfter <= boxBefore + 4; ++attempt) {
+        driver.Click(ship.x, ship.y);
+        for (int i = 0; i < 10 && boxAfter <= boxBefore + 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            ASSERT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+            boxAfter = shot.CountNear(ship.x, ship.y, 16, box);
+        }
     }
     ASSERT_GT(boxAfter, boxBefore + 4) << "the carrier is selected";
     // The Form button where the same window here has it.
