@@ -164,7 +164,9 @@ bool ReadMissionSettingsMessage(ByteReader& r, MissionSettings& out)
     if (!ReadStringUncut(parameterSet, r)) return false;
     out.followOn = r.u32();
     if (!r.ok()) return false;
-    out.parameterSet = parameterSet.empty() ? 0 : StringRegistry::GetId(parameterSet);
+    // A name the server has never seen names no parameter set here (the mission takes its defaults, as
+    // for any unknown set), and is not registered: clients must not grow the process-wide registry.
+    out.parameterSet = parameterSet.empty() ? 0 : StringRegistry::FindId(parameterSet);
     return true;
 }
 

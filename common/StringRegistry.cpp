@@ -24,6 +24,14 @@ std::uint32_t StringRegistry::GetID(const char* name)
     return GetId(name ? std::string(name) : std::string());
 }
 
+std::uint32_t StringRegistry::FindId(const std::string& name)
+{
+    StringRegistry& r = Instance();
+    std::lock_guard guard(r.m_lock);
+    const auto it = r.m_nameToId.find(name);
+    return it == r.m_nameToId.end() ? 0 : it->second;
+}
+
 bool StringRegistry::GetString(std::uint32_t id, std::string& out)
 {
     StringRegistry& r = Instance();

@@ -11,6 +11,8 @@ public:
     /// Id of the name, registering it with the next id when new.
     static std::uint32_t GetId(const std::string& name);
     static std::uint32_t GetID(const char* name);
+    /// Id of the name when it is registered, else 0 (nothing is registered).
+    static std::uint32_t FindId(const std::string& name);
     /// Empties out; true and the name when the id was handed out, false otherwise.
     static bool GetString(std::uint32_t id, std::string& out);
 

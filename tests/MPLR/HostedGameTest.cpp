@@ -39,6 +39,7 @@
 #include "MPLR/MissionEdits.h"
 #include "MPLR/ServerSession.h"
 #include "common/PropertySet.h"
+#include "common/StringRegistry.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/StartLocRec.h"
@@ -1199,4 +1200,34 @@ TEST_F(HostedGameTest, OrdersRaiseNoScreenTextsTheDetachNoticeGoesToTheSidesPlay
     From("P1", create, "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
     EXPECT_TRUE(screenTexts.empty()) << screenTexts.front();
+}
+
+// A parameter-set name a client makes up names no set on the server: the mission keeps its defaults and
+// the process-wide name table does not grow with what clients send.
+TEST(MissionSettingsMessage, AnUnknownParameterSetNameIsReadAsNoneAndNotRegistered)
+{
+    const auto body = [](const std::string& name) {
+        ByteWriter w;
+        w.u16(40);
+        w.u32(0);
+        for (int i = 0; i < 12; ++i) w.u16(0);
+        w.u32(0);
+        w.u32(0);
+        WriteString(name, w);
+        w.u32(7);
+        return w.Data();
+    };
+    MissionSettings read;
+    const std::string made = body("NoSuchSet_FromAClient");
+    ByteReader r(made);
+    ASSERT_TRUE(ReadMissionSettingsMessage(r, read));
+    EXPECT_EQ(read.parameterSet, 0u);
+    EXPECT_EQ(read.followOn, 7u);
+    EXPECT_EQ(StringRegistry::FindId("NoSuchSet_FromAClient"), 0u);
+
+    const std::uint32_t known = StringRegistry::GetId("MissionDefault_Standard");
+    const std::string named = body("MissionDefault_Standard");
+    ByteReader again(named);
+    ASSERT_TRUE(ReadMissionSettingsMessage(again, read));
+    EXPECT_EQ(read.parameterSet, known);
 }

@@ -18,4 +18,8 @@ TEST(StringRegistry, IdsFollowFirstUseAndMapBack)
     EXPECT_FALSE(GetString(4, out));
     EXPECT_EQ(out, "");
     EXPECT_FALSE(GetString(0, out));
+    // Looking a name up registers nothing.
+    EXPECT_EQ(StringRegistry::FindId("maxspeed"), 2u);
+    EXPECT_EQ(StringRegistry::FindId("NeverSeen"), 0u);
+    EXPECT_FALSE(GetString(4, out));
 }
