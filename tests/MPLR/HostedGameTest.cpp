@@ -1071,10 +1071,13 @@ TEST_F(HostedGameTest, OnlyTheControllerSteersAReplayAndItsStartBlockCarriesTheG
 
 TEST_F(HostedGameTest, InOverlayModeTheBeginningSendsAnEmptyOverlay)
 {
-    Program().gisOverlayMode = true;
+    // The mode stays on until the session thread has begun the game (it reads the mode then).
+    struct ModeScope {
+        ModeScope() { Program().gisOverlayMode = true; }
+        ~ModeScope() { Program().gisOverlayMode = false; }
+    } mode;
     net.TakeSent();
     Begin();
-    Program().gisOverlayMode = false;
     ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 46) == 1; }));
     EXPECT_EQ(net.SentTo("Alpha", 46).front().body, std::string(4, '\0'));
 }
