@@ -63,6 +63,28 @@ void Put32(IModelStreamOut* out, std::uint32_t v)
                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
     if (out) out->WriteBytes(b, 4);
 }
+
+// The change record every counted model shares: a reserved word, the damage now and at the last record.
+void RecordCountedDamage(IModelStreamOut* out, std::uint32_t damage, std::uint32_t& previous)
+{
+    Put32(out, 0);
+    Put32(out, damage);
+    Put32(out, previous);
+    previous = damage;
+}
+void PlaybackCountedDamage(IModelStreamIn* in, bool forward, std::uint32_t capacity, std::uint32_t& damage,
+                           std::uint32_t& previous)
+{
+    Get32(in);
+    const std::uint32_t now = Get32(in);
+    const std::uint32_t before = Get32(in);
+    if (forward) {
+        damage = std::min(now, capacity);
+        previous = before;
+    } else {
+        damage = std::min(before, capacity);
+    }
+}
 }  // namespace
 
 // ---- damage classes and armour ----
@@ -380,25 +402,11 @@ void DamageModel_Sub::Save(IModelStreamOut* out)
     Put32(out, m_damage);
 }
 
-void VesselDamageModel::Record(IModelStreamOut* out)
-{
-    Put32(out, 0);
-    Put32(out, m_damage);
-    Put32(out, m_previousDamage);
-    m_previousDamage = m_damage;
-}
+void VesselDamageModel::Record(IModelStreamOut* out) { RecordCountedDamage(out, m_damage, m_previousDamage); }
 
 void VesselDamageModel::Playback(IModelStreamIn* in, bool forward)
 {
-    Get32(in);
-    const std::uint32_t now = Get32(in);
-    const std::uint32_t before = Get32(in);
-    if (forward) {
-        m_damage = std::min(now, m_capacity);
-        m_previousDamage = before;
-    } else {
-        m_damage = std::min(before, m_capacity);
-    }
+    PlaybackCountedDamage(in, forward, m_capacity, m_damage, m_previousDamage);
 }
 
 void VesselDamageModel::ReadDamage(IModelStreamIn* in) { m_damage = std::min(Get32(in), m_capacity); }
@@ -554,25 +562,11 @@ void DamageModel_Facility::Save(IModelStreamOut* out)
     Put32(out, m_armour);
 }
 
-void DamageModel_Facility::Record(IModelStreamOut* out)
-{
-    Put32(out, 0);
-    Put32(out, m_damage);
-    Put32(out, m_previousDamage);
-    m_previousDamage = m_damage;
-}
+void DamageModel_Facility::Record(IModelStreamOut* out) { RecordCountedDamage(out, m_damage, m_previousDamage); }
 
 void DamageModel_Facility::Playback(IModelStreamIn* in, bool forward)
 {
-    Get32(in);
-    const std::uint32_t now = Get32(in);
-    const std::uint32_t before = Get32(in);
-    if (forward) {
-        m_damage = std::min(now, m_capacity);
-        m_previousDamage = before;
-    } else {
-        m_damage = std::min(before, m_capacity);
-    }
+    PlaybackCountedDamage(in, forward, m_capacity, m_damage, m_previousDamage);
 }
 
 void DamageModel_Facility::ReadDamage(IModelStreamIn* in) { m_damage = std::min(Get32(in), m_capacity); }
