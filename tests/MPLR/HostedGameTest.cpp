@@ -30,6 +30,7 @@
 #include "Arena/Formation/StationRecord.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
+#include "common/RandomGen.h"
 #include "common/StreamHelpers.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -221,7 +222,9 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
         Arena& world = *CurrentSession()->arena;
         GetSessionScenarioHeader().SetScenarioFlag(1);  // a scenario, not a saved game
         world.Sides().AddSide(3, "Green");  // the computer's
-        // Blue's ship has many start positions, all at one place: the draw almost surely moves it there.
+        // Blue's ship has many start positions, all at one place; a fixed seed makes the draw pick one of
+        // them rather than the ship's own place (one chance in 61 otherwise).
+        GetArenaRandomGen()->Seed(20261218);
         Side* blue = world.Sides().Find(1);
         blue->startLocations.Insert(std::make_unique<StartLocRec>(kBlueShip));
         for (std::uint16_t i = 1; i <= 60; ++i)

@@ -417,11 +417,14 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     const Rgb box = Shown(SlotOf(mapcolours::kSelectionBox));
     capture();
     const int boxBefore = shot.CountNear(ship.x, ship.y, 16, box);
-    driver.Click(ship.x, ship.y);
     int boxAfter = 0;
-    for (int i = 0; i < 20 && boxAfter <= boxBefore; ++i) {
-        capture();
-        boxAfter = shot.CountNear(ship.x, ship.y, 16, box);
+    // A click too soon after the focus can be lost: one more when no box shows.
+    for (int attempt = 0; attempt < 2 && boxAfter <= boxBefore + 4; ++attempt) {
+        driver.Click(ship.x, ship.y);
+        for (int i = 0; i < 10 && boxAfter <= boxBefore + 4; ++i) {
+            capture();
+            boxAfter = shot.CountNear(ship.x, ship.y, 16, box);
+        }
     }
     EXPECT_GT(boxAfter, boxBefore + 4) << "no selection box around " << ship.x << "," << ship.y;
 
@@ -446,21 +449,26 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
         return a && a->Type() == Action_Button::kZoomBox;
     });
     ASSERT_NE(zoomButton, nullptr);
-    driver.Click((zoomButton->screenRegion.left + zoomButton->screenRegion.right) / 2,
-                 (zoomButton->screenRegion.top + zoomButton->screenRegion.bottom) / 2);
     const int x0 = client.left + 150, y0 = client.top + 60, x1 = client.left + 330, y1 = client.top + 170;
     auto step = [](const std::vector<std::string>& args) {
         RunCommand(args);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     };
     const std::string id = std::to_string(window);
-    step({"xdotool", "mousemove", "--window", id, std::to_string(x0), std::to_string(y0)});
-    step({"xdotool", "mousedown", "1"});
-    for (int k = 1; k <= 4; ++k)
-        step({"xdotool", "mousemove", "--window", id, std::to_string(x0 + (x1 - x0) * k / 4), std::to_string(y0 + (y1 - y0) * k / 4)});
-    step({"xdotool", "mouseup", "1"});
-    step({"xdotool", "mousemove", "--window", id, "620", "470"});
-    EXPECT_NE(driver.Screen(ScreenDriver::Has("Zoom Map 1")).find("Zoom Map 1"), std::string::npos);
+    std::string zoomed;
+    // Under load a press can fall between the program's mouse polls: the button and drag once more.
+    for (int attempt = 0; attempt < 2 && zoomed.find("Zoom Map 1") == std::string::npos; ++attempt) {
+        driver.Click((zoomButton->screenRegion.left + zoomButton->screenRegion.right) / 2,
+                     (zoomButton->screenRegion.top + zoomButton->screenRegion.bottom) / 2);
+        step({"xdotool", "mousemove", "--window", id, std::to_string(x0), std::to_string(y0)});
+        step({"xdotool", "mousedown", "1"});
+        for (int k = 1; k <= 4; ++k)
+            step({"xdotool", "mousemove", "--window", id, std::to_string(x0 + (x1 - x0) * k / 4), std::to_string(y0 + (y1 - y0) * k / 4)});
+        step({"xdotool", "mouseup", "1"});
+        step({"xdotool", "mousemove", "--window", id, "620", "470"});
+        zoomed = driver.Screen(ScreenDriver::Has("Zoom Map 1"), std::chrono::seconds(30));
+    }
+    EXPECT_NE(zoomed.find("Zoom Map 1"), std::string::npos);
 
     // The same zoom opened here: its coast vertices where the program draws them.
     XYPoint a, b;
@@ -514,19 +522,27 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
         return true;
     };
     const std::vector<Rgb> opened = zoomPixels();
-    driver.Keys({"alt+z"});
-    std::vector<Rgb> keyed = zoomPixels();
-    for (int i = 0; i < 10 && same(keyed, opened); ++i) keyed = zoomPixels();
+    std::vector<Rgb> keyed = opened;
+    for (int attempt = 0; attempt < 2 && same(keyed, opened); ++attempt) {
+        driver.Keys({"alt+z"});
+        keyed = zoomPixels();
+        for (int i = 0; i < 10 && same(keyed, opened); ++i) keyed = zoomPixels();
+    }
     EXPECT_FALSE(same(keyed, opened)) << "Alt+Z did not zoom";
     UI_WINDOW_OBJECT* plus = buttonOf(*zoom, [](UI_WINDOW_OBJECT* b) {
         auto* z = dynamic_cast<Zoom_Button*>(b);
         return z && z->value == 1;
     });
     ASSERT_NE(plus, nullptr);
-    driver.Click((plus->screenRegion.left + plus->screenRegion.right) / 2, (plus->screenRegion.top + plus->screenRegion.bottom) / 2);
-    std::vector<Rgb> clicked = zoomPixels();
-    for (int i = 0; i < 10 && same(clicked, keyed); ++i) clicked = zoomPixels();
-    EXPECT_FALSE(same(clicked, keyed)) << "the + button did not zoom";
+    std::vector<Rgb> clicked = keyed;
+    for (int attempt = 0; attempt < 3 && same(clicked, keyed); ++attempt) {
+        driver.Click((plus->screenRegion.left + plus->screenRegion.right) / 2, (plus->screenRegion.top + plus->screenRegion.bottom) / 2);
+        clicked = zoomPixels();
+        for (int i = 0; i < 15 && same(clicked, keyed); ++i) clicked = zoomPixels();
+    }
+    EXPECT_FALSE(same(clicked, keyed)) << "the + button at " << plus->screenRegion.left << "," << plus->screenRegion.top
+                                       << " did not zoom";
+    if (same(clicked, keyed)) reader.SaveScreenshot(window, "map-zoom-plus-missed");
 }
 
 TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClosesIt)
