@@ -168,19 +168,12 @@ void DrawLegendSymbol(UIW_WINDOW& window, int symbol, int size, int x, int y)
     const std::int32_t colour = MapIconColour(symbol);
     if (colour < 0 || colour >= kMapColorCount) return;
     const UI_REGION clip = ClipOf(window);
-    bool down = true;
-    for (std::size_t i = 0; i + 1 < strokes->size(); i += 2) {
-        const int dx = static_cast<signed char>((*strokes)[i]), dy = static_cast<signed char>((*strokes)[i + 1]);
-        if (dx == -128 && dy == -127) break;
-        if (dx == -128) {
-            down = !down;
-            continue;
-        }
+    ForEachSymbolStroke(*strokes, [&](int dx, int dy, bool down) {
         // 16-bit steps, truncated toward zero.
         const int nx = x + static_cast<std::int16_t>(scale * dx) / 4, ny = y + static_cast<std::int16_t>(scale * dy) / 4;
         if (down) d->DrawLine(window.screenId, x, y, nx, ny, &MapColorTable()[static_cast<std::size_t>(colour)], 1, false, &clip);
         x = nx, y = ny;
-    }
+    });
 }
 
 Legend_Window* OpenLegendWindow()

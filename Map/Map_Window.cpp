@@ -547,20 +547,12 @@ void Map_Window::DrawIcon(const MapIconRecord& rec)
     }
     if (const std::string* strokes = SymbolImage(rec.icon)) {
         int ax = 0, ay = 0, x = px, y = py;
-        bool down = true;
-        // A list without its end pair stops at the resource's end.
-        for (std::size_t i = 0; i + 1 < strokes->size(); i += 2) {
-            const int dx = static_cast<signed char>((*strokes)[i]), dy = static_cast<signed char>((*strokes)[i + 1]);
-            if (dx == -128 && dy == -127) break;
-            if (dx == -128) {
-                down = !down;
-                continue;
-            }
+        ForEachSymbolStroke(*strokes, [&](int dx, int dy, bool down) {
             ax += dx * m, ay += dy * m;
             const int nx = px + (ax >> 2), ny = py + (ay >> 2);
             if (down) ScreenLine(x, y, nx, ny, colour);
             x = nx, y = ny;
-        }
+        });
         penX_ = x, penY_ = y;
     }
     if (rec.flags & 0x20) {

@@ -14,6 +14,7 @@
 #include "Map/Map_Window.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
+#include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/ShapefileWriter.h"
 #include "support/TempFolder.h"
@@ -26,37 +27,24 @@ namespace {
 constexpr int kAreaColour = 77;
 constexpr double kArea[][2] = {{5.0, 13.0}, {8.0, 13.0}, {8.0, 16.0}, {5.0, 16.0}, {5.0, 13.0}};
 
-class GISOverlayWindowTest : public testing::Test {
+class GISOverlayWindowTest : public MapWindowFixture {
 protected:
+    GISOverlayWindowTest() : MapWindowFixture("gismap") {}
     void SetUp() override
     {
-        ResetTimeCompression();
-        for (int i = 0; i < kMapColorCount; ++i) MapColorTable()[i] = UI_PALETTE{1, i, i, 15, 1, i, i};
-        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
-        session = std::make_unique<Session>();
-        SetCurrentSession(session.get());
-        session->map = std::make_unique<Map>();
-        MapTestData d(20, 0, 10, 20);
-        ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         session->filePath = dir.Dir() + "Demo.SCN";
         shapefile::Shape area;
         for (const auto& c : kArea) area.x.push_back(c[0]), area.y.push_back(c[1]);
         ASSERT_TRUE(shapefile::Write(dir.Dir() + "Exercise", shapefile::Coloured(SHPT_POLYGON, {area}, kAreaColour)));
-        window = new Map_Window(0, 22, 640, 458, true, 7, 0, 0);
-        window->SetWorldRect(session->map->XYBoundary());
-        window->FitWindowToWorld();
-        InterfaceWindowManager()->AddWindow(window);
+        window = Show(new Map_Window(0, 22, 640, 458, true, 7, 0, 0));
     }
     void TearDown() override
     {
         Program().gisOverlayMode = false;
-        SetMainMapPen(nullptr);
-        DestroyInterface();
-        SetCurrentSession(nullptr);
-        session.reset();
-        ResetTimeCompression();
+        MapWindowFixture::TearDown();
     }
-    GfxBitmap* Back() { return InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer); }
     int Pixel(const XYPoint& p) { return library.GetPixel(Back(), p.x, p.y); }
     void Redraw() { window->MapUpdate_Window(window->screenRegion, true); }
     XYPoint Corner(int i)
@@ -75,10 +63,6 @@ protected:
         MapKeyCommand(handled, e, *window, result);
     }
 
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    TempFolder dir{"gismap"};
-    std::unique_ptr<Session> session;
     Map_Window* window = nullptr;
 };
 

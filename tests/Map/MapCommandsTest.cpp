@@ -44,6 +44,7 @@
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
+#include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
 #include "uikit/GraphicsLibrary.h"
@@ -56,22 +57,14 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
-class MapCommandsTest : public testing::Test {
+class MapCommandsTest : public MapWindowFixture {
 protected:
+    MapCommandsTest() : MapWindowFixture("mapcmd") {}
     void SetUp() override
     {
-        ResetTimeCompression();
-        for (int i = 0; i < kMapColorCount; ++i) MapColorTable()[i] = UI_PALETTE{1, i, i, 15, 1, i, i};
-        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
-        session = std::make_unique<Session>();
-        SetCurrentSession(session.get());
-        session->map = std::make_unique<Map>();
-        MapTestData d(20, 0, 10, 20);
-        ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
-        window = new Map_Window(0, 22, 640, 458, true, 7, 0, 0);
-        window->SetWorldRect(session->map->XYBoundary());
-        window->FitWindowToWorld();
-        InterfaceWindowManager()->AddWindow(window);
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        window = Show(new Map_Window(0, 22, 640, 458, true, 7, 0, 0));
         Redraw();
         SideManager& sides = session->arena->Sides();
         sides.AddSide(1, "Blue");
@@ -96,17 +89,13 @@ protected:
     {
         SetGameMessageListener(nullptr);
         SetCurrentNetwork(nullptr);
-        SetMainMapPen(nullptr);
-        DestroyInterface();
+        MapWindowFixture::TearDown();
         SetSelectedUnitId(0);
         SetSelectedUnitIds({});
         SetObjectSelection({});
         SetMapCommandMode(0);
         DeleteEditedPath();
-        SetCurrentSession(nullptr);
-        session.reset();
         annexdata::ResetAnnexes();
-        ResetTimeCompression();
         SetMouseoverMode(1);
     }
     void Redraw() { window->MapUpdate_Window(window->screenRegion, true); }
@@ -161,10 +150,6 @@ protected:
         return out;
     }
 
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    TempFolder dir{"mapcmd"};
-    std::unique_ptr<Session> session;
     Map_Window* window = nullptr;
     Network* net = nullptr;
     std::vector<std::string> messages;

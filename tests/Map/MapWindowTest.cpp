@@ -45,6 +45,7 @@
 #include "gameui/SymbolSets.h"
 #include "gameui/UnitSelection.h"
 #include "navigation/PathPoint.h"
+#include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
 #include "uikit/GraphicsLibrary.h"
@@ -64,35 +65,22 @@ public:
     std::vector<int> codes;
 };
 
-class MapWindowTest : public testing::Test {
+class MapWindowTest : public MapWindowFixture {
 protected:
+    MapWindowTest() : MapWindowFixture("mapwin") {}
     void SetUp() override {
-        ResetTimeCompression();
-        for (int i = 0; i < kMapColorCount; ++i) MapColorTable()[i] = UI_PALETTE{1, i, i, 15, 1, i, i};
-        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
-        session = std::make_unique<Session>();
-        SetCurrentSession(session.get());
-        session->map = std::make_unique<Map>();
-        MapTestData d(20, 0, 10, 20);
-        ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         world = session->map->XYBoundary();
-        window = new RecordingMap(0, 22, 640, 458, true, 7, 0, 0);
-        window->SetWorldRect(world);
-        window->FitWindowToWorld();
-        InterfaceWindowManager()->AddWindow(window);
+        window = Show(new RecordingMap(0, 22, 640, 458, true, 7, 0, 0));
     }
     void TearDown() override {
-        SetMainMapPen(nullptr);
-        DestroyInterface();
-        SetCurrentSession(nullptr);
-        session.reset();
+        MapWindowFixture::TearDown();
         SetSelectedUnitId(0);
         SetSelectedUnitIds({});
         SetMapCommandMode(0);
         DeleteEditedPath();
-        ResetTimeCompression();
     }
-    GfxBitmap* Back() { return InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer); }
     int Pixel(int x, int y) { return library.GetPixel(Back(), x, y); }
     void Put(int x, int y, int v) { library.PutPixel(Back(), x, y, v); }
     UI_REGION Client() {
@@ -103,10 +91,6 @@ protected:
     // Makes the window the one being drawn, as a redraw leaves it, so the drawing calls can be made alone.
     void Redraw() { window->MapUpdate_Window(window->screenRegion, true); }
 
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    TempFolder dir{"mapwin"};
-    std::unique_ptr<Session> session;
     XYRect world;
     RecordingMap* window = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/SideSelectionLeast.h"
+#include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
 #include "uikit/GraphicsLibrary.h"
@@ -70,35 +71,23 @@ TEST(ZoomSteps, InShrinksAboveEightUnitsAPixelOutGrowsUpToTheBoundary)
 }
 
 namespace {
-class ZoomWindowTest : public testing::Test {
+class ZoomWindowTest : public MapWindowFixture {
 protected:
+    ZoomWindowTest() : MapWindowFixture("zoomwin") {}
     void SetUp() override
     {
-        ResetTimeCompression();
-        for (int i = 0; i < kMapColorCount; ++i) MapColorTable()[i] = UI_PALETTE{1, i, i, 15, 1, i, i};
-        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
-        session = std::make_unique<Session>();
-        SetCurrentSession(session.get());
-        session->map = std::make_unique<Map>();
-        MapTestData d(20, 0, 10, 20);
-        ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+        MapWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         Zoom_Window::ResetZoomIds();
-        main = new Zoom_Window(0, 7, 0, 22, 640, 458, true, 0);
-        main->SetWorldRect(session->map->XYBoundary());
-        main->FitWindowToWorld();
-        InterfaceWindowManager()->AddWindow(main);
+        main = Show(new Zoom_Window(0, 7, 0, 22, 640, 458, true, 0));
         main->MapUpdate_Window(main->screenRegion, true);
         SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
     }
     void TearDown() override
     {
         SetGameMessageListener(nullptr);
-        SetMainMapPen(nullptr);
-        DestroyInterface();
+        MapWindowFixture::TearDown();
         SetMapCommandMode(0);
-        SetCurrentSession(nullptr);
-        session.reset();
-        ResetTimeCompression();
     }
     bool Mouse(Map_Window& w, int raw, int x, int y)
     {
@@ -126,10 +115,6 @@ protected:
         return c;
     }
 
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    TempFolder dir{"zoomwin"};
-    std::unique_ptr<Session> session;
     Zoom_Window* main = nullptr;
     std::vector<std::string> messages;
 };
