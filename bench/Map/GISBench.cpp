@@ -14,6 +14,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "MapScene.h"
 #include "Map/GISManager.h"
 #include "Map/Map_Window.h"
 #include "gameui/InterfaceSetup.h"
@@ -24,34 +25,8 @@
 namespace {
 constexpr std::int32_t kDeg = 245760;
 
-struct Scene {
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    Session session;
-    Map_Window* window = nullptr;
-    bool loaded = false;
-    Scene()
-    {
-        InterfaceSettings s;
-        s.width = 1024;
-        s.height = 768;
-        CreateDisplayAndDevices(library, input, s);
-        SetCurrentSession(&session);
-        const std::string dir = std::string(ORVANEL_MAPDATA_DIR) + "/";
-        std::ifstream in(dir + "CARIB.map", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        ByteReader r(bytes);
-        session.map = std::make_unique<Map>();
-        loaded = Create_Map(*session.map, r, dir);
-        window = new Map_Window(0, 0, 1024, 768, true, 7 | 0x18881, 0, 5);
-        window->SetWorldRect(session.map->XYBoundary());
-        InterfaceWindowManager()->AddWindow(window);
-    }
-    ~Scene()
-    {
-        SetCurrentSession(nullptr);
-        DestroyInterface();
-    }
+struct Scene : MapScene {
+    Scene() : MapScene("CARIB.map") {}
 };
 
 void BM_RedrawWithOverlay(benchmark::State& st)

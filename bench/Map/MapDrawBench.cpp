@@ -13,6 +13,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/Entities/Unit.h"
+#include "MapScene.h"
 #include "Map/Map_Window.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/SideSelectionLeast.h"
@@ -24,39 +25,9 @@
 namespace {
 constexpr std::int32_t kDegree = 245760;
 
-struct Screen {
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    Screen() {
-        InterfaceSettings s;
-        s.width = 1024;
-        s.height = 768;
-        CreateDisplayAndDevices(library, input, s);
-    }
-    ~Screen() { DestroyInterface(); }
-};
-
-struct Scene {
-    Screen screen;
-    Session session;
-    Map_Window* window = nullptr;
-    bool loaded = false;
-    explicit Scene(const char* section) {
-        SetCurrentSession(&session);
-        const std::string dir = std::string(ORVANEL_MAPDATA_DIR) + "/";
-        std::ifstream in(dir + section, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        ByteReader r(bytes);
-        session.map = std::make_unique<Map>();
-        loaded = Create_Map(*session.map, r, dir);
-        window = new Map_Window(0, 0, 1024, 768, true, 7 | 0x18881, 0, 5);
-        window->SetWorldRect(session.map->XYBoundary());
-        InterfaceWindowManager()->AddWindow(window);
-    }
-    ~Scene() {
-        SetShowAllView(false);
-        SetCurrentSession(nullptr);
-    }
+struct Scene : MapScene {
+    explicit Scene(const char* section) : MapScene(section) {}
+    ~Scene() { SetShowAllView(false); }
     void AddUnits(int n) {
         std::mt19937 gen(7);
         const XYRect w = window->WorldRect();

@@ -10,6 +10,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "MapScene.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
 #include "Map/Map_Window.h"
@@ -20,36 +21,9 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
-struct Scene {
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    Session session;
-    Map_Window* window = nullptr;
-    bool loaded = false;
-    Scene()
-    {
-        InterfaceSettings s;
-        s.width = 1024;
-        s.height = 768;
-        CreateDisplayAndDevices(library, input, s);
-        SetCurrentSession(&session);
-        const std::string dir = std::string(ORVANEL_MAPDATA_DIR) + "/";
-        std::ifstream in(dir + "GLOBE.map", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        ByteReader r(bytes);
-        session.map = std::make_unique<Map>();
-        loaded = Create_Map(*session.map, r, dir);
-        window = new Map_Window(0, 0, 1024, 768, true, 7 | 0x18881, 0, 5);
-        window->SetWorldRect(session.map->XYBoundary());
-        InterfaceWindowManager()->AddWindow(window);
-        window->MapUpdate_Window(window->screenRegion, true);
-    }
-    ~Scene()
-    {
-        SetMapCommandMode(0);
-        DestroyInterface();
-        SetCurrentSession(nullptr);
-    }
+struct Scene : MapScene {
+    Scene() : MapScene("GLOBE.map") { window->MapUpdate_Window(window->screenRegion, true); }
+    ~Scene() { SetMapCommandMode(0); }
     bool Mouse(int raw, int x, int y)
     {
         UI_EVENT e(UIEventCode::Mouse, raw);
