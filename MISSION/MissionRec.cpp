@@ -262,8 +262,9 @@ void MissionRec::ApplySettings(const MissionSettings& settings)
         if (rec->groupId == 0) rec->flags.ClearBits(static_cast<std::uint8_t>(~MissionUnitRec::kEmissionsApplied));
 }
 
-bool MissionRec::ReadRecord(ByteReader&) { return true; }
-void MissionRec::WriteRecord(ByteWriter&) {}
+// A kind without a class of its own keeps the common record, so a game holding one saves and loads.
+bool MissionRec::ReadRecord(ByteReader& r) { return ReadBaseRecord(r); }
+void MissionRec::WriteRecord(ByteWriter& w) { WriteBaseRecord(w); }
 
 void MissionRec::WriteBaseRecord(ByteWriter& w)
 {
@@ -462,6 +463,14 @@ std::unique_ptr<MissionRec> MissionRecList::MakeKind(std::uint16_t kind, Side* s
 std::unique_ptr<MissionRec> MissionRecList::Create(std::uint16_t kind, Side* side, ByteReader& r)
 {
     const auto it = Factories().find(kind);
+    if (it == Factories().end() && kind > static_cast<std::uint16_t>(MissionKind::Plotted) &&
+        kind <= static_cast<std::uint16_t>(MissionKind::GroundRecon)) {
+        // A mission kind the game can create before its own class exists: read in the common form.
+        auto m = std::make_unique<MissionRec>();
+        m->kind = kind;
+        m->side = side;
+        return m;
+    }
     if (it == Factories().end()) {
         std::string text = ResourceLoader::Load(MissionRec::kUnknownKindText);
         if (text.empty()) text = "Unknown mission type";

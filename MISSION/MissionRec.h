@@ -481,7 +481,8 @@ public:
     static bool IsKindRegistered(std::uint16_t kind);
     /// A new mission of a registered kind for the side (its reading form); null for another kind.
     static std::unique_ptr<MissionRec> MakeKind(std::uint16_t kind, Side* side);
-    /// The kind's mission for the side; null, with the reader failed, for a kind without a class.
+    /// The kind's mission for the side (a kind of 3 to 9 without a class of its own: the common
+    /// mission); null, with the reader failed, for any other kind without a class.
     static std::unique_ptr<MissionRec> Create(std::uint16_t kind, Side* side, ByteReader& r);
 
     /// u16 count, then each mission: kind and record. False, with the reader failed, on damage; the

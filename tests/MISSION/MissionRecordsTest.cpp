@@ -227,7 +227,7 @@ TEST_F(MissionRecords, DamagedRecordsFailWithAReason)
 
 TEST_F(MissionRecords, KindsWithoutAClassFailTheRead)
 {
-    for (std::uint16_t kind : {0, 3, 9, 10, 0xFFFF}) {
+    for (std::uint16_t kind : {0, 10, 0xFFFF}) {
         std::string bytes = Written(*FullMission(5));
         bytes[0] = static_cast<char>(kind & 0xFF);
         bytes[1] = static_cast<char>(kind >> 8);
@@ -244,6 +244,28 @@ TEST_F(MissionRecords, KindsWithoutAClassFailTheRead)
     std::string bytes = Written(*FullMission(5));
     bytes[0] = 9;
     EXPECT_TRUE(ReadBack(bytes));
+}
+
+// The game creates missions of every kind before each kind has its own class: such a mission keeps
+// the common record, so it saves, loads and plays back (it once wrote its kind alone).
+TEST_F(MissionRecords, KindsTheGameCreatesWithoutTheirOwnClassKeepTheCommonRecord)
+{
+    for (std::uint16_t kind = 3; kind <= 8; ++kind) {
+        if (MissionRecList::IsKindRegistered(kind)) continue;
+        auto m = std::make_unique<MissionRec>(6, "Vigil", nullptr);
+        m->kind = kind;
+        m->SetId(7);
+        m->pursuitRadius = 33;
+        const std::string bytes = Written(*m);
+        std::string error;
+        auto back = ReadBack(bytes, &error);
+        ASSERT_TRUE(back) << kind << ": " << error;
+        EXPECT_EQ(back->kind, kind);
+        EXPECT_EQ(back->Id(), 7);
+        EXPECT_EQ(back->Name(), "Vigil");
+        EXPECT_EQ(back->pursuitRadius, 33);
+        EXPECT_EQ(HexBytes(Written(*back)), HexBytes(bytes));
+    }
 }
 
 class MissionPlayback : public WorldFixture {
@@ -297,6 +319,22 @@ TEST_F(MissionPlayback, ListChangesPlayForwardAndBack)
     EXPECT_TRUE(ops.HasMission(added));
     EXPECT_NE(ops.FindMission(keep)->flags & MissionRec::kEnded, 0u);
     EXPECT_EQ(ops.FindMission(keep)->units.Find(12)->task, 9);
+}
+
+TEST_F(MissionPlayback, AnInterceptMissionCreatedInAFramePlaysBackAndForth)
+{
+    OperationsManager& ops = side->operations;
+    RecordSide();
+    const std::uint16_t id = ops.CreateInterceptMission({4});
+    ASSERT_NE(id, 0);
+    const std::string frame = RecordSide();
+    ByteReader back(frame);
+    ASSERT_TRUE(side->PlaybackChecked(back, false)) << back.Error() << "\n" << HexBytes(frame);
+    EXPECT_FALSE(ops.HasMission(id));
+    ByteReader forward(frame);
+    ASSERT_TRUE(side->PlaybackChecked(forward, true)) << forward.Error();
+    ASSERT_TRUE(ops.HasMission(id));
+    EXPECT_EQ(ops.FindMission(id)->kind, static_cast<std::uint16_t>(MissionKind::Intercept));
 }
 
 TEST_F(MissionPlayback, DamagedListChangesFailWithoutEndingTheProgram)
