@@ -7,6 +7,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
 #include "editor/database/EditorWindows.h"
+#include "editor/database/EquipmentWindows.h"
 #include "editor/database/RecordEntries.h"
 #include "editor/database/RecordWindows.h"
 #include "editor/database/DatabaseFileCommands.h"
@@ -154,6 +155,10 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditLoadout: return OpenWindowOf<DBLoadoutWindow>();
     case kEditWarhead: return OpenWindowOf<DBWarheadWindow>();
     case kEditInstallation: return OpenWindowOf<DBInstallationWindow>();
+    case kEditShip: return OpenWindowOf<DBShipWindow>();
+    case kEditSub: return OpenWindowOf<DBSubWindow>();
+    case kEditPlane: return OpenWindowOf<DBPlaneWindow>();
+    case kEditFacility: return OpenWindowOf<DBFacilityWindow>();
     case kEditMount:
     case kEditMagazine: {
         // Mounts and magazines share the window class: one of either kind at a time.
@@ -180,6 +185,10 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditInstallation: return EditInstallationEntry(id);
     case kEditMount: return EditMountEntry(id);
     case kEditMagazine: return EditMagazineEntry(id);
+    case kEditShip: return EditShipEntry(id);
+    case kEditSub: return EditSubEntry(id);
+    case kEditPlane: return EditPlaneEntry(id);
+    case kEditFacility: return EditFacilityEntry(id);
     default: break;
     }
     LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");
