@@ -159,6 +159,7 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditSub: return OpenWindowOf<DBSubWindow>();
     case kEditPlane: return OpenWindowOf<DBPlaneWindow>();
     case kEditFacility: return OpenWindowOf<DBFacilityWindow>();
+    case kEditWeapon: return OpenWindowOf<DBWeapWindow>();
     case kEditMount:
     case kEditMagazine: {
         // Mounts and magazines share the window class: one of either kind at a time.
@@ -189,6 +190,7 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditSub: return EditSubEntry(id);
     case kEditPlane: return EditPlaneEntry(id);
     case kEditFacility: return EditFacilityEntry(id);
+    case kEditWeapon: return EditWeaponEntry(id);
     default: break;
     }
     LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");

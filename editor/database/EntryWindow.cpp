@@ -99,7 +99,8 @@ bool EntryItemMatches(EntryItem item, DialogItemKind kind)
     switch (item) {
     case EntryItem::Unsigned16:
     case EntryItem::Signed16:
-    case EntryItem::Neighbour: return kind == DialogItemKind::Number;
+    case EntryItem::Neighbour:
+    case EntryItem::HiddenNumber: return kind == DialogItemKind::Number;
     case EntryItem::Big: return kind == DialogItemKind::BigNumber;
     case EntryItem::Real: return kind == DialogItemKind::Real;
     case EntryItem::Text: return kind == DialogItemKind::String;

@@ -271,6 +271,78 @@ EntryLayout MakeFacilityTable()
     t.displayOrder = OrderStartingWith({33, 25, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 23, 0, 1}, t.items.size());
     return t;
 }
+EntryLayout MakeWeaponTable()
+{
+    EntryLayout t;
+    t.caption = "Weapon Annex Entry";
+    constexpr const char* altitudes = "-1000000..100000000";
+    t.items = {List(K::Check, "Legal Targets", 91, 13, 32, 6), List(K::OneChoice, "Weapon Type", 73, 6, 16, 13), kCurrent, kAnnex};
+    static const char* const signatures[5] = {"Pass Sonar", "Act Sonar", "Visual", "Thermal", "Radar"};
+    for (int s = 0; s < 5; ++s) SignatureRow(t.items, signatures[s], 15 + s);
+    for (int k = 0; k < 4; ++k) {  // propulsion, sensors, comms, fuel
+        t.items.push_back(kCurrent);
+        t.items.push_back(kAnnex);
+    }
+    const std::vector<EntryFieldSpec> rest = {
+        Number(K::Unsigned16, "Length", 3, "0..65535"),
+        Number(K::Unsigned16, "Span", 4, "0..65535"),
+        Number(K::Unsigned16, "Weight", 5, "0..65535"),
+        Number(K::Unsigned16, "Text Index", 6, "0..65535"),
+        // 8-bit members: the fields take what they hold.
+        Number(K::Unsigned16, "Terminal Trj", 8, "0..255"),
+        Number(K::Real, "Cruise Altitude", 9, altitudes),
+        Number(K::Unsigned16, "Waypoints", 12, "0..255"),
+        {K::Unsigned16, "Surface %Hit", 37, 3, 55, 3, 8, 1, "0..100"},
+        {K::Unsigned16, nullptr, 0, 0, 73, 3, 8, 1, "0..100"},
+        {K::Signed16, "ATA Rating", 37, 4, 55, 4, 8, 1, "-120..120"},
+        {K::Signed16, nullptr, 0, 0, 73, 4, 8, 1, "-120..120"},
+        At(K::Unsigned16, "Max Launch Spd", 55, 5, "0..65535"),
+        At(K::Unsigned16, "Min Launch Spd", 55, 6, "0..65535"),
+        // A 32-bit member like the ship's displacement.
+        At(K::Big, "Max Launch Rng", 55, 7, "0..4000000"),
+        At(K::Unsigned16, "Min Launch Rng", 55, 8, "0..65535"),
+        At(K::Real, "Max Launch Alt", 55, 9, altitudes),
+        At(K::Real, "Min Launch Alt", 55, 10, altitudes),
+        Number(K::Unsigned16, "Snap Up/Down", 11, "0..255"),
+        Text("Name", 1, 34, 32),
+        Text("Model Number", 2, 34, 32),
+        At(K::Unsigned16, "Air Threat", 109, 2, "0..255"),
+        At(K::Unsigned16, "Surface Threat", 109, 3, "0..255"),
+        At(K::Unsigned16, "Sub Threat", 109, 4, "0..255"),
+        At(K::Unsigned16, "Strike Threat", 109, 5, "0..255"),
+        kCurrent,
+        kAnnex,  // directors
+        List(K::Check, "Weapon Flags", 91, 6, 32, 6),
+        Number(K::Unsigned16, "Climb Rate", 10, "0..65535"),
+        Number(K::Unsigned16, "Animation Index", 7, "0..65535"),
+        {K::Hidden},        // the second weapon
+        {K::HiddenNumber},  // the spare byte
+        At(K::Real, "Max Target Alt", 55, 11, altitudes),
+        At(K::Real, "Min Target Alt", 55, 12, altitudes),
+        At(K::Unsigned16, "Max Target Spd", 55, 13, "0..65535"),
+        At(K::Big, "VersionNumber", 109, 1, "0..4000000"),
+        kArcs,
+        kNeighbour,
+        kNeighbour,
+    };
+    t.items.insert(t.items.end(), rest.begin(), rest.end());
+    t.headings = {{"Near (<1/2 Range)", 55, 2}, {"Far (>1/2 Range)", 73, 2}};
+    SignatureHeadings(t, 14);
+    t.categories = {
+        {"P&ayload", 1, 1011, 1001, 1002, 2, 3, false},      {"P&ropulsion", 19, 1012, 1003, 1004, 19, 20, false},
+        {"&Sensor", 37, 1013, 1005, 1006, 21, 22, true},     {"Co&mm", 55, 1014, 1007, 1008, 23, 24, false},
+        {"&Fuel", 73, 1015, 1009, 1010, 25, 26, false},      {"&Directors", 91, 1019, 1017, 1018, 51, 52, false},
+    };
+    t.arcItem = 62;
+    t.arcCode = 1016;
+    t.categoryRow = 21;
+    t.pairRow = 23;
+    t.pairHeight = 10;
+    t.displayOrder = OrderStartingWith({45, 61, 46, 47, 27, 34, 35, 48, 28, 36, 37, 49, 29, 38, 50, 30, 39, 1, 53, 55, 40, 31, 41, 32, 42,
+                                        54, 43, 44, 58, 33, 59, 60, 0},
+                                       t.items.size());
+    return t;
+}
 }  // namespace
 
 DBEquipmentWindow::DBEquipmentWindow(std::unique_ptr<DialogSpec> spec, const EntryLayout& layout, const SignatureButtons& signature, Hook reopen,
@@ -369,5 +441,20 @@ const SignatureButtons& DBFacilityWindow::Signature()
     static const SignatureButtons s{'F', 25, static_cast<std::size_t>(-1), 73, 10,
                                     {{3, 2, "Detailed"}, {4, 3, "Detailed"}, {5, 1, "Detailed"}},
                                     false, true, true};
+    return s;
+}
+
+const EntryLayout& DBWeapWindow::Table()
+{
+    static const EntryLayout t = MakeWeaponTable();
+    return t;
+}
+
+const SignatureButtons& DBWeapWindow::Signature()
+{
+    // Beside the signature rows: column 73 would lie on the Weapon Type list.
+    static const SignatureButtons s{'W', 45, 46, 63, 10,
+                                    {{15, 4, "Detailed"}, {16, 5, "Detailed"}, {17, 2, "Detailed"}, {18, 3, "Detailed"}, {19, 1, "Detailed"}},
+                                    true, true, false};
     return s;
 }

@@ -100,4 +100,13 @@ ORVANEL_EQUIPMENT_WINDOW(DBPlaneWindow);
 /// name, damage points, mast height, four threats, missile defence, version, arcs, previous id, next id.
 ORVANEL_EQUIPMENT_WINDOW(DBFacilityWindow);
 
+/// "Weapon Annex Entry", 65 items: legal targets (check), weapon type (one choice), payload warheads
+/// (current, annex), the fifteen signatures, propulsion, sensors, comms, fuel (current, annex each),
+/// length, span, weight, text index, terminal trajectory, cruise altitude, waypoints, surface hit
+/// near and far, air-to-air near and far, launch speeds, launch ranges, launch altitudes, separation,
+/// name, model number, four threats, directors (current, annex), flags (check), climb rate, animation
+/// index, the second weapon (no field), the spare byte (no field), target altitudes and speed,
+/// version, arcs, previous id, next id.
+ORVANEL_EQUIPMENT_WINDOW(DBWeapWindow);
+
 #undef ORVANEL_EQUIPMENT_WINDOW

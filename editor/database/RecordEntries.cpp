@@ -976,3 +976,109 @@ void StoreFacilityEntry(DialogSpec& spec)
     for (std::uint8_t* v : {&r->airThreat, &r->surfaceThreat, &r->subThreat, &r->strikeThreat, &r->missileDefence}) *v = U8(*n++);
     r->dataVersion = spec.bigNumbers[0];
 }
+
+DBWeapWindow* EditWeaponEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexWeapon* r = FindOrCreate(WeaponAnnex, id, created, "weapon");
+    if (!r) return nullptr;
+    const std::uint16_t recordId = r->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreWeaponEntry, nullptr);
+    DialogSpec& s = *spec;
+    s.data = recordId;
+    AddListDialData(s, ListTargetTypes(r->legalTargets));
+    AddListDialData(s, ListWeaponTypes(r->weaponType));
+    AddListDialData(s, ListWarheadRefs(r->warheads));
+    AddListDialData(s, ListAllWarheads());
+    for (const AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
+    AddListDialData(s, ListPropulsionRefs(r->propulsion));
+    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, ListSensorArcRefs(r->sensors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, ListCommRefs(r->comms));
+    AddListDialData(s, ListAllComms());
+    AddListDialData(s, ListFuelRefs(r->fuelStorage));
+    AddListDialData(s, ListAllFuelStorages());
+    for (std::uint16_t v : {r->length_dm, r->span_dm, r->weight_kg, r->textIndex}) AddNumberItem(s, static_cast<std::int16_t>(v));
+    AddNumberItem(s, r->terminalTrajectory);
+    AddRealItem(s, r->cruiseAltitude_10m);
+    AddNumberItem(s, r->waypoints);
+    AddNumberItem(s, r->surfaceHitNear_pct);
+    AddNumberItem(s, r->surfaceHitFar_pct);
+    AddNumberItem(s, r->airToAirNear);
+    AddNumberItem(s, r->airToAirFar);
+    AddNumberItem(s, static_cast<std::int16_t>(r->maxLaunchSpeed_kt));
+    AddNumberItem(s, static_cast<std::int16_t>(r->minLaunchSpeed_kt));
+    AddBigNumberItem(s, r->maxLaunchRange_dnm);
+    AddNumberItem(s, static_cast<std::int16_t>(r->minLaunchRange_dnm));
+    AddRealItem(s, r->maxLaunchAltitude_10m);
+    AddRealItem(s, r->minLaunchAltitude_10m);
+    AddNumberItem(s, r->maxSeparation_10m);
+    AddStringItem(s, 32, ShortName(r->name));
+    AddStringItem(s, 32, ShortName(r->modelNumber));
+    for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat}) AddNumberItem(s, v);
+    AddListDialData(s, ListSensorRefs(r->directors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, BuildFlagList(r->weaponFlags, editortables::WeaponFlags(), 24));
+    AddNumberItem(s, static_cast<std::int16_t>(r->climbRate_mps));
+    AddNumberItem(s, static_cast<std::int16_t>(r->animationIndex));
+    // A second weapon that is gone shows as its own row and is kept.
+    AddListDialData(s, WeaponChoiceList(r->linkedWeapon));
+    AddNumberItem(s, r->spareByte);
+    AddRealItem(s, r->maxTargetAltitude_10m);
+    AddRealItem(s, r->minTargetAltitude_10m);
+    AddNumberItem(s, static_cast<std::int16_t>(r->maxTargetSpeed_kt));
+    AddBigNumberItem(s, r->dataVersion);
+    AddListDialData(s, ListMountArcs());
+    AddNeighbours(s, ListAllWeapons(0), recordId);
+    return DBWeapWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditWeaponEntry(n); },
+                                DiscardIfCreated(&WeaponAnnex, recordId, created));
+}
+
+void StoreWeaponEntry(DialogSpec& spec)
+{
+    AnnexWeapon* r = RecordOf(WeaponAnnex, spec);
+    if (!r || !Shaped(spec, 17, 39, 2, 5, 2)) return;
+    const DialogList* l = spec.lists.data();
+    const std::int16_t* n = spec.numbers.data();
+    const double* d = spec.reals.data();
+    r->legalTargets = StoredFlagWord(l[0], ListTargetTypes(r->legalTargets), r->legalTargets);
+    r->weaponType = StoredChoice(l[1], r->weaponType);
+    r->warheads = Ids(r->warheads, l[2]);
+    for (AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) TakeSignature(*sig, n);
+    r->propulsion = Ids(r->propulsion, l[4]);
+    r->sensors = Arcs(r->sensors, l[6]);
+    r->comms = Ids(r->comms, l[8]);
+    r->fuelStorage = Ids(r->fuelStorage, l[10]);
+    for (std::uint16_t* v : {&r->length_dm, &r->span_dm, &r->weight_kg, &r->textIndex}) *v = U16(*n++);
+    r->terminalTrajectory = U8(*n++);
+    r->cruiseAltitude_10m = *d++;
+    r->waypoints = U8(*n++);
+    r->surfaceHitNear_pct = U8(*n++);
+    r->surfaceHitFar_pct = U8(*n++);
+    r->airToAirNear = static_cast<std::int8_t>(*n++);
+    r->airToAirFar = static_cast<std::int8_t>(*n++);
+    r->maxLaunchSpeed_kt = U16(*n++);
+    r->minLaunchSpeed_kt = U16(*n++);
+    r->maxLaunchRange_dnm = spec.bigNumbers[0];
+    r->minLaunchRange_dnm = U16(*n++);
+    r->maxLaunchAltitude_10m = *d++;
+    r->minLaunchAltitude_10m = *d++;
+    r->maxSeparation_10m = U8(*n++);
+    r->name = ShortName(spec.strings[0].text);
+    r->modelNumber = ShortName(spec.strings[1].text);
+    for (std::uint8_t* v : {&r->airThreat, &r->surfaceThreat, &r->subThreat, &r->strikeThreat}) *v = U8(*n++);
+    r->directors = Ids(r->directors, l[12]);
+    // Bits 24-31 have no rows: 24-29 stay, 30 and 31 follow the payload below.
+    r->weaponFlags = StoredFlagWord(l[14], BuildFlagList(r->weaponFlags, editortables::WeaponFlags(), 24), r->weaponFlags);
+    r->climbRate_mps = U16(*n++);
+    r->animationIndex = U16(*n++);
+    r->linkedWeapon = static_cast<std::uint16_t>(StoredChoice(l[15], r->linkedWeapon));
+    r->spareByte = static_cast<std::int8_t>(*n++);
+    r->maxTargetAltitude_10m = *d++;
+    r->minTargetAltitude_10m = *d++;
+    r->maxTargetSpeed_kt = U16(*n++);
+    r->dataVersion = spec.bigNumbers[1];
+    r->ClassifyWarheads();
+    r->ResetCaches();
+}

@@ -26,6 +26,7 @@ class DBShipWindow;
 class DBSubWindow;
 class DBPlaneWindow;
 class DBFacilityWindow;
+class DBWeapWindow;
 
 /// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
 std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
@@ -88,3 +89,7 @@ void StorePlaneEntry(DialogSpec& spec);
 /// The facility's flag word has no rows in its form and is kept as stored.
 DBFacilityWindow* EditFacilityEntry(std::uint16_t id);
 void StoreFacilityEntry(DialogSpec& spec);
+/// The weapon's class bits (30, 31) follow its payload after every commit; flag bits 24-29 stay; a
+/// second weapon id naming no weapon is kept.
+DBWeapWindow* EditWeaponEntry(std::uint16_t id);
+void StoreWeaponEntry(DialogSpec& spec);

@@ -18,6 +18,9 @@
 #include "annex/AnnexPlane.h"
 #include "annex/AnnexShip.h"
 #include "annex/AnnexSub.h"
+#include "annex/AnnexTypes.h"
+#include "annex/AnnexWarhead.h"
+#include "annex/AnnexWeapon.h"
 #include "common/ByteWriter.h"
 #include "editor/EntryWindowFixture.h"
 #include "editor/SignatureEditorStandIn.h"
@@ -211,6 +214,7 @@ TEST_F(EquipmentWindows, ArcsFollowTheClickedSensorOverEveryWindow)
          [] { return std::cref(PlaneAnnex->Find(id::kFighter)->sensors); }},
         {"facility", [] { return EditFacilityEntry(id::kAirfield); }, id::kAirSearchRadar,
          [] { return std::cref(FacilityAnnex->Find(id::kAirfield)->sensors); }},
+        {"weapon", [] { return EditWeaponEntry(id::kSam); }, id::kMissileSeeker, [] { return std::cref(WeaponAnnex->Find(id::kSam)->sensors); }},
     };
     auto arcsOf = [](const AnnexArcList& list, std::uint16_t sensor) -> std::uint32_t {
         for (const AnnexArcEntry& e : list)
@@ -308,7 +312,7 @@ TEST_F(EquipmentWindows, FacilityKeepsItsFlagWordAndShowsTheSensorPairFirst)
 
 TEST_F(EquipmentWindows, OpenedFromTheSelectListAndOneWindowPerType)
 {
-    for (int code : {kEditShip, kEditSub, kEditPlane, kEditFacility}) {
+    for (int code : {kEditShip, kEditSub, kEditPlane, kEditFacility, kEditWeapon}) {
         SCOPED_TRACE(code);
         UIW_WINDOW* w = OpenEntryWindow(code, 1);
         ASSERT_NE(w, nullptr);
@@ -334,6 +338,68 @@ TEST_F(EquipmentWindows, NextOpensTheNeighbourAfterTheCommit)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->Spec().data, 2u);
     Commit(next, DBEntryWindow::kCancel);
+}
+
+TEST_F(EquipmentWindows, WeaponTargetsRangesAndTheSecondWeapon)
+{
+    AnnexWeapon* sam = WeaponAnnex->Find(id::kSam);
+    sam->linkedWeapon = 77;  // no such weapon
+    sam->weaponFlags |= 0x3F000000;  // bits 24-29 have no rows
+    DBWeapWindow* w = Shown(EditWeaponEntry(id::kSam));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ShownCategory(), CategoryOf(w, "P&ayload"));
+    Tick(w, Row(w->List(0), "Aircraft"), false);
+    Tick(w, Row(w->List(0), "Missile"), false);
+    Tick(w, Row(w->List(0), "AAM"), true);
+    Type(w->Field(27), "40000");
+    EXPECT_EQ(Text(w->Field(27)), "40000");
+    Type(w->Field(31), "300");  // refused: an 8-bit member
+    EXPECT_EQ(Text(w->Field(31)), "0");
+    Type(w->Field(40), "1000000");  // 32 bits
+    Commit(w);
+    sam = WeaponAnnex->Find(id::kSam);
+    EXPECT_EQ(sam->legalTargets, 8192u);
+    EXPECT_EQ(sam->length_dm, 40000u);
+    EXPECT_EQ(sam->terminalTrajectory, 0u);
+    EXPECT_EQ(sam->maxLaunchRange_dnm, 1000000u);
+    EXPECT_EQ(sam->linkedWeapon, 77u);
+    EXPECT_EQ(sam->weaponFlags & 0x3F000000u, 0x3F000000u);
+
+    w = Shown(EditWeaponEntry(id::kSam));
+    EXPECT_TRUE(Row(w->List(0), "AAM")->statusFlags & WOS_SELECTED);
+    EXPECT_TRUE(Row(w->List(0), "Air-to-Air Missile")->statusFlags & WOS_SELECTED);
+    Commit(w, DBEntryWindow::kCancel);
+}
+
+TEST_F(EquipmentWindows, WeaponClassBitsFollowThePayloadAfterTheCommit)
+{
+    struct Case {
+        std::vector<std::uint16_t> payload;
+        std::uint32_t bits;
+    };
+    const Case cases[] = {
+        {{id::kHeWarhead}, kWeaponClassConventional},
+        {{id::kNuclearWarhead}, kWeaponClassSpecial},
+        {{id::kClusterWarhead, id::kHeWarhead}, kWeaponClassConventional | kWeaponClassSpecial},
+        {{id::kShellWarhead}, 0},  // a gun-class kind sets nothing
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload.size());
+        AnnexWeapon* sam = WeaponAnnex->Find(id::kSam);
+        sam->warheads.clear();
+        sam->weaponFlags = kWeaponClassConventional | kWeaponClassSpecial | 0x1;
+        DBWeapWindow* w = Shown(EditWeaponEntry(id::kSam));
+        const std::size_t payload = CategoryOf(w, "P&ayload");
+        for (std::uint16_t h : c.payload) w->Act(RowOf(AnnexOf(w, payload), h), 1012);
+        Commit(w);
+        sam = WeaponAnnex->Find(id::kSam);
+        AnnexIdList stored = sam->warheads, wanted(c.payload.begin(), c.payload.end());
+        std::sort(stored.begin(), stored.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(stored, wanted);  // new entries follow in the list's text order
+        EXPECT_EQ(sam->weaponFlags, 0x1u | c.bits);
+    }
 }
 
 class EquipmentSignatures : public EquipmentWindows {
@@ -418,6 +484,11 @@ TEST_F(EquipmentSignatures, TheFacilityAsksByNameAloneAndEveryWindowHasItsRows)
     EXPECT_EQ(p->DetailedButtons().size(), 3u);
     EXPECT_EQ(p->SignatureRequestOf(2).label, "FA-2 - Falcon");
     Commit(p, DBEntryWindow::kCancel);
+    DBWeapWindow* wp = Shown(EditWeaponEntry(id::kSsm));
+    EXPECT_EQ(wp->DetailedButtons().size(), 5u);
+    EXPECT_EQ(wp->SignatureRequestOf(1).label, "AS-9 - anti-ship missile");
+    EXPECT_EQ(wp->SignatureRequestOf(1).letter, 'W');
+    Commit(wp, DBEntryWindow::kCancel);
     DBSubWindow* s = Shown(EditSubEntry(id::kDieselSub));
     EXPECT_EQ(s->DetailedButtons().size(), 5u);
     EXPECT_EQ(s->SignatureRequestOf(4).letter, 'U');
