@@ -6,6 +6,7 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
+#include "editor/database/CountryWindows.h"
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EquipmentWindows.h"
 #include "editor/database/RecordEntries.h"
@@ -309,6 +310,7 @@ void RunDatabaseCommand(int command)
     }
     switch (command) {
     case kCommandAddCountry: Show(new AddCountryWindow); return;
+    case kCommandEditCountry: OpenCountrySelectWindow(); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
     default: return;
     }
@@ -344,5 +346,6 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
     pullDowns.AddObject(database);
     auto* countries = new UIW_PULL_DOWN_ITEM("&Countries");
     countries->menu.AddObject(item("&Add Country", kCommandAddCountry));
+    countries->menu.AddObject(item("&Edit Country", kCommandEditCountry));
     pullDowns.AddObject(countries);
 }
