@@ -402,6 +402,65 @@ TEST_F(EquipmentWindows, WeaponClassBitsFollowThePayloadAfterTheCommit)
     }
 }
 
+void Collect(UI_WINDOW_OBJECT* root, std::vector<UI_WINDOW_OBJECT*>& out)
+{
+    out.push_back(root);
+    if (auto* w = dynamic_cast<UIW_WINDOW*>(root))
+        for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o)) Collect(o, out);
+}
+
+TEST_F(EquipmentWindows, RandomRunsOverTheFiveWindowsEndClosedWithOneStoreBackAtMost)
+{
+    static const std::string nines(80, '9');
+    const char* const texts[] = {"", "-1", "65535.5", "4294967296", "abc", "12", "1e308", nines.c_str(), "-40000", "300"};
+    std::uint32_t seed = 6969;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    using Hook = DBEntryWindow* (*)(std::uint16_t);
+    const Hook hooks[] = {
+        [](std::uint16_t i) -> DBEntryWindow* { return EditShipEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditSubEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditPlaneEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditFacilityEntry(i); },
+        [](std::uint16_t i) -> DBEntryWindow* { return EditWeaponEntry(i); },
+    };
+    for (int run = 0; run < 40; ++run) {
+        int stored = 0;
+        DBEntryWindow* w = hooks[run % 5](static_cast<std::uint16_t>(run % 4 == 0 ? 0 : 1));
+        ASSERT_NE(w, nullptr) << run;
+        auto& spec = const_cast<DialogSpec&>(w->Spec());
+        spec.ok = [&stored, inner = spec.ok](DialogSpec& s) {
+            ++stored;
+            inner(s);
+        };
+        InterfaceWindowManager()->AddWindow(w);
+        for (int step = 0; step < 60 && Open<DBEntryWindow>() == w; ++step) {
+            std::vector<UI_WINDOW_OBJECT*> objects;
+            Collect(w, objects);
+            UI_WINDOW_OBJECT* o = objects[next(static_cast<std::uint32_t>(objects.size()))];
+            if (auto* field = dynamic_cast<UIW_STRING*>(o)) {
+                Type(field, texts[next(10)]);
+            } else if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) {
+                if (next(3) == 0)
+                    w->Act(b, 1012);
+                else
+                    Click(b);
+            }
+            if (next(4) == 0) Pump();
+        }
+        Pump();
+        for (int k = 0; k < 4; ++k)
+            if (auto* e = Open<DBEntryWindow>()) {
+                Click(e->Button(DBEntryWindow::kCancel));
+                Pump();
+            }
+        EXPECT_EQ(Open<DBEntryWindow>(), nullptr) << run;
+        EXPECT_LE(stored, 1) << run;
+    }
+}
+
 class EquipmentSignatures : public EquipmentWindows {
 protected:
     void SetUp() override
