@@ -6,7 +6,9 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
+#include "editor/database/CountryWindows.h"
 #include "editor/database/EditorWindows.h"
+#include "editor/database/EquipmentWindows.h"
 #include "editor/database/RecordEntries.h"
 #include "editor/database/RecordWindows.h"
 #include "editor/database/DatabaseFileCommands.h"
@@ -154,6 +156,11 @@ UIW_WINDOW* OpenEntryWindowOf(int editCode)
     case kEditLoadout: return OpenWindowOf<DBLoadoutWindow>();
     case kEditWarhead: return OpenWindowOf<DBWarheadWindow>();
     case kEditInstallation: return OpenWindowOf<DBInstallationWindow>();
+    case kEditShip: return OpenWindowOf<DBShipWindow>();
+    case kEditSub: return OpenWindowOf<DBSubWindow>();
+    case kEditPlane: return OpenWindowOf<DBPlaneWindow>();
+    case kEditFacility: return OpenWindowOf<DBFacilityWindow>();
+    case kEditWeapon: return OpenWindowOf<DBWeapWindow>();
     case kEditMount:
     case kEditMagazine: {
         // Mounts and magazines share the window class: one of either kind at a time.
@@ -180,6 +187,11 @@ UIW_WINDOW* OpenEntryWindow(int editCode, std::uint16_t id)
     case kEditInstallation: return EditInstallationEntry(id);
     case kEditMount: return EditMountEntry(id);
     case kEditMagazine: return EditMagazineEntry(id);
+    case kEditShip: return EditShipEntry(id);
+    case kEditSub: return EditSubEntry(id);
+    case kEditPlane: return EditPlaneEntry(id);
+    case kEditFacility: return EditFacilityEntry(id);
+    case kEditWeapon: return EditWeaponEntry(id);
     default: break;
     }
     LogOnce(editCode, "The " + EditCodeTypeName(editCode) + " entry window is not part of this build yet.");
@@ -298,6 +310,7 @@ void RunDatabaseCommand(int command)
     }
     switch (command) {
     case kCommandAddCountry: Show(new AddCountryWindow); return;
+    case kCommandEditCountry: OpenCountrySelectWindow(); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
     default: return;
     }
@@ -333,5 +346,6 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
     pullDowns.AddObject(database);
     auto* countries = new UIW_PULL_DOWN_ITEM("&Countries");
     countries->menu.AddObject(item("&Add Country", kCommandAddCountry));
+    countries->menu.AddObject(item("&Edit Country", kCommandEditCountry));
     pullDowns.AddObject(countries);
 }

@@ -25,6 +25,7 @@ enum EditEntryCode : int {
 enum DatabaseCommandId : int {
     kCommandSaveAnnexes = 1071,
     kCommandAddCountry = 11001,
+    kCommandEditCountry = 11003,
     kCommandMakeAnnexes = 10071,
 };
 /// The Edit Entry command id (10002 ... 10033) of an edit code, and back (0 when none).

@@ -99,7 +99,8 @@ bool EntryItemMatches(EntryItem item, DialogItemKind kind)
     switch (item) {
     case EntryItem::Unsigned16:
     case EntryItem::Signed16:
-    case EntryItem::Neighbour: return kind == DialogItemKind::Number;
+    case EntryItem::Neighbour:
+    case EntryItem::HiddenNumber: return kind == DialogItemKind::Number;
     case EntryItem::Big: return kind == DialogItemKind::BigNumber;
     case EntryItem::Real: return kind == DialogItemKind::Real;
     case EntryItem::Text: return kind == DialogItemKind::String;
@@ -157,10 +158,19 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
     if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     const bool oneChoice = buttonFlags == kOneChoiceEntry || buttonFlags == kCheckEntry;
-    for (const dialog_list_member& m : m_spec->lists[m_spec->order[item].second]) {
+    const DialogList& members = m_spec->lists[m_spec->order[item].second];
+    // A sorted list takes its entries in its own order: each lands at the tail instead of being
+    // searched for (thousands of records per list).
+    std::vector<std::pair<std::string, const dialog_list_member*>> inOrder;
+    inOrder.reserve(members.size());
+    for (const dialog_list_member& m : members) inOrder.emplace_back(Clip(m.text, 32), &m);
+    if (sorted)
+        std::stable_sort(inOrder.begin(), inOrder.end(),
+                         [](const auto& a, const auto& b) { return ui_stricmp(a.first.c_str(), b.first.c_str()) < 0; });
+    for (const auto& [text, member] : inOrder) {
+        const dialog_list_member& m = *member;
         UI_CALLBACK pick = buttonFlags == kOneChoiceEntry ? PickOneEntry : ToggleEntry;
-        auto* entry = new EntryButton(oneChoice ? pick : ButtonHandler, buttonFlags, width - (scrollBar ? 1 : 0), Clip(m.text, 32),
-                                      m.id, code);
+        auto* entry = new EntryButton(oneChoice ? pick : ButtonHandler, buttonFlags, width - (scrollBar ? 1 : 0), text, m.id, code);
         if (m_layout.items[item].kind == EntryItem::Current) entry->arcs = m.state;
         else if (oneChoice && m.Selected()) entry->statusFlags |= WOS_SELECTED;
         list->AddObject(entry);

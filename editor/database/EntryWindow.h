@@ -33,6 +33,7 @@ enum class EntryItem : std::uint8_t {
     Neighbour,   ///< number item: previous or next record id (never read back; the last two items)
     View,        ///< list item shown with its marks, never changed nor read back
     Hidden,      ///< list item without a field (never read back)
+    HiddenNumber,  ///< number item without a field (never read back)
 };
 
 /// One item's field. Positions are character cells (column, row).

@@ -10,7 +10,10 @@
 #include "annex/AnnexFacility.h"
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexMount.h"
+#include "annex/AnnexPlane.h"
 #include "annex/AnnexPropulsion.h"
+#include "annex/AnnexShip.h"
+#include "annex/AnnexSub.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
 #include "annex/AnnexTypes.h"
@@ -18,6 +21,7 @@
 #include "annex/AnnexWeapon.h"
 #include "annex/AnnexSensor.h"
 #include "annex/WeaponRec.h"
+#include "editor/database/EquipmentWindows.h"
 #include "editor/database/RecordWindows.h"
 #include "editor/database/SelectionLists.h"
 #include "editor/database/SelectionTables.h"
@@ -599,4 +603,482 @@ void StoreInstallationEntry(DialogSpec& spec)
     record->longitude = StoredPosition(&spec.numbers[3], record->longitude, true);
     record->name = spec.strings[0].text.substr(0, kNameLength);
     record->dataVersion = spec.bigNumbers[0];
+}
+
+// Equipment-carrying records: ship, submarine, aircraft, facility.
+
+namespace {
+void AddSignature(DialogSpec& spec, const AspectSignature& s)
+{
+    AddNumberItem(spec, s.bow);
+    AddNumberItem(spec, s.side);
+    AddNumberItem(spec, s.stern);
+}
+
+/// Reads the three numbers of a signature from `n`, advancing it.
+void TakeSignature(AspectSignature& s, const std::int16_t*& n)
+{
+    s.bow = *n++;
+    s.side = *n++;
+    s.stern = *n++;
+}
+
+std::string ShortName(const std::string& name) { return name.substr(0, kNameLength); }
+std::uint8_t U8(std::int16_t v) { return static_cast<std::uint8_t>(v); }
+
+/// A committed current list over the record's: entries that stay keep the record's order (an equal
+/// entry first, else one of the same id), new ones follow as the list holds them; value 0 (the "NONE"
+/// placeholder) is never stored. An untouched window so stores its record's lists unchanged.
+AnnexArcList KeptOrder(const AnnexArcList& old, const DialogList& edited)
+{
+    AnnexArcList fresh;
+    for (const dialog_list_member& m : edited)
+        if (m.id != 0) fresh.push_back({static_cast<std::uint16_t>(m.id), m.state});
+    std::vector<bool> taken(fresh.size(), false);
+    auto find = [&](const AnnexArcEntry& e, bool exact) -> std::size_t {
+        for (std::size_t k = 0; k < fresh.size(); ++k)
+            if (!taken[k] && fresh[k].id == e.id && (!exact || fresh[k].arcs == e.arcs)) return k;
+        return fresh.size();
+    };
+    AnnexArcList out;
+    for (const AnnexArcEntry& e : old) {
+        std::size_t k = find(e, true);
+        if (k == fresh.size()) k = find(e, false);
+        if (k == fresh.size()) continue;
+        taken[k] = true;
+        out.push_back(fresh[k]);
+    }
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        if (!taken[k]) out.push_back(fresh[k]);
+    return out;
+}
+
+AnnexArcList Arcs(const AnnexArcList& old, const DialogList& edited) { return KeptOrder(old, edited); }
+
+AnnexIdList Ids(const AnnexIdList& old, const DialogList& edited)
+{
+    AnnexArcList asArcs;
+    for (std::uint16_t id : old) asArcs.push_back({id, 0});
+    DialogList plain = edited;
+    for (dialog_list_member& m : plain) m.state = 0;
+    AnnexIdList out;
+    for (const AnnexArcEntry& e : KeptOrder(asArcs, plain)) out.push_back(e.id);
+    return out;
+}
+
+/// Loadouts as an id list, and back keeping the number of every entry that stays.
+AnnexIdList LoadoutIds(const std::vector<LoadoutRange>& loadouts)
+{
+    AnnexIdList ids;
+    for (const LoadoutRange& l : loadouts) ids.push_back(l.id);
+    return ids;
+}
+
+std::vector<LoadoutRange> KeptLoadouts(const AnnexIdList& ids, const std::vector<LoadoutRange>& old)
+{
+    std::vector<bool> used(old.size(), false);
+    std::vector<LoadoutRange> out;
+    for (std::uint16_t id : ids) {
+        LoadoutRange l{id, 0};
+        for (std::size_t k = 0; k < old.size(); ++k)
+            if (!used[k] && old[k].id == id) {
+                used[k] = true;
+                l.range_nm = old[k].range_nm;
+                break;
+            }
+        out.push_back(l);
+    }
+    return out;
+}
+}  // namespace
+
+DBShipWindow* EditShipEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexShip* r = FindOrCreate(ShipAnnex, id, created, "ship");
+    if (!r) return nullptr;
+    const std::uint16_t recordId = r->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreShipEntry, nullptr);
+    DialogSpec& s = *spec;
+    s.data = recordId;
+    AddListDialData(s, ListShipTypes(r->shipType));
+    AddStringItem(s, 32, TypeCodeText(r->typeCode));
+    for (std::uint32_t armour : {r->generalArmor, r->engineeringArmor, r->bridgeArmor, r->sensorArmor})
+        AddListDialData(s, ListArmourClasses(armour));
+    AddNumberItem(s, static_cast<std::int16_t>(r->damagePoints));
+    AddListDialData(s, ListAirFacilityRefs(r->airFacilities));
+    AddListDialData(s, ListAllAirFacilities());
+    for (const AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
+    AddListDialData(s, ListPropulsionRefs(r->propulsion));
+    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, ListSensorArcRefs(r->sensors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, ListMountArcRefs(r->mounts));
+    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, ListCommRefs(r->comms));
+    AddListDialData(s, ListAllComms());
+    AddListDialData(s, ListFuelRefs(r->fuelStorage));
+    AddListDialData(s, ListAllFuelStorages());
+    AddListDialData(s, ListMagazineRefs(r->magazines));
+    AddListDialData(s, ListAllMagazines());
+    AddNumberItem(s, static_cast<std::int16_t>(r->length_dm));
+    AddBigNumberItem(s, r->displacement_t);
+    AddNumberItem(s, static_cast<std::int16_t>(r->crew));
+    AddListDialData(s, BuildFlagList(r->shipFlags, editortables::ShipFlags1(), 42));
+    AddListDialData(s, BuildFlagList(r->shipFlags2, editortables::ShipFlags2(), 3));
+    AddNumberItem(s, r->maxSeaState);
+    AddNumberItem(s, r->fuelTransferRate_tpm);
+    AddNumberItem(s, static_cast<std::int16_t>(r->troopCapacity));
+    AddBigNumberItem(s, r->cargoCapacity);
+    AddNumberItem(s, static_cast<std::int16_t>(r->textIndex));
+    AddNumberItem(s, static_cast<std::int16_t>(r->pictureIndex));
+    AddStringItem(s, 32, ShortName(r->name));
+    AddStringItem(s, 32, ShortName(r->modelNumber));
+    for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat, r->missileDefence}) AddNumberItem(s, v);
+    AddBigNumberItem(s, r->dataVersion);
+    AddListDialData(s, ListMountArcs());
+    AddNeighbours(s, ListAllShips(), recordId);
+    return DBShipWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditShipEntry(n); },
+                                DiscardIfCreated(&ShipAnnex, recordId, created));
+}
+
+void StoreShipEntry(DialogSpec& spec)
+{
+    AnnexShip* r = RecordOf(ShipAnnex, spec);
+    if (!r || !Shaped(spec, 22, 30, 3, 0, 3)) return;
+    const DialogList* l = spec.lists.data();
+    const std::int16_t* n = spec.numbers.data();
+    r->shipType = StoredChoice(l[0], r->shipType);
+    r->typeCode = MakeTypeCode(spec.strings[0].text);
+    r->generalArmor = StoredChoice(l[1], r->generalArmor);
+    r->engineeringArmor = StoredChoice(l[2], r->engineeringArmor);
+    r->bridgeArmor = StoredChoice(l[3], r->bridgeArmor);
+    r->sensorArmor = StoredChoice(l[4], r->sensorArmor);
+    r->damagePoints = U16(*n++);
+    r->airFacilities = Ids(r->airFacilities, l[5]);
+    for (AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) TakeSignature(*sig, n);
+    r->propulsion = Ids(r->propulsion, l[7]);
+    r->sensors = Arcs(r->sensors, l[9]);
+    r->mounts = Arcs(r->mounts, l[11]);
+    r->comms = Ids(r->comms, l[13]);
+    r->fuelStorage = Ids(r->fuelStorage, l[15]);
+    r->magazines = Ids(r->magazines, l[17]);
+    r->length_dm = U16(*n++);
+    r->displacement_t = spec.bigNumbers[0];
+    r->crew = U16(*n++);
+    r->shipFlags = StoredFlagWord(l[19], BuildFlagList(r->shipFlags, editortables::ShipFlags1(), 42), r->shipFlags);
+    r->shipFlags2 = StoredFlagWord(l[20], BuildFlagList(r->shipFlags2, editortables::ShipFlags2(), 3), r->shipFlags2);
+    r->maxSeaState = U8(*n++);
+    r->fuelTransferRate_tpm = U8(*n++);
+    r->troopCapacity = U16(*n++);
+    r->cargoCapacity = spec.bigNumbers[1];
+    r->textIndex = U16(*n++);
+    r->pictureIndex = U16(*n++);
+    r->name = ShortName(spec.strings[1].text);
+    r->modelNumber = ShortName(spec.strings[2].text);
+    for (std::uint8_t* v : {&r->airThreat, &r->surfaceThreat, &r->subThreat, &r->strikeThreat, &r->missileDefence}) *v = U8(*n++);
+    r->dataVersion = spec.bigNumbers[2];
+}
+
+DBSubWindow* EditSubEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexSub* r = FindOrCreate(SubAnnex, id, created, "sub");
+    if (!r) return nullptr;
+    const std::uint16_t recordId = r->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreSubEntry, nullptr);
+    DialogSpec& s = *spec;
+    s.data = recordId;
+    AddStringItem(s, 32, TypeCodeText(r->typeCode));
+    AddNumberItem(s, r->maxDepth_10m);
+    AddSignature(s, r->passiveSonar);
+    AddSignature(s, r->activeSonar);
+    AddNumberItem(s, static_cast<std::int16_t>(r->damagePoints));
+    for (const AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
+    AddListDialData(s, ListPropulsionRefs(r->propulsion));
+    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, ListSensorArcRefs(r->sensors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, ListMountArcRefs(r->mounts));
+    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, ListMagazineRefs(r->magazines));
+    AddListDialData(s, ListAllMagazines());
+    AddListDialData(s, ListCommRefs(r->comms));
+    AddListDialData(s, ListAllComms());
+    AddListDialData(s, ListFuelRefs(r->fuelStorage));
+    AddListDialData(s, ListAllFuelStorages());
+    AddNumberItem(s, static_cast<std::int16_t>(r->length_dm));
+    AddBigNumberItem(s, r->displacement_t);
+    for (std::uint16_t v : {r->crew, r->textIndex, r->pictureIndex}) AddNumberItem(s, static_cast<std::int16_t>(v));
+    AddListDialData(s, BuildFlagList(r->subFlags, editortables::SubFlags(), 8));
+    AddStringItem(s, 32, ShortName(r->name));
+    AddStringItem(s, 32, ShortName(r->modelNumber));
+    for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat}) AddNumberItem(s, v);
+    AddBigNumberItem(s, r->dataVersion);
+    AddListDialData(s, ListMountArcs());
+    AddNeighbours(s, ListAllSubs(), recordId);
+    return DBSubWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditSubEntry(n); },
+                               DiscardIfCreated(&SubAnnex, recordId, created));
+}
+
+void StoreSubEntry(DialogSpec& spec)
+{
+    AnnexSub* r = RecordOf(SubAnnex, spec);
+    if (!r || !Shaped(spec, 14, 27, 2, 0, 3)) return;
+    const DialogList* l = spec.lists.data();
+    const std::int16_t* n = spec.numbers.data();
+    r->typeCode = MakeTypeCode(spec.strings[0].text);
+    r->maxDepth_10m = *n++;
+    TakeSignature(r->passiveSonar, n);
+    TakeSignature(r->activeSonar, n);
+    r->damagePoints = U16(*n++);
+    for (AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) TakeSignature(*sig, n);
+    r->propulsion = Ids(r->propulsion, l[0]);
+    r->sensors = Arcs(r->sensors, l[2]);
+    r->mounts = Arcs(r->mounts, l[4]);
+    r->magazines = Ids(r->magazines, l[6]);
+    r->comms = Ids(r->comms, l[8]);
+    r->fuelStorage = Ids(r->fuelStorage, l[10]);
+    r->length_dm = U16(*n++);
+    r->displacement_t = spec.bigNumbers[0];
+    for (std::uint16_t* v : {&r->crew, &r->textIndex, &r->pictureIndex}) *v = U16(*n++);
+    r->subFlags = StoredFlagWord(l[12], BuildFlagList(r->subFlags, editortables::SubFlags(), 8), r->subFlags);
+    r->name = ShortName(spec.strings[1].text);
+    r->modelNumber = ShortName(spec.strings[2].text);
+    for (std::uint8_t* v : {&r->airThreat, &r->surfaceThreat, &r->subThreat, &r->strikeThreat}) *v = U8(*n++);
+    r->dataVersion = spec.bigNumbers[1];
+}
+
+DBPlaneWindow* EditPlaneEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexPlane* r = FindOrCreate(PlaneAnnex, id, created, "aircraft");
+    if (!r) return nullptr;
+    const std::uint16_t recordId = r->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StorePlaneEntry, nullptr);
+    DialogSpec& s = *spec;
+    s.data = recordId;
+    AddStringItem(s, 32, TypeCodeText(r->typeCode));
+    for (const AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
+    AddListDialData(s, ListPropulsionRefs(r->propulsion));
+    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, ListSensorArcRefs(r->sensors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, ListMountArcRefs(r->mounts));
+    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, ListLoadoutRefs(LoadoutIds(r->loadouts)));
+    AddListDialData(s, ListAllLoadouts());
+    AddListDialData(s, ListCommRefs(r->comms));
+    AddListDialData(s, ListAllComms());
+    AddListDialData(s, ListFuelRefs(r->fuelStorage));
+    AddListDialData(s, ListAllFuelStorages());
+    AddNumberItem(s, static_cast<std::int16_t>(r->length_dm));
+    AddNumberItem(s, static_cast<std::int16_t>(r->span_dm));
+    AddBigNumberItem(s, r->weight_kg);
+    for (std::uint8_t v : {r->crew, r->unloadedAirToAir_10ths, r->loadedAirToAir_10ths}) AddNumberItem(s, v);
+    AddListDialData(s, BuildFlagList(r->planeFlags, editortables::AircraftFlags(), 35));
+    for (std::uint16_t v : {r->climbRate_mps, r->textIndex, r->pictureIndex}) AddNumberItem(s, static_cast<std::int16_t>(v));
+    AddStringItem(s, 32, ShortName(r->name));
+    AddStringItem(s, 32, ShortName(r->modelNumber));
+    for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat}) AddNumberItem(s, v);
+    AddBigNumberItem(s, r->dataVersion);
+    AddListDialData(s, ListMountArcs());
+    AddNeighbours(s, ListAllPlanes(), recordId);
+    return DBPlaneWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditPlaneEntry(n); },
+                                 DiscardIfCreated(&PlaneAnnex, recordId, created));
+}
+
+void StorePlaneEntry(DialogSpec& spec)
+{
+    AnnexPlane* r = RecordOf(PlaneAnnex, spec);
+    if (!r || !Shaped(spec, 14, 23, 2, 0, 3)) return;
+    const DialogList* l = spec.lists.data();
+    const std::int16_t* n = spec.numbers.data();
+    r->typeCode = MakeTypeCode(spec.strings[0].text);
+    for (AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) TakeSignature(*sig, n);
+    r->propulsion = Ids(r->propulsion, l[0]);
+    r->sensors = Arcs(r->sensors, l[2]);
+    r->mounts = Arcs(r->mounts, l[4]);
+    r->loadouts = KeptLoadouts(Ids(LoadoutIds(r->loadouts), l[6]), r->loadouts);
+    r->comms = Ids(r->comms, l[8]);
+    r->fuelStorage = Ids(r->fuelStorage, l[10]);
+    r->length_dm = U16(*n++);
+    r->span_dm = U16(*n++);
+    r->weight_kg = spec.bigNumbers[0];
+    for (std::uint8_t* v : {&r->crew, &r->unloadedAirToAir_10ths, &r->loadedAirToAir_10ths}) *v = U8(*n++);
+    // Heading rows carry no bit; bits no row names (0x800000, 0x40000000, 0x80000000) stay.
+    r->planeFlags = StoredFlagWord(l[12], BuildFlagList(r->planeFlags, editortables::AircraftFlags(), 35), r->planeFlags);
+    for (std::uint16_t* v : {&r->climbRate_mps, &r->textIndex, &r->pictureIndex}) *v = U16(*n++);
+    r->name = ShortName(spec.strings[1].text);
+    r->modelNumber = ShortName(spec.strings[2].text);
+    for (std::uint8_t* v : {&r->airThreat, &r->surfaceThreat, &r->subThreat, &r->strikeThreat}) *v = U8(*n++);
+    r->dataVersion = spec.bigNumbers[1];
+}
+
+DBFacilityWindow* EditFacilityEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexFacility* r = FindOrCreate(FacilityAnnex, id, created, "facility");
+    if (!r) return nullptr;
+    const std::uint16_t recordId = r->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreFacilityEntry, nullptr);
+    DialogSpec& s = *spec;
+    s.data = recordId;
+    AddListDialData(s, ListArmourClasses(r->sensorArmor));
+    AddListDialData(s, ListArmourClasses(r->generalArmor));
+    AddListDialData(s, ListAirFacilityRefs(r->airFacilities));
+    AddListDialData(s, ListAllAirFacilities());
+    AddListDialData(s, ListSensorArcRefs(r->sensors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, ListMountArcRefs(r->mounts));
+    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, ListCommRefs(r->comms));
+    AddListDialData(s, ListAllComms());
+    AddListDialData(s, ListMagazineRefs(r->magazines));
+    AddListDialData(s, ListAllMagazines());
+    AddListDialData(s, ListFuelRefs(r->fuelStorage));
+    AddListDialData(s, ListAllFuelStorages());
+    for (const AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
+    // The facility form passes no flag rows: the word is kept as stored.
+    AddListDialData(s, BuildFlagList(r->facilityFlags, editortables::FacilityFlags(), 0));
+    AddNumberItem(s, static_cast<std::int16_t>(r->textIndex));
+    AddStringItem(s, 32, ShortName(r->name));
+    AddNumberItem(s, static_cast<std::int16_t>(r->damagePoints));
+    AddNumberItem(s, static_cast<std::int16_t>(r->mastHeight_10m));
+    for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat, r->missileDefence}) AddNumberItem(s, v);
+    AddBigNumberItem(s, r->dataVersion);
+    AddListDialData(s, ListMountArcs());
+    AddNeighbours(s, ListAllFacilities(), recordId);
+    return DBFacilityWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditFacilityEntry(n); },
+                                    DiscardIfCreated(&FacilityAnnex, recordId, created));
+}
+
+void StoreFacilityEntry(DialogSpec& spec)
+{
+    AnnexFacility* r = RecordOf(FacilityAnnex, spec);
+    if (!r || !Shaped(spec, 16, 19, 1, 0, 1)) return;
+    const DialogList* l = spec.lists.data();
+    const std::int16_t* n = spec.numbers.data();
+    r->sensorArmor = StoredChoice(l[0], r->sensorArmor);
+    r->generalArmor = StoredChoice(l[1], r->generalArmor);
+    r->airFacilities = Ids(r->airFacilities, l[2]);
+    r->sensors = Arcs(r->sensors, l[4]);
+    r->mounts = Arcs(r->mounts, l[6]);
+    r->comms = Ids(r->comms, l[8]);
+    r->magazines = Ids(r->magazines, l[10]);
+    r->fuelStorage = Ids(r->fuelStorage, l[12]);
+    for (AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) TakeSignature(*sig, n);
+    r->facilityFlags = StoredFlagWord(l[14], BuildFlagList(r->facilityFlags, editortables::FacilityFlags(), 0), r->facilityFlags);
+    r->textIndex = U16(*n++);
+    r->name = ShortName(spec.strings[0].text);
+    r->damagePoints = U16(*n++);
+    r->mastHeight_10m = U16(*n++);
+    for (std::uint8_t* v : {&r->airThreat, &r->surfaceThreat, &r->subThreat, &r->strikeThreat, &r->missileDefence}) *v = U8(*n++);
+    r->dataVersion = spec.bigNumbers[0];
+}
+
+DBWeapWindow* EditWeaponEntry(std::uint16_t id)
+{
+    bool created = false;
+    AnnexWeapon* r = FindOrCreate(WeaponAnnex, id, created, "weapon");
+    if (!r) return nullptr;
+    const std::uint16_t recordId = r->id;
+    auto spec = NewDialogSpec(0, nullptr, 0, StoreWeaponEntry, nullptr);
+    DialogSpec& s = *spec;
+    s.data = recordId;
+    AddListDialData(s, ListTargetTypes(r->legalTargets));
+    AddListDialData(s, ListWeaponTypes(r->weaponType));
+    AddListDialData(s, ListWarheadRefs(r->warheads));
+    AddListDialData(s, ListAllWarheads());
+    for (const AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
+    AddListDialData(s, ListPropulsionRefs(r->propulsion));
+    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, ListSensorArcRefs(r->sensors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, ListCommRefs(r->comms));
+    AddListDialData(s, ListAllComms());
+    AddListDialData(s, ListFuelRefs(r->fuelStorage));
+    AddListDialData(s, ListAllFuelStorages());
+    for (std::uint16_t v : {r->length_dm, r->span_dm, r->weight_kg, r->textIndex}) AddNumberItem(s, static_cast<std::int16_t>(v));
+    AddNumberItem(s, r->terminalTrajectory);
+    AddRealItem(s, r->cruiseAltitude_10m);
+    AddNumberItem(s, r->waypoints);
+    AddNumberItem(s, r->surfaceHitNear_pct);
+    AddNumberItem(s, r->surfaceHitFar_pct);
+    AddNumberItem(s, r->airToAirNear);
+    AddNumberItem(s, r->airToAirFar);
+    AddNumberItem(s, static_cast<std::int16_t>(r->maxLaunchSpeed_kt));
+    AddNumberItem(s, static_cast<std::int16_t>(r->minLaunchSpeed_kt));
+    AddBigNumberItem(s, r->maxLaunchRange_dnm);
+    AddNumberItem(s, static_cast<std::int16_t>(r->minLaunchRange_dnm));
+    AddRealItem(s, r->maxLaunchAltitude_10m);
+    AddRealItem(s, r->minLaunchAltitude_10m);
+    AddNumberItem(s, r->maxSeparation_10m);
+    AddStringItem(s, 32, ShortName(r->name));
+    AddStringItem(s, 32, ShortName(r->modelNumber));
+    for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat}) AddNumberItem(s, v);
+    AddListDialData(s, ListSensorRefs(r->directors));
+    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, BuildFlagList(r->weaponFlags, editortables::WeaponFlags(), 24));
+    AddNumberItem(s, static_cast<std::int16_t>(r->climbRate_mps));
+    AddNumberItem(s, static_cast<std::int16_t>(r->animationIndex));
+    // A second weapon that is gone shows as its own row and is kept.
+    AddListDialData(s, WeaponChoiceList(r->linkedWeapon));
+    AddNumberItem(s, r->spareByte);
+    AddRealItem(s, r->maxTargetAltitude_10m);
+    AddRealItem(s, r->minTargetAltitude_10m);
+    AddNumberItem(s, static_cast<std::int16_t>(r->maxTargetSpeed_kt));
+    AddBigNumberItem(s, r->dataVersion);
+    AddListDialData(s, ListMountArcs());
+    AddNeighbours(s, ListAllWeapons(0), recordId);
+    return DBWeapWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditWeaponEntry(n); },
+                                DiscardIfCreated(&WeaponAnnex, recordId, created));
+}
+
+void StoreWeaponEntry(DialogSpec& spec)
+{
+    AnnexWeapon* r = RecordOf(WeaponAnnex, spec);
+    if (!r || !Shaped(spec, 17, 39, 2, 5, 2)) return;
+    const DialogList* l = spec.lists.data();
+    const std::int16_t* n = spec.numbers.data();
+    const double* d = spec.reals.data();
+    r->legalTargets = StoredFlagWord(l[0], ListTargetTypes(r->legalTargets), r->legalTargets);
+    r->weaponType = StoredChoice(l[1], r->weaponType);
+    r->warheads = Ids(r->warheads, l[2]);
+    for (AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) TakeSignature(*sig, n);
+    r->propulsion = Ids(r->propulsion, l[4]);
+    r->sensors = Arcs(r->sensors, l[6]);
+    r->comms = Ids(r->comms, l[8]);
+    r->fuelStorage = Ids(r->fuelStorage, l[10]);
+    for (std::uint16_t* v : {&r->length_dm, &r->span_dm, &r->weight_kg, &r->textIndex}) *v = U16(*n++);
+    r->terminalTrajectory = U8(*n++);
+    r->cruiseAltitude_10m = *d++;
+    r->waypoints = U8(*n++);
+    r->surfaceHitNear_pct = U8(*n++);
+    r->surfaceHitFar_pct = U8(*n++);
+    r->airToAirNear = static_cast<std::int8_t>(*n++);
+    r->airToAirFar = static_cast<std::int8_t>(*n++);
+    r->maxLaunchSpeed_kt = U16(*n++);
+    r->minLaunchSpeed_kt = U16(*n++);
+    r->maxLaunchRange_dnm = spec.bigNumbers[0];
+    r->minLaunchRange_dnm = U16(*n++);
+    r->maxLaunchAltitude_10m = *d++;
+    r->minLaunchAltitude_10m = *d++;
+    r->maxSeparation_10m = U8(*n++);
+    r->name = ShortName(spec.strings[0].text);
+    r->modelNumber = ShortName(spec.strings[1].text);
+    for (std::uint8_t* v : {&r->airThreat, &r->surfaceThreat, &r->subThreat, &r->strikeThreat}) *v = U8(*n++);
+    r->directors = Ids(r->directors, l[12]);
+    // Bits 24-31 have no rows: 24-29 stay, 30 and 31 follow the payload below.
+    r->weaponFlags = StoredFlagWord(l[14], BuildFlagList(r->weaponFlags, editortables::WeaponFlags(), 24), r->weaponFlags);
+    r->climbRate_mps = U16(*n++);
+    r->animationIndex = U16(*n++);
+    r->linkedWeapon = static_cast<std::uint16_t>(StoredChoice(l[15], r->linkedWeapon));
+    r->spareByte = static_cast<std::int8_t>(*n++);
+    r->maxTargetAltitude_10m = *d++;
+    r->minTargetAltitude_10m = *d++;
+    r->maxTargetSpeed_kt = U16(*n++);
+    r->dataVersion = spec.bigNumbers[1];
+    r->ClassifyWarheads();
+    r->ResetCaches();
 }

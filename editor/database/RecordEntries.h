@@ -22,6 +22,11 @@ class DBMountWindow;
 class DBLoadoutWindow;
 class DBWarheadWindow;
 class DBInstallationWindow;
+class DBShipWindow;
+class DBSubWindow;
+class DBPlaneWindow;
+class DBFacilityWindow;
+class DBWeapWindow;
 
 /// The word a committed check list stores over `old`; `shown` is the list as built for `old`.
 std::uint32_t StoredFlagWord(const DialogList& edited, const DialogList& shown, std::uint32_t old);
@@ -70,3 +75,21 @@ void StoreWarheadEntry(DialogSpec& spec);
 /// whose fields are left as shown keeps its stored value exactly.
 DBInstallationWindow* EditInstallationEntry(std::uint16_t id);
 void StoreInstallationEntry(DialogSpec& spec);
+
+/// The equipment-carrying records. Current lists show the entries whose records exist, in the
+/// record's order (repeats kept); the store-back writes the ids the window's current lists hold.
+/// Type codes keep 4 characters; flag words keep the bits no row of their table names.
+DBShipWindow* EditShipEntry(std::uint16_t id);
+void StoreShipEntry(DialogSpec& spec);
+DBSubWindow* EditSubEntry(std::uint16_t id);
+void StoreSubEntry(DialogSpec& spec);
+/// Loadouts that stay keep their numbers; new ones get 0.
+DBPlaneWindow* EditPlaneEntry(std::uint16_t id);
+void StorePlaneEntry(DialogSpec& spec);
+/// The facility's flag word has no rows in its form and is kept as stored.
+DBFacilityWindow* EditFacilityEntry(std::uint16_t id);
+void StoreFacilityEntry(DialogSpec& spec);
+/// The weapon's class bits (30, 31) follow its payload after every commit; flag bits 24-29 stay; a
+/// second weapon id naming no weapon is kept.
+DBWeapWindow* EditWeaponEntry(std::uint16_t id);
+void StoreWeaponEntry(DialogSpec& spec);

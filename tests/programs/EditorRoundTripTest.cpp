@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Arena/GameSettings.h"
@@ -24,6 +25,8 @@
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexPropulsion.h"
 #include "annex/AnnexSensor.h"
+#include "annex/AnnexShip.h"
+#include "annex/AnnexSub.h"
 #include "annex/AnnexLists.h"
 #include "common/ByteWriter.h"
 #include "programs/ProgramRun.h"
@@ -355,6 +358,239 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     link->range = linkBefore.range;
     radar->searchFrequencies = radarBefore.searchFrequencies;
     radar->maxAltitude = radarBefore.maxAltitude;
+    EXPECT_EQ(OtherListsBytes(), before);
+}
+
+/// The first occurrence of `word` whose x lies in [minX, maxX); (-1, -1) when none.
+std::pair<int, int> FindIn(const std::vector<TextLine>& lines, const std::string& word, int minX, int maxX)
+{
+    for (const TextLine& l : lines)
+        for (std::size_t at = l.text.find(word); at != std::string::npos; at = l.text.find(word, at + 1))
+            if (at < l.columns.size() && l.columns[at] >= minX && l.columns[at] < maxX) return {l.columns[at] + 4, l.y + 8};
+    return {-1, -1};
+}
+
+// The equipment windows and the country tree as a user meets them: the destroyer gets a variable-depth
+// sonar from the annex with "Starboard Bow" and "Port Bow" ticked and loses its torpedo tubes; the
+// submarine is renamed and committed with &Next; the aircraft, facility and weapon windows open and
+// cancel; the country, class and unit windows open one over the other and read back. SAVE ANNEXES;
+// the game runs on the saved database and its loader reads the new lists, every other record as it was.
+TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::string error;
+    ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
+    const std::string before = OtherListsBytes();
+    ASSERT_NE(ShipAnnex->Find(id::kDestroyer), nullptr);
+    const AnnexArcList sensorsBefore = ShipAnnex->Find(id::kDestroyer)->sensors;
+    const AnnexArcList mountsBefore = ShipAnnex->Find(id::kDestroyer)->mounts;
+    const std::string subName = SubAnnex->Find(id::kDieselSub)->name;
+    std::uint16_t addedSensor = 0;  // one the destroyer lacks, shown high in the sorted sensor annex
+    SensorAnnex->ForEach([&](const AnnexSensor& r) {
+        if (r.name == "Active variable-depth sonar") addedSensor = r.id;
+    });
+    ASSERT_NE(addedSensor, 0);
+    annexdata::ResetAnnexes();
+    const std::string shipsBefore = folder.Read("ANNEX/ship.dat");
+
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3EDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
+    const int databaseX = ScreenDriver::Find(bar, "Database").first;
+    const int countriesX = ScreenDriver::Find(bar, "Countries").first;
+    ASSERT_GE(databaseX, 0);
+    ASSERT_GE(countriesX, 0);
+    int cell = 8;  // the entry windows' character cell, measured on the ship window
+
+    const auto openEntry = [&](const std::string& item, const std::string& entry, const std::string& caption) {
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("Edit Entry"), &menu);
+        const auto [ex, ey] = ScreenDriver::Find(menu, "Edit Entry", 12);
+        ASSERT_GE(ex, 0);
+        screen.Click(ex + 8, ey);
+        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(item), &menu);
+        const auto [ix, iy] = ScreenDriver::Find(menu, item, 12);
+        ASSERT_GE(ix, 0) << sub;
+        screen.Click(ix + 8, iy);
+        std::vector<TextLine> select;
+        const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
+        const auto [rx, ry] = ScreenDriver::Find(select, entry);
+        ASSERT_GE(rx, 0) << list;
+        screen.Click(rx, ry);
+        const auto [ox, oy] = ScreenDriver::Find(select, "Ok");
+        ASSERT_GE(ox, 0);
+        screen.Click(ox, oy);
+        const std::string shown = screen.Screen(ScreenDriver::Has(caption));
+        ASSERT_NE(shown.find(caption), std::string::npos) << shown;
+    };
+    const auto clickWord = [&](const std::vector<TextLine>& in, const std::string& word) {
+        const auto [wx, wy] = ScreenDriver::Find(in, word);
+        ASSERT_GE(wx, 0) << word;
+        screen.Click(wx, wy);
+    };
+    const auto closeWith = [&](const std::string& button, const std::string& caption) {
+        const std::vector<TextLine> in = screen.Lines(screen.Whole(), ScreenDriver::Has(button));
+        clickWord(in, button);
+        const std::string text = screen.Screen(ScreenDriver::Lacks(caption));
+        ASSERT_EQ(text.find(caption), std::string::npos) << text;
+    };
+
+    // The destroyer: the fighter radar added from the sensor annex, arcs ticked; the torpedo tubes removed.
+    openEntry("SHIP", "Kestrel", "Ship Annex Entry");
+    if (HasFatalFailure()) return;
+    std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Triple torpedo tubes"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/ship"));
+    {
+        // "General Armor" stands at column 55, "Bridge Armor" at 73.
+        const int general = ScreenDriver::Find(lines, "General Armor").first, bridge = ScreenDriver::Find(lines, "Bridge Armor").first;
+        ASSERT_GT(bridge, general);
+        cell = (bridge - general) / 18;
+        ASSERT_GT(cell, 0);
+        const auto [tx, ty] = FindIn(lines, "Triple torpedo tubes", 0, 36 * cell);
+        ASSERT_GE(tx, 0);
+        screen.DoubleClick(tx, ty);
+        // The category button, on the row of the other category buttons (not "Sensor Armor").
+        const auto [mx, my] = ScreenDriver::Find(lines, "Magazine");
+        ASSERT_GE(mx, 0);
+        int bx = -1;
+        for (const TextLine& l : lines)
+            if (std::abs(l.y + 8 - my) < 6)
+                if (const std::size_t at = l.text.find("Sensor"); at != std::string::npos && at < l.columns.size()) bx = l.columns[at] + 4;
+        ASSERT_GE(bx, 0);
+        screen.Click(bx, my);
+        lines = screen.Lines(screen.Whole(), ScreenDriver::Has("variable-depth sonar"), std::chrono::seconds(20));
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/ship-sensors"));
+        const auto [ax, ay] = FindIn(lines, "variable-depth sonar", 72 * cell, kWidth);
+        std::string dump;
+        for (const TextLine& l : lines) dump += std::to_string(l.y) + ": " + l.text + "\n";
+        ASSERT_GE(ax, 0) << dump;
+        screen.DoubleClick(ax, ay);
+        for (int i = 0; i < 40; ++i) {
+            lines = screen.Lines(screen.Whole(), ScreenDriver::Has("variable-depth sonar"));
+            if (FindIn(lines, "variable-depth sonar", 0, 36 * cell).first >= 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        const auto [cx, cy] = FindIn(lines, "variable-depth sonar", 0, 36 * cell);
+        ASSERT_GE(cx, 0) << "the added radar is not in the current list";
+        screen.Click(cx, cy);
+        const auto [sx, sy] = FindIn(lines, "Starboard Bow", 36 * cell, 72 * cell);
+        const auto [px, py] = FindIn(lines, "Port Bow", 36 * cell, 72 * cell);
+        ASSERT_GE(sx, 0);
+        ASSERT_GE(px, 0);
+        screen.Click(sx, sy);
+        screen.Click(px, py);
+    }
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/ship-edited"));
+    closeWith("Ok", "Ship Annex Entry");
+    if (HasFatalFailure()) return;
+
+    // The submarine renamed; &Next commits it (it has no neighbour).
+    openEntry("SUB", "Grayling", "Sub Annex Entry");
+    if (HasFatalFailure()) return;
+    lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Grayling"));
+    {
+        const auto [nx, ny] = FindIn(lines, "Grayling", 18 * cell, 60 * cell);
+        ASSERT_GE(nx, 0);
+        screen.Click(nx, ny);
+        std::vector<std::string> keysTyped{"End"};
+        for (int i = 0; i < 12; ++i) keysTyped.push_back("BackSpace");
+        for (const char* k : {"G", "u", "d", "g", "e", "o", "n", "Tab"}) keysTyped.push_back(k);
+        screen.Keys(keysTyped);
+        const std::string text = screen.Screen(ScreenDriver::Has("Gudgeon"), std::chrono::seconds(10));
+        EXPECT_NE(text.find("Gudgeon"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sub"));
+    closeWith("Next", "Sub Annex Entry");
+    if (HasFatalFailure()) return;
+
+    // The other three open and cancel.
+    for (const auto& [item, entry, caption, png] :
+         {std::tuple<std::string, std::string, std::string, std::string>{"PLANE", "Falcon", "Plane Annex Entry", "editor/plane"},
+          {"FACILITY", "Airfield", "Facility Annex Entry", "editor/facility"},
+          {"WEAPON", "area SAM", "Weapon Annex Entry", "editor/weapon"}}) {
+        openEntry(item, entry, caption);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(reader->SaveScreenshot(window, png));
+        closeWith("Cancel", caption);
+        if (HasFatalFailure()) return;
+    }
+
+    // The country tree: Northland, its Kestrel class, the unit D101; read back and cancelled.
+    {
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(countriesX + 4, ScreenDriver::Has("Edit Country"), &menu);
+        clickWord(menu, "Edit Country");
+        std::vector<TextLine> select;
+        screen.Text(screen.Whole(), ScreenDriver::Has("Northland"), &select);
+        clickWord(select, "Northland");
+        clickWord(select, "Ok");
+        std::string text = screen.Text(screen.Whole(), ScreenDriver::Has("Edit Class"), &lines);
+        EXPECT_NE(text.find("Kestrel 1995-"), std::string::npos) << text;
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/country"));
+        clickWord(lines, "Kestrel 1995-");
+        clickWord(lines, "Edit Class");
+        text = screen.Text(screen.Whole(), ScreenDriver::Has("Units in Class"), &lines);
+        EXPECT_NE(text.find("D101 Kestrel 1995-"), std::string::npos) << text;
+        EXPECT_NE(text.find("D102 Merlin 1997-2030"), std::string::npos) << text;
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/class"));
+        clickWord(lines, "D101");
+        clickWord(lines, "Edit Unit");
+        text = screen.Text(screen.Whole(), ScreenDriver::Has("Pennant Number"), &lines);
+        EXPECT_NE(text.find("D101"), std::string::npos) << text;
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/unit"));
+        closeWith("Cancel", "Pennant Number");
+        closeWith("Cancel", "Units in Class");
+        closeWith("Cancel", "Edit Class");
+        if (HasFatalFailure()) return;
+    }
+
+    {
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
+        const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
+        ASSERT_GE(sx, 0);
+        screen.Click(sx + 8, sy);
+    }
+    for (int i = 0; i < 150 && folder.Read("ANNEX/ship.dat") == shipsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(folder.Read("ANNEX/ship.dat"), shipsBefore);
+    reader->SendDeleteWindow(window);
+    screen.Keys({"Return"});
+    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+    editor.reset();
+
+    ProgramRun game(folder.Dir(), {"-T", "-R", "-C1800", "-Oruns", "Sample.scn"});
+    EXPECT_EQ(game.Wait(std::chrono::seconds(180)), 0) << folder.Read("stderr.txt");
+    std::filesystem::copy(folder.Dir() + "ANNEX", folder.Dir() + "SAVED", std::filesystem::copy_options::recursive);
+    annexdata::ResetAnnexes();
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
+    AnnexShip* ship = ShipAnnex->Find(id::kDestroyer);
+    ASSERT_NE(ship, nullptr);
+    AnnexArcList sensorsWanted = sensorsBefore;
+    sensorsWanted.push_back({addedSensor, 0x11});
+    EXPECT_EQ(ship->sensors, sensorsWanted);
+    AnnexArcList mountsWanted;
+    for (const AnnexArcEntry& m : mountsBefore)
+        if (m.id != id::kTorpedoTubes) mountsWanted.push_back(m);
+    EXPECT_EQ(ship->mounts, mountsWanted);
+    AnnexSub* sub = SubAnnex->Find(id::kDieselSub);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->name, "Gudgeon");
+    // Only those members changed.
+    ship->sensors = sensorsBefore;
+    ship->mounts = mountsBefore;
+    sub->name = subName;
     EXPECT_EQ(OtherListsBytes(), before);
 }
 

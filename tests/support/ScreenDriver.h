@@ -107,6 +107,21 @@ public:
         RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(parkX), std::to_string(parkY)});
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    /// Two left clicks at window coordinates, released within the kit's double-click interval.
+    void DoubleClick(int x, int y, int parkX = 620, int parkY = 300)
+    {
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int k = 0; k < 2; ++k) {
+            RunCommand({"xdotool", "mousedown", "1"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            RunCommand({"xdotool", "mouseup", "1"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(parkX), std::to_string(parkY)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
     /// Clicks the bar title standing at x, then the whole window's text once its pull-down shows what
     /// `want` asks. A click whose pull-down does not show within ten seconds is tried again, three times
     /// at most (the release build has missed a first click on a bar title after start-up).
