@@ -13,7 +13,13 @@
 #include "MISSION/OperationsManager.h"
 #include "MISSION/MissionRec.h"
 #include "Math/NavMath.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexMount.h"
 #include "annex/AnnexShip.h"
+#include "annex/AnnexWeapon.h"
+#include "Arena/Components/Attacks.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/SideSelectionLeast.h"
 #include "annex/EnumerationNames.h"
 #include "gameui/PlayerMessages.h"
 #include "navigation/PathOrderEvents.h"
@@ -48,6 +54,63 @@ std::uint32_t Now()
     const Arena* w = CurrentWorld();
     return w ? w->GameTime() : 0;
 }
+
+
+constexpr std::uint32_t kMagazineBit = 0x1000;
+
+std::string Cut31(std::string s) { return s.size() > 31 ? s.substr(0, 31) : s; }
+
+std::string WeaponText(const AnnexWeapon& w)
+{
+    if (w.name.empty()) return Cut31(w.modelNumber);
+    return Cut31(w.modelNumber.empty() ? w.name : w.name + " " + w.modelNumber);
+}
+
+/// A store entry with its weapon loads under it, each carrying its VirtualMount.
+dialog_list_member StoreEntry(std::uint16_t unitId, Mount& store, bool magazine)
+{
+    const AnnexMount* rec = magazine ? FindAnnexMagazine(store.databaseId) : FindAnnexMount(store.databaseId);
+    dialog_list_member entry;
+    entry.text = Cut31(rec ? rec->name : std::string());
+    entry.id = store.GetId() + (magazine ? kMagazineBit : 0u);
+    auto vm = std::make_shared<VirtualMount>();
+    vm->unitId = unitId;
+    vm->mountId = static_cast<std::uint16_t>(entry.id);
+    vm->capacity = store.capacity;
+    vm->count = static_cast<std::uint16_t>(store.capacity > store.LoadUnitsUsed() ? store.capacity - store.LoadUnitsUsed() : 0);
+    entry.data = vm;
+    for (const Mount::WeaponEntry& load : store.weapons) {
+        const AnnexWeapon* w = FindAnnexWeapon(load.weaponId);
+        if (!w) continue;
+        dialog_list_member sub;
+        sub.text = WeaponText(*w);
+        sub.id = load.id;
+        auto wm = std::make_shared<VirtualMount>();
+        wm->unitId = unitId;
+        wm->mountId = static_cast<std::uint16_t>(entry.id);
+        wm->weaponId = load.weaponId;
+        wm->count = load.count;
+        wm->capacity = load.maxCount;
+        sub.data = wm;
+        entry.sub.push_back(std::move(sub));
+    }
+    return entry;
+}
+
+Mount* StoreOf(Unit& u, std::uint32_t entryId)
+{
+    const auto id = static_cast<std::uint16_t>(entryId & ~kMagazineBit);
+    return (entryId & kMagazineBit) ? u.magazines.Find(id) : u.mounts.Find(id);
+}
+
+Mount::WeaponEntry* LoadOf(Mount& store, std::uint16_t weaponId)
+{
+    for (Mount::WeaponEntry& load : store.weapons)
+        if (load.weaponId == weaponId) return &load;
+    return nullptr;
+}
+
+bool Listed(const Mount& store) { return store.state == Mount::kStateOperational || store.state == Mount::kStateReloading; }
 
 std::string FuelName(std::uint8_t type)
 {
@@ -248,6 +311,25 @@ bool UnderwayReplenishmentEvent::KeepStation(Unit& source, Unit& receiver, std::
 std::uint32_t UnderwayReplenishmentEvent::Rearm(Unit& receiver, Unit& source)
 {
     std::uint32_t minutes = static_cast<std::uint32_t>(RandomRoll(15)) + 10;
+    if (IsPlayerUnit(receiver)) {
+        // The player chooses: the receiver's stores (its magazines only from another unit), then the
+        // source's magazines.
+        DialogList stores, supplies;
+        for (Mount* m = receiver.mounts.First(); m; m = IDListOf<Mount>::Next(m))
+            if (Listed(*m)) stores.push_back(StoreEntry(receiver.GetId(), *m, false));
+        if (&source != &receiver)
+            for (Mount* m = receiver.magazines.First(); m; m = IDListOf<Mount>::Next(m))
+                if (Listed(*m)) stores.push_back(StoreEntry(receiver.GetId(), *m, true));
+        if (stores.empty()) return 0;
+        for (Mount* m = source.magazines.First(); m; m = IDListOf<Mount>::Next(m))
+            supplies.push_back(StoreEntry(source.GetId(), *m, true));
+        auto spec = NewDialogSpec(0, nullptr, receiver.GetId(), ReplenishmentReloadAccepted, ReplenishmentReloadClosed);
+        spec->data = source.GetId();
+        AddListItem(*spec, std::move(stores));
+        AddListItem(*spec, std::move(supplies));
+        ShowDialog(std::move(spec), 0, 0, "Reload");
+        return minutes;
+    }
     bool started = false;
     for (Mount* m = receiver.mounts.First(); m; m = IDListOf<Mount>::Next(m))
         if (m->allocated == 0 && m->StartReload(receiver, source.magazines, source.GetId(), minutes * 60)) started = true;
@@ -357,4 +439,62 @@ void UnderwayReplenishmentEvent::Write(ByteWriter& w) const
     w.u32(rate);
     w.u8(static_cast<std::uint8_t>(std::min<std::size_t>(fuelTypes.size(), 0xFF)));
     for (std::size_t i = 0; i < fuelTypes.size() && i < 0xFF; ++i) w.u8(fuelTypes[i]);
+}
+
+void ReplenishmentReloadAccepted(DialogSpec& spec)
+{
+    Unit* receiver = FindUnit(static_cast<std::uint16_t>(spec.value));
+    Unit* source = FindUnit(static_cast<std::uint16_t>(spec.data));
+    if (!receiver || !source || spec.lists.size() < 2) return;
+    std::uint32_t due = 0;
+    if (receiver != source) {
+        const std::uint8_t type = Code(EventType::UnderwayReplenishment);
+        for (GameEvent* e = FindNextEvent(nullptr, type); e; e = FindNextEvent(e, type)) {
+            const auto* u = static_cast<const UnderwayReplenishmentEvent*>(e);
+            if (u->sourceId == source->GetId() && u->receiverId == receiver->GetId()) {
+                due = u->GetTime();
+                break;
+            }
+        }
+    }
+    for (const dialog_list_member& storeEntry : spec.lists[0]) {
+        Mount* store = StoreOf(*receiver, storeEntry.id);
+        if (!store) continue;
+        for (const dialog_list_member& weaponEntry : storeEntry.sub) {
+            const auto* wanted = static_cast<const VirtualMount*>(weaponEntry.data.get());
+            Mount::WeaponEntry* load = wanted ? LoadOf(*store, wanted->weaponId) : nullptr;
+            if (!load || wanted->count == load->count) continue;
+            Mount* magazine = nullptr;
+            Mount::WeaponEntry* supply = nullptr;
+            for (const dialog_list_member& supplyEntry : spec.lists[1]) {
+                for (const dialog_list_member& s : supplyEntry.sub) {
+                    const auto* vm = static_cast<const VirtualMount*>(s.data.get());
+                    if (!vm || vm->weaponId != wanted->weaponId) continue;
+                    magazine = StoreOf(*source, supplyEntry.id);
+                    supply = magazine ? LoadOf(*magazine, wanted->weaponId) : nullptr;
+                    break;
+                }
+                if (magazine) break;
+            }
+            if (!magazine || !supply) continue;
+            const std::int32_t diff = std::int32_t{wanted->count} - std::int32_t{load->count};
+            const auto quantity = static_cast<std::uint16_t>(std::min(std::abs(diff), 0xFFFF));
+            const bool storeIsMagazine = (storeEntry.id & kMagazineBit) != 0;
+            ReloadEvent* e = diff > 0 ? new ReloadEvent(source->GetId(), quantity, store->GetId(), load->id, receiver->GetId(), storeIsMagazine,
+                                                        magazine->GetId(), supply->id, true)
+                                      : new ReloadEvent(receiver->GetId(), quantity, magazine->GetId(), supply->id, source->GetId(), true,
+                                                        store->GetId(), load->id, storeIsMagazine);
+            e->SetTime(due);
+            store->inTransfer = static_cast<std::uint16_t>(store->inTransfer + quantity);
+            magazine->inTransfer = static_cast<std::uint16_t>(magazine->inTransfer + quantity);
+            load->reserveValue = static_cast<std::uint16_t>(load->reserveValue + quantity);
+            supply->reserveValue = static_cast<std::uint16_t>(supply->reserveValue + quantity);
+            ScheduleEvent(e);
+        }
+    }
+}
+
+void ReplenishmentReloadClosed(DialogSpec&)
+{
+    // The lists go with the spec; nothing moves.
 }

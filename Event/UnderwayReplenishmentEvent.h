@@ -56,6 +56,13 @@ private:
     bool KeepStation(Unit& source, Unit& receiver, std::uint32_t now);
 };
 
+struct DialogSpec;
+/// The reload dialog of a player's rearm: OK moves the counts the player set (each weapon entry's
+/// VirtualMount count is the wanted load) between the receiver's stores and the source's magazines;
+/// closing moves nothing. The spec's value is the receiver, its data the source.
+void ReplenishmentReloadAccepted(DialogSpec& spec);
+void ReplenishmentReloadClosed(DialogSpec& spec);
+
 /// The operation bar's logistics command: the unit picked (source) supplies the unit selected when the
 /// command began (LogisticsDestinationId). Refusals go to the message log; an empty string on success,
 /// else the refusal's reason.

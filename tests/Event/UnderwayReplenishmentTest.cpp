@@ -18,7 +18,11 @@
 #include "annex/AnnexShip.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
+#include "Arena/Components/Attacks.h"
+#include "gameui/DialogSpecLeast.h"
 #include "gameui/PlayerMessages.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -141,6 +145,49 @@ TEST_F(UnderwayReplenishmentTest, ASelfRequestRearmsFromOwnMagazinesAndEndsInIts
     EXPECT_FALSE(self.HandleEvent());
     EXPECT_NE(FindNextUnitEvent(Code(EventType::Reload), nullptr, 101), nullptr);
     EXPECT_EQ(ddg->path.First(), nullptr);
+}
+
+TEST_F(UnderwayReplenishmentTest, APlayersRearmOpensTheReloadDialogAndOkMovesTheCountsSet)
+{
+    World().Sides().AddSide(1, "Blue")->playerFlag = true;
+    World().Sides().SetCurrentSide(1);
+    ddg->sideId = 1;
+    Mount* launcher = nullptr;
+    for (Mount* m = ddg->mounts.First(); m && !launcher; m = IDListOf<Mount>::Next(m))
+        for (Mount* g = ddg->magazines.First(); g && !launcher; g = IDListOf<Mount>::Next(g))
+            for (auto& w : m->weapons)
+                for (auto& stored : g->weapons)
+                    if (w.weaponId == stored.weaponId && stored.count > 0 && w.maxCount > 0) launcher = m;
+    ASSERT_NE(launcher, nullptr);
+    auto& load = launcher->weapons.front();
+    load.count = 0;
+    launcher->RecalculateFreeCapacity();
+    launcher->state = Mount::kStateOperational;
+
+    for (bool accept : {false, true}) {
+        Unrep self(101, 101);
+        EXPECT_FALSE(self.HandleEvent());
+        DialogSpec* dialog = OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->lists.size(), 2u);
+        for (const auto& store : dialog->lists[0]) EXPECT_LT(store.id, 0x1000u) << "a self request lists mounts only";
+        for (const auto& store : dialog->lists[1]) EXPECT_GE(store.id, 0x1000u);
+        for (auto& store : dialog->lists[0])
+            if (store.id == launcher->GetId())
+                for (auto& weapon : store.sub)
+                    if (static_cast<VirtualMount*>(weapon.data.get())->weaponId == load.weaponId)
+                        static_cast<VirtualMount*>(weapon.data.get())->count = 2;
+        if (!accept) {
+            EXPECT_TRUE(CancelOpenDialog());
+            EXPECT_EQ(FindNextUnitEvent(Code(EventType::Reload), nullptr, 101), nullptr) << "closing moves nothing";
+            continue;
+        }
+        EXPECT_TRUE(ConfirmOpenDialog());
+        GameEvent* reload = FindNextUnitEvent(Code(EventType::Reload), nullptr, 101);
+        ASSERT_NE(reload, nullptr);
+        EXPECT_EQ(reload->GetTime(), 0u) << "a self rearm is due at once";
+        EXPECT_EQ(load.reserveValue, 2);
+    }
 }
 
 TEST_F(UnderwayReplenishmentTest, TheStationFollowsTheRigsWithTiesToStarboard)
