@@ -5,6 +5,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Components/Mount.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -35,6 +36,35 @@ constexpr int kLastFuelType = 10;
 void Staff(Unit& u, const std::string& text) { ShowUnitMessage(u.name + text, u.sideId, u.networkId, kStaffBit); }
 
 Ship* AsShip(Unit* u) { return dynamic_cast<Ship*>(u); }
+
+// What each kind of unit may give and take at sea: ships by their rigs, subs take anything offered,
+// aircraft only fuel through their own gear.
+bool TakesReplenishment(Unit& u)
+{
+    if (Ship* s = AsShip(&u)) return s->CanReplenishOthers();
+    return u.TypeLetter() == 'U';
+}
+
+bool GivesReplenishment(Unit& u)
+{
+    Ship* s = AsShip(&u);
+    return s && s->CanReplenishAtSea();
+}
+
+bool TakesFuelFrom(Unit& u, char letter)
+{
+    if (Ship* s = AsShip(&u)) return s->CanReceiveFuel(letter);
+    if (u.TypeLetter() == 'U') return true;
+    if (auto* p = dynamic_cast<Plane*>(&u)) return letter == 'P' ? p->CanReceiveFuel() : letter == 'S' && (p->planeFlags & 0x200000);
+    return false;
+}
+
+bool GivesFuelTo(Unit& u, char letter)
+{
+    if (Ship* s = AsShip(&u)) return s->CanSupplyFuel(letter);
+    if (auto* p = dynamic_cast<Plane*>(&u)) return letter == 'P' && p->CanSupplyFuel();
+    return false;
+}
 
 std::uint32_t CapabilityWord(Unit& u)
 {
@@ -143,10 +173,8 @@ std::string ExecuteLogisticsRequest(std::uint16_t s)
     } else if (receiver->TypeLetter() == 'P' || source->TypeLetter() == 'P') {
         reason = "UNREP not supported for transfer between aircraft.  Use the Air Operations command (F6).";
     } else {
-        Ship* from = AsShip(source);
-        Ship* to = AsShip(receiver);
-        const bool stores = from && to && to->CanReplenishOthers() && from->CanReplenishAtSea();
-        const bool fuel = from && to && to->CanReceiveFuel(source->TypeLetter()) && from->CanSupplyFuel(receiver->TypeLetter());
+        const bool stores = TakesReplenishment(*receiver) && GivesReplenishment(*source);
+        const bool fuel = TakesFuelFrom(*receiver, source->TypeLetter()) && GivesFuelTo(*source, receiver->TypeLetter());
         if (!stores && !fuel) reason = "No Transfer Possible";
     }
     if (!reason.empty()) {

@@ -10,6 +10,7 @@
 #include "Arena/Components/Mount.h"
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/CreateEvent.h"
 #include "Event/UnderwayReplenishmentEvent.h"
@@ -118,10 +119,15 @@ TEST_F(UnderwayReplenishmentTest, EveryRefusalOfTheRequestHasItsText)
         EXPECT_EQ(messages[0], "Unable to execute Logistics Request : " + c.reason);
         EXPECT_TRUE(Queued().empty());
     }
+    // A submarine takes what an oiler gives.
+    World().Units().Insert(std::make_unique<Sub>(105, id::kDieselSub));
+    LogisticsDestinationId() = 105;
+    EXPECT_EQ(ExecuteLogisticsRequest(100), "");
+    EXPECT_EQ(ExecuteLogisticsRequest(tug.GetId()), "No Transfer Possible");
     LogisticsDestinationId() = 101;
     EXPECT_EQ(ExecuteLogisticsRequest(100), "");
     EXPECT_EQ(ExecuteLogisticsRequest(101), "") << "a unit may rearm from its own magazines";
-    ASSERT_EQ(Queued().size(), 2u);
+    ASSERT_EQ(Queued().size(), 3u);
 }
 
 TEST_F(UnderwayReplenishmentTest, ASelfRequestRearmsFromOwnMagazinesAndEndsInItsFirstHandling)
