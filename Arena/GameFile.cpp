@@ -23,6 +23,7 @@
 #include "Arena/UserOptions.h"
 #include "Event/TimeControlEvents.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/TankerEvent.h"
 #include "MISSION/MissionSettings.h"
 #include "Map/Zoom_Window.h"
 #include "common/DiagnosticHandlers.h"
@@ -167,6 +168,7 @@ bool ReadSections(Session& session, ByteReader& r, const std::string& mapDir, st
     std::uint16_t stored = 0;
     if (!session.arena->Read(r, version, stored) || !r.ok()) return Fail(error, "Failed to load Arena!");
     ValidateAircraftLoadouts(session.arena->Units());
+    TankerEvent::BindLoaded(*session.arena);
     ScheduleAlarmEvent();
     PostGameMessage("Loading Navigator...");
     if (!session.navigator->Read(r)) return Fail(error, "Failed to load Navigator!");

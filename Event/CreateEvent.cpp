@@ -36,6 +36,7 @@
 #include "MISSION/ReadyAircraftEvent.h"
 #include "Event/MissionEvents.h"
 #include "MISSION/TankerEvent.h"
+#include "Event/UnderwayReplenishmentEvent.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathRequestEvents.h"
 
@@ -111,6 +112,7 @@ std::unique_ptr<GameEvent> CreateEvent(std::uint8_t code)
     case EventType::MissionManeuver: return std::make_unique<MissionManeuverEvent>();
     case EventType::MissionAction: return std::make_unique<MissionActionEvent>();
     case EventType::Tanker: return std::make_unique<TankerEvent>();
+    case EventType::UnderwayReplenishment: return std::make_unique<UnderwayReplenishmentEvent>();
     default: break;  // the other classes join as their subsystems are built
     }
     ReportError("Attempted to create an event of unknown type: " + std::to_string(code) + "\n");

@@ -9,6 +9,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/CreateEvent.h"
+#include "Event/EventQueueState.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/VcrPlayback.h"
 #include "zephlib/IPublisher.h"
@@ -278,10 +279,9 @@ void GameEventManager::RemoveUnitEvents(std::uint16_t unitId, std::uint8_t type)
         if (type == 0 || e->GetType() == type) found.push_back(e);
     if (found.size() > 1)
         std::sort(found.begin(), found.end(), [](const GameEvent* a, const GameEvent* b) { return a->m_order < b->m_order; });
-    for (GameEvent* e : found) {
-        Remove(e, true);
-        delete e;
-    }
+    // All out of the queue before any is deleted: a deleted event may itself remove the unit's events.
+    for (GameEvent* e : found) Remove(e, true);
+    for (GameEvent* e : found) delete e;
 }
 
 GameEvent* GameEventManager::FindNext(GameEvent* after, std::uint8_t type)
@@ -380,9 +380,16 @@ void GameEventManager::SortAfterLoad()
     Relabel();
 }
 
+namespace {
+thread_local int g_clearing = 0;
+}  // namespace
+
+bool EventQueueClearing() { return g_clearing != 0; }
+
 void GameEventManager::Clear()
 {
     m_closing = true;
+    ++g_clearing;
     {
         ThreadSafe guard(m_queueLock);
         m_queue.RemoveAll();
@@ -396,6 +403,7 @@ void GameEventManager::Clear()
         ThreadSafe guard(m_intakeLock);
         m_intake.RemoveAll();
     }
+    --g_clearing;
     m_closing = false;
 }
 

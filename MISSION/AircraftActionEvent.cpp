@@ -13,6 +13,7 @@
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/TankerEvent.h"
 #include "Math/NavMath.h"
+#include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
@@ -264,6 +265,8 @@ void AircraftActionEvent::Land(std::vector<std::uint16_t>& ordered, const std::v
             if (host != targetId) p->homeBaseId = host;
             ScheduleEvent(new LandAircraftEvent(p->GetId(), host));
             it = ordered.erase(it);
+            // Each plane sent takes a place: a full destination sends no more.
+            --c;
         }
     }
     for (const std::uint16_t id : ordered)
@@ -340,9 +343,19 @@ void ChooseAircraftDestinations(std::uint16_t clickedUnitId, const std::vector<s
         }
         if (u->sideId == player) SortOwn(*u, surface, air);
     };
-    if (player && world && FindSide(player)) {
+    if (player && world) {
         if (clickedUnitId) sort(clickedUnitId);
-        for (const std::uint16_t id : selection) sort(id);
+        const bool sideKnown = FindSide(player) != nullptr;
+        for (const std::uint16_t id : selection) {
+            if (sideKnown) {
+                sort(id);
+                continue;
+            }
+            // Without the player's side record the unit cannot be judged: it is left out of the order.
+            const Unit* u = FindUnit(id);
+            ReportNonfatalError(ResourceLoader::Load(0x7B0251) + " (side " + std::to_string(u ? u->sideId.Get() : 0) + ", unit " +
+                                std::to_string(id) + ")");
+        }
     }
     IDRecList& dest = Destinations();
     bool interceptMode = false, landMode = false;

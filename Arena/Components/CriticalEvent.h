@@ -61,3 +61,9 @@ public:
 using ArmourTest = std::function<bool(std::uint8_t severity, std::uint32_t damageKind, std::uint32_t level)>;
 void SetArmourTest(ArmourTest test);
 bool CriticalGetsThrough(std::uint8_t severity, std::uint32_t damageKind, std::uint32_t level);
+
+/// The largest size class a runway of largest class c and b space units still serves with n cuts.
+std::uint32_t RunwaySizeUnderCuts(std::uint32_t c, std::uint32_t b, std::uint32_t n);
+/// A flight deck of largest class c and b space units with n cuts: the class it still serves and the
+/// space left.
+void FlightDeckUnderCuts(std::uint32_t c, std::uint32_t b, std::uint32_t n, std::uint32_t& usable, std::uint32_t& remaining);

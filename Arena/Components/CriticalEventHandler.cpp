@@ -1,19 +1,24 @@
 // What a critical hit does to a unit: weapon mounts and sensors go down or are destroyed and come back
 // after their repair time, fires grow, shrink and may get out of control, flooding is fought by the
-// pumps, the bridge and machinery are knocked out, and hull hits sink the unit or start flooding.
-// Hits on air facilities, runways, decks, hangars and parked aircraft wait for the air facilities'
-// damage states and are dropped until then.
+// pumps, the bridge and machinery are knocked out, hull hits sink the unit or start flooding, and the
+// aviation side loses air facilities, runway surface, flight deck, hangar and parked aircraft.
 #include "Arena/Components/CriticalEvent.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSensor.h"
+#include "annex/AnnexShip.h"
 #include "annex/AnnexWeapon.h"
+#include "annex/EnumerationNames.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
@@ -129,6 +134,153 @@ std::uint16_t MountOfSensor(Unit& u, const Sensor* s)
             if (t == s) return m->GetId();
     return 0;
 }
+
+// ---- aviation ----
+
+IDListOfFileMgr<AirFacility>* AirFacilitiesOf(Unit& u)
+{
+    if (auto* s = dynamic_cast<Ship*>(&u)) return &s->airFacilities;
+    if (auto* f = dynamic_cast<Facility*>(&u)) return &f->airFacilities;
+    return nullptr;
+}
+
+std::uint32_t GeneralArmourOf(Unit& u)
+{
+    if (auto* v = dynamic_cast<Vessel*>(&u)) return v->generalArmour;
+    if (auto* f = dynamic_cast<Facility*>(&u)) return f->generalArmour;
+    return 0;
+}
+
+/// Carriers (aviation class 3) protect their parked aircraft and expose only catapults and elevators.
+bool IsCarrier(Unit& u)
+{
+    auto* s = dynamic_cast<Ship*>(&u);
+    return s && s->shipType == 3;
+}
+
+std::string AirFacilityName(const AirFacility& f)
+{
+    char buffer[64] = {};
+    AirFacilityTypeName(buffer, static_cast<std::int32_t>(f.type));
+    return buffer;
+}
+
+/// The facility the event names; else, with types given, the first (or with random, any) of them.
+AirFacility* PickAirFacility(Unit& u, std::uint16_t id, std::uint32_t lowType, std::uint32_t highType, bool random)
+{
+    IDListOfFileMgr<AirFacility>* list = AirFacilitiesOf(u);
+    if (!list) return nullptr;
+    if (id != 0)
+        if (AirFacility* f = list->Find(id)) return f;
+    std::vector<AirFacility*> fits;
+    for (AirFacility* f = list->First(); f; f = IDListOf<AirFacility>::Next(f))
+        if (f->type >= lowType && f->type <= highType) fits.push_back(f);
+    if (fits.empty()) return nullptr;
+    if (!random) return fits.front();
+    return fits[std::min<std::size_t>(RandomRoll(static_cast<std::uint16_t>(std::min<std::size_t>(fits.size(), 0xFFFF))), fits.size() - 1)];
+}
+
+void SetFlagIf(Unit& u, std::uint32_t flag, bool on)
+{
+    if (on) u.SetFlags(flag);
+    else u.ClearFlags(flag);
+}
+
+void RecheckAirFacilityFlag(Unit& u)
+{
+    bool damaged = false;
+    if (IDListOfFileMgr<AirFacility>* list = AirFacilitiesOf(u))
+        for (AirFacility* f = list->First(); f && !damaged; f = IDListOf<AirFacility>::Next(f))
+            damaged = f->state == AirFacility::kDown || f->state == AirFacility::kDestroyed;
+    SetFlagIf(u, 0x2000000, damaged);
+}
+
+/// Runway flag (0x200000) or flight-deck flag (0x100000): some runway or pad still has a cut.
+void RecheckCutFlag(Unit& u, std::uint32_t flag)
+{
+    bool cut = false;
+    if (IDListOfFileMgr<AirFacility>* list = AirFacilitiesOf(u))
+        for (AirFacility* f = list->First(); f && !cut; f = IDListOf<AirFacility>::Next(f))
+            cut = f->type >= 1 && f->type <= 4 && f->cuts > 0;
+    SetFlagIf(u, flag, cut);
+}
+
+/// Each aircraft of the chosen entries is hit with chance percent; an entry with hits gets a kind-4 event.
+void HitParkedAircraft(Unit& u, std::uint32_t chance, int which)  // which: 0 all, 1 on deck, 2 in the hangar
+{
+    PlaneRecList* list = AircraftListOf(u);
+    if (!list) return;
+    for (PlaneRec* p = list->First(); p; p = PlaneRecList::Next(p)) {
+        const bool onDeck = (p->status & 0x107) == 0x107;
+        if ((which == 1 && !onDeck) || (which == 2 && onDeck)) continue;
+        std::uint16_t hit = 0;
+        for (std::uint8_t i = 0; i < p->count; ++i)
+            if (RandomRoll(100) < chance) ++hit;
+        if (hit == 0) continue;
+        auto* e = new CriticalEvent(u.GetId(), 4);
+        e->first = p->GetId();
+        e->second = hit;
+        ScheduleEvent(e);
+    }
+}
+
+std::uint32_t LargestClass(std::uint32_t mask) { return mask ? std::bit_floor(mask) : 0; }
+
+/// The accepted sizes with c as the largest (the whole undamaged set when c is the original one): a
+/// shortened runway still takes the aircraft a shorter one would.
+std::uint32_t SizesUpTo(std::uint32_t mask, std::uint32_t c)
+{
+    if (c >= LargestClass(mask)) return mask;
+    return c == 0 ? 0 : (mask & ((c << 1) - 1)) | c;
+}
+}  // namespace
+
+std::uint32_t RunwaySizeUnderCuts(std::uint32_t c, std::uint32_t b, std::uint32_t n)
+{
+    std::uint32_t perAircraft = 1;
+    switch (c) {
+    case 1: case 8: case 16: perAircraft = 2; break;
+    case 2: case 32: perAircraft = 3; break;
+    case 4: case 64: perAircraft = 4; break;
+    case 128: perAircraft = 8; break;
+    default: break;
+    }
+    const std::uint32_t aircraft = std::max<std::uint32_t>(1, b / perAircraft);
+    const std::uint32_t shifted = c >> std::bit_width(n / aircraft);
+    // A cut never makes a small pad serve larger aircraft: the floor of 4 holds only above it.
+    return std::max(shifted, std::min<std::uint32_t>(c, 4));
+}
+
+void FlightDeckUnderCuts(std::uint32_t c, std::uint32_t b, std::uint32_t n, std::uint32_t& usable, std::uint32_t& remaining)
+{
+    std::uint32_t m = static_cast<std::uint32_t>(std::bit_width(c / 4));
+    while (c > 4 && m > 0 && b / m < n) {
+        n -= b / m;
+        c /= 2;
+        --m;
+    }
+    while (b < n && c > 1) {
+        n -= b;
+        c /= 2;
+    }
+    usable = c;
+    remaining = b > n ? b - n : 0;
+}
+
+namespace {
+void RecomputeRunway(AirFacility& f)
+{
+    const std::uint32_t c = LargestClass(f.sizeClass);
+    f.usableSizeClass = SizesUpTo(f.sizeClass, RunwaySizeUnderCuts(c, f.capacity[1], f.cuts));
+}
+
+void RecomputeFlightDeck(AirFacility& f)
+{
+    std::uint32_t usable = 0, remaining = 0;
+    FlightDeckUnderCuts(LargestClass(f.sizeClass), f.capacity[1], f.cuts, usable, remaining);
+    f.usableSizeClass = SizesUpTo(f.sizeClass, usable);
+    f.capacity[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(remaining, 0xFF));
+}
 }  // namespace
 
 bool CriticalEvent::HandleEvent()
@@ -138,27 +290,60 @@ bool CriticalEvent::HandleEvent()
     Unit& u = *found;
     const std::uint32_t now = Now();
     switch (kind) {
-    case 1: {  // general hit: a weapon mount at random, else a fire
-        std::vector<Mount*> candidates;
+    case 1: {  // general hit: a weapon mount, an air facility or a parked aircraft at random, else a fire
+        const bool carrier = IsCarrier(u);
+        std::vector<Mount*> mounts;
         for (Mount* m = u.mounts.First(); m; m = IDListOf<Mount>::Next(m))
-            if (m->state != 7) candidates.push_back(m);
+            if (m->state != 7) mounts.push_back(m);
+        std::vector<AirFacility*> facilities;
+        if (IDListOfFileMgr<AirFacility>* list = AirFacilitiesOf(u))
+            for (AirFacility* f = list->First(); f; f = IDListOf<AirFacility>::Next(f))
+                if (!carrier || f->type == AirFacility::kCatapult || f->type == AirFacility::kElevator) facilities.push_back(f);
+        std::vector<PlaneRec*> planes;  // one slot per aircraft
+        if (!carrier)
+            if (PlaneRecList* list = AircraftListOf(u))
+                for (PlaneRec* p = list->First(); p; p = PlaneRecList::Next(p))
+                    planes.insert(planes.end(), p->count, p);
+        const std::size_t total = mounts.size() + facilities.size() + planes.size();
         bool again = false;
-        if (candidates.empty()) {
+        if (total == 0) {
             kind = 8;
             first = 4;
             second = 0;
             again = true;
         } else {
-            Mount* m = candidates[std::min<std::size_t>(RandomRoll(static_cast<std::uint16_t>(std::min<std::size_t>(candidates.size(), 0xFFFF))),
-                                                        candidates.size() - 1)];
-            // The mount's armour is the unit's general armour until mounts carry their own.
-            if (!CriticalGetsThrough(static_cast<std::uint8_t>(second.Get()), first, 0)) {
-                Post(u, "Mount Critical Hit prevented by Mount Armor");
+            std::size_t r = std::min<std::size_t>(RandomRoll(static_cast<std::uint16_t>(std::min<std::size_t>(total, 0xFFFF))), total - 1);
+            const auto severity = static_cast<std::uint8_t>(second.Get());
+            const std::uint32_t damageKind = first;
+            if (r < mounts.size()) {
+                // The mount's armour is the unit's general armour until mounts carry their own.
+                if (!CriticalGetsThrough(severity, damageKind, 0)) {
+                    Post(u, "Mount Critical Hit prevented by Mount Armor");
+                } else {
+                    kind = 2;
+                    first = mounts[r]->GetId();
+                    second = 0;
+                    again = true;
+                }
+            } else if ((r -= mounts.size()) < facilities.size()) {
+                if (!CriticalGetsThrough(severity, damageKind, facilities[r]->armour)) {
+                    Post(u, "Aviation Critical Hit prevented by Air Facility armor");
+                } else {
+                    kind = 3;
+                    first = facilities[r]->GetId();
+                    second = 0;
+                    again = true;
+                }
             } else {
-                kind = 2;
-                first = m->GetId();
-                second = 0;
-                again = true;
+                r -= facilities.size();
+                if (!CriticalGetsThrough(severity, damageKind, GeneralArmourOf(u))) {
+                    Post(u, "Landed Plane Critical Hit prevented by General armor");
+                } else {
+                    kind = 4;
+                    first = planes[r]->GetId();
+                    second = 1;
+                    again = true;
+                }
             }
         }
         for (std::uint32_t t : {2u, 4u, 8u, 1u}) u.SetWeaponDisplayRing(t);
@@ -194,6 +379,54 @@ bool CriticalEvent::HandleEvent()
             PostResource(u, kRes + 0x1E8);
         }
         return keep;
+    }
+    case 3: {  // air facility
+        IDListOfFileMgr<AirFacility>* list = AirFacilitiesOf(u);
+        AirFacility* f = list ? list->Find(first) : nullptr;
+        if (!f) return false;
+        if (phase == 1) {
+            if (f->state != AirFacility::kDestroyed) {
+                PostResource(u, kRes + 0x1BC, AirFacilityName(*f) + " operational");
+                f->state = AirFacility::kOperational;
+                RecheckAirFacilityFlag(u);
+            }
+            return false;
+        }
+        CancelRepairs(u, 3, f->GetId(), this);
+        bool keep = false;
+        // A destroyed facility stays destroyed: a later hit neither repairs nor brings it back.
+        if (f->state != AirFacility::kDestroyed) {
+            const std::uint32_t t = RepairRoll(u);
+            if (t == 0) {
+                f->state = AirFacility::kDestroyed;
+                PostResource(u, kRes + 0x1BE, AirFacilityName(*f) + " destroyed");
+            } else {
+                f->state = AirFacility::kDown;
+                PostResource(u, kRes + 0x1BD, AirFacilityName(*f) + " inoperative");
+                phase = 1;
+                time = now + t;
+                keep = true;
+            }
+        }
+        u.SetFlags(0x2000000);
+        HitParkedAircraft(u, 2u * RandomRoll(10) + 2, 0);
+        return keep;
+    }
+    case 4: {  // parked aircraft
+        PlaneRecList* list = AircraftListOf(u);
+        PlaneRec* p = list ? list->Find(first) : nullptr;
+        if (!p) return false;
+        const std::uint8_t n = static_cast<std::uint8_t>(std::min<std::uint32_t>(second, p->count));
+        std::uint8_t destroyed = 0, damaged = 0;
+        for (std::uint8_t i = 0; i < n; ++i) {
+            if (RandomRoll(100) < 50) ++destroyed;
+            else ++damaged;
+            const std::uint16_t r = RandomRoll(10);
+            if (r == 7 || r == 8) StartFire(u, 0x1001);
+            else if (r == 9) StartFire(u, 0x1002);
+        }
+        if (destroyed == 0 || !p->DestroyAircraft(destroyed)) p->DamageAircraft(damaged);
+        return false;
     }
     case 5: {  // sensor
         Sensor* s = PickSensor(u, first, second);
@@ -259,10 +492,11 @@ bool CriticalEvent::HandleEvent()
     case 12: {  // engineering
         if (phase == 1) {
             PostResource(u, kRes + 0x1C2);
+            if (auto* v = dynamic_cast<Vessel*>(&u)) v->SetPropulsionDamage(false);
             return false;
         }
-        // The machinery's own damage state waits for the vessels' propulsion damage; the fire is real.
         const std::uint32_t t = RepairRoll(u);
+        if (auto* v = dynamic_cast<Vessel*>(&u)) v->SetPropulsionDamage(true);
         StartFire(u, 4);
         if (t == 0) {
             PostResource(u, kRes + 0x1C4);
@@ -311,6 +545,74 @@ bool CriticalEvent::HandleEvent()
         time = now + t;
         return true;
     }
+    case 15: {  // runway cut
+        AirFacility* f = PickAirFacility(u, first, AirFacility::kRunway, AirFacility::kPadHaulDown, true);
+        if (!f) return false;
+        bool keep = false;
+        if (phase == 0) {
+            std::uint32_t t = 3600;
+            for (int extra = 0; extra < 71 && RandomRoll(100) >= 33; ++extra) t += 3600;
+            PostResource(u, kRes + 0x1DC);
+            f->cuts = f->cuts + 1;
+            u.SetFlags(0x200000);
+            first = f->GetId();
+            phase = 1;
+            time = now + t;
+            keep = true;
+        } else {
+            PostResource(u, kRes + 0x1DB);
+            if (f->cuts > 0) f->cuts = f->cuts - 1;
+            RecheckCutFlag(u, 0x200000);
+        }
+        RecomputeRunway(*f);
+        return keep;
+    }
+    case 16: {  // flight deck
+        AirFacility* f = PickAirFacility(u, first, AirFacility::kRunway, AirFacility::kPadHaulDown, false);
+        if (!f) return false;
+        bool keep = false;
+        if (phase == 1) {
+            if (f->cuts > 0) f->cuts = f->cuts - 1;
+            if (f->state != AirFacility::kDestroyed) f->state = AirFacility::kOperational;
+            RecheckCutFlag(u, 0x100000);
+            PostResource(u, kRes + 0x1D0);
+        } else {
+            std::uint32_t t = 0;
+            const std::uint32_t rating = RepairRating(u);
+            for (std::uint32_t candidate : {43200u, 86400u, 172800u})
+                if (RandomRoll(100) < rating) {
+                    t = candidate;
+                    break;
+                }
+            f->cuts = f->cuts + 1;
+            u.SetFlags(0x100000);
+            if (t != 0) {
+                PostResource(u, kRes + 0x1D1);
+                first = f->GetId();
+                phase = 1;
+                time = now + t;
+                keep = true;
+            } else {
+                PostResource(u, kRes + 0x1D2);
+            }
+            HitParkedAircraft(u, 2u * RandomRoll(10) + 2, 1);
+        }
+        RecomputeFlightDeck(*f);
+        return keep;
+    }
+    case 17: {  // hangar
+        AirFacility* f = PickAirFacility(u, first, AirFacility::kHangar, AirFacility::kHangar, false);
+        if (!f) return false;
+        if (phase == 1) {
+            PostResource(u, kRes + 0x1D3);
+            u.ClearFlags(0x80000);
+            return false;
+        }
+        PostResource(u, kRes + 0x1D5);
+        u.SetFlags(0x80000);
+        HitParkedAircraft(u, (RandomRoll(10) + 6u) * 5u, 2);
+        return false;
+    }
     case 19:
     case 20: {  // hull hit
         if (u.altitude < -50.0) {
@@ -323,7 +625,9 @@ bool CriticalEvent::HandleEvent()
             return false;
         }
         const std::uint32_t capacity = u.GetDamageCapacity();
-        if (capacity >= 41 && second < capacity / 3) {
+        const auto* ship = dynamic_cast<Ship*>(&u);
+        const bool civilian = ship && ship->classRecord && (ship->classRecord->shipFlags2 & 0x1);
+        if (!civilian && capacity >= 41 && second < capacity / 3) {
             kind = 7;
             phase = 0;
             first = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, std::max<std::uint32_t>(capacity / 4, 20)));

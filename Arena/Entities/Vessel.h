@@ -34,6 +34,9 @@ public:
     std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
     std::uint16_t GetMaxSpeedAtAltitude(int setting, double altitude, bool applyPercents) override;
     void ApplySpeedHit(bool hit) override;
+    /// Machinery damage (on) or its repair (off): one step of the speed damage each, so it slows the
+    /// vessel and its group like a speed hit and is saved with the speed hits.
+    void SetPropulsionDamage(bool on) { ApplySpeedHit(on); }
     /// Victory check, then the staff alert naming the lost vessel.
     void OnDestroyed() override;
     /// Turns away from a weapon the network tracks as one (a contact with signature bit 0x4000) and runs

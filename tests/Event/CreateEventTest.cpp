@@ -12,7 +12,7 @@ class CreateEventTest : public WorldFixture {};
 // The classes this build can read; every other code is refused with the fixed text.
 const std::set<int> kClonable = {8, 9, 14, 16, 17, 60, 61, 62, 63, 64, 66, 67, 69, 71, 78, 79, 81, 83, 84, 86, 97, 101};
 const std::set<int> kDescribed = {8, 61, 62, 67, 69, 79, 83, 97, 101};
-const std::set<int> kBuilt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 60, 61, 62, 63, 64, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108};
+const std::set<int> kBuilt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 60, 61, 62, 63, 64, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108};
 // A returned path holds at least start and goal: an empty one has no stream form (its own tests cover it).
 const std::set<int> kNoEmptyForm = {4};
 
@@ -50,7 +50,7 @@ TEST_F(CreateEventTest, EveryCodeGivesItsClassOrARefusal)
             auto back = CreateEvent(r.u8());
             ASSERT_NE(back, nullptr);
             // The contact report's layout depends on the version; the others read any.
-            const FormatVersion version = code == 2 || code == 14 || code == 72 || code == 91 ? ScenarioHeader::GameFormatVersion() : FormatVersion();
+            const FormatVersion version = code == 2 || code == 14 || code == 21 || code == 72 || code == 91 ? ScenarioHeader::GameFormatVersion() : FormatVersion();
             back->Read(r, version);
             EXPECT_TRUE(r.ok());
             EXPECT_EQ(r.Left(), 0u);

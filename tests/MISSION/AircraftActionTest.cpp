@@ -163,6 +163,26 @@ TEST_F(AircraftActionTest, LandingTakesEachPlaneThatFitsAndReportsTheRest)
     EXPECT_NE(messages[0].find(" cannot land at any of the selected destinations."), std::string::npos);
 }
 
+TEST_F(AircraftActionTest, LandingStopsWhenTheDestinationHasNoPlaceLeft)
+{
+    AddFighter(60);
+    Plane& second = AddFighter(61);
+    const std::uint32_t flags = second.planeFlags.Get();
+    std::uint16_t room = 0;
+    carrier->freeAircraftSpace.SetRaw(0);
+    while (carrier->GetFreeAircraftSpace(flags) == 0 && room < 200) carrier->freeAircraftSpace.SetRaw(++room);
+    ASSERT_EQ(carrier->GetFreeAircraftSpace(flags), 1) << "room for one fighter";
+    BeginAircraftSelection(60, {61});
+    CompleteAircraftAction(50, {});
+    RunQueuedOrder();
+    std::vector<GameEvent*> landings = Queued(EventType::LandAircraft);
+    ASSERT_EQ(landings.size(), 1u);
+    EXPECT_EQ(landings[0]->GetUnitId(), 60);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("F61 ", 0), 0u);
+    EXPECT_NE(messages[0].find(" cannot land at any of the selected destinations."), std::string::npos);
+}
+
 TEST_F(AircraftActionTest, ClickingOnlyTheOrderedAircraftSendsEachHome)
 {
     AddFighter(60, 1, 50);

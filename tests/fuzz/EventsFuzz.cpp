@@ -12,6 +12,9 @@
 #include "Event/WeaponFireEvents.h"
 #include "Event/WeaponAttackEvent.h"
 #include "Arena/Components/CriticalEvent.h"
+#include "Event/UnderwayReplenishmentEvent.h"
+#include "MISSION/AircraftActionEvent.h"
+#include "MISSION/TankerEvent.h"
 #include "Event/MessageEvents.h"
 #include "Event/SetTargetEvent.h"
 #include "Event/DeleteUnitEvent.h"
@@ -69,6 +72,22 @@ void ScheduleSample(GameEventManager& q, bool record)
     launch->records = {a};
     q.Schedule(launch, record);
     q.Schedule(new ARMAttackEvent({a}, true), record);
+    // Air operations and logistics: orders to aircraft, refuelling, replenishment, aviation criticals.
+    auto* orders = new AircraftActionEvent(1, 3);
+    orders->actors.Insert(std::make_unique<IDRec>(2));
+    q.Schedule(orders, record);
+    q.Schedule(new TankerEvent(500, 1, 2), record);
+    auto* unrep = new UnderwayReplenishmentEvent(3, 1);
+    unrep->flags = UnderwayReplenishmentEvent::kOnStation | UnderwayReplenishmentEvent::kPortHeld;
+    unrep->rate = 6;
+    unrep->fuelTypes = {7, 1};
+    q.Schedule(unrep, record);
+    for (std::uint32_t kind : {3u, 4u, 15u, 16u, 17u}) {
+        auto* critical = new CriticalEvent(3, kind);
+        critical->first = 1;
+        critical->second = 2;
+        q.Schedule(critical, record);
+    }
 }
 
 /// The attack and weapon-fire events read from a list are handled in the world.
@@ -85,6 +104,10 @@ bool HandledHere(std::uint8_t type)
     case EventType::WeaponDetonation:
     case EventType::WeaponAttack:
     case EventType::CriticalDamage:
+    case EventType::Critical:
+    case EventType::AircraftAction:
+    case EventType::Tanker:
+    case EventType::UnderwayReplenishment:
     case EventType::SetTarget:
     case EventType::DamageModelMessage: return true;
     default: return false;
