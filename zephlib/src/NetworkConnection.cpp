@@ -12,6 +12,7 @@
 #include "zephlib/TCPexception.h"
 
 int NetworkConnection::s_sendStall_ms = 10000;
+int NetworkConnection::s_connect_ms = 10000;
 std::size_t NetworkConnection::s_maxQueuedOutFrames = 4096;
 std::size_t NetworkConnection::s_maxQueuedOutBytes = std::size_t{64} << 20;
 
@@ -54,7 +55,7 @@ NetworkConnection::Ptr NetworkConnection::Connect(const std::string& host, const
     const auto portNumber = plat::ParsePort(port);
     plat::Socket s = plat::Socket::CreateStream();
     if (!s.IsValid()) throw TCPexception("Could not create Socket");
-    if (!address || !portNumber || !s.Connect(*address, *portNumber))
+    if (!address || !portNumber || !s.Connect(*address, *portNumber, s_connect_ms))
         throw TCPexception("Could not establish connection to address");
     s.SetNonBlocking(true);
     s.SetNoDelay(true);
@@ -227,7 +228,19 @@ bool NetworkConnection::HandleData(NetworkFrame* frame)
     std::unique_ptr<char[]> payload = frame->TakePayload();
     const std::uint32_t length = frame->GetPayloadLength();
     frame->Release();
-    if (m_tables.store.Put(length, payload, group, name, m_serial) == ReceiveStore::PutResult::OverLimit) {
+    ReceiveStore::PutResult put = m_tables.store.Put(length, payload, group, name, m_serial);
+    // A client keeps what its server sends to any group: a session's first messages may come before
+    // the program has looked at that group. The number of such queues is bounded like their contents.
+    if (put == ReceiveStore::PutResult::NoQueue && !m_accepted) {
+        if (m_tables.store.QueueCount() >= kMaxClientGroups) {
+            *Logger::GetInstance("") << "Network: connection '" << Printable(name)
+                                     << "' ended: data for more groups than the program keeps\n";
+            return false;
+        }
+        m_tables.store.CreateQueue(group);
+        put = m_tables.store.Put(length, payload, group, name, m_serial);
+    }
+    if (put == ReceiveStore::PutResult::OverLimit) {
         *Logger::GetInstance("") << "Network: connection '" << Printable(name)
                                  << "' ended: more received than the program takes in\n";
         return false;
@@ -271,8 +284,13 @@ bool NetworkConnection::HandleControl(NetworkFrame* frame)
                                  << " bytes; ignored\n";
         return true;
     }
-    if (kind == NetworkFrame::kJoinedGroup) m_tables.groups.AddMember(text, name);
-    else m_tables.groups.RemoveMember(text, name);
+    if (kind == NetworkFrame::kJoinedGroup) {
+        m_tables.groups.AddMember(text, name);
+    } else {
+        m_tables.groups.RemoveMember(text, name);
+        // What is left of a session the client has left is never read.
+        if (text != "default") m_tables.store.RemoveQueue(text);
+    }
     return true;
 }
 

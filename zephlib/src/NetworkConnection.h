@@ -40,7 +40,12 @@ public:
 
     /// Serves an accepted socket (unnamed until the peer announces itself). Null when no thread starts.
     static Ptr Accept(plat::Socket socket, NetworkTables& tables);
-    /// Connects to a dotted IPv4 address and decimal port; raises TCPexception on failure.
+    /// Longest wait for a server to take a connection.
+    static int s_connect_ms;
+    /// Most group queues a client's end makes for groups the server addresses.
+    static constexpr std::size_t kMaxClientGroups = 64;
+    /// Connects to a dotted IPv4 address and decimal port within s_connect_ms; raises TCPexception on
+    /// failure.
     static Ptr Connect(const std::string& host, const std::string& port, NetworkTables& tables);
 
     ~NetworkConnection();
