@@ -14,6 +14,7 @@
 #include "MPLR/MessageTypes.h"
 #include "MPLR/ServerSession.h"
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "scenario/Side.h"
 #include "gameui/GameErrors.h"
@@ -174,7 +175,11 @@ bool MessageQueue::PostControlMessage(const MessageBase& message, const std::str
 bool MessageQueue::PostSimMessage(const MessageBase& message, const std::string& destination)
 {
     std::string to = destination;
-    if (to.empty()) {
+    if (to.empty() && IsClient()) {
+        // The server carries it out on the thread of the client's session.
+        const Session* s = CurrentSession();
+        to = s != nullptr ? std::string(s->name.c_str()) : "default";
+    } else if (to.empty()) {
         ServerSession* s = GetCurrentSession();
         to = s != nullptr ? s->Name() : "default";
     }
@@ -245,6 +250,7 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
     if (!r.ok()) {
         ++m_counters.badEnvelope;
         ReportProblem("MessageQueue:: Bad envelope from " + Printable(from) + ": " + r.Error() + "\n");
+        if (IsClient()) DisconnectBecause("a message envelope does not read: " + r.Error());
         return;
     }
     sender = sender.substr(0, sender.find('|'));
