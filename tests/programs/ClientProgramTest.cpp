@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -168,6 +169,79 @@ TEST_F(ClientProgramTest, TheClientConnectsOpensTheLobbyAndLeavesWhenItsWindowCl
 
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
+    // Closing asked the server to take the player out of any session first.
+    EXPECT_TRUE(WaitFor([&] { return ServerEvents().find("of type 42 received") != std::string::npos; }, 30s)) << ServerEvents();
     EXPECT_TRUE(WaitFor([&] { return ServerEvents().find("Bob left.") != std::string::npos; }, 30s)) << ServerEvents();
+    EXPECT_TRUE(serverRun->Running());
+}
+
+namespace {
+/// Pumps the client queue until `done` holds.
+bool PumpUntil(MessageQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds patience = 30s)
+{
+    return WaitFor([&] {
+        queue.ProcessNetworkMessages();
+        return done();
+    }, patience);
+}
+
+bool HasNotice(MessageQueue& queue, const std::string& text)
+{
+    const auto n = queue.Notices();
+    return std::find(n.begin(), n.end(), text) != n.end();
+}
+
+bool HasPlayer(MessageQueue& queue, const std::string& name)
+{
+    for (const ClientData& d : queue.PlayersSnapshot())
+        if (d.name == name) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(ClientProgramTest, AClientQueueMeetsAnotherPlayerThroughTheRealServerAndReconnects)
+{
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(port);
+    auto queue = std::make_unique<MessageQueue>(settings);
+
+    // The roster from the server's 7s and 4s: its own entry, then Bob.
+    ASSERT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Bob"); }));
+    MpTestClient ann(port, "Ann");
+    ASSERT_TRUE(ann.Connected());
+    ASSERT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Ann"); }));
+
+    // Ann creates Alpha: the catalogue hears of it; Bob joins and his client Session is Alpha.
+    ASSERT_TRUE(ann.Send(MsgCreateSession("Alpha", "Ann")));
+    SessionInfo alpha;
+    ASSERT_TRUE(PumpUntil(*queue, [&] {
+        for (const SessionInfo& i : queue->SessionInfos())
+            if (i.name == "Alpha") alpha = i;
+        return alpha.id != 0;
+    }));
+    ASSERT_TRUE(queue->SendClientJoinSession(alpha.id));
+    ASSERT_TRUE(PumpUntil(*queue, [&] { return CurrentSession() != nullptr; }));
+    EXPECT_EQ(CurrentSession()->name.Get(), "Alpha");
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasNotice(*queue, "Bob has joined session Alpha."); }));
+
+    // Back to the lobby.
+    ASSERT_TRUE(queue->SendClientJoinSession(0));
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasNotice(*queue, "Bob has entered the lobby."); }));
+    EXPECT_EQ(CurrentSession(), nullptr);
+
+    // An own disconnect is told once; Reconnect builds the roster again under the same name.
+    queue->DisconnectBecause("the test ends the connection");
+    queue->ProcessNetworkMessages();
+    EXPECT_FALSE(queue->Connected());
+    EXPECT_TRUE(HasNotice(*queue, "You have been disconnected from the server."));
+    EXPECT_TRUE(queue->PlayersSnapshot().size() >= 3u);
+    ASSERT_TRUE(queue->Reconnect());
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }));
+    EXPECT_TRUE(queue->Connected());
+    queue.reset();
     EXPECT_TRUE(serverRun->Running());
 }
