@@ -10,7 +10,10 @@
 #include "MPLR/ClientProgram.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
+#include "Arena/ScenarioHeader.h"
+#include "annex/DatabaseSignature.h"
 
 using mptest::Envelope;
 using mptest::RawEnvelope;
@@ -281,4 +284,31 @@ TEST_F(ClientQueueTest, TheLoopPumpsOnceWithoutASessionAndTwiceWithOneAndDropsAC
     ClientLoopPass(*queue);
     EXPECT_EQ(CurrentSession(), nullptr);
     EXPECT_EQ(SessionCloseCount().load(), 0u);
+}
+
+TEST(ClientScenarioSignature, TheClientReadsPastAStoredSignatureAndRefusesADamagedOne)
+{
+    // flag, u16 count 3, u16 3, a byte, two u32: a stored signature, then the header goes on ('Z').
+    std::string stored("\x01\x03\x00\x03\x00\x00", 6);
+    for (std::uint32_t v : {10u, 20u})
+        for (int i = 0; i < 4; ++i) stored += static_cast<char>((v >> (8 * i)) & 0xFF);
+    stored += 'Z';
+    SetScenarioSignatureSkipped(true);
+    ByteReader whole{std::string_view(stored)};
+    EXPECT_TRUE(CheckScenarioSignature(whole));
+    EXPECT_EQ(whole.u8(), 'Z');
+    const std::string absent("\0Z", 2);
+    ByteReader none{std::string_view(absent)};
+    EXPECT_TRUE(CheckScenarioSignature(none));
+    EXPECT_EQ(none.u8(), 'Z');
+    const std::string cut = stored.substr(0, 6);
+    ByteReader damaged{std::string_view(cut)};
+    EXPECT_FALSE(CheckScenarioSignature(damaged));
+    // A whole header as the writers make it reads without a database of its own.
+    const std::string header = mptest::ScenarioHeaderBytes("Alpha Strike", "Blue goes first.", true);
+    ScenarioHeader h;
+    ByteReader r{std::string_view(header)};
+    std::string error, notes;
+    EXPECT_TRUE(h.Read(r, error, notes)) << error;
+    SetScenarioSignatureSkipped(false);
 }
