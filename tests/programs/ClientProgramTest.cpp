@@ -1,6 +1,7 @@
 // The multiplayer client run as a whole under a private Xvfb beside the real server: its fatal
 // configuration and connection errors, the lobby it opens once connected, and the window's close; and
-// a client queue in the test process meeting another player through the real server.
+// a client queue in the test process meeting another player through the real server, and one facing a
+// scripted server that sends it what it must refuse.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -24,6 +25,8 @@
 #include "MPLR/Messages.h"
 #include "programs/ProgramRun.h"
 #include "support/MpTestClient.h"
+#include "support/MpMessageFill.h"
+#include "support/MpTestServer.h"
 #include "support/ProgramTestData.h"
 #include "support/TempFolder.h"
 #include "uikit/XWindowReader.h"
@@ -244,4 +247,67 @@ TEST_F(ClientProgramTest, AClientQueueMeetsAnotherPlayerThroughTheRealServerAndR
     EXPECT_TRUE(queue->Connected());
     queue.reset();
     EXPECT_TRUE(serverRun->Running());
+}
+
+TEST_F(ClientProgramTest, WhatTheServerSendsWrongEndsTheConnectionWithANoticeAndReconnectRebuildsTheRoster)
+{
+    mptest::MpTestServer server;
+    ASSERT_TRUE(server.Listening());
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(server.Port());
+    std::unique_ptr<MessageQueue> queue;
+    std::thread connecting([&] { queue = std::make_unique<MessageQueue>(settings); });
+    ASSERT_TRUE(server.Accept());
+    connecting.join();
+    EXPECT_EQ(server.ClientName(), "Bob");
+
+    ClientData hub;
+    hub.name = "Hub";
+    hub.status = ClientData::kServer;
+    hub.programVersion = mplr::OwnProgramVersion();
+    const auto roster = [&] {
+        server.Send(MsgNewPlayer("Hub"));
+        server.Send(MsgClientStatusChange(hub));
+        server.Send(MsgNewPlayer("Bob"));
+        return PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Bob"); });
+    };
+    std::string header;
+    for (std::uint32_t v : {NetworkFrame::kDataMagic, 10'000'001u, 0u, 0u, 0u})
+        for (int i = 0; i < 4; ++i) header += static_cast<char>((v >> (8 * i)) & 0xFF);
+    const std::string truncated = MpTestClient::Envelope("Hub", 9, MsgNewPlayer("Carl"));
+    const struct {
+        const char* what;
+        std::function<void()> send;
+        const char* reason;  // in the queue's problems
+        bool clientCloses;
+    } cases[] = {
+        {"a frame of 10,000,001 bytes", [&] { server.SendRaw(header); }, "connection to the server ended", true},
+        {"a truncated type 7", [&] { server.SendPayload(truncated.substr(0, truncated.size() - 2)); }, "type 7", true},
+        {"a type only clients send", [&] { server.Send(*mptest::Filled(5)); }, "type 5", true},
+        {"a plain drop", [&] { server.Drop(); }, "connection to the server ended", false},
+    };
+    std::size_t told = 0;
+    for (const auto& c : cases) {
+        if (told > 0) {
+            std::thread again([&] { EXPECT_TRUE(queue->Reconnect()) << c.what; });
+            ASSERT_TRUE(server.Accept()) << c.what;
+            again.join();
+        }
+        ASSERT_TRUE(roster()) << c.what;
+        EXPECT_TRUE(queue->Connected()) << c.what;
+        c.send();
+        EXPECT_TRUE(PumpUntil(*queue, [&] { return !queue->Connected(); })) << c.what;
+        ++told;
+        const auto notices = queue->Notices();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(notices.begin(), notices.end(), "You have been disconnected from the server.")), told)
+            << c.what;
+        const auto problems = queue->Problems();
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.find(c.reason) != std::string::npos; }))
+            << c.what;
+        // The client lets go of its end (the drop's end is the server's own).
+        if (c.clientCloses) EXPECT_TRUE(server.ClientClosed(10s)) << c.what;
+    }
+    queue.reset();
 }
