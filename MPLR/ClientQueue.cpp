@@ -106,6 +106,17 @@ void MessageQueue::FinishDisconnect()
         if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
     }
     PostGameMessage(kDisconnected);
+    // What the network end refused, when it was that end that gave up.
+    if (const std::string why = m_network != nullptr ? m_network->EndReason() : std::string(); !why.empty()) {
+        const std::string text = "The connection ended: " + why;
+        ReportProblem("MessageQueue:: " + text + "\n");
+        {
+            std::lock_guard<std::mutex> g(m_noticeLock);
+            m_notices.push_back(text);
+            if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
+        }
+        PostGameMessage(text);
+    }
     if (CurrentSession() != nullptr) CloseCurrentSession();
     m_clientSessionId = 0;
     // Released here, on the main thread, never by a receive thread; the own departure this causes is

@@ -283,7 +283,7 @@ TEST_F(ClientProgramTest, WhatTheServerSendsWrongEndsTheConnectionWithANoticeAnd
         const char* reason;  // in the queue's problems
         bool clientCloses;
     } cases[] = {
-        {"a frame of 10,000,001 bytes", [&] { server.SendRaw(header); }, "connection to the server ended", true},
+        {"a frame of 10,000,001 bytes", [&] { server.SendRaw(header); }, "The connection ended: ", true},
         {"a truncated type 7", [&] { server.SendPayload(truncated.substr(0, truncated.size() - 2)); }, "type 7", true},
         {"a type only clients send", [&] { server.Send(*mptest::Filled(5)); }, "type 5", true},
         {"a plain drop", [&] { server.Drop(); }, "connection to the server ended", false},
@@ -297,6 +297,7 @@ TEST_F(ClientProgramTest, WhatTheServerSendsWrongEndsTheConnectionWithANoticeAnd
         }
         ASSERT_TRUE(roster()) << c.what;
         EXPECT_TRUE(queue->Connected()) << c.what;
+        const std::size_t known = queue->Problems().size();
         c.send();
         EXPECT_TRUE(PumpUntil(*queue, [&] { return !queue->Connected(); })) << c.what;
         ++told;
@@ -304,7 +305,8 @@ TEST_F(ClientProgramTest, WhatTheServerSendsWrongEndsTheConnectionWithANoticeAnd
         EXPECT_EQ(static_cast<std::size_t>(std::count(notices.begin(), notices.end(), "You have been disconnected from the server.")), told)
             << c.what;
         const auto problems = queue->Problems();
-        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.find(c.reason) != std::string::npos; }))
+        EXPECT_TRUE(std::any_of(problems.begin() + static_cast<std::ptrdiff_t>(known), problems.end(),
+                                [&](const std::string& p) { return p.find(c.reason) != std::string::npos; }))
             << c.what;
         // The client lets go of its end (the drop's end is the server's own).
         if (c.clientCloses) EXPECT_TRUE(server.ClientClosed(10s)) << c.what;

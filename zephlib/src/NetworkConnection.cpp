@@ -174,7 +174,7 @@ std::uint32_t NetworkConnection::ReceiveThread(void* arg)
             (*self)->Run();
         } catch (const std::exception& e) {
             // Out of memory for a frame, or a subscriber that threw: this connection ends, not the process.
-            *Logger::GetInstance("") << "Network: connection '" << Printable((*self)->GetName()) << "' ended: " << e.what() << "\n";
+            (*self)->NoteEnd(e.what());
         }
         (*self)->CleanUp();
     }
@@ -205,7 +205,7 @@ void NetworkConnection::Run()
                 continue;
             }
             if (st != NetworkFrame::ReadStatus::Closed && st != NetworkFrame::ReadStatus::Stopped)
-                *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: " << why << "\n";
+                NoteEnd(why);
             return;
         }
     }
@@ -233,16 +233,14 @@ bool NetworkConnection::HandleData(NetworkFrame* frame)
     // the program has looked at that group. The number of such queues is bounded like their contents.
     if (put == ReceiveStore::PutResult::NoQueue && !m_accepted) {
         if (m_tables.store.QueueCount() >= kMaxClientGroups) {
-            *Logger::GetInstance("") << "Network: connection '" << Printable(name)
-                                     << "' ended: data for more groups than the program keeps\n";
+            NoteEnd("data for more groups than the program keeps");
             return false;
         }
         m_tables.store.CreateQueue(group);
         put = m_tables.store.Put(length, payload, group, name, m_serial);
     }
     if (put == ReceiveStore::PutResult::OverLimit) {
-        *Logger::GetInstance("") << "Network: connection '" << Printable(name)
-                                 << "' ended: more received than the program takes in\n";
+        NoteEnd("more received than the program takes in");
         return false;
     }
     m_tables.groups.OnMessage();
@@ -263,8 +261,7 @@ bool NetworkConnection::HandleControl(NetworkFrame* frame)
         // number the server may have appended.
         const std::size_t limit = m_accepted ? kMaxAnnouncedName : kMaxAnnouncedName + kMaxNameSuffix;
         if (text.size() > limit) {
-            *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: a name of "
-                                     << text.size() << " bytes was announced\n";
+            NoteEnd("a name of " + std::to_string(text.size()) + " bytes was announced");
             return false;
         }
         HandleName(text);
@@ -369,8 +366,7 @@ void NetworkConnection::Send(NetworkFrame* frame)
     }
     frame->Release();
     if (overflow) {
-        *Logger::GetInstance("") << "Network: connection '" << Printable(GetName())
-                                 << "' ended: its peer fell too far behind in reading\n";
+        NoteEnd("its peer fell too far behind in reading");
         End();
     }
     throw TCPexception("Socket error in Send operation");
@@ -415,4 +411,17 @@ bool FrameSendable(std::uint32_t count, const void* bytes, const std::string& gr
 {
     return count > 0 && count <= NetworkFrame::kMaxPayloadLength && bytes != nullptr &&
            group.size() <= NetworkFrame::kMaxGroupNameLength;
+}
+
+void NetworkConnection::NoteEnd(const std::string& why)
+{
+    *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: " << why << "\n";
+    std::lock_guard<std::mutex> g(m_nameLock);
+    if (m_endReason.empty()) m_endReason = why;
+}
+
+std::string NetworkConnection::EndReason() const
+{
+    std::lock_guard<std::mutex> g(m_nameLock);
+    return m_endReason;
 }
