@@ -221,25 +221,27 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     SetIntroExit(ShutdownAndExit);
     Intro::Instance().Run((options.flags & CommandLineOptions::kSkipIntro) != 0, ini.runInWindow != 0);
 
-    LogLine("Loading Annexes...");
     InstallAircraftAndWeaponModels();
     SetMenuBarDatabaseStateHook = SetMenuBarDatabaseState;
     AnnexNonfatalErrorHook = ReportNonfatalError;
-    std::string error, mismatch;
-    // A signature that does not match its files stays fatal; a folder without any signature holds no
-    // database: the configuration's failure.
-    AnnexFatalErrorHook = [&mismatch](const std::string& text) { mismatch = text; };
-    const bool loaded = LoadAllAnnexesSecure(identity.annexLoader, &error);
-    AnnexFatalErrorHook = nullptr;
-    if (!loaded && !mismatch.empty() && IsFile(Game().annexDir + DatabaseSignature::kFileName)) RaiseFatalError(mismatch);
-    if (!loaded) {
-        LogLine("Orvanel could not load the database indicated by the configuration");
-        LogLine(Game().annexDir);
-        if (!error.empty()) LogLine(error);
-        StopStart(kExitConfiguration, "no platform database could be loaded from " + Game().annexDir +
-                                          (error.empty() ? std::string() : ": " + error));
+    if (!identity.loadsNoDatabase) {
+        LogLine("Loading Annexes...");
+        std::string error, mismatch;
+        // A signature that does not match its files stays fatal; a folder without any signature holds no
+        // database: the configuration's failure.
+        AnnexFatalErrorHook = [&mismatch](const std::string& text) { mismatch = text; };
+        const bool loaded = LoadAllAnnexesSecure(identity.annexLoader, &error);
+        AnnexFatalErrorHook = nullptr;
+        if (!loaded && !mismatch.empty() && IsFile(Game().annexDir + DatabaseSignature::kFileName)) RaiseFatalError(mismatch);
+        if (!loaded) {
+            LogLine("Orvanel could not load the database indicated by the configuration");
+            LogLine(Game().annexDir);
+            if (!error.empty()) LogLine(error);
+            StopStart(kExitConfiguration, "no platform database could be loaded from " + Game().annexDir +
+                                              (error.empty() ? std::string() : ": " + error));
+        }
+        LogLine("Annexes loaded successfully.");
     }
-    LogLine("Annexes loaded successfully.");
     Intro::Instance().RestorePalette();
 
     const ScreenSize size = ComputeScreenSize(ini.width, ini.height, options.videoMode, ini.runInWindow != 0);
@@ -310,7 +312,8 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
             OpenFrontEnd();
         }
     }
-    MainLoop(options);
+    if (identity.mainLoop) identity.mainLoop(options);
+    else MainLoop(options);
     ShutdownProgram(false);
     RemoveCrashHandler();
     return FailedRepetitions() > 0 ? kExitAutoRunFailed : kExitNormal;

@@ -29,6 +29,8 @@ struct ProgramIdentity {
     bool animationsAlwaysOff = false;
     /// The program's own configuration keys, read after "SonarLogOut"; non-zero ends start-up.
     std::function<int(IniFile& ini, const std::string& sections)> readProgramKeys;
+    /// No platform database is loaded at start-up (the client receives it from its server).
+    bool loadsNoDatabase = false;
     /// Command-line and configured scenarios are not started here (logged instead).
     bool startsNoScenario = false;
     /// Runs once the display and devices exist, before the main loop.

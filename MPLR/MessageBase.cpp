@@ -1,5 +1,7 @@
 #include "MPLR/MessageBase.h"
 
+#include "MPLR/MessageQueue.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -58,5 +60,10 @@ std::uint32_t UserOptionBits()
     return bits;
 }
 
-FormatVersion OwnProgramVersion() { return ScenarioHeader::ReleaseVersion(); }
+FormatVersion OwnProgramVersion() { return FormatVersion(1, 0, 10, 0); }
 }  // namespace mplr
+
+void MessageBase::ExecuteOnClient(MessageQueue& queue)
+{
+    queue.WriteMPLog("Message of type " + std::to_string(GetType()) + " is not acted on by this client.\n");
+}

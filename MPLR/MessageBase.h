@@ -29,6 +29,9 @@ public:
     virtual void Write(ByteWriter& w) const = 0;
     /// The server's effect, on the thread that pumped the message.
     virtual void Execute(MessageQueue& queue) = 0;
+    /// The client's effect, on the client's main thread. Types only clients send never get here (the
+    /// client's decoder refuses them); a server type the client does not act on yet is logged.
+    virtual void ExecuteOnClient(MessageQueue& queue);
     /// Whether a client named `sender` may send this message as it stands; `why` says why not.
     virtual bool AcceptFrom(const std::string& sender, std::string& why) const
     {
@@ -63,6 +66,7 @@ bool IsValidName(const std::string& name);
 bool SameNoCase(const std::string& a, const std::string& b);
 /// Bit i set when user option i is on.
 std::uint32_t UserOptionBits();
-/// The version this program announces in its status record.
+/// The version this program announces in its status record: the multiplayer version (1.0.10.0),
+/// the same in the server and the client, which compares the server's with its own.
 FormatVersion OwnProgramVersion();
 }  // namespace mplr

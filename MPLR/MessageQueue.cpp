@@ -14,6 +14,7 @@
 #include "MPLR/MessageTypes.h"
 #include "MPLR/ServerSession.h"
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "scenario/Side.h"
 #include "gameui/GameErrors.h"
@@ -96,6 +97,8 @@ MessageQueue::MessageQueue(Settings settings) : m_settings(std::move(settings))
             throw;
         }
     }
+    // A client's players, own entry included, come from the server.
+    if (IsClient()) return;
     // The server's own entry registers on the next pump of the creating thread's list.
     QueueLocalMessage(new MsgNewPlayer(m_settings.ownName));
     if (!m_settings.scenarioDir.empty()) {
@@ -125,7 +128,7 @@ MessageQueue::~MessageQueue()
 std::string MessageQueue::MakeLogName() const
 {
     if (m_settings.logFolder.empty()) return {};
-    return NumberedName(m_settings.logFolder, m_settings.ownName, "-", ".EVT", true);
+    return NumberedName(m_settings.logFolder, OwnName(), "-", ".EVT", true);
 }
 
 ServerSession* MessageQueue::GetCurrentSession() { return mplr::ThreadSession(); }
@@ -172,7 +175,11 @@ bool MessageQueue::PostControlMessage(const MessageBase& message, const std::str
 bool MessageQueue::PostSimMessage(const MessageBase& message, const std::string& destination)
 {
     std::string to = destination;
-    if (to.empty()) {
+    if (to.empty() && IsClient()) {
+        // The server carries it out on the thread of the client's session.
+        const Session* s = CurrentSession();
+        to = s != nullptr ? std::string(s->name.c_str()) : "default";
+    } else if (to.empty()) {
         ServerSession* s = GetCurrentSession();
         to = s != nullptr ? s->Name() : "default";
     }
@@ -181,13 +188,14 @@ bool MessageQueue::PostSimMessage(const MessageBase& message, const std::string&
 
 bool MessageQueue::Send(const MessageBase& message, const std::string& destination, bool control)
 {
+    const std::string ownName = OwnName();
     ByteWriter w;
-    w.str16(m_settings.ownName);
+    w.str16(ownName);
     const std::uint32_t serial = m_serial.fetch_add(1);
     w.u32(serial);
     w.u32(static_cast<std::uint32_t>(message.GetType()));
     message.Write(w);
-    std::string log = Padded(m_settings.ownName) + ": Message " + Serial4(serial) + " of type " +
+    std::string log = Padded(ownName) + ": Message " + Serial4(serial) + " of type " +
                       std::to_string(message.GetType()) + " sent to session " + destination + "\n";
     if (!w.ok()) {
         ++m_counters.sendFailures;
@@ -224,6 +232,9 @@ bool MessageQueue::Send(const MessageBase& message, const std::string& destinati
     if (sent) log += control ? "\tSend complete\n\n" : "\tSend complete.\n\n";
     else ++m_counters.sendFailures, log += "\tDropped.\n\n";
     WriteMPLog(log);
+    // A client's one peer is the server: a send it cannot make means the connection is gone.
+    if (!sent && IsClient())
+        DisconnectBecause("a message of type " + std::to_string(message.GetType()) + " could not be sent");
     return sent;
 }
 
@@ -239,11 +250,31 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
     if (!r.ok()) {
         ++m_counters.badEnvelope;
         ReportProblem("MessageQueue:: Bad envelope from " + Printable(from) + ": " + r.Error() + "\n");
+        if (IsClient()) DisconnectBecause("a message envelope does not read: " + r.Error());
         return;
     }
     sender = sender.substr(0, sender.find('|'));
     WriteMPLog(Padded(Printable(sender)) + ": Message " + Serial4(serial) + " of type " + std::to_string(type) +
                " received.\n");
+    if (IsClient()) {
+        // A client hears only its server; what the server sends must read whole or the connection ends.
+        if (!IsValidMessageType(type) || IsClientOnlyMessageType(type)) {
+            ++m_counters.invalidType;
+            DisconnectBecause("message type " + std::to_string(type) + " is not one a client receives");
+            return;
+        }
+        std::unique_ptr<MessageBase> message = CreateMessage(type);
+        ByteReader body(std::string_view(payload, length).substr(r.Pos()));
+        message->Read(body);
+        if (!body.ok()) {
+            ++m_counters.badBody;
+            DisconnectBecause("message of type " + std::to_string(type) + " does not read: " + body.Error());
+            return;
+        }
+        message->SetSender(sender);
+        list.Append(message.release());
+        return;
+    }
     // A client acts only as itself: its connection is its name.
     if (from.empty() || sender != from) {
         ++m_counters.refused;
@@ -294,8 +325,10 @@ bool MessageQueue::DispatchNextMessage(ListOf<MessageBase>& list)
     std::unique_ptr<MessageBase> message(first);
     std::string log = "Message of type " + std::to_string(message->GetType()) + " dispatched\n";
     try {
-        message->Execute(*this);
+        if (IsClient()) message->ExecuteOnClient(*this);
+        else message->Execute(*this);
     } catch (const std::exception& e) {
+        if (IsClient()) DisconnectBecause("message of type " + std::to_string(message->GetType()) + " failed: " + e.what());
         // One message that fails is dropped; the server goes on.
         ReportProblem("MessageQueue:: Message of type " + std::to_string(message->GetType()) + " failed: " +
                       e.what() + "\n");
@@ -306,6 +339,7 @@ bool MessageQueue::DispatchNextMessage(ListOf<MessageBase>& list)
 
 bool MessageQueue::ProcessNetworkMessages()
 {
+    if (IsClient()) return ProcessClientMessages();
     ServerSession* s = GetCurrentSession();
     const std::string group = s != nullptr ? s->Name() : "default";
     ListOf<MessageBase>& list = s != nullptr ? s->Messages() : m_defaultList;
@@ -325,7 +359,7 @@ bool MessageQueue::ProcessNetworkMessages()
 
 void MessageQueue::QueueLocalMessage(MessageBase* message)
 {
-    if (message->Sender().empty()) message->SetSender(m_settings.ownName);
+    if (message->Sender().empty()) message->SetSender(OwnName());
     ServerSession* s = GetCurrentSession();
     (s != nullptr ? s->Messages() : m_defaultList).Append(message);
 }
@@ -352,12 +386,16 @@ void MessageQueue::OnJoined(const std::string& name)
 {
     if (m_closing.load()) return;
     std::ostringstream o;
-    o << "Before " << m_settings.ownName << std::setw(8) << std::setfill('0') << m_serial.load() << " "
+    o << "Before " << OwnName() << std::setw(8) << std::setfill('0') << m_serial.load() << " "
       << Printable(name) << " joined.\n";
     WriteMPLog(o.str());
+    if (IsClient()) {
+        QueueNotice(Printable(name) + " has connected.");
+        return;
+    }
     // Names the lobby cannot use (too long, '|', "default") are never registered; the connection stays
     // but acts as nobody.
-    if (!mplr::IsValidName(name) || name == m_settings.ownName) {
+    if (!mplr::IsValidName(name) || name == OwnName()) {
         ReportProblem("MessageQueue:: Connection named " + Printable(name) + " refused: not a usable player name\n");
         ++m_counters.refused;
         return;
@@ -373,9 +411,19 @@ void MessageQueue::OnLeft(const std::string& name)
     // While the endpoint closes, departures are not passed on: nobody is left to hear of them.
     if (m_closing.load()) return;
     std::ostringstream o;
-    o << "Before " << m_settings.ownName << std::setw(8) << std::setfill('0') << m_serial.load() << " "
+    o << "Before " << OwnName() << std::setw(8) << std::setfill('0') << m_serial.load() << " "
       << Printable(name) << " left.\n";
     WriteMPLog(o.str());
+    if (IsClient()) {
+        // The receive thread only notes it; the pump tells the player and takes the connection down.
+        if (name == OwnName()) {
+            if (!m_disconnectPending.exchange(true)) ReportProblem("MessageQueue:: The connection to the server ended\n");
+            OnMessage();
+        } else {
+            QueueNotice(Printable(name) + " has disconnected.");
+        }
+        return;
+    }
     bool known = false;
     std::uint32_t sessionId = 0;
     {
@@ -385,7 +433,7 @@ void MessageQueue::OnLeft(const std::string& name)
             sessionId = d->sessionId;
         }
     }
-    if (!known || name == m_settings.ownName) return;
+    if (!known || name == OwnName()) return;
     // A running game keeps what its departed player did: the session's own thread saves it.
     if (ServerSession* s = sessionId != 0 ? FindSession(sessionId) : nullptr; s != nullptr && s->state.load() == 4)
         QueueSave(*s);
@@ -396,7 +444,14 @@ void MessageQueue::OnLeft(const std::string& name)
 
 void MessageQueue::OnRenamed(const std::string& oldName, const std::string& newName)
 {
+    std::lock_guard<std::mutex> g(m_nameLock);
     if (oldName == m_settings.ownName) m_settings.ownName = newName;
+}
+
+std::string MessageQueue::OwnName() const
+{
+    std::lock_guard<std::mutex> g(m_nameLock);
+    return m_settings.ownName;
 }
 
 // ---- players ----
@@ -426,10 +481,12 @@ ClientData* MessageQueue::RegisterPlayer(const std::string& name)
     if (m_players.count(name) != 0) return nullptr;
     auto d = std::make_unique<ClientData>();
     d->name = name;
-    if (name == m_settings.ownName) {
+    if (name == OwnName()) {
+        // Clients compare it with their own before anything else.
         d->status |= ClientData::kServer;
+        d->programVersion = mplr::OwnProgramVersion();
     } else {
-        ClientData* own = FindPlayer(m_settings.ownName);
+        ClientData* own = FindPlayer(OwnName());
         if (own != nullptr) d->alertCategories = own->alertCategories;
     }
     ClientData* raw = d.get();
@@ -443,6 +500,11 @@ void MessageQueue::RemovePlayer(const std::string& name, bool connectionGone)
     ThreadSafe guard(m_playersLock);
     auto it = m_players.find(name);
     if (it == m_players.end()) return;
+    if (IsClient()) {
+        m_players.erase(it);
+        RefreshLobbyPlayers();
+        return;
+    }
     LeaveSession(name, it->second->sessionId, connectionGone);
     m_players.erase(name);
     statusChanged = true;
@@ -533,7 +595,7 @@ void MessageQueue::SetOwnClientOptions(std::uint16_t optionFlags, std::uint16_t 
     ClientData announced;
     {
         ThreadSafe guard(m_playersLock);
-        ClientData* d = FindPlayer(m_settings.ownName);
+        ClientData* d = FindPlayer(OwnName());
         if (d == nullptr) return;
         d->optionFlags = optionFlags;
         d->alertCategories = alertCategories;
@@ -652,8 +714,8 @@ std::uint32_t MessageQueue::CreateSession(const std::string& requested)
         auto s = std::make_unique<ServerSession>(*this, id, name);
         if (!m_settings.logFolder.empty()) {
             const std::string stem = FileNameSafe(name.substr(0, MessageBase::kMaxName));
-            s->SetLogNames(NumberedName(m_settings.logFolder, stem, ".", "-" + m_settings.ownName + ".EVT", false),
-                           NumberedName(m_settings.logFolder, stem, ".", "-" + m_settings.ownName + "_chat", false));
+            s->SetLogNames(NumberedName(m_settings.logFolder, stem, ".", "-" + OwnName() + ".EVT", false),
+                           NumberedName(m_settings.logFolder, stem, ".", "-" + OwnName() + "_chat", false));
         }
         made = s.get();
         m_sessions.emplace(id, std::move(s));
@@ -724,7 +786,7 @@ bool MessageQueue::WaitForClientAcks(ServerSession& s, std::uint64_t now_ms)
 void MessageQueue::QueueSave(ServerSession& s)
 {
     auto save = CreateMessage(static_cast<std::uint32_t>(MessageType::SaveGame));
-    save->SetSender(m_settings.ownName);
+    save->SetSender(OwnName());
     s.Messages().Append(save.release());
 }
 

@@ -61,7 +61,8 @@ public:
     /// The program's queue, or null.
     static MessageQueue* Get();
 
-    const std::string& OwnName() const { return m_settings.ownName; }
+    /// The own name (the server may rename a client while it runs).
+    std::string OwnName() const;
     INetwork* Network() const { return m_network; }
     Counters& Counts() { return m_counters; }
     /// The latest problems reported about received messages (newest last, at most 100).
@@ -166,6 +167,41 @@ public:
     std::string AnnexChunk(std::uint32_t index, bool& last);
     void SetAnnexImageBuilder(std::function<std::string()> builder);
 
+    // ---- The client's form: a queue whose settings name a host. ----
+    bool IsClient() const { return !m_settings.host.empty(); }
+    /// Players enter through MsgNewPlayer: a name already present keeps its record (the new one is
+    /// freed). Returns whether it was entered.
+    bool AddPlayer(std::unique_ptr<ClientData> record);
+    /// Enters, replaces or (state 5 of a known id) removes one session; the current one takes its state.
+    void StoreSessionInfo(const SessionInfo& info);
+    std::uint16_t GetOwnSideId();
+    bool IsOwnPlayerController();
+    /// 0 when the own record is missing.
+    std::uint16_t GetOwnRequestedTimeCompression();
+    /// Stores the own requested compression and sends the own record; nothing without one.
+    bool SendClientStatus(std::uint16_t timeCompression);
+    /// Gives a player a side (0x10 set for side 0 unless umpire) and sends the record; nothing for a
+    /// name not in the players map.
+    bool SetPlayerSide(std::uint16_t sideId, const std::string& playerName);
+    /// 0: back to the lobby.
+    bool SendClientJoinSession(std::uint32_t sessionId);
+    /// The server's session id of the current client Session (0 without one).
+    std::uint32_t ClientSessionId() const { return m_clientSessionId; }
+    /// Whether the connection is up (a client after an own disconnect is not).
+    bool Connected() const { return m_network != nullptr && !m_disconnectPending.load(); }
+    /// Connects again under the configured name after an own disconnect: the roster and the sessions
+    /// start empty. False (and still disconnected) when the server cannot be reached.
+    bool Reconnect();
+    /// Ends the connection because of `reason` (a damaged message, a failed send): logged, then handled
+    /// on the next pump like a departure.
+    void DisconnectBecause(const std::string& reason);
+    /// Once set, a drain stops after the message at hand.
+    std::atomic<bool> networkStop{false};
+    /// The notices shown to the player so far (oldest first, at most 100).
+    std::vector<std::string> Notices();
+    /// How many pumps ran (the loop tests count them).
+    std::uint64_t PumpCount() const { return m_pumps.load(); }
+
     /// Called whenever the player list or a session changed (the status window's refresh flag).
     std::atomic<bool> statusChanged{true};
 
@@ -176,6 +212,18 @@ public:
     void OnMessage() override;
 
 private:
+    bool ProcessClientMessages();
+    void DecodeOnClient(const char* payload, std::uint32_t length, ByteReader& r, std::uint32_t type);
+    void SetClientSessionOnClient(ClientData& d, std::uint32_t sessionId);
+    void AnnounceSessionJoin(std::uint32_t sessionId, const std::string& name);
+    void AnnounceSessionLeave(std::uint32_t sessionId, const std::string& name);
+    /// The player sees it: queued from any thread, shown by the next pump.
+    void QueueNotice(const std::string& text);
+    void ShowQueuedNotices();
+    /// The own disconnect: told once, the client Session closed, the endpoint released (main thread).
+    void FinishDisconnect();
+    void RefreshLobbyPlayers();
+    friend class MsgClientStatusChange;
     bool Send(const MessageBase& message, const std::string& destination, bool control);
     std::string MakeLogName() const;
     /// Debug log, the multiplayer log, and the problem list; never a window.
@@ -217,4 +265,15 @@ private:
     std::atomic<bool> m_closing{false};
     std::mutex m_problemLock;
     std::vector<std::string> m_problems;
+
+    // The client's form.
+    mutable std::mutex m_nameLock;  // the own name: OnRenamed writes it on the receive thread
+    std::uint32_t m_clientSessionId = 0;
+    bool m_resultsPending = false;
+    std::atomic<bool> m_disconnectPending{false};
+    bool m_disconnectTold = false;
+    std::atomic<std::uint64_t> m_pumps{0};
+    std::mutex m_noticeLock;
+    std::vector<std::string> m_queuedNotices;
+    std::vector<std::string> m_notices;
 };

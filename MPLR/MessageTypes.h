@@ -39,3 +39,17 @@ constexpr bool IsServerOnlyMessageType(std::uint32_t id)
         return false;
     }
 }
+
+/// Types only clients send: the server never sends them, and a client refuses one that arrives.
+constexpr bool IsClientOnlyMessageType(std::uint32_t id)
+{
+    switch (id) {
+    case 5: case 6: case 8: case 11: case 12: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+    case 21: case 22: case 23: case 24: case 26: case 27: case 29: case 34: case 35: case 36: case 37: case 38:
+    case 39: case 41: case 42: case 43: case 47: case 48: case 49: case 50: case 54: case 57: case 58: case 59:
+    case 60: case 62: case 63: case 64:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -81,6 +81,7 @@ public:
     void Read(ByteReader& r) override { record.Read(r); }
     void Write(ByteWriter& w) const override { record.Write(w); }
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
     ClientData record;
 };
@@ -99,6 +100,7 @@ public:
     explicit MsgNewPlayer(std::string player) { name = std::move(player); }
     int GetType() const override { return 7; }
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
 };
 
 // RemovePlayer: name, u8 connection-gone flag.
@@ -110,6 +112,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     std::string name;
     std::uint8_t connectionGone = 0;
 };
@@ -193,6 +196,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     SessionInfo info;
 };
 

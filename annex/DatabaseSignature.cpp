@@ -1,5 +1,7 @@
 #include "annex/DatabaseSignature.h"
 
+#include <atomic>
+
 #include <fstream>
 #include <iterator>
 
@@ -318,4 +320,14 @@ void InvalidateDatabaseSignature() { ProgramDatabaseSignature().Invalidate(); }
 bool VerifyDatabaseSignature() { return ProgramDatabaseSignature().Verify(); }
 bool WriteDatabaseSignature() { return ProgramDatabaseSignature().Write(); }
 bool WriteScenarioSignature(ByteWriter& scenario) { return ProgramDatabaseSignature().WriteScenarioSignature(scenario); }
-bool CheckScenarioSignature(ByteReader& scenario) { return ProgramDatabaseSignature().CheckScenarioSignature(scenario); }
+namespace {
+std::atomic<bool> g_signatureSkipped{false};
+}
+
+void SetScenarioSignatureSkipped(bool skipped) { g_signatureSkipped = skipped; }
+
+bool CheckScenarioSignature(ByteReader& scenario)
+{
+    if (g_signatureSkipped.load()) return DatabaseSignature::SkipScenarioSignature(scenario);
+    return ProgramDatabaseSignature().CheckScenarioSignature(scenario);
+}

@@ -122,3 +122,6 @@ bool VerifyDatabaseSignature();
 bool WriteDatabaseSignature();
 bool WriteScenarioSignature(ByteWriter& scenario);
 bool CheckScenarioSignature(ByteReader& scenario);
+/// The client build holds no database of its own: headers' signatures are read past
+/// (DatabaseSignature::SkipScenarioSignature) and a damaged one refuses the header.
+void SetScenarioSignatureSkipped(bool skipped);

@@ -4,10 +4,14 @@
 
 namespace {
 std::atomic<bool> g_closePending{false};
+std::atomic<void (*)()> g_closeStep{nullptr};
 }
+
+void SetApplicationCloseStep(void (*step)()) { g_closeStep = step; }
 
 void UserEventApplicationClose()
 {
+    if (void (*step)() = g_closeStep.load()) step();
     g_closePending = true;
 }
 

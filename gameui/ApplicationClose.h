@@ -9,3 +9,6 @@ void UserEventApplicationClose();
 /// Takes the flag: true once per close request.
 bool TakePendingApplicationClose();
 bool ApplicationClosePending();
+/// What a program does first when its window is closed (the client leaves its session); runs on the
+/// calling thread. Null: nothing.
+void SetApplicationCloseStep(void (*step)());

@@ -70,6 +70,44 @@ bool Socket::Connect(std::uint32_t address_be, std::uint16_t port)
     return rc == 0;
 }
 
+bool Socket::Connect(std::uint32_t address_be, std::uint16_t port, int timeout_ms)
+{
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+    const sockaddr_in a = MakeAddress(address_be, port);
+    int rc;
+    do {
+        rc = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    } while (rc < 0 && errno == EINTR);
+    bool connected = rc == 0;
+    if (!connected && errno == EINPROGRESS) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                errno = ETIMEDOUT;
+                break;
+            }
+            pollfd p{m_fd, POLLOUT, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = ETIMEDOUT;
+                break;
+            }
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) connected = true;
+            else errno = error;
+            break;
+        }
+    }
+    const int saved = errno;
+    ::fcntl(m_fd, F_SETFL, flags);
+    errno = saved;
+    return connected;
+}
+
 bool Socket::Bind(std::uint32_t address_be, std::uint16_t port)
 {
     const sockaddr_in a = MakeAddress(address_be, port);

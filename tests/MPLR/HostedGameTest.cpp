@@ -342,7 +342,7 @@ TEST_F(HostedGameTest, ANewControllerAnnouncesTheServersOptions)
     read.Read(r);
     EXPECT_EQ(read.record.name, "Server");
     EXPECT_NE(read.record.status & ClientData::kController, 0u);
-    EXPECT_EQ(read.record.programVersion, FormatVersion(3, 10, 1, 0));
+    EXPECT_EQ(read.record.programVersion, FormatVersion(1, 0, 10, 0));
 }
 
 TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -592,4 +593,86 @@ TEST_F(NetworkTest, AConnectionThatFloodsPastItsIntakeEndsAndOthersGoOn)
         if (got == "-") std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(got, "fine");
+}
+
+namespace {
+std::string RawFrame(std::uint32_t magic, std::uint32_t kind, const std::string& group, const std::string& payload)
+{
+    std::string out;
+    for (std::uint32_t v : {magic, static_cast<std::uint32_t>(payload.size()), static_cast<std::uint32_t>(group.size()), kind, 0u})
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out + group + payload;
+}
+
+void WriteAll(plat::Socket& s, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const plat::SocketIo io = s.Send(bytes.data() + sent, bytes.size() - sent);
+        if (io.Failed()) {
+            if (!io.WouldBlock()) return;
+            s.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Write), nullptr, 1000);
+            continue;
+        }
+        sent += static_cast<std::size_t>(io.bytes);
+    }
+}
+}  // namespace
+
+TEST_F(NetworkTest, AClientKeepsDataForAnyGroupItsServerAddressesWithinABound)
+{
+    plat::Socket listener = plat::Socket::CreateStream();
+    ASSERT_TRUE(listener.Bind(htonl(INADDR_LOOPBACK), 0));
+    ASSERT_TRUE(listener.Listen(4));
+    INetwork* net = INetwork::Create("Me", std::to_string(listener.LocalPort()), &m_events, "127.0.0.1");
+    ++m_references;
+    ASSERT_EQ(listener.Wait(static_cast<std::uint32_t>(plat::SocketInterest::Accept), nullptr, 30000), plat::SocketWaitResult::Ready);
+    plat::Socket server = listener.Accept();
+    ASSERT_TRUE(server.IsValid());
+
+    // A session's first message may come before the client looked at its group: it is kept.
+    WriteAll(server, RawFrame(NetworkFrame::kDataMagic, NetworkFrame::kData, "S1", "early"));
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(Pull(net, "S1"), "early");
+    // Leaving the group drops what is left of it.
+    WriteAll(server, RawFrame(NetworkFrame::kDataMagic, NetworkFrame::kData, "S1", "late"));
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    WriteAll(server, RawFrame(0, NetworkFrame::kLeftGroup, "", "S1"));
+    WriteAll(server, RawFrame(NetworkFrame::kDataMagic, NetworkFrame::kData, "default", "marker"));
+    EXPECT_EQ(m_events.events.Take("message"), "message");
+    EXPECT_EQ(Pull(net), "marker");
+    EXPECT_EQ(Pull(net, "S1"), "-");
+
+    // Past the bound on groups the connection ends.
+    for (std::size_t i = 0; i < NetworkConnection::kMaxClientGroups + 1; ++i)
+        WriteAll(server, RawFrame(NetworkFrame::kDataMagic, NetworkFrame::kData, "G" + std::to_string(i), "x"));
+    EXPECT_EQ(m_events.events.Take("left"), "left Me");
+    EXPECT_FALSE(net->Send(1, "x", "default"));
+}
+
+TEST_F(NetworkTest, AConnectToAServerThatNeverAnswersGivesUpAtTheLimit)
+{
+    // A listener whose backlog is full takes no more connections: their handshakes go unanswered.
+    plat::Socket listener = plat::Socket::CreateStream();
+    ASSERT_TRUE(listener.Bind(htonl(INADDR_LOOPBACK), 0));
+    ASSERT_TRUE(listener.Listen(0));
+    std::vector<plat::Socket> queued;
+    bool refusedInTime = false;
+    for (int i = 0; i < 8 && !refusedInTime; ++i) {
+        plat::Socket s = plat::Socket::CreateStream();
+        const auto start = std::chrono::steady_clock::now();
+        const bool connected = s.Connect(htonl(INADDR_LOOPBACK), listener.LocalPort(), 300);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, 5s);
+        if (!connected) refusedInTime = took >= 250ms;
+        queued.push_back(std::move(s));
+    }
+    EXPECT_TRUE(refusedInTime);
+
+    const int saved = NetworkConnection::s_connect_ms;
+    NetworkConnection::s_connect_ms = 300;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(INetwork::Create("Me", std::to_string(listener.LocalPort()), &m_events, "127.0.0.1"), TCPexception);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    NetworkConnection::s_connect_ms = saved;
 }

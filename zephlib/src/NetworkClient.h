@@ -21,6 +21,7 @@ public:
     char* Receive(std::uint32_t& size, const std::string& group) override;
     char* Receive(std::uint32_t& size, const std::string& group, std::string& sender) override;
     bool Send(std::uint32_t count, const void* bytes, const std::string& destination) override;
+    std::string EndReason() const override { return m_connection ? m_connection->EndReason() : std::string(); }
 
     NetworkTables& Tables() { return *m_tables; }
 

@@ -12,6 +12,7 @@
 #include "zephlib/TCPexception.h"
 
 int NetworkConnection::s_sendStall_ms = 10000;
+int NetworkConnection::s_connect_ms = 10000;
 std::size_t NetworkConnection::s_maxQueuedOutFrames = 4096;
 std::size_t NetworkConnection::s_maxQueuedOutBytes = std::size_t{64} << 20;
 
@@ -54,7 +55,7 @@ NetworkConnection::Ptr NetworkConnection::Connect(const std::string& host, const
     const auto portNumber = plat::ParsePort(port);
     plat::Socket s = plat::Socket::CreateStream();
     if (!s.IsValid()) throw TCPexception("Could not create Socket");
-    if (!address || !portNumber || !s.Connect(*address, *portNumber))
+    if (!address || !portNumber || !s.Connect(*address, *portNumber, s_connect_ms))
         throw TCPexception("Could not establish connection to address");
     s.SetNonBlocking(true);
     s.SetNoDelay(true);
@@ -173,7 +174,7 @@ std::uint32_t NetworkConnection::ReceiveThread(void* arg)
             (*self)->Run();
         } catch (const std::exception& e) {
             // Out of memory for a frame, or a subscriber that threw: this connection ends, not the process.
-            *Logger::GetInstance("") << "Network: connection '" << Printable((*self)->GetName()) << "' ended: " << e.what() << "\n";
+            (*self)->NoteEnd(e.what());
         }
         (*self)->CleanUp();
     }
@@ -204,7 +205,7 @@ void NetworkConnection::Run()
                 continue;
             }
             if (st != NetworkFrame::ReadStatus::Closed && st != NetworkFrame::ReadStatus::Stopped)
-                *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: " << why << "\n";
+                NoteEnd(why);
             return;
         }
     }
@@ -227,9 +228,19 @@ bool NetworkConnection::HandleData(NetworkFrame* frame)
     std::unique_ptr<char[]> payload = frame->TakePayload();
     const std::uint32_t length = frame->GetPayloadLength();
     frame->Release();
-    if (m_tables.store.Put(length, payload, group, name, m_serial) == ReceiveStore::PutResult::OverLimit) {
-        *Logger::GetInstance("") << "Network: connection '" << Printable(name)
-                                 << "' ended: more received than the program takes in\n";
+    ReceiveStore::PutResult put = m_tables.store.Put(length, payload, group, name, m_serial);
+    // A client keeps what its server sends to any group: a session's first messages may come before
+    // the program has looked at that group. The number of such queues is bounded like their contents.
+    if (put == ReceiveStore::PutResult::NoQueue && !m_accepted) {
+        if (m_tables.store.QueueCount() >= kMaxClientGroups) {
+            NoteEnd("data for more groups than the program keeps");
+            return false;
+        }
+        m_tables.store.CreateQueue(group);
+        put = m_tables.store.Put(length, payload, group, name, m_serial);
+    }
+    if (put == ReceiveStore::PutResult::OverLimit) {
+        NoteEnd("more received than the program takes in");
         return false;
     }
     m_tables.groups.OnMessage();
@@ -250,8 +261,7 @@ bool NetworkConnection::HandleControl(NetworkFrame* frame)
         // number the server may have appended.
         const std::size_t limit = m_accepted ? kMaxAnnouncedName : kMaxAnnouncedName + kMaxNameSuffix;
         if (text.size() > limit) {
-            *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: a name of "
-                                     << text.size() << " bytes was announced\n";
+            NoteEnd("a name of " + std::to_string(text.size()) + " bytes was announced");
             return false;
         }
         HandleName(text);
@@ -271,8 +281,13 @@ bool NetworkConnection::HandleControl(NetworkFrame* frame)
                                  << " bytes; ignored\n";
         return true;
     }
-    if (kind == NetworkFrame::kJoinedGroup) m_tables.groups.AddMember(text, name);
-    else m_tables.groups.RemoveMember(text, name);
+    if (kind == NetworkFrame::kJoinedGroup) {
+        m_tables.groups.AddMember(text, name);
+    } else {
+        m_tables.groups.RemoveMember(text, name);
+        // What is left of a session the client has left is never read.
+        if (text != "default") m_tables.store.RemoveQueue(text);
+    }
     return true;
 }
 
@@ -351,8 +366,7 @@ void NetworkConnection::Send(NetworkFrame* frame)
     }
     frame->Release();
     if (overflow) {
-        *Logger::GetInstance("") << "Network: connection '" << Printable(GetName())
-                                 << "' ended: its peer fell too far behind in reading\n";
+        NoteEnd("its peer fell too far behind in reading");
         End();
     }
     throw TCPexception("Socket error in Send operation");
@@ -397,4 +411,17 @@ bool FrameSendable(std::uint32_t count, const void* bytes, const std::string& gr
 {
     return count > 0 && count <= NetworkFrame::kMaxPayloadLength && bytes != nullptr &&
            group.size() <= NetworkFrame::kMaxGroupNameLength;
+}
+
+void NetworkConnection::NoteEnd(const std::string& why)
+{
+    *Logger::GetInstance("") << "Network: connection '" << Printable(GetName()) << "' ended: " << why << "\n";
+    std::lock_guard<std::mutex> g(m_nameLock);
+    if (m_endReason.empty()) m_endReason = why;
+}
+
+std::string NetworkConnection::EndReason() const
+{
+    std::lock_guard<std::mutex> g(m_nameLock);
+    return m_endReason;
 }

@@ -40,7 +40,12 @@ public:
 
     /// Serves an accepted socket (unnamed until the peer announces itself). Null when no thread starts.
     static Ptr Accept(plat::Socket socket, NetworkTables& tables);
-    /// Connects to a dotted IPv4 address and decimal port; raises TCPexception on failure.
+    /// Longest wait for a server to take a connection.
+    static int s_connect_ms;
+    /// Most group queues a client's end makes for groups the server addresses.
+    static constexpr std::size_t kMaxClientGroups = 64;
+    /// Connects to a dotted IPv4 address and decimal port within s_connect_ms; raises TCPexception on
+    /// failure.
     static Ptr Connect(const std::string& host, const std::string& port, NetworkTables& tables);
 
     ~NetworkConnection();
@@ -62,6 +67,9 @@ public:
 
     std::string GetName() const;
     bool HasEnded() const { return m_ended.load(); }
+    /// Why the connection was ended on this side (a frame or name it refused, a bound passed); empty
+    /// when the peer closed it or nothing went wrong.
+    std::string EndReason() const;
 
     /// Receive threads of the process that have not finished yet.
     static int RunningThreads();
@@ -81,6 +89,8 @@ private:
     void HandleName(const std::string& requested);
     void CleanUp();
     void SetName(const std::string& name);
+    /// Logs why the connection ends and keeps the first reason.
+    void NoteEnd(const std::string& why);
 
     plat::Socket m_socket;
     plat::SocketSignal m_close;
@@ -96,6 +106,7 @@ private:
     bool m_writerDone = true;   // no writer runs
     mutable std::mutex m_nameLock;
     std::string m_name;
+    std::string m_endReason;  // under m_nameLock
     std::atomic<bool> m_ended{false};
     const std::uint64_t m_serial;  // counts this connection's queued intake in the store
     std::uint64_t m_strayFrames = 0;  // receive thread only

@@ -81,3 +81,9 @@ bool ReceiveStore::HasQueue(const std::string& group)
     ThreadSafe guard(m_lock);
     return m_queues.count(group) != 0;
 }
+
+std::size_t ReceiveStore::QueueCount()
+{
+    ThreadSafe guard(m_lock);
+    return m_queues.size();
+}

@@ -30,6 +30,7 @@ public:
     void CreateQueue(const std::string& group);
     void RemoveQueue(const std::string& group);
     bool HasQueue(const std::string& group);
+    std::size_t QueueCount();
 
 private:
     struct Entry {

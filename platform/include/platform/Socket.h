@@ -51,6 +51,8 @@ public:
 
     /// Blocking connect; address in network byte order, port in host order.
     bool Connect(std::uint32_t address_be, std::uint16_t port);
+    /// Connect that gives up after `timeout_ms` (the socket is left blocking as before).
+    bool Connect(std::uint32_t address_be, std::uint16_t port, int timeout_ms);
     bool Bind(std::uint32_t address_be, std::uint16_t port);
     bool Listen(int backlog);
     /// A connection that is ready, made non-blocking; invalid when none is waiting.

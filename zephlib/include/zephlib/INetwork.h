@@ -26,6 +26,9 @@ public:
     virtual char* Receive(std::uint32_t& size, const std::string& group, std::string& sender) = 0;
     /// Copies `count` bytes into a data frame for "default", a connection name or a group.
     virtual bool Send(std::uint32_t count, const void* bytes, const std::string& destination) = 0;
+    /// A client: why its end refused the server's data and ended the connection (empty when the server
+    /// closed it, or while it lasts).
+    virtual std::string EndReason() const { return {}; }
 
 protected:
     INetwork() = default;

@@ -1,0 +1,297 @@
+// The client's form of the message queue: its pump, its roster and session catalogue, the notices the
+// player sees, and what happens when the connection to the server ends.
+#include <algorithm>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "MPLR/Lobby.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "MPLR/ModalNotifier.h"
+#include "gameui/GameErrors.h"
+#include "zephlib/INetwork.h"
+#include "zephlib/Logger.h"
+#include "zephlib/TCPexception.h"
+
+namespace {
+constexpr std::size_t kMaxNotices = 100;
+constexpr const char* kDisconnected = "You have been disconnected from the server.";
+}  // namespace
+
+// ---- the pump ----
+
+bool MessageQueue::ProcessClientMessages()
+{
+    ++m_pumps;
+    ShowQueuedNotices();
+    if (m_disconnectPending.load()) {
+        FinishDisconnect();
+        return false;
+    }
+    Session* const noted = CurrentSession();
+    const std::string group = noted != nullptr ? std::string(noted->name.c_str()) : std::string("default");
+    bool any = false;
+    while (m_network != nullptr && !m_closing.load() && !m_disconnectPending.load()) {
+        std::uint32_t size = 0;
+        std::string from;
+        std::unique_ptr<char[]> payload;
+        if (noted != nullptr) payload.reset(m_network->Receive(size, group, from));
+        if (!payload) payload.reset(m_network->Receive(size, "default", from));
+        const bool received = payload != nullptr;
+        if (received) DecodeMessage(payload.get(), size, from, m_defaultList);
+        const bool dispatched = DispatchNextMessage(m_defaultList);
+        if (received || dispatched) any = true;
+        // A message that made or ended the Session ends the drain: the next pump reads the new group.
+        if (CurrentSession() != noted || (!received && !dispatched) || networkStop.load()) break;
+    }
+    if (m_resultsPending) {
+        // The end-of-game dialog comes with the client windows; until then the game ends here.
+        m_resultsPending = false;
+        CloseCurrentSession();
+        m_clientSessionId = 0;
+        lobby::OpenLobby();
+    }
+    ShowQueuedNotices();
+    if (m_disconnectPending.load()) FinishDisconnect();
+    return any;
+}
+
+// ---- notices ----
+
+void MessageQueue::QueueNotice(const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> g(m_noticeLock);
+        m_queuedNotices.push_back(text);
+    }
+    OnMessage();
+}
+
+void MessageQueue::ShowQueuedNotices()
+{
+    std::vector<std::string> now;
+    {
+        std::lock_guard<std::mutex> g(m_noticeLock);
+        now.swap(m_queuedNotices);
+        for (const std::string& text : now) {
+            m_notices.push_back(text);
+            if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
+        }
+    }
+    for (const std::string& text : now) PostGameMessage(text);
+}
+
+std::vector<std::string> MessageQueue::Notices()
+{
+    std::lock_guard<std::mutex> g(m_noticeLock);
+    return m_notices;
+}
+
+// ---- the connection ----
+
+void MessageQueue::DisconnectBecause(const std::string& reason)
+{
+    if (!IsClient()) return;
+    ReportProblem("MessageQueue:: Disconnecting from the server: " + reason + "\n");
+    m_disconnectPending = true;
+}
+
+void MessageQueue::FinishDisconnect()
+{
+    if (m_disconnectTold) return;
+    m_disconnectTold = true;
+    {
+        std::lock_guard<std::mutex> g(m_noticeLock);
+        m_notices.push_back(kDisconnected);
+        if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
+    }
+    PostGameMessage(kDisconnected);
+    // What the network end refused, when it was that end that gave up.
+    if (const std::string why = m_network != nullptr ? m_network->EndReason() : std::string(); !why.empty()) {
+        const std::string text = "The connection ended: " + why;
+        ReportProblem("MessageQueue:: " + text + "\n");
+        {
+            std::lock_guard<std::mutex> g(m_noticeLock);
+            m_notices.push_back(text);
+            if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
+        }
+        PostGameMessage(text);
+    }
+    if (CurrentSession() != nullptr) CloseCurrentSession();
+    m_clientSessionId = 0;
+    // Released here, on the main thread, never by a receive thread; the own departure this causes is
+    // already told.
+    if (m_ownsNetwork && m_network != nullptr) INetwork::Release();
+    m_network = nullptr;
+    m_ownsNetwork = false;
+    m_defaultList.RemoveAll();
+}
+
+bool MessageQueue::Reconnect()
+{
+    if (!IsClient() || m_settings.network != nullptr || m_network != nullptr) return false;
+    {
+        ThreadSafe guard(m_playersLock);
+        m_players.clear();
+        ThreadSafe sessions(m_sessionInfoLock);
+        m_sessionInfos.clear();
+    }
+    try {
+        m_disconnectPending = false;
+        m_network = INetwork::Create(m_settings.ownName, m_settings.port, this, m_settings.host);
+        m_ownsNetwork = true;
+    } catch (const TCPexception& e) {
+        m_network = nullptr;
+        m_disconnectPending = true;
+        ReportProblem("MessageQueue:: Reconnecting failed: " + e.GetDescription() + "\n");
+        return false;
+    }
+    m_disconnectTold = false;
+    RefreshLobbyPlayers();
+    return true;
+}
+
+// ---- players ----
+
+void MessageQueue::RefreshLobbyPlayers()
+{
+    if (!lobby::IsOpen()) return;
+    if (lobby::Page() == LobbyPage::Sessions) {
+        lobby::RefreshSessionMembers();
+        lobby::RefreshPlayers();
+    } else if (lobby::Page() == LobbyPage::Sides) {
+        lobby::RefreshPlayers();
+    }
+}
+
+bool MessageQueue::AddPlayer(std::unique_ptr<ClientData> record)
+{
+    {
+        ThreadSafe guard(m_playersLock);
+        const std::string name = record->name.substr(0, MessageBase::kMaxName);
+        // The first record of a name stays; the second one is freed here.
+        if (!m_players.emplace(name, std::move(record)).second) return false;
+    }
+    RefreshLobbyPlayers();
+    return true;
+}
+
+std::uint16_t MessageQueue::GetOwnSideId()
+{
+    ThreadSafe guard(m_playersLock);
+    const ClientData* d = FindPlayer(OwnName());
+    return d != nullptr ? d->sideId : 0;
+}
+
+bool MessageQueue::IsOwnPlayerController()
+{
+    ThreadSafe guard(m_playersLock);
+    const ClientData* d = FindPlayer(OwnName());
+    return d != nullptr && (d->status & ClientData::kController) != 0;
+}
+
+std::uint16_t MessageQueue::GetOwnRequestedTimeCompression()
+{
+    ThreadSafe guard(m_playersLock);
+    const ClientData* d = FindPlayer(OwnName());
+    return d != nullptr ? d->requestedCompression : 0;
+}
+
+bool MessageQueue::SendClientStatus(std::uint16_t timeCompression)
+{
+    ClientData record;
+    {
+        ThreadSafe guard(m_playersLock);
+        ClientData* d = FindPlayer(OwnName());
+        if (d == nullptr) return false;
+        d->requestedCompression = timeCompression;
+        record.CopyFrom(*d);
+    }
+    return PostSimMessage(MsgClientStatusChange(record));
+}
+
+bool MessageQueue::SetPlayerSide(std::uint16_t sideId, const std::string& playerName)
+{
+    ClientData record;
+    {
+        ThreadSafe guard(m_playersLock);
+        ClientData* d = FindPlayer(playerName);
+        if (d == nullptr) return false;
+        d->sideId = sideId;
+        if (sideId == 0 && (d->status & ClientData::kUmpire) == 0) d->status |= ClientData::kNew;
+        else d->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+        record.CopyFrom(*d);
+    }
+    return PostControlMessage(MsgClientStatusChange(record));
+}
+
+bool MessageQueue::SendClientJoinSession(std::uint32_t sessionId)
+{
+    return PostControlMessage(MsgClientJoinSession(OwnName(), sessionId));
+}
+
+// ---- sessions ----
+
+void MessageQueue::StoreSessionInfo(const SessionInfo& info)
+{
+    {
+        ThreadSafe guard(m_sessionInfoLock);
+        auto it = m_sessionInfos.find(info.id);
+        if (it == m_sessionInfos.end()) {
+            // An ending session the catalogue never had is not entered.
+            if (info.state != SessionInfo::kRemoved) m_sessionInfos.emplace(info.id, info);
+        } else if (info.state == SessionInfo::kRemoved) {
+            m_sessionInfos.erase(it);
+        } else {
+            it->second = info;
+            if (Session* s = CurrentSession(); s != nullptr && m_clientSessionId == info.id) s->state = info.state;
+        }
+    }
+    if (lobby::IsOpen() && lobby::Page() == LobbyPage::Sessions) lobby::RefreshSessions();
+}
+
+void MessageQueue::SetClientSessionOnClient(ClientData& d, std::uint32_t sessionId)
+{
+    const std::string name = d.name.substr(0, MessageBase::kMaxName);
+    const std::uint32_t previous = d.sessionId;
+    d.sessionId = sessionId;
+    AnnounceSessionLeave(previous, name);
+    d.status &= ~static_cast<std::uint32_t>(ClientData::kController | ClientData::kUmpire);
+    d.status |= ClientData::kChangedSession;
+    d.requestedCompression = 0;
+    d.sideId = 0;
+    AnnounceSessionJoin(sessionId, name);
+}
+
+void MessageQueue::AnnounceSessionJoin(std::uint32_t sessionId, const std::string& name)
+{
+    if (sessionId == 0) {
+        QueueNotice(name + " has entered the lobby.");
+        return;
+    }
+    SessionInfo info;
+    if (FindSessionInfo(sessionId, info)) QueueNotice(name + " has joined session " + info.name + ".");
+}
+
+void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::string& name)
+{
+    std::string log = "\t" + name + " leaving session " + std::to_string(sessionId) + ".\n";
+    if (sessionId == 0) {
+        QueueNotice(name + " has left the lobby");
+    } else if (name != OwnName()) {
+        SessionInfo info;
+        if (FindSessionInfo(sessionId, info)) QueueNotice(name + " has left session " + info.name + ".");
+    } else {
+        Session* s = CurrentSession();
+        const bool recording = s != nullptr && s->replayRecording != 0;
+        if (!recording && s != nullptr && s->state >= 4) {
+            log += "\t...Running End Game Dialog\n";
+            m_resultsPending = true;
+        } else {
+            log += "\t...Destroying Session\n";
+            if (s != nullptr) CloseCurrentSession();
+            m_clientSessionId = 0;
+        }
+    }
+    WriteMPLog(log);
+}

@@ -1,0 +1,133 @@
+#include "MPLR/Lobby.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "MPLR/MessageQueue.h"
+#include "MPLR/ModalNotifier.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIDisplay.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+constexpr const char* kConnecting = "Connecting to server...";
+
+std::mutex g_lock;
+bool g_open = false;
+bool g_firstOpening = true;
+std::string g_title;
+lobby::RefreshCounts g_counts;
+SessionConfigurationWindow* g_window = nullptr;  // main thread only
+}  // namespace
+
+SessionConfigurationWindow::SessionConfigurationWindow(int width, int height) : UIW_WINDOW(0, 0, width, height)
+{
+    numberId = kId;
+    statusFlags |= WOS_GRAPHICS;
+    AddObject(new UIW_BORDER);
+    m_title = kConnecting;
+    m_titleObject = new UIW_TITLE(m_title.c_str());
+    AddObject(m_titleObject);
+}
+
+SessionConfigurationWindow::~SessionConfigurationWindow()
+{
+    if (g_window == this) g_window = nullptr;
+}
+
+void SessionConfigurationWindow::SetConnection(const std::string& serverName, const std::string& ownName)
+{
+    const std::string title = "Connected To Server : " + serverName + " as " + ownName;
+    if (title == m_title) return;
+    m_title = title;
+    m_titleObject->SetTitle(m_title.c_str());
+}
+
+namespace lobby {
+void OpenLobby()
+{
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_open = true;
+        if (g_title.empty()) g_title = kConnecting;
+        first = g_firstOpening;
+        g_firstOpening = false;
+    }
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) {
+        ThreadSafe ui(GlobalUILock());
+        if (FindWindowById(windows, SessionConfigurationWindow::kId) == nullptr) {
+            const UI_DISPLAY* display = Kit().display;
+            const int width = display != nullptr && display->columns > 0 ? display->columns : 640;
+            const int height = display != nullptr && display->lines > 0 ? display->lines : 480;
+            g_window = new SessionConfigurationWindow(width, height);
+            windows->AddWindow(g_window);
+        }
+    }
+    if (first) notifier::ShowNotice(kNoticeWaitingForServer);
+    RefreshPlayers();
+}
+
+bool IsOpen()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_open;
+}
+
+LobbyPage Page() { return LobbyPage::Sessions; }
+
+void CloseLobby()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_open = false;
+    g_window = nullptr;
+}
+
+void RefreshSessions()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    ++g_counts.sessions;
+}
+
+void RefreshSessionMembers()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    ++g_counts.members;
+}
+
+void RefreshPlayers()
+{
+    std::string server, own;
+    if (MessageQueue* queue = MessageQueue::Get()) {
+        own = queue->OwnName();
+        for (const ClientData& d : queue->PlayersSnapshot())
+            if ((d.status & ClientData::kServer) != 0) server = d.name;
+    }
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        ++g_counts.players;
+        if (!g_open) return;
+        if (!server.empty()) g_title = "Connected To Server : " + server + " as " + own;
+    }
+    if (!server.empty() && g_window != nullptr && InterfaceWindowManager() != nullptr) {
+        ThreadSafe ui(GlobalUILock());
+        if (FindWindowById(InterfaceWindowManager(), SessionConfigurationWindow::kId) == g_window)
+            g_window->SetConnection(server, own);
+    }
+}
+
+RefreshCounts Counts()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_counts;
+}
+
+std::string TitleText()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_open ? g_title : std::string();
+}
+}  // namespace lobby

@@ -1,0 +1,314 @@
+// The client's form of the message queue over a network in memory: the roster, the session catalogue
+// and the client Session, the sends of the own player, damaged input from the server and departures,
+// and the client loop's pumping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "MPLR/ClientProgram.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "support/MpCatalogueData.h"
+#include "support/MpFakeNetwork.h"
+#include "Arena/ScenarioHeader.h"
+#include "annex/DatabaseSignature.h"
+
+using mptest::Envelope;
+using mptest::RawEnvelope;
+
+namespace {
+
+ClientData Record(const std::string& name, std::uint32_t session = 0, std::uint32_t status = 0x10)
+{
+    ClientData d;
+    d.name = name;
+    d.sessionId = session;
+    d.status = status;
+    d.programVersion = FormatVersion(1, 0, 10, 0);
+    return d;
+}
+
+class ClientQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MessageQueue::Settings s;
+        s.ownName = "Bob";
+        s.host = "127.0.0.1";
+        s.port = "1";
+        s.network = &net;
+        queue = std::make_unique<MessageQueue>(s);
+    }
+    void TearDown() override
+    {
+        CloseCurrentSession();
+        queue.reset();
+    }
+    /// The server sends it (on the default group unless named).
+    void Server(const MessageBase& m, const std::string& group = "default") { net.Deliver("Bob", Envelope("Hub", 0, m), group); }
+    void Pump()
+    {
+        for (int i = 0; i < 20 && queue->ProcessNetworkMessages(); ++i) {
+        }
+    }
+    /// The lobby as the server shows it to a newcomer: the server's entry, Ann, Bob, session Alpha.
+    void Meet()
+    {
+        Server(MsgNewPlayer("Hub"));
+        Server(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+        Server(MsgNewPlayer("Ann"));
+        Server(MsgNewPlayer("Bob"));
+        Server(MsgSessionInfo(SessionInfo{1, "Alpha", 1}));
+        Pump();
+    }
+    ClientData Player(const std::string& name)
+    {
+        for (const ClientData& d : queue->PlayersSnapshot())
+            if (d.name == name) return d;
+        return ClientData{};
+    }
+    bool Noticed(const std::string& text)
+    {
+        const auto n = queue->Notices();
+        return std::find(n.begin(), n.end(), text) != n.end();
+    }
+    std::size_t CountNotices(const std::string& text)
+    {
+        const auto n = queue->Notices();
+        return static_cast<std::size_t>(std::count(n.begin(), n.end(), text));
+    }
+    ClientData SentRecord(const mptest::Sent& s)
+    {
+        MsgClientStatusChange m;
+        ByteReader r(s.body);
+        m.Read(r);
+        return m.record;
+    }
+
+    mptest::FakeNetwork net;
+    std::unique_ptr<MessageQueue> queue;
+};
+
+}  // namespace
+
+TEST_F(ClientQueueTest, TheRosterAndCatalogueComeFromTheServerAndTheClientSessionFollowsTheOwnRecord)
+{
+    EXPECT_TRUE(queue->PlayersSnapshot().empty());  // nothing of its own before the server speaks
+    Meet();
+    ASSERT_EQ(queue->PlayersSnapshot().size(), 3u);
+    EXPECT_NE(Player("Hub").status & ClientData::kServer, 0u);
+    SessionInfo alpha;
+    ASSERT_TRUE(queue->FindSessionInfo(1, alpha));
+    EXPECT_EQ(alpha.name, "Alpha");
+
+    // A second announcement of Ann keeps the first record.
+    Server(MsgClientStatusChange(Record("Ann", 0, 0x08)));
+    Server(MsgNewPlayer("Ann"));
+    Pump();
+    EXPECT_EQ(Player("Ann").status, 0x08u);
+
+    // Ann joins Alpha; then Bob does, and his client Session is Alpha.
+    Server(MsgClientStatusChange(Record("Ann", 1)));
+    Pump();
+    EXPECT_TRUE(Noticed("Ann has joined session Alpha."));
+    EXPECT_EQ(CurrentSession(), nullptr);
+    Server(MsgClientStatusChange(Record("Bob", 1)));
+    Pump();
+    ASSERT_NE(CurrentSession(), nullptr);
+    EXPECT_EQ(CurrentSession()->name.Get(), "Alpha");
+    EXPECT_EQ(queue->ClientSessionId(), 1u);
+    EXPECT_TRUE(Noticed("Bob has left the lobby"));
+    EXPECT_TRUE(Noticed("Bob has joined session Alpha."));
+
+    // Back to the lobby: the Session (not running) goes at once.
+    Server(MsgClientStatusChange(Record("Bob", 0)));
+    Pump();
+    EXPECT_TRUE(Noticed("Bob has entered the lobby."));
+    EXPECT_EQ(CurrentSession(), nullptr);
+    EXPECT_EQ(queue->ClientSessionId(), 0u);
+
+    // State 5 of an unknown id enters nothing; of a known one removes it.
+    Server(MsgSessionInfo(SessionInfo{7, "Gone", 5}));
+    Server(MsgSessionInfo(SessionInfo{1, "Alpha", 5}));
+    Pump();
+    EXPECT_TRUE(queue->SessionInfos().empty());
+
+    Server(MsgRemovePlayer("Ann"));
+    Pump();
+    EXPECT_EQ(queue->PlayersSnapshot().size(), 2u);
+    EXPECT_TRUE(queue->Connected());
+}
+
+TEST_F(ClientQueueTest, SetPlayerSideSetsTheSpectatorBitOnlyForASidelessNonUmpire)
+{
+    Meet();
+    struct Case {
+        std::uint32_t status;
+        std::uint16_t side;
+        bool spectator;
+    };
+    for (const Case c : {Case{0x00, 0, true}, Case{0x10, 2, false}, Case{0x08 | 0x10, 0, false}}) {
+        Server(MsgClientStatusChange(Record("Ann", 0, c.status)));
+        Pump();
+        net.TakeSent();
+        EXPECT_TRUE(queue->SetPlayerSide(c.side, "Ann"));
+        const auto sent = net.TakeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].type, 4u);
+        EXPECT_EQ(sent[0].destination, "default");
+        const ClientData d = SentRecord(sent[0]);
+        EXPECT_EQ(d.sideId, c.side);
+        EXPECT_EQ((d.status & 0x10) != 0, c.spectator) << c.status << " side " << c.side;
+    }
+    EXPECT_FALSE(queue->SetPlayerSide(1, "Nobody"));
+    EXPECT_TRUE(net.TakeSent().empty());
+}
+
+TEST_F(ClientQueueTest, TheOwnPlayersSendsNeedItsRecordAndGoToTheSession)
+{
+    EXPECT_FALSE(queue->SendClientStatus(4));
+    EXPECT_EQ(queue->GetOwnRequestedTimeCompression(), 0);
+    EXPECT_EQ(queue->GetOwnSideId(), 0);
+    EXPECT_FALSE(queue->IsOwnPlayerController());
+    EXPECT_TRUE(net.TakeSent().empty());
+
+    Meet();
+    EXPECT_TRUE(queue->SendClientStatus(4));
+    EXPECT_EQ(queue->GetOwnRequestedTimeCompression(), 4);
+    Server(MsgClientStatusChange(Record("Bob", 1, 0x01)));
+    Pump();
+    EXPECT_TRUE(queue->IsOwnPlayerController());
+    EXPECT_TRUE(queue->SendClientStatus(8));
+    EXPECT_TRUE(queue->SendClientJoinSession(0));
+    const auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].destination, "default");
+    EXPECT_EQ(SentRecord(sent[0]).requestedCompression, 4);
+    EXPECT_EQ(sent[1].destination, "Alpha");  // the session's own thread on the server takes it
+    EXPECT_EQ(sent[2].type, 42u);
+    EXPECT_EQ(sent[2].destination, "default");
+    MsgClientJoinSession join;
+    ByteReader r(sent[2].body);
+    join.Read(r);
+    EXPECT_EQ(join.name, "Bob");
+    EXPECT_EQ(join.value, 0u);
+}
+
+TEST_F(ClientQueueTest, DamagedInputFromTheServerDisconnectsOnceAndKeepsWhatWasApplied)
+{
+    const std::string longName(40, 'x');
+    ByteWriter pipe, tooLong;
+    pipe.str16("A|b");
+    tooLong.str16(longName);
+    const struct {
+        const char* what;
+        std::string payload;
+    } cases[] = {
+        {"truncated type 7", RawEnvelope("Hub", 7, std::string("\x05\x00" "Ab", 4))},
+        {"a client-only type", Envelope("Hub", 0, MsgClientJoinSession("Bob", 0))},
+        {"an unknown type", RawEnvelope("Hub", 99, "")},
+        {"a name with a bar", RawEnvelope("Hub", 7, pipe.Data())},
+        {"a name of 40 characters", RawEnvelope("Hub", 7, tooLong.Data())},
+        {"a bad envelope", std::string("\x09\x00" "Hu", 4)},
+    };
+    for (const auto& c : cases) {
+        net.inbox.clear();
+        SetUp();
+        Meet();
+        net.Deliver("Bob", c.payload);
+        Server(MsgNewPlayer("Carl"));  // never applied: the connection ends first
+        Pump();
+        EXPECT_FALSE(queue->Connected()) << c.what;
+        EXPECT_EQ(CountNotices("You have been disconnected from the server."), 1u) << c.what;
+        EXPECT_EQ(queue->PlayersSnapshot().size(), 3u) << c.what;
+        EXPECT_FALSE(queue->Problems().empty()) << c.what;
+        Pump();
+        EXPECT_EQ(CountNotices("You have been disconnected from the server."), 1u) << c.what;
+        queue.reset();
+    }
+}
+
+TEST_F(ClientQueueTest, DeparturesAreToldOnTheNextPump)
+{
+    Meet();
+    queue->OnLeft("Ann");
+    EXPECT_FALSE(Noticed("Ann has disconnected."));  // the receive thread only notes it
+    Pump();
+    EXPECT_TRUE(Noticed("Ann has disconnected."));
+    EXPECT_TRUE(queue->Connected());
+    queue->OnLeft("Bob");
+    queue->OnLeft("Bob");
+    Pump();
+    Pump();
+    EXPECT_EQ(CountNotices("You have been disconnected from the server."), 1u);
+    EXPECT_FALSE(queue->Connected());
+}
+
+TEST_F(ClientQueueTest, AServerOfAnotherVersionEndsTheClient)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Server(MsgNewPlayer("Hub"));
+    ClientData old = Record("Hub", 0, ClientData::kServer);
+    old.programVersion = FormatVersion(1, 0, 9, 0);
+    Server(MsgClientStatusChange(old));
+    EXPECT_EXIT(Pump(), testing::ExitedWithCode(100), "Client and Server are not the same version!");
+}
+
+TEST_F(ClientQueueTest, TheLoopPumpsOnceWithoutASessionAndTwiceWithOneAndDropsAClosingOne)
+{
+    Meet();
+    std::uint64_t before = queue->PumpCount();
+    ClientLoopPass(*queue);
+    EXPECT_EQ(queue->PumpCount() - before, 1u);
+
+    // A drain stops at the message that makes the Session: Carl waits for the next pump.
+    Server(MsgClientStatusChange(Record("Bob", 1)));
+    Server(MsgNewPlayer("Carl"));
+    queue->ProcessNetworkMessages();
+    ASSERT_NE(CurrentSession(), nullptr);
+    EXPECT_EQ(Player("Carl").name, "");
+    queue->ProcessNetworkMessages();
+    EXPECT_EQ(Player("Carl").name, "Carl");
+
+    before = queue->PumpCount();
+    ClientLoopPass(*queue);
+    EXPECT_EQ(queue->PumpCount() - before, 2u);
+
+    CurrentSession()->closing = 1;
+    ClientLoopPass(*queue);
+    ASSERT_NE(CurrentSession(), nullptr);
+    EXPECT_EQ(CurrentSession()->arena, nullptr);
+    EXPECT_NE(SessionCloseCount().load(), 0u);
+    ClientLoopPass(*queue);
+    EXPECT_EQ(CurrentSession(), nullptr);
+    EXPECT_EQ(SessionCloseCount().load(), 0u);
+}
+
+TEST(ClientScenarioSignature, TheClientReadsPastAStoredSignatureAndRefusesADamagedOne)
+{
+    // flag, u16 count 3, u16 3, a byte, two u32: a stored signature, then the header goes on ('Z').
+    std::string stored("\x01\x03\x00\x03\x00\x00", 6);
+    for (std::uint32_t v : {10u, 20u})
+        for (int i = 0; i < 4; ++i) stored += static_cast<char>((v >> (8 * i)) & 0xFF);
+    stored += 'Z';
+    SetScenarioSignatureSkipped(true);
+    ByteReader whole{std::string_view(stored)};
+    EXPECT_TRUE(CheckScenarioSignature(whole));
+    EXPECT_EQ(whole.u8(), 'Z');
+    const std::string absent("\0Z", 2);
+    ByteReader none{std::string_view(absent)};
+    EXPECT_TRUE(CheckScenarioSignature(none));
+    EXPECT_EQ(none.u8(), 'Z');
+    const std::string cut = stored.substr(0, 6);
+    ByteReader damaged{std::string_view(cut)};
+    EXPECT_FALSE(CheckScenarioSignature(damaged));
+    // A whole header as the writers make it reads without a database of its own.
+    const std::string header = mptest::ScenarioHeaderBytes("Alpha Strike", "Blue goes first.", true);
+    ScenarioHeader h;
+    ByteReader r{std::string_view(header)};
+    std::string error, notes;
+    EXPECT_TRUE(h.Read(r, error, notes)) << error;
+    SetScenarioSignatureSkipped(false);
+}

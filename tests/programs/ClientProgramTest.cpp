@@ -1,0 +1,315 @@
+// The multiplayer client run as a whole under a private Xvfb beside the real server: its fatal
+// configuration and connection errors, the lobby it opens once connected, and the window's close; and
+// a client queue in the test process meeting another player through the real server, and one facing a
+// scripted server that sends it what it must refuse.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "programs/ProgramRun.h"
+#include "support/MpTestClient.h"
+#include "support/MpMessageFill.h"
+#include "support/MpTestServer.h"
+#include "support/ProgramTestData.h"
+#include "support/TempFolder.h"
+#include "uikit/XWindowReader.h"
+#include "uikit/XvfbServer.h"
+
+using namespace std::chrono_literals;
+using mptest::MpTestClient;
+
+namespace {
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+
+class XEnvironment : public testing::Environment {
+public:
+    void SetUp() override { server = std::make_unique<XvfbServer>(); }
+    void TearDown() override { server.reset(); }
+    static inline std::unique_ptr<XvfbServer> server;
+};
+[[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new XEnvironment);
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream o;
+    o << in.rdbuf();
+    std::string out;
+    for (char c : o.str())
+        if (c != '\r') out += c;
+    return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+/// A port nobody listens on (taken and let go again).
+std::uint16_t FreePort()
+{
+    plat::Socket s = plat::Socket::CreateStream();
+    if (!s.Bind(0, 0)) return 0;
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getsockname(s.Descriptor(), reinterpret_cast<sockaddr*>(&a), &length) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
+class ClientProgramTest : public testing::Test {
+protected:
+    std::string ClientLog() const { return ReadFile(client.Dir() + "debug_Q7Client_b0.txt"); }
+    std::string ServerLog() const { return ReadFile(server.Dir() + "debug_Q7Server_b0.txt"); }
+    /// Starts the server (its port from its log; 0 when it did not come up).
+    std::uint16_t StartServer()
+    {
+        programdata::IniKeys keys;
+        // Told apart from the client's window by its size.
+        keys.videoWidth = 800;
+        keys.videoHeight = 600;
+        keys.extra = "ServerPort=0\nServerName=Hub\nMPLogging=ON\nMPLogDir=MPLOGS\n";
+        if (!programdata::WriteProgramFolder(server.Dir(), keys)) return 0;
+        std::filesystem::create_directories(server.Dir() + "SCENARIO");
+        serverRun = std::make_unique<ProgramRun>(server.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_SERVER_BINARY);
+        std::smatch m;
+        std::string log;
+        const bool up = WaitFor([&] {
+            log = ServerLog();
+            return std::regex_search(log, m, std::regex("listening on port ([0-9]+)"));
+        }, 60s);
+        return up ? static_cast<std::uint16_t>(std::stoi(m[1])) : 0;
+    }
+    std::string ServerEvents() const
+    {
+        std::string all;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(server.Dir() + "MPLOGS", ec)) all += ReadFile(e.path().string());
+        return all;
+    }
+    bool WriteClientFolder(const std::string& extra)
+    {
+        programdata::IniKeys keys;
+        keys.extra = extra;
+        if (!programdata::WriteProgramFolder(client.Dir(), keys)) return false;
+        // The client loads no database at start-up: the folder has none.
+        std::filesystem::remove_all(client.Dir() + "ANNEX");
+        return true;
+    }
+    TempFolder server{"mpserver"};
+    TempFolder client{"mpclient"};
+    std::unique_ptr<ProgramRun> serverRun;
+};
+
+}  // namespace
+
+TEST_F(ClientProgramTest, AMissingConnectionKeyStopsTheClientBeforeTheKeysAfterIt)
+{
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\n"));
+    EXPECT_EQ(ProgramRun(client.Dir(), {"-T"}).Wait(), 100);
+    EXPECT_NE(ClientLog().find("ServerPort entry not found in Orvanel3.ini"), std::string::npos) << ClientLog();
+    EXPECT_EQ(ClientLog().find("PlayerName entry not found"), std::string::npos);
+    EXPECT_EQ(ClientLog().find("Loading Annexes"), std::string::npos);
+}
+
+TEST_F(ClientProgramTest, WithNothingListeningTheClientStopsWithinTheLimitAndLogsWhy)
+{
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) +
+                                  "\nPlayerName=Bob\nMPLogging=on\nMPLogDir=MPLOGS\n"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ProgramRun(client.Dir(), {"-T"}).Wait(60s), 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_NE(ClientLog().find("Failed to establish a connection with the server."), std::string::npos) << ClientLog();
+    EXPECT_NE(ReadFile(client.Dir() + "MPLOGS/Bob-001.EVT").find("Failed to establish a connection with the server.  Shutting down now."),
+              std::string::npos);
+}
+
+TEST_F(ClientProgramTest, TheClientConnectsOpensTheLobbyAndLeavesWhenItsWindowCloses)
+{
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=Bob\n"));
+    ProgramRun run(client.Dir(), {"-T"}, ORVANEL3_BINARY);
+    ASSERT_TRUE(WaitFor([&] { return ServerEvents().find("Bob joined.") != std::string::npos; }, 60s)) << ClientLog();
+
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
+    ASSERT_NE(window, 0u);
+    // The lobby's title tells whom the client is connected to once the server's entry is known.
+    std::string text;
+    const bool titled = WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 0, 0, 640, 60));
+        return text.find("Connected To Server") != std::string::npos && text.find("Hub") != std::string::npos &&
+               text.find("Bob") != std::string::npos;
+    }, 60s);
+    EXPECT_TRUE(titled) << text;
+    reader.SaveScreenshot(window, "client_lobby");
+    EXPECT_EQ(ClientLog().find("Loading Annexes"), std::string::npos);
+
+    reader.SendDeleteWindow(window);
+    EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
+    // Closing asked the server to take the player out of any session first.
+    EXPECT_TRUE(WaitFor([&] { return ServerEvents().find("of type 42 received") != std::string::npos; }, 30s)) << ServerEvents();
+    EXPECT_TRUE(WaitFor([&] { return ServerEvents().find("Bob left.") != std::string::npos; }, 30s)) << ServerEvents();
+    EXPECT_TRUE(serverRun->Running());
+}
+
+namespace {
+/// Pumps the client queue until `done` holds.
+bool PumpUntil(MessageQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds patience = 30s)
+{
+    return WaitFor([&] {
+        queue.ProcessNetworkMessages();
+        return done();
+    }, patience);
+}
+
+bool HasNotice(MessageQueue& queue, const std::string& text)
+{
+    const auto n = queue.Notices();
+    return std::find(n.begin(), n.end(), text) != n.end();
+}
+
+bool HasPlayer(MessageQueue& queue, const std::string& name)
+{
+    for (const ClientData& d : queue.PlayersSnapshot())
+        if (d.name == name) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(ClientProgramTest, AClientQueueMeetsAnotherPlayerThroughTheRealServerAndReconnects)
+{
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(port);
+    auto queue = std::make_unique<MessageQueue>(settings);
+
+    // The roster from the server's 7s and 4s: its own entry, then Bob.
+    ASSERT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Bob"); }));
+    MpTestClient ann(port, "Ann");
+    ASSERT_TRUE(ann.Connected());
+    ASSERT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Ann"); }));
+
+    // Ann creates Alpha: the catalogue hears of it; Bob joins and his client Session is Alpha.
+    ASSERT_TRUE(ann.Send(MsgCreateSession("Alpha", "Ann")));
+    SessionInfo alpha;
+    ASSERT_TRUE(PumpUntil(*queue, [&] {
+        for (const SessionInfo& i : queue->SessionInfos())
+            if (i.name == "Alpha") alpha = i;
+        return alpha.id != 0;
+    }));
+    ASSERT_TRUE(queue->SendClientJoinSession(alpha.id));
+    ASSERT_TRUE(PumpUntil(*queue, [&] { return CurrentSession() != nullptr; }));
+    EXPECT_EQ(CurrentSession()->name.Get(), "Alpha");
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasNotice(*queue, "Bob has joined session Alpha."); }));
+
+    // Back to the lobby.
+    ASSERT_TRUE(queue->SendClientJoinSession(0));
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasNotice(*queue, "Bob has entered the lobby."); }));
+    EXPECT_EQ(CurrentSession(), nullptr);
+
+    // An own disconnect is told once; Reconnect builds the roster again under the same name.
+    queue->DisconnectBecause("the test ends the connection");
+    queue->ProcessNetworkMessages();
+    EXPECT_FALSE(queue->Connected());
+    EXPECT_TRUE(HasNotice(*queue, "You have been disconnected from the server."));
+    EXPECT_TRUE(queue->PlayersSnapshot().size() >= 3u);
+    ASSERT_TRUE(queue->Reconnect());
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }));
+    EXPECT_TRUE(queue->Connected());
+    queue.reset();
+    EXPECT_TRUE(serverRun->Running());
+}
+
+TEST_F(ClientProgramTest, WhatTheServerSendsWrongEndsTheConnectionWithANoticeAndReconnectRebuildsTheRoster)
+{
+    mptest::MpTestServer server;
+    ASSERT_TRUE(server.Listening());
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(server.Port());
+    std::unique_ptr<MessageQueue> queue;
+    std::thread connecting([&] { queue = std::make_unique<MessageQueue>(settings); });
+    ASSERT_TRUE(server.Accept());
+    connecting.join();
+    EXPECT_EQ(server.ClientName(), "Bob");
+
+    ClientData hub;
+    hub.name = "Hub";
+    hub.status = ClientData::kServer;
+    hub.programVersion = mplr::OwnProgramVersion();
+    const auto roster = [&] {
+        server.Send(MsgNewPlayer("Hub"));
+        server.Send(MsgClientStatusChange(hub));
+        server.Send(MsgNewPlayer("Bob"));
+        return PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Bob"); });
+    };
+    std::string header;
+    for (std::uint32_t v : {NetworkFrame::kDataMagic, 10'000'001u, 0u, 0u, 0u})
+        for (int i = 0; i < 4; ++i) header += static_cast<char>((v >> (8 * i)) & 0xFF);
+    const std::string truncated = MpTestClient::Envelope("Hub", 9, MsgNewPlayer("Carl"));
+    const struct {
+        const char* what;
+        std::function<void()> send;
+        const char* reason;  // in the queue's problems
+        bool clientCloses;
+    } cases[] = {
+        {"a frame of 10,000,001 bytes", [&] { server.SendRaw(header); }, "The connection ended: ", true},
+        {"a truncated type 7", [&] { server.SendPayload(truncated.substr(0, truncated.size() - 2)); }, "type 7", true},
+        {"a type only clients send", [&] { server.Send(*mptest::Filled(5)); }, "type 5", true},
+        {"a plain drop", [&] { server.Drop(); }, "connection to the server ended", false},
+    };
+    std::size_t told = 0;
+    for (const auto& c : cases) {
+        if (told > 0) {
+            std::thread again([&] { EXPECT_TRUE(queue->Reconnect()) << c.what; });
+            ASSERT_TRUE(server.Accept()) << c.what;
+            again.join();
+        }
+        ASSERT_TRUE(roster()) << c.what;
+        EXPECT_TRUE(queue->Connected()) << c.what;
+        const std::size_t known = queue->Problems().size();
+        c.send();
+        EXPECT_TRUE(PumpUntil(*queue, [&] { return !queue->Connected(); })) << c.what;
+        ++told;
+        const auto notices = queue->Notices();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(notices.begin(), notices.end(), "You have been disconnected from the server.")), told)
+            << c.what;
+        const auto problems = queue->Problems();
+        EXPECT_TRUE(std::any_of(problems.begin() + static_cast<std::ptrdiff_t>(known), problems.end(),
+                                [&](const std::string& p) { return p.find(c.reason) != std::string::npos; }))
+            << c.what;
+        // The client lets go of its end (the drop's end is the server's own).
+        if (c.clientCloses) EXPECT_TRUE(server.ClientClosed(10s)) << c.what;
+    }
+    queue.reset();
+}
