@@ -641,6 +641,31 @@ TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCanno
     EXPECT_EQ(far.candidateTargetId.Get(), 0);
 }
 
+TEST_F(WeaponFlightTest, ASearchingSeekerNeverTakesTheUnitThatFiredIt)
+{
+    // A missile without a network just off its launcher, searching: the launcher is a ship it could take.
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& launcher = AddTarget(700, Offset(at, 4096 / 2, 0.0));
+    launcher.sideId = 1;
+    Weapon& w = AddWeapon(id::kSsm, 701, at, 20.0);
+    w.shooterId = launcher.GetId();
+    w.course = 0;
+    ASSERT_NE(w.sensors.First(), nullptr);
+    w.sensors.First()->capabilities |= sensing::TargetMask(launcher);
+    w.sensors.First()->activeRD = -2200;
+    w.SwitchSeekerOn();
+    ASSERT_TRUE(w.CanEngage(launcher, true));
+    w.RunSeeker();
+    EXPECT_EQ(w.candidateTargetId.Get(), 0);
+    EXPECT_EQ(w.acquired.Get(), 0);
+    EXPECT_EQ(Queued(EventType::SetTarget), 0u);
+    // Another ship of its own side in the same place is still a candidate.
+    w.shooterId = 0;
+    w.RunSeeker();
+    EXPECT_EQ(w.acquired.Get(), 1);
+    EXPECT_EQ(w.targetId.Get(), launcher.GetId());
+}
+
 TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
 {
     const LatLonPoint at(-30 * kMin, -30 * kMin);
