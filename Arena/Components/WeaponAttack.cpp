@@ -23,6 +23,7 @@
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/MapMarks.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -101,6 +102,21 @@ const char* EvasionReason(std::uint32_t bit)
 void LogAttackLine(const std::string& text)
 {
     if (CombatLogging()) PostCombatLog(text);
+}
+
+void TellPlayerAboutWeapon(const Unit& weapon, std::uint32_t textId, bool named, WeaponAudience audience)
+{
+    const Arena* world = CurrentWorld();
+    if (audience == WeaponAudience::kPlayerNetwork &&
+        (!world || weapon.networkId == 0 || weapon.networkId != world->CurrentNetworkId()))
+        return;
+    if (audience == WeaponAudience::kPlayerSide) {
+        const Side* side = FindSide(weapon.sideId);
+        if (!side || side->playerFlag == 0) return;
+    }
+    const std::string text = ResourceLoader::Load(textId);
+    if (text.empty()) return;
+    PostGameMessage(named ? weapon.name + text + "\n" : text + "\n");
 }
 
 // ---- the event ----

@@ -251,6 +251,7 @@ void Weapon::UpdateMovement(std::uint32_t step)
         SetAltitude(altitude + change);
     }
     if (IsMissileLike() && terrain > 0.0 && altitude < terrain) {
+        TellPlayerAboutWeapon(*this, 0x7B0234, true, WeaponAudience::kPlayerNetwork);
         EndFlight(fate::kCrashed);
         return;
     }

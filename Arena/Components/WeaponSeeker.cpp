@@ -245,6 +245,7 @@ bool Weapon::EngageCandidate(Unit& candidate)
             // The director lost the illuminated target.
             DropTarget();
             CountFate(fate::kFailedIllumination);
+            TellPlayerAboutWeapon(*this, 0x7B0238, true, WeaponAudience::kPlayerNetwork);
             ScheduleDeletion(0);
             return false;
         }
@@ -317,6 +318,7 @@ bool Weapon::CheckDirector()
     Unit* target = targetId != 0 ? FindUnit(targetId) : nullptr;
     Unit* shooter = FindUnit(shooterId);
     if (!target || !shooter || target->IsRemoved() || shooter->IsRemoved()) {
+        TellPlayerAboutWeapon(*this, 0x7B0237, true, WeaponAudience::kPlayerSide);
         EndFlight(weapon::fate::kNoDirectingUnit);
         return false;
     }
@@ -343,6 +345,7 @@ bool Weapon::CheckDirector()
             chosen = s;
     if (!chosen) {
         if (networkLinkUnitId == 0) {
+            TellPlayerAboutWeapon(*this, 0x7B0235, false, WeaponAudience::kAnyone);
             EndFlight(weapon::fate::kNoDirector);
             return false;
         }

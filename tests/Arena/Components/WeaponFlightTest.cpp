@@ -36,6 +36,7 @@
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "support/AnnexTestData.h"
+#include "support/ProgramTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
@@ -668,12 +669,20 @@ TEST_F(WeaponFlightTest, ASearchingSeekerNeverTakesTheUnitThatFiredIt)
 
 TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
 {
+    const programdata::CompiledResources texts;
+    ASSERT_TRUE(texts.Usable());
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t; });
+    FindSide(1)->playerFlag = 1;  // the player's weapons hear of a lost directing unit
     const LatLonPoint at(-30 * kMin, -30 * kMin);
-    struct Case { const char* name; bool shooter, director; std::uint8_t fate; };
+    struct Case { const char* name; bool shooter, director; std::uint8_t fate; const char* text; };
     std::uint16_t unit = 700;
-    for (const Case c : {Case{"no shooter", false, false, weapon::fate::kNoDirectingUnit},
-                         Case{"no director", true, false, weapon::fate::kNoDirector}}) {
+    for (const Case c : {Case{"no shooter", false, false, weapon::fate::kNoDirectingUnit,
+                              "anti-ship missile has lost its directing unit and self destructed.\n"},
+                         Case{"no director", true, false, weapon::fate::kNoDirector,
+                              "A weapon has lost its fire control and self destructed.\n"}}) {
         SCOPED_TRACE(c.name);
+        told.clear();
         Ship& target = AddTarget(unit++, Offset(at, 10 * 4096, 0.0));
         Ship* shooter = nullptr;
         if (c.shooter) {
@@ -688,7 +697,41 @@ TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
         w.UpdateMovement(1);
         EXPECT_TRUE(w.IsRemoved());
         EXPECT_EQ(Tally(id::kSsm, c.fate), 1u);
+        EXPECT_EQ(told, c.text);
     }
+    // A weapon of a computer side that loses its directing unit is not the player's news.
+    FindSide(1)->playerFlag = 0;
+    told.clear();
+    Ship& target = AddTarget(unit++, Offset(at, 10 * 4096, 0.0));
+    Weapon& w = AddWeapon(id::kSsm, unit++, Offset(at, 4096, 0.0), 20.0);
+    w.weaponFlags = 0x2001;
+    w.shooterId = 999;
+    w.targetId = target.GetId();
+    w.UpdateMovement(1);
+    EXPECT_TRUE(w.IsRemoved());
+    EXPECT_EQ(told, "");
+    SetGameMessageListener(nullptr);
+}
+
+TEST_F(WeaponFlightTest, AMissileFlyingIntoTheGroundCrashesAndThePlayersNetworkHearsOfIt)
+{
+    const programdata::CompiledResources texts;
+    ASSERT_TRUE(texts.Usable());
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t; });
+    World().SetCurrentNetworkId(3);
+    // Over the coast's 50 m of land at 20 m, climbing a metre a second: below the ground after the step.
+    for (std::uint16_t net : {3, 4}) {
+        told.clear();
+        Weapon& w = AddWeapon(id::kSsm, static_cast<std::uint16_t>(900 + net), LatLonPoint(0, kMin), 20.0);
+        w.climbRate = 1;
+        w.networkId = net;
+        w.UpdateMovement(1);
+        EXPECT_TRUE(w.IsRemoved());
+        EXPECT_EQ(told, net == 3 ? "anti-ship missile has crashed.\n" : "") << net;
+    }
+    EXPECT_EQ(Tally(id::kSsm, weapon::fate::kCrashed), 2u);
+    SetGameMessageListener(nullptr);
 }
 
 TEST_F(WeaponFlightTest, AreaRadiiByWarheadType)
