@@ -16,6 +16,7 @@
 #include "Event/GameEventManager.h"
 #include "Event/SetTargetEvent.h"
 #include "Event/WeaponAttackEvent.h"
+#include "navigation/PathOrderEvents.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexWeapon.h"
 #include "navigation/PathPoint.h"
@@ -266,6 +267,13 @@ bool Weapon::EngageCandidate(Unit& candidate)
     if (!FindUnitEvent(Code(EventType::SetTarget))) {
         SetTargetEvent now(GetId());
         now.HandleEvent();
+    }
+    // Taken: it goes to the aim altitude, unless it follows the terrain.
+    if (targetId != 0 && acquired != 0 && !(weaponFlags & 0x8u) && targetAltitude.Get() != altitude.Get()) {
+        RemoveUnitEvents(Code(EventType::SetAlt), GetId());
+        auto* climb = new SetAltEvent(GetId(), targetAltitude.Get());
+        climb->SetTime(Now());
+        ScheduleEvent(climb);
     }
     return true;
 }

@@ -33,6 +33,7 @@
 #include "sensors/Sensor.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "support/AnnexTestData.h"
@@ -622,6 +623,21 @@ TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCanno
     EXPECT_EQ(w.targetId.Get(), ship.GetId());
     ASSERT_EQ(w.path.Count(), 1u);
     EXPECT_EQ(w.path.First()->events.Count(), 1u);
+    // This missile follows the terrain (flag 8): it keeps its own altitude.
+    ASSERT_NE(w.weaponFlags & 0x8u, 0u);
+    EXPECT_EQ(Queued(EventType::SetAlt), 0u);
+    // Any other weapon taking a target is ordered to the aim altitude (the ship's).
+    Weapon& level = AddWeapon(id::kSsm, 602, at, 20.0);
+    level.weaponFlags = level.weaponFlags & ~0x8u;
+    level.SwitchSeekerOn();
+    level.course = 0;
+    sharpen(level);
+    level.RunSeeker();
+    EXPECT_EQ(level.acquired.Get(), 1);
+    ASSERT_EQ(Queued(EventType::SetAlt), 1u);
+    auto* climb = static_cast<SetAltEvent*>(FindNextEvent(nullptr, Code(EventType::SetAlt)));
+    EXPECT_EQ(climb->Altitude(), 0.0);
+    EXPECT_EQ(climb->GetUnitId(), level.GetId());
 
     // An anti-ship seeker never takes an aircraft; the same aircraft is a SAM's.
     auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 610, id::kAirToAir)));
