@@ -62,7 +62,7 @@ Weapon::Weapon(std::uint16_t recordId, std::uint16_t unitId) : Unit(unitId, 'W')
     BuildFromDatabase();
 }
 
-Weapon::~Weapon() = default;
+Weapon::~Weapon() { SetAttackModel(nullptr); }
 
 const AnnexWeapon* Weapon::ClassRecord() const { return FindAnnexWeapon(databaseId); }
 

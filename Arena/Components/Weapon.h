@@ -11,6 +11,7 @@
 #include "common/ListOfFileMgr.h"
 
 class AnnexWeapon;
+class IAttackModel;
 class DetectionAttempt;
 class GameEvent;
 
@@ -70,6 +71,7 @@ private:
     void CheckLink(Unit& controller);
     /// A queued event of that type for this weapon, null when none.
     GameEvent* FindUnitEvent(std::uint8_t type);
+    IAttackModel* m_attackModel = nullptr;  ///< one reference, released with the weapon
 
 public:
     /// Change members after Unit's (43 is the attack model's own record).
@@ -87,8 +89,13 @@ public:
     void BuildFromDatabase();
     /// Empties the equipment lists and builds again, keeping the unit's own name when it has one.
     void RebuildFromDatabase() override;
-    /// Attack model of the weapon; the built-in resolution needs none.
-    virtual void LoadAttackModel() {}
+    /// The attack model the class record names (none without one, or when it cannot be made or
+    /// refuses its Init); the built-in resolution needs none.
+    virtual void LoadAttackModel();
+    /// The external attack model, null when the built-in resolution decides alone.
+    IAttackModel* AttackModel() const { return m_attackModel; }
+    /// Takes over the caller's reference; releases the model held before.
+    void SetAttackModel(IAttackModel* model);
     /// The ordered altitude, metres.
     double GetOrderedAltitude() const { return orderedAltitude; }
     /// 1 for missiles, 6 otherwise.

@@ -2,6 +2,8 @@
 // log, the warheads acting on the target and the weapon leaving the world.
 #include "Arena/Components/WeaponAttack.h"
 
+#include "Arena/Components/AttackModel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/MapMarks.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -101,6 +104,21 @@ void LogAttackLine(const std::string& text)
     if (CombatLogging()) PostCombatLog(text);
 }
 
+void TellPlayerAboutWeapon(const Unit& weapon, std::uint32_t textId, bool named, WeaponAudience audience)
+{
+    const Arena* world = CurrentWorld();
+    if (audience == WeaponAudience::kPlayerNetwork &&
+        (!world || weapon.networkId == 0 || weapon.networkId != world->CurrentNetworkId()))
+        return;
+    if (audience == WeaponAudience::kPlayerSide) {
+        const Side* side = FindSide(weapon.sideId);
+        if (!side || side->playerFlag == 0) return;
+    }
+    const std::string text = ResourceLoader::Load(textId);
+    if (text.empty()) return;
+    PostGameMessage(named ? weapon.name + text + "\n" : text + "\n");
+}
+
 // ---- the event ----
 
 bool WeaponAttackEvent::HandleEvent()
@@ -146,6 +164,36 @@ bool WeaponAttackEvent::HandleEvent()
 }
 
 // ---- resolution ----
+
+namespace {
+
+/// The weapon's attack model decides when it has one and the target answers as IUnitInfo2; false (the
+/// built-in roll decides) without a model or when the model fails.
+bool ResolveExternally(Unit& target, Weapon& weapon, bool surprised, std::uint32_t& effectiveness, std::ostringstream& log)
+{
+    IAttackModel* model = weapon.AttackModel();
+    if (!model) return false;
+    IUnitInfo2* info = nullptr;
+    if (target.QueryInterface(IID_IUnitInfo2, reinterpret_cast<void**>(&info)) < 0 || !info) return false;
+    // The target knows of the attack unless surprised, for as long as the model decides.
+    if (!surprised) target.flags2.SetBits(0x10000000);
+    std::uint32_t value = 0;
+    const plat::HRESULT hr = model->Resolve(&info, &value);
+    if (!surprised) target.flags2.ClearBits(~0x10000000u);
+    if (info) info->Release();
+    if (hr < 0) {
+        log << "External attack resolution model failed.  Using internal model.\n";
+        return false;
+    }
+    effectiveness = value;
+    log << "External Attack Resolution: ";
+    if (value > 0) log << "Hit, warhead effectiveness " << value << "\n";
+    else log << "Miss\n";
+    return true;
+}
+
+}  // namespace
+
 
 void ResolveAttack(Unit* target, Weapon& weapon)
 {
@@ -226,6 +274,8 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                 weapon.CountFate(weapon::fate::kShotDown);
                 log << "Weapon shot down by point defense.\n";
                 ended = true;
+            } else if (ResolveExternally(*target, weapon, surprised, effectiveness, log)) {
+                resolved = true;
             } else {
                 if (ecm != 0 || acoustic != 0 || ircm != 0) {
                     std::uint32_t counter = 0;

@@ -23,6 +23,12 @@ void ReleaseCarriedWeapons(const Warhead& warhead, std::uint16_t sideId, const W
 /// One line of the combat log: the message window with the resolution display on, else the after-action
 /// log when that is kept.
 void LogAttackLine(const std::string& text);
+/// Which of the player's weapons hear about: one in the data-link network the player looks through,
+/// or one of a side the player commands.
+enum class WeaponAudience { kPlayerNetwork, kPlayerSide, kAnyone };
+/// Posts the program text `textId` to the player, after the weapon's name when `named`, when the
+/// weapon is one the audience covers.
+void TellPlayerAboutWeapon(const Unit& weapon, std::uint32_t textId, bool named, WeaponAudience audience);
 
 // Area effects (AreaEffect.cpp).
 /// Depth charge, blast, the nuclear bursts, enhanced conventional, and anything with the cluster bit.

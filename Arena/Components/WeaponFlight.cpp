@@ -135,6 +135,8 @@ void Weapon::RunSeeker()
     for (Unit* u = world->Units().First(); u && acquired == 0 && !IsRemoved(); u = IDListOf<Unit>::Next(u)) {
         if (u == this || u->GroupType() != 0 || u->IsRemoved()) continue;
         if (networkId != 0 && u->networkId == networkId) continue;
+        // Never the unit that fired it: a weapon without a network would take its launcher at range 0.
+        if (shooterId != 0 && u->GetId() == shooterId) continue;
         std::uint32_t category = TargetCategoryOf(*u);
         // Emitters count for anti-radiation seekers where the weapon has a rating for the kind.
         if (u->GetMaxEmissionLevel(4095) != 0 &&
@@ -249,6 +251,7 @@ void Weapon::UpdateMovement(std::uint32_t step)
         SetAltitude(altitude + change);
     }
     if (IsMissileLike() && terrain > 0.0 && altitude < terrain) {
+        TellPlayerAboutWeapon(*this, 0x7B0234, true, WeaponAudience::kPlayerNetwork);
         EndFlight(fate::kCrashed);
         return;
     }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Arena/Components/Weapon.h"
+
+#include "Arena/Components/AttackModel.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -69,7 +71,12 @@ void Weapon::Write(ByteWriter& w)
     w.f64(targetAltitude);
     WriteUnit(w);
     WritePlaneDamageModelBlock(*this, w);
-    w.u32(0);  // no attack model
+    if (m_attackModel) {
+        ModelStreamOut out(w);
+        m_attackModel->Save(&out);
+    } else {
+        w.u32(0);  // no attack model
+    }
 }
 
 bool Weapon::Read(ByteReader& r)
@@ -118,7 +125,13 @@ bool Weapon::Read(ByteReader& r)
     }
 
     if (!ReadPlaneDamageModelBlock(*this, r, "Weapon", FileAtLeast(FormatVersion(3, 8, 0, 1)))) return false;
-    if (FileAtLeast(FormatVersion(3, 10, 0, 8)) && !SkipAttackModelBlock(*this, r)) return false;
+    if (FileAtLeast(FormatVersion(3, 10, 0, 8))) {
+        IAttackModel* model = nullptr;
+        if (!ReadAttackModelBlock(*this, r, model)) return false;
+        SetAttackModel(model);
+    } else {
+        SetAttackModel(nullptr);  // older files hold none, whatever the database names
+    }
 
     double low = 0, high = 0;
     GetPerformanceRange(1, low, high);
@@ -147,6 +160,8 @@ void Weapon::BindTracker(TrackSet mask)
 void Weapon::RecordChanges(ByteWriter& w)
 {
     bool changed[kWeaponMembers] = {};
+    // An attack model records its own change every frame; it alone knows what changed.
+    if (m_attackModel) Tracker().MarkChanged(kReplay, kMemberAttackModel);
     for (std::uint32_t m = kMemberDetectionTime; m < kWeaponMembers; ++m) changed[m] = Tracker().IsMemberChanged(kReplay, m);
     Unit::RecordChanges(w);
     if (changed[kMemberDetectionTime]) lastDetectionTime.WriteChange(w);
@@ -154,7 +169,10 @@ void Weapon::RecordChanges(ByteWriter& w)
     if (changed[kMemberAcquired]) acquired.WriteChange(w);
     if (changed[kMemberCandidate]) candidateTargetId.WriteChange(w);
     if (changed[kMemberCandidateSize]) candidateSize.WriteChange(w);
-    // Member 43 belongs to an attack model; without one nothing marks it.
+    if (changed[kMemberAttackModel] && m_attackModel) {
+        ModelStreamOut out(w);
+        m_attackModel->Record(&out);
+    }
     if (changed[kMemberTimeToGo]) timeToGo.WriteChange(w);
     if (changed[kMemberLaunchHeading]) launchHeading.WriteChange(w);
     Tracker().Clear(kReplay, kMemberDetectionTime, kMemberLaunchHeading);
@@ -175,7 +193,10 @@ int Weapon::PlaybackChanges(ByteReader& r, bool forward)
     if (received(kMemberCandidateSize)) candidateSize.ReadChange(r, forward);
     if (received(kMemberAttackModel)) {
         const Session* s = CurrentSession();
-        if (PlayingReplay() && s->replayFileVersion < FormatVersion(1, 0, 9, 0)) {
+        if (m_attackModel) {
+            ModelStreamIn in(r);
+            m_attackModel->Playback(&in, forward);
+        } else if (PlayingReplay() && s->replayFileVersion < FormatVersion(1, 0, 9, 0)) {
             r.u8();
         } else {
             // The attack model's record is its own; with no model its length is unknown.

@@ -16,6 +16,7 @@
 #include "Event/GameEventManager.h"
 #include "Event/SetTargetEvent.h"
 #include "Event/WeaponAttackEvent.h"
+#include "navigation/PathOrderEvents.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexWeapon.h"
 #include "navigation/PathPoint.h"
@@ -245,6 +246,7 @@ bool Weapon::EngageCandidate(Unit& candidate)
             // The director lost the illuminated target.
             DropTarget();
             CountFate(fate::kFailedIllumination);
+            TellPlayerAboutWeapon(*this, 0x7B0238, true, WeaponAudience::kPlayerNetwork);
             ScheduleDeletion(0);
             return false;
         }
@@ -265,6 +267,13 @@ bool Weapon::EngageCandidate(Unit& candidate)
     if (!FindUnitEvent(Code(EventType::SetTarget))) {
         SetTargetEvent now(GetId());
         now.HandleEvent();
+    }
+    // Taken: it goes to the aim altitude, unless it follows the terrain.
+    if (targetId != 0 && acquired != 0 && !(weaponFlags & 0x8u) && targetAltitude.Get() != altitude.Get()) {
+        RemoveUnitEvents(Code(EventType::SetAlt), GetId());
+        auto* climb = new SetAltEvent(GetId(), targetAltitude.Get());
+        climb->SetTime(Now());
+        ScheduleEvent(climb);
     }
     return true;
 }
@@ -317,6 +326,7 @@ bool Weapon::CheckDirector()
     Unit* target = targetId != 0 ? FindUnit(targetId) : nullptr;
     Unit* shooter = FindUnit(shooterId);
     if (!target || !shooter || target->IsRemoved() || shooter->IsRemoved()) {
+        TellPlayerAboutWeapon(*this, 0x7B0237, true, WeaponAudience::kPlayerSide);
         EndFlight(weapon::fate::kNoDirectingUnit);
         return false;
     }
@@ -343,6 +353,7 @@ bool Weapon::CheckDirector()
             chosen = s;
     if (!chosen) {
         if (networkLinkUnitId == 0) {
+            TellPlayerAboutWeapon(*this, 0x7B0235, false, WeaponAudience::kAnyone);
             EndFlight(weapon::fate::kNoDirector);
             return false;
         }

@@ -79,7 +79,7 @@ void Facility::BuildFromDatabase(std::uint16_t r)
     name = rec->name;
     typeCode = "F";
     ComputeTargetType();
-    m_damageCapacity = rec->damagePoints;
+    SetDamageModel(MakeBuiltInDamageModel(rec->damagePoints, 0, generalArmour));
     CreateSignatureExtension();
 }
 
@@ -467,30 +467,54 @@ int Facility::PlaybackChanges(ByteReader& r, bool forward)
 
 // ---- records ----
 
-void Facility::WriteDamageModelBlock(ByteWriter& w) const
+IDamageModel* Facility::MakeBuiltInDamageModel(std::uint32_t capacity, std::uint32_t damage, std::uint32_t armour)
 {
-    w.u32(0);
-    w.u32(targetType == kTargetRunway ? 1 : 2);
-    w.u32(m_damageCapacity);
+    auto* unit = static_cast<IUnitInfo*>(this);
+    if (targetType == kTargetRunway) return new DamageModel_Runway(unit, capacity, armour);
+    return new DamageModel_Facility(unit, capacity, damage, armour);
+}
+
+void Facility::WriteDamageModelBlock(ByteWriter& w)
+{
+    ModelStreamOut out(w);
+    if (damageModel) {
+        damageModel->Save(&out);
+        return;
+    }
+    // Without a model: the built-in model of an intact facility of its class.
+    IDamageModel* intact = MakeBuiltInDamageModel(0, 0, generalArmour);
+    intact->Save(&out);
+    intact->Release();
 }
 
 bool Facility::ReadDamageModelBlock(ByteReader& r)
 {
+    SetDamageModel(nullptr);
     if (!FileAbove(FormatVersion(3, 8, 0, 0))) {
-        const std::int16_t p = r.i16(), q = r.i16();
+        // Capacity and the points still left.
+        const std::int16_t c = r.i16(), left = r.i16();
         if (!r.ok()) return false;
-        m_damageCapacity = static_cast<std::uint32_t>(std::max<std::int32_t>(std::max(p, q), 0));
+        const auto capacity = static_cast<std::uint32_t>(std::max<std::int16_t>(c, 0));
+        const std::int32_t damage = std::clamp<std::int32_t>(c - left, 0, static_cast<std::int32_t>(capacity));
+        SetDamageModel(MakeBuiltInDamageModel(capacity, static_cast<std::uint32_t>(damage), generalArmour));
         return true;
+    }
+    const std::uint32_t kind = r.u32();
+    if (!r.ok()) return false;
+    if (kind != 0) {
+        r.Fail("Unknown Model Category in Facility::CreateDamageModel, Facility = " + name + ", ID = " +
+               std::to_string(GetId()) + ", cateogry value = " + std::to_string(kind) + "\n");
+        return false;
     }
     const std::uint32_t category = r.u32();
     if (!r.ok()) return false;
-    if (category != 0) {
-        r.Fail("Unknown Model Category in Facility::CreateDamageModel, Facility = " + name + ", ID = " +
-               std::to_string(GetId()) + ", cateogry value = " + std::to_string(category));
-        return false;
-    }
-    r.u32();  // runway or facility model
-    m_damageCapacity = r.u32();
+    auto* unit = static_cast<IUnitInfo*>(this);
+    // Category 1 is a runway, anything else a facility; the stored state replaces the class's.
+    IDamageModel* model = category == 1 ? static_cast<IDamageModel*>(new DamageModel_Runway(unit, 0, 0))
+                                        : static_cast<IDamageModel*>(new DamageModel_Facility(unit, 0, 0, 0));
+    ModelStreamIn in(r);
+    model->Load(&in);
+    SetDamageModel(model);
     return r.ok();
 }
 

@@ -88,6 +88,7 @@ public:
 
 private:
     bool ReadDamageModelBlock(ByteReader& r);
-    void WriteDamageModelBlock(ByteWriter& w) const;
-    std::uint32_t m_damageCapacity = 0;  // the built-in model's capacity until the facility models exist
+    void WriteDamageModelBlock(ByteWriter& w);
+    /// The runway model for a runway facility, else the facility model.
+    IDamageModel* MakeBuiltInDamageModel(std::uint32_t capacity, std::uint32_t damage, std::uint32_t armour);
 };

@@ -1,5 +1,7 @@
 #include "Arena/Entities/PlaneDamageModel.h"
 
+#include "Arena/Components/AttackModel.h"
+
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/UnitFateEvents.h"
@@ -99,7 +101,7 @@ ClassId ClassIdFromGuid(const plat::GUID& g)
     return id;
 }
 
-IDamageModel* CreateExternalDamageModel(const ClassId& cls, ExternalModelFault* fault)
+void* CreateExternalModel(const ClassId& cls, const plat::IID& iid, ExternalModelFault* fault)
 {
     if (fault) *fault = ExternalModelFault::kNone;
     plat::ComPtr<plat::IClassFactory> factory;
@@ -108,11 +110,16 @@ IDamageModel* CreateExternalDamageModel(const ClassId& cls, ExternalModelFault* 
         return nullptr;
     }
     void* made = nullptr;
-    if (factory->CreateInstance(nullptr, IID_IDamageModel, &made) < 0 || !made) {
+    if (factory->CreateInstance(nullptr, iid, &made) < 0 || !made) {
         if (fault) *fault = ExternalModelFault::kRefused;
         return nullptr;
     }
-    return static_cast<IDamageModel*>(made);
+    return made;
+}
+
+IDamageModel* CreateExternalDamageModel(const ClassId& cls, ExternalModelFault* fault)
+{
+    return static_cast<IDamageModel*>(CreateExternalModel(cls, IID_IDamageModel, fault));
 }
 
 IRandomNumber* ModelRandomGen()
@@ -224,8 +231,9 @@ bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool
     return true;
 }
 
-bool SkipAttackModelBlock(Unit& unit, ByteReader& r)
+bool ReadAttackModelBlock(Unit& unit, ByteReader& r, IAttackModel*& model)
 {
+    model = nullptr;
     const std::uint32_t category = r.u32();
     if (!r.ok()) return false;
     if (category == 0) return true;
@@ -233,8 +241,23 @@ bool SkipAttackModelBlock(Unit& unit, ByteReader& r)
     ClassId cls{};
     std::string_view data;
     if (!ReadExternalBlockHead(unit, r, "Weapon", cls, data)) return false;
-    // No attack-model components are served yet: the weapon resolves its attacks itself.
-    ReportNonfatalError("Loading Weapon, Unable to load Attack Model Class Factory");
+    ExternalModelFault fault = ExternalModelFault::kNone;
+    if (auto* made = static_cast<IAttackModel*>(CreateExternalModel(cls, IID_IAttackModel, &fault))) {
+        IUnitInfo2* self = static_cast<IUnitInfo2*>(&unit);
+        if (made->Init(&self, ModelRandomGen()) < 0) {
+            made->Release();  // a model that refused its Init reads nothing; its bytes are passed
+            return true;
+        }
+        // The model reads its own bytes only; the record goes on after them whatever it reads.
+        ByteReader sub(data);
+        ModelStreamIn in(sub);
+        made->Load(&in);
+        model = made;
+        return true;
+    }
+    ReportNonfatalError(fault == ExternalModelFault::kNoFactory
+                            ? "Loading Weapon, Unable to load Attack Model Class Factory"
+                            : "Loading Weapon, Incorrect Attack Model Class Factory Loaded (no attack model created)");
     if (IsVcrPlayback()) return FailMissingInReplay(r, cls);
     return true;
 }

@@ -55,6 +55,9 @@ ClassId ClassIdFromGuid(const plat::GUID& id);
 /// Why an external model could not be made.
 enum class ExternalModelFault { kNone, kNoFactory, kRefused };
 
+/// An instance of the external class `cls` asked for interface `iid`, not yet initialised; null (and the
+/// fault) when the factory is missing or refuses.
+void* CreateExternalModel(const ClassId& cls, const plat::IID& iid, ExternalModelFault* fault = nullptr);
 /// An instance of the external damage-model class, not yet initialised; null (and the fault) when the
 /// factory is missing or refuses.
 IDamageModel* CreateExternalDamageModel(const ClassId& cls, ExternalModelFault* fault = nullptr);
@@ -72,6 +75,7 @@ void InstallPlaneDamageModel(Unit& unit, const std::optional<ClassId>& cls);
 bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool stored);
 /// The unit's model saves its block; without a model the built-in form of an intact unit.
 void WritePlaneDamageModelBlock(Unit& unit, ByteWriter& w);
-/// A weapon's attack-model block: 0 none; 1 an external model, skipped by its length (no attack-model
-/// component is served), and fatal to a replay.
-bool SkipAttackModelBlock(Unit& unit, ByteReader& r);
+/// A weapon's attack-model block: 0 none; 1 an external model that reads exactly its stored length
+/// (none when its Init refuses). A missing plug-in is reported and skipped, and fatal to a replay; any
+/// other kind fails the reader. `model` receives the model made (one reference), or null.
+bool ReadAttackModelBlock(Unit& unit, ByteReader& r, class IAttackModel*& model);

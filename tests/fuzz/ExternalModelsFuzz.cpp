@@ -1,10 +1,12 @@
-// The external model tables' ini file as the program folder holds it ("DMPlaneExternal.ini"): its
-// table names and default model id reach the model database (a small SQLite file with good and bad
-// rows: a class id that is no class id, a plane that does not exist, a negative id).
+// The external model tables' ini files as the program folder holds them ("DMPlaneExternal.ini" and the
+// weapons' "AttackModelExternal.ini", both given the same bytes): their table names and default model
+// id reach the model databases (small SQLite files with good and bad rows: a class id that is no class
+// id, a plane or weapon that does not exist, a negative id).
 #include <filesystem>
 
 #include "FuzzTarget.h"
 #include "../database/SqliteFixture.h"
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneModels.h"
 #include "Arena/ProgramSettings.h"
@@ -29,6 +31,14 @@ void Prepare()
                                    "(2, 'not a class id'), (3, '{5A1E0001-0001-4000-8000-00000000000')",
                                    "INSERT INTO Junction VALUES (1, 1), (2, 2), (999, 1), (-5, 1), (3, 3)"});
         FuzzWriteFile("DMPlaneExternal.udl", fixture::Utf8Udl("Provider=SQLite;Data Source=" + db));
+        const std::string attack = FuzzFolder() + "AttackModelExternal.db";
+        std::filesystem::remove(attack);
+        fixture::MakeDatabase(attack, {"CREATE TABLE Models (ID INTEGER, ModelCLSID TEXT)",
+                                       "CREATE TABLE Junction (WeaponID INTEGER, ModelID INTEGER)",
+                                       "INSERT INTO Models VALUES (1, '{5A1E0002-0001-4000-8000-000000000001}'), "
+                                       "(2, 'not a class id')",
+                                       "INSERT INTO Junction VALUES (2, 1), (3, 2), (999, 1), (-5, 1)"});
+        FuzzWriteFile("AttackModelExternal.udl", fixture::Utf8Udl("Provider=SQLite;Data Source=" + attack));
         return true;
     }();
     (void)ready;
@@ -41,6 +51,8 @@ ORVANEL_FUZZ_TARGET(data, size)
     Prepare();
     FuzzWriteFile("DMPlaneExternal.ini", FuzzBytes(data, size));
     LoadExternalPlaneModels();
+    FuzzWriteFile("AttackModelExternal.ini", FuzzBytes(data, size));
+    LoadExternalWeaponModels();
     return 0;
 }
 

@@ -33,9 +33,11 @@
 #include "sensors/Sensor.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "support/AnnexTestData.h"
+#include "support/ProgramTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
@@ -621,6 +623,21 @@ TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCanno
     EXPECT_EQ(w.targetId.Get(), ship.GetId());
     ASSERT_EQ(w.path.Count(), 1u);
     EXPECT_EQ(w.path.First()->events.Count(), 1u);
+    // This missile follows the terrain (flag 8): it keeps its own altitude.
+    ASSERT_NE(w.weaponFlags & 0x8u, 0u);
+    EXPECT_EQ(Queued(EventType::SetAlt), 0u);
+    // Any other weapon taking a target is ordered to the aim altitude (the ship's).
+    Weapon& level = AddWeapon(id::kSsm, 602, at, 20.0);
+    level.weaponFlags = level.weaponFlags & ~0x8u;
+    level.SwitchSeekerOn();
+    level.course = 0;
+    sharpen(level);
+    level.RunSeeker();
+    EXPECT_EQ(level.acquired.Get(), 1);
+    ASSERT_EQ(Queued(EventType::SetAlt), 1u);
+    auto* climb = static_cast<SetAltEvent*>(FindNextEvent(nullptr, Code(EventType::SetAlt)));
+    EXPECT_EQ(climb->Altitude(), 0.0);
+    EXPECT_EQ(climb->GetUnitId(), level.GetId());
 
     // An anti-ship seeker never takes an aircraft; the same aircraft is a SAM's.
     auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 610, id::kAirToAir)));
@@ -641,14 +658,47 @@ TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCanno
     EXPECT_EQ(far.candidateTargetId.Get(), 0);
 }
 
+TEST_F(WeaponFlightTest, ASearchingSeekerNeverTakesTheUnitThatFiredIt)
+{
+    // A missile without a network just off its launcher, searching: the launcher is a ship it could take.
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& launcher = AddTarget(700, Offset(at, 4096 / 2, 0.0));
+    launcher.sideId = 1;
+    Weapon& w = AddWeapon(id::kSsm, 701, at, 20.0);
+    w.shooterId = launcher.GetId();
+    w.course = 0;
+    ASSERT_NE(w.sensors.First(), nullptr);
+    w.sensors.First()->capabilities |= sensing::TargetMask(launcher);
+    w.sensors.First()->activeRD = -2200;
+    w.SwitchSeekerOn();
+    ASSERT_TRUE(w.CanEngage(launcher, true));
+    w.RunSeeker();
+    EXPECT_EQ(w.candidateTargetId.Get(), 0);
+    EXPECT_EQ(w.acquired.Get(), 0);
+    EXPECT_EQ(Queued(EventType::SetTarget), 0u);
+    // Another ship of its own side in the same place is still a candidate.
+    w.shooterId = 0;
+    w.RunSeeker();
+    EXPECT_EQ(w.acquired.Get(), 1);
+    EXPECT_EQ(w.targetId.Get(), launcher.GetId());
+}
+
 TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
 {
+    const programdata::CompiledResources texts;
+    ASSERT_TRUE(texts.Usable());
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t; });
+    FindSide(1)->playerFlag = 1;  // the player's weapons hear of a lost directing unit
     const LatLonPoint at(-30 * kMin, -30 * kMin);
-    struct Case { const char* name; bool shooter, director; std::uint8_t fate; };
+    struct Case { const char* name; bool shooter, director; std::uint8_t fate; const char* text; };
     std::uint16_t unit = 700;
-    for (const Case c : {Case{"no shooter", false, false, weapon::fate::kNoDirectingUnit},
-                         Case{"no director", true, false, weapon::fate::kNoDirector}}) {
+    for (const Case c : {Case{"no shooter", false, false, weapon::fate::kNoDirectingUnit,
+                              "anti-ship missile has lost its directing unit and self destructed.\n"},
+                         Case{"no director", true, false, weapon::fate::kNoDirector,
+                              "A weapon has lost its fire control and self destructed.\n"}}) {
         SCOPED_TRACE(c.name);
+        told.clear();
         Ship& target = AddTarget(unit++, Offset(at, 10 * 4096, 0.0));
         Ship* shooter = nullptr;
         if (c.shooter) {
@@ -663,7 +713,41 @@ TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
         w.UpdateMovement(1);
         EXPECT_TRUE(w.IsRemoved());
         EXPECT_EQ(Tally(id::kSsm, c.fate), 1u);
+        EXPECT_EQ(told, c.text);
     }
+    // A weapon of a computer side that loses its directing unit is not the player's news.
+    FindSide(1)->playerFlag = 0;
+    told.clear();
+    Ship& target = AddTarget(unit++, Offset(at, 10 * 4096, 0.0));
+    Weapon& w = AddWeapon(id::kSsm, unit++, Offset(at, 4096, 0.0), 20.0);
+    w.weaponFlags = 0x2001;
+    w.shooterId = 999;
+    w.targetId = target.GetId();
+    w.UpdateMovement(1);
+    EXPECT_TRUE(w.IsRemoved());
+    EXPECT_EQ(told, "");
+    SetGameMessageListener(nullptr);
+}
+
+TEST_F(WeaponFlightTest, AMissileFlyingIntoTheGroundCrashesAndThePlayersNetworkHearsOfIt)
+{
+    const programdata::CompiledResources texts;
+    ASSERT_TRUE(texts.Usable());
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t; });
+    World().SetCurrentNetworkId(3);
+    // Over the coast's 50 m of land at 20 m, climbing a metre a second: below the ground after the step.
+    for (std::uint16_t net : {3, 4}) {
+        told.clear();
+        Weapon& w = AddWeapon(id::kSsm, static_cast<std::uint16_t>(900 + net), LatLonPoint(0, kMin), 20.0);
+        w.climbRate = 1;
+        w.networkId = net;
+        w.UpdateMovement(1);
+        EXPECT_TRUE(w.IsRemoved());
+        EXPECT_EQ(told, net == 3 ? "anti-ship missile has crashed.\n" : "") << net;
+    }
+    EXPECT_EQ(Tally(id::kSsm, weapon::fate::kCrashed), 2u);
+    SetGameMessageListener(nullptr);
 }
 
 TEST_F(WeaponFlightTest, AreaRadiiByWarheadType)

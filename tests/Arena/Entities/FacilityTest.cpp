@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "Arena/Components/CriticalEvent.h"
+#include "Arena/Components/DamageModel.h"
+#include "annex/AnnexFacility.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/EventTypes.h"
@@ -203,7 +205,7 @@ TEST_F(FacilityTest, OldRecordsComputeTheTopHeightFromTheGround)
     // The same record as a 3.7.1.0 file holds it: two i16 damage values, the two noise levels after
     // the id, none of the later unit fields, the altitude in tenths and no top height.
     ByteWriter old;
-    old.bytes(full.data(), prefix - 16);
+    old.bytes(full.data(), prefix - 28);  // the model block (24 bytes) and the flags
     old.i16(40);
     old.i16(25);
     old.bytes(full.data() + prefix - 4, 4);
@@ -230,6 +232,57 @@ TEST_F(FacilityTest, OldRecordsComputeTheTopHeightFromTheGround)
     EXPECT_EQ(back.name, "Old");
     EXPECT_EQ(back.altitude, 120.0);
     EXPECT_EQ(back.topHeight, 150.0);
+    // The old pair is capacity and the points left.
+    ASSERT_NE(dynamic_cast<DamageModel_Facility*>(back.damageModel), nullptr);
+    EXPECT_EQ(back.GetDamageCapacity(), 40u);
+    EXPECT_EQ(back.damageModel->GetDamage(), 15u);
+}
+
+TEST_F(FacilityTest, TheDamageModelBlockKeepsFacilityDamageAndARunwaysState)
+{
+    Facility f(id::kAirfield);
+    f.SetId(7);
+    auto* built = dynamic_cast<DamageModel_Facility*>(f.damageModel);
+    ASSERT_NE(built, nullptr) << "a facility of the class gets the facility model";
+    EXPECT_EQ(f.GetDamageCapacity(), FindAnnexFacility(id::kAirfield)->damagePoints);
+    f.ApplyDamage(300, 1);
+    ASSERT_EQ(f.damageModel->GetDamage(), 300u);
+    World().Events().Clear();  // the destruction check it queued
+
+    auto readBack = [](Facility& from, std::string* bytes = nullptr) {
+        ByteWriter w;
+        from.Write(w);
+        if (bytes) *bytes = w.Data();
+        ByteReader r(w.Data());
+        r.u8();
+        auto back = std::make_unique<Facility>();
+        EXPECT_TRUE(back->Read(r)) << r.Error();
+        EXPECT_EQ(r.Left(), 0u);
+        return back;
+    };
+    std::string bytes;
+    auto back = readBack(f, &bytes);
+    ASSERT_NE(dynamic_cast<DamageModel_Facility*>(back->damageModel), nullptr);
+    EXPECT_EQ(back->damageModel->GetDamage(), 300u);
+    EXPECT_EQ(back->GetDamageCapacity(), f.GetDamageCapacity());
+    // Reading sets the derived flags; from then on the record stays as it is.
+    std::string second, third;
+    auto twice = readBack(*back, &second);
+    readBack(*twice, &third);
+    EXPECT_EQ(third, second);
+
+    // A runway (category 1) reads back as a runway, destroyed or not.
+    Facility strip(id::kAirfield);
+    strip.SetId(8);
+    strip.targetType = Facility::kTargetRunway;
+    strip.SetDamageModel(new DamageModel_Runway(&strip, 500, 1));
+    ASSERT_TRUE(strip.damageModel->ApplyDamage(damage::kDestroyAmount, 4096, 0, 0));
+    World().Events().Clear();
+    auto runway = readBack(strip);
+    auto* model = dynamic_cast<DamageModel_Runway*>(runway->damageModel);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->Destroyed());
+    EXPECT_EQ(runway->GetDamageCapacity(), 500u);
 }
 
 TEST_F(FacilityTest, RunwayHitsSpareTheSurfaceForSomeKindsAndTakeParkedAircraft)

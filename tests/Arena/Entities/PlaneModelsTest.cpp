@@ -269,6 +269,21 @@ TEST_F(ExternalTablesTest, WeaponsGetDamageModelsOnlyFromTheirFile)
     EXPECT_EQ(w.damageModel->GetCapacity(), 7u);
 }
 
+TEST_F(ExternalTablesTest, TheAttackModelFileNamesAttackModelsOnly)
+{
+    Tables("AttackModelExternal", "AttackModelExternal", "WeaponID");
+    LoadExternalWeaponModels();
+    ASSERT_TRUE(FindAnnexWeapon(id::kSsm)->externalAttackModel);
+    EXPECT_EQ(*FindAnnexWeapon(id::kSsm)->externalAttackModel, ClassIdFromGuid(kGreedy));
+    EXPECT_EQ(*FindAnnexWeapon(id::kTorpedo)->externalAttackModel, ClassIdFromGuid(kKeeps));
+    EXPECT_FALSE(FindAnnexWeapon(id::kSsm)->externalDamageModel);
+    // These classes serve damage models: asked for an attack model they make none, and the built-in
+    // resolution stays.
+    Weapon w(id::kSsm, 3);
+    EXPECT_EQ(w.AttackModel(), nullptr);
+    EXPECT_EQ(w.damageModel->GetCapacity(), 1u);
+}
+
 TEST_F(ExternalTablesTest, MissingFilesLeaveTheBuiltInModels)
 {
     Program().programFolder = m_dir.Dir();

@@ -1,0 +1,243 @@
+// An engagement from the order to the sinking, in a world stepped by its own tick: a computer destroyer's
+// attack orders on a hostile ship forty miles off send missiles that fly, acquire, hit and damage the
+// ship until it sinks; every launch ends in one fate. A save with weapons in flight goes on to the same
+// end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Arena/Components/Mount.h"
+#include "Arena/Components/Weapon.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/UnitSensingRules.h"
+#include "Arena/GameFile.h"
+#include "Arena/RepeatableRun.h"
+#include "Arena/ScenarioHeader.h"
+#include "Arena/Session.h"
+#include "Event/AttackEvents.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexFuelStorage.h"
+#include "annex/AnnexMount.h"
+#include "annex/AnnexSensor.h"
+#include "annex/AnnexShip.h"
+#include "annex/AnnexWeapon.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "common/RandomGen.h"
+#include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "../Formation/FormationFixture.h"
+
+namespace {
+
+using namespace formtest;
+namespace id = annexdata::id;
+namespace fate = weapon::fate;
+
+constexpr std::uint16_t kShooter = 1, kTarget = 2;
+
+class WeaponEngagementTest : public FormationFixture {
+protected:
+    void SetUp() override
+    {
+        FormationFixture::SetUp();
+        annexdata::AddShipFixtureRecords();
+        annexdata::AddAttackFixtureRecords();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });  // as a database load does
+        SetRepeatableRun(true);
+        World().Sides().AddSide(1);
+        World().Sides().AddSide(2);
+        // The target: 1,200 points without armour, a gun and a SAM launcher of its own.
+        AnnexShip& big = *FindAnnexShip(id::kCarrier);
+        big.generalArmor = 0;
+        big.engineeringArmor = 0;
+        big.mounts = {{id::kGunMount, 0xFF}, {id::kSamLauncher, 0xFF}};
+        // A magazine of missiles deep enough for the sinking.
+        FindWeaponRec(id::kRecSsm)->count = 12;
+        FindWeaponRec(id::kRecSsm)->maxCount = 12;
+        FindAnnexMount(id::kSsmLauncher)->capacity = 12;
+        // The fixture's motor burns a minute, short of forty miles: fuel for the missile's whole reach.
+        FindAnnexFuelStorage(id::kRocketFuel)->capacity = 1200;
+    }
+    void TearDown() override
+    {
+        SetCurrentSession(nullptr);
+        old.clear();
+        SetRepeatableRun(false);
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        FormationFixture::TearDown();
+    }
+    /// The destroyer (side 1, a computer side) and the hostile ship `nm` miles north, seen on the shooter's
+    /// network; the missile seeker is one that finds ships.
+    void Place(double nm)
+    {
+        AddShip(kShooter, sea);
+        auto* t = static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(kTarget, id::kCarrier)));
+        t->sideId = 2;
+        t->SetLocation(At(sea, static_cast<std::int32_t>(nm * kNm), 0));
+        t->navigationFlags = 0xF0000FFF;
+        Network* net = World().Networks().Insert(std::make_unique<Network>(3));
+        FindUnit(kShooter)->JoinNetwork(net, 0);
+        net->AddContact(std::make_unique<Contact>(*t, 1));
+        // The target's own network, where its sensors report the missiles its point defence fires at.
+        t->JoinNetwork(World().Networks().Insert(std::make_unique<Network>(4)), 0);
+        AnnexSensor& seeker = *FindAnnexSensor(id::kMissileSeeker);
+        seeker.searchType |= sensing::TargetMask(*t);
+        seeker.activeDetectionDiff = -2200;
+    }
+    /// The computer's order to attack the target with whatever reaches it.
+    static void Order()
+    {
+        AttackEvent order;
+        order.attackers = {kShooter};
+        order.targets = {kTarget};
+        order.HandleEvent();
+    }
+    Mount* MissileMount()
+    {
+        Unit* s = FindUnit(kShooter);
+        for (Mount* m = s ? s->mounts.First() : nullptr; m; m = IDListOf<Mount>::Next(m))
+            if (!m->weapons.empty() && m->weapons[0].weaponId == id::kSsm) return m;
+        return nullptr;
+    }
+    /// Missiles left on the launcher (an emptied entry may be gone).
+    std::uint16_t MissilesLeft()
+    {
+        Mount* m = MissileMount();
+        return m ? m->weapons[0].count : 0;
+    }
+    int InFlight()
+    {
+        int n = 0;
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->TypeLetter() == 'W') ++n;
+        return n;
+    }
+    std::uint32_t Tally(std::uint8_t f) { return FindSide(1)->weaponTally[id::kSsm][f]; }
+    static std::string Save(Session& s)
+    {
+        ByteWriter w;
+        EXPECT_TRUE(WriteGameFile(s, w, false));
+        return w.Data();
+    }
+    void Restart(const std::string& bytes)
+    {
+        auto loaded = std::make_unique<Session>();
+        SetCurrentSession(loaded.get());
+        ByteReader r(bytes);
+        std::string error;
+        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error << ": " << r.Error() << " at " << r.Pos();
+        session.swap(loaded);
+        SetCurrentSession(session.get());
+        old.push_back(std::move(loaded));
+    }
+
+    /// What one step of the engagement showed.
+    struct Watch {
+        bool acquired = false;           ///< a missile in flight held the target on its seeker
+        std::uint32_t filledAt = 0;      ///< game time the damage reached the capacity
+        std::uint32_t goneAt = 0;        ///< game time the target left the world
+        std::int16_t speedHits = 0;      ///< most speed hits seen
+        std::uint32_t damage = 0;        ///< most damage seen
+        int orders = 0;
+    };
+    /// Steps the world 15 s at a time until `until`, ordering again whenever the destroyer has nothing
+    /// pending and nothing in flight while the target lives.
+    void Fight(Watch& w, std::uint32_t until)
+    {
+        while (World().GameTime() < until) {
+            Unit* s = FindUnit(kShooter);
+            Unit* t = FindUnit(kTarget);
+            if (!t) {
+                if (w.goneAt == 0) w.goneAt = World().GameTime();
+                if (InFlight() == 0) return;
+            }
+            if (t && s && s->pendingAttacks.Count() == 0 && InFlight() == 0 && MissilesLeft() > 0) {
+                Order();
+                ++w.orders;
+            }
+            RunUntil(World().GameTime() + 15);
+            for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+                if (auto* missile = dynamic_cast<Weapon*>(u); missile && missile->acquired.Get() && missile->targetId.Get() == kTarget)
+                    w.acquired = true;
+            if (Unit* target = FindUnit(kTarget)) {
+                auto& ship = static_cast<Ship&>(*target);
+                w.speedHits = std::max<std::int16_t>(w.speedHits, ship.speedHits.Get());
+                const std::uint32_t d = ship.damageModel ? ship.damageModel->GetDamage() : 0;
+                w.damage = std::max(w.damage, d);
+                if (w.filledAt == 0 && d >= ship.GetDamageCapacity()) w.filledAt = World().GameTime();
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Session>> old;
+};
+
+TEST_F(WeaponEngagementTest, ADestroyersMissilesSinkAShipFortyMilesOffAndEveryLaunchEndsInOneFate)
+{
+    Place(40);
+    Mount* missiles = MissileMount();
+    ASSERT_NE(missiles, nullptr);
+    const std::uint16_t carried = missiles->weapons[0].count;
+    Watch w;
+    const std::uint32_t start = World().GameTime();
+    Fight(w, start + 4 * 3600);
+
+    ASSERT_EQ(FindUnit(kTarget), nullptr) << "sunk and deleted; damage " << w.damage << ", missiles left "
+                                          << MissilesLeft() << ", orders " << w.orders;
+    EXPECT_TRUE(w.acquired) << "the seekers took the target";
+    EXPECT_GT(w.speedHits, 0) << "a quarter of the capacity slows the ship";
+    ASSERT_NE(w.filledAt, 0u);
+    EXPECT_GE(w.goneAt - w.filledAt, 20u * 60 - 15) << "the hit reaching the capacity sinks it 20 to 120 minutes later";
+    EXPECT_LE(w.goneAt - w.filledAt, 120u * 60 + 15);
+    const std::uint32_t launched = Tally(fate::kLaunched);
+    EXPECT_EQ(launched, static_cast<std::uint32_t>(carried - MissilesLeft()));
+    EXPECT_GE(Tally(fate::kHit), 1u);
+    std::uint32_t ended = 0;
+    for (std::uint8_t f = fate::kHit; f <= fate::kFailedIllumination; ++f) ended += Tally(f);
+    EXPECT_EQ(ended, launched) << "hits " << Tally(fate::kHit) << ", shot down " << Tally(fate::kShotDown) << ", missed "
+                               << Tally(fate::kMissed);
+    EXPECT_EQ(InFlight(), 0);
+}
+
+TEST_F(WeaponEngagementTest, ASaveWithMissilesInFlightGoesOnToTheSameEnd)
+{
+    Place(40);
+    // The game starts from its saved form, as a player's does.
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Engagement");
+    Restart(Save(*session));
+    Watch w;
+    const std::uint32_t start = World().GameTime();
+    // Until the first missiles are well under way.
+    for (int i = 0; i < 100 && InFlight() == 0; ++i) Fight(w, World().GameTime() + 15);
+    Fight(w, World().GameTime() + 60);
+    ASSERT_GT(InFlight(), 0);
+    const std::string mid = Save(*session);
+    const Watch atSave = w;
+
+    const std::uint32_t end = start + 3 * 3600;
+    Fight(w, end);
+    ASSERT_NE(w.goneAt, 0u) << "the target sank before the end";
+    const std::string uninterrupted = Save(*session);
+    const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
+
+    Restart(mid);
+    const std::string once = Save(*session);
+    Restart(once);
+    EXPECT_TRUE(Save(*session) == once) << "a saved game with weapons in flight reloads to the same bytes";
+    Watch again = atSave;
+    Fight(again, end);
+    EXPECT_EQ(again.goneAt, w.goneAt);
+    EXPECT_EQ(again.filledAt, w.filledAt);
+    EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
+    EXPECT_TRUE(Save(*session) == uninterrupted);
+}
+
+}  // namespace
