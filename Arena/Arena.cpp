@@ -20,6 +20,8 @@
 #include "common/DiagnosticHandlers.h"
 #include "gameui/RefreshView.h"
 #include "gameui/UnitAnimations.h"
+#include "gameui/MissionNameWords.h"
+#include "Arena/ProgramSettings.h"
 #include "scenario/VictoryTimerEvent.h"
 
 namespace {
@@ -72,6 +74,7 @@ Arena::Arena(Session& session)
     }
     m_seed = m_random.GetSeed();
     m_currentDate.Set(m_startDate);
+    LoadMissionNameWords(Program().programFolder);
 }
 
 Arena::~Arena()

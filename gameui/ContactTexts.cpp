@@ -12,6 +12,7 @@
 #include "annex/AnnexLists.h"
 #include "gameui/ContactNotices.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/UnitStatusInfo.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 
@@ -63,7 +64,7 @@ std::uint32_t ContactSizeText(const Contact& c, std::uint8_t size)
     return text;
 }
 
-bool Contact::GetStatus(StatusSheet& sheet, Network* network) const
+bool Contact::GetStatus(UnitStatusInfo& sheet, Network* network) const
 {
     bool valid = true;
     char work[132];
@@ -151,7 +152,7 @@ bool Contact::GetStatus(StatusSheet& sheet, Network* network) const
         damage = (damageFlags & 0x10) ? std::string("Probable Kill") : ContactText(8061364);
     }
     Put(sheet.rows[27], damage);
-    sheet.displayKind = 77;
+    sheet.flags = 77;
     return valid;
 }
 

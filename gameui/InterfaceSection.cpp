@@ -7,12 +7,13 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/UI2SIDE.h"
+#include "gameui/UnitStatusWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindowManager.h"
 
 namespace {
-constexpr std::uint16_t kMessageLogId = 2, kStatusBarId = 4, kOrderOfBattleId = 22, kSideWindowId = 24;
+constexpr std::uint16_t kMessageLogId = 2, kStatusBarId = 4, kUnitStatusId = 13, kOrderOfBattleId = 22, kSideWindowId = 24;
 
 void WriteOrderOfBattle(ByteWriter& w, const WindowPlacement& p)
 {
@@ -41,7 +42,13 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout)
 bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const WindowScale& scale)
 {
     if (!w.ok()) return false;
-    bool logWritten = false, orderWritten = false, barWritten = false;
+    bool logWritten = false, orderWritten = false, barWritten = false, boardWritten = false;
+    auto writeBoard = [&](const PlacedWindowRecord* record) {
+        if (boardWritten || !record) return;
+        w.u16(kUnitStatusId);
+        record->WritePlacement(w, scale);
+        boardWritten = true;
+    };
     auto writeBar = [&] {
         if (barWritten || !layout.statusBar) return;
         w.u16(kStatusBarId);
@@ -67,6 +74,10 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
             if (o->numberId == kMessageLogId) writeLog();
             if (o->numberId == kOrderOfBattleId) writeOrder();
             if (o->numberId == kStatusBarId) writeBar();
+            if (auto* board = dynamic_cast<Unit_Status_Window*>(o); board && o->numberId == kUnitStatusId) {
+                const PlacedWindowRecord record = board->Record();
+                writeBoard(&record);
+            }
             if (auto* map = dynamic_cast<Zoom_Window*>(o); map && IsMapWindowRecordId(static_cast<std::uint16_t>(o->numberId))) {
                 map->Record().Write(w, scale);
                 mapsOnScreen = true;
@@ -78,6 +89,7 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
     writeLog();
     writeOrder();
     writeBar();
+    writeBoard(layout.unitStatus ? &*layout.unitStatus : nullptr);
     for (const FormWindowState& form : layout.formationWindows) form.Write(w, scale);
     // Kept as read or set: files stay byte-equal while no side window has made its placement.
     w.u16(kSideWindowId);
@@ -117,6 +129,13 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
             layout.statusBar = bar;
             continue;
         }
+        if (id == kUnitStatusId) {
+            PlacedWindowRecord board;
+            board.ReadPlacement(r, scale, widthScaled, CellHeight());
+            if (!r.ok()) return false;
+            layout.unitStatus = board;
+            continue;
+        }
         if (id == kOrderOfBattleId) {
             WindowPlacement p;
             p.left = r.u16();
@@ -143,7 +162,7 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
             layout.mapWindows.push_back(std::move(map));
             continue;
         }
-        if (id == 3 || id == 13 || id >= 1000) {
+        if (id == 3 || id >= 1000) {
             r.Fail("window record " + std::to_string(id) + " cannot be read yet");
             return false;
         }
@@ -182,6 +201,11 @@ void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout)
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (!windows) return;
     ThreadSafe guard(GlobalUILock());
+    if (layout.unitStatus) {
+        Unit_Status_Window* board = FindUnitStatusWindow();
+        if (!board) board = new Unit_Status_Window;
+        board->Apply(*layout.unitStatus);
+    }
     if (layout.messageLog) {
         Message_Window* log = FindMessageWindow(windows);
         if (!log) log = new Message_Window;

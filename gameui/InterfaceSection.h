@@ -2,8 +2,9 @@
 // The interface section of scenario and saved-game files: window records front first (the message
 // log's, id 2; the Order of Battle window's, id 22: u16 left, top, width, height; the formation
 // windows', 30000 and up; the status bar's, 4; the map windows', 10 and 1000-9999), the side window's
-// placement record (id 24), then sixteen zero bytes. Records of windows this build cannot open yet (3,
-// 13) fail the load rather than being skipped with an unknown length.
+// placement record (id 24), then sixteen zero bytes. The unit status board's record (13) is its
+// placement. Records of windows this build cannot open yet (3) fail the load rather than being skipped
+// with an unknown length.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,7 @@ struct InterfaceLayout {
     std::optional<MessageLogRecord> messageLog;    ///< record 2: the message log's place and text
     std::optional<WindowPlacement> orderOfBattle;  ///< record 22: the open Order of Battle window
     std::optional<StatusBarRecord> statusBar;      ///< record 4: the status bar
+    std::optional<PlacedWindowRecord> unitStatus;  ///< record 13: the unit status board
     std::vector<FormWindowState> formationWindows;  ///< records 30000 and up, each with a fresh window id
     std::vector<MapWindowRecord> mapWindows;  ///< records 10 and 1000-9999: written from the maps on screen, else these
     std::uint16_t frontId = 0;  ///< the first record's id: that window goes to the front after loading
@@ -47,7 +49,7 @@ void TakeMessageLogRecord(InterfaceLayout& layout);
 void SetOffScreenMessageLogRecord(std::optional<MessageLogRecord> record);
 /// The layout's status bar record from the bar on screen (none without one).
 void TakeStatusBarRecord(InterfaceLayout& layout);
-/// Puts a loaded layout's message log on screen (the existing log, or a new one) and brings the front
+/// Puts a loaded layout's unit status board on screen (the open one, or a new one), and its message log (the existing log, or a new one) and brings the front
 /// window forward.
 void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout);
 /// Brings the layout's front window (its first record's) forward again: the game windows a load opens

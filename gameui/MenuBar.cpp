@@ -29,6 +29,8 @@
 #include "gameui/SymbolSets.h"
 #include "gameui/UI2SIDE.h"
 #include "gameui/UnitAnimations.h"
+#include "gameui/UnitStatusWindow.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/WindowScheme.h"
 #include "uikit/GlobalUILock.h"
@@ -400,6 +402,10 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
         else OpenFrontEnd();
         break;
     case 1033: ShowConfirmDialog("Exit Orvanel 3", PostExit); break;
+    case 1026:
+        if (ScenarioLoaded()) OpenUnitStatusWindow();
+        break;
+    case 1017: OpenPlatformDisplay(ScenarioLoaded() ? SelectedUnitId() : 0); break;
     case 1049:
         if (ScenarioLoaded()) OpenOrderOfBattleWindow();
         break;
@@ -439,7 +445,7 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 21: ShowWeatherColorsDialog(); break;
     case 1030: OpenLegendWindow(); break;
     case 10: case 1000: case 1001: case 1008: case 1016:
-    case 1017: case 1021: case 1022: case 1026: case 1031: case 1032: case 1034: case 1035:
+    case 1021: case 1022: case 1031: case 1032: case 1034: case 1035:
     case 1036: case 1037: case 1038: case 1039: case 1041: case 1056: case 1080:
     case 1081:
         Unavailable(command);

@@ -89,7 +89,7 @@ std::string MessageLog::SinceLastLoad() const
     return at == std::string::npos ? log : log.substr(0, at);
 }
 
-void MessageLogRecord::Write(ByteWriter& w, const WindowScale& scale) const
+void PlacedWindowRecord::WritePlacement(ByteWriter& w, const WindowScale& scale) const
 {
     auto scaled = [&](std::int32_t v) { return static_cast<std::uint16_t>(std::clamp<std::int64_t>(std::int64_t{v} * scale.a / scale.b, 0, 0xFFFF)); };
     w.u16(scaled(left));
@@ -101,22 +101,15 @@ void MessageLogRecord::Write(ByteWriter& w, const WindowScale& scale) const
     w.u16(scaled(iconTop));
     w.u16(static_cast<std::uint16_t>(std::clamp(iconWidth, 0, 0xFFFF)));
     w.u16(static_cast<std::uint16_t>(std::clamp(iconHeight, 0, 0xFFFF)));
-    const std::string_view saved = std::string_view(text).substr(0, MessageLog::kCapacity - 1);
-    w.u16(static_cast<std::uint16_t>(saved.size() + 1));
-    w.bytes(saved);
-    w.u8(0);
 }
 
-bool MessageLogRecord::Read(ByteReader& r, const WindowScale& scale, bool widthScaled, int cellHeight)
+void PlacedWindowRecord::ReadPlacement(ByteReader& r, const WindowScale& scale, bool widthScaled, int cellHeight)
 {
     const std::int32_t a = std::max(scale.a, 1);
     auto unscaled = [&](std::uint16_t v) { return static_cast<std::int32_t>(std::int64_t{v} * scale.b / a); };
     const std::uint16_t l = r.u16(), t = r.u16(), w = r.u16(), h = r.u16();
     const std::uint8_t m = r.u8();
     const std::uint16_t il = r.u16(), it = r.u16(), iw = r.u16(), ih = r.u16();
-    const std::uint16_t length = r.u16();
-    const std::string_view bytes = r.bytes(length);
-    if (!r.ok()) return false;
     const std::int32_t floorTop = cellHeight - 2;
     left = unscaled(l);
     top = std::max(floorTop, unscaled(t));
@@ -133,6 +126,23 @@ bool MessageLogRecord::Read(ByteReader& r, const WindowScale& scale, bool widthS
     iconHeight = std::min<std::int32_t>(ih, scale.screenHeight);
     KeepInside(iconLeft, iconWidth, 0, scale.screenWidth);
     KeepInside(iconTop, iconHeight, floorTop, scale.screenHeight);
+}
+
+void MessageLogRecord::Write(ByteWriter& w, const WindowScale& scale) const
+{
+    WritePlacement(w, scale);
+    const std::string_view saved = std::string_view(text).substr(0, MessageLog::kCapacity - 1);
+    w.u16(static_cast<std::uint16_t>(saved.size() + 1));
+    w.bytes(saved);
+    w.u8(0);
+}
+
+bool MessageLogRecord::Read(ByteReader& r, const WindowScale& scale, bool widthScaled, int cellHeight)
+{
+    ReadPlacement(r, scale, widthScaled, cellHeight);
+    const std::uint16_t length = r.u16();
+    const std::string_view bytes = r.bytes(length);
+    if (!r.ok()) return false;
     // The log holds at most kCapacity - 1 characters: a longer text is cut as the log would cut it.
     text.assign(bytes.substr(0, std::min(bytes.find('\0'), static_cast<std::size_t>(MessageLog::kCapacity - 1))));
     return true;

@@ -36,18 +36,27 @@ private:
     std::array<char, kCapacity> m_text{};
 };
 
-/// The message log window's record in the interface section (after its u16 id 2). Regions in pixels,
-/// right and bottom exclusive (left + width).
-struct MessageLogRecord {
+/// The placement part of a window's record in the interface section: region and icon in pixels, right
+/// and bottom exclusive (left + width). The message log's and the unit status board's records use it.
+struct PlacedWindowRecord {
     std::int32_t left = 0, top = 0, width = 0, height = 0;
     bool minimized = false;
     std::int32_t iconLeft = 0, iconTop = 0, iconWidth = 0, iconHeight = 0;
+
+    /// Positions scaled by the interface scale, the icon size in pixels.
+    void WritePlacement(ByteWriter& w, const WindowScale& scale) const;
+    /// widthScaled: the file's format is 3.7.2.19 or later (width and height stored scaled). Regions
+    /// are moved onto the screen whole (up or left by the overflow, never shrunk past it).
+    void ReadPlacement(ByteReader& r, const WindowScale& scale, bool widthScaled, int cellHeight);
+};
+
+/// The message log window's record in the interface section (after its u16 id 2).
+struct MessageLogRecord : PlacedWindowRecord {
     std::string text;
 
-    /// Body after the id; positions scaled by the interface scale, the icon size in pixels.
+    /// Body after the id: the placement, then the text.
     void Write(ByteWriter& w, const WindowScale& scale) const;
-    /// widthScaled: the file's format is 3.7.2.19 or later (width and height stored scaled). The text
-    /// is cut at its first zero byte. Regions are moved onto the screen (up or left, never shrunk).
+    /// The text is cut at its first zero byte.
     bool Read(ByteReader& r, const WindowScale& scale, bool widthScaled, int cellHeight);
 };
 

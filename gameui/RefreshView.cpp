@@ -6,6 +6,9 @@
 #include "gameui/GameWindows.h"
 #include "gameui/Screenshots.h"
 #include "gameui/StatusWindow.h"
+#include "gameui/UnitStatusWindow.h"
+#include "gameui/InterfaceSetup.h"
+#include "uikit/UIWindowManager.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 
@@ -45,4 +48,17 @@ void RefreshView(int flag)
         if (const Arena* world = CurrentWorld()) TheMovieMaker()->Refresh(world->GameTime());
 }
 
-void RefreshUnitStatusWindow() { RecordUICall(UICall::UnitStatus); }
+void RefreshUnitStatusWindow()
+{
+    RecordUICall(UICall::UnitStatus);
+    ThreadSafe guard(GlobalUILock());
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows) return;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) {
+        auto* board = o->numberId == Unit_Status_Window::kId ? dynamic_cast<Unit_Status_Window*>(o) : nullptr;
+        if (board && !board->IsMinimized()) {
+            board->Update();
+            return;
+        }
+    }
+}

@@ -7,7 +7,7 @@
 #include "Arena/GameDateTime.h"
 
 void RefreshView(int flag);
-/// Updates the unit status window (window id 13) when it is open; least form: only recorded.
+/// Under the global UI lock: the first unit status board (window id 13) that is not minimised updates.
 void RefreshUnitStatusWindow();
 
 /// The world's calendar as the status bar shows it (a default date without a world).

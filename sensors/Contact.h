@@ -36,16 +36,7 @@ struct ContactStreamContext {
     static ContactStreamContext Current();
 };
 
-/// The fixed-layout status record of the contact status window: 39 rows of 33 bytes, then the display
-/// kind.
-struct StatusSheet {
-    static constexpr int kRows = 39;
-    static constexpr int kRowBytes = 33;
-    char rows[kRows][kRowBytes] = {};
-    std::uint16_t displayKind = 0;
-    /// Byte offset o of the rows block (rows laid end to end), as some fields are placed by offset.
-    char* At(std::size_t offset) { return &rows[0][0] + offset; }
-};
+struct UnitStatusInfo;
 
 class Contact : public TreeList<Contact>, public Q7Position {
 public:
@@ -125,7 +116,7 @@ public:
     // Status texts.
     /// Fills the rows of the status sheet; false (with the size row set to the invalid-size text) for
     /// an invalid size class.
-    bool GetStatus(StatusSheet& sheet, Network* network = nullptr) const;
+    bool GetStatus(UnitStatusInfo& sheet, Network* network = nullptr) const;
     /// 24 bytes: label, course, speed, altitude band (five characters and a zero each).
     std::unique_ptr<char[]> GetDataBlock() const;
     /// One line per emitter, bounded by `length` bytes (whole lines, always terminated).

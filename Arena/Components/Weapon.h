@@ -106,7 +106,7 @@ public:
     const AnnexWeapon* ClassRecord() const;
 
     /// Status window lines: name and type, speed, altitude with its band, heading, run time, time to go.
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     /// Inside the altitudes where a contrail shows.
     bool IsInAltitudeBand() const { return altitude > 2001.0 && altitude < 50001.0; }
     // Signatures for a relative bearing and elevation: the signature plug-in first, else the aspect's

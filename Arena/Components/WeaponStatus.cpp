@@ -4,7 +4,7 @@
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 
 namespace {
 
@@ -12,20 +12,20 @@ constexpr std::int32_t kDegree = 245760;
 
 }  // namespace
 
-void Weapon::GetStatus(UnitStatusRecord& r)
+void Weapon::GetStatus(UnitStatusInfo& r)
 {
     Unit::GetStatus(r);
-    r.className = typeCode.substr(0, 32);
-    r.name = name.substr(0, 32);
-    r.speed = std::to_string(speed.Get());
+    r.Set(UnitStatusInfo::kClass, typeCode.substr(0, 32));
+    r.Set(UnitStatusInfo::kName, name.substr(0, 32));
+    r.Set(UnitStatusInfo::kSpeed, std::to_string(speed.Get()));
     std::string line = std::to_string(static_cast<long long>(altitude.Get())) + "m";
     if (IsMapLoaded() && IsOverLand()) line += ", " + std::to_string(static_cast<long long>(GetAltitudeAGL())) + "m AGL";
     line += " (band " + std::to_string(Q7Position::GetAltitudeBand()) + ")";
-    r.altitude = line.substr(0, 32);
-    r.course = std::to_string(GetCourse() / kDegree);
-    r.runTime = std::to_string(std::max(0, GetEndurance()));
-    r.timeToGo = StatusTimeText(timeToGo);
-    r.kindCode = 12;
+    r.Set(UnitStatusInfo::kAltitude, line.substr(0, 32));
+    r.Set(UnitStatusInfo::kCourse, std::to_string(GetCourse() / kDegree));
+    r.Set(UnitStatusInfo::kFuel, std::to_string(std::max(0, GetEndurance())));
+    r.Set(UnitStatusInfo::kEta, StatusTimeText(timeToGo));
+    r.flags = 12;
 }
 
 std::int16_t Weapon::GetPassiveSonarSignature(std::int32_t bearing, std::int32_t elevation)

@@ -39,7 +39,7 @@ public:
     std::int32_t TakeFuel(std::int32_t amount, std::uint32_t kind, bool thousandths) override;
     std::int32_t AddFuel(std::int32_t amount, std::uint32_t kind) override;
     void MoveTo(const LatLonPoint& p) override;
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     /// The largest low and the smallest high altitude over the members.
     void GetAttackAltitudeRange(Contact& contact, double& low, double& high) override;
     void GetAttackAltitudeRangeFor(std::uint32_t targetTypes, double& low, double& high) override;

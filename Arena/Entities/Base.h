@@ -26,7 +26,7 @@ public:
     void Write(ByteWriter& w) override;
     bool Read(ByteReader& r) override;
     void UpdateDataBlock() override;
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     std::uint16_t GetAircraftCapacity(std::uint32_t landing, int catapult) override;
     void RebuildFromDatabase() override;
     void RebuildMagazines() override;

@@ -25,7 +25,7 @@
 #include "sensors/DetectionAttempt.h"
 #include "sensors/Network.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "common/ReadChecks.h"
 #include "common/ClientDelta.h"
 
@@ -381,18 +381,18 @@ void Facility::UpdateDataBlock()
     dataBlockLabel[5] = '\0';
 }
 
-void Facility::GetStatus(UnitStatusRecord& r)
+void Facility::GetStatus(UnitStatusInfo& r)
 {
     Unit::GetStatus(r);
-    r.className = ResourceLoader::Load(kTypeLineText).substr(0, 31);
-    if (damageModel && damageModel->GetDamage() != 0) r.damageLevel = "Hit - " + std::to_string(GetDamagePercent()) + "%";
-    else r.damageLevel = "Operational";
+    r.Set(UnitStatusInfo::kClass, ResourceLoader::Load(kTypeLineText).substr(0, 31));
+    if (damageModel && damageModel->GetDamage() != 0) r.Set(UnitStatusInfo::kDamage, "Hit - " + std::to_string(GetDamagePercent()) + "%");
+    else r.Set(UnitStatusInfo::kDamage, "Operational");
     char size[kAircraftSizeNameBufferSize];
     AircraftSizeName(size, GetAircraftCapacity(1, 0));
-    r.landingCapacity = std::string(size).substr(0, 31);
-    r.aircraft = std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft());
-    r.commRange = std::to_string(maxCommRange.Get());
-    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
+    r.Set(UnitStatusInfo::kRunway, std::string(size).substr(0, 31));
+    r.Set(UnitStatusInfo::kReadyAircraft, std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft()));
+    r.Set(UnitStatusInfo::kActiveComm, std::to_string(maxCommRange.Get()));
+    r.Set(UnitStatusInfo::kPassiveComm, std::to_string(maxCommRangeFree.Get()));
 }
 
 void Facility::RebuildFromDatabase()

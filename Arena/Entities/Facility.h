@@ -40,7 +40,7 @@ public:
     void MarkRemoved() override;
     double GetSensorHeight() const override { return topHeight; }
     void UpdateDataBlock() override;
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     /// The damage model's percent; 0 while the facility has no model.
     std::uint32_t GetDamageLevel() override { return damageModel ? damageModel->GetDamagePercent() : 0; }
     /// The facility's own answer, or its base's when that is larger.

@@ -68,7 +68,7 @@ public:
     bool Read(ByteReader& r) override;
     double GetSensorHeight() const override { return 0.0; }
     void UpdateDataBlock() override;
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     std::uint8_t GetEmissionState(std::uint16_t sensorKind) override;
     std::uint32_t GetDamageCapacity() override;
     bool CanReach(const LatLonPoint& target, std::uint16_t speed, double altitude, bool notBingo) override;

@@ -12,7 +12,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/EnumerationNames.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 
 namespace {
 /// A text cut to a 32-byte status field.
@@ -53,13 +53,13 @@ MemberCounts CountMembers(const std::vector<Unit*>& units)
 }
 
 /// The member-count lines; a base also counts its facilities, damaged ones among the damaged.
-void FillCounts(UnitStatusRecord& r, const MemberCounts& c, bool facilities)
+void FillCounts(UnitStatusInfo& r, const MemberCounts& c, bool facilities)
 {
-    if (facilities) r.facilityCount = std::to_string(c.facilities);
-    r.shipCount = std::to_string(c.ships);
-    r.subCount = std::to_string(c.subs);
-    r.aircraftCount = std::to_string(c.aircraft);
-    r.damagedCount = std::to_string(c.damagedVessels + (facilities ? c.damagedFacilities : 0));
+    if (facilities) r.Set(UnitStatusInfo::kFacilityCount, std::to_string(c.facilities));
+    r.Set(UnitStatusInfo::kShipCount, std::to_string(c.ships));
+    r.Set(UnitStatusInfo::kSubCount, std::to_string(c.subs));
+    r.Set(UnitStatusInfo::kPlaneCount, std::to_string(c.aircraft));
+    r.Set(UnitStatusInfo::kDamagedUnits, std::to_string(c.damagedVessels + (facilities ? c.damagedFacilities : 0)));
 }
 }  // namespace
 
@@ -86,51 +86,53 @@ std::string AircraftReadyText(const std::vector<Unit*>& units)
     return std::to_string(ready) + "/" + std::to_string(all);
 }
 
-void Group::GetStatus(UnitStatusRecord& r)
+void Group::GetStatus(UnitStatusInfo& r)
 {
     Unit::GetStatus(r);
     static constexpr std::uint32_t kThrottle[4] = {8061423, 8061339, 8061340, 8061424};
-    r.speed = std::to_string(speed.Get());
-    if (speedReduction != 0) r.speed += "+" + std::to_string(speedReduction.Get());
-    r.speed += " " + ThrottleText(*this, kThrottle, 8061422);
+    std::string line = std::to_string(speed.Get());
+    if (speedReduction != 0) line += "+" + std::to_string(speedReduction.Get());
+    line += " " + ThrottleText(*this, kThrottle, 8061422);
+    r.Set(UnitStatusInfo::kSpeed, line);
     const auto all = MemberUnits();
     FillCounts(r, CountMembers(all), false);
-    r.aircraft = AircraftReadyText(all);
-    r.kindCode = 41;
+    r.Set(UnitStatusInfo::kReadyAircraft, AircraftReadyText(all));
+    r.flags = 41;
 }
 
-void AirGroup::GetStatus(UnitStatusRecord& r)
+void AirGroup::GetStatus(UnitStatusInfo& r)
 {
     Unit::GetStatus(r);
     Unit* g = Guide();
-    if (g) r.name = Field(r.name + " (" + g->name + ")");
+    if (g) r.Set(UnitStatusInfo::kName, Field(r.Text(UnitStatusInfo::kName) + " (" + g->name + ")"));
     char text[64];
     std::snprintf(text, sizeof text, "%.0fm", altitude.Get());
-    r.altitude = text;
+    std::string line = text;
     const double agl = GetAltitudeAGL();  // refreshes the terrain under the group first
     if (overLand) {
         std::snprintf(text, sizeof text, ", %.0fm AGL", agl);
-        r.altitude += text;
+        line += text;
     }
-    r.altitude += std::string(" (") + GetAltitudeBandTextRef() + ")";
+    line += std::string(" (") + GetAltitudeBandTextRef() + ")";
+    r.Set(UnitStatusInfo::kAltitude, line);
     static constexpr std::uint32_t kThrottle[4] = {8061338, 8061339, 8061340, 8061341};
-    r.speed = std::to_string(speed.Get()) + " " + ThrottleText(*this, kThrottle, 8061337);
-    r.memberCount = std::to_string(members.Count());
+    r.Set(UnitStatusInfo::kSpeed, std::to_string(speed.Get()) + " " + ThrottleText(*this, kThrottle, 8061337));
+    r.Set(UnitStatusInfo::kStrength, std::to_string(members.Count()));
     if (g) {
         const AnnexLoadout* loadout = FindAnnexLoadout(g->GetLoadoutId());
-        r.loadout = loadout ? loadout->name : "Minimal";
+        r.Set(UnitStatusInfo::kLoadout, loadout ? loadout->name : "Minimal");
     }
-    r.kindCode = 9;
+    r.flags = 9;
 }
 
-void Base::GetStatus(UnitStatusRecord& r)
+void Base::GetStatus(UnitStatusInfo& r)
 {
     Unit::GetStatus(r);
     const auto all = MemberUnits();
     FillCounts(r, CountMembers(all), true);
     char size[kAircraftSizeNameBufferSize];
     AircraftSizeName(size, GetAircraftCapacity(1, 0));
-    r.landingCapacity = Field(size);
-    r.aircraft = Field(AircraftReadyText(all));
-    r.kindCode = 141;
+    r.Set(UnitStatusInfo::kRunway, Field(size));
+    r.Set(UnitStatusInfo::kReadyAircraft, Field(AircraftReadyText(all)));
+    r.flags = 141;
 }

@@ -114,7 +114,7 @@ public:
     /// capability against air targets and on a gun-armed-only aircraft.
     std::uint16_t CountWeapons(std::uint32_t targetType) const override;
     /// Status window lines: throttle, altitude over the ground, endurance and bingo, loadout, comm ranges.
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     /// The victory check for the aircraft, then a staff alert of its loss.
     void OnDestroyed() override;
 

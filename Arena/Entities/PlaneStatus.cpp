@@ -7,7 +7,7 @@
 #include "annex/AnnexLoadout.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "scenario/VictoryHooks.h"
 
 namespace {
@@ -28,30 +28,32 @@ int AspectOf(std::int32_t bearing)
 
 }  // namespace
 
-void Plane::GetStatus(UnitStatusRecord& r)
+void Plane::GetStatus(UnitStatusInfo& r)
 {
     Unit::GetStatus(r);
     static constexpr std::uint32_t kThrottle[4] = {0x7B019A, 0x7B019B, 0x7B019C, 0x7B019D};
     const Propulsion* p = CurrentPropulsion();
     const int setting = p ? p->setting.Get() : -1;
-    r.speed = std::to_string(speed.Get());
-    if (setting == 2 && speed == 0) r.speed += " (Hover)";
-    else r.speed += " " + Text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x7B0199);
+    std::string line = std::to_string(speed.Get());
+    if (setting == 2 && speed == 0) line += " (Hover)";
+    else line += " " + Text(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x7B0199);
+    r.Set(UnitStatusInfo::kSpeed, line);
 
-    r.altitude = std::to_string(static_cast<long long>(altitude.Get())) + "m";
+    line = std::to_string(static_cast<long long>(altitude.Get())) + "m";
     if (IsMapLoaded() && IsOverLand())
-        r.altitude += ", " + std::to_string(static_cast<long long>(GetAltitudeAGL())) + " AGL";
-    r.altitude += " (" + std::to_string(speed.Get()) + ")";
+        line += ", " + std::to_string(static_cast<long long>(GetAltitudeAGL())) + " AGL";
+    line += " (" + std::to_string(speed.Get()) + ")";
+    r.Set(UnitStatusInfo::kAltitude, line);
 
     const std::int32_t endurance = GetEndurance();
-    r.endurance = endurance == -1 ? Text(0x7B020E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
-    if (flags & kFlagBingo) r.endurance += " - BINGO";
-    r.endurance = r.endurance.substr(0, 32);
+    line = endurance == -1 ? Text(0x7B020E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
+    if (flags & kFlagBingo) line += " - BINGO";
+    r.Set(UnitStatusInfo::kFuel, line);
 
     const AnnexLoadout* loadout = loadoutId ? FindAnnexLoadout(loadoutId) : nullptr;
-    r.loadout = loadout ? loadout->name : "Minimal";
-    r.commRange = std::to_string(maxCommRange.Get());
-    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
+    r.Set(UnitStatusInfo::kLoadout, loadout ? loadout->name : "Minimal");
+    r.Set(UnitStatusInfo::kActiveComm, std::to_string(maxCommRange.Get()));
+    r.Set(UnitStatusInfo::kPassiveComm, std::to_string(maxCommRangeFree.Get()));
 }
 
 void Plane::OnDestroyed()

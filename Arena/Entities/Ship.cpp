@@ -11,7 +11,7 @@
 #include "annex/AnnexLists.h"
 #include "common/StreamHelpers.h"
 #include "gameui/GameErrors.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "common/ReadChecks.h"
 #include "common/ClientDelta.h"
 
@@ -122,10 +122,10 @@ void Ship::MarkRemoved()
     Unit::MarkRemoved();
 }
 
-void Ship::GetStatus(UnitStatusRecord& r)
+void Ship::GetStatus(UnitStatusInfo& r)
 {
     Vessel::GetStatus(r);
-    r.aircraft = std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft());
+    r.Set(UnitStatusInfo::kReadyAircraft, std::to_string(CountReadyAircraft()) + "/" + std::to_string(CountAircraft()));
 }
 
 void Ship::ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind)

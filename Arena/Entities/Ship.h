@@ -37,7 +37,7 @@ public:
     bool HasShipFlags(std::uint32_t mask) const;
     std::uint8_t GetSizeClass() override;
     void MarkRemoved() override;
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     void ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind) override;
 
     /// Largest size class the runways and pads take (landing), or with catapults too (launching only).

@@ -15,7 +15,7 @@
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "common/ReadChecks.h"
 #include "common/ClientDelta.h"
 
@@ -336,14 +336,14 @@ void Sub::ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind)
 
 // ---- status ----
 
-void Sub::GetStatus(UnitStatusRecord& r)
+void Sub::GetStatus(UnitStatusInfo& r)
 {
     Vessel::GetStatus(r);
     char band[32] = {};
     Q7Position::GetAltitudeBandText(band);
-    r.altitude = std::to_string(static_cast<long long>(std::llround(altitude.Get()))) + "m (" + band + ")";
+    r.Set(UnitStatusInfo::kAltitude, std::to_string(static_cast<long long>(std::llround(altitude.Get()))) + "m (" + band + ")");
     if (GetEndurance() == -1) {
-        r.propulsion = ResourceLoader::Load(ResourceLoader::kMessageBase + 0x20E);
+        r.Set(UnitStatusInfo::kEngine, ResourceLoader::Load(ResourceLoader::kMessageBase + 0x20E));
         return;
     }
     const Propulsion* e = CurrentPropulsion();
@@ -351,14 +351,14 @@ void Sub::GetStatus(UnitStatusRecord& r)
     if (e && e->primaryKind == engine::kElectric) plant = "Electric";
     else if (e && e->primaryKind == engine::kAirIndependent) plant = "AIP";
     if (recharging) plant += plant.empty() ? "Charging Battery" : ", Charging Battery";
-    r.propulsion = plant.substr(0, 31);
+    r.Set(UnitStatusInfo::kEngine, plant.substr(0, 31));
     if (batteryCapacity != 0) {
         const std::uint32_t charge = GetBatteryCharge();
-        r.battery = StatusTimeText(charge) + " (" + std::to_string(std::uint64_t{charge} * 100 / batteryCapacity) + "%)";
+        r.Set(UnitStatusInfo::kBattery, StatusTimeText(charge) + " (" + std::to_string(std::uint64_t{charge} * 100 / batteryCapacity) + "%)");
     }
     if (aipEndurance != 0) {
         const std::uint32_t left = GetAIPEndurance();
-        r.airIndependent = StatusTimeText(left) + " (" + std::to_string(std::uint64_t{left} * 100 / aipEndurance) + "%)";
+        r.Set(UnitStatusInfo::kAipTime, StatusTimeText(left) + " (" + std::to_string(std::uint64_t{left} * 100 / aipEndurance) + "%)");
     }
 }
 

@@ -59,7 +59,7 @@ public:
     bool IsNonMagnetic() const { return (subFlags & kNonMagneticHull) != 0; }
 
     /// The vessel's lines, then altitude, plant and battery and air-independent endurance.
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
     void ApplyCriticalHit(std::uint8_t severity, std::uint32_t damageKind) override;
     void RecomputeBatteryFigures();
     std::uint32_t GetBatteryCharge();

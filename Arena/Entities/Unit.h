@@ -25,7 +25,7 @@
 
 class ISignatureExtension;
 class StationRecord;
-struct UnitStatusRecord;
+struct UnitStatusInfo;
 class Network;
 class GameEvent;
 class Contact;
@@ -274,7 +274,7 @@ public:
     /// The first free craft number, now used in the network (0 when none).
     std::uint32_t AllocateCraftTrackNumber();
     /// Fills the status window's lines: name, label, side, course, emission, weather, light, damage.
-    virtual void GetStatus(UnitStatusRecord& record);
+    virtual void GetStatus(UnitStatusInfo& record);
     /// Damage without a direction (area effects, fires, flooding): the model sees bearing 0.
     void TakeDamage(std::uint32_t points, std::uint32_t kind);
     /// Damage from a hit coming from `direction` (radians); the model gets it relative to the unit's

@@ -8,7 +8,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "scenario/SideManager.h"
 #include "sensors/Comm.h"
 #include "sensors/ECMRec.h"
@@ -173,24 +173,24 @@ std::unique_ptr<ECMRec> Unit::BuildEcmRecord(Unit& jammer)
     return rec;
 }
 
-void Unit::GetStatus(UnitStatusRecord& r)
+void Unit::GetStatus(UnitStatusInfo& r)
 {
-    r.name = name.substr(0, 31);
-    r.label = dataBlockLabel;
+    r.Set(UnitStatusInfo::kName, name.substr(0, 31));
+    r.Set(UnitStatusInfo::kTag, dataBlockLabel);
     const char* side = GetSideName(sideId);
-    r.sideName = side ? std::string(side).substr(0, 32) : std::string();
-    r.course = std::to_string(GetCourse() / 245760);
+    r.Set(UnitStatusInfo::kSide, side ? std::string(side).substr(0, 32) : std::string());
+    r.Set(UnitStatusInfo::kCourse, std::to_string(GetCourse() / 245760));
     bool emitting = jammerOn != 0;
     for (Sensor* s = sensors.First(); s && !emitting; s = IDListOf<Sensor>::Next(s)) emitting = s->state == sensor::kActive;
-    r.emission = ResourceLoader::Load(emitting ? 8061343 : 8061344).substr(0, 32);
+    r.Set(UnitStatusInfo::kEmcon, ResourceLoader::Load(emitting ? 8061343 : 8061344).substr(0, 32));
     // The mission, its target and the task come from the side's missions once they exist.
-    r.mission.clear();
-    r.target.clear();
-    r.task.clear();
-    r.seaState = std::to_string(weather.seaState);
-    r.cloudCover = std::to_string(weather.cellByte2);
-    r.precipitation = std::to_string(weather.cellByte3);
-    r.light = "Unknown";
-    r.damage = GetDamageText(0);
-    r.kindCode = 0;
+    r.Set(UnitStatusInfo::kMission, "");
+    r.Set(UnitStatusInfo::kTarget, "");
+    r.Set(UnitStatusInfo::kTask, "");
+    r.Set(UnitStatusInfo::kSeaState, std::to_string(weather.seaState));
+    r.Set(UnitStatusInfo::kClouds, std::to_string(weather.cellByte2));
+    r.Set(UnitStatusInfo::kPrecipitation, std::to_string(weather.cellByte3));
+    r.Set(UnitStatusInfo::kLight, "Unknown");
+    r.SetDamageReport(GetDamageText(0));
+    r.flags = 0;
 }

@@ -18,7 +18,7 @@
 #include "navigation/PathOrderEvents.h"
 #include "scenario/VictoryHooks.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "common/ClientDelta.h"
 
 namespace {
@@ -372,19 +372,19 @@ void Vessel::MarkFuelAvailability()
 
 // ---- status ----
 
-void Vessel::GetStatus(UnitStatusRecord& r)
+void Vessel::GetStatus(UnitStatusInfo& r)
 {
     Unit::GetStatus(r);
-    r.className = typeCode.substr(0, 31);
+    r.Set(UnitStatusInfo::kClass, typeCode.substr(0, 31));
     static constexpr std::uint32_t kThrottle[4] = {0x7B01EF, 0x7B019B, 0x7B019C, 0x7B01F0};
     const Propulsion* e = CurrentPropulsion();
     const int setting = e ? e->setting.Get() : -1;
-    r.speed = std::to_string(speed.Get()) + " " + ResourceLoader::Load(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x7B01EE);
-    r.damageLevel = std::to_string(GetDamageLevel()) + ResourceLoader::Load(0x7B0224);
+    r.Set(UnitStatusInfo::kSpeed, std::to_string(speed.Get()) + " " + ResourceLoader::Load(setting >= 0 && setting < 4 ? kThrottle[setting] : 0x7B01EE));
+    r.Set(UnitStatusInfo::kDamage, std::to_string(GetDamageLevel()) + ResourceLoader::Load(0x7B0224));
     const std::int32_t endurance = GetEndurance();
-    r.endurance = endurance == -1 ? ResourceLoader::Load(0x7B020E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0)));
-    r.commRange = std::to_string(maxCommRange.Get());
-    r.commRangeFree = std::to_string(maxCommRangeFree.Get());
+    r.Set(UnitStatusInfo::kFuel, endurance == -1 ? ResourceLoader::Load(0x7B020E) : StatusTimeText(static_cast<std::uint32_t>(std::max(endurance, 0))));
+    r.Set(UnitStatusInfo::kActiveComm, std::to_string(maxCommRange.Get()));
+    r.Set(UnitStatusInfo::kPassiveComm, std::to_string(maxCommRangeFree.Get()));
 }
 
 // ---- per-client change write ----

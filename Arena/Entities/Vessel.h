@@ -69,7 +69,7 @@ public:
     static std::uint16_t NoiseClassOf(std::int32_t sternNoise);
 
     /// The unit's lines, then class, speed with its throttle text, damage level and comm ranges.
-    void GetStatus(UnitStatusRecord& record) override;
+    void GetStatus(UnitStatusInfo& record) override;
 
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;

@@ -1,5 +1,5 @@
 // The interface section of scenario and saved-game files: the message log's record (id 2), the status
-// bar's (4), the map windows' (10, 1000-9999), the Order of Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
+// bar's (4), the unit status board's (13), the map windows' (10, 1000-9999), the Order of Battle window's (22), the side window's (24) and the formation windows' (30000 and up). Byte 0 picks the screen the section is read on (640, 800, 1024 or 1280 wide); the rest is the
 // section. On the 640-wide screen, where the scale is one to one, what reads is written and reads back
 // to the same windows.
 #include "FuzzTarget.h"
@@ -37,6 +37,13 @@ bool SameLayout(const InterfaceLayout& a, const InterfaceLayout& b, const Window
         ByteWriter wa, wb;
         a.statusBar->Write(wa, scale);
         b.statusBar->Write(wb, scale);
+        if (wa.Data() != wb.Data()) return false;
+    }
+    if (a.unitStatus.has_value() != b.unitStatus.has_value()) return false;
+    if (a.unitStatus) {
+        ByteWriter wa, wb;
+        a.unitStatus->WritePlacement(wa, scale);
+        b.unitStatus->WritePlacement(wb, scale);
         if (wa.Data() != wb.Data()) return false;
     }
     if (a.mapWindows.size() != b.mapWindows.size()) return false;
@@ -161,8 +168,19 @@ std::vector<FuzzSeed> FuzzSeeds()
     odd.u16(3);
     for (int i = 0; i < 4; ++i) odd.u32(0);
 
+    // The unit status board past the right and bottom edges, and minimised.
+    InterfaceLayout withBoard;
+    PlacedWindowRecord board;
+    board.left = 600, board.top = 400, board.width = 250, board.height = 264;
+    board.iconLeft = 620, board.iconTop = 470, board.iconWidth = 32, board.iconHeight = 32;
+    withBoard.unitStatus = board;
+    InterfaceLayout minimisedBoard = withBoard;
+    minimisedBoard.unitStatus->minimized = true;
+
     return {
         {"empty", Seed(0, InterfaceLayout{})},
+        {"unit-status", Seed(0, withBoard)},
+        {"unit-status-1024-minimised", Seed(2, minimisedBoard)},
         {"one-window", Seed(0, one)},
         {"two-windows", Seed(0, two)},
         {"scaled-1024", Seed(2, two)},

@@ -51,6 +51,7 @@
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SymbolSets.h"
+#include "gameui/UnitStatusWindow.h"
 #include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
@@ -649,6 +650,74 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
     const ScreenDriver::Box titleBar{map->screenRegion.left + 15, map->screenRegion.top + 10, Form_Window::kWidth, 30};
     EXPECT_NE(driver.Text(titleBar, ScreenDriver::Has(title)).find(title), std::string::npos) << "a window titled " << title;
     EXPECT_TRUE(reader.SaveScreenshot(window, "formation"));
+}
+
+// The unit status board from the Window menu: a clicked ship's rows under "Unit Status", its REPORT with
+// the mount header, then the Red boat's contact under "Contact Status".
+TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContact)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    // The REPORT button where the same board here has it.
+    UI_REGION reportButton{};
+    {
+        Unit_Status_Window* here = OpenUnitStatusWindow();
+        ASSERT_NE(here, nullptr);
+        reportButton = here->ReportButton()->screenRegion;
+        InterfaceWindowManager()->RemoveWindow(here);
+        delete here;
+    }
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    ScreenDriver driver(reader, window, kWidth, kHeight);
+    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+    Rgb seen{};
+    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+        << folder.Read("stderr.txt");
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
+                                  Unit_Status_Window::kBottom - Unit_Status_Window::kTop};
+    // A click on the map brings the map forward: the board comes back in front from the Window menu.
+    auto showBoard = [&](int x, int y, const std::string& want) {
+        std::string text;
+        for (int attempt = 0; attempt < 3 && text.find(want) == std::string::npos; ++attempt) {
+            // The board may stand over the point: the map's title bar brings the map forward first.
+            driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
+            driver.Click(x, y, 20, 460);
+            if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
+            text = driver.Text(board, ScreenDriver::Has(want), nullptr, std::chrono::seconds(15));
+        }
+        return text;
+    };
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const std::string shown = showBoard(ship.x, ship.y, carrier->name);
+    for (const char* label : {"Unit Status", "Name:", "Side:", "Course:", "Speed:", "Blue"})
+        EXPECT_NE(shown.find(label), std::string::npos) << label << " in: " << shown;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/unit-status"));
+
+    driver.Click((reportButton.left + reportButton.right) / 2, (reportButton.top + reportButton.bottom) / 2, 20, 460);
+    const std::string report = driver.Screen(ScreenDriver::Has("MOUNT NAME"), std::chrono::seconds(30));
+    EXPECT_NE(report.find("MOUNT NAME"), std::string::npos) << report;
+    EXPECT_NE(report.find(carrier->name + " Status Report"), std::string::npos) << report;
+    EXPECT_NE(report.find("SENSOR NAME"), std::string::npos) << report;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/report"));
+    driver.Keys({"Escape"});
+    EXPECT_EQ(driver.Screen(ScreenDriver::Lacks("MOUNT NAME")).find("MOUNT NAME"), std::string::npos) << "Esc closes the report";
+
+    // The Red boat as Blue holds it: a contact.
+    const XYPoint boat = ScreenOf(DegPoint(15.8, -71.5));
+    const std::string contact = showBoard(boat.x, boat.y, "Contact Status");
+    EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
+    EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/contact-status"));
 }
 
 // Started with the overlay access code, the game draws the sample's demo overlay over the map: the

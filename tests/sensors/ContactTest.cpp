@@ -3,6 +3,7 @@
 #include "ContactFixture.h"
 #include "support/HexBytes.h"
 #include "support/ProgramTestData.h"
+#include "gameui/UnitStatusInfo.h"
 
 namespace {
 class ContactTest : public ContactWorld {};
@@ -410,31 +411,31 @@ TEST_F(ContactTest, StatusTexts)
     Contact c;
     c.name = "Aircraft";
     c.category = 4;
-    StatusSheet sheet;
+    UnitStatusInfo sheet;
     EXPECT_TRUE(c.GetStatus(sheet));
     EXPECT_STREQ(sheet.rows[5], "Unknown");
     EXPECT_STREQ(sheet.rows[6], "Unknown");
     EXPECT_EQ(std::string(sheet.rows[8]), ContactText(8061364));
-    EXPECT_EQ(sheet.displayKind, 77);
+    EXPECT_EQ(sheet.flags, 77);
     c.category = 1;
-    StatusSheet surface;
+    UnitStatusInfo surface;
     c.GetStatus(surface);
     EXPECT_EQ(std::string(surface.rows[8]), ContactText(8061363));
     c.SetBDA(100);
     c.category = 4;
-    StatusSheet down;
+    UnitStatusInfo down;
     c.GetStatus(down);
     EXPECT_EQ(std::string(down.rows[27]), ContactText(8061553));
     c.category = 0x40;
-    StatusSheet doomed;
+    UnitStatusInfo doomed;
     c.GetStatus(doomed);
     EXPECT_STREQ(doomed.rows[27], "Doomed");
     c.sizeClass = 48;
-    StatusSheet contrail;
+    UnitStatusInfo contrail;
     EXPECT_TRUE(c.GetStatus(contrail));
     EXPECT_STREQ(contrail.rows[30], "CONTRAIL");
     c.sizeClass = 65;
-    StatusSheet bad;
+    UnitStatusInfo bad;
     EXPECT_FALSE(c.GetStatus(bad)) << "an invalid size is reported, not fatal";
     EXPECT_EQ(std::string(bad.rows[30]), ContactText(8061362));
 

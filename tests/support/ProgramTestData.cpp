@@ -91,6 +91,12 @@ std::string TemplateText()
            "ResDirCount=1\nResDir1=@RESOURCE\nAnnexDir=@ANNEX\nScenarioDir=@SCENARIO\n";
 }
 
+namespace {
+// The mission-name word files: our own words.
+const char* const kMissionNouns = "Anchor Beacon Cutlass Dolphin Ember\r\nFalcon Gannet Harbour Inlet Jetty\n";
+const char* const kMissionAdjectives = "Amber Bold Crimson Distant\r\nEastern Frozen Grey Hidden\n";
+}  // namespace
+
 bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool withIni, SanityChecksResult* checks)
 {
     namespace fs = std::filesystem;
@@ -99,6 +105,8 @@ bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool wit
     bool ok = true;
     if (withIni) ok = WriteFile(folder + "orvanel3.ini", IniText(keys)) && ok;
     ok = WriteFile(folder + "RESOURCE/default.ini", TemplateText()) && ok;
+    ok = WriteFile(folder + "missnoun.txt", kMissionNouns) && ok;
+    ok = WriteFile(folder + "missadj.txt", kMissionAdjectives) && ok;
     for (const char* sub : {"RESOURCE", "ANIM", "INTRO"}) ok = CopyCompiled(folder, sub) && ok;
     // The database as the editor saves it: container, .DAT files, signature, check reports and
     // ID lists, under the folder's edit lock (dropped again, so an editor may open the folder).

@@ -10,7 +10,7 @@
 #include "gameui/ResourceLoader.h"
 #include "gameui/StaffWindow.h"
 #include "gameui/StatusWindow.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIEventManager.h"
 #include "uikit/UIWindowManager.h"

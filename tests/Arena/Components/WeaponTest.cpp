@@ -9,7 +9,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "Arena/ReplayRecorder.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
@@ -380,15 +380,15 @@ TEST_F(WeaponRecordTest, StatusAndSignatures)
 {
     auto w = Running();
     w->course = 90 * 245760;
-    UnitStatusRecord r;
+    UnitStatusInfo r;
     w->GetStatus(r);
-    EXPECT_EQ(r.kindCode, 12);
-    EXPECT_EQ(r.className, "W");
-    EXPECT_EQ(r.name, "lightweight torpedo");
-    EXPECT_EQ(r.timeToGo, "0:01:35");
-    EXPECT_EQ(r.course, "90");
-    EXPECT_EQ(r.altitude.rfind("-30m", 0), 0u) << r.altitude;
-    EXPECT_EQ(r.speed, std::to_string(w->speed.Get()));
+    EXPECT_EQ(r.flags, 12);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kClass), "W");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kName), "lightweight torpedo");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kEta), "0:01:35");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kCourse), "90");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kAltitude).rfind("-30m", 0), 0u) << r.Text(UnitStatusInfo::kAltitude);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kSpeed), std::to_string(w->speed.Get()));
 
     constexpr std::int32_t kDeg = 245760;
     w->passiveSonarSignature = AspectSignature{100, 110, 120};

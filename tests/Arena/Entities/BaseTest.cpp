@@ -14,7 +14,7 @@
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexLists.h"
 #include "annex/EnumerationNames.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/DetectionAttempt.h"
@@ -243,27 +243,27 @@ TEST_F(BaseTest, StatusCountsTheFacilitiesTheDamagedAndTheReadyAircraft)
     b.AddMember(1, nullptr);
     b.AddMember(2, nullptr);
 
-    UnitStatusRecord r;
+    UnitStatusInfo r;
     b.GetStatus(r);
-    EXPECT_EQ(r.kindCode, 141);
-    EXPECT_EQ(r.facilityCount, "2");
-    EXPECT_EQ(r.shipCount, "0");
-    EXPECT_EQ(r.damagedCount, "1");
-    EXPECT_EQ(r.aircraft, "3/5");
+    EXPECT_EQ(r.flags, 141);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kFacilityCount), "2");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kShipCount), "0");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kDamagedUnits), "1");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kReadyAircraft), "3/5");
     char size[kAircraftSizeNameBufferSize];
     AircraftSizeName(size, field.OwnAircraftCapacity(1, 0));
-    EXPECT_FALSE(r.landingCapacity.empty());
-    EXPECT_EQ(r.landingCapacity, size);
+    EXPECT_FALSE(r.Text(UnitStatusInfo::kRunway).empty());
+    EXPECT_EQ(r.Text(UnitStatusInfo::kRunway), size);
 
-    UnitStatusRecord f;
+    UnitStatusInfo f;
     field.GetStatus(f);
-    EXPECT_EQ(f.damageLevel, "Operational");
-    EXPECT_EQ(f.aircraft, "3/5");
-    EXPECT_EQ(f.landingCapacity, size);
-    EXPECT_EQ(f.commRange, std::to_string(field.maxCommRange.Get()));
+    EXPECT_EQ(f.Text(UnitStatusInfo::kDamage), "Operational");
+    EXPECT_EQ(f.Text(UnitStatusInfo::kReadyAircraft), "3/5");
+    EXPECT_EQ(f.Text(UnitStatusInfo::kRunway), size);
+    EXPECT_EQ(f.Text(UnitStatusInfo::kActiveComm), std::to_string(field.maxCommRange.Get()));
     bunker.GetStatus(f);
-    EXPECT_EQ(f.damageLevel, "Hit - 40%");
-    EXPECT_EQ(f.aircraft, "0/0");
+    EXPECT_EQ(f.Text(UnitStatusInfo::kDamage), "Hit - 40%");
+    EXPECT_EQ(f.Text(UnitStatusInfo::kReadyAircraft), "0/0");
 }
 
 }  // namespace

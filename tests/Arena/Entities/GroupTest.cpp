@@ -21,7 +21,7 @@
 #include "Event/NewUnitEvent.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "MISSION/LaunchAircraftEvent.h"
@@ -993,15 +993,15 @@ TEST_F(GroupHooksTest, GroupStatusCountsMembersByKindAndTheDamagedVessels)
     for (std::uint16_t id : {1, 2, 3, 4}) g.AddMember(id, nullptr);
     g.speed.SetRaw(12);
     g.speedReduction.SetRaw(3);
-    UnitStatusRecord r;
+    UnitStatusInfo r;
     g.GetStatus(r);
-    EXPECT_EQ(r.kindCode, 41);
-    EXPECT_EQ(r.speed.substr(0, 5), "12+3 ");
-    EXPECT_EQ(r.shipCount, "2");
-    EXPECT_EQ(r.subCount, "1");
-    EXPECT_EQ(r.aircraftCount, "1");
-    EXPECT_EQ(r.damagedCount, "1");
-    EXPECT_EQ(r.aircraft, "0/0");
+    EXPECT_EQ(r.flags, 41);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kSpeed).substr(0, 5), "12+3 ");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kShipCount), "2");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kSubCount), "1");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kPlaneCount), "1");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kDamagedUnits), "1");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kReadyAircraft), "0/0");
 }
 
 TEST_F(AirGroupTest, AirGroupStatusNamesTheGuideTheAltitudeAndTheLoadout)
@@ -1011,14 +1011,14 @@ TEST_F(AirGroupTest, AirGroupStatusNamesTheGuideTheAltitudeAndTheLoadout)
     AddAircraft(2, 3000.0, 400);
     g.AddMember(1, nullptr);
     g.AddMember(2, nullptr);
-    UnitStatusRecord r;
+    UnitStatusInfo r;
     g.GetStatus(r);
-    EXPECT_EQ(r.kindCode, 9);
-    EXPECT_EQ(r.name, g.name + " (P1)");
-    EXPECT_EQ(r.altitude.substr(0, 7), "3000m (");
-    EXPECT_EQ(r.altitude.back(), ')');
-    EXPECT_EQ(r.memberCount, "2");
-    EXPECT_EQ(r.loadout, "Minimal");
+    EXPECT_EQ(r.flags, 9);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kName), g.name + " (P1)");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kAltitude).substr(0, 7), "3000m (");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kAltitude).back(), ')');
+    EXPECT_EQ(r.Text(UnitStatusInfo::kStrength), "2");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kLoadout), "Minimal");
 }
 
 }  // namespace

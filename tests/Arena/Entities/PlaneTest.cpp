@@ -20,7 +20,7 @@
 #include "annex/AnnexPlane.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "MISSION/OperationsManager.h"
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
@@ -584,24 +584,24 @@ TEST_F(PlaneTest, StatusLinesShowThrottleAltitudeBingoAndLoadout)
     Plane& p = Add(id::kFighter, 3, id::kAirToAir);
     p.SetAltitude(5000);
     const std::uint16_t v = p.SetSpeed(p.GetMaxSpeedAtAltitude(1, 5000, true), 5000, true);
-    UnitStatusRecord r;
+    UnitStatusInfo r;
     p.GetStatus(r);
-    EXPECT_EQ(r.speed, std::to_string(v) + " Cruise");
-    EXPECT_EQ(r.altitude, "5000m (" + std::to_string(v) + ")");
-    EXPECT_EQ(r.loadout, "Air superiority");
-    EXPECT_EQ(r.endurance.find("BINGO"), std::string::npos);
-    EXPECT_EQ(r.commRange, std::to_string(p.maxCommRange.Get()));
+    EXPECT_EQ(r.Text(UnitStatusInfo::kSpeed), std::to_string(v) + " Cruise");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kAltitude), "5000m (" + std::to_string(v) + ")");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kLoadout), "Air superiority");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kFuel).find("BINGO"), std::string::npos);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kActiveComm), std::to_string(p.maxCommRange.Get()));
     p.SetFlags(Unit::kFlagBingo);
     p.GetStatus(r);
-    EXPECT_NE(r.endurance.find(" - BINGO"), std::string::npos);
-    EXPECT_LE(r.endurance.size(), 32u);
+    EXPECT_NE(r.Text(UnitStatusInfo::kFuel).find(" - BINGO"), std::string::npos);
+    EXPECT_LE(r.Text(UnitStatusInfo::kFuel).size(), 32u);
 
     Plane& bare = Add(id::kFighter, 4);
     bare.propulsion.RemoveAll();
     bare.propulsionId = 0;
     bare.GetStatus(r);
-    EXPECT_EQ(r.loadout, "Minimal");
-    EXPECT_NE(r.speed.find("Stopped"), std::string::npos);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kLoadout), "Minimal");
+    EXPECT_NE(r.Text(UnitStatusInfo::kSpeed).find("Stopped"), std::string::npos);
 }
 
 TEST_F(PlaneTest, LossRunsTheVictoryCheckAndAlertsOnce)

@@ -20,7 +20,7 @@
 #include "annex/AnnexLists.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusRecord.h"
+#include "gameui/UnitStatusInfo.h"
 #include "sensors/Network.h"
 #include "sensors/Comm.h"
 #include "sensors/ECMRec.h"
@@ -513,24 +513,24 @@ TEST_F(VesselTest, StatusLines)
     ResourceLoader::Register(ResourceLoader::kMessageBase + 0x224, "% damaged");
     Ship& s = Add(std::make_unique<Ship>(17, id::kDestroyer));
     s.SetSpeed(18, 0, false);
-    UnitStatusRecord r;
+    UnitStatusInfo r;
     s.GetStatus(r);
-    EXPECT_EQ(r.name, "Kestrel");
-    EXPECT_EQ(r.className, "DDG");
-    EXPECT_EQ(r.emission, "Silent");
-    EXPECT_EQ(r.damageLevel, "0% damaged");
-    EXPECT_EQ(r.speed.substr(0, 3), "18 ");
-    EXPECT_EQ(r.commRange, "300");
-    EXPECT_EQ(r.commRangeFree, "30");
-    EXPECT_EQ(r.aircraft, "0/0");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kName), "Kestrel");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kClass), "DDG");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kEmcon), "Silent");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kDamage), "0% damaged");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kSpeed).substr(0, 3), "18 ");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kActiveComm), "300");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kPassiveComm), "30");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kReadyAircraft), "0/0");
     EXPECT_EQ(StatusTimeText(3725), "1:02:05");
 
     Sub& b = Add(std::make_unique<Sub>(18, id::kDieselSub));
     b.SetAltitude(-60);
-    UnitStatusRecord q;
+    UnitStatusInfo q;
     b.GetStatus(q);
-    EXPECT_EQ(q.altitude.substr(0, 6), "-60m (");
-    EXPECT_EQ(q.battery.substr(q.battery.find('(')), "(100%)");
+    EXPECT_EQ(q.Text(UnitStatusInfo::kAltitude).substr(0, 6), "-60m (");
+    EXPECT_EQ(q.Text(UnitStatusInfo::kBattery).substr(q.Text(UnitStatusInfo::kBattery).find('(')), "(100%)");
 }
 
 TEST_F(VesselTest, SeededCriticalHitsFollowTheTables)
