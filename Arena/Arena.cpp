@@ -308,6 +308,7 @@ void Arena::SetStartDate(const StartDate& d)
 {
     m_startDate = d;
     SetGameTime(gameTime);
+    RefreshView(1);
 }
 
 void Arena::StartVictoryTimer()
