@@ -311,6 +311,7 @@ void Arena::SetStartDate(const StartDate& d)
 {
     m_startDate = d;
     SetGameTime(gameTime);
+    RefreshView(1);
 }
 
 void Arena::StartVictoryTimer()
@@ -365,9 +366,13 @@ bool Arena::Write(ByteWriter& w)
     }
     m_sides.Write(w);
     w.u16(timeCompression != 0 ? timeCompression.Get() : TimeCompression().dialValue);
-    if (!TheWorldIdSets().Write(w)) return false;
+    const GameFileVariant& files = GameFileVariantInUse();
+    if (files.fillWorldIds) files.fillWorldIds(*this);
+    const bool idSetsWritten = TheWorldIdSets().Write(w);
+    if (files.emptyWorldIdsAfterWrite) TheWorldIdSets().Clear();
+    if (!idSetsWritten) return false;
     if (!m_units.Write(w)) return false;
-    if (GameFileVariantInUse().dropEmptyNetworks) {
+    if (files.dropEmptyNetworks) {
         // The editors store no empty networks (the current one stays: the player's view shows it).
         for (Network* n = m_networks.First(); n;) {
             Network* next = IDListOf<Network>::Next(n);

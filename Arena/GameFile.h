@@ -9,6 +9,7 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 
+class Arena;
 class Session;
 
 /// What the builds' saves differ in, chosen once at start-up: the game writes saved games under a
@@ -18,6 +19,10 @@ struct GameFileVariant {
     std::string (*targetName)(const std::string& path);
     bool (*isScenario)(const std::string& target);
     bool dropEmptyNetworks;
+    /// Fills the world id sets just before the world record writes them (none: written as they are).
+    void (*fillWorldIds)(Arena& world) = nullptr;
+    /// Empties the world id sets once written, so they hold nothing until the next load or save.
+    bool emptyWorldIdsAfterWrite = false;
 };
 const GameFileVariant& GameGameFiles();
 const GameFileVariant& EditorGameFiles();

@@ -1,8 +1,10 @@
 // The editors' saves: the file as named, a scenario unless its name ends in ".SAV", without the empty
-// data-link networks.
+// data-link networks; the database entries the units use are recorded afresh at each save and
+// forgotten again once written.
 #include <strings.h>
 
 #include "Arena/GameFile.h"
+#include "editor/scenario/AnnexUsageSets.h"
 
 namespace {
 std::string AsNamed(const std::string& path) { return path; }
@@ -18,6 +20,6 @@ bool NotSavedGame(const std::string& target)
 
 const GameFileVariant& EditorGameFiles()
 {
-    static const GameFileVariant editor{AsNamed, NotSavedGame, true};
+    static const GameFileVariant editor{AsNamed, NotSavedGame, true, ComputeAnnexUsageSets, true};
     return editor;
 }

@@ -1,6 +1,8 @@
 #include "scenario/Weather.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -13,11 +15,15 @@
 #include "Math/Angle.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/WeatherAtPosition.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/MessageWindow.h"
+#include "platform/Paths.h"
 
 namespace {
 constexpr std::int32_t kDeg10 = 2457600;
 constexpr std::int32_t kDeg90 = 22118400;
 constexpr std::int64_t kDeg360 = 88473600;
+constexpr std::uint32_t kSeedingText = 0x7B00C4;
 constexpr int kNone = -1;
 // Neighbours in direction order: north, north-east, east, south-east, south, south-west, west, north-west.
 constexpr int kDRow[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
@@ -164,16 +170,109 @@ void WeatherGrid::SetCell(std::int32_t column, std::int32_t row, std::int8_t val
     c.temperature = NormalTemperature(row);
 }
 
-void WeatherGrid::RandomChange() {
+std::int8_t WeatherGrid::RollDisturbance(bool forced) {
+    if (!forced && static_cast<std::int8_t>(RandomRoll(100)) >= changeChance) return 0;
+    return static_cast<std::int8_t>(RandomRoll(100) / 10 - 5);
+}
+
+void WeatherGrid::SpawnDisturbance(bool forced) {
     Arena* world = CurrentWorld();
     if (!world || latsize_ <= 0 || lonsize_ <= 0) return;
-    if (static_cast<std::int8_t>(RandomRoll(100)) >= changeChance) return;
-    const int v = RandomRoll(100) / 10 - 5;
+    const std::int8_t v = RollDisturbance(forced);
     if (v == 0) return;
     const std::int32_t row = RandomRoll(static_cast<std::uint16_t>(std::min(latsize_, 0xFFFF)));
     const std::int32_t column = RandomRoll(static_cast<std::uint16_t>(std::min(lonsize_, 0xFFFF)));
-    world->Events().Schedule(new WeatherCellEvent(row, column, static_cast<std::int8_t>(v), world->GameTime()), true);
+    if (generationMode) SetCell(column, row, v);
+    else world->Events().Schedule(new WeatherCellEvent(row, column, v, world->GameTime()), true);
 }
+
+namespace {
+// Tenths of a degree by month (rows) and latitude band: below 10, 30, 50, 70 degrees, then to the pole.
+constexpr std::int16_t kBaseTemperature[12][5] = {
+    {900, 700, 400, 300, 100}, {900, 700, 400, 300, 100}, {900, 700, 500, 300, 200}, {900, 800, 500, 400, 200},
+    {900, 800, 500, 400, 300}, {900, 800, 600, 500, 300}, {900, 800, 600, 500, 400}, {900, 800, 600, 500, 300},
+    {900, 800, 500, 400, 200}, {900, 700, 500, 400, 200}, {900, 700, 500, 400, 200}, {900, 700, 400, 300, 100},
+};
+// Disturbance weights by month, from the equator towards the pole.
+constexpr std::int8_t kDisturbanceWeight[12][3] = {
+    {0, 1, 2}, {0, 1, 2}, {0, 1, 1}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1},
+    {1, 0, 1}, {2, 0, 1}, {2, 0, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2},
+};
+int MonthIndex(int month) { return std::clamp(month, 1, 12) - 1; }
+int SixMonthsAway(int month) { return month <= 6 ? month + 6 : month - 6; }
+}  // namespace
+
+std::int16_t WeatherGrid::TableTemperature(std::int32_t row) const {
+    const std::int32_t lat = gridNorthRow_ - row;
+    const int m = lat > 0 ? month : SixMonthsAway(month);
+    const std::int32_t v = lat > 0 ? lat : -lat;
+    const std::int32_t band = std::min<std::int32_t>((v + 20) / 40, 4);
+    return kBaseTemperature[MonthIndex(m)][band];
+}
+
+void WeatherGrid::SetRowTemperatures() {
+    if (latsize_ <= 0) return;
+    const std::int16_t base = TableTemperature(0);
+    const std::int16_t last = TableTemperature(latsize_ - 1);
+    std::int16_t step = static_cast<std::int16_t>((last - base) / latsize_);
+    if (step == 0) step = 1;
+    baseTemperature = base;
+    temperatureStep = step;
+    for (std::int32_t r = 0; r < latsize_; ++r)
+        for (std::int32_t c = 0; c < lonsize_; ++c) Cell(r, c).temperature = NormalTemperature(r);
+}
+
+std::int8_t WeatherGrid::DisturbanceChance() const {
+    std::int32_t n1 = 0, n2 = 0, n3 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (std::int32_t r = 0; r < latsize_; ++r) {
+        const std::int32_t lat = gridNorthRow_ - r;  // half degrees
+        if (lat > 120) ++n3;
+        else if (lat > 60) ++n2;
+        else if (lat > 0) ++n1;
+        else if (lat > -60) ++s1;
+        else if (lat > -120) ++s2;
+        else ++s3;
+    }
+    const std::int8_t* a = kDisturbanceWeight[MonthIndex(month)];
+    const std::int8_t* b = kDisturbanceWeight[MonthIndex(SixMonthsAway(MonthIndex(month) + 1))];
+    // Summed wide and clamped: a world-wide grid would pass the byte the chance is kept in.
+    std::int32_t chance = (a[0] * n1 + a[1] * n2 + a[2] * n3 + b[0] * s3 + b[1] * s2 + b[2] * s1) / 8;
+    if (lonsize_ > 360) chance *= 2;
+    if (lonsize_ > 180) chance *= 2;
+    return static_cast<std::int8_t>(std::clamp<std::int32_t>(chance, 1, 100));
+}
+
+bool WeatherGrid::InitFromAtmosphereBase(const std::string& mapFolder, int startMonth) {
+    struct ModeScope {
+        WeatherGrid& g;
+        ~ModeScope() { g.generationMode = false; }
+    } scope{*this};
+    generationMode = true;
+    month = static_cast<std::uint8_t>(startMonth);
+    std::ifstream in(plat::ToNativePath(mapFolder + "atmbase.dat"), std::ios::binary);
+    if (!in) return false;
+    const std::string climate((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::int64_t kRow = 720;
+    const std::int64_t c0 = gridWestColumn_ + 360;
+    const std::int64_t r0 = 180 - gridNorthRow_;
+    if (c0 < 0 || c0 >= kRow || r0 < 0) return false;
+    for (std::int32_t r = 0; r < latsize_; ++r) {
+        for (std::int32_t c = 0; c < lonsize_; ++c) {
+            // Across 180 degrees the row goes on from the start of the same file row.
+            const std::int64_t at = (r0 + r) * kRow + (c0 + c) % kRow;
+            if (at >= static_cast<std::int64_t>(climate.size())) return false;
+            Cell(r, c).damping = static_cast<std::int8_t>(climate[static_cast<std::size_t>(at)]);
+        }
+    }
+    SetRowTemperatures();
+    PostToMessageWindow(ResourceLoader::Load(kSeedingText));
+    const std::int32_t rounds = std::max<std::int32_t>(latsize_ * lonsize_ / 32, 40);
+    changeChance = DisturbanceChance();
+    SpawnDisturbance(true);
+    for (std::int32_t i = 0; i < rounds; ++i) Update(1);
+    return true;
+}
+
 
 int WeatherGrid::CellStep(std::int32_t r, std::int32_t c, int a, int b, std::uint16_t high, std::uint16_t low) {
     Weather_Cell& cell = Cell(r, c);

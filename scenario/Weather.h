@@ -4,6 +4,7 @@
 // weather towards a neighbour chosen from the pressure pattern; random pressure changes arrive through
 // WeatherCellEvents (75). Saved with scenarios and games; drawn as three map layers.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Event/GameEvent.h"
@@ -55,7 +56,27 @@ public:
     /// The cell's trend becomes `value` and its temperature the normal one of its row.
     void SetCell(std::int32_t column, std::int32_t row, std::int8_t value);
     /// With the change chance, schedules a WeatherCellEvent for a random cell 900 s ahead.
-    void RandomChange();
+    void RandomChange() { SpawnDisturbance(false); }
+    /// A random disturbance of a random cell (forced: whatever the change chance); while the grid is
+    /// being seeded it changes the cell at once instead of through an event.
+    void SpawnDisturbance(bool forced);
+    /// The strength of a disturbance, -5..4 (0 none); unless forced, 0 beyond the change chance.
+    std::int8_t RollDisturbance(bool forced);
+
+    // Seeding a new scenario's grid from the climate file: month 1-12, the climate byte of each cell
+    // kept in its damping byte, row temperatures from the month and latitude band, then a first round
+    // of disturbances and updates so that the scenario opens with developed weather.
+    /// False when the climate file is missing or short (the cells read so far keep their bytes).
+    bool InitFromAtmosphereBase(const std::string& mapFolder, int month);
+    /// The base temperature (tenths of a degree) of the row's latitude band in the month of its
+    /// hemisphere (six months on south of the equator).
+    std::int16_t TableTemperature(std::int32_t row) const;
+    void SetRowTemperatures();
+    /// Percent per update from how many rows lie in each latitude band, weighted by month; 1..100.
+    std::int8_t DisturbanceChance() const;
+    /// The grid's north edge and west edge in half degrees.
+    std::int32_t NorthRowLine() const { return gridNorthRow_; }
+    std::int32_t WestColumnLine() const { return gridWestColumn_; }
     /// The cell for a position, false outside the grid.
     bool CellAt(const LatLonPoint& position, std::int32_t& row, std::int32_t& column) const;
 
@@ -73,6 +94,9 @@ public:
     std::int16_t temperatureStep = 0;
     std::int8_t spare = 0;
     std::int8_t changeChance = 0;  ///< percent per update
+    /// Memory only: the seeding's month and whether the grid is being seeded.
+    std::uint8_t month = 0;
+    bool generationMode = false;
 
     /// One cell's step of the update from the directions (0 north .. 7 north-west, -1 none) and pressures
     /// of its highest and lowest neighbours: wind, pressure, temperature and moisture; the direction its

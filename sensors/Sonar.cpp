@@ -165,7 +165,8 @@ std::uint16_t Sonar::PredictRange(int flag) const
         c = top - passiveRD - nl + 10;
     if (c <= 0) return 0;
     std::int32_t range = std::min<std::int32_t>(data.LossRange(c, static_cast<int>(bandIndex)) / 4096, bandLimit);
-    const std::uint32_t lowBand = 2;
+    // The Mediterranean's shallow zones carry one band more.
+    const std::uint32_t lowBand = data.zoneBandFlag ? 3 : 2;
     if (state == sensor::kPassive && bandIndex <= lowBand && DeepWaterUnder(*u, data)) {
         const std::int32_t zoneRange = data.LossRange(top - le - passiveRD + 15, static_cast<int>(bandIndex));
         const std::uint32_t z = data.GetConvergenceZone(static_cast<std::uint32_t>(std::max(zoneRange, 0)));

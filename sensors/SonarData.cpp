@@ -189,6 +189,7 @@ bool SonarData::Read(ByteReader& r, const FormatVersion& v)
     for (int k = 0; k < kBands; ++k) absorption[static_cast<std::size_t>(k)] = abs[static_cast<std::size_t>(k)];
     if (v >= FormatVersion(3, 10, 0, 15))
         for (int i = 0; i < 3; ++i) further[static_cast<std::size_t>(i)] = more[static_cast<std::size_t>(i)];
+    zoneBandFlag = further[2] == 3 ? 1 : 0;
     BuildLossTables();
     return true;
 }

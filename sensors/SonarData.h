@@ -42,6 +42,28 @@ public:
 
     std::uint16_t ZoneSpacing() const { return zoneSpacing; }
     void SetZoneSpacing(std::uint16_t v) { zoneSpacing = v; }
+    /// The editor's choice of conditions, kept in the three further values: ocean 0-5, season 0-2 and
+    /// convergence-zone band 0-3 (3 the Mediterranean).
+    std::uint32_t Ocean() const { return further[0]; }
+    std::uint32_t Season() const { return further[1]; }
+    std::uint32_t ZoneBand() const { return further[2]; }
+    void SetOcean(std::uint32_t v) { further[0] = v; }
+    void SetSeason(std::uint32_t v) { further[1] = v; }
+    /// The band and its flag together.
+    void SetZoneBand(std::uint32_t v)
+    {
+        further[2] = v;
+        zoneBandFlag = v == 3 ? 1 : 0;
+    }
+    /// Set for the Mediterranean band: the convergence zones then serve one band more (not stored;
+    /// follows the band after a load).
+    std::uint8_t zoneBandFlag = 0;
+    /// An index above the last band is ignored.
+    void SetAbsorption(int band, float value)
+    {
+        if (band >= 0 && band < kBands) absorption[static_cast<std::size_t>(band)] = value;
+    }
+    void SetConvergenceDepth(double depth) { bottomDepth = depth; }
     double BottomDepth() const { return bottomDepth; }
     std::uint32_t SmallestLossIndex() const { return smallestLoss; }
     std::uint32_t LargestLossIndex() const { return largestLoss; }

@@ -11,6 +11,7 @@
 
 #include "Map/Map.h"
 #include "Map/TileFile.h"
+#include "editor/scenario/MapMaker.h"
 #include "Math/FatalTrap.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
@@ -245,6 +246,36 @@ TEST(MapDataTool, RealDataFromTheBuild) {
     EXPECT_LT(map.GetElevation(DegPoint(12.0, 119.0)), 0.0f);
     std::string error;
     EXPECT_TRUE(CheckSection(dir, bytes, error)) << error;
+}
+
+TEST(MapDataTool, TheScenarioCreatorCutsAMapFromTheWorldFiles) {
+    // The creator's world files from the build: the Philippines cut out of them load like the sample
+    // section, with the same grid cells, and the climate file marks land.
+    const std::string dir = std::string(ORVANEL_MAPDATA_DIR) + "/";
+    EXPECT_EQ(std::filesystem::file_size(dir + "topo.dat"), MapMaker::kTopoBytes);
+    EXPECT_EQ(std::filesystem::file_size(dir + "atmbase.dat"), MapMaker::kTopoBytes / 2);
+    StartDate date;
+    date.year = 94;
+    date.month = 9;
+    ByteWriter out;
+    MapMaker maker({1, 20, 0, 130, 110}, out, date, dir);
+    ASSERT_EQ(maker.result, MapMaker::kDone);
+    EXPECT_EQ(maker.Section().countryName, "bordr1");
+    FatalTrap trap;
+    Map map;
+    ByteReader r(out.Data());
+    ASSERT_TRUE(Create_Map(map, r, dir)) << FatalTrap::Nonfatal();
+    EXPECT_TRUE(map.IsLand(DegPoint(7.5, 124.5)));
+    const std::string sample = ReadAll(dir + "ISLANDS.map");
+    Map islands;
+    ByteReader sr(sample);
+    ASSERT_TRUE(Create_Map(islands, sr, dir));
+    for (const auto& [lat, lon] : {std::pair{7.5, 124.5}, {12.0, 119.0}, {15.0, 121.0}})
+        EXPECT_EQ(map.GetElevation(DegPoint(lat, lon)), islands.GetElevation(DegPoint(lat, lon))) << lat << " " << lon;
+    const std::string climate = ReadAll(dir + "atmbase.dat");
+    auto climateAt = [&](int lat2, int lon2) { return climate[static_cast<std::size_t>((180 - lat2) * 720 + lon2 + 360)]; };
+    EXPECT_GE(climateAt(15, 249), 2);  // Mindanao at 7.5 N 124.5 E
+    EXPECT_EQ(climateAt(24, 238), 0);  // the Sulu Sea at 12 N 119 E
 }
 
 TEST(MapDataTool, ADamagedDataFileEndsTheToolWritingNothing) {

@@ -23,6 +23,9 @@
 #include "common/DiagnosticHandlers.h"
 #include "gameui/GameErrors.h"
 #include "sensors/SonarData.h"
+#include "Arena/GameSettings.h"
+#include "editor/scenario/ScenarioCreator.h"
+#include "support/MapTestData.h"
 #include "support/ScenarioFixture.h"
 #include "support/TestUnit.h"
 
@@ -57,6 +60,7 @@ const Fixture& Prepare()
         std::error_code ec;
         std::filesystem::create_directories(f.folder, ec);
         f.scenario = FuzzReadFile(WriteFixtureScenario(f.folder));
+        worldfiles::WriteWorldFiles(f.folder, {{1, 80}});  // the creator's world files, for its scenario
         f.base = Recording(f, false);
         f.saved = Recording(f, true);
         std::ofstream(f.folder + "Base.VCR", std::ios::binary) << f.base;
@@ -206,6 +210,20 @@ std::vector<FuzzSeed> FuzzSeeds()
             WriteGameFile(s, w, false);
             seeds.push_back({"saved-game", Seed(kGameFile, w.Data())});
         }
+        NewSession();
+    }
+    {
+        // A scenario of the creator, with generated weather.
+        Game().mapDir = f.folder;
+        Game().scratchFile = f.folder + "created.map";
+        ScenarioCreatorChoice choice;
+        choice.selection = {1, 2, 0, 2, 0};
+        if (CreateScenario(choice)) {
+            ByteWriter w;
+            WriteGameFile(*CurrentSession(), w, true);
+            seeds.push_back({"created-scenario", Seed(kGameFile, w.Data())});
+        }
+        ResetGameSettings();
         NewSession();
     }
     SonarData sonar;

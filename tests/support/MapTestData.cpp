@@ -1,6 +1,7 @@
 #include "support/MapTestData.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "Map/MapTypes.h"
 
@@ -83,3 +84,40 @@ bool MapTestData::Load(Map& map, const std::string& folder) {
     ByteReader r(bytes);
     return Create_Map(map, r, folder);
 }
+
+namespace worldfiles {
+std::string BorderFileBytes(std::uint8_t yearByte) {
+    TileFileWriter country;
+    std::string bytes = country.Bytes();
+    bytes.push_back(static_cast<char>(yearByte));
+    bytes.push_back('\0');
+    return bytes;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool WriteWorldFiles(const std::string& folder, std::initializer_list<std::pair<int, std::uint8_t>> borders,
+                     std::uint8_t climateByte) {
+    TileFileWriter coast, ice;
+    coast.Add(1, 0, MapTestData::Outline({{0.8, 0.2}, {0.8, 0.6}, {0.4, 0.6}, {0.4, 0.2}, {0.8, 0.2}}));
+    if (!WriteFile(folder + "WORLD.cst", coast.Bytes())) return false;
+    for (const char* name : {"polar1.ice", "polar2.ice", "polar3.ice"})
+        if (!WriteFile(folder + name, ice.Bytes())) return false;
+    for (const auto& [n, year] : borders)
+        if (!WriteFile(folder + "bordr" + std::to_string(n) + ".cty", BorderFileBytes(year))) return false;
+    std::string topo;
+    topo.reserve(361 * 1440);
+    for (std::int32_t row = 0; row < 361; ++row)
+        for (std::int32_t column = 0; column < 720; ++column) {
+            const auto v = static_cast<std::uint16_t>(TopoSample(row, column));
+            topo.push_back(static_cast<char>(v & 0xFF));
+            topo.push_back(static_cast<char>(v >> 8));
+        }
+    if (!WriteFile(folder + "topo.dat", topo)) return false;
+    return WriteFile(folder + "atmbase.dat", std::string(361 * 720, static_cast<char>(climateByte)));
+}
+}  // namespace worldfiles

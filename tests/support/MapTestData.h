@@ -54,3 +54,19 @@ private:
     MapSectionFields section_;
     std::unique_ptr<TerrainGrid> grid_;
 };
+
+// The world files the scenario creator cuts from, in a map folder: coast "WORLD.cst" (one island in
+// tile (1, 0)), border files of chosen year bytes, the three seasonal ice files, a "topo.dat" whose
+// samples follow TopoSample and a constant "atmbase.dat".
+namespace worldfiles {
+/// The sample of the terrain file at a half-degree row (0 = 90 N) and column (0 = 180 W).
+inline std::int16_t TopoSample(std::int32_t row, std::int32_t column) {
+    return static_cast<std::int16_t>(row * 1000 + column);
+}
+/// Bytes of a border file: an empty country tile file, the year byte (year - 1900), a spare byte.
+std::string BorderFileBytes(std::uint8_t yearByte);
+bool WriteFile(const std::string& path, const std::string& bytes);
+/// Writes the coast, ice, terrain and climate files, and one border file per (number, year byte).
+bool WriteWorldFiles(const std::string& folder, std::initializer_list<std::pair<int, std::uint8_t>> borders,
+                     std::uint8_t climateByte = 40);
+}  // namespace worldfiles

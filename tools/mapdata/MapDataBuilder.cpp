@@ -190,6 +190,28 @@ std::int16_t MapDataBuilder::CellAt(std::int32_t lat, std::int32_t lon) const {
     return static_cast<std::int16_t>(tens * 8 + (s.ice ? 1 : 0));
 }
 
+void MapDataBuilder::BuildWorldGrids(std::string& topo, std::string& climate) const {
+    constexpr std::int32_t kRows = 361, kColumns = 720;
+    topo.clear();
+    climate.clear();
+    topo.reserve(std::size_t{kRows} * kColumns * 2);
+    climate.reserve(std::size_t{kRows} * kColumns);
+    for (std::int32_t r = 0; r < kRows; ++r) {
+        const std::int32_t lat = 90 * kDegree - r * kHalfDegree;
+        for (std::int32_t c = 0; c < kColumns; ++c) {
+            const std::int16_t cell = CellAt(lat, -180 * kDegree + c * kHalfDegree);
+            const auto raw = static_cast<std::uint16_t>(cell);
+            topo.push_back(static_cast<char>(raw & 0xFF));
+            topo.push_back(static_cast<char>(raw >> 8));
+            const std::int32_t tens = cell >> 3;
+            std::int32_t damping = 0;
+            if (tens >= 1) damping = std::min(2 + tens / 50, 8);
+            else if (cell & 1) damping = 2;
+            climate.push_back(static_cast<char>(damping));
+        }
+    }
+}
+
 bool MapDataBuilder::BuildSection(const SectionSpec& spec, const std::string& tileBaseName, std::string& bytes,
                                   std::string& error) const {
     const bool crosses = spec.east < spec.west;

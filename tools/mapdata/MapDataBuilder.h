@@ -52,6 +52,12 @@ public:
     /// bit 0x1 on ice shelves.
     std::int16_t CellAt(std::int32_t lat, std::int32_t lon) const;
 
+    /// The scenario creator's world files: the terrain file (361 rows of 720 half-degree cells in the
+    /// grid's form, from 90 N and 180 W, little-endian) and the climate file (one byte a cell in the same
+    /// order). Our climate byte is the weather's surface damping: 0 on water, on land 2 plus 1 per 500 m
+    /// of height up to 8, 2 on ice shelves.
+    void BuildWorldGrids(std::string& topo, std::string& climate) const;
+
     /// The map section of a box: its grid and the tiles that hold outlines; false with `error` set for a
     /// box no map can have.
     bool BuildSection(const SectionSpec& spec, const std::string& tileBaseName, std::string& bytes, std::string& error) const;

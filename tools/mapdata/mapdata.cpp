@@ -1,5 +1,7 @@
 // mapdata: writes the game's map data from Debian's data packages: WORLD.cst, WORLD.cty and WORLD.ice
-// tile files and sample map sections (<NAME>.map) with their terrain grids, into one folder. Every
+// tile files and sample map sections (<NAME>.map) with their terrain grids, into one folder; and the
+// scenario creator's world files: bordr1.cty (the country tiles, valid from 1900: the year byte 0 and a
+// spare byte after them), polar1-3.ice (the one ice file for every season), topo.dat and atmbase.dat. Every
 // section is loaded back with the game's map loader and checked before anything is moved into place;
 // on any fault nothing is written and the exit code is 1.
 #include <chrono>
@@ -91,6 +93,18 @@ int main(int argc, char** argv) {
         if (!builder.BuildSection(spec, kTileBase, bytes, error)) return Fail(error, {});
         files.emplace_back(spec.name + ".map", std::move(bytes));
     }
+    const std::size_t sectionsEnd = files.size();
+    {
+        std::string border = files[1].second;
+        border.push_back('\0');  // borders valid from 1900
+        border.push_back('\0');  // spare
+        files.emplace_back("bordr1.cty", std::move(border));
+        for (const char* ice : {"polar1.ice", "polar2.ice", "polar3.ice"}) files.emplace_back(ice, files[2].second);
+        std::string topo, climate;
+        builder.BuildWorldGrids(topo, climate);
+        files.emplace_back("topo.dat", std::move(topo));
+        files.emplace_back("atmbase.dat", std::move(climate));
+    }
 
     // Everything goes into a temporary folder first, is checked there, then moved into place.
     std::error_code ec;
@@ -100,7 +114,7 @@ int main(int argc, char** argv) {
     if (!fs::create_directory(temp, ec)) return Fail("cannot create " + temp.string(), {});
     for (const auto& [name, bytes] : files)
         if (!WriteFile(temp / name, bytes)) return Fail("cannot write " + (temp / name).string(), temp);
-    for (std::size_t i = 3; i < files.size(); ++i)
+    for (std::size_t i = 3; i < sectionsEnd; ++i)
         if (!CheckSection(temp.string() + "/", files[i].second, error)) return Fail(files[i].first + ": " + error, temp);
     for (const auto& [name, bytes] : files) {
         fs::rename(temp / name, fs::path(outDir) / name, ec);
