@@ -109,9 +109,9 @@ std::int32_t MissionRec::GetSearchThrottle(Unit& u, MissionUnitRec& rec)
     return IntegerParameter(ClassKey("SearchThrottle", LetterClass(u.TypeLetter()), ExactTargetClass(rec.taskData)), 1);
 }
 
-double MissionRec::GetInterceptAltitudeFor(Unit& u, MissionUnitRec&, Contact* contact)
+double MissionRec::GetInterceptAltitudeFor(Unit& u, MissionUnitRec& rec, Contact* contact)
 {
-    if (!contact) return u.GetOrderedAltitude();
+    if (!contact) return GetStandardAltitude(u, rec);
     const char letter = u.TypeLetter();
     const bool surface = letter == 'B' || letter == 'F' || letter == 'G' || letter == 'S';
     const int uc = surface ? kSurfaceClass : letter == 'U' ? kSubClass : kAirClass;
@@ -123,6 +123,113 @@ double MissionRec::GetInterceptAltitudeFor(Unit& u, MissionUnitRec&, Contact* co
     if (t == 0x4 || t == 0x8 || t == 0x2000)
         return clamp((contact->detectionFlags & Contact::kAltitudeKnown) ? static_cast<double>(contact->altitude) : hi);
     return clamp(RealParameter(ClassKey("InterceptAltitude", uc, kSurfaceClass), 0));
+}
+
+namespace {
+bool IsSurfaceLetter(char letter) { return letter == 'B' || letter == 'F' || letter == 'G' || letter == 'S'; }
+
+/// The altitudes the unit's propulsion reaches with some speed: of one setting, or of all (-1). False
+/// without such a band.
+bool PropulsionLimits(Unit& u, int setting, double& low, double& high)
+{
+    const Propulsion* p = u.propulsion.First();
+    if (!p) return false;
+    bool any = false;
+    for (int s = 0; s < Propulsion::kSettings; ++s) {
+        if (setting >= 0 && s != setting) continue;
+        for (int b = 0; b < Propulsion::kBands; ++b) {
+            const PropulsionBand& band = p->Band(s, b);
+            if (band.bandSpeed == 0) continue;
+            low = any ? std::min<double>(low, band.minAltitude) : band.minAltitude.Get();
+            high = any ? std::max<double>(high, band.maxAltitude) : band.maxAltitude.Get();
+            any = true;
+        }
+    }
+    return any;
+}
+
+double ClampToPropulsion(Unit& u, int setting, double v)
+{
+    double low = 0, high = 0;
+    if (!PropulsionLimits(u, setting, low, high)) return v;
+    return std::min(std::max(v, low), high);
+}
+
+/// Surface units hold the surface (upper limit 0); the others their attack band against the types.
+double ClampToBand(Unit& u, std::uint32_t typeBits, double v)
+{
+    double low = 0, high = 0;
+    if (!IsSurfaceLetter(u.TypeLetter())) u.GetAttackAltitudeRangeFor(typeBits, low, high);
+    return std::min(std::max(v, low), high);
+}
+
+int UnitClassOf(char letter)
+{
+    return IsSurfaceLetter(letter) ? MissionRec::kSurfaceClass : letter == 'U' ? MissionRec::kSubClass : MissionRec::kAirClass;
+}
+}  // namespace
+
+double MissionRec::ApplyAltitudeMode(std::int32_t mode, Contact* contact, Unit& u, double value)
+{
+    if (mode == 1) return ClampToPropulsion(u, -1, value);
+    if (mode == 2 && contact) {
+        double low = 0, high = 0;
+        u.GetAttackAltitudeRange(*contact, low, high);
+        return std::min(std::max(value, low), high);
+    }
+    if (mode == 3 && contact && (contact->detectionFlags & Contact::kAltitudeKnown)) return contact->altitude;
+    return value;
+}
+
+double MissionRec::GetStandardAltitude(Unit& u, MissionUnitRec&)
+{
+    const int c = IndexClass(u.TypeLetter());
+    if (c == kNoClass || c == kSurfaceClass) return u.GetOrderedAltitude();
+    const int t = TaskTargetClass(targetTypes);
+    const double value = RealParameter(ClassKey("StandardAltitude", c, t), u.GetOrderedAltitude());
+    return ApplyAltitudeMode(IntegerParameter(ClassKey("StandardAltitudeMode", c, t), 0), nullptr, u, value);
+}
+
+double MissionRec::GetInterceptAltitude(Unit& u, MissionUnitRec&)
+{
+    const int c = UnitClassOf(u.TypeLetter());
+    const double value = RealParameter(ClassKey("InterceptAltitude", c, ExactTargetClass(targetTypes)), 0);
+    if (c == kSurfaceClass) return ClampToBand(u, targetTypes, value);
+    return ClampToPropulsion(u, 0, value);
+}
+
+double MissionRec::GetInterceptEngagedAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits)
+{
+    const int c = UnitClassOf(u.TypeLetter());
+    double low = 0, high = 0;
+    if (!IsSurfaceLetter(u.TypeLetter())) u.GetAttackAltitudeRangeFor(typeBits, low, high);
+    const auto clamp = [&](double v) { return std::min(std::max(v, low), high); };
+    const std::uint32_t t = typeBits & ~0x10u;
+    if (t == 0x2) return clamp(RealParameter(ClassKey("InterceptEngagedAltitude", c, kSubClass), 0));
+    if (t == 0x4 || t == 0x8 || t == 0x2000) {
+        Network* network = FindNetwork(u.networkId);
+        Contact* contact = network && rec.taskTarget ? network->FindContact(rec.taskTarget) : nullptr;
+        return contact ? clamp(contact->altitude) : low;
+    }
+    return clamp(RealParameter(ClassKey("InterceptEngagedAltitude", c, kSurfaceClass), 0));
+}
+
+double MissionRec::GetInvestigateAltitude(Unit& u, MissionUnitRec&, std::uint32_t typeBits)
+{
+    if (u.TypeLetter() == 'U' && (typeBits & 0x7e0)) return -20;
+    const double value =
+        RealParameter(ClassKey("InvestigateAltitude", LetterClass(u.TypeLetter()), ExactTargetClass(typeBits)), u.GetOrderedAltitude());
+    return ClampToPropulsion(u, 1, value);
+}
+
+std::int32_t MissionRec::GetDriftThrottle(Unit& u)
+{
+    return IntegerParameter(ClassKey("DriftThrottle", LetterClass(u.TypeLetter()), ExactTargetClass(targetTypes)), 1);
+}
+
+std::int32_t MissionRec::GetInterceptEngagedThrottle(Unit& u, MissionUnitRec& rec)
+{
+    return IntegerParameter(ClassKey("InterceptEngagedThrottle", LetterClass(u.TypeLetter()), ExactTargetClass(rec.taskData)), 1);
 }
 
 // ---- Orders ----------------------------------------------------------------------------------------
