@@ -128,30 +128,14 @@ double MissionRec::GetInterceptAltitudeFor(Unit& u, MissionUnitRec& rec, Contact
 namespace {
 bool IsSurfaceLetter(char letter) { return letter == 'B' || letter == 'F' || letter == 'G' || letter == 'S'; }
 
-/// The altitudes the unit's propulsion reaches with some speed: of one setting, or of all (-1). False
-/// without such a band.
-bool PropulsionLimits(Unit& u, int setting, double& low, double& high)
+/// Within the unit's altitudes at a propulsion setting (-1: the current one); a unit without any
+/// band there keeps the value (the empty range would clamp it to the lowest real).
+double ClampToPerformance(Unit& u, int setting, double v)
 {
-    const Propulsion* p = u.propulsion.First();
-    if (!p) return false;
-    bool any = false;
-    for (int s = 0; s < Propulsion::kSettings; ++s) {
-        if (setting >= 0 && s != setting) continue;
-        for (int b = 0; b < Propulsion::kBands; ++b) {
-            const PropulsionBand& band = p->Band(s, b);
-            if (band.bandSpeed == 0) continue;
-            low = any ? std::min<double>(low, band.minAltitude) : band.minAltitude.Get();
-            high = any ? std::max<double>(high, band.maxAltitude) : band.maxAltitude.Get();
-            any = true;
-        }
-    }
-    return any;
-}
-
-double ClampToPropulsion(Unit& u, int setting, double v)
-{
+    if (setting == -1) setting = CurrentSetting(u);
     double low = 0, high = 0;
-    if (!PropulsionLimits(u, setting, low, high)) return v;
+    u.GetPerformanceRange(setting, low, high);
+    if (low > high) return v;
     return std::min(std::max(v, low), high);
 }
 
@@ -171,7 +155,7 @@ int UnitClassOf(char letter)
 
 double MissionRec::ApplyAltitudeMode(std::int32_t mode, Contact* contact, Unit& u, double value)
 {
-    if (mode == 1) return ClampToPropulsion(u, -1, value);
+    if (mode == 1) return ClampToPerformance(u, -1, value);
     if (mode == 2 && contact) {
         double low = 0, high = 0;
         u.GetAttackAltitudeRange(*contact, low, high);
@@ -195,7 +179,7 @@ double MissionRec::GetInterceptAltitude(Unit& u, MissionUnitRec&)
     const int c = UnitClassOf(u.TypeLetter());
     const double value = RealParameter(ClassKey("InterceptAltitude", c, ExactTargetClass(targetTypes)), 0);
     if (c == kSurfaceClass) return ClampToBand(u, targetTypes, value);
-    return ClampToPropulsion(u, 0, value);
+    return ClampToPerformance(u, 0, value);
 }
 
 double MissionRec::GetInterceptEngagedAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits)
@@ -219,8 +203,60 @@ double MissionRec::GetInvestigateAltitude(Unit& u, MissionUnitRec&, std::uint32_
     if (u.TypeLetter() == 'U' && (typeBits & 0x7e0)) return -20;
     const double value =
         RealParameter(ClassKey("InvestigateAltitude", LetterClass(u.TypeLetter()), ExactTargetClass(typeBits)), u.GetOrderedAltitude());
-    return ClampToPropulsion(u, 1, value);
+    return ClampToPerformance(u, 1, value);
 }
+
+/// Submarine-and-air rule: other units stay where they are (-1).
+static int SubOrAirClass(char letter)
+{
+    if (letter == 'A' || letter == 'P') return MissionRec::kAirClass;
+    return letter == 'U' ? MissionRec::kSubClass : -1;
+}
+
+double MissionRec::GetCommAltitude(Unit& u)
+{
+    const int c = SubOrAirClass(u.TypeLetter());
+    if (c < 0) return u.GetOrderedAltitude();
+    return ClampToPerformance(u, -1, RealParameter(ClassKey("CommAltitude", c), u.GetOrderedAltitude()));
+}
+
+double MissionRec::GetReadyAltitude(Unit& u)
+{
+    const int c = SubOrAirClass(u.TypeLetter());
+    if (c < 0) return u.GetOrderedAltitude();
+    return ClampToPerformance(u, -1, RealParameter(ClassKey("ReadyAltitude", c), u.GetOrderedAltitude()));
+}
+
+double MissionRec::GetShadowAltitude(Unit& u, MissionUnitRec&)
+{
+    const int c = SubOrAirClass(u.TypeLetter());
+    if (c < 0) return u.GetOrderedAltitude();
+    return ClampToPerformance(u, -1, RealParameter(ClassKey("ShadowAltitude", c), u.GetOrderedAltitude()));
+}
+
+double MissionRec::GetLongInterceptAltitude(Unit& u, MissionUnitRec&, std::uint32_t typeBits)
+{
+    const char letter = u.TypeLetter();
+    const int c = letter == 'P' ? kAirClass : letter == 'U' ? kSubClass : kSurfaceClass;
+    const double value = RealParameter(ClassKey("LongInterceptAltitude", c, ExactTargetClass(typeBits)), 0);
+    if (c == kSurfaceClass) return 0;  // surface limits
+    return ClampToPerformance(u, -1, value);
+}
+
+double MissionRec::GetProsecuteAltitude(Unit& u, MissionUnitRec& rec)
+{
+    const int c = IndexClass(u.TypeLetter());
+    if (c == kNoClass || c == kSurfaceClass) return u.GetOrderedAltitude();
+    const int t = TaskTargetClass(rec.taskData);
+    const double value = RealParameter(ClassKey("ProsecuteAltitude", c, t), u.GetOrderedAltitude());
+    Network* network = FindNetwork(u.networkId);
+    Contact* contact = network && rec.taskTarget ? network->FindContact(rec.taskTarget) : nullptr;
+    return ApplyAltitudeMode(IntegerParameter(ClassKey("ProsecuteAltitudeMode", c, t), 0), contact, u, value);
+}
+
+std::int32_t MissionRec::GetCommThrottle(Unit& u) { return IntegerParameter(ClassKey("CommThrottle", LetterClass(u.TypeLetter())), 1); }
+
+std::int32_t MissionRec::GetReadyThrottle(Unit& u) { return IntegerParameter(ClassKey("ReadyThrottle", LetterClass(u.TypeLetter())), 1); }
 
 std::int32_t MissionRec::GetDriftThrottle(Unit& u)
 {

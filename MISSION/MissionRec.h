@@ -112,7 +112,13 @@ public:
     /// "Awaiting Task" with its orders cancelled and its emission plan to be applied again.
     virtual void OnUnitReleased(MissionUnitRec& rec);
     virtual void LaunchAircraft() { flags.SetBits(kLaunchHold); }
-    virtual bool ReplaceReturningAircraft() { return (flags & kEnded) == 0; }
+    /// False once the mission is disbanded; else the launch hold clears so that a replacement may go.
+    virtual bool ReplaceReturningAircraft()
+    {
+        if (flags & kEnded) return false;
+        ClearLaunchHold();
+        return true;
+    }
     virtual bool AllowsRedundantAttacks() { return false; }
     virtual bool ShouldBoard() { return false; }
     virtual std::uint32_t GetClaimBit() { return 0; }
@@ -157,6 +163,21 @@ public:
     /// The reference's aircraft become an entry of their own on this mission; null when it cannot.
     PlaneRec* ClaimPlaneRec(PlaneRecRef& ref);
     void ClearLaunchHold() { flags.ClearBits(~kLaunchHold); }
+    // ---- Launches (MissionLaunch.cpp) ----
+    /// n aircraft of the reference launch in groups of `groupSize`; a reference with more is split first
+    /// (the rest an idle reference of a new entry). False when the split fails.
+    bool LaunchPlanes(PlaneRecRef& ref, std::uint32_t n, std::uint32_t groupSize);
+    /// Once per launch hold: ready references launch, with maintain-coverage only up to a third of the
+    /// mission's aircraft in the air.
+    void LaunchForCoverage();
+    /// The member plane heads home: replaced (10) when grouped, its host grouped or the mission replaces
+    /// it, else unreplaced (12).
+    virtual void ReturnAircraft(std::uint16_t unitId);
+    /// Return to base for the member (the second unit must exist); the launch hold clears.
+    virtual bool SendUnitHome(std::uint16_t unitId, std::uint16_t secondUnitId);
+    /// The entry keeps its loadout while the host can arm every aircraft with it, else takes the best
+    /// for the mission's targets.
+    void RearmForMission(PlaneRec& entry, std::uint16_t hostId);
     /// The registered set of that name id; the kind's default set when there is none.
     void UseParameterSet(std::uint32_t nameId);
     /// The first queued start action (1 or 3) of this mission, null when none is queued.
@@ -281,6 +302,15 @@ public:
     /// "InterceptAltitude" by the mission's target types, clamped.
     double GetInterceptAltitude(Unit& u, MissionUnitRec& rec);
     double GetInterceptEngagedAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits);
+    /// Submarines and aircraft read their key; other units keep their altitude.
+    double GetCommAltitude(Unit& u);
+    double GetReadyAltitude(Unit& u);
+    double GetShadowAltitude(Unit& u, MissionUnitRec& rec);
+    /// Surface units (air groups too) stay at 0.
+    double GetLongInterceptAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits);
+    double GetProsecuteAltitude(Unit& u, MissionUnitRec& rec);
+    std::int32_t GetCommThrottle(Unit& u);
+    std::int32_t GetReadyThrottle(Unit& u);
     std::int32_t GetDriftThrottle(Unit& u);
     std::int32_t GetInterceptEngagedThrottle(Unit& u, MissionUnitRec& rec);
     /// Mode 1: within the unit's altitudes; 2: within its attack band against the contact; 3: the
