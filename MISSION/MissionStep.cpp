@@ -246,6 +246,7 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
     if (!MovementStepGoesOn(u)) return;
     StartUnitEmissions(rec);
     Contact* contact = TaskContact(u, rec);
+    std::int32_t level = static_cast<std::int16_t>(throttle);
     LatLonPoint aim;
     if (givenAim) {
         aim = *givenAim;
@@ -261,19 +262,17 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
             StepLater(u.GetId(), 0);
             return;
         }
-        std::int32_t level = static_cast<std::int16_t>(throttle);
         std::uint32_t time_s = 0;
         if (!ComputeInterceptPoint(aim, contact, u, rec, level, altitude, time_s, true) || !aim.IsValid()) {
             EndTask(rec);
             return;
         }
-        throttle = static_cast<std::uint16_t>(level);
     }
     if (!Navigate::IsLegForUnitLegal(u.GetId(), u.location, aim)) {
         const LatLonPoint direct = contact ? ContactPosition(*contact) : LatLonPoint();
         if (direct.IsValid() && Navigate::IsLegForUnitLegal(u.GetId(), u.location, direct)) {
             aim = direct;
-            throttle = 1;
+            level = 1;
         } else if (contact && direct.IsValid()) {
             const std::int32_t range = GetStandoffRange(u, contact->category);
             const std::int32_t bearing = NavMath::BearingFromTo(direct, u.location);
@@ -302,7 +301,6 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
     }
     if (aim.IsValid() && aim != u.location) {
         if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
-        std::int32_t level = static_cast<std::int16_t>(throttle);
         if (auto* plane = dynamic_cast<Plane*>(&u); plane && plane->IsFlying() && !plane->IsHelicopter())
             level = std::max<std::int32_t>(level, 1);
         SetUnitThrottle(level, u, u.GetId(), altitude);
@@ -529,7 +527,8 @@ void MissionRec::AssignInvestigator(Contact& contact)
     }
     if (rec->task != Rec::kTaskNone) rec->SetTask(5, contact.GetId(), contact.category);
     u->ClearPath();
-    StepInvestigate(*u, *rec, static_cast<std::uint16_t>(bestLevel), &bestAim, bestAltitude);
+    // The step takes a 16-bit level: the highest setting stays above flank.
+    StepInvestigate(*u, *rec, static_cast<std::uint16_t>(std::min<std::int32_t>(bestLevel, 0x7fff)), &bestAim, bestAltitude);
     contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
 }
 
