@@ -52,7 +52,8 @@ PlaneRecRef* MissionRec::AddPlaneRef(std::uint16_t hostId, std::uint16_t entryId
         if (RemovePlaneRef(hostId, entryId)) MergeDuplicatePlaneRefs(aircraft);
         return nullptr;
     }
-    // A member returning unreplaced would relaunch one aircraft here (the launch routine is not built).
+    // A member returning unreplaced is replaced by one aircraft of the new reference.
+    if (units.Find(memberUnitId)->task == MissionUnitRec::kTaskReturningUnreplaced) LaunchPlanes(*ref, 1, 1);
     return ref;
 }
 

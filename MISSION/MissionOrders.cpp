@@ -109,9 +109,9 @@ std::int32_t MissionRec::GetSearchThrottle(Unit& u, MissionUnitRec& rec)
     return IntegerParameter(ClassKey("SearchThrottle", LetterClass(u.TypeLetter()), ExactTargetClass(rec.taskData)), 1);
 }
 
-double MissionRec::GetInterceptAltitudeFor(Unit& u, MissionUnitRec&, Contact* contact)
+double MissionRec::GetInterceptAltitudeFor(Unit& u, MissionUnitRec& rec, Contact* contact)
 {
-    if (!contact) return u.GetOrderedAltitude();
+    if (!contact) return GetStandardAltitude(u, rec);
     const char letter = u.TypeLetter();
     const bool surface = letter == 'B' || letter == 'F' || letter == 'G' || letter == 'S';
     const int uc = surface ? kSurfaceClass : letter == 'U' ? kSubClass : kAirClass;
@@ -123,6 +123,149 @@ double MissionRec::GetInterceptAltitudeFor(Unit& u, MissionUnitRec&, Contact* co
     if (t == 0x4 || t == 0x8 || t == 0x2000)
         return clamp((contact->detectionFlags & Contact::kAltitudeKnown) ? static_cast<double>(contact->altitude) : hi);
     return clamp(RealParameter(ClassKey("InterceptAltitude", uc, kSurfaceClass), 0));
+}
+
+namespace {
+bool IsSurfaceLetter(char letter) { return letter == 'B' || letter == 'F' || letter == 'G' || letter == 'S'; }
+
+/// Within the unit's altitudes at a propulsion setting (-1: the current one); a unit without any
+/// band there keeps the value (the empty range would clamp it to the lowest real).
+double ClampToPerformance(Unit& u, int setting, double v)
+{
+    if (setting == -1) setting = CurrentSetting(u);
+    double low = 0, high = 0;
+    u.GetPerformanceRange(setting, low, high);
+    if (low > high) return v;
+    return std::min(std::max(v, low), high);
+}
+
+/// Surface units hold the surface (upper limit 0); the others their attack band against the types.
+double ClampToBand(Unit& u, std::uint32_t typeBits, double v)
+{
+    double low = 0, high = 0;
+    if (!IsSurfaceLetter(u.TypeLetter())) u.GetAttackAltitudeRangeFor(typeBits, low, high);
+    return std::min(std::max(v, low), high);
+}
+
+int UnitClassOf(char letter)
+{
+    return IsSurfaceLetter(letter) ? MissionRec::kSurfaceClass : letter == 'U' ? MissionRec::kSubClass : MissionRec::kAirClass;
+}
+}  // namespace
+
+double MissionRec::ApplyAltitudeMode(std::int32_t mode, Contact* contact, Unit& u, double value)
+{
+    if (mode == 1) return ClampToPerformance(u, -1, value);
+    if (mode == 2 && contact) {
+        double low = 0, high = 0;
+        u.GetAttackAltitudeRange(*contact, low, high);
+        return std::min(std::max(value, low), high);
+    }
+    if (mode == 3 && contact && (contact->detectionFlags & Contact::kAltitudeKnown)) return contact->altitude;
+    return value;
+}
+
+double MissionRec::GetStandardAltitude(Unit& u, MissionUnitRec&)
+{
+    const int c = IndexClass(u.TypeLetter());
+    if (c == kNoClass || c == kSurfaceClass) return u.GetOrderedAltitude();
+    const int t = TaskTargetClass(targetTypes);
+    const double value = RealParameter(ClassKey("StandardAltitude", c, t), u.GetOrderedAltitude());
+    return ApplyAltitudeMode(IntegerParameter(ClassKey("StandardAltitudeMode", c, t), 0), nullptr, u, value);
+}
+
+double MissionRec::GetInterceptAltitude(Unit& u, MissionUnitRec&)
+{
+    const int c = UnitClassOf(u.TypeLetter());
+    const double value = RealParameter(ClassKey("InterceptAltitude", c, ExactTargetClass(targetTypes)), 0);
+    if (c == kSurfaceClass) return ClampToBand(u, targetTypes, value);
+    return ClampToPerformance(u, 0, value);
+}
+
+double MissionRec::GetInterceptEngagedAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits)
+{
+    const int c = UnitClassOf(u.TypeLetter());
+    double low = 0, high = 0;
+    if (!IsSurfaceLetter(u.TypeLetter())) u.GetAttackAltitudeRangeFor(typeBits, low, high);
+    const auto clamp = [&](double v) { return std::min(std::max(v, low), high); };
+    const std::uint32_t t = typeBits & ~0x10u;
+    if (t == 0x2) return clamp(RealParameter(ClassKey("InterceptEngagedAltitude", c, kSubClass), 0));
+    if (t == 0x4 || t == 0x8 || t == 0x2000) {
+        Network* network = FindNetwork(u.networkId);
+        Contact* contact = network && rec.taskTarget ? network->FindContact(rec.taskTarget) : nullptr;
+        return contact ? clamp(contact->altitude) : low;
+    }
+    return clamp(RealParameter(ClassKey("InterceptEngagedAltitude", c, kSurfaceClass), 0));
+}
+
+double MissionRec::GetInvestigateAltitude(Unit& u, MissionUnitRec&, std::uint32_t typeBits)
+{
+    if (u.TypeLetter() == 'U' && (typeBits & 0x7e0)) return -20;
+    const double value =
+        RealParameter(ClassKey("InvestigateAltitude", LetterClass(u.TypeLetter()), ExactTargetClass(typeBits)), u.GetOrderedAltitude());
+    return ClampToPerformance(u, 1, value);
+}
+
+/// Submarine-and-air rule: other units stay where they are (-1).
+static int SubOrAirClass(char letter)
+{
+    if (letter == 'A' || letter == 'P') return MissionRec::kAirClass;
+    return letter == 'U' ? MissionRec::kSubClass : -1;
+}
+
+double MissionRec::GetCommAltitude(Unit& u)
+{
+    const int c = SubOrAirClass(u.TypeLetter());
+    if (c < 0) return u.GetOrderedAltitude();
+    return ClampToPerformance(u, -1, RealParameter(ClassKey("CommAltitude", c), u.GetOrderedAltitude()));
+}
+
+double MissionRec::GetReadyAltitude(Unit& u)
+{
+    const int c = SubOrAirClass(u.TypeLetter());
+    if (c < 0) return u.GetOrderedAltitude();
+    return ClampToPerformance(u, -1, RealParameter(ClassKey("ReadyAltitude", c), u.GetOrderedAltitude()));
+}
+
+double MissionRec::GetShadowAltitude(Unit& u, MissionUnitRec&)
+{
+    const int c = SubOrAirClass(u.TypeLetter());
+    if (c < 0) return u.GetOrderedAltitude();
+    return ClampToPerformance(u, -1, RealParameter(ClassKey("ShadowAltitude", c), u.GetOrderedAltitude()));
+}
+
+double MissionRec::GetLongInterceptAltitude(Unit& u, MissionUnitRec&, std::uint32_t typeBits)
+{
+    const char letter = u.TypeLetter();
+    const int c = letter == 'P' ? kAirClass : letter == 'U' ? kSubClass : kSurfaceClass;
+    const double value = RealParameter(ClassKey("LongInterceptAltitude", c, ExactTargetClass(typeBits)), 0);
+    if (c == kSurfaceClass) return 0;  // surface limits
+    return ClampToPerformance(u, -1, value);
+}
+
+double MissionRec::GetProsecuteAltitude(Unit& u, MissionUnitRec& rec)
+{
+    const int c = IndexClass(u.TypeLetter());
+    if (c == kNoClass || c == kSurfaceClass) return u.GetOrderedAltitude();
+    const int t = TaskTargetClass(rec.taskData);
+    const double value = RealParameter(ClassKey("ProsecuteAltitude", c, t), u.GetOrderedAltitude());
+    Network* network = FindNetwork(u.networkId);
+    Contact* contact = network && rec.taskTarget ? network->FindContact(rec.taskTarget) : nullptr;
+    return ApplyAltitudeMode(IntegerParameter(ClassKey("ProsecuteAltitudeMode", c, t), 0), contact, u, value);
+}
+
+std::int32_t MissionRec::GetCommThrottle(Unit& u) { return IntegerParameter(ClassKey("CommThrottle", LetterClass(u.TypeLetter())), 1); }
+
+std::int32_t MissionRec::GetReadyThrottle(Unit& u) { return IntegerParameter(ClassKey("ReadyThrottle", LetterClass(u.TypeLetter())), 1); }
+
+std::int32_t MissionRec::GetDriftThrottle(Unit& u)
+{
+    return IntegerParameter(ClassKey("DriftThrottle", LetterClass(u.TypeLetter()), ExactTargetClass(targetTypes)), 1);
+}
+
+std::int32_t MissionRec::GetInterceptEngagedThrottle(Unit& u, MissionUnitRec& rec)
+{
+    return IntegerParameter(ClassKey("InterceptEngagedThrottle", LetterClass(u.TypeLetter()), ExactTargetClass(rec.taskData)), 1);
 }
 
 // ---- Orders ----------------------------------------------------------------------------------------

@@ -112,7 +112,13 @@ public:
     /// "Awaiting Task" with its orders cancelled and its emission plan to be applied again.
     virtual void OnUnitReleased(MissionUnitRec& rec);
     virtual void LaunchAircraft() { flags.SetBits(kLaunchHold); }
-    virtual bool ReplaceReturningAircraft() { return (flags & kEnded) == 0; }
+    /// False once the mission is disbanded; else the launch hold clears so that a replacement may go.
+    virtual bool ReplaceReturningAircraft()
+    {
+        if (flags & kEnded) return false;
+        ClearLaunchHold();
+        return true;
+    }
     virtual bool AllowsRedundantAttacks() { return false; }
     virtual bool ShouldBoard() { return false; }
     virtual std::uint32_t GetClaimBit() { return 0; }
@@ -157,6 +163,21 @@ public:
     /// The reference's aircraft become an entry of their own on this mission; null when it cannot.
     PlaneRec* ClaimPlaneRec(PlaneRecRef& ref);
     void ClearLaunchHold() { flags.ClearBits(~kLaunchHold); }
+    // ---- Launches (MissionLaunch.cpp) ----
+    /// n aircraft of the reference launch in groups of `groupSize`; a reference with more is split first
+    /// (the rest an idle reference of a new entry). False when the split fails.
+    bool LaunchPlanes(PlaneRecRef& ref, std::uint32_t n, std::uint32_t groupSize);
+    /// Once per launch hold: ready references launch, with maintain-coverage only up to a third of the
+    /// mission's aircraft in the air.
+    void LaunchForCoverage();
+    /// The member plane heads home: replaced (10) when grouped, its host grouped or the mission replaces
+    /// it, else unreplaced (12).
+    virtual void ReturnAircraft(std::uint16_t unitId);
+    /// Return to base for the member (the second unit must exist); the launch hold clears.
+    virtual bool SendUnitHome(std::uint16_t unitId, std::uint16_t secondUnitId);
+    /// The entry keeps its loadout while the host can arm every aircraft with it, else takes the best
+    /// for the mission's targets.
+    void RearmForMission(PlaneRec& entry, std::uint16_t hostId);
     /// The registered set of that name id; the kind's default set when there is none.
     void UseParameterSet(std::uint32_t nameId);
     /// The first queued start action (1 or 3) of this mission, null when none is queued.
@@ -272,6 +293,65 @@ public:
     virtual std::uint32_t ProsecuteSonarState(std::uint16_t unitId, MissionUnitRec& rec, Unit& u, bool compare);
     /// A member's radar goes active and its plan counts as applied.
     void SetRadarActive(std::uint16_t unitId);
+
+    /// "InvestigateAltitude" against the type bits, within the unit's cruise altitudes; a submarine
+    /// against land or ship-sized targets (0x7e0) goes to periscope depth.
+    double GetInvestigateAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits);
+    /// "StandardAltitude" by the mission's target types with its mode; surface units keep their altitude.
+    double GetStandardAltitude(Unit& u, MissionUnitRec& rec);
+    /// "InterceptAltitude" by the mission's target types, clamped.
+    double GetInterceptAltitude(Unit& u, MissionUnitRec& rec);
+    double GetInterceptEngagedAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits);
+    /// Submarines and aircraft read their key; other units keep their altitude.
+    double GetCommAltitude(Unit& u);
+    double GetReadyAltitude(Unit& u);
+    double GetShadowAltitude(Unit& u, MissionUnitRec& rec);
+    /// Surface units (air groups too) stay at 0.
+    double GetLongInterceptAltitude(Unit& u, MissionUnitRec& rec, std::uint32_t typeBits);
+    double GetProsecuteAltitude(Unit& u, MissionUnitRec& rec);
+    std::int32_t GetCommThrottle(Unit& u);
+    std::int32_t GetReadyThrottle(Unit& u);
+    std::int32_t GetDriftThrottle(Unit& u);
+    std::int32_t GetInterceptEngagedThrottle(Unit& u, MissionUnitRec& rec);
+    /// Mode 1: within the unit's altitudes; 2: within its attack band against the contact; 3: the
+    /// contact's known altitude; else the value.
+    static double ApplyAltitudeMode(std::int32_t mode, Contact* contact, Unit& u, double value);
+
+    // ---- Intercept and approach planning (MissionIntercept.cpp) ----
+    /// Throttle level meaning the unit's highest setting.
+    static constexpr std::int32_t kTopThrottle = 0x7fffffff;
+    /// Aim, throttle level, altitude and time (seconds) for sending the member at the contact: a true
+    /// intercept of a moving contact with known course and speed, else a point on the direct line. With
+    /// keepOutside the aim stays outside the stand-off range and the shortest weapon range. False (time
+    /// 0) without a contact or a plan.
+    bool ComputeInterceptPoint(LatLonPoint& aim, Contact* contact, Unit& u, MissionUnitRec& rec, std::int32_t& level,
+                               double& altitude, std::uint32_t& time_s, bool keepOutside);
+    bool PlanFixedApproach(Contact& contact, Unit& u, std::int32_t& level, double& altitude, std::uint32_t& time_s,
+                           LatLonPoint& aim, std::uint32_t category, bool keepOutside);
+    bool PlanMovingIntercept(Contact& contact, Unit& u, std::int32_t& level, double& altitude, std::uint32_t& time_s,
+                             LatLonPoint& aim, std::uint32_t category, bool keepOutside);
+    /// An aircraft entry sent from its host against a position: Cruise, else lower levels, climbing
+    /// through the altitude bands while it cannot reach and return.
+    bool PlanAircraftApproach(std::int32_t& level, const PlaneRec& entry, Unit& host, std::uint32_t& time_s, LatLonPoint& position,
+                              std::uint32_t category, double altitude);
+    bool CanChangeThrottle(Unit& u, std::int32_t level);
+    std::int32_t NextThrottleLevel(std::int32_t level, std::uint32_t category, Unit& u);
+    static std::int32_t StepDownThrottleLevel(std::int32_t level);
+    /// The next of the climb bands (2001, 7501, 20001, 50001 m) above the altitude; false above them.
+    static bool NextAltitudeBand(double& altitude);
+    /// Seconds to run `range` at `speed` knots; false when the fixed-point quotient overflows.
+    static bool TimeAtSpeed(std::int32_t range, std::uint16_t speed, std::uint32_t& time_s);
+    /// The distance run in one execution unit at `speed` knots.
+    static std::int32_t ExecutionStep(std::uint16_t speed);
+    /// The point (a + a random part below b) percent of the way from `from` toward `toward`.
+    static void PointPartway(std::int32_t a, std::int32_t b, const LatLonPoint& toward, const LatLonPoint& from, LatLonPoint& out);
+    /// A random point of the contact's area of uncertainty; its position without one.
+    static LatLonPoint RandomPointOfContact(const Contact& contact);
+    virtual std::int32_t GetStandoffRangeFor(const PlaneRec& entry, std::uint32_t categoryBits);
+    /// The free member (in list order) with the shortest intercept time investigates the contact.
+    virtual void AssignInvestigator(Contact& contact);
+    /// Members free to investigate (filled by the kinds that investigate).
+    std::vector<std::uint16_t> investigators;
 
     // ---- The step (MissionStep.cpp) ----
     static constexpr std::uint32_t kExecutionUnitDefault_s = 15;

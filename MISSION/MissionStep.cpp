@@ -7,6 +7,11 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Intercept.h"
+#include "Event/DropSonoBuoyEvent.h"
+#include "Map/Uncertain_Poly.h"
+#include "navigation/PathOrderEvents.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Propulsion.h"
 #include "Arena/Entities/Sub.h"
@@ -241,6 +246,7 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
     if (!MovementStepGoesOn(u)) return;
     StartUnitEmissions(rec);
     Contact* contact = TaskContact(u, rec);
+    std::int32_t level = static_cast<std::int16_t>(throttle);
     LatLonPoint aim;
     if (givenAim) {
         aim = *givenAim;
@@ -256,9 +262,8 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
             StepLater(u.GetId(), 0);
             return;
         }
-        // Until the intercept geometry exists the aim is where the contact is expected.
-        aim = ContactPosition(*contact);
-        if (!aim.IsValid()) {
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, contact, u, rec, level, altitude, time_s, true) || !aim.IsValid()) {
             EndTask(rec);
             return;
         }
@@ -267,7 +272,7 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
         const LatLonPoint direct = contact ? ContactPosition(*contact) : LatLonPoint();
         if (direct.IsValid() && Navigate::IsLegForUnitLegal(u.GetId(), u.location, direct)) {
             aim = direct;
-            throttle = 1;
+            level = 1;
         } else if (contact && direct.IsValid()) {
             const std::int32_t range = GetStandoffRange(u, contact->category);
             const std::int32_t bearing = NavMath::BearingFromTo(direct, u.location);
@@ -296,7 +301,6 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
     }
     if (aim.IsValid() && aim != u.location) {
         if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
-        std::int32_t level = static_cast<std::int16_t>(throttle);
         if (auto* plane = dynamic_cast<Plane*>(&u); plane && plane->IsFlying() && !plane->IsHelicopter())
             level = std::max<std::int32_t>(level, 1);
         SetUnitThrottle(level, u, u.GetId(), altitude);
@@ -313,28 +317,221 @@ void MissionRec::StepIntercept(Unit& u, Rec& rec, std::uint16_t throttle, const 
 
 void MissionRec::StepLongRangeIntercept(Unit& u, Rec& rec) { StepIntercept(u, rec, CurrentThrottle(u), nullptr, u.altitude); }
 
-// The investigation, search, identification and prosecution steps need the contact evaluation and the
-// intercept geometry: until they exist a member in one of those tasks gives it up.
-void MissionRec::StepInvestigate(Unit& u, Rec& rec, std::uint16_t, const LatLonPoint*, double)
+void MissionRec::StepInvestigate(Unit& u, Rec& rec, std::uint16_t throttle, const LatLonPoint* givenAim, double altitude)
 {
-    if (MovementStepGoesOn(u)) EndTask(rec);
+    if (!MovementStepGoesOn(u)) return;
+    StartUnitEmissions(rec);
+    Contact* contact = TaskContact(u, rec);
+    std::int32_t level = static_cast<std::int16_t>(throttle);
+    LatLonPoint aim;
+    std::uint16_t next = rec.task;
+    bool haveAim = false;
+    if (givenAim && givenAim->IsValid()) {
+        aim = *givenAim;
+        haveAim = true;
+    } else {
+        next = contact ? ChooseInvestigateTask(contact) : Rec::kTaskAwaiting;
+        std::uint32_t time_s = 0;
+        if (next == 5 && ComputeInterceptPoint(aim, contact, u, rec, level, altitude, time_s, false) && aim.IsValid()) {
+            if (contact->Area() && NavMath::RangeFromTo(u.location, aim) < kNm) {
+                rec.SetTask(IsContactEngageable(*contact) ? 17 : 8, contact->GetId(), contact->category);
+                rec.CancelPendingOrders();
+                StepLater(u.GetId(), 0);
+                return;
+            }
+            haveAim = true;
+        }
+    }
+    if (!haveAim || aim == u.location) {
+        if (next == rec.task) {
+            EndTask(rec);
+        } else {
+            rec.ChangeTask(next, contact ? static_cast<std::uint32_t>(contact->category) : 0, contact ? contact->GetId() : 0);
+            StepLater(u.GetId(), 0);
+        }
+        return;
+    }
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    SetUnitThrottle(level, u, u.GetId(), altitude);
+    PathTo(u, aim);
+    InvestigatePathIssued(rec);
 }
+
 void MissionRec::StepSearch(Unit& u, Rec& rec)
 {
-    if (MovementStepGoesOn(u)) EndTask(rec);
+    const double altitude = GetInvestigateAltitude(u, rec, rec.taskData);
+    const std::int32_t throttle = GetSearchThrottle(u, rec);
+    if (u.Flags() & Unit::kFlagPathPending) return;
+    if (PathPoint* point = u.path.First()) {
+        SetUnitThrottle(throttle, u, u.GetId(), altitude);
+        point->AddEvent(new MissionManeuverEvent(u.GetId()));
+        return;
+    }
+    Contact* contact = TaskContact(u, rec);
+    const std::uint16_t next = ChooseSearchTask(contact);
+    if (next != 8) {
+        if (next == 5 && contact) rec.ChangeTask(5, contact->category, contact->GetId());
+        else rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+        if ((flags & kEnded) == 0) StepLater(u.GetId(), ExecutionUnit());
+        return;
+    }
+    StartUnitEmissions(rec);
+    LatLonPoint aim = RandomPointOfContact(*contact);
+    if (aim == u.location) {
+        const std::int32_t range = std::max<std::int32_t>(kNm, static_cast<std::int32_t>(u.speed) * kNm / 60);
+        LatLonPoint rejoin;
+        if (GetRejoinPoint(rec, u.location, range, rejoin))
+            PointPartway(IntegerParameter("SearchBreakoffMin", 0), IntegerParameter("SearchBreakoffRange", 0), rejoin, u.location, aim);
+    }
+    const bool air = u.TypeLetter() == 'P' || u.TypeLetter() == 'A';
+    if (air && rec.taskData == 2) {
+        RangeBearing rb;
+        NavMath::RangeAndBearing(u.location, aim, rb);
+        if (rb.range > 30 * kNm) NavMath::PointAtRangeBearing(30 * kNm, aim, u.location, rb.bearing);
+    }
+    if (!aim.IsValid() || !Navigate::IsLegForUnitLegal(u.GetId(), u.location, aim)) {
+        rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+        contact->missionTargeted.ClearBits(static_cast<std::uint8_t>(~GetClaimBit()));
+        if ((flags & kEnded) == 0) StepLater(u.GetId(), ExecutionUnit());
+        return;
+    }
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    PathTo(u, aim);
 }
-void MissionRec::StepIdentify(Unit& u, Rec& rec, std::uint16_t, const LatLonPoint*, double)
+
+void MissionRec::StepIdentify(Unit& u, Rec& rec, std::uint16_t throttle, const LatLonPoint* givenAim, double altitude)
 {
-    if (MovementStepGoesOn(u)) EndTask(rec);
+    if (!MovementStepGoesOn(u)) return;
+    StartUnitEmissions(rec);
+    std::int32_t level = static_cast<std::int16_t>(throttle);
+    LatLonPoint aim;
+    if (givenAim && givenAim->IsValid()) {
+        aim = *givenAim;
+    } else {
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, TaskContact(u, rec), u, rec, level, altitude, time_s, false)) aim.SetInvalid();
+    }
+    if (!aim.IsValid() || aim == u.location) {
+        EndTask(rec);
+        return;
+    }
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    SetUnitThrottle(level, u, u.GetId(), altitude);
+    auto* point = new PathPoint();
+    point->SetLocation(aim);
+    if (u.IsFlying() && rec.taskData == 2) {
+        // Over a submarine the aircraft lays a buoy where it arrives and waits on it.
+        point->AddEvent(new DropSonoBuoyEvent(u.GetId(), 0, 32));
+        rec.task = 15;
+    }
+    SetUnitPath(point, u.GetId());
 }
+
 void MissionRec::StepProsecute(Unit& u, Rec& rec)
 {
-    if (MovementStepGoesOn(u)) EndTask(rec);
+    if (u.Flags() & Unit::kFlagPathPending) return;
+    if (PathPoint* point = u.path.First()) {
+        SetUnitThrottle(GetSearchThrottle(u, rec), u, u.GetId(), u.altitude);
+        point->AddEvent(new MissionManeuverEvent(u.GetId()));
+        return;
+    }
+    Contact* contact = TaskContact(u, rec);
+    if (!contact) {
+        StepLater(u.GetId(), 1);
+        return;
+    }
+    const std::uint16_t next = ChooseTaskForContact(contact);
+    if (next != 9) {
+        u.ClearPath();
+        if (next == 2) rec.ChangeTask(2, contact->category, contact->GetId());
+        else rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+        StepLater(u.GetId(), 1);
+        return;
+    }
+    if (contact->missionTargeted == 0 || contact->missionTargeted >= 2) contact->missionTargeted = 1;
+    StartUnitEmissions(rec);
+    const LatLonPoint position = contact->location;
+    LatLonPoint aim = NavMath::RangeFromTo(u.location, position) >= kNm ? position : RandomPointOfContact(*contact);
+    if (aim == u.location) {
+        if (u.TypeLetter() != 'P') {
+            rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+            StepLater(u.GetId(), 0);
+            return;
+        }
+        if (Unit* host = FindUnit(u.GetHomeUnitId())) PointPartway(1, 2, host->location, u.location, aim);
+    }
+    const bool close = contact->Area() && contact->Area()->Contains(u.location);
+    const double altitude = close ? GetInvestigateAltitude(u, rec, contact->category) : GetStandardAltitude(u, rec);
+    const std::int32_t throttle = close ? GetSearchThrottle(u, rec) : GetStandardThrottle(u);
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    SetUnitThrottle(throttle, u, u.GetId(), altitude);
+    PathTo(u, aim);
 }
+
 void MissionRec::StepSonarProsecute(Unit& u, Rec& rec)
 {
-    if (MovementStepGoesOn(u)) EndTask(rec);
+    const double altitude = GetInterceptAltitude(u, rec);
+    if (u.Flags() & Unit::kFlagPathPending) return;
+    if (PathPoint* point = u.path.First()) {
+        SetUnitThrottle(GetDriftThrottle(u), u, u.GetId(), altitude);
+        // Two minutes after reaching the point the member looks again; on reaching it the sonar goes down.
+        auto* step = new MissionManeuverEvent(u.GetId());
+        step->SetTime(120);
+        point->AddEvent(step);
+        point->AddEvent(new SetAltEvent(u.GetId(), 11.0));
+        return;
+    }
+    StartUnitEmissions(rec);
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    rec.task = 9;
+    StepLater(u.GetId(), 0);
 }
+
+void MissionRec::AssignInvestigator(Contact& contact)
+{
+    std::size_t best = investigators.size();
+    std::uint32_t bestTime = 0x7fffffff;
+    std::uint32_t bestCount = 1000;
+    LatLonPoint bestAim;
+    std::int32_t bestLevel = 0;
+    double bestAltitude = 0;
+    for (std::size_t i = 0; i < investigators.size(); ++i) {
+        Rec* rec = units.Find(investigators[i]);
+        Unit* u = FindUnit(investigators[i]);
+        if (!rec || !u || !CanUnitEngage(*rec, *u, contact)) continue;
+        const std::uint32_t count = rec->count;
+        if (count > bestCount) continue;
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = u->altitude;
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, &contact, *u, *rec, level, altitude, time_s, false) || time_s >= bestTime) continue;
+        if (!Navigate::IsLegForUnitLegal(u->GetId(), u->location, aim)) continue;
+        best = i;
+        bestTime = time_s;
+        bestCount = count;
+        bestAim = aim;
+        bestLevel = level;
+        bestAltitude = altitude;
+    }
+    if (best == investigators.size()) return;
+    const std::uint16_t unitId = investigators[best];
+    investigators.erase(investigators.begin() + static_cast<std::ptrdiff_t>(best));
+    Unit* u = FindUnit(unitId);
+    Rec* rec = units.Find(unitId);
+    if (!u || !rec) return;
+    if (rec->groupId != 0) {
+        rec->RememberGroup();
+        if (auto* group = dynamic_cast<Group*>(FindUnit(rec->groupId))) group->RemoveMember(unitId);
+        rec->groupId = 0;
+    }
+    if (rec->task != Rec::kTaskNone) rec->SetTask(5, contact.GetId(), contact.category);
+    u->ClearPath();
+    // The step takes a 16-bit level: the highest setting stays above flank.
+    StepInvestigate(*u, *rec, static_cast<std::uint16_t>(std::min<std::int32_t>(bestLevel, 0x7fff)), &bestAim, bestAltitude);
+    contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
+}
+
 void MissionRec::StepAwaitEngagementOutcome(Unit& u, Rec& rec)
 {
     if (!MovementStepGoesOn(u)) return;
@@ -388,11 +585,42 @@ void MissionRec::StepReturnToGroup(Unit& u, Rec& rec)
         StepLater(u.GetId(), 0);
         return;
     }
-    // Without the intercept geometry the member heads a quarter of the way toward the group each leg.
-    const std::int32_t range = NavMath::RangeFromTo(u.location, group->location);
+    std::int32_t level = GetStandardThrottle(u);
+    double altitude = GetStandardAltitude(u, rec);
     LatLonPoint aim;
-    NavMath::PointAtRangeBearing(range / 4, aim, u.location, NavMath::BearingFromTo(u.location, group->location));
-    PathTo(u, aim);
+    for (std::int32_t i = level; i <= 3; ++i) {
+        const std::uint16_t v = u.GetMaxSpeedAtAltitude(std::max(i, 0), altitude, false);
+        if (v == 0) continue;
+        std::int32_t course = 0, t = 0;
+        LatLonPoint meet = group->location;
+        if (Intercept(v, group->location, static_cast<std::int32_t>(group->GetCourse()), group->speed, u.location, course, t, meet) &&
+            u.CanReachWithFlags(meet, v, altitude)) {
+            aim = meet;
+            level = i;
+            break;
+        }
+    }
+    const std::int32_t toGroup = NavMath::RangeFromTo(u.location, group->location);
+    std::int32_t leg = toGroup / 4;
+    std::int32_t bearing = NavMath::BearingFromTo(u.location, group->location);
+    if (aim.IsValid()) {
+        const std::int32_t toAim = NavMath::RangeFromTo(u.location, aim);
+        if (toAim <= 20 * kNm) {
+            JoinUnitToGroup(u.GetId(), group->GetId(), nullptr);
+            rec.rejoinGroup = 0;
+            rec.SetTask(Rec::kTaskAwaiting, 0, 0);
+            return;
+        }
+        leg = toAim / 4 > toGroup ? toGroup / 2 : toAim / 4;
+        bearing = NavMath::BearingFromTo(u.location, aim);
+    } else {
+        level = GetStandardThrottle(u);
+    }
+    LatLonPoint next;
+    NavMath::PointAtRangeBearing(leg, next, u.location, bearing);
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    SetUnitThrottle(level, u, u.GetId(), altitude);
+    PathTo(u, next);
 }
 
 void MissionRec::StepEvade(Unit& u, Rec& rec)

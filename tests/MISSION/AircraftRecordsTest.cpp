@@ -624,6 +624,115 @@ TEST_F(AircraftRecordsTest, ReleasedMembersGoHomeAndAircraftToNoMission)
 }
 
 
+// ---- launches ----
+
+std::vector<LaunchAircraftEvent*> QueuedLaunches()
+{
+    std::vector<LaunchAircraftEvent*> out;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft)))
+        out.push_back(static_cast<LaunchAircraftEvent*>(e));
+    return out;
+}
+
+TEST_F(AircraftRecordsTest, CoverageKeepsAThirdUpAndLaunchesWholeGroupsSplittingTheRest)
+{
+    MissionRec& m = *ops->FindMission(3);
+    m.flags.SetBits(MissionRec::kMaintainCoverage);
+    AddEntry(1, 6);                        // ready
+    AddEntry(2, 6, id::kAirToAir, 3, 0);   // readying
+    // 12 aircraft, none up, group size 4: need 4, so 4 of the ready 6 launch as one group.
+    m.LaunchForCoverage();
+    auto launches = QueuedLaunches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]->entryId, 1);
+    EXPECT_EQ(launches[0]->groupSize, 4);
+    EXPECT_EQ(cv->aircraft.Find(1)->count, 4);
+    EXPECT_EQ(m.FindPlaneRef(50, 1)->count, 4);
+    EXPECT_EQ(m.FindPlaneRef(50, 1)->launchState, PlaneRecRef::kLaunchOrdered);
+    ASSERT_EQ(m.aircraft.Count(), 3u);
+    const PlaneRecRef* rest = PlaneRecRefList::Next(PlaneRecRefList::Next(m.aircraft.First()));
+    EXPECT_EQ(rest->count, 2);
+    EXPECT_EQ(rest->launchState, PlaneRecRef::kIdle);
+    EXPECT_EQ(cv->aircraft.Find(rest->entryId)->count, 2);
+    EXPECT_EQ(cv->aircraft.Find(rest->entryId)->missionId, 3);
+    EXPECT_TRUE(m.flags & MissionRec::kLaunchHold);
+    // The hold makes the cycle run once.
+    m.LaunchForCoverage();
+    EXPECT_EQ(QueuedLaunches().size(), 1u);
+    // With 4 of 12 launching the third is up: nothing more goes.
+    m.ClearLaunchHold();
+    m.LaunchForCoverage();
+    EXPECT_EQ(QueuedLaunches().size(), 1u);
+}
+
+TEST_F(AircraftRecordsTest, WithoutCoverageAReferenceLaunchesWholeUnlessItsKindIsReadying)
+{
+    MissionRec& m = *ops->FindMission(4);
+    AddEntry(5, 5, id::kAirToAir, 4);
+    PlaneRec& waiting = AddEntry(6, 2, id::kAirToAir, 4, PlaneRec::kServiceable);
+    // Group size 4: the unlimited need wraps (need + 2 is 1) so f is 0 and the whole 5 would go, but a
+    // group of the same class and loadout is readying on the host: it waits.
+    m.LaunchForCoverage();
+    EXPECT_TRUE(QueuedLaunches().empty());
+    waiting.loadoutId = id::kStrike;
+    m.ClearLaunchHold();
+    m.LaunchForCoverage();
+    auto launches = QueuedLaunches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]->entryId, 5);
+    EXPECT_EQ(cv->aircraft.Find(5)->count, 5) << "not split";
+    // Launching as many as the reference holds never splits; a failed split changes nothing.
+    PlaneRecRef ghost(0);
+    ghost.hostId = 50;
+    ghost.entryId = 99;
+    ghost.count = 3;
+    EXPECT_FALSE(m.LaunchPlanes(ghost, 2, 1));
+    EXPECT_EQ(ghost.count, 3);
+    EXPECT_EQ(m.GetAirGroupSize(), 4);
+}
+
+TEST_F(AircraftRecordsTest, AReferenceAddedForAMemberReturningUnreplacedLaunchesOneAircraft)
+{
+    MissionRec& m = *ops->FindMission(3);
+    ops->AssignUnit(70, 3);
+    m.FindUnitRec(70)->task = MissionUnitRec::kTaskReturningUnreplaced;
+    auto e = std::make_unique<PlaneRec>(8);
+    e->hostId = 50;
+    e->classId = id::kFighter;
+    e->count = 3;
+    e->loadoutId = id::kAirToAir;
+    e->spaceEach = 2;
+    e->status = PlaneRec::kReadyBits;
+    e->missionId = 3;
+    cv->aircraft.Insert(std::move(e));
+    ASSERT_NE(m.AddPlaneRef(50, 8, 70), nullptr);
+    auto launches = QueuedLaunches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]->groupSize, 1);
+    EXPECT_EQ(cv->aircraft.Find(8)->count, 1);
+    EXPECT_EQ(m.CountAircraft(), 3u) << "the other two stay as a reference of their own";
+}
+
+TEST_F(AircraftRecordsTest, SendingHomeAndReplacingClearTheLaunchHold)
+{
+    auto made = std::make_unique<MissionRec>(3, "Base", FindSide(1));
+    made->SetId(5);
+    MissionRec& m = *ops->Missions().Insert(std::move(made));
+    ops->AssignUnit(70, 5);
+    m.flags.SetBits(MissionRec::kLaunchHold);
+    EXPECT_TRUE(m.SendUnitHome(70, 50));
+    EXPECT_EQ(m.FindUnitRec(70)->task, MissionUnitRec::kTaskReturnToBase);
+    EXPECT_FALSE(m.flags & MissionRec::kLaunchHold);
+    m.flags.SetBits(MissionRec::kLaunchHold);
+    EXPECT_TRUE(m.SendUnitHome(70, 50)) << "already going home: nothing more";
+    EXPECT_TRUE(m.flags & MissionRec::kLaunchHold);
+    EXPECT_TRUE(m.ReplaceReturningAircraft());
+    EXPECT_FALSE(m.flags & MissionRec::kLaunchHold);
+    m.flags.SetBits(MissionRec::kEnded | MissionRec::kLaunchHold);
+    EXPECT_FALSE(m.ReplaceReturningAircraft());
+    EXPECT_TRUE(m.flags & MissionRec::kLaunchHold);
+}
+
 // ---- reach, weapons and the best-armed launch ----
 
 /// The fighter's table made plain: row 1's altitude columns 1,000 / 5,000 / 10,000 / 15,000 m, speeds

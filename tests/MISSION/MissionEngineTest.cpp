@@ -27,6 +27,12 @@
 #include "gameui/UnitSelection.h"
 #include "common/PropertySet.h"
 #include "navigation/PathPoint.h"
+#include "Arena/Intercept.h"
+#include "Map/Map.h"
+#include "Map/Uncertain_Poly.h"
+#include "support/MapTestData.h"
+#include "support/TempFolder.h"
+#include "Math/NavMath.h"
 #include "sensors/Contact.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"
@@ -897,6 +903,379 @@ TEST_F(MissionEngineTest, AMemberWhoseRecordMissedItsGroupIsLeftToTheGroup)
     rec->groupId = 0;
     plain->StepUnit(11);
     EXPECT_EQ(plain->idleSteps, std::vector<std::uint16_t>{11});
+}
+
+
+// ---- Intercept and approach planning, and the steps that use it ------------------------------------
+
+/// A unit whose reach, attack band and weapon ranges a test sets: it reaches a point only from
+/// `reachFrom` metres up and records every altitude it was asked at.
+class Planner : public TestUnit {
+public:
+    Planner(char letter, std::uint16_t id) : TestUnit(letter, id)
+    {
+        maxSpeed = 40;
+        navigationFlags = 0xF0000FFF;
+    }
+    int GetNavigationDomain() const override { return 2; }
+    bool CanReach(const LatLonPoint&, std::uint16_t v, double altitude, bool) override
+    {
+        askedAltitudes.push_back(altitude);
+        return v != 0 && altitude >= reachFrom;
+    }
+    void GetAttackAltitudeRange(Contact&, double& low, double& high) override
+    {
+        low = bandLow;
+        high = bandHigh;
+    }
+    std::uint16_t GetMinWeaponRange(std::uint32_t) const override { return minWeaponRange; }
+    std::uint16_t GetWeaponRange(std::uint32_t, int) const override { return weaponRange; }
+    double reachFrom = -1e9;
+    double bandLow = 0, bandHigh = 0;
+    std::uint16_t minWeaponRange = 0, weaponRange = 0;
+    std::vector<double> askedAltitudes;
+};
+
+/// A mission that investigates (the base kind gives investigations up at once).
+class InvestigatingMission : public PlainMission {
+public:
+    using PlainMission::PlainMission;
+    std::uint16_t ChooseInvestigateTask(Contact*) override { return 5; }
+    void InvestigatePathIssued(Rec& rec) override { issued.push_back(rec.UnitId()); }
+    std::uint32_t GetClaimBit() override { return 0x4; }
+    std::vector<std::uint16_t> issued;
+};
+
+class InterceptPlanningTest : public ContactEvaluationTest {
+protected:
+    void SetUp() override
+    {
+        ContactEvaluationTest::SetUp();
+        // Open water from 6N to 14N, 0E to 8E.
+        MapTestData d(14, 0, 6, 8, 1, -10);
+        session->map = std::make_unique<Map>();
+        ASSERT_TRUE(d.Load(*session->map, dir.Dir()));
+    }
+    static LatLonPoint Base() { return DegPoint(8, 1); }
+    TempFolder dir{"mission-intercept"};
+    Planner& AddPlanner(char letter, std::uint16_t id, LatLonPoint at = Base())
+    {
+        auto u = std::make_unique<Planner>(letter, id);
+        u->sideId = 1;
+        u->networkId = 5;
+        u->location = at;
+        FindNetwork(5)->AddMember(id);
+        auto& p = *static_cast<Planner*>(World().Units().Insert(std::move(u)));
+        ops->AssignUnit(id, 3);
+        return p;
+    }
+    /// A contact of side 2 at the point: with `moving`, course and speed known.
+    Contact& ContactAt(std::uint16_t id, std::uint32_t category, LatLonPoint at, bool moving, std::uint16_t course = 90,
+                       std::uint16_t knots = 10)
+    {
+        Contact& c = AddContact(id, category, 0);
+        c.location = at;
+        c.ClearFlags(0xFFFF);
+        c.course = course;
+        c.speed = knots;
+        if (moving) c.SetFlags(Contact::kCourseKnown | Contact::kSpeedKnown);
+        return c;
+    }
+    static std::int32_t Range(const LatLonPoint& a, const LatLonPoint& b) { return NavMath::RangeFromTo(a, b); }
+    PathPoint* LastPath(std::uint16_t unitId)
+    {
+        Unit* u = FindUnit(unitId);
+        return u ? u->path.First() : nullptr;
+    }
+    static constexpr std::int32_t kNm = 4096;
+};
+
+TEST_F(InterceptPlanningTest, ThrottleLevelsStepByTheUnitsKindAndTask)
+{
+    Planner& plane = AddPlanner('P', 10);
+    Planner& ship = AddPlanner('S', 11);
+    Planner& boat = AddPlanner('U', 12);
+    struct Row {
+        Unit* unit;
+        std::uint32_t category;
+        std::int32_t level, next;
+        bool canChange;
+    };
+    const Row rows[] = {
+        {&plane, 0x1, 3, 2, true},   {&plane, 0x1, 1, 0, true},    {&plane, 0x1, 0, -1, false},
+        {&plane, 0x2, 2, 1, true},   {&plane, 0x1, MissionRec::kTopThrottle, MissionRec::kTopThrottle, false},
+        {&ship, 0x1, 3, 2, true},    {&ship, 0x1, 0, -1, true},    {&ship, 0x1, -1, -1, false},
+        {&ship, 0x2, 1, 2, true},    {&ship, 0x2, 3, 3, true},     {&ship, 0x1, 7, MissionRec::kTopThrottle, false},
+        {&boat, 0x1, -1, 0, false},  {&boat, 0x1, 2, 3, true},     {&boat, 0x1, 3, 3, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(1, r.unit->TypeLetter()) + " level " + std::to_string(r.level));
+        EXPECT_EQ(plain->NextThrottleLevel(r.level, r.category, *r.unit), r.next);
+        EXPECT_EQ(plain->CanChangeThrottle(*r.unit, r.level), r.canChange);
+    }
+    EXPECT_EQ(MissionRec::StepDownThrottleLevel(0), -1);
+    EXPECT_EQ(MissionRec::StepDownThrottleLevel(-1), -1);
+    EXPECT_EQ(MissionRec::StepDownThrottleLevel(-2), MissionRec::kTopThrottle);
+    // In a long-range or cruise-speed intercept the level stays put above Cruise.
+    plain->FindUnitRec(11)->task = 22;
+    EXPECT_FALSE(plain->CanChangeThrottle(ship, 2));
+    EXPECT_TRUE(plain->CanChangeThrottle(ship, 1));
+    plain->FindUnitRec(11)->task = 21;
+    EXPECT_FALSE(plain->CanChangeThrottle(ship, 3));
+    // Altitude bands and times.
+    double altitude = 500;
+    std::vector<double> bands;
+    while (MissionRec::NextAltitudeBand(altitude)) bands.push_back(altitude);
+    EXPECT_EQ(bands, (std::vector<double>{2001, 7501, 20001, 50001}));
+    std::uint32_t t = 0;
+    ASSERT_TRUE(MissionRec::TimeAtSpeed(10 * kNm, 20, t));
+    EXPECT_NEAR(t, 1800u, 1u) << "10 nm at 20 kt";
+    EXPECT_FALSE(MissionRec::TimeAtSpeed(10 * kNm, 0, t));
+}
+
+TEST_F(InterceptPlanningTest, AFixedTargetIsApproachedOnTheDirectLineAndNeverFromInside)
+{
+    Planner& ship = AddPlanner('S', 10);
+    Rec& rec = *plain->FindUnitRec(10);
+    // A land target 20 nm north (0x20, only land bits): approached on the line, the whole way.
+    Contact& land = ContactAt(70, 0x20, LatLonPoint{0, 0}, false);
+    NavMath::PointAtRangeBearing(20 * kNm, land.location, ship.location, 0);
+    LatLonPoint aim;
+    std::int32_t level = 0;
+    double altitude = 0;
+    std::uint32_t time_s = 0;
+    ASSERT_TRUE(plain->ComputeInterceptPoint(aim, &land, ship, rec, level, altitude, time_s, false));
+    EXPECT_NEAR(Range(ship.location, aim), 20 * kNm, 8);
+    EXPECT_NEAR(Range(aim, land.location), 0, 8);
+    EXPECT_GT(time_s, 0u);
+
+    // Inside the stand-off range: one execution step toward it.
+    ship.weaponRange = 300;  // 30 nm: stand-off (300 / 10) * 3272
+    ASSERT_TRUE(plain->ComputeInterceptPoint(aim, &land, ship, rec, level, altitude, time_s, true));
+    const std::uint16_t speed = ship.GetMaxSpeedAtAltitude(level, 0, false);
+    EXPECT_NEAR(Range(ship.location, aim), MissionRec::ExecutionStep(speed), 8);
+    EXPECT_LT(Range(aim, land.location), Range(ship.location, land.location));
+
+    // Inside 1.1 times the shortest weapon range (25 nm): the aim lies on the far side, away from it.
+    ship.minWeaponRange = 250;
+    ASSERT_TRUE(plain->ComputeInterceptPoint(aim, &land, ship, rec, level, altitude, time_s, true));
+    EXPECT_GT(Range(aim, land.location), Range(ship.location, land.location));
+    EXPECT_NEAR(Range(ship.location, aim), (250u * 7729223148581ULL >> 34) - 20 * kNm, 16);
+
+    // No contact: no plan.
+    time_s = 99;
+    EXPECT_FALSE(plain->ComputeInterceptPoint(aim, nullptr, ship, rec, level, altitude, time_s, true));
+}
+
+TEST_F(InterceptPlanningTest, AnAircraftThatCannotReachClimbsThroughTheBandsUpToItsCeiling)
+{
+    Planner& plane = AddPlanner('P', 10);
+    Rec& rec = *plain->FindUnitRec(10);
+    plane.bandLow = 500;
+    plane.bandHigh = 10000;
+    plane.reachFrom = 1e9;  // never
+    Contact& target = ContactAt(70, 0x1, LatLonPoint{0, 0}, false);
+    NavMath::PointAtRangeBearing(40 * kNm, target.location, plane.location, 90 * 0x3C000);
+    LatLonPoint aim;
+    std::int32_t level = 0;
+    double altitude = 0;
+    std::uint32_t time_s = 0;
+    EXPECT_FALSE(plain->ComputeInterceptPoint(aim, &target, plane, rec, level, altitude, time_s, false));
+    EXPECT_EQ(time_s, 0u);
+    // Cruise then Idle at each band, 500 then 2001 and 7501; 20001 is above the band: fails.
+    EXPECT_EQ(plane.askedAltitudes, (std::vector<double>{500, 500, 2001, 2001, 7501, 7501}));
+
+    plane.askedAltitudes.clear();
+    plane.reachFrom = 7501;
+    ASSERT_TRUE(plain->ComputeInterceptPoint(aim, &target, plane, rec, level, altitude, time_s, false));
+    EXPECT_EQ(altitude, 7501);
+    EXPECT_EQ(level, 1) << "the level climbs back to the first one with each band";
+    // A surface target is approached a quarter of the way per leg.
+    EXPECT_NEAR(Range(plane.location, aim), 10 * kNm, 8);
+}
+
+TEST_F(InterceptPlanningTest, AMovingContactIsMetAheadAndAShortInterceptAimsAtTheMeetingPoint)
+{
+    Planner& ship = AddPlanner('S', 10);
+    Rec& rec = *plain->FindUnitRec(10);
+    // 20 nm east, heading north at 10 kt: the meeting point lies north of the line between them.
+    Contact& moving = ContactAt(70, 0x1, LatLonPoint{0, 0}, true, 0, 10);
+    NavMath::PointAtRangeBearing(20 * kNm, moving.location, ship.location, 90 * 0x3C000);
+    LatLonPoint aim;
+    std::int32_t level = 0;
+    double altitude = 0;
+    std::uint32_t time_s = 0;
+    ASSERT_TRUE(plain->ComputeInterceptPoint(aim, &moving, ship, rec, level, altitude, time_s, false));
+    EXPECT_GT(aim.latitude.Get(), ship.location.latitude.Get() + kNm / 2) << "ahead of the contact";
+    std::int32_t course = 0, t = 0;
+    LatLonPoint meet = moving.location;
+    const std::uint16_t speed = ship.GetMaxSpeedAtAltitude(level, 0, false);
+    ASSERT_TRUE(Intercept(speed, moving.location, 0, 10, ship.location, course, t, meet));
+    EXPECT_NEAR(Range(ship.location, aim), Range(ship.location, meet) / 4, 16) << "a long intercept goes a quarter of the way";
+
+    // Course unknown: the direct line (due east).
+    moving.ClearFlags(Contact::kCourseKnown);
+    ASSERT_TRUE(plain->ComputeInterceptPoint(aim, &moving, ship, rec, level, altitude, time_s, false));
+    EXPECT_NEAR(aim.latitude.Get(), ship.location.latitude.Get(), 64);
+
+    // Under 31 seconds away: the meeting point itself.
+    moving.SetFlags(Contact::kCourseKnown);
+    NavMath::PointAtRangeBearing(kNm / 8, moving.location, ship.location, 90 * 0x3C000);
+    ASSERT_TRUE(plain->ComputeInterceptPoint(aim, &moving, ship, rec, level, altitude, time_s, false));
+    EXPECT_LT(time_s, 31u);
+    meet = moving.location;
+    ASSERT_TRUE(Intercept(ship.GetMaxSpeedAtAltitude(level, 0, false), moving.location, 0, 10, ship.location, course, t, meet));
+    EXPECT_NEAR(Range(aim, meet), 0, 8);
+}
+
+TEST_F(InterceptPlanningTest, PointPartwayCapsItsShareAtTheWholeWay)
+{
+    const LatLonPoint from{0, 0};
+    LatLonPoint toward;
+    NavMath::PointAtRangeBearing(10 * kNm, toward, from, 45 * 0x3C000);
+    LatLonPoint out;
+    MissionRec::PointPartway(120, 50, toward, from, out);
+    EXPECT_NEAR(Range(out, toward), 0, 4);
+    for (int i = 0; i < 20; ++i) {
+        MissionRec::PointPartway(10, 20, toward, from, out);
+        const std::int32_t r = Range(from, out);
+        EXPECT_GE(r, kNm - 8);
+        EXPECT_LT(r, 3 * kNm + 8);
+    }
+}
+
+TEST_F(InterceptPlanningTest, AnInterceptStepHeadsForTheInterceptPoint)
+{
+    Planner& ship = AddPlanner('S', 10);
+    plain->SetWeaponsFree(true);
+    Contact& target = ContactAt(70, 0x1, LatLonPoint{0, 0}, false);
+    NavMath::PointAtRangeBearing(40 * kNm, target.location, ship.location, 0);
+    plain->FindUnitRec(10)->SetTask(2, 70, 0x1);
+    plain->StepUnit(10);
+    ASSERT_EQ(plain->FindUnitRec(10)->task, 2);
+    PathPoint* path = LastPath(10);
+    ASSERT_NE(path, nullptr);
+    EXPECT_NEAR(Range(ship.location, path->location), 10 * kNm, 8) << "a quarter of the way, not the contact";
+    EXPECT_EQ(target.missionTargeted, 1);
+}
+
+TEST_F(InterceptPlanningTest, InvestigationsGoToTheContactAndEndInIdentifyOrSearchOnArrival)
+{
+    Side* s = side;
+    auto m = std::make_unique<InvestigatingMission>(s);
+    InvestigatingMission& inv = *m;
+    const std::uint16_t id = ops->RegisterMission(std::move(m));
+    auto& ship = *static_cast<Planner*>(&AddPlanner('S', 10));
+    auto& second = AddPlanner('S', 11);
+    second.location = ship.location;
+    for (const std::uint16_t u : {10, 11}) ops->AssignUnit(u, id);
+    Contact& contact = ContactAt(70, 0x1, LatLonPoint{0, 0}, false);
+    NavMath::PointAtRangeBearing(20 * kNm, contact.location, ship.location, 0);
+    // Two candidates with equal times: the first of the free list goes.
+    inv.investigators = {10, 11};
+    inv.AssignInvestigator(contact);
+    EXPECT_EQ(inv.investigators, std::vector<std::uint16_t>{11});
+    EXPECT_EQ(inv.FindUnitRec(10)->task, 5);
+    EXPECT_EQ(inv.FindUnitRec(11)->task, Rec::kTaskJoin);
+    EXPECT_EQ(inv.issued, std::vector<std::uint16_t>{10});
+    EXPECT_TRUE(contact.missionTargeted & 0x4);
+
+    // Arrived (within 1 nm of a contact with an area): identify when engageable, else search.
+    NavMath::PointAtRangeBearing(kNm / 4, contact.location, ship.location, 0);
+    contact.TakeArea(Uncertain_Poly::Circle(2 * kNm, contact.location));
+    ship.ClearPath();
+    inv.FindUnitRec(10)->SetTask(5, 70, 0x1);
+    inv.SetWeaponsFree(false);
+    inv.StepUnit(10);
+    EXPECT_EQ(inv.FindUnitRec(10)->task, 8) << "not engageable";
+    inv.FindUnitRec(10)->SetTask(5, 70, 0x1);
+    inv.SetWeaponsFree(true);
+    inv.StepUnit(10);
+    EXPECT_EQ(inv.FindUnitRec(10)->task, 17);
+
+    // The base kind gives the investigation up: task 1, stepped now.
+    ops->AssignUnit(11, 3);
+    ship.ClearPath();
+    plain->FindUnitRec(11)->SetTask(5, 70, 0x1);
+    plain->StepUnit(11);
+    EXPECT_EQ(plain->FindUnitRec(11)->task, Rec::kTaskAwaiting);
+}
+
+TEST_F(InterceptPlanningTest, SearchAndProsecuteRunThroughTheContactsArea)
+{
+    Planner& ship = AddPlanner('S', 10);
+    Rec& rec = *plain->FindUnitRec(10);
+    Contact& contact = ContactAt(70, 0x1, LatLonPoint{0, 0}, false);
+    NavMath::PointAtRangeBearing(5 * kNm, contact.location, ship.location, 0);
+    contact.TakeArea(Uncertain_Poly::Circle(2 * kNm, contact.location));
+    // Search (not engageable): a point of the area.
+    plain->SetWeaponsFree(false);
+    rec.SetTask(8, 70, 0x1);
+    plain->StepUnit(10);
+    ASSERT_EQ(rec.task, 8);
+    PathPoint* path = LastPath(10);
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(contact.Area()->Contains(path->location) || Range(path->location, contact.location) <= 2 * kNm + 64);
+    // Engageable and unidentified: investigate, stepped after the execution unit.
+    ship.ClearPath();
+    plain->SetWeaponsFree(true);
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, 5);
+    EXPECT_EQ(Queued(EventType::MissionManeuver, 10), 1u);
+
+    // Prosecute from outside the area: the contact's position at the standard level; engageable
+    // contacts turn it into an intercept.
+    plain->SetWeaponsFree(false);
+    rec.SetTask(9, 70, 0x1);
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, 9);
+    path = LastPath(10);
+    ASSERT_NE(path, nullptr);
+    EXPECT_NEAR(Range(path->location, contact.location), 0, 8) << "where the contact is reported";
+    EXPECT_EQ(contact.missionTargeted, 1);
+    ship.ClearPath();
+    plain->SetWeaponsFree(true);
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, 2);
+    // A ship sitting on the contact gives it up.
+    plain->SetWeaponsFree(false);
+    ship.location = contact.location;
+    contact.TakeArea(nullptr);
+    rec.SetTask(9, 70, 0x1);
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, Rec::kTaskAwaiting);
+    // A gone contact: stepped again a second later.
+    rec.SetTask(9, 99, 0x1);
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, 9);
+}
+
+TEST_F(InterceptPlanningTest, AReturningShipJoinsItsGroupWithinTwentyMilesElseClosesIn)
+{
+    Planner& ship = AddPlanner('S', 10);
+    Planner& other = AddPlanner('S', 11);
+    Group& group = AddGroup(20, {11});
+    NavMath::PointAtRangeBearing(10 * kNm, group.location, ship.location, 0);
+    other.location = group.location;
+    Rec& rec = *plain->FindUnitRec(10);
+    rec.SetTask(16, 0, 0);
+    rec.rejoinGroup = 20;
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, Rec::kTaskAwaiting);
+    EXPECT_EQ(rec.rejoinGroup, 0);
+
+    // 80 nm away: a leg toward it, the task kept.
+    group.RemoveMember(10);
+    ship.SetGroupId(0);
+    NavMath::PointAtRangeBearing(80 * kNm, group.location, ship.location, 0);
+    rec.SetTask(16, 0, 0);
+    rec.rejoinGroup = 20;
+    rec.groupId = 0;
+    plain->StepUnit(10);
+    EXPECT_EQ(rec.task, 16);
+    PathPoint* path = LastPath(10);
+    ASSERT_NE(path, nullptr);
+    EXPECT_NEAR(Range(ship.location, path->location), 20 * kNm, 64);
 }
 
 }  // namespace
