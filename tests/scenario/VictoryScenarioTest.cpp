@@ -13,7 +13,14 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
+#include "Event/NewUnitEvent.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/XOAssistance.h"
+#include "scenario/ReferencePoint.h"
 #include "Arena/Components/Mount.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
@@ -247,6 +254,180 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     SetCurrentSession(game);
     old = std::move(loaded);
     first.reset();
+}
+
+// ---- launches called off when a side is taken over ----
+
+class LaunchAbortTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        annexdata::FillFixtureAnnexes();
+        RegisterVesselClasses();
+        MakeSession();
+        World().Sides().AddSide(1, "Blue");
+    }
+    void TearDown() override
+    {
+        SetCurrentSession(nullptr);
+        session.reset();
+        RegisterUnitClass('S', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    template <class T>
+    T& Add(std::unique_ptr<T> u)
+    {
+        u->sideId = 1;
+        u->networkId = 2;
+        return *static_cast<T*>(World().Units().Insert(std::move(u)));
+    }
+    Group& AddGroup(std::uint16_t id)
+    {
+        auto g = std::make_unique<Group>();
+        g->SetId(id);
+        g->SetGroupId(id);
+        return Add(std::move(g));
+    }
+    PlaneRec& AddEntry(Ship& host, std::uint16_t id, std::uint8_t count)
+    {
+        auto rec = std::make_unique<PlaneRec>(id);
+        rec->hostId = host.GetId();
+        rec->classId = annexdata::id::kHelicopter;
+        rec->loadoutId = annexdata::id::kAsw;
+        rec->count = count;
+        rec->spaceEach = 2;
+        return *host.aircraft.Insert(std::move(rec));
+    }
+    std::size_t Queued(EventType t)
+    {
+        std::size_t n = 0;
+        for (GameEvent* e = World().Events().FindNext(nullptr, Code(t)); e; e = World().Events().FindNext(e, Code(t))) ++n;
+        return n;
+    }
+    /// An aircraft of the entry about to appear in the world.
+    void QueueAppearance(std::uint16_t host, std::uint16_t entry, char kind = 'P')
+    {
+        auto* e = new NewUnitEvent("Seahawk", kind, 1, annexdata::id::kHelicopter, 0, nullptr, host, entry, 0, 0);
+        e->SetTime(World().GameTime() + 30);
+        World().Events().Schedule(e, false);
+    }
+};
+
+TEST_F(LaunchAbortTest, AGroupOfAGroupCallsOffItsMembersLaunchesAndPutsWaitingAircraftBack)
+{
+    Ship& carrier = Add(std::make_unique<Ship>(5, annexdata::id::kCarrier));
+    Ship& other = Add(std::make_unique<Ship>(6, annexdata::id::kDestroyer));
+    Group& inner = AddGroup(20);
+    inner.AddMember(5, nullptr);
+    Group& outer = AddGroup(21);
+    outer.AddMember(20, nullptr);
+    outer.AddMember(6, nullptr);
+    ASSERT_EQ(carrier.groupId.Get(), 20);
+    PlaneRec& launching = AddEntry(carrier, 1, 2);
+    auto* launch = new LaunchAircraftEvent(5, 1);  // the entry is launching from here on
+    ASSERT_TRUE(launching.IsLaunching());
+    launch->SetTime(60);
+    World().Events().Schedule(launch, false);
+    auto* otherLaunch = new LaunchAircraftEvent(6, 1);  // another host's: stays
+    otherLaunch->SetTime(60);
+    World().Events().Schedule(otherLaunch, false);
+    PlaneRec& waiting = AddEntry(carrier, 2, 1);
+    QueueAppearance(5, 2);
+    QueueAppearance(5, 2, 'A');
+    QueueAppearance(5, 2, 'S');  // not an aircraft: stays
+    PlaneRec& full = AddEntry(carrier, 3, 255);
+    QueueAppearance(5, 3);
+
+    AbortPendingLaunches(21);
+    EXPECT_FALSE(launching.IsLaunching());
+    EXPECT_EQ(launching.Station(), nullptr);
+    EXPECT_EQ(Queued(EventType::LaunchAircraft), 1u) << "the other host's launch stays";
+    EXPECT_EQ(waiting.count.Get(), 3) << "both waiting aircraft are back aboard";
+    EXPECT_EQ(Queued(EventType::NewUnit), 1u);
+    EXPECT_EQ(waiting.status & PlaneRec::kReadyBits, PlaneRec::kReadyBits);
+    // The full entry keeps its 255; the aircraft put back forms an entry of its own.
+    EXPECT_EQ(full.count.Get(), 255);
+    ASSERT_EQ(carrier.aircraft.Count(), 4u);
+    PlaneRec* added = carrier.aircraft.Last();
+    EXPECT_EQ(added->count.Get(), 1);
+    EXPECT_EQ(added->classId, annexdata::id::kHelicopter);
+    EXPECT_EQ(added->loadoutId.Get(), annexdata::id::kAsw);
+    EXPECT_EQ(outer.airStations.Count(), 0u);
+    EXPECT_EQ(inner.airStations.Count(), 0u);
+    AbortPendingLaunches(99);  // no such unit: nothing
+}
+
+TEST_F(LaunchAbortTest, TakingASideOverFromTheScenarioCallsOffItsGroupsLaunchesUnlessTheXOKeepsThem)
+{
+    Ship& carrier = Add(std::make_unique<Ship>(5, annexdata::id::kCarrier));
+    AddGroup(20).AddMember(5, nullptr);
+    AddEntry(carrier, 2, 1);
+    session->header.SetScenarioFlag(1);  // a game started from its scenario
+    SetXOAssistance(0x40);  // the executive officer keeps pending launches
+    QueueAppearance(5, 2);
+    World().Sides().Find(1)->SetCurrent(1, 1);
+    EXPECT_EQ(Queued(EventType::NewUnit), 1u) << "kept";
+    SetXOAssistance(0);
+    World().Sides().Find(1)->SetCurrent(1, 1);
+    EXPECT_EQ(Queued(EventType::NewUnit), 0u);
+    EXPECT_EQ(carrier.aircraft.Find(2)->count.Get(), 2);
+}
+
+// ---- unit facts ----
+
+TEST_F(LaunchAbortTest, SignatureClassesByTheBeamRadarSignature)
+{
+    struct Sized : Ship {
+        Sized() : Ship(7, annexdata::id::kDestroyer) {}
+        std::int16_t GetRadarSignature(std::int32_t aspect, std::int32_t elevation) override
+        {
+            asked = aspect;
+            EXPECT_EQ(elevation, 0);
+            return value;
+        }
+        std::int16_t value = 0;
+        std::int32_t asked = 0;
+    };
+    Sized& u = Add(std::make_unique<Sized>());
+    const std::pair<std::int16_t, std::uint8_t> table[] = {{300, 16}, {285, 16}, {284, 8}, {236, 8}, {235, 4}, {151, 4},
+                                                            {150, 2}, {-30, 2}, {-31, 1}, {-32768, 1}};
+    for (const auto& [value, expected] : table) {
+        u.value = value;
+        EXPECT_EQ(GetSignatureClass(7), expected) << value;
+    }
+    EXPECT_EQ(u.asked, 22118400) << "on the beam";
+    EXPECT_EQ(GetSignatureClass(8), 0);
+}
+
+TEST_F(LaunchAbortTest, DateStampsAndTheSelectedReferencePoint)
+{
+    StartDate start;
+    start.year = 2026 - 1900;
+    start.month = 12;
+    start.day = 31;
+    start.hour = 23;
+    World().SetStartDate(start);
+    const GameDateTime stamp = GameTimeToDateStamp(3600 + 61);
+    EXPECT_EQ(stamp.YearsSince1900(), 127) << "past midnight on new year's eve";
+    EXPECT_EQ(stamp.Month(), 0);
+    EXPECT_EQ(stamp.Day(), 1);
+    EXPECT_EQ(stamp.Hour(), 0);
+    EXPECT_EQ(stamp.Minute(), 1);
+    EXPECT_EQ(stamp.Second(), 1);
+
+    Side& blue = *World().Sides().Find(1);
+    World().Sides().SetCurrentSide(&blue);
+    ReferencePoint* alpha = blue.AddReferencePoint(LatLonPoint(0, 0));
+    SetSelectedRefPointId(alpha->GetId());
+    EXPECT_EQ(GetSelectedReferencePoint(), alpha);
+    SetSelectedRefPointId(static_cast<std::uint16_t>(alpha->GetId() + 1));
+    EXPECT_EQ(GetSelectedReferencePoint(), nullptr);
+    SetSelectedRefPointId(0);
+    SetCurrentSession(nullptr);
+    EXPECT_EQ(GetSelectedReferencePoint(), nullptr) << "no world";
+    SetCurrentSession(session.get());
 }
 
 }  // namespace
