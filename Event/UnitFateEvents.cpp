@@ -40,6 +40,8 @@ bool UnitDestroyedEvent::HandleEvent()
     u->SetFlags(Unit::kFlagRemoved);
     ReleaseCurrentUnitChoice(u->sideId, u->GetId());
     u->ScheduleDeletion(delay);
+    // The victory check for the loss and the unit's own destruction message.
+    u->OnDestroyed();
     return false;
 }
 

@@ -12,14 +12,25 @@
 #include "common/fixpath.h"
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/GameErrors.h"
+#include "gameui/PlayerMessages.h"
 #include "gameui/ResetScenarioUI.h"
 #include "platform/Paths.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
+#include "scenario/VictoryManager.h"
 #include "zephlib/Logger.h"
 
 namespace {
 constexpr std::size_t kMaxResultsName = 255;
+
+std::string g_endText;
+
+VictoryManager* PlayerVictory()
+{
+    Arena* world = CurrentWorld();
+    Side* side = world ? world->Sides().Find(world->Sides().CurrentSide()) : nullptr;
+    return side ? &side->victory : nullptr;
+}
 
 void LogLine(const std::string& line)
 {
@@ -62,11 +73,34 @@ std::string WriteResultsReport(const std::string& folder, const std::string& sce
     return path;
 }
 
+const std::string& EndOfScenarioText() { return g_endText; }
+
+std::string ShowVictoryReport()
+{
+    VictoryManager* m = PlayerVictory();
+    if (!m) return {};
+    std::ostringstream out;
+    m->WriteReport(out, true);
+    return out.str();
+}
+
+std::string ShowLossReport()
+{
+    VictoryManager* m = PlayerVictory();
+    if (!m) return {};
+    std::ostringstream out;
+    m->WriteLossReport(out);
+    return out.str();
+}
+
 UIW_WINDOW* ShowScenarioResults(int)
 {
     Session* session = CurrentSession();
     if (!Program().autoRunMode) {
-        // The back-end window comes with the end-of-game screens; until then the game just ends.
+        // The back-end window comes with the end-of-game screens; until then its text is kept and the
+        // game ends.
+        g_endText = BuildResultsReport();
+        if (VictoryManager* m = PlayerVictory()) ShowResultWindow(m->IsMet());
         if (session) session->closing = 1;
         return nullptr;
     }

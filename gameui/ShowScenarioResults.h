@@ -7,8 +7,17 @@
 
 class UIW_WINDOW;
 
-/// The back-end window (least form: none yet) outside automatic runs; null in automatic runs.
+/// Outside automatic runs: keeps the end-of-scenario text (every side's victory and loss reports, as the
+/// results file holds them) for the back-end window (least form: none yet; the result window is told
+/// whether the player's side met its conditions and the session closes); in automatic runs writes the
+/// results file. Null either way.
 UIW_WINDOW* ShowScenarioResults(int result);
+/// The end-of-scenario text the last call outside an automatic run kept (empty before any).
+const std::string& EndOfScenarioText();
+/// The player's side's victory report as the back-end window shows it (the result window is told
+/// whether the side met its conditions), and its loss report; empty without a world or a side.
+std::string ShowVictoryReport();
+std::string ShowLossReport();
 /// The results report of the current world (every side in list order).
 std::string BuildResultsReport();
 /// Writes the report to the next free numbered name; the path, empty when none could be named or

@@ -1,6 +1,7 @@
 // The services other subsystems call on one side: missions, data links, taking a side over, the weapon
 // status section, reference points and start locations.
 #include <algorithm>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -16,6 +17,7 @@
 #include "gameui/XOAssistance.h"
 #include "sensors/DetectionAttempt.h"
 #include "scenario/Side.h"
+#include "scenario/VictoryHooks.h"
 #include "sensors/Network.h"
 
 namespace {
@@ -95,8 +97,13 @@ void Side::SetCurrent(std::uint8_t flag, std::uint8_t prepare)
     if (GetSessionScenarioHeader().IsSavedGame()) return;
     operations.DissolveMissions();
     RemoveUnlockedReferencePoints();
-    // Aborting a group's pending launches joins with the groups; nothing is pending before they exist.
-    (void)(XOAssistance() & kKeepPendingLaunches);
+    if (XOAssistance() & kKeepPendingLaunches) return;
+    Arena* world = CurrentWorld();
+    if (!world) return;
+    std::vector<std::uint16_t> groups;
+    for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->sideId == GetId() && u->GroupType() != 0) groups.push_back(u->GetId());
+    for (std::uint16_t g : groups) AbortPendingLaunches(g);
 }
 
 void Side::JoinUnitToNetwork(std::uint16_t unitId, bool force)

@@ -3,6 +3,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Session.h"
+#include "common/ClientDelta.h"
 #include "gameui/GameErrors.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryConditions.h"
@@ -101,6 +102,15 @@ void VictoryConditionArea::BindMembers(TrackSet mask)
     second.ResetTracking(mask);
     failed.Bind(&m_tracker, mask, kFailed);
     done.Bind(&m_tracker, mask, kDone);
+}
+
+void VictoryConditionArea::WriteClientMembers(ClientDeltaWriter& d)
+{
+    VictoryConditionConcrete::WriteClientMembers(d);
+    d.Part(kFirst, [this](ByteWriter& w, TrackSet mask) { first.WriteClientChanges(w, mask); });
+    d.Part(kSecond, [this](ByteWriter& w, TrackSet mask) { second.WriteClientChanges(w, mask); });
+    d.Value(kFailed, failed);
+    d.Value(kDone, done);
 }
 
 bool VictoryConditionArea::RecordMembers(ByteWriter& w)

@@ -1,5 +1,7 @@
 #include "scenario/VictoryConditions.h"
 
+#include "common/ClientDelta.h"
+
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
@@ -156,6 +158,15 @@ void VictoryCondition::BindTracker(TrackSet mask)
     BindMembers(mask);
 }
 
+void VictoryCondition::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter d(w, m_tracker, mask);
+    d.Bitmap();
+    d.Value(kState, state);
+    WriteClientMembers(d);
+    d.Clear();
+}
+
 void VictoryCondition::Record(ByteWriter& w)
 {
     m_tracker.WriteChangedBits(w, kReplay);
@@ -220,6 +231,12 @@ void VictoryConditionConcrete::BindMembers(TrackSet mask)
     BindList(counted, m_tracker, mask, kCounted);
 }
 
+void VictoryConditionConcrete::WriteClientMembers(ClientDeltaWriter& d)
+{
+    d.Part(kSubjects, [this](ByteWriter& w, TrackSet mask) { subjects.WriteClientChanges(w, mask); });
+    d.Part(kCounted, [this](ByteWriter& w, TrackSet mask) { counted.WriteClientChanges(w, mask); });
+}
+
 bool VictoryConditionConcrete::RecordMembers(ByteWriter& w)
 {
     if (m_tracker.IsMemberChanged(kReplay, kSubjects)) subjects.Record(w);
@@ -279,6 +296,13 @@ void VictoryConditionUnitDamage::BindMembers(TrackSet mask)
     VictoryConditionConcrete::BindMembers(mask);
     percent.Bind(&m_tracker, mask, kPercent);
     countedNumber.Bind(&m_tracker, mask, kCountedNumber);
+}
+
+void VictoryConditionUnitDamage::WriteClientMembers(ClientDeltaWriter& d)
+{
+    VictoryConditionConcrete::WriteClientMembers(d);
+    d.Value(kPercent, percent);
+    d.Value(kCountedNumber, countedNumber);
 }
 
 bool VictoryConditionUnitDamage::RecordMembers(ByteWriter& w)
@@ -456,6 +480,12 @@ void VictoryConditionComposite::BindMembers(TrackSet mask)
 {
     children.Tracker().SetParent(&m_tracker, mask, kChildren);
     children.ResetTracking(mask);
+}
+
+void VictoryConditionComposite::WriteClientMembers(ClientDeltaWriter& d)
+{
+    d.List(kChildren, children);
+    children.Tracker().Clear(d.Mask());
 }
 
 bool VictoryConditionComposite::RecordMembers(ByteWriter& w)

@@ -9,6 +9,7 @@
 #include "Math/Q7Rect.h"
 #include "scenario/VictoryThings.h"
 
+class ClientDeltaWriter;
 class Unit;
 class SideManager;
 
@@ -66,12 +67,16 @@ public:
     void BindTracker(TrackSet mask) override;
     void Record(ByteWriter& w) override;
     int Playback(ByteReader& r, bool forward) override;
+    /// Per-client change write: the bitmap, the state, then the kind's marked members (lists in their
+    /// client form).
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
 
 protected:
     virtual std::uint32_t MemberCount() const { return 1; }
     virtual void BindMembers(TrackSet) {}
     virtual bool RecordMembers(ByteWriter&) { return true; }
     virtual bool PlaybackMembers(ByteReader&, bool) { return true; }
+    virtual void WriteClientMembers(ClientDeltaWriter&) {}
     void DescribeBase(std::ostream& out, const std::string& prefix) const;
 };
 
@@ -103,6 +108,7 @@ protected:
     void BindMembers(TrackSet mask) override;
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
+    void WriteClientMembers(ClientDeltaWriter& d) override;
     bool WriteConcrete(ByteWriter& w);
     bool ReadConcrete(ByteReader& r);
 };
@@ -126,6 +132,7 @@ protected:
     void BindMembers(TrackSet mask) override;
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
+    void WriteClientMembers(ClientDeltaWriter& d) override;
     /// The common test of both kinds: the unit counts for this condition (and is counted here).
     bool TakeUnit(Unit* unit, std::uint16_t side, bool friendly);
     void TakeLoss(std::uint16_t classId, char letter, std::uint32_t count);
@@ -201,6 +208,7 @@ protected:
     void BindMembers(TrackSet mask) override;
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
+    void WriteClientMembers(ClientDeltaWriter& d) override;
 
 private:
     void Tally();
@@ -245,6 +253,7 @@ protected:
     void BindMembers(TrackSet mask) override;
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
+    void WriteClientMembers(ClientDeltaWriter& d) override;
     void Succeed();
     void Fail();
     /// Counts the unit; at N or more (after dropping units gone from the world) true.

@@ -4,7 +4,16 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Event/EventTypes.h"
+#include "Event/NewUnitEvent.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/MissionRec.h"
+#include "gameui/SideSelectionLeast.h"
+#include "scenario/ReferencePoint.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
@@ -132,3 +141,114 @@ void AskContinueAfterAllUnitsLost()
 }
 
 void ResetAllUnitsLostQuestion() { g_askedAllUnitsLost = false; }
+
+// ---- unit facts for the game code ----
+
+std::uint8_t GetSignatureClass(std::uint16_t unitId)
+{
+    constexpr std::int32_t kBeam = 22118400;  // 90 degrees
+    Unit* u = FindUnit(unitId);
+    if (!u) return 0;
+    const std::int16_t s = u->GetRadarSignature(kBeam, 0);
+    return s >= 285 ? 16 : s >= 236 ? 8 : s >= 151 ? 4 : s >= -30 ? 2 : 1;
+}
+
+GameDateTime GameTimeToDateStamp(std::uint32_t gameTime)
+{
+    GameDateTime stamp;
+    if (Arena* world = World()) stamp.Set(world->GetStartDate());
+    stamp.AddSeconds(gameTime);
+    return stamp;
+}
+
+ReferencePoint* GetSelectedReferencePoint()
+{
+    Arena* world = World();
+    Side* side = world ? world->Sides().Find(world->Sides().CurrentSide()) : nullptr;
+    return side ? side->referencePoints.Find(SelectedRefPointId()) : nullptr;
+}
+
+// ---- launches called off ----
+
+namespace {
+/// Takes out and deletes the queued events `take` picks.
+template <class Take>
+void RemoveQueued(Arena& world, std::uint8_t type, Take take)
+{
+    for (GameEvent* e = world.Events().FindNext(nullptr, type); e;) {
+        GameEvent* next = world.Events().FindNext(e, type);
+        if (take(*e)) {
+            world.Events().Remove(e, true);
+            delete e;
+        }
+        e = next;
+    }
+}
+
+void RefreshMissionRef(Unit& host, PlaneRec& entry)
+{
+    Side* side = FindSide(host.sideId);
+    if (MissionRec* m = side ? side->operations.FindMission(entry.missionId) : nullptr)
+        m->RefreshPlaneRef(host.GetId(), entry.GetId());
+}
+}  // namespace
+
+void CancelAircraftLaunch(std::uint16_t hostId, std::uint16_t entryId)
+{
+    Arena* world = World();
+    Unit* host = FindUnit(hostId);
+    PlaneRecList* aircraft = host ? AircraftListOf(*host) : nullptr;
+    PlaneRec* entry = aircraft ? aircraft->Find(entryId) : nullptr;
+    if (!world || !entry) return;
+    entry->SetStation(nullptr);
+    RemoveQueued(*world, Code(EventType::LaunchAircraft), [hostId, entryId](GameEvent& e) {
+        auto& launch = static_cast<LaunchAircraftEvent&>(e);
+        return launch.hostId == hostId && launch.entryId == entryId;
+    });
+}
+
+void AbortPendingLaunches(std::uint16_t unitId)
+{
+    Arena* world = World();
+    Unit* unit = FindUnit(unitId);
+    if (!world || !unit) return;
+    if (unit->GroupType() != 0) {
+        for (std::uint16_t member : unit->GroupMemberIds()) AbortPendingLaunches(member);
+        if (auto* group = dynamic_cast<Group*>(unit)) group->airStations.RemoveAll();
+        return;
+    }
+    PlaneRecList* aircraft = AircraftListOf(*unit);
+    if (!aircraft) return;
+    auto* group = unit->groupId ? dynamic_cast<Group*>(FindUnit(unit->groupId)) : nullptr;
+    for (PlaneRec* entry = aircraft->First(); entry; entry = PlaneRecList::Next(entry)) {
+        bool changed = false;
+        if (entry->IsLaunching()) {
+            CancelAircraftLaunch(unitId, entry->GetId());
+            entry->SetLaunching(false);
+            entry->launchCount = 0;
+            changed = true;
+        }
+        if (group && group->GroupType() != 0) group->RemoveAirStationsOf(unitId);
+        // Aircraft about to appear in the world go back aboard.
+        std::uint32_t back = 0;
+        RemoveQueued(*world, Code(EventType::NewUnit), [unitId, entry, &back](GameEvent& e) {
+            auto& n = static_cast<NewUnitEvent&>(e);
+            const char kind = static_cast<char>(n.kind.Get());
+            if ((kind != 'P' && kind != 'A') || n.first != unitId || n.second != entry->GetId()) return false;
+            ++back;
+            return true;
+        });
+        for (; back > 0; --back) {
+            if (entry->count == 255) {
+                // A full byte would wrap to an empty entry: the aircraft forms an entry of its own.
+                aircraft->AddAircraft(unitId, entry->classId, 1, entry->loadoutId, 0);
+            } else {
+                entry->count = static_cast<std::uint8_t>(entry->count + 1);
+            }
+            RefreshMissionRef(*unit, *entry);
+            changed = true;
+        }
+        if (changed) entry->SetStatusFlags(PlaneRec::kReadyBits);
+        RefreshMissionRef(*unit, *entry);
+    }
+}

@@ -4,6 +4,9 @@
 // gone.
 #include <cstdint>
 
+#include "Arena/GameDateTime.h"
+
+class ReferencePoint;
 class Unit;
 class VictoryManager;
 
@@ -38,3 +41,17 @@ VictoryManager* GetVictoryManager(std::uint16_t sideId);
 void AskContinueAfterAllUnitsLost();
 /// Tests: the question may be asked again.
 void ResetAllUnitsLostQuestion();
+
+/// The unit's size class from its radar signature on the beam: 16, 8, 4, 2 or 1; 0 for no such unit.
+std::uint8_t GetSignatureClass(std::uint16_t unitId);
+/// The calendar stamp of a game time: the world's start date advanced by it (the epoch without a world).
+GameDateTime GameTimeToDateStamp(std::uint32_t gameTime);
+/// The player's side's reference point the program has selected; null without world, side or point.
+ReferencePoint* GetSelectedReferencePoint();
+
+/// The entry's station copy goes and every queued launch of that entry from the host is taken out.
+void CancelAircraftLaunch(std::uint16_t hostId, std::uint16_t entryId);
+/// A unit's launches not yet flown are called off (a group: its members', then its air stations):
+/// launching entries cancelled, aircraft waiting to appear put back aboard. A put-back finding its
+/// entry full (255 aircraft) forms a new entry of one.
+void AbortPendingLaunches(std::uint16_t unitId);

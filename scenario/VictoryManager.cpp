@@ -1,6 +1,7 @@
 #include "scenario/VictoryManager.h"
 
 #include "scenario/VictoryConditions.h"
+#include "common/ClientDelta.h"
 #include "scenario/VictoryThings.h"
 
 #include <sstream>
@@ -360,6 +361,24 @@ bool VictoryManager::Playback(ByteReader& r, bool forward)
 
 void VictoryManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
-    m_tracker.WriteChangedBits(w, mask);
-    m_tracker.Clear(mask);
+    ClientDeltaWriter d(w, m_tracker, mask);
+    d.Bitmap();
+    // The root in its own incremental form (a new tree goes whole: kind byte and record).
+    d.Part(kRoot, [this](ByteWriter& out, TrackSet m) {
+        if (!m_root) {
+            out.u8(0);
+        } else if (m_root->NewFlags() & m) {
+            out.u8('N');
+            VictoryCondition::WriteTree(m_root.get(), out);
+            m_root->ClearNewFlags(m);
+            ByteWriter alreadyWritten;
+            m_root->WriteClientChanges(alreadyWritten, m);
+        } else {
+            out.u8('C');
+            m_root->WriteClientChanges(out, m);
+        }
+    });
+    for (std::uint32_t m = kUnitLosses; m < kMembers; ++m)
+        d.Part(m, [this, m](ByteWriter& out, TrackSet mk) { List(m)->WriteClientChanges(out, mk); });
+    d.Clear();
 }

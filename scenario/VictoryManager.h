@@ -66,7 +66,9 @@ public:
     virtual void SetChangeTracking(TrackSet mask);
     MemberChangeTracker& Tracker() { return m_tracker; }
     void Record(ByteWriter& w);
-    /// Per-client change write: its bitmap (the members' own client forms are not written yet).
+    /// Per-client change write: the bitmap, then the marked members in order: the root (0 none, 'N' and
+    /// the whole tree for clients that never had it, else 'C' and its changes), the four lists' client
+    /// forms.
     void WriteClientChanges(ByteWriter& w, TrackSet mask);
     bool Playback(ByteReader& r, bool forward);
 

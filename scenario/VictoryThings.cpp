@@ -1,5 +1,7 @@
 #include "scenario/VictoryThings.h"
 
+#include "common/ClientDelta.h"
+
 #include <optional>
 
 #include "Arena/Arena.h"
@@ -146,6 +148,14 @@ void SomeThing::Record(ByteWriter& w)
     m_tracker.Clear(kReplay);
 }
 
+void SomeThing::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter d(w, m_tracker, mask);
+    d.Bitmap();
+    WriteClientMembers(d);
+    d.Clear();
+}
+
 int SomeThing::Playback(ByteReader& r, bool forward)
 {
     if (m_tracker.ReadChangedBits(r)) PlaybackMembers(r, forward);
@@ -267,6 +277,8 @@ void DeadThing::RecordMembers(ByteWriter& w)
     if (m_tracker.IsMemberChanged(kReplay, 0)) count.WriteChange(w);
 }
 
+void DeadThing::WriteClientMembers(ClientDeltaWriter& d) { d.Value(0, count); }
+
 void DeadThing::PlaybackMembers(ByteReader& r, bool forward)
 {
     if (m_tracker.IsReceived(0)) count.ReadChange(r, forward);
@@ -356,6 +368,12 @@ void PlaceVictoryThing::RecordMembers(ByteWriter& w)
 {
     if (m_tracker.IsMemberChanged(kReplay, 0)) timeInArea.WriteChange(w);
     if (m_tracker.IsMemberChanged(kReplay, 1)) entryTime.WriteChange(w);
+}
+
+void PlaceVictoryThing::WriteClientMembers(ClientDeltaWriter& d)
+{
+    d.Value(0, timeInArea);
+    d.Value(1, entryTime);
 }
 
 void PlaceVictoryThing::PlaybackMembers(ByteReader& r, bool forward)
@@ -561,6 +579,13 @@ int ThingManager::Playback(ByteReader& r, bool forward)
     if (m_tracker.IsReceived(0) && !m_list.Playback(r, forward)) rc = -1;
     m_tracker.Clear(kReplay);
     return rc;
+}
+
+void ThingManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    m_tracker.WriteChangedBits(w, mask);
+    if (m_tracker.IsMemberChanged(mask, 0)) m_list.WriteClientChanges(w, mask);
+    m_tracker.Clear(mask);
 }
 
 void ThingManager::ResetTracking(TrackSet mask)

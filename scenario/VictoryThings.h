@@ -13,6 +13,7 @@
 #include "common/KindCodedListTraits.h"
 #include "common/TreeListBase.h"
 
+class ClientDeltaWriter;
 class Unit;
 
 namespace victory {
@@ -74,6 +75,8 @@ public:
 
     void Record(ByteWriter& w) override;
     int Playback(ByteReader& r, bool forward) override;
+    /// Per-client change write: the changed-member bitmap, then the marked members' values.
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
 
 protected:
     /// Dispatches to other's comparison for this thing's kind.
@@ -83,6 +86,7 @@ protected:
     /// Changed members written as (new, old) u32 pairs; none for most kinds.
     virtual void RecordMembers(ByteWriter&) {}
     virtual void PlaybackMembers(ByteReader&, bool) {}
+    virtual void WriteClientMembers(ClientDeltaWriter&) {}
 };
 
 class UnitTypeThing : public SomeThing {
@@ -142,6 +146,7 @@ protected:
     bool AskedAbout(const SomeThing& other) const override { return other.EqualsDead(*this); }
     void RecordMembers(ByteWriter& w) override;
     void PlaybackMembers(ByteReader& r, bool forward) override;
+    void WriteClientMembers(ClientDeltaWriter& d) override;
 };
 
 class SubTypeThing : public SomeThing {
@@ -200,6 +205,7 @@ protected:
     bool AskedAbout(const SomeThing& other) const override { return other.EqualsPlace(*this); }
     void RecordMembers(ByteWriter& w) override;
     void PlaybackMembers(ByteReader& r, bool forward) override;
+    void WriteClientMembers(ClientDeltaWriter& d) override;
 };
 
 class FriendlyFireVictim : public SomeThing {
@@ -310,6 +316,8 @@ public:
     void Record(ByteWriter& w);
     virtual int Playback(ByteReader& r, bool forward);
     virtual void ResetTracking(TrackSet mask);
+    /// Per-client change write: the bitmap, then the list's client form when it changed.
+    virtual void WriteClientChanges(ByteWriter& w, TrackSet mask);
     MemberChangeTracker& Tracker() { return m_tracker; }
 
     ThingList& List() { return m_list; }

@@ -127,6 +127,30 @@ TEST_F(UnitEventsTest, DestroyedUnitIsMarkedAndLeavesAfterTheDelay)
     EXPECT_EQ(World().Units().Find(4), nullptr);
 }
 
+// The destroyed unit's own operation runs last, on a unit already marked removed and on its way out:
+// the victory check and the destruction message of ships, aircraft and facilities hang on it.
+TEST_F(UnitEventsTest, DestroyedUnitRunsItsDestructionOperationOnceAfterTheMarking)
+{
+    struct Destroyed : testunit::TestUnit {
+        Destroyed() : TestUnit('S', 6) {}
+        void OnDestroyed() override
+        {
+            ++calls;
+            removedThen = IsRemoved();
+            deletionQueued = FindNextEvent(nullptr, Code(EventType::DeleteUnit)) != nullptr;
+        }
+        int calls = 0;
+        bool removedThen = false, deletionQueued = false;
+    };
+    auto* u = static_cast<Destroyed*>(World().Units().Insert(std::make_unique<Destroyed>()));
+    u->sideId.SetRaw(1);
+    UnitDestroyedEvent(6, 0).HandleEvent();
+    EXPECT_EQ(u->calls, 1);
+    EXPECT_TRUE(u->removedThen);
+    EXPECT_TRUE(u->deletionQueued);
+    UnitDestroyedEvent(99, 0).HandleEvent();  // no such unit: nothing
+}
+
 TEST_F(UnitEventsTest, SideChangeMovesTheUnitAndItsMission)
 {
     auto& u = AddUnit(5, 1);

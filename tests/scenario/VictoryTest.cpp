@@ -19,6 +19,7 @@
 #include "scenario/VictoryManager.h"
 #include "scenario/VictoryThings.h"
 #include "scenario/VictoryTimerEvent.h"
+#include "support/HexBytes.h"
 #include "support/TestUnit.h"
 #include "support/UICallLog.h"
 #include "support/WorldFixture.h"
@@ -572,6 +573,70 @@ TEST_F(VictoryTest, ChangeRecordsPlayForwardAndBack)
     ASSERT_TRUE(copy.Playback(b, false)) << b.Error();
     EXPECT_FALSE(copy.IsMet());
     EXPECT_EQ(copy.WeaponLosses().Count(), 0u);
+}
+
+// The per-client write: what a client never had goes whole, a change goes as its members, and a write
+// right after carries nothing but empty bitmaps; the replay channel's marks are left alone.
+TEST_F(VictoryTest, ClientWritesSendNewPartsWholeThenOnlyTheirChanges)
+{
+    constexpr std::uint32_t kClient = 0x2;
+    auto root = std::make_unique<VictoryConditionDamage>();
+    root->number.SetRaw(2);
+    root->percent.SetRaw(50);
+    root->AddThing(std::make_unique<UnitTypeThing>('S'));
+    Blue().SetRoot(std::move(root));
+    Blue().SetChangeTracking(kReplay | kClient);
+    const std::string quiet = Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); });
+    EXPECT_EQ(Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); }), quiet) << "nothing new twice";
+
+    // A first loss: the unit-loss list sends the new thing whole with its id, 'N', kind and record.
+    Blue().AddLoss(120, 'S', 2);
+    const std::string loss = Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); });
+    const std::string record = Bytes([&](ByteWriter& w) {
+        w.u8(SomeThing::kDead);
+        Blue().UnitLosses().First()->Write(w);
+    });
+    const std::uint16_t id = Blue().UnitLosses().First()->GetId();
+    EXPECT_NE(loss.find(std::string{static_cast<char>(id), '\0', 'N'} + record), std::string::npos) << HexBytes(loss);
+    EXPECT_EQ(Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); }), quiet);
+
+    // The same class lost again merges: a change of the held thing ('C') carrying the count 3.
+    Blue().AddLoss(120, 'S', 1);
+    const std::string merged = Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); });
+    EXPECT_NE(merged.find(std::string{static_cast<char>(id), '\0', 'C'}), std::string::npos) << HexBytes(merged);
+    EXPECT_NE(merged.find(Bytes([](ByteWriter& w) { w.u32(3); })), std::string::npos) << HexBytes(merged);
+    EXPECT_EQ(merged.find(record), std::string::npos) << "not whole again";
+
+    // The tree bound before the client joined is new to it: its first change sends it whole ('N' and
+    // the tree); the second enemy ship at 60 % meets it: 'C', the state and the counted number.
+    HurtUnit& first = AddUnit(30, 2);
+    first.damage = 60;
+    Blue().Check(&first);
+    const std::string whole = Bytes([&](ByteWriter& w) { VictoryCondition::WriteTree(Blue().Root(), w); });
+    const std::string sent = Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); });
+    EXPECT_NE(sent.find(std::string{'N'} + whole), std::string::npos) << HexBytes(sent);
+    HurtUnit& second = AddUnit(31, 2);
+    second.damage = 60;
+    Blue().Check(&second);
+    ASSERT_TRUE(Blue().IsMet());
+    const std::string met = Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); });
+    EXPECT_NE(met.find('C'), std::string::npos) << HexBytes(met);
+    EXPECT_EQ(met.find(whole), std::string::npos) << "not whole again";
+    EXPECT_NE(met.find(Bytes([](ByteWriter& w) { w.u16(2); })), std::string::npos) << "two counted";
+    EXPECT_EQ(Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); }), quiet);
+
+    // The replay channel still holds every change for its frame.
+    EXPECT_TRUE(Blue().Tracker().IsChanged(kReplay));
+    EXPECT_FALSE(Blue().Tracker().IsChanged(kClient));
+
+    // A new tree goes whole to the client.
+    auto other = std::make_unique<VictoryConditionProtect>();
+    other->AddThing(std::make_unique<UnitTypeThing>('U'));
+    Blue().SetRoot(std::move(other));
+    const std::string tree = Bytes([&](ByteWriter& w) { VictoryCondition::WriteTree(Blue().Root(), w); });
+    const std::string fresh = Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); });
+    EXPECT_NE(fresh.find(std::string{'N'} + tree), std::string::npos) << HexBytes(fresh);
+    EXPECT_EQ(Bytes([&](ByteWriter& w) { Blue().WriteClientChanges(w, kClient); }), quiet);
 }
 
 // ---- unit events ----

@@ -1,5 +1,6 @@
 // Writes the sample scenario into a program folder made by orvanel_sample_data:
-// orvanel_sample_scenario <folder> [end time in game seconds] [map data folder].
+// orvanel_sample_scenario <folder> [end time in game seconds] [map data folder]; the victory scenario
+// (Victory.SCN) goes beside it.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -34,5 +35,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "sample scenario written to " << path << std::endl;
+    // The victory scenario beside it: a short fight Blue wins.
+    const std::string victory = sample::WriteVictoryScenario(folder, mapData, error);
+    if (victory.empty()) {
+        std::cerr << "could not write the victory scenario into " << folder << ": " << error << std::endl;
+        return 1;
+    }
+    std::cout << "victory scenario written to " << victory << std::endl;
     return 0;
 }

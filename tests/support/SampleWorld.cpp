@@ -1,6 +1,7 @@
 #include "support/SampleWorld.h"
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Formation/StationKinds.h"
+#include "Event/AttackEvents.h"
 #include "Event/MessageEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
@@ -317,8 +319,12 @@ bool WriteSampleOverlay(const std::string& scenarioFolder)
            shapefile::Write(scenarioFolder + "Exercise", shapefile::Coloured(kPolygon, {area}, kExerciseColour));
 }
 
-std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
-                                const Options& options)
+namespace {
+/// Copies the CARIB section's tile files, builds the world with `build` in its own session and writes
+/// it as the scenario editor does; `log` opens the message log.
+std::string WriteOnCarib(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                         const Options& options, const char* description, const std::string& log,
+                         const std::function<void(Session&)>& build, const std::function<bool()>& extra)
 {
     namespace fs = std::filesystem;
     std::string mapFolder = mapDataFolder;
@@ -346,45 +352,144 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
     bool ok = Create_Map(*session->map, r, scenarioFolder);
     if (!ok) error = "the CARIB section does not load from " + mapFolder;
     session->header.SetName(options.name);
-    session->header.SetDescription("Caribbean: a Blue carrier group against a Red submarine and airfield.");
-    Arena& world = *session->arena;
-    world.Events().Clear();
+    session->header.SetDescription(description);
+    session->arena->Events().Clear();
     if (ok) {
-        AddBlue(world);
-        AddRed(world);
-        world.SetCurrentNetworkId(kBlueNetwork);
-        AddSides(world.Sides());
-        AddCarrierAir(world);
-        AddContacts(world);
-        AddWeather(*session);
-        world.Events().Schedule(new TimesUpEvent(options.endTime), false);
-        auto* report = new StaffMessageEvent(kStaffReport, kBlue, kBlueNetwork, 0x10, 'S',
-                                             static_cast<std::uint32_t>(std::strlen(kStaffReport) + 1));
-        report->SetTime(kStaffReportTime);
-        world.Events().Schedule(report, false);
+        build(*session);
+        session->arena->Events().Schedule(new TimesUpEvent(options.endTime), false);
     }
     const std::string path = scenarioFolder + options.name + ".SCN";
     if (ok) {
         EditorBuildScope editor;
         // The interface section's first record, whose window comes to the front after loading: the
         // message log across the bottom of a 640 x 480 screen, opening with the situation.
-        MessageLogRecord log;
-        log.left = 0, log.top = 354, log.width = 640, log.height = 126;
-        log.iconLeft = 0, log.iconTop = 424, log.iconWidth = 72, log.iconHeight = 54;
-        log.text = "Blue carrier group on station; a Red submarine is reported nearby.\n";
-        SetOffScreenMessageLogRecord(log);
+        MessageLogRecord record;
+        record.left = 0, record.top = 354, record.width = 640, record.height = 126;
+        record.iconLeft = 0, record.iconTop = 424, record.iconWidth = 72, record.iconHeight = 54;
+        record.text = log;
+        SetOffScreenMessageLogRecord(record);
         ok = SaveGameFile(path);
         SetOffScreenMessageLogRecord(std::nullopt);
         if (!ok) error = "cannot write " + path;
-        if (ok && !WriteSampleOverlay(scenarioFolder)) {
+        if (ok && extra && !extra()) {
             ok = false;
-            error = "cannot write the demo overlay into " + scenarioFolder;
+            error = "cannot write the files beside " + path;
         }
     }
     SetCurrentSession(previous);
     session.reset();
     annexdata::ResetAnnexes();
     return ok ? path : std::string();
+}
+
+/// Blue: the shooter with its order and the holder; Red: the frigate. Conditions as the header says.
+void BuildVictoryWorld(Session& session)
+{
+    Arena& world = *session.arena;
+    Ship& shooter = Place(world, std::make_unique<Ship>(kVictoryShooter, id::kDestroyer), kBlue, kBlueNetwork, Deg(15.5, -77.0));
+    shooter.name = "Halyard";
+    Ship& holder = Place(world, std::make_unique<Ship>(kVictoryHolder, id::kDestroyer), kBlue, kBlueNetwork, Deg(15.0, -76.0));
+    holder.name = "Bowline";
+    Ship& frigate = Place(world, std::make_unique<Ship>(kVictoryFrigate, id::kDestroyer), kRed, kRedNetwork,
+                          Deg(15.5 + 3.0 / 60.0, -77.0));
+    frigate.name = "Corvina";
+    auto blueNet = std::make_unique<Network>(kBlueNetwork);
+    for (std::uint16_t member : {kVictoryShooter, kVictoryHolder}) blueNet->AddMember(member);
+    auto contact = std::make_unique<Contact>(frigate, 1);
+    contact->markedHostile = 1;
+    blueNet->Contacts().Insert(std::move(contact));
+    world.Networks().Insert(std::move(blueNet));
+    auto redNet = std::make_unique<Network>(kRedNetwork);
+    redNet->AddMember(kVictoryFrigate);
+    world.Networks().Insert(std::move(redNet));
+    world.SetCurrentNetworkId(kBlueNetwork);
+
+    SideManager& sides = world.Sides();
+    Side* blue = sides.AddSide(kBlue, "Blue");
+    Side* red = sides.AddSide(kRed, "Red");
+    blue->SetBriefing("Sink the Red frigate north of Halyard and hold the Pedro box with Bowline.");
+    red->SetBriefing("Keep Corvina afloat.");
+    sides.SetPosture(kBlue, kRed, Posture::Hostile);
+    sides.SetPosture(kRed, kBlue, Posture::Hostile);
+    for (std::uint16_t u : {kVictoryShooter, kVictoryHolder}) blue->operations.AssignUnit(u, OperationsManager::kNoMission);
+    blue->operations.SetCurrentUnit(kVictoryShooter);
+    red->operations.AssignUnit(kVictoryFrigate, OperationsManager::kNoMission);
+
+    auto sink = std::make_unique<VictoryConditionDamage>();
+    sink->number.SetRaw(1);
+    sink->percent.SetRaw(100);
+    sink->expectedState.SetRaw(1);
+    sink->AddThing(std::make_unique<UnitTypeThing>('S'));
+    auto box = std::make_unique<VictoryConditionOnStation>();
+    box->number.SetRaw(1);
+    box->absolute.SetRaw(0);
+    box->deltaTime.SetRaw(0);
+    box->startTime.SetRaw(kVictoryStationFrom);
+    box->expectedState.SetRaw(1);
+    const LatLonPoint nw = Deg(kVictoryBox[0][0], kVictoryBox[0][1]), se = Deg(kVictoryBox[1][0], kVictoryBox[1][1]);
+    box->area = Q7Rect(nw.latitude, nw.longitude, se.latitude, se.longitude);
+    box->AddThing(std::make_unique<UnitTypeThing>('S'));
+    auto both = std::make_unique<VictoryConditionComposite>();
+    both->required.SetRaw(2);
+    both->expectedState.SetRaw(1);
+    both->AddChild(std::move(sink));
+    both->AddChild(std::move(box));
+    blue->victory.SetRoot(std::move(both));
+    auto keep = std::make_unique<VictoryConditionProtect>();
+    keep->number.SetRaw(1);
+    keep->percent.SetRaw(100);
+    keep->expectedState.SetRaw(0);
+    keep->AddThing(std::make_unique<UnitTypeThing>('S'));
+    red->victory.SetRoot(std::move(keep));
+    sides.SetCurrentSide(blue);
+
+    // Halyard's order: its gun at the frigate's contact.
+    std::vector<AttackRec> order;
+    for (Mount* m = shooter.mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        if (m->weapons.empty() || m->weapons[0].weaponId != kVictoryWeapon) continue;
+        AttackRec rec;
+        rec.attackerId = kVictoryShooter;
+        rec.targetId = kVictoryFrigate;
+        rec.mountId = m->GetId();
+        rec.weaponEntryId = m->weapons[0].id;
+        rec.weaponId = kVictoryWeapon;
+        rec.quantity = kVictoryRounds;
+        order.push_back(rec);
+    }
+    auto* launch = new LaunchAttackEvent(std::move(order));
+    launch->SetTime(kVictoryAttackTime);
+    world.Events().Schedule(launch, false);
+}
+}  // namespace
+
+std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                const Options& options)
+{
+    auto build = [](Session& session) {
+        Arena& world = *session.arena;
+        AddBlue(world);
+        AddRed(world);
+        world.SetCurrentNetworkId(kBlueNetwork);
+        AddSides(world.Sides());
+        AddCarrierAir(world);
+        AddContacts(world);
+        AddWeather(session);
+        auto* report = new StaffMessageEvent(kStaffReport, kBlue, kBlueNetwork, 0x10, 'S',
+                                             static_cast<std::uint32_t>(std::strlen(kStaffReport) + 1));
+        report->SetTime(kStaffReportTime);
+        world.Events().Schedule(report, false);
+    };
+    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options,
+                        "Caribbean: a Blue carrier group against a Red submarine and airfield.",
+                        "Blue carrier group on station; a Red submarine is reported nearby.\n", build,
+                        [&scenarioFolder] { return WriteSampleOverlay(scenarioFolder); });
+}
+
+std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                 const Options& options)
+{
+    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: Halyard against Corvina.",
+                        "Halyard has Corvina in sight; Bowline holds the Pedro box.\n", BuildVictoryWorld, nullptr);
 }
 
 }  // namespace sample

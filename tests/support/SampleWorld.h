@@ -59,4 +59,22 @@ std::string DefaultMapDataFolder();
 std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                 const Options& options = {});
 
+// The victory scenario (Victory.scn): a small fight south of Jamaica that Blue wins. Blue's destroyer
+// Halyard has an attack order against the Red frigate Corvina three miles north (its gun, a minute in); Blue's Bowline holds the Pedro box. Blue needs both (one enemy ship sunk and a ship of
+// its own in the box after the first minute); Red must keep its frigate.
+constexpr std::uint16_t kVictoryShooter = 2, kVictoryHolder = 3, kVictoryFrigate = 40;
+constexpr std::uint32_t kVictoryAttackTime = 60;
+/// The order: rounds of the destroyer's gun (the sample database's weapon 5).
+constexpr std::uint16_t kVictoryWeapon = 5;
+constexpr std::uint8_t kVictoryRounds = 200;
+/// The on-station condition counts from this game second.
+constexpr std::uint32_t kVictoryStationFrom = 60;
+/// The box Bowline holds: north-west and south-east corners, latitude and longitude in degrees.
+constexpr double kVictoryBox[2][2] = {{15.2, -76.2}, {14.8, -75.8}};
+
+/// Writes `<scenarioFolder><name>.SCN` for the victory scenario (default name "Victory") and the tile
+/// files it needs; as WriteSampleScenario.
+std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                 const Options& options = {"Victory", 4 * 3600});
+
 }  // namespace sample
