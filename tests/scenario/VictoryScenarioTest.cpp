@@ -325,6 +325,7 @@ TEST_F(LaunchAbortTest, AGroupOfAGroupCallsOffItsMembersLaunchesAndPutsWaitingAi
     outer.AddMember(20, nullptr);
     outer.AddMember(6, nullptr);
     ASSERT_EQ(carrier.groupId.Get(), 20);
+    ASSERT_EQ(other.groupId.Get(), 21);
     PlaneRec& launching = AddEntry(carrier, 1, 2);
     auto* launch = new LaunchAircraftEvent(5, 1);  // the entry is launching from here on
     ASSERT_TRUE(launching.IsLaunching());
