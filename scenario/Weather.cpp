@@ -16,7 +16,7 @@
 #include "common/DiagnosticHandlers.h"
 #include "common/WeatherAtPosition.h"
 #include "gameui/ResourceLoader.h"
-#include "gameui/MessageWindow.h"
+#include "gameui/GameErrors.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -265,7 +265,7 @@ bool WeatherGrid::InitFromAtmosphereBase(const std::string& mapFolder, int start
         }
     }
     SetRowTemperatures();
-    PostToMessageWindow(ResourceLoader::Load(kSeedingText));
+    PostGameMessage(ResourceLoader::Load(kSeedingText));
     const std::int32_t rounds = std::max<std::int32_t>(latsize_ * lonsize_ / 32, 40);
     changeChance = DisturbanceChance();
     SpawnDisturbance(true);

@@ -112,6 +112,8 @@ bool LoadCreatedScenario(const std::string& scratchFile, bool weather, std::uint
         }
         s.CreateGISManager();
     }
+    // Saved as a loaded scenario is, whatever opened the editor before.
+    InstallGameFileSaver();
     return true;
 }
 

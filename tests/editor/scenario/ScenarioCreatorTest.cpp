@@ -126,7 +126,7 @@ TEST_F(CreatorSession, ANewScenarioHasItsMapDateEndAlarmAndWeather)
     // Saved by the editor, loaded by the game, saved again: the same bytes.
     SelectGameFileVariant(EditorGameFiles());
     const std::string a = dir.Dir() + "New.scn", b = dir.Dir() + "Again.scn";
-    ASSERT_TRUE(SaveGame(a));
+    ASSERT_TRUE(SaveGame(a)) << (errors.empty() ? "" : errors.back()) << (messages.empty() ? "" : messages.back());
     ASSERT_TRUE(LoadScenarioFile(a)) << (errors.empty() ? "" : errors.back());
     ASSERT_NE(dynamic_cast<WeatherGrid*>(CurrentSession()->weather.weather.get()), nullptr);
     ASSERT_TRUE(SaveGame(b));
