@@ -537,6 +537,8 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     ASSERT_NE(plus, nullptr);
     std::vector<Rgb> clicked = keyed;
     for (int attempt = 0; attempt < 3 && same(clicked, keyed); ++attempt) {
+        // A click on the zoom map's title first closes a menu a stray Alt may have opened over the button.
+        driver.Click((zoom->screenRegion.left + zoom->screenRegion.right) / 2, zoom->screenRegion.top + 10);
         driver.Click((plus->screenRegion.left + plus->screenRegion.right) / 2, (plus->screenRegion.top + plus->screenRegion.bottom) / 2);
         clicked = zoomPixels();
         for (int i = 0; i < 15 && same(clicked, keyed); ++i) clicked = zoomPixels();

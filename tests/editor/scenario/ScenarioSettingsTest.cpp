@@ -234,7 +234,6 @@ TEST_F(Settings, TheCreatorDialogAsksFirstThenMakesTheScenario)
     ASSERT_TRUE(worldfiles::WriteWorldFiles(dir.Dir(), {{1, 80}}));
     Game().mapDir = dir.Dir();
     Game().scratchFile = dir.Dir() + "temp.map";
-    Session* before = CurrentSession();
     OpenScenarioCreator();
     ASSERT_NE(OpenDialog(), nullptr);
     EXPECT_EQ(OpenDialog()->layout, 28u);  // the question first
@@ -250,7 +249,8 @@ TEST_F(Settings, TheCreatorDialogAsksFirstThenMakesTheScenario)
     spec->checks = {false};
     ASSERT_TRUE(ConfirmOpenDialog());
     Session* made = CurrentSession();
-    ASSERT_NE(made, before);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->filePath, dir.Dir() + "temp.map");  // the new session (it may reuse the old one's address)
     EXPECT_EQ(made->arena->GetStartDate().month, 5);
     EXPECT_EQ(made->arena->GetStartDate().year, 95);
     GameEvent* end = made->arena->Events().FindNext(nullptr, Code(EventType::TimesUp));
