@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,27 @@ TEST_F(LoggerTest, ReleaseWritesEverythingQueued)
     const std::string text = ReadAll(name);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5000);
     EXPECT_EQ(text.substr(text.size() - 5), "4999\n");
+}
+
+// The crash handler appends its report to the text log's file straight after creating the log: the
+// file is emptied before InitializeTextLog returns, never later by the writer.
+TEST_F(LoggerTest, ALogFileIsEmptiedBeforeItsCreatorGoesOn)
+{
+    const std::string name = Path("crash.txt");
+    {
+        std::ofstream old(name);
+        old << "the last run\n";
+    }
+    Logger::InitializeTextLog(name);
+    ASSERT_TRUE(fs::exists(name));
+    EXPECT_EQ(ReadAll(name), "");
+    {
+        std::ofstream report(name, std::ios::app);
+        report << "report\n";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Logger::Release(name);
+    EXPECT_EQ(ReadAll(name), "report\n");
 }
 
 TEST_F(LoggerTest, StatementOpenAcrossReleaseIsDroppedSafely)

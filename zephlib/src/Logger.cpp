@@ -15,6 +15,7 @@
 struct Logger::Core {
     std::string fileName;
     bool textMode = false;
+    std::FILE* file = nullptr;  // opened by the constructor, written and closed by the writer
     MPCriticalSection streamLock;  // guards streams
     std::map<std::uint32_t, ThreadStream*> streams;
     MPCriticalSection queueLock;   // guards queue and accepting
@@ -94,10 +95,20 @@ Logger::Logger(const std::string& name, bool textMode) : m_name(name), m_core(st
 {
     m_core->fileName = name;
     m_core->textMode = textMode;
+    // Emptied on creation, so every run starts its logs afresh; emptied here rather than on the writer
+    // thread, so nothing written to the file once this returns (a crash report) can be emptied later.
+    // Newlines are translated by hand in text mode, so the file is always opened as bytes.
+    m_core->file = std::fopen(name.c_str(), "wb");
+    if (m_core->file == nullptr) {
+        // Statements are still taken and dropped; say so once rather than lose them silently.
+        std::fprintf(stderr, "Logger: cannot open log file '%s'; its statements are dropped\n", name.c_str());
+    }
     m_core->writer = plat::Thread::Start(&Logger::LoggerThread, m_core.get());
     if (!m_core->writer.Running()) {
         std::fprintf(stderr, "Logger: cannot start the writer of '%s'\n", name.c_str());
         ThreadClosed();
+        if (m_core->file != nullptr) std::fclose(m_core->file);
+        m_core->file = nullptr;
     }
 }
 
@@ -110,14 +121,7 @@ Logger::~Logger()
 std::uint32_t Logger::LoggerThread(void* arg)
 {
     Core& core = *static_cast<Core*>(arg);
-    // Emptied on creation, so every run starts its logs afresh. Newlines are translated by hand in
-    // text mode, so the file is always opened as bytes.
-    std::FILE* file = std::fopen(core.fileName.c_str(), "wb");
-    if (file == nullptr) {
-        // Statements are still taken and dropped; say so once rather than lose them silently.
-        std::fprintf(stderr, "Logger: cannot open log file '%s'; its statements are dropped\n",
-                     core.fileName.c_str());
-    }
+    std::FILE* file = core.file;
     for (;;) {
         const std::size_t which = plat::WaitAny({&core.stop, &core.data});
         for (;;) {
