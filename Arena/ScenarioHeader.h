@@ -30,6 +30,15 @@ public:
     void SetFileVersion(const FormatVersion& v) { m_fileVersion = v; }
     /// The release version as text, "3.10.1.0".
     const std::string& ReleaseText() const { return m_releaseText; }
+    /// A program with a version of its own (the client) keeps it and its text beside the release's;
+    /// 0.0.0.0 and empty elsewhere.
+    void SetProgramVersion(const FormatVersion& v, const std::string& text)
+    {
+        m_programVersion = v;
+        m_programVersionText = text;
+    }
+    FormatVersion ProgramVersion() const { return m_programVersion; }
+    const std::string& ProgramVersionText() const { return m_programVersionText; }
 
     /// Non-zero: the file is a scenario (a game starts fresh from it); 0: a saved game.
     std::uint8_t ScenarioFlag() const { return m_scenarioFlag; }
@@ -74,6 +83,8 @@ private:
     std::uint8_t m_headerByte = 0;
     std::uint8_t m_scenarioFlag = 0;
     std::string m_releaseText;
+    FormatVersion m_programVersion;
+    std::string m_programVersionText;
     std::array<char, kNameBytes> m_name{};
     std::string m_description;
     std::string m_browseName;

@@ -8,6 +8,7 @@
 #include "Arena/GameSettings.h"
 #include "Arena/MainLoop.h"
 #include "Arena/ProgramSettings.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
@@ -130,6 +131,7 @@ ProgramIdentity SelectClientBuild()
     victory::SetBuild(victory::Build::Client);
     SetScenarioSignatureSkipped(true);
     SetApplicationCloseStep(LeaveOnClose);
+    DefaultScenarioHeader().SetProgramVersion(ClientVersion(), ClientVersionText(ClientVersion()));
     ProgramIdentity identity;
     identity.shortName = "Q7Client";
     identity.readProgramKeys = ReadClientKeys;

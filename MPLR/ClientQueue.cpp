@@ -9,6 +9,7 @@
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
 #include "gameui/GameErrors.h"
+#include "gameui/PlayerMessages.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
 #include "zephlib/TCPexception.h"
@@ -58,27 +59,35 @@ bool MessageQueue::ProcessClientMessages()
 
 // ---- notices ----
 
-void MessageQueue::QueueNotice(const std::string& text)
+void MessageQueue::QueueNotice(const std::string& text, bool alert)
 {
     {
         std::lock_guard<std::mutex> g(m_noticeLock);
-        m_queuedNotices.push_back(text);
+        m_queuedNotices.emplace_back(text, alert);
     }
     OnMessage();
 }
 
 void MessageQueue::ShowQueuedNotices()
 {
-    std::vector<std::string> now;
+    std::vector<std::pair<std::string, bool>> now;
     {
         std::lock_guard<std::mutex> g(m_noticeLock);
         now.swap(m_queuedNotices);
-        for (const std::string& text : now) {
-            m_notices.push_back(text);
-            if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
-        }
     }
-    for (const std::string& text : now) PostGameMessage(text);
+    for (const auto& [text, alert] : now) ShowNotice(text, alert);
+}
+
+void MessageQueue::ShowNotice(const std::string& text, bool alert)
+{
+    {
+        std::lock_guard<std::mutex> g(m_noticeLock);
+        m_notices.push_back(text);
+        if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
+    }
+    // Side and network 0: every player's; the category that opens a window whatever the mask.
+    if (alert) ShowStaffAlert(text, 0, 0, 0, staffcat::kAlways, 0);
+    else PostGameMessage(text);
 }
 
 std::vector<std::string> MessageQueue::Notices()
@@ -100,22 +109,12 @@ void MessageQueue::FinishDisconnect()
 {
     if (m_disconnectTold) return;
     m_disconnectTold = true;
-    {
-        std::lock_guard<std::mutex> g(m_noticeLock);
-        m_notices.push_back(kDisconnected);
-        if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
-    }
-    PostGameMessage(kDisconnected);
+    ShowNotice(kDisconnected, true);
     // What the network end refused, when it was that end that gave up.
     if (const std::string why = m_network != nullptr ? m_network->EndReason() : std::string(); !why.empty()) {
         const std::string text = "The connection ended: " + why;
         ReportProblem("MessageQueue:: " + text + "\n");
-        {
-            std::lock_guard<std::mutex> g(m_noticeLock);
-            m_notices.push_back(text);
-            if (m_notices.size() > kMaxNotices) m_notices.erase(m_notices.begin());
-        }
-        PostGameMessage(text);
+        ShowNotice(text, false);
     }
     if (CurrentSession() != nullptr) CloseCurrentSession();
     m_clientSessionId = 0;
@@ -138,6 +137,7 @@ bool MessageQueue::Reconnect()
     }
     try {
         m_disconnectPending = false;
+        m_rosterListed = false;
         m_network = INetwork::Create(m_settings.ownName, m_settings.port, this, m_settings.host);
         m_ownsNetwork = true;
     } catch (const TCPexception& e) {
@@ -171,6 +171,8 @@ bool MessageQueue::AddPlayer(std::unique_ptr<ClientData> record)
         const std::string name = record->name.substr(0, MessageBase::kMaxName);
         // The first record of a name stays; the second one is freed here.
         if (!m_players.emplace(name, std::move(record)).second) return false;
+        // The network end hears only of its own connection: others' arrivals come from the server.
+        if (m_rosterListed && name != OwnName()) QueueNotice(name + " has connected.");
     }
     RefreshLobbyPlayers();
     return true;
@@ -280,7 +282,7 @@ void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::stri
         QueueNotice(name + " has left the lobby");
     } else if (name != OwnName()) {
         SessionInfo info;
-        if (FindSessionInfo(sessionId, info)) QueueNotice(name + " has left session " + info.name + ".");
+        if (FindSessionInfo(sessionId, info)) QueueNotice(name + " has left session " + info.name + ".", true);
     } else {
         Session* s = CurrentSession();
         const bool recording = s != nullptr && s->replayRecording != 0;

@@ -8,6 +8,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
+#include "uikit/ScreenRefresh.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIDisplay.h"
 #include "uikit/UIWindowManager.h"
@@ -81,9 +82,21 @@ LobbyPage Page() { return LobbyPage::Sessions; }
 
 void CloseLobby()
 {
-    std::lock_guard<std::mutex> g(g_lock);
-    g_open = false;
-    g_window = nullptr;
+    SessionConfigurationWindow* window = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_open = false;
+        window = g_window;
+        g_window = nullptr;
+    }
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (window == nullptr || windows == nullptr) return;
+    ThreadSafe ui(GlobalUILock());
+    // Only a lobby still on the screen is taken off it; one the window manager closed is gone already.
+    if (FindWindowById(windows, SessionConfigurationWindow::kId) != window) return;
+    windows->RemoveWindow(window);
+    delete window;
+    MarkScreenDirty();
 }
 
 void RefreshSessions()

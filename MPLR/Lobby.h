@@ -33,7 +33,7 @@ void OpenLobby();
 /// Whether the lobby window is open (as the queue's refreshes see it).
 bool IsOpen();
 LobbyPage Page();
-/// Forgets the window (the window manager deletes its windows).
+/// Takes the lobby window off the screen and deletes it.
 void CloseLobby();
 
 /// The refreshes the queue asks for: the session list, the chosen session's members, the player list.

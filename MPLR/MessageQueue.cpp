@@ -324,6 +324,8 @@ bool MessageQueue::DispatchNextMessage(ListOf<MessageBase>& list)
     }
     std::unique_ptr<MessageBase> message(first);
     std::string log = "Message of type " + std::to_string(message->GetType()) + " dispatched\n";
+    // The first database chunk ends what the server lists to a newcomer.
+    if (IsClient() && message->GetType() == 44) m_rosterListed = true;
     try {
         if (IsClient()) message->ExecuteOnClient(*this);
         else message->Execute(*this);
@@ -420,7 +422,7 @@ void MessageQueue::OnLeft(const std::string& name)
             if (!m_disconnectPending.exchange(true)) ReportProblem("MessageQueue:: The connection to the server ended\n");
             OnMessage();
         } else {
-            QueueNotice(Printable(name) + " has disconnected.");
+            QueueNotice(Printable(name) + " has disconnected.", true);
         }
         return;
     }

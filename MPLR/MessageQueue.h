@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MPLR/BattlesetInfo.h"
@@ -217,9 +218,12 @@ private:
     void SetClientSessionOnClient(ClientData& d, std::uint32_t sessionId);
     void AnnounceSessionJoin(std::uint32_t sessionId, const std::string& name);
     void AnnounceSessionLeave(std::uint32_t sessionId, const std::string& name);
-    /// The player sees it: queued from any thread, shown by the next pump.
-    void QueueNotice(const std::string& text);
+    /// The player sees it: queued from any thread, shown by the next pump; an alert also opens a staff
+    /// window with the alert sound.
+    void QueueNotice(const std::string& text, bool alert = false);
     void ShowQueuedNotices();
+    /// Kept in the notice list, then shown: an alert as a staff alert, else a message log line.
+    void ShowNotice(const std::string& text, bool alert);
     /// The own disconnect: told once, the client Session closed, the endpoint released (main thread).
     void FinishDisconnect();
     void RefreshLobbyPlayers();
@@ -274,6 +278,9 @@ private:
     bool m_disconnectTold = false;
     std::atomic<std::uint64_t> m_pumps{0};
     std::mutex m_noticeLock;
-    std::vector<std::string> m_queuedNotices;
+    std::vector<std::pair<std::string, bool>> m_queuedNotices;
     std::vector<std::string> m_notices;
+    // The server lists everyone to a newcomer and ends the list with the first database chunk; only
+    // players announced after it are new arrivals.
+    bool m_rosterListed = false;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
@@ -12,6 +13,7 @@
 #include "MPLR/Messages.h"
 #include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
+#include "support/UICallLog.h"
 #include "Arena/ScenarioHeader.h"
 #include "annex/DatabaseSignature.h"
 
@@ -233,17 +235,76 @@ TEST_F(ClientQueueTest, DamagedInputFromTheServerDisconnectsOnceAndKeepsWhatWasA
 TEST_F(ClientQueueTest, DeparturesAreToldOnTheNextPump)
 {
     Meet();
+    UICallLog screens;
+    const auto alerts = [&](const std::string& text) {
+        std::size_t windows = 0, sounds = 0, lines = 0;
+        const auto calls = screens.Calls();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].text == text && calls[i].call == UICall::StaffWindow) ++windows;
+            if (calls[i].text == text && calls[i].call == UICall::MessageLine) ++lines;
+            // The alert sound comes between its window and its line.
+            if (calls[i].call == UICall::Sound && calls[i].value == 0x7000B && i > 0 && calls[i - 1].text == text) ++sounds;
+        }
+        return std::array<std::size_t, 3>{windows, sounds, lines};
+    };
     queue->OnLeft("Ann");
     EXPECT_FALSE(Noticed("Ann has disconnected."));  // the receive thread only notes it
+    EXPECT_EQ(screens.Count(UICall::StaffWindow), 0u);
     Pump();
     EXPECT_TRUE(Noticed("Ann has disconnected."));
+    EXPECT_EQ(alerts("Ann has disconnected."), (std::array<std::size_t, 3>{1, 1, 1}));
     EXPECT_TRUE(queue->Connected());
+
+    // Another player leaving a session is an alert; lobby comings and goings are message log lines.
+    Server(MsgClientStatusChange(Record("Hub", 1, ClientData::kServer)));
+    Server(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+    Pump();
+    EXPECT_EQ(alerts("Hub has left session Alpha."), (std::array<std::size_t, 3>{1, 1, 1}));
+    EXPECT_EQ(alerts("Hub has entered the lobby.")[0], 0u);
+    EXPECT_TRUE(Noticed("Hub has entered the lobby."));
+
     queue->OnLeft("Bob");
     queue->OnLeft("Bob");
     Pump();
     Pump();
     EXPECT_EQ(CountNotices("You have been disconnected from the server."), 1u);
+    EXPECT_EQ(alerts("You have been disconnected from the server."), (std::array<std::size_t, 3>{1, 1, 1}));
     EXPECT_FALSE(queue->Connected());
+}
+
+TEST_F(ClientQueueTest, OthersArrivalsAreToldOnceTheServerHasListedThePlayers)
+{
+    // What the server lists to a newcomer is who was there already.
+    Meet();
+    EXPECT_FALSE(Noticed("Ann has connected."));
+    EXPECT_FALSE(Noticed("Hub has connected."));
+    ChunkMessage firstChunk(44);
+    firstChunk.last = 1;
+    Server(firstChunk);
+    Server(MsgNewPlayer("Carl"));
+    Server(MsgNewPlayer("Carl"));  // a second announcement of a known name is no arrival
+    Server(MsgNewPlayer("Bob"));   // nor is the own name
+    Pump();
+    EXPECT_EQ(CountNotices("Carl has connected."), 1u);
+    EXPECT_FALSE(Noticed("Bob has connected."));
+    EXPECT_EQ(queue->PlayersSnapshot().size(), 4u);
+}
+
+TEST(ClientVersion, TheClientsTextNamesThreePartsAndABuildOnlyWhenThereIsOne)
+{
+    EXPECT_EQ(ClientVersion(), FormatVersion(1, 0, 10, 0));
+    const struct {
+        FormatVersion v;
+        const char* text;
+    } cases[] = {
+        {FormatVersion(1, 0, 10, 0), "Client 1.0.10"},
+        {FormatVersion(1, 0, 10, 7), "Client 1.0.10 Build 7"},
+        {FormatVersion(2, 3, 0, 0), "Client 2.3.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClientVersionText(c.v), c.text);
+    ScenarioHeader game;
+    EXPECT_EQ(game.ProgramVersion(), FormatVersion());
+    EXPECT_TRUE(game.ProgramVersionText().empty());
 }
 
 TEST_F(ClientQueueTest, AServerOfAnotherVersionEndsTheClient)

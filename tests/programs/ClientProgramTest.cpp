@@ -178,6 +178,41 @@ TEST_F(ClientProgramTest, TheClientConnectsOpensTheLobbyAndLeavesWhenItsWindowCl
     EXPECT_TRUE(serverRun->Running());
 }
 
+TEST_F(ClientProgramTest, AServerOfAnotherVersionTakesTheLobbyAwayAndEndsTheClient)
+{
+    mptest::MpTestServer hub;
+    ASSERT_TRUE(hub.Listening());
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\nServerPort=" + std::to_string(hub.Port()) + "\nPlayerName=Bob\n"));
+    ProgramRun run(client.Dir(), {"-T"}, ORVANEL3_BINARY);
+    ASSERT_TRUE(hub.Accept(60s)) << ClientLog();
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
+    ASSERT_NE(window, 0u);
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 0, 0, 640, 60));
+        return text.find("Connecting") != std::string::npos;
+    }, 60s)) << text;
+
+    ClientData old;
+    old.name = "Hub";
+    old.status = ClientData::kServer;
+    old.programVersion = FormatVersion(1, 0, 9, 0);
+    ASSERT_TRUE(hub.Send(MsgNewPlayer("Hub")));
+    ASSERT_TRUE(hub.Send(MsgClientStatusChange(old)));
+    EXPECT_TRUE(WaitFor([&] { return ClientLog().find("Client and Server are not the same version!") != std::string::npos; }, 60s))
+        << ClientLog();
+    // The lobby is gone before the error shows.
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 0, 0, 640, 60));
+        return text.find("Connecting") == std::string::npos && text.find("Connected") == std::string::npos;
+    }, 30s)) << text;
+    reader.SaveScreenshot(window, "client_version_fatal");
+    reader.SendDeleteWindow(window);
+    EXPECT_EQ(run.Wait(60s), 100) << ClientLog();
+}
+
 namespace {
 /// Pumps the client queue until `done` holds.
 bool PumpUntil(MessageQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds patience = 30s)
@@ -217,6 +252,9 @@ TEST_F(ClientProgramTest, AClientQueueMeetsAnotherPlayerThroughTheRealServerAndR
     MpTestClient ann(port, "Ann");
     ASSERT_TRUE(ann.Connected());
     ASSERT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Ann"); }));
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasNotice(*queue, "Ann has connected."); }));
+    // Who was there before Bob came is no news.
+    EXPECT_FALSE(HasNotice(*queue, "Hub has connected."));
 
     // Ann creates Alpha: the catalogue hears of it; Bob joins and his client Session is Alpha.
     ASSERT_TRUE(ann.Send(MsgCreateSession("Alpha", "Ann")));
