@@ -213,6 +213,41 @@ TEST_F(ClientProgramTest, AServerOfAnotherVersionTakesTheLobbyAwayAndEndsTheClie
     EXPECT_EQ(run.Wait(60s), 100) << ClientLog();
 }
 
+TEST_F(ClientProgramTest, ALostConnectionIsAStaffAlertAndTheClientStaysUp)
+{
+    mptest::MpTestServer hub;
+    ASSERT_TRUE(hub.Listening());
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\nServerPort=" + std::to_string(hub.Port()) + "\nPlayerName=Bob\n"));
+    ProgramRun run(client.Dir(), {"-T"}, ORVANEL3_BINARY);
+    ASSERT_TRUE(hub.Accept(60s)) << ClientLog();
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
+    ASSERT_NE(window, 0u);
+    ClientData own;
+    own.name = "Hub";
+    own.status = ClientData::kServer;
+    own.programVersion = mplr::OwnProgramVersion();
+    ASSERT_TRUE(hub.Send(MsgNewPlayer("Hub")));
+    ASSERT_TRUE(hub.Send(MsgClientStatusChange(own)));
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 0, 0, 640, 60));
+        return text.find("Hub") != std::string::npos;
+    }, 60s)) << text;
+
+    hub.Drop();
+    // The alert opens over the lobby; the program goes on.
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 100, 100, 300, 230));
+        return text.find("disconnected") != std::string::npos;
+    }, 60s)) << text;
+    reader.SaveScreenshot(window, "client_disconnected");
+    EXPECT_TRUE(run.Running());
+    reader.SendDeleteWindow(window);
+    EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
+}
+
 namespace {
 /// Pumps the client queue until `done` holds.
 bool PumpUntil(MessageQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds patience = 30s)
