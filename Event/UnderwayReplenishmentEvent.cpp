@@ -21,6 +21,7 @@
 #include "Arena/Components/Attacks.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/UIState.h"
 #include "annex/EnumerationNames.h"
 #include "gameui/PlayerMessages.h"
 #include "navigation/PathOrderEvents.h"
@@ -249,6 +250,7 @@ bool UnderwayReplenishmentEvent::HandleEvent()
         const std::uint32_t word = StationWord(sourceId, this);
         if (!(flags & kRearmDone) && (word & (kStationPort | kStationStarboard)) != (kStationPort | kStationStarboard)) {
             flags = flags | kRearmDone;
+            SetAttackPointerState();  // the wait pointer while the rearm is worked out
             rearm = Rearm(*receiver, *source);
         }
         const std::uint32_t refuel = PlanRefuel(*source, *receiver);
@@ -336,9 +338,20 @@ bool UnderwayReplenishmentEvent::KeepStation(Unit& source, Unit& receiver, std::
     return true;
 }
 
+namespace {
+ReloadDialogRoute g_reloadDialogRoute = nullptr;
+}
+
+void SetReloadDialogRoute(ReloadDialogRoute route) { g_reloadDialogRoute = route; }
+
 std::uint32_t UnderwayReplenishmentEvent::Rearm(Unit& receiver, Unit& source)
 {
+    // Every way out puts the pointer back (the caller may have shown the wait pointer).
+    struct PointerBack {
+        ~PointerBack() { ResetUIState(); }
+    } pointerBack;
     std::uint32_t minutes = static_cast<std::uint32_t>(RandomRoll(15)) + 10;
+    if (g_reloadDialogRoute && g_reloadDialogRoute(receiver.GetId(), source.GetId(), receiver.sideId)) return 0;
     if (IsPlayerUnit(receiver)) {
         // The player chooses: the receiver's stores (its magazines only from another unit), then the
         // source's magazines.

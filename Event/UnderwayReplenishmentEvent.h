@@ -63,6 +63,12 @@ struct DialogSpec;
 void ReplenishmentReloadAccepted(DialogSpec& spec);
 void ReplenishmentReloadClosed(DialogSpec& spec);
 
+/// Where a rearm's reload dialog goes when the receiver's player is not at this screen: the server
+/// hands it to the client playing the receiver's side and answers true (the rearm then takes no time
+/// here); false lets the rearm go on as for a local or computer side. Set once at start-up; null for none.
+using ReloadDialogRoute = bool (*)(std::uint16_t receiverId, std::uint16_t sourceId, std::uint16_t sideId);
+void SetReloadDialogRoute(ReloadDialogRoute route);
+
 /// The operation bar's logistics command: the unit picked (source) supplies the unit selected when the
 /// command began (LogisticsDestinationId). Refusals go to the message log; an empty string on success,
 /// else the refusal's reason.

@@ -9,13 +9,13 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
 #include "Event/EventQueueState.h"
-#include "MISSION/Replenishing.h"
 #include "Math/NavMath.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
+#include "scenario/Side.h"
 
 namespace {
 constexpr std::uint32_t kStaffBit = 0x10;
@@ -56,12 +56,13 @@ TankerEvent::TankerEvent(std::uint32_t amountToGive, std::uint16_t receiver, std
     if (amountToGive == 0) return;
     bound = true;
     if (Unit* t = FindUnit(tanker)) {
-        BeginUnitReplenishing(t->sideId, tanker);
+        if (Side* s = FindSide(t->sideId)) s->BeginUnitReplenishing(tanker);
         t->fuelCommitted = t->fuelCommitted + amountToGive;
         promised = 1;
         RemoveUnitEvents(Code(EventType::LandAircraft), receiver);
     }
-    if (Unit* r = FindUnit(receiver)) BeginUnitReplenishing(r->sideId, receiver);
+    Unit* r = FindUnit(receiver);
+    if (Side* s = r ? FindSide(r->sideId) : nullptr) s->BeginUnitReplenishing(receiver);
 }
 
 TankerEvent::~TankerEvent()
@@ -78,13 +79,13 @@ void TankerEvent::Release()
     // A tanker still owing fuel to another receiver stays on station.
     if (Unit* t = FindUnit(tankerId); t && t->fuelCommitted == 0) {
         ForUnitAndMembers(*t, [](Unit& u) { u.ClearFlags(kFlagRefuelling); });
-        EndUnitReplenishing(t->sideId, tankerId);
+        if (Side* s = FindSide(t->sideId)) s->EndUnitReplenishing(tankerId);
         // The mission's end of replenishing may have removed the tanker itself.
         if (Unit* still = FindUnit(tankerId)) ScheduleEvent(new SetSpeedEvent(tankerId, still->GetMaxSpeedAtAltitude(1, still->altitude, true)));
     }
     if (Unit* r = FindUnit(receiverId)) {
         ForUnitAndMembers(*r, [](Unit& u) { u.ClearFlags(kFlagRefuelling); });
-        EndUnitReplenishing(r->sideId, receiverId);
+        if (Side* s = FindSide(r->sideId)) s->EndUnitReplenishing(receiverId);
     }
 }
 
@@ -99,8 +100,8 @@ void TankerEvent::OnSchedule()
     world->Events().RemoveUnitEvents(receiverId, Code(EventType::Tanker));
     world->Events().RemoveUnitEvents(receiverId, Code(EventType::UnderwayReplenishment));
     // The refuelling replaced ended the receiver's replenishing task; this one keeps it on it.
-    if (amount != 0)
-        if (Unit* r = FindUnit(receiverId)) BeginUnitReplenishing(r->sideId, receiverId);
+    Unit* r = amount != 0 ? FindUnit(receiverId) : nullptr;
+    if (Side* s = r ? FindSide(r->sideId) : nullptr) s->BeginUnitReplenishing(receiverId);
 }
 
 bool TankerEvent::HandleEvent()
@@ -183,12 +184,12 @@ bool TankerEvent::HandleEvent()
                                 NameOf(*receiver) + ".\n");
             ForUnitAndMembers(*receiver, [](Unit& u) { u.ClearFlags(kFlagRefuelling | kFlagEndsWith); });
             const std::uint16_t side = receiver->sideId;
-            if (FindSide(side)) {
-                ForUnitAndMembers(*receiver, [side](Unit& u) { ClearUnitTask(side, u.GetId()); });
-                ClearUnitTask(side, tankerId);
+            if (Side* s = FindSide(side)) {
+                ForUnitAndMembers(*receiver, [s](Unit& u) { s->ClearUnitTask(u.GetId()); });
+                s->ClearUnitTask(tankerId);
             }
             if (tanker->fuelCommitted == 0) {
-                EndUnitReplenishing(side, tankerId);
+                if (Side* s = FindSide(side)) s->EndUnitReplenishing(tankerId);
                 if (Unit* t = FindUnit(tankerId)) {
                     ForUnitAndMembers(*t, [](Unit& u) { u.ClearFlags(kFlagRefuelling); });
                     SetSpeedIfOther(*t, t->GetMaxSpeedAtAltitude(1, h, true));

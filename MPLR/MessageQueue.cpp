@@ -635,6 +635,23 @@ void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t network
     for (const std::string& name : to) PostControlMessage(alert, name);
 }
 
+bool MessageQueue::SendReloadDialog(std::uint16_t receiverId, std::uint16_t sourceId, std::uint16_t sideId)
+{
+    ServerSession* s = GetCurrentSession();
+    if (s == nullptr || sideId == 0) return false;
+    std::vector<std::string> to;
+    {
+        ThreadSafe guard(m_playersLock);
+        for (const auto& [name, d] : m_players)
+            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && d->sideId == sideId) to.push_back(name);
+    }
+    if (to.empty()) return false;
+    LayoutMessage dialog(static_cast<int>(MessageType::LaunchReloadDialog));
+    dialog.numbers = {receiverId, sourceId};
+    for (const std::string& name : to) PostControlMessage(dialog, name);
+    return true;
+}
+
 std::string MessageQueue::SaveGamePath(const std::string& sessionName)
 {
     const std::string& list = m_settings.saveGameList;

@@ -118,6 +118,9 @@ public:
     /// (every player of the session for side 0), each alone.
     void SendStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
                         std::uint16_t category, std::uint8_t unitLetter);
+    /// A rearm's reload dialog for the players of the calling thread's game who play the receiver's
+    /// side (message 25 with the two unit ids); false when no connected player plays it.
+    bool SendReloadDialog(std::uint16_t receiverId, std::uint16_t sourceId, std::uint16_t sideId);
     /// Whether `name` controls session `sessionId`.
     bool IsController(const std::string& name, std::uint32_t sessionId);
 

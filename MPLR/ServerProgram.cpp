@@ -12,6 +12,7 @@
 #include "Arena/GameSettings.h"
 #include "Arena/MainLoop.h"
 #include "Arena/ProgramSettings.h"
+#include "Event/UnderwayReplenishmentEvent.h"
 #include "MPLR/AnnexImage.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -163,6 +164,10 @@ ProgramIdentity SelectServerBuild()
     SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
                            std::uint16_t category, std::uint8_t unitLetter) {
         if (MessageQueue* queue = MessageQueue::Get()) queue->SendStaffAlert(text, networkId, sideId, value, category, unitLetter);
+    });
+    SetReloadDialogRoute(+[](std::uint16_t receiverId, std::uint16_t sourceId, std::uint16_t sideId) {
+        MessageQueue* queue = MessageQueue::Get();
+        return queue != nullptr && queue->SendReloadDialog(receiverId, sourceId, sideId);
     });
     InstallGameFileSaver();
     // Ctrl+S brings the status window back (made again when it was closed).

@@ -75,6 +75,12 @@ public:
     static std::optional<std::vector<std::uint16_t>> GetUnAssigned(Side* side, std::uint16_t missionId);
     /// With apply, the edited list goes back to the NoMission mission; a missing side or list is reported.
     static void SetUnAssigned(Side* side, bool apply, const std::vector<std::uint16_t>* list);
+    /// The unit's mission puts it on the replenishing task, takes it off again (back to joining, its
+    /// tanker and replenishment events removed, its path cleared) or clears its task; nothing when the
+    /// unit is in no mission of this side.
+    void BeginUnitReplenishing(std::uint16_t unitId);
+    void EndUnitReplenishing(std::uint16_t unitId);
+    void ClearUnitTask(std::uint16_t unitId);
     /// Every mission's units go through their paths again (after the zones changed).
     void ReissueMissionPaths();
     /// Player flag := flag; with prepare, a side of a scenario (not a saved game) loses its scenario

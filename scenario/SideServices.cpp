@@ -8,6 +8,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "sensors/DetectionAttempt.h"
+#include "MISSION/MissionRec.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "common/RandomGen.h"
@@ -76,6 +77,21 @@ bool Side::RemoveUnit(std::uint16_t unitId)
     const bool removed = operations.RemoveUnit(unitId);
     if (removed && operations.GetFirstMissionUnit() == 0) RefreshSideWindow();
     return removed;
+}
+
+void Side::BeginUnitReplenishing(std::uint16_t unitId)
+{
+    if (MissionRec* m = operations.GetMissionOfUnit(unitId)) m->BeginReplenishing(unitId);
+}
+
+void Side::EndUnitReplenishing(std::uint16_t unitId)
+{
+    if (MissionRec* m = operations.GetMissionOfUnit(unitId)) m->EndReplenishing(unitId);
+}
+
+void Side::ClearUnitTask(std::uint16_t unitId)
+{
+    if (MissionRec* m = operations.GetMissionOfUnit(unitId)) m->ClearUnitTask(unitId);
 }
 
 void Side::ReissueMissionPaths()

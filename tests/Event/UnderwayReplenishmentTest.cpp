@@ -22,6 +22,7 @@
 #include "Arena/Components/Attacks.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/PlayerMessages.h"
+#include "gameui/SideSelectionLeast.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "support/AnnexTestData.h"
@@ -193,6 +194,51 @@ TEST_F(UnderwayReplenishmentTest, APlayersRearmOpensTheReloadDialogAndOkMovesThe
         ASSERT_NE(reload, nullptr);
         EXPECT_EQ(reload->GetTime(), 0u) << "a self rearm is due at once";
         EXPECT_EQ(load.reserveValue, 2);
+    }
+}
+
+TEST_F(UnderwayReplenishmentTest, ARearmForAPlayerElsewhereGoesToItsRouteWithTheWaitPointerShownMeanwhile)
+{
+    struct Seen {
+        std::uint16_t receiver = 0, source = 0, side = 0, modeDuring = 0;
+        int calls = 0;
+        bool taken = true;
+    };
+    static Seen seen;
+    seen = Seen{};
+    struct Restore {
+        ~Restore() { SetReloadDialogRoute(nullptr); }
+    } restore;
+    SetReloadDialogRoute(+[](std::uint16_t receiver, std::uint16_t source, std::uint16_t side) {
+        seen = Seen{receiver, source, side, MapCommandMode(), seen.calls + 1, seen.taken};
+        return seen.taken;
+    });
+    annexdata::AddLogisticsFixtureRecords();
+    Add(105, id::kOiler, "Replenisher");  // its magazine holds the destroyer's SAMs
+    ddg->sideId = 2;
+    for (Mount* m = ddg->mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
+        for (auto& w : m->weapons) w.count = 0;
+        m->RecalculateFreeCapacity();
+        m->state = Mount::kStateOperational;
+        m->allocated = 0;
+    }
+    // On station beside the oiler, first handling: the rearm is worked out behind the wait pointer.
+    for (bool taken : {true, false}) {
+        seen.taken = taken;
+        World().Events().RemoveUnitEvents(101, Code(EventType::Reload));
+        Unrep e(105, 101);
+        e.flags = Unrep::kOnStation;
+        e.HandleEvent();
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.receiver, 101);
+        EXPECT_EQ(seen.source, 105);
+        EXPECT_EQ(seen.side, 2);
+        EXPECT_EQ(seen.modeDuring, 25) << "the wait state while the rearm is worked out";
+        EXPECT_EQ(MapCommandMode(), 0) << "and plain selection afterwards";
+        EXPECT_EQ(FindNextUnitEvent(Code(EventType::Reload), nullptr, 101) != nullptr, !taken)
+            << "a routed rearm reloads nothing here; an unrouted one reloads from the oiler";
+        seen.calls = 0;
+        World().Events().RemoveUnitEvents(101, Code(EventType::UnderwayReplenishment));
     }
 }
 

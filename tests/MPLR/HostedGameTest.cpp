@@ -17,6 +17,7 @@
 #include "Arena/Entities/Sub.h"
 #include "Arena/Components/Weapon.h"
 #include "Event/ReloadEvent.h"
+#include "Event/UnderwayReplenishmentEvent.h"
 #include "support/AnnexTestData.h"
 #include "Arena/GameFile.h"
 #include "Arena/ProgramSettings.h"
@@ -1206,6 +1207,38 @@ TEST_F(HostedGameTest, OrdersRaiseNoScreenTextsTheDetachNoticeGoesToTheSidesPlay
     From("P1", create, "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
     EXPECT_TRUE(screenTexts.empty()) << screenTexts.front();
+}
+
+// A rearm at sea for a side a client plays is that client's to choose: the server sends it the reload
+// dialog's two units and the rearm takes no time on the server.
+TEST_F(HostedGameTest, ARearmForAPlayersUnitSendsThatPlayerTheReloadDialog)
+{
+    struct Restore {
+        ~Restore() { SetReloadDialogRoute(nullptr); }
+    } restore;
+    SetReloadDialogRoute(+[](std::uint16_t receiverId, std::uint16_t sourceId, std::uint16_t sideId) {
+        MessageQueue* q = MessageQueue::Get();
+        return q != nullptr && q->SendReloadDialog(receiverId, sourceId, sideId);
+    });
+    Begin();
+    net.TakeSent();
+    std::uint32_t minutes = 99;
+    bool unplayed = true;
+    OnSessionThread([&] {
+        UnderwayReplenishmentEvent e(kRedShip, kBlueShip);
+        minutes = e.Rearm(*FindUnit(kBlueShip), *FindUnit(kRedShip));
+        unplayed = MessageQueue::Get()->SendReloadDialog(kBlueShip, kRedShip, 3);
+    });
+    EXPECT_EQ(minutes, 0u);
+    EXPECT_FALSE(unplayed) << "no player plays side 3";
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 25).empty(); }));
+    LayoutMessage dialog(25);
+    const std::string body = net.SentTo("P1", 25).front().body;
+    ByteReader r(body);
+    dialog.Read(r);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(dialog.numbers, (std::vector<std::int64_t>{kBlueShip, kRedShip}));
+    EXPECT_TRUE(net.SentTo("P2", 25).empty()) << "only the receiver's side";
 }
 
 // A parameter-set name a client makes up names no set on the server: the mission keeps its defaults and

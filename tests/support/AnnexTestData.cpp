@@ -937,6 +937,43 @@ void AddAircraftFixtureRecords()
     v.modelNumber = "AV-1";
 }
 
+void AddLogisticsFixtureRecords()
+{
+    const AnnexShip& ddg = *FindAnnexShip(id::kDestroyer);
+    auto& ao = Add(ShipAnnex, id::kOiler);
+    ao.shipType = ddg.shipType;
+    ao.typeCode = MakeTypeCode("AOR");
+    ao.damagePoints = 400;
+    ao.passiveSonar = ddg.passiveSonar;
+    ao.activeSonar = ddg.activeSonar;
+    ao.visual = ddg.visual;
+    ao.infrared = ddg.infrared;
+    ao.radar = ddg.radar;
+    ao.propulsion = {id::kGasTurbine};
+    ao.sensors = {{id::kLookout, 0}};
+    ao.mounts = {{id::kGunMount, kAllArcs}};
+    ao.comms = {id::kRadio};
+    ao.fuelStorage = {id::kShipFuel, id::kAvgas};
+    ao.magazines = {id::kSamMagazine};
+    // Astern (1 rig), to port (1) and to starboard (1) out; replenishment rigs to both sides.
+    ao.shipFlags = 0x1 | 0x10 | 0x80 | 0x10000 | 0x80000;
+    ao.fuelTransferRate_tpm = 3;
+    ao.length_dm = 2100;
+    ao.displacement_t = 40000;
+    ao.crew = 200;
+    ao.maxSeaState = 7;
+    ao.name = "Replenisher";
+
+    auto& dd = Add(ShipAnnex, id::kRigReceiver);
+    dd = ddg;
+    dd.id = id::kRigReceiver;
+    dd.typeCode = MakeTypeCode("DDR");
+    // Fuel taken astern, to port and to starboard (one rig each); replenishment from either side.
+    dd.shipFlags = 0x4 | 0x400 | 0x2000 | 0x400000 | 0x2000000;
+    dd.fuelTransferRate_tpm = 0;
+    dd.name = "Receiver";
+}
+
 bool WriteAnnexFolder(const std::string& folder)
 {
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {

@@ -66,6 +66,8 @@ constexpr std::uint16_t kRackBomber = 60;
 // Weapon runs (AddWeaponRunFixtureRecords; ids from 80 on).
 constexpr std::uint16_t kDepthChargeWarhead = 80, kEnhancedWarhead = 81;
 constexpr std::uint16_t kStraightTorpedo = 80, kWakeTorpedo = 81, kDepthCharge = 82, kPatternTorpedo = 83;
+// Logistics (AddLogisticsFixtureRecords; ids from 100 on).
+constexpr std::uint16_t kOiler = 100, kRigReceiver = 101;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
@@ -88,6 +90,10 @@ void AddAttackFixtureRecords();
 /// without seekers, a torpedo that searches in a pattern, a depth charge (area warhead 0.5 nm) and an
 /// enhanced-conventional warhead.
 void AddWeaponRunFixtureRecords();
+/// Adds the replenishment ships to the filled fixture: an oiler (rigs astern and to both sides out,
+/// replenishment rigs to both sides, "Fuel Transfer Rate" 3, ship and aviation fuel, a SAM magazine)
+/// and a destroyer that takes fuel astern and to either side and replenishment from either side.
+void AddLogisticsFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.
