@@ -44,7 +44,8 @@ void CloseActive()
 }  // namespace
 
 SonarConditionsDialog::SonarConditionsDialog()
-    : UIW_WINDOW((Columns() - kColumns) / 2, (Lines() - kRows) / 2, kColumns, kRows, 0, WOAF_MODAL)
+    // Nine rows of controls under the title bar.
+    : UIW_WINDOW((Columns() - kColumns) / 2, (Lines() - kRows - 1) / 2, kColumns, kRows + 1, 0, WOAF_MODAL)
 {
     AddObject(new UIW_BORDER);
     AddObject(new UIW_TITLE("Sonar Conditions"));

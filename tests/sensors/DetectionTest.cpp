@@ -222,6 +222,10 @@ TEST_F(Detection, TheMediterraneanBandLetsConvergenceZonesExtendTheMfBand)
     ASSERT_EQ(mflf.bandIndex, 2u);
     SonarData& data = *World().Sonar();
     data.SetZoneSpacing(30);
+    // A nearly lossless MF band: its zones reach far enough to show (the reach is a small part of the
+    // loss range).
+    data.SetAbsorption(3, 1e-6F);
+    data.BuildLossTables();
     int beyondLimit = 0;
     for (std::int16_t rd = -150; rd <= 60; rd += 5) {
         mf.passiveRD = mflf.passiveRD = rd;
