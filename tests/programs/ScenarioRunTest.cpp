@@ -26,6 +26,7 @@
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
 #include "scenario/SideManager.h"
+#include "sensors/SonarData.h"
 #include "sensors/SonobuoyLine.h"
 #include "scenario/Weather.h"
 #include "sensors/Contact.h"
@@ -152,6 +153,14 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(s.weather.present, 1);
     EXPECT_GT(grid->GetWeather(DegPoint(15.5, -77.0)).beaufort, 0);
+    // The sonar conditions of Caribbean waters: equatorial zones, deep and wide.
+    const SonarData& sonar = *world.Sonar();
+    EXPECT_EQ(sonar.Ocean(), 1u);
+    EXPECT_EQ(sonar.Season(), 0u);
+    EXPECT_EQ(sonar.ZoneBand(), 2u);
+    EXPECT_DOUBLE_EQ(sonar.BottomDepth(), -4270.0);
+    EXPECT_GE(sonar.ZoneSpacing(), 63);
+    EXPECT_LE(sonar.ZoneSpacing(), 77);
 }
 
 TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)

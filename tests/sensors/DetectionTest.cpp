@@ -18,6 +18,7 @@
 #include "sensors/NewContactEvent.h"
 #include "sensors/SensorKinds.h"
 #include "sensors/SensorStateEvent.h"
+#include "sensors/SonarData.h"
 #include "sensors/SonarLog.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
@@ -205,6 +206,41 @@ TEST_F(Detection, SonarRangeFollowsItsOwnerIntoShallowWater)
     EXPECT_NE(shallow, deep) << "the bank's noise changes the range";
     ship.location = DegPoint(10, 20);
     EXPECT_EQ(sonar.GetRangeFor(sensor::kSubSearch), deep);
+}
+
+// The Mediterranean's conditions let the convergence zones carry the MF band too: its listening range
+// may then pass the band's own limit, which it never does otherwise; a lower band is not affected.
+TEST_F(Detection, TheMediterraneanBandLetsConvergenceZonesExtendTheMfBand)
+{
+    Sonar& mf = SonarPair(4, sensor::kPassive, 0x2000000);
+    ASSERT_EQ(mf.bandIndex, 3u);
+    Unit& ship = *World().Units().Find(5);
+    Sonar& mflf = static_cast<Sonar&>(Fit(ship, 4, sensor::kPassive));
+    mflf.capabilities = sensor::kSubSearch;
+    mflf.searchFrequency = 0x10000000;
+    mflf.DeriveBand();
+    ASSERT_EQ(mflf.bandIndex, 2u);
+    SonarData& data = *World().Sonar();
+    data.SetZoneSpacing(30);
+    // A nearly lossless MF band: its zones reach far enough to show (the reach is a small part of the
+    // loss range).
+    data.SetAbsorption(3, 1e-6F);
+    data.BuildLossTables();
+    int beyondLimit = 0;
+    for (std::int16_t rd = -150; rd <= 60; rd += 5) {
+        mf.passiveRD = mflf.passiveRD = rd;
+        data.SetZoneBand(1);
+        const std::uint16_t plain = mf.GetCapabilityValue(sensor::kSubSearch, 0);
+        const std::uint16_t lower = mflf.GetCapabilityValue(sensor::kSubSearch, 0);
+        EXPECT_LE(plain, mf.bandLimit) << rd;
+        data.SetZoneBand(3);
+        ASSERT_EQ(data.zoneBandFlag, 1);
+        const std::uint16_t extended = mf.GetCapabilityValue(sensor::kSubSearch, 0);
+        EXPECT_GE(extended, plain) << rd;
+        beyondLimit += extended > mf.bandLimit;
+        EXPECT_EQ(mflf.GetCapabilityValue(sensor::kSubSearch, 0), lower) << rd;
+    }
+    EXPECT_GT(beyondLimit, 0);
 }
 
 TEST_F(Detection, SonarLogCompactLine)

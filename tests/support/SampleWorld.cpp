@@ -33,6 +33,9 @@
 #include "scenario/ThreatManager.h"
 #include "scenario/VictoryConditions.h"
 #include "scenario/Weather.h"
+#include "common/RandomGen.h"
+#include "editor/scenario/ScenarioSettings.h"
+#include "sensors/SonarData.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
@@ -474,6 +477,11 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         AddCarrierAir(world);
         AddContacts(world);
         AddWeather(session);
+        // Caribbean waters as the editor's "Sonar Conditions" sets them: Mid Atlantic/Pacific, summer,
+        // equatorial latitudes (the zone spacing drawn apart from the world's own draws).
+        RandomGen draw;
+        draw.Seed(1);
+        ApplySonarConditions(*world.Sonar(), draw, 1, 0, 2);
         auto* report = new StaffMessageEvent(kStaffReport, kBlue, kBlueNetwork, 0x10, 'S',
                                              static_cast<std::uint32_t>(std::strlen(kStaffReport) + 1));
         report->SetTime(kStaffReportTime);

@@ -1,0 +1,180 @@
+// The scenario editor's windows on the memory display: the sonar conditions dialog and the map window
+// the creator opens over a new scenario (with the overlays of GIS overlay mode).
+#include <gtest/gtest.h>
+
+#include "Arena/GameSettings.h"
+#include "Arena/ProgramSettings.h"
+#include "Map/GISManager.h"
+#include "Map/Map_Window.h"
+#include "Map/Zoom_Window.h"
+#include "editor/scenario/ScenarioCreator.h"
+#include "editor/scenario/ScenarioSettings.h"
+#include "editor/scenario/SonarConditionsDialog.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
+#include "gameui/UserEventQueue.h"
+#include "sensors/SonarData.h"
+#include "support/MapTestData.h"
+#include "support/ScenarioFixtureTest.h"
+#include "support/ShapefileWriter.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIComboBox.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+
+class ScenarioWindows : public ScenarioFileTest {
+protected:
+    void SetUp() override
+    {
+        ScenarioFileTest::SetUp();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        ASSERT_TRUE(worldfiles::WriteWorldFiles(dir.Dir(), {{1, 80}}));
+        Game().mapDir = dir.Dir();
+        Game().scratchFile = dir.Dir() + "temp.map";
+    }
+    void TearDown() override
+    {
+        RunUserEvents();
+        DestroyInterface();
+        Program().gisOverlayMode = false;
+        ResetGameSettings();
+        ScenarioFileTest::TearDown();
+    }
+    static int Press(UIW_BUTTON* button)
+    {
+        UI_EVENT e(UIEventCode::Select);
+        return button->callback(button, e, 1002);
+    }
+    static bool Shown(UIW_WINDOW* w)
+    {
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+            if (o == w) return true;
+        return false;
+    }
+    static std::vector<Zoom_Window*> MainMaps()
+    {
+        std::vector<Zoom_Window*> maps;
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* z = dynamic_cast<Zoom_Window*>(o); z && z->numberId == Map_Window::kMainMapId) maps.push_back(z);
+        return maps;
+    }
+    ScenarioCreatorChoice Choice()
+    {
+        ScenarioCreatorChoice c;
+        c.selection = {1, 1, 0, 1, 0};
+        c.weather = false;
+        return c;
+    }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+};
+
+TEST_F(ScenarioWindows, SonarDialogPreselectsTheStoredConditionsAndOkWritesTheChoice)
+{
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    SonarData& data = *CurrentSession()->arena->Sonar();
+    ASSERT_TRUE(ApplySonarConditions(data, CurrentSession()->arena->Random(), 2, 1, 3));
+    SonarConditionsDialog* dialog = OpenSonarConditionsDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Shown(dialog));
+    EXPECT_EQ(SonarConditionsDialog::Selected(dialog->OceanList()), 2);
+    EXPECT_EQ(SonarConditionsDialog::Selected(dialog->SeasonList()), 1);
+    EXPECT_EQ(SonarConditionsDialog::Selected(dialog->BandList()), 3);
+    EXPECT_STREQ(dialog->OceanList()->Text(), "North Pacific");
+    EXPECT_STREQ(dialog->BandList()->Text(), "Mediterranean");
+
+    SonarConditionsDialog::Select(dialog->OceanList(), 5);
+    SonarConditionsDialog::Select(dialog->SeasonList(), 2);
+    SonarConditionsDialog::Select(dialog->BandList(), 0);
+    Press(dialog->OkButton());
+    EXPECT_EQ(data.Ocean(), 5u);
+    EXPECT_EQ(data.Season(), 2u);
+    EXPECT_EQ(data.ZoneBand(), 0u);
+    EXPECT_FLOAT_EQ(data.Absorption(4), 2.5853F);
+    EXPECT_EQ(data.zoneBandFlag, 0);
+    EXPECT_DOUBLE_EQ(data.BottomDepth(), -2135.0);
+    // Until the main loop closes it, a second press does nothing.
+    SonarConditionsDialog::Select(dialog->OceanList(), 0);
+    Press(dialog->OkButton());
+    EXPECT_EQ(data.Ocean(), 5u);
+    EXPECT_EQ(ActiveSonarConditionsDialog(), dialog);
+    RunUserEvents();
+    EXPECT_EQ(ActiveSonarConditionsDialog(), nullptr);
+    EXPECT_FALSE(Shown(dialog));
+
+    // Reopened: the last choice.
+    dialog = OpenSonarConditionsDialog();
+    EXPECT_EQ(SonarConditionsDialog::Selected(dialog->OceanList()), 5);
+    EXPECT_EQ(SonarConditionsDialog::Selected(dialog->SeasonList()), 2);
+    EXPECT_EQ(SonarConditionsDialog::Selected(dialog->BandList()), 0);
+    // Cancel writes nothing.
+    SonarConditionsDialog::Select(dialog->BandList(), 3);
+    Press(dialog->CancelButton());
+    RunUserEvents();
+    EXPECT_EQ(data.ZoneBand(), 0u);
+    EXPECT_EQ(ActiveSonarConditionsDialog(), nullptr);
+}
+
+TEST_F(ScenarioWindows, SonarDialogWithoutAScenarioStartsAtTheFirstEntriesAndOnlyCloses)
+{
+    SonarConditionsDialog* dialog = OpenSonarConditionsDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (UIW_COMBO_BOX* list : {dialog->OceanList(), dialog->SeasonList(), dialog->BandList()})
+        EXPECT_EQ(SonarConditionsDialog::Selected(list), 0);
+    EXPECT_STREQ(dialog->SeasonList()->Text(), "Summer");
+    Press(dialog->OkButton());
+    RunUserEvents();
+    EXPECT_EQ(ActiveSonarConditionsDialog(), nullptr);
+}
+
+TEST_F(ScenarioWindows, AReopenedSonarDialogOutlivesTheShutdownOfTheOneItReplaced)
+{
+    SonarConditionsDialog* first = OpenSonarConditionsDialog();
+    Press(first->CancelButton());
+    SonarConditionsDialog* second = OpenSonarConditionsDialog();  // before the main loop ran
+    ASSERT_NE(second, nullptr);
+    RunUserEvents();
+    EXPECT_EQ(ActiveSonarConditionsDialog(), second);
+    EXPECT_TRUE(Shown(second));
+    int dialogs = 0;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+        dialogs += dynamic_cast<SonarConditionsDialog*>(o) != nullptr;
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(ScenarioWindows, TheNewScenariosMapWindowLiesUnderTheMenuBarOnce)
+{
+    ASSERT_TRUE(CreateScenario(Choice()));
+    std::vector<Zoom_Window*> maps = MainMaps();
+    ASSERT_EQ(maps.size(), 1u);
+    Zoom_Window* map = maps.front();
+    EXPECT_EQ(map->relativeRegion.left, 0);
+    EXPECT_EQ(map->relativeRegion.top, Menu_Bar::kHeight);
+    EXPECT_EQ(map->WorldRect(), CurrentMap()->XYBoundary());
+    // Asked again, the open map window stays the only one.
+    OpenCreatedScenarioMap();
+    EXPECT_EQ(MainMaps().size(), 1u);
+}
+
+TEST_F(ScenarioWindows, InOverlayModeTheNewScenarioLoadsTheOverlaysBesideIt)
+{
+    using shapefile::Shape;
+    // One point on the new map, one off it.
+    ASSERT_TRUE(shapefile::Write(dir.Dir() + "marks", shapefile::Coloured(1, {Shape{{0.5}, {0.5}, {}}, Shape{{5.0}, {5.0}, {}}}, 4)));
+    Program().gisOverlayMode = true;
+    ASSERT_TRUE(CreateScenario(Choice()));
+    Session& s = *CurrentSession();
+    ASSERT_NE(s.gis, nullptr);
+    EXPECT_EQ(s.gis->Primitives().size(), 1u);
+    // Without the mode, no manager.
+    Program().gisOverlayMode = false;
+    ASSERT_TRUE(CreateScenario(Choice()));
+    EXPECT_EQ(CurrentSession()->gis, nullptr);
+}
+
+}  // namespace
