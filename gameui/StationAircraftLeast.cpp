@@ -1,5 +1,10 @@
 #include "gameui/StationAircraftLeast.h"
 
+#include <string>
+
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/Game2UICommands.h"
+
 namespace {
 StationAircraftSelectionHook& Hook()
 {
@@ -14,3 +19,12 @@ void OpenStationAircraftSelection(int formationWindowId, int stationKind)
 }
 
 void SetStationAircraftSelectionHook(StationAircraftSelectionHook hook) { Hook() = std::move(hook); }
+
+void OpenAircraftSelection(std::uint16_t unitId) { CommandRecord().push_back("launch " + std::to_string(unitId)); }
+
+void OpenInterceptWindow(std::unique_ptr<DialogSpec> spec)
+{
+    if (!spec) return;
+    CommandRecord().push_back("intercept " + std::to_string(spec->value));
+    FreeDialogSpec(std::move(spec));
+}
