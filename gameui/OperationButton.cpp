@@ -16,6 +16,7 @@
 #include "gameui/Game2UIOrders.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/LaunchACWindow.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/StationAircraftLeast.h"
@@ -263,7 +264,7 @@ bool Operation_Button::TurnOn()
             if (const Unit* u = id ? FindUnit(id) : nullptr) {
                 if (!IsPlayerUnit(*u)) return false;
                 if (!IsAircraft(*u)) {
-                    OpenAircraftSelection(id);
+                    OpenAircraftSelection(id, SelectedUnitIds(), LaunchACWindow::kLaunch);
                     return false;
                 }
                 aircraft = id;

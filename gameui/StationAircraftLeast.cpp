@@ -20,8 +20,6 @@ void OpenStationAircraftSelection(int formationWindowId, int stationKind)
 
 void SetStationAircraftSelectionHook(StationAircraftSelectionHook hook) { Hook() = std::move(hook); }
 
-void OpenAircraftSelection(std::uint16_t unitId) { CommandRecord().push_back("launch " + std::to_string(unitId)); }
-
 void OpenInterceptWindow(std::unique_ptr<DialogSpec> spec)
 {
     if (!spec) return;

@@ -14,8 +14,5 @@ void OpenStationAircraftSelection(int formationWindowId, int stationKind);
 /// Installs the hook the call goes to (null: none).
 void SetStationAircraftSelectionHook(StationAircraftSelectionHook hook);
 
-/// The launch choice of a host's aircraft (the operation bar's aircraft button on a ship or base); least
-/// form: recorded as "launch <unit id>".
-void OpenAircraftSelection(std::uint16_t unitId);
 /// The interceptor choice over the built list; least form: recorded as "intercept <contact id>" and freed.
 void OpenInterceptWindow(std::unique_ptr<DialogSpec> spec);

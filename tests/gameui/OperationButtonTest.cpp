@@ -227,18 +227,19 @@ TEST_F(OperationButtonTest, ReplenishmentAndAircraftButtonsHandOnTheirPicks)
     EXPECT_FALSE(replenish.Pressed());
     EXPECT_EQ(CommandRecord(), std::vector<std::string>{"replenish 10 11"});
 
-    // The aircraft button on a ship opens its launch choice and stays up; on a contact with no aircraft
-    // to send, nothing opens.
+    // The aircraft button on a ship opens its launch choice (here: it has none) and stays up; on a
+    // contact with no aircraft to send, nothing opens.
     CommandRecord().clear();
+    messages.clear();
     Operation_Button& aircraft = *buttons[Operation_Button::kAircraft];
     SetSelectedUnitIds({});
     aircraft.Act();
     EXPECT_FALSE(aircraft.Pressed());
-    EXPECT_EQ(CommandRecord(), std::vector<std::string>{"launch 10"});
+    EXPECT_EQ(messages, std::vector<std::string>{"No aircraft available to launch"});
     SetSelectedUnitId(20);
     aircraft.Act();
     EXPECT_FALSE(aircraft.Pressed());
-    EXPECT_EQ(CommandRecord().size(), 1u);
+    EXPECT_TRUE(CommandRecord().empty());
     // With nothing selected, a plane of the list starts the aircraft action.
     AddUnit('P', 30);
     SetSelectedUnitId(0);
