@@ -15,11 +15,11 @@
 #include "gameui/Game2UIIntercept.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/GameWindows.h"
+#include "gameui/InterceptACWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/LaunchACWindow.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
-#include "gameui/StationAircraftLeast.h"
 #include "gameui/ThreatTypeDialog.h"
 #include "gameui/UnitSelection.h"
 #include "navigation/PathPoint.h"
@@ -261,8 +261,8 @@ bool Operation_Button::TurnOn()
         case kAircraft: {
             if (PendingMapClickAction() == MapClickActionKind::AircraftAction) return false;
             std::uint16_t aircraft = 0;
-            if (const Unit* u = id ? FindUnit(id) : nullptr) {
-                if (!IsPlayerUnit(*u)) return false;
+            const Unit* u = id ? FindUnit(id) : nullptr;
+            if (u && IsPlayerUnit(*u)) {
                 if (!IsAircraft(*u)) {
                     OpenAircraftSelection(id, SelectedUnitIds(), LaunchACWindow::kLaunch);
                     return false;
@@ -275,7 +275,7 @@ bool Operation_Button::TurnOn()
                 return false;
             } else {
                 for (const std::uint16_t s : SelectedUnitIds())
-                    if (const Unit* u = FindUnit(s); u && IsAircraft(*u) && IsPlayerUnit(*u)) {
+                    if (const Unit* a = FindUnit(s); a && IsAircraft(*a) && IsPlayerUnit(*a)) {
                         aircraft = s;
                         break;
                     }

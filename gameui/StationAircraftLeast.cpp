@@ -1,10 +1,5 @@
 #include "gameui/StationAircraftLeast.h"
 
-#include <string>
-
-#include "gameui/DialogSpecLeast.h"
-#include "gameui/Game2UICommands.h"
-
 namespace {
 StationAircraftSelectionHook& Hook()
 {
@@ -19,10 +14,3 @@ void OpenStationAircraftSelection(int formationWindowId, int stationKind)
 }
 
 void SetStationAircraftSelectionHook(StationAircraftSelectionHook hook) { Hook() = std::move(hook); }
-
-void OpenInterceptWindow(std::unique_ptr<DialogSpec> spec)
-{
-    if (!spec) return;
-    CommandRecord().push_back("intercept " + std::to_string(spec->value));
-    FreeDialogSpec(std::move(spec));
-}

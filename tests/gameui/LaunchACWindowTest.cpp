@@ -1,6 +1,6 @@
 // The aircraft launch window over a carrier of the player's on the memory display: the entry lines,
 // splitting by "How many?" and merging back with Clear, the launch of the marked aircraft only, a second
-// window refused, and the notice when a host has nothing to launch.
+// window refused, the notice when a host has nothing to launch; and the intercept window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,7 +18,9 @@
 #include "annex/AnnexPlane.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/InterceptACWindow.h"
 #include "gameui/LaunchACWindow.h"
+#include "sensors/Contact.h"
 #include "gameui/OperationButton.h"
 #include "support/AnnexTestData.h"
 #include "uikit/GraphicsLibrary.h"
@@ -230,6 +232,38 @@ TEST_F(LaunchACWindowTest, ASecondWindowIsRefusedAndAHostWithoutAircraftIsReport
     messages.clear();
     EXPECT_FALSE(OpenAircraftSelection(kDestroyer, {}, LaunchACWindow::kAssignStation));
     EXPECT_EQ(messages, std::vector<std::string>{"No aircraft available that are appropriate for the station"});
+}
+
+TEST_F(LaunchACWindowTest, TheInterceptWindowSendsTheMarkedAircraftAgainstTheContact)
+{
+    TestUnit& plane = AddUnit('P', 60);
+    plane.name = "Eagle 1";
+    FindSide(1)->operations.AssignUnitToMission(60, 1);
+    TestUnit& red = AddUnit('S', 70, 2, 7);
+    auto c = std::make_unique<Contact>(red, 1);
+    c->SetId(70);
+    FindNetwork(5)->AddContact(std::move(c));
+    SetSelectedUnitId(70);
+    // The operation bar's aircraft button with the contact selected opens the choice and stays up.
+    auto* bar = new UIW_WINDOW(0, 22, 200, 40);
+    auto* aircraft = static_cast<Operation_Button*>(bar->AddObject(new Operation_Button(0, Operation_Button::kAircraft, 0, "Air")));
+    InterfaceWindowManager()->AddWindow(bar);
+    aircraft->Act();
+    EXPECT_FALSE(aircraft->Pressed());
+    InterceptACWindow* w = nullptr;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && !w; o = UIW_WINDOW::Next(o))
+        w = dynamic_cast<InterceptACWindow*>(o);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->numberId, InterceptACWindow::kId);
+    ASSERT_EQ(w->Candidates(), 1u);
+    EXPECT_TRUE(w->Marked(0)) << "the first candidate starts marked";
+    EXPECT_NE(w->InformationText().find("Eagle 1"), std::string::npos) << w->InformationText();
+    w->Toggle(0);
+    EXPECT_FALSE(w->Marked(0));
+    w->Toggle(0);
+    w->Ok();
+    const std::uint16_t mission = FindSide(1)->operations.MissionOf(60);
+    EXPECT_GT(mission, 2) << "the plane joined a new intercept mission";
 }
 
 TEST_F(LaunchACWindowTest, MapPicksFreezeTheMapsInTheirModesOnly)
