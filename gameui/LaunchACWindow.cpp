@@ -283,6 +283,14 @@ std::vector<std::string> LaunchACWindow::Lines() const { return m_lines; }
 
 std::string LaunchACWindow::InformationText() const { return m_infoText; }
 
+UIW_BUTTON* LaunchACWindow::ButtonOf(int code) const
+{
+    for (UI_WINDOW_OBJECT* o = First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && b->value == code && !dynamic_cast<DataButton*>(b) && code >= kContinue)
+            return b;
+    return nullptr;
+}
+
 void LaunchACWindow::ApplyCount(int count, std::uint16_t loadoutId, bool changeLoadout)
 {
     PlaneRecRef* ref = Selected();

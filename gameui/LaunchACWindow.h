@@ -12,6 +12,7 @@
 #include "uikit/UIWindow.h"
 
 class DataButton;
+class UIW_BUTTON;
 class PlaneRecRef;
 class PlaneRecRefList;
 class UIW_TEXT;
@@ -51,6 +52,8 @@ public:
     /// The entry lines as shown, in list order.
     std::vector<std::string> Lines() const;
     std::string InformationText() const;
+    /// The button of a code (11-16), null when the mode has none.
+    UIW_BUTTON* ButtonOf(int code) const;
     static const char* TitleOf(int mode);
 
 private:
