@@ -68,6 +68,15 @@ std::string ReadyText(std::uint16_t minutes)
 
 int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1) : 16; }
 
+void Redraw(UI_WINDOW_OBJECT* o)
+{
+    if (!o->screenId || !Kit().display) return;
+    UI_EVENT redraw(UIEventCode::ShowActive);
+    Kit().display->BeginDraw(o->screenId, o->screenRegion.left, o->screenRegion.top, o->screenRegion.right, o->screenRegion.bottom);
+    o->Draw(redraw, -202);
+    Kit().display->EndDraw(o->screenId);
+}
+
 bool HostLaunchesClass(Unit& host, const PlaneRec& entry) { return LargestLaunchRunwayClass(host) >= entry.GetRunwayClass(); }
 
 // Refreshes a reference from its entry before it is shown: class, loadout and the minutes to ready.
@@ -244,7 +253,10 @@ void LaunchACWindow::Select(std::uint16_t refId)
     m_selected = r ? refId : 0;
     m_infoText = r ? DescribeAircraftEntry(r->hostId, r->entryId, r->loadoutId) : kNoneSelected;
     if (m_infoText.empty()) m_infoText = kNoneSelected;
-    if (m_info) m_info->SetText(2048, m_infoText.c_str());
+    if (m_info) {
+        m_info->SetText(2048, m_infoText.c_str());
+        Redraw(m_info);
+    }
 }
 
 void LaunchACWindow::Rebuild()
@@ -273,9 +285,10 @@ void LaunchACWindow::Rebuild()
         }
         r = next;
     }
-    if (screenId) {
-        UI_EVENT e(UIEventCode::Redisplay);
-        UIW_WINDOW::HandleEvent(e);
+    if (m_entries && m_entries->screenId) {
+        m_entries->statusFlags |= WOS_REDISPLAY;
+        m_entries->Request(6, nullptr, 0);  // lays the new rows out
+        Redraw(this);
     }
 }
 
