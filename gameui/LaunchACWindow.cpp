@@ -288,6 +288,8 @@ void LaunchACWindow::Rebuild()
     if (m_entries && m_entries->screenId) {
         m_entries->statusFlags |= WOS_REDISPLAY;
         m_entries->Request(6, nullptr, 0);  // lays the new rows out
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        m_entries->HandleEvent(redisplay);
         Redraw(this);
     }
 }

@@ -793,6 +793,7 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     driver.Keys({"BackSpace", "BackSpace", "BackSpace", "2", "Return"});
     const std::string counted = driver.Screen(ScreenDriver::Has("No entry selected."), std::chrono::seconds(20));
     EXPECT_NE(counted.find("No entry selected."), std::string::npos) << counted;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-marked"));
     driver.Click((continueButton.left + continueButton.right) / 2, (continueButton.top + continueButton.bottom) / 2);
     const std::string after = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
     EXPECT_EQ(after.find("Launch/Ready Aircraft"), std::string::npos) << "Continue closes the window";
