@@ -142,7 +142,9 @@ TEST_F(LaunchACWindowTest, EntryLinesShowCountClassLoadoutStateAndAssignment)
         EXPECT_EQ(line.substr(stateAt, 7), c.state) << line;
         std::string assignment = line.substr(stateAt + 7);
         assignment.erase(assignment.find_last_not_of(' ') + 1);
-        if (std::string(c.assignment) != "No Mission") EXPECT_EQ(assignment, c.assignment);
+        if (c.assignment != "No Mission") {
+            EXPECT_EQ(assignment, c.assignment);
+        }
         if (c.loadout == 999) {
             EXPECT_EQ(ref.loadoutId, 0) << "the reference and the entry go to the minimal loadout";
             EXPECT_EQ(entry.loadoutId, 0);
