@@ -116,9 +116,9 @@ TEST_F(LaunchACWindowTest, EntryLinesShowCountClassLoadoutStateAndAssignment)
         std::string state;       // the seven columns after the loadout
         std::string assignment;  // trimmed
     } cases[] = {
-        {"ready", id::kAirToAir, 0, true, false, 1, "READY  ", "No Mission"},
-        {"ready, mission mode", id::kAirToAir, 0, true, false, 2, "READY  ", "No Mission"},
-        {"custom time", id::kAirToAir, PlaneRecRef::kCustomReady, false, false, 1, "CUSTOM ", "No Mission"},
+        {"ready", id::kAirToAir, 0, true, false, 1, "READY  ", "Unassigned"},
+        {"ready, mission mode", id::kAirToAir, 0, true, false, 2, "READY  ", "Unassigned"},
+        {"custom time", id::kAirToAir, PlaneRecRef::kCustomReady, false, false, 1, "CUSTOM ", "Unassigned"},
         {"90 minutes", id::kAirToAir, 90, false, true, 1, " 1:30  ", "O/T Launch"},
         {"ordered in mode 4", id::kAirToAir, 0, true, true, 4, "READY  ", "O/T Standby"},
         {"loadout not in the database", 999, 0, true, true, 2, "READY  ", "O/T Mission"},
@@ -142,9 +142,7 @@ TEST_F(LaunchACWindowTest, EntryLinesShowCountClassLoadoutStateAndAssignment)
         EXPECT_EQ(line.substr(stateAt, 7), c.state) << line;
         std::string assignment = line.substr(stateAt + 7);
         assignment.erase(assignment.find_last_not_of(' ') + 1);
-        if (c.assignment != "No Mission") {
-            EXPECT_EQ(assignment, c.assignment);
-        }
+        EXPECT_EQ(assignment, c.assignment);
         if (c.loadout == 999) {
             EXPECT_EQ(ref.loadoutId, 0) << "the reference and the entry go to the minimal loadout";
             EXPECT_EQ(entry.loadoutId, 0);
