@@ -62,6 +62,7 @@ void AddToolBar(Zoom_Window& window, bool zoomMap)
     bar->AddObject(next(new Operation_Button(left, Operation_Button::kNewZone, 0x4100, "Zone")));
     bar->AddObject(next(new Action_Button(left, Action_Button::kFormation, 0, "Form")));
     bar->AddObject(next(new Action_Button(left, Action_Button::kMapPrefs, 0, "Prefs")));
+    bar->AddObject(next(new Operation_Button(left, Operation_Button::kAircraft, 0x4000, "Air")));
     window.AddObject(bar);
 }
 }  // namespace

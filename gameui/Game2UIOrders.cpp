@@ -1,6 +1,7 @@
 #include "gameui/Game2UIOrders.h"
 
 #include <memory>
+#include <string>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
@@ -11,6 +12,8 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionUnitRec.h"
 #include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UICommands.h"
+#include "gameui/OperationButton.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UnitSelection.h"
 #include "scenario/Side.h"
@@ -167,4 +170,15 @@ void CompleteAircraftAction(std::uint16_t unitId, const std::vector<std::uint16_
     ReleaseOperationButtons();
 }
 
-void ReleaseOperationButtons() { SetMapCommandMode(0); }
+void ReleaseOperationButtons()
+{
+    SetMapCommandMode(0);
+    ReleaseActiveOperation();
+}
+
+void RequestReplenishment(std::uint16_t supplierId, const std::vector<std::uint16_t>& targets)
+{
+    std::string line = "replenish " + std::to_string(supplierId);
+    for (const std::uint16_t t : targets) line += " " + std::to_string(t);
+    CommandRecord().push_back(line);
+}

@@ -49,5 +49,7 @@ void StartAircraftAction(std::uint16_t unitId);
 /// Files the land, refuel or intercept order for the clicked unit and the selection, then releases
 /// the pressed operation button and the map's pending click.
 void CompleteAircraftAction(std::uint16_t unitId, const std::vector<std::uint16_t>& selection);
-/// The operation bar lets its pressed button go (least form: the map stops waiting for a click).
+/// The operation bar lets its pressed button go and the map stops waiting for a click.
 void ReleaseOperationButtons();
+/// The supplier replenishes the targets; least form: recorded as "replenish <supplier> <target>...".
+void RequestReplenishment(std::uint16_t supplierId, const std::vector<std::uint16_t>& targets);

@@ -2,62 +2,448 @@
 
 #include <string>
 
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "gameui/ActionButton.h"
-#include "gameui/GameErrors.h"
+#include "Map/MapDrawLeast.h"
+#include "Map/Map_Window.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/FormWindow.h"
+#include "gameui/Game2Nav.h"
+#include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UICommands.h"
+#include "gameui/Game2UIIntercept.h"
+#include "gameui/Game2UIOrders.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterceptACWindow.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/LaunchACWindow.h"
 #include "gameui/PathOrders.h"
-#include "navigation/PathPoint.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/ThreatTypeDialog.h"
+#include "gameui/UnitSelection.h"
+#include "navigation/PathPoint.h"
+#include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIEventManager.h"
+#include "uikit/UIWindow.h"
+#include "uikit/UIWindowManager.h"
 
 namespace {
-constexpr std::uint16_t kEditPathMode = 2, kNewZoneMode = 8;
 constexpr int kEditPointer = 1331;
+constexpr std::uint16_t kPlottedMission = 2;
+constexpr std::uint32_t kHelicopterFlag = 0x20000000u;
+constexpr std::uint32_t kShipPatrolLayout = 30, kAirPatrolLayout = 31, kPlanePatrolLayout = 32, kHelicopterPatrolLayout = 33;
+constexpr std::int32_t kSectorMinLatitude = 102, kSectorMinLongitude = 245760;
+
+ActiveOperation g_active;
+bool g_repressPending = false;
+MapClickActionKind g_actionKind = MapClickActionKind::None;
+MapClickAction g_action;
+std::array<LatLonPoint, 2> g_sector;
+// The selection as it stood when an operation that waits for picks began: its end acts only on a change.
+std::uint16_t g_pickedId = 0;
+std::vector<std::uint16_t> g_picked;
+// The formation window whose axis the next pick ties.
+UI_WINDOW_OBJECT* g_axisWindow = nullptr;
+
+bool OnScreen(const UI_WINDOW_OBJECT* window)
+{
+    UI_WINDOW_MANAGER* windows = window ? InterfaceWindowManager() : nullptr;
+    if (!windows) return false;
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+        if (o == window) return true;
+    return false;
+}
+
+void Redraw(UI_WINDOW_OBJECT* window)
+{
+    if (auto* map = dynamic_cast<Map_Window*>(window)) map->Redraw();
+}
+
+void RememberSelection()
+{
+    g_pickedId = SelectedUnitId();
+    g_picked = SelectedUnitIds();
+}
+
+bool SelectionChanged() { return SelectedUnitId() != g_pickedId || SelectedUnitIds() != g_picked; }
+
+bool IsAircraft(const Unit& u) { return u.TypeLetter() == 'P' || u.GroupType() == 'A'; }
+
+// The edited copy up to and with `last`: the points after it are cut off.
+PathPoint* EditedPathUpTo(const PathPoint* last)
+{
+    PathPoint* head = nullptr;
+    PathPoint* tail = nullptr;
+    for (PathPoint* p = EditedPathHead(); p; p = p->Next()) {
+        auto* c = new PathPoint(p);
+        if (tail) PathPoint::AppendChain(c, tail);
+        else head = c;
+        tail = c;
+        if (p == last) break;
+    }
+    return head;
+}
+
+// The edited copy anew from the unit's path; its current point the last one (or none).
+void RenewEditedPath(std::uint16_t unitId, bool currentAtEnd)
+{
+    const Unit* u = FindUnit(unitId);
+    PathPoint* copy = u ? GetUnitPathCopy(*u) : nullptr;
+    PathPoint* last = copy;
+    while (last && last->Next()) last = last->Next();
+    SetEditedPath(copy, currentAtEnd ? last : nullptr);
+}
+
+void OpenPatrolTypeChoice(std::uint32_t layout, std::uint16_t unitId)
+{
+    const int radios = layout == kAirPatrolLayout ? 5 : layout == kHelicopterPatrolLayout ? 4 : 3;
+    auto spec = NewDialogSpec(layout, [unitId, layout](DialogSpec& s) {
+        int chosen = 0;
+        for (std::size_t i = 0; i < s.radios.size(); ++i)
+            if (s.radios[i]) chosen = static_cast<int>(i);
+        CommandRecord().push_back("patrol " + std::to_string(unitId) + " layout " + std::to_string(layout) +
+                                  " choice " + std::to_string(chosen));
+    });
+    for (int i = 0; i < radios; ++i) AddRadioItem(*spec, i == 0);
+    ShowDialog(std::move(spec), 30, 30, "Select Patrol Type");
+}
+
+// The choice of patrol for a sector the player drew, by the unit's kind.
+void OfferPatrolTypes(std::uint16_t unitId, bool aircraftOfUnit)
+{
+    if (!HasDrawnSector()) return;
+    if (aircraftOfUnit) {
+        OpenPatrolTypeChoice(kAirPatrolLayout, unitId);
+        return;
+    }
+    const Unit* u = FindUnit(unitId);
+    if (!u) return;
+    if (u->TypeLetter() == 'P') OpenPatrolTypeChoice(u->Flags() & kHelicopterFlag ? kHelicopterPatrolLayout : kPlanePatrolLayout, unitId);
+    else if (u->TypeLetter() == 'S') OpenPatrolTypeChoice(kShipPatrolLayout, unitId);
+}
+
+void SetSectorFromUnit(std::uint16_t unitId)
+{
+    const Unit* u = FindUnit(unitId);
+    g_sector = {u ? u->location : LatLonPoint{}, u ? u->location : LatLonPoint{}};
+}
+
+void DeselectIn(UI_WINDOW_OBJECT* window)
+{
+    auto* w = dynamic_cast<UIW_WINDOW*>(window);
+    if (!w) return;
+    for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o)) {
+        if (auto* b = dynamic_cast<Operation_Button*>(o)) {
+            b->ComeUp();
+        } else if (dynamic_cast<UIW_WINDOW*>(o)) {
+            DeselectIn(o);
+        }
+    }
+}
+
+void ClearActive()
+{
+    g_active = {};
+    g_repressPending = false;
+}
+
+// The axis pick: the remembered formation window's current axis follows the clicked unit.
+void TieAxis(std::uint16_t clickedId)
+{
+    ThreadSafe guard(GlobalUILock());
+    UI_WINDOW_OBJECT* window = g_axisWindow;
+    g_axisWindow = nullptr;
+    if (!OnScreen(window)) return;
+    auto* form = dynamic_cast<Form_Window*>(window);
+    if (!form) return;
+    auto* group = dynamic_cast<Group*>(FindUnit(form->GroupId()));
+    const std::uint16_t axis = form->State().currentAxis;
+    if (group && axis < group->axes.size() && clickedId) group->axes[axis].contactId = clickedId;
+    DeselectIn(window);
+}
 }  // namespace
 
-Operation_Button::Operation_Button(int left, int kind, int key, const char* text)
-    : UIW_BUTTON(left, 0, static_cast<int>(std::char_traits<char>::length(text)) + 2, text, BTF_NO_TOGGLE,
-                 WOF_JUSTIFY_CENTER, &Operation_Button::Selected, key),
-      m_kind(kind)
+Operation_Button::Operation_Button(int left, int type, int key, const char* text) : Action_Button(left, type, key, text) {}
+
+Operation_Button::~Operation_Button()
 {
+    if (g_active.button == this) ClearActive();
 }
 
-int Operation_Button::Selected(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+void Operation_Button::ComeUp()
 {
-    if (code != 1002) return code;
-    if (auto* b = dynamic_cast<Operation_Button*>(object)) b->Act();
-    return 0;
+    if (!Pressed()) return;
+    buttonStatus &= ~kButtonDepressed;
+    ShowDepressed();
 }
+
+void Operation_Button::DeselectAll() { DeselectIn(ButtonWindow(this)); }
 
 void Operation_Button::Act()
 {
     ThreadSafe guard(GlobalUILock());
-    if (m_kind == kEditPath) {
-        const std::uint16_t id = SelectedUnitId();
-        const Unit* u = id ? FindUnit(id) : nullptr;
-        if (!u || !IsPlayerUnit(*u)) {
-            PostGameMessage("Select a unit you control to edit its path.");
+    if (Type() < kEditPath || Type() > kAttack) {
+        Action_Button::Act();
+        return;
+    }
+    if (ReplayActive()) return;
+    const bool on = !Pressed();
+    bool down = false;
+    if (on) down = TurnOn();
+    else TurnOff();
+    if (down) buttonStatus |= kButtonDepressed;
+    else buttonStatus &= ~kButtonDepressed;
+    ShowDepressed();
+}
+
+bool Operation_Button::TurnOn()
+{
+    UI_WINDOW_OBJECT* window = ButtonWindow(this);
+    const std::uint16_t mode = MapCommandMode();
+    // Only the path button may start while another operation waits for the map: the others end it.
+    if (Type() != kEditPath && mode != 0) {
+        SetMapCommandMode(0);
+        return false;
+    }
+    const std::uint16_t id = SelectedUnitId();
+    switch (Type()) {
+        case kEditPath: {
+            if (!CanNavigate()) return false;
+            AssignUnitToMission(id, kPlottedMission, false);
+            SuspendMissionManeuvers();
+            if (const PathPoint* at = EditedPathCurrent()) SetUnitPath(EditedPathUpTo(at), id);
+            else SetUnitPath(nullptr, id);
+            RenewEditedPath(id, true);
+            SetMapCommandMode(kEditPathMode);
+            g_active = {this, window};
+            g_repressPending = true;
+            SendDeviceEvent(kEditPointer, kMouseDevice);
+            Redraw(window);
+            return true;
+        }
+        case kNewZone:
+            SetMapCommandMode(kNewZoneMode);
+            if (EditedThreatPolyId() == 0) DeleteEditedPath();
+            g_active = {this, window};
+            g_repressPending = true;
+            SendDeviceEvent(kEditPointer, kMouseDevice);
+            Redraw(window);
+            return true;
+        case kPatrolSector:
+            SetMapCommandMode(kSectorMode);
+            SetSectorFromUnit(id);
+            return true;
+        case kAxisPick:
+            if (PendingMapClickAction() == MapClickActionKind::AxisPick) {
+                ClearMapClickAction();
+                return false;
+            }
+            if (!dynamic_cast<Form_Window*>(window)) return false;
+            g_axisWindow = window;
+            SetMapClickAction(MapClickActionKind::AxisPick,
+                              [](std::uint16_t clicked, const std::vector<std::uint16_t>&) { TieAxis(clicked); });
+            return true;
+        case kAirPatrolSector: {
+            const Unit* u = id ? FindUnit(id) : nullptr;
+            if (!u) return false;
+            if (u->TypeLetter() == 'P') {
+                // A plane of a group is sent home to land instead.
+                if (IsPlayerUnit(*u)) CommandRecord().push_back("land " + std::to_string(id));
+                return false;
+            }
+            SetMapCommandMode(kAirSectorMode);
+            SetSectorFromUnit(id);
+            return true;
+        }
+        case kAircraft: {
+            if (PendingMapClickAction() == MapClickActionKind::AircraftAction) return false;
+            std::uint16_t aircraft = 0;
+            const Unit* u = id ? FindUnit(id) : nullptr;
+            if (u && IsPlayerUnit(*u)) {
+                if (!IsAircraft(*u)) {
+                    OpenAircraftSelection(id, SelectedUnitIds(), LaunchACWindow::kLaunch);
+                    return false;
+                }
+                aircraft = id;
+            } else if (id) {
+                Network* net = GetCurrentNetwork();
+                if (net && net->FindContact(id))
+                    if (auto spec = BuildInterceptDialog()) OpenInterceptWindow(std::move(spec));
+                return false;
+            } else {
+                for (const std::uint16_t s : SelectedUnitIds())
+                    if (const Unit* a = FindUnit(s); a && IsAircraft(*a) && IsPlayerUnit(*a)) {
+                        aircraft = s;
+                        break;
+                    }
+                if (!aircraft) return false;
+            }
+            StartAircraftAction(aircraft);
+            g_active = {this, window};
+            SetMapClickAction(MapClickActionKind::AircraftAction, &CompleteAircraftAction);
+            SetSelectedUnitIds({});
+            RememberSelection();
+            Redraw(window);
+            return true;
+        }
+        case kReplenish: {
+            if (PendingMapClickAction() == MapClickActionKind::Replenishment) return false;
+            const std::uint16_t supplier = id;
+            SetSelectedUnitIds({});
+            RememberSelection();
+            SetMapClickAction(MapClickActionKind::Replenishment,
+                              [supplier](std::uint16_t clicked, const std::vector<std::uint16_t>& selection) {
+                                  std::vector<std::uint16_t> targets = selection;
+                                  if (clicked && clicked != supplier) targets.insert(targets.begin(), clicked);
+                                  RequestReplenishment(supplier, targets);
+                              });
+            return true;
+        }
+        case kAttack: {
+            if (PendingMapClickAction() == MapClickActionKind::Attack) return false;
+            std::uint16_t attacker = id;
+            if (attacker && !IsPlayerUnit(attacker)) attacker = 0;  // a contact cannot attack
+            if (attacker == 0 && SelectedUnitIds().empty()) return false;
+            SetNetworkAttacker(attacker);
+            std::vector<std::uint16_t> attackers = SelectedUnitIds();
+            if (attacker) attackers.insert(attackers.begin(), attacker);
+            SetSelectedUnitIds({});
+            SetSelectedUnitId(0);
+            RememberSelection();
+            SetMapClickAction(MapClickActionKind::Attack,
+                              [attackers, window](std::uint16_t clicked, const std::vector<std::uint16_t>& selection) {
+                                  std::vector<std::uint16_t> targets = selection;
+                                  if (clicked) targets.insert(targets.begin(), clicked);
+                                  for (const std::uint16_t t : targets) OrderAttack(t, attackers);
+                                  if (OnScreen(window)) DeselectIn(window);
+                                  SetSelectedUnitIds({});
+                                  UpdateAllWindows(0);
+                              });
+            return true;
+        }
+        default: return false;
+    }
+}
+
+void Operation_Button::TurnOff()
+{
+    UI_WINDOW_OBJECT* window = ButtonWindow(this);
+    const std::uint16_t mode = MapCommandMode();
+    const std::uint16_t id = SelectedUnitId();
+    switch (Type()) {
+        case kEditPath: {
+            if (mode == kEditPathMode) SetMapCommandMode(0);
+            if (id && FindUnit(id)) {
+                AssignUnitToMission(id, kPlottedMission, false);
+                PathPoint* head = EditedPathHead();
+                SetUnitPath(head ? PathPoint::CopyPath(head) : nullptr, id);
+                RenewEditedPath(id, false);
+                ResumeMissionManeuvers();
+            }
+            ClearActive();
+            Redraw(window);
             return;
         }
-        if (!EditedPathHead()) SetEditedPath(GetUnitPathCopy(*u), nullptr);
-        PathPoint* last = EditedPathHead();
-        while (last && last->Next()) last = last->Next();
-        SetEditedPathCurrent(last);
-        SetMapCommandMode(kEditPathMode);
-        SendDeviceEvent(kEditPointer, kMouseDevice);
+        case kNewZone:
+            if (mode == kNewZoneMode) SetMapCommandMode(0);
+            ClearActive();
+            OpenThreatTypeDialog();
+            if (EditedThreatPolyId() == 0) DeleteEditedPath();
+            Redraw(window);
+            return;
+        case kPatrolSector:
+        case kAirPatrolSector: {
+            const bool air = Type() == kAirPatrolSector;
+            if (mode == (air ? kAirSectorMode : kSectorMode) || mode == (air ? kAirSectorDragMode : kSectorDragMode))
+                SetMapCommandMode(0);
+            if (id && FindUnit(id)) SortCornersWestToEast(g_sector[0], g_sector[1]);
+            Redraw(window);
+            if (id && FindUnit(id)) OfferPatrolTypes(id, air);
+            return;
+        }
+        case kAxisPick:
+            if (PendingMapClickAction() == MapClickActionKind::AxisPick) RunMapClickAction(SelectedUnitId(), SelectedUnitIds());
+            Redraw(window);
+            return;
+        case kAircraft:
+        case kReplenish:
+        case kAttack: {
+            const MapClickActionKind want = Type() == kAircraft ? MapClickActionKind::AircraftAction
+                                          : Type() == kReplenish ? MapClickActionKind::Replenishment
+                                                                 : MapClickActionKind::Attack;
+            if (PendingMapClickAction() == want) {
+                if (SelectionChanged()) RunMapClickAction(SelectedUnitId(), SelectedUnitIds());
+                ClearMapClickAction();
+            }
+            if (g_active.button == this) ClearActive();
+            return;
+        }
+        default: return;
+    }
+}
+
+const ActiveOperation& ActiveOperationButton() { return g_active; }
+
+void RepressActiveOperationButton()
+{
+    ThreadSafe guard(GlobalUILock());
+    g_repressPending = false;
+    if (g_active.button && OnScreen(g_active.window)) {
+        Operation_Button* b = g_active.button;
+        if (b->Pressed()) b->Act();
         return;
     }
-    if (m_kind == kNewZone) {
-        SetMapCommandMode(kNewZoneMode);
-        SendDeviceEvent(kEditPointer, kMouseDevice);
-        return;
-    }
-    UI_WINDOW_OBJECT* window = ButtonWindow(this);
-    if (!window) return;
-    UI_EVENT key(UIEventCode::Keyboard, value);
-    key.key = {0, value & 0xFF};
-    window->HandleEvent(key);
+    ClearActive();
+    ClearMapClickAction();
+}
+
+void ReleaseActiveOperation()
+{
+    if (g_active.button && OnScreen(g_active.window)) DeselectIn(g_active.window);
+    ClearActive();
+}
+
+bool RepressPending() { return g_repressPending; }
+
+void RunPendingIdleAction()
+{
+    if (g_repressPending) RepressActiveOperationButton();
+}
+
+MapClickActionKind PendingMapClickAction() { return g_actionKind; }
+
+void SetMapClickAction(MapClickActionKind kind, MapClickAction action)
+{
+    g_actionKind = action ? kind : MapClickActionKind::None;
+    g_action = std::move(action);
+}
+
+void ClearMapClickAction()
+{
+    g_actionKind = MapClickActionKind::None;
+    g_action = nullptr;
+}
+
+bool RunMapClickAction(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection)
+{
+    if (!g_action) return false;
+    // Cleared first: the action may start another one.
+    MapClickAction action = std::move(g_action);
+    ClearMapClickAction();
+    action(clickedId, selection);
+    return true;
+}
+
+std::array<LatLonPoint, 2>& MapSectorCorners() { return g_sector; }
+
+bool HasDrawnSector() { return Map_Window::Current() && SectorBigEnough(g_sector[0], g_sector[1]); }
+
+bool SectorBigEnough(const LatLonPoint& a, const LatLonPoint& b)
+{
+    const std::int64_t dLat = std::int64_t{a.latitude} - std::int64_t{b.latitude};
+    const std::int64_t dLon = std::int64_t{a.longitude} - std::int64_t{b.longitude};
+    return (dLat < 0 ? -dLat : dLat) >= kSectorMinLatitude && (dLon < 0 ? -dLon : dLon) >= kSectorMinLongitude;
 }

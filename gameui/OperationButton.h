@@ -1,17 +1,68 @@
 #pragma once
-// The map windows' tool-bar buttons that start an edit on the map: kind 1 edits the selected unit's
-// path (each click adds a point, command mode 2), kind 2 draws a new threat zone (mode 8). Other kinds
-// send their key to the map window, as the action buttons do.
-#include "uikit/UIButton.h"
+// The operation bars' buttons: each type starts one map operation that the next map clicks complete,
+// and a second press ends it. 1 plots the selected unit's path (command mode 2), 2 draws a threat zone
+// (mode 8), 3 a patrol sector for the selected unit (mode 11), 4 picks the unit a formation axis is tied
+// to, 5 a patrol sector for the selected unit's aircraft (mode 22), 6 an aircraft action, launch or
+// intercept, 7 a replenishment target, 8 an attack target. Other types send their key to the map window.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
-class Operation_Button : public UIW_BUTTON {
+#include "Math/LatLonPoint.h"
+#include "gameui/ActionButton.h"
+
+class Operation_Button : public Action_Button {
 public:
-    static constexpr int kEditPath = 1, kNewZone = 2;
-    Operation_Button(int left, int kind, int key, const char* text);
-    int Kind() const { return m_kind; }
-    void Act();
+    static constexpr int kEditPath = 1, kNewZone = 2, kPatrolSector = 3, kAxisPick = 4, kAirPatrolSector = 5,
+                         kAircraft = 6, kReplenish = 7, kAttack = 8;
+    static constexpr std::uint16_t kEditPathMode = 2, kNewZoneMode = 8, kSectorMode = 11, kSectorDragMode = 12,
+                                   kAirSectorMode = 22, kAirSectorDragMode = 23;
+    Operation_Button(int left, int type, int key, const char* text);
+    ~Operation_Button() override;
+    int Kind() const { return Type(); }
+    bool Pressed() const { return buttonStatus & kButtonDepressed; }
+    /// A press: the operation turns on when the button was up, off when it was down.
+    void Act() override;
+    /// The button is drawn up again; its operation is left as it is.
+    void ComeUp();
+    /// Every operation button of the button's window comes up.
+    void DeselectAll();
 
 private:
-    static int Selected(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
-    int m_kind;
+    bool TurnOn();
+    void TurnOff();
 };
+
+/// The button whose operation is in progress and its window (null both when none).
+struct ActiveOperation {
+    Operation_Button* button = nullptr;
+    UI_WINDOW_OBJECT* window = nullptr;
+};
+const ActiveOperation& ActiveOperationButton();
+/// The idle action of the path and zone buttons: the active button gets another press (its operation
+/// ends) while its window is on the screen; otherwise the active button and the pending actions go.
+void RepressActiveOperationButton();
+/// The active button comes up and is forgotten (an aircraft order was completed on the map).
+void ReleaseActiveOperation();
+/// Set while RepressActiveOperationButton waits to run from the display's idle processing.
+bool RepressPending();
+/// Runs the pending idle action once (the display's idle processing calls it).
+void RunPendingIdleAction();
+
+/// What the next map click completes on the player's behalf.
+enum class MapClickActionKind : std::uint8_t { None = 0, AxisPick = 1, AircraftAction = 2, Replenishment = 3, Attack = 4 };
+using MapClickAction = std::function<void(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection)>;
+MapClickActionKind PendingMapClickAction();
+void SetMapClickAction(MapClickActionKind kind, MapClickAction action);
+void ClearMapClickAction();
+/// Runs the pending action with the clicked id and the selection list and clears it; false when none.
+bool RunMapClickAction(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection);
+
+/// The patrol sector drawn on the map: [0] east, [1] west corner once ordered (modes 11/12, 22/23).
+std::array<LatLonPoint, 2>& MapSectorCorners();
+/// Corners far enough apart to patrol between: 102 units or more in latitude and one degree (245,760
+/// units) or more in longitude.
+bool SectorBigEnough(const LatLonPoint& a, const LatLonPoint& b);
+/// A map window exists and its drawn sector is big enough.
+bool HasDrawnSector();

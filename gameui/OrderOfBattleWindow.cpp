@@ -5,6 +5,8 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "gameui/Game2UICommands.h"
+#include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
@@ -13,6 +15,8 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
+constexpr int kHelpKey = 0x8500;
+constexpr const char* kHelpTopic = "Order of Battle";
 OrderOfBattle_Window* g_open = nullptr;
 constexpr std::int32_t kEsc = 0x011B;
 constexpr std::uint32_t kRightOrMiddle = 0x6600;
@@ -62,6 +66,12 @@ int OrderOfBattle_Window::HandleEvent(UI_EVENT& event)
             Kit().eventManager->Put(close, kQueueTail);
         }
         return static_cast<int>(event.type);
+    }
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kHelpKey) {
+        // F11: the help book's page for this window (the book itself records the request until it lands).
+        SetHelpTopic(kHelpTopic);
+        CommandRecord().push_back(std::string("OpenHelpBook ") + kHelpTopic);
+        return 0;
     }
     if (event.type == UIEventCode::Mouse && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle)) return -2;
     const int result = UIW_WINDOW::HandleEvent(event);

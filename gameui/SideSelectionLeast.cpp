@@ -1,5 +1,7 @@
 #include "gameui/SideSelectionLeast.h"
 
+#include "gameui/GameWindows.h"
+
 #include "Arena/Arena.h"
 #include "gameui/Game2UIRecorder.h"
 #include "Arena/Entities/Unit.h"
@@ -58,15 +60,16 @@ void RefreshSideWindow() { RecordUICall(UICall::SideWindow); }
 void OpenSideWindow() { RecordUICall(UICall::SideWindowOpen); }
 
 namespace {
-std::uint16_t g_commandMode = 0, g_selectedPoly = 0;
+std::uint16_t g_selectedPoly = 0;
 PathPoint* g_pathHead = nullptr;
 PathPoint* g_pathCurrent = nullptr;
 bool g_deletePath = false;
 std::vector<std::uint16_t> g_objects;
 }  // namespace
 
-std::uint16_t MapCommandMode() { return g_commandMode; }
-void SetMapCommandMode(std::uint16_t mode) { g_commandMode = mode; }
+// One mode for the whole interface: the map windows' pick check reads the same value.
+std::uint16_t MapCommandMode() { return static_cast<std::uint16_t>(MapClickMode()); }
+void SetMapCommandMode(std::uint16_t mode) { MapClickMode() = mode; }
 PathPoint* EditedPathHead() { return g_pathHead; }
 PathPoint* EditedPathCurrent() { return g_pathCurrent; }
 void SetEditedPath(PathPoint* head, PathPoint* current)

@@ -46,6 +46,11 @@
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/LaunchACWindow.h"
+#include "gameui/OperationButton.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/PlaneRecRef.h"
+#include "uikit/UIButton.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
@@ -720,6 +725,78 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
     EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/contact-status"));
+}
+
+// The carrier's aircraft from the map bar's Air button: the launch window lists its entries and the
+// selected one's description; Launch asks "How many?"; Continue closes the window.
+TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    // The window's buttons and the bar's Air button where the same windows here have them.
+    UI_REGION launchButton{}, continueButton{}, air{};
+    {
+        auto* carrier = dynamic_cast<Ship*>(CurrentWorld()->Units().Find(sample::kCarrier));
+        ASSERT_NE(carrier, nullptr);
+        auto list = std::make_unique<PlaneRecRefList>();
+        for (PlaneRec* e = carrier->aircraft.First(); e; e = PlaneRecList::Next(e))
+            list->Insert(std::make_unique<PlaneRecRef>(list->NextFreeId(), *e));
+        ASSERT_GT(list->Count(), 0u);
+        auto* here = new LaunchACWindow(std::move(list), LaunchACWindow::kLaunch);
+        InterfaceWindowManager()->AddWindow(here);
+        ASSERT_NE(here->ButtonOf(LaunchACWindow::kOrder), nullptr);
+        launchButton = here->ButtonOf(LaunchACWindow::kOrder)->screenRegion;
+        continueButton = here->ButtonOf(LaunchACWindow::kContinue)->screenRegion;
+        InterfaceWindowManager()->RemoveWindow(here);
+        delete here;
+        for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                    if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kAircraft)
+                        air = b->screenRegion;
+        ASSERT_GT(air.right, air.left);
+    }
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    ScreenDriver driver(reader, window, kWidth, kHeight);
+    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+    Rgb seen{};
+    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+        << folder.Read("stderr.txt");
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    std::string shown;
+    for (int attempt = 0; attempt < 3 && shown.find("Launch/Ready Aircraft") == std::string::npos; ++attempt) {
+        driver.Click(ship.x, ship.y, 20, 460);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
+        shown = driver.Screen(ScreenDriver::Has("Launch/Ready Aircraft"), std::chrono::seconds(20));
+    }
+    ASSERT_NE(shown.find("Launch/Ready Aircraft"), std::string::npos) << shown;
+    // The selected row is drawn highlighted; its entry's description is read below it.
+    EXPECT_NE(shown.find("Aircraft Information"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(carrier->name), std::string::npos) << shown;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch"));
+
+    driver.Click((launchButton.left + launchButton.right) / 2, (launchButton.top + launchButton.bottom) / 2);
+    const std::string asked = driver.Screen(ScreenDriver::Has("How many"), std::chrono::seconds(20));
+    EXPECT_NE(asked.find("How many"), std::string::npos) << asked;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-how-many"));
+    driver.Keys({"BackSpace", "BackSpace", "BackSpace", "2", "Return"});
+    const std::string counted = driver.Screen(ScreenDriver::Has("No entry selected."), std::chrono::seconds(20));
+    EXPECT_NE(counted.find("No entry selected."), std::string::npos) << counted;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-marked"));
+    driver.Click((continueButton.left + continueButton.right) / 2, (continueButton.top + continueButton.bottom) / 2);
+    const std::string after = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
+    EXPECT_EQ(after.find("Launch/Ready Aircraft"), std::string::npos) << "Continue closes the window";
 }
 
 // Started with the overlay access code, the game draws the sample's demo overlay over the map: the

@@ -8,6 +8,8 @@
 #include "DisplayFixture.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/Game2UICommands.h"
+#include "gameui/GameErrors.h"
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PlaybackControls.h"
 #include "uikit/OrvanelDisplay.h"
@@ -62,6 +64,15 @@ TEST_F(OrderOfBattle, EditsGoToTheSessionAndEscClosesTheWindow)
     UI_EVENT right(UIEventCode::Mouse, 0x2200);
     right.position = {w->screenRegion.left + 40, w->screenRegion.top + 40};
     EXPECT_EQ(w->HandleEvent(right), -2);
+
+    // F11: the window's help topic.
+    CommandRecord().clear();
+    UI_EVENT f11 = Key(0x8500, 0);
+    w->HandleEvent(f11);
+    EXPECT_STREQ(CurrentHelpTopic(), "Order of Battle");
+    EXPECT_EQ(CommandRecord(), std::vector<std::string>{"OpenHelpBook Order of Battle"});
+    EXPECT_EQ(session.orderOfBattleNotes, "Convoy sails at dawn (2)");
+    CommandRecord().clear();
 
     UI_EVENT esc = Key(0x011B, 27);
     w->HandleEvent(esc);

@@ -1,0 +1,516 @@
+#include "gameui/LaunchACWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/OperationsManager.h"
+#include "MISSION/PlaneRecRef.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexLoadout.h"
+#include "annex/AnnexPlane.h"
+#include "gameui/AircraftLaunchOrders.h"
+#include "gameui/Game2UICommands.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/ListWidgets.h"
+#include "gameui/NameEntry.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/SoundManager.h"
+#include "gameui/UI2SIDE.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIText.h"
+#include "uikit/UIString.h"
+#include "uikit/UIVtList.h"
+#include "uikit/UIWindowManager.h"
+#include "uikit/UIWindowObject.h"
+
+namespace {
+constexpr const char* kNoneSelected = "No entry selected.";
+constexpr const char* kHeader = "#   Aircraft                  Loadout              Status  Assignment";
+constexpr std::uint32_t kNoAircraftSound = 0x7000B;
+LaunchACWindow* g_open = nullptr;
+// Entries the window shows are working copies: their "removed" byte marks them for the window's order.
+bool Ordered(const PlaneRecRef& r) { return r.removed != 0; }
+void SetOrdered(PlaneRecRef& r, bool on) { r.removed = on ? 1 : 0; }
+
+PlaneRec* EntryOf(const PlaneRecRef& ref, Unit** hostOut = nullptr)
+{
+    Unit* host = FindUnit(ref.hostId);
+    if (hostOut) *hostOut = host;
+    PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
+    return entries ? entries->Find(ref.entryId) : nullptr;
+}
+
+std::string Cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+std::string Padded(const std::string& s, std::size_t width)
+{
+    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+std::string ReadyText(std::uint16_t minutes)
+{
+    if (minutes == PlaneRecRef::kCustomReady) return "CUSTOM ";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2d:%02d  ", minutes / 60, minutes % 60);
+    return buf;
+}
+
+int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1) : 16; }
+
+void Redraw(UI_WINDOW_OBJECT* o)
+{
+    if (!o->screenId || !Kit().display) return;
+    UI_EVENT redraw(UIEventCode::ShowActive);
+    Kit().display->BeginDraw(o->screenId, o->screenRegion.left, o->screenRegion.top, o->screenRegion.right, o->screenRegion.bottom);
+    o->Draw(redraw, -202);
+    Kit().display->EndDraw(o->screenId);
+}
+
+bool HostLaunchesClass(Unit& host, const PlaneRec& entry) { return LargestLaunchRunwayClass(host) >= entry.GetRunwayClass(); }
+
+// Refreshes a reference from its entry before it is shown: class, loadout and the minutes to ready.
+void Refresh(PlaneRecRef& ref)
+{
+    PlaneRec* entry = EntryOf(ref);
+    if (!entry) return;
+    if (ref.classId == 0) ref.classId = entry->classId;
+    if (ref.loadoutId != entry->loadoutId) ref.loadoutId = entry->loadoutId.Get();
+    const Arena* world = CurrentWorld();
+    const std::uint32_t now = world ? world->GameTime() : 0;
+    if (!(entry->status & PlaneRec::kReadyBits) && !(entry->status & PlaneRec::kLaunchPending))
+        ref.minutesToReady = entry->readyTime > now ? static_cast<std::uint16_t>(std::min<std::uint32_t>((entry->readyTime - now) / 60, 0xFFFE)) : 0;
+    else
+        ref.minutesToReady = 0;
+}
+
+// The no-aircraft notice: sound and message log.
+void TellNoAircraft(bool station)
+{
+    ThreadSafe guard(GlobalUILock());
+    if (!InterfaceWindowManager()) return;
+    PlaySoundResource(kNoAircraftSound);
+    PostGameMessage(station ? "No aircraft available that are appropriate for the station" : "No aircraft available to launch");
+}
+}  // namespace
+
+bool FormatLaunchEntryLine(PlaneRecRef& ref, int mode, std::string& line)
+{
+    Unit* host = nullptr;
+    PlaneRec* entry = EntryOf(ref, &host);
+    if (ref.classId == 0 && entry) ref.classId = entry->classId;
+    const AnnexPlane* cls = FindAnnexPlane(ref.classId);
+    if (!cls) {
+        ThreadSafe guard(GlobalUILock());
+        PostGameMessage("Deleting Invalid PlaneRec (probable missing annex entry)!");
+        return false;
+    }
+    char count[8];
+    std::snprintf(count, sizeof count, "%-4d", static_cast<int>(ref.count));
+    line = count;
+    line += Padded(Cut((cls->modelNumber.empty() ? "" : cls->modelNumber + " ") + cls->name, 26), 22);
+    line += "   ";
+    if (const AnnexLoadout* l = FindAnnexLoadout(ref.loadoutId)) {
+        line += Padded(Cut(l->name, 20), 22);
+    } else {
+        line += "Minimal ";
+        ref.loadoutId = 0;
+        if (entry) {
+            entry->loadoutId = 0;
+            if (ref.minutesToReady == 0) entry->SetStatusFlags(PlaneRec::kReadyBits);
+        }
+    }
+    if (!entry) {
+        line += ref.status == PlaneRec::kReadyBits ? "READY  " : ReadyText(ref.minutesToReady);
+        line += Padded("Unassigned", 20);
+        return true;
+    }
+    if (entry->IsReady() && (entry->loadoutId == ref.loadoutId || mode == LaunchACWindow::kEditUnit) && ref.minutesToReady == 0)
+        line += mode == LaunchACWindow::kLaunch && !HostLaunchesClass(*host, *entry) ? "UNABLE " : "READY  ";
+    else
+        line += ReadyText(ref.minutesToReady);
+    std::string assignment;
+    if (Ordered(ref)) {
+        static const char* const kOrdered[] = {"O/T Launch", "O/T Mission", "O/T Station", "O/T Standby", "O/T Standby"};
+        assignment = kOrdered[std::clamp(mode, 1, 5) - 1];
+    } else if (entry->missionId > 1) {
+        assignment = GetMissionNameForUnit(entry->missionId).value_or("A Mission");
+    } else if (entry->Station()) {
+        assignment = "Station";
+    } else if (entry->IsLaunching()) {
+        assignment = "Launching";
+    } else {
+        assignment = "Unassigned";
+    }
+    line += Padded(Cut(assignment, 20), 20);
+    line = Cut(line, 131);
+    return true;
+}
+
+std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId)
+{
+    std::string out;
+    if (Unit* host = FindUnit(hostId)) {
+        if (host->TypeLetter() == 'F') {
+            out += ResourceLoader::Load(0x7B01F2) + host->name;
+            if (const Unit* base = host->groupId ? FindUnit(host->groupId) : nullptr; base && base->GroupType() == 'B')
+                out += " at " + base->name;
+            out += ".\n";
+        } else if (host->TypeLetter() == 'S') {
+            out += ResourceLoader::Load(0x7B01F1) + host->name + ".\n";
+        }
+    }
+    if (const AnnexLoadout* l = FindAnnexLoadout(loadoutId)) {
+        out += ResourceLoader::Load(0x7B01F3) + l->name + "\n";
+        if (l->readyTime_min) out += " Ready Time: " + std::to_string(l->readyTime_min) + " Minutes\n";
+    }
+    (void)entryId;
+    return Cut(out, 2047);
+}
+
+const char* LaunchACWindow::TitleOf(int mode)
+{
+    switch (mode) {
+        case kLaunch: return "Launch/Ready Aircraft";
+        case kAssignMission: return "Assign Aircraft To Mission";
+        case kAssignStation: return "Assign Aircraft To Station";
+        case kRemoveMission: return "Remove Aircraft From Mission";
+        default: return "Edit Unit Aircraft";
+    }
+}
+
+LaunchACWindow::LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
+    : UIW_WINDOW(20, 20, kWidth, kHeight), m_list(std::move(list)), m_mode(std::clamp(mode, 1, 5))
+{
+    g_open = this;
+    numberId = kId;
+    statusFlags |= WOS_GRAPHICS;
+    for (PlaneRecRef* r = m_list->First(); r; r = PlaneRecRefList::Next(r)) Refresh(*r);
+    m_clock.Begin();
+    AddObject(new UIW_BORDER);
+    AddObject(new UIW_MINIMIZE_BUTTON);
+    AddObject(new UIW_TITLE(TitleOf(m_mode)));
+    const int ch = CellHeight();
+    auto* header = new UIW_PROMPT(3, 0, kHeader, 0);
+    header->relativeRegion = {3, 0, kWidth - 12, ch - 1};
+    header->statusFlags |= WOS_GRAPHICS;
+    AddObject(header);
+    m_entries = new UIW_VT_LIST(3, ch, 580, kHeight - 12 * ch, nullptr, WNF_NO_WRAP, 0);
+    m_entries->relativeRegion = {3, ch, 3 + 580 - 1, ch + kHeight - 12 * ch - 1};
+    m_entries->statusFlags |= WOS_GRAPHICS;
+    m_entries->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    AddObject(m_entries);
+    auto* infoPrompt = new UIW_PROMPT(3, kHeight - 11 * ch, "                         Aircraft Information", 0);
+    infoPrompt->relativeRegion = {3, kHeight - 11 * ch, kWidth - 12, kHeight - 10 * ch - 1};
+    infoPrompt->statusFlags |= WOS_GRAPHICS;
+    AddObject(infoPrompt);
+    m_info = new UIW_TEXT(3, kHeight - 10 * ch, 580, 7 * ch, kNoneSelected, 2048, WOF_BORDER | WOF_VIEW_ONLY);
+    m_info->relativeRegion = {3, kHeight - 10 * ch, 3 + 580 - 1, kHeight - 3 * ch - 1};
+    m_info->statusFlags |= WOS_GRAPHICS;
+    AddObject(m_info);
+    struct Spec {
+        int x;
+        const char* text;
+        int code;
+    };
+    const char* order = m_mode == kLaunch ? "L~aunch" : m_mode == kRemoveMission ? "Un~assign" : "~Assign";
+    const Spec buttons[] = {{3, "C~ontinue", kContinue},
+                            {123, m_mode == kEditUnit ? "~Delete" : "Cl~ear", kClear},
+                            {243, m_mode == kEditUnit ? "~Add" : order, m_mode == kEditUnit ? kAdd : kOrder},
+                            {363, "~Ready", kReady},
+                            {483, "~Cancel", kCancel}};
+    for (const Spec& s : buttons) {
+        auto* b = new UIW_BUTTON(s.x, kHeight + 5 - 3 * ch, 100, s.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &ButtonPressed, s.code);
+        b->relativeRegion = {s.x, kHeight + 5 - 3 * ch, s.x + 99, kHeight + 5 - 2 * ch};
+        b->statusFlags |= WOS_GRAPHICS;
+        AddObject(b);
+    }
+    Rebuild();
+    if (PlaneRecRef* first = m_list->First()) Select(first->GetId());
+}
+
+LaunchACWindow::~LaunchACWindow()
+{
+    if (g_open == this) g_open = nullptr;
+    m_clock.End();
+}
+
+PlaneRecRef* LaunchACWindow::Selected() const { return m_selected ? m_list->Find(m_selected) : nullptr; }
+
+void LaunchACWindow::Select(std::uint16_t refId)
+{
+    PlaneRecRef* r = refId ? m_list->Find(refId) : nullptr;
+    m_selected = r ? refId : 0;
+    m_infoText = r ? DescribeAircraftEntry(r->hostId, r->entryId, r->loadoutId) : kNoneSelected;
+    if (m_infoText.empty()) m_infoText = kNoneSelected;
+    if (m_info) {
+        m_info->SetText(2048, m_infoText.c_str());
+        Redraw(m_info);
+    }
+}
+
+void LaunchACWindow::Rebuild()
+{
+    // Buttons are let go, never deleted here: the one pressed may be running its callback.
+    if (m_entries)
+        while (auto* o = dynamic_cast<DataButton*>(m_entries->First())) {
+            m_entries->RemoveObject(o);
+            m_retired.emplace_back(o);
+        }
+    m_lines.clear();
+    for (PlaneRecRef* r = m_list->First(); r;) {
+        PlaneRecRef* next = PlaneRecRefList::Next(r);
+        std::string line;
+        if (!FormatLaunchEntryLine(*r, m_mode, line)) {
+            if (m_selected == r->GetId()) m_selected = 0;
+            m_list->Erase(r);
+        } else {
+            m_lines.push_back(line);
+            if (m_entries) {
+                auto* b = new DataButton(&ButtonPressed, BTF_NO_TOGGLE, 0, line.c_str(), nullptr, kEntry);
+                b->objectFlags &= ~WOF_JUSTIFY_CENTER;
+                b->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(r->GetId()));
+                m_entries->AddObject(b);
+            }
+        }
+        r = next;
+    }
+    if (m_entries && m_entries->screenId) {
+        m_entries->statusFlags |= WOS_REDISPLAY;
+        m_entries->Request(6, nullptr, 0);  // lays the new rows out
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        m_entries->HandleEvent(redisplay);
+        Redraw(this);
+    }
+}
+
+std::vector<std::string> LaunchACWindow::Lines() const { return m_lines; }
+
+std::string LaunchACWindow::InformationText() const { return m_infoText; }
+
+UIW_BUTTON* LaunchACWindow::ButtonOf(int code) const
+{
+    for (UI_WINDOW_OBJECT* o = First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && b->value == code && !dynamic_cast<DataButton*>(b) && code >= kContinue)
+            return b;
+    return nullptr;
+}
+
+void LaunchACWindow::ApplyCount(int count, std::uint16_t loadoutId, bool changeLoadout)
+{
+    PlaneRecRef* ref = Selected();
+    if (!ref) return;
+    count = std::min({count, m_limit, static_cast<int>(ref->count)});
+    if (count < 1) return;
+    PlaneRecRef* taken = ref;
+    if (count < ref->count) {
+        auto split = std::make_unique<PlaneRecRef>(*ref);
+        split->SetId(m_list->NextFreeId());
+        split->count = static_cast<std::uint8_t>(count);
+        if (m_mode != kEditUnit) split->missionId = 0;
+        ref->count = static_cast<std::uint8_t>(ref->count - count);
+        taken = m_list->Insert(std::move(split));
+        if (!taken) return;
+    }
+    if (changeLoadout) {
+        if (m_mode == kEditUnit) taken->loadoutId = loadoutId;
+        else taken->ChangeLoadout(loadoutId);
+    } else {
+        SetOrdered(*taken, true);
+    }
+    Rebuild();
+    m_selected = taken->GetId();
+    m_infoText = kNoneSelected;
+    if (m_info) m_info->SetText(2048, m_infoText.c_str());
+}
+
+void LaunchACWindow::ClearSelected()
+{
+    PlaneRecRef* ref = Selected();
+    if (!ref || m_mode == kEditUnit) return;
+    if (!Ordered(*ref) && EntryOf(*ref)) return;
+    for (PlaneRecRef* o = m_list->First(); o; o = PlaneRecRefList::Next(o)) {
+        if (o == ref || Ordered(*o) || o->hostId != ref->hostId || o->entryId != ref->entryId || o->loadoutId != ref->loadoutId)
+            continue;
+        o->count = static_cast<std::uint8_t>(o->count + ref->count);
+        m_list->Erase(ref);
+        m_selected = 0;
+        Rebuild();
+        Select(0);
+        return;
+    }
+    if (PlaneRec* entry = EntryOf(*ref)) ref->loadoutId = entry->loadoutId.Get();
+    SetOrdered(*ref, false);
+    Rebuild();
+}
+
+void LaunchACWindow::OrderSelected()
+{
+    PlaneRecRef* ref = Selected();
+    Unit* host = nullptr;
+    PlaneRec* entry = ref ? EntryOf(*ref, &host) : nullptr;
+    if (!entry) return;
+    if (!HostLaunchesClass(*host, *entry)) {
+        ReportNonfatalError("Cannot launch from the availabel runways.");
+        return;
+    }
+    m_limit = ref->count;
+    OpenCountDialog(3, m_limit, [](int n) {
+        LaunchACWindow* w = FindLaunchWindow();
+        if (!w) return false;
+        w->ApplyCount(n, 0, false);
+        return true;
+    });
+}
+
+void LaunchACWindow::Continue()
+{
+    // The marked references leave the window's list for the order; the rest are dropped with the window.
+    auto ordered = std::make_unique<PlaneRecRefList>();
+    std::vector<MissionAircraftLine> lines;
+    for (PlaneRecRef* r = m_list->First(); r;) {
+        PlaneRecRef* next = PlaneRecRefList::Next(r);
+        if (Ordered(*r)) {
+            lines.push_back({r->hostId, r->entryId, r->classId, r->count, r->loadoutId});
+            m_list->Remove(r);
+            ordered->Insert(r);
+        }
+        r = next;
+    }
+    switch (m_mode) {
+        case kLaunch:
+            SyncAircraftEntries(*ordered);
+            LaunchAircraftFromList(*ordered, nullptr);
+            break;
+        case kAssignMission: AssignAircraftToSelectedMission(lines); break;
+        case kRemoveMission: RemoveAircraftFromSelectedMission(lines); break;
+        case kAssignStation: CommandRecord().push_back("station aircraft " + std::to_string(lines.size())); break;
+        default: break;  // the editor's apply: nothing in the game
+    }
+    Close();
+}
+
+void LaunchACWindow::Cancel()
+{
+    m_list->RemoveAll();
+    Close();
+}
+
+void LaunchACWindow::Close()
+{
+    if (m_closing) return;
+    m_closing = true;
+    // Posted: the window may be inside its own button's callback now.
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows || !Kit().eventManager) return;
+    windows->AddWindow(this);  // to the front, where the close applies
+    UI_EVENT close(UIEventCode::CloseFront);
+    close.data = this;
+    Kit().eventManager->Put(close, kQueueTail);
+}
+
+int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    if (code != 1002 || !g_open) return code;
+    auto* b = dynamic_cast<UIW_BUTTON*>(object);
+    if (!b) return code;
+    LaunchACWindow* w = g_open;
+    switch (b->value) {
+        case kEntry:
+            if (auto* d = dynamic_cast<DataButton*>(b))
+                w->Select(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(d->data)));
+            break;
+        case kContinue: w->Continue(); break;
+        case kCancel: w->Cancel(); break;
+        case kClear: w->ClearSelected(); break;
+        case kOrder: w->OrderSelected(); break;
+        default: break;
+    }
+    return 0;
+}
+
+int LaunchACWindow::HandleEvent(UI_EVENT& event)
+{
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == 283) {
+        Cancel();
+        return 0;
+    }
+    return UIW_WINDOW::HandleEvent(event);
+}
+
+LaunchACWindow* FindLaunchWindow() { return g_open; }
+
+void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids)
+{
+    Unit* u = unitId ? FindUnit(unitId) : nullptr;
+    if (!u || !IsPlayerUnit(*u)) return;
+    if (auto* g = dynamic_cast<Group*>(u); g && g->GroupType() != 'B' && g->GroupType() != 0) {
+        for (const std::uint16_t m : g->GroupMemberIds()) CollectPlayerUnitIds(m, ids);
+        return;
+    }
+    if (std::find(ids.begin(), ids.end(), unitId) == ids.end()) ids.push_back(unitId);
+}
+
+bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t>& selection, int mode)
+{
+    std::vector<std::uint16_t> hosts;
+    CollectPlayerUnitIds(unitId, hosts);
+    for (const std::uint16_t s : selection) CollectPlayerUnitIds(s, hosts);
+    std::unique_ptr<PlaneRecRefList> list;
+    for (const std::uint16_t id : hosts) {
+        Unit* host = FindUnit(id);
+        PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
+        if (!entries || LargestLaunchRunwayClass(*host) == 0) continue;
+        for (PlaneRec* e = entries->First(); e; e = PlaneRecList::Next(e)) {
+            if (e->IsLaunching() && !(e->status & PlaneRec::kReadying)) continue;
+            if (!FindAnnexPlane(e->classId)) continue;
+            if (!list) list = std::make_unique<PlaneRecRefList>();
+            list->Insert(std::make_unique<PlaneRecRef>(list->NextFreeId(), *e));
+        }
+    }
+    if (!list) {
+        TellNoAircraft(mode == LaunchACWindow::kAssignStation);
+        return false;
+    }
+    OpenLaunchWindow(std::move(list), mode);
+    return FindLaunchWindow() != nullptr;
+}
+
+void OpenLaunchWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
+{
+    if (!list || g_open) return;  // a second window: the list handed over goes
+    ThreadSafe guard(GlobalUILock());
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows) return;
+    auto* w = new LaunchACWindow(std::move(list), mode);
+    windows->AddWindow(w);
+    w->numberId = LaunchACWindow::kId;  // the kit numbered the window's children from it
+}
+
+void SyncAircraftEntries(PlaneRecRefList& list)
+{
+    const Arena* world = CurrentWorld();
+    const std::uint32_t now = world ? world->GameTime() : 0;
+    for (PlaneRecRef* r = list.First(); r; r = PlaneRecRefList::Next(r)) {
+        Unit* host = nullptr;
+        PlaneRec* entry = EntryOf(*r, &host);
+        if (!entry) continue;
+        if (r->loadoutId != entry->loadoutId) {
+            if (r->count < entry->count) AircraftListOf(*host)->SplitPlaneRec(*r, true, r->minutesToReady);
+            else entry->ChangeLoadout(r->loadoutId, true, 0xFFFF, false);
+        } else if (!entry->IsReady() && entry->readyingStart + 1800 < now) {
+            entry->ClearStatusFlags(PlaneRec::kReadyingGroup);
+            entry->SetStatusFlags(PlaneRec::kReadyBits);
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The aircraft launch window (id 17): the aircraft entries of one or more hosts, which the player splits
+// ("How many?"), marks for the window's order and sends: launch or ready (mode 1), join the chosen
+// mission (2), go to a formation station (3), leave the mission (4), or the editor's unit aircraft (5).
+// The window owns its entry list; while it is open the clock is held.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameui/AttackDialog.h"
+#include "uikit/UIWindow.h"
+
+class DataButton;
+class UIW_BUTTON;
+class PlaneRecRef;
+class PlaneRecRefList;
+class UIW_TEXT;
+class UIW_VT_LIST;
+
+class LaunchACWindow : public UIW_WINDOW {
+public:
+    static constexpr int kId = 17, kWidth = 600, kHeight = 420;
+    /// Button codes (select events only).
+    enum Code : int { kEntry = 2, kLoadout = 3, kContinue = 11, kCancel = 12, kClear = 13, kOrder = 14, kReady = 15, kAdd = 16 };
+    enum Mode : int { kLaunch = 1, kAssignMission = 2, kAssignStation = 3, kRemoveMission = 4, kEditUnit = 5 };
+
+    LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode);
+    ~LaunchACWindow() override;
+    int HandleEvent(UI_EVENT& event) override;
+
+    int Mode() const { return m_mode; }
+    PlaneRecRefList& List() { return *m_list; }
+    /// The selected reference (null: none, or it went).
+    PlaneRecRef* Selected() const;
+    void Select(std::uint16_t refId);
+    /// The count the next "How many?" may give.
+    int Limit() const { return m_limit; }
+    /// The typed count for the selected reference: cut to the limit and to its count; below 1 nothing.
+    /// Fewer than it holds split off into a new reference; the taken ones are marked for the order (or,
+    /// with `changeLoadout`, take the loadout instead) and become the selection.
+    void ApplyCount(int count, std::uint16_t loadoutId, bool changeLoadout);
+    /// Clear: an ordered reference goes back into an unordered one of the same host, entry and loadout,
+    /// or loses its mark.
+    void ClearSelected();
+    /// The order button: the host must launch the class; then "How many?" up to the reference's count.
+    void OrderSelected();
+    /// Continue: the mode's order for the marked references; the window closes.
+    void Continue();
+    /// Cancel: the list is dropped; the window closes.
+    void Cancel();
+    /// The entry lines as shown, in list order.
+    std::vector<std::string> Lines() const;
+    std::string InformationText() const;
+    /// The button of a code (11-16), null when the mode has none.
+    UIW_BUTTON* ButtonOf(int code) const;
+    static const char* TitleOf(int mode);
+
+private:
+    static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
+    void Rebuild();
+    void Close();
+
+    std::unique_ptr<PlaneRecRefList> m_list;
+    int m_mode;
+    std::uint16_t m_selected = 0;
+    int m_limit = 0;
+    CompressionHold m_clock;
+    UIW_VT_LIST* m_entries = nullptr;
+    UIW_TEXT* m_info = nullptr;
+    std::string m_infoText;
+    std::vector<std::string> m_lines;
+    bool m_closing = false;
+    std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> m_retired;  ///< entry buttons taken off the list
+};
+
+/// The line of one reference in a 132-character buffer: count, class, loadout ("Minimal " for one not
+/// in the database, the entry then switched to loadout 0), state and assignment. False when the class
+/// is not in the database (the reference cannot be shown).
+bool FormatLaunchEntryLine(PlaneRecRef& ref, int mode, std::string& line);
+/// The entry's description: host, loadout weapons, ready time and range.
+std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId);
+/// The unit's id (a group's members instead, recursively) joins the list when the player controls it
+/// and it is not there yet.
+void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids);
+/// The hosts' listable entries in a new list, then the window; without any, the player is told
+/// "No aircraft available to launch". True when a window opened.
+bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t>& selection, int mode);
+/// Opens the window over the list; nothing for no list; the list is dropped while a window is open.
+void OpenLaunchWindow(std::unique_ptr<PlaneRecRefList> list, int mode);
+/// The open launch window, or null.
+LaunchACWindow* FindLaunchWindow();
+/// The hosts' entries take the references' loadouts (split off for fewer aircraft); an entry not ready
+/// for 30 minutes without a readying queued becomes ready.
+void SyncAircraftEntries(PlaneRecRefList& list);

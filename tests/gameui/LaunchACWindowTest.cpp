@@ -1,0 +1,281 @@
+// The aircraft launch window over a carrier of the player's on the memory display: the entry lines,
+// splitting by "How many?" and merging back with Clear, the launch of the marked aircraft only, a second
+// window refused, the notice when a host has nothing to launch; and the intercept window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Event/EventTypes.h"
+#include "Game2UIWorld.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/PlaneRecRef.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/InterceptACWindow.h"
+#include "gameui/LaunchACWindow.h"
+#include "sensors/Contact.h"
+#include "gameui/OperationButton.h"
+#include "support/AnnexTestData.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/UIWindowManager.h"
+
+namespace g2ui {
+namespace {
+
+namespace id = annexdata::id;
+constexpr std::uint16_t kCarrier = 50, kDestroyer = 51;
+
+class LaunchACWindowTest : public Game2UIWorld {
+protected:
+    void SetUp() override
+    {
+        Game2UIWorld::SetUp();
+        annexdata::FillFixtureAnnexes();
+        InstallAircraftAndWeaponModels();
+        World().SetGameTime(10000);
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        AddShip(kCarrier, id::kCarrier);
+        AddShip(kDestroyer, id::kDestroyer);
+    }
+    void TearDown() override
+    {
+        DestroyInterface();
+        annexdata::ResetAnnexes();
+        Game2UIWorld::TearDown();
+    }
+    void AddShip(std::uint16_t unitId, std::uint16_t classId)
+    {
+        auto s = std::make_unique<Ship>(unitId, classId);
+        s->sideId = 1;
+        s->networkId = 5;
+        s->name = "Ship" + std::to_string(unitId);
+        s->SetLocation(LatLonPoint{0, 0});
+        FindNetwork(5)->AddMember(unitId);
+        World().Units().Insert(std::move(s));
+    }
+    PlaneRec& AddEntry(std::uint16_t entryId, std::uint8_t count, std::uint16_t loadout = id::kAirToAir,
+                       std::uint32_t status = PlaneRec::kReadyBits)
+    {
+        auto e = std::make_unique<PlaneRec>(entryId);
+        e->hostId = kCarrier;
+        e->classId = id::kFighter;
+        e->count = count;
+        e->spaceEach = 3;
+        e->status = status;
+        e->missionId = 1;
+        e->loadoutId = loadout;
+        return *static_cast<Ship*>(FindUnit(kCarrier))->aircraft.Insert(std::move(e));
+    }
+    PlaneRecList& Entries() { return static_cast<Ship*>(FindUnit(kCarrier))->aircraft; }
+    static std::string ClassText()
+    {
+        const AnnexPlane* p = FindAnnexPlane(id::kFighter);
+        std::string t = (p->modelNumber.empty() ? "" : p->modelNumber + " ") + p->name;
+        if (t.size() > 26) t.resize(26);
+        if (t.size() < 22) t.resize(22, ' ');
+        return t;
+    }
+    LaunchACWindow& Open(int mode = LaunchACWindow::kLaunch)
+    {
+        EXPECT_TRUE(OpenAircraftSelection(kCarrier, {}, mode));
+        LaunchACWindow* w = FindLaunchWindow();
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+    void CloseAll()
+    {
+        if (LaunchACWindow* w = FindLaunchWindow()) {
+            InterfaceWindowManager()->RemoveWindow(w);
+            delete w;
+        }
+    }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+};
+
+TEST_F(LaunchACWindowTest, EntryLinesShowCountClassLoadoutStateAndAssignment)
+{
+    AddEntry(1, 4);
+    struct Case {
+        const char* what;
+        std::uint16_t loadout;
+        std::uint16_t minutes;
+        bool entryReady;
+        bool ordered;
+        int mode;
+        std::string state;       // the seven columns after the loadout
+        std::string assignment;  // trimmed
+    } cases[] = {
+        {"ready", id::kAirToAir, 0, true, false, 1, "READY  ", "Unassigned"},
+        {"ready, mission mode", id::kAirToAir, 0, true, false, 2, "READY  ", "Unassigned"},
+        {"custom time", id::kAirToAir, PlaneRecRef::kCustomReady, false, false, 1, "CUSTOM ", "Unassigned"},
+        {"90 minutes", id::kAirToAir, 90, false, true, 1, " 1:30  ", "O/T Launch"},
+        {"ordered in mode 4", id::kAirToAir, 0, true, true, 4, "READY  ", "O/T Standby"},
+        {"loadout not in the database", 999, 0, true, true, 2, "READY  ", "O/T Mission"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaneRec& entry = *Entries().Find(1);
+        entry.loadoutId = c.loadout;
+        entry.status = c.entryReady ? PlaneRec::kReadyBits : 0u;
+        PlaneRecRef ref(1, entry);
+        ref.minutesToReady = c.minutes;
+        ref.removed = c.ordered ? 1 : 0;
+        std::string line;
+        ASSERT_TRUE(FormatLaunchEntryLine(ref, c.mode, line));
+        const std::string loadout = c.loadout == 999 ? "Minimal " : line.substr(4 + 22 + 3, 22);
+        EXPECT_EQ(line.substr(0, 4), "4   ");
+        EXPECT_EQ(line.substr(4, 22), ClassText().substr(0, 22));
+        ASSERT_GE(line.size(), 4 + ClassText().size() + 3 + loadout.size() + 7);
+        const std::size_t stateAt = 4 + ClassText().size() + 3 + loadout.size();
+        EXPECT_EQ(line.substr(4 + ClassText().size() + 3, loadout.size()), loadout);
+        EXPECT_EQ(line.substr(stateAt, 7), c.state) << line;
+        std::string assignment = line.substr(stateAt + 7);
+        assignment.erase(assignment.find_last_not_of(' ') + 1);
+        EXPECT_EQ(assignment, c.assignment);
+        if (c.loadout == 999) {
+            EXPECT_EQ(ref.loadoutId, 0) << "the reference and the entry go to the minimal loadout";
+            EXPECT_EQ(entry.loadoutId, 0);
+        }
+    }
+    // A class not in the database cannot be shown.
+    PlaneRecRef bad(2, *Entries().Find(1));
+    bad.classId = 999;
+    std::string line;
+    EXPECT_FALSE(FormatLaunchEntryLine(bad, 1, line));
+}
+
+TEST_F(LaunchACWindowTest, HowManySplitsOffAnOrderedReferenceAndClearMergesItBack)
+{
+    AddEntry(1, 4);
+    LaunchACWindow& w = Open();
+    EXPECT_EQ(w.List().Count(), 1u);
+    PlaneRecRef* ref = w.Selected();
+    ASSERT_NE(ref, nullptr);
+    w.OrderSelected();  // the count dialog opens with the limit of 4
+    EXPECT_EQ(w.Limit(), 4);
+    w.ApplyCount(2, 0, false);
+    ASSERT_EQ(w.List().Count(), 2u);
+    PlaneRecRef* first = w.List().First();
+    PlaneRecRef* second = PlaneRecRefList::Next(first);
+    EXPECT_EQ(first->count, 2);
+    EXPECT_EQ(first->removed, 0);
+    EXPECT_EQ(second->count, 2);
+    EXPECT_EQ(second->removed, 1) << "the new reference is marked for the order";
+    EXPECT_EQ(w.Selected(), second);
+    EXPECT_NE(w.Lines()[1].find("O/T Launch"), std::string::npos) << w.Lines()[1];
+
+    w.ClearSelected();
+    ASSERT_EQ(w.List().Count(), 1u);
+    EXPECT_EQ(w.List().First()->count, 4);
+    EXPECT_EQ(w.Selected(), nullptr);
+    EXPECT_EQ(w.InformationText(), "No entry selected.");
+
+    // A count above the limit is cut to it; below 1 nothing happens.
+    w.Select(w.List().First()->GetId());
+    w.OrderSelected();
+    w.ApplyCount(0, 0, false);
+    EXPECT_EQ(w.List().Count(), 1u);
+    w.ApplyCount(9, 0, false);
+    ASSERT_EQ(w.List().Count(), 1u);
+    EXPECT_EQ(w.List().First()->count, 4);
+    EXPECT_EQ(w.List().First()->removed, 1) << "all four taken: the reference itself is marked";
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
+{
+    AddEntry(1, 4);
+    LaunchACWindow& w = Open();
+    w.OrderSelected();
+    w.ApplyCount(2, 0, false);
+    w.Continue();
+    std::vector<LaunchAircraftEvent*> launches;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft)))
+        launches.push_back(static_cast<LaunchAircraftEvent*>(e));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]->groupSize, 2);
+    EXPECT_EQ(Entries().Count(), 2u) << "the two launched were split off their entry";
+    PlaneRec* launched = Entries().Find(launches[0]->entryId);
+    ASSERT_NE(launched, nullptr);
+    EXPECT_EQ(launched->count, 2);
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, ASecondWindowIsRefusedAndAHostWithoutAircraftIsReported)
+{
+    AddEntry(1, 4);
+    LaunchACWindow& w = Open();
+    auto second = std::make_unique<PlaneRecRefList>();
+    second->Insert(std::make_unique<PlaneRecRef>(1, *Entries().Find(1)));
+    OpenLaunchWindow(std::move(second), LaunchACWindow::kLaunch);
+    EXPECT_EQ(FindLaunchWindow(), &w);
+    int windows = 0;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o)) windows += o->numberId == LaunchACWindow::kId;
+    EXPECT_EQ(windows, 1);
+    CloseAll();
+    EXPECT_EQ(FindLaunchWindow(), nullptr);
+
+    messages.clear();
+    EXPECT_FALSE(OpenAircraftSelection(kDestroyer, {}, LaunchACWindow::kLaunch));
+    EXPECT_EQ(messages, std::vector<std::string>{"No aircraft available to launch"});
+    messages.clear();
+    EXPECT_FALSE(OpenAircraftSelection(kDestroyer, {}, LaunchACWindow::kAssignStation));
+    EXPECT_EQ(messages, std::vector<std::string>{"No aircraft available that are appropriate for the station"});
+}
+
+TEST_F(LaunchACWindowTest, TheInterceptWindowSendsTheMarkedAircraftAgainstTheContact)
+{
+    TestUnit& plane = AddUnit('P', 60);
+    plane.name = "Eagle 1";
+    FindSide(1)->operations.AssignUnitToMission(60, 1);
+    TestUnit& red = AddUnit('S', 70, 2, 7);
+    auto c = std::make_unique<Contact>(red, 1);
+    c->SetId(70);
+    FindNetwork(5)->AddContact(std::move(c));
+    SetSelectedUnitId(70);
+    // The operation bar's aircraft button with the contact selected opens the choice and stays up.
+    auto* bar = new UIW_WINDOW(0, 22, 200, 40);
+    auto* aircraft = static_cast<Operation_Button*>(bar->AddObject(new Operation_Button(0, Operation_Button::kAircraft, 0, "Air")));
+    InterfaceWindowManager()->AddWindow(bar);
+    aircraft->Act();
+    EXPECT_FALSE(aircraft->Pressed());
+    InterceptACWindow* w = nullptr;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && !w; o = UIW_WINDOW::Next(o))
+        w = dynamic_cast<InterceptACWindow*>(o);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->numberId, InterceptACWindow::kId);
+    ASSERT_EQ(w->Candidates(), 1u);
+    EXPECT_TRUE(w->Marked(0)) << "the first candidate starts marked";
+    EXPECT_NE(w->InformationText().find("Eagle 1"), std::string::npos) << w->InformationText();
+    w->Toggle(0);
+    EXPECT_FALSE(w->Marked(0));
+    w->Toggle(0);
+    w->Ok();
+    const std::uint16_t mission = FindSide(1)->operations.MissionOf(60);
+    EXPECT_GT(mission, 2) << "the plane joined a new intercept mission";
+}
+
+TEST_F(LaunchACWindowTest, MapPicksFreezeTheMapsInTheirModesOnly)
+{
+    for (int mode = 0; mode <= 30; ++mode) {
+        SetMapCommandMode(static_cast<std::uint16_t>(mode));
+        const bool freezes = mode == 1 || mode == 7 || mode == 9 || mode == 10 || mode == 12 || mode == 13 || mode == 14 ||
+                             mode == 16 || mode == 17 || mode == 18 || mode == 22 || mode == 23;
+        EXPECT_EQ(IsMapPickInProgress(), freezes) << mode;
+    }
+    SetMapCommandMode(0);
+}
+
+}  // namespace
+}  // namespace g2ui
