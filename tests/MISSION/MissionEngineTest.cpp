@@ -1440,6 +1440,27 @@ TEST_F(InterceptPlanningTest, SearchSonarLaysBuoysFirstThenDipsAndElseDoesNothin
     EXPECT_EQ(last->location, DegPoint(9, 2)) << "the old path follows";
 }
 
+TEST_F(InterceptPlanningTest, ABlockedInterceptHeadsStraightForTheContactAtThrottleOne)
+{
+    Planner& ship = AddPlanner('S', 10);
+    plain->SetWeaponsFree(true);
+    Contact& target = ContactAt(70, 0x1, DegPoint(10, 1), false);
+    Rec& rec = *plain->FindUnitRec(10);
+    rec.SetTask(2, 70, 0x1);
+    // An aim beyond the water cannot be sailed to; the contact itself can.
+    const LatLonPoint beyond = DegPoint(20, 1);
+    plain->StepIntercept(ship, rec, 3, &beyond, 0);
+    PathPoint* path = LastPath(10);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->location, target.location);
+    // The speed order queued last is throttle 1's.
+    SetSpeedEvent* order = nullptr;
+    for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::SetSpeed)); e; e = World().Events().FindNext(e, Code(EventType::SetSpeed)))
+        if (e->GetUnitId() == 10) order = static_cast<SetSpeedEvent*>(e);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->Speed(), ship.GetMaxSpeedAtAltitude(1, ship.altitude, true)) << "throttle 1";
+}
+
 TEST_F(MissionEngineTest, AClientMirrorsMissionsWithoutRunningThem)
 {
     TestUnit& u = AddUnit('S', 10);
