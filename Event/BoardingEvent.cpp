@@ -11,6 +11,7 @@
 #include "Arena/Intercept.h"
 #include "Event/UnitFateEvents.h"
 #include "MISSION/MissionNotices.h"
+#include "MISSION/MissionRec.h"
 #include "Math/NavMath.h"
 #include "common/ClearUnitPathState.h"
 #include "common/RandomGen.h"
@@ -86,6 +87,8 @@ void BoardingEvent::TellMission(Unit& boarder, bool finished, std::uint32_t valu
     n.targetId = static_cast<std::uint16_t>(targetId.Get());
     n.value = value;
     NotifyMission(n);
+    if (finished)
+        if (MissionRec* mission = side->operations.FindMission(n.missionId)) mission->EndBoarding(n.unitId, n.targetId, value != 0);
 }
 
 bool BoardingEvent::HandleEvent()

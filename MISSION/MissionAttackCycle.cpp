@@ -6,12 +6,14 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Components/Allocation.h"
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
 #include "MISSION/MissionRec.h"
 #include "Map/Uncertain_Poly.h"
 #include "Math/NavMath.h"
+#include "navigation/Navigate.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -78,8 +80,21 @@ void MissionRec::ReviewTargets(Network& network)
         const std::uint32_t c = contact->category;
         const std::uint16_t options = PlanningOptions(c);
         if (IsTargetSaturated(record, c)) continue;
-        // A target this side is boarding or has taken stays as it is.
-        if (side && (Holds(side->beingBoarded, record.targetId) || Holds(side->takenOver, record.targetId))) {
+        // A target this mission boards, or one this side is boarding or has taken, stays as it is.
+        bool handled = false;
+        if (parameters && parameters->HasProperty("Mission_Board") && ShouldBoard(record, c, handled, nullptr)) {
+            LatLonPoint where = contact->location;
+            if (const Uncertain_Poly* area = contact->Area()) where = area->ReferencePoint();
+            IDRecList free;
+            for (const std::uint16_t id : freeUnits) free.Insert(std::make_unique<IDRec>(id));
+            if (const std::uint16_t boarder = Nav2Game::GetNearestUnit(free, where)) {
+                BeginBoarding(boarder, record.targetId, c);
+                handled = true;
+            }
+        } else if (side && (Holds(side->beingBoarded, record.targetId) || Holds(side->takenOver, record.targetId))) {
+            handled = true;
+        }
+        if (handled) {
             kept.push_back(std::move(record));
             continue;
         }
@@ -241,8 +256,134 @@ void MissionRec::OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact
         if (airLaunch) return;
         rec->SetTask(Rec::kTaskFiring, contact ? contact->GetId() : 0, contact ? static_cast<std::uint32_t>(contact->category) : 0);
         rec->CancelPendingOrders();
+        SetAircraftTargetRole(*u, contact ? static_cast<std::uint32_t>(contact->category) : 0);
         StartUnitEmissions(*rec);
     } else if (!rec->isGroup) {
         StartUnitEmissions(*rec);
     }
+}
+
+void MissionRec::SetAircraftTargetRole(Unit& u, std::uint32_t category)
+{
+    if (u.TypeLetter() != 'P' && u.TypeLetter() != 'A') return;
+    std::uint32_t role = 0x40000000;
+    if (category & 0x1) role = 1;
+    else if (category & 0x2) role = 2;
+    else if (category & 0x4) role = 8;
+    else if (category & 0x200c) role = 16;
+    else if (category & 0x7e0) role = 4;
+    u.SetAttackRole(role);
+}
+
+// ---- direct assignment of the attack list to one target (the kinds that commit without allocating) ----
+
+namespace {
+/// The attack records of the list that may still take a weapon for the target.
+bool Usable(const AttackRec& a, std::uint16_t targetId) { return a.targetId == targetId && a.pool && a.pool->count > 0; }
+}  // namespace
+
+std::uint32_t MissionRec::PickAttack(AttackRec& a, TargetUnitRec& record, Contact* contact, bool clearReady)
+{
+    --a.pool->count;
+    ++a.quantity;
+    record.allocated = 1;
+    OnAttackAssigned(a.attackerId, clearReady, contact, a.attackerId == a.guidingUnitId);
+    return a.timeToImpact;
+}
+
+std::uint32_t MissionRec::AssignAttacksByTime(TargetUnitRec& record, Contact* contact)
+{
+    if (attackList.empty()) return 0;
+    std::int32_t n = static_cast<std::int32_t>(record.missileDefence) - record.missilesEngaging + 2;
+    if (n < 1) return 0;
+    std::uint32_t limit = 0x7fffffff, latest = 0;
+    // Against an incoming weapon nothing slower than the weapon itself is any use.
+    if (contact && (contact->category & 0x2008))
+        if (Unit* u = FindUnit(contact->GetId()); u && u->TypeLetter() == 'W')
+            if (const auto* w = dynamic_cast<Weapon*>(u); w && w->timeToGo != 0) limit = w->timeToGo;
+    for (const bool missiles : {true, false}) {
+        while (n > 0) {
+            AttackRec* best = nullptr;
+            for (AttackRec& a : attackList) {
+                if (!Usable(a, record.targetId)) continue;
+                const bool isMissile = (a.weaponType & WeaponKind::kMissile) != 0;
+                if (missiles ? !isMissile : (a.weaponType & ~WeaponKind::kMissile) == 0) continue;
+                if (a.timeToImpact < limit && (!best || a.timeToImpact < best->timeToImpact)) best = &a;
+            }
+            if (!best) break;
+            limit = best->timeToImpact;
+            latest = std::max(latest, PickAttack(*best, record, contact, true));
+            ++record.missilesEngaging;
+            --n;
+        }
+    }
+    return latest;
+}
+
+std::uint32_t MissionRec::AssignAttacksByWeight(TargetUnitRec& record, Contact* contact)
+{
+    if (attackList.empty()) return 0;
+    std::int32_t need = static_cast<std::int32_t>(record.damageCapacity) - record.otherPoints;
+    if (need < 1) return 0;
+    std::uint32_t latest = 0;
+    const auto pick = [&](AttackRec& a) { latest = std::max(latest, PickAttack(a, record, contact, false)); };
+    // Bombs, rockets and guns: the heaviest first until the target's capacity is met.
+    std::int32_t sum = 0;
+    while (sum < need) {
+        AttackRec* best = nullptr;
+        for (AttackRec& a : attackList)
+            if (Usable(a, record.targetId) && (a.weaponType & 0xe) && a.damageValue > 0 && (!best || a.damageValue > best->damageValue)) best = &a;
+        if (!best) break;
+        sum += best->damageValue;
+        pick(*best);
+    }
+    record.otherPoints = static_cast<std::uint16_t>(std::min<std::int32_t>(record.otherPoints + sum, 0xFFFF));
+    if (sum >= need) return latest;
+    // Missiles: the lightest that still reaches the threshold, which halves while none does.
+    std::int32_t picks = static_cast<std::int32_t>(record.missileDefence) - record.missilesEngaging + 1;
+    std::uint32_t threshold = record.damageCapacity;
+    while (picks > 0) {
+        AttackRec* best = nullptr;
+        for (AttackRec& a : attackList)
+            if (Usable(a, record.targetId) && (a.weaponType & WeaponKind::kMissile) && a.damageValue >= threshold && a.damageValue < 15000 &&
+                (!best || a.damageValue < best->damageValue))
+                best = &a;
+        if (!best) {
+            if (threshold == 0) break;
+            threshold /= 2;
+            continue;
+        }
+        pick(*best);
+        ++record.missilesEngaging;
+        --picks;
+    }
+    if (record.missilesEngaging != 0) return latest;
+    // Torpedoes, in list order.
+    need = static_cast<std::int32_t>(record.damageCapacity) - record.otherPoints;
+    if (need < 1) return latest;
+    sum = 0;
+    while (sum < need) {
+        AttackRec* first = nullptr;
+        for (AttackRec& a : attackList)
+            if (Usable(a, record.targetId) && (a.weaponType & WeaponKind::kTorpedo)) {
+                first = &a;
+                break;
+            }
+        if (!first) break;
+        sum += first->damageValue;
+        pick(*first);  // pools run dry, so weightless torpedoes end the loop too
+    }
+    record.otherPoints = static_cast<std::uint16_t>(std::min<std::int32_t>(record.otherPoints + sum, 0xFFFF));
+    return latest;
+}
+
+std::uint32_t MissionRec::AssignOneAttack(TargetUnitRec& record, Contact* contact)
+{
+    if (record.missilesEngaging != 0) return 0;
+    AttackRec* best = nullptr;
+    for (AttackRec& a : attackList)
+        if (Usable(a, record.targetId) && a.timeToImpact < 0x7fffffff && (!best || a.timeToImpact < best->timeToImpact)) best = &a;
+    if (!best) return 0;
+    ++record.missilesEngaging;
+    return PickAttack(*best, record, contact, true);
 }

@@ -87,6 +87,7 @@ MissionUnitRec* MissionRec::AddNewUnit(std::uint16_t unitId)
     if (!added) return nullptr;
     StartUnitEmissions(*added);
     UnitAdded(*added);
+    SetAircraftTargetRole(*unit, 0);
     if (unit->TypeLetter() == 'B' || unit->TypeLetter() == 'F') added->task = MissionUnitRec::kTaskNone;
     ResetContactTimers(unit->networkId);
     StepUnit(unitId);
@@ -123,6 +124,7 @@ MissionUnitRec* MissionRec::AddUnit(std::unique_ptr<MissionUnitRec> rec)
     if (!added) return nullptr;
     UnitAdded(*added);
     if (unit) {
+        SetAircraftTargetRole(*unit, 0);
         if (unit->TypeLetter() == 'B' || unit->TypeLetter() == 'F') added->task = MissionUnitRec::kTaskNone;
         if (!IsGroupLetter(unit->TypeLetter())) AdoptIdleAircraft(*unit);
         ResetContactTimers(unit->networkId);
@@ -150,6 +152,7 @@ MissionUnitRec* MissionRec::AttachUnit(std::unique_ptr<MissionUnitRec> rec)
     if (unit) {
         if (!IsGroupLetter(unit->TypeLetter())) AdoptIdleAircraft(*unit);
         StartUnitEmissions(*added);
+        SetAircraftTargetRole(*unit, targetTypes);
     }
     CountIntoGroup(units, *added);
     return added;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Arena/Components/Attacks.h"
+#include "MISSION/MissionSettings.h"
 #include "MISSION/MissionUnitRec.h"
 #include "MISSION/PlaneRecRef.h"
 #include "common/ByteReader.h"
@@ -26,6 +27,7 @@
 #include "common/PropertySet.h"
 #include "common/TreeListBase.h"
 #include "database/SmartPointer.h"
+#include "gameui/dialog_list_member.h"
 
 class Contact;
 class GameEvent;
@@ -120,7 +122,15 @@ public:
         return true;
     }
     virtual bool AllowsRedundantAttacks() { return false; }
-    virtual bool ShouldBoard() { return false; }
+    /// Whether the mission boards the target rather than attacking it (with a unit: that unit may);
+    /// `handled` set means leave the target alone.
+    virtual bool ShouldBoard(TargetUnitRec& record, std::uint32_t category, bool& handled, Unit* unit)
+    {
+        (void)record, (void)category, (void)handled, (void)unit;
+        return false;
+    }
+    /// A plane's or air group's attack role from the target category bits; other units keep theirs.
+    virtual void SetAircraftTargetRole(Unit& u, std::uint32_t category);
     virtual std::uint32_t GetClaimBit() { return 0; }
     /// The sensor's four plan values from the parameter set's keys that are present.
     virtual void LoadRadarIntermittence() { LoadIntermittence(0, "Radar"); }
@@ -131,6 +141,45 @@ public:
     virtual void Disband();
     /// A reference joined with a member: its launch task is cleared.
     virtual void OnPlaneRefAdded(PlaneRecRef& ref) { ref.SetLaunchTask(0, 0, 0); }
+    /// The contacts of the mission's networks are looked at anew; the network list is rebuilt and emptied.
+    virtual void ClearNetworkTracking() { ResetContactTimers(0); }
+
+    // ---- The mission windows' edit copies (MissionEdit.cpp) ----
+    // An edited unit record's task is its mark: 0 kept or chosen, 1 listed and not chosen again. An
+    // edited reference's removed mark says it moved out of that list (or, from a dialog, was moved).
+    static constexpr std::uint32_t kEditAircraftText = 0x7B0111, kEditAircraftEndText = 0x7B0112,
+                                   kEditMarkedText = 0x7B0113, kNothingAssignedText = 0x7B0114,
+                                   kNothingAssignedEndText = 0x7B0115;
+    /// Fresh edit copies: settings (with a queued start's remaining delay), ungrouped members, aircraft.
+    void BeginEdit();
+    /// The copies go without being committed.
+    void DropEdit();
+    /// The mission list's entry: "[D]" before the name of a mission waiting for its start.
+    dialog_list_member MakeListEntry();
+    /// The displayed edited members not listed yet (each is marked listed) that the filter mission
+    /// accepts, and a line for the aircraft; nothing for a mission deleted in the edit.
+    std::optional<DialogList> GetUnitList(MissionRec* filter);
+    /// The chosen units are kept (or added) in the edited list.
+    void SetUnitList(DialogList list);
+    /// Kept units and the displayed aircraft go to NoMission's edited lists.
+    void DeleteInEdit(MissionRec& noMission);
+    /// Fills the edited aircraft list once; false when the mission has no aircraft.
+    bool BuildEditedAircraft();
+    bool HasDisplayedAircraftInEdit();
+    /// Copies of the displayed, unremoved edited references; null when there are none.
+    std::unique_ptr<PlaneRecRefList> GetEditedAircraftList();
+    /// The references the player moved from NoMission's edited list come into this mission's; the
+    /// player is told when none did.
+    void AssignEditedAircraft(std::unique_ptr<PlaneRecRefList> list, PlaneRecRefList* noMissionEdited);
+    /// The references the player moved out go to NoMission's edited list; their launches are cancelled.
+    void UnassignEditedAircraft(std::unique_ptr<PlaneRecRefList> list, PlaneRecRefList& noMissionEdited);
+    // Commit steps, in the order the operations manager runs them.
+    void ReturnAircraftForEdit(MissionRec& noMission);
+    void TakeEditedAircraft(MissionRec& noMission);
+    void ApplyEditedUnitRemovals(MissionRec& noMission);
+    /// Called on NoMission: the units newly chosen for the mission join it; its edited settings apply.
+    void ApplyEditedUnitAdditions(MissionRec& mission);
+    void FinishEditedAircraft();
 
     // Aircraft references: each follows its host's entry. A missing host, list, entry or reference
     // ends an operation without effect.
@@ -232,6 +281,8 @@ public:
     MissionUnitRecList editUnits;
     PlaneRecRefList editAircraft;
     SmartPointer<PropertySet> parameters;
+    /// Not saved: the settings being edited, absent outside an edit.
+    std::unique_ptr<MissionSettings> editSettings;
 
     // ---- Membership (MissionMembership.cpp) ----
     /// The records of the group's members move to the other mission (their aircraft to mission 1).
@@ -403,12 +454,21 @@ public:
     void StepSearch(Unit& u, MissionUnitRec& rec);
     void StepIdentify(Unit& u, MissionUnitRec& rec, std::uint16_t throttle, const LatLonPoint* aim, double altitude);
     void StepSonarProsecute(Unit& u, MissionUnitRec& rec);
+    /// A submarine search by an aircraft: a sonobuoy line along its path (2, buoy selector 35 over a
+    /// small area) or its dipping sonar lowered (4, active unless passive hears farther over a wide
+    /// area); 0 when it has neither and nothing changes.
+    static std::uint16_t DeploySearchSonar(bool smallArea, Unit& u);
     void StepReturnToGroup(Unit& u, MissionUnitRec& rec);
     /// A computer side's submarine charges its batteries as its task allows; true while it charges.
     bool CheckBatteryCharge(std::uint16_t unitId);
     void OnRechargeChanged(bool on, std::uint16_t unitId);
     void BeginReplenishing(std::uint16_t unitId);
     void EndReplenishing(std::uint16_t unitId);
+    /// The member leaves its group and boards the target (task 30); the side lists both.
+    void BeginBoarding(std::uint16_t unitId, std::uint16_t targetId, std::uint32_t category);
+    /// The boarding is over: on success the boarders go back to work and the target is captured (and
+    /// joins the follow-on mission when there is one).
+    void EndBoarding(std::uint16_t unitId, std::uint16_t targetId, bool success);
     void ClearUnitTask(std::uint16_t unitId);
     void DropContactTasks(std::uint16_t contactId);
     /// Every member with a task is stepped now, then the aircraft launch.
@@ -441,6 +501,14 @@ public:
     /// The target's failed attacks ask for closing in, illumination or another altitude; a target to
     /// close on goes to the engaged targets, the others are done.
     virtual void ResolveTargetAttacks(TargetUnitRec& record, std::uint32_t category, Contact* contact);
+    /// The attack list's records for the target take weapons from their pools directly, without the
+    /// allocation: the earliest arrivals (each pick strictly earlier), by weight (bombs, then missiles,
+    /// then torpedoes), or the single earliest. The latest time to impact picked, 0 for none.
+    virtual std::uint32_t AssignAttacksByTime(TargetUnitRec& record, Contact* contact);
+    virtual std::uint32_t AssignAttacksByWeight(TargetUnitRec& record, Contact* contact);
+    virtual std::uint32_t AssignOneAttack(TargetUnitRec& record, Contact* contact);
+    /// One weapon of the record's pool goes to the target; the record's time to impact.
+    std::uint32_t PickAttack(AttackRec& a, TargetUnitRec& record, Contact* contact, bool clearReady);
     /// A member given an attack: an idle one starts firing; the others apply their emissions again.
     virtual void OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch);
     /// Members free to attack, the attacks planned and their pools (for the length of one cycle).

@@ -9,6 +9,7 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Intercept.h"
+#include "Event/BoardingEvent.h"
 #include "Event/DropSonoBuoyEvent.h"
 #include "Map/Uncertain_Poly.h"
 #include "navigation/PathOrderEvents.h"
@@ -22,12 +23,14 @@
 #include "Event/EventTypes.h"
 #include "Event/GameEventManager.h"
 #include "Event/MissionEvents.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
 #include "Math/NavMath.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PathOrders.h"
 #include "gameui/PlayerMessages.h"
+#include "gameui/SonobuoyLeg.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -397,6 +400,9 @@ void MissionRec::StepSearch(Unit& u, Rec& rec)
     }
     if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
     PathTo(u, aim);
+    if (air && rec.taskData == 2 && !IsContactEngageable(*contact) && CheckUnitPath(u, u.path.First()) &&
+        DeploySearchSonar(false, u) == 4)
+        rec.task = 25;
 }
 
 void MissionRec::StepIdentify(Unit& u, Rec& rec, std::uint16_t throttle, const LatLonPoint* givenAim, double altitude)
@@ -466,6 +472,51 @@ void MissionRec::StepProsecute(Unit& u, Rec& rec)
     if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
     SetUnitThrottle(throttle, u, u.GetId(), altitude);
     PathTo(u, aim);
+    const bool air = u.TypeLetter() == 'P' || u.TypeLetter() == 'A';
+    if (air && rec.taskData == 2 && close && !IsContactEngageable(*contact) && CheckUnitPath(u, u.path.First())) {
+        // Both extents under 10 nm make a small area.
+        bool small = false;
+        if (const Uncertain_Poly* area = contact->Area()) {
+            std::int32_t minLat = 0x7fffffff, maxLat = -0x7fffffff, minLon = 0x7fffffff, maxLon = -0x7fffffff;
+            for (const LatLonPoint& p : area->VertexCopy()) {
+                minLat = std::min<std::int32_t>(minLat, p.latitude);
+                maxLat = std::max<std::int32_t>(maxLat, p.latitude);
+                minLon = std::min<std::int32_t>(minLon, p.longitude);
+                maxLon = std::max<std::int32_t>(maxLon, p.longitude);
+            }
+            small = maxLat >= minLat && std::int64_t{maxLat} - minLat < 40960 && std::int64_t{maxLon} - minLon < 40960;
+        }
+        if (DeploySearchSonar(small, u) == 4) rec.task = 26;
+    }
+}
+
+std::uint16_t MissionRec::DeploySearchSonar(bool smallArea, Unit& u)
+{
+    // Only aircraft search this way; an air group through its leader.
+    Unit* asked = &u;
+    if (u.TypeLetter() == 'A') asked = FindUnit(u.GroupLeaderId());
+    if (!asked || (u.TypeLetter() != 'P' && u.TypeLetter() != 'A')) return 0;
+    const std::uint32_t means = asked->GetSubmarineSearchMeans(2);
+    if (means & 0x2) {
+        auto* start = new PathPoint();
+        start->location = u.location;
+        if (const PathPoint* current = u.path.First()) {
+            PathPoint* rest = PathPoint::CopyPath(current);
+            LinkedList<PathPoint>::AppendChain(rest, start);
+            PathPoint* head = CreateSonobuoyLeg(start, u.GetId(), smallArea ? 35 : 0);
+            SetUnitPath(head ? head : start, u.GetId());
+        } else {
+            SetUnitPath(start, u.GetId());
+        }
+        return 2;
+    }
+    if (means & 0x4) {
+        constexpr std::uint32_t kDipActive = 0x10000;
+        if (!smallArea && asked->GetMaxSonarRange(true) < asked->GetMaxSonarRange(false)) u.ClearFlags(kDipActive);
+        else u.SetFlags(kDipActive);
+        return 4;
+    }
+    return 0;
 }
 
 void MissionRec::StepSonarProsecute(Unit& u, Rec& rec)
@@ -534,12 +585,41 @@ void MissionRec::AssignInvestigator(Contact& contact)
 
 void MissionRec::StepAwaitEngagementOutcome(Unit& u, Rec& rec)
 {
-    if (!MovementStepGoesOn(u)) return;
+    if (u.Flags() & Unit::kFlagPathPending) return;
+    if (PathPoint* point = u.path.First()) {
+        SetUnitThrottle(GetInterceptEngagedThrottle(u, rec), u, u.GetId(), u.altitude);
+        point->AddEvent(new MissionManeuverEvent(u.GetId()));
+        return;
+    }
     Contact* contact = TaskContact(u, rec);
+    const double altitude = contact ? GetInterceptEngagedAltitude(u, rec, contact->category) : static_cast<double>(u.altitude);
     const std::uint16_t next = TaskAfterEngagement(contact, u);
-    if (next == 2 || next == 9 || next == 26) rec.ChangeTask(next, contact ? static_cast<std::uint32_t>(contact->category) : 0, rec.taskTarget);
-    else if (next != 11) rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
-    if ((flags & kEnded) == 0) StepLater(u.GetId(), ExecutionUnit());
+    LatLonPoint rejoin;
+    bool haveRejoin = false;
+    if (next == 2 || next == 9 || next == 26) {
+        rec.ChangeTask(next, contact ? static_cast<std::uint32_t>(contact->category) : 0, rec.taskTarget);
+    } else if (next == 11) {
+        const std::int32_t range = std::max<std::int32_t>(kNm, static_cast<std::int32_t>(u.speed) * kNm / 60);
+        haveRejoin = GetRejoinPoint(rec, u.location, range, rejoin);
+    } else {
+        rec.ChangeTask(Rec::kTaskAwaiting, 0, 0);
+    }
+    if (!haveRejoin) {
+        if ((flags & kEnded) == 0) StepLater(u.GetId(), ExecutionUnit());
+        return;
+    }
+    // A plane waiting on a submarine (or on nothing) hovers where it is.
+    if (u.TypeLetter() == 'P' && (!contact || (contact->category & 0x2))) {
+        SetUnitPath(nullptr, u.GetId());
+        SetUnitThrottle(0, u, u.GetId(), altitude);
+        return;
+    }
+    LatLonPoint aim;
+    PointPartway(10, 20, rejoin, u.location, aim);
+    StartUnitEmissions(rec);
+    if (u.TypeLetter() == 'F') return;
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    PathTo(u, aim);
 }
 
 void MissionRec::StepPeriscopeSweep(Unit& u, Rec& rec)
@@ -645,6 +725,7 @@ void MissionRec::StepEvade(Unit& u, Rec& rec)
 
 bool MissionRec::CheckBatteryCharge(std::uint16_t unitId)
 {
+    if (!missions::RunsMissions()) return false;
     auto* sub = dynamic_cast<Sub*>(FindUnit(unitId));
     Rec* rec = units.Find(unitId);
     if (!sub || !rec) return false;
@@ -728,6 +809,61 @@ void MissionRec::EndReplenishing(std::uint16_t unitId)
     }
     StepLater(unitId, 0);
     if (auto* group = dynamic_cast<Group*>(FindUnit(rec->groupId))) group->SetMemberReplenishing(unitId, false);
+}
+
+namespace {
+void AddOnce(std::vector<std::uint16_t>& ids, std::uint16_t id)
+{
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+void Drop(std::vector<std::uint16_t>& ids, std::uint16_t id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
+}  // namespace
+
+void MissionRec::BeginBoarding(std::uint16_t unitId, std::uint16_t targetId, std::uint32_t category)
+{
+    Rec* rec = units.Find(unitId);
+    if (!rec || !FindUnit(unitId)) return;
+    rec->RememberGroup();
+    if (rec->groupId != 0) {
+        DetachUnitFromGroup(unitId, rec->groupId);
+        rec->groupId = 0;
+    }
+    rec->taskTarget = targetId;
+    rec->taskData = category;
+    rec->task = 30;
+    if (side) {
+        AddOnce(side->boarding, unitId);
+        AddOnce(side->beingBoarded, targetId);
+    }
+    std::int32_t takeOver = 0;
+    if (parameters) parameters->GetInteger("Mission_BoardTakeover", takeOver);
+    ScheduleEvent(new BoardingEvent(unitId, targetId, static_cast<std::uint8_t>(takeOver != 0), static_cast<std::uint16_t>(followOn.Get())));
+}
+
+void MissionRec::EndBoarding(std::uint16_t unitId, std::uint16_t targetId, bool success)
+{
+    (void)unitId;
+    if (success) {
+        std::vector<std::uint16_t> boarders;
+        for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
+            if (rec->taskTarget == targetId) boarders.push_back(rec->UnitId());
+        for (const std::uint16_t id : boarders) {
+            if (side) Drop(side->boarding, id);
+            if (Rec* rec = units.Find(id)) rec->SetTask(Rec::kTaskJoin, 0, 0);
+            RemoveUnitEvents(Code(EventType::Boarding), id);
+            if (Unit* u = FindUnit(id)) u->ClearPath();
+            StepLater(id, 0);
+        }
+    }
+    if (side && followOn != 0 && followOn != Id()) {
+        OperationsManager& ops = side->operations;
+        if (const std::uint16_t from = ops.MissionOf(targetId); from != 0)
+            ops.MoveUnit(from, targetId, static_cast<std::uint16_t>(followOn.Get()), false);
+    }
+    if (side) {
+        Drop(side->beingBoarded, targetId);
+        if (success) AddOnce(side->takenOver, targetId);
+    }
 }
 
 void MissionRec::ClearUnitTask(std::uint16_t unitId)

@@ -1,15 +1,43 @@
 #include "MISSION/OperationsManager.h"
+#include "MISSION/MissionBuild.h"
+
+#include <set>
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/ClearUnitPathState.h"
 #include "common/PropertySet.h"
+#include "common/PropertySetManager.h"
+#include "common/StringRegistry.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
 #include "common/ClientDelta.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
+
+/// Puts a value copy of each property into `to` (items are shared objects, so sharing them would let
+/// an edit of one set change the other). With `flatten` the source's ancestors give what it lacks;
+/// with `overwrite` same-named properties of `to` take the new values.
+void CopyValues(PropertySet& from, PropertySet& to, bool flatten, bool overwrite)
+{
+    std::set<const PropertySet*> seen;
+    std::set<std::uint32_t> done;
+    for (PropertySet* s = &from; s && seen.insert(s).second; s = flatten ? s->GetParent().Get() : nullptr)
+        for (const auto& [id, item] : s->Items()) {
+            if (!item || !done.insert(id).second) continue;
+            if (!overwrite && to.Items().count(id)) continue;
+            std::int32_t i = 0;
+            double d = 0;
+            std::string t;
+            SmartPointer<PropertySet> p;
+            if (item->GetInteger(i)) to.SetInteger(id, i);
+            else if (item->GetReal(d)) to.SetReal(id, d);
+            else if (item->GetString(t)) to.SetString(id, t);
+            else if (item->GetPropertySet(p)) to.SetPropertySet(id, p);
+            else to.DeclareProperty(id);
+        }
+}
 
 std::string TextOr(std::uint32_t id, const char* fallback)
 {
@@ -18,7 +46,64 @@ std::string TextOr(std::uint32_t id, const char* fallback)
 }
 }  // namespace
 
-OperationsManager::OperationsManager(Side* side) : m_side(side), m_missions(side), m_nextId(3) { AddStandingMissions(); }
+OperationsManager::OperationsManager(Side* side) : m_side(side), m_missions(side), m_nextId(3)
+{
+    AddStandingMissions();
+    // A side already taken by a human keeps the rules it was given.
+    SmartPointer<PropertySet> rules;
+    if (m_side && m_side->playerFlag != 0 && m_side->humanPlayable != 0 && LoadRulesOfEngagement(rules))
+        SetRulesOfEngagement(rules);
+}
+
+bool OperationsManager::LoadRulesOfEngagement(SmartPointer<PropertySet>& set)
+{
+    return GetPropertySet("RulesOfEngagement", set) && set;
+}
+
+void OperationsManager::SetRulesOfEngagement(const SmartPointer<PropertySet>& set)
+{
+    if (!set) return;
+    set->SetName("RulesOfEngagement");
+    RegisterPropertySet(set);
+    SmartPointer<PropertySet> rules;
+    if (!LoadRulesOfEngagement(rules)) rules = set;
+    m_rules = rules;
+    // Without a property-set folder (tests, tools) there is nowhere to keep the file.
+    if (!GetBaseDirectory().empty()) SavePropertySet(rules);
+    for (const std::uint16_t id : {kNoMission, kPlotted}) {
+        MissionRec* mission = m_missions.Find(id);
+        if (!mission || !mission->parameters) continue;
+        SmartPointer<PropertySet> target;
+        if (!GetPropertySet(mission->parameters->GetName(), target) || !target) continue;
+        if (target.Get() != rules.Get()) CopyValues(*rules, *target, false, true);
+        mission->parameters = target;
+    }
+}
+
+std::size_t OperationsManager::CopyParameterSetsForSide()
+{
+    const std::string sideName = m_side ? m_side->name : std::string();
+    // Old set name -> its copy; each distinct set is copied once.
+    std::map<std::string, SmartPointer<PropertySet>> copies;
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m)) {
+        if (!m->parameters) continue;
+        const std::string oldName = m->parameters->GetName();
+        SmartPointer<PropertySet> old;
+        if (oldName.empty() || !GetPropertySet(oldName, old) || !old) continue;
+        auto it = copies.find(oldName);
+        if (it == copies.end()) {
+            auto copy = AdoptSmart<PropertySet>(new PropertySet);
+            copy->SetName(sideName + "_" + oldName);
+            CopyValues(*old, *copy, true, false);
+            RegisterPropertySet(copy);
+            SmartPointer<PropertySet> registered;
+            if (!GetPropertySet(copy->GetName(), registered) || !registered) continue;
+            it = copies.emplace(oldName, registered).first;
+        }
+        m->UseParameterSet(GetId(it->second->GetName()));
+    }
+    return copies.size();
+}
 
 OperationsManager::OperationsManager(const OperationsManager& source, Side* side)
     : m_side(side), m_missions(side), m_currentUnit(source.m_currentUnit.Get()), m_nextId(3)
@@ -135,7 +220,11 @@ void OperationsManager::MoveUnit(std::uint16_t fromMissionId, std::uint16_t unit
 
 void OperationsManager::MoveUnitFromCurrent(std::uint16_t unitId, std::uint16_t toMissionId, bool reset)
 {
-    if (const MissionRec* m = GetMissionOfUnit(unitId)) MoveUnit(m->Id(), unitId, toMissionId, reset);
+    const MissionRec* m = GetMissionOfUnit(unitId);
+    if (!m) return;
+    // A client only mirrors the move; stopping and releasing the unit are its server's.
+    if (!missions::RunsMissions()) reset = false;
+    MoveUnit(m->Id(), unitId, toMissionId, reset);
 }
 
 std::uint16_t OperationsManager::SetUnitMission(std::uint16_t unitId, std::uint16_t fromMissionId, std::uint16_t toMissionId)
@@ -353,6 +442,7 @@ std::uint16_t OperationsManager::NextMissionAfter(std::uint16_t id)
 
 bool OperationsManager::CollectNetworksStep()
 {
+    if (!missions::RunsMissions()) return false;
     const MissionRec* first = m_missions.First();
     if (!first) return false;
     const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : first->Id();
@@ -363,6 +453,7 @@ bool OperationsManager::CollectNetworksStep()
 
 bool OperationsManager::MissionPassStep()
 {
+    if (!missions::RunsMissions()) return false;
     const MissionRec* first = m_missions.First();
     if (!first) return false;
     const std::uint16_t at = m_cursor != 0 && HasMission(m_cursor) ? m_cursor.Get() : first->Id();

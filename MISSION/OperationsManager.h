@@ -19,6 +19,7 @@
 #include "common/MemberChangeTracker.h"
 #include "common/PropertySet.h"
 #include "database/SmartPointer.h"
+#include "gameui/dialog_list_member.h"
 
 class PlaneRec;
 class Side;
@@ -120,10 +121,17 @@ public:
 
     /// Ids of the units the mission holds, ascending; empty for no such mission.
     std::vector<std::uint16_t> UnitsOf(std::uint16_t missionId) const;
-    /// The side's "RulesOfEngagement" set; the standing missions' parameters inherit it once missions
-    /// have parameter sets.
-    void SetRulesOfEngagement(const SmartPointer<PropertySet>& set) { m_rules = set; }
+    /// The set becomes the registered "RulesOfEngagement" set (merged into one already registered) and
+    /// is saved when the property-set folder is known; its properties then overwrite those of the
+    /// registered sets NoMission and Plotted use, which become their parameter sets.
+    void SetRulesOfEngagement(const SmartPointer<PropertySet>& set);
+    /// The registered "RulesOfEngagement" set; false (holder emptied) when none is registered.
+    static bool LoadRulesOfEngagement(SmartPointer<PropertySet>& set);
     const SmartPointer<PropertySet>& RulesOfEngagement() const { return m_rules; }
+    /// Each registered parameter set the side's missions use is copied, flattened, to a set named
+    /// "<side name>_<set name>", and those missions take the copy, so the side's edits stay its own.
+    /// How many sets were copied.
+    std::size_t CopyParameterSetsForSide();
     bool HasMission(std::uint16_t missionId) const { return const_cast<MissionRecList&>(m_missions).Find(missionId) != nullptr; }
     /// The mission's kind (1 NoMission, 2 Plotted), 0 when there is no such mission.
     std::uint16_t GetMissionKind(std::uint16_t missionId) const;
@@ -209,8 +217,15 @@ public:
     /// The mission's operation option (the plotted mission's is the side's default); false for none.
     bool MissionOption(std::uint16_t missionId) const;
     void SetMissionOption(std::uint16_t missionId, bool on);
-    /// Ends an edit of the missions from the mission windows; apply keeps the edits (already made).
+    /// Ends an edit of the missions from the mission windows. After GetMissionList the edit copies are
+    /// committed in order (aircraft back and taken, removals, additions with settings, aircraft settled,
+    /// deleted missions gone, NoMission restepped) or dropped; settings records changed are applied.
     void EndMissionEdit(bool apply);
+    /// The mission list (every mission but NoMission, one entry each); every mission begins its edit
+    /// copies, which the mission windows then change instead of the missions.
+    DialogList GetMissionList();
+    /// Whether GetMissionList began edit copies that EndMissionEdit has not ended yet.
+    bool EditingCopies() const { return m_copies; }
     bool EditingMissions() const { return m_editing; }
     void BeginMissionEdit() { m_editing = true; }
     /// The mission's settings record the mission window edits in place, filled from the mission when
@@ -239,6 +254,8 @@ public:
 
 private:
     void AddStandingMissions();
+    /// The edit copies' commit steps, in order.
+    void CommitEditCopies();
     std::uint16_t NextMissionAfter(std::uint16_t id);
     /// The record of the unit goes to the mission (NoMission when there is no such mission): attached
     /// to Plotted, added to the others.
@@ -254,6 +271,7 @@ private:
     /// Not saved: the mission each unit was last found in (checked on every use).
     std::unordered_map<std::uint16_t, std::uint16_t> m_unitIndex;
     bool m_editing = false;  // not saved: the mission windows' edit is open
+    bool m_copies = false;   // not saved: the missions hold edit copies
     // Zones and targets of missions made from the mission windows, until the mission kinds keep them.
     std::map<std::uint16_t, std::vector<std::uint16_t>> m_zones, m_targets;
     // Settings records handed to the mission windows during an edit: as edited, and as handed out.

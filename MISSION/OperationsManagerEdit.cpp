@@ -284,6 +284,11 @@ void OperationsManager::EndMissionEdit(bool apply)
     m_editing = false;
     std::map<std::uint16_t, std::pair<MissionSettings, MissionSettings>> records;
     records.swap(m_settings);
+    if (m_copies) {
+        m_copies = false;
+        if (apply) CommitEditCopies();
+        for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m)) m->DropEdit();
+    }
     if (!apply) return;
     for (auto& [id, record] : records) {
         ByteWriter edited, handedOut;
@@ -294,10 +299,48 @@ void OperationsManager::EndMissionEdit(bool apply)
     }
 }
 
+DialogList OperationsManager::GetMissionList()
+{
+    DialogList list;
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m)) {
+        if (m->kind != 1 && m->kind != 0) list.push_back(m->MakeListEntry());
+        m->BeginEdit();
+    }
+    m_copies = true;
+    m_editing = true;
+    return list;
+}
+
+void OperationsManager::CommitEditCopies()
+{
+    MissionRec* none = m_missions.Find(kNoMission);
+    if (!none) return;
+    std::vector<MissionRec*> others;
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m))
+        if (m != none) others.push_back(m);
+    for (MissionRec* m : others) m->ReturnAircraftForEdit(*none);
+    for (MissionRec* m : others) m->TakeEditedAircraft(*none);
+    if (auto* standing = dynamic_cast<NoMissionRec*>(none)) standing->ApplyEditedAircraft();
+    for (MissionRec* m : others) m->ApplyEditedUnitRemovals(*none);
+    for (MissionRec* m : others) none->ApplyEditedUnitAdditions(*m);
+    for (MissionRec* m = m_missions.First(); m; m = MissionRecList::Next(m)) m->FinishEditedAircraft();
+    for (MissionRec* m : others)
+        if (m->Id() > kPlotted && m->editDeleted) {
+            if (m_cursor == m->Id()) m_cursor = 0;
+            m_zones.erase(m->Id());
+            m_targets.erase(m->Id());
+            m_missions.Erase(m);
+        }
+    none->RestepAllUnits();
+    none->editSettings.reset();
+}
+
 MissionSettings* OperationsManager::MissionSettingsRecord(std::uint16_t missionId)
 {
     MissionRec* m = m_missions.Find(missionId);
     if (!m) return nullptr;
+    // While the missions hold edit copies the windows edit the mission's own copy.
+    if (m_copies && m->editSettings) return m->editSettings.get();
     if (auto it = m_settings.find(missionId); it != m_settings.end()) return &it->second.first;
     MissionSettings record;
     record.pursuitRadius = m->pursuitRadius;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "MISSION/MissionBuild.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/GameSettings.h"
@@ -129,6 +130,7 @@ ProgramIdentity SelectClientBuild()
 {
     sensing::SetBuild(sensing::Build::Client);
     victory::SetBuild(victory::Build::Client);
+    missions::SetBuild(missions::Build::Client);
     SetScenarioSignatureSkipped(true);
     SetApplicationCloseStep(LeaveOnClose);
     DefaultScenarioHeader().SetProgramVersion(ClientVersion(), ClientVersionText(ClientVersion()));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "MISSION/MissionBuild.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/GameFile.h"
 #include "Arena/ServerPacing.h"
@@ -153,6 +154,7 @@ ProgramIdentity SelectServerBuild()
 {
     sensing::SetBuild(sensing::Build::Server);
     victory::SetBuild(victory::Build::Server);
+    missions::SetBuild(missions::Build::Server);
     // Shared game code sees the game of the session thread it runs on; a hosted game's tick waits for
     // its clients' acknowledgements and sends them their updates; its staff alerts go to its players;
     // its saves are written by the game file writer.

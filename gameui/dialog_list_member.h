@@ -25,6 +25,9 @@ struct dialog_list_member {
     std::shared_ptr<void> data;
     /// Entries under this one (the emitters an anti-radiation weapon may take).
     std::vector<dialog_list_member> sub;
+    /// The mission lists' flags byte: 0 for every entry they make now; kept apart from the selected
+    /// state so a pick never changes it.
+    std::uint8_t flags = 0;
 
     bool Selected() const { return state != 0; }
     const std::string& Text() const { return text; }

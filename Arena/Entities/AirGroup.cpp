@@ -301,6 +301,11 @@ void AirGroup::SetWeaponDisplayRing(std::uint32_t t)
     for (Unit* m : MemberUnits()) this->*ring = std::max((this->*ring).Get(), (m->*ring).Get());
 }
 
+void AirGroup::SetAttackRole(std::uint32_t role)
+{
+    for (Unit* m : MemberUnits()) m->SetAttackRole(role);
+}
+
 std::uint16_t AirGroup::CountWeapons(std::uint32_t type) const
 {
     std::uint32_t n = 0;

@@ -24,6 +24,7 @@ public:
     void GetPerformanceRange(int setting, double& lowest, double& highest) const override;
     void SetWeaponDisplayRing(std::uint32_t targetType) override;
     std::uint16_t CountWeapons(std::uint32_t targetType) const override;
+    void SetAttackRole(std::uint32_t role) override;
     std::uint16_t GetWeaponRange(std::uint32_t targetType, int flag) const override;
     std::uint16_t GetMinWeaponRange(std::uint32_t targetType) const override;
     std::uint16_t GetMaxSensorRange(std::uint32_t targetType) const override;

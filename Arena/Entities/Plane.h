@@ -113,6 +113,8 @@ public:
     /// Weapons of the mounts against the target type; guns count without their air or surface
     /// capability against air targets and on a gun-armed-only aircraft.
     std::uint16_t CountWeapons(std::uint32_t targetType) const override;
+    std::uint32_t GetSubmarineSearchMeans(std::uint32_t targetClass) const override;
+    void SetAttackRole(std::uint32_t role) override;
     /// Status window lines: throttle, altitude over the ground, endurance and bingo, loadout, comm ranges.
     void GetStatus(UnitStatusInfo& record) override;
     /// The victory check for the aircraft, then a staff alert of its loss.

@@ -62,6 +62,26 @@ bool CarriesSonobuoys(Plane& p)
 
 }  // namespace
 
+void Plane::SetAttackRole(std::uint32_t role)
+{
+    ordnanceClasses = (ordnanceClasses & kCheckRequested) | (role & ~kCheckRequested);
+}
+
+std::uint32_t Plane::GetSubmarineSearchMeans(std::uint32_t targetClass) const
+{
+    if (targetClass != 2 && targetClass != 18) return Unit::GetSubmarineSearchMeans(targetClass);
+    std::uint32_t means = 0;
+    for (const Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        for (const Mount::WeaponEntry& e : m->weapons)
+            if (const AnnexWeapon* w = e.count ? FindAnnexWeapon(e.weaponId) : nullptr;
+                w && w->weaponType == static_cast<std::uint32_t>(WeaponType::Sonobuoy))
+                means |= 0x2;
+    // An aircraft's own sonar is a dipping one.
+    for (const Sensor* s = sensors.First(); s; s = IDListOfFileMgr<Sensor>::Next(s))
+        if (s->IsSonar()) means |= 0x4;
+    return means;
+}
+
 std::uint16_t Plane::CountWeapons(std::uint32_t targetType) const
 {
     const bool gunOnly = (planeFlags & kGunOnly) != 0;

@@ -206,6 +206,13 @@ public:
     /// active; 0x20 prefer the most capable): its weapon database id, 0 when none; the carrying unit,
     /// mount and weapon entry through the out arguments (each may be null).
     virtual std::uint16_t FindSonobuoy(std::uint32_t mode, Unit** unit, Mount** mount, Mount::WeaponEntry** entry);
+    /// Means against the target class: a plane asked about submarines (2, or 18 with the torpedo bit)
+    /// answers 0x2 when a mount holds sonobuoys and 0x4 with a dipping sonar; other units and classes
+    /// 1 when the unit has weapons for the class, else 0.
+    virtual std::uint32_t GetSubmarineSearchMeans(std::uint32_t targetClass) const;
+    /// The aircraft's attack role word: a plane keeps its ordnance-check bit and takes the others, an
+    /// air group hands the word to every member; other units ignore it.
+    virtual void SetAttackRole(std::uint32_t role) { (void)role; }
     /// Fires the records handed over by the launch event, grouped by target. Fired and failed records
     /// leave the list; partly launched ones, added back as pending attacks, stay for a later try.
     virtual void ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records);

@@ -40,6 +40,8 @@ int SonobuoyLevel(const AnnexWeapon& w, std::uint32_t mode)
 }
 }  // namespace
 
+std::uint32_t Unit::GetSubmarineSearchMeans(std::uint32_t targetClass) const { return CountWeapons(targetClass) != 0 ? 1 : 0; }
+
 std::uint16_t Unit::FindSonobuoy(std::uint32_t mode, Unit** unit, Mount** mount, Mount::WeaponEntry** entry)
 {
     const bool mostCapable = (mode & 0x20) != 0;

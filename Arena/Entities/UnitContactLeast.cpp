@@ -2,6 +2,8 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/MissionUnitRec.h"
+#include "sensors/Contact.h"
 #include "sensors/Network.h"
 
 namespace {
@@ -30,6 +32,15 @@ std::uint16_t UnitContactFacts::ClassValue(Unit& u) { return u.databaseId; }
 void UnitContactFacts::TallyAttacksOn(Unit& u, Contact& c) { u.CountEngagements(c); }
 
 std::string UnitContactFacts::ClassName(Unit& u) { return u.name; }
+
+bool UnitContactFacts::MissionTargets(Unit& u, const Contact& c)
+{
+    const MissionUnitRec* rec = GetMissionUnitRec(u.GetId());
+    if (!rec || rec->taskTarget != c.GetId()) return false;
+    const std::uint16_t task = rec->task;
+    return task != MissionUnitRec::kTaskJoin && task != MissionUnitRec::kTaskAwaiting && task != MissionUnitRec::kTaskNone &&
+           task != MissionUnitRec::kTaskRecharging;
+}
 
 char UnitContactFacts::DesignationLetter(Unit& u) { return u.typeCode.empty() ? u.TypeLetter() : u.typeCode[0]; }
 

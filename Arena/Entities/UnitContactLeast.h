@@ -35,8 +35,9 @@ public:
     virtual std::uint16_t CountWeapons(Unit& u, std::uint32_t mask);
     /// Adds the unit's pending and actual attacks on the contact to its tallies.
     virtual void TallyAttacksOn(Unit& u, Contact& c);
-    /// Whether the unit's mission (or one of its aircraft's) targets the contact (no missions yet).
-    virtual bool MissionTargets(Unit&, const Contact&) { return false; }
+    /// Whether the unit's mission record has it working on the contact (its task target, in a task
+    /// that has a contact: not joining, awaiting, without task or charging).
+    virtual bool MissionTargets(Unit& u, const Contact& c);
     /// Aircraft size class of a facility or base (its largest runway), 0 when none.
     virtual std::uint8_t LargestRunwayClass(Unit&) { return 0; }
     /// Id of the base a unit belongs to, 0 when none.

@@ -202,3 +202,24 @@ void BM_SelectBestLoadoutOfTwenty(benchmark::State& state)
 }
 BENCHMARK(BM_SelectBestLoadoutOfTwenty)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+// ---- which mission a unit is in ----
+
+namespace {
+/// GetMissionOfUnit over every member of state.range(0) missions of 10 members: flat per look-up when
+/// the unit index answers, linear in missions when each look-up walked the list.
+void BM_GetMissionOfUnit(benchmark::State& state)
+{
+    Side side(1, "Blue");
+    const auto missions = static_cast<std::uint16_t>(state.range(0));
+    for (std::uint16_t m = 0; m < missions; ++m) {
+        const std::uint16_t id = side.operations.RegisterMission(std::make_unique<PlottedMissionRec>("Screen", &side));
+        for (std::uint16_t k = 0; k < kMembersEach; ++k) side.operations.AssignUnit(static_cast<std::uint16_t>(100 + m * kMembersEach + k), id);
+    }
+    const std::uint16_t units = static_cast<std::uint16_t>(missions * kMembersEach);
+    for (auto _ : state)
+        for (std::uint16_t u = 0; u < units; ++u) benchmark::DoNotOptimize(side.operations.GetMissionOfUnit(static_cast<std::uint16_t>(100 + u)));
+    state.SetItemsProcessed(state.iterations() * units);
+}
+BENCHMARK(BM_GetMissionOfUnit)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+}  // namespace

@@ -960,3 +960,71 @@ TEST_F(AircraftRecordsTest, ValidatingAfterALoadDropsUnknownClassesAndClearsIlle
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AircraftRecordsTest, EditedAircraftMoveOnlyInTheCopiesUntilTheCommit)
+{
+    PlaneRec& spare = AddEntry(1, 6, id::kAirToAir, OperationsManager::kNoMission);
+    PlaneRec& flight = AddEntry(2, 4);
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+    MissionRec* three = ops->FindMission(3);
+    MissionRec* four = ops->FindMission(4);
+    ops->GetMissionList();
+    ASSERT_EQ(three->editAircraft.Count(), 1u);
+
+    // Mission 3 gives its flight back; mission 4 takes the spare aircraft.
+    std::unique_ptr<PlaneRecRefList> shown = three->GetEditedAircraftList();
+    ASSERT_TRUE(shown);
+    shown->First()->removed = 1;
+    three->UnassignEditedAircraft(std::move(shown), none->editAircraft);
+    EXPECT_TRUE(three->editAircraft.First()->removed);
+    ASSERT_NE(none->editAircraft.FindRef(50, 2), nullptr);
+    auto picked = std::make_unique<PlaneRecRefList>();
+    auto p = std::make_unique<PlaneRecRef>(*none->editAircraft.FindRef(50, 1));
+    p->removed = 1;
+    picked->Insert(std::move(p));
+    four->AssignEditedAircraft(std::move(picked), &none->editAircraft);
+    ASSERT_NE(four->editAircraft.FindRef(50, 1), nullptr);
+    EXPECT_EQ(four->editAircraft.FindRef(50, 1)->count, 6);
+    EXPECT_NE(three->FindPlaneRef(50, 2), nullptr) << "the running missions are untouched";
+    EXPECT_EQ(four->aircraft.Count(), 0u);
+    EXPECT_EQ(four->CountAircraft(), 6u) << "the edit counts its copies";
+
+    ops->EndMissionEdit(true);
+    EXPECT_EQ(three->aircraft.Count(), 0u);
+    ASSERT_NE(four->FindPlaneRef(50, 1), nullptr);
+    EXPECT_EQ(four->FindPlaneRef(50, 1)->count, 6);
+    EXPECT_EQ(spare.missionId, 4);
+    ASSERT_NE(none->FindPlaneRef(50, 2), nullptr);
+    EXPECT_EQ(none->FindPlaneRef(50, 1), nullptr);
+    EXPECT_EQ(flight.missionId, OperationsManager::kNoMission);
+    for (MissionRec* m : {none, three, four}) {
+        EXPECT_EQ(m->editAircraft.Count(), 0u);
+        EXPECT_FALSE(m->editSettings);
+    }
+}
+
+TEST_F(AircraftRecordsTest, DroppedAircraftEditsChangeNothing)
+{
+    AddEntry(2, 4);
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+    MissionRec* three = ops->FindMission(3);
+    ops->GetMissionList();
+    three->DeleteInEdit(*none);
+    EXPECT_TRUE(three->editAircraft.First()->removed);
+    EXPECT_NE(none->editAircraft.FindRef(50, 2), nullptr);
+    EXPECT_FALSE(three->GetUnitList(nullptr)) << "a mission deleted in the edit lists nothing";
+    ops->EndMissionEdit(false);
+    EXPECT_NE(three->FindPlaneRef(50, 2), nullptr);
+    EXPECT_EQ(three->editDeleted, 0);
+    EXPECT_EQ(none->editAircraft.Count(), 0u);
+    // Committed, the deleted mission goes and its aircraft are NoMission's.
+    ops->GetMissionList();
+    three->DeleteInEdit(*none);
+    ops->EndMissionEdit(true);
+    EXPECT_EQ(ops->FindMission(3), nullptr);
+    EXPECT_NE(none->FindPlaneRef(50, 2), nullptr);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Arena/Components/Allocation.h"
@@ -13,12 +14,14 @@
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Sub.h"
+#include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
 #include "Event/EventTypes.h"
 #include "Event/GameEventManager.h"
 #include "Event/MissionEvents.h"
 #include "MISSION/LandAircraftEvent.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
@@ -1276,6 +1279,329 @@ TEST_F(InterceptPlanningTest, AReturningShipJoinsItsGroupWithinTwentyMilesElseCl
     PathPoint* path = LastPath(10);
     ASSERT_NE(path, nullptr);
     EXPECT_NEAR(Range(ship.location, path->location), 20 * kNm, 64);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MissionEngineTest, EditedMembersMoveOnCommitAndTheListsListEachUnitOnce)
+{
+    AddUnit('S', 10);
+    AddUnit('S', 11);
+    AddUnit('S', 12);
+    ops->AssignUnit(10, 3);
+    ops->AssignUnit(11, 3);
+    ops->AssignUnit(12, OperationsManager::kNoMission);
+    plain->startWindow_s = 900;
+    plain->flags.SetBits(MissionRec::kWaitingStart);
+    ScheduleEvent(new MissionActionEvent(1, 3, MissionActionEvent::kDelayedWakeUp, 600));
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+
+    const DialogList missions = ops->GetMissionList();
+    ASSERT_EQ(missions.size(), 2u) << "Plotted and the plain mission, not NoMission";
+    EXPECT_EQ(missions[1].text, "[D]Plain");
+    EXPECT_EQ(missions[1].id, 3u);
+    EXPECT_EQ(missions[1].flags, 0);
+    ASSERT_TRUE(plain->editSettings);
+    EXPECT_EQ(plain->editSettings->startDelay_s, 600u);
+    EXPECT_EQ(plain->editSettings->startWindow_s, 900u);
+
+    const std::optional<DialogList> assigned = plain->GetUnitList(nullptr);
+    ASSERT_TRUE(assigned);
+    ASSERT_EQ(assigned->size(), 2u);
+    EXPECT_EQ((*assigned)[0].id, 10u);
+    EXPECT_TRUE((*assigned)[0].text.ends_with(" S10"));
+    EXPECT_TRUE(plain->GetUnitList(nullptr)->empty()) << "the first call marked them";
+    const std::optional<DialogList> free = none->GetUnitList(plain);
+    ASSERT_TRUE(free && free->size() == 1u);
+    EXPECT_EQ((*free)[0].id, 12u);
+
+    // 10 is chosen again, 11 is not, 12 comes from NoMission's list.
+    DialogList chosen{(*assigned)[0], (*free)[0]};
+    plain->SetUnitList(chosen);
+    plain->editSettings->pursuitRadius = 77;
+    EXPECT_EQ(ops->MissionOf(11), 3) << "nothing moves before the commit";
+    EXPECT_EQ(ops->MissionOf(12), OperationsManager::kNoMission);
+
+    ops->EndMissionEdit(true);
+    EXPECT_EQ(ops->MissionOf(10), 3);
+    EXPECT_EQ(ops->MissionOf(11), OperationsManager::kNoMission);
+    EXPECT_EQ(ops->MissionOf(12), 3);
+    EXPECT_EQ(plain->pursuitRadius, 77);
+    EXPECT_FALSE(plain->editSettings);
+    EXPECT_EQ(plain->editUnits.Count(), 0u);
+    EXPECT_FALSE(ops->EditingCopies());
+}
+
+TEST_F(MissionEngineTest, AMissionDeletedInTheEditHandsItsUnitsToNoMission)
+{
+    AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+    ops->GetMissionList();
+    plain->DeleteInEdit(*none);
+    EXPECT_NE(none->editUnits.Find(10), nullptr);
+    ops->EndMissionEdit(false);
+    EXPECT_EQ(ops->MissionOf(10), 3) << "dropped: nothing happened";
+    EXPECT_EQ(none->editUnits.Count(), 0u);
+
+    ops->GetMissionList();
+    plain->DeleteInEdit(*none);
+    ops->EndMissionEdit(true);
+    EXPECT_EQ(ops->FindMission(3), nullptr);
+    EXPECT_EQ(ops->MissionOf(10), OperationsManager::kNoMission);
+}
+
+}  // namespace
+
+namespace {
+
+/// An aircraft that records the roles it is given and answers its submarine search means.
+class Searcher : public TestUnit {
+public:
+    Searcher(char letter, std::uint16_t id) : TestUnit(letter, id) {}
+    void SetAttackRole(std::uint32_t r) override { role = r; }
+    std::uint32_t GetSubmarineSearchMeans(std::uint32_t) const override { return means; }
+    std::uint32_t role = 0;
+    std::uint32_t means = 0;
+};
+
+class MissionAircraftRolesTest : public MissionEngineTest {
+protected:
+    Searcher& AddSearcher(char letter, std::uint16_t id)
+    {
+        auto u = std::make_unique<Searcher>(letter, id);
+        u->sideId = 1;
+        u->networkId = 5;
+        u->location = LatLonPoint{0, 0};
+        FindNetwork(5)->AddMember(id);
+        return *static_cast<Searcher*>(World().Units().Insert(std::move(u)));
+    }
+};
+
+TEST_F(MissionAircraftRolesTest, TheRoleFollowsTheFirstMatchingCategoryAndOnlyAircraftTakeIt)
+{
+    Searcher& plane = AddSearcher('P', 20);
+    Searcher& ship = AddSearcher('S', 21);
+    struct Case {
+        std::uint32_t category, role;
+    };
+    for (const Case c : {Case{0x1, 1}, Case{0x3, 1}, Case{0x2, 2}, Case{0x4, 8}, Case{0x8, 16}, Case{0x2000, 16},
+                         Case{0x20, 4}, Case{0x400, 4}, Case{0, 0x40000000}, Case{0x800, 0x40000000}}) {
+        plane.role = ship.role = 7;
+        plain->SetAircraftTargetRole(plane, c.category);
+        plain->SetAircraftTargetRole(ship, c.category);
+        EXPECT_EQ(plane.role, c.role) << c.category;
+        EXPECT_EQ(ship.role, 7u) << "a ship keeps its role";
+    }
+    // Joining a mission gives an aircraft the role of no target.
+    plane.role = 7;
+    ops->AssignUnitToMission(20, 3);
+    EXPECT_EQ(plane.role, 0x40000000u);
+}
+
+/// An aircraft over the open-water map with the submarine search means it is given.
+class SonarPlanner : public Planner {
+public:
+    SonarPlanner(char letter, std::uint16_t id) : Planner(letter, id) {}
+    std::uint32_t GetSubmarineSearchMeans(std::uint32_t) const override { return means; }
+    std::uint32_t means = 0;
+};
+
+TEST_F(InterceptPlanningTest, SearchSonarLaysBuoysFirstThenDipsAndElseDoesNothing)
+{
+    const auto add = [&](char letter, std::uint16_t id) -> SonarPlanner& {
+        auto u = std::make_unique<SonarPlanner>(letter, id);
+        u->sideId = 1;
+        u->networkId = 5;
+        u->location = Base();
+        FindNetwork(5)->AddMember(id);
+        return *static_cast<SonarPlanner*>(World().Units().Insert(std::move(u)));
+    };
+    SonarPlanner& plane = add('P', 20);
+    SonarPlanner& ship = add('S', 21);
+    ship.means = 6;
+    EXPECT_EQ(MissionRec::DeploySearchSonar(false, ship), 0) << "only aircraft search this way";
+    plane.means = 0;
+    EXPECT_EQ(MissionRec::DeploySearchSonar(false, plane), 0);
+    EXPECT_EQ(plane.path.First(), nullptr);
+    plane.means = 4;
+    EXPECT_EQ(MissionRec::DeploySearchSonar(true, plane), 4);
+    EXPECT_TRUE(plane.Flags() & 0x10000) << "active over a small area";
+    plane.means = 6;
+    auto* to = new PathPoint();
+    to->SetLocation(DegPoint(9, 2));
+    plane.SetPath(to);
+    EXPECT_EQ(MissionRec::DeploySearchSonar(false, plane), 2) << "sonobuoys are tried first";
+    ASSERT_NE(plane.path.First(), nullptr);
+    EXPECT_EQ(plane.path.First()->location, plane.location) << "the line starts where the aircraft is";
+    PathPoint* last = LinkedList<PathPoint>::GetLast(plane.path.First());
+    EXPECT_EQ(last->location, DegPoint(9, 2)) << "the old path follows";
+}
+
+TEST_F(InterceptPlanningTest, ABlockedInterceptHeadsStraightForTheContactAtThrottleOne)
+{
+    Planner& ship = AddPlanner('S', 10);
+    plain->SetWeaponsFree(true);
+    Contact& target = ContactAt(70, 0x1, DegPoint(10, 1), false);
+    Rec& rec = *plain->FindUnitRec(10);
+    rec.SetTask(2, 70, 0x1);
+    // An aim beyond the water cannot be sailed to; the contact itself can.
+    const LatLonPoint beyond = DegPoint(20, 1);
+    plain->StepIntercept(ship, rec, 3, &beyond, 0);
+    PathPoint* path = LastPath(10);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->location, target.location);
+    // The speed order queued last is throttle 1's.
+    SetSpeedEvent* order = nullptr;
+    for (GameEvent* e = World().Events().FindNext(nullptr, Code(EventType::SetSpeed)); e; e = World().Events().FindNext(e, Code(EventType::SetSpeed)))
+        if (e->GetUnitId() == 10) order = static_cast<SetSpeedEvent*>(e);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->Speed(), ship.GetMaxSpeedAtAltitude(1, ship.altitude, true)) << "throttle 1";
+}
+
+TEST_F(MissionEngineTest, AClientMirrorsMissionsWithoutRunningThem)
+{
+    TestUnit& u = AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+    missions::SetBuild(missions::Build::Client);
+    EXPECT_FALSE(ops->CollectNetworksStep());
+    EXPECT_FALSE(ops->MissionPassStep());
+    none->steppedUnits.clear();
+    ops->MoveUnitFromCurrent(10, OperationsManager::kNoMission, true);
+    EXPECT_EQ(ops->MissionOf(10), OperationsManager::kNoMission);
+    EXPECT_FALSE(none->steppedUnits.empty()) << "moved as without reset: added, not attached";
+    missions::SetBuild(missions::Build::Game);
+    ops->MoveUnitFromCurrent(10, 3, false);
+    GivePath(u);
+    none->steppedUnits.clear();
+    ops->MoveUnitFromCurrent(10, OperationsManager::kNoMission, true);
+    EXPECT_TRUE(none->steppedUnits.empty()) << "reset: attached";
+    EXPECT_EQ(u.path.First(), nullptr);
+    EXPECT_TRUE(u.Flags() & kRelease);
+}
+
+TEST_F(MissionAircraftRolesTest, DirectAssignmentsPickByTimeByWeightOrOnce)
+{
+    AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    const auto record = [](std::uint32_t type, std::uint32_t time, std::uint16_t damage, VirtualMount& pool) {
+        AttackRec a;
+        a.attackerId = 10;
+        a.targetId = 40;
+        a.weaponType = type;
+        a.timeToImpact = time;
+        a.damageValue = damage;
+        a.pool = &pool;
+        return a;
+    };
+    // By weight: need 180 from bombs of 100 and 50 takes the 100 twice while its pool lasts.
+    {
+        VirtualMount heavy, light;
+        heavy.count = 2;
+        light.count = 5;
+        plain->attackList = {record(WeaponKind::kBomb, 60, 50, light), record(WeaponKind::kBomb, 90, 100, heavy)};
+        TargetUnitRec t(40);
+        t.damageCapacity = 180;
+        EXPECT_EQ(plain->AssignAttacksByWeight(t, nullptr), 90u);
+        EXPECT_EQ(plain->attackList[1].quantity, 2);
+        EXPECT_EQ(plain->attackList[0].quantity, 0);
+        EXPECT_EQ(t.otherPoints, 200);
+        EXPECT_EQ(t.allocated, 1);
+        heavy.count = 1;
+        plain->attackList[0].quantity = plain->attackList[1].quantity = 0;
+        TargetUnitRec u(40);
+        u.damageCapacity = 180;
+        plain->AssignAttacksByWeight(u, nullptr);
+        EXPECT_EQ(plain->attackList[1].quantity, 1);
+        EXPECT_EQ(plain->attackList[0].quantity, 2) << "then the lighter ones";
+    }
+    // By time: missiles first, each pick strictly earlier than the last; then the others.
+    {
+        VirtualMount a, b, c;
+        a.count = b.count = c.count = 3;
+        plain->attackList = {record(WeaponKind::kMissile, 50, 10, a), record(WeaponKind::kMissile, 30, 10, b),
+                             record(WeaponKind::kGun, 20, 10, c)};
+        TargetUnitRec t(40);
+        t.missileDefence = 1;  // three picks
+        EXPECT_EQ(plain->AssignAttacksByTime(t, nullptr), 30u);
+        EXPECT_EQ(plain->attackList[1].quantity, 1) << "the earliest missile";
+        EXPECT_EQ(plain->attackList[0].quantity, 0) << "never a later one";
+        EXPECT_EQ(plain->attackList[2].quantity, 1) << "then an earlier gun";
+        EXPECT_EQ(t.missilesEngaging, 2);
+        TargetUnitRec full(40);
+        full.missilesEngaging = 3;
+        EXPECT_EQ(plain->AssignAttacksByTime(full, nullptr), 0u);
+    }
+    // Once: only a target nothing engages yet, and only the earliest.
+    {
+        VirtualMount a, b;
+        a.count = b.count = 1;
+        plain->attackList = {record(WeaponKind::kTorpedo, 80, 10, a), record(WeaponKind::kMissile, 40, 10, b)};
+        TargetUnitRec t(40);
+        EXPECT_EQ(plain->AssignOneAttack(t, nullptr), 40u);
+        EXPECT_EQ(plain->AssignOneAttack(t, nullptr), 0u);
+        EXPECT_EQ(b.count, 0);
+        EXPECT_EQ(a.count, 1);
+    }
+    plain->attackList.clear();
+}
+
+TEST_F(MissionEngineTest, BoardingMarksBothSidesListsAndACaptureHandsTheTargetOn)
+{
+    AddUnit('S', 10);
+    AddUnit('S', 11);
+    AddUnit('S', 30, 1);  // the target, already this side's once taken over
+    ops->AssignUnit(10, 3);
+    ops->AssignUnit(11, 3);
+    ops->AssignUnit(30, OperationsManager::kNoMission);
+    plain->followOn = OperationsManager::kPlotted;
+    plain->BeginBoarding(10, 30, 0x1);
+    EXPECT_EQ(plain->FindUnitRec(10)->task, 30);
+    EXPECT_EQ(plain->FindUnitRec(10)->taskTarget, 30);
+    EXPECT_EQ(side->boarding, std::vector<std::uint16_t>{10});
+    EXPECT_EQ(side->beingBoarded, std::vector<std::uint16_t>{30});
+    EXPECT_EQ(Queued(EventType::Boarding, 10) + Queued(EventType::Boarding, 30), 1u);
+    plain->BeginBoarding(99, 30, 0x1);  // no such member: nothing
+    EXPECT_EQ(side->boarding.size(), 1u);
+
+    plain->EndBoarding(10, 30, true);
+    EXPECT_EQ(plain->FindUnitRec(10)->task, Rec::kTaskJoin);
+    EXPECT_TRUE(side->boarding.empty());
+    EXPECT_TRUE(side->beingBoarded.empty());
+    EXPECT_EQ(side->takenOver, std::vector<std::uint16_t>{30});
+    EXPECT_EQ(ops->MissionOf(30), OperationsManager::kPlotted) << "the capture joins the follow-on mission";
+
+    // A failed boarding captures nothing and leaves the boarder to its task.
+    plain->BeginBoarding(11, 31, 0x1);
+    plain->EndBoarding(11, 31, false);
+    EXPECT_EQ(plain->FindUnitRec(11)->task, 30);
+    EXPECT_TRUE(side->beingBoarded.empty());
+    EXPECT_EQ(side->takenOver.size(), 1u);
+}
+
+TEST_F(ContactEvaluationTest, AMemberWorkingOnAContactClaimsItForTheNetwork)
+{
+    AddUnit('S', 10);
+    ops->AssignUnit(10, 3);
+    Contact& c = AddContact(40, 0x1, 4096);
+    struct Case {
+        std::uint16_t task, target;
+        bool claims;
+    };
+    for (const Case k : {Case{2, 40, true}, Case{6, 40, true}, Case{Rec::kTaskAwaiting, 40, false}, Case{Rec::kTaskJoin, 40, false},
+                         Case{Rec::kTaskRecharging, 40, false}, Case{2, 41, false}}) {
+        Rec* rec = plain->FindUnitRec(10);
+        rec->task.SetRaw(k.task);
+        rec->taskTarget.SetRaw(k.target);
+        EXPECT_EQ(ContactFacts().MissionTargets(*FindUnit(10), c), k.claims) << k.task << " " << k.target;
+        FindNetwork(5)->RecountEngagements(40);
+        EXPECT_EQ(c.missionTargeted != 0, k.claims) << k.task;
+    }
+    ops->RemoveUnitFromMissions(10);
+    EXPECT_FALSE(ContactFacts().MissionTargets(*FindUnit(10), c)) << "a unit in no mission claims nothing";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Mission parameter defaults, the dialogs' settings block and the doctrine curves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Arena/GameSettings.h"
@@ -9,6 +10,8 @@
 #include "MISSION/MissionSettings.h"
 #include "common/ByteWriter.h"
 #include "common/PropertySetManager.h"
+#include "common/StringRegistry.h"
+#include "MISSION/OperationsManager.h"
 #include "scenario/Side.h"
 #include "support/TempFolder.h"
 
@@ -112,6 +115,85 @@ TEST_F(MissionParameters, AUserFileOfARegisteredNameMergesIn)
     std::int32_t size = 0;
     EXPECT_TRUE(patrol->GetInteger("Mission_AirGroupSize", size));
     EXPECT_EQ(size, 4);
+}
+
+TEST_F(MissionParameters, RulesOfEngagementReachTheStandingMissionsAndAreSaved)
+{
+    TempFolder folder("roe");
+    const std::string before = GetBaseDirectory();
+    SetBaseDirectory(folder.Dir());
+    Side side(1, "Blue");
+    OperationsManager& ops = side.operations;
+    const SmartPointer<PropertySet> noMissionSet = Registered("MissionDefault_NoMission");
+    auto rules = AdoptSmart<PropertySet>(new PropertySet);
+    rules->SetInteger("MissionAutoDefenseWeaponsFree", 0);
+    rules->SetInteger("MissionAutoDefenseWeaponsTight", 1);
+    ops.SetRulesOfEngagement(rules);
+    SetBaseDirectory(before);
+
+    SmartPointer<PropertySet> registered;
+    ASSERT_TRUE(OperationsManager::LoadRulesOfEngagement(registered));
+    EXPECT_EQ(ops.RulesOfEngagement().Get(), registered.Get());
+    EXPECT_TRUE(std::filesystem::exists(folder.File("RulesOfEngagement.qvs")));
+    for (const std::uint16_t id : {OperationsManager::kNoMission, OperationsManager::kPlotted}) {
+        MissionRec* m = ops.FindMission(id);
+        ASSERT_TRUE(m && m->parameters);
+        std::int32_t tight = 0, free = 1;
+        EXPECT_TRUE(m->parameters->GetInteger("MissionAutoDefenseWeaponsTight", tight));
+        EXPECT_TRUE(m->parameters->GetInteger("MissionAutoDefenseWeaponsFree", free));
+        EXPECT_EQ(tight, 1) << id;
+        EXPECT_EQ(free, 0) << id;
+    }
+    EXPECT_EQ(ops.FindMission(OperationsManager::kNoMission)->parameters.Get(), noMissionSet.Get()) << "the registered set, changed in place";
+    std::int32_t patrolTight = -1;
+    Registered("MissionDefault_Patrol")->GetInteger("MissionAutoDefenseWeaponsTight", patrolTight);
+    EXPECT_EQ(patrolTight, 0) << "other kinds keep the standard rules";
+
+    // A second set merges into the registered one; the standard rules come back for later tests.
+    auto back = AdoptSmart<PropertySet>(new PropertySet);
+    back->SetInteger("MissionAutoDefenseWeaponsFree", 1);
+    back->SetInteger("MissionAutoDefenseWeaponsTight", 0);
+    ops.SetRulesOfEngagement(back);
+    EXPECT_EQ(ops.RulesOfEngagement().Get(), registered.Get());
+    std::int32_t free = 0;
+    EXPECT_TRUE(noMissionSet->GetInteger("MissionAutoDefenseWeaponsFree", free));
+    EXPECT_EQ(free, 1);
+    ops.SetRulesOfEngagement(SmartPointer<PropertySet>());  // an empty holder changes nothing
+    EXPECT_EQ(ops.RulesOfEngagement().Get(), registered.Get());
+}
+
+TEST_F(MissionParameters, ASidesCopiedParameterSetsAreItsOwn)
+{
+    Side side(2, "Red");
+    OperationsManager& ops = side.operations;
+    auto patrol = std::make_unique<MissionRec>(std::uint16_t{3}, "Picket", &side);
+    patrol->kind = 3;
+    patrol->AttachDefaultParameters();
+    patrol->SetId(3);
+    ops.Missions().Insert(std::move(patrol));
+    auto patrol2 = std::make_unique<MissionRec>(std::uint16_t{3}, "Screen", &side);
+    patrol2->kind = 3;
+    patrol2->AttachDefaultParameters();
+    patrol2->SetId(4);
+    ops.Missions().Insert(std::move(patrol2));
+    const SmartPointer<PropertySet> shared = Registered("MissionDefault_Patrol");
+
+    EXPECT_EQ(ops.CopyParameterSetsForSide(), 3u) << "NoMission, Plotted and the patrol set, each once";
+    MissionRec* a = ops.FindMission(3);
+    MissionRec* b = ops.FindMission(4);
+    ASSERT_TRUE(a->parameters && b->parameters);
+    EXPECT_EQ(a->parameters->GetName(), "Red_MissionDefault_Patrol");
+    EXPECT_EQ(a->parameters.Get(), b->parameters.Get());
+    EXPECT_EQ(Registered("Red_MissionDefault_Patrol").Get(), a->parameters.Get());
+    EXPECT_EQ(ops.FindMission(OperationsManager::kNoMission)->parameters->GetName(), "Red_MissionDefault_NoMission");
+    // Flattened: the standard values are the copy's own, and editing it leaves the shared set alone.
+    EXPECT_FALSE(a->parameters->GetParent());
+    EXPECT_TRUE(a->parameters->Items().count(GetId("Mission_AirGroupSize")));
+    a->parameters->SetInteger("Mission_AirGroupSize", 2);
+    std::int32_t size = 0;
+    EXPECT_TRUE(shared->GetInteger("Mission_AirGroupSize", size));
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(b->GetAirGroupSize(), 2);
 }
 
 TEST(MissionSettingsBlock, DefaultsAndStreamForm)
