@@ -111,8 +111,8 @@ protected:
             World().Networks().Write(w);
         } else {
             // Of the networks, their contacts: the last contact number is a counter no frame carries,
-            // and a removed unit played back joins its network's member list twice (left to the
-            // networks' recording).
+            // and the removed unit's network holds one member entry more once its removal is played
+            // backward (left to the networks' recording).
             for (Network* n = World().Networks().First(); n; n = IDListOf<Network>::Next(n)) n->Contacts().Write(w);
         }
         for (Side* s = World().Sides().Sides().First(); s; s = SideList::Next(s)) {
@@ -221,6 +221,8 @@ TEST_F(CycleUpdateWorldTest, ALoadedGamesRecordingPlaysBackToItsStartAndForwardT
     const std::string start = startBytes, end = endBytes;
     ASSERT_NE(start, end);
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(kUpdates));
+    // Bound in the loaded state, the world's units are already the recording's: no frame adds them.
+    EXPECT_LT(frames[0].size(), 20000u);
 
     // Backward from the end, frame by frame, to the world as it was bound; then forward again.
     World().PrepareForPlayback();
