@@ -323,6 +323,14 @@ void Arena::StartVictoryTimer()
 
 void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
 {
+    // What the world holds at a restart is in the recording already (its base file): bound as a loaded
+    // session, every unit would be new to the recording and its next frame would add the world again.
+    struct NotLoadedWhileBinding {
+        Session* s = CurrentSession();
+        std::uint32_t state = s ? s->state : 0;
+        NotLoadedWhileBinding() { if (s) s->state = Session::kStateConstructed; }
+        ~NotLoadedWhileBinding() { if (s) s->state = state; }
+    } guard;
     m_tracker.Reset(8);
     gameTime.Bind(&m_tracker, mask, kWordGameTime);
     timeCompression.Bind(&m_tracker, mask, kWordCompression);

@@ -15,3 +15,8 @@ void PlaneManRec::AssignStation(Group& group, const StationRecord& station, std:
     air->value.SetRaw(targetMask == 1 ? bestSurfaceLoadout : bestAirLoadout);
     group.airStations.Append(std::move(air));
 }
+
+void PlaneManRec::WriteClientChanges(ByteWriter& w, TrackSet)
+{
+    w.u16(static_cast<std::uint16_t>(bestAir));
+}

@@ -21,6 +21,8 @@ public:
     /// Gives the class that station (a copy): an unassigned air station of the group waiting for
     /// an aircraft of the class with its best loadout for the target mask.
     void AssignStation(Group& group, const StationRecord& station, std::uint32_t targetMask);
+    /// The clients' delta: no bitmap, its first value (the best air value) as a u16 always; clears nothing.
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
 
     std::int32_t bestAir = 0;
     std::uint16_t bestAirLoadout = 0;

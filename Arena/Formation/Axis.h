@@ -28,6 +28,8 @@ public:
 
     void SetChangeTracking(MemberChangeTracker* parent, MemberChangeTracker::TrackSet mask, std::uint32_t index);
     bool IsChanged(MemberChangeTracker::TrackSet mask) const { return m_tracker.IsChanged(mask); }
+    /// Its own change words (a fuzz target or test marks them directly).
+    MemberChangeTracker& Tracker() { return m_tracker; }
     void WriteChanges(ByteWriter& w);
     void PlaybackChanges(ByteReader& r, bool forward);
     /// The clients' delta: its own bitmap, then the marked values in word order; clears the mask.

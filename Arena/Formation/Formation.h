@@ -54,6 +54,8 @@ public:
 
     void SetChangeTracking(MemberChangeTracker* parent, MemberChangeTracker::TrackSet mask, std::uint32_t index);
     bool IsChanged(MemberChangeTracker::TrackSet mask) const { return m_tracker.IsChanged(mask); }
+    /// Its own change words (a fuzz target or test marks them directly).
+    MemberChangeTracker& Tracker() { return m_tracker; }
     /// memberCount as (current, previous), then each station list's change record.
     bool WriteChanges(ByteWriter& w);
     bool PlaybackChanges(ByteReader& r, bool forward);

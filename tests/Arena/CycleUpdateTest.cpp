@@ -10,10 +10,14 @@
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Base.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/PlaneManRec.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
+#include "sensors/Contact.h"
 #include "sensors/SonobuoyLine.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
@@ -233,6 +237,64 @@ TEST_F(CycleUpdateTest, SideChangesGoInTheChangedOnlyFormWithTheirParts)
     EXPECT_EQ(Update(), Le32(0) + " 01 00 01 00 05 00 11 00 00 01 00 07 00 43 03 00 04 06 00 00 00 00 00 01 00 05 00 43 03 00 01 " +
                             Le32(3 * kNm) + " " + Le32(4 * kNm) + " 0F 00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_EQ(Update(), Body(""));
+}
+
+// Records whose writing order is not their word order, each written alone: its bitmap, then the marked
+// members in the record's own order; afterwards no mark of the clients is left.
+TEST_F(CycleUpdateTest, RecordsWriteTheirMembersInTheirOwnOrder)
+{
+    Plane plane;
+    Contact contact;
+    PlaneRec entry(4);
+    PlaneManRec summary(7);
+    Ship& ship = AddShip(1);
+    struct Row {
+        const char* name;
+        TreeListBase& node;
+        std::function<void()> change;
+        std::string bytes;
+    };
+    const std::vector<Row> rows = {
+        {"plane: home base (39) before ordnance (38)", plane,
+         [&] {
+             plane.ordnanceClasses = 0x0A0B0C0Du;
+             plane.homeBaseId = static_cast<std::uint16_t>(0x0102);
+         },
+         "28 00 00 00 00 00 C0 02 01 0D 0C 0B 0A"},
+        {"contact: category (2), strength (9), then its type letter (3)", contact,
+         [&] {
+             contact.typeLetter = static_cast<std::uint8_t>('S');
+             contact.detectionStrength = 0x55;
+             contact.category = 0x11223344u;
+         },
+         "25 00 0C 02 00 00 00 44 33 22 11 55 00 00 00 53"},
+        {"aircraft entry without a station: its count, then a lone 0 for word 8", entry,
+         [&] {
+             entry.count = static_cast<std::uint8_t>(3);
+             TreeListBase& n = entry;
+             n.Tracker().MarkChanged(kClients, PlaneRec::kStation);
+         },
+         "0D 00 08 01 03 00"},
+        {"vessel word 39 adds nothing", ship,
+         [&] {
+             TreeListBase& n = ship;
+             n.Tracker().Clear(kClients);
+             ship.changeTracker.Clear(kClients);
+             n.Tracker().MarkChanged(kClients, Vessel::kUnusedMember);
+         },
+         "2E 00 00 00 00 00 80 00"},
+        {"aircraft summary: no bitmap, one u16", summary, [&] { summary.bestAir = 7; }, "07 00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.node.BindTracker(kClients);
+        row.change();
+        ByteWriter w;
+        row.node.WriteClientChanges(w, kClients);
+        EXPECT_EQ(HexBytes(w.Data()), row.bytes);
+        EXPECT_FALSE(row.node.Tracker().IsChanged(kClients));
+    }
+    EXPECT_FALSE(contact.changeTracker.IsChanged(kClients));
 }
 
 // ---- groups, their parts and sonobuoy lines ----

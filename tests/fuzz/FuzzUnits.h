@@ -2,7 +2,9 @@
 // Unit records read from fuzz bytes: their written form, the read-back check and the change record
 // that may follow them in the input.
 #include <string>
+#include <type_traits>
 
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "FuzzTarget.h"
 #include "common/ByteReader.h"
@@ -33,18 +35,34 @@ inline void PlayRemainingChanges(Unit& unit, ByteReader& r, bool forward)
     unit.PlaybackChanges(r, forward);
 }
 
-/// The clients' change write of a record that accepted fuzz input, every word marked for them: no
-/// count may overflow its 16 bits.
+/// Every word of a tracker marked for the receivers in mask.
+inline void MarkEveryWord(MemberChangeTracker& tracker, MemberChangeTracker::TrackSet mask)
+{
+    for (std::uint32_t i = 0; i < tracker.WordCount(); ++i) tracker.MarkChanged(mask, i);
+}
+
+/// The clients' change write of a record that accepted fuzz input, every word marked for them (a
+/// group's three axes and its formation too): no count may overflow its 16 bits, and the nested
+/// records keep no mark of the clients afterwards.
 template <class T>
 void CheckClientDelta(T& record, MemberChangeTracker* part = nullptr)
 {
     constexpr MemberChangeTracker::TrackSet kClients = 2;
     TreeListBase& node = record;
     node.BindTracker(kClients);
-    for (std::uint32_t i = 0; i < node.Tracker().WordCount(); ++i) node.Tracker().MarkChanged(kClients, i);
-    if (part)
-        for (std::uint32_t i = 0; i < part->WordCount(); ++i) part->MarkChanged(kClients, i);
+    MarkEveryWord(node.Tracker(), kClients);
+    if (part) MarkEveryWord(*part, kClients);
+    Group* group = nullptr;
+    if constexpr (std::is_base_of_v<Unit, T>) group = dynamic_cast<Group*>(static_cast<Unit*>(&record));
+    if (group) {
+        for (Axis& axis : group->axes) MarkEveryWord(axis.Tracker(), kClients);
+        MarkEveryWord(group->formation.Tracker(), kClients);
+    }
     ByteWriter w;
     node.WriteClientChanges(w, kClients);
     FuzzCheck(w.ok(), "a client change write fits its counts");
+    if (group) {
+        for (Axis& axis : group->axes) FuzzCheck(!axis.IsChanged(kClients), "an axis's client delta leaves no mark");
+        FuzzCheck(!group->formation.IsChanged(kClients), "a formation's client delta leaves no mark");
+    }
 }
