@@ -256,6 +256,69 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     first.reset();
 }
 
+/// Every side's victory bookkeeping (tree, losses, violations, friendly fire) at the game time.
+std::string VictoryState(Arena& world)
+{
+    ByteWriter w;
+    w.u32(world.GameTime());
+    for (::Side* side = world.Sides().Sides().First(); side; side = IDListOf<::Side>::Next(side)) side->victory.Write(w);
+    return w.Data();
+}
+
+// The recording of the fight plays frame by frame forward and back: the sinking reaching Red's losses and
+// Blue's tree, the rounds in Blue's weapon losses and the box's tracking records move with the frames.
+TEST_F(VictoryScenarioTest, TheRecordingPlaysFrameByFrameBothWays)
+{
+    settings.replayRecording = true;
+    settings.scenarioDir = dir.Dir();
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    ASSERT_FALSE(vcr.empty());
+    Arena& world = *rs->arena;
+    std::vector<std::string> states{VictoryState(world)};
+    std::string last;
+    std::uint32_t sunkAt = 0;
+    world.SetTimeCompression(60);
+    for (int i = 0; i < 400000 && world.GameTime() < 3 * 3600; ++i) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(now_ms += 250);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(VictoryState(world));
+        }
+        if (!sunkAt && FrigateSunk()) sunkAt = world.GameTime();
+        // A few checks after the sinking: Blue's tree met and its on-station records timed.
+        if (sunkAt && world.GameTime() > sunkAt + 300 && phase == Arena::kReplayFrame) break;
+    }
+    ASSERT_NE(sunkAt, 0u) << "the gun sinks the frigate";
+    ASSERT_TRUE(Side(sample::kBlue).IsMet());
+    std::size_t changes = 0;
+    for (std::size_t k = 1; k < states.size(); ++k) changes += states[k].substr(4) != states[k - 1].substr(4);
+    EXPECT_GE(changes, 5u) << "the bookkeeping changed in the frames recorded";
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    ASSERT_TRUE(VictoryState(*r.arena) == states[0]);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
+        ASSERT_TRUE(VictoryState(*r.arena) == states[k]) << "forward to frame " << k << " of " << states.size();
+    }
+    EXPECT_EQ(r.arena->Sides().Find(sample::kRed)->victory.UnitLosses().Count(), 1u);
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
+        ASSERT_TRUE(VictoryState(*r.arena) == states[k]) << "back to frame " << k << " of " << states.size();
+    }
+    EXPECT_EQ(r.arena->Sides().Find(sample::kRed)->victory.UnitLosses().Count(), 0u);
+    CloseCurrentSession();
+}
+
 // ---- launches called off when a side is taken over ----
 
 class LaunchAbortTest : public WorldFixture {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <filesystem>
 #include <fstream>
@@ -199,6 +201,85 @@ TEST(VictoryThings, LegacyListsGetNewIdsAndDamageFailsTheReadKeepingTheList)
     ByteReader cr(badKind);
     EXPECT_FALSE(m.Read(cr));
     EXPECT_EQ(m.Count(), 2u);
+}
+
+// Lists that hold a record of every unit are searched by unit id: whatever was added, merged, taken
+// out, read or changed behind the manager's back, a find gives what a walk in list order gives.
+TEST(VictoryThings, FindsByUnitIdGiveWhatAWalkInListOrderGives)
+{
+    std::vector<std::unique_ptr<testunit::TestUnit>> units;
+    for (std::uint16_t id = 1; id <= 8; ++id)
+        for (const char* name : {"Alpha", "Bravo"}) {
+            units.push_back(std::make_unique<testunit::TestUnit>('S', id));
+            units.back()->name = name;
+        }
+    auto walked = [](const ThingManager& m, Unit& u) -> SomeThing* {
+        for (SomeThing* t = m.First(); t; t = ThingManager::Next(t))
+            if (t->Matches(u)) return t;
+        return nullptr;
+    };
+    auto firstEqual = [](const ThingManager& m, const SomeThing& n) -> SomeThing* {
+        for (SomeThing* t = m.First(); t; t = ThingManager::Next(t))
+            if (t->Equals(n)) return t;
+        return nullptr;
+    };
+    std::mt19937 draw(4404);
+    auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(draw() % n); };
+    ThingManager m;
+    int indexedFinds = 0;
+    for (int step = 0; step < 3000; ++step) {
+        testunit::TestUnit& u = *units[pick(units.size())];
+        const std::uint32_t op = pick(100);
+        if (op < 40) {
+            std::unique_ptr<SomeThing> t;
+            if (op < 20) t = std::make_unique<PlaceVictoryThing>(u.GetId(), u.name);
+            else if (op < 37) t = std::make_unique<UniqueIDThing>(u.GetId(), u.name);
+            else t = std::make_unique<UnitTypeThing>(op == 37 ? 'S' : 'P');  // a walked kind now and then
+            SomeThing* equal = firstEqual(m, *t);
+            const std::uint32_t before = m.Count();
+            m.Add(std::move(t));
+            EXPECT_EQ(m.Count(), before + (equal ? 0u : 1u)) << "step " << step;
+        } else if (op < 60) {
+            SomeThing* expected = walked(m, u);
+            const std::uint32_t before = m.Count();
+            m.RemoveFirstMatch(u);
+            EXPECT_EQ(m.Count(), before - (expected ? 1u : 0u)) << "step " << step;
+        } else if (op < 70) {
+            if (SomeThing* t = m.FindMatch(u)) {
+                auto out = m.Release(t);  // as deny moves a record between its lists
+                ASSERT_EQ(out.get(), t);
+                if (pick(2)) m.Add(std::move(out));
+            }
+        } else if (op < 78) {
+            m.RemoveById(static_cast<std::uint16_t>(1 + pick(std::as_const(m).List().HighestId() + 1u)));
+        } else if (op < 82) {
+            // Changed behind the manager's back: an equal id behind the first, in the list's own order.
+            if (SomeThing* first = m.First()) {
+                auto twin = std::make_unique<UniqueIDThing>(u.GetId(), u.name);
+                twin->SetId(first->GetId());
+                m.List().Insert(std::move(twin));
+            }
+        } else if (op < 84) {
+            const std::string bytes = Bytes([&](ByteWriter& w) { m.Write(w); });
+            ByteReader r(bytes);
+            ThingManager read;
+            ASSERT_TRUE(read.Read(r)) << r.Error();
+            m.TakeAll(read);
+        } else if (op < 85) {
+            ThingManager copy;
+            copy.CopyFrom(m);
+            m.TakeAll(copy);
+        } else if (op < 86 && m.Count() > 40) {
+            while (m.First()) m.RemoveById(m.First()->GetId());
+        }
+        for (auto& each : units) {
+            SomeThing* expected = walked(m, *each);
+            ASSERT_EQ(m.FindMatch(*each), expected) << "step " << step << ", unit " << each->GetId() << " " << each->name;
+            ASSERT_EQ(m.AnyMatches(*each), expected != nullptr);
+            indexedFinds += expected != nullptr;
+        }
+    }
+    EXPECT_GT(indexedFinds, 1000);
 }
 
 TEST_F(VictoryTest, ALossCountChangeIsRecordedAndPlayedBothWays)
