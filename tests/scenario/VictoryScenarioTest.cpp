@@ -205,8 +205,7 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     const std::string saved = Save(*game);
 
     // Loaded as a repeatable run loads it (the generator's saved state restored), the game saves the same
-    // bytes from its second generation on (a load sets each unit's throttle again and re-places the
-    // alarm, so the first save after it may differ there).
+    // bytes from its second generation on.
     SessionSettings stored = GetSessionSettings();
     stored.randomSeed = 0;
     SetSessionSettings(stored);
@@ -221,6 +220,26 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     };
     auto first = load(saved);
     const std::string once = Save(*first);
+    // The first save after the load differs from the loaded file in the alarm alone: a load drops the
+    // file's alarm and schedules the default one, first due at 900, which catches up at the next tick.
+    // A load never reads an alarm back, so both files load to the same game (the saves below agree).
+    auto alarmRecord = [](Session& s) {
+        GameEvent* alarm = s.arena->Events().FindNext(nullptr, Code(EventType::Alarm));
+        EXPECT_NE(alarm, nullptr);
+        ByteWriter w;
+        if (alarm) alarm->Write(w);
+        EXPECT_EQ(s.arena->Events().FindNext(alarm, Code(EventType::Alarm)), nullptr) << "one alarm";
+        return w.Data();
+    };
+    auto withoutAlarm = [](std::string bytes, const std::string& alarm) {
+        const auto at = bytes.find(alarm);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) bytes.erase(at, alarm.size());
+        return bytes;
+    };
+    const std::string savedAlarm = alarmRecord(*game), loadedAlarm = alarmRecord(*first);
+    EXPECT_NE(savedAlarm, loadedAlarm) << "the loaded game's alarm is the default one";
+    EXPECT_TRUE(withoutAlarm(saved, savedAlarm) == withoutAlarm(once, loadedAlarm));
     auto loaded = load(once);
     const std::string again = Save(*loaded);
     std::size_t at = 0;
