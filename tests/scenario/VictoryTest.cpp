@@ -774,11 +774,16 @@ TEST_F(VictoryTest, OnStationRelativeCountsAUnitThatStayedItsTime)
     Blue().SetRoot(std::move(station));
     HurtUnit& picket = AddUnit(50, 1);
     picket.location = LatLonPoint(1000, 1000);  // on the corner: inside
+    picket.mapPointStale.SetRaw(1);
+    HurtUnit& raider = AddUnit(51, 2);
+    raider.mapPointStale.SetRaw(1);
     for (std::uint32_t t = 61; t < 661; t += 60) {
         World().SetGameTime(t);
         Blue().Check(nullptr);
         EXPECT_FALSE(Blue().IsMet()) << t;
     }
+    EXPECT_EQ(picket.mapPointStale.Get(), 0) << "an area check brings a moved unit's map point up to date";
+    EXPECT_EQ(raider.mapPointStale.Get(), 1) << "an enemy is none of an on-station check's business";
     auto* area = static_cast<VictoryConditionArea*>(Blue().Root());
     ASSERT_EQ(area->first.Count(), 1u);
     EXPECT_EQ(static_cast<PlaceVictoryThing*>(area->first.First())->entryTime.Get(), 61u);
@@ -808,9 +813,11 @@ TEST_F(VictoryTest, DenyFailsOnTheSecondIntruder)
     Blue().SetRoot(std::move(deny));
     HurtUnit& sub1 = AddUnit(60, 2, 'U');
     sub1.location = LatLonPoint(0, 0);
+    sub1.mapPointStale.SetRaw(1);
     AddUnit(62, 1, 'U').location = LatLonPoint(0, 0);  // not hostile
     World().SetGameTime(120);
     Blue().Check(nullptr);
+    EXPECT_EQ(sub1.mapPointStale.Get(), 0);
     auto* area = static_cast<VictoryConditionArea*>(Blue().Root());
     EXPECT_TRUE(Blue().IsMet());
     EXPECT_EQ(area->counted.Count(), 1u);
