@@ -15,6 +15,12 @@ constexpr std::uint32_t kAreaSideZeroText = 8061290;
 enum class Outcome { None, S, X };
 
 PlaceVictoryThing* AsPlace(SomeThing* t) { return dynamic_cast<PlaceVictoryThing*>(t); }
+
+/// A unit moved since its map point was worked out gets it again, as the map would draw it.
+void RefreshProjection(Unit& unit)
+{
+    if (unit.mapPointStale) unit.UpdateProjection();
+}
 }  // namespace
 
 // ---- records ----
@@ -185,6 +191,7 @@ void VictoryConditionOnStation::EvaluateUnit(Unit& unit, std::uint16_t side)
     }
     if (!sides->AreFriendly(side, unit.sideId) || failed || done) return;
     const bool held = first.AnyMatches(unit);
+    RefreshProjection(unit);
     const bool inside = Inside(unit);
     if (IsCounted(unit)) {
         first.RemoveFirstMatch(unit);
@@ -270,6 +277,7 @@ void VictoryConditionDeny::EvaluateUnit(Unit& unit, std::uint16_t side)
     }
     if (!sides->AreHostile(side, unit.sideId) || failed || done) return;
     const bool held = first.AnyMatches(unit);  // last seen outside
+    RefreshProjection(unit);
     const bool inside = Inside(unit);
     if (IsCounted(unit)) {
         second.RemoveFirstMatch(unit);
@@ -286,8 +294,7 @@ void VictoryConditionDeny::EvaluateUnit(Unit& unit, std::uint16_t side)
     if (!rec) {
         std::unique_ptr<SomeThing> moved;
         if (SomeThing* t = there.FindMatch(unit)) {
-            there.List().Remove(t);
-            moved.reset(t);
+            moved = there.Release(t);
         } else {
             moved = std::make_unique<PlaceVictoryThing>(unit.GetId(), unit.name);
         }

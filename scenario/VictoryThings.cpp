@@ -441,23 +441,101 @@ void ViolatedThing::Print(std::ostream& out, const std::string& prefix) const
 
 ThingManager::~ThingManager() { m_list.Tracker().SetParent(nullptr, 0, 0); }
 
+const UniqueIDThing* ThingManager::UnitKeyed(const SomeThing* t)
+{
+    const std::uint8_t kind = t->GetKind();
+    return kind == SomeThing::kUniqueId || kind == SomeThing::kPlace ? static_cast<const UniqueIDThing*>(t) : nullptr;
+}
+
+void ThingManager::BuildIndex() const
+{
+    m_byUnit.clear();
+    m_unkeyed = 0;
+    m_nextOrder = 0;
+    for (SomeThing* t = m_list.First(); t; t = ThingList::Next(t)) {
+        if (const UniqueIDThing* k = UnitKeyed(t)) m_byUnit[k->unitId].push_back({t, t->GetId(), m_nextOrder++});
+        else ++m_unkeyed;
+    }
+    m_indexed = true;
+}
+
+const std::vector<ThingManager::Keyed>* ThingManager::Candidates(std::uint16_t unitId) const
+{
+    if (!m_indexed) BuildIndex();
+    const auto it = m_byUnit.find(unitId);
+    return it == m_byUnit.end() ? nullptr : &it->second;
+}
+
+void ThingManager::Indexed(SomeThing* t) const
+{
+    if (!m_indexed) return;
+    const UniqueIDThing* k = UnitKeyed(t);
+    if (!k) {
+        ++m_unkeyed;
+        return;
+    }
+    std::vector<Keyed>& v = m_byUnit[k->unitId];
+    const std::uint16_t id = t->GetId();
+    auto at = v.begin();
+    while (at != v.end() && at->listId < id) ++at;
+    if (at != v.end() && at->listId == id) {
+        Invalidate();  // where an equal id goes in the chain is the list's business: ask it again
+        return;
+    }
+    v.insert(at, Keyed{t, id, m_nextOrder++});
+}
+
+void ThingManager::Unindexed(SomeThing* t) const
+{
+    if (!m_indexed) return;
+    const UniqueIDThing* k = UnitKeyed(t);
+    if (!k) {
+        if (m_unkeyed) --m_unkeyed;
+        return;
+    }
+    const auto it = m_byUnit.find(k->unitId);
+    if (it == m_byUnit.end()) return Invalidate();
+    std::vector<Keyed>& v = it->second;
+    for (auto e = v.begin(); e != v.end(); ++e) {
+        if (e->thing == t) {
+            v.erase(e);
+            if (v.empty()) m_byUnit.erase(it);
+            return;
+        }
+    }
+    Invalidate();
+}
+
 void ThingManager::Add(std::unique_ptr<SomeThing> thing)
 {
     if (!thing) return;
-    for (SomeThing* h = m_list.First(); h; h = ThingList::Next(h)) {
-        if (h->Equals(*thing)) {
-            h->MergeInto(*thing);
-            return;
+    if (UnitKeyed(thing.get())) {
+        // Only a held thing naming the same unit can equal one naming a unit.
+        if (const std::vector<Keyed>* v = Candidates(UnitKeyed(thing.get())->unitId)) {
+            for (const Keyed& h : *v) {
+                if (h.thing->Equals(*thing)) {
+                    h.thing->MergeInto(*thing);
+                    return;
+                }
+            }
+        }
+    } else {
+        for (SomeThing* h = m_list.First(); h; h = ThingList::Next(h)) {
+            if (h->Equals(*thing)) {
+                h->MergeInto(*thing);
+                return;
+            }
         }
     }
     const std::uint16_t id = m_list.NextFreeId();
     if (id == 0) return;  // every id in use: nothing more can be told apart
     thing->SetId(id);
-    m_list.Insert(std::move(thing));
+    if (SomeThing* in = m_list.Insert(std::move(thing))) Indexed(in);
 }
 
 void ThingManager::CopyFrom(const ThingManager& other)
 {
+    Invalidate();
     m_list.RemoveAll();
     for (SomeThing* t = other.First(); t; t = Next(t)) {
         auto c = t->Clone();
@@ -467,11 +545,27 @@ void ThingManager::CopyFrom(const ThingManager& other)
 
 void ThingManager::RemoveFirstMatch(Unit& unit)
 {
-    if (SomeThing* t = FindMatch(unit)) m_list.Erase(t);
+    if (SomeThing* t = FindMatch(unit)) Erase(t);
+}
+
+std::unique_ptr<SomeThing> ThingManager::Release(SomeThing* thing)
+{
+    if (!thing) return nullptr;
+    Unindexed(thing);
+    m_list.Remove(thing);
+    return std::unique_ptr<SomeThing>(thing);
 }
 
 SomeThing* ThingManager::FindMatch(Unit& unit) const
 {
+    const std::vector<Keyed>* v = Candidates(unit.GetId());
+    if (m_unkeyed == 0) {
+        // Only things naming a unit: none but those naming this one can select it.
+        if (v)
+            for (const Keyed& h : *v)
+                if (h.thing->Matches(unit)) return h.thing;
+        return nullptr;
+    }
     for (SomeThing* t = m_list.First(); t; t = ThingList::Next(t))
         if (t->Matches(unit)) return t;
     return nullptr;
@@ -502,7 +596,7 @@ void ThingManager::PruneUnmatched()
         SomeThing* next = ThingList::Next(t);
         bool matched = false;
         for (Unit* u = s->arena->Units().First(); u && !matched; u = IDListOf<Unit>::Next(u)) matched = t->Matches(*u);
-        if (!matched) m_list.Erase(t);
+        if (!matched) Erase(t);
         t = next;
     }
 }
@@ -522,12 +616,13 @@ bool ThingManager::RemoveById(std::uint16_t id)
 {
     SomeThing* t = m_list.Find(id);
     if (!t) return false;
-    m_list.Erase(t);
+    Erase(t);
     return true;
 }
 
 void ThingManager::Adopt(ThingList& from)
 {
+    Invalidate();
     m_list.RemoveAll();
     while (SomeThing* t = from.First()) {
         from.Remove(t);
@@ -575,6 +670,7 @@ void ThingManager::Record(ByteWriter& w)
 int ThingManager::Playback(ByteReader& r, bool forward)
 {
     if (!m_tracker.ReadChangedBits(r)) return -1;
+    Invalidate();  // the list's playback adds and removes things
     int rc = 0;
     if (m_tracker.IsReceived(0) && !m_list.Playback(r, forward)) rc = -1;
     m_tracker.Clear(kReplay);

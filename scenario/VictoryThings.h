@@ -6,6 +6,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/Datatype.h"
 #include "common/FormatVersion.h"
@@ -276,6 +278,9 @@ public:
 };
 
 /// A change-tracked list of things that refuses duplicates: an equal thing merges into the one held.
+/// Things naming one unit (kinds 3 and 8) are also found through an index by unit id, so the checks
+/// that run for every unit of the world do not walk lists holding a record of every unit; the index
+/// gives the same thing a walk in list order would. A held thing's unit id never changes in place.
 class ThingManager {
 public:
     using TrackSet = MemberChangeTracker::TrackSet;
@@ -303,7 +308,13 @@ public:
     /// Removes and deletes the thing with that list id; false when none has it.
     bool RemoveById(std::uint16_t id);
     /// Replaces the things by the other manager's (ids kept); the other ends empty.
-    void TakeAll(ThingManager& from) { Adopt(from.m_list); }
+    void TakeAll(ThingManager& from)
+    {
+        from.Invalidate();
+        Adopt(from.m_list);
+    }
+    /// Takes a held thing out without deleting it; the caller owns it.
+    std::unique_ptr<SomeThing> Release(SomeThing* thing);
 
     /// Current form: u16 count, kind byte and record per thing. A failed read keeps the things held.
     bool Write(ByteWriter& w) { return m_list.Write(w); }
@@ -320,7 +331,12 @@ public:
     virtual void WriteClientChanges(ByteWriter& w, TrackSet mask);
     MemberChangeTracker& Tracker() { return m_tracker; }
 
-    ThingList& List() { return m_list; }
+    /// Whoever changes the list directly is not seen by the index: it is built again on the next find.
+    ThingList& List()
+    {
+        Invalidate();
+        return m_list;
+    }
     const ThingList& List() const { return m_list; }
     std::uint32_t Count() const { return m_list.Count(); }
     SomeThing* First() const { return m_list.First(); }
@@ -329,6 +345,36 @@ public:
 private:
     void Adopt(ThingList& from);
 
+    /// A held thing naming one unit, with its place in the list: list id, then the order it came in
+    /// (equal ids stand in the order they were inserted).
+    struct Keyed {
+        SomeThing* thing;
+        std::uint16_t listId;
+        std::uint64_t order;
+    };
+    /// The thing as one naming a unit (kinds 3 and 8), or null.
+    static const UniqueIDThing* UnitKeyed(const SomeThing* t);
+    void Invalidate() const
+    {
+        m_indexed = false;
+        m_byUnit.clear();
+        m_unkeyed = 0;
+    }
+    void BuildIndex() const;
+    /// The held things naming this unit id, in list order (the index built when it was not).
+    const std::vector<Keyed>* Candidates(std::uint16_t unitId) const;
+    void Indexed(SomeThing* t) const;    // after t went into the list
+    void Unindexed(SomeThing* t) const;  // before t leaves the list
+    void Erase(SomeThing* t)
+    {
+        Unindexed(t);
+        m_list.Erase(t);
+    }
+
     ThingList m_list;
     MemberChangeTracker m_tracker;
+    mutable std::unordered_map<std::uint16_t, std::vector<Keyed>> m_byUnit;
+    mutable std::uint32_t m_unkeyed = 0;  // held things found only by a walk
+    mutable std::uint64_t m_nextOrder = 0;
+    mutable bool m_indexed = false;
 };

@@ -205,8 +205,7 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     const std::string saved = Save(*game);
 
     // Loaded as a repeatable run loads it (the generator's saved state restored), the game saves the same
-    // bytes from its second generation on (a load sets each unit's throttle again and re-places the
-    // alarm, so the first save after it may differ there).
+    // bytes from its second generation on.
     SessionSettings stored = GetSessionSettings();
     stored.randomSeed = 0;
     SetSessionSettings(stored);
@@ -221,6 +220,26 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     };
     auto first = load(saved);
     const std::string once = Save(*first);
+    // The first save after the load differs from the loaded file in the alarm alone: a load drops the
+    // file's alarm and schedules the default one, first due at 900, which catches up at the next tick.
+    // A load never reads an alarm back, so both files load to the same game (the saves below agree).
+    auto alarmRecord = [](Session& s) {
+        GameEvent* alarm = s.arena->Events().FindNext(nullptr, Code(EventType::Alarm));
+        EXPECT_NE(alarm, nullptr);
+        ByteWriter w;
+        if (alarm) alarm->Write(w);
+        EXPECT_EQ(s.arena->Events().FindNext(alarm, Code(EventType::Alarm)), nullptr) << "one alarm";
+        return w.Data();
+    };
+    auto withoutAlarm = [](std::string bytes, const std::string& alarm) {
+        const auto at = bytes.find(alarm);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) bytes.erase(at, alarm.size());
+        return bytes;
+    };
+    const std::string savedAlarm = alarmRecord(*game), loadedAlarm = alarmRecord(*first);
+    EXPECT_NE(savedAlarm, loadedAlarm) << "the loaded game's alarm is the default one";
+    EXPECT_TRUE(withoutAlarm(saved, savedAlarm) == withoutAlarm(once, loadedAlarm));
     auto loaded = load(once);
     const std::string again = Save(*loaded);
     std::size_t at = 0;
@@ -254,6 +273,69 @@ TEST_F(VictoryScenarioTest, SavedAfterTheSinkingItReloadsToTheSameBytesAndAnnoun
     SetCurrentSession(game);
     old = std::move(loaded);
     first.reset();
+}
+
+/// Every side's victory bookkeeping (tree, losses, violations, friendly fire) at the game time.
+std::string VictoryState(Arena& world)
+{
+    ByteWriter w;
+    w.u32(world.GameTime());
+    for (::Side* side = world.Sides().Sides().First(); side; side = IDListOf<::Side>::Next(side)) side->victory.Write(w);
+    return w.Data();
+}
+
+// The recording of the fight plays frame by frame forward and back: the sinking reaching Red's losses and
+// Blue's tree, the rounds in Blue's weapon losses and the box's tracking records move with the frames.
+TEST_F(VictoryScenarioTest, TheRecordingPlaysFrameByFrameBothWays)
+{
+    settings.replayRecording = true;
+    settings.scenarioDir = dir.Dir();
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    ASSERT_FALSE(vcr.empty());
+    Arena& world = *rs->arena;
+    std::vector<std::string> states{VictoryState(world)};
+    std::string last;
+    std::uint32_t sunkAt = 0;
+    world.SetTimeCompression(60);
+    for (int i = 0; i < 400000 && world.GameTime() < 3 * 3600; ++i) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(now_ms += 250);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(VictoryState(world));
+        }
+        if (!sunkAt && FrigateSunk()) sunkAt = world.GameTime();
+        // A few checks after the sinking: Blue's tree met and its on-station records timed.
+        if (sunkAt && world.GameTime() > sunkAt + 300 && phase == Arena::kReplayFrame) break;
+    }
+    ASSERT_NE(sunkAt, 0u) << "the gun sinks the frigate";
+    ASSERT_TRUE(Side(sample::kBlue).IsMet());
+    std::size_t changes = 0;
+    for (std::size_t k = 1; k < states.size(); ++k) changes += states[k].substr(4) != states[k - 1].substr(4);
+    EXPECT_GE(changes, 5u) << "the bookkeeping changed in the frames recorded";
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    ASSERT_TRUE(VictoryState(*r.arena) == states[0]);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
+        ASSERT_TRUE(VictoryState(*r.arena) == states[k]) << "forward to frame " << k << " of " << states.size();
+    }
+    EXPECT_EQ(r.arena->Sides().Find(sample::kRed)->victory.UnitLosses().Count(), 1u);
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
+        ASSERT_TRUE(VictoryState(*r.arena) == states[k]) << "back to frame " << k << " of " << states.size();
+    }
+    EXPECT_EQ(r.arena->Sides().Find(sample::kRed)->victory.UnitLosses().Count(), 0u);
+    CloseCurrentSession();
 }
 
 // ---- launches called off when a side is taken over ----

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <filesystem>
 #include <fstream>
@@ -199,6 +201,85 @@ TEST(VictoryThings, LegacyListsGetNewIdsAndDamageFailsTheReadKeepingTheList)
     ByteReader cr(badKind);
     EXPECT_FALSE(m.Read(cr));
     EXPECT_EQ(m.Count(), 2u);
+}
+
+// Lists that hold a record of every unit are searched by unit id: whatever was added, merged, taken
+// out, read or changed behind the manager's back, a find gives what a walk in list order gives.
+TEST(VictoryThings, FindsByUnitIdGiveWhatAWalkInListOrderGives)
+{
+    std::vector<std::unique_ptr<testunit::TestUnit>> units;
+    for (std::uint16_t id = 1; id <= 8; ++id)
+        for (const char* name : {"Alpha", "Bravo"}) {
+            units.push_back(std::make_unique<testunit::TestUnit>('S', id));
+            units.back()->name = name;
+        }
+    auto walked = [](const ThingManager& m, Unit& u) -> SomeThing* {
+        for (SomeThing* t = m.First(); t; t = ThingManager::Next(t))
+            if (t->Matches(u)) return t;
+        return nullptr;
+    };
+    auto firstEqual = [](const ThingManager& m, const SomeThing& n) -> SomeThing* {
+        for (SomeThing* t = m.First(); t; t = ThingManager::Next(t))
+            if (t->Equals(n)) return t;
+        return nullptr;
+    };
+    std::mt19937 draw(4404);
+    auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(draw() % n); };
+    ThingManager m;
+    int indexedFinds = 0;
+    for (int step = 0; step < 3000; ++step) {
+        testunit::TestUnit& u = *units[pick(units.size())];
+        const std::uint32_t op = pick(100);
+        if (op < 40) {
+            std::unique_ptr<SomeThing> t;
+            if (op < 20) t = std::make_unique<PlaceVictoryThing>(u.GetId(), u.name);
+            else if (op < 37) t = std::make_unique<UniqueIDThing>(u.GetId(), u.name);
+            else t = std::make_unique<UnitTypeThing>(op == 37 ? 'S' : 'P');  // a walked kind now and then
+            SomeThing* equal = firstEqual(m, *t);
+            const std::uint32_t before = m.Count();
+            m.Add(std::move(t));
+            EXPECT_EQ(m.Count(), before + (equal ? 0u : 1u)) << "step " << step;
+        } else if (op < 60) {
+            SomeThing* expected = walked(m, u);
+            const std::uint32_t before = m.Count();
+            m.RemoveFirstMatch(u);
+            EXPECT_EQ(m.Count(), before - (expected ? 1u : 0u)) << "step " << step;
+        } else if (op < 70) {
+            if (SomeThing* t = m.FindMatch(u)) {
+                auto out = m.Release(t);  // as deny moves a record between its lists
+                ASSERT_EQ(out.get(), t);
+                if (pick(2)) m.Add(std::move(out));
+            }
+        } else if (op < 78) {
+            m.RemoveById(static_cast<std::uint16_t>(1 + pick(std::as_const(m).List().HighestId() + 1u)));
+        } else if (op < 82) {
+            // Changed behind the manager's back: an equal id behind the first, in the list's own order.
+            if (SomeThing* first = m.First()) {
+                auto twin = std::make_unique<UniqueIDThing>(u.GetId(), u.name);
+                twin->SetId(first->GetId());
+                m.List().Insert(std::move(twin));
+            }
+        } else if (op < 84) {
+            const std::string bytes = Bytes([&](ByteWriter& w) { m.Write(w); });
+            ByteReader r(bytes);
+            ThingManager read;
+            ASSERT_TRUE(read.Read(r)) << r.Error();
+            m.TakeAll(read);
+        } else if (op < 85) {
+            ThingManager copy;
+            copy.CopyFrom(m);
+            m.TakeAll(copy);
+        } else if (op < 86 && m.Count() > 40) {
+            while (m.First()) m.RemoveById(m.First()->GetId());
+        }
+        for (auto& each : units) {
+            SomeThing* expected = walked(m, *each);
+            ASSERT_EQ(m.FindMatch(*each), expected) << "step " << step << ", unit " << each->GetId() << " " << each->name;
+            ASSERT_EQ(m.AnyMatches(*each), expected != nullptr);
+            indexedFinds += expected != nullptr;
+        }
+    }
+    EXPECT_GT(indexedFinds, 1000);
 }
 
 TEST_F(VictoryTest, ALossCountChangeIsRecordedAndPlayedBothWays)
@@ -693,11 +774,16 @@ TEST_F(VictoryTest, OnStationRelativeCountsAUnitThatStayedItsTime)
     Blue().SetRoot(std::move(station));
     HurtUnit& picket = AddUnit(50, 1);
     picket.location = LatLonPoint(1000, 1000);  // on the corner: inside
+    picket.mapPointStale.SetRaw(1);
+    HurtUnit& raider = AddUnit(51, 2);
+    raider.mapPointStale.SetRaw(1);
     for (std::uint32_t t = 61; t < 661; t += 60) {
         World().SetGameTime(t);
         Blue().Check(nullptr);
         EXPECT_FALSE(Blue().IsMet()) << t;
     }
+    EXPECT_EQ(picket.mapPointStale.Get(), 0) << "an area check brings a moved unit's map point up to date";
+    EXPECT_EQ(raider.mapPointStale.Get(), 1) << "an enemy is none of an on-station check's business";
     auto* area = static_cast<VictoryConditionArea*>(Blue().Root());
     ASSERT_EQ(area->first.Count(), 1u);
     EXPECT_EQ(static_cast<PlaceVictoryThing*>(area->first.First())->entryTime.Get(), 61u);
@@ -727,9 +813,11 @@ TEST_F(VictoryTest, DenyFailsOnTheSecondIntruder)
     Blue().SetRoot(std::move(deny));
     HurtUnit& sub1 = AddUnit(60, 2, 'U');
     sub1.location = LatLonPoint(0, 0);
+    sub1.mapPointStale.SetRaw(1);
     AddUnit(62, 1, 'U').location = LatLonPoint(0, 0);  // not hostile
     World().SetGameTime(120);
     Blue().Check(nullptr);
+    EXPECT_EQ(sub1.mapPointStale.Get(), 0);
     auto* area = static_cast<VictoryConditionArea*>(Blue().Root());
     EXPECT_TRUE(Blue().IsMet());
     EXPECT_EQ(area->counted.Count(), 1u);
