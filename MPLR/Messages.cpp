@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -750,6 +751,10 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
         return;
     }
     s->lastUpdate = w.Data();
+    // The game's after-action log opens with its start, as a player's game does; a log that cannot be
+    // written is the server's note, not the players' concern.
+    std::string failure;
+    if (!OpenAfterActionLog(&failure)) queue.WriteMPLog("Session " + s->Name() + ": " + failure + "\n");
     queue.SetSessionState(4);
     queue.EvaluateSessionTimeCompression(s);
     bool last = false;
