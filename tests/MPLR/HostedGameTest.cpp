@@ -248,6 +248,15 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
         currentSide = sides.CurrentSide();
     });
     EXPECT_EQ(sideFlags, (std::vector<int>{1, 0, 1, 0, 0, 1}));
+    // On the session's thread each side finds its player; the computer's side finds none.
+    std::vector<std::string> bySide;
+    OnSessionThread([&] {
+        for (std::uint16_t id : {1, 2, 3}) {
+            auto it = queue->FindSessionClientBySide(id);
+            bySide.push_back(it->AtEnd() ? "-" : it->Get()->name);
+        }
+    });
+    EXPECT_EQ(bySide, (std::vector<std::string>{"P1", "P2", "-"}));
     EXPECT_EQ(currentSide, 0u);
     LatLonPoint blueAt;
     OnSessionThread([&] { blueAt = FindUnit(kBlueShip)->location; });
