@@ -465,6 +465,23 @@ ClientData* MessageQueue::FindPlayer(const std::string& name)
     return it != m_players.end() ? it->second.get() : nullptr;
 }
 
+std::unique_ptr<ClientDataIterator> MessageQueue::GetAllPlayers()
+{
+    return std::make_unique<ClientDataIterator>(m_playersLock, m_players);
+}
+
+std::unique_ptr<ClientDataIterator> MessageQueue::FindSessionClientBySide(std::uint16_t sideId)
+{
+    const ServerSession* session = GetCurrentSession();
+    auto it = GetAllPlayers();
+    // The server's own entry plays no side.
+    while (const ClientData* d = it->Get()) {
+        if (session != nullptr && d->sessionId == session->Id() && d->sideId == sideId && (d->status & ClientData::kServer) == 0) break;
+        it->Next();
+    }
+    return it;
+}
+
 std::vector<ClientData> MessageQueue::PlayersSnapshot()
 {
     ThreadSafe guard(m_playersLock);

@@ -24,6 +24,30 @@
 class INetwork;
 class ServerSession;
 
+/// Walks the players map in name order and holds the players lock from its making to its end, so the
+/// records it reaches stay put meanwhile. Handed out positioned; deleting it releases the lock.
+class ClientDataIterator {
+public:
+    using Map = std::map<std::string, std::unique_ptr<ClientData>>;
+    ClientDataIterator(MPCriticalSection& lock, Map& players) : m_guard(lock), m_players(players), m_at(players.begin()) {}
+    ClientDataIterator(const ClientDataIterator&) = delete;
+    ClientDataIterator& operator=(const ClientDataIterator&) = delete;
+    /// The record it stands on, null at the end.
+    ClientData* Get() const { return m_at != m_players.end() ? m_at->second.get() : nullptr; }
+    bool AtEnd() const { return m_at == m_players.end(); }
+    void Next()
+    {
+        if (m_at != m_players.end()) ++m_at;
+    }
+    /// Stands on that player, or at the end.
+    void Seek(const std::string& name) { m_at = m_players.find(name); }
+
+private:
+    ThreadSafe m_guard;
+    Map& m_players;
+    Map::iterator m_at;
+};
+
 class MessageQueue : public NetworkSubscriber {
 public:
     struct Settings {
@@ -104,6 +128,11 @@ public:
     ClientData* FindPlayer(const std::string& name);
     std::map<std::string, std::unique_ptr<ClientData>>& Players() { return m_players; }
     std::vector<ClientData> PlayersSnapshot();
+    /// At the first player (name order).
+    std::unique_ptr<ClientDataIterator> GetAllPlayers();
+    /// At the first player of the calling thread's session who plays that side, or at the end (always
+    /// at the end on a thread without a session).
+    std::unique_ptr<ClientDataIterator> FindSessionClientBySide(std::uint16_t sideId);
     /// Registers a player (the server's own entry when the name is the own name).
     ClientData* RegisterPlayer(const std::string& name);
     void RemovePlayer(const std::string& name, bool connectionGone);

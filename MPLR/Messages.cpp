@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -704,7 +705,6 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     // Each side in turn: its current unit's network identifies the units every side knows from the
     // start, and a side a player took becomes a player's side, its missions following the player's
     // bit 0x04.
-    const std::vector<ClientData> players = queue.PlayersSnapshot();
     for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side)) {
         world.Sides().SetCurrentSide(side);
         Unit* current = FindUnit(side->operations.CurrentUnit());
@@ -716,16 +716,15 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
                 if (u->networkId != network->GetId() && (u->Flags() & Unit::kFlagDetectable) != 0 && u->IsFacilityUsable())
                     Unit::IdentifyContact(*current, *u);
         }
-        const ClientData* player = nullptr;
-        for (const ClientData& p : players)
-            if (p.sessionId == s->Id() && p.sideId == side->GetId() && (p.status & ClientData::kServer) == 0) {
-                player = &p;
-                break;
-            }
-        if (player == nullptr) continue;
+        std::uint32_t status = 0;
+        {
+            const auto player = queue.FindSessionClientBySide(side->GetId());
+            if (player->AtEnd()) continue;
+            status = player->Get()->status;
+        }
         side->SetCurrent(1, 1);
         side->followsCurrentSide = 0;  // played by a player, not the computer
-        s->SetSideMissionFlag(side->GetId(), (player->status & 0x04) != 0);
+        s->SetSideMissionFlag(side->GetId(), (status & 0x04) != 0);
     }
     // The server plays no side: the last current one, when the computer plays it, stops being a
     // player's, and no side or network stays current.
@@ -750,6 +749,10 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
         return;
     }
     s->lastUpdate = w.Data();
+    // The game's after-action log opens with its start, as a player's game does; a log that cannot be
+    // written is the server's note, not the players' concern.
+    std::string failure;
+    if (!OpenAfterActionLog(&failure)) queue.WriteMPLog("Session " + s->Name() + ": " + failure + "\n");
     queue.SetSessionState(4);
     queue.EvaluateSessionTimeCompression(s);
     bool last = false;

@@ -65,7 +65,7 @@ void BM_StatusLines64(benchmark::State& state)
         players[i].name = "Player" + std::to_string(i);
         players[i].sessionId = static_cast<std::uint32_t>(i % 5);
         players[i].lastAck = 1000 + static_cast<std::uint32_t>(i);
-        players[i].status = i % 7 == 0 ? ClientData::kController : 0;
+        players[i].status = i % 7 == 0 ? std::uint32_t{ClientData::kController} : 0u;
     }
     for (auto _ : state) {
         std::string text = ServerStatusWindow::BuildLines(players, 76, [](std::uint32_t id) { return 40LL * id; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -21,6 +22,8 @@
 #include "support/AnnexTestData.h"
 #include "Arena/GameFile.h"
 #include "Arena/ProgramSettings.h"
+#include "Arena/UserOptions.h"
+#include "zephlib/Logger.h"
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
@@ -29,6 +32,8 @@
 #include "Event/EventTypes.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Formation/StationRecord.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "common/RandomGen.h"
@@ -244,6 +249,15 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
         currentSide = sides.CurrentSide();
     });
     EXPECT_EQ(sideFlags, (std::vector<int>{1, 0, 1, 0, 0, 1}));
+    // On the session's thread each side finds its player; the computer's side finds none.
+    std::vector<std::string> bySide;
+    OnSessionThread([&] {
+        for (std::uint16_t id : {1, 2, 3}) {
+            auto it = queue->FindSessionClientBySide(id);
+            bySide.push_back(it->AtEnd() ? "-" : it->Get()->name);
+        }
+    });
+    EXPECT_EQ(bySide, (std::vector<std::string>{"P1", "P2", "-"}));
     EXPECT_EQ(currentSide, 0u);
     LatLonPoint blueAt;
     OnSessionThread([&] { blueAt = FindUnit(kBlueShip)->location; });
@@ -272,6 +286,23 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
     // A second begin is refused.
     From("P1", MsgBeginScenario(3), "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+}
+
+TEST_F(HostedGameTest, TheGameStartOpensItsAfterActionLogBesideItsFile)
+{
+    SetUserOption(UserOptionId::AALog, true);
+    OnSessionThread([this] {
+        Session* game = CurrentSession();
+        game->header.SetName("Convoy");
+        game->filePath = tiles.Dir() + "Convoy.scn";
+    });
+    Begin();
+    std::string path;
+    OnSessionThread([&] { path = CurrentSession()->afterActionLogPath; });
+    SetUserOption(UserOptionId::AALog, false);
+    EXPECT_EQ(path, tiles.Dir() + "AALogs/AALog_Convoy.001.txt");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    Logger::Release(path);
 }
 
 TEST_F(HostedGameTest, PlayersOrderOnlyTheUnitsOfTheirOwnSide)
@@ -782,7 +813,8 @@ TEST_F(HostedGameTest, ASonobuoyLegIsLaidOnlyForTheSendersUnit)
 
 TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
 {
-    static constexpr std::uint16_t kBoat = 30, kNuke = 31, kFish = 40, kBlueJet = 50, kRedJet = 51;
+    static constexpr std::uint16_t kBoat = 30, kNuke = 31, kFlattop = 32, kWing = 77, kFish = 40, kBlueJet = 50,
+                                   kRedJet = 51;
     usesDatabase = true;
     std::uint16_t tubes = 0, tubeEntry = 0, room = 0, roomEntry = 0;
     OnSessionThread([&] {
@@ -801,6 +833,18 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
             world.Units().Insert(std::move(jet));
             world.Sides().Find(static_cast<std::uint16_t>(side))->operations.AssignUnit(unitId, OperationsManager::kNoMission);
         }
+        // A carrier of Blue's with two fighters aboard in one entry.
+        auto carrier = std::make_unique<Ship>(kFlattop, id::kCarrier);
+        carrier->sideId = 1;
+        Ship* flattop = static_cast<Ship*>(world.Units().Insert(std::move(carrier)));
+        auto wing = std::make_unique<PlaneRec>(kWing);
+        wing->hostId = kFlattop;
+        wing->classId = id::kFighter;
+        wing->loadoutId = id::kAirToAir;
+        wing->count = 2;
+        wing->spaceEach = 2;
+        wing->status = PlaneRec::kReadyBits;
+        flattop->aircraft.Insert(std::move(wing));
         Sub* boat = static_cast<Sub*>(FindUnit(kBoat));
         tubes = boat->mounts.First()->GetId();
         tubeEntry = boat->mounts.First()->weapons.at(0).id;
@@ -938,12 +982,13 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     EXPECT_EQ(missionOf(2, kRedJet), OperationsManager::kNoMission);
 
     // A launch names aircraft of the sender's own hosts only; its station must read.
-    const auto launch = [&](const char* who, std::uint8_t stationKind) {
+    const auto launch = [&](const char* who, std::uint8_t stationKind, std::uint16_t host = kBlueShip,
+                            std::uint16_t entry = 7, std::uint8_t count = 1) {
         PlaneRecRefList list;
         auto ref = std::make_unique<PlaneRecRef>(1);
-        ref->hostId = kBlueShip;
-        ref->entryId = 7;
-        ref->count = 1;
+        ref->hostId = host;
+        ref->entryId = entry;
+        ref->count = count;
         list.Insert(std::move(ref));
         ByteWriter w;
         list.Write(w);
@@ -960,6 +1005,28 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     launch("P1", StationRecord::kFixed);  // the ship has no such entry: nothing launches, nothing refused
     launch("P2", 0);
     ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(queue->Counts().badBody.load(), 2u);
+
+    // From Blue's carrier the whole entry goes up as one air group: one launch queued for that entry.
+    // The world stays at its pacing step (nobody acknowledges), so the launch waits there.
+    const auto launches = [&] {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> out;  // entry, group size
+        OnSessionThread([&] {
+            for (GameEvent* e = FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, kFlattop); e;
+                 e = FindNextUnitEvent(Code(EventType::LaunchAircraft), e, kFlattop)) {
+                auto* l = static_cast<LaunchAircraftEvent*>(e);
+                out.emplace_back(l->entryId.Get(), l->groupSize);
+            }
+        });
+        return out;
+    };
+    launch("P2", 0, kFlattop, kWing, 2);
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_TRUE(launches().empty());
+    launch("P1", 0, kFlattop, kWing, 2);
+    ASSERT_TRUE(Eventually([&] { return !launches().empty(); }));
+    EXPECT_EQ(launches(), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kWing, 2}}));
+    EXPECT_EQ(queue->Counts().refused.load(), expectRefused);
     EXPECT_EQ(queue->Counts().badBody.load(), 2u);
 }
 

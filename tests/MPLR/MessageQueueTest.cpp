@@ -505,6 +505,34 @@ private:
 };
 }  // namespace
 
+TEST_F(MessageQueueTest, AnIteratorWalksThePlayersByNameAndHoldsThemMeanwhile)
+{
+    for (const char* name : {"P2", "P1", "A3"}) Join(name);
+    std::vector<std::string> names;
+    std::atomic<bool> registered{false};
+    std::thread other;
+    {
+        auto it = queue->GetAllPlayers();
+        other = std::thread([&] {
+            queue->RegisterPlayer("P9");
+            registered = true;
+        });
+        for (; !it->AtEnd(); it->Next()) names.push_back(it->Get()->name);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(registered.load()) << "a newcomer waits until the walk ends";
+        it->Seek("P1");
+        ASSERT_FALSE(it->AtEnd());
+        EXPECT_EQ(it->Get()->name, "P1");
+    }
+    other.join();
+    EXPECT_TRUE(registered.load());
+    EXPECT_EQ(names, (std::vector<std::string>{"A3", "P1", "P2", "Server"}));
+    // The main thread has no session: nobody plays a side of it.
+    auto bySide = queue->FindSessionClientBySide(0);
+    EXPECT_TRUE(bySide->AtEnd());
+    EXPECT_EQ(bySide->Get(), nullptr);
+}
+
 TEST_F(MessageQueueTest, SharedCodeOnASessionThreadSeesThatSessionsGame)
 {
     Session lobby;
