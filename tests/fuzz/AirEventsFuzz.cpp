@@ -1,8 +1,9 @@
-// Events of units entering and leaving the world, handled in a world with a carrier (one aircraft
-// entry), a flying fighter and a submarine: an event list is read (byte 0 bit 0 reads it as a
-// scenario holds it) and every new-unit (6), weapon attack (9), readying (14), launch (15), landing
-// (16), aircraft order (17) and sonobuoy drop (69) event of it is handled; what was built is taken out again. A sonobuoy line
-// waits for buoys.
+// Events of units entering and leaving the world and of logistics, handled in a world with a carrier
+// (one aircraft entry), a flying fighter and a flying tanker, an oiler beside a destroyer and a
+// submarine: an event list is read (byte 0 bit 0 reads it as a scenario holds it) and every new-unit
+// (6), weapon attack (9), readying (14), launch (15), landing (16), aircraft order (17), tanker (19),
+// replenishment (21) and sonobuoy drop (69) event of it is handled; what was built is taken out again.
+// A sonobuoy line waits for buoys.
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -18,7 +19,10 @@
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/ReadyAircraftEvent.h"
+#include "MISSION/TankerEvent.h"
+#include "Event/UnderwayReplenishmentEvent.h"
 #include "common/LinkedList.h"
+#include <tuple>
 #include "support/AnnexTestData.h"
 #include "sensors/SonobuoyLine.h"
 #include "support/TestUnit.h"
@@ -26,7 +30,8 @@
 namespace {
 
 namespace id = annexdata::id;
-constexpr std::uint16_t kCarrier = 50, kFighter = 60, kSub = 70, kLine = 80, kEntry = 3;
+constexpr std::uint16_t kCarrier = 50, kFighter = 60, kTanker = 61, kSub = 70, kLine = 80, kOiler = 90, kReceiver = 91,
+                        kEntry = 3;
 
 /// The world as each input finds it.
 void Reset()
@@ -57,6 +62,17 @@ void Reset()
     plane->SetLocation(LatLonPoint{4096, 0});
     plane->SetAltitude(3000.0);
     world.Units().Insert(std::move(plane));
+    auto tanker = std::make_unique<Plane>(id::kFighter, kTanker, 0);
+    tanker->sideId = 1;
+    tanker->SetLocation(LatLonPoint{4096, 2048});
+    tanker->SetAltitude(3000.0);
+    world.Units().Insert(std::move(tanker));
+    for (auto [unitId, cls, lon] : {std::tuple{kOiler, id::kOiler, 0}, std::tuple{kReceiver, id::kRigReceiver, 400}}) {
+        auto ship = std::make_unique<Ship>(unitId, cls);
+        ship->sideId = 1;
+        ship->SetLocation(LatLonPoint{-8192, lon});
+        world.Units().Insert(std::move(ship));
+    }
     auto sub = std::make_unique<Sub>(kSub, id::kDieselSub);
     sub->sideId = 2;
     sub->SetLocation(LatLonPoint{8192, 8192});
@@ -72,6 +88,7 @@ void Prepare()
     static const bool ready = [] {
         Session& s = FuzzWorldSession();
         annexdata::FillFixtureAnnexes();
+        annexdata::AddLogisticsFixtureRecords();
         InstallAircraftAndWeaponModels();
         s.arena->Sides().AddSide(1);
         s.arena->Sides().AddSide(2);
@@ -92,6 +109,8 @@ bool HandledHere(std::uint8_t type)
     case EventType::LaunchAircraft:
     case EventType::LandAircraft:
     case EventType::AircraftAction:
+    case EventType::Tanker:
+    case EventType::UnderwayReplenishment:
     case EventType::DropSonoBuoy: return true;
     default: return false;
     }
@@ -157,6 +176,15 @@ std::vector<FuzzSeed> FuzzSeeds()
         order->intercept = intercept;
         list.Append(order);
     }
+    list.Append(new TankerEvent(500, kFighter, kTanker));
+    list.Append(new UnderwayReplenishmentEvent(kOiler, kReceiver));
+    auto* alongside = new UnderwayReplenishmentEvent(kOiler, kReceiver);
+    alongside->flags = UnderwayReplenishmentEvent::kOnStation | UnderwayReplenishmentEvent::kUnderway |
+                       UnderwayReplenishmentEvent::kStarboardHeld;
+    alongside->rate = 3;
+    alongside->fuelTypes = {0, 2};
+    list.Append(alongside);
+    list.Append(new UnderwayReplenishmentEvent(kReceiver, kReceiver));
     ByteWriter w;
     WriteEventList(list, w);
     list.RemoveAll();
