@@ -24,6 +24,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SoundManager.h"
 #include "gameui/UI2SIDE.h"
+#include "uikit/RedrawNow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIDecorations.h"
@@ -67,15 +68,6 @@ std::string ReadyText(std::uint16_t minutes)
 }
 
 int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1) : 16; }
-
-void Redraw(UI_WINDOW_OBJECT* o)
-{
-    if (!o->screenId || !Kit().display) return;
-    UI_EVENT redraw(UIEventCode::ShowActive);
-    Kit().display->BeginDraw(o->screenId, o->screenRegion.left, o->screenRegion.top, o->screenRegion.right, o->screenRegion.bottom);
-    o->Draw(redraw, -202);
-    Kit().display->EndDraw(o->screenId);
-}
 
 bool HostLaunchesClass(Unit& host, const PlaneRec& entry) { return LargestLaunchRunwayClass(host) >= entry.GetRunwayClass(); }
 
@@ -255,7 +247,7 @@ void LaunchACWindow::Select(std::uint16_t refId)
     if (m_infoText.empty()) m_infoText = kNoneSelected;
     if (m_info) {
         m_info->SetText(2048, m_infoText.c_str());
-        Redraw(m_info);
+        RedrawNow(m_info);
     }
 }
 
@@ -290,7 +282,7 @@ void LaunchACWindow::Rebuild()
         m_entries->Request(6, nullptr, 0);  // lays the new rows out
         UI_EVENT redisplay(UIEventCode::Redisplay);
         m_entries->HandleEvent(redisplay);
-        Redraw(this);
+        RedrawNow(this);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "uikit/RedrawNow.h"
 #include "uikit/UIStrings.h"
 
 namespace {
@@ -20,14 +21,6 @@ int Initial(const UI_WINDOW_OBJECT* o)
     return text && *text ? std::toupper(static_cast<unsigned char>(*text)) : 0;
 }
 
-void Redraw(UI_WINDOW_OBJECT* o)
-{
-    if (!o->screenId || !Kit().display) return;
-    UI_EVENT redraw(UIEventCode::ShowActive);
-    Kit().display->BeginDraw(o->screenId, o->screenRegion.left, o->screenRegion.top, o->screenRegion.right, o->screenRegion.bottom);
-    o->Draw(redraw, -202);
-    Kit().display->EndDraw(o->screenId);
-}
 }  // namespace
 
 DataButton::DataButton(UI_CALLBACK callback, std::uint16_t buttonFlags, int left, const char* text, void* data_, int value)
@@ -43,7 +36,7 @@ int DataButton::HandleEvent(UI_EVENT& event)
         for (UI_WINDOW_OBJECT* o = parent->First(); o; o = UIW_WINDOW::Next(o)) {
             if (o == this || !dynamic_cast<UIW_BUTTON*>(o) || !(o->statusFlags & (WOS_SELECTED | WOS_CURRENT))) continue;
             o->statusFlags &= ~(WOS_SELECTED | WOS_CURRENT);
-            Redraw(o);
+            RedrawNow(o);
         }
         statusFlags |= WOS_CURRENT;
     }

@@ -7,6 +7,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "gameui/NameEntry.h"
+#include "uikit/RedrawNow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIDecorations.h"
@@ -45,15 +46,6 @@ ReloadDialog* DialogOf(UI_WINDOW_OBJECT* object)
     for (UI_WINDOW_OBJECT* o = object; o; o = o->parent)
         if (auto* d = dynamic_cast<ReloadDialog*>(o)) return d;
     return nullptr;
-}
-
-void Redraw(UI_WINDOW_OBJECT* o)
-{
-    if (!o->screenId || !Kit().display) return;
-    UI_EVENT redraw(UIEventCode::ShowActive);
-    Kit().display->BeginDraw(o->screenId, o->screenRegion.left, o->screenRegion.top, o->screenRegion.right, o->screenRegion.bottom);
-    o->Draw(redraw, -202);
-    Kit().display->EndDraw(o->screenId);
 }
 
 void QueueClose(UIW_WINDOW* window)
@@ -226,7 +218,7 @@ void ReloadDialog::Fill(UIW_VT_LIST* list, int count, int value, int selected, s
     }
     if (list->screenId) {
         list->Request(6, nullptr, 0);
-        Redraw(list);
+        RedrawNow(list);
     }
 }
 

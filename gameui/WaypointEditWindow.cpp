@@ -14,6 +14,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
+#include "uikit/RedrawNow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIDecorations.h"
@@ -49,14 +50,6 @@ GameEvent* OrderAt(PathPoint& point, int index)
     return index < 0 ? nullptr : e;
 }
 
-void Redraw(UI_WINDOW_OBJECT* o)
-{
-    if (!o->screenId || !Kit().display) return;
-    UI_EVENT redraw(UIEventCode::ShowActive);
-    Kit().display->BeginDraw(o->screenId, o->screenRegion.left, o->screenRegion.top, o->screenRegion.right, o->screenRegion.bottom);
-    o->Draw(redraw, -202);
-    Kit().display->EndDraw(o->screenId);
-}
 }  // namespace
 
 Waypoint_Edit_Window::Waypoint_Edit_Window() : UIW_WINDOW(60, 40, kWidth, kHeight)
@@ -130,7 +123,7 @@ void Waypoint_Edit_Window::FillOrderList()
     }
     if (m_list->screenId && Display()) {
         m_list->Request(6, nullptr, 0);
-        Redraw(this);
+        RedrawNow(this);
     }
 }
 
