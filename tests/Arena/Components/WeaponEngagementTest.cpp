@@ -240,4 +240,46 @@ TEST_F(WeaponEngagementTest, ASaveWithMissilesInFlightGoesOnToTheSameEnd)
     EXPECT_TRUE(Save(*session) == uninterrupted);
 }
 
+/// A target defended by one mount that reaches a missile at the end of its flight.
+struct Defence {
+    const char* name;
+    std::uint16_t mount;
+    std::uint16_t weapon;
+};
+void PrintTo(const Defence& d, std::ostream* os) { *os << d.name; }
+class PointDefenceTest : public WeaponEngagementTest, public testing::WithParamInterface<Defence> {};
+
+TEST_P(PointDefenceTest, TheTargetsMountShootsIncomingMissilesDown)
+{
+    const Defence& d = GetParam();
+    FindAnnexShip(id::kCarrier)->mounts = {{d.mount, 0xFF}};
+    // Sure to hit a sea-skimmer, even at the ship's side.
+    AnnexWeapon& w = *FindAnnexWeapon(d.weapon);
+    w.airToAirNear = 69;
+    w.weaponFlags |= 0x4000;
+    w.minLaunchRange_dnm = 0;
+    Place(40);
+    Unit* target = FindUnit(kTarget);
+    ASSERT_NE(target, nullptr);
+    Mount* defender = target->mounts.First();
+    ASSERT_NE(defender, nullptr);
+    const std::uint16_t rounds = defender->weapons[0].count;
+    Watch watch;
+    const std::uint32_t start = World().GameTime();
+    while (Tally(fate::kShotDown) == 0 && World().GameTime() < start + 2 * 3600 && (FindUnit(kTarget) || InFlight() > 0))
+        Fight(watch, World().GameTime() + 15);
+    // Until what is in the air has ended.
+    for (int i = 0; i < 400 && InFlight() > 0; ++i) RunUntil(World().GameTime() + 15);
+
+    EXPECT_GE(Tally(fate::kShotDown), 1u) << "hits " << Tally(fate::kHit) << ", launched " << Tally(fate::kLaunched);
+    if (Unit* still = FindUnit(kTarget)) EXPECT_LT(still->mounts.First()->weapons[0].count, rounds) << "the defence spent rounds";
+    std::uint32_t ended = 0;
+    for (std::uint8_t f = fate::kHit; f <= fate::kFailedIllumination; ++f) ended += Tally(f);
+    EXPECT_EQ(ended, Tally(fate::kLaunched)) << "a missile shot down ends in that one fate";
+}
+
+INSTANTIATE_TEST_SUITE_P(GunAndSam, PointDefenceTest,
+                         testing::Values(Defence{"gun", id::kGunMount, id::kGun}, Defence{"sam", id::kSamLauncher, id::kSam}),
+                         [](const testing::TestParamInfo<Defence>& i) { return std::string(i.param.name); });
+
 }  // namespace
