@@ -12,7 +12,7 @@
 #include "Arena/Components/WeaponAttack.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/UserOptions.h"
-#include "Map/NukePoly.h"
+#include "Map/NukeDisplayManager.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
@@ -168,13 +168,14 @@ void ApplyAreaEffect(const Warhead& warhead, Weapon& weapon, const LatLonPoint& 
         if (r.damage > 0) text << "Base Damage Amount = " << r.damage << "\n";
     }
     if (r.scaled) {
+        // Each ring shows after as many real seconds as its number, for its own time: they spread out.
         struct R { std::int64_t radius; std::int32_t colour; int ring, seconds; };
         for (const R& ring : {R{r.subKill, 53, 0, 15}, R{r.shipKill, 49, 1, 13}, R{r.subDamage, 54, 2, 11},
                               R{r.shipDamage, 50, 3, 9}, R{r.airKill, 51, 4, 7}, R{r.airDamage, 51, 5, 7},
                               R{r.maximum, 48, 6, 5}})
             if (ring.radius > 0)
-                NukePoly::AddRing(at, static_cast<std::int32_t>(std::min<std::int64_t>(ring.radius, 0x7fffffff)), ring.colour,
-                                  ring.ring, ring.seconds);
+                AddNukeBlast(static_cast<std::int32_t>(std::min<std::int64_t>(ring.radius, 0x7fffffff)), ring.colour, ring.ring,
+                             ring.seconds, at);
     }
     Arena* world = CurrentWorld();
     if (world && r.maximum > 0) {

@@ -123,6 +123,13 @@ public:
     void UpdateMovement(std::uint32_t seconds) override;
     /// Flies above the surface (everything but torpedoes, depth charges, mines, buoys).
     bool IsMissileLike() const;
+    /// A missile dodges a little by itself (tenths).
+    std::int32_t GetBaseEvasion() override { return weaponType == weapon::kMissile ? 5 : 0; }
+    /// A weapon knows no surprise: its base and its speed, height and size.
+    std::int32_t GetEvasion(std::uint32_t attackFlags, bool, std::uint32_t& reasons) override
+    {
+        return AddEvasionModifiers(GetBaseEvasion(), attackFlags, reasons);
+    }
     /// What a unit is as a weapon's target: a weapon's own target category, else its category bits.
     static std::uint32_t TargetCategoryOf(Unit& u);
     /// Counts the fate to the weapon's side.

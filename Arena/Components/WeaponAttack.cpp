@@ -56,35 +56,6 @@ std::string Tenths(std::int32_t v)
     return sign + std::to_string(a / 10) + "." + std::to_string(a % 10);
 }
 
-/// Defensive evasion in tenths of a percent of pK, with the reason bits of what earned it.
-std::int32_t EvasionOf(Unit& target, std::uint32_t attackerFlags, std::uint32_t& reasons)
-{
-    std::int32_t v = 0;
-    reasons = 0;
-    if (target.speed.Get() >= 1000) {
-        v += 10;
-        reasons |= 1;
-    }
-    if (target.GetAltitudeBand() < 8) {
-        if (attackerFlags & 0x4000) {
-            v += 10;
-            reasons |= 2;
-        } else {
-            v += 40;
-            reasons |= 4;
-        }
-    }
-    const std::int16_t radar = target.GetRadarSignature(0, 0);
-    if (radar <= -200) {
-        v += 20;
-        reasons |= 16;
-    } else if (radar <= -100) {
-        v += 10;
-        reasons |= 8;
-    }
-    return v;
-}
-
 const char* EvasionReason(std::uint32_t bit)
 {
     switch (bit) {
@@ -242,7 +213,7 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                     log << "Incoming Missile wasn't detected.  Plane lost DATA evasion bonus.\n";
                 }
                 std::uint32_t reasons = 0;
-                const std::int32_t evasion = EvasionOf(*target, weapon.weaponFlags, reasons);
+                const std::int32_t evasion = target->GetEvasion(weapon.weaponFlags, surprised, reasons);
                 pK -= evasion;
                 if (logging) {
                     std::string text = "Plane has defensive ATA of " + Tenths(evasion) + "\n";
@@ -262,7 +233,7 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                 }
             } else if (target->TypeLetter() == 'W') {
                 std::uint32_t reasons = 0;
-                const std::int32_t evasion = EvasionOf(*target, weapon.weaponFlags, reasons);
+                const std::int32_t evasion = target->GetEvasion(weapon.weaponFlags, false, reasons);
                 pK = weapon.airToAirNear.Get() + 30 - evasion;
                 log << "Missile has defensive ATA of " << Tenths(evasion) << "\n";
             } else {

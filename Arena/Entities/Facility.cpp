@@ -1,4 +1,5 @@
 #include "Arena/Entities/Facility.h"
+#include "Arena/Entities/PlaneDamageModel.h"
 
 #include <algorithm>
 #include <bit>
@@ -501,6 +502,14 @@ bool Facility::ReadDamageModelBlock(ByteReader& r)
     }
     const std::uint32_t kind = r.u32();
     if (!r.ok()) return false;
+    if (kind == 1) {
+        // An external model; one that cannot be had gives way to the class's built-in model.
+        return ReadExternalDamageModelBlock(*this, r, "Facility", [this]() -> IDamageModel* {
+            IDamageModel* model = MakeBuiltInDamageModel(0, 0, generalArmour);
+            model->Init(static_cast<IUnitInfo*>(this), ModelRandomGen());
+            return model;
+        });
+    }
     if (kind != 0) {
         r.Fail("Unknown Model Category in Facility::CreateDamageModel, Facility = " + name + ", ID = " +
                std::to_string(GetId()) + ", cateogry value = " + std::to_string(kind) + "\n");

@@ -108,6 +108,13 @@ public:
     std::uint32_t GetFuelStateValue();
     /// The class's air-to-air rating, loaded while more than a third of the stores are carried.
     std::uint8_t GetSpecialCategory();
+    /// The defensive air-to-air rating.
+    std::int32_t GetBaseEvasion() override { return GetSpecialCategory(); }
+    /// A plane taken by surprise (its network never saw the weapon) loses its base evasion.
+    std::int32_t GetEvasion(std::uint32_t attackFlags, bool surprised, std::uint32_t& reasons) override
+    {
+        return AddEvasionModifiers(surprised ? 0 : GetBaseEvasion(), attackFlags, reasons);
+    }
     std::uint32_t GetArrivalDistance(int mode) const { return mode == 1 ? 1000 : 300; }
     std::uint32_t GetDamageLevel() override { return IsRemoved() ? 100 : 0; }
     /// Weapons of the mounts against the target type; guns count without their air or surface

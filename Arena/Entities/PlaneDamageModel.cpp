@@ -1,5 +1,7 @@
 #include "Arena/Entities/PlaneDamageModel.h"
 
+#include <functional>
+
 #include "Arena/Components/AttackModel.h"
 
 #include "Arena/Entities/Unit.h"
@@ -189,21 +191,9 @@ bool FailMissingInReplay(ByteReader& r, const ClassId& cls)
 
 }  // namespace
 
-bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool stored)
+bool ReadExternalDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, const std::function<IDamageModel*()>& builtIn)
 {
     unit.SetDamageModel(nullptr);
-    auto builtIn = [&unit] { unit.SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(&unit))); };
-    if (!stored) {
-        builtIn();
-        return true;
-    }
-    const std::uint32_t category = r.u32();
-    if (!r.ok()) return false;
-    if (category == 0) {
-        unit.SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(&unit), r));
-        return r.ok();
-    }
-    if (category != 1) return FailUnknownCategory(unit, r, kind, "Damage", category);
     ClassId cls{};
     std::string_view data;
     if (!ReadExternalBlockHead(unit, r, kind, cls, data)) return false;
@@ -219,7 +209,7 @@ bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool
         if (std::string_view(kind) == "Plane")
             ReportNonfatalError("Could not initialize damage model for " + std::string(unit.dataBlockLabel) + " " +
                                 unit.name + ", Annex ID: " + std::to_string(unit.databaseId.Get()) + "\n");
-        builtIn();
+        unit.SetDamageModel(builtIn());
         return true;
     }
     ReportNonfatalError(std::string("Loading ") + kind +
@@ -227,8 +217,26 @@ bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool
                              ? ", Unable to load Damage Model Class Factory"
                              : ", Incorrect Damage Model Class Factory Loaded (no damage model created)"));
     if (IsVcrPlayback()) return FailMissingInReplay(r, cls);
-    builtIn();
+    unit.SetDamageModel(builtIn());
     return true;
+}
+
+bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool stored)
+{
+    unit.SetDamageModel(nullptr);
+    auto builtIn = [&unit]() -> IDamageModel* { return new DamageModel_Plane(static_cast<IUnitInfo*>(&unit)); };
+    if (!stored) {
+        unit.SetDamageModel(builtIn());
+        return true;
+    }
+    const std::uint32_t category = r.u32();
+    if (!r.ok()) return false;
+    if (category == 0) {
+        unit.SetDamageModel(new DamageModel_Plane(static_cast<IUnitInfo*>(&unit), r));
+        return r.ok();
+    }
+    if (category != 1) return FailUnknownCategory(unit, r, kind, "Damage", category);
+    return ReadExternalDamageModelBlock(unit, r, kind, builtIn);
 }
 
 bool ReadAttackModelBlock(Unit& unit, ByteReader& r, IAttackModel*& model)

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in damage model of aircraft and weapons in flight (any hit destroys), and the choice
 // between it and an external model plug-in named by a class id, shared by planes and weapons.
+#include <functional>
 #include <cstdint>
 #include <optional>
 
@@ -73,6 +74,11 @@ void InstallPlaneDamageModel(Unit& unit, const std::optional<ClassId>& cls);
 /// 1 an external model reading exactly its stored length. `stored` false (older files): no block, the
 /// built-in model. False, reader failed, on a damaged block or a model missing during a replay.
 bool ReadPlaneDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, bool stored);
+/// The rest of a category-1 damage-model block (class id, length, data) after its kind word, for any unit:
+/// the external model reads exactly its stored length; a model whose Init refuses, or that cannot be
+/// made (reported), gives way to `builtIn()`. False, reader failed, on a length beyond the bytes left or
+/// a model missing during a replay.
+bool ReadExternalDamageModelBlock(Unit& unit, ByteReader& r, const char* kind, const std::function<IDamageModel*()>& builtIn);
 /// The unit's model saves its block; without a model the built-in form of an intact unit.
 void WritePlaneDamageModelBlock(Unit& unit, ByteWriter& w);
 /// A weapon's attack-model block: 0 none; 1 an external model that reads exactly its stored length

@@ -219,6 +219,14 @@ public:
     /// Defends against the incoming weapon with the mounts, then the jammers: the number the first
     /// successful mount shot down. The countermeasure percents only grow.
     virtual std::uint32_t PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t& acoustic, std::uint32_t& ircm);
+    /// What the unit takes off a weapon's chance to hit it before any modifier, tenths: none here.
+    virtual std::int32_t GetBaseEvasion() { return 0; }
+    /// Defensive evasion, tenths, against a weapon with `attackFlags`, with the reason bits of what earned
+    /// it: here the base alone; planes and weapons add their speed, height and size (`AddEvasionModifiers`).
+    virtual std::int32_t GetEvasion(std::uint32_t attackFlags, bool surprised, std::uint32_t& reasons);
+    /// The speed, sea-skimming and small-radar-signature bonuses added to `value` (reason bits 1 fast,
+    /// 2 or 4 low against a capable or other weapon, 8 small, 16 stealthy).
+    std::int32_t AddEvasionModifiers(std::int32_t value, std::uint32_t attackFlags, std::uint32_t& reasons);
     /// The weapon joins (leaves) the actual attack on its target.
     virtual void AddActualAttack(Unit& weapon);
     virtual void RemoveActualAttack(Unit& weapon);

@@ -359,6 +359,36 @@ std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t
     return result;
 }
 
+std::int32_t Unit::GetEvasion(std::uint32_t, bool, std::uint32_t& reasons)
+{
+    reasons = 0;
+    return GetBaseEvasion();
+}
+
+std::int32_t Unit::AddEvasionModifiers(std::int32_t value, std::uint32_t attackFlags, std::uint32_t& reasons)
+{
+    reasons = 0;
+    if (speed.Get() >= 1000) {
+        value += 10;
+        reasons |= 1;
+    }
+    if (GetAltitudeBand() < 8) {
+        // Skimming the sea: a weapon made for low targets is fooled less.
+        const bool capable = (attackFlags & 0x4000) != 0;
+        value += capable ? 10 : 40;
+        reasons |= capable ? 2 : 4;
+    }
+    const std::int16_t radar = GetRadarSignature(0, 0);
+    if (radar <= -200) {
+        value += 20;
+        reasons |= 16;
+    } else if (radar <= -100) {
+        value += 10;
+        reasons |= 8;
+    }
+    return value;
+}
+
 void Unit::AddActualAttack(Unit& weapon)
 {
     const std::uint16_t target = weapon.targetId;

@@ -199,11 +199,12 @@ void Unit::UpdateMovement(std::uint32_t step)
 
 void Unit::UpdateMountsForStep(std::uint32_t seconds)
 {
-    // Clocks run for containers with work (shots queued, weapons in transfer): an idle unit's mounts
-    // stay as they are, since their change records do not carry the clocks yet.
+    // Clocks run for containers with work (shots queued, weapons in transfer) and for a mount that has
+    // no shot ready yet: an idle gun must come to hold a ready shot, or it could never defend its unit.
+    // Once ready, an idle mount's clock would only repeat the same values, so it stays as it is.
     for (IDListOfFileMgr<Mount>* list : {&mounts, &magazines})
         for (Mount* m = list->First(); m; m = IDListOf<Mount>::Next(m))
-            if (m->allocated > 0 || m->inTransfer > 0) m->AdvanceCycle(seconds);
+            if (m->allocated > 0 || m->inTransfer > 0 || m->readyShots <= 0) m->AdvanceCycle(seconds);
     bool busy = false, partly = false;
     for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) {
         if (m->state == Mount::kStateReloading || m->allocated > 0) {

@@ -385,8 +385,10 @@ void Unit::ReportContact(Unit& unit, std::uint16_t contactId)
     Network* n = unit.networkId != 0 ? FindNetwork(unit.networkId) : nullptr;
     Contact* c = n ? n->FindContact(contactId) : nullptr;
     if (!c || Now() - c->lastDetectionTime > kReportAge_s) return;
-    c->MarkStopped();
-    c->changeFlags |= Contact::kFiring;
+    // Refreshed, not marked stopped: a stopped contact counts as a probable kill and is never fired
+    // back at.
+    c->lastDetectionTime = Now();
+    c->changeFlags |= Contact::kStateChanged | Contact::kFiring;
     if (c->HasFlags(Contact::kSideKnown, true) && !AreFriendly(unit.sideId, c->side))
         if (Side* side = FindSide(unit.sideId)) side->SetPosture(c->side, 1);
 }

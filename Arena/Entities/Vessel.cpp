@@ -1,4 +1,5 @@
 #include "Arena/Entities/Vessel.h"
+#include "Arena/Entities/PlaneDamageModel.h"
 
 #include <algorithm>
 #include <mutex>
@@ -341,6 +342,14 @@ bool Vessel::ReadDamageModelBlock(ByteReader& r, VesselDamageModel::Kind kind, c
     }
     const std::uint32_t category = r.u32();
     if (!r.ok()) return false;
+    if (category == 1) {
+        // An external model; one that cannot be had gives way to the class's built-in model.
+        return ReadExternalDamageModelBlock(*this, r, className, [this, kind, armour]() -> IDamageModel* {
+            auto* model = VesselDamageModel::Make(kind, static_cast<IUnitInfo*>(this), 0, 0, armour);
+            model->Init(static_cast<IUnitInfo*>(this), ModelRandomGen());
+            return model;
+        });
+    }
     if (category != 0) {
         r.Fail(std::string("Unknown Model Category in ") + className + "::CreateDamageModel, " + className + " = " + name +
                ", ID = " + std::to_string(GetId()) + ", cateogry value = " + std::to_string(category) + "\n");

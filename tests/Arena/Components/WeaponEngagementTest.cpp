@@ -10,6 +10,8 @@
 #include "Arena/Components/Mount.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Sub.h"
+#include "Arena/UserOptions.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
@@ -239,5 +241,170 @@ TEST_F(WeaponEngagementTest, ASaveWithMissilesInFlightGoesOnToTheSameEnd)
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
     EXPECT_TRUE(Save(*session) == uninterrupted);
 }
+
+/// A target defended by one mount that reaches a missile at the end of its flight.
+struct Defence {
+    const char* name;
+    std::uint16_t mount;
+    std::uint16_t weapon;
+};
+void PrintTo(const Defence& d, std::ostream* os) { *os << d.name; }
+class PointDefenceTest : public WeaponEngagementTest, public testing::WithParamInterface<Defence> {};
+
+TEST_P(PointDefenceTest, TheTargetsMountShootsIncomingMissilesDown)
+{
+    const Defence& d = GetParam();
+    FindAnnexShip(id::kCarrier)->mounts = {{d.mount, 0xFF}};
+    // Sure to hit a sea-skimmer, even at the ship's side.
+    AnnexWeapon& w = *FindAnnexWeapon(d.weapon);
+    w.airToAirNear = 69;
+    w.weaponFlags |= 0x4000;
+    w.minLaunchRange_dnm = 0;
+    Place(40);
+    Unit* target = FindUnit(kTarget);
+    ASSERT_NE(target, nullptr);
+    Mount* defender = target->mounts.First();
+    ASSERT_NE(defender, nullptr);
+    const std::uint16_t rounds = defender->weapons[0].count;
+    Watch watch;
+    const std::uint32_t start = World().GameTime();
+    while (Tally(fate::kShotDown) == 0 && World().GameTime() < start + 2 * 3600 && (FindUnit(kTarget) || InFlight() > 0))
+        Fight(watch, World().GameTime() + 15);
+    // Until what is in the air has ended.
+    for (int i = 0; i < 400 && InFlight() > 0; ++i) RunUntil(World().GameTime() + 15);
+
+    EXPECT_GE(Tally(fate::kShotDown), 1u) << "hits " << Tally(fate::kHit) << ", launched " << Tally(fate::kLaunched);
+    if (Unit* still = FindUnit(kTarget)) EXPECT_LT(still->mounts.First()->weapons[0].count, rounds) << "the defence spent rounds";
+    std::uint32_t ended = 0;
+    for (std::uint8_t f = fate::kHit; f <= fate::kFailedIllumination; ++f) ended += Tally(f);
+    EXPECT_EQ(ended, Tally(fate::kLaunched)) << "a missile shot down ends in that one fate";
+}
+
+INSTANTIATE_TEST_SUITE_P(GunAndSam, PointDefenceTest,
+                         testing::Values(Defence{"gun", id::kGunMount, id::kGun}, Defence{"sam", id::kSamLauncher, id::kSam}),
+                         [](const testing::TestParamInfo<Defence>& i) { return std::string(i.param.name); });
+
+/// One kind of engagement between two ships, or a ship and a boat: what the shooter carries, what it
+/// fires at and how far off, and whether the target fires back.
+struct Engagement {
+    const char* name;
+    std::uint16_t weapon;        ///< the weapon whose fates are counted
+    char target;                 ///< 'S' a ship of the shooter's class, 'U' a diesel boat at 50 m
+    double nm;                   ///< range to the target
+    bool duel;                   ///< the target's side orders attacks back with the same weapon
+    bool flies;                  ///< a weapon in flight (its fates are counted), not a round resolved at once
+    void (*arm)();               ///< database changes before the units are built
+};
+void PrintTo(const Engagement& e, std::ostream* os) { *os << e.name; }
+
+/// The destroyer carries only tubes, loaded with `weapon`.
+void TubesOnly(std::uint16_t weapon)
+{
+    FindAnnexShip(id::kDestroyer)->mounts = {{id::kTorpedoTubes, 0xFF}};
+    WeaponRec& rec = *FindWeaponRec(id::kRecTorpedo);
+    rec.weaponId = weapon;
+    rec.count = rec.maxCount = 12;
+    FindAnnexMount(id::kTorpedoTubes)->capacity = 12;
+}
+
+class EngagementCaseTest : public WeaponEngagementTest, public testing::WithParamInterface<Engagement> {
+protected:
+    void SetUp() override
+    {
+        WeaponEngagementTest::SetUp();
+        annexdata::AddWeaponRunFixtureRecords();
+        WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });
+    }
+    void TearDown() override
+    {
+        SetUserOption(UserOptionId::UseNukes, false);
+        WeaponEngagementTest::TearDown();
+    }
+    /// Both units, each seen on the other's network.
+    void PlaceBoth(const Engagement& e)
+    {
+        Unit& shooter = AddShip(kShooter, sea);
+        std::unique_ptr<Unit> made;
+        if (e.target == 'U') {
+            auto boat = std::make_unique<Sub>(kTarget, id::kDieselSub);
+            boat->SetAltitude(-50);
+            boat->orderedAltitude = -50.0;
+            made = std::move(boat);
+        } else {
+            made = std::make_unique<Ship>(kTarget, id::kDestroyer);
+        }
+        Unit& target = *World().Units().Insert(std::move(made));
+        target.sideId = 2;
+        target.SetLocation(At(sea, static_cast<std::int32_t>(e.nm * kNm), 0));
+        target.navigationFlags = 0xF0000FFF;
+        Network* own = World().Networks().Insert(std::make_unique<Network>(3));
+        Network* theirs = World().Networks().Insert(std::make_unique<Network>(4));
+        shooter.JoinNetwork(own, 0);
+        target.JoinNetwork(theirs, 0);
+        // Under way side by side: a contact seen stopped is taken for a probable kill and not fired at.
+        for (Unit* u : {&shooter, &target}) u->SetSpeed(6, u->altitude.Get(), true);
+        own->AddContact(std::make_unique<Contact>(target, 1));
+        theirs->AddContact(std::make_unique<Contact>(shooter, 1));
+        for (std::uint16_t seeker : {id::kMissileSeeker, id::kTorpedoSeeker}) {
+            AnnexSensor& s = *FindAnnexSensor(seeker);
+            s.searchType |= sensing::TargetMask(target) | sensing::TargetMask(shooter);
+            s.activeDetectionDiff = -2200;
+        }
+    }
+    static std::uint32_t Hits(std::uint8_t side, std::uint16_t weapon) { return FindSide(side)->weaponTally[weapon][fate::kHit]; }
+    static std::uint32_t DamageOf(std::uint16_t id)
+    {
+        Unit* u = FindUnit(id);
+        return u && u->damageModel ? u->damageModel->GetDamage() : 0xFFFFFFFFu;  // gone: sunk
+    }
+};
+
+TEST_P(EngagementCaseTest, TheWeaponReachesItsTargetAndDamagesIt)
+{
+    const Engagement& e = GetParam();
+    e.arm();
+    PlaceBoth(e);
+    const std::uint32_t start = World().GameTime();
+    auto done = [&] {
+        const bool hit = (!e.flies || Hits(1, e.weapon) > 0) && DamageOf(kTarget) > 0;
+        const bool answered = !e.duel || DamageOf(kShooter) > 0;
+        return hit && answered;
+    };
+    while (!done() && World().GameTime() < start + 2 * 3600) {
+        const std::pair<std::uint16_t, std::uint16_t> pairs[] = {{kShooter, kTarget}, {kTarget, kShooter}};
+        for (auto [from, to] : pairs) {
+            if (from == kTarget && !e.duel) continue;
+            Unit* a = FindUnit(from);
+            if (!a || !FindUnit(to) || a->pendingAttacks.Count() != 0) continue;
+            AttackEvent order;
+            order.attackers = {from};
+            order.targets = {to};
+            order.HandleEvent();
+        }
+        RunUntil(World().GameTime() + 15);
+    }
+    if (e.flies) {
+        const std::uint32_t launched = FindSide(1)->weaponTally[e.weapon][fate::kLaunched];
+        EXPECT_GE(Hits(1, e.weapon), 1u) << "launched " << launched << ", missed " << FindSide(1)->weaponTally[e.weapon][fate::kMissed];
+        EXPECT_GE(launched, Hits(1, e.weapon));
+    }
+    EXPECT_GT(DamageOf(kTarget), 0u) << "the target took damage or sank";
+    if (e.duel) EXPECT_GT(DamageOf(kShooter), 0u) << "the target fired back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngagementCaseTest,
+    testing::Values(
+        Engagement{"torpedo_on_a_ship", id::kTorpedo, 'S', 3, false, true, [] { TubesOnly(id::kTorpedo); }},
+        // Inside half the charge's reach, where its near hit chance holds.
+        Engagement{"depth_charge_on_a_sub", id::kDepthCharge, 'U', 0.2, false, false, [] { TubesOnly(id::kDepthCharge); }},
+        Engagement{"airburst_on_a_ship", id::kSsm, 'S', 20, false, true,
+                   [] {
+                       FindAnnexShip(id::kDestroyer)->mounts = {{id::kSsmLauncher, 0xFF}};
+                       FindAnnexWeapon(id::kSsm)->warheads = {id::kNuclearWarhead};
+                       SetUserOption(UserOptionId::UseNukes, true);
+                   }},
+        Engagement{"gun_duel", id::kGun, 'S', 3, true, false, [] { FindAnnexShip(id::kDestroyer)->mounts = {{id::kGunMount, 0xFF}}; }}),
+    [](const testing::TestParamInfo<Engagement>& i) { return std::string(i.param.name); });
 
 }  // namespace

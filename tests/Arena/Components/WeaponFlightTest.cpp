@@ -16,7 +16,7 @@
 #include "Arena/Entities/Sub.h"
 #include "annex/AnnexShip.h"
 #include "annex/AnnexTypes.h"
-#include "Map/NukePoly.h"
+#include "Map/NukeDisplayManager.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/MessageEvents.h"
 #include "Event/NewUnitEvent.h"
@@ -848,7 +848,7 @@ TEST_F(WeaponFlightTest, AreaBurstsDamageByRingAndUnitKind)
 
     {
         SCOPED_TRACE("1 kt airburst without a record radius");
-        NukePoly::Clear();
+        const std::size_t ringsBefore = GetNukeDisplayManager()->Count();
         FindAnnexWarhead(id::kNuclearWarhead)->damageRadius_nm = 0;
         ProbeDamageModel& close = watch(AddTarget(unit++, Offset(at, 500, 0.0)), 100);
         ProbeDamageModel& damaged = watch(AddTarget(unit++, Offset(at, 900, 180.0)), 100);
@@ -861,7 +861,7 @@ TEST_F(WeaponFlightTest, AreaBurstsDamageByRingAndUnitKind)
         EXPECT_EQ(damaged.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 900) / (1300 - 572), 3) * 100));
         EXPECT_EQ(sub.hits, 0);
         EXPECT_EQ(aircraft.lastAmount, 0xEFFFu) << "within the air kill ring";
-        EXPECT_EQ(NukePoly::Rings().size(), 5u) << "air and ship kill and damage rings and the maximum";
+        EXPECT_EQ(GetNukeDisplayManager()->Count() - ringsBefore, 5u) << "air and ship kill and damage rings and the maximum on the map";
         for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
         probes.clear();
 
@@ -894,6 +894,37 @@ TEST_F(WeaponFlightTest, AreaBurstsDamageByRingAndUnitKind)
         w.MarkRemoved();
     }
     for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeaponFlightTest, EvasionStartsFromAPlanesRatingUnlessSurprisedAndFromAMissilesOwnFive)
+{
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 700, id::kAirToAir)));
+    plane.SetAltitude(3000.0);
+    std::uint32_t aware = 0, surprised = 0, bare = 0;
+    const std::int32_t seen = plane.GetEvasion(0, false, aware);
+    const std::int32_t unseen = plane.GetEvasion(0, true, surprised);
+    EXPECT_EQ(seen - unseen, plane.GetSpecialCategory()) << "the air-to-air rating, lost to a surprise";
+    EXPECT_GT(plane.GetSpecialCategory(), 0);
+    EXPECT_EQ(aware, surprised);
+    EXPECT_EQ(plane.AddEvasionModifiers(0, 0, bare), unseen);
+
+    // A sea-skimming missile: its own five tenths, and a weapon made for low targets is fooled less.
+    Weapon& skimmer = AddWeapon(id::kSsm, 701, LatLonPoint(0, 0), 10.0);
+    std::uint32_t capable = 0, other = 0;
+    const std::int32_t vsCapable = skimmer.GetEvasion(0x4000, true, capable);
+    const std::int32_t vsOther = skimmer.GetEvasion(0, false, other);
+    EXPECT_EQ(vsOther - vsCapable, 30);
+    EXPECT_EQ(capable & 6u, 2u);
+    EXPECT_EQ(other & 6u, 4u);
+    EXPECT_EQ(vsOther - skimmer.AddEvasionModifiers(0, 0, other), 5);
+    // A ship has no evasion of its own.
+    std::uint32_t none = 1;
+    EXPECT_EQ(static_cast<Unit&>(*World().Units().Insert(std::make_unique<Ship>(702, id::kDestroyer))).GetEvasion(0, false, none), 0);
+    EXPECT_EQ(none, 0u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,12 +11,18 @@
 
 #include "../../database/SqliteFixture.h"
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/Entities/PlaneDamageModel.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/ProgramSettings.h"
 #include "annex/AnnexLists.h"
+#include "annex/AnnexFacility.h"
 #include "annex/AnnexPlane.h"
+#include "annex/AnnexShip.h"
+#include "annex/AnnexSub.h"
 #include "annex/AnnexWeapon.h"
 #include "common/ClassManager.h"
 #include "database/IDatabase.h"
@@ -217,6 +225,82 @@ TEST_F(PlaneModelsTest, DamagedBlocksFailTheLoad)
         EXPECT_TRUE(p.CreateDamageModel(r));
         EXPECT_EQ(r.Left(), 4u);
         EXPECT_EQ(p.damageModel->GetCapacity(), 1u);
+    }
+}
+
+/// Ships, subs and facilities hold external blocks as planes do: a plug-in model comes back with its own
+/// state, one whose Init refuses or that is missing gives way to the class's built-in model, and the
+/// record reads on in step after the block.
+TEST_F(PlaneModelsTest, ShipsSubsAndFacilitiesReadExternalBlocks)
+{
+    struct Kind {
+        char letter;
+        const char* name;
+        std::function<std::unique_ptr<Unit>()> make, blank;
+        std::uint32_t classCapacity;
+    };
+    const Kind kinds[] = {
+        {'S', "Ship", [] { return std::make_unique<Ship>(5, id::kDestroyer); }, [] { return std::make_unique<Ship>(); },
+         FindAnnexShip(id::kDestroyer)->damagePoints},
+        {'U', "Sub", [] { return std::make_unique<Sub>(6, id::kDieselSub); }, [] { return std::make_unique<Sub>(); },
+         FindAnnexSub(id::kDieselSub)->damagePoints},
+        {'F', "Facility",
+         [] {
+             auto f = std::make_unique<Facility>(id::kBunker);
+             f->SetId(7);
+             return std::unique_ptr<Unit>(std::move(f));
+         },
+         [] { return std::make_unique<Facility>(); }, FindAnnexFacility(id::kBunker)->damagePoints},
+    };
+    const ClassId keeps = ClassIdFromGuid(kKeeps);
+    const std::string keepsBytes(reinterpret_cast<const char*>(keeps.data()), keeps.size());
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_GT(k.classCapacity, 7u);
+        std::unique_ptr<Unit> u = k.make();
+        IDamageModel* model = CreateExternalDamageModel(keeps);
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(model->Init(static_cast<IUnitInfo*>(u.get()), ModelRandomGen()));
+        u->SetDamageModel(model);
+        ByteWriter w;
+        u->Write(w);
+        const std::string saved(w.Data());
+        const std::size_t at = saved.find(keepsBytes);
+        ASSERT_NE(at, std::string::npos) << "the block names its class";
+        // With `cls` in place of the saved class: the capacity read back, or a failed read.
+        auto readAs = [&](const plat::CLSID& cls, std::uint32_t length = 4) -> std::optional<std::uint32_t> {
+            std::string bytes = saved;
+            const ClassId c = ClassIdFromGuid(cls);
+            bytes.replace(at, c.size(), reinterpret_cast<const char*>(c.data()), c.size());
+            for (int i = 0; i < 4; ++i) bytes[at + 16 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+            ByteReader r(bytes);
+            EXPECT_EQ(r.u8(), static_cast<std::uint8_t>(k.letter));
+            std::unique_ptr<Unit> back = k.blank();
+            if (!back->Read(r)) return std::nullopt;
+            EXPECT_EQ(r.Left(), 0u) << "the record reads on in step after the block";
+            if (cls == kKeeps) {
+                ByteWriter again;
+                back->Write(again);
+                // The block as it was read (kind, class, length, the model's own bytes); other fields of a
+                // rebuilt unit may be normalised on reading.
+                const std::string a(again.Data());
+                EXPECT_EQ(a.size(), saved.size());
+                EXPECT_EQ(HexBytes(a.substr(at - 4, 28)), HexBytes(saved.substr(at - 4, 28))) << "written again, the same block";
+            }
+            return back->damageModel ? back->damageModel->GetCapacity() : 0;
+        };
+        EXPECT_EQ(readAs(kKeeps), std::optional<std::uint32_t>(7u));
+        EXPECT_EQ(readAs(kInitFails), std::optional<std::uint32_t>(k.classCapacity));
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(readAs(kAbsent), std::optional<std::uint32_t>(k.classCapacity));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], std::string("Loading ") + k.name + ", Unable to load Damage Model Class Factory");
+        messages.clear();
+        EXPECT_EQ(readAs(kKeeps, 100000), std::nullopt) << "a length beyond the bytes left";
+        session->replayPlayback = 1;
+        EXPECT_EQ(readAs(kAbsent), std::nullopt) << "a replay cannot go on without the model";
+        session->replayPlayback = 0;
+        messages.clear();
     }
 }
 

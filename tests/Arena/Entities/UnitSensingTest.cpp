@@ -285,6 +285,8 @@ TEST_F(UnitSensingTest, FiringAtAContactMarksItAndMakesItsSideHostile)
     n.FindContact(2)->lastDetectionTime = 70;
     Unit::ReportContact(a, 2);
     EXPECT_NE(n.FindContact(2)->changeFlags & Contact::kFiring, 0);
+    EXPECT_EQ(n.FindContact(2)->lastDetectionTime, 100u) << "refreshed";
+    EXPECT_EQ(n.FindContact(2)->damageFlags & 0x10u, 0u) << "not taken for stopped: it can still be fired back at";
     EXPECT_EQ(World().Sides().GetPosture(1, 2), Posture::Hostile);
     Unit::ReportContact(a, 9);  // no such contact: nothing
 }
