@@ -43,7 +43,6 @@ protected:
     void TearDown() override
     {
         SetCurrentSession(nullptr);
-        old.clear();
         SetRepeatableRun(false);
         LogisticsDestinationId() = 0;
         RegisterUnitClass('S', {});
@@ -92,23 +91,6 @@ protected:
         return sum;
     }
     bool Replenishing() { return !Queued(EventType::UnderwayReplenishment, kReceiver).empty(); }
-    static std::string Save(Session& s)
-    {
-        ByteWriter w;
-        EXPECT_TRUE(WriteGameFile(s, w, false));
-        return w.Data();
-    }
-    void Restart(const std::string& bytes)
-    {
-        auto loaded = std::make_unique<Session>();
-        SetCurrentSession(loaded.get());
-        ByteReader r(bytes);
-        std::string error;
-        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error << ": " << r.Error() << " at " << r.Pos();
-        session.swap(loaded);
-        SetCurrentSession(session.get());
-        old.push_back(std::move(loaded));
-    }
     bool TransferUnderWay()
     {
         for (GameEvent* e : Queued(EventType::UnderwayReplenishment, kReceiver))
@@ -129,7 +111,6 @@ protected:
     }
     bool reloadSeen = false;
 
-    std::vector<std::unique_ptr<Session>> old;
 };
 
 TEST_F(AirOperationsScenarioTest, ADestroyerSentToAnOilerClosesRefuelsRearmsAndLeavesItsStationsFree)

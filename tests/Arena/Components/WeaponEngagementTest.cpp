@@ -67,7 +67,6 @@ protected:
     void TearDown() override
     {
         SetCurrentSession(nullptr);
-        old.clear();
         SetRepeatableRun(false);
         RegisterUnitClass('S', {});
         RegisterUnitClass('U', {});
@@ -122,23 +121,6 @@ protected:
         return n;
     }
     std::uint32_t Tally(std::uint8_t f) { return FindSide(1)->weaponTally[id::kSsm][f]; }
-    static std::string Save(Session& s)
-    {
-        ByteWriter w;
-        EXPECT_TRUE(WriteGameFile(s, w, false));
-        return w.Data();
-    }
-    void Restart(const std::string& bytes)
-    {
-        auto loaded = std::make_unique<Session>();
-        SetCurrentSession(loaded.get());
-        ByteReader r(bytes);
-        std::string error;
-        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error << ": " << r.Error() << " at " << r.Pos();
-        session.swap(loaded);
-        SetCurrentSession(session.get());
-        old.push_back(std::move(loaded));
-    }
 
     /// What one step of the engagement showed.
     struct Watch {
@@ -178,7 +160,6 @@ protected:
         }
     }
 
-    std::vector<std::unique_ptr<Session>> old;
 };
 
 TEST_F(WeaponEngagementTest, ADestroyersMissilesSinkAShipFortyMilesOffAndEveryLaunchEndsInOneFate)

@@ -2,8 +2,15 @@
 // A world with the navigation test map (open sea around a land square at 10.2-10.8N, 3.2-3.8E), the
 // fixture database's destroyers as ships, and surface groups of them.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -30,6 +37,7 @@ protected:
     }
     void TearDown() override
     {
+        old.clear();
         annexdata::ResetAnnexes();
         navtest::NavFixture::TearDown();
     }
@@ -82,6 +90,28 @@ protected:
         }
     }
 
+    /// The session saved as a game file.
+    static std::string Save(Session& s)
+    {
+        ByteWriter w;
+        EXPECT_TRUE(WriteGameFile(s, w, false));
+        return w.Data();
+    }
+    /// Goes on from a saved game: it becomes the current session (the one before is kept until the end,
+    /// as units and events may still point into it).
+    void Restart(const std::string& bytes)
+    {
+        auto loaded = std::make_unique<Session>();
+        SetCurrentSession(loaded.get());
+        ByteReader r(bytes);
+        std::string error;
+        EXPECT_TRUE(ReadGameFile(*loaded, r, dir.Dir(), error)) << error << ": " << r.Error() << " at " << r.Pos();
+        session.swap(loaded);
+        SetCurrentSession(session.get());
+        old.push_back(std::move(loaded));
+    }
+
+    std::vector<std::unique_ptr<Session>> old;
     std::uint32_t now_ms = 1000;
     static constexpr double kLat = 9.0, kLon = 2.0;  // open sea south-west of the land square
     const LatLonPoint sea = DegPoint(kLat, kLon);
