@@ -25,7 +25,6 @@
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
 #include "scenario/Side.h"
-#include "uikit/GlobalUILock.h"
 
 namespace {
 constexpr std::uint16_t kKept = 0, kListed = 1;  // an edited unit record's mark
@@ -226,11 +225,9 @@ void MissionRec::AssignEditedAircraft(std::unique_ptr<PlaneRecRefList> list, Pla
     }
     list.reset();
     MergeDuplicatePlaneRefs(editAircraft);
-    if (!moved) {
-        ThreadSafe guard(GlobalUILock());
+    if (!moved)
         ShowUnitMessage(ResourceLoader::Load(kNothingAssignedText) + Name() + ResourceLoader::Load(kNothingAssignedEndText), SideId(), 0,
                         staffcat::kAircraftState);
-    }
 }
 
 void MissionRec::UnassignEditedAircraft(std::unique_ptr<PlaneRecRefList> list, PlaneRecRefList& noMissionEdited)
