@@ -86,14 +86,19 @@ TEST_F(RechargeOrderTest, AirIndependentBoatKeepsItsDepth)
     EXPECT_TRUE(DepthOrders(2).empty());
 }
 
+// Under way and at rest (no plant running) alike.
 TEST_F(RechargeOrderTest, NuclearBoatIsRefusedAndUnchanged)
 {
-    Sub& boat = AddSub(3, id::kNuclearSub);
-    boat.SetSpeed(5, boat.altitude, false);
-    const char* refusal = nullptr;
-    EXPECT_TRUE(Toggle(boat, refusal).empty());
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_STREQ(refusal, "Can't toggle recharge for a nuclear-powered submarine!");
-    EXPECT_FALSE(boat.recharging);
-    EXPECT_TRUE(DepthOrders(3).empty());
+    for (std::uint16_t speed : {5, 0}) {
+        SCOPED_TRACE(speed);
+        const auto unitId = static_cast<std::uint16_t>(3 + speed);
+        Sub& boat = AddSub(unitId, id::kNuclearSub);
+        if (speed) boat.SetSpeed(speed, boat.altitude, false);
+        const char* refusal = nullptr;
+        EXPECT_TRUE(Toggle(boat, refusal).empty());
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_STREQ(refusal, "Can't toggle recharge for a nuclear-powered submarine!");
+        EXPECT_FALSE(boat.recharging);
+        EXPECT_TRUE(DepthOrders(unitId).empty());
+    }
 }
