@@ -115,6 +115,14 @@ TEST_F(Game2UIFixtureTest, PlayerUnitsBySideNetworkAndShowAll)
         SetShowAllView(true);
         EXPECT_EQ(IsPlayerUnit(r.id), r.showAll);
     }
+    // The player's other network in view: its units are his, the first network's are not.
+    SetShowAllView(false);
+    CurrentWorld()->SetCurrentNetworkId(kBlueSecondNetwork);
+    EXPECT_TRUE(IsPlayerUnit(kShip));
+    EXPECT_TRUE(IsPlayerUnit(kGroup));
+    EXPECT_FALSE(IsPlayerUnit(1));
+    EXPECT_FALSE(IsPlayerUnit(kHelicopter));
+    CurrentWorld()->SetCurrentNetworkId(kBlueNetwork);
     // Computer sides' units are always the computer's; the player's free units are not.
     EXPECT_FALSE(IsAIControlled(kHelicopter));
     EXPECT_FALSE(IsAIControlled(kShip));
