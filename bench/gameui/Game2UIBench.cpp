@@ -1,7 +1,7 @@
 // The unit layer and the map's pick search. DrawUnitsOnMap draws only inside a map window's redraw, so
 // it is measured through one: a 1,024 x 768 memory display over the ISLANDS section with the map's own
 // layers off (what is left is the background fill and the unit layer), 1,000 units of the player's
-// network and 900 contacts it holds, against the same redraw with neither. FindUnitInRect steps through
+// network and 900 contacts it holds (without and with their labels), against the same redraw with neither. FindUnitInRect steps through
 // a one-degree box over 1,000 ships of the player's side (show-all view).
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ constexpr std::uint16_t kPlayerNetwork = 5;
 
 /// Blue (1, the player's) with its units in network 5, Red (2) hostile with the units the contacts stand for.
 struct UnitLayerScene : MapScene {
-    UnitLayerScene(int units, int contacts) : MapScene("ISLANDS.map")
+    UnitLayerScene(int units, int contacts, bool labels) : MapScene("ISLANDS.map")
     {
         if (!loaded) return;
         Arena& world = *session.arena;
@@ -39,8 +39,8 @@ struct UnitLayerScene : MapScene {
         auto net = std::make_unique<Network>(kPlayerNetwork);
         Network* player = world.Networks().Insert(std::move(net));
         world.SetCurrentNetworkId(kPlayerNetwork);
-        // Only the unit layer: no outlines, no graticule; labels on for every symbol.
-        window->displayFlags = mapflags::kAllLabels;
+        // Only the unit layer: no outlines, no graticule; labels on every symbol or on none.
+        window->displayFlags = labels ? mapflags::kAllLabels : 0;
         window->lineInterval = 0;
         const XYRect w = window->WorldRect();
         std::mt19937 gen(47);
@@ -68,7 +68,7 @@ struct UnitLayerScene : MapScene {
 void BM_DrawUnitsOnMap(benchmark::State& st)
 {
     const int units = static_cast<int>(st.range(0)), contacts = static_cast<int>(st.range(1));
-    UnitLayerScene scene(units, contacts);
+    UnitLayerScene scene(units, contacts, st.range(2) != 0);
     if (!scene.loaded) {
         st.SkipWithError("map data missing");
         return;
@@ -77,7 +77,7 @@ void BM_DrawUnitsOnMap(benchmark::State& st)
     // Against the empty run's time this gives the unit layer's share of a symbol.
     st.counters["symbols"] = units + contacts;
 }
-BENCHMARK(BM_DrawUnitsOnMap)->Args({0, 0})->Args({1000, 900})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawUnitsOnMap)->Args({0, 0, 0})->Args({1000, 900, 0})->Args({1000, 900, 1})->Unit(benchmark::kMicrosecond);
 
 struct World {
     Session session;
