@@ -1,7 +1,8 @@
 #pragma once
 // Writes small scenario files with the scenario editor's writer: a one-degree map with blank tile files,
-// one unit on one data-link network, one event of each class the factory reads and a TimesUpEvent. Tests
-// and the sample data load only files made here.
+// one unit on one data-link network, one event of each class the factory reads and a TimesUpEvent, and
+// on request a third side and a small force of every kind. Tests and the sample data load only files
+// made here.
 #include <cstdint>
 #include <string>
 
