@@ -498,6 +498,14 @@ Form_Window* OpenFormationWindow(Map_Window& map)
     return w;
 }
 
+std::uint16_t GetFormationWindowUnit(std::uint16_t windowId)
+{
+    if (windowId < kFirstFormWindowId || windowId > 65000) return 0;
+    ThreadSafe guard(GlobalUILock());
+    auto* form = dynamic_cast<Form_Window*>(FindWindowById(Kit().windowManager, windowId));
+    return form ? form->GroupId() : 0;
+}
+
 void OpenFormationWindowsOfRecords()
 {
     UI_WINDOW_MANAGER* windows = Kit().windowManager;

@@ -79,5 +79,7 @@ private:
 Form_Window* OpenFormationWindow(Map_Window& map);
 /// After a load: a window for every kept formation window record.
 void OpenFormationWindowsOfRecords();
+/// The group edited by the formation window with that id (30000-65000); 0 when there is none.
+std::uint16_t GetFormationWindowUnit(std::uint16_t windowId);
 /// OK of the preferences dialog (the window id is the spec's data).
 void ApplyFormWindowPreferences(DialogSpec& spec);

@@ -9,6 +9,7 @@
 #include "gameui/Game2UI.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
+#include "scenario/Side.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "navigation/PathRequestEvents.h"
@@ -122,6 +123,17 @@ void SetUnitAltitudeAtPoint(std::uint16_t unitId, const PathPoint* point, std::i
 void SuspendMissionManeuvers()
 {
     if (Unit* u = FindUnit(SelectedUnitId())) u->SetFlags(kFlagManeuversSuspended);
+}
+
+void ClearSelectedUnitPath()
+{
+    if (Unit* u = FindUnit(SelectedUnitId())) u->ClearPath();
+}
+
+void MoveSelectedUnitToPlotted()
+{
+    const Unit* u = FindUnit(SelectedUnitId());
+    if (Side* side = u ? FindSide(u->sideId) : nullptr) side->operations.MoveToPlotted(u->GetId());
 }
 
 void ResumeMissionManeuvers()

@@ -34,6 +34,11 @@ void SetUnitAltitudeAtPoint(std::uint16_t unitId, const PathPoint* point, std::i
 /// The selected unit's path running out does / does again queue its mission's next step.
 void SuspendMissionManeuvers();
 void ResumeMissionManeuvers();
+/// The selected unit's path is dropped.
+void ClearSelectedUnitPath();
+/// The selected unit (a free unit or a group, not a group's member) leaves its side's no-mission list
+/// for the plotted mission; a unit on another mission stays there.
+void MoveSelectedUnitToPlotted();
 /// The unit flag that holds the mission's steps back.
 inline constexpr std::uint32_t kFlagManeuversSuspended = 0x80000000u;
 

@@ -7,6 +7,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Propulsion.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -200,7 +201,11 @@ void ToggleBatteryRecharge()
 std::vector<const char*> ToggleBatteryRecharge(Sub& sub, const char*& refusal)
 {
     refusal = nullptr;
-    if (sub.GetEndurance() == -1) {
+    // A boat at rest runs no plant and reports no endurance: its plants decide.
+    bool nuclear = sub.GetEndurance() == -1;
+    for (const Propulsion* p = sub.propulsion.First(); p && !nuclear; p = IDListOf<Propulsion>::Next(p))
+        nuclear = p->primaryKind == engine::kNuclear;
+    if (nuclear) {
         refusal = "Can't toggle recharge for a nuclear-powered submarine!";
         return {};
     }

@@ -802,6 +802,11 @@ TEST_F(FormationWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAnd
 {
     EXPECT_EQ(form->GroupId(), group);
     EXPECT_GE(form->numberId, kFirstFormWindowId);
+    // Asked by window id: only a formation window's id answers its group.
+    const auto formId = static_cast<std::uint16_t>(form->numberId);
+    EXPECT_EQ(GetFormationWindowUnit(formId), group);
+    for (std::uint16_t other : {std::uint16_t(0), std::uint16_t(10), std::uint16_t(formId + 1), std::uint16_t(65001)})
+        EXPECT_EQ(GetFormationWindowUnit(other), 0) << other;
     EXPECT_EQ(form->displayFlags & 0x9FE, 0u) << "the map's flags less 0x9FE";
     EXPECT_TRUE(form->displayFlags & 0x400) << "with the selected unit's datablock";
     ASSERT_EQ(OpenFormWindows().size(), 1u);

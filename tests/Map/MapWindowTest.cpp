@@ -727,3 +727,57 @@ TEST_F(MapWindowTest, AListeningSonarsConvergenceZonesAreRingsAtTheWorldsSpacing
     EXPECT_FALSE(northPixel(121340));
     SetShowAllView(false);
 }
+
+// The player's picture: his own unit in the friendly colour, the network's contact (designated hostile)
+// where the network holds it and the enemy unit itself nowhere; in the Show All view every unit at its
+// true place and no contact.
+TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContact) {
+    const std::string symbol = Strokes({8, 0, -128, 0, 0, 8, -128, 1, -8, 0, -128, -127});
+    FreeSymbolSet();
+    for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, symbol);
+    SelectSymbolSet(1);
+    SideManager& sides = session->arena->Sides();
+    sides.AddSide(1, "Blue");
+    sides.AddSide(2, "Red");
+    sides.SetPosture(1, 2, Posture::Hostile);
+    sides.SetCurrentSide(1);
+    Unit* own = session->arena->Units().Insert(std::make_unique<Unit>(5, 'S'));
+    Unit* enemy = session->arena->Units().Insert(std::make_unique<Unit>(7, 'S'));
+    own->sideId = 1;
+    enemy->sideId = 2;
+    own->location = DegPoint(12, 4);
+    enemy->location = DegPoint(12, 12);
+    Network* net = Network::CreateFor(*own);
+    ASSERT_NE(net, nullptr);
+    auto report = std::make_unique<Contact>(*enemy, 1);
+    report->location = DegPoint(17, 12);  // where the network believes it is
+    report->markedHostile = 1;
+    net->Contacts().Insert(std::move(report));
+    SetCurrentNetwork(net);
+    auto at = [&](const LatLonPoint& p) {
+        XYPoint xy, s;
+        session->map->ToMapXY(p, xy);
+        window->WorldToScreen(s, xy);
+        return Pixel(s.x + 6, s.y);  // on the symbol's first stroke
+    };
+    const std::uint16_t ship = game2ui::TypeCodeForLetter('S');
+    const int friendly = MapIconColour(game2ui::IconForPosture(ship, 2)), hostile = MapIconColour(game2ui::IconForPosture(ship, 1));
+    ASSERT_NE(friendly, hostile);
+    window->displayFlags = 7;
+
+    Redraw();
+    EXPECT_EQ(at(own->location), friendly);
+    EXPECT_EQ(at(DegPoint(17, 12)), hostile);
+    EXPECT_EQ(at(enemy->location), 0);
+
+    SetShowAllView(true);
+    Redraw();
+    EXPECT_EQ(at(own->location), friendly);
+    EXPECT_EQ(at(enemy->location), hostile);
+    EXPECT_EQ(at(DegPoint(17, 12)), 0);
+
+    SetShowAllView(false);
+    SetCurrentNetwork(nullptr);
+    FreeSymbolSet();
+    for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, {});
+}

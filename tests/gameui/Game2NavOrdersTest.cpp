@@ -203,6 +203,43 @@ TEST_F(Game2NavOrdersTest, MissionStepsHeldWhileThePlayerEditsThePath)
     EXPECT_FALSE(u.Flags() & kFlagManeuversSuspended);
 }
 
+// The selected unit's path dropped; a free unit and a group move from no mission to the plotted one, a
+// group's member and a unit on another mission stay where they are.
+TEST_F(Game2NavOrdersTest, SelectedUnitPathClearedAndUnitsMovedToPlotted)
+{
+    Unit& u = AddUnit('S', 10);
+    u.SetPath(Path(2));
+    ASSERT_NE(u.path.First(), nullptr);
+    SetSelectedUnitId(10);
+    ClearSelectedUnitPath();
+    EXPECT_EQ(u.path.First(), nullptr);
+    SetSelectedUnitId(0);
+    ClearSelectedUnitPath();  // nothing selected: nothing
+
+    OperationsManager& ops = FindSide(1)->operations;
+    AddUnit('S', 11);
+    AddUnit('S', 12);
+    Group& g = AddGroup(20);
+    AddUnit('S', 21);
+    g.AddMember(21, nullptr);
+    for (std::uint16_t id : {10, 11, 20, 21}) ops.AssignUnit(id, OperationsManager::kNoMission);
+    ops.AssignUnit(12, OperationsManager::kPlotted);
+    struct Row {
+        std::uint16_t id, mission;
+    };
+    // The member first: the group takes its members along when it moves.
+    for (const Row& r : {Row{10, OperationsManager::kPlotted}, Row{21, OperationsManager::kNoMission},
+                         Row{20, OperationsManager::kPlotted}, Row{12, OperationsManager::kPlotted}}) {
+        SCOPED_TRACE(r.id);
+        SetSelectedUnitId(r.id);
+        MoveSelectedUnitToPlotted();
+        EXPECT_EQ(ops.MissionOf(r.id), r.mission);
+    }
+    EXPECT_EQ(ops.MissionOf(11), OperationsManager::kNoMission) << "only the selected unit moves";
+    SetSelectedUnitId(99);
+    MoveSelectedUnitToPlotted();  // no such unit: nothing
+}
+
 }  // namespace
 
 namespace {

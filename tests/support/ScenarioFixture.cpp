@@ -7,6 +7,8 @@
 #include "Arena/EditorBuild.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Group.h"
 #include "Event/DamageEffectEvents.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/DeleteUnitEvent.h"
@@ -44,6 +46,68 @@ void AddSides(SideManager& sides)
     start->positions.Insert(std::make_unique<IDPosRec>(1, Deg(0.4, 0.4)));
     blue->startLocations.Insert(std::move(start));
     sides.SetCurrentSide(blue);
+}
+
+Unit& AddUnit(Arena& world, char letter, std::uint16_t id, const char* name, std::uint16_t side, std::uint16_t network,
+              const LatLonPoint& at)
+{
+    std::unique_ptr<Unit> made = UnitFactory(letter);
+    if (!made) made = std::make_unique<Unit>(id, letter);
+    made->SetId(id);
+    made->name = name;
+    made->sideId.SetRaw(side);
+    made->networkId.SetRaw(network);
+    made->location = at;
+    Unit& u = *world.Units().Insert(std::move(made));
+    if (Network* net = world.Networks().Find(network)) net->AddMember(id);
+    if (Side* s = world.Sides().Find(side)) s->operations.AssignUnit(id, OperationsManager::kNoMission);
+    return u;
+}
+
+/// Green hostile to Blue (and Blue to Green), the units of namespace fixture, a second Blue reference
+/// point, a Green one and a Green threat zone.
+void AddForces(Arena& world)
+{
+    using namespace fixture;
+    SideManager& sides = world.Sides();
+    Side* green = sides.AddSide(kGreen, "Green");
+    green->SetBriefing("Watch the box.");
+    sides.SetPosture(kBlue, kGreen, Posture::Hostile);
+    sides.SetPosture(kGreen, kBlue, Posture::Hostile);
+    sides.SetPosture(kRed, kGreen, Posture::Neutral);
+    sides.SetPosture(kGreen, kRed, Posture::Neutral);
+    world.Units().Find(1)->networkId.SetRaw(kBlueNetwork);
+    for (std::uint16_t n : {kBlueSecondNetwork, kRedNetwork, kGreenNetwork}) world.Networks().Insert(std::make_unique<Network>(n));
+
+    AddUnit(world, 'S', kShip, "Tern", kBlue, kBlueSecondNetwork, Deg(0.3, 0.3));
+    AddUnit(world, 'P', kHelicopter, "Petrel", kBlue, kBlueNetwork, Deg(0.35, 0.45)).altitude = 150;
+    AddUnit(world, 'U', kDieselSub, "Marlin", kRed, kRedNetwork, Deg(0.7, 0.6));
+    AddUnit(world, 'F', kFacility, "Harbour", kRed, kRedNetwork, Deg(0.9, 0.9));
+    Unit& nuclear = AddUnit(world, 'U', kNuclearSub, "Orca", kGreen, kGreenNetwork, Deg(0.6, 0.2));
+    nuclear.flags2.SetRaw(nuclear.flags2 | Unit::kFlags2Nuclear);
+
+    auto group = std::make_unique<Group>();
+    group->SetId(kGroup);
+    group->name = "Task group";
+    group->sideId.SetRaw(kBlue);
+    group->location = Deg(0.3, 0.3);
+    Group& g = static_cast<Group&>(*world.Units().Insert(std::move(group)));
+    g.AddMember(kShip, nullptr);
+    world.Sides().Find(kBlue)->operations.AssignUnit(kGroup, OperationsManager::kNoMission);
+    auto air = std::make_unique<AirGroup>();
+    air->SetId(kAirGroup);
+    air->name = "Air group";
+    air->sideId.SetRaw(kBlue);
+    air->networkId.SetRaw(kBlueNetwork);
+    air->location = Deg(0.35, 0.45);
+    world.Units().Insert(std::move(air));
+    world.Networks().Find(kBlueNetwork)->AddMember(kAirGroup);
+    world.Sides().Find(kBlue)->operations.AssignUnit(kAirGroup, OperationsManager::kNoMission);
+
+    world.Sides().Find(kBlue)->AddReferencePoint(Deg(0.5, 0.5))->SetName("Bravo");  // over Alpha
+    green->AddReferencePoint(Deg(0.6, 0.25))->SetName("Reef");
+    const LatLonPoint zone[] = {Deg(0.55, 0.15), Deg(0.65, 0.15), Deg(0.65, 0.25), Deg(0.55, 0.25)};
+    green->threats.Zones().Insert(std::make_unique<Threat_Poly>(zone, 4, 1, 0x0000F000u));
 }
 
 void AddEvents(GameEventManager& q, std::uint32_t endTime)
@@ -103,6 +167,7 @@ std::string WriteFixtureScenario(const std::string& folder, const ScenarioFixtur
         world.Networks().Insert(std::make_unique<Network>(5));  // empty: the editors' writer drops it
         world.SetCurrentNetworkId(2);
         AddSides(world.Sides());
+        if (options.withForces) AddForces(world);
         AddEvents(world.Events(), options.endTime);
     }
     world.Events().Schedule(new TimesUpEvent(options.endTime), false);
