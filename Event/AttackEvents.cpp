@@ -5,6 +5,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Components/Allocation.h"
 #include "Arena/Components/CloseToAttack.h"
+#include "Arena/Components/Weapon.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -16,6 +17,7 @@
 #include "annex/AnnexWeapon.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/UIState.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -280,9 +282,11 @@ bool AttackEvent::HandleEvent()
     }
     std::vector<AttackRec> records;
     Network* lastNet = nullptr;
+    bool onlyWeapons = true;
     for (std::uint16_t id : attackers) {
         Unit* u = FindUnit(id);
         if (!u) continue;
+        onlyWeapons = onlyWeapons && u->TypeLetter() == 'W';
         Network* net = FindNetwork(u->networkId);
         if (!net) continue;
         lastNet = net;
@@ -304,6 +308,15 @@ bool AttackEvent::HandleEvent()
             at.bearing = static_cast<std::int32_t>(rb.bearing);
             u->CollectMountAttacks(at, records);
         }
+    }
+    // Weapons already flying are only given new targets: each takes the first listed contact it can
+    // engage, else the point, in attacker order.
+    if (onlyWeapons) {
+        const LatLonPoint at(pointLatitude, pointLongitude);
+        for (std::uint16_t id : attackers)
+            if (auto* w = dynamic_cast<Weapon*>(FindUnit(id)); w && !w->Retarget(targets, at) && IsPlayerUnit(*w))
+                PostGameMessage(w->name + " was not able to retarget");
+        return false;
     }
     const Arena* world = CurrentWorld();
     const bool interactive = lastNet && world && lastNet->GetId() == world->CurrentNetworkId();

@@ -2,6 +2,8 @@
 #include "Arena/Arena.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Network.h"
 
@@ -17,7 +19,7 @@ bool Weapon::Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point)
         Unit* target = FindUnit(*it);
         if (target == nullptr || target == this || target->sideId == sideId) continue;
         if (network != nullptr ? network->FindContact(*it) == nullptr : networkId != 0) continue;
-        if ((TargetCategoryOf(*target) & legalTargets) == 0) continue;
+        if (!CanEngage(*target, true)) continue;
         const std::uint16_t id = *it;
         ids.erase(it);
         AcquireTarget(id);
@@ -30,5 +32,6 @@ bool Weapon::Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point)
     aim->location = point;
     aim->UpdateProjection();
     SetPath(aim);
+    if (IsPlayerUnit(*this)) PostGameMessage(name + " retargetted on BOL point");
     return true;
 }

@@ -18,6 +18,7 @@
 #include "annex/AnnexTypes.h"
 #include "Map/NukeDisplayManager.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/AttackEvents.h"
 #include "Event/MessageEvents.h"
 #include "Event/NewUnitEvent.h"
 #include "Event/SetTargetEvent.h"
@@ -29,6 +30,7 @@
 #include "gameui/GameErrors.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "sensors/Comm.h"
+#include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
 #include "annex/AnnexLists.h"
@@ -379,6 +381,52 @@ TEST_F(WeaponFlightTest, ASetTargetEventTurnsTheWeaponOnItsCandidate)
     back.Read(in, testunit::CurrentFileVersion());
     EXPECT_EQ(back.GetUnitId(), w.GetId());
     EXPECT_EQ(back.GetTime(), 1001u);
+}
+
+// An attack order naming only weapons in flight gives them new targets: in attacker order each takes
+// the first listed contact it can engage; the rest go to the point when they may, else say so.
+TEST_F(WeaponFlightTest, AnOrderToWeaponsInFlightRetargetsThemInTurn)
+{
+    Ship& a = AddTarget(22, LatLonPoint(-30 * kMin, -30 * kMin));
+    Ship& b = AddTarget(23, LatLonPoint(-31 * kMin, -30 * kMin));
+    Network* net = World().Networks().Insert(std::make_unique<Network>(3));
+    net->AddContact(std::make_unique<Contact>(a, 1));
+    net->AddContact(std::make_unique<Contact>(b, 1));
+    World().SetCurrentNetworkId(3);
+    std::vector<Weapon*> weapons;
+    for (std::uint16_t id : {95, 96, 97}) {
+        Weapon& w = AddWeapon(id::kSsm, id, LatLonPoint(-30 * kMin, -40 * kMin), 20.0);
+        w.networkId = 3;
+        PathTo(w, LatLonPoint(-20 * kMin, -40 * kMin));
+        weapons.push_back(&w);
+    }
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t + "\n"; });
+    struct Restore {
+        ~Restore() { SetGameMessageListener(nullptr); }
+    } restore;
+
+    AttackEvent order;
+    order.attackers = {95, 96, 97};
+    order.targets = {23, 22};
+    EXPECT_FALSE(order.HandleEvent());
+    EXPECT_EQ(weapons[0]->targetId.Get(), 23);
+    EXPECT_EQ(weapons[1]->targetId.Get(), 22);
+    EXPECT_EQ(weapons[2]->targetId.Get(), 0);
+    EXPECT_EQ(told, weapons[2]->name + " was not able to retarget\n");
+    EXPECT_EQ(Queued(EventType::LaunchAttack), 0u) << "nothing is launched for weapons";
+
+    // A bearing-only launch may fly on to the order's point instead.
+    told.clear();
+    weapons[2]->weaponFlags = weapons[2]->weaponFlags.Get() | 0x20000;
+    AttackEvent toPoint;
+    toPoint.attackers = {97};
+    toPoint.pointLatitude = -25 * kMin;
+    toPoint.pointLongitude = -35 * kMin;
+    EXPECT_FALSE(toPoint.HandleEvent());
+    ASSERT_EQ(weapons[2]->path.Count(), 1u);
+    EXPECT_EQ(weapons[2]->path.First()->location.latitude.Get(), -25 * kMin);
+    EXPECT_EQ(told, weapons[2]->name + " retargetted on BOL point\n");
 }
 
 TEST_F(WeaponFlightTest, ALaunchedMissileFliesToItsTargetAcquiresItAndHits)
