@@ -703,6 +703,43 @@ void AddWeaponRunFixtureRecords()
     charge.warheads = {id::kDepthChargeWarhead};
     charge.maxLaunchRange_dnm = 5;
     charge.surfaceHitNear_pct = 40;
+
+    auto target = [](std::uint16_t cid, const char* name, const char* code, std::uint16_t points) -> AnnexShip& {
+        auto& s = Add(ShipAnnex, cid);
+        s.shipType = static_cast<std::uint32_t>(ShipType::SurfaceCombatant);
+        s.typeCode = MakeTypeCode(code);
+        s.damagePoints = points;
+        s.propulsion = {id::kGasTurbine};
+        s.sensors = {{id::kAirSearchRadar, kAllArcs}, {id::kLookout, 0}};
+        s.comms = {id::kRadio, id::kLink11};
+        s.fuelStorage = {id::kShipFuel};
+        s.radar = Sig(35, 50, 35);
+        s.visual = Sig(30, 45, 30);
+        s.length_dm = 1700;
+        s.displacement_t = 10000;
+        s.crew = 400;
+        s.name = name;
+        return s;
+    };
+    auto& cg = target(id::kArmouredCruiser, "Armoured cruiser", "CG", 300);
+    cg.generalArmor = 2;
+    cg.engineeringArmor = 2;
+    // Hull flag 0x40000000: shock-resistant, area bursts reach it from a third closer.
+    target(id::kShockFrigate, "Shock-hardened frigate", "FFH", 240).shipFlags = 0x40000000u;
+    // As large as the carrier and as plain to a radar; its launchers hold what they carry, no reloads.
+    auto& big = target(id::kBigTarget, "Large target", "CA", 1200);
+    big.mounts = {{id::kGunMount, kAllArcs}, {id::kSamLauncher, kAllArcs}};
+    big.radar = Sig(60, 80, 60);
+    big.visual = {};
+    big.length_dm = 3330;
+    big.displacement_t = 100000;
+
+    auto& strip = Add(FacilityAnnex, id::kAirstrip);
+    strip.generalArmor = 1;
+    strip.airFacilities = {id::kRunway};
+    strip.comms = {id::kRadio};
+    strip.name = "Airstrip";
+    strip.damagePoints = 300;
 }
 
 void AddAttackFixtureRecords()

@@ -66,6 +66,10 @@ constexpr std::uint16_t kRackBomber = 60;
 // Weapon runs (AddWeaponRunFixtureRecords; ids from 80 on).
 constexpr std::uint16_t kDepthChargeWarhead = 80, kEnhancedWarhead = 81;
 constexpr std::uint16_t kStraightTorpedo = 80, kWakeTorpedo = 81, kDepthCharge = 82, kPatternTorpedo = 83;
+// Targets of the damage cases: an armour-2 cruiser, a shock-resistant frigate, an unarmoured 1,200-point
+// ship with a gun and a SAM launcher, and an airstrip that is only a runway.
+constexpr std::uint16_t kArmouredCruiser = 80, kShockFrigate = 81, kBigTarget = 82;
+constexpr std::uint16_t kAirstrip = 80;
 // Logistics (AddLogisticsFixtureRecords; ids from 100 on).
 constexpr std::uint16_t kOiler = 100, kRigReceiver = 101;
 }  // namespace id
@@ -88,7 +92,9 @@ void AddShipFixtureRecords();
 void AddAttackFixtureRecords();
 /// Adds the weapon-run records to the filled fixture: a straight-running and a wake-following torpedo
 /// without seekers, a torpedo that searches in a pattern, a depth charge (area warhead 0.5 nm) and an
-/// enhanced-conventional warhead.
+/// enhanced-conventional warhead; and the damage cases' targets: a cruiser of general armour 2 (300
+/// points), a shock-resistant frigate (240), a 1,200-point ship without armour carrying a gun and a
+/// SAM launcher, and an airstrip of one runway (300 points, armour 1).
 void AddWeaponRunFixtureRecords();
 /// Adds the replenishment ships to the filled fixture: an oiler (rigs astern and to both sides out,
 /// replenishment rigs to both sides, "Fuel Transfer Rate" 3, ship and aviation fuel, a SAM magazine)

@@ -6,6 +6,7 @@
 
 #include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/DamageModel.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/MessageEvents.h"
@@ -42,6 +43,7 @@ protected:
     {
         WorldFixture::SetUp();
         annexdata::FillFixtureAnnexes();
+        annexdata::AddWeaponRunFixtureRecords();
         MakeSession().fileVersion = testunit::CurrentFileVersion();
         auto s = std::make_unique<Ship>(7, id::kDestroyer);
         ship = static_cast<Ship*>(World().Units().Insert(std::move(s)));
@@ -104,6 +106,55 @@ TEST_F(VesselDamageTest, FragmentationAgainstArmourDoesNoDamageButCausesCritical
     EXPECT_GE(crit[0]->count.Get(), 1u);
     EXPECT_EQ(crit[0]->amount.Get(), 0u);
     EXPECT_TRUE(QueuedOf<UnitDamagedEvent>(EventType::UnitDamaged).empty());
+}
+
+TEST_F(VesselDamageTest, ClassesBuildTheirModelsFromTheirRecords)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t cls;
+        std::uint32_t amount, type;
+        std::uint32_t capacity, armour, damage;
+        bool criticals;
+    };
+    // Fragmentation on armour 2 does nothing but still strikes; armour-piercing is halved.
+    for (const Case c : {Case{"armour 2, fragments", id::kArmouredCruiser, 30, damage::kFragmentation, 300, 2, 0, true},
+                         Case{"armour 2, AP", id::kArmouredCruiser, 40, 64, 300, 2, 20, false},
+                         Case{"unarmoured, HE", id::kBigTarget, 300, 32, 1200, 0, 300, false},
+                         Case{"unarmoured, fire", id::kBigTarget, 512, damage::kFire, 1200, 0, 512, false}}) {
+        SCOPED_TRACE(c.name);
+        ClearQueue();
+        Ship& s = static_cast<Ship&>(*World().Units().Insert(std::make_unique<Ship>(30, c.cls)));
+        auto* m = dynamic_cast<DamageModel_Ship*>(s.damageModel);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetCapacity(), c.capacity);
+        EXPECT_EQ(m->Armour(), c.armour);
+        s.damageModel->ApplyDamage(c.amount, c.type, 0, 0);
+        EXPECT_EQ(m->GetDamage(), c.damage);
+        if (c.criticals) {
+            auto crit = QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage);
+            ASSERT_EQ(crit.size(), 1u);
+            EXPECT_GE(crit[0]->count.Get(), 1u);
+        }
+        if (c.type == damage::kFire) {
+            EXPECT_TRUE(QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage).empty());
+        }
+        s.MarkRemoved();
+    }
+
+    // An airstrip of one runway takes hits as cuts; a surface burst's full amount destroys it.
+    Facility strip(id::kAirstrip);
+    EXPECT_EQ(strip.targetType, Facility::kTargetRunway);
+    ASSERT_NE(dynamic_cast<DamageModel_Runway*>(strip.damageModel), nullptr);
+    EXPECT_EQ(strip.damageModel->GetCapacity(), 300u);
+    ClearQueue();
+    EXPECT_FALSE(strip.damageModel->ApplyDamage(500, 8192, 0, 0));
+    auto cuts = QueuedOf<CriticalDamageEvent>(EventType::CriticalDamage);
+    ASSERT_EQ(cuts.size(), 1u);
+    EXPECT_EQ(cuts[0]->count.Get(), 100u) << "a surface burst under the full amount cuts the runway 100 times";
+    ClearQueue();
+    EXPECT_TRUE(strip.damageModel->ApplyDamage(0xEFFF, 8192, 0, 0));
+    EXPECT_EQ(QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed).size(), 1u);
 }
 
 TEST_F(VesselDamageTest, FireAndFloodingAddDamageWithoutCriticals)

@@ -46,17 +46,13 @@ protected:
         FormationFixture::SetUp();
         annexdata::AddShipFixtureRecords();
         annexdata::AddAttackFixtureRecords();
+        annexdata::AddWeaponRunFixtureRecords();
         RegisterVesselClasses();
         InstallAircraftAndWeaponModels();
         WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });  // as a database load does
         SetRepeatableRun(true);
         World().Sides().AddSide(1);
         World().Sides().AddSide(2);
-        // The target: 1,200 points without armour, a gun and a SAM launcher of its own.
-        AnnexShip& big = *FindAnnexShip(id::kCarrier);
-        big.generalArmor = 0;
-        big.engineeringArmor = 0;
-        big.mounts = {{id::kGunMount, 0xFF}, {id::kSamLauncher, 0xFF}};
         // A magazine of missiles deep enough for the sinking.
         FindWeaponRec(id::kRecSsm)->count = 12;
         FindWeaponRec(id::kRecSsm)->maxCount = 12;
@@ -74,12 +70,13 @@ protected:
         RegisterUnitClass('W', {});
         FormationFixture::TearDown();
     }
-    /// The destroyer (side 1, a computer side) and the hostile ship `nm` miles north, seen on the shooter's
-    /// network; the missile seeker is one that finds ships.
+    /// The destroyer (side 1, a computer side) and the hostile ship `nm` miles north (1,200 points without
+    /// armour, a gun and a SAM launcher of its own), seen on the shooter's network; the missile seeker is
+    /// one that finds ships.
     void Place(double nm)
     {
         AddShip(kShooter, sea);
-        auto* t = static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(kTarget, id::kCarrier)));
+        auto* t = static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(kTarget, id::kBigTarget)));
         t->sideId = 2;
         t->SetLocation(At(sea, static_cast<std::int32_t>(nm * kNm), 0));
         t->navigationFlags = 0xF0000FFF;
@@ -235,7 +232,7 @@ class PointDefenceTest : public WeaponEngagementTest, public testing::WithParamI
 TEST_P(PointDefenceTest, TheTargetsMountShootsIncomingMissilesDown)
 {
     const Defence& d = GetParam();
-    FindAnnexShip(id::kCarrier)->mounts = {{d.mount, 0xFF}};
+    FindAnnexShip(id::kBigTarget)->mounts = {{d.mount, 0xFF}};
     // Sure to hit a sea-skimmer, even at the ship's side.
     AnnexWeapon& w = *FindAnnexWeapon(d.weapon);
     w.airToAirNear = 69;
@@ -290,12 +287,6 @@ void TubesOnly(std::uint16_t weapon)
 
 class EngagementCaseTest : public WeaponEngagementTest, public testing::WithParamInterface<Engagement> {
 protected:
-    void SetUp() override
-    {
-        WeaponEngagementTest::SetUp();
-        annexdata::AddWeaponRunFixtureRecords();
-        WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });
-    }
     void TearDown() override
     {
         SetUserOption(UserOptionId::UseNukes, false);

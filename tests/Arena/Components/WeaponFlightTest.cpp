@@ -135,9 +135,9 @@ protected:
         p->SetSpeed(p->GetMaxSpeedAtAltitude(1, altitude, true), altitude, true);
         return *p;
     }
-    Ship& AddTarget(std::uint16_t unitId, LatLonPoint at)
+    Ship& AddTarget(std::uint16_t unitId, LatLonPoint at, std::uint16_t cls = id::kDestroyer)
     {
-        auto s = std::make_unique<Ship>(unitId, id::kDestroyer);
+        auto s = std::make_unique<Ship>(unitId, cls);
         s->sideId = 2;
         s->SetLocation(at);
         auto* p = static_cast<Ship*>(World().Units().Insert(std::move(s)));
@@ -914,12 +914,8 @@ TEST_F(WeaponFlightTest, AreaBurstsDamageByRingAndUnitKind)
         probes.clear();
 
         // A shock-resistant class stretches the range: 500 units read as 666.
-        AnnexShip* cls = FindAnnexShip(id::kDestroyer);
-        ASSERT_NE(cls, nullptr);
-        cls->shipFlags |= 0x40000000u;
-        ProbeDamageModel& shock = watch(AddTarget(unit++, Offset(at, 500, 90.0)), 100);
+        ProbeDamageModel& shock = watch(AddTarget(unit++, Offset(at, 500, 90.0), id::kShockFrigate), 100);
         burst(id::kNuclearDepthBomb, 0.0);
-        cls->shipFlags &= ~0x40000000u;
         EXPECT_EQ(shock.lastAmount, static_cast<std::uint32_t>(std::pow((1300.0 - 666) / (1300 - 572), 3) * 100));
     }
     for (Probe& p : probes) p.unit->MarkRemoved(), p.unit->SetDamageModel(nullptr);
