@@ -19,7 +19,7 @@ bool Weapon::Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point)
         Unit* target = FindUnit(*it);
         if (target == nullptr || target == this || target->sideId == sideId) continue;
         if (network != nullptr ? network->FindContact(*it) == nullptr : networkId != 0) continue;
-        if ((TargetCategoryOf(*target) & legalTargets) == 0) continue;
+        if (!CanEngage(*target, true)) continue;
         const std::uint16_t id = *it;
         ids.erase(it);
         AcquireTarget(id);

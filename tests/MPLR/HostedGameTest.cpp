@@ -861,7 +861,6 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     OnSessionThread([] {
         auto fish = std::make_unique<Weapon>(id::kTorpedo, kFish);
         fish->sideId = 1;
-        fish->legalTargets = 0xFFFFFFFF;
         CurrentSession()->arena->Units().Insert(std::move(fish));
     });
     const auto refused = [&] { return queue->Counts().refused.load(); };

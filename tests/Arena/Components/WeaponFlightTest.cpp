@@ -427,6 +427,34 @@ TEST_F(WeaponFlightTest, AnOrderToWeaponsInFlightRetargetsThemInTurn)
     ASSERT_EQ(weapons[2]->path.Count(), 1u);
     EXPECT_EQ(weapons[2]->path.First()->location.latitude.Get(), -25 * kMin);
     EXPECT_EQ(told, weapons[2]->name + " retargetted on BOL point\n");
+
+    // An anti-radiation missile takes only a target that emits, and only a kind it is rated against.
+    told.clear();
+    Weapon& arm = AddWeapon(id::kSsm, 98, LatLonPoint(-30 * kMin, -40 * kMin), 20.0);
+    arm.networkId = 3;
+    arm.legalTargets = kTargetRadar;
+    PathTo(arm, LatLonPoint(-20 * kMin, -40 * kMin));
+    AttackEvent onQuiet;
+    onQuiet.attackers = {98};
+    onQuiet.targets = {22};
+    EXPECT_FALSE(onQuiet.HandleEvent());
+    EXPECT_EQ(arm.targetId.Get(), 0) << "a silent ship gives it nothing to home on";
+    EXPECT_EQ(told, arm.name + " was not able to retarget\n");
+    a.emittingBands = 1;
+    a.emissionLevel[0] = 50;
+    AttackEvent onEmitter;
+    onEmitter.attackers = {98};
+    onEmitter.targets = {22};
+    EXPECT_FALSE(onEmitter.HandleEvent());
+    EXPECT_EQ(arm.targetId.Get(), 22);
+    arm.DropTarget();
+    arm.surfaceHitNear = 0;
+    arm.surfaceHitFar = 0;
+    AttackEvent unrated;
+    unrated.attackers = {98};
+    unrated.targets = {22};
+    unrated.HandleEvent();
+    EXPECT_EQ(arm.targetId.Get(), 0) << "no rating against ships";
 }
 
 TEST_F(WeaponFlightTest, ALaunchedMissileFliesToItsTargetAcquiresItAndHits)
