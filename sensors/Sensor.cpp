@@ -142,6 +142,11 @@ bool Sensor::OwnerSubmerged() const
 void Sensor::BindTracker(TrackSet mask)
 {
     TreeListBase::BindTracker(mask);
+    // Bound with its unit, a sensor reaches the recording in the unit's own record, and a sensor list
+    // records no new entries that would clear the mark: left new, its removal would never be recorded
+    // and a unit made during play, stepped back over its end, would come back without its sensors.
+    // (One added to a unit already recorded is marked new again as the list takes it.)
+    ClearNewFlags(kReplay);
     if (m_tracker.WordCount() < kMembers) m_tracker.Reset(kMembers);
     directing.Tracker().SetParent(&m_tracker, mask, kDirecting);
     directing.ResetTracking(mask);

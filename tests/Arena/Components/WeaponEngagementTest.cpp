@@ -1,7 +1,7 @@
 // An engagement from the order to the sinking, in a world stepped by its own tick: a computer destroyer's
 // attack orders on a hostile ship forty miles off send missiles that fly, acquire, hit and damage the
 // ship until it sinks; every launch ends in one fate. A save with weapons in flight goes on to the same
-// end.
+// end, and a recording of the engagement plays back frame by frame both ways.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +17,7 @@
 #include "Arena/RepeatableRun.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
 #include "Event/AttackEvents.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexFuelStorage.h"
@@ -220,6 +221,164 @@ TEST_F(WeaponEngagementTest, ASaveWithMissilesInFlightGoesOnToTheSameEnd)
     EXPECT_TRUE(Save(*session) == uninterrupted);
 }
 
+/// Where two states part, with the bytes around it in both.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    std::string hex;
+    for (const std::string* x : {&a, &b}) {
+        hex += "\n";
+        for (std::size_t j = i >= 40 ? i - 40 : 0; j < std::min(x->size(), i + 16); ++j) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>((*x)[j]));
+            hex += buf;
+            hex += j + 1 == i ? "|" : " ";
+        }
+    }
+    return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ", first difference at byte " + std::to_string(i) + hex;
+}
+
+/// Clock and every unit's record, without the map point and its stale mark (only a drawing player
+/// sets them). Without `fuel` the tanks are left out: a frame carries the tanks only as they are after
+/// it, so stepping back cannot restore them.
+std::string EngagementState(Arena& world, bool fuel, std::string* index = nullptr)
+{
+    ByteWriter w;
+    w.u32(world.GameTime());
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        if (index) *index += " " + std::to_string(u->GetId()) + u->TypeLetter() + "@" + std::to_string(w.Size());
+        const std::int32_t x = u->mapX, y = u->mapY;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> tanks;
+        for (FuelStorage* f = u->fuelStorages.First(); f; f = f->Next()) {
+            tanks.emplace_back(f->amount, f->fraction);
+            if (!fuel) f->amount.SetRaw(0), f->fraction.SetRaw(0);
+        }
+        const std::uint8_t stale = u->mapPointStale;
+        u->mapX.SetRaw(0);
+        u->mapY.SetRaw(0);
+        u->mapPointStale.SetRaw(0);
+        ByteWriter record;
+        u->Write(record);
+        std::string bytes = record.Data();
+        if (!fuel && u->fuelStorages.Count() != 0) {
+            // Nor the tanks at all: a unit stepped back over its end comes back without them.
+            ByteWriter tanksNow;
+            u->fuelStorages.Write(tanksNow);
+            if (const std::size_t at = bytes.find(tanksNow.Data()); at != std::string::npos)
+                bytes.replace(at, tanksNow.Size(), std::string(2, '\0'));  // an empty list: its count
+        }
+        w.bytes(bytes);
+        u->mapX.SetRaw(x);
+        u->mapY.SetRaw(y);
+        u->mapPointStale.SetRaw(stale);
+        std::size_t i = 0;
+        for (FuelStorage* f = u->fuelStorages.First(); f; f = f->Next(), ++i)
+            f->amount.SetRaw(tanks[i].first), f->fraction.SetRaw(tanks[i].second);
+    }
+    return w.Data();
+}
+
+/// The units of a state and where each one's record starts.
+std::string Index(Arena& world)
+{
+    std::string index;
+    EngagementState(world, true, &index);
+    return index;
+}
+
+// The engagement recorded from its saved start: missiles leaving, flying, acquiring and hitting, the
+// target's damage growing. Played back, every frame forward and back shows what was recorded.
+TEST_F(WeaponEngagementTest, TheRecordedEngagementPlaysFrameByFrameBothWays)
+{
+    Place(20);
+    auto* order = new AttackEvent();
+    order->attackers = {kShooter};
+    order->targets = {kTarget};
+    order->SetTime(World().GameTime());
+    ScheduleEvent(order);
+    session->header.SetName("Engagement");
+    ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Engagement.scn"));
+    SetCurrentSession(nullptr);
+
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "Engagement.SAV")) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    ASSERT_FALSE(vcr.empty());
+    Arena& world = *rs->arena;
+    std::vector<std::string> states{EngagementState(world, true)}, dry{EngagementState(world, false)};
+    std::vector<int> flying{0};
+    std::vector<std::uint32_t> damage{0};
+    const auto inFlight = [&world] {
+        int n = 0;
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) n += u->TypeLetter() == 'W';
+        return n;
+    };
+    const auto damageOf = [](Arena& a) {
+        Unit* t = a.Units().Find(kTarget);
+        return t && t->damageModel ? t->damageModel->GetDamage() : 0xFFFFFFFFu;
+    };
+    const std::uint32_t start = world.GameTime();
+    world.SetTimeCompression(15);
+    std::string last;
+    std::uint32_t now = 1000;
+    bool flew = false, acquired = false;
+    for (int i = 0; i < 20000 && world.GameTime() < start + 1800; ++i, now += 1000) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(now);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(EngagementState(world, true));
+            dry.push_back(EngagementState(world, false));
+            flying.push_back(inFlight());
+            damage.push_back(damageOf(world));
+
+            flew = flew || flying.back() > 0;
+            for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+                if (auto* m = dynamic_cast<Weapon*>(u); m && m->acquired.Get()) acquired = true;
+            // Until the first volley has ended in hits.
+            if (flew && flying.back() == 0 && damage.back() > 0) break;
+        }
+    }
+    ASSERT_TRUE(flew) << "missiles flew while it was recorded";
+    EXPECT_TRUE(acquired) << "their seekers took the target";
+    ASSERT_GT(damage.back(), 0u) << "and hit";
+    ASSERT_GE(states.size(), 6u);
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    ASSERT_TRUE(EngagementState(*r.arena, true) == states[0]);
+    const auto flyingIn = [](Arena& a) {
+        int n = 0;
+        for (Unit* u = a.Units().First(); u; u = IDListOf<Unit>::Next(u)) n += u->TypeLetter() == 'W';
+        return n;
+    };
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
+        EXPECT_EQ(flyingIn(*r.arena), flying[k]) << "forward to frame " << k;
+        EXPECT_EQ(damageOf(*r.arena), damage[k]) << "forward to frame " << k;
+        ASSERT_TRUE(EngagementState(*r.arena, true) == states[k]) << "forward to frame " << k << " of " << states.size() << ": "
+                                                                  << FirstDifference(EngagementState(*r.arena, true), states[k]) << Index(*r.arena);
+    }
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
+        EXPECT_EQ(flyingIn(*r.arena), flying[k]) << "back to frame " << k;
+        EXPECT_EQ(damageOf(*r.arena), damage[k]) << "back to frame " << k;
+        ASSERT_TRUE(EngagementState(*r.arena, false) == dry[k]) << "back to frame " << k << " of " << states.size() << ": "
+                                                                << FirstDifference(EngagementState(*r.arena, false), dry[k]) << Index(*r.arena);
+    }
+    CloseCurrentSession();
+}
+
 /// A target defended by one mount that reaches a missile at the end of its flight.
 struct Defence {
     const char* name;
@@ -252,7 +411,9 @@ TEST_P(PointDefenceTest, TheTargetsMountShootsIncomingMissilesDown)
     for (int i = 0; i < 400 && InFlight() > 0; ++i) RunUntil(World().GameTime() + 15);
 
     EXPECT_GE(Tally(fate::kShotDown), 1u) << "hits " << Tally(fate::kHit) << ", launched " << Tally(fate::kLaunched);
-    if (Unit* still = FindUnit(kTarget)) EXPECT_LT(still->mounts.First()->weapons[0].count, rounds) << "the defence spent rounds";
+    if (Unit* still = FindUnit(kTarget)) {
+        EXPECT_LT(still->mounts.First()->weapons[0].count, rounds) << "the defence spent rounds";
+    }
     std::uint32_t ended = 0;
     for (std::uint8_t f = fate::kHit; f <= fate::kFailedIllumination; ++f) ended += Tally(f);
     EXPECT_EQ(ended, Tally(fate::kLaunched)) << "a missile shot down ends in that one fate";
@@ -361,7 +522,9 @@ TEST_P(EngagementCaseTest, TheWeaponReachesItsTargetAndDamagesIt)
         EXPECT_GE(launched, Hits(1, e.weapon));
     }
     EXPECT_GT(DamageOf(kTarget), 0u) << "the target took damage or sank";
-    if (e.duel) EXPECT_GT(DamageOf(kShooter), 0u) << "the target fired back";
+    if (e.duel) {
+        EXPECT_GT(DamageOf(kShooter), 0u) << "the target fired back";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
