@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Arena/Components/DamageModel.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "FuzzTarget.h"
@@ -16,6 +17,27 @@ std::string RecordBytes(T& thing)
     ByteWriter w;
     thing.Write(w);
     return w.Data();
+}
+
+/// A unit's record `bytes` holding an external damage model's block (kind 1, class id, length, the
+/// plug-in's own bytes) instead of its built-in one; unchanged when the built-in block is not found.
+inline std::string WithExternalDamageModel(Unit& u, const std::string& bytes)
+{
+    if (!u.damageModel) return bytes;
+    ByteWriter builtIn;
+    ModelStreamOut out(builtIn);
+    u.damageModel->Save(&out);
+    const std::string block(builtIn.Data());
+    std::string withExternal = bytes;
+    const std::size_t at = withExternal.find(block);
+    if (at == std::string::npos) return withExternal;
+    ByteWriter w;
+    w.u32(1);
+    w.bytes(std::string("\x01\x00\x1e\x5a\x01\x00\x00\x40\x80\x00\x00\x00\x00\x00\x00\x09", 16));
+    w.u32(4);
+    w.u32(0x600D);
+    withExternal.replace(at, block.size(), std::string(w.Data()));
+    return withExternal;
 }
 
 /// What a unit read from fuzz bytes writes reads back whole.

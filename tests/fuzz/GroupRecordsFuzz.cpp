@@ -127,6 +127,8 @@ std::vector<FuzzSeed> FuzzSeeds()
     const std::string field = RecordBytes(airfield);
     seeds.push_back({"facility", std::string("\0\0", 2) + field});
     seeds.push_back({"facility-old-form", std::string("\0\2", 2) + field});
+    // The same facility holding an external model's block: no plug-in answers, the class's model is taken.
+    seeds.push_back({"facility-external-model", std::string("\0\0", 2) + WithExternalDamageModel(airfield, field)});
     airfield.BindTracker(1);
     airfield.freeSpace = 3;
     airfield.targetType = 0x40;

@@ -86,24 +86,8 @@ std::vector<FuzzSeed> FuzzSeeds()
     seeds.push_back({"submarine-3.9", std::string(1, '\4') + subBytes});
     // The same records holding an external model's block (class id, length, its own bytes) instead of
     // the built-in one: no plug-in answers here, so the reader reports it and takes the class's model.
-    auto external = [](Unit& u, const std::string& bytes) {
-        ByteWriter builtIn;
-        ModelStreamOut out(builtIn);
-        u.damageModel->Save(&out);
-        const std::string block(builtIn.Data());
-        std::string withExternal = bytes;
-        const std::size_t at = withExternal.find(block);
-        if (at == std::string::npos) return withExternal;
-        ByteWriter w;
-        w.u32(1);
-        w.bytes(std::string("\x01\x00\x1e\x5a\x01\x00\x00\x40\x80\x00\x00\x00\x00\x00\x00\x09", 16));
-        w.u32(4);
-        w.u32(0x600D);
-        withExternal.replace(at, block.size(), std::string(w.Data()));
-        return withExternal;
-    };
-    seeds.push_back({"destroyer-external-model", std::string(1, '\0') + external(ship, shipBytes)});
-    seeds.push_back({"submarine-external-model", std::string(1, '\0') + external(sub, subBytes)});
+    seeds.push_back({"destroyer-external-model", std::string(1, '\0') + WithExternalDamageModel(ship, shipBytes)});
+    seeds.push_back({"submarine-external-model", std::string(1, '\0') + WithExternalDamageModel(sub, subBytes)});
     {
         ByteReader r(shipBytes);
         auto live = IDListTraits<Unit>::ReadNew(r);
