@@ -5,6 +5,7 @@
 
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
+#include "Arena/Components/SeekerCull.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Components/WeaponAttack.h"
 #include "Arena/Intercept.h"
@@ -132,8 +133,10 @@ void Weapon::RunSeeker()
     }
     Arena* world = CurrentWorld();
     if (!world) return;
+    const std::int64_t cull = SeekerCullLatitude(*this);
     for (Unit* u = world->Units().First(); u && acquired == 0 && !IsRemoved(); u = IDListOf<Unit>::Next(u)) {
         if (u == this || u->GroupType() != 0 || u->IsRemoved()) continue;
+        if (BeyondSeekerCull(*this, *u, cull)) continue;
         if (networkId != 0 && u->networkId == networkId) continue;
         // Never the unit that fired it: a weapon without a network would take its launcher at range 0.
         if (shooterId != 0 && u->GetId() == shooterId) continue;

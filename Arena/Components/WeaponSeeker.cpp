@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Arena/Arena.h"
+#include "Arena/Components/SeekerCull.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Components/WeaponAttack.h"
 #include "Arena/Entities/UnitSensingRules.h"
@@ -88,6 +89,23 @@ void ReportToNetwork(std::uint16_t networkId, std::unique_ptr<Contact> report)
 }
 
 }  // namespace
+
+std::int64_t SeekerCullLatitude(const Weapon& weapon)
+{
+    if (weapon.sensors.Count() == 0 || weapon.weaponType == weapon::kSonobuoy || (weapon.weaponFlags.Get() & 0xE0000u)) return 0;
+    const std::int64_t reach = std::max({weapon.airRange.Get(), weapon.airRangeAlt.Get(), weapon.surfaceRange.Get(),
+                                         weapon.surfaceRangeAlt.Get(), weapon.subsurfaceRange.Get(), weapon.subsurfaceRangeAlt.Get()});
+    // A range is never shorter than the latitude difference; past reach + 1 whole miles the seeker's
+    // gate refuses, and a mile more is to spare for a great circle's rounding.
+    return (reach + 2) * 4096;
+}
+
+bool BeyondSeekerCull(const Weapon& weapon, const Unit& candidate, std::int64_t cull)
+{
+    if (cull == 0) return false;
+    const std::int64_t d = std::int64_t{candidate.location.latitude.Get()} - weapon.location.latitude.Get();
+    return d > cull || -d > cull;
+}
 
 bool Weapon::CanEngage(Unit& target, bool flying)
 {

@@ -59,14 +59,15 @@ void EndWorld(std::unique_ptr<Session>& session)
     annexdata::ResetAnnexes();
 }
 
-/// `count` stand-in units of side 2 on a grid from `corner`, `spacing` apart.
-void AddFillers(Arena& world, int count, std::uint16_t firstId, LatLonPoint corner, std::int32_t spacing, char letter = 'S')
+/// `count` stand-in units of side 2 on a grid from `corner`, `spacing` apart, `columns` to a row.
+void AddFillers(Arena& world, int count, std::uint16_t firstId, LatLonPoint corner, std::int32_t spacing, char letter = 'S',
+                int columns = 100)
 {
     for (int i = 0; i < count; ++i) {
         auto u = std::make_unique<testunit::TestUnit>(letter, static_cast<std::uint16_t>(firstId + i));
         u->sideId = 2;
         u->flags = Unit::kFlagDetectable;
-        u->SetLocation(LatLonPoint(corner.latitude + (i / 100) * spacing, corner.longitude + (i % 100) * spacing));
+        u->SetLocation(LatLonPoint(corner.latitude + (i / columns) * spacing, corner.longitude + (i % columns) * spacing));
         world.Units().Insert(std::move(u));
     }
 }
@@ -80,13 +81,16 @@ void DropEvents(EventType type)
 }
 
 // One flight step (1 s) of every missile; a step's fuel, place and altitude are put back between
-// passes so the missiles fly the same leg each time. Items: weapon steps.
+// passes so the missiles fly the same leg each time. Items: weapon steps. A seeker skips the units
+// further north or south than its reach before working out their range.
 void BM_WeaponFlightStep(benchmark::State& state)
 {
     const int seeking = static_cast<int>(state.range(0));
     auto session = MakeWorld();
     Arena& world = *session->arena;
-    AddFillers(world, 2000, 1, LatLonPoint(-60 * kMin, -60 * kMin), kMin / 2);
+    // A theatre of 250 by 200 nm, the missiles in its middle: a seeker reaching 50 nm has most units
+    // beyond it.
+    AddFillers(world, 2000, 1, LatLonPoint(-175 * kMin, -150 * kMin), 5 * kMin, 'S', 40);
     struct Start {
         Weapon* w;
         LatLonPoint at;

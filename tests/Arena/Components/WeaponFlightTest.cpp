@@ -5,7 +5,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Arena/Components/SeekerCull.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/UserOptions.h"
@@ -27,6 +29,7 @@
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "Math/NavMath.h"
+#include "common/RandomGen.h"
 #include "gameui/GameErrors.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "sensors/Comm.h"
@@ -732,6 +735,76 @@ TEST_F(WeaponFlightTest, ASearchingSeekerTakesWhatItDetectsAndIgnoresWhatItCanno
     far.RunSeeker();
     EXPECT_EQ(far.acquired.Get(), 0);
     EXPECT_EQ(far.candidateTargetId.Get(), 0);
+}
+
+// The search skips a unit further north or south than the seeker's longest reach: looking at such a unit
+// changes nothing (no draw, no record, no event), for ships, boats and aircraft on every bearing.
+TEST_F(WeaponFlightTest, TheSeekersLatitudeCullSkipsOnlyUnitsItCouldNotSee)
+{
+    const LatLonPoint at(-90 * kMin, -90 * kMin);
+    std::uint16_t next = 900;
+    std::vector<Unit*> candidates;
+    for (int nm = 1; nm <= 90; nm += 3)
+        for (double bearing : {0.0, 10.0, 45.0, 90.0, 135.0, 170.0, 180.0, 260.0, 350.0}) {
+            const LatLonPoint p = Offset(at, nm * kMin, bearing);
+            Unit* u = nullptr;
+            if (nm % 3 == 1) {
+                u = &AddTarget(next++, p);
+            } else if (nm % 3 == 2) {
+                auto plane = std::make_unique<Plane>(id::kFighter, next++, id::kAirToAir);
+                plane->sideId = 2;
+                plane->SetLocation(p);
+                plane->SetAltitude(3000.0);
+                u = World().Units().Insert(std::move(plane));
+            } else {
+                auto boat = std::make_unique<Sub>(next++, id::kDieselSub);
+                boat->sideId = 2;
+                boat->SetLocation(p);
+                boat->SetAltitude(-20.0);
+                u = World().Units().Insert(std::move(boat));
+            }
+            candidates.push_back(u);
+        }
+    int culled = 0, drew = 0;
+    for (std::uint16_t record : {id::kSsm, id::kSam}) {
+        Weapon& w = AddWeapon(record, next++, at, 20.0);
+        ASSERT_NE(w.sensors.First(), nullptr);
+        for (Unit* u : candidates) w.sensors.First()->capabilities |= sensing::TargetMask(*u);
+        w.sensors.First()->activeRD = -2200;
+        w.SwitchSeekerOn();
+        const std::int64_t cull = SeekerCullLatitude(w);
+        ASSERT_GT(cull, 0);
+        for (Unit* u : candidates) {
+            ByteWriter before;
+            w.Write(before);
+            const RandomGen::Block draws = World().Random().SaveBlock();
+            const std::uint32_t events = Queued(EventType::SetTarget);
+            w.EngageCandidate(*u);
+            ByteWriter after;
+            w.Write(after);
+            const bool changed = !(World().Random().SaveBlock() == draws) || before.Data() != after.Data() ||
+                                 Queued(EventType::SetTarget) != events;
+            if (BeyondSeekerCull(w, *u, cull)) {
+                ++culled;
+                EXPECT_FALSE(changed) << "unit " << u->GetId() << " " << u->TypeLetter();
+            } else {
+                drew += changed;
+            }
+        }
+    }
+    EXPECT_GT(culled, 50) << "the cull skips the far units";
+    EXPECT_GE(drew, 1) << "a near unit the seeker detects shows as a change";
+
+    // Seekers that act on units out of reach look at every unit.
+    Weapon& straight = AddWeapon(id::kStraightTorpedo, next++, at, -20.0);
+    EXPECT_EQ(SeekerCullLatitude(straight), 0) << "no seeker";
+    Weapon& pattern = AddWeapon(id::kPatternTorpedo, next++, at, -20.0);
+    EXPECT_GT(SeekerCullLatitude(pattern), 0);
+    for (std::uint32_t flag : {0x20000u, 0x40000u, 0x80000u}) {
+        pattern.weaponFlags = pattern.weaponFlags.Get() | flag;
+        EXPECT_EQ(SeekerCullLatitude(pattern), 0) << std::hex << flag;
+        pattern.weaponFlags = pattern.weaponFlags.Get() & ~flag;
+    }
 }
 
 TEST_F(WeaponFlightTest, ASearchingSeekerNeverTakesTheUnitThatFiredIt)
