@@ -509,6 +509,31 @@ TEST_F(EntryWindows, AddCountryAddsOnOkOnlyAndRefusesANameInUse)
     EXPECT_FALSE(AddCountry(std::string(31, 'C') + "different tail"));
 }
 
+TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
+{
+    auto* add = new AddCountryWindow;
+    InterfaceWindowManager()->AddWindow(add);
+    add->NameField()->SetText(-1, "Elsewhere");
+    PostCloseOf(add);  // the close that a window-manager request or a parent's close would post
+    Pump();
+    EXPECT_EQ(Open<AddCountryWindow>(), nullptr);
+    EXPECT_EQ(CountryAnnex.Count(), 0u);
+
+    auto ship = std::make_unique<AnnexShip>();
+    ship->id = 9;
+    ship->name = "Ship";
+    ShipAnnex->Insert(std::move(ship));
+    ChosenAnnexEntries() = {};
+    MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
+    ASSERT_NE(w, nullptr);
+    Click(Entries(w->List(0))[0]);
+    EXPECT_EQ(w->Count(0)->GetValue(), 1u);
+    PostCloseOf(w);
+    Pump();
+    EXPECT_EQ(Open<MakeAnnexesWindow>(), nullptr);
+    EXPECT_TRUE(ChosenAnnexEntries()[0].empty());
+}
+
 TEST(AnnexListIds, NextFreeIdAndRemove)
 {
     AnnexList<AnnexFuelStorage> list;
