@@ -133,6 +133,8 @@ void HandOverSettings()
     SelectSymbolSet(game.symbolSet);
 }
 
+}  // namespace
+
 void LoadApplicationExtensions()
 {
     if (chdir(plat::ToNativePath(Program().programFolder).c_str()) != 0) LogLine("Working directory not available.");
@@ -157,6 +159,8 @@ void LoadApplicationExtensions()
     Log("Media widget...");
     LogLine("not loaded.");
 }
+
+namespace {
 
 int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
 {

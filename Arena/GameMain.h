@@ -73,3 +73,6 @@ ScreenSize ComputeScreenSize(int iniWidth, int iniHeight, int videoMode, bool ru
 std::uint16_t ComputeExecutionUnit(int requested);
 /// Available physical memory plus free swap, in bytes (saturated to 32 bits).
 std::uint32_t MeasureFreeMemory();
+/// Start-up's extension step, run in the program folder: the signature extension counts as loaded when
+/// its registered component answers (Program().signatureExtensionLoaded).
+void LoadApplicationExtensions();

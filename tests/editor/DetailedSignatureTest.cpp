@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "editor/database/DetailedSignature.h"
 #include "editor/SignatureEditorStandIn.h"
+#include "gameui/GameErrors.h"
 #include "uikit/UIWindow.h"
 #include "zephlib/IPublisher.h"
 
@@ -114,8 +117,12 @@ TEST_F(DetailedSignature, AFacilityRequestCarriesTheNameAloneAndDoesNotRaise)
 TEST_F(DetailedSignature, WithoutEditorOrExtensionNothingIsSent)
 {
     RecordWindow ship('S', "DD 12", "Oak", 7);
-    // No editor window published: refused (and reported), closing sends nothing.
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
+    // No editor window published: refused and reported, closing sends nothing.
     EXPECT_FALSE(RequestDetailedSignature(ship, 1));
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(reports, std::vector<std::string>{"Signature editor not available"});
     EXPECT_FALSE(DetailedSignature_RequestServer::Get().HasWindow());
     EXPECT_EQ(DetailedSignature_RequestServer::Get().Close(), plat::OutsideSend::NoWindow);
 

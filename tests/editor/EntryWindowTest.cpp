@@ -509,6 +509,31 @@ TEST_F(EntryWindows, AddCountryAddsOnOkOnlyAndRefusesANameInUse)
     EXPECT_FALSE(AddCountry(std::string(31, 'C') + "different tail"));
 }
 
+TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
+{
+    auto* add = new AddCountryWindow;
+    InterfaceWindowManager()->AddWindow(add);
+    add->NameField()->SetText(-1, "Elsewhere");
+    PostCloseOf(add);  // the close that a window-manager request or a parent's close would post
+    Pump();
+    EXPECT_EQ(Open<AddCountryWindow>(), nullptr);
+    EXPECT_EQ(CountryAnnex.Count(), 0u);
+
+    auto ship = std::make_unique<AnnexShip>();
+    ship->id = 9;
+    ship->name = "Ship";
+    ShipAnnex->Insert(std::move(ship));
+    ChosenAnnexEntries() = {};
+    MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
+    ASSERT_NE(w, nullptr);
+    Click(Entries(w->List(0))[0]);
+    EXPECT_EQ(w->Count(0)->GetValue(), 1u);
+    PostCloseOf(w);
+    Pump();
+    EXPECT_EQ(Open<MakeAnnexesWindow>(), nullptr);
+    EXPECT_TRUE(ChosenAnnexEntries()[0].empty());
+}
+
 TEST(AnnexListIds, NextFreeIdAndRemove)
 {
     AnnexList<AnnexFuelStorage> list;
@@ -632,10 +657,11 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
+    int opened = 0;  // select runs that opened a fuel window
     for (int run = 0; run < 40; ++run) {
         int stored = 0;
         UIW_WINDOW* w = nullptr;
-        switch (run % 4) {
+        switch (run % 5) {
         case 0: {
             Stored s;
             auto spec = KindsSpec(s, 0, 0);
@@ -645,6 +671,7 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
         }
         case 1: w = EditFuelStorageEntry(2); break;
         case 2: w = new AddCountryWindow; break;
+        case 3: w = OpenAnnexSelectWindow(kEditFuel); break;
         default: w = OpenMakeAnnexesWindow(); break;
         }
         ASSERT_NE(w, nullptr);
@@ -664,6 +691,9 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
             if (next(4) == 0) Pump();
         }
         Pump();
+        if (auto* p = dynamic_cast<DBAnnexElementSelectWindow*>(Open<UIW_WINDOW>())) Click(p->CancelButton());
+        Pump();
+        if (run % 5 == 3 && Open<DBFuelWindow>()) ++opened;
         if (auto* e = dynamic_cast<DBEntryWindow*>(Open<UIW_WINDOW>())) Click(e->Button(DBEntryWindow::kCancel));
         if (auto* c = dynamic_cast<AddCountryWindow*>(Open<UIW_WINDOW>())) Click(c->Button(AddCountryWindow::kCancel));
         if (auto* m = dynamic_cast<MakeAnnexesWindow*>(Open<UIW_WINDOW>())) Click(m->Button(MakeAnnexesWindow::kCancel));
@@ -671,10 +701,14 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
         EXPECT_EQ(Open<DBEntryWindow>(), nullptr) << run;
         EXPECT_EQ(Open<AddCountryWindow>(), nullptr) << run;
         EXPECT_EQ(Open<MakeAnnexesWindow>(), nullptr) << run;
+        EXPECT_EQ(Open<DBAnnexElementSelectWindow>(), nullptr) << run;
         EXPECT_LE(stored, 1) << run;
+        // A record opened new from the select list and left uncommitted is gone again.
+        EXPECT_EQ(FuelAnnex->Count(), 1u) << run;
         // The fuel record stays one record, whatever was typed.
         EXPECT_NE(FuelAnnex->Find(2), nullptr);
         EXPECT_LE(FuelAnnex->Find(2)->capacity, 3000000u);
     }
+    EXPECT_GT(opened, 0);
 }
 }  // namespace

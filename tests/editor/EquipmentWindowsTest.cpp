@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/SignatureExtension.h"
+#include "Arena/GameMain.h"
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "annex/AnnexFacility.h"
@@ -22,11 +25,14 @@
 #include "annex/AnnexWarhead.h"
 #include "annex/AnnexWeapon.h"
 #include "common/ByteWriter.h"
+#include "common/ClassManager.h"
 #include "editor/EntryWindowFixture.h"
 #include "editor/SignatureEditorStandIn.h"
 #include "editor/database/EditorTools.h"
 #include "editor/database/EquipmentWindows.h"
 #include "editor/database/RecordEntries.h"
+#include "platform/Com.h"
+#include "platform/ComRegistry.h"
 #include "uikit/UIDataField.h"
 
 namespace {
@@ -557,6 +563,54 @@ TEST_F(EquipmentSignatures, TheFacilityAsksByNameAloneAndEveryWindowHasItsRows)
     DBShipWindow* w = Shown(EditShipEntry(id::kDestroyer));
     EXPECT_TRUE(w->DetailedButtons().empty());
     Commit(w, DBEntryWindow::kCancel);
+}
+
+// The extension as start-up loads it: the test plug-in registered in a registry of the test's own.
+TEST_F(EquipmentSignatures, TheRegisteredPluginLoadsTheExtensionAndItsButtonsAskTheEditor)
+{
+    struct Registry {
+        std::optional<std::string> before;
+        explicit Registry(const std::string& file)
+        {
+            if (const char* b = std::getenv("ORVANEL_COM_REGISTRY")) before = b;
+            ::setenv("ORVANEL_COM_REGISTRY", file.c_str(), 1);
+            ClassManager::Shutdown();
+        }
+        ~Registry()
+        {
+            ClassManager::Shutdown();
+            if (before)
+                ::setenv("ORVANEL_COM_REGISTRY", before->c_str(), 1);
+            else
+                ::unsetenv("ORVANEL_COM_REGISTRY");
+        }
+    } registry(m_root + "/com-registry");
+    ASSERT_EQ(plat::CoInitializeEx(nullptr, plat::COINIT_APARTMENTTHREADED), plat::S_OK);
+    Program().programFolder = std::filesystem::current_path().string() + "/";
+    SignatureEditorStandIn editor("Signature Editor");
+
+    LoadApplicationExtensions();
+    EXPECT_FALSE(Program().signatureExtensionLoaded);
+    DBShipWindow* w = Shown(EditShipEntry(id::kDestroyer));
+    EXPECT_TRUE(w->DetailedButtons().empty());
+    Commit(w, DBEntryWindow::kCancel);
+
+    ASSERT_EQ(plat::ComRegistry::Register(CLSID_SignatureExtension, ORVANEL_SIGNATURE_PLUGIN), plat::S_OK);
+    ClassManager::Shutdown();
+    LoadApplicationExtensions();
+    EXPECT_TRUE(Program().signatureExtensionLoaded);
+    w = Shown(EditShipEntry(id::kDestroyer));
+    ASSERT_EQ(w->DetailedButtons().size(), 5u);
+    UI_EVENT event(UIEventCode::Select);
+    DetailedSignatureButton::Handler(w->DetailedButton(3), event, 1002);
+    const std::vector<plat::OutsideMessage> got = editor.Got(1);
+    ASSERT_GE(got.size(), 1u);
+    ASSERT_EQ(got[0].data.size(), 268u);
+    EXPECT_EQ(U32At(got[0].data, 260), id::kDestroyer);
+    EXPECT_EQ(U32At(got[0].data, 264), 3u);
+    Commit(w, DBEntryWindow::kCancel);
+    ClassManager::Shutdown();
+    plat::CoUninitialize();
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The database editor as a user meets it: Orvanel3Editor on a program folder under a private Xvfb at
 // 1024 x 768, driven with xdotool and read back. Edit Entry, FUEL RECORD, a letter jump to the diesel
-// tank, &Ok; its fuel type and capacity changed, &Ok. Edit Entry, COMM: the data link's flags and
-// range, &Ok. Edit Entry, SENSOR: the air search radar's search band and maximum altitude, &Next to the
-// following sensor, &Cancel there. Edit Entry, PROPULSION: a speed; INSTALLATION: a facility added from
-// the annex list. SAVE ANNEXES; exit. The game then runs the sample scenario on the
-// saved database to its end, and the game's loader reads exactly the edited members, every other
-// record as it was. Writes screens/editor/*.png.
+// tank, &Ok; its fuel type and capacity changed, &Ok. Add Country: a typed name, &Ok. Edit Entry,
+// COMM: the data link's flags and range, &Ok. Edit Entry, SENSOR: the air search radar's search band
+// and maximum altitude, &Next to the following sensor, &Cancel there. Edit Entry, PROPULSION: a speed;
+// INSTALLATION: a facility added from the annex list. SAVE ANNEXES; exit. The game then runs the
+// sample scenario on the saved database to its end, and the game's loader reads exactly the edited
+// members, every other record as it was. Writes screens/editor/*.png.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -104,6 +104,8 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     const AnnexPropulsion dieselBefore = *PropulsionAnnex->Find(id::kDiesel);
     const AnnexInstallation stationBefore = *InstallationAnnex->Find(id::kAirBase);
     const std::size_t fuelCount = FuelAnnex->Count();
+    const std::uint16_t newCountryId = CountryAnnex.NextFreeId();
+    ASSERT_NE(newCountryId, 0);
     ASSERT_NE(FuelAnnex->Find(id::kShipFuel), nullptr);
     annexdata::ResetAnnexes();
 
@@ -120,6 +122,8 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Countries")).find("Database"), std::string::npos);
     const int databaseX = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Database")), "Database").first;
     ASSERT_GE(databaseX, 0);
+    const int countriesX = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Countries")), "Countries").first;
+    ASSERT_GE(countriesX, 0);
 
     // Edit Entry, FUEL RECORD: the select list.
     {
@@ -175,6 +179,36 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     }
     text = screen.Screen(ScreenDriver::Lacks("Fuel Storage Edit"));
     ASSERT_EQ(text.find("Fuel Storage Edit"), std::string::npos) << text;
+
+    // Countries, Add Country: "New Country" retyped as "Eastmark", &Ok.
+    {
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(countriesX + 4, ScreenDriver::Has("Add Country"), &menu);
+        const auto [ax, ay] = ScreenDriver::Find(menu, "Add Country", 12);
+        std::string dump;
+        for (const TextLine& l : menu) dump += std::to_string(l.y) + ": " + l.text + "\n";
+        ASSERT_GE(ax, 0) << dump;
+        screen.Click(ax + 8, ay);
+    }
+    text = screen.Text(screen.Whole(), ScreenDriver::Has("New Country"), &lines);
+    ASSERT_NE(text.find("Country Name"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "editor/add-country"));
+    {
+        const auto [nx, ny] = ScreenDriver::Find(lines, "New Country");
+        ASSERT_GE(nx, 0);
+        screen.Click(nx, ny);
+        std::vector<std::string> keys{"End"};
+        for (int i = 0; i < 12; ++i) keys.push_back("BackSpace");
+        for (const char* k : {"E", "a", "s", "t", "m", "a", "r", "k", "Tab"}) keys.push_back(k);
+        screen.Keys(keys);
+        text = screen.Screen(ScreenDriver::Has("Eastmark"), std::chrono::seconds(10));
+        EXPECT_NE(text.find("Eastmark"), std::string::npos) << text;
+        const auto [ox, oy] = ScreenDriver::Find(lines, "Ok");
+        ASSERT_GE(ox, 0);
+        screen.Click(ox, oy);
+    }
+    text = screen.Screen(ScreenDriver::Lacks("Country Name"));
+    ASSERT_EQ(text.find("Country Name"), std::string::npos) << text;
 
     // Edit Entry, <item>, the record <entry>, &Ok: the entry window whose text shows `caption`.
     const auto openEntry = [&](const std::string& item, const std::string& entry, const std::string& caption) {
@@ -351,7 +385,11 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     EXPECT_EQ(station->facilities.back().id, id::kBunker);
     EXPECT_EQ(station->facilities.back().latitude, 0);
     EXPECT_EQ(station->facilities.back().longitude, 0);
+    const Country* added = CountryAnnex.Find(newCountryId);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->name, "Eastmark");
     // Only those members changed: put them back and every list reads as before.
+    EXPECT_TRUE(CountryAnnex.Remove(newCountryId));
     diesels->performance[2 * AnnexPropulsion::kBands].speed_kt = dieselBefore.performance[2 * AnnexPropulsion::kBands].speed_kt;
     station->facilities.pop_back();
     link->commFlags = linkBefore.commFlags;

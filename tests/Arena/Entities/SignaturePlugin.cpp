@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Arena/Entities/SignatureExtension.h"
+#include "common/IPluginSetup.h"
 #include "platform/Com.h"
 
 using namespace plat;
@@ -66,9 +67,26 @@ private:
     IUnitInfo* m_unit = nullptr;
 };
 
-class Factory final : public Counted<IClassFactory> {
+// Its factory offers the setup interface, which start-up asks for before it counts the extension loaded.
+class Factory final : public Counted<IPluginSetup> {
 public:
-    Factory() : Counted(IID_IClassFactory) {}
+    Factory() : Counted(IID_IPluginSetup) {}
+    HRESULT QueryInterface(const IID& iid, void** out) override
+    {
+        return Counted::QueryInterface(iid == IID_IClassFactory ? IID_IPluginSetup : iid, out);
+    }
+    HRESULT SetDataFolder(const char* folder) override
+    {
+        if (!folder) return E_POINTER;
+        m_folderSet = true;
+        return S_OK;
+    }
+    HRESULT IsDataFolderSet(std::int32_t* isSet) override
+    {
+        if (!isSet) return E_POINTER;
+        *isSet = m_folderSet ? 1 : 0;
+        return S_OK;
+    }
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override
     {
         if (!out) return E_POINTER;
@@ -80,6 +98,9 @@ public:
         return hr;
     }
     HRESULT LockServer(bool) override { return S_OK; }
+
+private:
+    bool m_folderSet = false;
 };
 
 }  // namespace
