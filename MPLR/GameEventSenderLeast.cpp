@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Event/GameEvent.h"
+#include "gameui/StaffAlertRoute.h"
 
 namespace {
 std::mutex& Lock()
@@ -40,6 +41,11 @@ std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents()
 void SendStaffAlertToClients(const std::string& text, std::uint16_t sideId, std::uint16_t networkId,
                              std::uint16_t category, std::uint32_t value)
 {
+    // The server build routes it to the players of the game; without a route it is kept.
+    if (const StaffAlertRoute route = GetStaffAlertRoute()) {
+        route(text, networkId, sideId, value, category, 0);
+        return;
+    }
     std::lock_guard hold(Lock());
     Alerts().push_back({text, sideId, networkId, category, value});
 }

@@ -14,7 +14,8 @@ void SendGameEvent(GameEvent* event);
 /// The events sent since the last call, oldest first; the sender is empty afterwards.
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents();
 
-/// A staff alert the server hands to the clients of a side or network (kept, like the events).
+/// A staff alert the server hands to the clients of a side or network: sent through the staff alert
+/// route when one is set (the server build), else kept, like the events.
 struct SentStaffAlert {
     std::string text;
     std::uint16_t sideId = 0, networkId = 0, category = 0;

@@ -15,7 +15,12 @@
 #include "MPLR/ServerSession.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "common/IDRecList.h"
+#include "sensors/Network.h"
 #include "scenario/Side.h"
 #include "gameui/GameErrors.h"
 #include "zephlib/INetwork.h"
@@ -309,6 +314,21 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
                       " refused: " + why + "\n");
         return;
     }
+    // A session hears only its members: a player in the lobby or in another session acts not here.
+    if (ServerSession* s = GetCurrentSession(); s != nullptr && &list == &s->Messages()) {
+        bool member = false;
+        {
+            ThreadSafe guard(m_playersLock);
+            const ClientData* d = FindPlayer(sender);
+            member = d != nullptr && d->sessionId == s->Id();
+        }
+        if (!member) {
+            ++m_counters.refused;
+            ReportProblem("MessageQueue:: Message of type " + std::to_string(type) + " from " + Printable(from) +
+                          " refused: not a member of session " + s->Name() + "\n");
+            return;
+        }
+    }
     message->SetSender(sender);
     list.Append(message.release());
 }
@@ -346,7 +366,9 @@ bool MessageQueue::ProcessNetworkMessages()
     const std::string group = s != nullptr ? s->Name() : "default";
     ListOf<MessageBase>& list = s != nullptr ? s->Messages() : m_defaultList;
     bool any = false;
-    while (!m_closing.load() && m_network != nullptr) {
+    // A session's pump runs between two steps of its game: a flood of messages cannot hold the tick.
+    constexpr int kSessionPumpLimit = 64;
+    for (int n = 0; !m_closing.load() && m_network != nullptr && (s == nullptr || n < kSessionPumpLimit); ++n) {
         std::uint32_t size = 0;
         std::string from;
         std::unique_ptr<char[]> payload(m_network->Receive(size, group, from));
@@ -641,12 +663,30 @@ void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t network
         WriteMPLog("Staff alert outside a session: " + text + "\n");
         return;
     }
+    // An alert of a network without a side goes to the players of its members' sides, once each.
+    std::vector<std::uint16_t> sides;
+    if (sideId == 0 && networkId != 0) {
+        Session* game = s->Game();
+        ::Network* network = game != nullptr && game->arena ? FindNetwork(networkId) : nullptr;
+        for (IDRec* m = network != nullptr ? network->Members().First() : nullptr; m; m = IDRecList::Next(m)) {
+            const Unit* u = FindUnit(m->GetId());
+            if (u != nullptr && u->sideId != 0 && std::find(sides.begin(), sides.end(), u->sideId) == sides.end())
+                sides.push_back(u->sideId);
+        }
+        if (sides.empty()) {
+            WriteMPLog("Staff alert of network " + std::to_string(networkId) + " reaches no side: " + text + "\n");
+            return;
+        }
+    }
+    const auto reaches = [&](const ClientData& d) {
+        if (!sides.empty()) return std::find(sides.begin(), sides.end(), d.sideId) != sides.end();
+        return sideId == 0 || d.sideId == sideId;
+    };
     std::vector<std::string> to;
     {
         ThreadSafe guard(m_playersLock);
         for (const auto& [name, d] : m_players)
-            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && (sideId == 0 || d->sideId == sideId))
-                to.push_back(name);
+            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && reaches(*d)) to.push_back(name);
     }
     const MsgStaffMessage alert(networkId, text, value, category, unitLetter);
     for (const std::string& name : to) PostControlMessage(alert, name);
@@ -676,6 +716,11 @@ std::string MessageQueue::SaveGamePath(const std::string& sessionName)
     std::string extension = dot == std::string::npos ? std::string(".SAV") : list.substr(dot, list.find(',', dot) - dot);
     // The extension comes from the settings file: only a plain one is used.
     if (extension.size() < 2 || extension.find_first_of("/\\") != std::string::npos) extension = ".SAV";
+    // The number is probed under the name the save writes (the writer settles its own extension):
+    // probing another one would overwrite an older save.
+    const std::string written = GameFileVariantInUse().targetName("x" + extension);
+    const std::size_t writtenDot = written.rfind('.');
+    if (writtenDot != std::string::npos && writtenDot > 0) extension = written.substr(writtenDot);
     const std::string path = NumberedName(m_settings.scenarioDir, FileNameSafe(sessionName), "", extension, true);
     if (path.empty() || path.size() > 254) {
         PostGameMessage("Save failed: Target path too long.");
@@ -807,13 +852,17 @@ bool MessageQueue::WaitForClientAcks(ServerSession& s, std::uint64_t now_ms)
     }
     const std::uint64_t waited = now_ms >= s.waitStart_ms ? now_ms - s.waitStart_ms : 0;
     if (waited <= m_settings.updateTimeout_ms) return false;
-    // The wait start stays: the next late member of this update is measured from the same moment.
+    // The next late member of this update gets a wait of its own: one drop does not cascade into the
+    // next player at once.
+    s.waitStart_ms = now_ms;
     SetClientSession(late, 0);
     statusChanged = true;
+    const Session* game = s.Game();
+    const bool replay = game != nullptr && game->replayPlayback != 0;
     std::ostringstream o;
     o << late << " failed to acknowlege update " << update << " recipt after " << std::fixed << std::setprecision(2)
       << static_cast<double>(waited) / 1000.0 << " seconds\n";
-    QueueSave(s);
+    if (!replay) QueueSave(s);  // a replay has nothing of its own to save
     PostGameMessage(o.str());
     WriteMPLog(o.str());
     return false;

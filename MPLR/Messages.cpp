@@ -566,15 +566,15 @@ void MsgSelectScenario::Execute(MessageQueue& queue)
             return;
         }
         queue.WriteMPLog("Session " + s->Name() + ": replaying " + entry.fileName + "\n");
-        // The replay goes to the controller alone, who steers it.
-        std::string controller;
-        for (const ClientData& d : queue.PlayersSnapshot())
-            if (d.sessionId == s->Id() && (d.status & ClientData::kController) != 0 && (controller.empty() || d.name < controller))
-                controller = d.name;
+        // The replay goes to the whole session (its frames follow as updates, acknowledged like the
+        // game's); the controller steers it.
         LayoutMessage start(53);
         start.blocks.emplace_back();
-        if (controller.empty() || !PlaybackStartBlock(*s, start.blocks[0])) return;
-        queue.PostControlMessage(start, controller);
+        if (!PlaybackStartBlock(*s, start.blocks[0])) return;
+        s->lastUpdate = start.blocks[0];
+        s->awaitingAcks = true;
+        s->sentReplayOffset = s->Game()->replayOffset;
+        queue.PostSimMessage(start);
         return;
     }
     Session* game = s->Game();
@@ -802,11 +802,31 @@ void MsgSendSessionChunk::Execute(MessageQueue& queue)
     }
     // Both kinds are answered from the one block the session keeps. The acknowledgement wait is not
     // touched: a late request after everyone acknowledged would otherwise wait for an update never sent.
+    // A player outside the session, or one who acknowledged the block, gets nothing: a stale request
+    // would be answered from a newer block.
+    const std::string requester = Sender().empty() ? (blocks.empty() ? std::string() : blocks[0]) : Sender();
+    if (!Sender().empty() && Sender() != queue.OwnName()) {
+        ByteReader head(s->lastUpdate);
+        const std::uint32_t blockNumber = head.u32();
+        std::string why;
+        {
+            ThreadSafe guard(queue.PlayersLock());
+            const ClientData* d = queue.FindPlayer(requester);
+            if (d == nullptr || d->sessionId != s->Id()) why = "not in the session";
+            else if (!head.ok()) why = "no block to send";
+            else if (d->lastAck == blockNumber) why = "block " + std::to_string(blockNumber) + " acknowledged already";
+        }
+        if (!why.empty()) {
+            queue.WriteMPLog("Chunk request (type " + std::to_string(GetType()) + ") from " + requester + " ignored: " + why + "\n");
+            ++queue.Counts().refused;
+            return;
+        }
+    }
     bool last = false;
     ChunkMessage reply(GetType() == 48 ? 3 : 1);
     reply.chunk = GetBlobChunk(s->lastUpdate, numbers.empty() ? 0 : static_cast<std::uint32_t>(numbers[0]), last);
     reply.last = last ? 1 : 0;
-    queue.PostControlMessage(reply, Sender().empty() ? (blocks.empty() ? std::string() : blocks[0]) : Sender());
+    queue.PostControlMessage(reply, requester);
 }
 
 void MsgSaveGame::Execute(MessageQueue& queue)

@@ -146,16 +146,21 @@ void ServerSession::Paced(Session& game)
 {
     ServerSession* s = mplr::ThreadSession();
     if (s == nullptr || s->Game() != &game || s->state.load() != 4 || !game.arena) return;
+    s->SendUpdate(game);
+}
+
+void ServerSession::SendUpdate(Session& game)
+{
     ByteWriter w;
-    w.u32(s->updateNumber.load());
+    w.u32(updateNumber.load());
     WriteCycleUpdate(game, w);
-    s->lastUpdate = w.Data();
+    lastUpdate = w.Data();
     bool last = false;
     ChunkMessage update(1);
-    update.chunk = GetBlobChunk(s->lastUpdate, 0, last);
+    update.chunk = GetBlobChunk(lastUpdate, 0, last);
     update.last = last ? 1 : 0;
-    s->awaitingAcks = true;
-    s->m_queue.PostSimMessage(update);
+    awaitingAcks = true;
+    m_queue.PostSimMessage(update);
 }
 
 void ServerSession::Start()
@@ -168,8 +173,16 @@ bool ServerSession::StepGame()
     Session* game = m_game.get();
     if (game != nullptr && game->arena && game->replayPlayback) {
         // A replay reads its frames as its controller steers it; only fast play goes on without a wait.
+        // The session is sent what the frames changed once it acknowledged the last update; meanwhile
+        // the replay holds.
+        if (!m_queue.WaitForClientAcks(*this, ClockMs())) return true;
+        if (game->replayOffset != sentReplayOffset && !lastUpdate.empty()) {
+            sentReplayOffset = game->replayOffset;
+            SendUpdate(*game);
+            return true;
+        }
         game->Cycle(Arena::MonotonicMs());
-        return game->playbackMode != Session::PlaybackMode::Fast;
+        return game->playbackMode != Session::PlaybackMode::Fast && game->replayOffset == sentReplayOffset;
     }
     if (game == nullptr || !game->arena || state.load() != 4) return true;
     // The pace the players settled on reaches the world between two steps.

@@ -80,6 +80,11 @@ public:
     std::uint16_t difficultyFlags = 0;
     /// A save the running world writes at its next pacing step; the catalogue hears of it then.
     std::string pendingSave;
+    /// Where in its recording the replay stood when the session last heard of it.
+    std::uint32_t sentReplayOffset = 0;
+    /// Writes the game's changes as the next update, keeps it as the block clients fetch, sends its
+    /// first chunk to the session and awaits the acknowledgements (the session's thread).
+    void SendUpdate(Session& game);
 
 private:
     void Run();

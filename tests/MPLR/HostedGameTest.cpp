@@ -2,6 +2,7 @@
 // start, orders checked against the sender's side, staff alerts and chunk requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
@@ -351,6 +353,38 @@ TEST_F(HostedGameTest, StaffAlertsReachThePlayersOfTheSideAndChunksTheAsker)
     std::vector<std::string> to;
     for (const auto& a : alerts) to.push_back(a.destination);
     EXPECT_EQ(to, (std::vector<std::string>{"P1", "P1", "P2"}));
+    // A network without a side: the players of its members' sides, once each; none, only the log.
+    OnSessionThread([&] {
+        Arena& world = *CurrentSession()->arena;
+        for (auto [id, members] : {std::pair{std::uint16_t{7}, std::vector<std::uint16_t>{kRedShip}},
+                                   std::pair{std::uint16_t{8}, std::vector<std::uint16_t>{kBlueShip, kRedShip, kBlueShip}},
+                                   std::pair{std::uint16_t{9}, std::vector<std::uint16_t>{}}}) {
+            world.Networks().Insert(std::make_unique<Network>(id));
+            for (std::uint16_t m : members) world.Networks().Find(id)->AddMember(m);
+        }
+    });
+    for (const auto& [network, expected] : {std::pair{std::uint16_t{7}, std::vector<std::string>{"P2"}},
+                                            std::pair{std::uint16_t{8}, std::vector<std::string>{"P1", "P2"}},
+                                            std::pair{std::uint16_t{9}, std::vector<std::string>{}},
+                                            std::pair{std::uint16_t{99}, std::vector<std::string>{}}}) {
+        SCOPED_TRACE(network);
+        OnSessionThread([&] { queue->SendStaffAlert("Link", network, 0, 0, 0x004, 'S'); });
+        std::vector<std::string> reached;
+        for (const auto& a : SentOfType(13)) reached.push_back(a.destination);
+        std::sort(reached.begin(), reached.end());
+        EXPECT_EQ(reached, expected);
+    }
+    // The damage reports of shared game code go out the same way once the route is set.
+    SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
+                           std::uint16_t category, std::uint8_t unitLetter) {
+        if (MessageQueue* q = MessageQueue::Get()) q->SendStaffAlert(text, networkId, sideId, value, category, unitLetter);
+    });
+    OnSessionThread([&] { SendStaffAlertToClients("Hit", 2, 0, 16, 32); });
+    SetStaffAlertRoute(nullptr);
+    const auto reports = SentOfType(13);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].destination, "P2");
+    EXPECT_TRUE(TakeSentStaffAlerts().empty());
     // A chunk request is answered to the asker and leaves the acknowledgement wait alone.
     OnSessionThread([&] { session->awaitingAcks = false; });
     From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
@@ -360,6 +394,27 @@ TEST_F(HostedGameTest, StaffAlertsReachThePlayersOfTheSideAndChunksTheAsker)
     EXPECT_FALSE(awaiting);
     From("P2", MsgSendSessionChunk(49, 0, "P1"), "Alpha");  // naming another: refused
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    // Once P2 acknowledged the block its requests go unanswered (a stale one would get a newer block);
+    // P1 still gets it. Nothing of this touches the wait.
+    From("P2", MsgClientAck("P2", 1), "Alpha");
+    net.TakeSent();
+    From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    From("P1", MsgSendSessionChunk(49, 0, "P1"), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 1).empty(); }));
+    EXPECT_TRUE(net.SentTo("P2", 3).empty());
+    // Out of the session, nothing is taken from it (not even an acknowledgement of its own).
+    ASSERT_TRUE(queue->SetClientSession("P2", 0));
+    From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
+    From("P2", MsgClientAck("P2", 7), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
+    EXPECT_TRUE(net.SentTo("P2", 3).empty());
+    std::uint32_t ack = 0;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        ack = queue->FindPlayer("P2")->lastAck;
+    }
+    EXPECT_NE(ack, 7u);  // leaving cleared it; the refused one set nothing
 }
 
 TEST_F(HostedGameTest, ANewControllerAnnouncesTheServersOptions)
@@ -1172,7 +1227,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerAlone)
+TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSession)
 {
     std::int16_t set = -1, key = -1;
     for (std::int16_t c = 0; c < 4 && key < 0; ++c)
@@ -1189,14 +1244,14 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerA
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
     net.TakeSent();
     From("P1", MsgSelectScenario(key, 1), "Alpha");
-    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 53).empty(); }));
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("Alpha", 53).empty(); }));
+    EXPECT_TRUE(net.SentTo("P1", 53).empty());
     EXPECT_TRUE(net.SentTo("P2", 53).empty());
-    EXPECT_TRUE(net.SentTo("Alpha", 53).empty());
     bool replaying = false;
     OnSessionThread([&] { replaying = CurrentSession()->replayPlayback != 0; });
     EXPECT_TRUE(replaying);
     LayoutMessage start(53);
-    const std::string body = net.SentTo("P1", 53).front().body;
+    const std::string body = net.SentTo("Alpha", 53).front().body;
     ByteReader r(body);
     start.Read(r);
     ASSERT_TRUE(r.ok());
@@ -1204,6 +1259,22 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerA
     ByteReader block(start.blocks[0]);
     EXPECT_EQ(block.u32(), 1u);  // the update number, then the game
     EXPECT_GT(block.Left(), 1000u);
+    // Everyone acknowledges the start block like the start data; a member's chunk request of it is
+    // answered until then.
+    const auto awaiting = [&] {
+        bool out = false;
+        OnSessionThread([&] { out = session->awaitingAcks; });
+        return out;
+    };
+    EXPECT_TRUE(awaiting());
+    From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P2", 3).empty(); }));
+    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return !awaiting(); }));
+    // P2 steers nothing.
+    const std::uint64_t refusedBefore = queue->Counts().refused.load();
+    From("P2", MsgSessionPlayback(0, 2), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 1; }));
     // The controller steers it (a recording without frames pauses again at once; the direction stays).
     From("P1", MsgSessionPlayback(0, 2), "Alpha");
     int direction = 1;
