@@ -737,18 +737,10 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     if (!GetSessionScenarioHeader().IsSavedGame())
         for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side))
             side->RandomizeStartLocations();
-    // The start data: update number, difficulty flags, user options, then the game as a saved game,
-    // with its changes gathered for the clients (and the recording) from here on.
-    ByteWriter w;
-    w.u32(s->updateNumber.load());
-    w.u16(s->difficultyFlags);
-    w.u32(mplr::UserOptionBits());
-    world.BindChangeTracking(game.replayRecording ? 3 : 2);
-    if (!WriteGameFile(game, w, false) || !w.ok()) {
+    if (!StartData(*s, s->lastUpdate)) {
         queue.WriteMPLog("Session " + s->Name() + ": the game could not be written; not begun\n");
         return;
     }
-    s->lastUpdate = w.Data();
     // The game's after-action log opens with its start, as a player's game does; a log that cannot be
     // written is the server's note, not the players' concern.
     std::string failure;
@@ -767,6 +759,26 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
         overlay.blocks = {std::string(4, '\0')};
         queue.PostSimMessage(overlay);
     }
+}
+
+bool StartData(ServerSession& session, std::string& block)
+{
+    Session* game = session.Game();
+    if (game == nullptr || !game->arena) return false;
+    ByteWriter w;
+    w.u32(session.updateNumber.load());
+    w.u16(session.difficultyFlags);
+    w.u32(mplr::UserOptionBits());
+    game->arena->BindChangeTracking(game->replayRecording ? 3 : 2);
+    // Whole records written into the start data clear their marks for the clients: an idle game's
+    // first update is then the empty one.
+    const MemberChangeTracker::TrackSet before = game->recordChannelMask;
+    game->recordChannelMask = Arena::kClientChannel;
+    const bool written = WriteGameFile(*game, w, false) && w.ok();
+    game->recordChannelMask = before;
+    if (!written) return false;
+    block = w.Data();
+    return true;
 }
 
 bool PlaybackStartBlock(ServerSession& session, std::string& block)

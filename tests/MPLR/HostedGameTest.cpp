@@ -42,6 +42,7 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
+#include "MPLR/CycleUpdate.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -288,6 +289,34 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
     // A second begin is refused.
     From("P1", MsgBeginScenario(3), "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+}
+
+TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
+{
+    Begin();
+    // Written again with new elements in the world: what the start data carries whole, the next
+    // update does not repeat; it matches an update written with nothing changed since.
+    std::string block, first, idle;
+    OnSessionThread([&] {
+        Arena& world = *CurrentSession()->arena;
+        auto unit = std::make_unique<testunit::TestUnit>('S', 40);
+        unit->sideId = 1;
+        world.Units().Insert(std::move(unit));
+        world.Networks().Insert(std::make_unique<Network>(12));
+        ASSERT_TRUE(StartData(*session, block));
+        ByteWriter a;
+        WriteCycleUpdate(*CurrentSession(), a);
+        first = a.Data();
+        ByteWriter b;
+        WriteCycleUpdate(*CurrentSession(), b);
+        idle = b.Data();
+    });
+    EXPECT_EQ(first, idle);
+    ByteReader r(block);
+    EXPECT_EQ(r.u32(), session->updateNumber.load());
+    EXPECT_EQ(r.u16(), 3u);  // the difficulty flags of the begin
+    r.u32();
+    EXPECT_GT(r.Left(), 100u);
 }
 
 TEST_F(HostedGameTest, TheGameStartOpensItsAfterActionLogBesideItsFile)
