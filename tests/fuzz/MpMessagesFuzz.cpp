@@ -4,6 +4,9 @@
 // which hosts a small world of two sides, from its controller P1 or its member P2 (the envelope's
 // sender), and is carried out on this thread as the session's own.
 #include "FuzzTarget.h"
+
+#include <filesystem>
+
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
@@ -38,6 +41,7 @@ struct Server {
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
     TempFolder tiles{"mpfuzz"};
+    TempFolder saves{"mpfuzzsaves"};  // the scenario folder: saves go there and are cleared
     // The hosted session runs no thread of its own: this thread pumps it.
     std::unique_ptr<ServerSession> alpha;
     Server()
@@ -46,6 +50,7 @@ struct Server {
         s.ownName = "Server";
         s.network = &net;
         s.maxSessions = 2;
+        s.scenarioDir = saves.Dir();
         queue = std::make_unique<MessageQueue>(s);
         queue->OnJoined("P1");
         queue->OnJoined("P2");
@@ -96,6 +101,8 @@ struct Server {
         while (queue->ProcessNetworkMessages()) {
         }
         mplr::ThreadSession() = nullptr;
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(saves.Path(), ec)) std::filesystem::remove_all(f.path(), ec);
     }
 };
 
