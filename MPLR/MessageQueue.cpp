@@ -27,6 +27,21 @@
 #include "zephlib/Logger.h"
 #include "zephlib/TCPexception.h"
 
+namespace {
+// A player whose connection broke while the server sent to it: it leaves through OnLeft.
+class MsgConnectionBroken : public MessageBase {
+public:
+    explicit MsgConnectionBroken(std::string name) : m_name(std::move(name)) {}
+    int GetType() const override { return 9; }
+    void Read(ByteReader&) override {}
+    void Write(ByteWriter&) const override {}
+    void Execute(MessageQueue& queue) override { queue.OnLeft(m_name); }
+
+private:
+    std::string m_name;
+};
+}  // namespace
+
 namespace mplr {
 ServerSession*& ThreadSession()
 {
@@ -219,11 +234,18 @@ bool MessageQueue::Send(const MessageBase& message, const std::string& destinati
         return true;
     };
     bool sent = false;
+    bool broken = false;
     for (int attempt = 0; attempt < 51 && !sent; ++attempt) {
+        // Nothing a send meets leaves it: the cycle that sends goes on.
         try {
             sent = m_network->Send(static_cast<std::uint32_t>(w.Size()), w.Data().data(), destination);
         } catch (const TCPexception& e) {
             log += "\tError in connection with " + destination + ": " + e.GetDescription() + "\n";
+            broken = true;
+            break;
+        } catch (const std::exception& e) {
+            log += "\tError in connection with " + destination + ": " + e.what() + "\n";
+            broken = true;
             break;
         }
         if (!sent) {
@@ -237,6 +259,17 @@ bool MessageQueue::Send(const MessageBase& message, const std::string& destinati
     if (sent) log += control ? "\tSend complete\n\n" : "\tSend complete.\n\n";
     else ++m_counters.sendFailures, log += "\tDropped.\n\n";
     WriteMPLog(log);
+    // A player whose connection broke leaves as a departed one does, on the main thread's next pump
+    // (the sender may be walking the players).
+    if (broken && !IsClient()) {
+        bool player = false;
+        {
+            ThreadSafe guard(m_playersLock);
+            player = destination != OwnName() && m_players.count(destination) != 0;
+        }
+        if (player) m_defaultList.Append(new MsgConnectionBroken(destination));
+        OnMessage();
+    }
     // A client's one peer is the server: a send it cannot make means the connection is gone.
     if (!sent && IsClient())
         DisconnectBecause("a message of type " + std::to_string(message.GetType()) + " could not be sent");

@@ -120,6 +120,29 @@ TEST_F(MessageQueueTest, RetriesARefusedSendFiftyTimesButNotForAPlayerWhoIsGone)
     EXPECT_EQ(net.attempts, 1);
 }
 
+TEST_F(MessageQueueTest, APlayerWhoseConnectionBreaksLeavesAsADepartedOne)
+{
+    Join("P1");
+    Join("P2");
+    net.TakeSent();
+    net.broken.insert("P2");
+    net.attempts = 0;
+    EXPECT_FALSE(queue->PostControlMessage(MsgGameOver(), "P2"));  // thrown inside, not out
+    EXPECT_EQ(net.attempts, 1);
+    EXPECT_EQ(Player("P2").name, "P2");  // the main thread's next pump takes it out
+    Pump();
+    EXPECT_EQ(Player("P2").name, "");
+    EXPECT_EQ(Player("P1").name, "P1");
+    bool told = false;
+    for (const auto& sent : net.TakeSent()) told = told || sent.type == 9;
+    EXPECT_TRUE(told);
+    // A group or a name nobody has is no player: nothing leaves.
+    net.broken.insert("default");
+    EXPECT_FALSE(queue->PostControlMessage(MsgGameOver(), "default"));
+    Pump();
+    EXPECT_EQ(Player("P1").name, "P1");
+}
+
 TEST_F(MessageQueueTest, NewcomerLearnsThePlayersTheSessionsAndTheFirstDatabaseChunk)
 {
     queue->SetAnnexImageBuilder([] { return std::string(kChunkSize + 5, 'd'); });
