@@ -688,6 +688,20 @@ void MessageQueue::SetOwnClientOptions(std::uint16_t optionFlags, std::uint16_t 
     statusChanged = true;
 }
 
+std::uint16_t MessageQueue::GetSideClientOptions(std::uint16_t sideId)
+{
+    const auto player = FindSessionClientBySide(sideId);
+    return player->AtEnd() ? std::uint16_t{0xFFFF} : player->Get()->optionFlags;
+}
+
+bool MessageQueue::GetSideClientName(std::uint16_t sideId, std::string& name)
+{
+    const auto player = FindSessionClientBySide(sideId);
+    if (player->AtEnd()) return false;
+    name = player->Get()->name.substr(0, 31);
+    return true;
+}
+
 void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId,
                                   std::uint32_t value, std::uint16_t category, std::uint8_t unitLetter)
 {
@@ -716,11 +730,18 @@ void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t network
         return sideId == 0 || d.sideId == sideId;
     };
     std::vector<std::string> to;
+    bool slowDown = false;
     {
         ThreadSafe guard(m_playersLock);
         for (const auto& [name, d] : m_players)
-            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && reaches(*d)) to.push_back(name);
+            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && reaches(*d)) {
+                to.push_back(name);
+                slowDown = slowDown || (d->alertCategories & category) != 0;
+            }
     }
+    // An alert a player asked to be stopped for brings a running game down to compression 1.
+    if (Session* game = s->Game(); slowDown && game != nullptr && game->arena && game->arena->GetTimeCompression() != 0)
+        game->arena->SetTimeCompression(1);
     const MsgStaffMessage alert(networkId, text, value, category, unitLetter);
     for (const std::string& name : to) PostControlMessage(alert, name);
 }

@@ -133,6 +133,12 @@ public:
     /// At the first player of the calling thread's session who plays that side, or at the end (always
     /// at the end on a thread without a session).
     std::unique_ptr<ClientDataIterator> FindSessionClientBySide(std::uint16_t sideId);
+    /// The option word of the player of that side in the calling thread's session; 0xFFFF when nobody
+    /// plays it there (and on a thread without a session).
+    std::uint16_t GetSideClientOptions(std::uint16_t sideId);
+    /// The name (at most 31 characters) of the player of that side in the calling thread's session;
+    /// false when nobody plays it.
+    bool GetSideClientName(std::uint16_t sideId, std::string& name);
     /// Registers a player (the server's own entry when the name is the own name).
     ClientData* RegisterPlayer(const std::string& name);
     void RemovePlayer(const std::string& name, bool connectionGone);

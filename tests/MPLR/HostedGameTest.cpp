@@ -319,6 +319,42 @@ TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
     EXPECT_GT(r.Left(), 100u);
 }
 
+TEST_F(HostedGameTest, ASidesOptionsAreThoseOfItsPlayerInTheCallingSession)
+{
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P1")->optionFlags = 0x0021;  // after-action log and verbose weapon detection
+        queue->FindPlayer("P2")->optionFlags = 0x0040;
+    }
+    SetSideOptionSource(+[](std::uint16_t sideId) {
+        MessageQueue* q = MessageQueue::Get();
+        return q != nullptr ? q->GetSideClientOptions(sideId) : std::uint16_t{0xFFFF};
+    });
+    std::vector<std::uint16_t> words;
+    std::vector<bool> on;
+    std::vector<std::string> names;
+    OnSessionThread([&] {
+        for (std::uint16_t side : {1, 2, 3}) {
+            words.push_back(queue->GetSideClientOptions(side));
+            std::string name = "-";
+            if (!queue->GetSideClientName(side, name)) name = "none";
+            names.push_back(name);
+            for (UserOptionId id : {UserOptionId::AALog, UserOptionId::VerboseWeaponDetection, UserOptionId::MovieMaker})
+                on.push_back(UserOptionOnForSide(id, side));
+        }
+    });
+    // On the main thread no session: nobody plays anything there.
+    const std::uint16_t mainWord = queue->GetSideClientOptions(1);
+    SetSideOptionSource(nullptr);
+    EXPECT_EQ(words, (std::vector<std::uint16_t>{0x0021, 0x0040, 0xFFFF}));
+    EXPECT_EQ(names, (std::vector<std::string>{"P1", "P2", "none"}));
+    EXPECT_EQ(on, (std::vector<bool>{true, true, false, false, false, true, true, true, true}));
+    EXPECT_EQ(mainWord, 0xFFFF);
+    // Without a source a side's options are the program's.
+    SetUserOption(UserOptionId::MovieMaker, false);
+    EXPECT_FALSE(UserOptionOnForSide(UserOptionId::MovieMaker, 2));
+}
+
 TEST_F(HostedGameTest, TheGameStartOpensItsAfterActionLogBesideItsFile)
 {
     SetUserOption(UserOptionId::AALog, true);
@@ -403,6 +439,27 @@ TEST_F(HostedGameTest, StaffAlertsReachThePlayersOfTheSideAndChunksTheAsker)
         std::sort(reached.begin(), reached.end());
         EXPECT_EQ(reached, expected);
     }
+    // A player whose alert mask holds the category brings the game down to compression 1; another's
+    // alert leaves it, and a stopped game stays stopped.
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P2")->alertCategories = 0x004;
+    }
+    struct Row {
+        std::uint16_t side, category, before, after;
+    };
+    for (const Row& row : {Row{1, 0x004, 15, 15}, Row{2, 0x008, 15, 15}, Row{2, 0x004, 15, 1}, Row{2, 0x004, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(row.side) + " " + std::to_string(row.category) + " " + std::to_string(row.before));
+        std::uint16_t after = 99;
+        OnSessionThread([&] {
+            Arena& world = *CurrentSession()->arena;
+            world.SetTimeCompression(row.before);
+            queue->SendStaffAlert("Bearing", 0, row.side, 0, row.category, 'S');
+            after = world.GetTimeCompression();
+        });
+        EXPECT_EQ(after, row.after);
+    }
+    net.TakeSent();
     // The damage reports of shared game code go out the same way once the route is set.
     SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
                            std::uint16_t category, std::uint8_t unitLetter) {
