@@ -1,6 +1,7 @@
 #include "MPLR/ServerSession.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "Arena/Arena.h"
 #include "Arena/GameFile.h"
@@ -192,7 +193,18 @@ bool ServerSession::StepGame()
     if (!pendingSave.empty() && game->arena && game->arena->PendingSavePath().empty()) {
         const std::string written = SavedGameName(pendingSave);
         pendingSave.clear();
-        m_queue.AddSaveGame(written);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(written, ec)) {
+            m_queue.AddSaveGame(written);
+        } else {
+            // The one who asked for the save hears that it failed.
+            const std::string text = "Save attempt failed, HD full or Session name invalid as file name";
+            m_queue.WriteMPLog("Session " + m_name + ": " + text + " (" + written + ")\n");
+            std::string controller;
+            for (const ClientData& d : m_queue.PlayersSnapshot())
+                if (d.sessionId == m_id && (d.status & ClientData::kController) != 0) controller = d.name;
+            if (!controller.empty()) m_queue.PostControlMessage(MsgStaffMessage(0, text, 0, 0x100, 0), controller);
+        }
     }
     // Still at the pacing step: waiting for the clock or for acknowledgements.
     return game->arena && game->arena->GetPhase() == Arena::kPacing;

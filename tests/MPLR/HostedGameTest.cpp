@@ -319,6 +319,28 @@ TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
     EXPECT_GT(r.Left(), 100u);
 }
 
+TEST_F(HostedGameTest, AFailedSaveIsToldToTheController)
+{
+    Begin();
+    net.TakeSent();
+    const std::string path = tiles.Dir() + "missing/Alpha001.SAV";  // a folder that does not exist
+    OnSessionThread([&] {
+        session->pendingSave = path;
+        CurrentSession()->arena->RequestSave(path);
+        session->awaitingAcks = false;  // the pacing step is reached without acknowledgements
+    });
+    std::vector<mptest::Sent> told;
+    ASSERT_TRUE(Eventually([&] {
+        for (auto& sent : net.TakeSent())
+            if (sent.type == 13) told.push_back(sent);
+        return !told.empty();
+    }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].destination, "P1");
+    EXPECT_NE(told[0].body.find("Save attempt failed"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(HostedGameTest, ASidesOptionsAreThoseOfItsPlayerInTheCallingSession)
 {
     {
