@@ -15,6 +15,7 @@
 #include "MPLR/ServerSession.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
@@ -737,6 +738,9 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     if (!GetSessionScenarioHeader().IsSavedGame())
         for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side))
             side->RandomizeStartLocations();
+    // The session's own view: nothing shown whole, its game loading (the program's flags stay).
+    SetShowAllView(false);
+    SetScenarioLoading(true);
     if (!StartData(*s, s->lastUpdate)) {
         queue.WriteMPLog("Session " + s->Name() + ": the game could not be written; not begun\n");
         return;

@@ -161,6 +161,8 @@ ProgramIdentity SelectServerBuild()
     // its clients' acknowledgements and sends them their updates; its staff alerts go to its players;
     // its saves are written by the game file writer.
     FindSessionsBy(ServerSession::CurrentGame);
+    // Show All and scenario loading belong to each hosted game: the server's own screen keeps its own.
+    SetViewFlagsSource(ServerSession::CurrentViewFlags);
     ServerPacing pacing;
     pacing.mayPace = ServerSession::MayPace;
     pacing.paced = ServerSession::Paced;

@@ -130,6 +130,12 @@ void ServerSession::SetSideMissionFlag(std::uint16_t sideId, bool on)
     }
 }
 
+ViewFlags* ServerSession::CurrentViewFlags()
+{
+    ServerSession* s = mplr::ThreadSession();
+    return s != nullptr ? &s->viewFlags : nullptr;
+}
+
 Session* ServerSession::CurrentGame()
 {
     const ServerSession* s = mplr::ThreadSession();

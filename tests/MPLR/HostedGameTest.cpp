@@ -29,6 +29,7 @@
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
+#include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
 #include "Event/EventTypes.h"
 #include "Arena/Entities/Group.h"
@@ -317,6 +318,25 @@ TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
     EXPECT_EQ(r.u16(), 3u);  // the difficulty flags of the begin
     r.u32();
     EXPECT_GT(r.Left(), 100u);
+}
+
+TEST_F(HostedGameTest, EachSessionHasItsOwnShowAllAndLoadingFlags)
+{
+    SetViewFlagsSource(ServerSession::CurrentViewFlags);
+    SetShowAllView(true);  // the server's own screen
+    SetScenarioLoading(false);
+    const auto seen = [&] {
+        std::vector<bool> out;
+        OnSessionThread([&] { out = {ShowAllView(), ScenarioLoading()}; });
+        return out;
+    };
+    EXPECT_EQ(seen(), (std::vector<bool>{false, false}));
+    Begin();
+    EXPECT_EQ(seen(), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(ShowAllView());
+    EXPECT_FALSE(ScenarioLoading());
+    SetShowAllView(false);
+    SetViewFlagsSource(nullptr);
 }
 
 TEST_F(HostedGameTest, AFailedSaveIsToldToTheController)
