@@ -24,3 +24,13 @@ struct SentStaffAlert {
 void SendStaffAlertToClients(const std::string& text, std::uint16_t sideId, std::uint16_t networkId,
                              std::uint16_t category, std::uint32_t value);
 std::vector<SentStaffAlert> TakeSentStaffAlerts();
+
+/// A unit taken over changes side: the server tells the calling thread's session (message 67: the unit,
+/// its new side, the mission it joins); elsewhere the change is kept for whoever takes it.
+struct SentSideChange {
+    std::uint16_t unitId = 0;
+    std::int16_t sideId = 0;
+    std::uint16_t missionId = 0;
+};
+void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::uint16_t missionId);
+std::vector<SentSideChange> TakeSentSideChanges();

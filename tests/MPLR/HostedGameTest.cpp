@@ -320,6 +320,27 @@ TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
     EXPECT_GT(r.Left(), 100u);
 }
 
+TEST_F(HostedGameTest, ASideChangeIsToldToTheWholeSession)
+{
+    Begin();
+    net.TakeSent();
+    OnSessionThread([] { SendUnitSetSideToClients(kRedShip, 1, 3); });
+    const auto notices = SentOfType(67);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].destination, "Alpha");
+    LayoutMessage read(67);
+    ByteReader r(notices[0].body);
+    read.Read(r);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(read.numbers, (std::vector<std::int64_t>{kRedShip, 1, 3}));
+    // Off a session's thread nothing is sent: the change is kept.
+    SendUnitSetSideToClients(kBlueShip, 2, 0);
+    EXPECT_TRUE(SentOfType(67).empty());
+    const auto kept = TakeSentSideChanges();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].unitId, kBlueShip);
+}
+
 TEST_F(HostedGameTest, EachSessionHasItsOwnShowAllAndLoadingFlags)
 {
     SetViewFlagsSource(ServerSession::CurrentViewFlags);
