@@ -1,5 +1,7 @@
 #include "Arena/UserOptions.h"
 
+#include <atomic>
+
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +22,20 @@ std::array<UserOption, kUserOptionCount> g_options{{
 std::array<UserOption, kUserOptionCount>& UserOptions() { return g_options; }
 bool UserOptionOn(UserOptionId id) { return g_options[static_cast<int>(id)].on; }
 void SetUserOption(UserOptionId id, bool on) { g_options[static_cast<int>(id)].on = on; }
+
+namespace {
+std::atomic<SideOptionSource> g_sideOptions{nullptr};
+}
+
+void SetSideOptionSource(SideOptionSource source) { g_sideOptions = source; }
+
+bool UserOptionOnForSide(UserOptionId id, std::uint16_t sideId)
+{
+    const SideOptionSource source = g_sideOptions.load();
+    if (source == nullptr) return UserOptionOn(id);
+    const int bit = static_cast<int>(id);
+    return bit < 16 && (source(sideId) & (1u << bit)) != 0;
+}
 
 void LoadUserOptions(const std::string& programFolder)
 {

@@ -7,11 +7,13 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Plane.h"
+#include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Intercept.h"
 #include "Event/UnitFateEvents.h"
 #include "MISSION/MissionNotices.h"
 #include "MISSION/MissionRec.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "Math/NavMath.h"
 #include "common/ClearUnitPathState.h"
 #include "common/RandomGen.h"
@@ -137,6 +139,8 @@ bool BoardingEvent::BoardingResult(Unit& boarder, Unit& target)
         if (boardingFlags & kTakenOver) {
             Announce(boarder, target, " successfully took over ");
             ScheduleEvent(new UnitSetSideEvent(targetId, static_cast<std::int16_t>(boarder.sideId.Get()), captureMissionId));
+            if (sensing::GetBuild() == sensing::Build::Server)
+                SendUnitSetSideToClients(static_cast<std::uint16_t>(targetId.Get()), static_cast<std::int16_t>(boarder.sideId.Get()), captureMissionId);
             boardingFlags.ClearBits(~(kTakingOver | kRolled));
             boardingFlags.ClearBits(~((boardingFlags & kClearA) ? kClearA : kClearB));
         } else if (boardingFlags & kTakeOverFailed) {

@@ -3,6 +3,9 @@
 #include <mutex>
 
 #include "Event/GameEvent.h"
+#include "gameui/StaffAlertRoute.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
 
 namespace {
 std::mutex& Lock()
@@ -14,6 +17,11 @@ std::vector<std::unique_ptr<GameEvent>>& Sent()
 {
     static std::vector<std::unique_ptr<GameEvent>> sent;
     return sent;
+}
+std::vector<SentSideChange>& SideChanges()
+{
+    static std::vector<SentSideChange> changes;
+    return changes;
 }
 std::vector<SentStaffAlert>& Alerts()
 {
@@ -40,6 +48,11 @@ std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents()
 void SendStaffAlertToClients(const std::string& text, std::uint16_t sideId, std::uint16_t networkId,
                              std::uint16_t category, std::uint32_t value)
 {
+    // The server build routes it to the players of the game; without a route it is kept.
+    if (const StaffAlertRoute route = GetStaffAlertRoute()) {
+        route(text, networkId, sideId, value, category, 0);
+        return;
+    }
     std::lock_guard hold(Lock());
     Alerts().push_back({text, sideId, networkId, category, value});
 }
@@ -49,5 +62,26 @@ std::vector<SentStaffAlert> TakeSentStaffAlerts()
     std::lock_guard hold(Lock());
     std::vector<SentStaffAlert> out;
     out.swap(Alerts());
+    return out;
+}
+
+void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::uint16_t missionId)
+{
+    MessageQueue* queue = MessageQueue::Get();
+    if (queue != nullptr && !queue->IsClient() && MessageQueue::GetCurrentSession() != nullptr) {
+        LayoutMessage notice(static_cast<int>(MessageType::UnitSetSide));
+        notice.numbers = {unitId, sideId, missionId};
+        queue->PostSimMessage(notice);
+        return;
+    }
+    std::lock_guard hold(Lock());
+    SideChanges().push_back({unitId, sideId, missionId});
+}
+
+std::vector<SentSideChange> TakeSentSideChanges()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentSideChange> out;
+    out.swap(SideChanges());
     return out;
 }

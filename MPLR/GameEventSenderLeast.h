@@ -14,7 +14,8 @@ void SendGameEvent(GameEvent* event);
 /// The events sent since the last call, oldest first; the sender is empty afterwards.
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents();
 
-/// A staff alert the server hands to the clients of a side or network (kept, like the events).
+/// A staff alert the server hands to the clients of a side or network: sent through the staff alert
+/// route when one is set (the server build), else kept, like the events.
 struct SentStaffAlert {
     std::string text;
     std::uint16_t sideId = 0, networkId = 0, category = 0;
@@ -23,3 +24,13 @@ struct SentStaffAlert {
 void SendStaffAlertToClients(const std::string& text, std::uint16_t sideId, std::uint16_t networkId,
                              std::uint16_t category, std::uint32_t value);
 std::vector<SentStaffAlert> TakeSentStaffAlerts();
+
+/// A unit taken over changes side: the server tells the calling thread's session (message 67: the unit,
+/// its new side, the mission it joins); elsewhere the change is kept for whoever takes it.
+struct SentSideChange {
+    std::uint16_t unitId = 0;
+    std::int16_t sideId = 0;
+    std::uint16_t missionId = 0;
+};
+void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::uint16_t missionId);
+std::vector<SentSideChange> TakeSentSideChanges();

@@ -15,12 +15,32 @@
 #include "MPLR/ServerSession.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "common/IDRecList.h"
+#include "sensors/Network.h"
 #include "scenario/Side.h"
 #include "gameui/GameErrors.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
 #include "zephlib/TCPexception.h"
+
+namespace {
+// A player whose connection broke while the server sent to it: it leaves through OnLeft.
+class MsgConnectionBroken : public MessageBase {
+public:
+    explicit MsgConnectionBroken(std::string name) : m_name(std::move(name)) {}
+    int GetType() const override { return 9; }
+    void Read(ByteReader&) override {}
+    void Write(ByteWriter&) const override {}
+    void Execute(MessageQueue& queue) override { queue.OnLeft(m_name); }
+
+private:
+    std::string m_name;
+};
+}  // namespace
 
 namespace mplr {
 ServerSession*& ThreadSession()
@@ -214,11 +234,18 @@ bool MessageQueue::Send(const MessageBase& message, const std::string& destinati
         return true;
     };
     bool sent = false;
+    bool broken = false;
     for (int attempt = 0; attempt < 51 && !sent; ++attempt) {
+        // Nothing a send meets leaves it: the cycle that sends goes on.
         try {
             sent = m_network->Send(static_cast<std::uint32_t>(w.Size()), w.Data().data(), destination);
         } catch (const TCPexception& e) {
             log += "\tError in connection with " + destination + ": " + e.GetDescription() + "\n";
+            broken = true;
+            break;
+        } catch (const std::exception& e) {
+            log += "\tError in connection with " + destination + ": " + e.what() + "\n";
+            broken = true;
             break;
         }
         if (!sent) {
@@ -232,6 +259,17 @@ bool MessageQueue::Send(const MessageBase& message, const std::string& destinati
     if (sent) log += control ? "\tSend complete\n\n" : "\tSend complete.\n\n";
     else ++m_counters.sendFailures, log += "\tDropped.\n\n";
     WriteMPLog(log);
+    // A player whose connection broke leaves as a departed one does, on the main thread's next pump
+    // (the sender may be walking the players).
+    if (broken && !IsClient()) {
+        bool player = false;
+        {
+            ThreadSafe guard(m_playersLock);
+            player = destination != OwnName() && m_players.count(destination) != 0;
+        }
+        if (player) m_defaultList.Append(new MsgConnectionBroken(destination));
+        OnMessage();
+    }
     // A client's one peer is the server: a send it cannot make means the connection is gone.
     if (!sent && IsClient())
         DisconnectBecause("a message of type " + std::to_string(message.GetType()) + " could not be sent");
@@ -309,6 +347,21 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
                       " refused: " + why + "\n");
         return;
     }
+    // A session hears only its members: a player in the lobby or in another session acts not here.
+    if (ServerSession* s = GetCurrentSession(); s != nullptr && &list == &s->Messages()) {
+        bool member = false;
+        {
+            ThreadSafe guard(m_playersLock);
+            const ClientData* d = FindPlayer(sender);
+            member = d != nullptr && d->sessionId == s->Id();
+        }
+        if (!member) {
+            ++m_counters.refused;
+            ReportProblem("MessageQueue:: Message of type " + std::to_string(type) + " from " + Printable(from) +
+                          " refused: not a member of session " + s->Name() + "\n");
+            return;
+        }
+    }
     message->SetSender(sender);
     list.Append(message.release());
 }
@@ -346,7 +399,9 @@ bool MessageQueue::ProcessNetworkMessages()
     const std::string group = s != nullptr ? s->Name() : "default";
     ListOf<MessageBase>& list = s != nullptr ? s->Messages() : m_defaultList;
     bool any = false;
-    while (!m_closing.load() && m_network != nullptr) {
+    // A session's pump runs between two steps of its game: a flood of messages cannot hold the tick.
+    constexpr int kSessionPumpLimit = 64;
+    for (int n = 0; !m_closing.load() && m_network != nullptr && (s == nullptr || n < kSessionPumpLimit); ++n) {
         std::uint32_t size = 0;
         std::string from;
         std::unique_ptr<char[]> payload(m_network->Receive(size, group, from));
@@ -633,6 +688,20 @@ void MessageQueue::SetOwnClientOptions(std::uint16_t optionFlags, std::uint16_t 
     statusChanged = true;
 }
 
+std::uint16_t MessageQueue::GetSideClientOptions(std::uint16_t sideId)
+{
+    const auto player = FindSessionClientBySide(sideId);
+    return player->AtEnd() ? std::uint16_t{0xFFFF} : player->Get()->optionFlags;
+}
+
+bool MessageQueue::GetSideClientName(std::uint16_t sideId, std::string& name)
+{
+    const auto player = FindSessionClientBySide(sideId);
+    if (player->AtEnd()) return false;
+    name = player->Get()->name.substr(0, 31);
+    return true;
+}
+
 void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId,
                                   std::uint32_t value, std::uint16_t category, std::uint8_t unitLetter)
 {
@@ -641,13 +710,38 @@ void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t network
         WriteMPLog("Staff alert outside a session: " + text + "\n");
         return;
     }
+    // An alert of a network without a side goes to the players of its members' sides, once each.
+    std::vector<std::uint16_t> sides;
+    if (sideId == 0 && networkId != 0) {
+        Session* game = s->Game();
+        ::Network* network = game != nullptr && game->arena ? FindNetwork(networkId) : nullptr;
+        for (IDRec* m = network != nullptr ? network->Members().First() : nullptr; m; m = IDRecList::Next(m)) {
+            const Unit* u = FindUnit(m->GetId());
+            if (u != nullptr && u->sideId != 0 && std::find(sides.begin(), sides.end(), u->sideId) == sides.end())
+                sides.push_back(u->sideId);
+        }
+        if (sides.empty()) {
+            WriteMPLog("Staff alert of network " + std::to_string(networkId) + " reaches no side: " + text + "\n");
+            return;
+        }
+    }
+    const auto reaches = [&](const ClientData& d) {
+        if (!sides.empty()) return std::find(sides.begin(), sides.end(), d.sideId) != sides.end();
+        return sideId == 0 || d.sideId == sideId;
+    };
     std::vector<std::string> to;
+    bool slowDown = false;
     {
         ThreadSafe guard(m_playersLock);
         for (const auto& [name, d] : m_players)
-            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && (sideId == 0 || d->sideId == sideId))
+            if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && reaches(*d)) {
                 to.push_back(name);
+                slowDown = slowDown || (d->alertCategories & category) != 0;
+            }
     }
+    // An alert a player asked to be stopped for brings a running game down to compression 1.
+    if (Session* game = s->Game(); slowDown && game != nullptr && game->arena && game->arena->GetTimeCompression() != 0)
+        game->arena->SetTimeCompression(1);
     const MsgStaffMessage alert(networkId, text, value, category, unitLetter);
     for (const std::string& name : to) PostControlMessage(alert, name);
 }
@@ -676,6 +770,11 @@ std::string MessageQueue::SaveGamePath(const std::string& sessionName)
     std::string extension = dot == std::string::npos ? std::string(".SAV") : list.substr(dot, list.find(',', dot) - dot);
     // The extension comes from the settings file: only a plain one is used.
     if (extension.size() < 2 || extension.find_first_of("/\\") != std::string::npos) extension = ".SAV";
+    // The number is probed under the name the save writes (the writer settles its own extension):
+    // probing another one would overwrite an older save.
+    const std::string written = GameFileVariantInUse().targetName("x" + extension);
+    const std::size_t writtenDot = written.rfind('.');
+    if (writtenDot != std::string::npos && writtenDot > 0) extension = written.substr(writtenDot);
     const std::string path = NumberedName(m_settings.scenarioDir, FileNameSafe(sessionName), "", extension, true);
     if (path.empty() || path.size() > 254) {
         PostGameMessage("Save failed: Target path too long.");
@@ -807,13 +906,17 @@ bool MessageQueue::WaitForClientAcks(ServerSession& s, std::uint64_t now_ms)
     }
     const std::uint64_t waited = now_ms >= s.waitStart_ms ? now_ms - s.waitStart_ms : 0;
     if (waited <= m_settings.updateTimeout_ms) return false;
-    // The wait start stays: the next late member of this update is measured from the same moment.
+    // The next late member of this update gets a wait of its own: one drop does not cascade into the
+    // next player at once.
+    s.waitStart_ms = now_ms;
     SetClientSession(late, 0);
     statusChanged = true;
+    const Session* game = s.Game();
+    const bool replay = game != nullptr && game->replayPlayback != 0;
     std::ostringstream o;
     o << late << " failed to acknowlege update " << update << " recipt after " << std::fixed << std::setprecision(2)
       << static_cast<double>(waited) / 1000.0 << " seconds\n";
-    QueueSave(s);
+    if (!replay) QueueSave(s);  // a replay has nothing of its own to save
     PostGameMessage(o.str());
     WriteMPLog(o.str());
     return false;

@@ -107,7 +107,7 @@ public:
     /// Executes and deletes the first message of the list; false when it was empty.
     bool DispatchNextMessage(ListOf<MessageBase>& list);
     /// Receives and dispatches everything waiting for the calling thread (its session's group, or the
-    /// default group). Returns whether anything was done.
+    /// default group; a session's thread at most 64 messages a pump). Returns whether anything was done.
     bool ProcessNetworkMessages();
     /// The calling thread's list takes the message and runs it on its next pump.
     void QueueLocalMessage(MessageBase* message);
@@ -133,6 +133,12 @@ public:
     /// At the first player of the calling thread's session who plays that side, or at the end (always
     /// at the end on a thread without a session).
     std::unique_ptr<ClientDataIterator> FindSessionClientBySide(std::uint16_t sideId);
+    /// The option word of the player of that side in the calling thread's session; 0xFFFF when nobody
+    /// plays it there (and on a thread without a session).
+    std::uint16_t GetSideClientOptions(std::uint16_t sideId);
+    /// The name (at most 31 characters) of the player of that side in the calling thread's session;
+    /// false when nobody plays it.
+    bool GetSideClientName(std::uint16_t sideId, std::string& name);
     /// Registers a player (the server's own entry when the name is the own name).
     ClientData* RegisterPlayer(const std::string& name);
     void RemovePlayer(const std::string& name, bool connectionGone);
@@ -144,7 +150,8 @@ public:
     /// thread's game, its bit 0x04 follows the side) and everyone hears of it.
     void SetOwnClientOptions(std::uint16_t optionFlags, std::uint16_t alertCategories);
     /// A staff alert of the calling thread's game goes to the players of the session who play the side
-    /// (every player of the session for side 0), each alone.
+    /// (every player of the session for side 0; for side 0 with a network, the players of its members'
+    /// sides, once each), each alone.
     void SendStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
                         std::uint16_t category, std::uint8_t unitLetter);
     /// A rearm's reload dialog for the players of the calling thread's game who play the receiver's

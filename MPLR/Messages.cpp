@@ -15,6 +15,7 @@
 #include "MPLR/ServerSession.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
@@ -566,15 +567,15 @@ void MsgSelectScenario::Execute(MessageQueue& queue)
             return;
         }
         queue.WriteMPLog("Session " + s->Name() + ": replaying " + entry.fileName + "\n");
-        // The replay goes to the controller alone, who steers it.
-        std::string controller;
-        for (const ClientData& d : queue.PlayersSnapshot())
-            if (d.sessionId == s->Id() && (d.status & ClientData::kController) != 0 && (controller.empty() || d.name < controller))
-                controller = d.name;
+        // The replay goes to the whole session (its frames follow as updates, acknowledged like the
+        // game's); the controller steers it.
         LayoutMessage start(53);
         start.blocks.emplace_back();
-        if (controller.empty() || !PlaybackStartBlock(*s, start.blocks[0])) return;
-        queue.PostControlMessage(start, controller);
+        if (!PlaybackStartBlock(*s, start.blocks[0])) return;
+        s->lastUpdate = start.blocks[0];
+        s->awaitingAcks = true;
+        s->sentReplayOffset = s->Game()->replayOffset;
+        queue.PostSimMessage(start);
         return;
     }
     Session* game = s->Game();
@@ -737,18 +738,13 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     if (!GetSessionScenarioHeader().IsSavedGame())
         for (Side* side = world.Sides().Sides().First(); side != nullptr; side = SideList::Next(side))
             side->RandomizeStartLocations();
-    // The start data: update number, difficulty flags, user options, then the game as a saved game,
-    // with its changes gathered for the clients (and the recording) from here on.
-    ByteWriter w;
-    w.u32(s->updateNumber.load());
-    w.u16(s->difficultyFlags);
-    w.u32(mplr::UserOptionBits());
-    world.BindChangeTracking(game.replayRecording ? 3 : 2);
-    if (!WriteGameFile(game, w, false) || !w.ok()) {
+    // The session's own view: nothing shown whole, its game loading (the program's flags stay).
+    SetShowAllView(false);
+    SetScenarioLoading(true);
+    if (!StartData(*s, s->lastUpdate)) {
         queue.WriteMPLog("Session " + s->Name() + ": the game could not be written; not begun\n");
         return;
     }
-    s->lastUpdate = w.Data();
     // The game's after-action log opens with its start, as a player's game does; a log that cannot be
     // written is the server's note, not the players' concern.
     std::string failure;
@@ -767,6 +763,26 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
         overlay.blocks = {std::string(4, '\0')};
         queue.PostSimMessage(overlay);
     }
+}
+
+bool StartData(ServerSession& session, std::string& block)
+{
+    Session* game = session.Game();
+    if (game == nullptr || !game->arena) return false;
+    ByteWriter w;
+    w.u32(session.updateNumber.load());
+    w.u16(session.difficultyFlags);
+    w.u32(mplr::UserOptionBits());
+    game->arena->BindChangeTracking(game->replayRecording ? 3 : 2);
+    // Whole records written into the start data clear their marks for the clients: an idle game's
+    // first update is then the empty one.
+    const MemberChangeTracker::TrackSet before = game->recordChannelMask;
+    game->recordChannelMask = Arena::kClientChannel;
+    const bool written = WriteGameFile(*game, w, false) && w.ok();
+    game->recordChannelMask = before;
+    if (!written) return false;
+    block = w.Data();
+    return true;
 }
 
 bool PlaybackStartBlock(ServerSession& session, std::string& block)
@@ -802,11 +818,31 @@ void MsgSendSessionChunk::Execute(MessageQueue& queue)
     }
     // Both kinds are answered from the one block the session keeps. The acknowledgement wait is not
     // touched: a late request after everyone acknowledged would otherwise wait for an update never sent.
+    // A player outside the session, or one who acknowledged the block, gets nothing: a stale request
+    // would be answered from a newer block.
+    const std::string requester = Sender().empty() ? (blocks.empty() ? std::string() : blocks[0]) : Sender();
+    if (!Sender().empty() && Sender() != queue.OwnName()) {
+        ByteReader head(s->lastUpdate);
+        const std::uint32_t blockNumber = head.u32();
+        std::string why;
+        {
+            ThreadSafe guard(queue.PlayersLock());
+            const ClientData* d = queue.FindPlayer(requester);
+            if (d == nullptr || d->sessionId != s->Id()) why = "not in the session";
+            else if (!head.ok()) why = "no block to send";
+            else if (d->lastAck == blockNumber) why = "block " + std::to_string(blockNumber) + " acknowledged already";
+        }
+        if (!why.empty()) {
+            queue.WriteMPLog("Chunk request (type " + std::to_string(GetType()) + ") from " + requester + " ignored: " + why + "\n");
+            ++queue.Counts().refused;
+            return;
+        }
+    }
     bool last = false;
     ChunkMessage reply(GetType() == 48 ? 3 : 1);
     reply.chunk = GetBlobChunk(s->lastUpdate, numbers.empty() ? 0 : static_cast<std::uint32_t>(numbers[0]), last);
     reply.last = last ? 1 : 0;
-    queue.PostControlMessage(reply, Sender().empty() ? (blocks.empty() ? std::string() : blocks[0]) : Sender());
+    queue.PostControlMessage(reply, requester);
 }
 
 void MsgSaveGame::Execute(MessageQueue& queue)

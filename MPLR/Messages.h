@@ -366,7 +366,14 @@ public:
     void Execute(MessageQueue& queue) override;
 };
 
-/// The start block of message 53 (to the controller: u32 length, then this block): u32 update number,
+/// The start data of a hosted game (message 3's block): u32 update number, u16 difficulty flags, u32
+/// user-option bits, then the game as a saved game. The world's changes are gathered for the clients
+/// (and a recording) from here on, and whole records written into it stop being new for the clients.
+/// Built on the session's thread; false when the game does not write.
+class ServerSession;
+bool StartData(ServerSession& session, std::string& block);
+
+/// The start block of message 53 (to the session: u32 length, then this block): u32 update number,
 /// then the game as a saved game; the world's changes are gathered for the clients from here on. Built
 /// on the session's thread; false when the game does not write.
 class ServerSession;

@@ -1,5 +1,7 @@
 #include "MPLR/ServerProgram.h"
 
+#include "Arena/UserOptions.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -159,6 +161,8 @@ ProgramIdentity SelectServerBuild()
     // its clients' acknowledgements and sends them their updates; its staff alerts go to its players;
     // its saves are written by the game file writer.
     FindSessionsBy(ServerSession::CurrentGame);
+    // Show All and scenario loading belong to each hosted game: the server's own screen keeps its own.
+    SetViewFlagsSource(ServerSession::CurrentViewFlags);
     ServerPacing pacing;
     pacing.mayPace = ServerSession::MayPace;
     pacing.paced = ServerSession::Paced;
@@ -166,6 +170,11 @@ ProgramIdentity SelectServerBuild()
     SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
                            std::uint16_t category, std::uint8_t unitLetter) {
         if (MessageQueue* queue = MessageQueue::Get()) queue->SendStaffAlert(text, networkId, sideId, value, category, unitLetter);
+    });
+    // Shared unit code reads the options of the player of the unit's side.
+    SetSideOptionSource(+[](std::uint16_t sideId) {
+        MessageQueue* queue = MessageQueue::Get();
+        return queue != nullptr ? queue->GetSideClientOptions(sideId) : std::uint16_t{0xFFFF};
     });
     SetReloadDialogRoute(+[](std::uint16_t receiverId, std::uint16_t sourceId, std::uint16_t sideId) {
         MessageQueue* queue = MessageQueue::Get();

@@ -1,6 +1,7 @@
 #include "MPLR/ServerSession.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "Arena/Arena.h"
 #include "Arena/GameFile.h"
@@ -129,6 +130,12 @@ void ServerSession::SetSideMissionFlag(std::uint16_t sideId, bool on)
     }
 }
 
+ViewFlags* ServerSession::CurrentViewFlags()
+{
+    ServerSession* s = mplr::ThreadSession();
+    return s != nullptr ? &s->viewFlags : nullptr;
+}
+
 Session* ServerSession::CurrentGame()
 {
     const ServerSession* s = mplr::ThreadSession();
@@ -146,16 +153,21 @@ void ServerSession::Paced(Session& game)
 {
     ServerSession* s = mplr::ThreadSession();
     if (s == nullptr || s->Game() != &game || s->state.load() != 4 || !game.arena) return;
+    s->SendUpdate(game);
+}
+
+void ServerSession::SendUpdate(Session& game)
+{
     ByteWriter w;
-    w.u32(s->updateNumber.load());
+    w.u32(updateNumber.load());
     WriteCycleUpdate(game, w);
-    s->lastUpdate = w.Data();
+    lastUpdate = w.Data();
     bool last = false;
     ChunkMessage update(1);
-    update.chunk = GetBlobChunk(s->lastUpdate, 0, last);
+    update.chunk = GetBlobChunk(lastUpdate, 0, last);
     update.last = last ? 1 : 0;
-    s->awaitingAcks = true;
-    s->m_queue.PostSimMessage(update);
+    awaitingAcks = true;
+    m_queue.PostSimMessage(update);
 }
 
 void ServerSession::Start()
@@ -168,8 +180,16 @@ bool ServerSession::StepGame()
     Session* game = m_game.get();
     if (game != nullptr && game->arena && game->replayPlayback) {
         // A replay reads its frames as its controller steers it; only fast play goes on without a wait.
+        // The session is sent what the frames changed once it acknowledged the last update; meanwhile
+        // the replay holds.
+        if (!m_queue.WaitForClientAcks(*this, ClockMs())) return true;
+        if (game->replayOffset != sentReplayOffset && !lastUpdate.empty()) {
+            sentReplayOffset = game->replayOffset;
+            SendUpdate(*game);
+            return true;
+        }
         game->Cycle(Arena::MonotonicMs());
-        return game->playbackMode != Session::PlaybackMode::Fast;
+        return game->playbackMode != Session::PlaybackMode::Fast && game->replayOffset == sentReplayOffset;
     }
     if (game == nullptr || !game->arena || state.load() != 4) return true;
     // The pace the players settled on reaches the world between two steps.
@@ -179,7 +199,18 @@ bool ServerSession::StepGame()
     if (!pendingSave.empty() && game->arena && game->arena->PendingSavePath().empty()) {
         const std::string written = SavedGameName(pendingSave);
         pendingSave.clear();
-        m_queue.AddSaveGame(written);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(written, ec)) {
+            m_queue.AddSaveGame(written);
+        } else {
+            // The one who asked for the save hears that it failed.
+            const std::string text = "Save attempt failed, HD full or Session name invalid as file name";
+            m_queue.WriteMPLog("Session " + m_name + ": " + text + " (" + written + ")\n");
+            std::string controller;
+            for (const ClientData& d : m_queue.PlayersSnapshot())
+                if (d.sessionId == m_id && (d.status & ClientData::kController) != 0) controller = d.name;
+            if (!controller.empty()) m_queue.PostControlMessage(MsgStaffMessage(0, text, 0, 0x100, 0), controller);
+        }
     }
     // Still at the pacing step: waiting for the clock or for acknowledgements.
     return game->arena && game->arena->GetPhase() == Arena::kPacing;

@@ -12,6 +12,7 @@
 
 #include "MPLR/MessageBase.h"
 #include "common/ListOf.h"
+#include "gameui/SideSelectionLeast.h"
 
 class MessageQueue;
 class Session;
@@ -45,6 +46,8 @@ public:
     /// The server build's pacing of a hosted game's tick (Arena/ServerPacing.h).
     static bool MayPace(Session& game);
     static void Paced(Session& game);
+    /// The Show All and scenario-loading flags of the calling thread's session; null off session threads.
+    static ViewFlags* CurrentViewFlags();
     /// The calling thread's hosted game: null off session threads. The server's shared game code finds
     /// its current session through this.
     static Session* CurrentGame();
@@ -80,6 +83,13 @@ public:
     std::uint16_t difficultyFlags = 0;
     /// A save the running world writes at its next pacing step; the catalogue hears of it then.
     std::string pendingSave;
+    /// The session's own view flags (its thread's).
+    ViewFlags viewFlags;
+    /// Where in its recording the replay stood when the session last heard of it.
+    std::uint32_t sentReplayOffset = 0;
+    /// Writes the game's changes as the next update, keeps it as the block clients fetch, sends its
+    /// first chunk to the session and awaits the acknowledgements (the session's thread).
+    void SendUpdate(Session& game);
 
 private:
     void Run();

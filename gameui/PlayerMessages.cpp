@@ -55,6 +55,7 @@ std::atomic<StaffAlertRoute> g_staffAlertRoute{nullptr};
 }
 
 void SetStaffAlertRoute(StaffAlertRoute route) { g_staffAlertRoute = route; }
+StaffAlertRoute GetStaffAlertRoute() { return g_staffAlertRoute.load(); }
 
 void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t windowValue,
                     std::uint16_t category, std::uint8_t unitLetter)

@@ -1,5 +1,7 @@
 #include "gameui/SideSelectionLeast.h"
 
+#include <atomic>
+
 #include "gameui/GameWindows.h"
 
 #include "Arena/Arena.h"
@@ -13,9 +15,17 @@ namespace {
 std::uint16_t g_unit = 0, g_refPoint = 0, g_zone = 0;
 PathPoint* g_editedPoints = nullptr;
 bool g_editFailed = false;
-bool g_showAll = false;
-bool g_loading = false;
+ViewFlags g_viewFlags;
+std::atomic<ViewFlagsSource> g_viewFlagsSource{nullptr};
+ViewFlags& Flags()
+{
+    const ViewFlagsSource source = g_viewFlagsSource.load();
+    ViewFlags* own = source != nullptr ? source() : nullptr;
+    return own != nullptr ? *own : g_viewFlags;
+}
 }  // namespace
+
+void SetViewFlagsSource(ViewFlagsSource source) { g_viewFlagsSource = source; }
 
 std::uint16_t SelectedUnitId() { return g_unit; }
 void SetSelectedUnitId(std::uint16_t id) { g_unit = id; }
@@ -43,7 +53,7 @@ bool IsPlayerUnit(const Unit& unit)
     if (unit.GetId() == 0 || (unit.flags & Unit::kFlagRemoved)) return false;
     const Side* side = FindSide(unit.sideId);
     if (!side || !side->playerFlag) return false;
-    if (g_showAll) return true;
+    if (Flags().showAll) return true;
     const Arena* world = CurrentWorld();
     return world && unit.networkId == world->CurrentNetworkId();
 }
@@ -52,9 +62,9 @@ bool IsPlayerUnit(std::uint16_t unitId)
     const Unit* u = unitId ? FindUnit(unitId) : nullptr;
     return u && IsPlayerUnit(*u);
 }
-void SetShowAllView(bool on) { g_showAll = on; }
-bool ScenarioLoading() { return g_loading; }
-void SetScenarioLoading(bool on) { g_loading = on; }
+void SetShowAllView(bool on) { Flags().showAll = on; }
+bool ScenarioLoading() { return Flags().loading; }
+void SetScenarioLoading(bool on) { Flags().loading = on; }
 
 void RefreshSideWindow() { RecordUICall(UICall::SideWindow); }
 void OpenSideWindow() { RecordUICall(UICall::SideWindowOpen); }
@@ -91,4 +101,4 @@ std::uint16_t SelectedPolyId() { return g_selectedPoly; }
 void SetSelectedPolyId(std::uint16_t id) { g_selectedPoly = id; }
 const std::vector<std::uint16_t>& ObjectSelection() { return g_objects; }
 void SetObjectSelection(std::vector<std::uint16_t> ids) { g_objects = std::move(ids); }
-bool ShowAllView() { return g_showAll; }
+bool ShowAllView() { return Flags().showAll; }

@@ -39,6 +39,15 @@ void SetShowAllView(bool on);
 /// On while a scenario or saved game loads: the map skips units and threat zones.
 bool ScenarioLoading();
 void SetScenarioLoading(bool on);
+/// Show All and scenario loading of one game. The server keeps a set per hosted game (the calling
+/// thread's, from the source set at start-up); without a source or off a game's thread, the program's
+/// one set.
+struct ViewFlags {
+    bool showAll = false;
+    bool loading = false;
+};
+using ViewFlagsSource = ViewFlags* (*)();
+void SetViewFlagsSource(ViewFlagsSource source);
 
 /// Rebuilds the side window's lists when it exists; least form: only recorded.
 void RefreshSideWindow();

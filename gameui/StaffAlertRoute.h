@@ -7,3 +7,5 @@
 using StaffAlertRoute = void (*)(const std::string& text, std::uint16_t networkId, std::uint16_t sideId,
                                  std::uint32_t windowValue, std::uint16_t category, std::uint8_t unitLetter);
 void SetStaffAlertRoute(StaffAlertRoute route);
+/// The route set, or null.
+StaffAlertRoute GetStaffAlertRoute();

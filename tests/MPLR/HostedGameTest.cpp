@@ -2,6 +2,7 @@
 // start, orders checked against the sender's side, staff alerts and chunk requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
+#include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
 #include "Event/EventTypes.h"
 #include "Arena/Entities/Group.h"
@@ -41,6 +43,8 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
+#include "MPLR/CycleUpdate.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
@@ -288,6 +292,132 @@ TEST_F(HostedGameTest, BeginningSendsTheStartDataAndTheMissionsFollowThePlayersB
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
 }
 
+TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
+{
+    Begin();
+    // Written again with new elements in the world: what the start data carries whole, the next
+    // update does not repeat; it matches an update written with nothing changed since.
+    std::string block, first, idle;
+    OnSessionThread([&] {
+        Arena& world = *CurrentSession()->arena;
+        auto unit = std::make_unique<testunit::TestUnit>('S', 40);
+        unit->sideId = 1;
+        world.Units().Insert(std::move(unit));
+        world.Networks().Insert(std::make_unique<Network>(12));
+        ASSERT_TRUE(StartData(*session, block));
+        ByteWriter a;
+        WriteCycleUpdate(*CurrentSession(), a);
+        first = a.Data();
+        ByteWriter b;
+        WriteCycleUpdate(*CurrentSession(), b);
+        idle = b.Data();
+    });
+    EXPECT_EQ(first, idle);
+    ByteReader r(block);
+    EXPECT_EQ(r.u32(), session->updateNumber.load());
+    EXPECT_EQ(r.u16(), 3u);  // the difficulty flags of the begin
+    r.u32();
+    EXPECT_GT(r.Left(), 100u);
+}
+
+TEST_F(HostedGameTest, ASideChangeIsToldToTheWholeSession)
+{
+    Begin();
+    net.TakeSent();
+    OnSessionThread([] { SendUnitSetSideToClients(kRedShip, 1, 3); });
+    const auto notices = SentOfType(67);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].destination, "Alpha");
+    LayoutMessage read(67);
+    ByteReader r(notices[0].body);
+    read.Read(r);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(read.numbers, (std::vector<std::int64_t>{kRedShip, 1, 3}));
+    // Off a session's thread nothing is sent: the change is kept.
+    SendUnitSetSideToClients(kBlueShip, 2, 0);
+    EXPECT_TRUE(SentOfType(67).empty());
+    const auto kept = TakeSentSideChanges();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].unitId, kBlueShip);
+}
+
+TEST_F(HostedGameTest, EachSessionHasItsOwnShowAllAndLoadingFlags)
+{
+    SetViewFlagsSource(ServerSession::CurrentViewFlags);
+    SetShowAllView(true);  // the server's own screen
+    SetScenarioLoading(false);
+    const auto seen = [&] {
+        std::vector<bool> out;
+        OnSessionThread([&] { out = {ShowAllView(), ScenarioLoading()}; });
+        return out;
+    };
+    EXPECT_EQ(seen(), (std::vector<bool>{false, false}));
+    Begin();
+    EXPECT_EQ(seen(), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(ShowAllView());
+    EXPECT_FALSE(ScenarioLoading());
+    SetShowAllView(false);
+    SetViewFlagsSource(nullptr);
+}
+
+TEST_F(HostedGameTest, AFailedSaveIsToldToTheController)
+{
+    Begin();
+    net.TakeSent();
+    const std::string path = tiles.Dir() + "missing/Alpha001.SAV";  // a folder that does not exist
+    OnSessionThread([&] {
+        session->pendingSave = path;
+        CurrentSession()->arena->RequestSave(path);
+        session->awaitingAcks = false;  // the pacing step is reached without acknowledgements
+    });
+    std::vector<mptest::Sent> told;
+    ASSERT_TRUE(Eventually([&] {
+        for (auto& sent : net.TakeSent())
+            if (sent.type == 13) told.push_back(sent);
+        return !told.empty();
+    }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].destination, "P1");
+    EXPECT_NE(told[0].body.find("Save attempt failed"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(HostedGameTest, ASidesOptionsAreThoseOfItsPlayerInTheCallingSession)
+{
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P1")->optionFlags = 0x0021;  // after-action log and verbose weapon detection
+        queue->FindPlayer("P2")->optionFlags = 0x0040;
+    }
+    SetSideOptionSource(+[](std::uint16_t sideId) {
+        MessageQueue* q = MessageQueue::Get();
+        return q != nullptr ? q->GetSideClientOptions(sideId) : std::uint16_t{0xFFFF};
+    });
+    std::vector<std::uint16_t> words;
+    std::vector<bool> on;
+    std::vector<std::string> names;
+    OnSessionThread([&] {
+        for (std::uint16_t side : {1, 2, 3}) {
+            words.push_back(queue->GetSideClientOptions(side));
+            std::string name = "-";
+            if (!queue->GetSideClientName(side, name)) name = "none";
+            names.push_back(name);
+            for (UserOptionId id : {UserOptionId::AALog, UserOptionId::VerboseWeaponDetection, UserOptionId::MovieMaker})
+                on.push_back(UserOptionOnForSide(id, side));
+        }
+    });
+    // On the main thread no session: nobody plays anything there.
+    const std::uint16_t mainWord = queue->GetSideClientOptions(1);
+    SetSideOptionSource(nullptr);
+    EXPECT_EQ(words, (std::vector<std::uint16_t>{0x0021, 0x0040, 0xFFFF}));
+    EXPECT_EQ(names, (std::vector<std::string>{"P1", "P2", "none"}));
+    EXPECT_EQ(on, (std::vector<bool>{true, true, false, false, false, true, true, true, true}));
+    EXPECT_EQ(mainWord, 0xFFFF);
+    // Without a source a side's options are the program's.
+    SetUserOption(UserOptionId::MovieMaker, false);
+    EXPECT_FALSE(UserOptionOnForSide(UserOptionId::MovieMaker, 2));
+}
+
 TEST_F(HostedGameTest, TheGameStartOpensItsAfterActionLogBesideItsFile)
 {
     SetUserOption(UserOptionId::AALog, true);
@@ -351,6 +481,59 @@ TEST_F(HostedGameTest, StaffAlertsReachThePlayersOfTheSideAndChunksTheAsker)
     std::vector<std::string> to;
     for (const auto& a : alerts) to.push_back(a.destination);
     EXPECT_EQ(to, (std::vector<std::string>{"P1", "P1", "P2"}));
+    // A network without a side: the players of its members' sides, once each; none, only the log.
+    OnSessionThread([&] {
+        Arena& world = *CurrentSession()->arena;
+        for (auto [id, members] : {std::pair{std::uint16_t{7}, std::vector<std::uint16_t>{kRedShip}},
+                                   std::pair{std::uint16_t{8}, std::vector<std::uint16_t>{kBlueShip, kRedShip, kBlueShip}},
+                                   std::pair{std::uint16_t{9}, std::vector<std::uint16_t>{}}}) {
+            world.Networks().Insert(std::make_unique<Network>(id));
+            for (std::uint16_t m : members) world.Networks().Find(id)->AddMember(m);
+        }
+    });
+    for (const auto& [network, expected] : {std::pair{std::uint16_t{7}, std::vector<std::string>{"P2"}},
+                                            std::pair{std::uint16_t{8}, std::vector<std::string>{"P1", "P2"}},
+                                            std::pair{std::uint16_t{9}, std::vector<std::string>{}},
+                                            std::pair{std::uint16_t{99}, std::vector<std::string>{}}}) {
+        SCOPED_TRACE(network);
+        OnSessionThread([&] { queue->SendStaffAlert("Link", network, 0, 0, 0x004, 'S'); });
+        std::vector<std::string> reached;
+        for (const auto& a : SentOfType(13)) reached.push_back(a.destination);
+        std::sort(reached.begin(), reached.end());
+        EXPECT_EQ(reached, expected);
+    }
+    // A player whose alert mask holds the category brings the game down to compression 1; another's
+    // alert leaves it, and a stopped game stays stopped.
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P2")->alertCategories = 0x004;
+    }
+    struct Row {
+        std::uint16_t side, category, before, after;
+    };
+    for (const Row& row : {Row{1, 0x004, 15, 15}, Row{2, 0x008, 15, 15}, Row{2, 0x004, 15, 1}, Row{2, 0x004, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(row.side) + " " + std::to_string(row.category) + " " + std::to_string(row.before));
+        std::uint16_t after = 99;
+        OnSessionThread([&] {
+            Arena& world = *CurrentSession()->arena;
+            world.SetTimeCompression(row.before);
+            queue->SendStaffAlert("Bearing", 0, row.side, 0, row.category, 'S');
+            after = world.GetTimeCompression();
+        });
+        EXPECT_EQ(after, row.after);
+    }
+    net.TakeSent();
+    // The damage reports of shared game code go out the same way once the route is set.
+    SetStaffAlertRoute(+[](const std::string& text, std::uint16_t networkId, std::uint16_t sideId, std::uint32_t value,
+                           std::uint16_t category, std::uint8_t unitLetter) {
+        if (MessageQueue* q = MessageQueue::Get()) q->SendStaffAlert(text, networkId, sideId, value, category, unitLetter);
+    });
+    OnSessionThread([&] { SendStaffAlertToClients("Hit", 2, 0, 16, 32); });
+    SetStaffAlertRoute(nullptr);
+    const auto reports = SentOfType(13);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].destination, "P2");
+    EXPECT_TRUE(TakeSentStaffAlerts().empty());
     // A chunk request is answered to the asker and leaves the acknowledgement wait alone.
     OnSessionThread([&] { session->awaitingAcks = false; });
     From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
@@ -360,6 +543,27 @@ TEST_F(HostedGameTest, StaffAlertsReachThePlayersOfTheSideAndChunksTheAsker)
     EXPECT_FALSE(awaiting);
     From("P2", MsgSendSessionChunk(49, 0, "P1"), "Alpha");  // naming another: refused
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
+    // Once P2 acknowledged the block its requests go unanswered (a stale one would get a newer block);
+    // P1 still gets it. Nothing of this touches the wait.
+    From("P2", MsgClientAck("P2", 1), "Alpha");
+    net.TakeSent();
+    From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 2; }));
+    From("P1", MsgSendSessionChunk(49, 0, "P1"), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 1).empty(); }));
+    EXPECT_TRUE(net.SentTo("P2", 3).empty());
+    // Out of the session, nothing is taken from it (not even an acknowledgement of its own).
+    ASSERT_TRUE(queue->SetClientSession("P2", 0));
+    From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
+    From("P2", MsgClientAck("P2", 7), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 4; }));
+    EXPECT_TRUE(net.SentTo("P2", 3).empty());
+    std::uint32_t ack = 0;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        ack = queue->FindPlayer("P2")->lastAck;
+    }
+    EXPECT_NE(ack, 7u);  // leaving cleared it; the refused one set nothing
 }
 
 TEST_F(HostedGameTest, ANewControllerAnnouncesTheServersOptions)
@@ -1171,7 +1375,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerAlone)
+TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSession)
 {
     std::int16_t set = -1, key = -1;
     for (std::int16_t c = 0; c < 4 && key < 0; ++c)
@@ -1188,14 +1392,14 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerA
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
     net.TakeSent();
     From("P1", MsgSelectScenario(key, 1), "Alpha");
-    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P1", 53).empty(); }));
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("Alpha", 53).empty(); }));
+    EXPECT_TRUE(net.SentTo("P1", 53).empty());
     EXPECT_TRUE(net.SentTo("P2", 53).empty());
-    EXPECT_TRUE(net.SentTo("Alpha", 53).empty());
     bool replaying = false;
     OnSessionThread([&] { replaying = CurrentSession()->replayPlayback != 0; });
     EXPECT_TRUE(replaying);
     LayoutMessage start(53);
-    const std::string body = net.SentTo("P1", 53).front().body;
+    const std::string body = net.SentTo("Alpha", 53).front().body;
     ByteReader r(body);
     start.Read(r);
     ASSERT_TRUE(r.ok());
@@ -1203,6 +1407,22 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheControllerA
     ByteReader block(start.blocks[0]);
     EXPECT_EQ(block.u32(), 1u);  // the update number, then the game
     EXPECT_GT(block.Left(), 1000u);
+    // Everyone acknowledges the start block like the start data; a member's chunk request of it is
+    // answered until then.
+    const auto awaiting = [&] {
+        bool out = false;
+        OnSessionThread([&] { out = session->awaitingAcks; });
+        return out;
+    };
+    EXPECT_TRUE(awaiting());
+    From("P2", MsgSendSessionChunk(48, 0, "P2"), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("P2", 3).empty(); }));
+    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return !awaiting(); }));
+    // P2 steers nothing.
+    const std::uint64_t refusedBefore = queue->Counts().refused.load();
+    From("P2", MsgSessionPlayback(0, 2), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 1; }));
     // The controller steers it (a recording without frames pauses again at once; the direction stays).
     From("P1", MsgSessionPlayback(0, 2), "Alpha");
     int direction = 1;

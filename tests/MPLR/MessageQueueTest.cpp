@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Arena/GameFile.h"
+
 #include <chrono>
 #include <thread>
 
@@ -116,6 +118,29 @@ TEST_F(MessageQueueTest, RetriesARefusedSendFiftyTimesButNotForAPlayerWhoIsGone)
     net.unreachable.insert("Gone");
     EXPECT_FALSE(queue->PostSimMessage(MsgGameOver(), "Gone"));  // logged and dropped, no exception
     EXPECT_EQ(net.attempts, 1);
+}
+
+TEST_F(MessageQueueTest, APlayerWhoseConnectionBreaksLeavesAsADepartedOne)
+{
+    Join("P1");
+    Join("P2");
+    net.TakeSent();
+    net.broken.insert("P2");
+    net.attempts = 0;
+    EXPECT_FALSE(queue->PostControlMessage(MsgGameOver(), "P2"));  // thrown inside, not out
+    EXPECT_EQ(net.attempts, 1);
+    EXPECT_EQ(Player("P2").name, "P2");  // the main thread's next pump takes it out
+    Pump();
+    EXPECT_EQ(Player("P2").name, "");
+    EXPECT_EQ(Player("P1").name, "P1");
+    bool told = false;
+    for (const auto& sent : net.TakeSent()) told = told || sent.type == 9;
+    EXPECT_TRUE(told);
+    // A group or a name nobody has is no player: nothing leaves.
+    net.broken.insert("default");
+    EXPECT_FALSE(queue->PostControlMessage(MsgGameOver(), "default"));
+    Pump();
+    EXPECT_EQ(Player("P1").name, "P1");
 }
 
 TEST_F(MessageQueueTest, NewcomerLearnsThePlayersTheSessionsAndTheFirstDatabaseChunk)
@@ -370,6 +395,26 @@ TEST_F(MessageQueueTest, WatchdogWaitsForEveryPlayingMemberAndSendsTheLateOneBac
     EXPECT_EQ(posted, (std::vector<std::string>{"P2 failed to acknowlege update 1 recipt after 0.05 seconds\n"}));
     EXPECT_TRUE(queue->WaitForClientAcks(*s, 5052));
     EXPECT_EQ(s->updateNumber.load(), 2u);
+
+    // Two late members: after the first goes, the second gets a full wait of its own (no cascade).
+    ASSERT_TRUE(queue->SetClientSession("P4", id));
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->FindPlayer("P3")->status &= ~ClientData::kSkipChecks;
+    }
+    s->awaitingAcks = true;
+    ack("P1", 2);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 6000));
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 6051));
+    EXPECT_EQ(Player("P3").sessionId, 0u);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 6060));
+    EXPECT_EQ(Player("P4").sessionId, id);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 6101));
+    EXPECT_EQ(Player("P4").sessionId, id);
+    EXPECT_FALSE(queue->WaitForClientAcks(*s, 6102));
+    EXPECT_EQ(Player("P4").sessionId, 0u);
+    EXPECT_TRUE(queue->WaitForClientAcks(*s, 6103));
+    EXPECT_EQ(s->updateNumber.load(), 3u);
     SetGameMessageListener(nullptr);
     // The session's own thread was asked to save its game.
     EXPECT_TRUE(Eventually([&] { return logs.Read("Alpha.001-Server.EVT").find("Message of type 54 dispatched") != std::string::npos; }));
@@ -572,4 +617,22 @@ TEST(MessageQueueSaves, ASessionsSaveTakesTheFirstFreeNumberAndTheListedExtensio
     EXPECT_EQ(queue.SaveGamePath("../up"), scenarios.Dir() + ".._up001.SAV");
     // A path past 254 characters is not saved.
     EXPECT_EQ(queue.SaveGamePath(std::string(260, 'a')), "");
+}
+
+TEST(MessageQueueSaves, TheNumberIsProbedUnderTheNameTheSaveWrites)
+{
+    // The game file writer saves as ".SAV" whatever the list says: probing ".GAM" would pick 001 and
+    // overwrite the older save.
+    TempFolder scenarios{"saves"};
+    mptest::FakeNetwork net;
+    MessageQueue::Settings s;
+    s.ownName = "Server";
+    s.network = &net;
+    s.scenarioDir = scenarios.Dir();
+    s.saveGameList = "Games|*.GAM";
+    MessageQueue queue(s);
+    scenarios.Write("Alpha001.SAV", "x");
+    const std::string path = queue.SaveGamePath("Alpha");
+    EXPECT_EQ(path, scenarios.Dir() + "Alpha002.SAV");
+    EXPECT_EQ(SavedGameName(path), path);
 }

@@ -1,7 +1,12 @@
 // One payload as a client's connection "P1" delivers it to the server: the envelope is decoded and
 // checked, the body read by its type, and whatever is accepted is dispatched. Every body that reads is
-// written again and must read back to the same bytes.
+// written again and must read back to the same bytes. Then the same payload reaches session "Alpha",
+// which hosts a small world of two sides, from its controller P1 or its member P2 (the envelope's
+// sender), and is carried out on this thread as the session's own.
 #include "FuzzTarget.h"
+
+#include <filesystem>
+
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
@@ -17,23 +22,87 @@
 #include "navigation/PathPoint.h"
 #include "support/MpFakeNetwork.h"
 #include "support/MpMessageFill.h"
+#include "support/SensingWorld.h"
+#include "support/TempFolder.h"
+#include "support/TestUnit.h"
+#include "Arena/SessionFinder.h"
+#include "Arena/Session.h"
+#include "scenario/Side.h"
+
+namespace mplr {
+ServerSession*& ThreadSession();
+}
 
 namespace {
+
+constexpr std::uint32_t kAlpha = 60000;
 
 struct Server {
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
+    TempFolder tiles{"mpfuzz"};
+    TempFolder saves{"mpfuzzsaves"};  // the scenario folder: saves go there and are cleared
+    // The hosted session runs no thread of its own: this thread pumps it.
+    std::unique_ptr<ServerSession> alpha;
     Server()
     {
         MessageQueue::Settings s;
         s.ownName = "Server";
         s.network = &net;
         s.maxSessions = 2;
+        s.scenarioDir = saves.Dir();
         queue = std::make_unique<MessageQueue>(s);
         queue->OnJoined("P1");
         queue->OnJoined("P2");
         while (queue->ProcessNetworkMessages()) {
         }
+        FindSessionsBy(ServerSession::CurrentGame);
+        alpha = std::make_unique<ServerSession>(*queue, kAlpha, "Alpha");
+        auto game = std::make_unique<Session>();
+        if (sensingworld::LoadMap(*game, tiles.Dir())) {
+            Arena& world = *game->arena;
+            for (std::uint16_t side : {1, 2}) {
+                world.Sides().AddSide(side, side == 1 ? "Blue" : "Red");
+                auto unit = std::make_unique<testunit::TestUnit>('S', static_cast<std::uint16_t>(4 + side));
+                unit->sideId = side;
+                world.Units().Insert(std::move(unit));
+                world.Sides().Find(side)->operations.AssignUnit(static_cast<std::uint16_t>(4 + side), OperationsManager::kNoMission);
+            }
+            for (std::uint16_t n : {1, 2}) {
+                world.Networks().Insert(std::make_unique<Network>(n));
+                world.Networks().Find(n)->AddMember(static_cast<std::uint16_t>(4 + n));
+            }
+        }
+        mplr::ThreadSession() = alpha.get();
+        alpha->SetGame(std::move(game));
+        mplr::ThreadSession() = nullptr;
+    }
+    /// P1 controls Alpha (not yet begun) and plays side 1, P2 plays side 2.
+    void ResetAlpha()
+    {
+        alpha->state = 3;
+        queue->UpdateSessionInfo(SessionInfo{static_cast<std::uint16_t>(kAlpha), "Alpha", 3});
+        for (const char* name : {"P1", "P2"}) {
+            queue->SetClientSession(name, kAlpha);
+            ThreadSafe guard(queue->PlayersLock());
+            if (ClientData* d = queue->FindPlayer(name)) {
+                d->sideId = name[1] == '1' ? 1 : 2;
+                d->lastAck = 0;
+                if (name[1] == '1') d->status |= ClientData::kController;
+                else d->status &= ~ClientData::kController;
+            }
+        }
+    }
+    void PumpAlpha(const std::string& from, std::string_view payload)
+    {
+        ResetAlpha();
+        net.Deliver(from, std::string(payload), "Alpha");
+        mplr::ThreadSession() = alpha.get();
+        while (queue->ProcessNetworkMessages()) {
+        }
+        mplr::ThreadSession() = nullptr;
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(saves.Path(), ec)) std::filesystem::remove_all(f.path(), ec);
     }
 };
 
@@ -76,6 +145,13 @@ ORVANEL_FUZZ_TARGET(data, size)
     }
     while (server->queue->SessionCount() > 0) server->queue->ReapFinishedSessions();
     server->queue->SetClientSession("P1", 0);
+    // In the session: as its member or as its controller, by the envelope's sender.
+    ByteReader env(payload);
+    const std::string sender = env.str16();
+    server->PumpAlpha(sender == "P2" ? "P2" : "P1", payload);
+    server->net.TakeSent();
+    server->queue->SetClientSession("P1", 0);
+    server->queue->SetClientSession("P2", 0);
     return 0;
 }
 
@@ -90,6 +166,18 @@ std::vector<FuzzSeed> FuzzSeeds()
     seeds.push_back({"create-session", mptest::Envelope("P1", 100, MsgCreateSession("Alpha", "P1"))});
     seeds.push_back({"chat", mptest::Envelope("P1", 101, MsgChat(0, std::string("P1 (all) : hi\n\0", 15)))});
     seeds.push_back({"sender-bar", mptest::Envelope("P1|x", 102, MsgGetBattlesets())});
+    // The session's messages as its member sends them (the controller's are the typed seeds above).
+    for (std::uint32_t type : {2u, 21u, 28u, 29u, 32u, 43u, 48u, 49u, 50u, 54u}) {
+        std::unique_ptr<MessageBase> m = mptest::Filled(type);
+        if (m) seeds.push_back({"member-type-" + std::to_string(type), mptest::Envelope("P2", type, *m)});
+    }
+    seeds.push_back({"member-ack", mptest::Envelope("P2", 104, MsgClientAck("P2", 1))});
+    seeds.push_back({"member-ack-other", mptest::Envelope("P2", 105, MsgClientAck("P1", 1))});
+    seeds.push_back({"member-chunk", mptest::Envelope("P2", 106, MsgSendSessionChunk(49, 3, "P2"))});
+    seeds.push_back({"controller-begin", mptest::Envelope("P1", 107, MsgBeginScenario(3))});
+    seeds.push_back({"controller-chunk-far", mptest::Envelope("P1", 108, MsgSendSessionChunk(48, 0xFFFFFFFF, "P1"))});
+    seeds.push_back({"controller-playback", mptest::Envelope("P1", 109, MsgSessionPlayback(1, 2))});
+    seeds.push_back({"controller-save", mptest::Envelope("P1", 110, MsgSaveGame())});
     // Orders with their nested blocks as the game's own writers make them.
     const auto order = [&](const std::string& name, int type, std::vector<std::int64_t> numbers, std::vector<std::string> blocks) {
         MsgUnitOrder m(type);

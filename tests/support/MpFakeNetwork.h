@@ -15,6 +15,7 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "zephlib/INetwork.h"
+#include "zephlib/TCPexception.h"
 
 namespace mptest {
 
@@ -58,6 +59,7 @@ public:
             return false;
         }
         if (unreachable.count(destination) != 0) return false;
+        if (broken.count(destination) != 0) throw TCPexception("connection reset by " + destination);
         ByteReader r(std::string_view(static_cast<const char*>(bytes), count));
         Sent s;
         s.destination = destination;
@@ -103,6 +105,8 @@ public:
     std::map<std::string, std::set<std::string>> groups;
     std::vector<Sent> sent;
     std::set<std::string> unreachable;
+    /// Sends to these throw, as a connection reset does.
+    std::set<std::string> broken;
     int failuresLeft = 0;
     int attempts = 0;
 
