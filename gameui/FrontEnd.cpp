@@ -10,6 +10,7 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "gameui/FrontEndWindow.h"
 #include "gameui/Game2UISearches.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
@@ -38,16 +39,10 @@ void OpenFrontEnd()
 {
     ThreadSafe guard(GlobalUILock());
     g_frontEndOpen = true;
-    // The start screen is one window over the whole screen; its choices come with the front end.
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
-    Orvanel_Display* display = InterfaceDisplay();
-    if (windows && display) {
-        auto* screen = new UIW_WINDOW(0, 0, display->columns, display->lines, 0, WOAF_NO_SIZE | WOAF_NO_MOVE);
-        screen->statusFlags |= WOS_GRAPHICS;  // placed in pixels: the display's size, not that many text cells
-        // Framed and titled, so the player sees where the program is.
-        screen->AddObject(new UIW_BORDER);
-        screen->AddObject(new UIW_TITLE("Orvanel 3"));
-        windows->AddWindow(screen);
+    if (windows && InterfaceDisplay()) {
+        if (FrontEndWindow* open = CurrentFrontEnd()) windows->AddWindow(open);  // one start screen: to the front
+        else windows->AddWindow(new FrontEndWindow);
     }
     LogLine("Start screen opened.");
 }
