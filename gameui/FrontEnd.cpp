@@ -15,6 +15,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/Screenshots.h"
 #include "uikit/OrvanelDisplay.h"
@@ -98,13 +99,23 @@ bool StartScenario(const std::string& path)
 
 bool StartScenarioFile(const std::string& path) { return StartScenario(path); }
 
+bool StartChosenScenario(const std::string& path)
+{
+    if (!StartScenario(path)) return false;
+    Session* session = CurrentSession();
+    if (Program().autoRunMode || !session || !session->arena) return true;
+    // A scenario is played from the side the player picks; a saved game keeps its side when it has one.
+    if (!session->header.IsSavedGame() || session->arena->Sides().GetCurrentSideId() == 0) OpenSideChoice();
+    return true;
+}
+
 bool LoadScenarioFromRequester(const std::string& name)
 {
     if (name.empty()) {
         OpenFrontEnd();
         return false;
     }
-    return StartScenario(name);
+    return StartChosenScenario(name);
 }
 
 bool LoadReplayFromRequester(const std::string& name)

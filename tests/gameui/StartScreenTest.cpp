@@ -124,7 +124,8 @@ TEST_F(StartScreenTest, ListsBattleSetsShowsTheFirstAndStartsWithThreeEventsInOr
     RunUserEvents();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], scenarios + "Sample.scn no-scheme open");
-    EXPECT_EQ(CurrentFrontEnd(), nullptr);
+    // A scenario that does not load leaves the player on a start screen again.
+    EXPECT_NE(CurrentFrontEnd(), nullptr);
 }
 
 TEST_F(StartScreenTest, ARefusedBattleSetListsNothingAndAReplacedSetBlocksTheStart)

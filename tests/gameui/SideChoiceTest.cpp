@@ -1,0 +1,109 @@
+// The side choice and the difficulty window on the memory display over the small Game2UI world: which
+// sides are offered, what confirm and cancel leave in the world, and the difficulty masks.
+#include <gtest/gtest.h>
+
+#include "Arena/GameSettings.h"
+#include "Game2UIWorld.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/SidesWindow.h"
+#include "gameui/UserEventQueue.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/UIWindowManager.h"
+
+namespace g2ui {
+namespace {
+
+class SideChoiceTest : public Game2UIWorld {
+protected:
+    void SetUp() override
+    {
+        Game2UIWorld::SetUp();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        AddUnit('S', 10, 1);
+        AddUnit('S', 20, 2, 7);
+        AddUnit('S', 30, 3, 7);
+        World().Sides().Find(1)->briefing = "Blue's orders: hold the strait.";
+        World().Sides().Find(1)->operations.SetCurrentUnit(10);
+        // Red is playable but has no unit to command; Green has one but is the computer's.
+        World().Sides().Find(3)->operations.SetCurrentUnit(30);
+        World().Sides().Find(3)->SetHumanPlayable(0);
+        World().Sides().SetCurrentSide(static_cast<Side*>(nullptr));
+    }
+    void TearDown() override
+    {
+        RunUserEvents();
+        DestroyInterface();
+        ResetGameSettings();
+        Game2UIWorld::TearDown();
+    }
+    MemoryGraphics library;
+    ScriptedInputSource input;
+};
+
+TEST_F(SideChoiceTest, OffersPlayableSidesWithAUnitAndConfirmMakesThePlayersSide)
+{
+    SidesWindow* w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(OpenSideChoice(), w) << "one side choice";
+    EXPECT_EQ(w->ListedSides(), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(w->ShownSide(), 1);
+    EXPECT_EQ(w->Description(), "Blue's orders: hold the strait.");
+    // The world is untouched until confirm.
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 0);
+    w->Press(SidesWindow::kConfirm);
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 1);
+    EXPECT_EQ(World().Sides().Find(1)->playerFlag, 1);
+    RunUserEvents();
+    EXPECT_EQ(CurrentSideChoice(), nullptr);
+}
+
+TEST_F(SideChoiceTest, CancelLeavesTheWorldsSideAndNoPlayableSideListsNothing)
+{
+    World().Sides().SetCurrentSide(3);
+    SidesWindow* w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    w->Press(SidesWindow::kCancel);
+    RunUserEvents();
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 3);
+    World().Sides().Find(1)->SetHumanPlayable(0);
+    w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->ListedSides().empty());
+    w->Confirm();
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 3);
+}
+
+TEST_F(SideChoiceTest, DifficultyChoicesSetTheMasksAndHardEnforcesRealTime)
+{
+    struct Case {
+        int choice;
+        std::uint16_t difficulty, realism;
+    };
+    const Case cases[] = {{DifficultyWindow::kEasy, 15, 127}, {DifficultyWindow::kAverage, 3, 55}, {DifficultyWindow::kHard, 0, 0}};
+    for (const Case& c : cases) {
+        DifficultyWindow* d = OpenDifficultyWindow();
+        ASSERT_NE(d, nullptr);
+        d->Choose(c.choice);
+        EXPECT_EQ(DifficultyWindow::PendingDifficulty(), c.difficulty);
+        EXPECT_EQ(DifficultyWindow::PendingRealism(), c.realism);
+        d->Confirm();
+        RunUserEvents();
+        EXPECT_EQ(DifficultyWindow::PendingDifficulty(), DifficultyWindow::kUnset) << "closing forgets the pending masks";
+        EXPECT_EQ(Game().realismLevel, c.realism);
+        EXPECT_EQ(static_cast<std::uint16_t>(static_cast<std::uint16_t>(session->realismLevel)), c.choice == DifficultyWindow::kHard ? 0x100 : c.difficulty);
+    }
+    // Easy after Hard clears the real-time bit again; Default keeps what the session has.
+    DifficultyWindow* d = OpenDifficultyWindow();
+    d->Choose(DifficultyWindow::kEasy);
+    d->Confirm();
+    RunUserEvents();
+    EXPECT_EQ(static_cast<std::uint16_t>(session->realismLevel) & 0x100, 0);
+    d = OpenDifficultyWindow();
+    d->Confirm();
+    RunUserEvents();
+    EXPECT_EQ(static_cast<std::uint16_t>(session->realismLevel), 15);
+}
+
+}  // namespace
+}  // namespace g2ui
