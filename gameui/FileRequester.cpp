@@ -198,11 +198,15 @@ File_Requester::File_Requester(int mode, const std::string& pattern, const std::
       m_mode(mode), m_pattern(pattern.substr(0, kFieldLength)), m_folder(WithoutTrailingSeparator(folder)), m_answer(std::move(answer))
 {
     statusFlags |= WOS_GRAPHICS;
-    if (m_folder.empty()) m_folder = std::filesystem::current_path().string();
+    // Shown and kept absolute: the process's working directory is never the requester's.
+    std::error_code ec;
+    if (m_folder.empty()) m_folder = std::filesystem::current_path(ec).string();
+    else if (!plat::HasDriveLetter(m_folder) && m_folder.front() != '/' && m_folder.front() != '\\')
+        m_folder = WithoutTrailingSeparator(std::filesystem::absolute(plat::ToNativePath(m_folder), ec).lexically_normal().string());
     const int ch = CellHeight(), cw = CellWidth();
     AddObject(new UIW_BORDER);
     AddObject(new UIW_TITLE(RequesterTitle(mode).c_str()));
-    const int top = ch + 6, lists = kHeight - 6 * ch - 30;
+    const int top = 6, lists = kHeight - 7 * ch - 44;
     AddObject(AtPixel(new UIW_PROMPT(0, 0, 10, "File Name:", 0), 8, top, 12 * cw, ch));
     AddObject(m_name = AtPixel(new UIW_STRING(0, 0, 30, m_pattern.c_str(), static_cast<int>(kFieldLength), 0, WOF_BORDER),
                                8 + 12 * cw, top, kWidth - 24 - 12 * cw, ch + 2));
@@ -224,7 +228,7 @@ File_Requester::File_Requester(int mode, const std::string& pattern, const std::
     };
     std::vector<Button> buttons = {{"~Ok", kOkValue}, {fromStart ? "Load Battleset" : "~Cancel", kCancelValue}};
     if (mode == kRequestLoadGame) buttons.push_back({"~Exit", kExitValue});
-    const int buttonTop = kHeight - 2 * ch - 10, buttonWidth = 16 * cw;
+    const int buttonTop = kHeight - 3 * ch - 16, buttonWidth = 16 * cw;
     for (std::size_t i = 0; i < buttons.size(); ++i)
         AddObject(AtPixel(new UIW_BUTTON(0, 0, 16, buttons[i].text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, ButtonPressed, buttons[i].value),
                           8 + static_cast<int>(i) * (buttonWidth + 16), buttonTop, buttonWidth, ch + 8));
