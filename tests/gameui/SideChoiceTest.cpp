@@ -4,6 +4,8 @@
 
 #include "Arena/GameSettings.h"
 #include "Game2UIWorld.h"
+#include "Arena/TimeCompression.h"
+#include "gameui/EndOfPlayWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/SidesWindow.h"
 #include "gameui/UserEventQueue.h"
@@ -103,6 +105,49 @@ TEST_F(SideChoiceTest, DifficultyChoicesSetTheMasksAndHardEnforcesRealTime)
     d->Confirm();
     RunUserEvents();
     EXPECT_EQ(static_cast<std::uint16_t>(session->realismLevel), 15);
+}
+
+TEST_F(SideChoiceTest, PauseButtonActsOnlyWhileTheClockStandsAndOutcomeWindowsSayContinue)
+{
+    TimeCompression().stopped = 1;
+    ModalPauseWindow* pause = OpenPauseWindow();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(OpenPauseWindow(), pause) << "one pause window";
+    // The clock restarted from the menu: the button does nothing.
+    TimeCompression().stopped = 0;
+    pause->Press();
+    RunUserEvents();
+    EXPECT_EQ(CurrentPauseWindow(), pause);
+    TimeCompression().stopped = 1;
+    pause->Press();
+    RunUserEvents();
+    EXPECT_EQ(CurrentPauseWindow(), nullptr);
+
+    auto* victory = new ModalPauseWindow(ModalPauseWindow::kPausePicture, ModalPauseWindow::kVictory);
+    InterfaceWindowManager()->AddWindow(victory);
+    EXPECT_STREQ(ModalPauseWindow::Title(ModalPauseWindow::kVictory), "Congratulations, you have met the victory conditions!");
+    victory->Press();
+    RunUserEvents();
+    EXPECT_EQ(CurrentPauseWindow(), nullptr);
+    EXPECT_EQ(TimeCompression().stopped, 1) << "an outcome window leaves the clock alone";
+}
+
+TEST_F(SideChoiceTest, EvaluationWindowStopsTheClockAndEachReportStartsAfresh)
+{
+    World().Sides().SetCurrentSide(1);
+    TimeCompression().stopped = 0;
+    BackEndWindow* w = OpenBackEndWindow(true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TimeCompression().stopped, 1);
+    EXPECT_EQ(w->Report().rfind(BackEndWindow::kTerminatedEarly, 0), 0u) << w->Report();
+    World().Sides().Find(1)->victory.AddLoss(7, 'S', 2);
+    w->Press(BackEndWindow::kAllLosses);
+    const std::string once = w->Report();
+    w->Press(BackEndWindow::kAllLosses);
+    EXPECT_EQ(w->Report(), once) << "the second press shows the report once";
+    EXPECT_EQ(once.rfind(BackEndWindow::kTerminatedEarly, 0), 0u);
+    w->Press(BackEndWindow::kEvaluation);
+    EXPECT_NE(w->Report().find("Blue"), std::string::npos) << w->Report();
 }
 
 }  // namespace
