@@ -115,9 +115,9 @@ ModalPauseWindow::ModalPauseWindow(std::uint32_t pictureId, int kind)
                                                                       : "Could not allocate for this PCX object.");
     } else {
         // Sized to the picture with room for the title above and the button beside its foot.
-        width = m_picture->width + 12;
+        width = std::max<int>(m_picture->width + 12, static_cast<int>(std::string(Title(kind)).size() + 4) * CellWidth());
         height = m_picture->height + 28 + 2 * ch;
-        const int left = (DisplayWidth() - m_picture->width) / 2, top = (DisplayHeight() - m_picture->height) / 2;
+        const int left = (DisplayWidth() - width) / 2, top = (DisplayHeight() - m_picture->height) / 2;
         relativeRegion = {left, top, left + width, top + height};
     }
     AddObject(new UIW_BORDER);
@@ -150,7 +150,7 @@ int ModalPauseWindow::HandleEvent(UI_EVENT& event)
     const int result = UIW_WINDOW::HandleEvent(event);
     if ((event.type == UIEventCode::BecomeCurrent || event.type == UIEventCode::Create || event.type == UIEventCode::Redisplay) &&
         screenId && Display() && m_picture && m_picture->status == PcxPicture::kDecoded) {
-        const int left = screenRegion.left + 7, top = screenRegion.bottom - 5 - m_picture->height - 2 * CellHeight();
+        const int left = screenRegion.left + (screenRegion.right - screenRegion.left + 1 - m_picture->width) / 2, top = screenRegion.bottom - 5 - m_picture->height - 2 * CellHeight();
         Display()->DrawBitmap(screenId, left, top, m_picture->width, m_picture->height, m_picture->pixels.data(), nullptr, &screenRegion);
     }
     return result;

@@ -1,7 +1,9 @@
 // The game from its start screen, as a player meets it under a private Xvfb: "Scenario Selection" lists
 // the sample battle set with its description; clicking "Sample" shows the scenario's description; Enter
 // loads it and opens the side choice offering Blue only, with Blue's briefing; Difficulty, Hard, Ok;
-// Ok: the map with the message log; Alt+X and Enter end the program with 0. A second run shows Load
+// Ok: the map with the message log; with real time enforced F12 twice shows "Game Paused" and Resume
+// goes on; Resign shows the outcome window over the evaluation, which begins with the early end; End
+// Scenario brings back the start screen; Alt+X and Enter end the program with 0. A second run shows Load
 // File's requester listing the sample files and Esc brings the start screen back. Writes
 // screens/play-through/NN-<screen>.png.
 #include <gtest/gtest.h>
@@ -137,6 +139,46 @@ TEST_F(PlayThrough, StartScreenSideChoiceDifficultyAndTheGameThenExit)
     EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
     Shot("05-game");
 
+    // Hard enforces real time: F12 starts the clock, F12 again stops it and the pause window shows;
+    // Resume starts it again.
+    driver->Click(kWidth - 60, 60);
+    driver->Keys({"F12", "F12"});
+    std::vector<TextLine> pauseLines;
+    const std::string paused = driver->Text(driver->Whole(), ScreenDriver::Has("Game Paused"), &pauseLines);
+    ASSERT_NE(paused.find("Game Paused"), std::string::npos) << paused;
+    Shot("06-paused");
+    const auto [rx, ry] = ScreenDriver::Find(pauseLines, "Resume");
+    ASSERT_GE(rx, 0) << paused;
+    driver->Click(rx, ry);
+    const std::string resumed = driver->Screen(ScreenDriver::Lacks("Game Paused"));
+    EXPECT_EQ(resumed.find("Game Paused"), std::string::npos) << resumed;
+
+    // Resign: the outcome window over the evaluation, which begins with the early end.
+    ASSERT_TRUE(driver->ChooseMenuItem("Game", "Resign"));
+    driver->Screen(ScreenDriver::Has("Resign"));
+    driver->Keys({"Return"});
+    std::vector<TextLine> outcomeLines;
+    const std::string outcome = driver->Text(driver->Whole(), ScreenDriver::Has("Continue"), &outcomeLines);
+    ASSERT_NE(outcome.find("Continue"), std::string::npos) << outcome << folder.Read("stderr.txt");
+    EXPECT_NE(outcome.find("victory conditions"), std::string::npos) << outcome;
+    Shot("07-outcome");
+    const auto [ox, oy] = ScreenDriver::Find(outcomeLines, "Continue");
+    driver->Click(ox, oy);
+    std::vector<TextLine> endLines;
+    const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("Scenario Terminated Before Duration Expired."), &endLines);
+    EXPECT_NE(evaluation.find("End of Scenario Evaluation"), std::string::npos) << evaluation;
+    EXPECT_NE(evaluation.find("Scenario Terminated Before Duration Expired."), std::string::npos) << evaluation;
+    EXPECT_NE(evaluation.find("Blue"), std::string::npos) << evaluation;
+    Shot("08-evaluation");
+
+    // End Scenario: back to the start screen.
+    const auto [ex, ey] = ScreenDriver::Find(endLines, "End Scenario");
+    ASSERT_GE(ex, 0) << evaluation;
+    driver->Click(ex + 8, ey);
+    const std::string again2 = driver->Screen(ScreenDriver::Has("Scenario Selection"));
+    EXPECT_NE(again2.find("Scenario Selection"), std::string::npos) << again2;
+    Shot("09-start-screen-again");
+
     // Alt+X asks; Enter confirms; the program ends normally.
     driver->Keys({"alt+x"});
     driver->Screen(ScreenDriver::Has("Exit"));
@@ -157,12 +199,12 @@ TEST_F(PlayThrough, LoadFileListsTheScenariosAndEscReturnsToTheStartScreen)
     EXPECT_NE(requester.find("Victory.SCN"), std::string::npos) << requester;
     EXPECT_NE(requester.find("Load Battleset"), std::string::npos) << requester;
     EXPECT_EQ(requester.find("Scenario Selection"), std::string::npos) << requester;
-    Shot("06-load-file");
+    Shot("10-load-file");
     driver->Keys({"Escape"});
     const std::string back = driver->Screen(ScreenDriver::Has("Scenario Selection"));
     EXPECT_NE(back.find("Scenario Selection"), std::string::npos) << back;
     EXPECT_EQ(back.find("Victory.SCN"), std::string::npos) << back;
-    Shot("07-back-to-start");
+    Shot("11-back-to-start");
     ASSERT_TRUE(game->Running());
 }
 
