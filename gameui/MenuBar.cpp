@@ -28,6 +28,7 @@
 #include "gameui/ResourceLoader.h"
 #include "gameui/EndOfPlayWindows.h"
 #include "gameui/FileRequester.h"
+#include "gameui/InfoWindows.h"
 #include "gameui/Screenshots.h"
 #include "gameui/ShowScenarioResults.h"
 #include "gameui/SidesWindow.h"
@@ -390,6 +391,7 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
         OpenFileRequester(kRequestLoadGame, Game().loadList, Game().scenarioDir,
                           [](const std::string& path) { LoadScenarioFromRequester(plat::ToNativePath(path)); });
         break;
+    case 1056: OpenAboutWindow(); break;
     case 1034:
         // Resigning ends the scenario early: the evaluation says so.
         if (ScenarioLoaded()) ShowConfirmDialog("Resign", [] { ShowScenarioResults(1); });
@@ -471,7 +473,7 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 1030: OpenLegendWindow(); break;
     case 10: case 1008: case 1016:
     case 1021: case 1022: case 1031: case 1032: case 1035:
-    case 1036: case 1037: case 1038: case 1039: case 1041: case 1056: case 1080:
+    case 1036: case 1037: case 1038: case 1039: case 1041: case 1080:
     case 1081:
         Unavailable(command);
         break;

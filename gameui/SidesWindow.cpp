@@ -265,6 +265,7 @@ SidesWindow* OpenSideChoice()
     }
     auto* w = new SidesWindow(0);
     windows->AddWindow(w);
+    w->numberId = SidesWindow::kId;  // the children's numbering counts on the window's id
     return w;
 }
 

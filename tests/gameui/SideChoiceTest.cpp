@@ -6,7 +6,10 @@
 #include "Game2UIWorld.h"
 #include "Arena/TimeCompression.h"
 #include "gameui/EndOfPlayWindows.h"
+#include "gameui/InfoWindows.h"
+#include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
+#include "common/ByteWriter.h"
 #include "gameui/SidesWindow.h"
 #include "gameui/UserEventQueue.h"
 #include "uikit/GraphicsLibrary.h"
@@ -148,6 +151,45 @@ TEST_F(SideChoiceTest, EvaluationWindowStopsTheClockAndEachReportStartsAfresh)
     EXPECT_EQ(once.rfind(BackEndWindow::kTerminatedEarly, 0), 0u);
     w->Press(BackEndWindow::kEvaluation);
     EXPECT_NE(w->Report().find("Blue"), std::string::npos) << w->Report();
+}
+
+TEST(MemoryFigures, SixtyFourBitAndANegativeDifferenceShowsZero)
+{
+    const std::uint64_t big = 12ull << 30;  // 12 GiB: more than 32 bits hold
+    const MemoryFigures f = ComputeMemoryFigures(big, 1ull << 30, 8ull << 30);
+    EXPECT_EQ(f.usedByGame, 3ull << 30);
+    EXPECT_EQ(f.left, 8ull << 30);
+    // Memory freed since the start: nothing is shown as used.
+    EXPECT_EQ(ComputeMemoryFigures(1000, 100, 5000).usedByGame, 0u);
+}
+
+TEST_F(SideChoiceTest, MemoryRecordOpensTheWindowWritesBackAndAShortOneIsRefused)
+{
+    ByteWriter body;
+    for (std::uint16_t v : {900, 5, 350, 195}) body.u16(v);  // past the right edge, above the bar
+    body.u8(0);
+    for (std::uint16_t v : {600, 440, 32, 32}) body.u16(v);
+    ByteWriter section;
+    section.u16(3);
+    section.bytes(body.Data());
+    for (int i = 0; i < 4; ++i) section.u32(0);
+    InterfaceLayout layout;
+    ByteReader r(section.Data());
+    ASSERT_TRUE(LoadInterfaceSection(r, layout));
+    ASSERT_TRUE(layout.memoryWindow.has_value());
+    ByteWriter again;
+    ASSERT_TRUE(SaveInterfaceSection(again, layout));
+    EXPECT_NE(again.Data().find(section.Data().substr(0, 2 + CoreWindow::kRecordBytes)), std::string::npos);
+    CoreWindow* memory = OpenCoreWindow(&*layout.memoryWindow);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(OpenCoreWindow(), memory) << "one memory window";
+    EXPECT_LE(memory->screenRegion.right, 639) << "kept on the screen";
+    EXPECT_GE(memory->screenRegion.top, 14);
+    EXPECT_FALSE(memory->Row(4).empty());
+    InterfaceLayout cut;
+    const std::string shortBytes = section.Data().substr(0, 10);
+    ByteReader shortRecord(shortBytes);
+    EXPECT_FALSE(LoadInterfaceSection(shortRecord, cut));
 }
 
 }  // namespace
