@@ -29,6 +29,7 @@
 #include "gameui/EndOfPlayWindows.h"
 #include "gameui/FileRequester.h"
 #include "gameui/InfoWindows.h"
+#include "gameui/ScenarioTextWindow.h"
 #include "gameui/Screenshots.h"
 #include "gameui/ShowScenarioResults.h"
 #include "gameui/SidesWindow.h"
@@ -392,6 +393,12 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
                           [](const std::string& path) { LoadScenarioFromRequester(plat::ToNativePath(path)); });
         break;
     case 1056: OpenAboutWindow(); break;
+    case 1016:
+        if (ScenarioLoaded()) OpenScenarioText(ScenarioText_Window::kDescription);
+        break;
+    case 1032:
+        if (ScenarioLoaded()) OpenScenarioText(ScenarioText_Window::kOrders);
+        break;
     case 1034:
         // Resigning ends the scenario early: the evaluation says so.
         if (ScenarioLoaded()) ShowConfirmDialog("Resign", [] { ShowScenarioResults(1); });
@@ -471,8 +478,8 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 9: ShowWindowObjectColorsDialog(); break;
     case 21: ShowWeatherColorsDialog(); break;
     case 1030: OpenLegendWindow(); break;
-    case 10: case 1008: case 1016:
-    case 1021: case 1022: case 1031: case 1032: case 1035:
+    case 10: case 1008:
+    case 1021: case 1022: case 1031: case 1035:
     case 1036: case 1037: case 1038: case 1039: case 1041: case 1080:
     case 1081:
         Unavailable(command);

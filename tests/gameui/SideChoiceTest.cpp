@@ -7,6 +7,9 @@
 #include "Arena/TimeCompression.h"
 #include "gameui/EndOfPlayWindows.h"
 #include "gameui/InfoWindows.h"
+#include "gameui/ScenarioTextWindow.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/ScenarioHeader.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
 #include "common/ByteWriter.h"
@@ -151,6 +154,38 @@ TEST_F(SideChoiceTest, EvaluationWindowStopsTheClockAndEachReportStartsAfresh)
     EXPECT_EQ(once.rfind(BackEndWindow::kTerminatedEarly, 0), 0u);
     w->Press(BackEndWindow::kEvaluation);
     EXPECT_NE(w->Report().find("Blue"), std::string::npos) << w->Report();
+}
+
+TEST_F(SideChoiceTest, ScenarioTextsOneWindowPerKindUntitledNameAndCutDescription)
+{
+    World().Sides().SetCurrentSide(1);
+    ScenarioText_Window* orders = OpenScenarioText(ScenarioText_Window::kOrders);
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(OpenScenarioText(ScenarioText_Window::kOrders), orders);
+    EXPECT_EQ(orders->numberId, ScenarioText_Window::kOrdersId);
+    EXPECT_EQ(orders->Text(), "Blue's orders: hold the strait.");
+    GetSessionScenarioHeader().SetName("Strait");
+    ScenarioText_Window* description = OpenScenarioText(ScenarioText_Window::kDescription);
+    ASSERT_NE(description, nullptr);
+    EXPECT_NE(description, orders) << "both open";
+    EXPECT_EQ(description->Title(), "Strait");
+
+    ScenarioText_Window* edit = OpenScenarioText(ScenarioText_Window::kEdit);
+    ASSERT_NE(edit, nullptr);
+    edit->SetEnteredName("");
+    edit->SetEnteredText(std::string(8096, 'd'));
+    edit->Continue();
+    EXPECT_EQ(GetSessionScenarioHeader().Name(), "Untitled");
+    EXPECT_EQ(GetSessionScenarioHeader().Description().size(), 8095u);
+    // Esc closes without storing.
+    ScenarioText_Window* again = OpenScenarioText(ScenarioText_Window::kEdit);
+    RunUserEvents();
+    again = OpenScenarioText(ScenarioText_Window::kEdit);
+    again->SetEnteredName("Changed");
+    UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
+    again->HandleEvent(esc);
+    RunUserEvents();
+    EXPECT_EQ(GetSessionScenarioHeader().Name(), "Untitled");
 }
 
 TEST(MemoryFigures, SixtyFourBitAndANegativeDifferenceShowsZero)
