@@ -1,5 +1,7 @@
 #include "gameui/SideSelectionLeast.h"
 
+#include "gameui/SideWindow.h"
+
 #include "gameui/GameWindows.h"
 
 #include "Arena/Arena.h"
@@ -56,8 +58,19 @@ void SetShowAllView(bool on) { g_showAll = on; }
 bool ScenarioLoading() { return g_loading; }
 void SetScenarioLoading(bool on) { g_loading = on; }
 
-void RefreshSideWindow() { RecordUICall(UICall::SideWindow); }
-void OpenSideWindow() { RecordUICall(UICall::SideWindowOpen); }
+void RefreshSideWindow()
+{
+    RecordUICall(UICall::SideWindow);
+    if (UISideWindow* w = CurrentSideWindow()) {
+        w->FillSides();
+        w->Refresh();
+    }
+}
+void OpenSideWindow()
+{
+    RecordUICall(UICall::SideWindowOpen);
+    OpenSideViewWindow();
+}
 
 namespace {
 std::uint16_t g_selectedPoly = 0;

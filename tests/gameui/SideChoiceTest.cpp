@@ -7,6 +7,8 @@
 #include "Arena/TimeCompression.h"
 #include "gameui/EndOfPlayWindows.h"
 #include "gameui/InfoWindows.h"
+#include "gameui/SideWindow.h"
+#include "gameui/SideSelectionLeast.h"
 #include "gameui/ScenarioTextWindow.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/ScenarioHeader.h"
@@ -186,6 +188,37 @@ TEST_F(SideChoiceTest, ScenarioTextsOneWindowPerKindUntitledNameAndCutDescriptio
     again->HandleEvent(esc);
     RunUserEvents();
     EXPECT_EQ(GetSessionScenarioHeader().Name(), "Untitled");
+}
+
+TEST_F(SideChoiceTest, ViewSelectionIsOneWindowSizedToItsSidesAndThePlayersSideChoiceIsQuiet)
+{
+    World().Sides().SetCurrentSide(1);
+    OpenSideWindow();
+    UISideWindow* w = CurrentSideWindow();
+    ASSERT_NE(w, nullptr);
+    OpenSideWindow();
+    EXPECT_EQ(CurrentSideWindow(), w) << "one view selection";
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(w->SideLines(), 3);
+    EXPECT_FALSE(w->SideScrollBar());
+    EXPECT_EQ(w->ListedNetworks(), std::vector<std::uint16_t>{5});
+    // The current side again: nothing changes, nothing is posted.
+    EXPECT_FALSE(w->ChooseSide(1));
+    EXPECT_TRUE(UserEventQueueEmpty());
+    EXPECT_TRUE(w->ChooseSide(2));
+    RunUserEvents();
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 2);
+    EXPECT_EQ(w->ListedNetworks(), std::vector<std::uint16_t>{7});
+    const std::string before = w->ViewModeText();
+    w->ToggleViewMode();
+    EXPECT_NE(w->ViewModeText(), before);
+    w->ToggleViewMode();
+
+    for (std::uint16_t id = 4; id <= 25; ++id) World().Sides().AddSide(id, "Side " + std::to_string(id));
+    w->FillSides();
+    EXPECT_EQ(w->ListedSides().size(), 25u);
+    EXPECT_EQ(w->SideLines(), 20);
+    EXPECT_TRUE(w->SideScrollBar());
 }
 
 TEST(MemoryFigures, SixtyFourBitAndANegativeDifferenceShowsZero)

@@ -1,7 +1,7 @@
 // The game from its start screen, as a player meets it under a private Xvfb: "Scenario Selection" lists
 // the sample battle set with its description; clicking "Sample" shows the scenario's description; Enter
 // loads it and opens the side choice offering Blue only, with Blue's briefing; Difficulty, Hard, Ok;
-// Ok: the map with the message log; with real time enforced F12 twice shows "Game Paused" and Resume
+// Ok: the map with the message log; Side Orders shows Blue's briefing; with real time enforced F12 twice shows "Game Paused" and Resume
 // goes on; Resign shows the outcome window over the evaluation, which begins with the early end; End
 // Scenario brings back the start screen; Alt+X and Enter end the program with 0. A second run shows Load
 // File's requester listing the sample files and Esc brings the start screen back. Writes
@@ -103,10 +103,13 @@ TEST_F(PlayThrough, StartScreenSideChoiceDifficultyAndTheGameThenExit)
 
     // Enter: the scenario loads and the side choice offers Blue, with its briefing.
     driver->Keys({"Return"});
-    const std::string sides = driver->Screen(ScreenDriver::Has("Difficulty"));
+    // The side choice opens while the scenario loads; the start screen goes on the next pass.
+    const std::string sides = driver->Screen([](const std::string& t) {
+        return t.find("the task group east") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
+    });
     ASSERT_NE(sides.find("Difficulty"), std::string::npos) << sides << folder.Read("stderr.txt");
     EXPECT_NE(sides.find("Blue"), std::string::npos) << sides;
-    EXPECT_NE(sides.find("Take the task group east"), std::string::npos) << sides;
+    EXPECT_NE(sides.find("the task group east"), std::string::npos) << sides;
     EXPECT_EQ(sides.find("Scenario Selection"), std::string::npos) << "the start screen closed";
     Shot("03-side-choice");
 
@@ -138,6 +141,15 @@ TEST_F(PlayThrough, StartScreenSideChoiceDifficultyAndTheGameThenExit)
     EXPECT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing;
     EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
     Shot("05-game");
+
+    // The Window menu's Side Orders: Blue's briefing in the orders window; Esc closes it.
+    ASSERT_TRUE(driver->ChooseMenuItem("Window", "Side Orders"));
+    const std::string orders = driver->Screen(ScreenDriver::Has("the task group east"));
+    EXPECT_NE(orders.find("Orders"), std::string::npos) << orders;
+    EXPECT_NE(orders.find("the task group east"), std::string::npos) << orders;
+    Shot("05-orders");
+    driver->Keys({"Escape"});
+    driver->Screen(ScreenDriver::Lacks("the task group east"));
 
     // Hard enforces real time: F12 starts the clock, F12 again stops it and the pause window shows;
     // Resume starts it again.
