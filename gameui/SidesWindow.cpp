@@ -7,6 +7,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
 #include "Arena/Session.h"
+#include "gameui/DialogSpecLeast.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
@@ -88,6 +89,7 @@ int DifficultyPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     switch (button->value) {
     case DifficultyWindow::kOk: w->Confirm(); break;
     case DifficultyWindow::kCancelButton: PostClose(w); break;
+    case DifficultyWindow::kCustom: OpenCustomDifficultyDialog(); break;
     default: break;
     }
     return code;
@@ -368,4 +370,55 @@ DifficultyWindow* OpenDifficultyWindow()
     auto* w = new DifficultyWindow;
     windows->AddWindow(w);
     return w;
+}
+
+// --- Custom Difficulty Settings ----------------------------------------------------------------------
+
+CustomDifficultyChoice CustomDifficultyFor(std::uint16_t mask, bool pendingRealTime)
+{
+    CustomDifficultyChoice c;
+    const int m = (mask + 1) / 2;
+    if ((mask & ~DifficultyWindow::kRealTimeEnforced) == 0) c.detection = 4;
+    else if (m & 0x8) c.detection = 0;
+    else if (m & 0x4) c.detection = 1;
+    else if (m & 0x2) c.detection = 2;
+    else if (m & 0x1) c.detection = 3;
+    c.realTime = pendingRealTime || mask == 0 || (mask & DifficultyWindow::kRealTimeEnforced);
+    return c;
+}
+
+std::uint16_t CustomDifficultyMask(int detection)
+{
+    switch (detection) {
+    case 0: return 15;
+    case 1: return 7;
+    case 2: return 3;
+    case 3: return 1;
+    default: return 0;
+    }
+}
+
+void OpenCustomDifficultyDialog()
+{
+    const Session* s = CurrentSession();
+    const std::uint16_t mask =
+        g_pendingDifficulty != DifficultyWindow::kUnset ? g_pendingDifficulty : (s ? static_cast<std::uint16_t>(s->realismLevel) : 0);
+    const CustomDifficultyChoice c = CustomDifficultyFor(mask, g_hard);
+    auto spec = NewDialogSpec(27, [](DialogSpec& d) {
+        // The first of Full Reality, Auto Datalink, Auto Side ID, Auto ID, Show All that is selected.
+        int detection = -1;
+        for (int k : {4, 3, 2, 1, 0})
+            if (DialogItemValue(d, static_cast<std::size_t>(k)) != 0) {
+                detection = k;
+                break;
+            }
+        g_pendingDifficulty = CustomDifficultyMask(detection);
+        g_hard = DialogItemValue(d, 5) != 0;
+    });
+    for (int k = 0; k < 5; ++k) AddRadioItem(*spec, c.detection == k ? 1 : 0);
+    AddCheckItem(*spec, c.realTime);
+    for (int k = 0; k < 5; ++k) AddCheckItem(*spec, false);
+    AddCheckItem(*spec, s && s->aircraftLogistics != 0);
+    ThreadSafe guard(GlobalUILock());
+    ShowDialog(std::move(spec), 50, 50, "Custom Difficulty Settings");
 }

@@ -83,3 +83,18 @@ private:
 };
 
 DifficultyWindow* OpenDifficultyWindow();
+
+/// The Custom Difficulty Settings dialog's starting choices for a difficulty mask: the detection radio
+/// (0 Show All, 1 Auto ID, 2 Auto Side ID, 3 Auto Datalink, 4 Full Reality; -1 none) and the real-time
+/// tick.
+struct CustomDifficultyChoice {
+    int detection = -1;
+    bool realTime = false;
+};
+CustomDifficultyChoice CustomDifficultyFor(std::uint16_t mask, bool pendingRealTime);
+/// The detection choice as a difficulty mask: Full Reality 0, Auto Datalink 1, Auto Side ID 3,
+/// Auto ID 7, Show All 15.
+std::uint16_t CustomDifficultyMask(int detection);
+/// Opens the Custom Difficulty Settings dialog at (50, 50); its OK sets the pending values the
+/// difficulty window applies.
+void OpenCustomDifficultyDialog();

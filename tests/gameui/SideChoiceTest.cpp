@@ -6,6 +6,7 @@
 #include "Game2UIWorld.h"
 #include "Arena/TimeCompression.h"
 #include "gameui/EndOfPlayWindows.h"
+#include "gameui/DialogSpecLeast.h"
 #include "gameui/InfoWindows.h"
 #include "gameui/SideWindow.h"
 #include "gameui/SideSelectionLeast.h"
@@ -219,6 +220,32 @@ TEST_F(SideChoiceTest, ViewSelectionIsOneWindowSizedToItsSidesAndThePlayersSideC
     EXPECT_EQ(w->ListedSides().size(), 25u);
     EXPECT_EQ(w->SideLines(), 20);
     EXPECT_TRUE(w->SideScrollBar());
+}
+
+TEST(CustomDifficulty, MaskGivesTheDetectionChoiceAndTheRealTimeTick)
+{
+    const CustomDifficultyChoice c = CustomDifficultyFor(0x107, false);
+    EXPECT_EQ(c.detection, 1) << "Auto ID";
+    EXPECT_TRUE(c.realTime) << "Enforce Real Time";
+    EXPECT_EQ(CustomDifficultyFor(15, false).detection, 0);
+    EXPECT_EQ(CustomDifficultyFor(0, false).detection, 4);
+    EXPECT_TRUE(CustomDifficultyFor(0, false).realTime);
+    EXPECT_FALSE(CustomDifficultyFor(3, false).realTime);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(CustomDifficultyFor(CustomDifficultyMask(k), false).detection, k);
+}
+
+TEST_F(SideChoiceTest, CustomDialogsOkSetsThePendingMaskTheDifficultyWindowApplies)
+{
+    DifficultyWindow* d = OpenDifficultyWindow();
+    ASSERT_NE(d, nullptr);
+    session->realismLevel = 0x107;
+    d->Choose(DifficultyWindow::kEasy);
+    OpenCustomDifficultyDialog();
+    DialogSpec* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(DialogItemValue(*dialog, 0), 1) << "Show All from the pending Easy mask";
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(DifficultyWindow::PendingDifficulty(), 15);
 }
 
 TEST(MemoryFigures, SixtyFourBitAndANegativeDifferenceShowsZero)
