@@ -276,7 +276,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
         LogLine("video device driver, or video mode in the INI file.");
         StopStart(kExitNoDisplay, "the display could not be opened (is DISPLAY set? without one: xvfb-run)");
     }
-    const std::uint32_t now = MeasureFreeMemory();
+    const std::uint64_t now = MeasureFreeMemory();
     program.startupMemoryUse = program.startFreeMemory > now ? program.startFreeMemory - now : 0;
     program.animationsPersist = ini.animationsPersist != 0;
     SendDeviceEvent(1296, kMouseDevice);
@@ -324,7 +324,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
 }
 }  // namespace
 
-std::uint32_t MeasureFreeMemory()
+std::uint64_t MeasureFreeMemory()
 {
     std::ifstream in("/proc/meminfo");
     std::string key;
@@ -334,7 +334,8 @@ std::uint32_t MeasureFreeMemory()
         std::getline(in, unit);
         if (key == "MemAvailable:" || key == "SwapFree:") kib += value;
     }
-    return static_cast<std::uint32_t>(std::min<unsigned long long>(kib * 1024, UINT32_MAX));
+    // Machines have more than 4 GiB: the figure is not cut to 32 bits.
+    return static_cast<std::uint64_t>(kib) * 1024;
 }
 
 ScreenSize ComputeScreenSize(int iniWidth, int iniHeight, int videoMode, bool runInWindow)

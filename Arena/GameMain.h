@@ -71,8 +71,8 @@ struct ScreenSize {
 ScreenSize ComputeScreenSize(int iniWidth, int iniHeight, int videoMode, bool runInWindow);
 /// The -L value when it divides 15, else 15.
 std::uint16_t ComputeExecutionUnit(int requested);
-/// Available physical memory plus free swap, in bytes (saturated to 32 bits).
-std::uint32_t MeasureFreeMemory();
+/// Available physical memory plus free swap, in bytes, from /proc/meminfo.
+std::uint64_t MeasureFreeMemory();
 /// Start-up's extension step, run in the program folder: the signature extension counts as loaded when
 /// its registered component answers (Program().signatureExtensionLoaded).
 void LoadApplicationExtensions();

@@ -9,8 +9,8 @@ struct ProgramSettings {
     std::string programFolder;
     /// Output folder of auto-run mode ('/'-terminated once checked).
     std::string autoRunFolder;
-    std::uint32_t startFreeMemory = 0;
-    std::uint32_t startupMemoryUse = 0;
+    std::uint64_t startFreeMemory = 0;
+    std::uint64_t startupMemoryUse = 0;
     bool animationsPersist = false;
     bool signatureExtensionLoaded = false;
 

@@ -10,10 +10,12 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "gameui/FrontEndWindow.h"
 #include "gameui/Game2UISearches.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/Screenshots.h"
 #include "uikit/OrvanelDisplay.h"
@@ -38,16 +40,10 @@ void OpenFrontEnd()
 {
     ThreadSafe guard(GlobalUILock());
     g_frontEndOpen = true;
-    // The start screen is one window over the whole screen; its choices come with the front end.
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
-    Orvanel_Display* display = InterfaceDisplay();
-    if (windows && display) {
-        auto* screen = new UIW_WINDOW(0, 0, display->columns, display->lines, 0, WOAF_NO_SIZE | WOAF_NO_MOVE);
-        screen->statusFlags |= WOS_GRAPHICS;  // placed in pixels: the display's size, not that many text cells
-        // Framed and titled, so the player sees where the program is.
-        screen->AddObject(new UIW_BORDER);
-        screen->AddObject(new UIW_TITLE("Orvanel 3"));
-        windows->AddWindow(screen);
+    if (windows && InterfaceDisplay()) {
+        if (FrontEndWindow* open = CurrentFrontEnd()) windows->AddWindow(open);  // one start screen: to the front
+        else windows->AddWindow(new FrontEndWindow);
     }
     LogLine("Start screen opened.");
 }
@@ -103,13 +99,23 @@ bool StartScenario(const std::string& path)
 
 bool StartScenarioFile(const std::string& path) { return StartScenario(path); }
 
+bool StartChosenScenario(const std::string& path)
+{
+    if (!StartScenario(path)) return false;
+    Session* session = CurrentSession();
+    if (Program().autoRunMode || !session || !session->arena) return true;
+    // A scenario is played from the side the player picks; a saved game keeps its side when it has one.
+    if (!session->header.IsSavedGame() || session->arena->Sides().GetCurrentSideId() == 0) OpenSideChoice();
+    return true;
+}
+
 bool LoadScenarioFromRequester(const std::string& name)
 {
     if (name.empty()) {
         OpenFrontEnd();
         return false;
     }
-    return StartScenario(name);
+    return StartChosenScenario(name);
 }
 
 bool LoadReplayFromRequester(const std::string& name)

@@ -17,6 +17,9 @@ bool FrontEndOpen();
 /// on while it loads, the -C compression, the after-action log, then the windows refreshed. False for
 /// an empty name, when loading failed, or while no loader is installed.
 bool StartScenario(const std::string& path);
+/// A scenario the player picked on the start screen or in the requester: started as StartScenario does,
+/// then, for a scenario (not a saved game with a side) outside an automatic run, the side choice opens.
+bool StartChosenScenario(const std::string& path);
 /// The menu bar's name of StartScenario.
 bool StartScenarioFile(const std::string& path);
 /// The file requester's answers. Loading: an empty name (the player cancelled) goes back to the start

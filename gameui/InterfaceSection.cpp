@@ -1,5 +1,7 @@
 #include "gameui/InterfaceSection.h"
 
+#include "gameui/InfoWindows.h"
+
 #include <algorithm>
 #include <string>
 
@@ -90,6 +92,10 @@ bool SaveInterfaceSection(ByteWriter& w, const InterfaceLayout& layout, const Wi
     writeOrder();
     writeBar();
     writeBoard(layout.unitStatus ? &*layout.unitStatus : nullptr);
+    if (layout.memoryWindow && layout.memoryWindow->size() == CoreWindow::kRecordBytes) {
+        w.u16(3);
+        w.bytes(*layout.memoryWindow);
+    }
     for (const FormWindowState& form : layout.formationWindows) form.Write(w, scale);
     // Kept as read or set: files stay byte-equal while no side window has made its placement.
     w.u16(kSideWindowId);
@@ -162,7 +168,14 @@ bool LoadInterfaceSection(ByteReader& r, InterfaceLayout& layout, const WindowSc
             layout.mapWindows.push_back(std::move(map));
             continue;
         }
-        if (id == 3 || id >= 1000) {
+        if (id == 3) {
+            // The memory window's place: kept whole, the window opens from it after the load.
+            const std::string_view body = r.bytes(CoreWindow::kRecordBytes);
+            if (!r.ok()) return false;
+            layout.memoryWindow = std::string(body);
+            continue;
+        }
+        if (id >= 1000) {
             r.Fail("window record " + std::to_string(id) + " cannot be read yet");
             return false;
         }
@@ -198,6 +211,9 @@ void TakeStatusBarRecord(InterfaceLayout& layout)
 void ApplyInterfaceLayoutWindows(const InterfaceLayout& layout)
 {
     if (layout.statusBar && InterfaceWindowManager()) OpenStatusWindowAt(*layout.statusBar);
+    if (layout.memoryWindow && InterfaceWindowManager()) {
+        OpenCoreWindow(&*layout.memoryWindow);
+    }
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (!windows) return;
     ThreadSafe guard(GlobalUILock());

@@ -27,6 +27,7 @@ struct InterfaceLayout {
     std::vector<FormWindowState> formationWindows;  ///< records 30000 and up, each with a fresh window id
     std::vector<MapWindowRecord> mapWindows;  ///< records 10 and 1000-9999: written from the maps on screen, else these
     std::uint16_t frontId = 0;  ///< the first record's id: that window goes to the front after loading
+    std::optional<std::string> memoryWindow;  ///< record 3: the memory window's 17-byte body, kept as read
 };
 
 /// The interface's screen-scale numbers for the current display (640 x 480 without one).

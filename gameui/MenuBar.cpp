@@ -9,6 +9,7 @@
 #include "Arena/SaveGame.h"
 #include "Map/Legend_Window.h"
 #include "Map/MapPrefs.h"
+#include "Arena/GameSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "Map/Map_Window.h"
@@ -25,7 +26,14 @@
 #include "gameui/OrderOfBattleWindow.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/EndOfPlayWindows.h"
+#include "gameui/FileRequester.h"
+#include "gameui/InfoWindows.h"
+#include "gameui/ScenarioTextWindow.h"
 #include "gameui/Screenshots.h"
+#include "gameui/ShowScenarioResults.h"
+#include "gameui/SidesWindow.h"
+#include "platform/Paths.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/UI2SIDE.h"
 #include "gameui/UnitAnimations.h"
@@ -254,6 +262,10 @@ void Menu_Bar::UpdatePauseItem()
     if (!m_pauseItem) return;
     const std::string text = Label(TimeCompression().stopped ? 0x7B0014 : 0x7B0015);
     m_pauseItem->SetText(text.c_str());
+    // With real time enforced a stopped clock is shown as the pause window, whose button restarts it.
+    const Session* s = CurrentSession();
+    if (TimeCompression().stopped && s && (static_cast<std::uint16_t>(s->realismLevel) & DifficultyWindow::kRealTimeEnforced) && IsMapLoaded())
+        OpenPauseWindow();
 }
 
 void Menu_Bar::SetMouseoverText(int mode)
@@ -371,6 +383,26 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 1002:
         if (IsWindowOpen(Map_Window::kMainMapId)) SaveUnderScenarioName();
         break;
+    case 1000:
+        if (ScenarioLoaded())
+            OpenFileRequester(kRequestSaveAs, Game().saveGameList.empty() ? "*.SAV" : "*" + Game().saveGameList, Game().scenarioDir,
+                              [](const std::string& path) { SaveGameFromRequester(plat::ToNativePath(path)); });
+        break;
+    case 1001:
+        OpenFileRequester(kRequestLoadGame, Game().loadList, Game().scenarioDir,
+                          [](const std::string& path) { LoadScenarioFromRequester(plat::ToNativePath(path)); });
+        break;
+    case 1056: OpenAboutWindow(); break;
+    case 1016:
+        if (ScenarioLoaded()) OpenScenarioText(ScenarioText_Window::kDescription);
+        break;
+    case 1032:
+        if (ScenarioLoaded()) OpenScenarioText(ScenarioText_Window::kOrders);
+        break;
+    case 1034:
+        // Resigning ends the scenario early: the evaluation says so.
+        if (ScenarioLoaded()) ShowConfirmDialog("Resign", [] { ShowScenarioResults(1); });
+        break;
     case 1004:
         g_mapPointInfo = !g_mapPointInfo;
         if (g_bar && g_bar->m_mapPointItem) g_bar->m_mapPointItem->SetText(Label(g_mapPointInfo ? 0x7B0043 : 0x7B0017).c_str());
@@ -411,10 +443,12 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
         break;
     case 1059:
     case 1060:
-        // The file requester comes later: the scheme named in the ini file stands in for its choice.
-        if (WindowSchemePath().empty()) Unavailable(command);
-        else if (command == 1059) WindowScheme::Load(WindowSchemePath());
-        else WindowScheme::Save(WindowSchemePath());
+        // Schemes have their own requester modes, so a typed name gets the scheme extension.
+        OpenFileRequester(command == 1059 ? kRequestLoadScheme : kRequestSaveScheme, "*.SCH", Game().scenarioDir,
+                          [command](const std::string& path) {
+                              if (command == 1059) WindowScheme::Load(plat::ToNativePath(path));
+                              else WindowScheme::Save(plat::ToNativePath(path));
+                          });
         break;
     case 1079:
         if (const Session* s = CurrentSession(); s && !s->filePath.empty()) {
@@ -444,9 +478,9 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 9: ShowWindowObjectColorsDialog(); break;
     case 21: ShowWeatherColorsDialog(); break;
     case 1030: OpenLegendWindow(); break;
-    case 10: case 1000: case 1001: case 1008: case 1016:
-    case 1021: case 1022: case 1031: case 1032: case 1034: case 1035:
-    case 1036: case 1037: case 1038: case 1039: case 1041: case 1056: case 1080:
+    case 10: case 1008:
+    case 1021: case 1022: case 1031: case 1035:
+    case 1036: case 1037: case 1038: case 1039: case 1041: case 1080:
     case 1081:
         Unavailable(command);
         break;

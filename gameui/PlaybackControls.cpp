@@ -13,8 +13,7 @@
 
 namespace {
 using Command = Session::PlaybackCommand;
-PlaybackControls_Window* g_open = nullptr;
-constexpr int kButtonWidth = 110, kButtonHeight = 22, kRowHeight = 26, kWidth = 2 * kButtonWidth + 24, kHeight = 4 * kRowHeight + 40;
+UIVCRControl* g_open = nullptr;
 
 int RunCommand(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
@@ -24,42 +23,48 @@ int RunCommand(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 }
 }  // namespace
 
-PlaybackControls_Window::PlaybackControls_Window(int left, int top) : UIW_WINDOW(left, top, kWidth, kHeight)
+UIVCRControl::UIVCRControl(int left, int top) : UIW_WINDOW(left, top, kWidth, kHeight, 0, WOAF_NO_SIZE)
 {
+    numberId = kId;
     statusFlags |= WOS_GRAPHICS;
     AddObject(new UIW_BORDER);
     AddObject(new UIW_TITLE("Scenario Playback Controls"));
     struct Button {
         const char* text;
         Command command;
+        int column, row;
     };
+    // Three columns: backward on the left, forward on the right, pause and end in the middle.
     const Button buttons[] = {
-        {"&Back Step", Command::BackStep}, {"Forward &Step", Command::ForwardStep}, {"&Reverse", Command::Reverse},
-        {"&Play", Command::Play},          {"Re&wind", Command::Rewind},            {"&Fast Forward", Command::FastForward},
-        {"Pa&use", Command::Pause},        {"&End Playback", Command::End},
+        {"&Back Step", Command::BackStep, 0, 0}, {"&Reverse", Command::Reverse, 0, 1}, {"Re&wind", Command::Rewind, 0, 2},
+        {"Forward &Step", Command::ForwardStep, 2, 0}, {"&Play", Command::Play, 2, 1}, {"&Fast Forward", Command::FastForward, 2, 2},
+        {"Pa&use", Command::Pause, 1, 0}, {"&End Playback", Command::End, 1, 2},
     };
-    int i = 0;
-    for (const Button& b : buttons) {
-        auto* button = new UIW_BUTTON(8 + (i % 2) * (kButtonWidth + 8), 24 + (i / 2) * kRowHeight, kButtonWidth, b.text,
-                                      BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, RunCommand, static_cast<int>(b.command));
-        // The place is in pixels; so is the height (the button's constructor gives one text cell).
+    const int w = kWidth - 1, h = kHeight - 1;
+    const int b = (2 * w + 2) / 7, g = (h + 1) / 5;
+    const int columns[3] = {(2 * w + 2) / 56, (kWidth - b) / 2, kWidth - 9 * b / 8};
+    const int rows[3] = {5 * g / 4, 5 * g / 2, 15 * g / 4};
+    const int cellHeight = Kit().display ? std::max(Kit().display->cellHeight, 1) : 16;
+    for (const Button& bt : buttons) {
+        auto* button = new UIW_BUTTON(0, 0, b, bt.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, RunCommand, static_cast<int>(bt.command));
+        // Placed in pixels, a text cell and its frame high, below the title.
         button->statusFlags |= WOS_GRAPHICS;
-        button->relativeRegion.bottom = button->relativeRegion.top + kButtonHeight - 1;
+        const int top = rows[bt.row] - cellHeight / 2;
+        button->relativeRegion = {columns[bt.column], top, columns[bt.column] + b - 1, top + cellHeight + 5};
         button->screenRegion = button->relativeRegion;
         AddObject(button);
-        ++i;
     }
     g_open = this;
 }
 
-PlaybackControls_Window::~PlaybackControls_Window()
+UIVCRControl::~UIVCRControl()
 {
     if (g_open == this) g_open = nullptr;
 }
 
-PlaybackControls_Window* PlaybackControls_Window::Current() { return g_open; }
+UIVCRControl* UIVCRControl::Current() { return g_open; }
 
-PlaybackControls_Window* OpenPlaybackControls()
+UIVCRControl* OpenPlaybackControls()
 {
     ThreadSafe guard(GlobalUILock());
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
@@ -69,15 +74,17 @@ PlaybackControls_Window* OpenPlaybackControls()
         windows->AddWindow(g_open);
         return g_open;
     }
-    auto* w = new PlaybackControls_Window(0, std::max(0, display->lines - kHeight));
+    auto* w = new UIVCRControl(std::max(0, (display->columns - UIVCRControl::kWidth) / 2),
+                               std::max(0, (display->lines - UIVCRControl::kHeight) / 2));
     windows->AddWindow(w);
+    w->numberId = UIVCRControl::kId;  // the children's numbering counts on the window's id
     return w;
 }
 
 void ClosePlaybackControls()
 {
     if (!g_open) return;
-    PlaybackControls_Window* open = g_open;
+    UIVCRControl* open = g_open;
     ThreadSafe guard(GlobalUILock());
     if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) windows->RemoveWindow(open);
     delete open;

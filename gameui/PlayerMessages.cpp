@@ -1,5 +1,7 @@
 #include "gameui/PlayerMessages.h"
 
+#include "gameui/EndOfPlayWindows.h"
+
 #include <atomic>
 
 #include "gameui/StaffAlertRoute.h"
@@ -13,6 +15,9 @@
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/GameErrors.h"
 #include "gameui/StaffWindow.h"
+#include "gameui/InterfaceSetup.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIWindowManager.h"
 
 namespace {
 // An automatic run has nobody to close an alert, and an open one holds the clock at real time.
@@ -102,4 +107,12 @@ void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*ca
     if (!Program().autoRunMode) ShowStaffWindow(text, userValue, callback);
 }
 
-void ShowResultWindow(bool met) { RecordUICall(UICall::ResultWindow, met ? 1 : 0); }
+void ShowResultWindow(bool met)
+{
+    RecordUICall(UICall::ResultWindow, met ? 1 : 0);
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (Program().autoRunMode || !windows) return;
+    ThreadSafe guard(GlobalUILock());
+    windows->AddWindow(new ModalPauseWindow(met ? ModalPauseWindow::kPausePicture : ModalPauseWindow::kDefeatPicture,
+                                            met ? ModalPauseWindow::kVictory : ModalPauseWindow::kDefeat));
+}

@@ -39,5 +39,6 @@ void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_
 /// A question for the player (stop or continue): recorded, and a staff window with the answer callback
 /// unless the run is automatic. callback(userValue, continuePlaying).
 void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool));
-/// The end-of-scenario result picture (met or not); least form: only recorded.
+/// The end-of-scenario result picture (met or not): recorded, and on the screen outside automatic runs
+/// the victory or defeat window.
 void ShowResultWindow(bool met);

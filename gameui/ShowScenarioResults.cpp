@@ -11,7 +11,9 @@
 #include "Arena/Session.h"
 #include "common/fixpath.h"
 #include "gameui/Game2UIRecorder.h"
+#include "gameui/EndOfPlayWindows.h"
 #include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResetScenarioUI.h"
 #include "platform/Paths.h"
@@ -93,13 +95,13 @@ std::string ShowLossReport()
     return out.str();
 }
 
-UIW_WINDOW* ShowScenarioResults(int)
+UIW_WINDOW* ShowScenarioResults(int result)
 {
     Session* session = CurrentSession();
     if (!Program().autoRunMode) {
-        // The back-end window comes with the end-of-game screens; until then its text is kept and the
-        // game ends.
         g_endText = BuildResultsReport();
+        // On the screen the evaluation window holds the reports until the player ends the scenario.
+        if (InterfaceWindowManager() && session) return OpenBackEndWindow(result != 0);
         if (VictoryManager* m = PlayerVictory()) ShowResultWindow(m->IsMet());
         if (session) session->closing = 1;
         return nullptr;

@@ -1,6 +1,7 @@
 #include "gameui/SideSelectionLeast.h"
 
 #include <atomic>
+#include "gameui/SideWindow.h"
 
 #include "gameui/GameWindows.h"
 
@@ -66,8 +67,19 @@ void SetShowAllView(bool on) { Flags().showAll = on; }
 bool ScenarioLoading() { return Flags().loading; }
 void SetScenarioLoading(bool on) { Flags().loading = on; }
 
-void RefreshSideWindow() { RecordUICall(UICall::SideWindow); }
-void OpenSideWindow() { RecordUICall(UICall::SideWindowOpen); }
+void RefreshSideWindow()
+{
+    RecordUICall(UICall::SideWindow);
+    if (UISideWindow* w = CurrentSideWindow()) {
+        w->FillSides();
+        w->Refresh();
+    }
+}
+void OpenSideWindow()
+{
+    RecordUICall(UICall::SideWindowOpen);
+    OpenSideViewWindow();
+}
 
 namespace {
 std::uint16_t g_selectedPoly = 0;

@@ -49,9 +49,10 @@ struct ViewFlags {
 using ViewFlagsSource = ViewFlags* (*)();
 void SetViewFlagsSource(ViewFlagsSource source);
 
-/// Rebuilds the side window's lists when it exists; least form: only recorded.
+/// Rebuilds the side window's lists when it exists (recorded too).
 void RefreshSideWindow();
-/// Opens the side window (the player chose to play on without units); least form: only recorded.
+/// Opens the side window, "View Selection" (the player chose to play on without units; a replay
+/// starts); recorded too.
 void OpenSideWindow();
 
 // Map command state shared by the map windows.

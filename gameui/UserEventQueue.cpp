@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Arena/Session.h"
 #include "gameui/ApplicationClose.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/InterfaceSetup.h"
@@ -20,7 +21,11 @@ void RunAction(int kind)
 
 class ScenarioSelect : public UserEvent {
 public:
-    void Execute() override { StartScenario(GetStringParam()); }
+    void Execute() override
+    {
+        // A battle that does not load leaves the player on the start screen, not before an empty one.
+        if (!StartChosenScenario(GetStringParam()) && !IsMapLoaded()) QueueUserEvent(CreateUserEvent(kUserEventStopPlayback));
+    }
     std::unique_ptr<UserEvent> Clone() const override { return std::make_unique<ScenarioSelect>(*this); }
 };
 

@@ -177,6 +177,14 @@ std::vector<FuzzSeed> FuzzSeeds()
     InterfaceLayout minimisedBoard = withBoard;
     minimisedBoard.unitStatus->minimized = true;
 
+    // The memory window's record beside the log.
+    InterfaceLayout withMemory = withLog;
+    ByteWriter memory;
+    for (std::uint16_t v : {287, 282, 350, 195}) memory.u16(v);
+    memory.u8(0);
+    for (std::uint16_t v : {600, 440, 32, 32}) memory.u16(v);
+    withMemory.memoryWindow = memory.Data();
+
     return {
         {"empty", Seed(0, InterfaceLayout{})},
         {"unit-status", Seed(0, withBoard)},
@@ -191,5 +199,6 @@ std::vector<FuzzSeed> FuzzSeeds()
         {"map-windows", Seed(0, withMaps)},
         {"map-windows-1024", Seed(2, withMaps)},
         {"status-bar-800", Seed(1, withBar)},
+        {"memory-window", Seed(0, withMemory)},
     };
 }

@@ -1,6 +1,6 @@
 // Writes the sample scenario into a program folder made by orvanel_sample_data:
 // orvanel_sample_scenario <folder> [end time in game seconds] [map data folder]; the victory scenario
-// (Victory.SCN) goes beside it.
+// (Victory.SCN) goes beside it, and the battle set Sample.dsd lists both for the start screen.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -42,5 +42,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "victory scenario written to " << victory << std::endl;
+    // The start screen lists both through the sample battle set.
+    if (!sample::WriteSampleBattleSet(folder)) {
+        std::cerr << "could not write the sample battle set into " << folder << std::endl;
+        return 1;
+    }
     return 0;
 }

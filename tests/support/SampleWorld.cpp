@@ -24,6 +24,7 @@
 #include "Event/MessageEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
+#include "MPLR/Catalogue.h"
 #include "Map/Threat_Poly.h"
 #include "Map/Uncertain_Poly.h"
 #include "MISSION/AirFacility.h"
@@ -498,6 +499,18 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
 {
     return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: Halyard against Corvina.",
                         "Halyard has Corvina in sight; Bowline holds the Pedro box.\n", BuildVictoryWorld, nullptr);
+}
+
+bool WriteSampleBattleSet(const std::string& scenarioFolder)
+{
+    BattlesetFile set;
+    set.name = kBattleSetName;
+    set.description = kBattleSetDescription;
+    set.entries = {{"Sample", "Sample.SCN"}, {"Victory", "Victory.SCN"}};
+    std::ofstream out(scenarioFolder + "Sample.dsd", std::ios::binary | std::ios::trunc);
+    const std::string bytes = set.Write();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 }  // namespace sample

@@ -77,4 +77,10 @@ constexpr double kVictoryBox[2][2] = {{15.2, -76.2}, {14.8, -75.8}};
 std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                  const Options& options = {"Victory", 4 * 3600});
 
+/// The sample battle set: `<scenarioFolder>Sample.dsd` listing the sample and the victory scenario, as
+/// the start screen shows it. False when it could not be written.
+constexpr const char* kBattleSetName = "Sample Battles";
+constexpr const char* kBattleSetDescription = "The sample waters south of Jamaica: an exercise and a short fight.";
+bool WriteSampleBattleSet(const std::string& scenarioFolder);
+
 }  // namespace sample

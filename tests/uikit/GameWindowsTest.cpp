@@ -126,7 +126,7 @@ UIW_BUTTON* FindButton(UIW_WINDOW& w, const std::string& label)
 TEST_F(OrderOfBattle, PlaybackControlsDriveTheReplay)
 {
     session.replayPlayback = 1;
-    PlaybackControls_Window* w = OpenPlaybackControls();
+    UIVCRControl* w = OpenPlaybackControls();
     ASSERT_NE(w, nullptr);
     struct Case { const char* label; Session::PlaybackMode mode; std::uint8_t direction; };
     const Case cases[] = {
@@ -150,12 +150,31 @@ TEST_F(OrderOfBattle, PlaybackControlsDriveTheReplay)
     end->callback(end, e, 1002);
     EXPECT_TRUE(session.closing);
     ResetScenarioUI();
-    EXPECT_EQ(PlaybackControls_Window::Current(), nullptr);
+    EXPECT_EQ(UIVCRControl::Current(), nullptr);
+}
+
+TEST_F(OrderOfBattle, PlaybackControlsAreOneCentredWindowAndPlayAfterReversePauseGoesForward)
+{
+    session.replayPlayback = 1;
+    UIVCRControl* w = OpenPlaybackControls();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(OpenPlaybackControls(), w);
+    EXPECT_EQ(w->numberId, UIVCRControl::kId);
+    const UI_REGION& r = w->screenRegion;
+    EXPECT_EQ(r.left + r.right, InterfaceDisplay()->columns - 1) << "centred";
+    for (const char* label : {"Reverse", "Pause", "Play"}) {
+        UIW_BUTTON* b = FindButton(*w, label);
+        ASSERT_NE(b, nullptr) << label;
+        UI_EVENT e(UIEventCode::LeftRelease);
+        b->callback(b, e, 1002);
+    }
+    EXPECT_EQ(session.playbackMode, Session::PlaybackMode::Play);
+    EXPECT_EQ(session.playbackDirection, 1);
 }
 
 TEST_F(OrderOfBattle, PlaybackButtonsAreATextCellHighWithTheirLabelsDrawn)
 {
-    PlaybackControls_Window* w = OpenPlaybackControls();
+    UIVCRControl* w = OpenPlaybackControls();
     ASSERT_NE(w, nullptr);
     Orvanel_Display* d = InterfaceDisplay();
     ASSERT_NE(d, nullptr);

@@ -1,0 +1,278 @@
+#include "gameui/EndOfPlayWindows.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "gameui/FrontEnd.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
+#include "gameui/PcxPicture.h"
+#include "gameui/ResetScenarioUI.h"
+#include "gameui/UserEventQueue.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "scenario/VictoryManager.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/RedrawNow.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIDecorations.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIText.h"
+#include "uikit/UIVtList.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+constexpr std::uint32_t kRightOrMiddle = 0x6600;
+ModalPauseWindow* g_pause = nullptr;
+BackEndWindow* g_backEnd = nullptr;
+
+int CellWidth() { return Kit().display ? std::max(Kit().display->cellWidth, 1) : 8; }
+int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1) : 16; }
+int DisplayWidth() { return Kit().display ? Kit().display->columns : 640; }
+int DisplayHeight() { return Kit().display ? Kit().display->lines : 480; }
+
+template <class T>
+T* AtPixel(T* o, int left, int top, int width, int height)
+{
+    o->relativeRegion = {left, top, left + width - 1, top + height - 1};
+    o->statusFlags |= WOS_GRAPHICS;
+    return o;
+}
+
+void PostClose(UIW_WINDOW* window)
+{
+    auto close = CreateUserEvent(kUserEventWindowClose);
+    close->SetPointerParam(3, window);
+    QueueUserEvent(std::move(close));
+}
+
+template <class W>
+W* WindowOf(UI_WINDOW_OBJECT* object)
+{
+    for (UI_WINDOW_OBJECT* o = object; o; o = o->parent)
+        if (auto* w = dynamic_cast<W*>(o)) return w;
+    return nullptr;
+}
+
+int PausePressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    if (code == 1002)
+        if (auto* w = WindowOf<ModalPauseWindow>(object)) w->Press();
+    return code;
+}
+
+int BackEndPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
+{
+    if (code != 1002) return code;
+    auto* button = dynamic_cast<UIW_BUTTON*>(object);
+    if (auto* w = WindowOf<BackEndWindow>(object); w && button) w->Press(button->value);
+    return code;
+}
+
+Side* PlayerSide()
+{
+    Arena* world = CurrentWorld();
+    return world ? world->Sides().Find(world->Sides().CurrentSide()) : nullptr;
+}
+
+std::string Evaluation()
+{
+    Side* side = PlayerSide();
+    if (!side) return {};
+    std::ostringstream out;
+    side->victory.WriteReport(out, false);
+    return out.str();
+}
+}  // namespace
+
+// --- ModalPauseWindow --------------------------------------------------------------------------------
+
+const char* ModalPauseWindow::Title(int kind)
+{
+    switch (kind) {
+    case kVictory: return "Congratulations, you have met the victory conditions!";
+    case kDefeat: return "Sorry, you have failed to meet the victory conditions.";
+    default: return "Game Paused";
+    }
+}
+
+ModalPauseWindow::ModalPauseWindow(std::uint32_t pictureId, int kind)
+    : UIW_WINDOW((DisplayWidth() - 300) / 2, (DisplayHeight() - 200) / 2, 500, 300, 0, WOAF_NO_SIZE), m_kind(kind)
+{
+    statusFlags |= WOS_GRAPHICS;
+    g_pause = this;
+    m_picture = std::make_unique<PcxPicture>(pictureId, true);
+    const int ch = CellHeight();
+    int width = 500, height = 300;
+    if (m_picture->status != PcxPicture::kDecoded || m_picture->width == 0) {
+        ReportNonfatalError(m_picture->status == PcxPicture::kMissing ? "Invalid resource number for this picture."
+                                                                      : "Could not allocate for this PCX object.");
+    } else {
+        // Sized to the picture with room for the title above and the button beside its foot.
+        width = std::max<int>(m_picture->width + 12, static_cast<int>(std::string(Title(kind)).size() + 4) * CellWidth());
+        height = m_picture->height + 28 + 2 * ch;
+        const int left = (DisplayWidth() - width) / 2, top = (DisplayHeight() - m_picture->height) / 2;
+        relativeRegion = {left, top, left + width, top + height};
+    }
+    AddObject(new UIW_BORDER);
+    AddObject(new UIW_TITLE(Title(kind)));
+    const char* label = kind == kPause ? "~Resume" : "Continue";
+    AddObject(AtPixel(new UIW_BUTTON(0, 0, 10, label, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, PausePressed, 1), (width - 12 * CellWidth()) / 2,
+                      height - 2 * ch - 22, 12 * CellWidth(), ch + 8));
+}
+
+ModalPauseWindow::~ModalPauseWindow()
+{
+    // A pause window's end restarts the clock it stood for; an outcome window leaves it alone.
+    if (m_kind == kPause && Menu_Bar::Current() && IsMapLoaded() && TimeCompression().stopped) TogglePause();
+    if (g_pause == this) g_pause = nullptr;
+}
+
+void ModalPauseWindow::Press()
+{
+    if (m_closing) return;
+    // Restarted from the menu meanwhile: the pause is over, this window waits for the next one.
+    if (m_kind == kPause && !TimeCompression().stopped) return;
+    m_closing = true;
+    PostClose(this);
+}
+
+int ModalPauseWindow::HandleEvent(UI_EVENT& event)
+{
+    const int code = static_cast<int>(event.type);
+    if (code == 30 && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle)) return code;
+    const int result = UIW_WINDOW::HandleEvent(event);
+    if ((event.type == UIEventCode::BecomeCurrent || event.type == UIEventCode::Create || event.type == UIEventCode::Redisplay) &&
+        screenId && Display() && m_picture && m_picture->status == PcxPicture::kDecoded) {
+        const int left = screenRegion.left + (screenRegion.right - screenRegion.left + 1 - m_picture->width) / 2, top = screenRegion.bottom - 5 - m_picture->height - 2 * CellHeight();
+        Display()->DrawBitmap(screenId, left, top, m_picture->width, m_picture->height, m_picture->pixels.data(), nullptr, &screenRegion);
+    }
+    return result;
+}
+
+ModalPauseWindow* CurrentPauseWindow() { return g_pause; }
+
+ModalPauseWindow* OpenPauseWindow()
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (g_pause || !windows) return g_pause;
+    ThreadSafe guard(GlobalUILock());
+    auto* w = new ModalPauseWindow(ModalPauseWindow::kPausePicture, ModalPauseWindow::kPause);
+    windows->AddWindow(w);
+    return w;
+}
+
+// --- BackEndWindow -----------------------------------------------------------------------------------
+
+BackEndWindow::BackEndWindow(bool terminatedEarly)
+    : UIW_WINDOW((DisplayWidth() - kWidth) / 2, (DisplayHeight() - kHeight) / 2, kWidth, kHeight, 0, WOAF_NO_SIZE),
+      m_terminatedEarly(terminatedEarly)
+{
+    statusFlags |= WOS_GRAPHICS;
+    RequestTimeCompression(true);
+    g_backEnd = this;
+    const int ch = CellHeight(), cw = CellWidth();
+    AddObject(new UIW_BORDER);
+    AddObject(new UIW_TITLE("End of Scenario Evaluation"));
+    struct ButtonText {
+        const char* text;
+        int value;
+    };
+    const ButtonText buttons[] = {{"~End Scenario", kEndScenario}, {"~My Losses", kMyLosses}, {"~All Losses", kAllLosses},
+                                  {"E~valuation", kEvaluation}, {"~Quit Game", kQuit}};
+    const int buttonWidth = (kWidth - 16 - 4 * 6) / 5;
+    int left = 8;
+    for (const ButtonText& b : buttons) {
+        AddObject(AtPixel(new UIW_BUTTON(0, 0, 14, b.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, BackEndPressed, b.value), left,
+                          kHeight - 3 * ch - 10, buttonWidth, ch + 8));
+        left += buttonWidth + 6;
+    }
+    m_text = AtPixel(new UIW_TEXT(0, 0, 70, 16, "", -1, WOF_BORDER | WOF_VIEW_ONLY), 8, 4, kWidth - 28, kHeight - 5 * ch - 20);
+    m_text->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    AddObject(m_text);
+    (void)cw;
+    AddText("", true);
+}
+
+BackEndWindow::~BackEndWindow()
+{
+    if (g_backEnd == this) g_backEnd = nullptr;
+}
+
+void BackEndWindow::AddText(const std::string& text, bool reset)
+{
+    if (reset) {
+        m_report.clear();
+        if (m_terminatedEarly) m_report = std::string(kTerminatedEarly) + "\n\n";
+    }
+    m_report += text;
+    if (!m_text) return;
+    m_text->SetText(static_cast<int>(m_report.size()) + 1, m_report.c_str());
+    if (m_text->screenId) RedrawNow(m_text);
+}
+
+void BackEndWindow::Press(int button)
+{
+    switch (button) {
+    case kQuit:
+        if (UI_EVENT_MANAGER* events = InterfaceEventManager()) events->Put(UI_EVENT(UIEventCode::Exit), kQueueTail);
+        break;
+    case kEndScenario: {
+        if (m_closing) break;
+        m_closing = true;
+        PostClose(this);
+        ResetScenarioUI();
+        if (Session* s = CurrentSession()) s->closing = 1;
+        OpenFrontEnd();
+        break;
+    }
+    case kMyLosses: {
+        std::ostringstream out;
+        if (Side* side = PlayerSide()) side->victory.WriteLossReport(out);
+        AddText(out.str(), true);
+        break;
+    }
+    case kAllLosses: {
+        std::ostringstream out;
+        if (Arena* world = CurrentWorld())
+            for (Side* s = world->Sides().Sides().First(); s; s = SideList::Next(s)) s->victory.WriteLossReport(out);
+        AddText(out.str(), true);
+        break;
+    }
+    case kEvaluation: AddText(Evaluation(), true); break;
+    default: break;
+    }
+}
+
+int BackEndWindow::HandleEvent(UI_EVENT& event)
+{
+    const int code = static_cast<int>(event.type);
+    if (code == 30 && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle)) return code;
+    return UIW_WINDOW::HandleEvent(event);
+}
+
+BackEndWindow* CurrentBackEndWindow() { return g_backEnd; }
+
+BackEndWindow* OpenBackEndWindow(bool terminatedEarly)
+{
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows) return nullptr;
+    ThreadSafe guard(GlobalUILock());
+    if (g_backEnd) {
+        windows->AddWindow(g_backEnd);
+        return g_backEnd;
+    }
+    auto* w = new BackEndWindow(terminatedEarly);
+    windows->AddWindow(w);
+    // The player's evaluation, which also announces the outcome.
+    std::ostringstream out;
+    if (Side* side = PlayerSide()) side->victory.WriteReport(out, true);
+    w->AddText(out.str(), false);
+    return w;
+}

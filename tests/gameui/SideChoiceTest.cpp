@@ -1,0 +1,291 @@
+// The side choice and the difficulty window on the memory display over the small Game2UI world: which
+// sides are offered, what confirm and cancel leave in the world, and the difficulty masks.
+#include <gtest/gtest.h>
+
+#include "Arena/GameSettings.h"
+#include "Game2UIWorld.h"
+#include "Arena/TimeCompression.h"
+#include "gameui/EndOfPlayWindows.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/InfoWindows.h"
+#include "gameui/SideWindow.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/ScenarioTextWindow.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/ScenarioHeader.h"
+#include "gameui/InterfaceSection.h"
+#include "gameui/InterfaceSetup.h"
+#include "common/ByteWriter.h"
+#include "gameui/SidesWindow.h"
+#include "gameui/UserEventQueue.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/UIWindowManager.h"
+
+namespace g2ui {
+namespace {
+
+class SideChoiceTest : public Game2UIWorld {
+protected:
+    void SetUp() override
+    {
+        Game2UIWorld::SetUp();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        AddUnit('S', 10, 1);
+        AddUnit('S', 20, 2, 7);
+        AddUnit('S', 30, 3, 7);
+        World().Sides().Find(1)->briefing = "Blue's orders: hold the strait.";
+        World().Sides().Find(1)->operations.SetCurrentUnit(10);
+        // Red is playable but has no unit to command; Green has one but is the computer's.
+        World().Sides().Find(3)->operations.SetCurrentUnit(30);
+        World().Sides().Find(3)->SetHumanPlayable(0);
+        World().Sides().SetCurrentSide(static_cast<Side*>(nullptr));
+    }
+    void TearDown() override
+    {
+        RunUserEvents();
+        DestroyInterface();
+        ResetGameSettings();
+        Game2UIWorld::TearDown();
+    }
+    MemoryGraphics library;
+    ScriptedInputSource input;
+};
+
+TEST_F(SideChoiceTest, OffersPlayableSidesWithAUnitAndConfirmMakesThePlayersSide)
+{
+    SidesWindow* w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(OpenSideChoice(), w) << "one side choice";
+    EXPECT_EQ(w->ListedSides(), std::vector<std::uint16_t>{1});
+    EXPECT_EQ(w->ShownSide(), 1);
+    EXPECT_EQ(w->Description(), "Blue's orders: hold the strait.");
+    // The world is untouched until confirm.
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 0);
+    w->Press(SidesWindow::kConfirm);
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 1);
+    EXPECT_EQ(World().Sides().Find(1)->playerFlag, 1);
+    RunUserEvents();
+    EXPECT_EQ(CurrentSideChoice(), nullptr);
+}
+
+TEST_F(SideChoiceTest, CancelLeavesTheWorldsSideAndNoPlayableSideListsNothing)
+{
+    World().Sides().SetCurrentSide(3);
+    SidesWindow* w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    w->Press(SidesWindow::kCancel);
+    RunUserEvents();
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 3);
+    World().Sides().Find(1)->SetHumanPlayable(0);
+    w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->ListedSides().empty());
+    w->Confirm();
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 3);
+}
+
+TEST_F(SideChoiceTest, DifficultyChoicesSetTheMasksAndHardEnforcesRealTime)
+{
+    struct Case {
+        int choice;
+        std::uint16_t difficulty, realism;
+    };
+    const Case cases[] = {{DifficultyWindow::kEasy, 15, 127}, {DifficultyWindow::kAverage, 3, 55}, {DifficultyWindow::kHard, 0, 0}};
+    for (const Case& c : cases) {
+        DifficultyWindow* d = OpenDifficultyWindow();
+        ASSERT_NE(d, nullptr);
+        d->Choose(c.choice);
+        EXPECT_EQ(DifficultyWindow::PendingDifficulty(), c.difficulty);
+        EXPECT_EQ(DifficultyWindow::PendingRealism(), c.realism);
+        d->Confirm();
+        RunUserEvents();
+        EXPECT_EQ(DifficultyWindow::PendingDifficulty(), DifficultyWindow::kUnset) << "closing forgets the pending masks";
+        EXPECT_EQ(Game().realismLevel, c.realism);
+        EXPECT_EQ(static_cast<std::uint16_t>(static_cast<std::uint16_t>(session->realismLevel)), c.choice == DifficultyWindow::kHard ? 0x100 : c.difficulty);
+    }
+    // Easy after Hard clears the real-time bit again; Default keeps what the session has.
+    DifficultyWindow* d = OpenDifficultyWindow();
+    d->Choose(DifficultyWindow::kEasy);
+    d->Confirm();
+    RunUserEvents();
+    EXPECT_EQ(static_cast<std::uint16_t>(session->realismLevel) & 0x100, 0);
+    d = OpenDifficultyWindow();
+    d->Confirm();
+    RunUserEvents();
+    EXPECT_EQ(static_cast<std::uint16_t>(session->realismLevel), 15);
+}
+
+TEST_F(SideChoiceTest, PauseButtonActsOnlyWhileTheClockStandsAndOutcomeWindowsSayContinue)
+{
+    TimeCompression().stopped = 1;
+    ModalPauseWindow* pause = OpenPauseWindow();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(OpenPauseWindow(), pause) << "one pause window";
+    // The clock restarted from the menu: the button does nothing.
+    TimeCompression().stopped = 0;
+    pause->Press();
+    RunUserEvents();
+    EXPECT_EQ(CurrentPauseWindow(), pause);
+    TimeCompression().stopped = 1;
+    pause->Press();
+    RunUserEvents();
+    EXPECT_EQ(CurrentPauseWindow(), nullptr);
+
+    auto* victory = new ModalPauseWindow(ModalPauseWindow::kPausePicture, ModalPauseWindow::kVictory);
+    InterfaceWindowManager()->AddWindow(victory);
+    EXPECT_STREQ(ModalPauseWindow::Title(ModalPauseWindow::kVictory), "Congratulations, you have met the victory conditions!");
+    victory->Press();
+    RunUserEvents();
+    EXPECT_EQ(CurrentPauseWindow(), nullptr);
+    EXPECT_EQ(TimeCompression().stopped, 1) << "an outcome window leaves the clock alone";
+}
+
+TEST_F(SideChoiceTest, EvaluationWindowStopsTheClockAndEachReportStartsAfresh)
+{
+    World().Sides().SetCurrentSide(1);
+    TimeCompression().stopped = 0;
+    BackEndWindow* w = OpenBackEndWindow(true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TimeCompression().stopped, 1);
+    EXPECT_EQ(w->Report().rfind(BackEndWindow::kTerminatedEarly, 0), 0u) << w->Report();
+    World().Sides().Find(1)->victory.AddLoss(7, 'S', 2);
+    w->Press(BackEndWindow::kAllLosses);
+    const std::string once = w->Report();
+    w->Press(BackEndWindow::kAllLosses);
+    EXPECT_EQ(w->Report(), once) << "the second press shows the report once";
+    EXPECT_EQ(once.rfind(BackEndWindow::kTerminatedEarly, 0), 0u);
+    w->Press(BackEndWindow::kEvaluation);
+    EXPECT_NE(w->Report().find("Blue"), std::string::npos) << w->Report();
+}
+
+TEST_F(SideChoiceTest, ScenarioTextsOneWindowPerKindUntitledNameAndCutDescription)
+{
+    World().Sides().SetCurrentSide(1);
+    ScenarioText_Window* orders = OpenScenarioText(ScenarioText_Window::kOrders);
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(OpenScenarioText(ScenarioText_Window::kOrders), orders);
+    EXPECT_EQ(orders->numberId, ScenarioText_Window::kOrdersId);
+    EXPECT_EQ(orders->Text(), "Blue's orders: hold the strait.");
+    GetSessionScenarioHeader().SetName("Strait");
+    ScenarioText_Window* description = OpenScenarioText(ScenarioText_Window::kDescription);
+    ASSERT_NE(description, nullptr);
+    EXPECT_NE(description, orders) << "both open";
+    EXPECT_EQ(description->Title(), "Strait");
+
+    ScenarioText_Window* edit = OpenScenarioText(ScenarioText_Window::kEdit);
+    ASSERT_NE(edit, nullptr);
+    edit->SetEnteredName("");
+    edit->SetEnteredText(std::string(8096, 'd'));
+    edit->Continue();
+    EXPECT_EQ(GetSessionScenarioHeader().Name(), "Untitled");
+    EXPECT_EQ(GetSessionScenarioHeader().Description().size(), 8095u);
+    // Esc closes without storing.
+    ScenarioText_Window* again = OpenScenarioText(ScenarioText_Window::kEdit);
+    RunUserEvents();
+    again = OpenScenarioText(ScenarioText_Window::kEdit);
+    again->SetEnteredName("Changed");
+    UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
+    again->HandleEvent(esc);
+    RunUserEvents();
+    EXPECT_EQ(GetSessionScenarioHeader().Name(), "Untitled");
+}
+
+TEST_F(SideChoiceTest, ViewSelectionIsOneWindowSizedToItsSidesAndThePlayersSideChoiceIsQuiet)
+{
+    World().Sides().SetCurrentSide(1);
+    OpenSideWindow();
+    UISideWindow* w = CurrentSideWindow();
+    ASSERT_NE(w, nullptr);
+    OpenSideWindow();
+    EXPECT_EQ(CurrentSideWindow(), w) << "one view selection";
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(w->SideLines(), 3);
+    EXPECT_FALSE(w->SideScrollBar());
+    EXPECT_EQ(w->ListedNetworks(), std::vector<std::uint16_t>{5});
+    // The current side again: nothing changes, nothing is posted.
+    EXPECT_FALSE(w->ChooseSide(1));
+    EXPECT_TRUE(UserEventQueueEmpty());
+    EXPECT_TRUE(w->ChooseSide(2));
+    RunUserEvents();
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 2);
+    EXPECT_EQ(w->ListedNetworks(), std::vector<std::uint16_t>{7});
+    const std::string before = w->ViewModeText();
+    w->ToggleViewMode();
+    EXPECT_NE(w->ViewModeText(), before);
+    w->ToggleViewMode();
+
+    for (std::uint16_t id = 4; id <= 25; ++id) World().Sides().AddSide(id, "Side " + std::to_string(id));
+    w->FillSides();
+    EXPECT_EQ(w->ListedSides().size(), 25u);
+    EXPECT_EQ(w->SideLines(), 20);
+    EXPECT_TRUE(w->SideScrollBar());
+}
+
+TEST(CustomDifficulty, MaskGivesTheDetectionChoiceAndTheRealTimeTick)
+{
+    const CustomDifficultyChoice c = CustomDifficultyFor(0x107, false);
+    EXPECT_EQ(c.detection, 1) << "Auto ID";
+    EXPECT_TRUE(c.realTime) << "Enforce Real Time";
+    EXPECT_EQ(CustomDifficultyFor(15, false).detection, 0);
+    EXPECT_EQ(CustomDifficultyFor(0, false).detection, 4);
+    EXPECT_TRUE(CustomDifficultyFor(0, false).realTime);
+    EXPECT_FALSE(CustomDifficultyFor(3, false).realTime);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(CustomDifficultyFor(CustomDifficultyMask(k), false).detection, k);
+}
+
+TEST_F(SideChoiceTest, CustomDialogsOkSetsThePendingMaskTheDifficultyWindowApplies)
+{
+    DifficultyWindow* d = OpenDifficultyWindow();
+    ASSERT_NE(d, nullptr);
+    session->realismLevel = 0x107;
+    d->Choose(DifficultyWindow::kEasy);
+    OpenCustomDifficultyDialog();
+    DialogSpec* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(DialogItemValue(*dialog, 0), 1) << "Show All from the pending Easy mask";
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(DifficultyWindow::PendingDifficulty(), 15);
+}
+
+TEST(MemoryFigures, SixtyFourBitAndANegativeDifferenceShowsZero)
+{
+    const std::uint64_t big = 12ull << 30;  // 12 GiB: more than 32 bits hold
+    const MemoryFigures f = ComputeMemoryFigures(big, 1ull << 30, 8ull << 30);
+    EXPECT_EQ(f.usedByGame, 3ull << 30);
+    EXPECT_EQ(f.left, 8ull << 30);
+    // Memory freed since the start: nothing is shown as used.
+    EXPECT_EQ(ComputeMemoryFigures(1000, 100, 5000).usedByGame, 0u);
+}
+
+TEST_F(SideChoiceTest, MemoryRecordOpensTheWindowWritesBackAndAShortOneIsRefused)
+{
+    ByteWriter body;
+    for (std::uint16_t v : {900, 5, 350, 195}) body.u16(v);  // past the right edge, above the bar
+    body.u8(0);
+    for (std::uint16_t v : {600, 440, 32, 32}) body.u16(v);
+    ByteWriter section;
+    section.u16(3);
+    section.bytes(body.Data());
+    for (int i = 0; i < 4; ++i) section.u32(0);
+    InterfaceLayout layout;
+    ByteReader r(section.Data());
+    ASSERT_TRUE(LoadInterfaceSection(r, layout));
+    ASSERT_TRUE(layout.memoryWindow.has_value());
+    ByteWriter again;
+    ASSERT_TRUE(SaveInterfaceSection(again, layout));
+    EXPECT_NE(again.Data().find(section.Data().substr(0, 2 + CoreWindow::kRecordBytes)), std::string::npos);
+    CoreWindow* memory = OpenCoreWindow(&*layout.memoryWindow);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(OpenCoreWindow(), memory) << "one memory window";
+    EXPECT_LE(memory->screenRegion.right, 639) << "kept on the screen";
+    EXPECT_GE(memory->screenRegion.top, 14);
+    EXPECT_FALSE(memory->Row(4).empty());
+    InterfaceLayout cut;
+    const std::string shortBytes = section.Data().substr(0, 10);
+    ByteReader shortRecord(shortBytes);
+    EXPECT_FALSE(LoadInterfaceSection(shortRecord, cut));
+}
+
+}  // namespace
+}  // namespace g2ui
