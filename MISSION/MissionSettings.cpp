@@ -1,6 +1,7 @@
 #include "MISSION/MissionSettings.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "common/PropertySet.h"
@@ -151,6 +152,39 @@ void BuildStandardKeys(Builder& b)
     }
 }
 
+/// The patrol's own values over the standard set.
+void BuildPatrolKeys(Builder& b)
+{
+    const std::int32_t slow[14] = {600, 600, 60, 60, 600, 600, 600, 600, 600, 600, 600, 120, 600, 60};
+    const std::int32_t fast[14] = {45, 45, 15, 1, 45, 45, 45, 45, 45, 45, 45, 45, 45, 1};
+    const std::int32_t investigate[14] = {60, 60, 30, 1, 60, 60, 60, 60, 60, 60, 60, 60, 60, 1};
+    for (std::size_t a = 0; a < 6; ++a) {
+        const std::int32_t* v = a == 1 || a == 5 ? fast : a == 2 ? investigate : slow;
+        for (std::size_t c = 0; c < 14; ++c) b.Integer(Key("ReengageTime", kActions[a], kCategories[c]), v[c]);
+    }
+    b.Integer("MissionTargetConcern", 0x380F);
+    b.Integer("MissionTargetPriority_TypeMatch", 90);
+    b.Integer(Key("MissionTargetPriority", "Torpedo"), 95);
+    b.Integer(Key("MissionTargetPriority", "Aircraft"), 80);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 300);
+    b.Integer("DefaultSonarIntermittanceStandbyDuration", 600);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 30);
+    b.Real(Key("ReadyAltitude", "Sub"), -std::numeric_limits<double>::max());
+    const double airStandard[4] = {2001.0, 50001.0, 2001.0, 50001.0};
+    const double subStandard[4] = {-500.0, -50.0, -500.0, -20.0};
+    for (std::size_t t = 0; t < 4; ++t) {
+        b.Real(Key("StandardAltitude", "Air", kClasses[t]), airStandard[t]);
+        b.Integer(Key("StandardAltitudeMode", "Air", kClasses[t]), 1);
+        b.Real(Key("StandardAltitude", "Sub", kClasses[t]), subStandard[t]);
+        if (t == 0 || t == 2) b.Integer(Key("StandardAltitudeMode", "Sub", kClasses[t]), 1);
+    }
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+    b.Integer("Mission_PatrolWaypointSelection", 0);
+    b.Integer("Mission_NavPointBaseStandard", 20);
+    b.Integer("Mission_NavPointVarianceStandard", 80);
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -225,10 +259,15 @@ void InitMissionParameterDefaults()
 
     for (const char* name : {"MissionDefault_Ferry", "MissionDefault_GroundRecon", "MissionDefault_Patrol",
                              "MissionDefault_Intercept", "MissionDefault_Recon", "MissionDefault_Strike",
-                             "MissionDefault_Transit", "MissionDefault_Plotted", "MissionDefault_NoMission"}) {
+                             "MissionDefault_Transit", "MissionDefault_Plotted", "MissionDefault_NoMission",
+                             "MissionDefault_ElectronicSupport"}) {
         SmartPointer<PropertySet> set = KindSet(name, standard);
         // Plotted watches submarines, aircraft, missiles, torpedoes, mines and air-to-air missiles.
         if (std::string(name) == "MissionDefault_Plotted") set->SetInteger("MissionTargetConcern", 0x380E);
+        if (std::string(name) == "MissionDefault_Patrol") {
+            Builder pb{*set};
+            BuildPatrolKeys(pb);
+        }
         SmartPointer<PropertySet> registered;
         if (GetPropertySet(name, registered)) registered->SetParent(standard);
         RegisterPropertySet(set);

@@ -1033,7 +1033,7 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
 TEST_F(HostedGameTest, EditedMissionsAreCheckedWholeAgainstTheSendersSide)
 {
     std::uint16_t picket = 0;
-    OnSessionThread([&] { picket = CurrentSession()->arena->Sides().Find(1)->operations.CreateZonedMission("Picket", {}, 3); });
+    OnSessionThread([&] { picket = CurrentSession()->arena->Sides().Find(1)->operations.CreateZonedMission("Picket", {1, 2}, 3); });
     ASSERT_GT(picket, OperationsManager::kPlotted);
     Begin();
     const auto refused = [&] { return queue->Counts().refused.load(); };

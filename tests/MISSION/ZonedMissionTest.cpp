@@ -1,0 +1,404 @@
+// Zoned missions: the kinds' records, the zone box, the three waypoint choices and the patrol's
+// creation rules, on the navigation test map (open sea around 9N 2E) with sides 1 and 2.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MISSION/MissionSettings.h"
+#include "MISSION/OperationsManager.h"
+#include "MISSION/ZonedMission.h"
+#include "Map/Map.h"
+#include "common/RandomGen.h"
+#include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "support/HexBytes.h"
+#include "../Arena/Formation/FormationFixture.h"
+
+namespace {
+
+using namespace formtest;
+
+class ZonedMissionTest : public FormationFixture {
+protected:
+    void SetUp() override
+    {
+        FormationFixture::SetUp();
+        InitMissionParameterDefaults();
+        GetArenaRandomGen()->Seed(77);
+        side = FindSide(2);
+        ASSERT_NE(side, nullptr);
+    }
+    void TearDown() override
+    {
+        GetMissionRules().patrolRestricted = false;
+        FormationFixture::TearDown();
+    }
+    std::uint16_t Point(const LatLonPoint& at)
+    {
+        ReferencePoint* p = side->AddReferencePoint(at);
+        return p ? p->GetId() : 0;
+    }
+    ZonedMission* Create(std::uint16_t code, const std::vector<std::uint16_t>& points)
+    {
+        const std::uint16_t id = side->operations.CreateZonedMission("Zone", points, code);
+        return id ? dynamic_cast<ZonedMission*>(side->operations.FindMission(id)) : nullptr;
+    }
+    static std::string Written(MissionRec& m)
+    {
+        ByteWriter w;
+        w.u16(m.kind);
+        m.WriteRecord(w);
+        return w.Data();
+    }
+    std::unique_ptr<MissionRec> ReadBack(const std::string& bytes, std::string* error = nullptr)
+    {
+        ByteReader r(bytes);
+        auto m = IDListTraits<MissionRec>::ReadNew(r);
+        if (error) *error = r.Error();
+        return m;
+    }
+    Side* side = nullptr;
+};
+
+// ---- Records --------------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, EveryZonedKindWritesReadsAndWritesTheSameBytes)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg)), c = Point(At(sea, 20 * kNm, 0));
+    struct Case {
+        std::uint16_t code, kind;
+    };
+    for (const Case k : {Case{1, 3}, Case{3, 3}, Case{4, 4}, Case{6, 5}, Case{7, 5}, Case{5, 9}}) {
+        ZonedMission* m = Create(k.code, {c, a, b});
+        ASSERT_NE(m, nullptr) << k.code;
+        EXPECT_EQ(m->kind, k.kind);
+        if (auto* g = dynamic_cast<GroundReconRec*>(m)) g->threatZoneId.SetRaw(12);
+        if (auto* p = dynamic_cast<PatrolMissionRec*>(m)) p->threatZoneId.SetRaw(12);
+        // A read adds the automatic defence value to the set it reads: compare from the first read on.
+        std::string error;
+        auto first = ReadBack(Written(*m), &error);
+        ASSERT_TRUE(first) << k.code << ": " << error;
+        const std::string bytes = Written(*first);
+        auto back = ReadBack(bytes, &error);
+        ASSERT_TRUE(back) << k.code << ": " << error;
+        EXPECT_EQ(back->kind, k.kind);
+        EXPECT_EQ(back->createCode, k.code);
+        auto* zoned = dynamic_cast<ZonedMission*>(back.get());
+        ASSERT_NE(zoned, nullptr);
+        EXPECT_EQ(zoned->ZoneIds(), (std::vector<std::uint16_t>{a, b, c})) << "ids in ascending order";
+        EXPECT_TRUE(Written(*back) == bytes) << k.code;
+        if (k.kind == 3 || k.kind == 9) {
+            EXPECT_TRUE(zoned->zoneBox == m->zoneBox);
+        }
+        // The box of the kinds that do not store it is rebuilt after loading.
+        back->side = side;
+        back->AfterLoad();
+        EXPECT_TRUE(zoned->zoneBox == m->zoneBox) << k.code;
+    }
+}
+
+TEST_F(ZonedMissionTest, CountsBeyondTheBytesLeftFailWithAReasonAndInsertNothing)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    for (const std::uint16_t code : {1, 4, 7, 5}) {
+        ZonedMission* m = Create(code, {a, b});
+        ASSERT_NE(m, nullptr);
+        const std::string good = Written(*m);
+        // Every cut short of the whole record fails.
+        for (std::size_t cut = good.size() - 12; cut < good.size(); ++cut) EXPECT_FALSE(ReadBack(good.substr(0, cut))) << code << " " << cut;
+        // A zone count of 0xFFFF with four ids behind it.
+        ByteWriter w;
+        w.u16(m->kind);
+        m->WriteBaseRecord(w);
+        w.u16(0xFFFF);
+        w.u16(a);
+        w.u16(b);
+        std::string error;
+        EXPECT_FALSE(ReadBack(w.Data(), &error)) << code;
+        EXPECT_NE(error.find("zone points"), std::string::npos) << error;
+        // Ground recon: a bad unvisited list.
+        if (code == 5) {
+            std::string bytes = good;
+            bytes[bytes.size() - 6] = static_cast<char>(0x7F);  // the unvisited count's low byte
+            bytes[bytes.size() - 5] = static_cast<char>(0x7F);
+            EXPECT_FALSE(ReadBack(bytes, &error));
+            EXPECT_NE(error.find("unvisited points"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(ZonedMissionTest, TheMissionListReadsTheZonedKindsBack)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    ASSERT_NE(Create(2, {a, b}), nullptr);
+    ASSERT_NE(Create(5, {a, b}), nullptr);
+    ByteWriter w;
+    ASSERT_TRUE(side->operations.Missions().Write(w));
+    MissionRecList list(side);
+    ByteReader r(w.Data());
+    ASSERT_TRUE(list.Read(r)) << r.Error();
+    ByteWriter again;
+    ASSERT_TRUE(list.Write(again));
+    MissionRecList twice(side);
+    ByteReader r2(again.Data());
+    ASSERT_TRUE(twice.Read(r2)) << r2.Error();
+    ByteWriter third;
+    ASSERT_TRUE(twice.Write(third));
+    EXPECT_TRUE(third.Data() == again.Data());
+    int zoned = 0;
+    for (MissionRec* m = list.First(); m; m = MissionRecList::Next(m)) zoned += dynamic_cast<ZonedMission*>(m) != nullptr;
+    EXPECT_EQ(zoned, 2);
+}
+
+// ---- Zone box ---------------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, OnePointAtRadiusZeroIsAZeroSizeBoxAndRadiusFiveWidensIt)
+{
+    const std::uint16_t a = Point(sea);
+    ZonedMission* m = Create(4, {a});
+    ASSERT_NE(m, nullptr);
+    m->pursuitRadius = 0;
+    m->UpdateZoneBounds();
+    EXPECT_EQ(m->zoneBox.corner1, sea);
+    EXPECT_EQ(m->zoneBox.corner2, sea);
+    EXPECT_TRUE(m->ZoneContains(sea));
+    m->pursuitRadius = 5;
+    m->UpdateZoneBounds();
+    EXPECT_EQ(m->zoneBox.corner1.latitude - m->zoneBox.corner2.latitude, 10 * kNm);
+    const std::int32_t wide = m->zoneBox.corner2.longitude - m->zoneBox.corner1.longitude;
+    // About 10 nm at 9N: a minute of longitude there is cos(9 degrees) nm.
+    EXPECT_NEAR(wide, 10 * kNm / 0.98769, 0.01 * 10 * kNm);
+}
+
+TEST_F(ZonedMissionTest, AZoneOffTheMapOrWithoutAValidPointHasAnInvalidBox)
+{
+    const Q7Rect& map = CurrentMap()->Boundary();
+    const LatLonPoint off(map.corner1.latitude + 5 * 60 * 4096, map.corner1.longitude);
+    ZonedMission* m = Create(4, {Point(off)});
+    ASSERT_NE(m, nullptr);
+    m->pursuitRadius = 0;
+    m->UpdateZoneBounds();
+    EXPECT_FALSE(m->zoneBox.IsValid());
+    EXPECT_FALSE(m->ZoneContains(off));
+    // Ids of no point: the box is invalid and nothing is inside.
+    ZonedMission* ghost = Create(4, {900, 901});
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_FALSE(ghost->zoneBox.IsValid());
+    EXPECT_FALSE(ghost->ZoneContains(sea));
+}
+
+TEST_F(ZonedMissionTest, AZoneAcrossTheDateLineSpansItTheShortWay)
+{
+    // No map: the box is not clipped.
+    session->map.reset();
+    const std::uint16_t east = Point(DegPoint(10, 179.5)), west = Point(DegPoint(11, -179.5));
+    ZonedMission* m = Create(4, {east, west});
+    ASSERT_NE(m, nullptr);
+    m->pursuitRadius = 0;
+    m->UpdateZoneBounds();
+    EXPECT_EQ(m->zoneBox.corner1.longitude.Get(), DegToAngle(179.5));
+    EXPECT_EQ(m->zoneBox.corner2.longitude.Get(), DegToAngle(-179.5));
+    EXPECT_TRUE(m->ZoneContains(DegPoint(10.5, 179.9)));
+    EXPECT_TRUE(m->ZoneContains(DegPoint(10.5, -179.9)));
+    EXPECT_FALSE(m->ZoneContains(DegPoint(10.5, 0)));
+}
+
+TEST_F(ZonedMissionTest, AddingAHeldIdStillRebuildsBoxAndDescriptionAndEmptySelectionsOnlyTell)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    ZonedMission* m = Create(1, {a, b});
+    ASSERT_NE(m, nullptr);
+    m->pursuitRadius = 0;
+    m->UpdateZoneBounds();
+    const std::string described = m->GetDescriptionCopy();
+    EXPECT_NE(described.find(std::to_string(b)), std::string::npos);
+    // The point moves; adding its id again rebuilds the box.
+    side->referencePoints.Find(b)->location = At(sea, 30 * kNm, 90 * kDeg);
+    m->description = "stale";
+    m->AddReferencePoints({b});
+    EXPECT_EQ(m->zonePoints.Count(), 2u);
+    EXPECT_EQ(m->zoneBox.corner2.longitude.Get(), At(sea, 30 * kNm, 90 * kDeg).longitude.Get());
+    EXPECT_EQ(m->GetDescriptionCopy(), described);
+    const Q7Rect before = m->zoneBox;
+    m->AddReferencePoints({});
+    m->RemoveReferencePoints({});
+    EXPECT_EQ(m->zonePoints.Count(), 2u);
+    EXPECT_TRUE(m->zoneBox == before);
+    m->RemoveReferencePoints({b, 999});
+    EXPECT_EQ(m->ZoneIds(), std::vector<std::uint16_t>{a});
+}
+
+// ---- Waypoints --------------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, RandomNeverAnswersAPointWithinTheArrivalRangeAndAnyOtherModeIsRandom)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg)), c = Point(At(sea, 3 * kNm, 0));
+    ZonedMission* m = Create(4, {a, b, c});
+    ASSERT_NE(m, nullptr);
+    for (const std::int32_t mode : {0, 3, 7}) {
+        m->parameters = AdoptSmart<PropertySet>(new PropertySet);
+        m->parameters->SetInteger("Mission_PatrolWaypointSelection", mode);
+        MissionUnitRec rec(40);
+        std::set<std::int32_t> seen;
+        for (int i = 0; i < 60; ++i) {
+            LatLonPoint p;
+            if (!m->SelectZoneWaypoint(rec, sea, 5 * kNm, p)) continue;
+            EXPECT_GE(NavMath::RangeFromTo(p, sea), 5 * kNm);
+            seen.insert(p.longitude);
+        }
+        EXPECT_EQ(seen.size(), 1u) << "only the point 10 nm off qualifies";
+        EXPECT_EQ(rec.zoneWaypoint.Get(), 0) << "random mode keeps no waypoint";
+    }
+    // One point under the unit: always false, the mission goes on.
+    ZonedMission* one = Create(4, {a});
+    ASSERT_NE(one, nullptr);
+    MissionUnitRec rec(41);
+    LatLonPoint p;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(one->SelectZoneWaypoint(rec, sea, kNm, p));
+    EXPECT_EQ(one->flags & MissionRec::kEnded, 0u);
+}
+
+TEST_F(ZonedMissionTest, RandomDropsAGonePointAndDisbandsAnEmptyZone)
+{
+    const std::uint16_t a = Point(sea);
+    ZonedMission* m = Create(4, {a});
+    ASSERT_NE(m, nullptr);
+    side->referencePoints.Erase(side->referencePoints.Find(a));
+    MissionUnitRec rec(40);
+    LatLonPoint p;
+    EXPECT_FALSE(m->SelectZoneWaypoint(rec, DegPoint(8, 2), kNm, p));
+    EXPECT_EQ(m->zonePoints.Count(), 0u);
+    EXPECT_EQ(m->flags & MissionRec::kEnded, 0u);
+    EXPECT_FALSE(m->SelectZoneWaypoint(rec, DegPoint(8, 2), kNm, p));
+    EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
+}
+
+TEST_F(ZonedMissionTest, CyclicWrapsPastTheLastPointAndAnEmptyZoneAnswersFalseWithoutDisbanding)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg)), c = Point(At(sea, 10 * kNm, 0));
+    ZonedMission* m = Create(4, {a, b, c});
+    ASSERT_NE(m, nullptr);
+    m->parameters = AdoptSmart<PropertySet>(new PropertySet);
+    m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kCyclic);
+    MissionUnitRec rec(40);
+    LatLonPoint p;
+    std::vector<std::uint16_t> order;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(m->SelectZoneWaypoint(rec, p.IsValid() ? p : DegPoint(8, 2), kNm, p));
+        order.push_back(rec.zoneWaypoint);
+    }
+    EXPECT_EQ(order, (std::vector<std::uint16_t>{a, b, c, a, b}));
+    m->RemoveReferencePoints({a, b, c});
+    EXPECT_FALSE(m->SelectZoneWaypoint(rec, sea, kNm, p));
+    EXPECT_EQ(m->flags & MissionRec::kEnded, 0u);
+}
+
+TEST_F(ZonedMissionTest, SequentialWaitsForAMemberFiveMilesOffThenDisbands)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg));
+    ZonedMission* m = Create(4, {a, b});
+    ASSERT_NE(m, nullptr);
+    m->parameters = AdoptSmart<PropertySet>(new PropertySet);
+    m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
+    const LatLonPoint last = At(sea, 10 * kNm, 90 * kDeg);
+    AddShip(31, last).sideId = 2;
+    Ship& other = AddShip(32, At(last, 6 * kNm, 180 * kDeg));
+    other.sideId = 2;
+    MissionUnitRec* rec = m->AddNewUnit(31);
+    m->AddNewUnit(32);
+    LatLonPoint p;
+    ASSERT_TRUE(m->SelectZoneWaypoint(*rec, sea, kNm, p));
+    EXPECT_EQ(rec->zoneWaypoint.Get(), a);
+    ASSERT_TRUE(m->SelectZoneWaypoint(*rec, sea, kNm, p));
+    EXPECT_EQ(rec->zoneWaypoint.Get(), b);
+    EXPECT_FALSE(m->SelectZoneWaypoint(*rec, last, kNm, p));
+    EXPECT_EQ(m->flags & MissionRec::kEnded, 0u) << "waits for the member 6 nm off";
+    other.SetLocation(At(last, 4 * kNm, 180 * kDeg));
+    EXPECT_FALSE(m->SelectZoneWaypoint(*rec, last, kNm, p));
+    EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
+}
+
+// ---- Patrol creation and contact rules ---------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, PatrolMasksAndFlagsByCodeAndOnePointIsRefused)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg));
+    const std::uint32_t masks[] = {0x200C, 0x1, 0x2};
+    for (std::uint16_t code = 1; code <= 3; ++code) {
+        auto* p = dynamic_cast<PatrolMissionRec*>(Create(code, {a, b}));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->targetTypes, masks[code - 1]);
+        EXPECT_EQ(p->flags & ~MissionRec::kWeaponsFree, 0x2402u);
+        EXPECT_EQ(p->GetClaimBit(), 1u);
+        EXPECT_EQ(p->parameters->GetName(), "MissionDefault_Patrol");
+    }
+    EXPECT_EQ(side->operations.CreateZonedMission("One", {a}, 1), 0);
+    EXPECT_NE(side->operations.CreateZonedMission("One", {a}, 4), 0) << "a transit needs one point";
+    EXPECT_EQ(side->operations.CreateZonedMission("None", {}, 7), 0);
+    EXPECT_EQ(side->operations.CreateZonedMission("One", {a}, 5), 0) << "ground recon needs two";
+    auto* es = dynamic_cast<ReconMissionRec*>(Create(6, {a}));
+    ASSERT_NE(es, nullptr);
+    EXPECT_EQ(es->targetTypes, 0u);
+    auto* recon = dynamic_cast<ReconMissionRec*>(Create(7, {a}));
+    ASSERT_NE(recon, nullptr);
+    EXPECT_EQ(recon->targetTypes, 0x1u);
+    auto* ground = dynamic_cast<GroundReconRec*>(Create(5, {a, b}));
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->targetTypes, 0x7E0u);
+    EXPECT_EQ(ground->unvisitedPoints.Count(), 2u);
+}
+
+TEST_F(ZonedMissionTest, AnAirGroupSizeWithALowByteOfZeroCountsAsOne)
+{
+    auto* p = dynamic_cast<PatrolMissionRec*>(Create(1, {Point(sea), Point(At(sea, 10 * kNm, 0))}));
+    ASSERT_NE(p, nullptr);
+    p->parameters = AdoptSmart<PropertySet>(new PropertySet);
+    struct Case {
+        std::int32_t value, size;
+    };
+    for (const Case c : {Case{0, 1}, Case{0x100, 1}, Case{3, 3}, Case{0x1FF, 255}}) {
+        p->parameters->SetInteger("Mission_AirGroupSize", c.value);
+        EXPECT_EQ(p->GetAirGroupSize(), c.size) << c.value;
+    }
+}
+
+TEST_F(ZonedMissionTest, RestrictedPatrolsIgnoreAHostileJustOutsideTheBoxAndTheEdgeCountsAtRadiusZero)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 45 * kDeg));
+    auto* p = dynamic_cast<PatrolMissionRec*>(Create(2, {a, b}));
+    ASSERT_NE(p, nullptr);
+    p->pursuitRadius = 0;
+    p->UpdateZoneBounds();
+    World().Sides().Find(2)->SetPosture(1, 1);
+    Network net(9);
+    Contact edge, outside;
+    edge.SetId(50);
+    outside.SetId(51);
+    for (Contact* c : {&edge, &outside}) {
+        c->category = 0x1;
+        c->side = 1;
+        c->detectionFlags = Contact::kSideKnown;
+        c->markedHostile = 1;
+    }
+    edge.location = LatLonPoint(p->zoneBox.corner1.latitude, p->zoneBox.corner2.longitude);
+    outside.location = LatLonPoint(p->zoneBox.corner1.latitude + 64, p->zoneBox.corner2.longitude);
+    GetMissionRules().patrolRestricted = true;
+    EXPECT_TRUE(p->IsTargetOfConcern(edge, net, false));
+    EXPECT_NE(p->ClassifyContact(edge, net), MissionRec::kIgnore);
+    EXPECT_FALSE(p->IsTargetOfConcern(outside, net, false));
+    // Even with a member already on it.
+    AddShip(31, sea).sideId = 2;
+    p->AddNewUnit(31)->taskTarget.SetRaw(51);
+    EXPECT_EQ(p->ClassifyContact(outside, net), MissionRec::kIgnore);
+    GetMissionRules().patrolRestricted = false;
+    EXPECT_TRUE(p->IsTargetOfConcern(outside, net, false)) << "unrestricted: a member's target is of concern";
+    // Aircraft are not an ASuW patrol's type.
+    edge.category = 0x4;
+    EXPECT_EQ(p->ClassifyContact(edge, net), MissionRec::kIgnore);
+}
+
+}  // namespace
