@@ -31,6 +31,7 @@ protected:
     {
         FormationFixture::SetUp();
         InitMissionParameterDefaults();
+        RegisterVesselClasses();
         SetRepeatableRun(true);
         GetArenaRandomGen()->Seed(4242);
     }
@@ -38,6 +39,8 @@ protected:
     {
         SetCurrentSession(nullptr);
         SetRepeatableRun(false);
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
         FormationFixture::TearDown();
     }
     Side& Computer() { return *FindSide(kComputerSide); }
@@ -50,7 +53,8 @@ protected:
         const std::uint16_t id = Computer().operations.CreateZonedMission("Picket", points, 2);
         Ship& dd = AddShip(kShip, At(sea, 10 * kNm, 270 * kDeg));
         dd.sideId = kComputerSide;
-        Computer().operations.AssignUnit(kShip, id);
+        EXPECT_TRUE(Computer().operations.AssignUnitToMission(kShip, id));
+        MissionRec::StepLater(kShip, 0);
         return id;
     }
     PatrolMissionRec* Patrol(std::uint16_t id)
