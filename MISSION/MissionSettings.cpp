@@ -185,6 +185,22 @@ void BuildPatrolKeys(Builder& b)
     b.Integer("Mission_NavPointVarianceStandard", 80);
 }
 
+/// The transit's own values over the standard set.
+void BuildTransitKeys(Builder& b)
+{
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 1800);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 40);
+    b.Integer("DefaultSonarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 90);
+    b.Real(Key("StandardAltitude", "Sub", "None"), -std::numeric_limits<double>::max());
+    b.Integer(Key("StandardAltitudeMode", "Sub", "None"), 1);
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+    b.Integer("Mission_PatrolWaypointSelection", 0);
+    b.Integer("Mission_NavPointBaseStandard", 20);
+    b.Integer("Mission_NavPointVarianceStandard", 40);
+    b.Integer("MissionTargetConcern", 0x380F);
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -267,6 +283,10 @@ void InitMissionParameterDefaults()
         if (std::string(name) == "MissionDefault_Patrol") {
             Builder pb{*set};
             BuildPatrolKeys(pb);
+        }
+        if (std::string(name) == "MissionDefault_Transit") {
+            Builder tb{*set};
+            BuildTransitKeys(tb);
         }
         SmartPointer<PropertySet> registered;
         if (GetPropertySet(name, registered)) registered->SetParent(standard);

@@ -169,7 +169,7 @@ void PatrolMissionRec::StepJoinMission(Unit& u, Rec& rec)
 void PatrolMissionRec::EndTask(Rec& rec)
 {
     switch (rec.task.Get()) {
-    case 9: case 11: case 17: case 25: case 26: rec.ChangeTask(rec.task, rec.taskTarget, rec.taskData); break;
+    case 9: case 11: case 17: case 25: case 26: rec.ChangeTask(rec.task, rec.taskData, rec.taskTarget); break;
     case Rec::kTaskNone: break;
     default: rec.ChangeTask(Rec::kTaskAwaiting, 0, 0); break;
     }

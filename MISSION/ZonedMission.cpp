@@ -478,24 +478,6 @@ TransitMissionRec::TransitMissionRec(std::uint16_t code, const char* missionName
     AddReferencePoints(points);
 }
 
-bool TransitMissionRec::IsValid()
-{
-    if (zonePoints.Count() > 0) return true;
-    PostMissionStaffMessage(Name() + ": This mission requires at least 1 reference point.");
-    return false;
-}
-
-void TransitMissionRec::BuildDescription()
-{
-    std::string text = "Transit";
-    bool first = true;
-    for (IDRec* e = zonePoints.First(); e; e = IDRecList::Next(e)) {
-        text += (first ? ": " : ", ") + std::to_string(e->GetId());
-        first = false;
-    }
-    description = text;
-}
-
 void TransitMissionRec::ApplySettings(const MissionSettings& settings)
 {
     const std::uint16_t radius = pursuitRadius;

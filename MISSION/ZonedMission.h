@@ -58,6 +58,17 @@ public:
     IDRecList zonePoints;
     Q7Rect zoneBox;
 
+    // Rules the zoned kinds share (one implementation each).
+    /// The base record; a helicopter contact (class bits 0xFE00 = 0x6000) takes "MissionTargetPriority_TypeHelo".
+    TargetUnitRec ZonedTargetRecord(Contact& contact);
+    /// A member given an attack: an idle one fires, an intercepting one awaits the outcome (unless the
+    /// launch is an aircraft's); others apply their emissions.
+    void ZonedAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch);
+    /// A firing or outcome-awaiting member with nothing left to wait for goes back to work.
+    void ZonedUnitReleased(MissionUnitRec& rec);
+    /// The mean of the contact's air, surface and subsurface threat values.
+    static std::uint16_t AverageThreat(const Contact& contact);
+
 protected:
     /// A gone point leaves the zone; box and description are rebuilt.
     void DropZonePoint(std::uint16_t id);
@@ -121,13 +132,37 @@ protected:
 /// Transit (kind 4): the members pass the zone's points and the mission disbands at the end.
 class TransitMissionRec : public ZonedMission {
 public:
-    static constexpr std::uint32_t kTransitFlags = 0x2402;
+    static constexpr std::uint32_t kTransitFlags = 0x2402, kFiled = 0x20;
+    static constexpr std::uint32_t kDescriptionText = 0x7B00F1, kFirstPointText = 0x7B00F2, kNextPointText = 0x7B00F3,
+                                   kInvalidStartText = 0x7B00F5, kInvalidEndText = 0x7B00F6;
     TransitMissionRec(std::uint16_t kind, Side* side);
     TransitMissionRec(std::uint16_t createCode, const char* name, Side* side, const std::vector<std::uint16_t>& points);
     bool IsValid() override;
     void BuildDescription() override;
     std::uint32_t GetClaimBit() override { return 8; }
     void ApplySettings(const MissionSettings& settings) override;
+
+    /// 1 nm, or 2 nm above time compression 60.
+    static std::int32_t TransitArrivalRange();
+    void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;
+    void PathRequestFailed(MissionUnitRec& rec) override;
+    void AbandonRejoin(MissionUnitRec& rec) override;
+    void ReturnAircraft(std::uint16_t unitId) override;
+    void SetAircraftTargetRole(Unit& u, std::uint32_t category) override;
+    void LaunchAircraft() override;
+    bool IsTargetOfConcern(Contact& contact, Network& network, bool orderIllumination) override;
+    TargetUnitRec MakeTargetRecord(Contact& contact) override { return ZonedTargetRecord(contact); }
+    void EvaluateContact(Network& network, Contact& contact) override;
+    std::uint16_t ChooseTaskForContactChecked(Contact* contact) override;
+    std::uint16_t TaskAfterEngagement(Contact* contact, Unit& u) override;
+    void UpdateNetworkTasks(Network& network) override;
+    void OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch) override
+    {
+        ZonedAttackAssigned(unitId, clearReady, contact, airLaunch);
+    }
+    void OnUnitReleased(MissionUnitRec& rec) override { ZonedUnitReleased(rec); }
+    void ReevaluateContactTasks(Contact& contact);
+    std::uint16_t AssignInterceptor(Contact& contact);
 };
 
 /// Reconnaissance (kind 5): code 7 reconnaissance (surface targets), code 6 electronic support.
@@ -169,8 +204,5 @@ MissionFactory ZonedMissionFactory(std::uint16_t kind);
 /// A new zoned mission of the create code (1-3 patrol, 4 transit, 5 ground recon, 6-7 recon); null for another code.
 std::unique_ptr<MissionRec> NewZonedMission(std::uint16_t createCode, const char* name, Side* side,
                                             const std::vector<std::uint16_t>& points);
-/// The patrol's default set (after the standard one); the other zoned kinds' sets.
-void InitPatrolMissionDefaults();
-void InitZonedKindDefaults();
 /// The re-engage times of the mission's target classes above 15 s become 15 s in its own set.
 void ClampPatrolReengageTimes(MissionRec& mission);

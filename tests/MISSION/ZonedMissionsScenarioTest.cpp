@@ -132,3 +132,52 @@ TEST_F(ZonedMissionsScenarioTest, APatrolSavedUnderWayReloadsToTheSameBytesAndGo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
+{
+    std::vector<LatLonPoint> route = {At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)};
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : route) points.push_back(Computer().AddReferencePoint(p)->GetId());
+    const std::uint16_t id = Computer().operations.CreateZonedMission("Passage", points, 4);
+    auto* transit = dynamic_cast<TransitMissionRec*>(Computer().operations.FindMission(id));
+    ASSERT_NE(transit, nullptr);
+    // The passage in order: the sequential choice in the mission's own set.
+    auto own = AdoptSmart<PropertySet>(new PropertySet);
+    own->SetParent(transit->parameters);
+    own->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
+    transit->parameters = own;
+    Ship& dd = AddShip(kShip, sea);
+    dd.sideId = kComputerSide;
+    ASSERT_TRUE(Computer().operations.AssignUnitToMission(kShip, id));
+    transit->FindUnitRec(kShip)->task = MissionUnitRec::kTaskAwaiting;
+    MissionRec::StepLater(kShip, 0);
+
+    std::vector<std::uint16_t> waypoints;
+    std::vector<double> closest(route.size(), 1e12);
+    // A disbanded mission is deleted by the side's next pass: it is looked up each minute.
+    const auto live = [&] { return dynamic_cast<TransitMissionRec*>(Computer().operations.FindMission(id)); };
+    for (std::uint32_t t = 0; t < 6 * 3600 && live() && (live()->flags & MissionRec::kEnded) == 0; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        if (!live()) break;
+        if (const MissionUnitRec* rec = live()->FindUnitRec(kShip); rec && (waypoints.empty() || waypoints.back() != rec->zoneWaypoint))
+            waypoints.push_back(rec->zoneWaypoint);
+        for (std::size_t i = 0; i < route.size(); ++i)
+            closest[i] = std::min<double>(closest[i], NavMath::RangeFromTo(FindUnit(kShip)->location, route[i]));
+    }
+    EXPECT_EQ(waypoints, (std::vector<std::uint16_t>{points[0], points[1], points[2]}));
+    for (std::size_t i = 0; i < route.size(); ++i) EXPECT_LE(closest[i], 2.0 * kNm) << "point " << i;
+    EXPECT_TRUE(!live() || (live()->flags & MissionRec::kEnded)) << "disbanded past the last point";
+    EXPECT_NE(Computer().operations.FindMission(OperationsManager::kNoMission)->FindUnitRec(kShip), nullptr);
+}
+
+TEST_F(ZonedMissionsScenarioTest, TheTransitArrivalRangeIsOneMileUpToCompressionSixtyAndTwoAbove)
+{
+    World().SetTimeCompression(60);
+    EXPECT_EQ(TransitMissionRec::TransitArrivalRange(), kNm);
+    World().SetTimeCompression(61);
+    EXPECT_EQ(TransitMissionRec::TransitArrivalRange(), 2 * kNm);
+}
+
+}  // namespace
