@@ -310,6 +310,7 @@ TEST_F(ZonedMissionTest, SequentialWaitsForAMemberFiveMilesOffThenDisbands)
     other.sideId = 2;
     MissionUnitRec* rec = m->AddNewUnit(31);
     m->AddNewUnit(32);
+    rec->zoneWaypoint = 0;  // whatever a first step chose
     LatLonPoint p;
     ASSERT_TRUE(m->SelectZoneWaypoint(*rec, sea, kNm, p));
     EXPECT_EQ(rec->zoneWaypoint.Get(), a);
