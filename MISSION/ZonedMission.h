@@ -118,6 +118,23 @@ public:
     bool IsTargetOfConcern(Contact& contact, Network& network, bool orderIllumination) override;
     std::uint8_t ClassifyContact(Contact& contact, Network& network) override;
 
+    void EvaluateContact(Network& network, Contact& contact) override;
+    std::uint16_t ChooseTaskForContact(Contact* contact) override;
+    std::uint16_t ChooseTaskForContactChecked(Contact* contact) override;
+    std::uint16_t TaskAfterEngagement(Contact* contact, Unit& u) override;
+    std::uint16_t ChooseSearchTask(Contact* contact) override;
+    std::uint16_t ChooseInvestigateTask(Contact* contact) override;
+    bool CanUnitAttack(MissionUnitRec& rec, Unit& unit, Contact& contact) override;
+    void UpdateNetworkTasks(Network& network) override;
+    void SetAircraftTargetRole(Unit& u, std::uint32_t category) override;
+    bool ShouldBoard(TargetUnitRec& record, std::uint32_t category, bool& handled, Unit* unit) override;
+    TargetUnitRec MakeTargetRecord(Contact& contact) override { return ZonedTargetRecord(contact); }
+    void OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch) override;
+    void OnUnitReleased(MissionUnitRec& rec) override;
+    void ReevaluateContactTasks(Contact& contact);
+    /// The free member that reaches the contact first intercepts it; its weapon count for the contact.
+    std::uint16_t AssignInterceptor(Contact& contact);
+
     Datatype<std::uint16_t> threatZoneId;
 
 protected:

@@ -379,6 +379,8 @@ TEST_F(ZonedMissionTest, RestrictedPatrolsIgnoreAHostileJustOutsideTheBoxAndTheE
     Contact edge, outside;
     edge.SetId(50);
     outside.SetId(51);
+    AddShip(50, DegPoint(7, 1)).sideId = 1;
+    AddShip(51, DegPoint(7, 1.2)).sideId = 1;
     for (Contact* c : {&edge, &outside}) {
         c->category = 0x1;
         c->side = 1;
@@ -400,6 +402,58 @@ TEST_F(ZonedMissionTest, RestrictedPatrolsIgnoreAHostileJustOutsideTheBoxAndTheE
     // Aircraft are not an ASuW patrol's type.
     edge.category = 0x4;
     EXPECT_EQ(p->ClassifyContact(edge, net), MissionRec::kIgnore);
+}
+
+
+TEST_F(ZonedMissionTest, APatrolSendsInterceptorsUntilTheirWeaponsReachTheMeanThreat)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 30 * kNm, 90 * kDeg));
+    auto* p = dynamic_cast<PatrolMissionRec*>(Create(2, {a, b}));
+    ASSERT_NE(p, nullptr);
+    p->SetWeaponsFree(true);
+    World().Sides().Find(2)->SetPosture(1, 1);
+    World().Networks().Insert(std::make_unique<Network>(8));
+    Network& net = *FindNetwork(8);
+    for (std::uint16_t id = 31; id <= 34; ++id) {
+        Ship& dd = AddShip(id, At(sea, (id - 30) * 2 * kNm, 90 * kDeg));
+        dd.sideId = 2;
+        dd.networkId = 8;
+        net.AddMember(id);
+        ASSERT_TRUE(side->operations.AssignUnitToMission(id, p->Id()));
+        p->FindUnitRec(id)->task = MissionUnitRec::kTaskAwaiting;
+    }
+    const std::uint16_t each = FindUnit(31)->CountWeapons(0x1);
+    ASSERT_GT(each, 0) << "the destroyer carries anti-ship weapons";
+    Ship& enemy = AddShip(60, At(sea, 15 * kNm, 45 * kDeg));
+    enemy.sideId = 1;
+    auto made = std::make_unique<Contact>(enemy, 0);
+    made->category = 0x1;
+    made->location = enemy.location;
+    made->side = 1;
+    made->detectionFlags = Contact::kSideKnown;
+    // A mean threat of two destroyers' weapons, less one: two interceptors are needed.
+    const std::uint16_t threat = static_cast<std::uint16_t>(2 * each - 1);
+    made->threatAir = threat;
+    made->threatSurface = threat;
+    made->threatSubsurface = threat;
+    Contact& contact = *net.Contacts().Insert(std::move(made));
+    p->engagedTargets.push_back(TargetUnitRec(60));
+    p->UpdateNetworkTasks(net);
+    int intercepting = 0;
+    for (std::uint16_t id = 31; id <= 34; ++id) {
+        const MissionUnitRec* rec = p->FindUnitRec(id);
+        if (rec->task == 2) {
+            ++intercepting;
+            EXPECT_EQ(rec->taskTarget.Get(), 60);
+        }
+    }
+    EXPECT_EQ(intercepting, 2);
+    EXPECT_NE(contact.missionTargeted & 0x1, 0) << "the patrol's claim";
+    // Claimed: the next pass sends nobody more.
+    p->UpdateNetworkTasks(net);
+    intercepting = 0;
+    for (std::uint16_t id = 31; id <= 34; ++id) intercepting += p->FindUnitRec(id)->task == 2;
+    EXPECT_EQ(intercepting, 2);
 }
 
 }  // namespace
