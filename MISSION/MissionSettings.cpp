@@ -201,6 +201,54 @@ void BuildTransitKeys(Builder& b)
     b.Integer("MissionTargetConcern", 0x380F);
 }
 
+/// The re-engage times the reconnaissance sets share.
+void BuildReconReengage(Builder& b)
+{
+    const std::int32_t slow[14] = {600, 600, 180, 180, 600, 600, 600, 600, 600, 600, 600, 300, 600, 180};
+    const std::int32_t fast[14] = {300, 300, 60, 1, 300, 300, 300, 300, 300, 300, 300, 120, 300, 1};
+    for (std::size_t a = 0; a < 6; ++a) {
+        const bool quick = a == 1 || a == 2 || a == 5;  // Engage, Investigate, Evade
+        for (std::size_t c = 0; c < 14; ++c) b.Integer(Key("ReengageTime", kActions[a], kCategories[c]), quick ? fast[c] : slow[c]);
+    }
+}
+
+void BuildReconKeys(Builder& b)
+{
+    BuildReconReengage(b);
+    b.Integer("MissionTargetConcern", 0x380F);
+    b.Integer("MissionTargetPriority_TypeMatch", 90);
+    b.Integer(Key("MissionTargetPriority", "Aircraft"), 80);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 50);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 300);
+    b.Integer("DefaultRadarIntermittanceActiveVariance", 50);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 60);
+    const double sub[4] = {-50, -50, -500, -20}, air[4] = {50001, 50001, 2001, 2001};
+    for (std::size_t t = 0; t < 4; ++t) {
+        b.Real(Key("StandardAltitude", "Sub", kClasses[t]), sub[t]);
+        b.Real(Key("StandardAltitude", "Air", kClasses[t]), air[t]);
+        b.Real(Key("InterceptAltitude", "Sub", kClasses[t]), sub[t]);
+        b.Real(Key("InterceptAltitude", "Air", kClasses[t]), air[t]);
+    }
+    b.Integer(Key("StandardAltitudeMode", "Sub", "Sub"), 1);
+    b.Integer(Key("StandardAltitudeMode", "Air", "None"), 1);
+    b.Integer(Key("StandardAltitudeMode", "Air", "Surface"), 1);
+    b.Integer("SearchBreakoffMin", 40);
+    b.Integer("SearchBreakoffRange", 50);
+    b.Integer("Mission_PatrolWaypointSelection", 0);
+    b.Integer("Mission_NavPointBaseStandard", 20);
+    b.Integer("Mission_NavPointVarianceStandard", 80);
+}
+
+void BuildElectronicSupportKeys(Builder& b)
+{
+    BuildReconReengage(b);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 900);
+    b.Integer("DefaultRadarIntermittanceActiveVariance", 25);
+    b.Real(Key("StandardAltitude", "Sub", "None"), -20);
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -283,6 +331,17 @@ void InitMissionParameterDefaults()
         if (std::string(name) == "MissionDefault_Patrol") {
             Builder pb{*set};
             BuildPatrolKeys(pb);
+        }
+        if (std::string(name) == "MissionDefault_Recon") {
+            Builder rb{*set};
+            BuildReconKeys(rb);
+        }
+        if (std::string(name) == "MissionDefault_ElectronicSupport") {
+            // Electronic support inherits the reconnaissance set.
+            SmartPointer<PropertySet> recon;
+            if (GetPropertySet("MissionDefault_Recon", recon)) set->SetParent(recon);
+            Builder eb{*set};
+            BuildElectronicSupportKeys(eb);
         }
         if (std::string(name) == "MissionDefault_Transit") {
             Builder tb{*set};

@@ -511,23 +511,7 @@ void ReconMissionRec::AttachDefaultParameters()
     else parameters.Release();
 }
 
-bool ReconMissionRec::IsValid()
-{
-    if (zonePoints.Count() > 0) return true;
-    PostMissionStaffMessage(Name() + ": This mission requires at least 1 reference point.");
-    return false;
-}
 
-void ReconMissionRec::BuildDescription()
-{
-    std::string text = createCode == 6 ? "Electronic Support" : "Reconnaissance";
-    bool first = true;
-    for (IDRec* e = zonePoints.First(); e; e = IDRecList::Next(e)) {
-        text += (first ? ": " : ", ") + std::to_string(e->GetId());
-        first = false;
-    }
-    description = text;
-}
 
 void ReconMissionRec::ApplySettings(const MissionSettings& settings)
 {

@@ -186,6 +186,9 @@ public:
 class ReconMissionRec : public ZonedMission {
 public:
     static constexpr std::uint32_t kReconFlags = 0x2402;
+    static constexpr std::uint32_t kEsText = 0x7B00DE, kReconText = 0x7B00DF, kOtherText = 0x7B00E1, kFirstPointText = 0x7B00E2,
+                                   kNextPointText = 0x7B00E3, kInvalidStartText = 0x7B00E4, kInvalidMiddleText = 0x7B00E5,
+                                   kInvalidEndText = 0x7B00E6;
     ReconMissionRec(std::uint16_t kind, Side* side);
     ReconMissionRec(std::uint16_t createCode, const char* name, Side* side, const std::vector<std::uint16_t>& points);
     void AttachDefaultParameters() override;
@@ -195,6 +198,27 @@ public:
     void ApplySettings(const MissionSettings& settings) override;
     /// The unit keeps its attack role.
     void SetAircraftTargetRole(Unit&, std::uint32_t) override {}
+
+    void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;
+    void StepShadow(Unit& u, MissionUnitRec& rec) override;
+    void InvestigatePathIssued(MissionUnitRec& rec) override;
+    void PathRequestFailed(MissionUnitRec& rec) override;
+    bool IsTargetOfConcern(Contact& contact, Network& network, bool orderIllumination) override;
+    std::uint8_t ClassifyContact(Contact& contact, Network& network) override;
+    TargetUnitRec MakeTargetRecord(Contact& contact) override { return ZonedTargetRecord(contact); }
+    void EvaluateContact(Network& network, Contact& contact) override;
+    std::uint16_t ChooseInvestigateTask(Contact* contact) override;
+    void UpdateNetworkTasks(Network& network) override;
+    void LaunchAircraft() override { LaunchForCoverage(); }
+    std::int32_t GetStandoffRange(Unit&, std::uint32_t) override { return 0; }
+    std::int32_t GetStandoffRangeFor(const PlaneRec&, std::uint32_t) override { return 0; }
+
+    void ReevaluateContactTasks(Contact& contact);
+    std::uint16_t ChooseShadowTask(Contact* contact);
+    bool CanEngageNow(Contact& contact);
+    /// Last detected longer ago than the age limit of its type (surface 2880 s, submarine 4320 s,
+    /// aircraft 18 s); other types never go stale.
+    static bool IsContactStale(const Contact& contact);
 };
 
 /// Ground reconnaissance (kind 9): one sortie at a time over the zone's points.

@@ -456,4 +456,91 @@ TEST_F(ZonedMissionTest, APatrolSendsInterceptorsUntilTheirWeaponsReachTheMeanTh
     EXPECT_EQ(intercepting, 2);
 }
 
+
+// ---- Reconnaissance ----------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, ReconConcernReachesExactlyTheDetectionRangeAndItsClaimKeepsOthersOut)
+{
+    const std::uint16_t a = Point(sea);
+    auto* recon = dynamic_cast<ReconMissionRec*>(Create(7, {a}));
+    auto* second = dynamic_cast<ReconMissionRec*>(Create(7, {a}));
+    ASSERT_TRUE(recon && second);
+    EXPECT_EQ(recon->parameters->GetName(), "MissionDefault_Recon");
+    EXPECT_EQ(recon->GetClaimBit(), 2u);
+    Ship& dd = AddShip(31, sea);
+    dd.sideId = 2;
+    dd.surfaceDetectionRange = 20;
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, recon->Id()));
+    Ship& other = AddShip(32, sea);
+    other.sideId = 2;
+    other.surfaceDetectionRange = 20;
+    second->AddNewUnit(32);
+    const std::int32_t reach = static_cast<std::int32_t>(dd.surfaceDetectionRange) * kNm;
+    ASSERT_GT(reach, 0);
+    Ship& far = AddShip(60, sea);
+    far.sideId = 1;
+    Contact c(far, 0);
+    c.category = 0x1;
+    Network net(8);
+    // Walk the contact out until it is just beyond the reach; the last point inside counts.
+    LatLonPoint at = At(sea, reach, 90 * kDeg);
+    while (NavMath::RangeFromTo(sea, at) > reach) at.longitude = at.longitude - 1;
+    c.location = at;
+    ASSERT_EQ(NavMath::RangeFromTo(sea, at) <= reach, true);
+    EXPECT_TRUE(recon->IsTargetOfConcern(c, net, false));
+    c.missionTargeted.SetBits(2);
+    EXPECT_FALSE(second->IsTargetOfConcern(c, net, false)) << "claimed by the first";
+}
+
+TEST_F(ZonedMissionTest, ReconStalenessByTypeAndAShadowWithoutAnAreaNeverReinvestigates)
+{
+    auto* recon = dynamic_cast<ReconMissionRec*>(Create(7, {Point(sea)}));
+    ASSERT_NE(recon, nullptr);
+    Ship& target = AddShip(60, sea);
+    target.sideId = 1;
+    Contact c(target, 0);
+    World().SetGameTime(10000);
+    struct Case {
+        std::uint32_t category, age;
+        bool stale;
+    };
+    for (const Case k : {Case{1, 2880, false}, Case{1, 2881, true}, Case{0x11, 2881, true}, Case{2, 4320, false}, Case{2, 4321, true},
+                         Case{4, 18, false}, Case{4, 19, true}, Case{0x40, 9999, false}}) {
+        c.category = k.category;
+        c.lastDetectionTime = 10000 - k.age;
+        EXPECT_EQ(ReconMissionRec::IsContactStale(c), k.stale) << k.category << " " << k.age;
+    }
+    c.category = 1;
+    c.lastDetectionTime = 0;
+    ASSERT_EQ(c.Area(), nullptr);
+    EXPECT_EQ(recon->ChooseShadowTask(&c), 7) << "old, but no area to search";
+    EXPECT_EQ(recon->ChooseShadowTask(nullptr), 1);
+}
+
+TEST_F(ZonedMissionTest, ElectronicSupportHasNoTargetsAndNeverAssignsInvestigators)
+{
+    auto* es = dynamic_cast<ReconMissionRec*>(Create(6, {Point(sea)}));
+    ASSERT_NE(es, nullptr);
+    EXPECT_EQ(es->targetTypes, 0u);
+    EXPECT_EQ(es->parameters->GetName(), "MissionDefault_ElectronicSupport");
+    World().Networks().Insert(std::make_unique<Network>(8));
+    Network& net = *FindNetwork(8);
+    Ship& dd = AddShip(31, sea);
+    dd.sideId = 2;
+    dd.networkId = 8;
+    net.AddMember(31);
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, es->Id()));
+    es->FindUnitRec(31)->task = MissionUnitRec::kTaskAwaiting;
+    Ship& unknown = AddShip(60, At(sea, 2 * kNm, 0));
+    unknown.sideId = 1;
+    auto made = std::make_unique<Contact>(unknown, 0);
+    made->category = 0x1;
+    made->location = unknown.location;
+    net.Contacts().Insert(std::move(made));
+    es->engagedTargets.push_back(TargetUnitRec(60));
+    es->UpdateNetworkTasks(net);
+    EXPECT_EQ(es->FindUnitRec(31)->task.Get(), MissionUnitRec::kTaskAwaiting);
+    EXPECT_NE(es->ClassifyContact(*net.FindContact(60), net), MissionRec::kInvestigate);
+}
+
 }  // namespace
