@@ -249,6 +249,23 @@ void BuildElectronicSupportKeys(Builder& b)
     b.Integer(Key("StandardThrottle", "Sub"), 0);
 }
 
+void BuildGroundReconKeys(Builder& b)
+{
+    b.Integer(Key("MissionTargetPriority", "Torpedo"), 10);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 300);
+    b.Integer("DefaultSonarIntermittanceStandbyDuration", 600);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 30);
+    for (const char* target : {"None", "Surface"}) {
+        b.Real(Key("StandardAltitude", "Air", target), 11.0);
+        b.Real(Key("StandardAltitude", "Sub", target), -20.0);
+    }
+    b.Integer(Key("StandardThrottle", "Air"), 2);
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+    b.Integer(Key("SearchThrottle", "Surface", "Surface"), 2);
+    b.Integer(Key("SearchThrottle", "Air", "Surface"), 2);
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -342,6 +359,10 @@ void InitMissionParameterDefaults()
             if (GetPropertySet("MissionDefault_Recon", recon)) set->SetParent(recon);
             Builder eb{*set};
             BuildElectronicSupportKeys(eb);
+        }
+        if (std::string(name) == "MissionDefault_GroundRecon") {
+            Builder gb{*set};
+            BuildGroundReconKeys(gb);
         }
         if (std::string(name) == "MissionDefault_Transit") {
             Builder tb{*set};

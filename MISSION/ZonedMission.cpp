@@ -563,23 +563,7 @@ void GroundReconRec::WriteRecord(ByteWriter& w)
     WriteIdList(w, unvisitedPoints);
 }
 
-bool GroundReconRec::IsValid()
-{
-    if (zonePoints.Count() > 1) return true;
-    PostMissionStaffMessage(Name() + ": This mission requires at least 2 reference points.");
-    return false;
-}
 
-void GroundReconRec::BuildDescription()
-{
-    std::string text = "Ground Reconnaissance";
-    bool first = true;
-    for (IDRec* e = zonePoints.First(); e; e = IDRecList::Next(e)) {
-        text += (first ? ": " : ", ") + std::to_string(e->GetId());
-        first = false;
-    }
-    description = text;
-}
 
 void GroundReconRec::ApplySettings(const MissionSettings& settings)
 {

@@ -225,6 +225,8 @@ public:
 class GroundReconRec : public ZonedMission {
 public:
     static constexpr std::uint32_t kGroundMask = 0x7E0;
+    static constexpr std::uint32_t kDescriptionText = 0x7B00E0, kFirstPointText = 0x7B00E2, kNextPointText = 0x7B00E3,
+                                   kInvalidStartText = 0x7B00E4, kInvalidMiddleText = 0x7B00E5;
     GroundReconRec(std::uint16_t kind, Side* side);
     GroundReconRec(std::uint16_t createCode, const char* name, Side* side, const std::vector<std::uint16_t>& points);
     bool ReadRecord(ByteReader& r) override;
@@ -235,15 +237,50 @@ public:
     void ApplySettings(const MissionSettings& settings) override;
     void ReferencePointChanged(std::uint16_t id) override;
 
+    /// Planes and air groups only.
+    bool AcceptsUnit(std::uint16_t unitId) override;
+    void SetAircraftTargetRole(Unit& u, std::uint32_t) override;
+    void StepJoinMission(Unit& u, MissionUnitRec& rec) override;
+    void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;
+    void StepAwaitEngagementOutcome(Unit& u, MissionUnitRec& rec) override { StepAwaitTask(u, rec); }
+    void EndTask(MissionUnitRec& rec) override;
+    void PathRequestFailed(MissionUnitRec& rec) override;
+    void BeforeStep(Unit& u) override;
+    std::uint16_t ChooseTaskOnArrival(Unit& u, Contact* contact, const LatLonPoint& aim) override;
+    bool IsAttackableType(Contact&) override { return false; }
+    std::uint16_t ChooseTaskForContactChecked(Contact*) override { return MissionUnitRec::kTaskAwaiting; }
+    bool IsTargetOfConcern(Contact& contact, Network& network, bool orderIllumination) override;
+    std::uint8_t ClassifyContact(Contact& contact, Network& network) override;
+    void EvaluateContact(Network& network, Contact& contact) override;
+    std::uint16_t ChooseInvestigateTask(Contact* contact) override;
+    void UpdateNetworkTasks(Network& network) override;
+    void SetSonarState(std::uint16_t, MissionUnitRec&) override {}
+    std::uint32_t ProsecuteSonarState(std::uint16_t, MissionUnitRec&, Unit&, bool) override { return 5; }
+    void OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch) override
+    {
+        ZonedAttackAssigned(unitId, clearReady, contact, airLaunch);
+    }
+    void OnUnitReleased(MissionUnitRec& rec) override { ZonedUnitReleased(rec); }
+    void LaunchAircraft() override;
+
+    void ReevaluateContactTasks(Contact& contact);
+    /// One aircraft of the ready reference whose entry flies farthest; false when none launched.
+    bool LaunchLongestRange();
+    /// A plane lands on its host; other units stay.
+    static void ReturnPlaneToHost(Unit& u);
+
     Datatype<std::uint16_t> threatZoneId;
     /// Zone points not flown over yet (a copy of the zone when it runs empty).
     IDRecList unvisitedPoints;
+
+private:
+    void RefillUnvisited();
 };
 
-/// The reading form's maker of a zoned kind (3, 4, 5, 9) for the mission factory; null for another kind.
-MissionFactory ZonedMissionFactory(std::uint16_t kind);
 /// A new zoned mission of the create code (1-3 patrol, 4 transit, 5 ground recon, 6-7 recon); null for another code.
 std::unique_ptr<MissionRec> NewZonedMission(std::uint16_t createCode, const char* name, Side* side,
                                             const std::vector<std::uint16_t>& points);
 /// The re-engage times of the mission's target classes above 15 s become 15 s in its own set.
 void ClampPatrolReengageTimes(MissionRec& mission);
+/// The reading form's maker of a zoned kind (3, 4, 5, 9) for the mission factory; null for another kind.
+MissionFactory ZonedMissionFactory(std::uint16_t kind);

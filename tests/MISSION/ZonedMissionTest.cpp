@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "annex/AnnexLists.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
 #include "Map/Map.h"
+#include "common/PropertySetManager.h"
 #include "common/RandomGen.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
@@ -541,6 +545,77 @@ TEST_F(ZonedMissionTest, ElectronicSupportHasNoTargetsAndNeverAssignsInvestigato
     es->UpdateNetworkTasks(net);
     EXPECT_EQ(es->FindUnitRec(31)->task.Get(), MissionUnitRec::kTaskAwaiting);
     EXPECT_NE(es->ClassifyContact(*net.FindContact(60), net), MissionRec::kInvestigate);
+}
+
+
+// ---- Ground reconnaissance ------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, GroundReconLaunchesOneAircraftOfTheLongestRangeAtATimeAndRefusesShips)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 60 * kNm, 0));
+    auto* ground = dynamic_cast<GroundReconRec*>(Create(5, {a, b}));
+    ASSERT_NE(ground, nullptr);
+    auto s = std::make_unique<Ship>(50, annexdata::id::kCarrier);
+    s->sideId = 2;
+    s->SetLocation(At(sea, 20 * kNm, 180 * kDeg));
+    Ship& cv = *static_cast<Ship*>(World().Units().Insert(std::move(s)));
+    EXPECT_FALSE(ground->AcceptsUnit(50)) << "a ship";
+    EXPECT_FALSE(side->operations.AssignUnitToMission(50, ground->Id()) && ground->FindUnitRec(50));
+    const auto entry = [&](std::uint16_t entryId, std::uint16_t classId) -> PlaneRec& {
+        auto e = std::make_unique<PlaneRec>(entryId);
+        e->hostId = 50;
+        e->classId = classId;
+        e->count = 2;
+        e->spaceEach = 2;
+        e->status = PlaneRec::kReadyBits;
+        e->missionId = ground->Id();
+        PlaneRec& in = *cv.aircraft.Insert(std::move(e));
+        ground->AddPlaneRef(50, entryId, 0);
+        return in;
+    };
+    // Ranges of 500 and 800 nm for the fixture's two classes (the annexes are reset after the test).
+    FindAnnexPlane(annexdata::id::kHelicopter)->range_nm = 500;
+    FindAnnexPlane(annexdata::id::kFighter)->range_nm = 800;
+    PlaneRec& helos = entry(1, annexdata::id::kHelicopter);
+    PlaneRec& fighters = entry(2, annexdata::id::kFighter);
+    ASSERT_EQ(helos.GetRange(), 500);
+    ASSERT_EQ(fighters.GetRange(), 800);
+    const std::uint16_t longer = 2;
+    ground->LaunchAircraft();
+    std::vector<LaunchAircraftEvent*> launches;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft)))
+        launches.push_back(static_cast<LaunchAircraftEvent*>(e));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]->entryId, longer);
+    EXPECT_EQ(launches[0]->groupSize, 1);
+    // Nothing more while that sortie is under way.
+    ground->LaunchAircraft();
+    int queued = 0;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft))) ++queued;
+    EXPECT_EQ(queued, 1);
+}
+
+
+TEST_F(ZonedMissionTest, EachZonedKindHasItsDefaultSet)
+{
+    struct Case {
+        const char* set;
+        const char* key;
+        std::int32_t value;
+    };
+    for (const Case k : {Case{"MissionDefault_Patrol", "ReengageTime[Engage][Aircraft]", 15},
+                         Case{"MissionDefault_Patrol", "MissionTargetConcern", 0x380F},
+                         Case{"MissionDefault_Transit", "Mission_NavPointVarianceStandard", 40},
+                         Case{"MissionDefault_Recon", "SearchBreakoffMin", 40},
+                         Case{"MissionDefault_ElectronicSupport", "DefaultRadarIntermittanceActiveVariance", 25},
+                         Case{"MissionDefault_ElectronicSupport", "SearchBreakoffMin", 40},
+                         Case{"MissionDefault_GroundRecon", "StandardThrottle[Air]", 2}}) {
+        SmartPointer<PropertySet> set;
+        ASSERT_TRUE(GetPropertySet(k.set, set)) << k.set;
+        std::int32_t v = 0;
+        EXPECT_TRUE(set->GetInteger(k.key, v)) << k.set << " " << k.key;
+        EXPECT_EQ(v, k.value) << k.set << " " << k.key;
+    }
 }
 
 }  // namespace
