@@ -51,3 +51,25 @@ std::vector<SentStaffAlert> TakeSentStaffAlerts()
     out.swap(Alerts());
     return out;
 }
+
+namespace {
+std::vector<SentShipPatrolSet>& PatrolSets()
+{
+    static std::vector<SentShipPatrolSet> sets;
+    return sets;
+}
+}  // namespace
+
+void SendShipPatrolSet(const SentShipPatrolSet& message)
+{
+    std::lock_guard hold(Lock());
+    PatrolSets().push_back(message);
+}
+
+std::vector<SentShipPatrolSet> TakeSentShipPatrolSets()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentShipPatrolSet> out;
+    out.swap(PatrolSets());
+    return out;
+}

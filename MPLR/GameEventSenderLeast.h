@@ -23,3 +23,13 @@ struct SentStaffAlert {
 void SendStaffAlertToClients(const std::string& text, std::uint16_t sideId, std::uint16_t networkId,
                              std::uint16_t category, std::uint32_t value);
 std::vector<SentStaffAlert> TakeSentStaffAlerts();
+
+/// A client's patrol choice for the edited group member (kept, like the events): the editor's axis,
+/// the member's two sector bearings and the chosen station kind.
+struct SentShipPatrolSet {
+    std::uint16_t axis = 0;
+    std::int32_t innerBearing = 0, outerBearing = 0;
+    std::uint8_t kind = 0;
+};
+void SendShipPatrolSet(const SentShipPatrolSet& message);
+std::vector<SentShipPatrolSet> TakeSentShipPatrolSets();
