@@ -27,6 +27,9 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/HexBytes.h"
+#include "support/TestUnit.h"
+#include "Event/EventTypes.h"
+#include "navigation/PathPoint.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -720,6 +723,59 @@ TEST_F(PatrolTypeListsTest, AMissingWindowDropsTheRequestAndAClosedOneTheChoice)
     CloseFormWindows();
     ASSERT_TRUE(ConfirmOpenDialog());
     EXPECT_EQ(Station().kind.Get(), 3) << "unchanged";
+}
+
+
+TEST_F(ZonedMissionTest, PatrolLegsBySubmarinesAndSonobuoyLinesByAswAircraft)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 40 * kNm, 90 * kDeg)), c = Point(At(sea, 40 * kNm, 180 * kDeg));
+    const auto member = [&](PatrolMissionRec& p, char letter, std::uint16_t id) -> Unit& {
+        auto made = std::make_unique<testunit::TestUnit>(letter, id);
+        made->sideId = 2;
+        made->SetLocation(At(sea, 10 * kNm, 135 * kDeg));
+        Unit& u = *World().Units().Insert(std::move(made));
+        p.AddNewUnit(id)->task = MissionUnitRec::kTaskAwaiting;
+        return u;
+    };
+    const auto step = [&](PatrolMissionRec& p, Unit& u) {
+        u.ClearPath();
+        p.StepUnit(u.GetId());
+        return p.FindUnitRec(u.GetId())->task.Get();
+    };
+    // A submarine on an anti-surface patrol: drift leg, comm leg, patrolling, and round again.
+    auto* asuw = dynamic_cast<PatrolMissionRec*>(Create(2, {a, b, c}));
+    ASSERT_NE(asuw, nullptr);
+    Unit& boat = member(*asuw, 'U', 41);
+    EXPECT_EQ(step(*asuw, boat), 4);
+    EXPECT_EQ(step(*asuw, boat), 20);
+    EXPECT_EQ(step(*asuw, boat), 1);
+    EXPECT_EQ(step(*asuw, boat), 4);
+    // A ship stays patrolling.
+    Unit& ship = member(*asuw, 'S', 42);
+    EXPECT_EQ(step(*asuw, ship), 1);
+    EXPECT_EQ(step(*asuw, ship), 1);
+
+    // An ASW patrol aircraft inside its zone: a line of buoys toward the next point, at most 30 nm, then it waits.
+    auto* asw = dynamic_cast<PatrolMissionRec*>(Create(3, {a, b, c}));
+    ASSERT_NE(asw, nullptr);
+    asw->pursuitRadius = 0;
+    asw->UpdateZoneBounds();
+    Unit& plane = member(*asw, 'P', 43);
+    EXPECT_EQ(step(*asw, plane), 14);
+    EXPECT_EQ(step(*asw, plane), 15);
+    // With a path under way the wait of 1800 s is armed at its end.
+    auto* leg = new PathPoint();
+    leg->SetLocation(At(sea, 20 * kNm, 90 * kDeg));
+    plane.SetPath(leg);
+    asw->StepUnit(43);
+    const PathPoint* end = plane.path.First();
+    ASSERT_NE(end, nullptr);
+    std::uint32_t armed = 0;
+    for (GameEvent* e = end->events.First(); e; e = e->Next())
+        if (e->GetType() == Code(EventType::MissionManeuver)) armed = e->GetTime();
+    EXPECT_EQ(armed, 1800u);
+    // Its path done, it patrols again.
+    EXPECT_EQ(step(*asw, plane), 1);
 }
 
 }  // namespace
