@@ -2,6 +2,7 @@
 // creation rules, on the navigation test map (open sea around 9N 2E) with sides 1 and 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Arena/Formation/StationRecord.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/FormWindowState.h"
+#include "gameui/Game2UIThreats.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
 #include "Map/Map.h"
@@ -776,6 +778,67 @@ TEST_F(ZonedMissionTest, PatrolLegsBySubmarinesAndSonobuoyLinesByAswAircraft)
     EXPECT_EQ(armed, 1800u);
     // Its path done, it patrols again.
     EXPECT_EQ(step(*asw, plane), 1);
+}
+
+
+TEST_F(ZonedMissionTest, AnAswPatrolMirrorsItsBoxOnlyIntoTheThreatZoneItsIdNames)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 30 * kNm, 135 * kDeg));
+    auto* asw = dynamic_cast<PatrolMissionRec*>(Create(3, {a, b}));
+    ASSERT_NE(asw, nullptr);
+    asw->pursuitRadius = 0;
+    // No stored id, or an id of no zone: none is made.
+    asw->UpdateZoneBounds();
+    asw->threatZoneId.SetRaw(77);
+    asw->UpdateZoneBounds();
+    EXPECT_FALSE(GetThreatPoly(2, 77).has_value());
+    EXPECT_EQ(asw->threatZoneId.Get(), 77);
+    // A zone of the side that the id names takes the box's four corners.
+    const std::vector<LatLonPoint> square = {DegPoint(8, 1), DegPoint(8, 1.5), DegPoint(7.5, 1.5), DegPoint(7.5, 1)};
+    PathPoint* first = nullptr;
+    for (const LatLonPoint& p : square) {
+        auto* pt = new PathPoint();
+        pt->SetLocation(p);
+        if (first) PathPoint::AppendChain(first, pt);
+        else first = pt;
+    }
+    const std::uint16_t zone = side->threats.AddThreatPoly(first, 0xF000);
+    PathPoint::DeletePath(first);
+    ASSERT_NE(zone, 0);
+    asw->threatZoneId.SetRaw(zone);
+    asw->UpdateZoneBounds();
+    const auto view = GetThreatPoly(2, asw->threatZoneId);
+    ASSERT_TRUE(view.has_value());
+    ASSERT_GE(view->points.size(), 4u);
+    // The zone keeps its own winding: the four corners are there in some order.
+    const Q7Rect& box = asw->zoneBox;
+    for (const LatLonPoint& corner : {box.corner1, LatLonPoint(box.corner1.latitude, box.corner2.longitude), box.corner2,
+                                      LatLonPoint(box.corner2.latitude, box.corner1.longitude)})
+        EXPECT_NE(std::find(view->points.begin(), view->points.end(), corner), view->points.end());
+}
+
+TEST_F(ZonedMissionTest, APatrolsOwnSetIsClampedToFifteenSecondsForItsTargetClassesOnly)
+{
+    auto* p = dynamic_cast<PatrolMissionRec*>(Create(2, {Point(sea), Point(At(sea, 10 * kNm, 0))}));
+    ASSERT_NE(p, nullptr);
+    // The shared default set is left as it is.
+    ClampPatrolReengageTimes(*p);
+    std::int32_t v = 0;
+    ASSERT_TRUE(p->parameters->GetInteger("ReengageTime[Ignore][Surface Vessel]", v));
+    EXPECT_EQ(v, 600);
+    auto own = AdoptSmart<PropertySet>(new PropertySet);
+    own->SetName("Picket_Set");
+    own->SetInteger("ReengageTime[Ignore][Surface Vessel]", 600);
+    own->SetInteger("ReengageTime[Engage][Surface Vessel]", 10);
+    own->SetInteger("ReengageTime[Ignore][Submarine]", 600);
+    p->parameters = own;
+    ClampPatrolReengageTimes(*p);
+    own->GetInteger("ReengageTime[Ignore][Surface Vessel]", v);
+    EXPECT_EQ(v, 15);
+    own->GetInteger("ReengageTime[Engage][Surface Vessel]", v);
+    EXPECT_EQ(v, 10);
+    own->GetInteger("ReengageTime[Ignore][Submarine]", v);
+    EXPECT_EQ(v, 600) << "not a class of the anti-surface mask";
 }
 
 }  // namespace
