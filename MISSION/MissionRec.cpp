@@ -377,6 +377,7 @@ void MissionRec::Record(ByteWriter& w)
     for (std::uint32_t i = 0; i < kPlanValues; ++i)
         if (changed(kPlanFirst + i)) plan[i].WriteChange(w);
     if (changed(kFollowOn)) followOn.WriteChange(w);
+    RecordKindMembers(w);
     m_tracker.Clear(kReplay);
 }
 
@@ -394,6 +395,7 @@ int MissionRec::Playback(ByteReader& r, bool forward)
             if (m_tracker.IsReceived(kPlanFirst + i)) plan[i].ReadChange(r, forward);
     }
     if (w >= FormatVersion(1, 0, 21, 0) && m_tracker.IsReceived(kFollowOn)) followOn.ReadChange(r, forward);
+    if (!PlaybackKindMembers(r, forward)) return 0;
     m_tracker.Clear(kReplay);
     return 0;
 }

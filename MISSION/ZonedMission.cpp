@@ -67,6 +67,56 @@ ZonedMission::ZonedMission() = default;
 
 ZonedMission::ZonedMission(std::uint16_t code, const char* missionName, Side* owner) : MissionRec(code, missionName, owner) {}
 
+void ZonedMission::BindTracker(TrackSet mask)
+{
+    MissionRec::BindTracker(mask);
+    m_tracker.Reset(kZonedMembers);
+    zonePoints.Tracker().SetParent(&m_tracker, mask, kZonePoints);
+    zonePoints.ResetTracking(mask);
+    for (IDRec* e = zonePoints.First(); e; e = IDRecList::Next(e)) e->SetNewFlags(0);
+    zoneBox.corner1.latitude.Bind(&m_tracker, mask, kBoxFirst);
+    zoneBox.corner1.longitude.Bind(&m_tracker, mask, kBoxFirst + 1);
+    zoneBox.corner2.latitude.Bind(&m_tracker, mask, kBoxFirst + 2);
+    zoneBox.corner2.longitude.Bind(&m_tracker, mask, kBoxFirst + 3);
+    threatZoneId.Bind(&m_tracker, mask, kThreatZone);
+    if (IDRecList* unvisited = UnvisitedList()) {
+        unvisited->Tracker().SetParent(&m_tracker, mask, kUnvisited);
+        unvisited->ResetTracking(mask);
+        for (IDRec* e = unvisited->First(); e; e = IDRecList::Next(e)) e->SetNewFlags(0);
+    }
+}
+
+void ZonedMission::RecordKindMembers(ByteWriter& w)
+{
+    const auto changed = [&](std::uint32_t m) { return m_tracker.IsMemberChanged(MemberChangeTracker::kReplayChannel, m); };
+    if (changed(kZonePoints)) zonePoints.Record(w);
+    Datatype<std::int32_t>* box[4] = {&zoneBox.corner1.latitude, &zoneBox.corner1.longitude, &zoneBox.corner2.latitude,
+                                      &zoneBox.corner2.longitude};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (changed(kBoxFirst + i)) box[i]->WriteChange(w);
+    if (changed(kThreatZone)) threatZoneId.WriteChange(w);
+    if (IDRecList* unvisited = UnvisitedList(); unvisited && changed(kUnvisited)) unvisited->Record(w);
+}
+
+bool ZonedMission::PlaybackKindMembers(ByteReader& r, bool forward)
+{
+    if (m_tracker.IsReceived(kZonePoints) && !zonePoints.Playback(r, forward)) return false;
+    Datatype<std::int32_t>* box[4] = {&zoneBox.corner1.latitude, &zoneBox.corner1.longitude, &zoneBox.corner2.latitude,
+                                      &zoneBox.corner2.longitude};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        if (m_tracker.IsReceived(kBoxFirst + i)) box[i]->ReadChange(r, forward);
+    if (m_tracker.IsReceived(kThreatZone)) threatZoneId.ReadChange(r, forward);
+    if (m_tracker.IsReceived(kUnvisited)) {
+        IDRecList* unvisited = UnvisitedList();
+        if (!unvisited) {
+            r.Fail("unvisited points of a mission without them");
+            return false;
+        }
+        if (!unvisited->Playback(r, forward)) return false;
+    }
+    return r.ok();
+}
+
 bool ZonedMission::ReadRecord(ByteReader& r)
 {
     return ReadBaseRecord(r) && ReadIdList(r, zonePoints, "zone points");

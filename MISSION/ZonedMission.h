@@ -18,8 +18,20 @@ public:
     /// Waypoint choice modes of "Mission_PatrolWaypointSelection" (any other value is random).
     static constexpr std::int32_t kSequential = 1, kCyclic = 2;
 
+    /// Change-tracked members after the common ones: the zone list, the box's four coordinates, the
+    /// threat zone id, the unvisited list (the kinds without one never change it).
+    enum ZonedMember : std::uint32_t {
+        kZonePoints = MissionRec::kMembers, kBoxFirst, kThreatZone = kBoxFirst + 4, kUnvisited, kZonedMembers
+    };
+
     ZonedMission();
     ZonedMission(std::uint16_t createCode, const char* name, Side* side);
+
+    void BindTracker(TrackSet mask) override;
+    void RecordKindMembers(ByteWriter& w) override;
+    bool PlaybackKindMembers(ByteReader& r, bool forward) override;
+    /// The ground reconnaissance's unvisited points; null for the other kinds.
+    virtual IDRecList* UnvisitedList() { return nullptr; }
 
     bool ReadRecord(ByteReader& r) override;
     void WriteRecord(ByteWriter& w) override;
@@ -57,6 +69,8 @@ public:
 
     IDRecList zonePoints;
     Q7Rect zoneBox;
+    /// Patrols and ground reconnaissance: the side's threat zone that mirrors the box (0: none).
+    Datatype<std::uint16_t> threatZoneId;
 
     // Rules the zoned kinds share (one implementation each).
     /// The base record; a helicopter contact (class bits 0xFE00 = 0x6000) takes "MissionTargetPriority_TypeHelo".
@@ -134,8 +148,6 @@ public:
     void ReevaluateContactTasks(Contact& contact);
     /// The free member that reaches the contact first intercepts it; its weapon count for the contact.
     std::uint16_t AssignInterceptor(Contact& contact);
-
-    Datatype<std::uint16_t> threatZoneId;
 
 protected:
     /// The common frame: true when the step proper runs (no pending path request, no path to follow).
@@ -269,7 +281,7 @@ public:
     /// A plane lands on its host; other units stay.
     static void ReturnPlaneToHost(Unit& u);
 
-    Datatype<std::uint16_t> threatZoneId;
+    IDRecList* UnvisitedList() override { return &unvisitedPoints; }
     /// Zone points not flown over yet (a copy of the zone when it runs empty).
     IDRecList unvisitedPoints;
 

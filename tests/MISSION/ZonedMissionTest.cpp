@@ -841,4 +841,51 @@ TEST_F(ZonedMissionTest, APatrolsOwnSetIsClampedToFifteenSecondsForItsTargetClas
     EXPECT_EQ(v, 600) << "not a class of the anti-surface mask";
 }
 
+
+// ---- Change records ---------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, ZoneBoxThreatIdAndUnvisitedChangesPlayForwardAndBack)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg)), c = Point(At(sea, 20 * kNm, 180 * kDeg));
+    session->state = Session::kStateLoaded;
+    side->BindTracker(MemberChangeTracker::kReplayChannel);
+    auto* ground = dynamic_cast<GroundReconRec*>(Create(5, {a, b}));
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(Create(1, {a, b}));
+    ASSERT_TRUE(ground && patrol);
+    ByteWriter first;
+    side->Record(first);  // everything new once
+
+    const Q7Rect boxBefore = patrol->zoneBox;
+    const auto unvisitedBefore = std::vector<std::uint16_t>{a, b};
+    patrol->AddReferencePoints({c});
+    patrol->threatZoneId = 9;
+    ground->unvisitedPoints.Erase(ground->unvisitedPoints.Find(a));
+    ground->RemoveReferencePoints({a});
+    const Q7Rect boxAfter = patrol->zoneBox;
+    ASSERT_FALSE(boxAfter == boxBefore);
+    ByteWriter frame;
+    side->Record(frame);
+
+    const auto ids = [](IDRecList& l) {
+        std::vector<std::uint16_t> out;
+        for (IDRec* e = l.First(); e; e = IDRecList::Next(e)) out.push_back(e->GetId());
+        return out;
+    };
+    ByteReader back(frame.Data());
+    ASSERT_TRUE(side->PlaybackChecked(back, false)) << back.Error();
+    EXPECT_EQ(patrol->ZoneIds(), (std::vector<std::uint16_t>{a, b}));
+    EXPECT_TRUE(patrol->zoneBox == boxBefore);
+    EXPECT_EQ(patrol->threatZoneId.Get(), 0);
+    EXPECT_EQ(ground->ZoneIds(), (std::vector<std::uint16_t>{a, b}));
+    EXPECT_EQ(ids(ground->unvisitedPoints), unvisitedBefore);
+
+    ByteReader forward(frame.Data());
+    ASSERT_TRUE(side->PlaybackChecked(forward, true)) << forward.Error();
+    EXPECT_EQ(patrol->ZoneIds(), (std::vector<std::uint16_t>{a, b, c}));
+    EXPECT_TRUE(patrol->zoneBox == boxAfter);
+    EXPECT_EQ(patrol->threatZoneId.Get(), 9);
+    EXPECT_EQ(ground->ZoneIds(), (std::vector<std::uint16_t>{b}));
+    EXPECT_EQ(ids(ground->unvisitedPoints), (std::vector<std::uint16_t>{b}));
+}
+
 }  // namespace
