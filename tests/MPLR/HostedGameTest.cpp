@@ -650,7 +650,9 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     w.u16(3);
     WriteMissionSettingsMessage(w, settings);
     w.u16(0);
-    w.u16(0);
+    w.u16(2);  // a patrol needs two reference points
+    w.u16(1);
+    w.u16(2);
     w.u8(0);
     MsgUnitOrder create(18);
     create.blocks = {w.Data()};
