@@ -12,6 +12,7 @@
 #include "Event/MissionEvents.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
+#include "MISSION/ZonedMission.h"
 #include "common/PropertySetManager.h"
 #include "common/StringRegistry.h"
 #include "Event/EventTypes.h"
@@ -28,6 +29,10 @@ std::map<std::uint16_t, MissionFactory>& Factories()
     static std::map<std::uint16_t, MissionFactory> factories = {
         {static_cast<std::uint16_t>(MissionKind::NoMission), [](Side* s) -> std::unique_ptr<MissionRec> { return std::make_unique<NoMissionRec>(s); }},
         {static_cast<std::uint16_t>(MissionKind::Plotted), [](Side* s) -> std::unique_ptr<MissionRec> { return std::make_unique<PlottedMissionRec>(s); }},
+        {static_cast<std::uint16_t>(MissionKind::Patrol), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::Patrol))},
+        {static_cast<std::uint16_t>(MissionKind::Transit), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::Transit))},
+        {static_cast<std::uint16_t>(MissionKind::Recon), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::Recon))},
+        {static_cast<std::uint16_t>(MissionKind::GroundRecon), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::GroundRecon))},
     };
     return factories;
 }
@@ -372,6 +377,7 @@ void MissionRec::Record(ByteWriter& w)
     for (std::uint32_t i = 0; i < kPlanValues; ++i)
         if (changed(kPlanFirst + i)) plan[i].WriteChange(w);
     if (changed(kFollowOn)) followOn.WriteChange(w);
+    RecordKindMembers(w);
     m_tracker.Clear(kReplay);
 }
 
@@ -389,6 +395,7 @@ int MissionRec::Playback(ByteReader& r, bool forward)
             if (m_tracker.IsReceived(kPlanFirst + i)) plan[i].ReadChange(r, forward);
     }
     if (w >= FormatVersion(1, 0, 21, 0) && m_tracker.IsReceived(kFollowOn)) followOn.ReadChange(r, forward);
+    if (!PlaybackKindMembers(r, forward)) return 0;
     m_tracker.Clear(kReplay);
     return 0;
 }

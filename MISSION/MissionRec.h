@@ -77,6 +77,9 @@ public:
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
+    /// A kind's own members after the common ones in its change record.
+    virtual void RecordKindMembers(ByteWriter&) {}
+    virtual bool PlaybackKindMembers(ByteReader&, bool) { return true; }
 
     // The virtual operations of the kinds, in order (those the built kinds need so far).
     virtual void AttachDefaultParameters();

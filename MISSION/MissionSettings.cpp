@@ -1,6 +1,7 @@
 #include "MISSION/MissionSettings.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "common/PropertySet.h"
@@ -151,6 +152,120 @@ void BuildStandardKeys(Builder& b)
     }
 }
 
+/// The patrol's own values over the standard set.
+void BuildPatrolKeys(Builder& b)
+{
+    const std::int32_t slow[14] = {600, 600, 60, 60, 600, 600, 600, 600, 600, 600, 600, 120, 600, 60};
+    const std::int32_t fast[14] = {45, 45, 15, 1, 45, 45, 45, 45, 45, 45, 45, 45, 45, 1};
+    const std::int32_t investigate[14] = {60, 60, 30, 1, 60, 60, 60, 60, 60, 60, 60, 60, 60, 1};
+    for (std::size_t a = 0; a < 6; ++a) {
+        const std::int32_t* v = a == 1 || a == 5 ? fast : a == 2 ? investigate : slow;
+        for (std::size_t c = 0; c < 14; ++c) b.Integer(Key("ReengageTime", kActions[a], kCategories[c]), v[c]);
+    }
+    b.Integer("MissionTargetConcern", 0x380F);
+    b.Integer("MissionTargetPriority_TypeMatch", 90);
+    b.Integer(Key("MissionTargetPriority", "Torpedo"), 95);
+    b.Integer(Key("MissionTargetPriority", "Aircraft"), 80);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 300);
+    b.Integer("DefaultSonarIntermittanceStandbyDuration", 600);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 30);
+    b.Real(Key("ReadyAltitude", "Sub"), -std::numeric_limits<double>::max());
+    const double airStandard[4] = {2001.0, 50001.0, 2001.0, 50001.0};
+    const double subStandard[4] = {-500.0, -50.0, -500.0, -20.0};
+    for (std::size_t t = 0; t < 4; ++t) {
+        b.Real(Key("StandardAltitude", "Air", kClasses[t]), airStandard[t]);
+        b.Integer(Key("StandardAltitudeMode", "Air", kClasses[t]), 1);
+        b.Real(Key("StandardAltitude", "Sub", kClasses[t]), subStandard[t]);
+        if (t == 0 || t == 2) b.Integer(Key("StandardAltitudeMode", "Sub", kClasses[t]), 1);
+    }
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+    b.Integer("Mission_PatrolWaypointSelection", 0);
+    b.Integer("Mission_NavPointBaseStandard", 20);
+    b.Integer("Mission_NavPointVarianceStandard", 80);
+}
+
+/// The transit's own values over the standard set.
+void BuildTransitKeys(Builder& b)
+{
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 1800);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 40);
+    b.Integer("DefaultSonarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 90);
+    b.Real(Key("StandardAltitude", "Sub", "None"), -std::numeric_limits<double>::max());
+    b.Integer(Key("StandardAltitudeMode", "Sub", "None"), 1);
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+    b.Integer("Mission_PatrolWaypointSelection", 0);
+    b.Integer("Mission_NavPointBaseStandard", 20);
+    b.Integer("Mission_NavPointVarianceStandard", 40);
+    b.Integer("MissionTargetConcern", 0x380F);
+}
+
+/// The re-engage times the reconnaissance sets share.
+void BuildReconReengage(Builder& b)
+{
+    const std::int32_t slow[14] = {600, 600, 180, 180, 600, 600, 600, 600, 600, 600, 600, 300, 600, 180};
+    const std::int32_t fast[14] = {300, 300, 60, 1, 300, 300, 300, 300, 300, 300, 300, 120, 300, 1};
+    for (std::size_t a = 0; a < 6; ++a) {
+        const bool quick = a == 1 || a == 2 || a == 5;  // Engage, Investigate, Evade
+        for (std::size_t c = 0; c < 14; ++c) b.Integer(Key("ReengageTime", kActions[a], kCategories[c]), quick ? fast[c] : slow[c]);
+    }
+}
+
+void BuildReconKeys(Builder& b)
+{
+    BuildReconReengage(b);
+    b.Integer("MissionTargetConcern", 0x380F);
+    b.Integer("MissionTargetPriority_TypeMatch", 90);
+    b.Integer(Key("MissionTargetPriority", "Aircraft"), 80);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 50);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 300);
+    b.Integer("DefaultRadarIntermittanceActiveVariance", 50);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 60);
+    const double sub[4] = {-50, -50, -500, -20}, air[4] = {50001, 50001, 2001, 2001};
+    for (std::size_t t = 0; t < 4; ++t) {
+        b.Real(Key("StandardAltitude", "Sub", kClasses[t]), sub[t]);
+        b.Real(Key("StandardAltitude", "Air", kClasses[t]), air[t]);
+        b.Real(Key("InterceptAltitude", "Sub", kClasses[t]), sub[t]);
+        b.Real(Key("InterceptAltitude", "Air", kClasses[t]), air[t]);
+    }
+    b.Integer(Key("StandardAltitudeMode", "Sub", "Sub"), 1);
+    b.Integer(Key("StandardAltitudeMode", "Air", "None"), 1);
+    b.Integer(Key("StandardAltitudeMode", "Air", "Surface"), 1);
+    b.Integer("SearchBreakoffMin", 40);
+    b.Integer("SearchBreakoffRange", 50);
+    b.Integer("Mission_PatrolWaypointSelection", 0);
+    b.Integer("Mission_NavPointBaseStandard", 20);
+    b.Integer("Mission_NavPointVarianceStandard", 80);
+}
+
+void BuildElectronicSupportKeys(Builder& b)
+{
+    BuildReconReengage(b);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 900);
+    b.Integer("DefaultRadarIntermittanceActiveVariance", 25);
+    b.Real(Key("StandardAltitude", "Sub", "None"), -20);
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+}
+
+void BuildGroundReconKeys(Builder& b)
+{
+    b.Integer(Key("MissionTargetPriority", "Torpedo"), 10);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 900);
+    b.Integer("DefaultRadarIntermittanceActiveDuration", 300);
+    b.Integer("DefaultSonarIntermittanceStandbyDuration", 600);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 30);
+    for (const char* target : {"None", "Surface"}) {
+        b.Real(Key("StandardAltitude", "Air", target), 11.0);
+        b.Real(Key("StandardAltitude", "Sub", target), -20.0);
+    }
+    b.Integer(Key("StandardThrottle", "Air"), 2);
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+    b.Integer(Key("SearchThrottle", "Surface", "Surface"), 2);
+    b.Integer(Key("SearchThrottle", "Air", "Surface"), 2);
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -225,10 +340,34 @@ void InitMissionParameterDefaults()
 
     for (const char* name : {"MissionDefault_Ferry", "MissionDefault_GroundRecon", "MissionDefault_Patrol",
                              "MissionDefault_Intercept", "MissionDefault_Recon", "MissionDefault_Strike",
-                             "MissionDefault_Transit", "MissionDefault_Plotted", "MissionDefault_NoMission"}) {
+                             "MissionDefault_Transit", "MissionDefault_Plotted", "MissionDefault_NoMission",
+                             "MissionDefault_ElectronicSupport"}) {
         SmartPointer<PropertySet> set = KindSet(name, standard);
         // Plotted watches submarines, aircraft, missiles, torpedoes, mines and air-to-air missiles.
         if (std::string(name) == "MissionDefault_Plotted") set->SetInteger("MissionTargetConcern", 0x380E);
+        if (std::string(name) == "MissionDefault_Patrol") {
+            Builder pb{*set};
+            BuildPatrolKeys(pb);
+        }
+        if (std::string(name) == "MissionDefault_Recon") {
+            Builder rb{*set};
+            BuildReconKeys(rb);
+        }
+        if (std::string(name) == "MissionDefault_ElectronicSupport") {
+            // Electronic support inherits the reconnaissance set.
+            SmartPointer<PropertySet> recon;
+            if (GetPropertySet("MissionDefault_Recon", recon)) set->SetParent(recon);
+            Builder eb{*set};
+            BuildElectronicSupportKeys(eb);
+        }
+        if (std::string(name) == "MissionDefault_GroundRecon") {
+            Builder gb{*set};
+            BuildGroundReconKeys(gb);
+        }
+        if (std::string(name) == "MissionDefault_Transit") {
+            Builder tb{*set};
+            BuildTransitKeys(tb);
+        }
         SmartPointer<PropertySet> registered;
         if (GetPropertySet(name, registered)) registered->SetParent(standard);
         RegisterPropertySet(set);

@@ -17,6 +17,7 @@
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
+#include "MISSION/ZonedMission.h"
 #include "common/StringRegistry.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/GameErrors.h"
@@ -101,7 +102,10 @@ std::uint16_t OperationsManager::CreateZonedMission(const std::string& name,
         return 0;
     }
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
-    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
+    std::unique_ptr<MissionRec> mission =
+        NewZonedMission(createCode, name.substr(0, kMaxMissionNameBytes).c_str(), m_side, referencePoints);
+    // A zone the kind cannot work with is told to the player by its validity test; the mission goes.
+    const std::uint16_t id = RegisterMission(std::move(mission));
     if (!id) return 0;
     std::vector<std::uint16_t>& zone = m_zones[id];
     zone.clear();

@@ -85,3 +85,25 @@ std::vector<SentSideChange> TakeSentSideChanges()
     out.swap(SideChanges());
     return out;
 }
+
+namespace {
+std::vector<SentShipPatrolSet>& PatrolSets()
+{
+    static std::vector<SentShipPatrolSet> sets;
+    return sets;
+}
+}  // namespace
+
+void SendShipPatrolSet(const SentShipPatrolSet& message)
+{
+    std::lock_guard hold(Lock());
+    PatrolSets().push_back(message);
+}
+
+std::vector<SentShipPatrolSet> TakeSentShipPatrolSets()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentShipPatrolSet> out;
+    out.swap(PatrolSets());
+    return out;
+}

@@ -34,3 +34,13 @@ struct SentSideChange {
 };
 void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::uint16_t missionId);
 std::vector<SentSideChange> TakeSentSideChanges();
+
+/// A client's patrol choice for the edited group member (kept, like the events): the editor's axis,
+/// the member's two sector bearings and the chosen station kind.
+struct SentShipPatrolSet {
+    std::uint16_t axis = 0;
+    std::int32_t innerBearing = 0, outerBearing = 0;
+    std::uint8_t kind = 0;
+};
+void SendShipPatrolSet(const SentShipPatrolSet& message);
+std::vector<SentShipPatrolSet> TakeSentShipPatrolSets();

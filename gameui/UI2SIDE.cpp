@@ -5,6 +5,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/ZonedMission.h"
 #include "MISSION/AirFacility.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
@@ -217,8 +218,14 @@ void ApplyReferencePointsToMission(std::uint16_t missionId)
                         side->GetId(), 0, 0x20);
         return;
     }
-    for (const std::uint16_t id : picked)
-        if (std::find(zone->begin(), zone->end(), id) == zone->end()) zone->push_back(id);
+    if (auto* zoned = dynamic_cast<ZonedMission*>(side->operations.FindMission(missionId))) {
+        // The mission's own zone (box and description rebuilt); the windows' copy follows it.
+        zoned->AddReferencePoints(picked);
+        *zone = zoned->ZoneIds();
+    } else {
+        for (const std::uint16_t id : picked)
+            if (std::find(zone->begin(), zone->end(), id) == zone->end()) zone->push_back(id);
+    }
     side->ReissueMissionPaths();
 }
 
@@ -233,7 +240,12 @@ void RemoveReferencePointsFromMission(std::uint16_t missionId)
                         side->GetId(), 0, 0x20);
         return;
     }
-    std::erase_if(*zone, [&](std::uint16_t id) { return std::find(picked.begin(), picked.end(), id) != picked.end(); });
+    if (auto* zoned = dynamic_cast<ZonedMission*>(side->operations.FindMission(missionId))) {
+        zoned->RemoveReferencePoints(picked);
+        *zone = zoned->ZoneIds();
+    } else {
+        std::erase_if(*zone, [&](std::uint16_t id) { return std::find(picked.begin(), picked.end(), id) != picked.end(); });
+    }
     side->ReissueMissionPaths();
 }
 

@@ -320,6 +320,24 @@ void SetCurrentMemberStationSector(RangeBearingPair inner, RangeBearingPair oute
     if (s.station) SetMemberStationSector(s.unit->GetId(), inner, outer);
 }
 
+void SetCurrentMemberStationType(std::uint16_t axisIndex)
+{
+    const SelectedMember s = Selected();
+    if (s.station) SetMemberStationType(s.unit->GetId(), axisIndex);
+}
+
+void SetCurrentMemberStationMode(std::uint8_t kind)
+{
+    const SelectedMember s = Selected();
+    if (s.station) SetMemberStationMode(s.unit->GetId(), kind);
+}
+
+std::uint16_t GetCurrentMemberStationKind()
+{
+    const SelectedMember s = Selected();
+    return s.station ? s.station->kind.Get() : 0;
+}
+
 namespace {
 SelectedMember MemberOf(std::uint16_t memberId)
 {

@@ -44,6 +44,11 @@ struct RangeBearingPair {
 };
 bool GetCurrentMemberStationSector(RangeBearingPair& inner, RangeBearingPair& outer);
 void SetCurrentMemberStationSector(RangeBearingPair inner, RangeBearingPair outer);
+/// The selected member's station: the axis it refers to, and its kind.
+void SetCurrentMemberStationType(std::uint16_t axisIndex);
+void SetCurrentMemberStationMode(std::uint8_t kind);
+/// The selected member's station kind; 0 without a group.
+std::uint16_t GetCurrentMemberStationKind();
 // The same edits for a named member (the server's patrol orders name it): the sector (ranges swapped
 // when the inner is the larger), the axis its station refers to, and its station kind.
 void SetMemberStationSector(std::uint16_t memberId, RangeBearingPair inner, RangeBearingPair outer);

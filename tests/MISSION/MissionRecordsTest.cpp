@@ -236,13 +236,13 @@ TEST_F(MissionRecords, KindsWithoutAClassFailTheRead)
         EXPECT_NE(error.find("(" + std::to_string(kind) + ")"), std::string::npos) << error;
     }
     // A kind that registers reads.
-    MissionRecList::RegisterKind(9, [](Side* s) -> std::unique_ptr<MissionRec> {
+    MissionRecList::RegisterKind(11, [](Side* s) -> std::unique_ptr<MissionRec> {
         auto m = std::make_unique<PlottedMissionRec>(s);
-        m->kind = 9;
+        m->kind = 11;
         return m;
     });
     std::string bytes = Written(*FullMission(5));
-    bytes[0] = 9;
+    bytes[0] = 11;
     EXPECT_TRUE(ReadBack(bytes));
 }
 
@@ -586,8 +586,9 @@ TEST_F(MissionRecords, ApplySettingsKeepsTheMissionsOwnBitsAndStartsLater)
     m.ApplySettings(s);
     EXPECT_EQ(m.flags, ((0xFFFFFFFF & ~MissionRec::kActive) & MissionRec::kKeptBits) | 0x80000004 | MissionRec::kWaitingStart);
     EXPECT_EQ(m.pursuitRadius, 30);
-    EXPECT_EQ(m.plan[0], 600);
-    EXPECT_EQ(m.plan[2], 120);
+    // The patrol's own radar plan values.
+    EXPECT_EQ(m.plan[0], 900);
+    EXPECT_EQ(m.plan[2], 300);
     EXPECT_EQ(m.plan[4], 100);
     EXPECT_EQ(m.plan[8], 300);
     // A window without a delay waits one second, then a random part of the window.

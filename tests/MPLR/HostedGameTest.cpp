@@ -854,7 +854,9 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     w.u16(3);
     WriteMissionSettingsMessage(w, settings);
     w.u16(0);
-    w.u16(0);
+    w.u16(2);  // a patrol needs two reference points
+    w.u16(1);
+    w.u16(2);
     w.u8(0);
     MsgUnitOrder create(18);
     create.blocks = {w.Data()};
@@ -1236,7 +1238,7 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
 TEST_F(HostedGameTest, EditedMissionsAreCheckedWholeAgainstTheSendersSide)
 {
     std::uint16_t picket = 0;
-    OnSessionThread([&] { picket = CurrentSession()->arena->Sides().Find(1)->operations.CreateZonedMission("Picket", {}, 3); });
+    OnSessionThread([&] { picket = CurrentSession()->arena->Sides().Find(1)->operations.CreateZonedMission("Picket", {1, 2}, 3); });
     ASSERT_GT(picket, OperationsManager::kPlotted);
     Begin();
     const auto refused = [&] { return queue->Counts().refused.load(); };

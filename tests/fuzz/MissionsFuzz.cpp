@@ -1,5 +1,5 @@
 // A side's missions: the operations manager's block (current unit, cursor, next id and the mission
-// list, every mission kind-coded with its member records), a list change record played onto it, the
+// list, every mission kind-coded with its member records, the zoned kinds with their zones), a list change record played onto it, the
 // dialogs' settings block and doctrine files. Byte 0 picks: 0 the block (write-read-write must give the
 // same bytes), 1 / 2 the block then a change record forward / backward, 3 a settings block, 4 doctrine
 // bytes, 5 one member record's change record, 6 an aircraft reference list (write-read-write equal)
@@ -10,6 +10,7 @@
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ReadyAircraftEvent.h"
+#include "MISSION/ZonedMission.h"
 #include "scenario/Side.h"
 
 namespace {
@@ -134,6 +135,12 @@ void BuildManager(Side& side)
     ops.FindUnitRec(10)->task = 5;
     ops.FindMission(id)->networks.Insert(std::make_unique<IDRec>(4));
     AddReferences(*ops.FindMission(id));
+    // The zoned kinds (patrol, transit, ground recon, recon), their boxes and lists as read back.
+    for (const std::uint16_t code : {3, 4, 5, 7}) {
+        const std::uint16_t zoned = ops.CreateZonedMission("Zone", {7, 9, 8}, code);
+        if (auto* z = dynamic_cast<ZonedMission*>(ops.FindMission(zoned))) z->zoneBox = Q7Rect(40000, 8000, 30000, 16000);
+        if (auto* g = dynamic_cast<GroundReconRec*>(ops.FindMission(zoned))) g->unvisitedPoints.Erase(g->unvisitedPoints.First());
+    }
     ops.SetCurrentUnit(10);
 }
 

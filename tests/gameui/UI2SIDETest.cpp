@@ -178,7 +178,7 @@ TEST_F(UI2SIDETest, PlottedOptionAndReferencePointsOfAZone)
     EXPECT_TRUE(GetPlottedMissionOption());
     EXPECT_TRUE(Ops().MissionOption(1));
 
-    const std::uint16_t patrol = UI2SIDE::CreateNewZonedMission(1, "Box", 1, {1}, nullptr);
+    const std::uint16_t patrol = UI2SIDE::CreateNewZonedMission(1, "Box", 1, {1, 4}, nullptr);
     const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "S", 11, 0, {9}, nullptr);
     std::vector<std::string> staff;
     SetUICallListener([&](const UICallRecord& r) {
@@ -188,12 +188,12 @@ TEST_F(UI2SIDETest, PlottedOptionAndReferencePointsOfAZone)
     ApplyReferencePointsToMission(patrol);
     SetObjectSelection({2, 1, 3});
     ApplyReferencePointsToMission(patrol);
-    EXPECT_EQ(*Ops().MissionZone(patrol), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(*Ops().MissionZone(patrol), (std::vector<std::uint16_t>{1, 2, 3, 4}));
     ApplyReferencePointsToMission(strike);  // not a zoned mission: ignored
     EXPECT_EQ(Ops().MissionZone(strike), nullptr);
     SetObjectSelection({1, 3});
     RemoveReferencePointsFromMission(patrol);
-    EXPECT_EQ(*Ops().MissionZone(patrol), (std::vector<std::uint16_t>{2}));
+    EXPECT_EQ(*Ops().MissionZone(patrol), (std::vector<std::uint16_t>{2, 4}));
     SetUICallListener(nullptr);
     SetObjectSelection({});
     ASSERT_FALSE(staff.empty());
