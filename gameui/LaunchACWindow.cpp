@@ -478,6 +478,29 @@ bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t
     return FindLaunchWindow() != nullptr;
 }
 
+bool OpenMissionAircraftSelection(std::uint16_t missionId, bool add)
+{
+    SetSelectedAircraftMission(missionId);
+    const auto lines = GetMissionAircraftList(add ? OperationsManager::kNoMission : missionId);
+    std::unique_ptr<PlaneRecRefList> list;
+    for (const MissionAircraftLine& line : lines.value_or(std::vector<MissionAircraftLine>{})) {
+        Unit* host = FindUnit(line.hostId);
+        PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
+        PlaneRec* e = entries ? entries->Find(line.entryId) : nullptr;
+        if (!e || !FindAnnexPlane(e->classId)) continue;
+        if (!list) list = std::make_unique<PlaneRecRefList>();
+        auto ref = std::make_unique<PlaneRecRef>(list->NextFreeId(), *e);
+        ref->count = static_cast<std::uint8_t>(std::min<std::uint16_t>(line.count, 255));
+        list->Insert(std::move(ref));
+    }
+    if (!list) {
+        TellNoAircraft(false);
+        return false;
+    }
+    OpenLaunchWindow(std::move(list), add ? LaunchACWindow::kAssignMission : LaunchACWindow::kRemoveMission);
+    return FindLaunchWindow() != nullptr;
+}
+
 void OpenLaunchWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
 {
     if (!list || g_open) return;  // a second window: the list handed over goes

@@ -86,6 +86,9 @@ void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids)
 /// The hosts' listable entries in a new list, then the window; without any, the player is told
 /// "No aircraft available to launch". True when a window opened.
 bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t>& selection, int mode);
+/// The mission windows' aircraft: the mission becomes the chosen one; `add` opens mode 2 on the side's
+/// unassigned aircraft, else mode 4 on the mission's. The player is told when there are none.
+bool OpenMissionAircraftSelection(std::uint16_t missionId, bool add);
 /// Opens the window over the list; nothing for no list; the list is dropped while a window is open.
 void OpenLaunchWindow(std::unique_ptr<PlaneRecRefList> list, int mode);
 /// The open launch window, or null.

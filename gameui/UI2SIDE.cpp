@@ -6,6 +6,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/SideSelectionLeast.h"
@@ -42,6 +44,19 @@ std::vector<std::uint16_t> IdsOf(const DialogList& list)
     return ids;
 }
 
+// A new mission takes the dialog's settings.
+std::uint16_t WithSettings(Side& side, std::uint16_t missionId, const MissionSettings* settings)
+{
+    if (MissionRec* m = missionId && settings ? side.operations.FindMission(missionId) : nullptr) m->ApplySettings(*settings);
+    return missionId;
+}
+
+// During an edit begun by GetMissionList the windows change the missions' edit copies.
+MissionRec* EditedMission(Side& side, std::uint16_t missionId)
+{
+    return side.operations.EditingCopies() ? side.operations.FindMission(missionId) : nullptr;
+}
+
 DialogList UnitList(const std::vector<std::uint16_t>& ids)
 {
     DialogList list;
@@ -55,18 +70,18 @@ DialogList UnitList(const std::vector<std::uint16_t>& ids)
 
 std::uint16_t UI2SIDE::CreateNewMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
                                         std::uint16_t, const std::vector<std::uint16_t>& targets,
-                                        const MissionSettings*)
+                                        const MissionSettings* settings)
 {
     Side* side = NamedSideOrReport(sideId);
-    return side ? side->operations.CreateMission(name, createCode, targets) : 0;
+    return side ? WithSettings(*side, side->operations.CreateMission(name, createCode, targets), settings) : 0;
 }
 
 std::uint16_t UI2SIDE::CreateNewZonedMission(std::uint16_t sideId, const std::string& name,
                                              std::uint16_t createCode, const std::vector<std::uint16_t>& zone,
-                                             const MissionSettings*)
+                                             const MissionSettings* settings)
 {
     Side* side = NamedSideOrReport(sideId);
-    return side ? side->operations.CreateZonedMission(name, zone, createCode) : 0;
+    return side ? WithSettings(*side, side->operations.CreateZonedMission(name, zone, createCode), settings) : 0;
 }
 
 std::unique_ptr<DialogSpec> UI2SIDE::GetMissionList()
@@ -74,7 +89,9 @@ std::unique_ptr<DialogSpec> UI2SIDE::GetMissionList()
     Side* side = PlayerSideOrReport("UI2SIDE::GetMissionList");
     if (!side) return nullptr;
     OperationsManager& ops = side->operations;
-    ops.BeginMissionEdit();
+    // Every mission begins its edit copies: the window's changes reach the missions only when the edit
+    // ends with apply.
+    ops.GetMissionList();
     DialogList list;
     for (const std::uint16_t id : ops.MissionIds()) {
         if (ops.GetMissionKind(id) == 1) continue;
@@ -89,6 +106,7 @@ void UI2SIDE::SetAssigned(std::uint16_t missionId, const DialogList& units)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::SetAssigned");
     if (!side || missionId == 0) return;
+    if (MissionRec* m = EditedMission(*side, missionId)) return m->SetUnitList(units);
     side->operations.SetUnitList(missionId, IdsOf(units));
 }
 
@@ -96,6 +114,7 @@ std::optional<DialogList> UI2SIDE::GetAssigned(std::uint16_t missionId)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::GetAssigned");
     if (!side || missionId == 0 || !side->operations.HasMission(missionId)) return std::nullopt;
+    if (MissionRec* m = EditedMission(*side, missionId)) return m->GetUnitList(nullptr);
     return UnitList(side->operations.UnitsOf(missionId));
 }
 
@@ -103,6 +122,7 @@ void UI2SIDE::SetUnAssigned(std::uint16_t, const DialogList& units)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::SetUnAssigned");
     if (!side) return;
+    if (MissionRec* none = EditedMission(*side, OperationsManager::kNoMission)) return none->SetUnitList(units);
     const std::vector<std::uint16_t> ids = IdsOf(units);
     Side::SetUnAssigned(side, true, &ids);
 }
@@ -111,6 +131,11 @@ std::optional<DialogList> UI2SIDE::GetUnAssigned(std::uint16_t missionId)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::GetUnAssigned");
     if (!side) return std::nullopt;
+    if (MissionRec* none = EditedMission(*side, OperationsManager::kNoMission)) {
+        MissionRec* filter = missionId ? side->operations.FindMission(missionId) : nullptr;
+        if (!filter) return std::nullopt;
+        return none->GetUnitList(filter);
+    }
     const auto ids = Side::GetUnAssigned(side, missionId);
     if (!ids) return std::nullopt;
     return UnitList(*ids);
@@ -127,6 +152,10 @@ void UI2SIDE::DeleteMission(std::uint16_t missionId, std::uint16_t)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::DeleteMission");
     if (!side || missionId < 3) return;
+    if (MissionRec* m = EditedMission(*side, missionId)) {
+        if (MissionRec* none = side->operations.FindMission(OperationsManager::kNoMission)) m->DeleteInEdit(*none);
+        return;
+    }
     side->operations.DeleteMission(missionId);
 }
 

@@ -19,15 +19,17 @@ struct MissionSettings;
 struct MissionAircraftLine;
 
 namespace UI2SIDE {
-/// A strike or ferry mission (create codes 9-13) of the named side over the targets; its id, 0 when
-/// refused. The settings are applied once missions carry their own.
+/// A strike or ferry mission (create codes 9-13) of the named side over the targets, with the settings
+/// (none: the kind's own); its id, 0 when refused.
 std::uint16_t CreateNewMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
                                std::uint16_t option, const std::vector<std::uint16_t>& targets,
                                const MissionSettings* settings);
 /// A patrol, transit or reconnaissance mission (create codes 1-7) over the zone's reference points.
 std::uint16_t CreateNewZonedMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
                                     const std::vector<std::uint16_t>& zone, const MissionSettings* settings);
-/// A list dialog of the side's missions but NoMission (item value: the mission id); starts an edit.
+/// A list dialog of the side's missions but NoMission (item value: the mission id); starts an edit: until
+/// it ends, the unit lists and deletions below work on the missions' edit copies, which the end with
+/// apply commits and the end without drops.
 std::unique_ptr<DialogSpec> GetMissionList();
 /// The mission holds exactly the list's units (mission 0: nothing).
 void SetAssigned(std::uint16_t missionId, const DialogList& units);
