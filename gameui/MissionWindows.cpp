@@ -50,10 +50,20 @@ EditMissionWindow* g_editor = nullptr;
 int CellWidth() { return Kit().display ? std::max(Kit().display->cellWidth, 1) : 8; }
 int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1) : 16; }
 
+// Rows the unit lists give up so that the window fits a short display (at most 12 of their 16).
+int g_listRowsCut = 0;
+int ListRowsCut()
+{
+    const int rowsShown = Kit().display ? Kit().display->lines / CellHeight() : 99;
+    return std::clamp(EditMissionWindow::kRows + 2 - rowsShown, 0, 12);
+}
+// A cell row's pixel row: the rows below the lists move up by the rows they gave up.
+int RowY(int row) { return (row > 16 ? row - g_listRowsCut : row) * CellHeight(); }
+
 template <class T>
 T* At(T* o, int column, int row, int columns)
 {
-    const int x = column * CellWidth(), y = row * CellHeight();
+    const int x = column * CellWidth(), y = RowY(row);
     o->relativeRegion = {x, y, x + columns * CellWidth() - 1, y + CellHeight() - 1};
     o->statusFlags |= WOS_GRAPHICS;
     return o;
@@ -226,8 +236,10 @@ EditMissionWindow::EditMissionWindow(std::uint16_t missionId)
     : UIW_WINDOW(0, 0, kColumns * CellWidth() + 8, (kRows + 2) * CellHeight())
 {
     const int cw = CellWidth(), ch = CellHeight();
+    g_listRowsCut = ListRowsCut();
+    const int listRows = 16 - g_listRowsCut;
     if (Kit().display) {
-        const int width = kColumns * cw + 8, height = (kRows + 2) * ch;
+        const int width = kColumns * cw + 8, height = std::min((kRows + 2 - g_listRowsCut) * ch, Kit().display->lines);
         const int left = std::max(0, (Kit().display->columns - width) / 2);
         const int top = std::max(0, std::min(Kit().display->lines / 3, Kit().display->lines - height));
         relativeRegion = {left, top, left + width - 1, top + height - 1};
@@ -245,9 +257,9 @@ EditMissionWindow::EditMissionWindow(std::uint16_t missionId)
         return p;
     };
     const auto list = [&](int column) {
-        auto* l = new UIW_VT_LIST(0, 0, 23 * cw, 16 * ch, nullptr, WNF_NO_WRAP, 0);
+        auto* l = new UIW_VT_LIST(0, 0, 23 * cw, listRows * ch, nullptr, WNF_NO_WRAP, 0);
         At(l, column, 1, column == 1 ? 24 : 23);
-        l->relativeRegion.bottom = l->relativeRegion.top + 16 * ch - 1;
+        l->relativeRegion.bottom = l->relativeRegion.top + listRows * ch - 1;
         l->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
         AddObject(l);
         return l;
