@@ -52,6 +52,15 @@ public:
     /// The entry lines as shown, in list order.
     std::vector<std::string> Lines() const;
     std::string InformationText() const;
+    /// Ready: the selected reference's class's loadouts replace the entry list (the last line "Minimal",
+    /// loadout 0); the reference's own loadout is chosen first.
+    void OpenLoadoutChooser();
+    bool ChoosingLoadout() const { return m_choosing; }
+    /// A loadout of the chooser's list picked (its line's place); its description is shown.
+    void ChooseLoadout(std::size_t index);
+    std::uint16_t ChosenLoadout() const { return m_chosenLoadout; }
+    /// The chooser's lines, in list order.
+    std::vector<std::string> LoadoutLines() const;
     /// The button of a code (11-16), null when the mode has none.
     UIW_BUTTON* ButtonOf(int code) const;
     static const char* TitleOf(int mode);
@@ -60,6 +69,20 @@ private:
     static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
     void Rebuild();
     void Close();
+    /// Back to the entry list from the chooser.
+    void CloseLoadoutChooser();
+
+    struct LoadoutChoice {
+        std::uint16_t id;
+        std::uint16_t available;
+        std::string line;
+    };
+    bool m_choosing = false;
+    std::vector<LoadoutChoice> m_choices;
+    std::uint16_t m_chosenLoadout = 0, m_chosenAvailable = 0;
+    UIW_VT_LIST* m_loadoutList = nullptr;
+    UI_WINDOW_OBJECT* m_header = nullptr;
+    std::vector<UI_WINDOW_OBJECT*> m_setAside;  ///< the entry list and buttons while the chooser shows
 
     std::unique_ptr<PlaneRecRefList> m_list;
     int m_mode;
@@ -78,6 +101,8 @@ private:
 /// in the database, the entry then switched to loadout 0), state and assignment. False when the class
 /// is not in the database (the reference cannot be shown).
 bool FormatLaunchEntryLine(PlaneRecRef& ref, int mode, std::string& line);
+/// A loadout chooser line: name (31) in 35 columns, "Unlimited" or "( n ) " in 10, the range halved.
+std::string FormatLoadoutLine(const std::string& name, std::uint16_t available, std::uint16_t range);
 /// The entry's description: host, loadout weapons, ready time and range.
 std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId);
 /// The unit's id (a group's members instead, recursively) joins the list when the player controls it

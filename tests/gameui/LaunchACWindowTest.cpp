@@ -193,6 +193,62 @@ TEST_F(LaunchACWindowTest, HowManySplitsOffAnOrderedReferenceAndClearMergesItBac
     CloseAll();
 }
 
+TEST_F(LaunchACWindowTest, ReadyChoosesALoadoutAndTheCountTakesIt)
+{
+    AddEntry(1, 4);
+    LaunchACWindow& w = Open();
+    ASSERT_NE(w.Selected(), nullptr);
+    w.OpenLoadoutChooser();
+    ASSERT_TRUE(w.ChoosingLoadout());
+    const auto lines = w.LoadoutLines();
+    ASSERT_EQ(lines.size(), 3u);  // the class's two loadouts, then Minimal
+    EXPECT_EQ(lines[0].substr(0, 35), "Air superiority" + std::string(20, ' '));
+    EXPECT_EQ(lines[0].substr(35, 10), "Unlimited ") << "no logistics: nothing limits the loads";
+    EXPECT_EQ(lines[1].substr(0, 6), "Strike");
+    EXPECT_EQ(lines[2].substr(0, 7), "Minimal");
+    EXPECT_EQ(FormatLoadoutLine("L", 12, 301).substr(35), "(    12 ) 150       ");
+    EXPECT_EQ(w.ChosenLoadout(), id::kAirToAir) << "the entry's own loadout comes chosen";
+    EXPECT_EQ(w.ButtonOf(LaunchACWindow::kOrder), nullptr) << "the entry buttons step aside";
+    w.ChooseLoadout(1);
+    EXPECT_EQ(w.ChosenLoadout(), id::kStrike);
+    EXPECT_NE(w.InformationText().find("Strike"), std::string::npos) << w.InformationText();
+    w.ChooseLoadout(9);  // no such line
+    EXPECT_EQ(w.ChosenLoadout(), id::kStrike);
+
+    // Cancel goes back to the entries unchanged.
+    w.Cancel();
+    EXPECT_FALSE(w.ChoosingLoadout());
+    EXPECT_NE(w.ButtonOf(LaunchACWindow::kOrder), nullptr);
+    EXPECT_EQ(FindLaunchWindow(), &w);
+    EXPECT_EQ(w.List().First()->loadoutId, id::kAirToAir);
+
+    // Continue asks how many; two of the four take the strike loadout.
+    w.OpenLoadoutChooser();
+    w.ChooseLoadout(1);
+    w.Continue();
+    EXPECT_FALSE(w.ChoosingLoadout());
+    EXPECT_EQ(w.Limit(), 4);
+    w.ApplyCount(2, w.ChosenLoadout(), true);
+    ASSERT_EQ(w.List().Count(), 2u);
+    PlaneRecRef* taken = w.Selected();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->count, 2);
+    EXPECT_EQ(taken->loadoutId, id::kStrike);
+    EXPECT_EQ(taken->removed, 0) << "a loadout change is not an order";
+    EXPECT_EQ(w.List().First()->loadoutId, id::kAirToAir);
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, TheDescriptionListsTheLoadoutsWeapons)
+{
+    AddEntry(1, 4);
+    const std::string text = DescribeAircraftEntry(kCarrier, 1, id::kAirToAir);
+    EXPECT_NE(text.find("Air superiority"), std::string::npos) << text;
+    EXPECT_NE(text.find(" : "), std::string::npos) << "a weapon line with its quantity: " << text;
+    const std::string none = DescribeAircraftEntry(kCarrier, 1, 999);
+    EXPECT_NE(none.find("No weapons loaded."), std::string::npos) << none;
+}
+
 TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
 {
     AddEntry(1, 4);
