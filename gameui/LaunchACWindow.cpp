@@ -525,6 +525,14 @@ void LaunchACWindow::Continue()
         });
         return;
     }
+    if ((m_mode == kAssignMission || m_mode == kRemoveMission) && MissionEditCopiesOpen()) {
+        // The edit takes the whole list back: the marked references move, the others settle counts.
+        SettleEditedAircraft(std::move(m_list), m_mode == kAssignMission);
+        m_list = std::make_unique<PlaneRecRefList>();
+        m_selected = 0;
+        Close();
+        return;
+    }
     // The marked references leave the window's list for the order; the rest are dropped with the window.
     auto ordered = std::make_unique<PlaneRecRefList>();
     std::vector<MissionAircraftLine> lines;
@@ -648,6 +656,16 @@ bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t
 bool OpenMissionAircraftSelection(std::uint16_t missionId, bool add)
 {
     SetSelectedAircraftMission(missionId);
+    if (MissionEditCopiesOpen()) {
+        // The mission windows' edit: the window works on the edited references themselves.
+        std::unique_ptr<PlaneRecRefList> edited = GetEditedMissionAircraft(add ? OperationsManager::kNoMission : missionId);
+        if (!edited) {
+            TellNoAircraft(false);
+            return false;
+        }
+        OpenLaunchWindow(std::move(edited), add ? LaunchACWindow::kAssignMission : LaunchACWindow::kRemoveMission);
+        return FindLaunchWindow() != nullptr;
+    }
     const auto lines = GetMissionAircraftList(add ? OperationsManager::kNoMission : missionId);
     std::unique_ptr<PlaneRecRefList> list;
     for (const MissionAircraftLine& line : lines.value_or(std::vector<MissionAircraftLine>{})) {

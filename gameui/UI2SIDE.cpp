@@ -8,6 +8,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
+#include "MISSION/PlaneRecRef.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/SideSelectionLeast.h"
@@ -204,6 +205,31 @@ void AssignAircraftToSelectedMission(const std::vector<MissionAircraftLine>& air
 void RemoveAircraftFromSelectedMission(const std::vector<MissionAircraftLine>& aircraft)
 {
     MoveSelectedAircraft(aircraft, false);
+}
+
+bool MissionEditCopiesOpen()
+{
+    Side* side = PlayerSide();
+    return side && side->operations.EditingCopies();
+}
+
+std::unique_ptr<PlaneRecRefList> GetEditedMissionAircraft(std::uint16_t missionId)
+{
+    Side* side = PlayerSide();
+    MissionRec* m = side ? EditedMission(*side, missionId) : nullptr;
+    return m ? m->GetEditedAircraftList() : nullptr;
+}
+
+void SettleEditedAircraft(std::unique_ptr<PlaneRecRefList> list, bool assign)
+{
+    const std::uint16_t chosen = g_aircraftMission ? g_aircraftMission : OperationsManager::kNoMission;
+    g_aircraftMission = 0;
+    Side* side = PlayerSide();
+    MissionRec* m = side ? EditedMission(*side, chosen) : nullptr;
+    MissionRec* none = side ? EditedMission(*side, OperationsManager::kNoMission) : nullptr;
+    if (!m || !none || !list) return;
+    if (assign) m->AssignEditedAircraft(std::move(list), &none->editAircraft);
+    else m->UnassignEditedAircraft(std::move(list), none->editAircraft);
 }
 
 std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId)

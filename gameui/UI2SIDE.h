@@ -17,6 +17,7 @@
 
 struct MissionSettings;
 struct MissionAircraftLine;
+class PlaneRecRefList;
 
 namespace UI2SIDE {
 /// A strike or ferry mission (create codes 9-13) of the named side over the targets, with the settings
@@ -64,6 +65,15 @@ void AssignAircraftToSelectedMission(const std::vector<MissionAircraftLine>& air
 /// The removal: the listed aircraft leave the selected mission for NoMission; the choice is cleared.
 void RemoveAircraftFromSelectedMission(const std::vector<MissionAircraftLine>& aircraft);
 
+/// Whether the mission windows' edit copies are open on the player's side (aircraft moves then go to
+/// them and wait for the end of the edit).
+bool MissionEditCopiesOpen();
+/// During that edit: the mission's edited aircraft as the launch window's list (same reference ids);
+/// null when it has none.
+std::unique_ptr<PlaneRecRefList> GetEditedMissionAircraft(std::uint16_t missionId);
+/// During that edit: the launch window's whole list comes back; its marked references move from
+/// NoMission's edited aircraft to the selected mission's (`assign`) or back. The choice is cleared.
+void SettleEditedAircraft(std::unique_ptr<PlaneRecRefList> list, bool assign);
 /// The mission's name for the unit windows; none for no side or no such mission (no message).
 std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId);
 /// The plotted mission's option on the player's side: true without a world or side, false without

@@ -22,6 +22,10 @@
 #include "gameui/LaunchACWindow.h"
 #include "sensors/Contact.h"
 #include "gameui/OperationButton.h"
+#include "gameui/UI2SIDE.h"
+#include "MISSION/OperationsManager.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
 #include "support/AnnexTestData.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
@@ -247,6 +251,35 @@ TEST_F(LaunchACWindowTest, TheDescriptionListsTheLoadoutsWeapons)
     EXPECT_NE(text.find(" : "), std::string::npos) << "a weapon line with its quantity: " << text;
     const std::string none = DescribeAircraftEntry(kCarrier, 1, 999);
     EXPECT_NE(none.find("No weapons loaded."), std::string::npos) << none;
+}
+
+TEST_F(LaunchACWindowTest, MissionAircraftMovedDuringAnEditWaitForItsEnd)
+{
+    OperationsManager& ops = FindSide(1)->operations;
+    ops.AssignUnit(kCarrier, OperationsManager::kNoMission);
+    ASSERT_TRUE(ops.AddPlaneRecID(AddEntry(1, 4), kCarrier));
+    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "Strike", 11, 0, {kDestroyer}, nullptr);
+    ASSERT_NE(strike, 0);
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "apply" : "drop");
+        UI2SIDE::GetMissionList();  // the mission windows' edit begins
+        ASSERT_TRUE(MissionEditCopiesOpen());
+        ASSERT_TRUE(OpenMissionAircraftSelection(strike, true));
+        LaunchACWindow* w = FindLaunchWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Mode(), LaunchACWindow::kAssignMission);
+        w->OrderSelected();
+        w->ApplyCount(2, 0, false);
+        w->Continue();
+        EXPECT_EQ(SelectedAircraftMission(), 0);
+        EXPECT_EQ(Entries().Find(1)->missionId, 1) << "nothing moves before the edit ends";
+        CloseAll();
+        UI2SIDE::StopEditingMissions(apply);
+        int onStrike = 0;
+        for (PlaneRec* e = Entries().First(); e; e = PlaneRecList::Next(e))
+            if (e->missionId == strike) onStrike += e->count;
+        EXPECT_EQ(onStrike, apply ? 2 : 0);
+    }
 }
 
 TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
