@@ -226,7 +226,7 @@ const char* LaunchACWindow::TitleOf(int mode)
 }
 
 LaunchACWindow::LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
-    : UIW_WINDOW(20, 20, kWidth, kHeight), m_list(std::move(list)), m_mode(std::clamp(mode, 1, 5))
+    : ListPickWindow(20, 20, kWidth, kHeight), m_list(std::move(list)), m_mode(std::clamp(mode, 1, 5))
 {
     g_open = this;
     numberId = kId;
@@ -242,10 +242,7 @@ LaunchACWindow::LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
     header->statusFlags |= WOS_GRAPHICS;
     AddObject(header);
     m_header = header;
-    m_entries = new UIW_VT_LIST(3, ch, 580, kHeight - 12 * ch, nullptr, WNF_NO_WRAP, 0);
-    m_entries->relativeRegion = {3, ch, 3 + 580 - 1, ch + kHeight - 12 * ch - 1};
-    m_entries->statusFlags |= WOS_GRAPHICS;
-    m_entries->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    m_entries = MakeRowList(3, ch, 580, kHeight - 12 * ch);
     AddObject(m_entries);
     auto* infoPrompt = new UIW_PROMPT(3, kHeight - 11 * ch, "                         Aircraft Information", 0);
     infoPrompt->relativeRegion = {3, kHeight - 11 * ch, kWidth - 12, kHeight - 10 * ch - 1};
@@ -317,16 +314,10 @@ void LaunchACWindow::OpenLoadoutChooser()
             m_setAside.push_back(o);
         }
     const int ch = CellHeight();
-    m_loadoutList = new UIW_VT_LIST(43, ch, 500, kHeight - 12 * ch, nullptr, WNF_NO_WRAP, 0);
-    m_loadoutList->relativeRegion = {43, ch, 43 + 500 - 1, ch + kHeight - 12 * ch - 1};
-    m_loadoutList->statusFlags |= WOS_GRAPHICS;
-    m_loadoutList->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    m_loadoutList = MakeRowList(43, ch, 500, kHeight - 12 * ch);
     std::size_t current = m_choices.size() - 1;
     for (std::size_t i = 0; i < m_choices.size(); ++i) {
-        auto* b = new DataButton(&ButtonPressed, BTF_NO_TOGGLE, 0, m_choices[i].line.c_str(),
-                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)), kLoadout);
-        b->objectFlags &= ~WOF_JUSTIFY_CENTER;
-        m_loadoutList->AddObject(b);
+        AddListRow(*m_loadoutList, &ButtonPressed, m_choices[i].line, i, kLoadout);
         if (m_choices[i].id == ref->loadoutId) current = i;
     }
     AddObject(m_loadoutList);
@@ -411,20 +402,12 @@ void LaunchACWindow::Rebuild()
             m_list->Erase(r);
         } else {
             m_lines.push_back(line);
-            if (m_entries) {
-                auto* b = new DataButton(&ButtonPressed, BTF_NO_TOGGLE, 0, line.c_str(), nullptr, kEntry);
-                b->objectFlags &= ~WOF_JUSTIFY_CENTER;
-                b->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(r->GetId()));
-                m_entries->AddObject(b);
-            }
+            if (m_entries) AddListRow(*m_entries, &ButtonPressed, line, r->GetId(), kEntry);
         }
         r = next;
     }
     if (m_entries && m_entries->screenId) {
-        m_entries->statusFlags |= WOS_REDISPLAY;
-        m_entries->Request(6, nullptr, 0);  // lays the new rows out
-        UI_EVENT redisplay(UIEventCode::Redisplay);
-        m_entries->HandleEvent(redisplay);
+        RelayoutList(*m_entries);
         RedrawNow(this);
     }
 }
@@ -569,19 +552,6 @@ void LaunchACWindow::Cancel()
     Close();
 }
 
-void LaunchACWindow::Close()
-{
-    if (m_closing) return;
-    m_closing = true;
-    // Posted: the window may be inside its own button's callback now.
-    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
-    if (!windows || !Kit().eventManager) return;
-    windows->AddWindow(this);  // to the front, where the close applies
-    UI_EVENT close(UIEventCode::CloseFront);
-    close.data = this;
-    Kit().eventManager->Put(close, kQueueTail);
-}
-
 int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
     if (code != 1002 || !g_open) return code;
@@ -590,11 +560,10 @@ int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     LaunchACWindow* w = g_open;
     switch (b->value) {
         case kEntry:
-            if (auto* d = dynamic_cast<DataButton*>(b))
-                w->Select(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(d->data)));
+            w->Select(static_cast<std::uint16_t>(RowData(b)));
             break;
         case kLoadout:
-            if (auto* d = dynamic_cast<DataButton*>(b)) w->ChooseLoadout(reinterpret_cast<std::uintptr_t>(d->data));
+            w->ChooseLoadout(RowData(b));
             break;
         case kReady: w->OpenLoadoutChooser(); break;
         case kContinue: w->Continue(); break;
@@ -606,14 +575,6 @@ int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     return 0;
 }
 
-int LaunchACWindow::HandleEvent(UI_EVENT& event)
-{
-    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == 283) {
-        Cancel();
-        return 0;
-    }
-    return UIW_WINDOW::HandleEvent(event);
-}
 
 LaunchACWindow* FindLaunchWindow() { return g_open; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gameui/AttackDialog.h"
+#include "gameui/ListWidgets.h"
 #include "uikit/UIWindow.h"
 
 class DataButton;
@@ -18,7 +19,7 @@ class PlaneRecRefList;
 class UIW_TEXT;
 class UIW_VT_LIST;
 
-class LaunchACWindow : public UIW_WINDOW {
+class LaunchACWindow : public ListPickWindow {
 public:
     static constexpr int kId = 17, kWidth = 600, kHeight = 420;
     /// Button codes (select events only).
@@ -27,7 +28,6 @@ public:
 
     LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode);
     ~LaunchACWindow() override;
-    int HandleEvent(UI_EVENT& event) override;
 
     int Mode() const { return m_mode; }
     PlaneRecRefList& List() { return *m_list; }
@@ -48,7 +48,7 @@ public:
     /// Continue: the mode's order for the marked references; the window closes.
     void Continue();
     /// Cancel: the list is dropped; the window closes.
-    void Cancel();
+    void Cancel() override;
     /// The entry lines as shown, in list order.
     std::vector<std::string> Lines() const;
     std::string InformationText() const;
@@ -68,7 +68,6 @@ public:
 private:
     static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
     void Rebuild();
-    void Close();
     /// Back to the entry list from the chooser.
     void CloseLoadoutChooser();
 
@@ -93,7 +92,6 @@ private:
     UIW_TEXT* m_info = nullptr;
     std::string m_infoText;
     std::vector<std::string> m_lines;
-    bool m_closing = false;
     std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> m_retired;  ///< entry buttons taken off the list
 };
 

@@ -257,10 +257,7 @@ EditMissionWindow::EditMissionWindow(std::uint16_t missionId)
         return p;
     };
     const auto list = [&](int column) {
-        auto* l = new UIW_VT_LIST(0, 0, 23 * cw, listRows * ch, nullptr, WNF_NO_WRAP, 0);
-        At(l, column, 1, column == 1 ? 24 : 23);
-        l->relativeRegion.bottom = l->relativeRegion.top + listRows * ch - 1;
-        l->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+        auto* l = MakeRowList(column * cw, RowY(1), (column == 1 ? 24 : 23) * cw, listRows * ch);
         AddObject(l);
         return l;
     };
@@ -338,10 +335,7 @@ void EditMissionWindow::FillMissionList(std::uint16_t select)
     m_missionId = 0;
     if (!spec || spec->lists.empty()) return;
     for (const dialog_list_member& m : spec->lists[0]) {
-        auto* b = new DataButton(&Pressed, BTF_NO_TOGGLE, 0, m.text.c_str(), reinterpret_cast<void*>(static_cast<std::uintptr_t>(m.id)), kMission);
-        b->objectFlags &= ~WOF_JUSTIFY_CENTER;
-        b->numberId = static_cast<std::uint16_t>(m.id);
-        m_missions->AddObject(b);
+        AddListRow(*m_missions, &Pressed, m.text, m.id, kMission);
         if (m_missionId == 0 || m.id == select) m_missionId = static_cast<std::uint16_t>(m.id);
     }
     if (DataButton* b = FindButton(m_missions, m_missionId)) b->statusFlags |= WOS_CURRENT;
@@ -355,16 +349,6 @@ DataButton* EditMissionWindow::FindButton(UIW_VT_LIST* list, std::uint32_t id) c
     return nullptr;
 }
 
-void EditMissionWindow::Relayout(UIW_VT_LIST* list)
-{
-    if (!list || !list->screenId) return;
-    list->statusFlags |= WOS_REDISPLAY;
-    list->Request(6, nullptr, 0);
-    UI_EVENT redisplay(UIEventCode::Redisplay);
-    list->HandleEvent(redisplay);
-    RedrawNow(list);
-}
-
 void EditMissionWindow::FillUnitList(UIW_VT_LIST* list, const std::optional<DialogList>& units, int code)
 {
     // Buttons are let go, never deleted here: the one pressed may be running its callback.
@@ -376,12 +360,9 @@ void EditMissionWindow::FillUnitList(UIW_VT_LIST* list, const std::optional<Dial
     if (!units) return;
     for (const dialog_list_member& m : *units) {
         // A line without a unit (the aircraft summary) stays inert.
-        auto* b = new DataButton(m.id ? &Pressed : nullptr, BTF_NO_TOGGLE, 0, m.text.c_str(),
-                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(m.id)), m.id ? code : 0);
-        b->objectFlags &= ~WOF_JUSTIFY_CENTER;
-        list->AddObject(b);
+        AddListRow(*list, m.id ? &Pressed : nullptr, m.text, m.id, m.id ? code : 0);
     }
-    Relayout(list);
+    RelayoutList(*list);
 }
 
 std::vector<std::pair<std::string, std::uint32_t>> EditMissionWindow::ListEntries(int which) const
@@ -554,8 +535,8 @@ void EditMissionWindow::MoveUnit(DataButton* button)
     button->value = toAssigned ? kAssigned : kUnassigned;
     button->statusFlags &= ~(WOS_SELECTED | WOS_CURRENT);
     (toAssigned ? m_assigned : m_unassigned)->AddObject(button);
-    Relayout(m_assigned);
-    Relayout(m_unassigned);
+    RelayoutList(*m_assigned);
+    RelayoutList(*m_unassigned);
 }
 
 void EditMissionWindow::SetSensor(int code)
@@ -616,7 +597,7 @@ void EditMissionWindow::Press(int code, std::uint32_t id)
             }
             const auto left = ListEntries(0);
             m_missionId = left.empty() ? 0 : static_cast<std::uint16_t>(left.front().second);
-            Relayout(m_missions);
+            RelayoutList(*m_missions);
             Refresh();
             return;
         }
@@ -653,7 +634,7 @@ void EditMissionWindow::Press(int code, std::uint32_t id)
                     if (auto* b = dynamic_cast<DataButton*>(o))
                         if (auto text = UI2SIDE::GetMissionText(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(b->data))))
                             b->SetText(text->c_str());
-                w->Relayout(w->m_missions);
+                RelayoutList(*w->m_missions);
                 w->Refresh();
             });
             return;

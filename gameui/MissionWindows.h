@@ -90,7 +90,6 @@ private:
     void FillCombos();
     void Close(bool apply);
     DataButton* FindButton(UIW_VT_LIST* list, std::uint32_t id) const;
-    void Relayout(UIW_VT_LIST* list);
 
     std::uint16_t m_missionId = 0;
     DataButton* m_picked = nullptr;
