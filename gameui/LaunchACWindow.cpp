@@ -10,6 +10,7 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Formation/StationRecord.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/OperationsManager.h"
@@ -589,6 +590,29 @@ void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids)
     if (std::find(ids.begin(), ids.end(), unitId) == ids.end()) ids.push_back(unitId);
 }
 
+namespace {
+int g_stationKind = 0, g_stationWindow = 0;
+}  // namespace
+
+int PendingStationKind() { return g_stationKind; }
+int PendingStationWindow() { return g_stationWindow; }
+void SetPendingStation(int formationWindowId, int stationKind)
+{
+    g_stationWindow = formationWindowId;
+    g_stationKind = stationKind;
+}
+
+bool EntrySuitsStation(const PlaneRec& entry, int stationKind)
+{
+    switch (stationKind) {
+        case StationRecord::kCap: return entry.CountAttackWeapons(0x200C) != 0;
+        case StationRecord::kCapSurface: return entry.CountAttackWeapons(1) != 0;
+        case StationRecord::kDippingSonar: return (entry.GetAswCapabilities() & PlaneRec::kAswSonar) != 0;
+        case StationRecord::kSonoBuoy: return (entry.GetAswCapabilities() & PlaneRec::kAswSonobuoys) != 0;
+        default: return true;
+    }
+}
+
 bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t>& selection, int mode)
 {
     std::vector<std::uint16_t> hosts;
@@ -602,6 +626,7 @@ bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t
         for (PlaneRec* e = entries->First(); e; e = PlaneRecList::Next(e)) {
             if (e->IsLaunching() && !(e->status & PlaneRec::kReadying)) continue;
             if (!FindAnnexPlane(e->classId)) continue;
+            if (mode == LaunchACWindow::kAssignStation && !EntrySuitsStation(*e, g_stationKind)) continue;
             if (!list) list = std::make_unique<PlaneRecRefList>();
             list->Insert(std::make_unique<PlaneRecRef>(list->NextFreeId(), *e));
         }

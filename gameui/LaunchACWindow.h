@@ -14,6 +14,7 @@
 
 class DataButton;
 class UIW_BUTTON;
+class PlaneRec;
 class PlaneRecRef;
 class PlaneRecRefList;
 class UIW_TEXT;
@@ -106,6 +107,14 @@ std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, s
 /// The unit's id (a group's members instead, recursively) joins the list when the player controls it
 /// and it is not there yet.
 void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids);
+/// The station kind the next mode-3 selection is for (0: none) and the formation window it came from.
+int PendingStationKind();
+int PendingStationWindow();
+void SetPendingStation(int formationWindowId, int stationKind);
+/// Whether an entry suits a station of the kind: a combat air patrol (4) needs weapons against air
+/// (mask 0x200C), the second kind (11) against the mask 1; dipping sonar (6) a sonar; sonobuoys (8)
+/// sonobuoys. Every other kind takes any entry.
+bool EntrySuitsStation(const PlaneRec& entry, int stationKind);
 /// The hosts' listable entries in a new list, then the window; without any, the player is told
 /// "No aircraft available to launch". True when a window opened.
 bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t>& selection, int mode);

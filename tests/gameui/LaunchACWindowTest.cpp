@@ -23,6 +23,7 @@
 #include "sensors/Contact.h"
 #include "gameui/OperationButton.h"
 #include "gameui/UI2SIDE.h"
+#include "Arena/Formation/StationRecord.h"
 #include "MISSION/OperationsManager.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -280,6 +281,38 @@ TEST_F(LaunchACWindowTest, MissionAircraftMovedDuringAnEditWaitForItsEnd)
             if (e->missionId == strike) onStrike += e->count;
         EXPECT_EQ(onStrike, apply ? 2 : 0);
     }
+}
+
+TEST_F(LaunchACWindowTest, AStationListsOnlyTheEntriesThatSuitIt)
+{
+    PlaneRec& fighters = AddEntry(1, 2, id::kAirToAir);
+    PlaneRec& bombers = AddEntry(2, 2, id::kStrike);
+    PlaneRec& helos = AddEntry(3, 2, id::kAsw);
+    helos.classId = id::kHelicopter;
+    struct Case {
+        int kind;
+        bool fighters, bombers, helos;
+    } cases[] = {
+        {StationRecord::kCap, true, true, false},  // the class's own pylons carry missiles
+        {StationRecord::kDippingSonar, false, false, true},
+        {StationRecord::kSonoBuoy, false, false, true},
+        {StationRecord::kPlain, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(EntrySuitsStation(fighters, c.kind), c.fighters);
+        EXPECT_EQ(EntrySuitsStation(bombers, c.kind), c.bombers);
+        EXPECT_EQ(EntrySuitsStation(helos, c.kind), c.helos);
+    }
+    // The window in station mode lists the suitable entries alone.
+    SetPendingStation(30001, StationRecord::kCap);
+    ASSERT_TRUE(OpenAircraftSelection(kCarrier, {}, LaunchACWindow::kAssignStation));
+    ASSERT_NE(FindLaunchWindow(), nullptr);
+    std::vector<std::uint16_t> listed;
+    for (PlaneRecRef* r = FindLaunchWindow()->List().First(); r; r = PlaneRecRefList::Next(r)) listed.push_back(r->entryId);
+    EXPECT_EQ(listed, (std::vector<std::uint16_t>{1, 2})) << "not the helicopters";
+    CloseAll();
+    SetPendingStation(0, 0);
 }
 
 TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
