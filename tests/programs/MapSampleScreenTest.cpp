@@ -800,6 +800,24 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     driver.Click((continueButton.left + continueButton.right) / 2, (continueButton.top + continueButton.bottom) / 2);
     const std::string after = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
     EXPECT_EQ(after.find("Launch/Ready Aircraft"), std::string::npos) << "Continue closes the window";
+
+    // Blue's air base on Jamaica: its parked aircraft, described as based there; Esc closes.
+    const Unit* base = CurrentWorld()->Units().Find(sample::kBlueAirfield);
+    ASSERT_NE(base, nullptr);
+    const XYPoint field = ScreenOf(base->location);
+    std::string based;
+    for (int attempt = 0; attempt < 3 && based.find("Based at") == std::string::npos; ++attempt) {
+        driver.Click(field.x, field.y, 20, 460);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
+        based = driver.Screen(ScreenDriver::Has("Based at"), std::chrono::seconds(20));
+    }
+    EXPECT_NE(based.find("Based at " + base->name), std::string::npos) << based;
+    EXPECT_NE(based.find("Strike"), std::string::npos) << based;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-base"));
+    driver.Keys({"Escape"});
+    const std::string closed = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
+    EXPECT_EQ(closed.find("Launch/Ready Aircraft"), std::string::npos) << "Esc closes the window";
 }
 
 // Started with the overlay access code, the game draws the sample's demo overlay over the map: the
