@@ -3,6 +3,7 @@
 // buttons, the intermittence dialog, and finding missions by their listed names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -257,5 +258,35 @@ TEST_F(MissionWindowsTest, AddAircraftIsRefusedForThePlottedMission)
     EXPECT_NE(messages.back().find("cannot have landed aircraft assigned"), std::string::npos);
 }
 
+}  // namespace
+}  // namespace g2ui
+
+namespace g2ui {
+namespace {
+TEST_F(MissionWindowsTest, RenameRenamesTheMissionAndItsListedNameButNotPlotted)
+{
+    const std::uint16_t strike = Strike("Alpha");
+    EditMissionWindow& w = Open(strike);
+    w.Press(EditMissionWindow::kRename);
+    DialogSpec* d = OpenDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_FALSE(d->strings.empty());
+    EXPECT_EQ(d->strings[0].text, "Alpha");
+    d->strings[0].text = "Zulu";
+    d->ok(*d);
+    CancelOpenDialog();
+    EXPECT_EQ(*Ops().MissionName(strike), "Zulu");
+    EXPECT_EQ(FindMissionNameInList(&w, strike), "Zulu");
+    EXPECT_EQ(FindMissionIdByName("zulu", &w), strike);
+
+    w.Press(EditMissionWindow::kMission, 2);
+    w.Press(EditMissionWindow::kRename);
+    EXPECT_EQ(OpenDialog(), nullptr) << "the plotted mission keeps its name";
+    // A mission without aircraft: the launch window has nothing to show, and says so.
+    w.Press(EditMissionWindow::kMission, strike);
+    messages.clear();
+    w.Press(EditMissionWindow::kRemoveAircraft);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "No aircraft available to launch"), messages.end());
+}
 }  // namespace
 }  // namespace g2ui
