@@ -26,6 +26,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "gameui/NameEntry.h"
+#include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SoundManager.h"
@@ -44,7 +45,6 @@
 namespace {
 constexpr const char* kNoneSelected = "No entry selected.";
 constexpr const char* kHeader = "#   Aircraft                  Loadout              Status  Assignment";
-constexpr std::uint32_t kNoAircraftSound = 0x7000B;
 LaunchACWindow* g_open = nullptr;
 // Entries the window shows are working copies: their "removed" byte marks them for the window's order.
 bool Ordered(const PlaneRecRef& r) { return r.removed != 0; }
@@ -92,13 +92,13 @@ void Refresh(PlaneRecRef& ref)
         ref.minutesToReady = 0;
 }
 
-// The no-aircraft notice: sound and message log.
+// The no-aircraft notice: a staff window when aircraft alerts are shown, the sound and the message log.
 void TellNoAircraft(bool station)
 {
     ThreadSafe guard(GlobalUILock());
     if (!InterfaceWindowManager()) return;
-    PlaySoundResource(kNoAircraftSound);
-    PostGameMessage(station ? "No aircraft available that are appropriate for the station" : "No aircraft available to launch");
+    ShowUnitMessage(station ? "No aircraft available that are appropriate for the station" : "No aircraft available to launch", 0, 0,
+                    staffcat::kAircraftState);
 }
 }  // namespace
 

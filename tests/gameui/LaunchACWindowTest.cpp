@@ -23,6 +23,8 @@
 #include "sensors/Contact.h"
 #include "gameui/OperationButton.h"
 #include "gameui/UI2SIDE.h"
+#include "gameui/Game2UIRecorder.h"
+#include "Arena/GameSettings.h"
 #include "Arena/Formation/StationRecord.h"
 #include "MISSION/OperationsManager.h"
 #include "scenario/Side.h"
@@ -354,6 +356,21 @@ TEST_F(LaunchACWindowTest, ASecondWindowIsRefusedAndAHostWithoutAircraftIsReport
     messages.clear();
     EXPECT_FALSE(OpenAircraftSelection(kDestroyer, {}, LaunchACWindow::kAssignStation));
     EXPECT_EQ(messages, std::vector<std::string>{"No aircraft available that are appropriate for the station"});
+    // With aircraft alerts shown the staff window opens too; the interface sound plays either way.
+    for (const std::uint32_t mask : {0x20u, 0x10u}) {
+        SCOPED_TRACE(mask);
+        Game().executiveOfficerBoxAppears = mask;
+        int windows = 0, sounds = 0;
+        SetUICallListener([&](const UICallRecord& r) {
+            windows += r.call == UICall::StaffWindow && r.text == "No aircraft available to launch";
+            sounds += r.call == UICall::Sound && r.value == 0x7000B;
+        });
+        EXPECT_FALSE(OpenAircraftSelection(kDestroyer, {}, LaunchACWindow::kLaunch));
+        SetUICallListener(nullptr);
+        EXPECT_EQ(windows, mask == 0x20u ? 1 : 0);
+        EXPECT_EQ(sounds, 1);
+    }
+    Game().executiveOfficerBoxAppears = 0xFFFF;
 }
 
 TEST_F(LaunchACWindowTest, TheInterceptWindowSendsTheMarkedAircraftAgainstTheContact)
