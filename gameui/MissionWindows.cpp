@@ -323,6 +323,9 @@ EditMissionWindow::EditMissionWindow(std::uint16_t missionId)
 EditMissionWindow::~EditMissionWindow()
 {
     if (g_editor == this) {
+        // Closed without Ok or Cancel: the edit is dropped, or later bridge calls would keep going to
+        // copies nobody commits.
+        if (g_openEditors && MissionEditCopiesOpen()) UI2SIDE::StopEditingMissions(false);
         g_editor = nullptr;
         g_openEditors = 0;
     }

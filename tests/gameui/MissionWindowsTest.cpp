@@ -290,3 +290,25 @@ TEST_F(MissionWindowsTest, RenameRenamesTheMissionAndItsListedNameButNotPlotted)
 }
 }  // namespace
 }  // namespace g2ui
+
+namespace g2ui {
+namespace {
+TEST_F(MissionWindowsTest, AnEditorClosedWithoutOkOrCancelDropsItsEdit)
+{
+    const std::uint16_t strike = Strike();
+    EditMissionWindow& w = Open(strike);
+    w.Press(EditMissionWindow::kUnassigned, 10);
+    w.Press(EditMissionWindow::kUnassigned, 10);
+    w.Store();
+    ASSERT_TRUE(Ops().EditingCopies());
+    InterfaceWindowManager()->RemoveWindow(&w);
+    delete &w;
+    EXPECT_FALSE(Ops().EditingCopies());
+    EXPECT_EQ(FindEditMissionWindow(), nullptr);
+    EXPECT_EQ(Ops().MissionOf(10), OperationsManager::kNoMission);
+    // Later bridge calls act on the missions again.
+    UI2SIDE::SetAssigned(strike, DialogList{dialog_list_member{"", 0, 11, {}, {}, {}}});
+    EXPECT_EQ(Ops().MissionOf(11), strike);
+}
+}  // namespace
+}  // namespace g2ui
