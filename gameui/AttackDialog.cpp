@@ -12,6 +12,7 @@
 #include "gameui/NameEntry.h"
 #include "gameui/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
+#include "uikit/RedrawNow.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIString.h"
 #include "uikit/UIVtList.h"
@@ -54,11 +55,12 @@ UIW_VT_LIST* Box(UI_COMPARE compare, int column, int row, int width, int height)
     return list;
 }
 
+// A list lays its rows out again first; either way the object is drawn now, not at the next pass.
 void Redraw(UI_WINDOW_OBJECT* o)
 {
     if (!o || !o->screenId) return;
-    UI_EVENT e(UIEventCode::Redisplay);
-    o->HandleEvent(e);
+    if (auto* list = dynamic_cast<UIW_VT_LIST*>(o)) return RelayoutList(*list);
+    RedrawNow(o);
 }
 
 void Mark(UI_WINDOW_OBJECT* o, bool on)

@@ -31,7 +31,7 @@ T* Placed(T* o, int left, int top, int right, int bottom)
 }  // namespace
 
 InterceptACWindow::InterceptACWindow(std::unique_ptr<DialogSpec> spec)
-    : UIW_WINDOW(20, 20, kWidth, kHeight), m_spec(std::move(spec))
+    : ListPickWindow(20, 20, kWidth, kHeight), m_spec(std::move(spec))
 {
     numberId = kId;
     statusFlags |= WOS_GRAPHICS;
@@ -41,17 +41,11 @@ InterceptACWindow::InterceptACWindow(std::unique_ptr<DialogSpec> spec)
     AddObject(new UIW_TITLE("Assign Aircraft to Intercept Target"));
     AddObject(Placed(new UIW_PROMPT(3, 0, "   Aircraft                     Loadout            Distance  Endurance", 0), 3, 0,
                      kWidth - 12, ch - 1));
-    m_list = Placed(new UIW_VT_LIST(3, ch, 570, kHeight - 10 * ch, nullptr, WNF_NO_WRAP, 0), 3, ch, 3 + 570 - 1, kHeight - 9 * ch - 1);
-    m_list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    m_list = MakeRowList(3, ch, 570, kHeight - 10 * ch);
     AddObject(m_list);
     if (m_spec && !m_spec->lists.empty())
-        for (dialog_list_member& m : m_spec->lists.front()) {
-            auto* b = new DataButton(&ButtonPressed, BTF_NO_TOGGLE, 0, m.text.c_str(), nullptr, kCandidate);
-            b->objectFlags &= ~WOF_JUSTIFY_CENTER;
-            b->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_buttons.size()));
-            m_buttons.push_back(b);
-            m_list->AddObject(b);
-        }
+        for (dialog_list_member& m : m_spec->lists.front())
+            m_buttons.push_back(AddListRow(*m_list, &ButtonPressed, m.text, m_buttons.size(), kCandidate));
     AddObject(Placed(new UIW_PROMPT(3, kHeight - 9 * ch, "                         Aircraft Information", 0), 3, kHeight - 9 * ch,
                      kWidth - 12, kHeight - 8 * ch - 1));
     m_info = Placed(new UIW_TEXT(3, kHeight - 8 * ch, 570, 5 * ch, "", 2048, WOF_BORDER | WOF_VIEW_ONLY), 3, kHeight - 8 * ch,
@@ -107,19 +101,6 @@ void InterceptACWindow::Cancel()
     Close();
 }
 
-void InterceptACWindow::Close()
-{
-    if (m_closing) return;
-    m_closing = true;
-    // Posted: the window may be inside its own button's callback now.
-    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
-    if (!windows || !Kit().eventManager) return;
-    windows->AddWindow(this);
-    UI_EVENT close(UIEventCode::CloseFront);
-    close.data = this;
-    Kit().eventManager->Put(close, kQueueTail);
-}
-
 int InterceptACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
     if (code != 1002) return code;
@@ -130,7 +111,7 @@ int InterceptACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int co
     if (!b || !w) return code;
     switch (b->value) {
         case kCandidate:
-            if (auto* d = dynamic_cast<DataButton*>(b)) w->Toggle(static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(d->data)));
+            w->Toggle(static_cast<std::size_t>(RowData(b)));
             break;
         case kOk: w->Ok(); break;
         case kCancel: w->Cancel(); break;
@@ -139,14 +120,6 @@ int InterceptACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int co
     return 0;
 }
 
-int InterceptACWindow::HandleEvent(UI_EVENT& event)
-{
-    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == 283) {
-        Cancel();
-        return 0;
-    }
-    return UIW_WINDOW::HandleEvent(event);
-}
 
 void OpenInterceptWindow(std::unique_ptr<DialogSpec> spec)
 {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gameui/ListWidgets.h"
 #include "uikit/UIWindow.h"
 
 struct DialogSpec;
@@ -13,14 +14,13 @@ class DataButton;
 class UIW_TEXT;
 class UIW_VT_LIST;
 
-class InterceptACWindow : public UIW_WINDOW {
+class InterceptACWindow : public ListPickWindow {
 public:
     static constexpr int kId = 20, kWidth = 590, kHeight = 350;
     enum Code : int { kCandidate = 2, kOk = 11, kCancel = 12 };
     /// Takes the candidate list built by BuildInterceptDialog; the first candidate starts marked.
     explicit InterceptACWindow(std::unique_ptr<DialogSpec> spec);
     ~InterceptACWindow() override;
-    int HandleEvent(UI_EVENT& event) override;
 
     /// A click on a candidate: its mark turns over and its status shows below.
     void Toggle(std::size_t index);
@@ -30,19 +30,17 @@ public:
     /// Ok: the marks go into the list, which InterceptDialogDone takes over; the window closes.
     void Ok();
     /// Cancel: the list is freed; the window closes.
-    void Cancel();
+    void Cancel() override;
 
 private:
     static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
     void ShowInformation(std::uint16_t unitId);
-    void Close();
 
     std::unique_ptr<DialogSpec> m_spec;
     UIW_VT_LIST* m_list = nullptr;
     UIW_TEXT* m_info = nullptr;
     std::string m_infoText;
     std::vector<DataButton*> m_buttons;
-    bool m_closing = false;
 };
 
 /// Opens the window over the built list (nothing for none).

@@ -4,9 +4,13 @@
 #include <cstdio>
 
 #include "Arena/Arena.h"
+#include "Arena/Components/Attacks.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Formation/StationRecord.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/OperationsManager.h"
@@ -14,12 +18,15 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
 #include "annex/AnnexPlane.h"
+#include "annex/AnnexWeapon.h"
+#include "annex/WeaponRec.h"
 #include "gameui/AircraftLaunchOrders.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "gameui/NameEntry.h"
+#include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SoundManager.h"
@@ -38,7 +45,6 @@
 namespace {
 constexpr const char* kNoneSelected = "No entry selected.";
 constexpr const char* kHeader = "#   Aircraft                  Loadout              Status  Assignment";
-constexpr std::uint32_t kNoAircraftSound = 0x7000B;
 LaunchACWindow* g_open = nullptr;
 // Entries the window shows are working copies: their "removed" byte marks them for the window's order.
 bool Ordered(const PlaneRecRef& r) { return r.removed != 0; }
@@ -86,13 +92,13 @@ void Refresh(PlaneRecRef& ref)
         ref.minutesToReady = 0;
 }
 
-// The no-aircraft notice: sound and message log.
+// The no-aircraft notice: a staff window when aircraft alerts are shown, the sound and the message log.
 void TellNoAircraft(bool station)
 {
     ThreadSafe guard(GlobalUILock());
     if (!InterfaceWindowManager()) return;
-    PlaySoundResource(kNoAircraftSound);
-    PostGameMessage(station ? "No aircraft available that are appropriate for the station" : "No aircraft available to launch");
+    ShowUnitMessage(station ? "No aircraft available that are appropriate for the station" : "No aircraft available to launch", 0, 0,
+                    staffcat::kAircraftState);
 }
 }  // namespace
 
@@ -149,10 +155,25 @@ bool FormatLaunchEntryLine(PlaneRecRef& ref, int mode, std::string& line)
     return true;
 }
 
+std::string FormatLoadoutLine(const std::string& name, std::uint16_t available, std::uint16_t range)
+{
+    std::string line = Padded(Cut(name, 31), 35);
+    char buf[32];
+    if (available == 0xFFFF) {
+        line += Padded("Unlimited", 10);
+    } else {
+        std::snprintf(buf, sizeof buf, "( %5u ) ", static_cast<unsigned>(available));
+        line += Padded(buf, 10);
+    }
+    std::snprintf(buf, sizeof buf, "%-10u", static_cast<unsigned>(range / 2));
+    return line + buf;
+}
+
 std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId)
 {
     std::string out;
-    if (Unit* host = FindUnit(hostId)) {
+    Unit* host = FindUnit(hostId);
+    if (host) {
         if (host->TypeLetter() == 'F') {
             out += ResourceLoader::Load(0x7B01F2) + host->name;
             if (const Unit* base = host->groupId ? FindUnit(host->groupId) : nullptr; base && base->GroupType() == 'B')
@@ -162,11 +183,35 @@ std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, s
             out += ResourceLoader::Load(0x7B01F1) + host->name + ".\n";
         }
     }
+    PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
+    const PlaneRec* entry = entries ? entries->Find(entryId) : nullptr;
+    const AnnexPlane* cls = entry ? FindAnnexPlane(entry->classId) : nullptr;
     if (const AnnexLoadout* l = FindAnnexLoadout(loadoutId)) {
         out += ResourceLoader::Load(0x7B01F3) + l->name + "\n";
+        for (const std::uint16_t recId : l->weaponRecs) {
+            const WeaponRec* rec = FindWeaponRec(recId);
+            const AnnexWeapon* w = rec ? FindAnnexWeapon(rec->weaponId) : nullptr;
+            if (!rec) {
+                out += ResourceLoader::LoadOr(0x7B0259, "Weapon record missing") + "\n";
+            } else if (!w) {
+                out += ResourceLoader::LoadOr(0x7B0258, "Weapon not in the database") + "\n";
+            } else {
+                const std::string shortName = Cut(w->modelNumber.empty() ? w->name : w->modelNumber, 31) + " ";
+                const std::string names = shortName + (w->modelNumber.empty() ? std::string() : w->name);
+                char count[8];
+                std::snprintf(count, sizeof count, "%3u", static_cast<unsigned>(rec->count));
+                out += Padded(Cut(names, 36), 36) + " : " + count + "\n";
+            }
+        }
         if (l->readyTime_min) out += " Ready Time: " + std::to_string(l->readyTime_min) + " Minutes\n";
+        if (cls)
+            for (const LoadoutRange& r : cls->loadouts)
+                if (r.id == loadoutId && r.range_nm)
+                    out += ResourceLoader::LoadOr(0x7B01F4, "Combat Radius: ") + std::to_string(r.range_nm / 3) + " " + ResourceLoader::LoadOr(0x7B01F5, "nm") + "\n";
+    } else {
+        out += ResourceLoader::LoadOr(0x7B01F6, "No weapons loaded.") + "\n";
+        if (cls) out += ResourceLoader::LoadOr(0x7B01F7, "Ferry Radius: ") + std::to_string(cls->range_nm / 2) + " " + ResourceLoader::LoadOr(0x7B01F5, "nm") + "\n";
     }
-    (void)entryId;
     return Cut(out, 2047);
 }
 
@@ -182,7 +227,7 @@ const char* LaunchACWindow::TitleOf(int mode)
 }
 
 LaunchACWindow::LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
-    : UIW_WINDOW(20, 20, kWidth, kHeight), m_list(std::move(list)), m_mode(std::clamp(mode, 1, 5))
+    : ListPickWindow(20, 20, kWidth, kHeight), m_list(std::move(list)), m_mode(std::clamp(mode, 1, 5))
 {
     g_open = this;
     numberId = kId;
@@ -197,10 +242,8 @@ LaunchACWindow::LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
     header->relativeRegion = {3, 0, kWidth - 12, ch - 1};
     header->statusFlags |= WOS_GRAPHICS;
     AddObject(header);
-    m_entries = new UIW_VT_LIST(3, ch, 580, kHeight - 12 * ch, nullptr, WNF_NO_WRAP, 0);
-    m_entries->relativeRegion = {3, ch, 3 + 580 - 1, ch + kHeight - 12 * ch - 1};
-    m_entries->statusFlags |= WOS_GRAPHICS;
-    m_entries->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    m_header = header;
+    m_entries = MakeRowList(3, ch, 580, kHeight - 12 * ch);
     AddObject(m_entries);
     auto* infoPrompt = new UIW_PROMPT(3, kHeight - 11 * ch, "                         Aircraft Information", 0);
     infoPrompt->relativeRegion = {3, kHeight - 11 * ch, kWidth - 12, kHeight - 10 * ch - 1};
@@ -235,6 +278,98 @@ LaunchACWindow::~LaunchACWindow()
 {
     if (g_open == this) g_open = nullptr;
     m_clock.End();
+    for (UI_WINDOW_OBJECT* o : m_setAside) delete o;  // taken off while the chooser showed
+}
+
+void LaunchACWindow::OpenLoadoutChooser()
+{
+    PlaneRecRef* ref = Selected();
+    const AnnexPlane* cls = ref ? FindAnnexPlane(ref->classId) : nullptr;
+    if (m_choosing || !cls) return;
+    // The hosts' stocks limit the loads only with aircraft logistics.
+    const Session* session = CurrentSession();
+    std::vector<VirtualMount> stocks;
+    if (session && session->aircraftLogistics)
+        if (Unit* host = FindUnit(ref->hostId)) host->CollectVirtualMounts(stocks);
+    const auto held = [&stocks](std::uint16_t weaponId) {
+        std::uint32_t n = 0;
+        for (const VirtualMount& m : stocks)
+            if (m.weaponId == weaponId) n += m.count;
+        return n;
+    };
+    m_choices.clear();
+    for (const LoadoutRange& r : cls->loadouts) {
+        const AnnexLoadout* l = FindAnnexLoadout(r.id);
+        if (!l) continue;
+        const std::uint16_t available = session && session->aircraftLogistics ? l->CountAvailableLoads(held) : 0xFFFF;
+        m_choices.push_back({r.id, available, FormatLoadoutLine(l->name, available, r.range_nm)});
+    }
+    m_choices.push_back({0, 0xFFFF, FormatLoadoutLine("Minimal", 0xFFFF, cls->range_nm)});
+    m_choosing = true;
+    // The entry list and the buttons that act on entries step aside for the loadout list.
+    for (UI_WINDOW_OBJECT* o : {static_cast<UI_WINDOW_OBJECT*>(m_entries), static_cast<UI_WINDOW_OBJECT*>(ButtonOf(kClear)),
+                                static_cast<UI_WINDOW_OBJECT*>(ButtonOf(kOrder)), static_cast<UI_WINDOW_OBJECT*>(ButtonOf(kReady)),
+                                static_cast<UI_WINDOW_OBJECT*>(ButtonOf(kAdd))})
+        if (o) {
+            RemoveObject(o);
+            m_setAside.push_back(o);
+        }
+    const int ch = CellHeight();
+    m_loadoutList = MakeRowList(43, ch, 500, kHeight - 12 * ch);
+    std::size_t current = m_choices.size() - 1;
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        AddListRow(*m_loadoutList, &ButtonPressed, m_choices[i].line, i, kLoadout);
+        if (m_choices[i].id == ref->loadoutId) current = i;
+    }
+    AddObject(m_loadoutList);
+    if (auto* header = dynamic_cast<UIW_PROMPT*>(m_header))
+        header->SetText("     Available Loadouts                  Number    Range (nm)");
+    ChooseLoadout(current);
+    if (screenId) {
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        HandleEvent(redisplay);
+        RedrawNow(this);
+    }
+}
+
+void LaunchACWindow::ChooseLoadout(std::size_t index)
+{
+    PlaneRecRef* ref = Selected();
+    if (!m_choosing || !ref || index >= m_choices.size()) return;
+    m_chosenLoadout = m_choices[index].id;
+    m_chosenAvailable = m_choices[index].available;
+    m_infoText = DescribeAircraftEntry(ref->hostId, ref->entryId, m_chosenLoadout);
+    if (m_info) {
+        m_info->SetText(2048, m_infoText.c_str());
+        RedrawNow(m_info);
+    }
+}
+
+std::vector<std::string> LaunchACWindow::LoadoutLines() const
+{
+    std::vector<std::string> lines;
+    if (m_choosing)
+        for (const LoadoutChoice& c : m_choices) lines.push_back(c.line);
+    return lines;
+}
+
+void LaunchACWindow::CloseLoadoutChooser()
+{
+    if (!m_choosing) return;
+    m_choosing = false;
+    if (m_loadoutList) {
+        RemoveObject(m_loadoutList);
+        m_retired.emplace_back(m_loadoutList);  // its button may be running its callback
+        m_loadoutList = nullptr;
+    }
+    for (UI_WINDOW_OBJECT* o : m_setAside) AddObject(o);
+    m_setAside.clear();
+    if (auto* header = dynamic_cast<UIW_PROMPT*>(m_header)) header->SetText(kHeader);
+    if (screenId) {
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        HandleEvent(redisplay);
+        RedrawNow(this);
+    }
 }
 
 PlaneRecRef* LaunchACWindow::Selected() const { return m_selected ? m_list->Find(m_selected) : nullptr; }
@@ -268,20 +403,12 @@ void LaunchACWindow::Rebuild()
             m_list->Erase(r);
         } else {
             m_lines.push_back(line);
-            if (m_entries) {
-                auto* b = new DataButton(&ButtonPressed, BTF_NO_TOGGLE, 0, line.c_str(), nullptr, kEntry);
-                b->objectFlags &= ~WOF_JUSTIFY_CENTER;
-                b->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(r->GetId()));
-                m_entries->AddObject(b);
-            }
+            if (m_entries) AddListRow(*m_entries, &ButtonPressed, line, r->GetId(), kEntry);
         }
         r = next;
     }
     if (m_entries && m_entries->screenId) {
-        m_entries->statusFlags |= WOS_REDISPLAY;
-        m_entries->Request(6, nullptr, 0);  // lays the new rows out
-        UI_EVENT redisplay(UIEventCode::Redisplay);
-        m_entries->HandleEvent(redisplay);
+        RelayoutList(*m_entries);
         RedrawNow(this);
     }
 }
@@ -367,6 +494,29 @@ void LaunchACWindow::OrderSelected()
 
 void LaunchACWindow::Continue()
 {
+    if (m_choosing) {
+        const std::uint16_t loadout = m_chosenLoadout;
+        const int available = m_chosenAvailable;
+        CloseLoadoutChooser();
+        PlaneRecRef* ref = Selected();
+        if (!ref) return;
+        m_limit = m_mode == kEditUnit ? static_cast<int>(ref->count) : std::min<int>(ref->count, available);
+        OpenCountDialog(4, m_limit, [loadout](int n) {
+            LaunchACWindow* w = FindLaunchWindow();
+            if (!w) return false;
+            w->ApplyCount(n, loadout, true);
+            return true;
+        });
+        return;
+    }
+    if ((m_mode == kAssignMission || m_mode == kRemoveMission) && MissionEditCopiesOpen()) {
+        // The edit takes the whole list back: the marked references move, the others settle counts.
+        SettleEditedAircraft(std::move(m_list), m_mode == kAssignMission);
+        m_list = std::make_unique<PlaneRecRefList>();
+        m_selected = 0;
+        Close();
+        return;
+    }
     // The marked references leave the window's list for the order; the rest are dropped with the window.
     auto ordered = std::make_unique<PlaneRecRefList>();
     std::vector<MissionAircraftLine> lines;
@@ -394,21 +544,13 @@ void LaunchACWindow::Continue()
 
 void LaunchACWindow::Cancel()
 {
+    if (m_choosing) {
+        CloseLoadoutChooser();
+        Select(m_selected);
+        return;
+    }
     m_list->RemoveAll();
     Close();
-}
-
-void LaunchACWindow::Close()
-{
-    if (m_closing) return;
-    m_closing = true;
-    // Posted: the window may be inside its own button's callback now.
-    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
-    if (!windows || !Kit().eventManager) return;
-    windows->AddWindow(this);  // to the front, where the close applies
-    UI_EVENT close(UIEventCode::CloseFront);
-    close.data = this;
-    Kit().eventManager->Put(close, kQueueTail);
 }
 
 int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
@@ -419,9 +561,12 @@ int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     LaunchACWindow* w = g_open;
     switch (b->value) {
         case kEntry:
-            if (auto* d = dynamic_cast<DataButton*>(b))
-                w->Select(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(d->data)));
+            w->Select(static_cast<std::uint16_t>(RowData(b)));
             break;
+        case kLoadout:
+            w->ChooseLoadout(RowData(b));
+            break;
+        case kReady: w->OpenLoadoutChooser(); break;
         case kContinue: w->Continue(); break;
         case kCancel: w->Cancel(); break;
         case kClear: w->ClearSelected(); break;
@@ -431,14 +576,6 @@ int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     return 0;
 }
 
-int LaunchACWindow::HandleEvent(UI_EVENT& event)
-{
-    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == 283) {
-        Cancel();
-        return 0;
-    }
-    return UIW_WINDOW::HandleEvent(event);
-}
 
 LaunchACWindow* FindLaunchWindow() { return g_open; }
 
@@ -451,6 +588,29 @@ void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids)
         return;
     }
     if (std::find(ids.begin(), ids.end(), unitId) == ids.end()) ids.push_back(unitId);
+}
+
+namespace {
+int g_stationKind = 0, g_stationWindow = 0;
+}  // namespace
+
+int PendingStationKind() { return g_stationKind; }
+int PendingStationWindow() { return g_stationWindow; }
+void SetPendingStation(int formationWindowId, int stationKind)
+{
+    g_stationWindow = formationWindowId;
+    g_stationKind = stationKind;
+}
+
+bool EntrySuitsStation(const PlaneRec& entry, int stationKind)
+{
+    switch (stationKind) {
+        case StationRecord::kCap: return entry.CountAttackWeapons(0x200C) != 0;
+        case StationRecord::kCapSurface: return entry.CountAttackWeapons(1) != 0;
+        case StationRecord::kDippingSonar: return (entry.GetAswCapabilities() & PlaneRec::kAswSonar) != 0;
+        case StationRecord::kSonoBuoy: return (entry.GetAswCapabilities() & PlaneRec::kAswSonobuoys) != 0;
+        default: return true;
+    }
 }
 
 bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t>& selection, int mode)
@@ -466,6 +626,7 @@ bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t
         for (PlaneRec* e = entries->First(); e; e = PlaneRecList::Next(e)) {
             if (e->IsLaunching() && !(e->status & PlaneRec::kReadying)) continue;
             if (!FindAnnexPlane(e->classId)) continue;
+            if (mode == LaunchACWindow::kAssignStation && !EntrySuitsStation(*e, g_stationKind)) continue;
             if (!list) list = std::make_unique<PlaneRecRefList>();
             list->Insert(std::make_unique<PlaneRecRef>(list->NextFreeId(), *e));
         }
@@ -475,6 +636,39 @@ bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t
         return false;
     }
     OpenLaunchWindow(std::move(list), mode);
+    return FindLaunchWindow() != nullptr;
+}
+
+bool OpenMissionAircraftSelection(std::uint16_t missionId, bool add)
+{
+    SetSelectedAircraftMission(missionId);
+    if (MissionEditCopiesOpen()) {
+        // The mission windows' edit: the window works on the edited references themselves.
+        std::unique_ptr<PlaneRecRefList> edited = GetEditedMissionAircraft(add ? OperationsManager::kNoMission : missionId);
+        if (!edited) {
+            TellNoAircraft(false);
+            return false;
+        }
+        OpenLaunchWindow(std::move(edited), add ? LaunchACWindow::kAssignMission : LaunchACWindow::kRemoveMission);
+        return FindLaunchWindow() != nullptr;
+    }
+    const auto lines = GetMissionAircraftList(add ? OperationsManager::kNoMission : missionId);
+    std::unique_ptr<PlaneRecRefList> list;
+    for (const MissionAircraftLine& line : lines.value_or(std::vector<MissionAircraftLine>{})) {
+        Unit* host = FindUnit(line.hostId);
+        PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
+        PlaneRec* e = entries ? entries->Find(line.entryId) : nullptr;
+        if (!e || !FindAnnexPlane(e->classId)) continue;
+        if (!list) list = std::make_unique<PlaneRecRefList>();
+        auto ref = std::make_unique<PlaneRecRef>(list->NextFreeId(), *e);
+        ref->count = static_cast<std::uint8_t>(std::min<std::uint16_t>(line.count, 255));
+        list->Insert(std::move(ref));
+    }
+    if (!list) {
+        TellNoAircraft(false);
+        return false;
+    }
+    OpenLaunchWindow(std::move(list), add ? LaunchACWindow::kAssignMission : LaunchACWindow::kRemoveMission);
     return FindLaunchWindow() != nullptr;
 }
 

@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "gameui/AttackDialog.h"
+#include "gameui/ListWidgets.h"
 #include "uikit/UIWindow.h"
 
 class DataButton;
 class UIW_BUTTON;
+class PlaneRec;
 class PlaneRecRef;
 class PlaneRecRefList;
 class UIW_TEXT;
 class UIW_VT_LIST;
 
-class LaunchACWindow : public UIW_WINDOW {
+class LaunchACWindow : public ListPickWindow {
 public:
     static constexpr int kId = 17, kWidth = 600, kHeight = 420;
     /// Button codes (select events only).
@@ -27,7 +29,6 @@ public:
 
     LaunchACWindow(std::unique_ptr<PlaneRecRefList> list, int mode);
     ~LaunchACWindow() override;
-    int HandleEvent(UI_EVENT& event) override;
 
     int Mode() const { return m_mode; }
     PlaneRecRefList& List() { return *m_list; }
@@ -48,10 +49,19 @@ public:
     /// Continue: the mode's order for the marked references; the window closes.
     void Continue();
     /// Cancel: the list is dropped; the window closes.
-    void Cancel();
+    void Cancel() override;
     /// The entry lines as shown, in list order.
     std::vector<std::string> Lines() const;
     std::string InformationText() const;
+    /// Ready: the selected reference's class's loadouts replace the entry list (the last line "Minimal",
+    /// loadout 0); the reference's own loadout is chosen first.
+    void OpenLoadoutChooser();
+    bool ChoosingLoadout() const { return m_choosing; }
+    /// A loadout of the chooser's list picked (its line's place); its description is shown.
+    void ChooseLoadout(std::size_t index);
+    std::uint16_t ChosenLoadout() const { return m_chosenLoadout; }
+    /// The chooser's lines, in list order.
+    std::vector<std::string> LoadoutLines() const;
     /// The button of a code (11-16), null when the mode has none.
     UIW_BUTTON* ButtonOf(int code) const;
     static const char* TitleOf(int mode);
@@ -59,7 +69,20 @@ public:
 private:
     static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
     void Rebuild();
-    void Close();
+    /// Back to the entry list from the chooser.
+    void CloseLoadoutChooser();
+
+    struct LoadoutChoice {
+        std::uint16_t id;
+        std::uint16_t available;
+        std::string line;
+    };
+    bool m_choosing = false;
+    std::vector<LoadoutChoice> m_choices;
+    std::uint16_t m_chosenLoadout = 0, m_chosenAvailable = 0;
+    UIW_VT_LIST* m_loadoutList = nullptr;
+    UI_WINDOW_OBJECT* m_header = nullptr;
+    std::vector<UI_WINDOW_OBJECT*> m_setAside;  ///< the entry list and buttons while the chooser shows
 
     std::unique_ptr<PlaneRecRefList> m_list;
     int m_mode;
@@ -70,7 +93,6 @@ private:
     UIW_TEXT* m_info = nullptr;
     std::string m_infoText;
     std::vector<std::string> m_lines;
-    bool m_closing = false;
     std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> m_retired;  ///< entry buttons taken off the list
 };
 
@@ -78,14 +100,27 @@ private:
 /// in the database, the entry then switched to loadout 0), state and assignment. False when the class
 /// is not in the database (the reference cannot be shown).
 bool FormatLaunchEntryLine(PlaneRecRef& ref, int mode, std::string& line);
+/// A loadout chooser line: name (31) in 35 columns, "Unlimited" or "( n ) " in 10, the range halved.
+std::string FormatLoadoutLine(const std::string& name, std::uint16_t available, std::uint16_t range);
 /// The entry's description: host, loadout weapons, ready time and range.
 std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId);
 /// The unit's id (a group's members instead, recursively) joins the list when the player controls it
 /// and it is not there yet.
 void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids);
+/// The station kind the next mode-3 selection is for (0: none) and the formation window it came from.
+int PendingStationKind();
+int PendingStationWindow();
+void SetPendingStation(int formationWindowId, int stationKind);
+/// Whether an entry suits a station of the kind: a combat air patrol (4) needs weapons against air
+/// (mask 0x200C), the second kind (11) against the mask 1; dipping sonar (6) a sonar; sonobuoys (8)
+/// sonobuoys. Every other kind takes any entry.
+bool EntrySuitsStation(const PlaneRec& entry, int stationKind);
 /// The hosts' listable entries in a new list, then the window; without any, the player is told
 /// "No aircraft available to launch". True when a window opened.
 bool OpenAircraftSelection(std::uint16_t unitId, const std::vector<std::uint16_t>& selection, int mode);
+/// The mission windows' aircraft: the mission becomes the chosen one; `add` opens mode 2 on the side's
+/// unassigned aircraft, else mode 4 on the mission's. The player is told when there are none.
+bool OpenMissionAircraftSelection(std::uint16_t missionId, bool add);
 /// Opens the window over the list; nothing for no list; the list is dropped while a window is open.
 void OpenLaunchWindow(std::unique_ptr<PlaneRecRefList> list, int mode);
 /// The open launch window, or null.

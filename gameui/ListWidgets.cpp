@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "gameui/InterfaceSetup.h"
 #include "uikit/RedrawNow.h"
+#include "uikit/UIEventManager.h"
+#include "uikit/UIWindowManager.h"
 #include "uikit/UIStrings.h"
 
 namespace {
@@ -69,4 +72,59 @@ int ScanList::HandleEvent(UI_EVENT& event)
         return 1002;
     }
     return UIW_VT_LIST::HandleEvent(event);
+}
+
+UIW_VT_LIST* MakeRowList(int left, int top, int width, int height)
+{
+    auto* list = new UIW_VT_LIST(left, top, width, height, nullptr, WNF_NO_WRAP, 0);
+    list->relativeRegion = {left, top, left + width - 1, top + height - 1};
+    list->statusFlags |= WOS_GRAPHICS;
+    list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    return list;
+}
+
+DataButton* AddListRow(UIW_VT_LIST& list, UI_CALLBACK callback, const std::string& text, std::uintptr_t data, int code)
+{
+    auto* b = new DataButton(callback, BTF_NO_TOGGLE | BTF_NO_3D, 0, text.c_str(), reinterpret_cast<void*>(data), code);
+    b->objectFlags &= ~WOF_JUSTIFY_CENTER;
+    list.AddObject(b);
+    return b;
+}
+
+std::uintptr_t RowData(const UI_WINDOW_OBJECT* row)
+{
+    const auto* b = dynamic_cast<const DataButton*>(row);
+    return b ? reinterpret_cast<std::uintptr_t>(b->data) : 0;
+}
+
+void RelayoutList(UIW_VT_LIST& list)
+{
+    if (!list.screenId) return;
+    list.statusFlags |= WOS_REDISPLAY;
+    list.Request(6, nullptr, 0);
+    UI_EVENT redisplay(UIEventCode::Redisplay);
+    list.HandleEvent(redisplay);
+    RedrawNow(&list);
+}
+
+int ListPickWindow::HandleEvent(UI_EVENT& event)
+{
+    constexpr int kEsc = 283;
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kEsc) {
+        Cancel();
+        return 0;
+    }
+    return UIW_WINDOW::HandleEvent(event);
+}
+
+void ListPickWindow::Close()
+{
+    if (m_closing) return;
+    m_closing = true;
+    UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+    if (!windows || !Kit().eventManager) return;
+    windows->AddWindow(this);  // to the front, where the close applies
+    UI_EVENT close(UIEventCode::CloseFront);
+    close.data = this;
+    Kit().eventManager->Put(close, kQueueTail);
 }

@@ -1,4 +1,5 @@
 #include "gameui/MenuBar.h"
+#include "gameui/MissionWindows.h"
 
 #include <algorithm>
 #include <map>
@@ -478,9 +479,15 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 9: ShowWindowObjectColorsDialog(); break;
     case 21: ShowWeatherColorsDialog(); break;
     case 1030: OpenLegendWindow(); break;
+    case 1035:
+        if (ScenarioLoaded()) OpenCreateMissionDialog();
+        break;
+    case 1036:
+        if (ScenarioLoaded()) OpenEditMissionWindow(0);
+        break;
     case 10: case 1008:
-    case 1021: case 1022: case 1031: case 1035:
-    case 1036: case 1037: case 1038: case 1039: case 1041: case 1080:
+    case 1021: case 1022: case 1031:
+    case 1037: case 1038: case 1039: case 1041: case 1080:
     case 1081:
         Unavailable(command);
         break;

@@ -362,3 +362,9 @@ ReleasableCache& ResourceCache()
     static Cache cache;
     return cache;
 }
+
+std::string ResourceLoader::LoadOr(std::uint32_t id, const char* fallback)
+{
+    std::string text = Load(id);
+    return text.empty() ? std::string(fallback ? fallback : "") : text;
+}

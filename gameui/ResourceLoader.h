@@ -23,6 +23,8 @@ public:
     /// The text of that resource id: a registered text, else the entry's bytes up to its first zero
     /// byte; empty when there is neither. Binary resources go through LoadBytes.
     static std::string Load(std::uint32_t id);
+    /// Load, or the fallback when the resource gives nothing.
+    static std::string LoadOr(std::uint32_t id, const char* fallback);
     /// Test seam: the bytes answered for id by Load and LoadBytes, whatever the files hold.
     static void Register(std::uint32_t id, std::string bytes);
     static void Unregister(std::uint32_t id);

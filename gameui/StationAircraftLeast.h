@@ -1,11 +1,11 @@
 #pragma once
-// Least form of the aircraft selection for a formation station (the launch window's station mode):
-// the sensor dialog opened for a station hands over to it when it closes. Until the launch window
-// exists the call is only passed to a hook (tests and the later window install one).
+// The aircraft selection for a formation station (the launch window's station mode): the sensor dialog
+// opened for a station hands over to it when it closes. A hook, when installed, sees every call first.
 #include <functional>
 
 using StationAircraftSelectionHook = std::function<void(int formationWindowId, int stationKind)>;
-/// Opens the aircraft selection for the station chosen in the formation window.
+/// Opens the launch window in station mode on the group the formation window shows, with the entries
+/// that suit the station kind; nothing when no such window is open.
 void OpenStationAircraftSelection(int formationWindowId, int stationKind);
 /// Installs the hook the call goes to (null: none).
 void SetStationAircraftSelectionHook(StationAircraftSelectionHook hook);

@@ -7,6 +7,9 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/ZonedMission.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
+#include "MISSION/PlaneRecRef.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/SideSelectionLeast.h"
@@ -43,6 +46,19 @@ std::vector<std::uint16_t> IdsOf(const DialogList& list)
     return ids;
 }
 
+// A new mission takes the dialog's settings.
+std::uint16_t WithSettings(Side& side, std::uint16_t missionId, const MissionSettings* settings)
+{
+    if (MissionRec* m = missionId && settings ? side.operations.FindMission(missionId) : nullptr) m->ApplySettings(*settings);
+    return missionId;
+}
+
+// During an edit begun by GetMissionList the windows change the missions' edit copies.
+MissionRec* EditedMission(Side& side, std::uint16_t missionId)
+{
+    return side.operations.EditingCopies() ? side.operations.FindMission(missionId) : nullptr;
+}
+
 DialogList UnitList(const std::vector<std::uint16_t>& ids)
 {
     DialogList list;
@@ -56,18 +72,18 @@ DialogList UnitList(const std::vector<std::uint16_t>& ids)
 
 std::uint16_t UI2SIDE::CreateNewMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
                                         std::uint16_t, const std::vector<std::uint16_t>& targets,
-                                        const MissionSettings*)
+                                        const MissionSettings* settings)
 {
     Side* side = NamedSideOrReport(sideId);
-    return side ? side->operations.CreateMission(name, createCode, targets) : 0;
+    return side ? WithSettings(*side, side->operations.CreateMission(name, createCode, targets), settings) : 0;
 }
 
 std::uint16_t UI2SIDE::CreateNewZonedMission(std::uint16_t sideId, const std::string& name,
                                              std::uint16_t createCode, const std::vector<std::uint16_t>& zone,
-                                             const MissionSettings*)
+                                             const MissionSettings* settings)
 {
     Side* side = NamedSideOrReport(sideId);
-    return side ? side->operations.CreateZonedMission(name, zone, createCode) : 0;
+    return side ? WithSettings(*side, side->operations.CreateZonedMission(name, zone, createCode), settings) : 0;
 }
 
 std::unique_ptr<DialogSpec> UI2SIDE::GetMissionList()
@@ -75,7 +91,9 @@ std::unique_ptr<DialogSpec> UI2SIDE::GetMissionList()
     Side* side = PlayerSideOrReport("UI2SIDE::GetMissionList");
     if (!side) return nullptr;
     OperationsManager& ops = side->operations;
-    ops.BeginMissionEdit();
+    // Every mission begins its edit copies: the window's changes reach the missions only when the edit
+    // ends with apply.
+    ops.GetMissionList();
     DialogList list;
     for (const std::uint16_t id : ops.MissionIds()) {
         if (ops.GetMissionKind(id) == 1) continue;
@@ -90,6 +108,7 @@ void UI2SIDE::SetAssigned(std::uint16_t missionId, const DialogList& units)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::SetAssigned");
     if (!side || missionId == 0) return;
+    if (MissionRec* m = EditedMission(*side, missionId)) return m->SetUnitList(units);
     side->operations.SetUnitList(missionId, IdsOf(units));
 }
 
@@ -97,6 +116,7 @@ std::optional<DialogList> UI2SIDE::GetAssigned(std::uint16_t missionId)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::GetAssigned");
     if (!side || missionId == 0 || !side->operations.HasMission(missionId)) return std::nullopt;
+    if (MissionRec* m = EditedMission(*side, missionId)) return m->GetUnitList(nullptr);
     return UnitList(side->operations.UnitsOf(missionId));
 }
 
@@ -104,6 +124,7 @@ void UI2SIDE::SetUnAssigned(std::uint16_t, const DialogList& units)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::SetUnAssigned");
     if (!side) return;
+    if (MissionRec* none = EditedMission(*side, OperationsManager::kNoMission)) return none->SetUnitList(units);
     const std::vector<std::uint16_t> ids = IdsOf(units);
     Side::SetUnAssigned(side, true, &ids);
 }
@@ -112,6 +133,11 @@ std::optional<DialogList> UI2SIDE::GetUnAssigned(std::uint16_t missionId)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::GetUnAssigned");
     if (!side) return std::nullopt;
+    if (MissionRec* none = EditedMission(*side, OperationsManager::kNoMission)) {
+        MissionRec* filter = missionId ? side->operations.FindMission(missionId) : nullptr;
+        if (!filter) return std::nullopt;
+        return none->GetUnitList(filter);
+    }
     const auto ids = Side::GetUnAssigned(side, missionId);
     if (!ids) return std::nullopt;
     return UnitList(*ids);
@@ -128,6 +154,10 @@ void UI2SIDE::DeleteMission(std::uint16_t missionId, std::uint16_t)
 {
     Side* side = PlayerSideOrReport("UI2SIDE::DeleteMission");
     if (!side || missionId < 3) return;
+    if (MissionRec* m = EditedMission(*side, missionId)) {
+        if (MissionRec* none = side->operations.FindMission(OperationsManager::kNoMission)) m->DeleteInEdit(*none);
+        return;
+    }
     side->operations.DeleteMission(missionId);
 }
 
@@ -176,6 +206,31 @@ void AssignAircraftToSelectedMission(const std::vector<MissionAircraftLine>& air
 void RemoveAircraftFromSelectedMission(const std::vector<MissionAircraftLine>& aircraft)
 {
     MoveSelectedAircraft(aircraft, false);
+}
+
+bool MissionEditCopiesOpen()
+{
+    Side* side = PlayerSide();
+    return side && side->operations.EditingCopies();
+}
+
+std::unique_ptr<PlaneRecRefList> GetEditedMissionAircraft(std::uint16_t missionId)
+{
+    Side* side = PlayerSide();
+    MissionRec* m = side ? EditedMission(*side, missionId) : nullptr;
+    return m ? m->GetEditedAircraftList() : nullptr;
+}
+
+void SettleEditedAircraft(std::unique_ptr<PlaneRecRefList> list, bool assign)
+{
+    const std::uint16_t chosen = g_aircraftMission ? g_aircraftMission : OperationsManager::kNoMission;
+    g_aircraftMission = 0;
+    Side* side = PlayerSide();
+    MissionRec* m = side ? EditedMission(*side, chosen) : nullptr;
+    MissionRec* none = side ? EditedMission(*side, OperationsManager::kNoMission) : nullptr;
+    if (!m || !none || !list) return;
+    if (assign) m->AssignEditedAircraft(std::move(list), &none->editAircraft);
+    else m->UnassignEditedAircraft(std::move(list), none->editAircraft);
 }
 
 std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId)

@@ -17,17 +17,20 @@
 
 struct MissionSettings;
 struct MissionAircraftLine;
+class PlaneRecRefList;
 
 namespace UI2SIDE {
-/// A strike or ferry mission (create codes 9-13) of the named side over the targets; its id, 0 when
-/// refused. The settings are applied once missions carry their own.
+/// A strike or ferry mission (create codes 9-13) of the named side over the targets, with the settings
+/// (none: the kind's own); its id, 0 when refused.
 std::uint16_t CreateNewMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
                                std::uint16_t option, const std::vector<std::uint16_t>& targets,
                                const MissionSettings* settings);
 /// A patrol, transit or reconnaissance mission (create codes 1-7) over the zone's reference points.
 std::uint16_t CreateNewZonedMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
                                     const std::vector<std::uint16_t>& zone, const MissionSettings* settings);
-/// A list dialog of the side's missions but NoMission (item value: the mission id); starts an edit.
+/// A list dialog of the side's missions but NoMission (item value: the mission id); starts an edit: until
+/// it ends, the unit lists and deletions below work on the missions' edit copies, which the end with
+/// apply commits and the end without drops.
 std::unique_ptr<DialogSpec> GetMissionList();
 /// The mission holds exactly the list's units (mission 0: nothing).
 void SetAssigned(std::uint16_t missionId, const DialogList& units);
@@ -62,6 +65,15 @@ void AssignAircraftToSelectedMission(const std::vector<MissionAircraftLine>& air
 /// The removal: the listed aircraft leave the selected mission for NoMission; the choice is cleared.
 void RemoveAircraftFromSelectedMission(const std::vector<MissionAircraftLine>& aircraft);
 
+/// Whether the mission windows' edit copies are open on the player's side (aircraft moves then go to
+/// them and wait for the end of the edit).
+bool MissionEditCopiesOpen();
+/// During that edit: the mission's edited aircraft as the launch window's list (same reference ids);
+/// null when it has none.
+std::unique_ptr<PlaneRecRefList> GetEditedMissionAircraft(std::uint16_t missionId);
+/// During that edit: the launch window's whole list comes back; its marked references move from
+/// NoMission's edited aircraft to the selected mission's (`assign`) or back. The choice is cleared.
+void SettleEditedAircraft(std::unique_ptr<PlaneRecRefList> list, bool assign);
 /// The mission's name for the unit windows; none for no side or no such mission (no message).
 std::optional<std::string> GetMissionNameForUnit(std::uint16_t missionId);
 /// The plotted mission's option on the player's side: true without a world or side, false without

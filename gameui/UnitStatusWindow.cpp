@@ -33,11 +33,7 @@ constexpr int kEsc = 283;
 constexpr std::int32_t kRightOrMiddle = 0x6600;
 constexpr int kReportRow = UnitStatusInfo::kRows;  // the damage report's control pair
 
-std::string TextOr(std::uint32_t id, const char* fallback)
-{
-    std::string text = ResourceLoader::Load(id);
-    return text.empty() ? std::string(fallback) : text;
-}
+std::string TextOr(std::uint32_t id, const char* fallback) { return ResourceLoader::LoadOr(id, fallback); }
 
 int CellWidth() { return Kit().display ? std::max(Kit().display->cellWidth, 1) : 8; }
 int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1) : 16; }

@@ -22,6 +22,13 @@
 #include "gameui/LaunchACWindow.h"
 #include "sensors/Contact.h"
 #include "gameui/OperationButton.h"
+#include "gameui/UI2SIDE.h"
+#include "gameui/Game2UIRecorder.h"
+#include "Arena/GameSettings.h"
+#include "Arena/Formation/StationRecord.h"
+#include "MISSION/OperationsManager.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
 #include "support/AnnexTestData.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
@@ -193,6 +200,123 @@ TEST_F(LaunchACWindowTest, HowManySplitsOffAnOrderedReferenceAndClearMergesItBac
     CloseAll();
 }
 
+TEST_F(LaunchACWindowTest, ReadyChoosesALoadoutAndTheCountTakesIt)
+{
+    AddEntry(1, 4);
+    LaunchACWindow& w = Open();
+    ASSERT_NE(w.Selected(), nullptr);
+    w.OpenLoadoutChooser();
+    ASSERT_TRUE(w.ChoosingLoadout());
+    const auto lines = w.LoadoutLines();
+    ASSERT_EQ(lines.size(), 3u);  // the class's two loadouts, then Minimal
+    EXPECT_EQ(lines[0].substr(0, 35), "Air superiority" + std::string(20, ' '));
+    EXPECT_EQ(lines[0].substr(35, 10), "Unlimited ") << "no logistics: nothing limits the loads";
+    EXPECT_EQ(lines[1].substr(0, 6), "Strike");
+    EXPECT_EQ(lines[2].substr(0, 7), "Minimal");
+    EXPECT_EQ(FormatLoadoutLine("L", 12, 301).substr(35), "(    12 ) 150       ");
+    EXPECT_EQ(w.ChosenLoadout(), id::kAirToAir) << "the entry's own loadout comes chosen";
+    EXPECT_EQ(w.ButtonOf(LaunchACWindow::kOrder), nullptr) << "the entry buttons step aside";
+    w.ChooseLoadout(1);
+    EXPECT_EQ(w.ChosenLoadout(), id::kStrike);
+    EXPECT_NE(w.InformationText().find("Strike"), std::string::npos) << w.InformationText();
+    w.ChooseLoadout(9);  // no such line
+    EXPECT_EQ(w.ChosenLoadout(), id::kStrike);
+
+    // Cancel goes back to the entries unchanged.
+    w.Cancel();
+    EXPECT_FALSE(w.ChoosingLoadout());
+    EXPECT_NE(w.ButtonOf(LaunchACWindow::kOrder), nullptr);
+    EXPECT_EQ(FindLaunchWindow(), &w);
+    EXPECT_EQ(w.List().First()->loadoutId, id::kAirToAir);
+
+    // Continue asks how many; two of the four take the strike loadout.
+    w.OpenLoadoutChooser();
+    w.ChooseLoadout(1);
+    w.Continue();
+    EXPECT_FALSE(w.ChoosingLoadout());
+    EXPECT_EQ(w.Limit(), 4);
+    w.ApplyCount(2, w.ChosenLoadout(), true);
+    ASSERT_EQ(w.List().Count(), 2u);
+    PlaneRecRef* taken = w.Selected();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->count, 2);
+    EXPECT_EQ(taken->loadoutId, id::kStrike);
+    EXPECT_EQ(taken->removed, 0) << "a loadout change is not an order";
+    EXPECT_EQ(w.List().First()->loadoutId, id::kAirToAir);
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, TheDescriptionListsTheLoadoutsWeapons)
+{
+    AddEntry(1, 4);
+    const std::string text = DescribeAircraftEntry(kCarrier, 1, id::kAirToAir);
+    EXPECT_NE(text.find("Air superiority"), std::string::npos) << text;
+    EXPECT_NE(text.find(" : "), std::string::npos) << "a weapon line with its quantity: " << text;
+    const std::string none = DescribeAircraftEntry(kCarrier, 1, 999);
+    EXPECT_NE(none.find("No weapons loaded."), std::string::npos) << none;
+}
+
+TEST_F(LaunchACWindowTest, MissionAircraftMovedDuringAnEditWaitForItsEnd)
+{
+    OperationsManager& ops = FindSide(1)->operations;
+    ops.AssignUnit(kCarrier, OperationsManager::kNoMission);
+    ASSERT_TRUE(ops.AddPlaneRecID(AddEntry(1, 4), kCarrier));
+    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "Strike", 11, 0, {kDestroyer}, nullptr);
+    ASSERT_NE(strike, 0);
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "apply" : "drop");
+        UI2SIDE::GetMissionList();  // the mission windows' edit begins
+        ASSERT_TRUE(MissionEditCopiesOpen());
+        ASSERT_TRUE(OpenMissionAircraftSelection(strike, true));
+        LaunchACWindow* w = FindLaunchWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Mode(), LaunchACWindow::kAssignMission);
+        w->OrderSelected();
+        w->ApplyCount(2, 0, false);
+        w->Continue();
+        EXPECT_EQ(SelectedAircraftMission(), 0);
+        EXPECT_EQ(Entries().Find(1)->missionId, 1) << "nothing moves before the edit ends";
+        CloseAll();
+        UI2SIDE::StopEditingMissions(apply);
+        int onStrike = 0;
+        for (PlaneRec* e = Entries().First(); e; e = PlaneRecList::Next(e))
+            if (e->missionId == strike) onStrike += e->count;
+        EXPECT_EQ(onStrike, apply ? 2 : 0);
+    }
+}
+
+TEST_F(LaunchACWindowTest, AStationListsOnlyTheEntriesThatSuitIt)
+{
+    PlaneRec& fighters = AddEntry(1, 2, id::kAirToAir);
+    PlaneRec& bombers = AddEntry(2, 2, id::kStrike);
+    PlaneRec& helos = AddEntry(3, 2, id::kAsw);
+    helos.classId = id::kHelicopter;
+    struct Case {
+        int kind;
+        bool fighters, bombers, helos;
+    } cases[] = {
+        {StationRecord::kCap, true, true, false},  // the class's own pylons carry missiles
+        {StationRecord::kDippingSonar, false, false, true},
+        {StationRecord::kSonoBuoy, false, false, true},
+        {StationRecord::kPlain, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(EntrySuitsStation(fighters, c.kind), c.fighters);
+        EXPECT_EQ(EntrySuitsStation(bombers, c.kind), c.bombers);
+        EXPECT_EQ(EntrySuitsStation(helos, c.kind), c.helos);
+    }
+    // The window in station mode lists the suitable entries alone.
+    SetPendingStation(30001, StationRecord::kCap);
+    ASSERT_TRUE(OpenAircraftSelection(kCarrier, {}, LaunchACWindow::kAssignStation));
+    ASSERT_NE(FindLaunchWindow(), nullptr);
+    std::vector<std::uint16_t> listed;
+    for (PlaneRecRef* r = FindLaunchWindow()->List().First(); r; r = PlaneRecRefList::Next(r)) listed.push_back(r->entryId);
+    EXPECT_EQ(listed, (std::vector<std::uint16_t>{1, 2})) << "not the helicopters";
+    CloseAll();
+    SetPendingStation(0, 0);
+}
+
 TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
 {
     AddEntry(1, 4);
@@ -232,6 +356,21 @@ TEST_F(LaunchACWindowTest, ASecondWindowIsRefusedAndAHostWithoutAircraftIsReport
     messages.clear();
     EXPECT_FALSE(OpenAircraftSelection(kDestroyer, {}, LaunchACWindow::kAssignStation));
     EXPECT_EQ(messages, std::vector<std::string>{"No aircraft available that are appropriate for the station"});
+    // With aircraft alerts shown the staff window opens too; the interface sound plays either way.
+    for (const std::uint32_t mask : {0x20u, 0x10u}) {
+        SCOPED_TRACE(mask);
+        Game().executiveOfficerBoxAppears = mask;
+        int windows = 0, sounds = 0;
+        SetUICallListener([&](const UICallRecord& r) {
+            windows += r.call == UICall::StaffWindow && r.text == "No aircraft available to launch";
+            sounds += r.call == UICall::Sound && r.value == 0x7000B;
+        });
+        EXPECT_FALSE(OpenAircraftSelection(kDestroyer, {}, LaunchACWindow::kLaunch));
+        SetUICallListener(nullptr);
+        EXPECT_EQ(windows, mask == 0x20u ? 1 : 0);
+        EXPECT_EQ(sounds, 1);
+    }
+    Game().executiveOfficerBoxAppears = 0xFFFF;
 }
 
 TEST_F(LaunchACWindowTest, TheInterceptWindowSendsTheMarkedAircraftAgainstTheContact)

@@ -47,6 +47,9 @@
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/LaunchACWindow.h"
+#include "gameui/DialogWindow.h"
+#include "gameui/MissionWindows.h"
+#include "gameui/UserEventQueue.h"
 #include "gameui/OperationButton.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneRecRef.h"
@@ -797,6 +800,24 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     driver.Click((continueButton.left + continueButton.right) / 2, (continueButton.top + continueButton.bottom) / 2);
     const std::string after = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
     EXPECT_EQ(after.find("Launch/Ready Aircraft"), std::string::npos) << "Continue closes the window";
+
+    // Blue's air base on Jamaica: its parked aircraft, described as based there; Esc closes.
+    const Unit* base = CurrentWorld()->Units().Find(sample::kBlueAirfield);
+    ASSERT_NE(base, nullptr);
+    const XYPoint field = ScreenOf(base->location);
+    std::string based;
+    for (int attempt = 0; attempt < 3 && based.find("Based at") == std::string::npos; ++attempt) {
+        driver.Click(field.x, field.y, 20, 460);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
+        based = driver.Screen(ScreenDriver::Has("Based at"), std::chrono::seconds(20));
+    }
+    EXPECT_NE(based.find("Based at " + base->name), std::string::npos) << based;
+    EXPECT_NE(based.find("Strike"), std::string::npos) << based;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-base"));
+    driver.Keys({"Escape"});
+    const std::string closed = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
+    EXPECT_EQ(closed.find("Launch/Ready Aircraft"), std::string::npos) << "Esc closes the window";
 }
 
 // Started with the overlay access code, the game draws the sample's demo overlay over the map: the
@@ -855,4 +876,88 @@ TEST_F(MapSampleScreen, TheDemoOverlayShowsWithTheAccessCodeAndMHidesIt)
     } while (shot.Is(corners[0].x, corners[0].y, area) && Clock::now() < deadline);
     for (const XYPoint& c : corners) EXPECT_FALSE(shot.Is(c.x, c.y, area)) << c.x << "," << c.y;
     EXPECT_TRUE(reader.SaveScreenshot(window, "gis-overlay-hidden"));
+}
+
+// Mission, Create Mission: a Support mission with "Edit now" ticked opens "Edit Missions" with the new
+// mission in its list; Cancel closes it.
+TEST_F(MapSampleScreen, CreateMissionWithEditNowListsTheMissionInEditMissions)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    // Where the dialog's Support radio, "Edit now" box and Ok button and the editor's Cancel stand: the
+    // same windows here on a display of the program's size.
+    UI_REGION support{}, editNow{}, ok{}, cancel{};
+    {
+        OpenCreateMissionDialog();
+        Dialog_Window* dialog = nullptr;
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && !dialog; o = UIW_WINDOW::Next(o))
+            dialog = dynamic_cast<Dialog_Window*>(o);
+        ASSERT_NE(dialog, nullptr);
+        int radios = 0, checks = 0;
+        for (const Dialog_Window::Control& c : dialog->Controls()) {
+            if (c.tag == kTagRadio && radios++ == 9) support = c.object->screenRegion;
+            if (c.tag == kTagCheck && checks++ == 0) editNow = c.object->screenRegion;
+            if (c.tag == kTagAccept) ok = c.object->screenRegion;
+        }
+        CloseFrontDialogWindow(false);
+        OpenEditMissionWindow(0);
+        EditMissionWindow* edit = FindEditMissionWindow();
+        ASSERT_NE(edit, nullptr);
+        for (UI_WINDOW_OBJECT* o = edit->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && b->value == EditMissionWindow::kCancel) cancel = b->screenRegion;
+        edit->Press(EditMissionWindow::kCancel);
+        RunUserEvents();
+        ASSERT_GT(support.right, support.left);
+        ASSERT_GT(editNow.right, editNow.left);
+        ASSERT_GT(ok.right, ok.left);
+        ASSERT_GT(cancel.right, cancel.left);
+    }
+    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
+    ASSERT_GT(game.Pid(), 0);
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+    ASSERT_NE(window, 0u);
+    ScreenDriver driver(reader, window, kWidth, kHeight);
+    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+    Rgb seen{};
+    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+        << folder.Read("stderr.txt");
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
+    std::string dialog;
+    for (int attempt = 0; attempt < 3 && dialog.find("Operation:") == std::string::npos; ++attempt) {
+        // The pull-down opens with its first item, "Create Mission", highlighted: Return chooses it.
+        const std::vector<TextLine> bar = driver.Lines(driver.Bar(), ScreenDriver::Has("Mission"));
+        const auto title = ScreenDriver::Find(bar, "Mission");
+        ASSERT_GE(title.first, 0);
+        const std::string menu = driver.OpenPullDown(title.first + 4, ScreenDriver::Has("Edit Mission"));
+        ASSERT_NE(menu.find("Edit Mission"), std::string::npos) << menu;
+        driver.Keys({"Return"});
+        dialog = driver.Screen(ScreenDriver::Has("Operation:"), std::chrono::seconds(20));
+    }
+    ASSERT_NE(dialog.find("Operation:"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("Ship Strike"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("Weapons Free"), std::string::npos) << dialog;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/create-mission"));
+    const auto middle = [](const UI_REGION& r) { return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    driver.Click(support.left + 6, middle(support).second);
+    driver.Click(editNow.left + 6, middle(editNow).second);
+    driver.Click(middle(ok).first, middle(ok).second);
+
+    std::vector<TextLine> editLines;
+    const std::string edit = driver.Text(driver.Whole(), ScreenDriver::Has("Assigned Units"), &editLines, std::chrono::seconds(30));
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/edit-missions"));
+    ASSERT_NE(edit.find("Edit Missions"), std::string::npos) << edit;
+    EXPECT_NE(edit.find("Unassigned Units"), std::string::npos) << edit;
+    // The new mission (a zoned one shows its kind) under the list's header.
+    const auto header = ScreenDriver::Find(editLines, "Unassigned Units");
+    ASSERT_GE(header.second, 0) << edit;
+    EXPECT_GE(ScreenDriver::Find(editLines, "Recon", header.second + 4).first, 0) << edit;
+    EXPECT_NE(edit.find("Radar Int"), std::string::npos) << edit;
+    driver.Click(middle(cancel).first, middle(cancel).second);
+    const std::string after = driver.Screen(ScreenDriver::Lacks("Assigned Units"), std::chrono::seconds(20));
+    EXPECT_EQ(after.find("Assigned Units"), std::string::npos) << "Cancel closes the window";
 }

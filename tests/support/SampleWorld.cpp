@@ -148,6 +148,29 @@ void AddCarrierAir(Arena& world)
     world.Events().Schedule(pair, false);
 }
 
+/// Blue's air base at Kingston: parked aircraft ready for the launch and mission windows.
+void AddBlueBase(Arena& world)
+{
+    auto field = std::make_unique<Facility>(id::kAirfield);
+    field->SetId(kBlueAirfield);
+    Facility& f = Place(world, std::move(field), kBlue, kBlueNetwork, Deg(17.94, -76.78));
+    f.name = "Palisadoes Field";
+    std::uint16_t next = 1;
+    for (const auto& [classId, loadout, count] : {std::tuple{id::kFighter, id::kAirToAir, 4}, std::tuple{id::kFighter, id::kStrike, 2},
+                                                  std::tuple{id::kHelicopter, id::kAsw, 2}}) {
+        auto rec = std::make_unique<PlaneRec>(next++);
+        rec->hostId = kBlueAirfield;
+        rec->classId = classId;
+        rec->loadoutId = loadout;
+        rec->count = static_cast<std::uint16_t>(count);
+        rec->spaceEach = 1;
+        rec->status = PlaneRec::kReadyBits;
+        rec->missionId = OperationsManager::kNoMission;
+        f.aircraft.Insert(std::move(rec));
+    }
+    if (Network* net = world.Networks().Find(kBlueNetwork)) net->AddMember(kBlueAirfield);
+}
+
 /// Red: a diesel boat on patrol across the group's track, an airfield on Puerto Rico with its aircraft
 /// and a fighter on patrol.
 void AddRed(Arena& world)
@@ -270,7 +293,7 @@ void AddSides(SideManager& sides)
     red->SetBriefing("Hold the eastern Caribbean: find the Blue carrier group before it reaches the Mona Passage.");
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth})
+    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->operations.SetCurrentUnit(kSurfaceGroup);
     for (std::uint16_t u : {kSubmarine, kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
@@ -472,6 +495,7 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
     auto build = [](Session& session) {
         Arena& world = *session.arena;
         AddBlue(world);
+        AddBlueBase(world);
         AddRed(world);
         world.SetCurrentNetworkId(kBlueNetwork);
         AddSides(world.Sides());
