@@ -974,6 +974,40 @@ void AddLogisticsFixtureRecords()
     dd.name = "Receiver";
 }
 
+void AddAirOperationsFixtureRecords()
+{
+    auto area = [](std::uint16_t aid, AirFacilityType type, std::uint8_t sizes, std::uint8_t capacity) {
+        auto& a = Add(AirFacilityAnnex, aid);
+        a.type = static_cast<std::uint32_t>(type);
+        a.sizeAndCapacity = static_cast<std::uint16_t>(sizes | (capacity << 8));
+    };
+    // Catapult and elevator hold no aircraft; they decide what can be launched and struck below.
+    area(id::kCatapult, AirFacilityType::Catapult, kSizeSmallAircraft | kSizeMediumAircraft, 0);
+    area(id::kElevator, AirFacilityType::Elevator, kSizeSmallAircraft | kSizeMediumAircraft | kSizeMediumHelo, 0);
+
+    auto& cv = Add(ShipAnnex, id::kDeckCarrier);
+    cv = *FindAnnexShip(id::kCarrier);
+    cv.id = id::kDeckCarrier;
+    cv.typeCode = MakeTypeCode("CV");
+    cv.airFacilities = {id::kRunway, id::kCatapult, id::kElevator, id::kHangar};
+    cv.name = "Petrel";
+
+    auto& f = Add(PlaneAnnex, id::kLandFighter);
+    f = *FindAnnexPlane(id::kFighter);
+    f.id = id::kLandFighter;
+    f.typeCode = MakeTypeCode("FL");
+    f.planeFlags &= ~static_cast<std::uint32_t>(kPlaneCarrierCapable);
+    f.name = "Harrier-hawk";
+    f.modelNumber = "FL-1";
+
+    auto& base = Add(InstallationAnnex, id::kTwinFieldBase);
+    constexpr std::int32_t kDeg = 245760;
+    base.latitude = 9 * kDeg;
+    base.longitude = 4 * kDeg;
+    base.facilities = {{id::kAirfield, 9 * kDeg + 400, 4 * kDeg}, {id::kAirfield, 9 * kDeg - 400, 4 * kDeg}};
+    base.name = "Twin field station";
+}
+
 bool WriteAnnexFolder(const std::string& folder)
 {
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
