@@ -996,7 +996,8 @@ void AddAirOperationsFixtureRecords()
     f = *FindAnnexPlane(id::kFighter);
     f.id = id::kLandFighter;
     f.typeCode = MakeTypeCode("FL");
-    f.planeFlags &= ~static_cast<std::uint32_t>(kPlaneCarrierCapable);
+    // A small fixed-wing by its size class (bits 11 on), off the carrier list.
+    f.planeFlags = (f.planeFlags & ~static_cast<std::uint32_t>(kPlaneCarrierCapable)) | (std::uint32_t{kSizeSmallAircraft} << 11);
     f.name = "Harrier-hawk";
     f.modelNumber = "FL-1";
 
@@ -1004,7 +1005,8 @@ void AddAirOperationsFixtureRecords()
     constexpr std::int32_t kDeg = 245760;
     base.latitude = 9 * kDeg;
     base.longitude = 4 * kDeg;
-    base.facilities = {{id::kAirfield, 9 * kDeg + 400, 4 * kDeg}, {id::kAirfield, 9 * kDeg - 400, 4 * kDeg}};
+    // Half a mile north and south of the base's point.
+    base.facilities = {{id::kAirfield, 2048, 0}, {id::kAirfield, -2048, 0}};
     base.name = "Twin field station";
 }
 
