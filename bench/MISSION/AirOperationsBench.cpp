@@ -88,6 +88,15 @@ void BM_TankerEventsAtCompressionOne(benchmark::State& state)
         world.Events().Schedule(e, false);
         events.push_back(e);
     }
+    // A first handling of each orders the pair's speeds; those orders carried out, the handlings that
+    // are timed order nothing more and the queue keeps its size.
+    for (TankerEvent* e : events) e->HandleEvent();
+    for (const EventType type : {EventType::SetSpeed, EventType::SetAlt})
+        while (GameEvent* order = world.Events().FindNext(nullptr, Code(type))) {
+            world.Events().Remove(order, false);
+            order->HandleEvent();
+            delete order;
+        }
     std::size_t going = 0;
     for (auto _ : state) {
         state.PauseTiming();
