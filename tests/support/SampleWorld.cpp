@@ -294,7 +294,9 @@ void AddSides(SideManager& sides)
     red->SetBriefing("Hold the eastern Caribbean: find the Blue carrier group before it reaches the Mona Passage.");
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kOiler, kOilerCustomer})
+    // The oiler and its customer stay out of the standing mission: idle there, each would report itself
+    // awaiting orders the moment the game starts.
+    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->operations.SetCurrentUnit(kSurfaceGroup);
     for (std::uint16_t u : {kSubmarine, kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
