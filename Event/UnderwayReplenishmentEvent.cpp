@@ -273,9 +273,11 @@ bool UnderwayReplenishmentEvent::HandleEvent()
     if (flags & kOnStation) {
         bool reloading = false;
         const std::uint8_t reloadType = Code(EventType::Reload);
-        for (GameEvent* e = FindNextEvent(nullptr, reloadType); e && !reloading; e = FindNextEvent(e, reloadType)) {
+        // A reload is filed under the unit it loads: the receiver's own events, not the whole queue.
+        const std::uint16_t rid = receiver->GetId();
+        for (GameEvent* e = FindNextUnitEvent(reloadType, nullptr, rid); e && !reloading; e = FindNextUnitEvent(reloadType, e, rid)) {
             const auto* r = static_cast<const ReloadEvent*>(e);
-            reloading = r->targetUnit == receiver->GetId() && r->sourceUnit == source->GetId();
+            reloading = r->targetUnit == rid && r->sourceUnit == source->GetId();
         }
         if (reloading && !(flags & kRearmReported)) {
             flags = flags | kRearmReported;

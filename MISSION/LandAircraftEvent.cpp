@@ -136,6 +136,9 @@ bool LandAircraftEvent::LandPlane()
     if (entry) {
         // The entry took the plane's mission; a plotted plane's aircraft go to no mission.
         if (entry->missionId == kPlottedMission) entry->SetMission(kNoMission, true);
+        // Landed aircraft are refuelled and rearmed before they fly again: readying for the loadout's
+        // minutes, then merged into a ready entry like them.
+        entry->ChangeLoadout(entry->loadoutId, false, 0xFFFF, false);
         if (group) group->RelaunchFromStation(planeId, entry);
         if ((IsInPlayerNetwork(hostId) || IsInPlayerNetwork(planeId)) && GetMissionRules().planeLandAnimations)
             ShowPlaneLandAnimation(planeClass, host->TypeLetter(), static_cast<int>(GetLightConditionAtPosition(host->location)));

@@ -140,7 +140,9 @@ bool TankerEvent::HandleEvent()
         ScheduleEvent(new SetAltEvent(receiverId, h));
         level = false;
     }
-    const std::int32_t range = NavMath::GreatCircleRange(meet, receiver->location);
+    // The short-range form: the great-circle cosine formula is miles out within a mile or two away
+    // from the equator, and the receiver would never be found alongside.
+    const std::int32_t range = NavMath::RangeFromTo(meet, receiver->location);
     if (v == 0) {
         ReportNonfatalError("TankerEvent::HandleEvent:  bestSpeed == 0 but CanIntercept was true?  please report this");
         return false;
@@ -195,6 +197,10 @@ bool TankerEvent::HandleEvent()
                     SetSpeedIfOther(*t, t->GetMaxSpeedAtAltitude(1, h, true));
                 }
             }
+            // The deletion releases nothing once settled, so the receiver goes back to its task here as
+            // a release would send it: a station it held while refuelling is flown again.
+            if (FindUnit(receiverId))
+                if (Side* s = FindSide(side)) s->EndUnitReplenishing(receiverId);
         }
         time = now + c;
         if (complete) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Base.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -17,6 +19,8 @@
 #include "MISSION/AircraftActionEvent.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/OperationsManager.h"
+#include "annex/AnnexInstallation.h"
+#include "annex/AnnexLists.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "gameui/GameErrors.h"
@@ -75,9 +79,9 @@ protected:
         FindNetwork(5)->AddMember(unitId);
         return *static_cast<Ship*>(World().Units().Insert(std::move(s)));
     }
-    Plane& AddFighter(std::uint16_t unitId, std::uint16_t side = 1, std::uint16_t home = 50)
+    Plane& AddFighter(std::uint16_t unitId, std::uint16_t side = 1, std::uint16_t home = 50, std::uint16_t cls = id::kFighter)
     {
-        auto p = std::make_unique<Plane>(id::kFighter, unitId, id::kAirToAir);
+        auto p = std::make_unique<Plane>(cls, unitId, id::kAirToAir);
         p->sideId = side;
         p->networkId = 5;
         p->name = "F" + std::to_string(unitId);
@@ -144,10 +148,10 @@ TEST_F(AircraftActionTest, ClickingAHostileUnitInterceptsItWithEverySelectedAirc
 
 TEST_F(AircraftActionTest, LandingTakesEachPlaneThatFitsAndReportsTheRest)
 {
-    Plane& land = AddFighter(60);
+    annexdata::AddAirOperationsFixtureRecords();
+    Plane& land = AddFighter(60, 1, 50, id::kLandFighter);  // not carrier capable: no ship takes it
     Plane& sea = AddFighter(61);
-    // Not carrier capable: no ship takes it.
-    land.planeFlags = land.planeFlags.Get() & ~Plane::kCarrierCapable;
+    ASSERT_FALSE(land.planeFlags & Plane::kCarrierCapable);
     StartAircraftAction(60);
     BeginAircraftSelection(60, {61});
     CompleteAircraftAction(50, {});
@@ -181,6 +185,45 @@ TEST_F(AircraftActionTest, LandingStopsWhenTheDestinationHasNoPlaceLeft)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("F61 ", 0), 0u);
     EXPECT_NE(messages[0].find(" cannot land at any of the selected destinations."), std::string::npos);
+}
+
+TEST_F(AircraftActionTest, LandingAtAFullAirfieldTakesTheOtherFieldOfItsBase)
+{
+    annexdata::AddAirOperationsFixtureRecords();
+    auto made = std::make_unique<Base>();
+    made->SetId(80);
+    made->sideId = 1;
+    made->networkId = 5;
+    made->installationId = id::kTwinFieldBase;
+    Base& base = *static_cast<Base*>(World().Units().Insert(std::move(made)));
+    for (const FacilityPlacement& at : FindAnnexInstallation(id::kTwinFieldBase)->facilities) {
+        const auto unitId = static_cast<std::uint16_t>(81 + base.GroupMemberIds().size());
+        auto field = std::make_unique<Facility>(at.id);
+        field->SetId(unitId);
+        field->sideId = 1;
+        field->networkId = 5;
+        field->SetLocation(LatLonPoint{at.latitude, at.longitude});
+        World().Units().Insert(std::move(field));
+        FindNetwork(5)->AddMember(unitId);
+        base.AddMember(unitId, nullptr);
+    }
+    ASSERT_EQ(base.GroupMemberIds(), (std::vector<std::uint16_t>{81, 82}));
+    // The first field's runway is cratered: no room there for a fighter.
+    auto& full = static_cast<Facility&>(*FindUnit(81));
+    for (AirFacility* a = full.airFacilities.First(); a; a = IDListOf<AirFacility>::Next(a))
+        if (a->type == AirFacility::kRunway) a->usableSizeClass = 0;
+    Plane& f = AddFighter(60, 1, 0, id::kLandFighter);
+    ASSERT_EQ(full.GetFreeAircraftSpace(f.planeFlags), 0);
+    ASSERT_NE(FindUnit(82)->GetFreeAircraftSpace(f.planeFlags), 0);
+
+    BeginAircraftSelection(60, {});
+    CompleteAircraftAction(81, {});
+    RunQueuedOrder();
+    std::vector<GameEvent*> landings = Queued(EventType::LandAircraft);
+    ASSERT_EQ(landings.size(), 1u);
+    EXPECT_EQ(static_cast<LandAircraftEvent*>(landings[0])->Host(), 82) << "the field of the base with room";
+    EXPECT_EQ(f.homeBaseId, 82);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(AircraftActionTest, ClickingOnlyTheOrderedAircraftSendsEachHome)

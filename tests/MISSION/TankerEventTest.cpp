@@ -75,7 +75,7 @@ protected:
     static std::int32_t LatitudeAtRange(std::int32_t range)
     {
         for (std::int32_t lat = 0; lat < 1 << 20; ++lat)
-            if (NavMath::GreatCircleRange(LatLonPoint{0, 0}, LatLonPoint{lat, 0}) >= range) return lat;
+            if (NavMath::RangeFromTo(LatLonPoint{0, 0}, LatLonPoint{lat, 0}) >= range) return lat;
         return -1;
     }
     /// The event, made by the order, taken off the queue to be handled by the test.
@@ -99,7 +99,7 @@ protected:
 TEST_F(TankerEventTest, AReceiverWithinOneMileTakesFuelAndOneFurtherIsSentToTheTanker)
 {
     const std::int32_t lat = LatitudeAtRange(4096);
-    ASSERT_EQ(NavMath::GreatCircleRange(LatLonPoint{0, 0}, LatLonPoint{lat, 0}), 4096);
+    ASSERT_EQ(NavMath::RangeFromTo(LatLonPoint{0, 0}, LatLonPoint{lat, 0}), 4096);
     struct Case { std::int32_t lat; bool refuels; };
     for (const Case& c : {Case{lat, true}, Case{LatitudeAtRange(4097), false}}) {
         receiver->SetLocation(LatLonPoint{c.lat, 0});
@@ -122,6 +122,20 @@ TEST_F(TankerEventTest, AReceiverWithinOneMileTakesFuelAndOneFurtherIsSentToTheT
         }
         EXPECT_TRUE(tanker->Flags() & TankerEvent::kFlagRefuelling);
     }
+}
+
+TEST_F(TankerEventTest, AwayFromTheEquatorHalfAMileIsAlongside)
+{
+    // At 9.5N the cosine form of the great-circle range reads two miles or more for any short range.
+    const LatLonPoint at{9 * 245760 + 122880, 2 * 245760};
+    tanker->SetLocation(at);
+    receiver->SetLocation(LatLonPoint{at.latitude + 2048, at.longitude});
+    receiver->ClearPath();
+    const std::int32_t before = Held(*receiver);
+    auto e = Order(1000);
+    EXPECT_TRUE(e->HandleEvent());
+    EXPECT_EQ(Held(*receiver), before + 50);
+    EXPECT_EQ(receiver->path.First(), nullptr) << "alongside, not sent anywhere";
 }
 
 TEST_F(TankerEventTest, EachHandlingMovesFiftyUnitsPerGameSecondOfCompression)

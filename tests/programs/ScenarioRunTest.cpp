@@ -23,6 +23,9 @@
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
+#include "Arena/Entities/FuelStorage.h"
+#include "Event/UnderwayReplenishmentEvent.h"
+#include "Math/NavMath.h"
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
 #include "scenario/SideManager.h"
@@ -60,6 +63,7 @@ protected:
         ASSERT_FALSE(path.empty()) << error;
         // The game's own start: the sample database and every unit class.
         annexdata::FillFixtureAnnexes();
+        annexdata::AddLogisticsFixtureRecords();
         RegisterVesselClasses();
         InstallAircraftAndWeaponModels();
     }
@@ -202,6 +206,40 @@ TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
     for (Unit* u = s->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
         if (u->TypeLetter() == 'L') buoys += static_cast<SonobuoyLine*>(u)->BuoyCount();
     EXPECT_GT(buoys, 0) << "a line of buoys down ahead of the group";
+}
+
+TEST_F(SampleScenarioLoad, TheDestroyerSentToTheOilerTakesStationBesideItAndRefuels)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    Arena& world = *s->arena;
+    auto* oiler = dynamic_cast<Ship*>(world.Units().Find(sample::kOiler));
+    auto* dd = dynamic_cast<Ship*>(world.Units().Find(sample::kOilerCustomer));
+    ASSERT_NE(oiler, nullptr);
+    ASSERT_NE(dd, nullptr);
+    EXPECT_EQ(oiler->databaseId, id::kOiler);
+    EXPECT_EQ(dd->sideId, sample::kBlue);
+    const auto fuel = [&] {
+        std::int64_t sum = 0;
+        for (FuelStorage* f = dd->fuelStorages.First(); f; f = f->Next()) sum += f->amount;
+        return sum;
+    };
+    const auto underway = [&] {
+        for (GameEvent* e = world.Events().FindNextOfUnit(nullptr, Code(EventType::UnderwayReplenishment), sample::kOilerCustomer); e;
+             e = world.Events().FindNextOfUnit(e, Code(EventType::UnderwayReplenishment), sample::kOilerCustomer))
+            if (static_cast<UnderwayReplenishmentEvent*>(e)->flags & UnderwayReplenishmentEvent::kUnderway) return true;
+        return false;
+    };
+    ASSERT_NE(world.Events().FindNextOfUnit(nullptr, Code(EventType::UnderwayReplenishment), sample::kOilerCustomer), nullptr)
+        << "sent to the oiler by the scenario";
+    const std::int64_t before = fuel();
+    world.SetTimeCompression(60);
+    std::uint32_t now = 1000;
+    for (int i = 0; i < 400000 && world.GameTime() < 6000 && !underway(); ++i) s->Cycle(now += 250);
+    ASSERT_TRUE(underway()) << "alongside within the first hour and a half";
+    EXPECT_LT(NavMath::RangeFromTo(oiler->location, dd->location), 4096) << "beside the oiler";
+    for (int i = 0; i < 400000 && world.GameTime() < 6600; ++i) s->Cycle(now += 250);
+    EXPECT_GT(fuel(), before) << "fuel taken from the oiler";
 }
 
 /// What the recording carries of every unit, and the clock.

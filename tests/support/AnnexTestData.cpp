@@ -1011,6 +1011,42 @@ void AddLogisticsFixtureRecords()
     dd.name = "Receiver";
 }
 
+void AddAirOperationsFixtureRecords()
+{
+    auto area = [](std::uint16_t aid, AirFacilityType type, std::uint8_t sizes, std::uint8_t capacity) {
+        auto& a = Add(AirFacilityAnnex, aid);
+        a.type = static_cast<std::uint32_t>(type);
+        a.sizeAndCapacity = static_cast<std::uint16_t>(sizes | (capacity << 8));
+    };
+    // Catapult and elevator hold no aircraft; they decide what can be launched and struck below.
+    area(id::kCatapult, AirFacilityType::Catapult, kSizeSmallAircraft | kSizeMediumAircraft, 0);
+    area(id::kElevator, AirFacilityType::Elevator, kSizeSmallAircraft | kSizeMediumAircraft | kSizeMediumHelo, 0);
+
+    auto& cv = Add(ShipAnnex, id::kDeckCarrier);
+    cv = *FindAnnexShip(id::kCarrier);
+    cv.id = id::kDeckCarrier;
+    cv.typeCode = MakeTypeCode("CV");
+    cv.airFacilities = {id::kRunway, id::kCatapult, id::kElevator, id::kHangar};
+    cv.name = "Petrel";
+
+    auto& f = Add(PlaneAnnex, id::kLandFighter);
+    f = *FindAnnexPlane(id::kFighter);
+    f.id = id::kLandFighter;
+    f.typeCode = MakeTypeCode("FL");
+    // A small fixed-wing by its size class (bits 11 on), off the carrier list.
+    f.planeFlags = (f.planeFlags & ~static_cast<std::uint32_t>(kPlaneCarrierCapable)) | (std::uint32_t{kSizeSmallAircraft} << 11);
+    f.name = "Harrier-hawk";
+    f.modelNumber = "FL-1";
+
+    auto& base = Add(InstallationAnnex, id::kTwinFieldBase);
+    constexpr std::int32_t kDeg = 245760;
+    base.latitude = 9 * kDeg;
+    base.longitude = 4 * kDeg;
+    // Half a mile north and south of the base's point.
+    base.facilities = {{id::kAirfield, 2048, 0}, {id::kAirfield, -2048, 0}};
+    base.name = "Twin field station";
+}
+
 bool WriteAnnexFolder(const std::string& folder)
 {
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {

@@ -72,6 +72,11 @@ constexpr std::uint16_t kArmouredCruiser = 80, kShockFrigate = 81, kBigTarget = 
 constexpr std::uint16_t kAirstrip = 80;
 // Logistics (AddLogisticsFixtureRecords; ids from 100 on).
 constexpr std::uint16_t kOiler = 100, kRigReceiver = 101;
+// Air operations (AddAirOperationsFixtureRecords; ids from 110 on).
+constexpr std::uint16_t kCatapult = 110, kElevator = 111;
+constexpr std::uint16_t kDeckCarrier = 110;
+constexpr std::uint16_t kLandFighter = 110;
+constexpr std::uint16_t kTwinFieldBase = 110;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
@@ -100,6 +105,10 @@ void AddWeaponRunFixtureRecords();
 /// replenishment rigs to both sides, "Fuel Transfer Rate" 3, ship and aviation fuel, a SAM magazine)
 /// and a destroyer that takes fuel astern and to either side and replenishment from either side.
 void AddLogisticsFixtureRecords();
+/// Adds the air-operations records to the filled fixture: a catapult and an elevator, a carrier with
+/// runway, catapult, elevator and hangar, a fixed-wing fighter that is not carrier capable and a base
+/// with two airfields.
+void AddAirOperationsFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.

@@ -21,6 +21,8 @@
 #include "Arena/Entities/Sub.h"
 #include "Arena/Formation/StationKinds.h"
 #include "Event/AttackEvents.h"
+#include "Event/UnderwayReplenishmentEvent.h"
+#include "Arena/Entities/FuelStorage.h"
 #include "Event/MessageEvents.h"
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
@@ -96,6 +98,29 @@ void AddBlue(Arena& world)
     auto net = std::make_unique<Network>(kBlueNetwork);
     for (std::uint16_t member : {kCarrier, kDestroyerNorth, kDestroyerSouth, kSurfaceGroup}) net->AddMember(member);
     world.Networks().Insert(std::move(net));
+}
+
+/// Blue's oiler hove to south-east of the group, and a destroyer with half its fuel gone sent to it: it
+/// closes, takes station beside the oiler and refuels.
+void AddBlueLogistics(Arena& world)
+{
+    Ship& oiler = Place(world, std::make_unique<Ship>(kOiler, id::kOiler), kBlue, kBlueNetwork, Deg(15.0, -76.3));
+    oiler.name = "Provider";
+    oiler.speed.SetRaw(0);
+    Ship& dd = Place(world, std::make_unique<Ship>(kOilerCustomer, id::kRigReceiver), kBlue, kBlueNetwork, Deg(14.85, -76.6));
+    dd.name = "Marline";
+    for (Ship* s : {&oiler, &dd}) s->navigationFlags = 0xF0000FFF;
+    for (FuelStorage* f = dd.fuelStorages.First(); f; f = f->Next()) f->amount = f->capacity / 2;
+    if (Network* net = world.Networks().Find(kBlueNetwork))
+        for (std::uint16_t member : {kOiler, kOilerCustomer}) net->AddMember(member);
+}
+
+/// The logistics request a player makes: the destroyer chosen, then the oiler.
+void SendToOiler()
+{
+    LogisticsDestinationId() = kOilerCustomer;
+    ExecuteLogisticsRequest(kOiler);
+    LogisticsDestinationId() = 0;
 }
 
 /// Blue's carrier launches its air: a combat air patrol ahead of the group, a dipping helicopter astern
@@ -293,6 +318,8 @@ void AddSides(SideManager& sides)
     red->SetBriefing("Hold the eastern Caribbean: find the Blue carrier group before it reaches the Mona Passage.");
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
+    // The oiler and its customer stay out of the standing mission: idle there, each would report itself
+    // awaiting orders the moment the game starts.
     for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->operations.SetCurrentUnit(kSurfaceGroup);
@@ -371,6 +398,7 @@ std::string WriteOnCarib(const std::string& scenarioFolder, const std::string& m
         }
     }
     annexdata::FillFixtureAnnexes();
+    annexdata::AddLogisticsFixtureRecords();
     Session* previous = CurrentSession();
     auto session = std::make_unique<Session>();
     SetCurrentSession(session.get());
@@ -496,9 +524,11 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         Arena& world = *session.arena;
         AddBlue(world);
         AddBlueBase(world);
+        AddBlueLogistics(world);
         AddRed(world);
         world.SetCurrentNetworkId(kBlueNetwork);
         AddSides(world.Sides());
+        SendToOiler();
         AddCarrierAir(world);
         AddContacts(world);
         AddWeather(session);

@@ -2,8 +2,9 @@
 // The sample scenario the game starts on (tools/play) and the screen and run tests open: two hostile
 // sides on the CARIB map section of the map data, built from the sample database (the fixture platform
 // database of ProgramTestData): a Blue surface group in formation (a carrier and two destroyers) with
-// a path east, a Blue air base on Jamaica with parked aircraft, a Red diesel submarine on patrol, a Red airfield with parked fighters and helicopters
-// and a fighter in the air on its patrol path,
+// a path east, a Blue air base on Jamaica with parked aircraft, a Red diesel submarine on patrol, a Red airfield
+// with parked fighters and helicopters and a fighter in the air on its patrol path, a Blue oiler hove to
+// south-east of the group with a destroyer on its way to it for fuel,
 // each side's threat zones and reference points, data-link networks, Blue's hostile contact on the boat
 // with its uncertainty area, a weather grid over the section, and the end of the game. Written
 // with the editors' save form. Later features add their units and orders here, so the sample always
@@ -18,6 +19,8 @@ constexpr std::uint16_t kCarrier = 1, kDestroyerNorth = 2, kDestroyerSouth = 3, 
 constexpr std::uint16_t kSubmarine = 20, kAirfield = 30, kPatrol = 31;
 /// Blue's air base on Jamaica, with parked fighters and helicopters ready on no mission.
 constexpr std::uint16_t kBlueAirfield = 32;
+/// Blue's oiler, hove to south-east of the group, and the destroyer sent to it for fuel at the start.
+constexpr std::uint16_t kOiler = 4, kOilerCustomer = 5;
 constexpr std::uint16_t kBlueNetwork = 2, kRedNetwork = 3;
 constexpr std::uint16_t kBlue = 1, kRed = 2;
 /// The carrier's strike pair (its third aircraft entry) and when it launches as an air group.

@@ -131,6 +131,30 @@ TEST_F(CriticalHitsTest, AGeneralHitOnACarrierPicksOnlyCatapultsAndElevators)
     EXPECT_EQ(fire.first, 4);
 }
 
+TEST_F(CriticalHitsTest, TheFixtureDeckCarrierAsBuiltFromItsClassLosesOnlyCatapultOrElevator)
+{
+    annexdata::AddAirOperationsFixtureRecords();
+    Ship& cv = Add(std::make_unique<Ship>(1, id::kDeckCarrier));
+    cv.mounts.RemoveAll();
+    std::set<std::uint16_t> launchGear, types;
+    for (const AirFacility* f = cv.airFacilities.First(); f; f = IDListOf<AirFacility>::Next(f)) {
+        types.insert(static_cast<std::uint16_t>(f->type));
+        if (f->type == AirFacility::kCatapult || f->type == AirFacility::kElevator) launchGear.insert(f->GetId());
+    }
+    ASSERT_EQ(types, (std::set<std::uint16_t>{AirFacility::kRunway, AirFacility::kHangar, AirFacility::kCatapult,
+                                              AirFacility::kElevator}))
+        << "runway, catapult, elevator and hangar from the class";
+    std::set<std::uint16_t> hit;
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        GetArenaRandomGen()->Seed(seed);
+        CriticalEvent e(1, 1);
+        ASSERT_TRUE(e.HandleEvent());
+        EXPECT_EQ(e.kind, 3u);
+        hit.insert(e.first.Get());
+    }
+    EXPECT_EQ(hit, launchGear);
+}
+
 TEST_F(CriticalHitsTest, ArmourStopsAviationAndLandedPlaneHitsWithTheirTexts)
 {
     SetArmourTest([](std::uint8_t, std::uint32_t, std::uint32_t level) { return level == 0; });
