@@ -117,6 +117,7 @@ protected:
     }
     void TearDown() override
     {
+        run.reset();
         DestroyInterface();
         FreeSymbolSet();
         CloseCurrentSession();
@@ -154,12 +155,39 @@ protected:
     }
     bool Inside(int x, int y) const { return x > client.left && x < client.right && y > client.top && y < client.bottom; }
 
+    /// The program started on the sample under a private Xvfb, its window found; tests check
+    /// HasFatalFailure() after it. The parts go in reverse order: driver, reader, program, server.
+    struct Running {
+        std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+        ProgramRun game;
+        XWindowReader reader;
+        unsigned long window = 0;
+        std::unique_ptr<ScreenDriver> driver;
+        Running(const std::string& dir, std::vector<std::string> args) : game(dir, std::move(args)) {}
+    };
+    /// Starts the game; with waitForSea, returns once the map's open sea shows (the map is drawn).
+    void StartGame(bool waitForSea = true, std::vector<std::string> args = {"-T", "Sample.scn"})
+    {
+        run = std::make_unique<Running>(folder.Dir(), std::move(args));
+        ASSERT_GT(run->game.Pid(), 0);
+        ASSERT_TRUE(run->reader.Connected());
+        run->window = run->reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+        ASSERT_NE(run->window, 0u);
+        run->driver = std::make_unique<ScreenDriver>(run->reader, run->window, kWidth, kHeight);
+        if (!waitForSea) return;
+        const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+        Rgb seen{};
+        ASSERT_TRUE(run->reader.WaitForColour(run->window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+            << "the map never showed: " << seen.r << "," << seen.g << "," << seen.b << "\n" << folder.Read("stderr.txt");
+    }
+
     TempFolder folder{"mapsample"};
     std::string scenario;
     MemoryGraphics memory;
     ScriptedInputSource input;
     Map_Window* map = nullptr;
     UI_REGION client{};
+    std::unique_ptr<Running> run;
 };
 
 struct Captured {
@@ -187,13 +215,10 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
+    StartGame(false);
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
 
     // Open sea at a cell's centre between the grid's points, away from every symbol.
     const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
@@ -397,18 +422,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     Captured shot;
     auto capture = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -555,14 +573,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
 
 TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClosesIt)
 {
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
+    StartGame(false);
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     ASSERT_NE(driver.Text(driver.Bar(), ScreenDriver::Has("Window")).find("Window"), std::string::npos) << folder.Read("stderr.txt");
     driver.Focus();
     ASSERT_TRUE(driver.ChooseMenuItem("Window", "Legend"));
@@ -612,18 +627,11 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
         delete here;
         SetSelectedUnitId(0);
     }
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     driver.Focus();
     const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
     ASSERT_NE(carrier, nullptr);
@@ -674,18 +682,11 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
         InterfaceWindowManager()->RemoveWindow(here);
         delete here;
     }
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     driver.Focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
@@ -756,18 +757,11 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
                         air = b->screenRegion;
         ASSERT_GT(air.right, air.left);
     }
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     driver.Focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
@@ -822,13 +816,10 @@ TEST_F(MapSampleScreen, TheDemoOverlayShowsWithTheAccessCodeAndMHidesIt)
         if (Inside(s.x, s.y) && Here(s.x, s.y) == SlotOf(sample::kExerciseColour)) corners.push_back(s);
     }
     ASSERT_GE(corners.size(), 3u) << "the overlay is not drawn here";
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-Z" + std::to_string(kGisOverlayAccessCode), "-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
+    StartGame(false, {"-Z" + std::to_string(kGisOverlayAccessCode), "-T", "Sample.scn"});
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
     const Rgb area = Shown(SlotOf(sample::kExerciseColour));
     Rgb seen{};
     ASSERT_TRUE(reader.WaitForColour(window, corners[0].x, corners[0].y, area, seen, std::chrono::seconds(120)))
