@@ -19,6 +19,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SoundManager.h"
 #include "gameui/UIState.h"
+#include "gameui/UnitSelection.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIMenu.h"
@@ -108,6 +109,12 @@ int Zoom_Window::HandleEvent(UI_EVENT& event)
                 DeleteEditedPath();
             }
             ResetUIState();
+            // Esc also cancels an operation button's pending map click (not while a recording plays).
+            if (!ReplayActive() && PendingMapClickAction() != MapClickActionKind::None) {
+                if (PendingMapClickAction() == MapClickActionKind::Attack) SetSelectedUnitIds({});
+                ClearMapClickAction();
+                ReleaseActiveOperation();
+            }
             UI_REGION client{};
             if (ClientArea(client)) MapUpdate_Window(client, true);
         } else if (IsZoomMap() && (event.key.shiftState & kAlt) && (code == kAltZ || code == kAltX)) {

@@ -19,7 +19,9 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
+#include "gameui/OperationButton.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/UnitSelection.h"
 #include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
@@ -212,6 +214,38 @@ TEST_F(ZoomWindowTest, ButtonsAndHotKeysZoomOneStepAndTheRightButtonPansOnlyZoom
     UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
     zoom->HandleEvent(esc);
     EXPECT_EQ(MapCommandMode(), 0);
+}
+
+// Esc cancels an operation button's pending map click: an attack pick also drops the picked list,
+// another pick keeps it; while a recording plays the pick stays.
+TEST_F(ZoomWindowTest, EscCancelsAPendingMapClickExceptInAReplay)
+{
+    UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
+    struct Case {
+        MapClickActionKind kind;
+        bool replay;
+        bool pendingAfter, listKept;
+    };
+    const Case cases[] = {
+        {MapClickActionKind::Attack, false, false, false},
+        {MapClickActionKind::Replenishment, false, false, true},
+        {MapClickActionKind::AircraftAction, false, false, true},
+        {MapClickActionKind::Attack, true, true, true},
+    };
+    for (const Case& c : cases) {
+        bool ran = false;
+        session->replayPlayback = c.replay;
+        SetSelectedUnitIds({5, 6});
+        SetMapClickAction(c.kind, [&ran](std::uint16_t, const std::vector<std::uint16_t>&) { ran = true; });
+        main->HandleEvent(esc);
+        EXPECT_EQ(PendingMapClickAction() != MapClickActionKind::None, c.pendingAfter) << int(c.kind) << c.replay;
+        EXPECT_EQ(SelectedUnitIds().size() == 2, c.listKept) << int(c.kind) << c.replay;
+        EXPECT_FALSE(ran) << "cancelled, not completed";
+        EXPECT_EQ(MapCommandMode(), 0);
+        ClearMapClickAction();
+    }
+    session->replayPlayback = 0;
+    SetSelectedUnitIds({});
 }
 
 TEST(MapWindowRecords, RoundTripFollowIdOnlyWithItsFlagAndATitlePastTheBytesIsRefused)
