@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Arena/GameSettings.h"
 #include "Map/Map.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
@@ -64,6 +65,7 @@ void AddToolBar(Zoom_Window& window, bool zoomMap)
     bar->AddObject(next(new Action_Button(left, Action_Button::kFormation, 0, "Form")));
     bar->AddObject(next(new Action_Button(left, Action_Button::kMapPrefs, 0, "Prefs")));
     bar->AddObject(next(new Operation_Button(left, Operation_Button::kAircraft, 0x4000, "Air")));
+    PlaceBarButtons(*bar);
     window.AddObject(bar);
 }
 }  // namespace
@@ -246,6 +248,7 @@ Zoom_Button::Zoom_Button(int left, int value, const char* text)
                  &Zoom_Button::Selected, value)
 {
     hotKey = value == 1 ? 'z' : 'x';
+    UseButtonPicture(*this, buttonpics::ForZoom(value, Game().buttonSize));
 }
 
 int Zoom_Button::Selected(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)

@@ -132,6 +132,7 @@ void Form_Window::Build()
     button(new Zoom_Button(left, 2, Text(kZoomOutText, "-").c_str()));
     button(new Action_Button(left, Action_Button::kFormationPrefs, 0, "Prefs"));
     button(new Action_Button(left, Action_Button::kDetach, 0, "Detach"));
+    PlaceBarButtons(*bar);
     AddObject(bar);
     // The minimised icon: the window works without one.
     const std::string* bytes = ResourceLoader::LoadBytes(0x30000);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Arena/GameSettings.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -166,7 +167,11 @@ void TieAxis(std::uint16_t clickedId)
 }
 }  // namespace
 
-Operation_Button::Operation_Button(int left, int type, int key, const char* text) : Action_Button(left, type, key, text) {}
+Operation_Button::Operation_Button(int left, int type, int key, const char* text)
+    : Action_Button(left, type, key, text, NoPicture{})
+{
+    UseButtonPicture(*this, buttonpics::ForOperation(type, Game().symbolSet));
+}
 
 Operation_Button::~Operation_Button()
 {
