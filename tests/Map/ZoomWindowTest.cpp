@@ -236,12 +236,15 @@ TEST_F(ZoomWindowTest, ToolBarButtonsShowTheirPicturesAndAShortPictureKeepsTheCa
     ResourceLoader::Unregister(shortId);
     ASSERT_NE(zoom, nullptr);
     int pictures = 0, captions = 0, lastRight = -1;
+    std::vector<int> order;  // zoom buttons -value, operation buttons 100 + kind, action buttons their type
     for (UI_WINDOW_OBJECT* o = zoom->First(); o; o = UIW_WINDOW::Next(o))
         if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
             for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b)) {
                 auto* button = dynamic_cast<UIW_BUTTON*>(b);
                 ASSERT_NE(button, nullptr);
                 const auto* action = dynamic_cast<Action_Button*>(b);
+                if (auto* z = dynamic_cast<Zoom_Button*>(b)) order.push_back(-z->value);
+                else if (action) order.push_back((dynamic_cast<const Operation_Button*>(action) ? 100 : 0) + action->Type());
                 if (action && !dynamic_cast<const Operation_Button*>(action) && action->Type() == Action_Button::kMapPrefs) {
                     EXPECT_EQ(button->bitmapArray, nullptr);
                     EXPECT_EQ(button->GetText(true), "Prefs");
@@ -262,7 +265,10 @@ TEST_F(ZoomWindowTest, ToolBarButtonsShowTheirPicturesAndAShortPictureKeepsTheCa
                 ++pictures;
             }
     EXPECT_EQ(captions, 1);
-    EXPECT_EQ(pictures, 7) << "+, -, zoom box, path, zone, formation, aircraft";
+    EXPECT_EQ(pictures, 12);
+    // Zoom in and out, zoom box, follow, preferences, attack, sensors, path, speed, aircraft, formation,
+    // replenishment, zone.
+    EXPECT_EQ(order, (std::vector<int>{-1, -2, 3, 11, 2, 108, 8, 101, 9, 106, 5, 107, 102}));
     // Drawn: every black pixel of the "+" picture shows inside its button.
     const std::uint32_t plusId = buttonpics::ForZoom(1, Game().buttonSize);
     const std::string* bytes = ResourceLoader::LoadBytes(plusId);

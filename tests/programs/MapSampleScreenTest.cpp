@@ -51,6 +51,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneRecRef.h"
 #include "uikit/UIButton.h"
+#include "uikit/UIMenu.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
@@ -278,6 +279,26 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     };
     coastShown(shot);
     EXPECT_TRUE(shot.Is(sea.x, sea.y, Shown(SlotOf(kSea))));
+    // The main map's tool bar: each button shows its picture, pixel for pixel as here.
+    int buttons = 0;
+    for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b)) {
+                auto* button = dynamic_cast<UIW_BUTTON*>(b);
+                ASSERT_NE(button, nullptr);
+                EXPECT_NE(button->bitmapArray, nullptr) << "button " << buttons;
+                const UI_REGION& r = b->screenRegion;
+                int ink = 0, differ = 0;  // the pictures' black, blue and red
+                for (int y = r.top; y <= r.bottom; ++y)
+                    for (int x = r.left; x <= r.right; ++x) {
+                        ink += Here(x, y) == 0 || Here(x, y) == 1 || Here(x, y) == 4;
+                        differ += !shot.Is(x, y, Shown(Here(x, y)));
+                    }
+                EXPECT_GT(ink, 10) << "button " << buttons;
+                EXPECT_EQ(differ, 0) << "button " << buttons;
+                ++buttons;
+            }
+    EXPECT_EQ(buttons, 10);
     // Relief on the islands: Hispaniola's interior at 1,700 m.
     const XYPoint high = ScreenOf(DegPoint(19.0, -71.0));
     ASSERT_EQ(Here(high.x, high.y), SlotOf(kRelief1600));
