@@ -20,7 +20,6 @@
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SoundManager.h"
 #include "gameui/UIState.h"
-#include "gameui/UnitSelection.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIMenu.h"
@@ -117,11 +116,7 @@ int Zoom_Window::HandleEvent(UI_EVENT& event)
             }
             ResetUIState();
             // Esc also cancels an operation button's pending map click (not while a recording plays).
-            if (!ReplayActive() && PendingMapClickAction() != MapClickActionKind::None) {
-                if (PendingMapClickAction() == MapClickActionKind::Attack) SetSelectedUnitIds({});
-                ClearMapClickAction();
-                ReleaseActiveOperation();
-            }
+            if (!ReplayActive() && PendingMapClickAction() != MapClickActionKind::None) CancelPendingOperation();
             UI_REGION client{};
             if (ClientArea(client)) MapUpdate_Window(client, true);
         } else if (IsZoomMap() && (event.key.shiftState & kAlt) && (code == kAltZ || code == kAltX)) {

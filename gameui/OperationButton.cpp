@@ -411,6 +411,15 @@ void ReleaseActiveOperation()
     ClearActive();
 }
 
+void CancelPendingOperation()
+{
+    if (PendingMapClickAction() == MapClickActionKind::Attack) SetSelectedUnitIds({});
+    ClearMapClickAction();
+    ClearActive();
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager())
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) DeselectIn(o);
+}
+
 bool RepressPending() { return g_repressPending; }
 
 void RunPendingIdleAction()

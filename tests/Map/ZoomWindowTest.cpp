@@ -320,6 +320,22 @@ TEST_F(ZoomWindowTest, EscCancelsAPendingMapClickExceptInAReplay)
     }
     session->replayPlayback = 0;
     SetSelectedUnitIds({});
+
+    // The main map's Attack button pressed with a picked list, then Esc through the window manager.
+    Operation_Button* attack = nullptr;
+    for (UI_WINDOW_OBJECT* o = main->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kAttack) attack = op;
+    ASSERT_NE(attack, nullptr);
+    SetSelectedUnitIds({5});
+    attack->Act();
+    ASSERT_TRUE(attack->Pressed());
+    ASSERT_EQ(PendingMapClickAction(), MapClickActionKind::Attack);
+    InterfaceWindowManager()->HandleEvent(esc);
+    EXPECT_FALSE(attack->Pressed());
+    EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::None);
+    EXPECT_EQ(ActiveOperationButton().button, nullptr);
 }
 
 TEST(MapWindowRecords, RoundTripFollowIdOnlyWithItsFlagAndATitlePastTheBytesIsRefused)

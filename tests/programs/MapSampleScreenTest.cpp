@@ -868,3 +868,63 @@ TEST_F(MapSampleScreen, TheDemoOverlayShowsWithTheAccessCodeAndMHidesIt)
     for (const XYPoint& c : corners) EXPECT_FALSE(shot.Is(c.x, c.y, area)) << c.x << "," << c.y;
     EXPECT_TRUE(reader.SaveScreenshot(window, "gis-overlay-hidden"));
 }
+
+// The carrier clicked, then the main map's Attack button: the button stays down while the game waits
+// for the target's click; Esc gives the pick up and the button shows as before.
+TEST_F(MapSampleScreen, EscLetsTheAttackButtonUpAndCancelsItsPick)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    UI_REGION attack{};
+    for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kAttack) attack = b->screenRegion;
+    ASSERT_GT(attack.right, attack.left);
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Captured shot;
+    auto face = [&] {
+        std::vector<Rgb> pixels;
+        EXPECT_TRUE(reader.Capture(run->window, shot.width, shot.height, shot.pixels));
+        for (int y = attack.top; y <= attack.bottom; ++y)
+            for (int x = attack.left; x <= attack.right; ++x) pixels.push_back(shot.At(x, y));
+        return pixels;
+    };
+    auto same = [](const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+        return true;
+    };
+    const std::vector<Rgb> up = face();
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    bool down = false;
+    // A click too soon after the focus can be lost: the pair once more while the button shows up.
+    for (int attempt = 0; attempt < 3 && !down; ++attempt) {
+        driver.Click(ship.x, ship.y, 20, 460);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        driver.Click((attack.left + attack.right) / 2, (attack.top + attack.bottom) / 2, 20, 460);
+        for (int i = 0; i < 10 && !down; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            down = !same(face(), up);
+        }
+    }
+    ASSERT_TRUE(down) << "the Attack button is down";
+    EXPECT_TRUE(reader.SaveScreenshot(run->window, "map-attack-pick"));
+    bool released = false;
+    for (int attempt = 0; attempt < 2 && !released; ++attempt) {
+        driver.Keys({"Escape"});
+        for (int i = 0; i < 10 && !released; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            released = same(face(), up);
+        }
+    }
+    EXPECT_TRUE(released) << "Esc lets the button up";
+}
