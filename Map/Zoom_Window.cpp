@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Arena/GameSettings.h"
 #include "Map/Map.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
@@ -58,11 +59,17 @@ void AddToolBar(Zoom_Window& window, bool zoomMap)
         bar->AddObject(next(new Zoom_Button(left, 2, out.c_str())));
     }
     bar->AddObject(next(new Action_Button(left, Action_Button::kZoomBox, 0x4400, "Zoom")));
-    bar->AddObject(next(new Operation_Button(left, Operation_Button::kEditPath, 0x3D00, "Path")));
-    bar->AddObject(next(new Operation_Button(left, Operation_Button::kNewZone, 0x4100, "Zone")));
-    bar->AddObject(next(new Action_Button(left, Action_Button::kFormation, 0, "Form")));
+    if (zoomMap) bar->AddObject(next(new Action_Button(left, Action_Button::kFollow, 0x1480, "Follow")));
     bar->AddObject(next(new Action_Button(left, Action_Button::kMapPrefs, 0, "Prefs")));
+    bar->AddObject(next(new Operation_Button(left, Operation_Button::kAttack, 0x3B00, "Attack")));
+    bar->AddObject(next(new Action_Button(left, Action_Button::kSensorsNow, 0x4300, "Sensors")));
+    bar->AddObject(next(new Operation_Button(left, Operation_Button::kEditPath, 0x3D00, "Path")));
+    bar->AddObject(next(new Action_Button(left, Action_Button::kSpeedAlt, 0x3C00, "Speed")));
     bar->AddObject(next(new Operation_Button(left, Operation_Button::kAircraft, 0x4000, "Air")));
+    bar->AddObject(next(new Action_Button(left, Action_Button::kFormation, 0, "Form")));
+    bar->AddObject(next(new Operation_Button(left, Operation_Button::kReplenish, 0x3F00, "Supply")));
+    bar->AddObject(next(new Operation_Button(left, Operation_Button::kNewZone, 0x4100, "Zone")));
+    PlaceBarButtons(*bar);
     window.AddObject(bar);
 }
 }  // namespace
@@ -108,6 +115,8 @@ int Zoom_Window::HandleEvent(UI_EVENT& event)
                 DeleteEditedPath();
             }
             ResetUIState();
+            // Esc also cancels an operation button's pending map click (not while a recording plays).
+            if (!ReplayActive() && PendingMapClickAction() != MapClickActionKind::None) CancelPendingOperation();
             UI_REGION client{};
             if (ClientArea(client)) MapUpdate_Window(client, true);
         } else if (IsZoomMap() && (event.key.shiftState & kAlt) && (code == kAltZ || code == kAltX)) {
@@ -239,6 +248,7 @@ Zoom_Button::Zoom_Button(int left, int value, const char* text)
                  &Zoom_Button::Selected, value)
 {
     hotKey = value == 1 ? 'z' : 'x';
+    UseButtonPicture(*this, buttonpics::ForZoom(value, Game().buttonSize));
 }
 
 int Zoom_Button::Selected(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)

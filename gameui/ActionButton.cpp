@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Arena/GameSettings.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/MapPrefs.h"
@@ -18,6 +19,7 @@
 #include "gameui/SpeedAltDialog.h"
 #include "gameui/UnitSelection.h"
 #include "uikit/GlobalUILock.h"
+#include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindow.h"
 #include "uikit/UIWindowManager.h"
 #include "uikit/UIDevice.h"
@@ -58,12 +60,93 @@ UI_WINDOW_OBJECT* ButtonWindow(UI_WINDOW_OBJECT* button)
     return o;
 }
 
-Action_Button::Action_Button(int left, int type, int key, const char* text)
+Action_Button::Action_Button(int left, int type, int key, const char* text) : Action_Button(left, type, key, text, NoPicture{})
+{
+    UseButtonPicture(*this, buttonpics::ForAction(type, Game().buttonSize));
+}
+
+Action_Button::Action_Button(int left, int type, int key, const char* text, NoPicture)
     : UIW_BUTTON(left, 0, static_cast<int>(std::char_traits<char>::length(text)) + 2, text, BTF_NO_TOGGLE,
                  WOF_JUSTIFY_CENTER, &Action_Button::Selected, key),
       m_type(type),
       m_hotKey(key)
 {
+}
+
+namespace buttonpics {
+std::uint32_t ForAction(int type, int buttonSize)
+{
+    int entry = 0;
+    switch (type) {
+        case 2: case 16: entry = 0x08; break;
+        case 3: entry = 0x0B; break;
+        case 5: entry = 0x04; break;
+        case 8: case 17: entry = 0x02; break;
+        case 9: entry = 0x07; break;
+        case 10: entry = 0x09; break;
+        case 11: case 14: entry = 0x0C; break;
+        case 12: entry = 0x0E; break;
+        case 13: entry = 0x0F; break;
+        default: return 0;
+    }
+    return kFile + static_cast<std::uint32_t>(entry + kPerSet * buttonSize);
+}
+
+std::uint32_t ForOperation(int type, int symbolSet)
+{
+    static constexpr int kEntry[] = {0, 0x06, 0x0D, 0x10, 0x11, 0x05, 0x05, 0x00, 0x03};
+    if (type < 1 || type > 8) return 0;
+    return kFile + static_cast<std::uint32_t>(kEntry[type] + (symbolSet == 2 ? kPerSet : 0));
+}
+
+std::uint32_t ForZoom(int value, int buttonSize)
+{
+    return kFile + static_cast<std::uint32_t>((value == 1 ? 0x0A : 0x01) + kPerSet * buttonSize);
+}
+}  // namespace buttonpics
+
+bool UseButtonPicture(UIW_BUTTON& button, std::uint32_t id)
+{
+    if (id == 0) return false;
+    const std::string* bytes = ResourceLoader::LoadBytes(id);
+    if (!bytes) return false;
+    const auto u16 = [bytes](std::size_t at) {
+        return static_cast<int>(static_cast<std::uint8_t>((*bytes)[at]) | static_cast<std::uint8_t>((*bytes)[at + 1]) << 8);
+    };
+    const int w = bytes->size() >= 4 ? u16(0) : 0, h = bytes->size() >= 4 ? u16(2) : 0;
+    const bool whole = w > 0 && h > 0 && w <= buttonpics::kLargest && h <= buttonpics::kLargest &&
+                       bytes->size() >= static_cast<std::size_t>(buttonpics::kHeaderBytes + w * h);
+    if (whole) {
+        const int hotKey = button.hotKey;
+        button.SetBitmap(w, h, reinterpret_cast<const std::uint8_t*>(bytes->data()) + buttonpics::kHeaderBytes);
+        button.SetText("");
+        button.hotKey = hotKey;
+        // Sized in pixels now, so the bar lays it out at its picture's size.
+        button.relativeRegion = {0, 0, w + 2 * Action_Button::kPictureFrame + 1, h + 2 * (Action_Button::kPictureFrame - 1) + 1};
+        button.statusFlags |= WOS_GRAPHICS;
+    }
+    ResourceLoader::Free(id);
+    return whole;
+}
+
+void PlaceBarButtons(UI_WINDOW_OBJECT& bar)
+{
+    auto* window = dynamic_cast<UIW_WINDOW*>(&bar);
+    if (!window) return;
+    const UI_DISPLAY* d = InterfaceDisplay();
+    const int cell = d && d->cellWidth > 0 ? d->cellWidth : 8;
+    int x = 0;
+    for (UI_WINDOW_OBJECT* o = window->First(); o; o = UIW_WINDOW::Next(o)) {
+        UI_REGION& r = o->relativeRegion;
+        const int width = r.right - r.left;
+        if (o->statusFlags & WOS_GRAPHICS) {
+            r.left = x, r.right = x + width;
+            x = r.right + 2;
+        } else {
+            r.left = (x + cell - 1) / cell, r.right = r.left + width;
+            x = (r.right + 1) * cell + 1;
+        }
+    }
 }
 
 int Action_Button::HandleEvent(UI_EVENT& event)

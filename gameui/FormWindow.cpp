@@ -20,6 +20,7 @@
 #include "Math/NavMath.h"
 #include "gameui/ActionButton.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/OperationButton.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/Game2UIQueries.h"
@@ -131,7 +132,12 @@ void Form_Window::Build()
     button(new Zoom_Button(left, 1, Text(kZoomInText, "+").c_str()));
     button(new Zoom_Button(left, 2, Text(kZoomOutText, "-").c_str()));
     button(new Action_Button(left, Action_Button::kFormationPrefs, 0, "Prefs"));
+    button(new Action_Button(left, Action_Button::kSensorsWithStation, 0, "Sensors"));
+    button(new Operation_Button(left, Operation_Button::kPatrolSector, 0, "Sector"));
+    button(new Operation_Button(left, Operation_Button::kAirPatrolSector, 0, "Air"));
+    button(new Operation_Button(left, Operation_Button::kAxisPick, 0, "Axis"));
     button(new Action_Button(left, Action_Button::kDetach, 0, "Detach"));
+    PlaceBarButtons(*bar);
     AddObject(bar);
     // The minimised icon: the window works without one.
     const std::string* bytes = ResourceLoader::LoadBytes(0x30000);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Arena/GameSettings.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -166,7 +167,11 @@ void TieAxis(std::uint16_t clickedId)
 }
 }  // namespace
 
-Operation_Button::Operation_Button(int left, int type, int key, const char* text) : Action_Button(left, type, key, text) {}
+Operation_Button::Operation_Button(int left, int type, int key, const char* text)
+    : Action_Button(left, type, key, text, NoPicture{})
+{
+    UseButtonPicture(*this, buttonpics::ForOperation(type, Game().symbolSet));
+}
 
 Operation_Button::~Operation_Button()
 {
@@ -404,6 +409,15 @@ void ReleaseActiveOperation()
 {
     if (g_active.button && OnScreen(g_active.window)) DeselectIn(g_active.window);
     ClearActive();
+}
+
+void CancelPendingOperation()
+{
+    if (PendingMapClickAction() == MapClickActionKind::Attack) SetSelectedUnitIds({});
+    ClearMapClickAction();
+    ClearActive();
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager())
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o)) DeselectIn(o);
 }
 
 bool RepressPending() { return g_repressPending; }

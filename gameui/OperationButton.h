@@ -45,6 +45,9 @@ const ActiveOperation& ActiveOperationButton();
 void RepressActiveOperationButton();
 /// The active button comes up and is forgotten (an aircraft order was completed on the map).
 void ReleaseActiveOperation();
+/// Esc on a map: the pending map click goes (an attack's picked list with it), the active button is
+/// forgotten and every operation button on the screen comes up.
+void CancelPendingOperation();
 /// Set while RepressActiveOperationButton waits to run from the display's idle processing.
 bool RepressPending();
 /// Runs the pending idle action once (the display's idle processing calls it).

@@ -25,6 +25,8 @@
 #include "Map/Zoom_Window.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/FormWindow.h"
+#include "uikit/UIMenu.h"
+#include "gameui/OperationButton.h"
 #include "gameui/Game2UIQueries.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Formation/Axis.h"
@@ -845,6 +847,30 @@ TEST_F(FormationWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAnd
     EXPECT_EQ(form->displayFlags & 0x3000, 0u);
     form->ToggleGroupDisplay();
     EXPECT_EQ(form->displayFlags & 0x3000, FormWindowState::kNonGroupIndividual);
+}
+
+// The formation window's bar: zoom in and out, preferences, sensors, sector, air sector, axis pick and
+// detach; the axis button arms the pick on this window and a second press ends it.
+TEST_F(FormationWindowTest, ItsBarHoldsItsButtonsAndTheAxisButtonArmsThePick)
+{
+    std::vector<int> order;  // zoom buttons -value, operation buttons 100 + kind, action buttons their type
+    Operation_Button* axis = nullptr;
+    for (UI_WINDOW_OBJECT* o = form->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b)) {
+                if (auto* z = dynamic_cast<Zoom_Button*>(b)) order.push_back(-z->value);
+                else if (auto* op = dynamic_cast<Operation_Button*>(b)) order.push_back(100 + op->Type());
+                else if (auto* a = dynamic_cast<Action_Button*>(b)) order.push_back(a->Type());
+                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kAxisPick) axis = op;
+            }
+    EXPECT_EQ(order, (std::vector<int>{-1, -2, 16, 17, 103, 105, 104, 13}));
+    ASSERT_NE(axis, nullptr);
+    axis->Act();
+    EXPECT_TRUE(axis->Pressed());
+    EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::AxisPick);
+    axis->Act();
+    EXPECT_FALSE(axis->Pressed());
+    EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::None);
 }
 
 TEST_F(FormationWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKept)

@@ -3,6 +3,7 @@
 // ignoring the right button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,14 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
+#include "Arena/GameSettings.h"
+#include "gameui/ActionButton.h"
+#include "gameui/OperationButton.h"
+#include "gameui/ResourceLoader.h"
+#include "support/ProgramTestData.h"
+#include "uikit/UIMenu.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/UnitSelection.h"
 #include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
@@ -212,6 +220,122 @@ TEST_F(ZoomWindowTest, ButtonsAndHotKeysZoomOneStepAndTheRightButtonPansOnlyZoom
     UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
     zoom->HandleEvent(esc);
     EXPECT_EQ(MapCommandMode(), 0);
+}
+
+// With the program's resources every tool-bar button of a zoom map shows its picture instead of its
+// caption and keeps its hot key; the bar lays the buttons out at their pictures' size. A picture entry
+// too short for its size leaves that button its caption.
+TEST_F(ZoomWindowTest, ToolBarButtonsShowTheirPicturesAndAShortPictureKeepsTheCaption)
+{
+    programdata::CompiledResources resources;
+    ASSERT_TRUE(resources.Usable());
+    const std::uint32_t shortId = buttonpics::ForAction(Action_Button::kMapPrefs, Game().buttonSize);
+    ResourceLoader::Register(shortId, std::string("\x10\x00\x0B\x00", 4) + std::string(100, '\0'));
+    const UI_REGION c = Client(*main);
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ResourceLoader::Unregister(shortId);
+    ASSERT_NE(zoom, nullptr);
+    int pictures = 0, captions = 0, lastRight = -1;
+    std::vector<int> order;  // zoom buttons -value, operation buttons 100 + kind, action buttons their type
+    for (UI_WINDOW_OBJECT* o = zoom->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b)) {
+                auto* button = dynamic_cast<UIW_BUTTON*>(b);
+                ASSERT_NE(button, nullptr);
+                const auto* action = dynamic_cast<Action_Button*>(b);
+                if (auto* z = dynamic_cast<Zoom_Button*>(b)) order.push_back(-z->value);
+                else if (action) order.push_back((dynamic_cast<const Operation_Button*>(action) ? 100 : 0) + action->Type());
+                if (action && !dynamic_cast<const Operation_Button*>(action) && action->Type() == Action_Button::kMapPrefs) {
+                    EXPECT_EQ(button->bitmapArray, nullptr);
+                    EXPECT_EQ(button->GetText(true), "Prefs");
+                    ++captions;
+                    continue;
+                }
+                ASSERT_NE(button->bitmapArray, nullptr) << button->numberId;
+                EXPECT_EQ(button->bitmapWidth, 16);
+                EXPECT_EQ(button->bitmapHeight, 11);
+                EXPECT_STREQ(button->GetText(), "");
+                const UI_REGION& r = b->relativeRegion;
+                EXPECT_EQ(r.right - r.left, 16 + 2 * Action_Button::kPictureFrame + 1);
+                EXPECT_EQ(r.bottom - r.top, 11 + 2 * (Action_Button::kPictureFrame - 1) + 1);
+                EXPECT_GT(r.left, lastRight) << "side by side";
+                lastRight = r.right;
+                if (auto* z = dynamic_cast<Zoom_Button*>(b)) EXPECT_EQ(z->hotKey, z->value == 1 ? 'z' : 'x');
+                if (action) EXPECT_EQ(button->value, action->HotKey());
+                ++pictures;
+            }
+    EXPECT_EQ(captions, 1);
+    EXPECT_EQ(pictures, 12);
+    // Zoom in and out, zoom box, follow, preferences, attack, sensors, path, speed, aircraft, formation,
+    // replenishment, zone.
+    EXPECT_EQ(order, (std::vector<int>{-1, -2, 3, 11, 2, 108, 8, 101, 9, 106, 5, 107, 102}));
+    // Drawn: every black pixel of the "+" picture shows inside its button.
+    const std::uint32_t plusId = buttonpics::ForZoom(1, Game().buttonSize);
+    const std::string* bytes = ResourceLoader::LoadBytes(plusId);
+    ASSERT_NE(bytes, nullptr);
+    const long black = std::count(bytes->begin() + buttonpics::kHeaderBytes, bytes->end(), '\0');
+    ResourceLoader::Free(plusId);
+    ASSERT_GT(black, 20);
+    UIW_BUTTON* plus = nullptr;
+    for (UI_WINDOW_OBJECT* o = zoom->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* z = dynamic_cast<Zoom_Button*>(b); z && z->value == 1) plus = z;
+    ASSERT_NE(plus, nullptr);
+    const UI_REGION r = plus->screenRegion;
+    const auto* bitmap = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    long shown = 0;
+    for (int y = r.top + 3; y <= r.bottom - 3; ++y)
+        for (int x = r.left + 3; x <= r.right - 3; ++x) shown += library.GetPixel(bitmap, x, y) == 0;
+    EXPECT_GE(shown, black) << "the picture, not a caption";
+}
+
+// Esc cancels an operation button's pending map click: an attack pick also drops the picked list,
+// another pick keeps it; while a recording plays the pick stays.
+TEST_F(ZoomWindowTest, EscCancelsAPendingMapClickExceptInAReplay)
+{
+    UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
+    struct Case {
+        MapClickActionKind kind;
+        bool replay;
+        bool pendingAfter, listKept;
+    };
+    const Case cases[] = {
+        {MapClickActionKind::Attack, false, false, false},
+        {MapClickActionKind::Replenishment, false, false, true},
+        {MapClickActionKind::AircraftAction, false, false, true},
+        {MapClickActionKind::Attack, true, true, true},
+    };
+    for (const Case& c : cases) {
+        bool ran = false;
+        session->replayPlayback = c.replay;
+        SetSelectedUnitIds({5, 6});
+        SetMapClickAction(c.kind, [&ran](std::uint16_t, const std::vector<std::uint16_t>&) { ran = true; });
+        main->HandleEvent(esc);
+        EXPECT_EQ(PendingMapClickAction() != MapClickActionKind::None, c.pendingAfter) << int(c.kind) << c.replay;
+        EXPECT_EQ(SelectedUnitIds().size() == 2, c.listKept) << int(c.kind) << c.replay;
+        EXPECT_FALSE(ran) << "cancelled, not completed";
+        EXPECT_EQ(MapCommandMode(), 0);
+        ClearMapClickAction();
+    }
+    session->replayPlayback = 0;
+    SetSelectedUnitIds({});
+
+    // The main map's Attack button pressed with a picked list, then Esc through the window manager.
+    Operation_Button* attack = nullptr;
+    for (UI_WINDOW_OBJECT* o = main->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kAttack) attack = op;
+    ASSERT_NE(attack, nullptr);
+    SetSelectedUnitIds({5});
+    attack->Act();
+    ASSERT_TRUE(attack->Pressed());
+    ASSERT_EQ(PendingMapClickAction(), MapClickActionKind::Attack);
+    InterfaceWindowManager()->HandleEvent(esc);
+    EXPECT_FALSE(attack->Pressed());
+    EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::None);
+    EXPECT_EQ(ActiveOperationButton().button, nullptr);
 }
 
 TEST(MapWindowRecords, RoundTripFollowIdOnlyWithItsFlagAndATitlePastTheBytesIsRefused)

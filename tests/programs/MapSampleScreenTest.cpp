@@ -54,6 +54,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneRecRef.h"
 #include "uikit/UIButton.h"
+#include "uikit/UIMenu.h"
 #include "gameui/MessageWindow.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ResourceLoader.h"
@@ -121,6 +122,7 @@ protected:
     }
     void TearDown() override
     {
+        run.reset();
         DestroyInterface();
         FreeSymbolSet();
         CloseCurrentSession();
@@ -158,12 +160,39 @@ protected:
     }
     bool Inside(int x, int y) const { return x > client.left && x < client.right && y > client.top && y < client.bottom; }
 
+    /// The program started on the sample under a private Xvfb, its window found; tests check
+    /// HasFatalFailure() after it. The parts go in reverse order: driver, reader, program, server.
+    struct Running {
+        std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
+        ProgramRun game;
+        XWindowReader reader;
+        unsigned long window = 0;
+        std::unique_ptr<ScreenDriver> driver;
+        Running(const std::string& dir, std::vector<std::string> args) : game(dir, std::move(args)) {}
+    };
+    /// Starts the game; with waitForSea, returns once the map's open sea shows (the map is drawn).
+    void StartGame(bool waitForSea = true, std::vector<std::string> args = {"-T", "Sample.scn"})
+    {
+        run = std::make_unique<Running>(folder.Dir(), std::move(args));
+        ASSERT_GT(run->game.Pid(), 0);
+        ASSERT_TRUE(run->reader.Connected());
+        run->window = run->reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
+        ASSERT_NE(run->window, 0u);
+        run->driver = std::make_unique<ScreenDriver>(run->reader, run->window, kWidth, kHeight);
+        if (!waitForSea) return;
+        const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
+        Rgb seen{};
+        ASSERT_TRUE(run->reader.WaitForColour(run->window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
+            << "the map never showed: " << seen.r << "," << seen.g << "," << seen.b << "\n" << folder.Read("stderr.txt");
+    }
+
     TempFolder folder{"mapsample"};
     std::string scenario;
     MemoryGraphics memory;
     ScriptedInputSource input;
     Map_Window* map = nullptr;
     UI_REGION client{};
+    std::unique_ptr<Running> run;
 };
 
 struct Captured {
@@ -191,13 +220,10 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
+    StartGame(false);
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
 
     // Open sea at a cell's centre between the grid's points, away from every symbol.
     const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
@@ -257,6 +283,26 @@ TEST_F(MapSampleScreen, CoastSeaTheGroupAndTheContactWithItsArea)
     };
     coastShown(shot);
     EXPECT_TRUE(shot.Is(sea.x, sea.y, Shown(SlotOf(kSea))));
+    // The main map's tool bar: each button shows its picture, pixel for pixel as here.
+    int buttons = 0;
+    for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b)) {
+                auto* button = dynamic_cast<UIW_BUTTON*>(b);
+                ASSERT_NE(button, nullptr);
+                EXPECT_NE(button->bitmapArray, nullptr) << "button " << buttons;
+                const UI_REGION& r = b->screenRegion;
+                int ink = 0, differ = 0;  // the pictures' black, blue and red
+                for (int y = r.top; y <= r.bottom; ++y)
+                    for (int x = r.left; x <= r.right; ++x) {
+                        ink += Here(x, y) == 0 || Here(x, y) == 1 || Here(x, y) == 4;
+                        differ += !shot.Is(x, y, Shown(Here(x, y)));
+                    }
+                EXPECT_GT(ink, 10) << "button " << buttons;
+                EXPECT_EQ(differ, 0) << "button " << buttons;
+                ++buttons;
+            }
+    EXPECT_EQ(buttons, 10);
     // Relief on the islands: Hispaniola's interior at 1,700 m.
     const XYPoint high = ScreenOf(DegPoint(19.0, -71.0));
     ASSERT_EQ(Here(high.x, high.y), SlotOf(kRelief1600));
@@ -401,18 +447,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     Captured shot;
     auto capture = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -559,14 +598,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
 
 TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClosesIt)
 {
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
+    StartGame(false);
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     ASSERT_NE(driver.Text(driver.Bar(), ScreenDriver::Has("Window")).find("Window"), std::string::npos) << folder.Read("stderr.txt");
     driver.Focus();
     ASSERT_TRUE(driver.ChooseMenuItem("Window", "Legend"));
@@ -616,18 +652,11 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
         delete here;
         SetSelectedUnitId(0);
     }
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     driver.Focus();
     const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
     ASSERT_NE(carrier, nullptr);
@@ -678,18 +707,11 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
         InterfaceWindowManager()->RemoveWindow(here);
         delete here;
     }
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     driver.Focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
@@ -760,18 +782,11 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
                         air = b->screenRegion;
         ASSERT_GT(air.right, air.left);
     }
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
-    ScreenDriver driver(reader, window, kWidth, kHeight);
-    const XYPoint sea = ScreenOf(DegPoint(13.25, -80.25));
-    Rgb seen{};
-    ASSERT_TRUE(reader.WaitForColour(window, sea.x, sea.y, Shown(SlotOf(kSea)), seen, std::chrono::seconds(120)))
-        << folder.Read("stderr.txt");
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
     driver.Focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
@@ -844,13 +859,10 @@ TEST_F(MapSampleScreen, TheDemoOverlayShowsWithTheAccessCodeAndMHidesIt)
         if (Inside(s.x, s.y) && Here(s.x, s.y) == SlotOf(sample::kExerciseColour)) corners.push_back(s);
     }
     ASSERT_GE(corners.size(), 3u) << "the overlay is not drawn here";
-    std::unique_ptr<XvfbServer> server = std::make_unique<XvfbServer>();
-    ProgramRun game(folder.Dir(), {"-Z" + std::to_string(kGisOverlayAccessCode), "-T", "Sample.scn"});
-    ASSERT_GT(game.Pid(), 0);
-    XWindowReader reader;
-    ASSERT_TRUE(reader.Connected());
-    const unsigned long window = reader.FindWindow(kTitle, kWidth, kHeight, std::chrono::seconds(120));
-    ASSERT_NE(window, 0u);
+    StartGame(false, {"-Z" + std::to_string(kGisOverlayAccessCode), "-T", "Sample.scn"});
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
     const Rgb area = Shown(SlotOf(sample::kExerciseColour));
     Rgb seen{};
     ASSERT_TRUE(reader.WaitForColour(window, corners[0].x, corners[0].y, area, seen, std::chrono::seconds(120)))
@@ -961,4 +973,64 @@ TEST_F(MapSampleScreen, CreateMissionWithEditNowListsTheMissionInEditMissions)
     driver.Click(middle(cancel).first, middle(cancel).second);
     const std::string after = driver.Screen(ScreenDriver::Lacks("Assigned Units"), std::chrono::seconds(20));
     EXPECT_EQ(after.find("Assigned Units"), std::string::npos) << "Cancel closes the window";
+}
+
+// The carrier clicked, then the main map's Attack button: the button stays down while the game waits
+// for the target's click; Esc gives the pick up and the button shows as before.
+TEST_F(MapSampleScreen, EscLetsTheAttackButtonUpAndCancelsItsPick)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    UI_REGION attack{};
+    for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kAttack) attack = b->screenRegion;
+    ASSERT_GT(attack.right, attack.left);
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Captured shot;
+    auto face = [&] {
+        std::vector<Rgb> pixels;
+        EXPECT_TRUE(reader.Capture(run->window, shot.width, shot.height, shot.pixels));
+        for (int y = attack.top; y <= attack.bottom; ++y)
+            for (int x = attack.left; x <= attack.right; ++x) pixels.push_back(shot.At(x, y));
+        return pixels;
+    };
+    auto same = [](const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+        return true;
+    };
+    const std::vector<Rgb> up = face();
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    bool down = false;
+    // A click too soon after the focus can be lost: the pair once more while the button shows up.
+    for (int attempt = 0; attempt < 3 && !down; ++attempt) {
+        driver.Click(ship.x, ship.y, 20, 460);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        driver.Click((attack.left + attack.right) / 2, (attack.top + attack.bottom) / 2, 20, 460);
+        for (int i = 0; i < 10 && !down; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            down = !same(face(), up);
+        }
+    }
+    ASSERT_TRUE(down) << "the Attack button is down";
+    EXPECT_TRUE(reader.SaveScreenshot(run->window, "map-attack-pick"));
+    bool released = false;
+    for (int attempt = 0; attempt < 2 && !released; ++attempt) {
+        driver.Keys({"Escape"});
+        for (int i = 0; i < 10 && !released; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            released = same(face(), up);
+        }
+    }
+    EXPECT_TRUE(released) << "Esc lets the button up";
 }

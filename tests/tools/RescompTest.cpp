@@ -233,6 +233,15 @@ TEST(ResourceCompiler, EntriesOfEveryKind)
     EXPECT_EQ(entries[2], std::string("\0\xff\x10", 3));
     EXPECT_EQ(entries[3].size(), 1102u);
     EXPECT_EQ(rescomp::ResFileBytes(0x42, {"ab", ""}), std::string("\x42\0\x12\0\0\0\0\0\0\0\x02\0\0\0\x02\0\0\0ab", 20));
+
+    // A picture of any size: its size, the 768 palette bytes, then the pixels ('.' 0, '#' 15).
+    set = {};
+    ASSERT_TRUE(rescomp::ParseManifest("p.rsm", "file 0x43 P.RES\n1 picture dot.pix\n", src.Dir(), set, fault)) << fault;
+    const std::vector<std::string> pictures = rescomp::EntryList(set.resFiles[0]);
+    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures[1].size(), 4u + 768u + 4u);
+    EXPECT_EQ(pictures[1].substr(0, 4), std::string("\x02\0\x02\0", 4));
+    EXPECT_EQ(pictures[1].substr(772), std::string("\0\x0f\x0f\0", 4));
 }
 
 TEST(ResourceCompiler, FaultsNameTheLineAndWriteNothing)

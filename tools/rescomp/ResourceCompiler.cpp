@@ -523,11 +523,11 @@ bool ParseManifest(const std::string& path, const std::string& text, const std::
                 (w.size() == 5 && !number(w[4], 20, 5000, hz2, "the end frequency")))
                 return fail(why);
             bytes = ToneSamples(hz, ms, w.size() == 5 ? hz2 : hz);
-        } else if (kind == "pcx" || kind == "icon") {
+        } else if (kind == "pcx" || kind == "icon" || kind == "picture") {
             Picture p;
-            if (kind == "icon" || (w.size() == 4 && w[2] == "pixmap")) {
-                const std::string file = kind == "icon" ? (w.size() == 3 ? w[2] : "") : w[3];
-                if (file.empty()) return fail("expected \"<index> icon <file.pix>\"");
+            if (kind != "pcx" || (w.size() == 4 && w[2] == "pixmap")) {
+                const std::string file = kind != "pcx" ? (w.size() == 3 ? w[2] : "") : w[3];
+                if (file.empty()) return fail("expected \"<index> " + kind + " <file.pix>\"");
                 if (!ParsePixmap(dir + file, p, why)) return fail(why);
             } else if (w.size() == 7 && w[2] == "drawn") {
                 long variant = 0, width = 0, height = 0;
@@ -541,16 +541,17 @@ bool ParseManifest(const std::string& path, const std::string& text, const std::
             if (kind == "pcx") {
                 bytes = PcxBytes(p);
             } else {
-                if (p.width != 32 || p.height != 32) return fail("an icon is 32 x 32 pixels");
+                // Icons are 32 x 32; pictures (tool-bar buttons) any size, in the same layout.
+                if (kind == "icon" && (p.width != 32 || p.height != 32)) return fail("an icon is 32 x 32 pixels");
                 ByteWriter iw;
-                iw.u16(32);
-                iw.u16(32);
+                iw.u16(static_cast<std::uint16_t>(p.width));
+                iw.u16(static_cast<std::uint16_t>(p.height));
                 for (std::uint8_t c : p.rgb) iw.u8(c);
                 for (std::uint8_t c : p.pixels) iw.u8(c);
                 bytes = iw.Data();
             }
         } else {
-            return fail("unknown entry kind \"" + kind + "\" (text, hex, palette, tone, pcx, icon)");
+            return fail("unknown entry kind \"" + kind + "\" (text, hex, palette, tone, pcx, icon, picture)");
         }
         current->entries[index] = std::move(bytes);
         current->entryWhere[index] = where;

@@ -13,6 +13,7 @@
 //   <index> pcx pixmap <file.pix>   a PCX picture from a text pixel map, in the program palette
 //   <index> pcx drawn <kind> <variant> <width> <height>   a PCX picture from drawing code
 //   <index> icon <file.pix>         a 32 x 32 icon: u16 width, u16 height, 768 palette bytes, pixels
+//   <index> picture <file.pix>      a tool-bar picture of any size up to the limit, laid out as an icon
 //   animation <folder> <file> <kind> <width> <height> <frames> <delay ms>   an animation file
 //   wave <folder> <file> <hz> <ms> [<hz>]                                   a WAV file of a tone
 //   help <id> <NAME.RES> <source>   a help book compiled from its hypertext source (HelpCompiler.h)
