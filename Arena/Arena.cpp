@@ -341,6 +341,7 @@ void Arena::BindChangeTracking(MemberChangeTracker::TrackSet mask)
     m_sides.SetChangeTracking(mask);
     // What the load scheduled is the base file's: its playback loads it again, so frames start here.
     m_events.RestartRecords();
+    m_startFlag = 1;
 }
 
 void Arena::ForgetUnit(const Unit& unit)

@@ -97,6 +97,9 @@ public:
     std::uint8_t GetPhase() const { return m_phase; }
     std::uint16_t Step() const { return m_step_s; }
     std::uint16_t PacingAccount() const { return m_pacing_s; }
+    /// 1 once change tracking was restarted or a hosted game began (a fresh world: 0).
+    std::uint8_t StartFlag() const { return m_startFlag; }
+    void SetStartFlag() { m_startFlag = 1; }
     std::uint32_t FifteenSecondMark() const { return fifteenSecondMark; }
     const StartDate& GetStartDate() const { return m_startDate; }
     void SetStartDate(const StartDate& d);
@@ -179,6 +182,7 @@ private:
     MemberChangeTracker m_tracker;
     std::string m_pendingSavePath;
     std::uint8_t m_clockResetRequest = 0;
+    std::uint8_t m_startFlag = 0;
     std::string m_lastFrame;
     SonarDataRef m_sonar;
     Datatype<std::uint32_t> gameTime;     // game seconds since the start date

@@ -201,7 +201,7 @@ bool GunFireEvent::HandleEvent()
     for (GameEvent* e = world->Events().FindNext(nullptr, Code(EventType::UnitDestroyed)); e;
          e = world->Events().FindNext(e, Code(EventType::UnitDestroyed)))
         if (e->GetUnitId() == targetUnitId) return false;
-    const bool aaLog = UserOptionOn(UserOptionId::AALog);
+    const bool aaLog = UserOptionOnForSide(UserOptionId::AALog, firerSideId);
     const bool logging = aaLog && Game().gunAttackResolutionOutput;
     const AnnexWeapon* w = FindAnnexWeapon(weaponClassId);
     if (!w) {

@@ -78,6 +78,16 @@ void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::ui
     SideChanges().push_back({unitId, sideId, missionId});
 }
 
+bool SendUnitHitToClients(std::uint16_t unitId)
+{
+    MessageQueue* queue = MessageQueue::Get();
+    if (queue == nullptr || queue->IsClient() || MessageQueue::GetCurrentSession() == nullptr) return false;
+    LayoutMessage notice(static_cast<int>(MessageType::ShowUnitHit));
+    notice.numbers = {unitId};
+    queue->PostSimMessage(notice);
+    return true;
+}
+
 std::vector<SentSideChange> TakeSentSideChanges()
 {
     std::lock_guard hold(Lock());

@@ -32,6 +32,9 @@ struct SentSideChange {
     std::int16_t sideId = 0;
     std::uint16_t missionId = 0;
 };
+/// A hit unit: the server tells the calling thread's session (message 45, the unit id) and true; elsewhere
+/// false, and the caller marks its own maps.
+bool SendUnitHitToClients(std::uint16_t unitId);
 void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::uint16_t missionId);
 std::vector<SentSideChange> TakeSentSideChanges();
 

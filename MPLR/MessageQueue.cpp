@@ -946,6 +946,17 @@ std::uint16_t MessageQueue::SettleTimeCompression(const std::vector<ClientData>&
     return counted ? static_cast<std::uint16_t>(minimum) : watching;
 }
 
+void MessageQueue::SetClientTimeCompression(std::uint16_t compression)
+{
+    {
+        ThreadSafe guard(m_playersLock);
+        ClientData* d = FindPlayer(OwnName());
+        if (d == nullptr) return;
+        d->requestedCompression = compression;
+    }
+    EvaluateSessionTimeCompression(nullptr);
+}
+
 void MessageQueue::EvaluateSessionTimeCompression(ServerSession* s)
 {
     if (s == nullptr) s = GetCurrentSession();

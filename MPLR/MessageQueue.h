@@ -149,6 +149,9 @@ public:
     /// The server's own entry takes the option flags and alert categories (with a side in the calling
     /// thread's game, its bit 0x04 follows the side) and everyone hears of it.
     void SetOwnClientOptions(std::uint16_t optionFlags, std::uint16_t alertCategories);
+    /// The server's own entry asks for a compression (its game's dialogs slow it down); the calling
+    /// thread's session settles its compression again.
+    void SetClientTimeCompression(std::uint16_t compression);
     /// A staff alert of the calling thread's game goes to the players of the session who play the side
     /// (every player of the session for side 0; for side 0 with a network, the players of its members'
     /// sides, once each), each alone.

@@ -763,6 +763,7 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
         overlay.blocks = {std::string(4, '\0')};
         queue.PostSimMessage(overlay);
     }
+    world.SetStartFlag();
 }
 
 bool StartData(ServerSession& session, std::string& block)

@@ -108,6 +108,12 @@ bool ServerSession::SetPlayback(std::uint8_t command, std::uint8_t direction)
     case 1: game->RunPlaybackCommand(forward ? Session::PlaybackCommand::ForwardStep : Session::PlaybackCommand::BackStep); break;
     case 2: game->RunPlaybackCommand(forward ? Session::PlaybackCommand::Play : Session::PlaybackCommand::Reverse); break;
     case 3: game->RunPlaybackCommand(forward ? Session::PlaybackCommand::FastForward : Session::PlaybackCommand::Rewind); break;
+    case 4:
+        // Seeks to the session's target at once; the recording's end stops it there, paused.
+        game->playbackDirection = forward ? 1 : 0;
+        game->playbackMode = Session::PlaybackMode::Seek;
+        game->Cycle(Arena::MonotonicMs());
+        break;
     default: break;
     }
     return true;

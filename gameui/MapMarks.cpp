@@ -8,6 +8,7 @@
 #include "Map/MapDrawLeast.h"
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "gameui/Game2UI.h"
 #include "gameui/SideSelectionLeast.h"
 #include "sensors/Contact.h"
@@ -49,6 +50,8 @@ void MarkPointOnMap(const LatLonPoint& position)
 void MarkUnitOnMaps(std::uint16_t id)
 {
     if (id == 0) return;
+    // A hosted game has no maps of its own: its players' maps show the hit.
+    if (SendUnitHitToClients(id)) return;
     Network* net = GetCurrentNetwork();
     LatLonPoint at;
     if (Contact* c = net ? net->FindContact(id) : nullptr) {

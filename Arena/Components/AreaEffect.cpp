@@ -157,7 +157,7 @@ void ApplyAreaEffect(const Warhead& warhead, Weapon& weapon, const LatLonPoint& 
     const AreaRadii r = AreaRadiiOf(warhead);
     const std::uint32_t type = warhead.kind & ~0x800u;
     std::ostringstream text;
-    std::ostringstream* log = UserOptionOn(UserOptionId::AALog) ? &text : nullptr;
+    std::ostringstream* log = UserOptionOnForSide(UserOptionId::AALog, weapon.sideId) ? &text : nullptr;
     if (log) {
         text << "<- Executing Area Effect Weapon Attack ->\n";
         if (type & kYieldTypes) text << "Weapon Yield       = " << r.yield_kt << " kilotons\n";

@@ -145,7 +145,7 @@ std::uint8_t FireWeapons(Contact* target, Mount& mount, WeaponRec& entry, std::u
     }
     if (fired > 0) {
         mount.currentWeapon = entry.weaponId;
-        if (UserOptionOn(UserOptionId::AALog)) {
+        if (UserOptionOnForSide(UserOptionId::AALog, shooter->sideId)) {
             std::ostringstream log;
             log << shooter->GetDataBlockLabel() << " " << shooter->GetName() << " firing " << int{fired} << " x " << name << " at ";
             if (target) log << target->name.Get() << " " << target->contactNumber.Get() << ".";

@@ -57,7 +57,7 @@ bool Directed(const Weapon& w) { return (w.weaponFlags.Get() & 0x2001u) == 0x200
 /// The torpedo log is kept only with verbose weapon detection and combat logging both on.
 class TorpedoLog {
 public:
-    TorpedoLog() : m_on(UserOptionOn(UserOptionId::VerboseWeaponDetection)) {}
+    explicit TorpedoLog(const Unit& weapon) : m_on(UserOptionOnForSide(UserOptionId::VerboseWeaponDetection, weapon.sideId)) {}
     void Line(const std::string& s)
     {
         if (m_on) m_text += s + "\n";
@@ -140,7 +140,7 @@ std::int32_t Weapon::SeekerReachNm(Unit& candidate)
 
 bool Weapon::RunStraight(Unit& candidate, DetectionAttempt& attempt)
 {
-    TorpedoLog log;
+    TorpedoLog log(*this);
     Header(log, "* Straight Running Torpedo", candidate, attempt.Range());
     if (attempt.Range() > 409) return false;
     log.Line("* target within .1NM");
@@ -165,7 +165,7 @@ bool Weapon::RunStraight(Unit& candidate, DetectionAttempt& attempt)
 
 void Weapon::RunInWake(Unit& candidate, DetectionAttempt& attempt)
 {
-    TorpedoLog log;
+    TorpedoLog log(*this);
     Header(log, "* Wake-Following Torpedo", candidate, attempt.Range());
     const std::int32_t wake = candidate.speed.Get() / 2;
     log.Line("* Wake Length = " + std::to_string(wake));

@@ -266,7 +266,7 @@ void Unit::CollectMountAttacks(AttackTarget t, std::vector<PendingAttack::Attack
 
 std::uint32_t Unit::PointDefense(Unit& weapon, std::uint32_t& ecm, std::uint32_t& acoustic, std::uint32_t& ircm)
 {
-    const bool logging = UserOptionOn(UserOptionId::AALog) && UserOptionOn(UserOptionId::ShowPointDefense);
+    const bool logging = UserOptionOnForSide(UserOptionId::AALog, sideId) && UserOptionOn(UserOptionId::ShowPointDefense);
     const bool verbose = UserOptionOn(UserOptionId::ExtraVerbosePointDefense);
     const bool brief = UserOptionOn(UserOptionId::ExtraShortPointDefense);
     std::ostringstream log;

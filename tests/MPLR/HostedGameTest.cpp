@@ -6,11 +6,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/ScenarioHeader.h"
+#include "Arena/SaveGame.h"
+#include "Arena/ServerPacing.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -57,6 +60,7 @@
 #include "common/IDPosRec.h"
 #include "scenario/Side.h"
 #include "support/MpCatalogueData.h"
+#include "gameui/MapMarks.h"
 #include "support/MpFakeNetwork.h"
 #include "support/SampleWorld.h"
 #include "support/SensingWorld.h"
@@ -79,6 +83,18 @@ public:
 
 private:
     std::function<void()> m_call;
+};
+
+/// The server's pacing for one test: updates go out once every member acknowledged the last one.
+struct ServerPacingScope {
+    ServerPacingScope()
+    {
+        ServerPacing pacing;
+        pacing.mayPace = ServerSession::MayPace;
+        pacing.paced = ServerSession::Paced;
+        SetServerPacing(pacing);
+    }
+    ~ServerPacingScope() { SetServerPacing({}); }
 };
 
 constexpr std::uint16_t kBlueShip = 5, kRedShip = 6;
@@ -306,10 +322,10 @@ TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
         world.Networks().Insert(std::make_unique<Network>(12));
         ASSERT_TRUE(StartData(*session, block));
         ByteWriter a;
-        WriteCycleUpdate(*CurrentSession(), a);
+        ASSERT_TRUE(world.WriteCycleUpdate(a));
         first = a.Data();
         ByteWriter b;
-        WriteCycleUpdate(*CurrentSession(), b);
+        ASSERT_TRUE(world.WriteCycleUpdate(b));
         idle = b.Data();
     });
     EXPECT_EQ(first, idle);
@@ -339,6 +355,164 @@ TEST_F(HostedGameTest, ASideChangeIsToldToTheWholeSession)
     const auto kept = TakeSentSideChanges();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].unitId, kBlueShip);
+}
+
+TEST_F(HostedGameTest, TheBeginSetsTheStartFlagAndTheServersOwnAskSettlesTheSessionAgain)
+{
+    Begin();
+    std::uint8_t started = 0;
+    OnSessionThread([&] { started = CurrentSession()->arena->StartFlag(); });
+    EXPECT_EQ(started, 1u);
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        for (const char* name : {"P1", "P2"}) {
+            queue->FindPlayer(name)->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+            queue->FindPlayer(name)->requestedCompression = 15;
+        }
+    }
+    const auto ownAsk = [&] {
+        ThreadSafe guard(queue->PlayersLock());
+        return queue->FindPlayer("Server")->requestedCompression;
+    };
+    // Off a session's thread the ask is stored and nothing is settled.
+    queue->SetClientTimeCompression(30);
+    EXPECT_EQ(ownAsk(), 30u);
+    EXPECT_NE(session->timeCompression.load(), 15u);
+    // On it, the session settles again; the server's own entry never counts.
+    OnSessionThread([&] { queue->SetClientTimeCompression(1); });
+    EXPECT_EQ(ownAsk(), 1u);
+    EXPECT_EQ(session->timeCompression.load(), 15u);
+}
+
+TEST_F(HostedGameTest, AHitIsShownOnThePlayersMapsNotTheServers)
+{
+    Begin();
+    ClearMapMarks();
+    net.TakeSent();
+    OnSessionThread([] { MarkUnitOnMaps(kRedShip); });
+    const auto notices = SentOfType(45);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].destination, "Alpha");
+    ByteReader r(notices[0].body);
+    EXPECT_EQ(r.u16(), kRedShip);
+    EXPECT_TRUE(PendingMapMarks().empty());
+    // A player's copy is refused: only the server tells of hits.
+    From("P2", LayoutMessage(45), "Alpha");
+    Pump();
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() >= 1; }));
+    EXPECT_TRUE(SentOfType(45).empty());
+}
+
+TEST_F(HostedGameTest, TwoSessionsAtTheirOwnCompressionsEachGetOnlyTheirOwnUpdates)
+{
+    ServerPacingScope pacing;
+    queue->OnJoined("P3");
+    Pump();
+    From("P3", MsgCreateSession("Beta", "P3"));
+    Pump();
+    ServerSession* beta = queue->FindSession(2);
+    ASSERT_NE(beta, nullptr);
+    ServerSession* alpha = session;
+    session = beta;
+    OnSessionThread([this] {
+        auto game = std::make_unique<Session>();
+        ASSERT_TRUE(sensingworld::LoadMap(*game, tiles.Dir()));
+        game->arena->Sides().AddSide(1, "Blue");
+        auto unit = std::make_unique<testunit::TestUnit>('S', kBlueShip);
+        unit->sideId = 1;
+        game->arena->Units().Insert(std::move(unit));
+        game->arena->Sides().Find(1)->operations.AssignUnit(kBlueShip, OperationsManager::kNoMission);
+        session->SetGame(std::move(game));
+    });
+    session = alpha;
+    ClientData blue;
+    blue.name = "P3";
+    blue.sideId = 1;
+    From("P3", MsgClientStatusChange(blue));
+    Pump();
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        for (auto [name, asks] : {std::pair{"P1", 1}, std::pair{"P2", 1}, std::pair{"P3", 15}}) {
+            ClientData* d = queue->FindPlayer(name);
+            d->status &= ~static_cast<std::uint32_t>(ClientData::kNew);
+            d->requestedCompression = static_cast<std::uint16_t>(asks);
+        }
+    }
+    Begin();
+    From("P3", MsgBeginScenario(3), "Beta");
+    ASSERT_TRUE(Eventually([&] { return beta->state.load() == 4; }));
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1 && net.Count("Beta", 3) == 1; }));
+    net.TakeSent();
+    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
+    From("P3", MsgClientAck("P3", 1), "Beta");
+    Pump();
+    // Each session's updates go to its own group alone; each steps game time by its own compression.
+    std::map<std::string, std::vector<std::uint32_t>> times;
+    const std::map<std::string, std::vector<std::string>> members{{"Alpha", {"P1", "P2"}}, {"Beta", {"P3"}}};
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while ((times["Alpha"].size() < 3 || times["Beta"].size() < 3) && std::chrono::steady_clock::now() < limit) {
+        for (const auto& sent : net.TakeSent()) {
+            if (sent.type != 1) continue;
+            ASSERT_TRUE(members.count(sent.destination)) << sent.destination;
+            ChunkMessage chunk(1);
+            ByteReader r(sent.body);
+            chunk.Read(r);
+            ByteReader block(chunk.chunk);
+            const std::uint32_t number = block.u32();
+            times[sent.destination].push_back(block.u32());
+            for (const std::string& p : members.at(sent.destination)) From(p, MsgClientAck(p, number), sent.destination);
+        }
+        Pump();
+        std::this_thread::sleep_for(5ms);
+    }
+    for (auto [name, step] : {std::pair{"Alpha", 1u}, std::pair{"Beta", 15u}}) {
+        const auto& t = times[name];
+        ASSERT_GE(t.size(), 3u) << name;
+        for (std::size_t i = 1; i < t.size(); ++i) EXPECT_EQ(t[i] - t[i - 1], step) << name << " update " << i;
+    }
+}
+
+TEST_F(HostedGameTest, StartDataPast4MiBGoesInChunksAndFurtherChunksToTheAskerAlone)
+{
+    OnSessionThread([] {
+        Arena& world = *CurrentSession()->arena;
+        for (std::uint16_t id = 100; id < 19100; ++id) {
+            auto unit = std::make_unique<testunit::TestUnit>('S', id);
+            unit->sideId = static_cast<std::uint16_t>(1 + id % 2);
+            world.Units().Insert(std::move(unit));
+        }
+    });
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    std::string whole;
+    {
+        const auto first = net.SentTo("Alpha", 3).front();
+        ChunkMessage chunk(3);
+        ByteReader r(first.body);
+        chunk.Read(r);
+        EXPECT_EQ(chunk.last, 0u);
+        EXPECT_EQ(chunk.chunk.size(), kChunkSize);
+        whole = chunk.chunk;
+    }
+    net.TakeSent();
+    for (std::uint32_t index = 1; index < 64; ++index) {
+        From("P2", MsgSendSessionChunk(48, index, "P2"), "Alpha");
+        ASSERT_TRUE(Eventually([&] { return net.Count("P2", 3) == 1; })) << "chunk " << index;
+        const auto sent = net.TakeSent();
+        ASSERT_EQ(sent.size(), 1u);  // nobody else hears of it
+        ChunkMessage chunk(3);
+        ByteReader r(sent[0].body);
+        chunk.Read(r);
+        whole += chunk.chunk;
+        if (chunk.last) break;
+    }
+    EXPECT_GT(whole.size(), std::size_t{4} << 20);
+    std::string kept;
+    OnSessionThread([&] { kept = session->lastUpdate; });
+    EXPECT_TRUE(whole == kept);
+    ByteReader block(whole);
+    EXPECT_EQ(block.u32(), 1u);
 }
 
 TEST_F(HostedGameTest, EachSessionHasItsOwnShowAllAndLoadingFlags)
@@ -1377,6 +1551,58 @@ protected:
 };
 }  // namespace
 
+namespace {
+/// The hosted game saves into a folder of its own.
+class HostedSaveTest : public HostedGameTest {
+protected:
+    void SetUp() override
+    {
+        InstallGameFileSaver();
+        scenarioDir = folder.Dir();
+        HostedGameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HostedGameTest::TearDown();
+        SetSaveGameWriter({});
+    }
+    TempFolder folder{"hostedsave"};
+};
+}  // namespace
+
+TEST_F(HostedSaveTest, APlayerWhoseConnectionDiesLeavesASaveAndTheOthersPlayOn)
+{
+    const std::string older = "an older save, kept as it is";
+    mptest::WriteBytes(folder.Dir() + "Alpha001.SAV", older);
+    ServerPacingScope pacing;
+    Begin();
+    From("P1", MsgClientAck("P1", 1), "Alpha");
+    Pump();
+    net.TakeSent();
+    queue->OnLeft("P2");  // killed: no goodbye
+    Pump();
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(folder.Dir() + "Alpha002.SAV"); })) << [&] {
+        std::string names;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Dir())) names += e.path().filename().string() + " ";
+        return names + " refused " + std::to_string(queue->Counts().refused.load());
+    }();
+    EXPECT_EQ(folder.Read("Alpha001.SAV"), older);
+    // P1 alone holds the game up: each update it acknowledges brings the next.
+    for (std::uint32_t number = 2; number <= 3; ++number) {
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; })) << "update " << number;
+        const auto update = SentOfType(1);
+        ASSERT_FALSE(update.empty());
+        ChunkMessage chunk(1);
+        ByteReader r(update.back().body);
+        chunk.Read(r);
+        ByteReader block(chunk.chunk);
+        EXPECT_EQ(block.u32(), number);
+        From("P1", MsgClientAck("P1", number), "Alpha");
+        Pump();
+    }
+    EXPECT_EQ(session->state.load(), 4u);
+}
+
 TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSession)
 {
     std::int16_t set = -1, key = -1;
@@ -1432,6 +1658,25 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSessio
         OnSessionThread([&] { direction = CurrentSession()->playbackDirection; });
         return direction == 0;
     }));
+    // A seek past the recording's end stops there, paused, its direction taken.
+    std::uint32_t before = 0;
+    OnSessionThread([&] {
+        before = CurrentSession()->arena->GameTime();
+        CurrentSession()->seekTarget = before + 3600;
+    });
+    From("P1", MsgSessionPlayback(1, 4), "Alpha");
+    EXPECT_TRUE(Eventually([&] {
+        OnSessionThread([&] { direction = CurrentSession()->playbackDirection; });
+        return direction == 1;
+    }));
+    Session::PlaybackMode mode = Session::PlaybackMode::Seek;
+    std::uint32_t after = 0;
+    OnSessionThread([&] {
+        mode = CurrentSession()->playbackMode;
+        after = CurrentSession()->arena->GameTime();
+    });
+    EXPECT_EQ(mode, Session::PlaybackMode::Paused);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(HostedGameTest, OrdersRaiseNoScreenTextsTheDetachNoticeGoesToTheSidesPlayers)
