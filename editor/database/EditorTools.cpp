@@ -6,6 +6,7 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
+#include "editor/database/AnnexReports.h"
 #include "editor/database/CountryWindows.h"
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryActions.h"
@@ -360,6 +361,7 @@ void RunDatabaseCommand(int command)
     switch (command) {
     case kCommandAddCountry: Show(new AddCountryWindow); return;
     case kCommandSaveCountryList: SaveCountryList(); return;
+    case 10053: case 10056: case 10061: case 10062: case 10064: case 10065: PrintAnnex(command); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
     default: return;
     }
@@ -396,6 +398,8 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
                                                  {"S&HIP", 10077}, {"S&UB", 10074}, {"W&EAPON", 10078}}));
     database->menu.AddObject(sub("&Print Entry", {{"&FACILITY", 10047}, {"&PLANE", 10043}, {"&SENSOR", 10035},
                                                   {"S&HIP", 10046}, {"S&UB", 10044}, {"W&EAPON", 10038}}));
+    database->menu.AddObject(sub("Print &Annex", {{"&FACILITY", 10065}, {"&PLANE", 10061}, {"&SENSOR", 10053},
+                                                  {"S&HIP", 10064}, {"S&UB", 10062}, {"W&EAPON", 10056}}));
     database->menu.AddObject(sub("&Delete Entry", {{"&AIR FAC", 10027}, {"&COMM", 10018}, {"&FACILITY", 10029},
                                                    {"FUEL RECOR&D", 10024}, {"&INSTALLATION", 10030}, {"&LOADOUTS", 10032},
                                                    {"&MOUNT", 10023}, {"MA&GAZINE", 10034}, {"&PLANE", 10025},

@@ -4,14 +4,13 @@
 #include <array>
 
 #include "annex/AnnexLists.h"
+#include "editor/database/AnnexReports.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "editor/database/AnnexClosure.h"
 #include "editor/database/EditorCrossReferences.h"
 #include "editor/database/EditorTools.h"
 #include "gameui/GameErrors.h"
-#include "gameui/InterfaceSetup.h"
-#include "zephlib/Logger.h"
 #include "uikit/UIWindowManager.h"
 #include "uikit/UIWindowObject.h"
 
@@ -258,8 +257,5 @@ void PrintSelectedEntry(DialogSpec& spec)
     case 10073: WriteWeaponCrossReferenceFile(); return;
     default: break;
     }
-    // The entry reports come later; say so once rather than write a file that is not the report.
-    static bool told = false;
-    if (!told && !DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << "Print Entry: the entry reports are not part of this build yet.\n";
-    told = true;
+    PrintEntryReport(static_cast<int>(spec.data), id);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "annex/AnnexAirFacility.h"
+#include "editor/database/AnnexReports.h"
 #include "annex/AnnexComm.h"
 #include "annex/AnnexFacility.h"
 #include "annex/AnnexInstallation.h"
@@ -180,8 +181,10 @@ DialogList SensorBandList(std::uint32_t word)
     return list;
 }
 
-DBSensorWindow* EditSensorEntry(std::uint16_t id)
+DBSensorWindow* EditSensorEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(SensorAnnex && SensorAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexSensor* record = FindOrCreate(SensorAnnex, id, created, "sensor");
     if (!record) return nullptr;
@@ -209,6 +212,11 @@ DBSensorWindow* EditSensorEntry(std::uint16_t id)
     AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
     AddBigNumberItem(*spec, record->dataVersion);
     AddNeighbours(*spec, ListAllSensors(), recordId);
+    if (out) {
+        PrintSensorReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBSensorWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditSensorEntry(n); },
                                   DiscardIfCreated(&SensorAnnex, recordId, created));
 }
@@ -692,8 +700,10 @@ std::vector<LoadoutRange> KeptLoadouts(const AnnexIdList& ids, const std::vector
 }
 }  // namespace
 
-DBShipWindow* EditShipEntry(std::uint16_t id)
+DBShipWindow* EditShipEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(ShipAnnex && ShipAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexShip* r = FindOrCreate(ShipAnnex, id, created, "ship");
     if (!r) return nullptr;
@@ -738,6 +748,11 @@ DBShipWindow* EditShipEntry(std::uint16_t id)
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
     AddNeighbours(s, ListAllShips(), recordId);
+    if (out) {
+        PrintShipReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBShipWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditShipEntry(n); },
                                 DiscardIfCreated(&ShipAnnex, recordId, created));
 }
@@ -780,8 +795,10 @@ void StoreShipEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[2];
 }
 
-DBSubWindow* EditSubEntry(std::uint16_t id)
+DBSubWindow* EditSubEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(SubAnnex && SubAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexSub* r = FindOrCreate(SubAnnex, id, created, "sub");
     if (!r) return nullptr;
@@ -817,6 +834,11 @@ DBSubWindow* EditSubEntry(std::uint16_t id)
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
     AddNeighbours(s, ListAllSubs(), recordId);
+    if (out) {
+        PrintSubReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBSubWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditSubEntry(n); },
                                DiscardIfCreated(&SubAnnex, recordId, created));
 }
@@ -849,8 +871,10 @@ void StoreSubEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[1];
 }
 
-DBPlaneWindow* EditPlaneEntry(std::uint16_t id)
+DBPlaneWindow* EditPlaneEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(PlaneAnnex && PlaneAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexPlane* r = FindOrCreate(PlaneAnnex, id, created, "aircraft");
     if (!r) return nullptr;
@@ -884,6 +908,11 @@ DBPlaneWindow* EditPlaneEntry(std::uint16_t id)
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
     AddNeighbours(s, ListAllPlanes(), recordId);
+    if (out) {
+        PrintPlaneReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBPlaneWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditPlaneEntry(n); },
                                  DiscardIfCreated(&PlaneAnnex, recordId, created));
 }
@@ -915,8 +944,10 @@ void StorePlaneEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[1];
 }
 
-DBFacilityWindow* EditFacilityEntry(std::uint16_t id)
+DBFacilityWindow* EditFacilityEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(FacilityAnnex && FacilityAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexFacility* r = FindOrCreate(FacilityAnnex, id, created, "facility");
     if (!r) return nullptr;
@@ -949,6 +980,11 @@ DBFacilityWindow* EditFacilityEntry(std::uint16_t id)
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
     AddNeighbours(s, ListAllFacilities(), recordId);
+    if (out) {
+        PrintFacilityReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBFacilityWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditFacilityEntry(n); },
                                     DiscardIfCreated(&FacilityAnnex, recordId, created));
 }
@@ -977,8 +1013,10 @@ void StoreFacilityEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[0];
 }
 
-DBWeapWindow* EditWeaponEntry(std::uint16_t id)
+DBWeapWindow* EditWeaponEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(WeaponAnnex && WeaponAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexWeapon* r = FindOrCreate(WeaponAnnex, id, created, "weapon");
     if (!r) return nullptr;
@@ -1031,6 +1069,11 @@ DBWeapWindow* EditWeaponEntry(std::uint16_t id)
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
     AddNeighbours(s, ListAllWeapons(0), recordId);
+    if (out) {
+        PrintWeaponReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBWeapWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditWeaponEntry(n); },
                                 DiscardIfCreated(&WeaponAnnex, recordId, created));
 }
