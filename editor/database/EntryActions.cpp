@@ -205,12 +205,19 @@ void EntryUsers(AnnexKind kind, std::uint16_t id, AnnexIdSets& users)
 
 std::string EntryUsersText(AnnexIdSets& users)
 {
+    // Per kind: its name and the first few ids, so the question stays readable.
+    constexpr int kShown = 6;
     std::string text;
-    for (int k = 0; k < AnnexIdSets::kCount; ++k)
-        for (IDRec* e = users.Set(k).First(); e; e = IDRecList::Next(e)) {
-            if (!text.empty()) text += ", ";
-            text += EditCodeTypeName(EditCodeOfKind(static_cast<AnnexKind>(k))) + " " + std::to_string(e->GetId());
-        }
+    for (int k = 0; k < AnnexIdSets::kCount; ++k) {
+        int count = 0;
+        std::string ids;
+        for (IDRec* e = users.Set(k).First(); e; e = IDRecList::Next(e), ++count)
+            if (count < kShown) ids += (count ? ", " : "") + std::to_string(e->GetId());
+        if (count == 0) continue;
+        if (count > kShown) ids += " and " + std::to_string(count - kShown) + " more";
+        if (!text.empty()) text += "; ";
+        text += EditCodeTypeName(EditCodeOfKind(static_cast<AnnexKind>(k))) + " " + ids;
+    }
     return text;
 }
 
@@ -223,8 +230,7 @@ bool DeleteEntry(AnnexKind kind, std::uint16_t id)
 
 std::string DeleteQuestion(AnnexKind kind, std::uint16_t id, AnnexIdSets& users)
 {
-    return EditCodeTypeName(EditCodeOfKind(kind)) + " " + std::to_string(id) + " is used by " + EntryUsersText(users) +
-           ". Delete it?";
+    return EditCodeTypeName(EditCodeOfKind(kind)) + " " + std::to_string(id) + " is used by " + EntryUsersText(users) + ".";
 }
 
 void DeleteSelectedEntry(DialogSpec& spec)

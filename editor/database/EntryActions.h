@@ -42,7 +42,7 @@ void CopySelectedEntry(DialogSpec& spec);
 bool AnnexKindOfCode(int code, AnnexKind& kind);
 /// The entries that use an entry, directly or through others, per kind (the entry itself left out).
 void EntryUsers(AnnexKind kind, std::uint16_t id, AnnexIdSets& users);
-/// "Ship 3, Ship 7, Mount 2" of the sets; empty when they are empty.
+/// "Mount 2; Ship 3, 7" of the sets (six ids a kind, then "and N more"); empty when they are empty.
 std::string EntryUsersText(AnnexIdSets& users);
 /// Takes the entry out of its list; false when it is not there.
 bool DeleteEntry(AnnexKind kind, std::uint16_t id);
