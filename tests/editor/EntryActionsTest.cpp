@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unistd.h>
+#include <vector>
 #include <string>
 
 #include "annex/AnnexLists.h"
@@ -256,6 +258,58 @@ TEST_F(EntryActions, DeletedCountryIsGoneFromTheSavedList)
     ProgramDatabaseEditLock().Release();
     SetAnnexDir(before);
     RemoveFolder(blocked);
+}
+
+TEST_F(EntryActions, UsersAreNamedPerKindAFewIdsEach)
+{
+    AnnexIdSets users;
+    for (std::uint16_t id = 1; id <= 8; ++id) users.Set(AnnexKind::Ship).Insert(std::make_unique<IDRec>(id));
+    users.Set(AnnexKind::Mount).Insert(std::make_unique<IDRec>(4));
+    EXPECT_EQ(EntryUsersText(users), "Mount 4; Ship 1, 2, 3, 4, 5, 6 and 2 more");
+    EXPECT_EQ(DeleteQuestion(AnnexKind::Sensor, 9, users), "Sensor 9 is used by Mount 4; Ship 1, 2, 3, 4, 5, 6 and 2 more.");
+    users.Clear();
+    EXPECT_EQ(EntryUsersText(users), "");
+    // A weapon record reaches its users through mounts and the ships that carry them.
+    EntryUsers(AnnexKind::WeaponRec, id::kRecSam, users);
+    EXPECT_NE(EntryUsersText(users).find("Mount " + std::to_string(id::kSamLauncher)), std::string::npos);
+    EXPECT_NE(EntryUsersText(users).find("Ship " + std::to_string(id::kDestroyer)), std::string::npos);
+}
+
+TEST_F(EntryActions, RandomRunOverEverySelectWindowEndsClosed)
+{
+    std::vector<int> codes;
+    for (int code = 1; code < 12000; ++code)
+        if (!SelectWindowTitle(code).empty()) codes.push_back(code);
+    std::uint32_t seed = 70;
+    const auto next = [&seed](std::uint32_t n) { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF ? ((seed >> 8) & 0xFFFF) % n : 0; };
+    const std::string before = AnnexDir();
+    const std::string folder = MakeTempFolder("select-run");
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    for (int run = 0; run < 3; ++run)
+        for (int code : codes) {
+            SCOPED_TRACE(code);
+            DBAnnexElementSelectWindow* w = OpenAnnexSelectWindow(code);
+            ASSERT_NE(w, nullptr);
+            const std::vector<EntryButton*> rows = Entries(w->List());
+            for (std::uint32_t k = next(3); k > 0 && !rows.empty(); --k) Click(rows[next(static_cast<std::uint32_t>(rows.size()))]);
+            Click(next(2) ? w->OkButton() : w->CancelButton());
+            Pump();
+            EXPECT_EQ(Open<DBAnnexElementSelectWindow>(), nullptr);
+            // Whatever the action opened (an entry window, a question, a cross reference) goes again.
+            if (OpenDialog()) next(2) ? ConfirmOpenDialog() : CancelOpenDialog();
+            Pump();
+            while (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First()) {
+                auto* window = dynamic_cast<UIW_WINDOW*>(o);
+                InterfaceWindowManager()->RemoveWindow(window);
+                delete window;
+                Pump();
+            }
+        }
+    ASSERT_EQ(chdir(here), 0);
+    RemoveFolder(folder);
+    SetAnnexDir(before);
 }
 
 }  // namespace
