@@ -156,7 +156,13 @@ TEST_F(AnnexReports, PrintingNeverMakesAnEntry)
 
 TEST_F(AnnexReports, PrintAnnexWritesEveryEntryInOneFile)
 {
+    InterfaceWindowManager()->AddWindow(new Message_Window(0, 600, 1024, 160));
+    const std::uint64_t mark = MessageLogMark();
     ASSERT_TRUE(PrintAnnex(10064));
+    // One post per entry, in list order (the log gives the newest first).
+    std::string posts;
+    for (std::uint16_t id : ShipAnnex->Ids()) posts = "Writing Ship # " + std::to_string(id) + "\n" + posts;
+    EXPECT_EQ(MessageLinesSince(mark), posts);
     const std::string all = ReadBytes("SHIPANNX.TXT");
     std::string expected;
     for (std::uint16_t id : ShipAnnex->Ids()) {
@@ -168,7 +174,9 @@ TEST_F(AnnexReports, PrintAnnexWritesEveryEntryInOneFile)
               std::string::npos);
     // An empty list: an empty file.
     SensorAnnex->RemoveAll();
+    const std::uint64_t beforeEmpty = MessageLogMark();
     ASSERT_TRUE(PrintAnnex(10053));
+    EXPECT_EQ(MessageLinesSince(beforeEmpty), "");
     struct stat st;
     ASSERT_EQ(stat("SENSANNX.TXT", &st), 0);
     EXPECT_EQ(st.st_size, 0);
