@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "annex/AnnexLists.h"
+#include "annex/AnnexSettings.h"
+#include "annex/FileReplace.h"
+#include "common/ByteWriter.h"
+#include "editor/database/DatabaseEditLock.h"
+#include "editor/database/EditorTools.h"
+#include "gameui/GameErrors.h"
+#include "platform/Paths.h"
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryWindow.h"
 #include "editor/database/SelectionLists.h"
@@ -208,12 +215,32 @@ void EditCountryEntry(DialogSpec& selectSpec)
 
 DBAnnexElementSelectWindow* OpenCountrySelectWindow()
 {
-    auto spec = NewDialogSpec(0, nullptr, 0, EditCountryEntry, nullptr);
-    spec->data = 11003;
-    AddListDialData(*spec, ListAllCountries());
-    auto* window = new DBAnnexElementSelectWindow(std::move(spec), "Edit Country Annex Entry");
-    if (UI_WINDOW_MANAGER* windows = Kit().windowManager) windows->AddWindow(window);
-    return window;
+    return OpenAnnexSelectWindow(kCommandEditCountry);
+}
+
+void DeleteCountry(DialogSpec& selectSpec)
+{
+    if (selectSpec.lists.empty()) return;
+    for (const dialog_list_member& m : selectSpec.lists[0])
+        if (m.Selected()) {
+            CountryAnnex.Remove(static_cast<std::uint16_t>(m.id));
+            return;
+        }
+}
+
+bool SaveCountryList()
+{
+    const std::string folder = AnnexDir();
+    if (!RequireDatabaseEditLock(folder)) return false;
+    ByteWriter w;
+    WriteAnnexFile(AnnexFileIndex::Country, w);
+    const std::string path = plat::ResolveCaseInsensitive(folder + "country.dat");
+    std::string error;
+    if (!w.ok() || !ReplaceFileContents(path, w.Data().data(), w.Size(), &error)) {
+        ReportNonfatalError("Error writing to " + path + (w.ok() ? ": " + error : ": " + w.Error()));
+        return false;
+    }
+    return true;
 }
 
 // Country window.

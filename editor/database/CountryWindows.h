@@ -50,6 +50,12 @@ void EditCountryEntry(DialogSpec& selectSpec);
 class DBCountryWindow* EditCountry(std::uint16_t countryId);
 /// "&Edit Country": the select window over every country.
 DBAnnexElementSelectWindow* OpenCountrySelectWindow();
+/// The "Delete Country Annex Entry" action: the first selected country goes with its classes and
+/// units, without a question; nothing when none is selected or it is gone.
+void DeleteCountry(DialogSpec& selectSpec);
+/// "&Save Country List": "country.dat" in the database folder (the country word, then the list),
+/// replaced whole under the edit lock. False, reported, when the lock or the write fails.
+bool SaveCountryList();
 
 class DBCountryWindow : public UIW_WINDOW {
 public:

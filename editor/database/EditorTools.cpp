@@ -6,8 +6,10 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
+#include "editor/database/AnnexReports.h"
 #include "editor/database/CountryWindows.h"
 #include "editor/database/EditorWindows.h"
+#include "editor/database/EntryActions.h"
 #include "editor/database/EquipmentWindows.h"
 #include "editor/database/RecordEntries.h"
 #include "editor/database/RecordWindows.h"
@@ -102,39 +104,82 @@ std::string EditCodeTypeName(int editCode)
     return t ? t->name : "";
 }
 
+std::string SelectWindowTitle(int code)
+{
+    static const std::map<int, const char*> titles{
+        {1401, "Sensor Select"}, {1402, "Comm Select"}, {1403, "Propulsion Select"}, {1404, "Weapon Select"},
+        {1405, "Warhead Select"}, {1406, "WeaponRec Select"}, {1407, "Mount Select"}, {1408, "Fuel StorageSelect"},
+        {1409, "Plane Select"}, {1410, "Sub Select"}, {1411, "Air Facility Select"}, {1412, "Ship Select"},
+        {1413, "Facility Select"}, {1414, "Installation Select"}, {1415, "Loadout Select"}, {1416, "Magazine Select"},
+        {10017, "Sensor Delete"}, {10018, "Comm Delete"}, {10019, "Propulsion Delete"}, {10020, "Weapon Delete"},
+        {10021, "Warhead Delete"}, {10022, "WeaponRec Delete"}, {10023, "Mount Delete"}, {10024, "Fuel Storage Delete"},
+        {10025, "Plane Delete"}, {10026, "Sub Delete"}, {10027, "Air Facility Delete"}, {10028, "Ship Delete"},
+        {10029, "Facility Delete"}, {10030, "Installation Delete"}, {10032, "Loadout Delete"}, {10034, "Magazine Delete"},
+        {10035, "Print Sensor Annex Entry"}, {10038, "Print Weapon Annex Entry"}, {10043, "Print Plane Annex Entry"},
+        {10044, "Print Submarine Annex Entry"}, {10046, "Print Ship Annex Entry"}, {10047, "Print Facility Annex Entry"},
+        {10051, "Sensor Cross-Reference"}, {10052, "Weapon Cross-Reference"}, {10073, "Weapon Cross-Reference"},
+        {10069, "Comm Cross-Reference"}, {10070, "WeaponRec Cross-Reference"},
+        {10074, "Copy Submarine Annex Entry"}, {10075, "Copy Installation Annex Entry"}, {10076, "Copy Facility Annex Entry"},
+        {10077, "Copy Ship Annex Entry"}, {10078, "Copy Weapon Annex Entry"}, {10079, "Copy Loadout Annex Entry"},
+        {10080, "Copy Mount Annex Entry"}, {10081, "Copy Plane Annex Entry"}, {10082, "Copy Magazine Annex Entry"},
+        {11002, "Delete Country Annex Entry"}, {11003, "Edit Country Annex Entry"},
+    };
+    const auto it = titles.find(code);
+    return it == titles.end() ? std::string() : it->second;
+}
+
+DialogSpec::Callback SelectWindowAction(int code)
+{
+    if (TypeOf(code)) return EditSelectedEntry;
+    if (code == kCommandDeleteCountry) return DeleteCountry;
+    if (code == kCommandEditCountry) return EditCountryEntry;
+    if (code >= 10074 && code <= 10082) return CopySelectedEntry;
+    if (code >= 10035 && code <= 10073) return PrintSelectedEntry;
+    if (code >= 10017 && code <= 10034) return DeleteSelectedEntry;
+    return nullptr;
+}
+
 DBAnnexElementSelectWindow* OpenAnnexSelectWindow(int code)
 {
-    const EditType* t = TypeOf(code);
-    if (!t) {
-        LogOnce(code, "Select command " + std::to_string(code) + ": not part of this build yet.");
+    const std::string title = SelectWindowTitle(code);
+    if (title.empty()) {
+        LogOnce(code, "Select command " + std::to_string(code) + " has no select window.");
         return nullptr;
     }
-    auto spec = NewDialogSpec(0, nullptr, 0, OpenSelectedEntry, nullptr);
-    spec->data = static_cast<std::uint32_t>(code);
     DialogList list;
-    dialog_list_member add;
-    add.text = " Add New Entry";
-    add.state = 1;
-    list.push_back(std::move(add));
-    for (dialog_list_member& m : t->all()) {
-        m.state = 0;
-        list.push_back(std::move(m));
+    if (code == kCommandDeleteCountry || code == kCommandEditCountry) {
+        list = ListAllCountries();
+    } else {
+        AnnexKind kind{};
+        AnnexKindOfCode(code, kind);
+        const EditType* t = nullptr;
+        for (int edit = kEditSensor; edit <= kEditMagazine && !t; ++edit) {
+            AnnexKind k{};
+            if (AnnexKindOfCode(edit, k) && k == kind) t = TypeOf(edit);
+        }
+        if (TypeOf(code)) {
+            // Edit: OK without another choice asks for a new entry.
+            dialog_list_member add;
+            add.text = " Add New Entry";
+            add.state = 1;
+            list.push_back(std::move(add));
+        }
+        for (dialog_list_member& m : t->all()) {
+            m.state = 0;
+            list.push_back(std::move(m));
+        }
     }
+    auto spec = NewDialogSpec(0, nullptr, 0, SelectWindowAction(code), nullptr);
+    spec->data = static_cast<std::uint32_t>(code);
     AddListDialData(*spec, std::move(list));
-    auto* window = new DBAnnexElementSelectWindow(std::move(spec), std::string(t->name) + " Select");
+    auto* window = new DBAnnexElementSelectWindow(std::move(spec), title);
     Show(window);
     return window;
 }
 
-void OpenSelectedEntry(DialogSpec& spec)
+void EditSelectedEntry(DialogSpec& spec)
 {
-    std::uint16_t id = 0;
-    if (!spec.lists.empty())
-        for (const dialog_list_member& m : spec.lists[0])
-            if (m.Selected()) {
-                id = static_cast<std::uint16_t>(m.id);
-                break;
-            }
+    const std::uint16_t id = ChosenEntryId(spec);
     const int code = static_cast<int>(spec.data);
     // One window per type: the open one keeps its state and comes to the front.
     if (UIW_WINDOW* open = OpenEntryWindowOf(code)) {
@@ -308,9 +353,15 @@ void RunDatabaseCommand(int command)
         OpenAnnexSelectWindow(editCode);
         return;
     }
+    // Delete, print, copy, cross-reference and the country select windows carry the command itself.
+    if (!SelectWindowTitle(command).empty()) {
+        OpenAnnexSelectWindow(command);
+        return;
+    }
     switch (command) {
     case kCommandAddCountry: Show(new AddCountryWindow); return;
-    case kCommandEditCountry: OpenCountrySelectWindow(); return;
+    case kCommandSaveCountryList: SaveCountryList(); return;
+    case 10053: case 10056: case 10061: case 10062: case 10064: case 10065: PrintAnnex(command); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
     default: return;
     }
@@ -336,6 +387,25 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
                      kEditPlane, kEditPropulsion, kEditSensor, kEditShip, kEditSub, kEditWarhead, kEditWeapon, kEditWeaponRec})
         edit->menu.AddObject(item(TypeOf(code)->menuText, TypeOf(code)->command));
     database->menu.AddObject(edit);
+    using Items = std::initializer_list<std::pair<const char*, int>>;
+    auto sub = [&item](const char* text, Items items) {
+        auto* holder = new UIW_POP_UP_ITEM(text, 64);
+        for (const auto& [itemText, command] : items) holder->menu.AddObject(item(itemText, command));
+        return holder;
+    };
+    database->menu.AddObject(sub("&Copy Entry", {{"&FACILITY", 10076}, {"&INSTALLATION", 10075}, {"&LOADOUTS", 10079},
+                                                 {"&MOUNT", 10080}, {"MA&GAZINE", 10082}, {"&PLANE", 10081},
+                                                 {"S&HIP", 10077}, {"S&UB", 10074}, {"W&EAPON", 10078}}));
+    database->menu.AddObject(sub("&Print Entry", {{"&FACILITY", 10047}, {"&PLANE", 10043}, {"&SENSOR", 10035},
+                                                  {"S&HIP", 10046}, {"S&UB", 10044}, {"W&EAPON", 10038}}));
+    database->menu.AddObject(sub("Print &Annex", {{"&FACILITY", 10065}, {"&PLANE", 10061}, {"&SENSOR", 10053},
+                                                  {"S&HIP", 10064}, {"S&UB", 10062}, {"W&EAPON", 10056}}));
+    database->menu.AddObject(sub("&Delete Entry", {{"&AIR FAC", 10027}, {"&COMM", 10018}, {"&FACILITY", 10029},
+                                                   {"FUEL RECOR&D", 10024}, {"&INSTALLATION", 10030}, {"&LOADOUTS", 10032},
+                                                   {"&MOUNT", 10023}, {"MA&GAZINE", 10034}, {"&PLANE", 10025},
+                                                   {"P&ROPULSION", 10019}, {"&SENSOR", 10017}, {"S&HIP", 10028},
+                                                   {"S&UB", 10026}, {"&WARHEAD", 10021}, {"W&EAPON", 10020},
+                                                   {"WEAP&ON REC", 10022}}));
     database->menu.AddObject(item("Dump ID Lists", 1068));
     database->menu.AddObject(item("Create Embedded Signature", 10087));
     database->menu.AddObject(item("&SAVE ANNEXES", kCommandSaveAnnexes));
@@ -343,9 +413,15 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
     secure->menu.AddObject(item("Unlock Secure Database", 1072));
     secure->menu.AddObject(item("Set Secure Database Password", 1073));
     database->menu.AddObject(secure);
+    auto* crossReference = sub("&CROSS REFERENCE", {{"&COMM XREF", 10069}, {"S&ENSOR XREF", 10051}});
+    crossReference->menu.AddObject(sub("&WEAPON XREF", {{"&VIEW", 10052}, {"&DUMP", 10073}}));
+    crossReference->menu.AddObject(item("WEAP&ONREC XREF", 10070));
+    database->menu.AddObject(crossReference);
     pullDowns.AddObject(database);
     auto* countries = new UIW_PULL_DOWN_ITEM("&Countries");
     countries->menu.AddObject(item("&Add Country", kCommandAddCountry));
+    countries->menu.AddObject(item("&Delete Country", kCommandDeleteCountry));
     countries->menu.AddObject(item("&Edit Country", kCommandEditCountry));
+    countries->menu.AddObject(item("&Save Country List", kCommandSaveCountryList));
     pullDowns.AddObject(countries);
 }

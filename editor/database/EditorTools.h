@@ -25,7 +25,9 @@ enum EditEntryCode : int {
 enum DatabaseCommandId : int {
     kCommandSaveAnnexes = 1071,
     kCommandAddCountry = 11001,
+    kCommandDeleteCountry = 11002,
     kCommandEditCountry = 11003,
+    kCommandSaveCountryList = 11004,
     kCommandMakeAnnexes = 10071,
 };
 /// The Edit Entry command id (10002 ... 10033) of an edit code, and back (0 when none).
@@ -34,12 +36,17 @@ int EditCodeOfCommand(int command);
 /// "Sensor", "Fuel Storage", ... of an edit code.
 std::string EditCodeTypeName(int editCode);
 
-/// The select list of a menu code: for the edit codes " Add New Entry" (value 0) and every record of
-/// the type, OpenSelectedEntry as store-back. Null for codes without a list here.
+/// The select window's title of a code (edit code or the menu's command id); empty outside the table.
+std::string SelectWindowTitle(int code);
+/// The action the code's select window runs on &Ok: edit, print (or cross reference), copy, delete,
+/// or the country actions.
+DialogSpec::Callback SelectWindowAction(int code);
+/// The select window of a code, shown: every entry of the code's list (the edit codes first offer
+/// " Add New Entry", value 0, selected), SelectWindowAction as store-back. Null outside the table.
 DBAnnexElementSelectWindow* OpenAnnexSelectWindow(int code);
-/// The edit store-back of the select list: the first selected member's id (0: a new record) opens in
-/// its type's entry window. An entry window of the type already open comes to the front instead.
-void OpenSelectedEntry(DialogSpec& spec);
+/// The edit action: the first selected member's id (0: a new record) opens in its type's entry
+/// window. An entry window of the type already open comes to the front instead.
+void EditSelectedEntry(DialogSpec& spec);
 /// The open entry window of an edit code's type, if any.
 UIW_WINDOW* OpenEntryWindowOf(int editCode);
 /// The entry window of an edit code for a record (0: a new one); null when the type has no window yet.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "annex/AnnexAirFacility.h"
+#include "editor/database/AnnexReports.h"
 #include "annex/AnnexComm.h"
 #include "annex/AnnexFacility.h"
 #include "annex/AnnexInstallation.h"
@@ -180,8 +181,10 @@ DialogList SensorBandList(std::uint32_t word)
     return list;
 }
 
-DBSensorWindow* EditSensorEntry(std::uint16_t id)
+DBSensorWindow* EditSensorEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(SensorAnnex && SensorAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexSensor* record = FindOrCreate(SensorAnnex, id, created, "sensor");
     if (!record) return nullptr;
@@ -208,7 +211,14 @@ DBSensorWindow* EditSensorEntry(std::uint16_t id)
     AddListDialData(*spec, BuildFlagList(record->ecmType, editortables::SensorEmissionKinds(), 8));
     AddStringItem(*spec, 32, record->name.substr(0, kNameLength));
     AddBigNumberItem(*spec, record->dataVersion);
-    AddNeighbours(*spec, ListAllSensors(), recordId);
+    // A report shows no neighbours and no annex lists to pick from: building them per entry would
+    // make Print Annex quadratic.
+    if (!out) AddNeighbours(*spec, ListAllSensors(), recordId);
+    if (out) {
+        PrintSensorReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBSensorWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditSensorEntry(n); },
                                   DiscardIfCreated(&SensorAnnex, recordId, created));
 }
@@ -692,8 +702,10 @@ std::vector<LoadoutRange> KeptLoadouts(const AnnexIdList& ids, const std::vector
 }
 }  // namespace
 
-DBShipWindow* EditShipEntry(std::uint16_t id)
+DBShipWindow* EditShipEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(ShipAnnex && ShipAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexShip* r = FindOrCreate(ShipAnnex, id, created, "ship");
     if (!r) return nullptr;
@@ -707,20 +719,20 @@ DBShipWindow* EditShipEntry(std::uint16_t id)
         AddListDialData(s, ListArmourClasses(armour));
     AddNumberItem(s, static_cast<std::int16_t>(r->damagePoints));
     AddListDialData(s, ListAirFacilityRefs(r->airFacilities));
-    AddListDialData(s, ListAllAirFacilities());
+    AddListDialData(s, out ? DialogList{} : ListAllAirFacilities());
     for (const AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
     AddListDialData(s, ListPropulsionRefs(r->propulsion));
-    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, out ? DialogList{} : ListAllPropulsions());
     AddListDialData(s, ListSensorArcRefs(r->sensors));
-    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, out ? DialogList{} : ListAllSensors());
     AddListDialData(s, ListMountArcRefs(r->mounts));
-    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, out ? DialogList{} : ListAllMounts());
     AddListDialData(s, ListCommRefs(r->comms));
-    AddListDialData(s, ListAllComms());
+    AddListDialData(s, out ? DialogList{} : ListAllComms());
     AddListDialData(s, ListFuelRefs(r->fuelStorage));
-    AddListDialData(s, ListAllFuelStorages());
+    AddListDialData(s, out ? DialogList{} : ListAllFuelStorages());
     AddListDialData(s, ListMagazineRefs(r->magazines));
-    AddListDialData(s, ListAllMagazines());
+    AddListDialData(s, out ? DialogList{} : ListAllMagazines());
     AddNumberItem(s, static_cast<std::int16_t>(r->length_dm));
     AddBigNumberItem(s, r->displacement_t);
     AddNumberItem(s, static_cast<std::int16_t>(r->crew));
@@ -737,7 +749,14 @@ DBShipWindow* EditShipEntry(std::uint16_t id)
     for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat, r->missileDefence}) AddNumberItem(s, v);
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
-    AddNeighbours(s, ListAllShips(), recordId);
+    // A report shows no neighbours and no annex lists to pick from: building them per entry would
+    // make Print Annex quadratic.
+    if (!out) AddNeighbours(s, ListAllShips(), recordId);
+    if (out) {
+        PrintShipReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBShipWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditShipEntry(n); },
                                 DiscardIfCreated(&ShipAnnex, recordId, created));
 }
@@ -780,8 +799,10 @@ void StoreShipEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[2];
 }
 
-DBSubWindow* EditSubEntry(std::uint16_t id)
+DBSubWindow* EditSubEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(SubAnnex && SubAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexSub* r = FindOrCreate(SubAnnex, id, created, "sub");
     if (!r) return nullptr;
@@ -796,17 +817,17 @@ DBSubWindow* EditSubEntry(std::uint16_t id)
     AddNumberItem(s, static_cast<std::int16_t>(r->damagePoints));
     for (const AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
     AddListDialData(s, ListPropulsionRefs(r->propulsion));
-    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, out ? DialogList{} : ListAllPropulsions());
     AddListDialData(s, ListSensorArcRefs(r->sensors));
-    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, out ? DialogList{} : ListAllSensors());
     AddListDialData(s, ListMountArcRefs(r->mounts));
-    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, out ? DialogList{} : ListAllMounts());
     AddListDialData(s, ListMagazineRefs(r->magazines));
-    AddListDialData(s, ListAllMagazines());
+    AddListDialData(s, out ? DialogList{} : ListAllMagazines());
     AddListDialData(s, ListCommRefs(r->comms));
-    AddListDialData(s, ListAllComms());
+    AddListDialData(s, out ? DialogList{} : ListAllComms());
     AddListDialData(s, ListFuelRefs(r->fuelStorage));
-    AddListDialData(s, ListAllFuelStorages());
+    AddListDialData(s, out ? DialogList{} : ListAllFuelStorages());
     AddNumberItem(s, static_cast<std::int16_t>(r->length_dm));
     AddBigNumberItem(s, r->displacement_t);
     for (std::uint16_t v : {r->crew, r->textIndex, r->pictureIndex}) AddNumberItem(s, static_cast<std::int16_t>(v));
@@ -816,7 +837,14 @@ DBSubWindow* EditSubEntry(std::uint16_t id)
     for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat}) AddNumberItem(s, v);
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
-    AddNeighbours(s, ListAllSubs(), recordId);
+    // A report shows no neighbours and no annex lists to pick from: building them per entry would
+    // make Print Annex quadratic.
+    if (!out) AddNeighbours(s, ListAllSubs(), recordId);
+    if (out) {
+        PrintSubReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBSubWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditSubEntry(n); },
                                DiscardIfCreated(&SubAnnex, recordId, created));
 }
@@ -849,8 +877,10 @@ void StoreSubEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[1];
 }
 
-DBPlaneWindow* EditPlaneEntry(std::uint16_t id)
+DBPlaneWindow* EditPlaneEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(PlaneAnnex && PlaneAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexPlane* r = FindOrCreate(PlaneAnnex, id, created, "aircraft");
     if (!r) return nullptr;
@@ -861,17 +891,17 @@ DBPlaneWindow* EditPlaneEntry(std::uint16_t id)
     AddStringItem(s, 32, TypeCodeText(r->typeCode));
     for (const AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
     AddListDialData(s, ListPropulsionRefs(r->propulsion));
-    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, out ? DialogList{} : ListAllPropulsions());
     AddListDialData(s, ListSensorArcRefs(r->sensors));
-    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, out ? DialogList{} : ListAllSensors());
     AddListDialData(s, ListMountArcRefs(r->mounts));
-    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, out ? DialogList{} : ListAllMounts());
     AddListDialData(s, ListLoadoutRefs(LoadoutIds(r->loadouts)));
-    AddListDialData(s, ListAllLoadouts());
+    AddListDialData(s, out ? DialogList{} : ListAllLoadouts());
     AddListDialData(s, ListCommRefs(r->comms));
-    AddListDialData(s, ListAllComms());
+    AddListDialData(s, out ? DialogList{} : ListAllComms());
     AddListDialData(s, ListFuelRefs(r->fuelStorage));
-    AddListDialData(s, ListAllFuelStorages());
+    AddListDialData(s, out ? DialogList{} : ListAllFuelStorages());
     AddNumberItem(s, static_cast<std::int16_t>(r->length_dm));
     AddNumberItem(s, static_cast<std::int16_t>(r->span_dm));
     AddBigNumberItem(s, r->weight_kg);
@@ -883,7 +913,14 @@ DBPlaneWindow* EditPlaneEntry(std::uint16_t id)
     for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat}) AddNumberItem(s, v);
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
-    AddNeighbours(s, ListAllPlanes(), recordId);
+    // A report shows no neighbours and no annex lists to pick from: building them per entry would
+    // make Print Annex quadratic.
+    if (!out) AddNeighbours(s, ListAllPlanes(), recordId);
+    if (out) {
+        PrintPlaneReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBPlaneWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditPlaneEntry(n); },
                                  DiscardIfCreated(&PlaneAnnex, recordId, created));
 }
@@ -915,8 +952,10 @@ void StorePlaneEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[1];
 }
 
-DBFacilityWindow* EditFacilityEntry(std::uint16_t id)
+DBFacilityWindow* EditFacilityEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(FacilityAnnex && FacilityAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexFacility* r = FindOrCreate(FacilityAnnex, id, created, "facility");
     if (!r) return nullptr;
@@ -927,17 +966,17 @@ DBFacilityWindow* EditFacilityEntry(std::uint16_t id)
     AddListDialData(s, ListArmourClasses(r->sensorArmor));
     AddListDialData(s, ListArmourClasses(r->generalArmor));
     AddListDialData(s, ListAirFacilityRefs(r->airFacilities));
-    AddListDialData(s, ListAllAirFacilities());
+    AddListDialData(s, out ? DialogList{} : ListAllAirFacilities());
     AddListDialData(s, ListSensorArcRefs(r->sensors));
-    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, out ? DialogList{} : ListAllSensors());
     AddListDialData(s, ListMountArcRefs(r->mounts));
-    AddListDialData(s, ListAllMounts());
+    AddListDialData(s, out ? DialogList{} : ListAllMounts());
     AddListDialData(s, ListCommRefs(r->comms));
-    AddListDialData(s, ListAllComms());
+    AddListDialData(s, out ? DialogList{} : ListAllComms());
     AddListDialData(s, ListMagazineRefs(r->magazines));
-    AddListDialData(s, ListAllMagazines());
+    AddListDialData(s, out ? DialogList{} : ListAllMagazines());
     AddListDialData(s, ListFuelRefs(r->fuelStorage));
-    AddListDialData(s, ListAllFuelStorages());
+    AddListDialData(s, out ? DialogList{} : ListAllFuelStorages());
     for (const AspectSignature* sig : {&r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
     // The facility form passes no flag rows: the word is kept as stored.
     AddListDialData(s, BuildFlagList(r->facilityFlags, editortables::FacilityFlags(), 0));
@@ -948,7 +987,14 @@ DBFacilityWindow* EditFacilityEntry(std::uint16_t id)
     for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat, r->missileDefence}) AddNumberItem(s, v);
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
-    AddNeighbours(s, ListAllFacilities(), recordId);
+    // A report shows no neighbours and no annex lists to pick from: building them per entry would
+    // make Print Annex quadratic.
+    if (!out) AddNeighbours(s, ListAllFacilities(), recordId);
+    if (out) {
+        PrintFacilityReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBFacilityWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditFacilityEntry(n); },
                                     DiscardIfCreated(&FacilityAnnex, recordId, created));
 }
@@ -977,8 +1023,10 @@ void StoreFacilityEntry(DialogSpec& spec)
     r->dataVersion = spec.bigNumbers[0];
 }
 
-DBWeapWindow* EditWeaponEntry(std::uint16_t id)
+DBWeapWindow* EditWeaponEntry(std::uint16_t id, std::ostream* out)
 {
+    // Printing never makes an entry.
+    if (out && !(WeaponAnnex && WeaponAnnex->Find(id))) return nullptr;
     bool created = false;
     AnnexWeapon* r = FindOrCreate(WeaponAnnex, id, created, "weapon");
     if (!r) return nullptr;
@@ -989,16 +1037,16 @@ DBWeapWindow* EditWeaponEntry(std::uint16_t id)
     AddListDialData(s, ListTargetTypes(r->legalTargets));
     AddListDialData(s, ListWeaponTypes(r->weaponType));
     AddListDialData(s, ListWarheadRefs(r->warheads));
-    AddListDialData(s, ListAllWarheads());
+    AddListDialData(s, out ? DialogList{} : ListAllWarheads());
     for (const AspectSignature* sig : {&r->passiveSonar, &r->activeSonar, &r->visual, &r->infrared, &r->radar}) AddSignature(s, *sig);
     AddListDialData(s, ListPropulsionRefs(r->propulsion));
-    AddListDialData(s, ListAllPropulsions());
+    AddListDialData(s, out ? DialogList{} : ListAllPropulsions());
     AddListDialData(s, ListSensorArcRefs(r->sensors));
-    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, out ? DialogList{} : ListAllSensors());
     AddListDialData(s, ListCommRefs(r->comms));
-    AddListDialData(s, ListAllComms());
+    AddListDialData(s, out ? DialogList{} : ListAllComms());
     AddListDialData(s, ListFuelRefs(r->fuelStorage));
-    AddListDialData(s, ListAllFuelStorages());
+    AddListDialData(s, out ? DialogList{} : ListAllFuelStorages());
     for (std::uint16_t v : {r->length_dm, r->span_dm, r->weight_kg, r->textIndex}) AddNumberItem(s, static_cast<std::int16_t>(v));
     AddNumberItem(s, r->terminalTrajectory);
     AddRealItem(s, r->cruiseAltitude_10m);
@@ -1018,19 +1066,26 @@ DBWeapWindow* EditWeaponEntry(std::uint16_t id)
     AddStringItem(s, 32, ShortName(r->modelNumber));
     for (std::uint8_t v : {r->airThreat, r->surfaceThreat, r->subThreat, r->strikeThreat}) AddNumberItem(s, v);
     AddListDialData(s, ListSensorRefs(r->directors));
-    AddListDialData(s, ListAllSensors());
+    AddListDialData(s, out ? DialogList{} : ListAllSensors());
     AddListDialData(s, BuildFlagList(r->weaponFlags, editortables::WeaponFlags(), 24));
     AddNumberItem(s, static_cast<std::int16_t>(r->climbRate_mps));
     AddNumberItem(s, static_cast<std::int16_t>(r->animationIndex));
     // A second weapon that is gone shows as its own row and is kept.
-    AddListDialData(s, WeaponChoiceList(r->linkedWeapon));
+    AddListDialData(s, out ? DialogList{} : WeaponChoiceList(r->linkedWeapon));
     AddNumberItem(s, r->spareByte);
     AddRealItem(s, r->maxTargetAltitude_10m);
     AddRealItem(s, r->minTargetAltitude_10m);
     AddNumberItem(s, static_cast<std::int16_t>(r->maxTargetSpeed_kt));
     AddBigNumberItem(s, r->dataVersion);
     AddListDialData(s, ListMountArcs());
-    AddNeighbours(s, ListAllWeapons(0), recordId);
+    // A report shows no neighbours and no annex lists to pick from: building them per entry would
+    // make Print Annex quadratic.
+    if (!out) AddNeighbours(s, ListAllWeapons(0), recordId);
+    if (out) {
+        PrintWeaponReport(*spec, *out);
+        FreeDialogSpec(std::move(spec));
+        return nullptr;
+    }
     return DBWeapWindow::Create(std::move(spec), [](std::uint16_t n) -> UIW_WINDOW* { return EditWeaponEntry(n); },
                                 DiscardIfCreated(&WeaponAnnex, recordId, created));
 }

@@ -9,6 +9,7 @@
 // picked row, 0 when the user cleared a row that named the stored value, and otherwise keeps a stored
 // value no row names.
 #include <cstdint>
+#include <iosfwd>
 
 #include "annex/AnnexFields.h"
 #include "gameui/DialogSpecLeast.h"
@@ -38,7 +39,9 @@ void StoreCommEntry(DialogSpec& spec);
 
 /// The frequency lists show "None" selected only for the word 0.
 DialogList SensorBandList(std::uint32_t word);
-DBSensorWindow* EditSensorEntry(std::uint16_t id);
+/// Given a stream, the six printable types' hooks write the entry's report there instead of opening a
+/// window (nothing for an id no entry has).
+DBSensorWindow* EditSensorEntry(std::uint16_t id, std::ostream* out = nullptr);
 void StoreSensorEntry(DialogSpec& spec);
 
 /// Every weapon sorted by text; a weapon id naming no weapon shows as its own selected row.
@@ -79,17 +82,17 @@ void StoreInstallationEntry(DialogSpec& spec);
 /// The equipment-carrying records. Current lists show the entries whose records exist, in the
 /// record's order (repeats kept); the store-back writes the ids the window's current lists hold.
 /// Type codes keep 4 characters; flag words keep the bits no row of their table names.
-DBShipWindow* EditShipEntry(std::uint16_t id);
+DBShipWindow* EditShipEntry(std::uint16_t id, std::ostream* out = nullptr);
 void StoreShipEntry(DialogSpec& spec);
-DBSubWindow* EditSubEntry(std::uint16_t id);
+DBSubWindow* EditSubEntry(std::uint16_t id, std::ostream* out = nullptr);
 void StoreSubEntry(DialogSpec& spec);
 /// Loadouts that stay keep their numbers; new ones get 0.
-DBPlaneWindow* EditPlaneEntry(std::uint16_t id);
+DBPlaneWindow* EditPlaneEntry(std::uint16_t id, std::ostream* out = nullptr);
 void StorePlaneEntry(DialogSpec& spec);
 /// The facility's flag word has no rows in its form and is kept as stored.
-DBFacilityWindow* EditFacilityEntry(std::uint16_t id);
+DBFacilityWindow* EditFacilityEntry(std::uint16_t id, std::ostream* out = nullptr);
 void StoreFacilityEntry(DialogSpec& spec);
 /// The weapon's class bits (30, 31) follow its payload after every commit; flag bits 24-29 stay; a
 /// second weapon id naming no weapon is kept.
-DBWeapWindow* EditWeaponEntry(std::uint16_t id);
+DBWeapWindow* EditWeaponEntry(std::uint16_t id, std::ostream* out = nullptr);
 void StoreWeaponEntry(DialogSpec& spec);

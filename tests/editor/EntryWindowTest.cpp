@@ -444,7 +444,7 @@ TEST_F(EntryWindows, SelectListOpensTheChosenRecordOrANewOne)
     FuelAnnex->Insert(std::move(fuel));
     DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(kEditFuel);
     ASSERT_NE(select, nullptr);
-    EXPECT_EQ(select->Caption(), "Fuel Storage Select");
+    EXPECT_EQ(select->Caption(), "Fuel StorageSelect");
     std::vector<EntryButton*> entries = Entries(select->List());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(std::string(entries[0]->GetText()), " Add New Entry");

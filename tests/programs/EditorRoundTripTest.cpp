@@ -632,4 +632,133 @@ TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
     EXPECT_EQ(OtherListsBytes(), before);
 }
 
+TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::string error;
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "ANNEX/", AnnexLoaderBuild::Game, &error)) << error;
+    ASSERT_NE(ShipAnnex->Find(id::kDestroyer), nullptr);
+    const std::string destroyerName = ShipAnnex->Find(id::kDestroyer)->name;
+    const std::size_t ships = ShipAnnex->Count(), sensors = SensorAnnex->Count(), countries = CountryAnnex.Count();
+    annexdata::ResetAnnexes();
+
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3EDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
+    const int databaseX = ScreenDriver::Find(bar, "Database").first;
+    const int countriesX = ScreenDriver::Find(bar, "Countries").first;
+    ASSERT_GE(databaseX, 0);
+    ASSERT_GE(countriesX, 0);
+    const auto clickWord = [&](const std::vector<TextLine>& in, const std::string& word) {
+        const auto [wx, wy] = ScreenDriver::Find(in, word);
+        ASSERT_GE(wx, 0) << word;
+        screen.Click(wx, wy);
+    };
+    // Database, a sub-menu, its item: the select window; the entry chosen, &Ok.
+    // The sub-menu's rows stand on a pitch of their own that the reader does not follow below its
+    // first: the item is clicked by its place under the first one.
+    const auto choose = [&](const std::string& subMenu, const std::string& first, int index, const std::string& entry) {
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has(subMenu), &menu);
+        const auto [ex, ey] = ScreenDriver::Find(menu, subMenu, 12);
+        ASSERT_GE(ex, 0);
+        screen.Click(ex + 8, ey);
+        const std::string sub = screen.Text(screen.Whole(), ScreenDriver::Has(first), &menu);
+        const auto [ix, iy] = ScreenDriver::Find(menu, first, 12);
+        ASSERT_GE(ix, 0) << sub;
+        screen.Click(ix + 8, iy + index * 17);
+        std::vector<TextLine> select;
+        const std::string list = screen.Text(screen.Whole(), ScreenDriver::Has(entry), &select);
+        const auto [rx, ry] = ScreenDriver::Find(select, entry);
+        ASSERT_GE(rx, 0) << list;
+        screen.Click(rx, ry);
+        clickWord(select, "Ok");
+    };
+
+    // Copy Entry, SHIP: the copy opens in the ship window under its new name; &Ok.
+    choose("Copy Entry", "FACILI", 6, destroyerName);
+    if (HasFatalFailure()) return;
+    {
+        std::vector<TextLine> lines;
+        const std::string text = screen.Text(screen.Whole(), ScreenDriver::Has("COPY"), &lines, std::chrono::seconds(20));
+        EXPECT_NE(text.find("COPY " + destroyerName.substr(0, 26)), std::string::npos) << text;
+        EXPECT_NE(text.find("Ship Annex Entry"), std::string::npos) << text;
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/ship-copy"));
+        clickWord(lines, "Ok");
+        const std::string after = screen.Screen(ScreenDriver::Lacks("Ship Annex Entry"));
+        ASSERT_EQ(after.find("Ship Annex Entry"), std::string::npos) << after;
+    }
+
+    // Print Entry, SHIP: SHP1.TXT in the editor's folder, as its golden file.
+    choose("Print Entry", "FACILI", 3, "II " + destroyerName);
+    if (HasFatalFailure()) return;
+    const std::string shipReport = "SHP" + std::to_string(id::kDestroyer) + ".TXT";
+    for (int i = 0; i < 100 && folder.Read(shipReport).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string golden = std::string(ORVANEL_REPORT_GOLDEN_DIR) + "/SampleSHP1.TXT";
+    if (std::getenv("ORVANEL_UPDATE_GOLDEN")) annexdata::WriteBytes(golden, folder.Read(shipReport));
+    EXPECT_EQ(folder.Read(shipReport), annexdata::ReadBytes(golden));
+
+    // Delete Entry, SENSOR: the bow sonar the destroyer carries; the question names it; &Cancel.
+    choose("Delete Entry", "AIR FAC", 10, "Bow sonar");
+    if (HasFatalFailure()) return;
+    {
+        std::vector<TextLine> lines;
+        const std::string text = screen.Text(screen.Whole(), ScreenDriver::Has("is used by"), &lines, std::chrono::seconds(20));
+        ASSERT_NE(text.find("is used by"), std::string::npos) << text;
+        EXPECT_TRUE(reader->SaveScreenshot(window, "editor/delete-confirmation"));
+        clickWord(lines, "Cancel");
+        const std::string after = screen.Screen(ScreenDriver::Lacks("is used by"));
+        ASSERT_EQ(after.find("is used by"), std::string::npos) << after;
+    }
+
+    // Save Country List: country.dat written again.
+    const std::string countriesBefore = folder.Read("ANNEX/country.dat");
+    std::filesystem::remove(folder.Dir() + "ANNEX/country.dat");
+    {
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(countriesX + 4, ScreenDriver::Has("Save Country List"), &menu);
+        clickWord(menu, "Save Country List");
+    }
+    for (int i = 0; i < 100 && folder.Read("ANNEX/country.dat").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(folder.Read("ANNEX/country.dat"), countriesBefore);
+
+    const std::string shipsBefore = folder.Read("ANNEX/ship.dat");
+    {
+        std::vector<TextLine> menu;
+        screen.OpenPullDown(databaseX + 4, ScreenDriver::Has("SAVE ANNEXES"), &menu);
+        const auto [sx, sy] = ScreenDriver::Find(menu, "SAVE ANNEXES", 12);
+        ASSERT_GE(sx, 0);
+        screen.Click(sx + 8, sy);
+    }
+    for (int i = 0; i < 150 && folder.Read("ANNEX/ship.dat") == shipsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(folder.Read("ANNEX/ship.dat"), shipsBefore) << screen.Screen(ScreenDriver::Has("Messages"));
+    reader->SendDeleteWindow(window);
+    screen.Keys({"Return"});
+    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+    editor.reset();
+
+    // The game's loader (on a copy: this process keeps the first load's signature of ANNEX/): one ship
+    // more (the copy), every sensor kept, the countries as they were.
+    std::filesystem::copy(folder.Dir() + "ANNEX", folder.Dir() + "SAVED", std::filesystem::copy_options::recursive);
+    annexdata::ResetAnnexes();
+    ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir() + "SAVED/", AnnexLoaderBuild::Game, &error)) << error;
+    EXPECT_EQ(ShipAnnex->Count(), ships + 1);
+    EXPECT_EQ(SensorAnnex->Count(), sensors);
+    EXPECT_EQ(CountryAnnex.Count(), countries);
+    bool copied = false;
+    ShipAnnex->ForEach([&](const AnnexShip& s) { copied = copied || s.name == "COPY " + destroyerName.substr(0, 26); });
+    EXPECT_TRUE(copied);
+}
+
 }  // namespace
