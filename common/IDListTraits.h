@@ -37,6 +37,9 @@ enum class IDListClientForm : std::uint8_t {
 };
 
 template <class T>
+struct IDListTraits;
+
+template <class T>
 struct IDListDefaultTraits {
     static constexpr IDListRecordForm kRecordForm = IDListRecordForm::Standard;
     static constexpr IDListClientForm kClientForm = IDListClientForm::CodeByte;
@@ -74,6 +77,19 @@ struct IDListDefaultTraits {
     {
         e.WriteClientChanges(w, mask);
     }
+    /// The client's read of what WriteClientChanges wrote.
+    static void ReadClientChanges(T& e, ByteReader& r) { e.ReadClientChanges(r); }
+    /// What an element's 'N' (or a new element of the split form) carries; WriteClientFull's mirror.
+    static std::unique_ptr<T> ReadClientNew(ByteReader& r) { return IDListTraits<T>::ReadNew(r); }
+    /// Client reads: the noun of the split form's texts ("unit", "mission").
+    static const char* ClientNoun() { return "element"; }
+    /// Client reads, code-byte form: a change record for an absent id is a synchronisation loss with
+    /// this text (null: it is read into a scratch element and dropped).
+    static const char* UnknownChangeLoss() { return nullptr; }
+    /// Client reads, code-byte form: an 'N' for a held id keeps the held element (threat zones).
+    static constexpr bool kClientKeepsHeldOnNew = false;
+    /// Client reads, code-byte form: an 'N' may replace a held element only when this says they agree.
+    static bool ClientSameKind(T&, T&) { return true; }
     /// An element to consume the change record of an absent id; null when none can be made (the
     /// entry then cannot be skipped and the playback of the list stops).
     static std::unique_ptr<T> NewTemporary() { return std::make_unique<T>(); }

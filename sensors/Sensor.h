@@ -105,6 +105,9 @@ public:
     // Slots 3-21.
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
     /// 0 no coverage, 1 normal, 2 look-up/look-down, 3 marginal (below the sensor's sweep).

@@ -316,10 +316,18 @@ bool IndependentObject::ReadObject(ByteReader& r)
 template <class Io>
 void ClientPositionMembers(Io& io, IndependentObject& o)
 {
-    io.Part(0, [&](ByteWriter& w, std::uint32_t) {
-        w.i32(o.location.latitude.Get());
-        w.i32(o.location.longitude.Get());
-    });
+    io.Part(
+        0,
+        [&](ByteWriter& w, std::uint32_t) {
+            w.i32(o.location.latitude.Get());
+            w.i32(o.location.longitude.Get());
+        },
+        [&](ByteReader& r) {
+            const std::int32_t lat = r.i32(), lon = r.i32();
+            if (!r.ok()) return;
+            o.location.latitude.Set(lat);
+            o.location.longitude.Set(lon);
+        });
     io.Value(1, o.altitude);
     io.Clear(0, 1);
     io.Value(IndependentObject::kMemberDisplayFlags, o.displayFlags);
@@ -330,5 +338,12 @@ void IndependentObject::WriteClientPosition(ByteWriter& w, std::uint32_t mask)
 {
     ClientDeltaWriter io(w, changeTracker, mask);
     io.Bitmap();
+    ClientPositionMembers(io, *this);
+}
+
+void IndependentObject::ReadClientPosition(ByteReader& r)
+{
+    ClientDeltaReader io(r, changeTracker);
+    if (!io.Bitmap()) return;
     ClientPositionMembers(io, *this);
 }
