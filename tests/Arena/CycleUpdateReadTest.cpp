@@ -10,6 +10,7 @@
 
 #include "Arena/Components/Attacks.h"
 #include "Arena/ScenarioHeader.h"
+#include "gameui/GameErrors.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"
@@ -76,6 +77,20 @@ protected:
         return w.Data();
     }
 
+    /// A unit's full record as it reads back through its class: the test units keep values their record
+    /// does not hold (the server's), and the client's units hold what the record held.
+    static std::string UnitRecord(Unit& u)
+    {
+        u.UpdateProjection();
+        ByteWriter once;
+        u.Write(once);
+        ByteReader r(once.Data());
+        auto again = IDListTraits<Unit>::ReadNew(r);
+        if (!again) return "unit " + std::to_string(u.GetId()) + " does not read back: " + r.Error();
+        ByteWriter w;
+        again->Write(w);
+        return w.Data();
+    }
     /// What both worlds must agree on, written with the world's own session current.
     std::string Image(Session& s)
     {
@@ -86,10 +101,7 @@ protected:
         w.u32(world.GameTime());
         w.u16(world.GetTimeCompression());
         w.u16(static_cast<std::uint16_t>(world.Units().Count()));
-        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
-            u->UpdateProjection();
-            u->Write(w);
-        }
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) w.bytes(UnitRecord(*u));
         w.u16(static_cast<std::uint16_t>(world.Networks().Count()));
         for (Network* n = world.Networks().First(); n; n = IDListOf<Network>::Next(n)) {
             w.u16(n->GetId());
@@ -109,7 +121,27 @@ protected:
     void ExpectSameWorlds(const std::string& where)
     {
         const std::string a = Image(*session), b = Image(*client);
-        EXPECT_TRUE(a == b) << where << ": first difference at byte " << FirstDifference(a, b) << " of " << a.size();
+        EXPECT_TRUE(a == b) << where << ": first difference at byte " << FirstDifference(a, b) << " of " << a.size()
+                            << FirstUnitDifference();
+    }
+    /// The first unit whose records differ, and where.
+    std::string FirstUnitDifference()
+    {
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+            Unit* c = Client().Units().Find(u->GetId());
+            if (!c) return "; unit " + std::to_string(u->GetId()) + " missing";
+            SetCurrentSession(session.get());
+            const std::string x = UnitRecord(*u);
+            SetCurrentSession(client.get());
+            const std::string y = UnitRecord(*c);
+            SetCurrentSession(session.get());
+            if (x != y) {
+                const std::size_t at = FirstDifference(x, y);
+                return "; unit " + std::to_string(u->GetId()) + " differs at byte " + std::to_string(at) + ": " +
+                       HexBytes(x.substr(at > 8 ? at - 8 : 0, 24)) + " / " + HexBytes(y.substr(at > 8 ? at - 8 : 0, 24));
+            }
+        }
+        return "";
     }
 
     /// The scripted run of the writers' test, each update read by the client and the worlds compared.
@@ -310,6 +342,7 @@ TEST_F(CycleUpdateReadTest, SynchronisationLossesStopTheReadNamingListAndId)
     }
     // Removing a unit the client does not hold is reported, and reading goes on.
     errors.clear();
+    SetGameMessageListener([this](const std::string& text) { errors.push_back(text); });
     EXPECT_TRUE(Apply(body(none,
                            [](ByteWriter& w) {
                                w.u16(1);
@@ -319,6 +352,7 @@ TEST_F(CycleUpdateReadTest, SynchronisationLossesStopTheReadNamingListAndId)
                            },
                            noNetworks)))
         << error;
+    SetGameMessageListener({});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Trying to delete unit that is not in the list"), std::string::npos);
 }
