@@ -6,6 +6,7 @@
 #include "common/StreamHelpers.h"
 #include "sensors/Contact.h"
 #include "common/ClientDelta.h"
+#include "common/ReadChecks.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -468,11 +469,14 @@ void ClientContactMembers(Io& io, Contact& c)
             if (!position.Bitmap()) return;
             if (position.Has(0)) {
                 const std::int32_t lat = r.i32(), lon = r.i32();
-                if (!r.ok()) return;
+                if (!CheckPosition(r, lat, lon, "contact position change")) return;
                 c.location.latitude.Set(lat);
                 c.location.longitude.Set(lon);
             }
-            position.Value(1, c.altitude);
+            if (position.Has(1)) {
+                const double alt = ReadAltitude(r, "contact altitude change");
+                if (r.ok()) c.altitude.Set(alt);
+            }
         });
     io.Part(
         24, [&](ByteWriter& w, std::uint32_t) { WriteArea(c.Area(), w); },
