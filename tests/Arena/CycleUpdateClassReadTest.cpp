@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Arena/Components/Attacks.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Components/Mount.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/AirGroup.h"
@@ -51,9 +52,9 @@ protected:
         RegisterUnitClass('P', [] { return std::make_unique<Plane>(); });
         RegisterUnitClass('W', [] { return std::make_unique<Weapon>(); });
         RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
-        MakeSession().fileVersion = testunit::CurrentFileVersion();
+        MakeSession().fileVersion = ScenarioHeader::GameFormatVersion();
         client = std::make_unique<Session>();
-        client->fileVersion = testunit::CurrentFileVersion();
+        client->fileVersion = ScenarioHeader::GameFormatVersion();
         SetCurrentSession(client.get());
         Client().Sides().AddSide(1);
         SetCurrentSession(session.get());
@@ -97,11 +98,23 @@ protected:
     static std::string Record(Unit& u)
     {
         u.UpdateProjection();
+        // In the saved-game mode the update's records are written and read in.
+        Session* current = CurrentSession();
+        const Session::IoMode mode = current->ioMode;
+        current->ioMode = Session::IoMode::ReadingOrSaving;
+        struct Restore {
+            Session* s;
+            Session::IoMode m;
+            ~Restore() { s->ioMode = m; }
+        } restore{current, mode};
         ByteWriter once;
         u.Write(once);
         ByteReader r(once.Data());
         auto again = IDListTraits<Unit>::ReadNew(r);
-        if (!again) return "unit " + std::to_string(u.GetId()) + " does not read back: " + r.Error();
+        if (!again) {
+            ADD_FAILURE() << "unit " << u.GetId() << " does not read back: " << r.Error();
+            return {};
+        }
         ByteWriter w;
         again->Write(w);
         return w.Data();
@@ -183,8 +196,12 @@ TEST_F(CycleUpdateClassReadTest, ShipsAndSubmarinesWithTheirEquipment)
              m.readyShots = static_cast<std::int8_t>(m.readyShots + 1);
          }},
         {"attacks", [&] {
+             Mount& m = *ship.mounts.First();
+             ASSERT_FALSE(m.weapons.empty());
              AttackRec rec;
              rec.quantity = 2;
+             rec.mountId = m.GetId();
+             rec.weaponEntryId = m.weapons.front().id;
              ship.pendingAttacks.Find(0x4D)->AddRecord(rec);
              ActualAttack& actual = *ship.actualAttacks.Find(0x58);
              actual.attackers.push_back({0x21, 3});

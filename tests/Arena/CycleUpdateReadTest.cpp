@@ -77,13 +77,23 @@ protected:
         return w.Data();
     }
 
-    /// A unit's full record as it reads back through its class: the test units keep values their record
-    /// does not hold (the server's), and the client's units hold what the record held.
-    static std::string UnitRecord(Unit& u)
+    /// A unit's full record, as it reads back through its class for the server's units: the test units
+    /// keep values their record does not hold. The client's units hold what the records held.
+    static std::string UnitRecord(Unit& u, bool readBack)
     {
         u.UpdateProjection();
+        // In the saved-game mode the update's records are written and read in.
+        Session* current = CurrentSession();
+        const Session::IoMode mode = current->ioMode;
+        current->ioMode = Session::IoMode::ReadingOrSaving;
+        struct Restore {
+            Session* s;
+            Session::IoMode m;
+            ~Restore() { s->ioMode = m; }
+        } restore{current, mode};
         ByteWriter once;
         u.Write(once);
+        if (!readBack) return once.Data();
         ByteReader r(once.Data());
         auto again = IDListTraits<Unit>::ReadNew(r);
         if (!again) return "unit " + std::to_string(u.GetId()) + " does not read back: " + r.Error();
@@ -101,7 +111,7 @@ protected:
         w.u32(world.GameTime());
         w.u16(world.GetTimeCompression());
         w.u16(static_cast<std::uint16_t>(world.Units().Count()));
-        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) w.bytes(UnitRecord(*u));
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) w.bytes(UnitRecord(*u, &s == session.get()));
         w.u16(static_cast<std::uint16_t>(world.Networks().Count()));
         for (Network* n = world.Networks().First(); n; n = IDListOf<Network>::Next(n)) {
             w.u16(n->GetId());
@@ -131,10 +141,11 @@ protected:
             Unit* c = Client().Units().Find(u->GetId());
             if (!c) return "; unit " + std::to_string(u->GetId()) + " missing";
             SetCurrentSession(session.get());
-            const std::string x = UnitRecord(*u);
+            const std::string x = UnitRecord(*u, true);
             SetCurrentSession(client.get());
-            const std::string y = UnitRecord(*c);
+            const std::string y = UnitRecord(*c, false);
             SetCurrentSession(session.get());
+            if (x.rfind("unit ", 0) == 0) return "; " + x;
             if (x != y) {
                 const std::size_t at = FirstDifference(x, y);
                 return "; unit " + std::to_string(u->GetId()) + " differs at byte " + std::to_string(at) + ": " +
@@ -177,11 +188,8 @@ protected:
             if (step % 10 == 7) World().Units().Erase(World().Units().Find(kPlane));
             if (step == 5 || step == 25) net.AddContact(std::make_unique<Contact>(*World().Units().Find(2), 1));
             if (step == 12) World().Units().Find(3)->pendingAttacks.Insert(std::make_unique<PendingAttack>(2));
-            if (step == 13) {
-                AttackRec rec;
-                rec.quantity = 1;
-                World().Units().Find(3)->pendingAttacks.Find(2)->AddRecord(rec);
-            }
+            // (The test units have no mounts: an attack record would make the unit's record unreadable.)
+            if (step == 14) World().Units().Find(3)->pendingAttacks.Erase(World().Units().Find(3)->pendingAttacks.Find(2));
             if (step == 20) World().Units().Erase(World().Units().Find(kRemoved));
             if (step == 30) EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0);
             if (step == 35) point->SetLocation(DegPoint(5.5, 5));
