@@ -5,6 +5,7 @@
 //
 // Widths: 1, 2, 4 or 8 raw little-endian bytes by the member's type (a double as f64); names as a u16
 // length and the bytes; lists in their client form; nested records write their own delta.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -145,7 +146,7 @@ public:
     {
         if (!Has(word)) return;
         const T x = Raw<T>(m_r);
-        if (m_r.ok()) v.Set(x);
+        if (m_r.ok() && Finite(x, word)) v.Set(x);
     }
     template <class T>
         requires std::is_arithmetic_v<T>
@@ -153,7 +154,7 @@ public:
     {
         if (!Has(word)) return;
         const T x = Raw<T>(m_r);
-        if (m_r.ok()) v = x;
+        if (m_r.ok() && Finite(x, word)) v = x;
     }
     void Value(std::uint32_t word, NameString& v)
     {
@@ -199,6 +200,19 @@ public:
     }
 
 private:
+    /// A number that is not finite would make the client's save unreadable: the record is refused.
+    template <class T>
+    bool Finite(T x, std::uint32_t word)
+    {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(x)) {
+                m_r.Fail("change record: member " + std::to_string(word) + " is not a finite number");
+                return false;
+            }
+        }
+        return true;
+    }
+
     ByteReader& m_r;
     MemberChangeTracker& m_tracker;
 };

@@ -468,9 +468,8 @@ private:
     /// The change record of an id the list lacks, consumed by a scratch element bound with mask 0.
     bool ReadIntoScratch(ByteReader& r, std::uint16_t id, bool log)
     {
-        std::unique_ptr<T> scratch = Traits::NewTemporary();
+        std::unique_ptr<T> scratch = Traits::NewClientScratch();
         if (!scratch) return Lost(r, std::string("Update received for missing ") + TypeNameSafe() + ", synchronization lost.", id);
-        Traits::BindForPlayback(*scratch);
         Traits::ReadClientChanges(*scratch, r);
         if (log) PostGameMessage("Update received for missing IDList object of type " + std::string(TypeNameSafe()) + " # " + std::to_string(id) + "\n");
         return r.ok();

@@ -90,6 +90,14 @@ struct IDListDefaultTraits {
     static constexpr bool kClientKeepsHeldOnNew = false;
     /// Client reads, code-byte form: an 'N' may replace a held element only when this says they agree.
     static bool ClientSameKind(T&, T&) { return true; }
+    /// Client reads: a bound element to consume the change record of an id the client lacks; null
+    /// when none can be made (the read then stops: synchronisation lost).
+    static std::unique_ptr<T> NewClientScratch()
+    {
+        auto e = IDListTraits<T>::NewTemporary();
+        if (e) IDListTraits<T>::BindForPlayback(*e);
+        return e;
+    }
     /// An element to consume the change record of an absent id; null when none can be made (the
     /// entry then cannot be skipped and the playback of the list stops).
     static std::unique_ptr<T> NewTemporary() { return std::make_unique<T>(); }

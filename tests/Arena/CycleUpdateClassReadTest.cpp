@@ -5,12 +5,12 @@
 // order table read back: bytes in, members out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Arena/Components/Attacks.h"
-#include "Arena/ScenarioHeader.h"
 #include "Arena/Components/Mount.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/AirGroup.h"
@@ -20,9 +20,12 @@
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
+#include "Arena/ScenarioHeader.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneManRec.h"
+#include "gameui/GameErrors.h"
 #include "sensors/Contact.h"
+#include "sensors/Sensor.h"
 #include "sensors/SonobuoyLine.h"
 #include "support/AnnexTestData.h"
 #include "support/HexBytes.h"
@@ -282,6 +285,46 @@ TEST_F(CycleUpdateClassReadTest, SonobuoyLinesAndAircraft)
              plane.homeBaseId = static_cast<std::uint16_t>(0x0102);
          }},
     });
+}
+
+TEST_F(CycleUpdateClassReadTest, ASensorTheClientLacksIsReadIntoAScratchSensorAndANumberNotFiniteIsRefused)
+{
+    Ship& ship = AddShip(1);
+    Bind();
+    Sensor* sensor = ship.sensors.First();
+    ASSERT_NE(sensor, nullptr);
+    const std::uint16_t sensorId = sensor->GetId();
+    SetCurrentSession(client.get());
+    Unit& copy = *Client().Units().Find(1);
+    copy.sensors.Erase(copy.sensors.Find(sensorId));
+    const std::size_t held = copy.sensors.Count();
+    SetCurrentSession(session.get());
+    std::vector<std::string> messages;
+    SetGameMessageListener([&](const std::string& text) { messages.push_back(text); });
+    sensor->maxRange = sensor->maxRange + 1000;
+    auto readUpdate = [&](std::string& error) {
+        ByteWriter w;
+        EXPECT_TRUE(World().WriteCycleUpdate(w)) << w.Error();
+        SetCurrentSession(client.get());
+        ByteReader r(w.Data());
+        const bool ok = Client().ReadCycleUpdate(r);
+        SetCurrentSession(session.get());
+        error = r.Error();
+        return ok;
+    };
+    std::string error;
+    EXPECT_TRUE(readUpdate(error)) << error;
+    SetGameMessageListener({});
+    EXPECT_EQ(copy.sensors.Count(), held);
+    bool logged = false;
+    for (const std::string& m : messages) logged = logged || m.find("Sensor # " + std::to_string(sensorId)) != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    Propulsion* plant = ship.propulsion.First();
+    ASSERT_NE(plant, nullptr);
+    plant->powerFactor = std::nan("");
+    EXPECT_FALSE(readUpdate(error));
+    EXPECT_NE(error.find("not a finite number"), std::string::npos) << error;
 }
 
 // ---- the writers' order table, read ----
