@@ -78,6 +78,11 @@ public:
     /// not fit its 16 bits.
     bool WriteCycleUpdate(ByteWriter& w);
     static constexpr MemberChangeTracker::TrackSet kClientChannel = 2;
+    /// The client's read of one update body: clock and calendar, sides, compression (0 stops the game
+    /// clock), units, networks, under the world lock and with new records read as from a saved game.
+    /// False, with the reason and the id in the reader, on damaged input or a synchronisation loss;
+    /// nothing after the failing entry is read.
+    bool ReadCycleUpdate(ByteReader& r);
     /// Applies one frame forwards (new values) or undoes it backwards (old values); `backLink` gets the
     /// frame's back link. Refused (false, nothing changed) unless the phase byte is 0; a damaged frame
     /// fails the reader with the reason (what was applied before the damage stays).

@@ -3,6 +3,7 @@
 #include "Arena/Components/Attacks.h"
 #include "Arena/Components/Mount.h"
 #include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
 #include "common/ClientDelta.h"
 #include "zephlib/MPCriticalSection.h"
 
@@ -46,4 +47,28 @@ bool Arena::WriteCycleUpdate(ByteWriter& w)
     if (!m_networks.WriteClientChanges(w, mask)) return false;
     m_tracker.Clear(mask);
     return w.ok();
+}
+
+bool Arena::ReadCycleUpdate(ByteReader& r)
+{
+    ThreadSafe guard(m_session.WorldLock());
+    struct ReadState {
+        Session& s;
+        explicit ReadState(Session& session) : s(session) { s.ioMode = Session::IoMode::ReadingOrSaving; }
+        ~ReadState() { s.ioMode = Session::IoMode::Idle; }
+    } state(m_session);
+    // Change maps are read into the records' trackers: a world never bound gets them sized here.
+    if (m_tracker.WordCount() == 0) BindChangeTracking(0);
+
+    const std::uint32_t time = r.u32();
+    if (!r.ok()) return false;
+    SetGameTime(time);
+    if (!m_sides.ReadClientChanges(r)) return false;
+    const std::uint16_t compression = r.u16();
+    if (!r.ok()) return false;
+    SetTimeCompression(compression);
+    TimeCompression().stopped = compression == 0 ? 1 : 0;
+    if (!m_units.ReadClientChanges(r)) return false;
+    if (!m_networks.ReadClientChanges(r)) return false;
+    return r.ok();
 }

@@ -853,17 +853,49 @@ void ValidateAircraftLoadouts(IDListOfFileMgr<Unit>& units)
 
 // ---- per-client change write ----
 
-void AirFacility::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void AirFacility::ClientMembers(Io& io)
 {
-    ClientDeltaWriter io(w, m_tracker, mask);
-    io.Bitmap();
     io.Value(kState, state);
     io.Value(kSpareWord, spareWord);
     for (std::uint32_t i = 0; i < 4; ++i) io.Value(kCapacity + i, capacity[i]);
     io.Value(kUsableSize, usableSizeClass);
     io.Value(kCuts, cuts);
     io.List(kAircraftList, aircraftList);
+}
+
+void AirFacility::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientMembers(io);
     io.Clear();
+}
+
+void AirFacility::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
+}
+
+void PlaneRec::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    io.Value(kStatus, status);
+    io.Value(kHost, hostId);
+    io.Value(kSpareWord, spareWord);
+    io.Value(kCount, count);
+    io.Value(kLoadout, loadoutId);
+    io.Value(kLaunchPendingMember, launchPending);
+    io.Value(kMission, missionId);
+    io.Value(kAirGroup, airGroupId);
+    if (io.Has(kStation)) ReadStation(r, station);
+    io.Value(kReadyingStart, readyingStart);
+    io.Value(kSpareLong, spareLong);
+    io.List(kSubstitutions, substitutions);
+    io.Value(kReadyTime, readyTime);
 }
 
 void PlaneRec::WriteClientChanges(ByteWriter& w, TrackSet mask)

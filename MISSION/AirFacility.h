@@ -53,6 +53,9 @@ public:
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int Playback(ByteReader& r, bool forward) override;
 
     std::uint32_t type = 0;
@@ -112,6 +115,7 @@ public:
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
 
     /// status |= bits (or &= ~bits); the entry's mission is told.

@@ -582,10 +582,9 @@ FormatVersion PlaneRecRefReadVersion() { return RecordVersion(); }
 
 // ---- per-client change write ----
 
-void MissionRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void MissionRec::ClientMembers(Io& io)
 {
-    ClientDeltaWriter io(w, m_tracker, mask);
-    io.Bitmap();
     io.List(kUnits, units);
     io.List(kAircraft, aircraft);
     io.Value(kCurrentNetwork, currentNetwork);
@@ -593,5 +592,19 @@ void MissionRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Value(kSpare, spare);
     for (std::uint32_t i = 0; i < kPlanValues; ++i) io.Value(kPlanFirst + i, plan[i]);
     io.Value(kFollowOn, followOn);
+}
+
+void MissionRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientMembers(io);
     io.Clear();
+}
+
+void MissionRec::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

@@ -75,6 +75,9 @@ public:
     // Change records.
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
     /// A kind's own members after the common ones in its change record.
@@ -604,6 +607,7 @@ using MissionFactory = std::unique_ptr<MissionRec> (*)(Side* side);
 template <>
 struct IDListTraits<MissionRec> : IDListDefaultTraits<MissionRec> {
     static constexpr IDListClientForm kClientForm = IDListClientForm::Split;
+    static const char* ClientNoun() { return "mission"; }
     static constexpr bool kSetHighestAfterRead = false;
     static constexpr bool kHasFilteredRead = false;
     /// The shortest record, the oldest layout's: kind, id, code, u16 flags, radius, spare, radar plan,

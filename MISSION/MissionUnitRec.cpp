@@ -158,10 +158,9 @@ MissionUnitRec* GetMissionUnitRec(std::uint16_t unitId)
 
 // ---- per-client change write ----
 
-void MissionUnitRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void MissionUnitRec::ClientMembers(Io& io)
 {
-    ClientDeltaWriter io(w, m_tracker, mask);
-    io.Bitmap();
     io.Value(kZoneWaypoint, zoneWaypoint);
     io.Value(kTask, task);
     io.Value(kGroupId, groupId);
@@ -170,5 +169,19 @@ void MissionUnitRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Value(kTaskData, taskData);
     io.Value(kHomeMission, homeMission);
     io.Value(kRejoinGroup, rejoinGroup);
+}
+
+void MissionUnitRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientMembers(io);
     io.Clear();
+}
+
+void MissionUnitRec::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

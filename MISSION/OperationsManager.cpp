@@ -560,11 +560,24 @@ bool OperationsManager::Playback(ByteReader& r, bool forward)
 
 // ---- per-client change write ----
 
+template <class Io>
+void OperationsManager::ClientMembers(Io& io)
+{
+    io.Value(kCurrentUnitMember, m_currentUnit);
+    io.List(kMissionList, m_missions);
+}
+
 void OperationsManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
-    io.Value(kCurrentUnitMember, m_currentUnit);
-    io.List(kMissionList, m_missions);
+    ClientMembers(io);
     io.Clear();
+}
+
+void OperationsManager::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

@@ -174,6 +174,9 @@ public:
     void Record(ByteWriter& w);
     /// Per-client change write: its bitmap, 1 the current unit, 0 the mission list (split form).
     void WriteClientChanges(ByteWriter& w, TrackSet mask);
+    void ReadClientChanges(ByteReader& r);
+    template <class Io>
+    void ClientMembers(Io& io);
     /// The current unit's pair (member 1), then the mission list's change record (member 0); false, with
     /// the reader failed, on damage.
     bool Playback(ByteReader& r, bool forward);

@@ -20,3 +20,9 @@ void PlaneManRec::WriteClientChanges(ByteWriter& w, TrackSet)
 {
     w.u16(static_cast<std::uint16_t>(bestAir));
 }
+
+void PlaneManRec::ReadClientChanges(ByteReader& r)
+{
+    const std::uint16_t best = r.u16();
+    if (r.ok()) bestAir = best;
+}

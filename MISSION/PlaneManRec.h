@@ -23,6 +23,7 @@ public:
     void AssignStation(Group& group, const StationRecord& station, std::uint32_t targetMask);
     /// The clients' delta: no bitmap, its first value (the best air value) as a u16 always; clears nothing.
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
 
     std::int32_t bestAir = 0;
     std::uint16_t bestAirLoadout = 0;

@@ -200,10 +200,9 @@ PlaneRecRef* PlaneRecRefList::FindRef(std::uint16_t host, std::uint16_t entry)
 
 // ---- per-client change write ----
 
-void PlaneRecRef::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void PlaneRecRef::ClientMembers(Io& io)
 {
-    ClientDeltaWriter io(w, m_tracker, mask);
-    io.Bitmap();
     io.Value(kHost, hostId);
     io.Value(kEntry, entryId);
     io.Value(kCount, count);
@@ -215,5 +214,19 @@ void PlaneRecRef::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Value(kLaunchData, launchData);
     io.Value(kLaunchState, launchState);
     io.Value(kMission, missionId);
+}
+
+void PlaneRecRef::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientMembers(io);
     io.Clear();
+}
+
+void PlaneRecRef::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

@@ -54,6 +54,9 @@ public:
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int Playback(ByteReader& r, bool forward) override;
 
     Datatype<std::uint16_t> hostId;

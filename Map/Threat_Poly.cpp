@@ -96,6 +96,14 @@ int Threat_Poly::Playback(ByteReader& r, bool forward) {
 
 // ---- per-client change write ----
 
+void Threat_Poly::ReadClientChanges(ByteReader& r) {
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    if (io.Has(kMemberPolygon) && !Poly::Read(r) && r.ok()) r.Fail("threat zone: damaged polygon change");
+    io.Value(kMemberName, name_);
+    io.Value(kMemberMask, typeMask_);
+}
+
 void Threat_Poly::WriteClientChanges(ByteWriter& w, TrackSet mask) {
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();

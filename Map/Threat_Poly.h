@@ -35,6 +35,7 @@ public:
     void BindTracker(TrackSet mask) override;
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
 
     std::uint32_t TypeMask() const { return typeMask_; }
@@ -59,6 +60,8 @@ struct IDListTraits<Threat_Poly> : IDListDefaultTraits<Threat_Poly> {
     static constexpr bool kClearMarksAfterPlayback = true;
     static constexpr std::size_t kMinRecordBytes = 2 + 32 + 4 + 2 + 2;  // empty polygon, mask, id, name
     static const char* InvalidCodeText() { return "Invalid update code in IDListOfFileMgr<Threat_Poly>::Playback()"; }
+    static const char* UnknownChangeLoss() { return "Invalid change buffer for Threat_Poly"; }
+    static constexpr bool kClientKeepsHeldOnNew = true;
     static std::unique_ptr<Threat_Poly> ReadNew(ByteReader& r) {
         auto z = std::make_unique<Threat_Poly>(r);
         return r.ok() ? std::move(z) : nullptr;

@@ -5,11 +5,13 @@
 //
 // Widths: 1, 2, 4 or 8 raw little-endian bytes by the member's type (a double as f64); names as a u16
 // length and the bytes; lists in their client form; nested records write their own delta.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/Datatype.h"
 #include "common/MemberChangeTracker.h"
@@ -59,6 +61,12 @@ public:
     void Part(std::uint32_t word, F&& f)
     {
         if (Has(word)) f(m_w, m_mask);
+    }
+    /// The same with the client's reader beside it (ClientDeltaReader calls read, this one write).
+    template <class F, class R>
+    void Part(std::uint32_t word, F&& write, R&&)
+    {
+        if (Has(word)) write(m_w, m_mask);
     }
 
     template <class T>
@@ -115,4 +123,96 @@ private:
     ByteWriter& m_w;
     MemberChangeTracker& m_tracker;
     TrackSet m_mask;
+};
+
+/// The client's side of ClientDeltaWriter: visits the same member list and reads the members the record's
+/// received bitmap names, in the same order and widths. Values are stored through Set, so a client that
+/// records sees them as changes. A damaged stream fails the reader; the members after it are left alone.
+class ClientDeltaReader {
+public:
+    /// Longest name a change record may carry.
+    static constexpr std::size_t kMaxName = 8095;
+
+    ClientDeltaReader(ByteReader& r, MemberChangeTracker& tracker) : m_r(r), m_tracker(tracker) {}
+
+    ByteReader& In() { return m_r; }
+    bool Has(std::uint32_t word) const { return m_r.ok() && m_tracker.IsReceived(word); }
+    /// Reads the changed-member bitmap into the tracker's received flags.
+    bool Bitmap() { return m_tracker.ReadChangedBits(m_r); }
+    void Clear(int = -1, int = -1) {}
+
+    template <class T>
+    void Value(std::uint32_t word, Datatype<T>& v)
+    {
+        if (!Has(word)) return;
+        const T x = Raw<T>(m_r);
+        if (m_r.ok() && Finite(x, word)) v.Set(x);
+    }
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    void Value(std::uint32_t word, T& v)
+    {
+        if (!Has(word)) return;
+        const T x = Raw<T>(m_r);
+        if (m_r.ok() && Finite(x, word)) v = x;
+    }
+    void Value(std::uint32_t word, NameString& v)
+    {
+        if (!Has(word)) return;
+        std::string text = m_r.str16(kMaxName);
+        if (!m_r.ok()) return;
+        // Names travel unmarked: what follows a '|' is the server's own marking.
+        if (const auto bar = text.find('|'); bar != std::string::npos) text.resize(bar);
+        v.Set(text);
+    }
+    template <class L>
+    void List(std::uint32_t word, L& list)
+    {
+        if (Has(word)) list.ReadClientChanges(m_r);
+    }
+    template <class F, class R>
+    void Part(std::uint32_t word, F&&, R&& read)
+    {
+        if (Has(word)) read(m_r);
+    }
+    template <class L>
+    void WholeList(std::uint32_t word, L& list)
+    {
+        if (Has(word)) ReadListWhole(m_r, list);
+    }
+    /// What WriteListWhole wrote: the list's elements are replaced by the ones read.
+    template <class L>
+    static bool ReadListWhole(ByteReader& r, L& list)
+    {
+        list.RemoveAll();
+        return list.Read(r) && r.ok();
+    }
+
+    template <class T>
+    static T Raw(ByteReader& r)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (std::is_floating_point_v<T>) return static_cast<T>(r.f64());
+        else if constexpr (sizeof(T) == 1) return static_cast<T>(r.u8());
+        else if constexpr (sizeof(T) == 2) return static_cast<T>(r.u16());
+        else if constexpr (sizeof(T) == 4) return static_cast<T>(r.u32());
+        else return static_cast<T>(r.u64());
+    }
+
+private:
+    /// A number that is not finite would make the client's save unreadable: the record is refused.
+    template <class T>
+    bool Finite(T x, std::uint32_t word)
+    {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(x)) {
+                m_r.Fail("change record: member " + std::to_string(word) + " is not a finite number");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ByteReader& m_r;
+    MemberChangeTracker& m_tracker;
 };

@@ -6,10 +6,12 @@
 // Every reader checks the stream: an announced count larger than the bytes left, a truncated record,
 // an unknown entry code or an entry that cannot be consumed fails the reader with a clear reason and the
 // operation returns false; it never ends the program.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Arena/CurrentSession.h"
 #include "common/ByteReader.h"
@@ -209,6 +211,87 @@ public:
         return w.ok();
     }
 
+    /// The client's read of WriteClientChanges, in the same form: removed elements deleted, new ones
+    /// created, changed ones handed their change record. A synchronisation loss (an element the
+    /// client lacks where it cannot be skipped, an invalid code) fails the reader with the list and id;
+    /// nothing after it is read. Harmless oddities are logged and reading goes on.
+    bool ReadClientChanges(ByteReader& r)
+        requires Recorded
+    {
+        constexpr auto form = Traits::kClientForm;
+        if constexpr (form == IDListClientForm::CodeByte) {
+            if (!ReadRemovedIds(r, false)) return false;
+            const std::uint16_t n = r.u16();
+            if (!r.CheckCount(n, 3, ListName().c_str())) return false;
+            for (std::uint16_t i = 0; i < n; ++i) {
+                const std::uint16_t id = r.u16();
+                const std::uint8_t code = r.u8();
+                if (!r.ok()) return false;
+                if (code == 'U') continue;
+                if (code == 'N') {
+                    if (!ReadClientNewOne(r)) return false;
+                } else if (code == 'C') {
+                    if (T* e = this->Find(id)) {
+                        Traits::ReadClientChanges(*e, r);
+                    } else if (const char* loss = Traits::UnknownChangeLoss()) {
+                        return Lost(r, loss, id);
+                    } else if (!ReadIntoScratch(r, id, false)) {
+                        return false;
+                    }
+                } else {
+                    r.Fail("Invalid update code for IDList object of type " + std::string(TypeNameSafe()) + ": code " +
+                           std::to_string(code) + ", id " + std::to_string(id));
+                    return false;
+                }
+                if (!r.ok()) return false;
+            }
+        } else if constexpr (form == IDListClientForm::Split) {
+            if (!ReadRemovedIds(r, true)) return false;
+            for (;;) {
+                const std::uint16_t id = r.u16();
+                if (!r.ok()) return false;
+                if (id == 0) break;
+                T* e = this->Find(id);
+                if (!e)
+                    return Lost(r, std::string("Failed to find ") + Traits::ClientNoun() + " for MP update, synchronization lost.", id);
+                Traits::ReadClientChanges(*e, r);
+                if (!r.ok()) return false;
+            }
+            const std::uint16_t n = r.u16();
+            if (!r.CheckCount(n, Traits::kMinRecordBytes, ListName().c_str())) return false;
+            for (std::uint16_t i = 0; i < n; ++i)
+                if (!ReadClientNewOne(r)) return false;
+        } else if constexpr (form == IDListClientForm::ChangedOnly) {
+            const std::uint16_t n = r.u16();
+            if (!r.CheckCount(n, 2, ListName().c_str())) return false;
+            for (std::uint16_t i = 0; i < n; ++i) {
+                const std::uint16_t id = r.u16();
+                if (!r.ok()) return false;
+                T* e = this->Find(id);
+                if (!e) return Lost(r, std::string(TypeNameSafe()) + " the client lacks, synchronization lost.", id);
+                Traits::ReadClientChanges(*e, r);
+                if (!r.ok()) return false;
+            }
+        } else {
+            std::vector<std::uint16_t> present, changed;
+            if (!ReadIds(r, present) || !ReadIds(r, changed)) return false;
+            auto in = [](const std::vector<std::uint16_t>& v, std::uint16_t id) { return std::binary_search(v.begin(), v.end(), id); };
+            for (T* e = this->First(); e;) {
+                T* next = Base::Next(e);
+                if (!in(present, e->GetId()) && !in(changed, e->GetId())) this->Erase(e);
+                e = next;
+            }
+            for (std::uint16_t id : present)
+                if (!this->Find(id)) PostGameMessage(ListName() + ": present id " + std::to_string(id) + " is not held; ignored\n");
+            for (std::uint16_t id : changed) {
+                if (T* e = this->Find(id)) Traits::ReadClientChanges(*e, r);
+                else if (!ReadIntoScratch(r, id, true)) return false;
+                if (!r.ok()) return false;
+            }
+        }
+        return r.ok();
+    }
+
     /// An element is still new on mask: an id-list form could not tell the client about it.
     bool HoldsNewFor(TrackSet mask) const
     {
@@ -329,6 +412,67 @@ private:
         }
         m_pending.reset();
         m_pendingCount = 0;
+    }
+
+    bool Lost(ByteReader& r, const std::string& text, std::uint16_t id)
+    {
+        r.Fail(text + " (" + ListName() + ", id " + std::to_string(id) + ")");
+        return false;
+    }
+
+    /// u16 n, then n ids; sorted for the lookups of the id-list form.
+    bool ReadIds(ByteReader& r, std::vector<std::uint16_t>& ids)
+    {
+        const std::uint16_t n = r.u16();
+        if (!r.CheckCount(n, 2, (ListName() + " ids").c_str())) return false;
+        ids.resize(n);
+        for (auto& id : ids) id = r.u16();
+        std::sort(ids.begin(), ids.end());
+        return r.ok();
+    }
+
+    /// The removed ids of a client change record: each held one is removed and deleted; an absent one
+    /// is ignored, or reported for the lists whose texts name it (units, missions).
+    bool ReadRemovedIds(ByteReader& r, bool report)
+    {
+        std::vector<std::uint16_t> ids;
+        if (!ReadIds(r, ids)) return false;
+        for (std::uint16_t id : ids) {
+            if (T* e = this->Find(id)) {
+                this->Erase(e);
+                Traits::AfterListChange();
+            } else if (report) {
+                ReportNonfatalError(std::string("Trying to delete ") + Traits::ClientNoun() + " that is not in the list");
+            }
+        }
+        return true;
+    }
+
+    /// One new element of a client record: inserted, or replacing the held one of its id in place.
+    bool ReadClientNewOne(ByteReader& r)
+    {
+        auto e = Traits::ReadClientNew(r);
+        if (!e || !r.ok()) return Failed(r, "new element");
+        Traits::AfterRead(*e);
+        if (T* held = this->Find(e->GetId())) {
+            if (!Traits::ClientSameKind(*held, *e))
+                return Lost(r, std::string("A new ") + TypeNameSafe() + " was to be created with the same id as an existing one of a different kind", e->GetId());
+            if constexpr (Traits::kClientKeepsHeldOnNew) return true;
+            this->Erase(held);
+        }
+        this->Insert(std::move(e));
+        Traits::AfterListChange();
+        return true;
+    }
+
+    /// The change record of an id the list lacks, consumed by a scratch element bound with mask 0.
+    bool ReadIntoScratch(ByteReader& r, std::uint16_t id, bool log)
+    {
+        std::unique_ptr<T> scratch = Traits::NewClientScratch();
+        if (!scratch) return Lost(r, std::string("Update received for missing ") + TypeNameSafe() + ", synchronization lost.", id);
+        Traits::ReadClientChanges(*scratch, r);
+        if (log) PostGameMessage("Update received for missing IDList object of type " + std::string(TypeNameSafe()) + " # " + std::to_string(id) + "\n");
+        return r.ok();
     }
 
     bool PlaybackRemovedIds(ByteReader& r, bool forward)

@@ -37,6 +37,9 @@ enum class IDListClientForm : std::uint8_t {
 };
 
 template <class T>
+struct IDListTraits;
+
+template <class T>
 struct IDListDefaultTraits {
     static constexpr IDListRecordForm kRecordForm = IDListRecordForm::Standard;
     static constexpr IDListClientForm kClientForm = IDListClientForm::CodeByte;
@@ -73,6 +76,27 @@ struct IDListDefaultTraits {
     static void WriteClientChanges(T& e, ByteWriter& w, MemberChangeTracker::TrackSet mask)
     {
         e.WriteClientChanges(w, mask);
+    }
+    /// The client's read of what WriteClientChanges wrote.
+    static void ReadClientChanges(T& e, ByteReader& r) { e.ReadClientChanges(r); }
+    /// What an element's 'N' (or a new element of the split form) carries; WriteClientFull's mirror.
+    static std::unique_ptr<T> ReadClientNew(ByteReader& r) { return IDListTraits<T>::ReadNew(r); }
+    /// Client reads: the noun of the split form's texts ("unit", "mission").
+    static const char* ClientNoun() { return "element"; }
+    /// Client reads, code-byte form: a change record for an absent id is a synchronisation loss with
+    /// this text (null: it is read into a scratch element and dropped).
+    static const char* UnknownChangeLoss() { return nullptr; }
+    /// Client reads, code-byte form: an 'N' for a held id keeps the held element (threat zones).
+    static constexpr bool kClientKeepsHeldOnNew = false;
+    /// Client reads, code-byte form: an 'N' may replace a held element only when this says they agree.
+    static bool ClientSameKind(T&, T&) { return true; }
+    /// Client reads: a bound element to consume the change record of an id the client lacks; null
+    /// when none can be made (the read then stops: synchronisation lost).
+    static std::unique_ptr<T> NewClientScratch()
+    {
+        auto e = IDListTraits<T>::NewTemporary();
+        if (e) IDListTraits<T>::BindForPlayback(*e);
+        return e;
     }
     /// An element to consume the change record of an absent id; null when none can be made (the
     /// entry then cannot be skipped and the playback of the list stops).

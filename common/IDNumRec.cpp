@@ -44,3 +44,9 @@ void IDNumRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
     w.u16(number);
     m_tracker.Clear(mask, 0, 0);
 }
+
+void IDNumRec::ReadClientChanges(ByteReader& r)
+{
+    const std::uint16_t n = r.u16();
+    if (r.ok()) number.Set(n);
+}

@@ -14,6 +14,7 @@ public:
     bool IsChanged(TrackSet mask) override { return TreeListBase::IsChanged(mask); }
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
 

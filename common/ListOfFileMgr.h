@@ -107,6 +107,12 @@ public:
         }
         return true;
     }
+    /// The client's read of WriteWhole: the list's elements are replaced by the ones read.
+    bool ReadWhole(ByteReader& r)
+    {
+        this->RemoveAll();
+        return Read(r);
+    }
     bool WriteAndReset(ByteWriter& w)
     {
         const bool ok = Write(w);

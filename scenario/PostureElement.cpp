@@ -40,10 +40,23 @@ int PostureElement::Playback(ByteReader& r, bool forward)
 
 // ---- per-client change write ----
 
+template <class Io>
+void PostureElement::ClientMembers(Io& io)
+{
+    io.Value(0, posture_);
+}
+
 void PostureElement::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
-    io.Value(0, posture_);
+    ClientMembers(io);
     io.Clear();
+}
+
+void PostureElement::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

@@ -29,6 +29,9 @@ public:
     void BindTracker(TrackSet mask) override;
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int Playback(ByteReader& r, bool forward) override;
 
 private:

@@ -89,3 +89,5 @@ void ReferencePoint::WriteClientChanges(ByteWriter& w, TrackSet mask)
     WriteClientPosition(w, mask);
     m_tracker.Clear(mask);
 }
+
+void ReferencePoint::ReadClientChanges(ByteReader& r) { ReadClientPosition(r); }

@@ -38,6 +38,7 @@ public:
     /// The position part's change record; the point's tracker is cleared afterwards.
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
 
     Datatype<std::uint8_t> locked;

@@ -194,14 +194,31 @@ bool Side::IsBoardedUnit(std::uint16_t unitId) const
 
 // ---- per-client change write ----
 
+template <class Io>
+void ClientSideMembers(Io& io, Side& s)
+{
+    io.List(Side::kThreats, s.threats.Zones());
+    io.Part(
+        Side::kVictory, [&](ByteWriter& out, std::uint32_t m) { s.victory.WriteClientChanges(out, m); },
+        [&](ByteReader& r) { s.victory.ReadClientChanges(r); });
+    io.Part(
+        Side::kOperations, [&](ByteWriter& out, std::uint32_t m) { s.operations.WriteClientChanges(out, m); },
+        [&](ByteReader& r) { s.operations.ReadClientChanges(r); });
+    io.List(Side::kPostures, s.postures);
+    io.List(Side::kRefPoints, s.referencePoints);
+}
+
 void Side::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
-    io.List(kThreats, threats.Zones());
-    io.Part(kVictory, [&](ByteWriter& out, std::uint32_t m) { victory.WriteClientChanges(out, m); });
-    io.Part(kOperations, [&](ByteWriter& out, std::uint32_t m) { operations.WriteClientChanges(out, m); });
-    io.List(kPostures, postures);
-    io.List(kRefPoints, referencePoints);
+    ClientSideMembers(io, *this);
     io.Clear();
+}
+
+void Side::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientSideMembers(io, *this);
 }

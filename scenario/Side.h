@@ -48,6 +48,7 @@ public:
     bool IsChanged(TrackSet mask) override { return m_tracker.IsChanged(mask); }
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
     /// False when the side's change record is damaged (Playback answers 0 as list elements do).
     bool PlaybackChecked(ByteReader& r, bool forward);

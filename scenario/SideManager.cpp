@@ -215,3 +215,5 @@ bool SideManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
     m_sides.Tracker().Clear(mask);
     return ok;
 }
+
+bool SideManager::ReadClientChanges(ByteReader& r) { return m_sides.ReadClientChanges(r); }

@@ -35,6 +35,8 @@ public:
     /// The changed sides for the clients on mask (u16 count, then id and delta per side); clears the
     /// list's marks on mask.
     bool WriteClientChanges(ByteWriter& w, TrackSet mask);
+    /// The client's read of it; false, with the reason in the reader, on a synchronisation loss.
+    bool ReadClientChanges(ByteReader& r);
 
     SideList& Sides() { return m_sides; }
     Side* Find(std::uint16_t sideId) { return m_sides.Find(sideId); }

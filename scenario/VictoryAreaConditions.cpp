@@ -110,6 +110,15 @@ void VictoryConditionArea::BindMembers(TrackSet mask)
     done.Bind(&m_tracker, mask, kDone);
 }
 
+void VictoryConditionArea::ReadClientMembers(ClientDeltaReader& d)
+{
+    VictoryConditionConcrete::ReadClientMembers(d);
+    if (d.Has(kFirst)) first.ReadClientChanges(d.In());
+    if (d.Has(kSecond)) second.ReadClientChanges(d.In());
+    d.Value(kFailed, failed);
+    d.Value(kDone, done);
+}
+
 void VictoryConditionArea::WriteClientMembers(ClientDeltaWriter& d)
 {
     VictoryConditionConcrete::WriteClientMembers(d);

@@ -167,6 +167,14 @@ void VictoryCondition::WriteClientChanges(ByteWriter& w, TrackSet mask)
     d.Clear();
 }
 
+void VictoryCondition::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader d(r, m_tracker);
+    if (!d.Bitmap()) return;
+    d.Value(kState, state);
+    ReadClientMembers(d);
+}
+
 void VictoryCondition::Record(ByteWriter& w)
 {
     m_tracker.WriteChangedBits(w, kReplay);
@@ -237,6 +245,12 @@ void VictoryConditionConcrete::WriteClientMembers(ClientDeltaWriter& d)
     d.Part(kCounted, [this](ByteWriter& w, TrackSet mask) { counted.WriteClientChanges(w, mask); });
 }
 
+void VictoryConditionConcrete::ReadClientMembers(ClientDeltaReader& d)
+{
+    if (d.Has(kSubjects)) subjects.ReadClientChanges(d.In());
+    if (d.Has(kCounted)) counted.ReadClientChanges(d.In());
+}
+
 bool VictoryConditionConcrete::RecordMembers(ByteWriter& w)
 {
     if (m_tracker.IsMemberChanged(kReplay, kSubjects)) subjects.Record(w);
@@ -301,6 +315,13 @@ void VictoryConditionUnitDamage::BindMembers(TrackSet mask)
 void VictoryConditionUnitDamage::WriteClientMembers(ClientDeltaWriter& d)
 {
     VictoryConditionConcrete::WriteClientMembers(d);
+    d.Value(kPercent, percent);
+    d.Value(kCountedNumber, countedNumber);
+}
+
+void VictoryConditionUnitDamage::ReadClientMembers(ClientDeltaReader& d)
+{
+    VictoryConditionConcrete::ReadClientMembers(d);
     d.Value(kPercent, percent);
     d.Value(kCountedNumber, countedNumber);
 }
@@ -487,6 +508,8 @@ void VictoryConditionComposite::WriteClientMembers(ClientDeltaWriter& d)
     d.List(kChildren, children);
     children.Tracker().Clear(d.Mask());
 }
+
+void VictoryConditionComposite::ReadClientMembers(ClientDeltaReader& d) { d.List(kChildren, children); }
 
 bool VictoryConditionComposite::RecordMembers(ByteWriter& w)
 {

@@ -9,6 +9,7 @@
 #include "Math/Q7Rect.h"
 #include "scenario/VictoryThings.h"
 
+class ClientDeltaReader;
 class ClientDeltaWriter;
 class Unit;
 class SideManager;
@@ -70,6 +71,7 @@ public:
     /// Per-client change write: the bitmap, the state, then the kind's marked members (lists in their
     /// client form).
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
 
 protected:
     virtual std::uint32_t MemberCount() const { return 1; }
@@ -77,6 +79,7 @@ protected:
     virtual bool RecordMembers(ByteWriter&) { return true; }
     virtual bool PlaybackMembers(ByteReader&, bool) { return true; }
     virtual void WriteClientMembers(ClientDeltaWriter&) {}
+    virtual void ReadClientMembers(ClientDeltaReader&) {}
     void DescribeBase(std::ostream& out, const std::string& prefix) const;
 };
 
@@ -109,6 +112,7 @@ protected:
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
     void WriteClientMembers(ClientDeltaWriter& d) override;
+    void ReadClientMembers(ClientDeltaReader& d) override;
     bool WriteConcrete(ByteWriter& w);
     bool ReadConcrete(ByteReader& r);
 };
@@ -133,6 +137,7 @@ protected:
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
     void WriteClientMembers(ClientDeltaWriter& d) override;
+    void ReadClientMembers(ClientDeltaReader& d) override;
     /// The common test of both kinds: the unit counts for this condition (and is counted here).
     bool TakeUnit(Unit* unit, std::uint16_t side, bool friendly);
     void TakeLoss(std::uint16_t classId, char letter, std::uint32_t count);
@@ -209,6 +214,7 @@ protected:
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
     void WriteClientMembers(ClientDeltaWriter& d) override;
+    void ReadClientMembers(ClientDeltaReader& d) override;
 
 private:
     void Tally();
@@ -254,6 +260,7 @@ protected:
     bool RecordMembers(ByteWriter& w) override;
     bool PlaybackMembers(ByteReader& r, bool forward) override;
     void WriteClientMembers(ClientDeltaWriter& d) override;
+    void ReadClientMembers(ClientDeltaReader& d) override;
     void Succeed();
     void Fail();
     /// Counts the unit; at N or more (after dropping units gone from the world) true.

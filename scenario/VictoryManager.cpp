@@ -382,3 +382,37 @@ void VictoryManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
         d.Part(m, [this, m](ByteWriter& out, TrackSet mk) { List(m)->WriteClientChanges(out, mk); });
     d.Clear();
 }
+
+void VictoryManager::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader d(r, m_tracker);
+    if (!d.Bitmap()) return;
+    if (d.Has(kRoot)) {
+        const std::uint8_t code = r.u8();
+        if (!r.ok()) return;
+        if (code == 0) {
+            SetRoot(nullptr);
+        } else if (code == 'N') {
+            bool ok = false;
+            auto root = VictoryCondition::ReadTree(r, ok);
+            if (!ok || !r.ok()) {
+                if (r.ok()) r.Fail("victory conditions: damaged condition tree");
+                return;
+            }
+            SetRoot(std::move(root));
+            // Unbound, the tree still needs sized trackers for the change maps that follow.
+            if (m_root && !m_mask) m_root->BindTracker(0);
+        } else if (code == 'C') {
+            if (!m_root) {
+                r.Fail("victory change record for a side without conditions, synchronization lost. (side " + std::to_string(m_sideId) + ")");
+                return;
+            }
+            m_root->ReadClientChanges(r);
+        } else {
+            r.Fail("Invalid update code for the victory conditions: " + std::to_string(code));
+            return;
+        }
+    }
+    for (std::uint32_t m = kUnitLosses; m < kMembers && r.ok(); ++m)
+        if (d.Has(m)) List(m)->ReadClientChanges(r);
+}

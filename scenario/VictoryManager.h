@@ -70,6 +70,7 @@ public:
     /// the whole tree for clients that never had it, else 'C' and its changes), the four lists' client
     /// forms.
     void WriteClientChanges(ByteWriter& w, TrackSet mask);
+    void ReadClientChanges(ByteReader& r);
     bool Playback(ByteReader& r, bool forward);
 
     VictoryCondition* Root() const { return m_root.get(); }

@@ -156,6 +156,13 @@ void SomeThing::WriteClientChanges(ByteWriter& w, TrackSet mask)
     d.Clear();
 }
 
+void SomeThing::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader d(r, m_tracker);
+    if (!d.Bitmap()) return;
+    ReadClientMembers(d);
+}
+
 int SomeThing::Playback(ByteReader& r, bool forward)
 {
     if (m_tracker.ReadChangedBits(r)) PlaybackMembers(r, forward);
@@ -278,6 +285,7 @@ void DeadThing::RecordMembers(ByteWriter& w)
 }
 
 void DeadThing::WriteClientMembers(ClientDeltaWriter& d) { d.Value(0, count); }
+void DeadThing::ReadClientMembers(ClientDeltaReader& d) { d.Value(0, count); }
 
 void DeadThing::PlaybackMembers(ByteReader& r, bool forward)
 {
@@ -368,6 +376,12 @@ void PlaceVictoryThing::RecordMembers(ByteWriter& w)
 {
     if (m_tracker.IsMemberChanged(kReplay, 0)) timeInArea.WriteChange(w);
     if (m_tracker.IsMemberChanged(kReplay, 1)) entryTime.WriteChange(w);
+}
+
+void PlaceVictoryThing::ReadClientMembers(ClientDeltaReader& d)
+{
+    d.Value(0, timeInArea);
+    d.Value(1, entryTime);
 }
 
 void PlaceVictoryThing::WriteClientMembers(ClientDeltaWriter& d)
@@ -682,6 +696,12 @@ void ThingManager::WriteClientChanges(ByteWriter& w, TrackSet mask)
     m_tracker.WriteChangedBits(w, mask);
     if (m_tracker.IsMemberChanged(mask, 0)) m_list.WriteClientChanges(w, mask);
     m_tracker.Clear(mask);
+}
+
+void ThingManager::ReadClientChanges(ByteReader& r)
+{
+    if (!m_tracker.ReadChangedBits(r)) return;
+    if (m_tracker.IsReceived(0)) m_list.ReadClientChanges(r);
 }
 
 void ThingManager::ResetTracking(TrackSet mask)

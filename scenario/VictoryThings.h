@@ -15,6 +15,7 @@
 #include "common/KindCodedListTraits.h"
 #include "common/TreeListBase.h"
 
+class ClientDeltaReader;
 class ClientDeltaWriter;
 class Unit;
 
@@ -79,6 +80,7 @@ public:
     int Playback(ByteReader& r, bool forward) override;
     /// Per-client change write: the changed-member bitmap, then the marked members' values.
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
 
 protected:
     /// Dispatches to other's comparison for this thing's kind.
@@ -89,6 +91,7 @@ protected:
     virtual void RecordMembers(ByteWriter&) {}
     virtual void PlaybackMembers(ByteReader&, bool) {}
     virtual void WriteClientMembers(ClientDeltaWriter&) {}
+    virtual void ReadClientMembers(ClientDeltaReader&) {}
 };
 
 class UnitTypeThing : public SomeThing {
@@ -149,6 +152,7 @@ protected:
     void RecordMembers(ByteWriter& w) override;
     void PlaybackMembers(ByteReader& r, bool forward) override;
     void WriteClientMembers(ClientDeltaWriter& d) override;
+    void ReadClientMembers(ClientDeltaReader& d) override;
 };
 
 class SubTypeThing : public SomeThing {
@@ -208,6 +212,7 @@ protected:
     void RecordMembers(ByteWriter& w) override;
     void PlaybackMembers(ByteReader& r, bool forward) override;
     void WriteClientMembers(ClientDeltaWriter& d) override;
+    void ReadClientMembers(ClientDeltaReader& d) override;
 };
 
 class FriendlyFireVictim : public SomeThing {
@@ -266,6 +271,11 @@ struct IDListTraits<SomeThing> : KindCodedListTraits<SomeThing, &victory::Create
     static constexpr bool kHasFilteredRead = false;
     static constexpr bool kSetHighestAfterRead = true;
     static bool HasChanges(SomeThing& e) { return e.HasChanges(); }
+    static const char* UnknownChangeLoss()
+    {
+        return "IDListOf<SomeThing>::ReadIncremental() an update was received for an object which does not exist!";
+    }
+    static bool ClientSameKind(SomeThing& held, SomeThing& read) { return held.GetKind() == read.GetKind(); }
 };
 
 class ThingList : public IDListOfFileMgr<SomeThing, true> {
@@ -329,6 +339,7 @@ public:
     virtual void ResetTracking(TrackSet mask);
     /// Per-client change write: the bitmap, then the list's client form when it changed.
     virtual void WriteClientChanges(ByteWriter& w, TrackSet mask);
+    void ReadClientChanges(ByteReader& r);
     MemberChangeTracker& Tracker() { return m_tracker; }
 
     /// Whoever changes the list directly is not seen by the index: it is built again on the next find.

@@ -216,12 +216,25 @@ bool Comm::Read(ByteReader& r)
 
 // ---- per-client change write ----
 
+template <class Io>
+void Comm::ClientMembers(Io& io)
+{
+    io.Value(kState, state);
+    io.Value(kLinkCount, linkCount);
+    io.List(kLinkedUnits, linkedUnits);
+}
+
 void Comm::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
-    io.Value(kState, state);
-    io.Value(kLinkCount, linkCount);
-    io.List(kLinkedUnits, linkedUnits);
+    ClientMembers(io);
     io.Clear();
+}
+
+void Comm::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

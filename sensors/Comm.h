@@ -45,6 +45,9 @@ public:
     void BindTracker(TrackSet mask) override;
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int Playback(ByteReader& r, bool forward) override;
     /// u16 id, u32 state, u16 type, u16 database id, u16 range, byte channels, byte link count, the
     /// linked ids (list form), u32 flags.

@@ -133,6 +133,7 @@ public:
     // Change records (the list's record and playback call these).
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
     int PlaybackChanges(ByteReader& r, bool forward, const ContactStreamContext& ctx);
     void BindTracker(TrackSet mask) override;

@@ -6,6 +6,7 @@
 #include "common/StreamHelpers.h"
 #include "sensors/Contact.h"
 #include "common/ClientDelta.h"
+#include "common/ReadChecks.h"
 
 namespace {
 constexpr MemberChangeTracker::TrackSet kReplay = MemberChangeTracker::kReplayChannel;
@@ -451,17 +452,38 @@ void ClientContactMembers(Io& io, Contact& c)
     io.Value(21, c.signatureFlags);
     io.Value(22, c.speed);
     io.Value(23, c.course);
-    io.Part(0, [&](ByteWriter& w, std::uint32_t mask) {
-        ClientDeltaWriter position(w, c.changeTracker, mask);
-        position.Bitmap();
-        position.Part(0, [&](ByteWriter& out, std::uint32_t) {
-            out.i32(c.location.latitude.Get());
-            out.i32(c.location.longitude.Get());
+    io.Part(
+        0,
+        [&](ByteWriter& w, std::uint32_t mask) {
+            ClientDeltaWriter position(w, c.changeTracker, mask);
+            position.Bitmap();
+            position.Part(0, [&](ByteWriter& out, std::uint32_t) {
+                out.i32(c.location.latitude.Get());
+                out.i32(c.location.longitude.Get());
+            });
+            position.Value(1, c.altitude);
+            position.Clear(0, 1);
+        },
+        [&](ByteReader& r) {
+            ClientDeltaReader position(r, c.changeTracker);
+            if (!position.Bitmap()) return;
+            if (position.Has(0)) {
+                const std::int32_t lat = r.i32(), lon = r.i32();
+                if (!CheckPosition(r, lat, lon, "contact position change")) return;
+                c.location.latitude.Set(lat);
+                c.location.longitude.Set(lon);
+            }
+            if (position.Has(1)) {
+                const double alt = ReadAltitude(r, "contact altitude change");
+                if (r.ok()) c.altitude.Set(alt);
+            }
         });
-        position.Value(1, c.altitude);
-        position.Clear(0, 1);
-    });
-    io.Part(24, [&](ByteWriter& w, std::uint32_t) { WriteArea(c.Area(), w); });
+    io.Part(
+        24, [&](ByteWriter& w, std::uint32_t) { WriteArea(c.Area(), w); },
+        [&](ByteReader& r) {
+            std::unique_ptr<Uncertain_Poly> read;
+            if (ReadArea(read, r)) c.area = std::move(read);
+        });
     io.Value(10, c.unitValue);
     io.Value(11, c.threatAir);
     io.Value(12, c.threatSurface);
@@ -486,7 +508,12 @@ void ClientContactMembers(Io& io, Contact& c)
     io.Value(33, c.lastTrackTime);
     io.Value(34, c.engagementTallyC);
     io.Value(35, c.emitterTime);
-    io.Part(36, [&](ByteWriter& w, std::uint32_t) { WriteReporterMap(c.reporters, w); });
+    io.Part(
+        36, [&](ByteWriter& w, std::uint32_t) { WriteReporterMap(c.reporters, w); },
+        [&](ByteReader& r) {
+            Contact::ReporterMap read;
+            if (ReadReporterMap(read, r)) c.reporters = std::move(read);
+        });
     io.Clear();
 }
 
@@ -494,5 +521,12 @@ void Contact::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
+    ClientContactMembers(io, *this);
+}
+
+void Contact::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
     ClientContactMembers(io, *this);
 }

@@ -94,13 +94,26 @@ bool ECMRec::Read(ByteReader& r)
 
 // ---- per-client change write ----
 
-void ECMRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void ECMRec::ClientMembers(Io& io)
 {
-    ClientDeltaWriter io(w, m_tracker, mask);
-    io.Bitmap();
     for (int i = 0; i < kLevels; ++i) io.Value(static_cast<std::uint32_t>(i), levels[i]);
     io.Value(kBandMask, bandMask);
     io.Value(kExtraValue, extraValue);
     io.Value(kJammerId, jammerId);
+}
+
+void ECMRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientMembers(io);
     io.Clear();
+}
+
+void ECMRec::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

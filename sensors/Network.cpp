@@ -432,12 +432,25 @@ Contact* FindNetworkContact(Unit& sensing, std::uint16_t targetId)
 
 // ---- per-client change write ----
 
+template <class Io>
+void Network::ClientMembers(Io& io)
+{
+    io.List(kWordContacts, m_contacts);
+    io.List(kWordMembers, m_members);
+    io.List(kWordGroups, m_memberGroups);
+}
+
 void Network::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
-    io.List(kWordContacts, m_contacts);
-    io.List(kWordMembers, m_members);
-    io.List(kWordGroups, m_memberGroups);
+    ClientMembers(io);
     io.Clear();
+}
+
+void Network::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

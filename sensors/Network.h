@@ -89,6 +89,9 @@ public:
     void SetChangeTracking(TrackSet mask);
     void BindTracker(TrackSet mask) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
 
 private:
     void ScheduleEngageCount();

@@ -430,13 +430,26 @@ std::unique_ptr<Contact> LookWithEye(DetectionAttempt& a)
 
 // ---- per-client change write ----
 
-void Sensor::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void Sensor::ClientMembers(Io& io)
 {
-    ClientDeltaWriter io(w, m_tracker, mask);
-    io.Bitmap();
     io.List(kDirecting, directing);
     io.Value(kDirectorsInUse, directorsInUse);
     io.Value(kState, state);
     io.Value(kMaxRange, maxRange);
+}
+
+void Sensor::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.Bitmap();
+    ClientMembers(io);
     io.Clear(kDirecting, kMaxRange);
+}
+
+void Sensor::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
 }

@@ -105,6 +105,9 @@ public:
     // Slots 3-21.
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
     /// 0 no coverage, 1 normal, 2 look-up/look-down, 3 marginal (below the sensor's sweep).
@@ -204,6 +207,16 @@ template <>
 struct IDListTraits<Sensor> : KindCodedListTraits<Sensor, &sensor::CreateForList, &sensor::CodeForList> {
     static constexpr IDListRecordForm kRecordForm = IDListRecordForm::RemovalsAndChanges;
     static constexpr IDListClientForm kClientForm = IDListClientForm::IdList;
+    /// A sensor the client lacks: its change record (base members only) is read into a sensor of the
+    /// first kind, whose change map takes any kind's word count.
+    static std::unique_ptr<Sensor> NewClientScratch()
+    {
+        std::unique_ptr<Sensor> s = TryCreateSensor(1);
+        if (!s) return nullptr;
+        s->BindTracker(0);
+        s->Tracker().Reset(256);
+        return s;
+    }
     static constexpr std::size_t kMinRecordBytes = 50;
     static std::unique_ptr<Sensor> ReadNew(ByteReader& r)
     {

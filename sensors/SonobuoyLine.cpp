@@ -431,3 +431,10 @@ void SonobuoyLine::WriteClientChanges(ByteWriter& w, TrackSet mask)
     ClientLineMembers(io, *this);
     io.Clear(kMemberRect, kMemberLength);
 }
+
+void SonobuoyLine::ReadClientChanges(ByteReader& r)
+{
+    Unit::ReadClientChanges(r);
+    ClientDeltaReader io(r, Tracker());
+    ClientLineMembers(io, *this);
+}

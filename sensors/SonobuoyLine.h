@@ -64,6 +64,7 @@ public:
     int PlaybackChanges(ByteReader& r, bool forward) override;
     /// The clients' delta: the unit's, then words 38-43 (corner and end pairs as two u32 each).
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
 
     /// North-west (lat1, lon1) and south-east (lat2, lon2) corners; longitudes are never folded.
     std::array<Datatype<std::int32_t>, 4> searchRect;

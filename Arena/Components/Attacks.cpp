@@ -570,6 +570,26 @@ void PendingAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
     m_clientSent = attacks;
 }
 
+void PendingAttack::ReadClientChanges(ByteReader& r)
+{
+    std::vector<AttackRec> read;
+    if (!ReadAttackRecList(r, read)) return;
+    attacks = std::move(read);
+}
+
+void ActualAttack::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    if (io.Has(2)) {
+        if (!ReadInFlight(r, attackers)) return;
+        needsRecount = 1;
+    }
+    io.Value(0, missileDamage);
+    io.Value(1, missileCount);
+    io.Value(3, otherDamage);
+}
+
 void ActualAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     NoteClientChanges(mask);

@@ -116,6 +116,7 @@ public:
     bool IsChanged(TrackSet mask) override;
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
     /// Marks, for the replay channel, records that differ from the last recorded ones.
     void NoteChanges();
@@ -173,6 +174,7 @@ public:
     bool IsChanged(TrackSet mask) override;
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
     /// Marks, for the replay channel, what differs from the last recorded values.
     void NoteChanges();

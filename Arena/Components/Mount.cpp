@@ -631,23 +631,53 @@ int Mount::Playback(ByteReader& r, bool forward)
 
 // ---- per-client change write ----
 
+template <class Io>
+void ClientMountMembers(Io& io, Mount& m)
+{
+    io.Value(0, m.state);
+    io.Part(
+        1,
+        [&](ByteWriter& out, std::uint32_t) {
+            // The entries are plain values, not a tracked list: they go whole.
+            if (!out.count16(m.weapons.size(), "mount entries")) return;
+            for (const Mount::WeaponEntry& e : m.weapons) e.Write(out);
+        },
+        [&](ByteReader& r) {
+            const std::uint16_t n = r.u16();
+            if (!r.CheckCount(n, 2, "mount entries")) return;
+            std::vector<Mount::WeaponEntry> read(n);
+            AnnexFormat format;
+            format.loading = false;
+            for (Mount::WeaponEntry& e : read) e.Read(r, format);
+            if (r.ok()) m.weapons = std::move(read);
+        });
+    io.Value(2, m.timer);
+    io.Value(3, m.readyShots);
+    io.List(4, m.sensors);
+    io.Value(5, m.freeCapacity);
+    io.Part(
+        6, [&](ByteWriter& out, std::uint32_t) { out.u16(static_cast<std::uint16_t>(std::min<std::uint32_t>(m.allocated, 0xFFFF))); },
+        [&](ByteReader& r) {
+            const std::uint16_t queued = r.u16();
+            if (r.ok()) m.allocated = queued;
+        });
+    io.Value(7, m.inTransfer);
+}
+
 void Mount::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     NoteClientChanges(mask);
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
-    io.Value(0, state);
-    io.Part(1, [&](ByteWriter& out, std::uint32_t) {
-        // The entries are plain values, not a tracked list: they go whole.
-        if (!out.count16(weapons.size(), "mount entries")) return;
-        for (const WeaponEntry& e : weapons) e.Write(out);
-    });
-    io.Value(2, timer);
-    io.Value(3, readyShots);
-    io.List(4, sensors);
-    io.Value(5, freeCapacity);
-    io.Part(6, [&](ByteWriter& out, std::uint32_t) { out.u16(static_cast<std::uint16_t>(Queued())); });
-    io.Value(7, inTransfer);
+    ClientMountMembers(io, *this);
     io.Clear();
     TakeValues(m_clientSent);
+}
+
+void Mount::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMountMembers(io, *this);
+    for (Sensor* s = sensors.First(); s; s = IDListOf<Sensor>::Next(s)) s->owner = owner;
 }

@@ -212,10 +212,9 @@ int Weapon::PlaybackChanges(ByteReader& r, bool forward)
 
 // ---- per-client change write ----
 
-void Weapon::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void Weapon::ClientMembers(Io& io)
 {
-    Unit::WriteClientChanges(w, mask);
-    ClientDeltaWriter io(w, Tracker(), mask);
     io.Value(kMemberDetectionTime, lastDetectionTime);
     io.Value(kMemberTarget, targetId);
     io.Value(kMemberAcquired, acquired);
@@ -224,5 +223,19 @@ void Weapon::WriteClientChanges(ByteWriter& w, TrackSet mask)
     // Word 43 (the attack model) carries nothing.
     io.Value(kMemberTimeToGo, timeToGo);
     io.Value(kMemberLaunchHeading, launchHeading);
+}
+
+void Weapon::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, Tracker(), mask);
+    ClientMembers(io);
     io.Clear(kMemberDetectionTime, kMemberLaunchHeading);
+}
+
+void Weapon::ReadClientChanges(ByteReader& r)
+{
+    Unit::ReadClientChanges(r);
+    ClientDeltaReader io(r, Tracker());
+    ClientMembers(io);
 }

@@ -431,10 +431,23 @@ bool AirGroup::Read(ByteReader& r)
     return true;
 }
 
+template <class Io>
+void AirGroup::ClientMembers(Io& io)
+{
+    io.Value(kFlagsMember, airFlags);
+}
+
 void AirGroup::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     Group::WriteClientChanges(w, mask);
     ClientDeltaWriter io(w, m_tracker, mask);
-    io.Value(kFlagsMember, airFlags);
+    ClientMembers(io);
     io.Clear(kFlagsMember, kFlagsMember);
+}
+
+void AirGroup::ReadClientChanges(ByteReader& r)
+{
+    Group::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ClientMembers(io);
 }

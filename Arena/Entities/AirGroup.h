@@ -20,6 +20,9 @@ public:
     void RecordChanges(ByteWriter& w) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
     void GetPerformanceRange(int setting, double& lowest, double& highest) const override;
     void SetWeaponDisplayRing(std::uint32_t targetType) override;

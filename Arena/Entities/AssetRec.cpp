@@ -82,6 +82,13 @@ void ClientAssetMembers(Io& io, AssetRec& a)
     io.Value(AssetRec::kWeaponCount, a.weaponCount);
 }
 
+void AssetRec::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientAssetMembers(io, *this);
+}
+
 void AssetRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);

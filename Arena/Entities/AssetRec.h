@@ -28,6 +28,7 @@ public:
     int Playback(ByteReader& r, bool forward) override;
     /// The clients' delta: sonar depth (word 4) goes before the weapon count (word 3), as in the record.
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
 
     Datatype<std::uint8_t> airThreat;
     Datatype<std::uint8_t> surfaceThreat;

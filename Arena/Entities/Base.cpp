@@ -242,10 +242,23 @@ bool Base::Read(ByteReader& r)
     return true;
 }
 
+template <class Io>
+void Base::ClientMembers(Io& io)
+{
+    io.Value(kCombinedMember, combinedTargetType);
+}
+
 void Base::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     Group::WriteClientChanges(w, mask);
     ClientDeltaWriter io(w, m_tracker, mask);
-    io.Value(kCombinedMember, combinedTargetType);
+    ClientMembers(io);
     io.Clear(kCombinedMember, kCombinedMember);
+}
+
+void Base::ReadClientChanges(ByteReader& r)
+{
+    Group::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ClientMembers(io);
 }

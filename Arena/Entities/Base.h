@@ -21,6 +21,9 @@ public:
     void RecordChanges(ByteWriter& w) override;
     int PlaybackChanges(ByteReader& r, bool forward) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     std::uint16_t SetSpeed(std::uint16_t, double, bool) override { return 0; }
     void UpdateMovement(std::uint32_t seconds) override;
     void Write(ByteWriter& w) override;

@@ -590,10 +590,9 @@ bool Facility::Read(ByteReader& r)
 
 // ---- per-client change write ----
 
-void Facility::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void Facility::ClientMembers(Io& io)
 {
-    Unit::WriteClientChanges(w, mask);
-    ClientDeltaWriter io(w, m_tracker, mask);
     io.List(kAirFacilityList, airFacilities);
     io.List(kAircraftList, aircraft);
     io.Value(kFreeSpace, freeSpace);
@@ -601,5 +600,19 @@ void Facility::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Value(kTargetType, targetType);
     io.Value(kReserved, reserved);
     io.Value(kFacilityFlags, facilityFlags);
+}
+
+void Facility::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    ClientMembers(io);
     io.Clear(kAirFacilityList, kFacilityFlags);
+}
+
+void Facility::ReadClientChanges(ByteReader& r)
+{
+    Unit::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ClientMembers(io);
 }

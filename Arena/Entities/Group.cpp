@@ -479,16 +479,36 @@ void ClientGroupMembers(Io& io, Group& g)
 {
     io.List(Group::kMemberList, g.members);
     for (std::uint32_t i = 0; i < 3; ++i)
-        io.Part(Group::kAxis0 + i, [&](ByteWriter& w, std::uint32_t mask) { g.axes[i].WriteClientChanges(w, mask); });
-    io.Part(Group::kFormation, [&](ByteWriter& w, std::uint32_t mask) { g.formation.WriteClientChanges(w, mask); });
+        io.Part(
+            Group::kAxis0 + i, [&](ByteWriter& w, std::uint32_t mask) { g.axes[i].WriteClientChanges(w, mask); },
+            [&](ByteReader& r) { g.axes[i].ReadClientChanges(r); });
+    io.Part(
+        Group::kFormation, [&](ByteWriter& w, std::uint32_t mask) { g.formation.WriteClientChanges(w, mask); },
+        [&](ByteReader& r) { g.formation.ReadClientChanges(r); });
     io.WholeList(Group::kAirStations, g.airStations.list);
     io.Value(Group::kSpeedReduction, g.speedReduction);
     io.Value(Group::kGuide, g.guide);
     io.Value(Group::kRelayoutTime, g.relayoutTime);
     io.Value(Group::kReplan, g.replan);
     // The counter lives in the world (each hosted game has its own); the member only marks its change.
-    const Arena* world = CurrentWorld();
-    io.Value(Group::kCounter, world ? world->groupCounter : g.counter.Get());
+    if constexpr (std::is_same_v<Io, ClientDeltaReader>) {
+        std::uint8_t counter = 0;
+        io.Value(Group::kCounter, counter);
+        if (io.Has(Group::kCounter)) {
+            g.counter.Set(counter);
+            if (Arena* world = CurrentWorld()) world->groupCounter = counter;
+        }
+    } else {
+        const Arena* world = CurrentWorld();
+        io.Value(Group::kCounter, world ? world->groupCounter : g.counter.Get());
+    }
+}
+
+void Group::ReadClientChanges(ByteReader& r)
+{
+    Unit::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ClientGroupMembers(io, *this);
 }
 
 void Group::WriteClientChanges(ByteWriter& w, TrackSet mask)

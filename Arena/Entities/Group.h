@@ -54,6 +54,7 @@ public:
     int PlaybackChanges(ByteReader& r, bool forward) override;
     /// The clients' delta: the unit's, then the group's words 38-48 (word 48 the world's group counter).
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     std::uint16_t SetSpeed(std::uint16_t speed, double altitude, bool refresh) override;
     void SensorsChanged() override;
     std::uint16_t CountWeapons(std::uint32_t targetType) const override;

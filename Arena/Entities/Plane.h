@@ -143,6 +143,9 @@ public:
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
     const AnnexPlane* ClassRecord() const { return planeRecord; }

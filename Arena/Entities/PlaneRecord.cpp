@@ -121,11 +121,24 @@ int Plane::PlaybackChanges(ByteReader& r, bool forward)
 
 // ---- per-client change write ----
 
+template <class Io>
+void Plane::ClientMembers(Io& io)
+{
+    io.Value(kMemberHomeBase, homeBaseId);
+    io.Value(kMemberOrdnance, ordnanceClasses);
+}
+
 void Plane::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     Unit::WriteClientChanges(w, mask);
     ClientDeltaWriter io(w, Tracker(), mask);
-    io.Value(kMemberHomeBase, homeBaseId);
-    io.Value(kMemberOrdnance, ordnanceClasses);
+    ClientMembers(io);
     io.Clear(kMemberOrdnance, kMemberHomeBase);
+}
+
+void Plane::ReadClientChanges(ByteReader& r)
+{
+    Unit::ReadClientChanges(r);
+    ClientDeltaReader io(r, Tracker());
+    ClientMembers(io);
 }

@@ -505,8 +505,12 @@ void ClientPlatformMembers(Io& io, Platform& p)
     io.List(Platform::kMounts, p.mounts);
     io.List(Platform::kComms, p.comms);
     io.List(Platform::kMagazines, p.magazines);
-    io.Part(Platform::kFuel, [&](ByteWriter& w, std::uint32_t mask) { p.fuelStorages.WriteWhole(w, mask); });
-    io.Part(Platform::kPath, [&](ByteWriter& w, std::uint32_t mask) { p.path.WriteWhole(w, mask); });
+    io.Part(
+        Platform::kFuel, [&](ByteWriter& w, std::uint32_t mask) { p.fuelStorages.WriteWhole(w, mask); },
+        [&](ByteReader& r) { p.fuelStorages.ReadWhole(r); });
+    io.Part(
+        Platform::kPath, [&](ByteWriter& w, std::uint32_t mask) { p.path.WriteWhole(w, mask); },
+        [&](ByteReader& r) { p.path.ReadWhole(r); });
     io.Value(Platform::kPropulsionId, p.propulsionId);
     io.Value(Platform::kPrimaryFuel, p.primaryFuelIndex);
     io.Value(Platform::kSecondaryFuel, p.secondaryFuelIndex);
@@ -523,6 +527,13 @@ void Platform::WriteClientPlatform(ByteWriter& w, std::uint32_t mask)
 {
     WriteClientPosition(w, mask);
     ClientDeltaWriter io(w, changeTracker, mask);
+    ClientPlatformMembers(io, *this);
+}
+
+void Platform::ReadClientPlatform(ByteReader& r)
+{
+    ReadClientPosition(r);
+    ClientDeltaReader io(r, changeTracker);
     ClientPlatformMembers(io, *this);
 }
 

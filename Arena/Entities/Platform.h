@@ -78,6 +78,7 @@ public:
     /// Per-client change write of the platform part (the unit's word 11): the position part, then
     /// words 3-51 on mask (clears them).
     void WriteClientPlatform(ByteWriter& w, std::uint32_t mask);
+    void ReadClientPlatform(ByteReader& r);
     /// A sensor list (its own or a mount's) holds a sensor the clients on mask were never sent: the id
     /// lists cannot carry it, so the unit must go whole.
     bool HoldsUnsentSensor(std::uint32_t mask);

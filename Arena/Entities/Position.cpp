@@ -316,11 +316,25 @@ bool IndependentObject::ReadObject(ByteReader& r)
 template <class Io>
 void ClientPositionMembers(Io& io, IndependentObject& o)
 {
-    io.Part(0, [&](ByteWriter& w, std::uint32_t) {
-        w.i32(o.location.latitude.Get());
-        w.i32(o.location.longitude.Get());
-    });
-    io.Value(1, o.altitude);
+    io.Part(
+        0,
+        [&](ByteWriter& w, std::uint32_t) {
+            w.i32(o.location.latitude.Get());
+            w.i32(o.location.longitude.Get());
+        },
+        [&](ByteReader& r) {
+            // Checked as a record read checks them: a position the save could not read back is refused.
+            const std::int32_t lat = r.i32(), lon = r.i32();
+            if (!CheckPosition(r, lat, lon, "position change")) return;
+            o.location.latitude.Set(lat);
+            o.location.longitude.Set(lon);
+        });
+    io.Part(
+        1, [&](ByteWriter& w, std::uint32_t) { w.f64(o.altitude.Get()); },
+        [&](ByteReader& r) {
+            const double alt = ReadAltitude(r, "altitude change");
+            if (r.ok()) o.altitude.Set(alt);
+        });
     io.Clear(0, 1);
     io.Value(IndependentObject::kMemberDisplayFlags, o.displayFlags);
     io.Clear(IndependentObject::kMemberDisplayFlags, IndependentObject::kMemberDisplayFlags);
@@ -330,5 +344,12 @@ void IndependentObject::WriteClientPosition(ByteWriter& w, std::uint32_t mask)
 {
     ClientDeltaWriter io(w, changeTracker, mask);
     io.Bitmap();
+    ClientPositionMembers(io, *this);
+}
+
+void IndependentObject::ReadClientPosition(ByteReader& r)
+{
+    ClientDeltaReader io(r, changeTracker);
+    if (!io.Bitmap()) return;
     ClientPositionMembers(io, *this);
 }

@@ -101,6 +101,7 @@ public:
     /// Per-client change write of the position part: its bitmap, 0 latitude and longitude, 1 altitude,
     /// 2 display flags (clears 0-2 on mask).
     void WriteClientPosition(ByteWriter& w, std::uint32_t mask);
+    void ReadClientPosition(ByteReader& r);
     bool ReadObject(ByteReader& r);
 };
 

@@ -518,6 +518,28 @@ int Propulsion::Playback(ByteReader& r, bool forward)
 
 // ---- per-client change write ----
 
+void Propulsion::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    for (std::uint32_t i = 0; i < performance.size(); ++i) {
+        if (!io.Has(i)) continue;
+        PropulsionBand& band = performance[i];
+        ClientDeltaReader bandIo(r, band.tracker);
+        if (!bandIo.Bitmap()) return;
+        bandIo.Value(0, band.maxAltitude);
+        bandIo.Value(1, band.minAltitude);
+        bandIo.Value(2, band.bandSpeed);
+    }
+    io.Value(16, reserved);
+    io.Value(17, powerFactor);
+    io.Value(18, basePlantFactor);
+    io.Value(19, primaryFuelled);
+    io.Value(20, secondaryFuelled);
+    io.Value(21, airIndependentFuelled);
+    io.Value(22, setting);
+}
+
 void Propulsion::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     ClientDeltaWriter io(w, m_tracker, mask);

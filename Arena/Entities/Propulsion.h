@@ -90,6 +90,7 @@ public:
     // Change stream.
     void Record(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     int Playback(ByteReader& r, bool forward) override;
     void BindTracker(TrackSet mask) override;
 

@@ -334,12 +334,25 @@ bool Ship::CanReceiveFuelFrom(std::uint16_t unitId) const
 
 // ---- per-client change write ----
 
+template <class Io>
+void Ship::ClientMembers(Io& io)
+{
+    io.List(kAirFacilities, airFacilities);
+    io.List(kAircraft, aircraft);
+    io.Value(kFreeSpace, freeAircraftSpace);
+}
+
 void Ship::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     Vessel::WriteClientChanges(w, mask);
     ClientDeltaWriter io(w, m_tracker, mask);
-    io.List(kAirFacilities, airFacilities);
-    io.List(kAircraft, aircraft);
-    io.Value(kFreeSpace, freeAircraftSpace);
+    ClientMembers(io);
     io.Clear(kAirFacilities, kFreeSpace);
+}
+
+void Ship::ReadClientChanges(ByteReader& r)
+{
+    Vessel::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ClientMembers(io);
 }

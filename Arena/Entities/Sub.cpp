@@ -507,10 +507,23 @@ int Sub::PlaybackChanges(ByteReader& r, bool forward)
 
 // ---- per-client change write ----
 
+template <class Io>
+void Sub::ClientMembers(Io& io)
+{
+    io.Value(kRecharging, recharging);
+}
+
 void Sub::WriteClientChanges(ByteWriter& w, TrackSet mask)
 {
     Vessel::WriteClientChanges(w, mask);
     ClientDeltaWriter io(w, m_tracker, mask);
-    io.Value(kRecharging, recharging);
+    ClientMembers(io);
     io.Clear(kRecharging, kRecharging);
+}
+
+void Sub::ReadClientChanges(ByteReader& r)
+{
+    Vessel::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ClientMembers(io);
 }

@@ -806,7 +806,9 @@ void ClientUnitMembers(Io& io, Unit& u)
     io.Value(Unit::kFuelReserve, u.fuelReserve);
     io.Value(Unit::kFuelToReturn, u.fuelToReturn);
     io.Value(Unit::kReserveRange, u.reserveRange);
-    io.Part(Unit::kPlatformPart, [&](ByteWriter& w, std::uint32_t mask) { u.WriteClientPlatform(w, mask); });
+    io.Part(
+        Unit::kPlatformPart, [&](ByteWriter& w, std::uint32_t mask) { u.WriteClientPlatform(w, mask); },
+        [&](ByteReader& r) { u.ReadClientPlatform(r); });
     io.Value(Unit::kFlags, u.flags);
     io.Value(Unit::kFlags2, u.flags2);
     for (std::uint32_t c = 0; c < 4; ++c) {
@@ -815,11 +817,18 @@ void ClientUnitMembers(Io& io, Unit& u)
         io.Value(c == 2 ? static_cast<std::uint32_t>(Unit::kSchedules) : first, u.emissionSchedules[c].intermittent);
         for (std::uint32_t v = 0; v < 4; ++v) io.Value(first + 1 + v, u.emissionSchedules[c].values[v]);
     }
-    io.Part(Unit::kDamageModel, [&](ByteWriter& w, std::uint32_t) {
-        if (!u.damageModel) return;
-        ModelStreamOut out(w);
-        u.damageModel->WriteDamage(&out);
-    });
+    io.Part(
+        Unit::kDamageModel,
+        [&](ByteWriter& w, std::uint32_t) {
+            if (!u.damageModel) return;
+            ModelStreamOut out(w);
+            u.damageModel->WriteDamage(&out);
+        },
+        [&](ByteReader& r) {
+            if (!u.damageModel) return;
+            ModelStreamIn in(r);
+            u.damageModel->ReadDamage(&in);
+        });
     io.Value(Unit::kSpeedPercent, u.speedPercent);
     io.Value(Unit::kMaxSpeedPercent, u.maxSpeedPercent);
     io.Value(Unit::kSide, u.sideId);
@@ -836,5 +845,12 @@ void Unit::WriteClientChanges(ByteWriter& w, TrackSet mask)
     if (changeTracker.IsChanged(mask)) ClientDeltaWriter::MarkForReceivers(m_tracker, mask, kPlatformPart);
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
+    ClientUnitMembers(io, *this);
+}
+
+void Unit::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
     ClientUnitMembers(io, *this);
 }

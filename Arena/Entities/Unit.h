@@ -126,6 +126,7 @@ public:
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     /// Returns the index shift k the classes add to their own members (38 + k, ...).
     int PlaybackChanges(ByteReader& r, bool forward) override;
     void Record(ByteWriter& w) override { RecordChanges(w); }
@@ -439,6 +440,7 @@ std::unique_ptr<Unit> UnitFactory(char letter);
 template <>
 struct IDListTraits<Unit> : IDListDefaultTraits<Unit> {
     static constexpr IDListClientForm kClientForm = IDListClientForm::Split;
+    static const char* ClientNoun() { return "unit"; }
     static constexpr std::size_t kMinRecordBytes = 3;
     static std::unique_ptr<Unit> ReadNew(ByteReader& r);
 };

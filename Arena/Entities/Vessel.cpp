@@ -398,13 +398,26 @@ void Vessel::GetStatus(UnitStatusInfo& r)
 
 // ---- per-client change write ----
 
-void Vessel::WriteClientChanges(ByteWriter& w, TrackSet mask)
+template <class Io>
+void Vessel::ClientMembers(Io& io)
 {
-    Unit::WriteClientChanges(w, mask);
-    ClientDeltaWriter io(w, m_tracker, mask);
     io.Value(kSpeedHits, speedHits);
     io.Value(kInterference, interferenceLevel);
     io.Value(kSelfNoise, selfNoiseLevel);
     io.Value(kSelfNoiseAlt, selfNoiseLevelAlt);
+}
+
+void Vessel::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    Unit::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    ClientMembers(io);
     io.Clear(kSpeedHits, kSelfNoiseAlt);
+}
+
+void Vessel::ReadClientChanges(ByteReader& r)
+{
+    Unit::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ClientMembers(io);
 }

@@ -74,6 +74,9 @@ public:
     void BindTracker(TrackSet mask) override;
     void RecordChanges(ByteWriter& w) override;
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
+    template <class Io>
+    void ClientMembers(Io& io);
     int PlaybackChanges(ByteReader& r, bool forward) override;
 
     /// Armour, damage model, signatures, speed hits, then the unit record.

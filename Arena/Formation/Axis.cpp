@@ -110,3 +110,10 @@ void Axis::WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet mask)
     ClientMembers(io);
     io.Clear();
 }
+
+void Axis::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return;
+    ClientMembers(io);
+}

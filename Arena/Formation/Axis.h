@@ -34,6 +34,7 @@ public:
     void PlaybackChanges(ByteReader& r, bool forward);
     /// The clients' delta: its own bitmap, then the marked values in word order; clears the mask.
     void WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet mask);
+    void ReadClientChanges(ByteReader& r);
     template <class Io>
     void ClientMembers(Io& io);
 

@@ -194,3 +194,13 @@ bool Formation::WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet 
     io.Clear();
     return w.ok();
 }
+
+bool Formation::ReadClientChanges(ByteReader& r)
+{
+    ClientDeltaReader io(r, m_tracker);
+    if (!io.Bitmap()) return false;
+    io.Value(0, memberCount);
+    io.WholeList(1, stations);
+    io.WholeList(2, secondStations);
+    return r.ok();
+}

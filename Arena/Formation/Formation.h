@@ -62,6 +62,7 @@ public:
     /// The clients' delta: its own bitmap, the member count, then each marked station list whole (the
     /// clients hold it whole after that); clears the mask.
     bool WriteClientChanges(ByteWriter& w, MemberChangeTracker::TrackSet mask);
+    bool ReadClientChanges(ByteReader& r);
 
     Datatype<std::uint16_t> memberCount;
     Station stations;

@@ -79,4 +79,54 @@ BENCHMARK(BM_ChangesOf1000Units)
     ->Args({100, 1})->Args({100, 0})
     ->Args({0, 1})->Args({0, 0})
     ->Unit(benchmark::kMicrosecond);
+
+/// The client's read of the same bodies (range(0) as above): the server's world writes one update,
+/// untimed; a client's world, built from the server's first update, reads it. Every unit new: a
+/// client holding none reads the whole world.
+void BM_ReadCycleUpdateOf1000Units(benchmark::State& state)
+{
+    auto server = MakeWorld();
+    Arena& world = *server->arena;
+    const int percent = static_cast<int>(state.range(0));
+    auto client = std::make_unique<Session>();
+    {
+        ByteWriter first, frame;
+        world.WriteCycleUpdate(first);
+        world.WriteChangeFrame(frame);
+        SetCurrentSession(client.get());
+        ByteReader r(first.Data());
+        if (!client->arena->ReadCycleUpdate(r)) state.SkipWithError(r.Error().c_str());
+    }
+    std::uint32_t tick = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetCurrentSession(server.get());
+        if (percent == 0) world.BindChangeTracking(3);
+        else Change(world, percent, tick++);
+        ByteWriter frame, w;
+        world.WriteChangeFrame(frame);
+        world.WriteCycleUpdate(w);
+        bytes = w.Size();
+        if (percent == 0) {
+            SetCurrentSession(nullptr);
+            client = std::make_unique<Session>();
+        }
+        SetCurrentSession(client.get());
+        state.ResumeTiming();
+        ByteReader r(w.Data());
+        if (!client->arena->ReadCycleUpdate(r)) {
+            state.SkipWithError(r.Error().c_str());
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    SetCurrentSession(nullptr);
+    client.reset();
+}
+BENCHMARK(BM_ReadCycleUpdateOf1000Units)
+    ->ArgNames({"percent"})
+    ->Arg(1)->Arg(10)->Arg(100)->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace

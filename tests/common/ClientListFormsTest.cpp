@@ -2,6 +2,9 @@
 // replay bit (1) left alone by the clients' writes (bit 2).
 #include <gtest/gtest.h>
 
+#include <random>
+#include <type_traits>
+
 #include "common/ClientDelta.h"
 #include "common/IDListOfFileMgr.h"
 #include "common/ListOfFileMgr.h"
@@ -27,13 +30,23 @@ public:
         value.Bind(&this->m_tracker, mask, 0);
         flag.Bind(&this->m_tracker, mask, 1);
     }
+    template <class Io>
+    void ClientMembers(Io& io)
+    {
+        io.Value(1, flag);  // written out of word order on purpose
+        io.Value(0, value);
+    }
     void WriteClientChanges(ByteWriter& w, TrackSet mask) override
     {
         ClientDeltaWriter io(w, this->m_tracker, mask);
         io.Bitmap();
-        io.Value(1, flag);  // written out of word order on purpose
-        io.Value(0, value);
+        ClientMembers(io);
         io.Clear();
+    }
+    void ReadClientChanges(ByteReader& r) override
+    {
+        ClientDeltaReader io(r, this->m_tracker);
+        if (io.Bitmap()) ClientMembers(io);
     }
     void Write(ByteWriter& w)
     {
@@ -207,3 +220,222 @@ TEST(ClientListFormsTest, LinkedListWrittenWholeClearsOnlyThatReceiver)
     EXPECT_FALSE(list.Tracker().IsChanged(kClients));
 }
 }  // namespace
+
+// ---- the client's readers of the four forms ----
+
+namespace {
+std::string Unhex(const std::string& hex);
+
+/// A client's copy of a list: tracked under an owner with no channel, so its elements' change maps are
+/// sized, as the client's world binds them.
+template <class T>
+struct ClientCopy {
+    MemberChangeTracker owner;
+    IDListOfFileMgr<T> list;
+    ClientCopy()
+    {
+        owner.Reset(1);
+        list.Tracker().SetParent(&owner, 0, 0);
+        list.ResetTracking(0);
+    }
+    /// Reads the hex body; false with the reader's reason in `error`.
+    bool Read(const std::string& hex, std::size_t* left = nullptr)
+    {
+        const std::string bytes = Unhex(hex);
+        ByteReader r(bytes);
+        const bool ok = list.ReadClientChanges(r);
+        error = r.Error();
+        if (left) *left = r.Left();
+        return ok;
+    }
+    std::string error;
+};
+
+/// Every element's full record, in list order.
+template <class L>
+std::string Image(L& list)
+{
+    ByteWriter w;
+    for (auto* e = list.First(); e; e = L::Next(e)) e->Write(w);
+    return Hex(w.Data());
+}
+
+std::string Unhex(const std::string& hex)
+{
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size();) {
+        if (hex[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return out;
+}
+
+/// Server and client side by side: every write of the server's list is read into the client's.
+template <class T>
+struct Pair {
+    Tracked<T> server;
+    ClientCopy<T> client;
+    void Sync()
+    {
+        std::size_t left = 0;
+        EXPECT_TRUE(client.Read(server.Write(), &left)) << client.error;
+        EXPECT_EQ(left, 0u);
+        EXPECT_EQ(Image(client.list), Image(server.list));
+    }
+};
+}  // namespace
+
+TEST(ClientListReadTest, CodeByteAndSplitListsFollowTheServerThroughAddsChangesAndRemovals)
+{
+    auto run = [](auto& p) {
+        using Rec = std::remove_pointer_t<decltype(p.server.list.First())>;
+        std::mt19937 gen(7);
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const std::uint16_t id = static_cast<std::uint16_t>(1 + gen() % 12);
+            Rec* e = p.server.list.Find(id);
+            switch (gen() % 4) {
+            case 0:
+                if (!e) p.server.list.Insert(std::make_unique<Rec>(id, static_cast<std::uint16_t>(gen()), 1));
+                break;
+            case 1:
+                if (e) p.server.list.Erase(e);
+                break;
+            default:
+                if (e) e->value = static_cast<std::uint16_t>(gen());
+                if (e && gen() % 2) e->flag = static_cast<std::uint8_t>(gen());
+            }
+            p.Sync();
+        }
+        EXPECT_GT(p.client.list.Count(), 0u);
+    };
+    Pair<CodeRec> code;
+    run(code);
+    Pair<SplitRec> split;
+    run(split);
+}
+
+TEST(ClientListReadTest, CodeByteEdgeCases)
+{
+    ClientCopy<CodeRec> c;
+    c.list.Insert(std::make_unique<CodeRec>(5, 0x1111, 1));
+    const std::string held = Image(c.list);
+    std::size_t left = 9;
+    EXPECT_TRUE(c.Read("00 00 00 00", &left)) << "two zeros change nothing";
+    EXPECT_EQ(Image(c.list), held);
+    EXPECT_TRUE(c.Read("00 00 01 00 05 00 55 FF", &left)) << "'U' consumes three bytes";
+    EXPECT_EQ(left, 1u);
+    EXPECT_EQ(Image(c.list), held);
+    // 'C' for an id not held: its record is consumed by a scratch element, the next entry reads right.
+    EXPECT_TRUE(c.Read("00 00 02 00 09 00 43 02 00 03 09 01 00 05 00 43 02 00 02 22", &left)) << c.error;
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(Image(c.list), "05 00 11 11 22");
+    EXPECT_EQ(c.list.Find(9), nullptr);
+    // 'N' for a held id: one element of that id, carrying the record received.
+    EXPECT_TRUE(c.Read("00 00 01 00 05 00 4E 05 00 34 12 07")) << c.error;
+    EXPECT_EQ(Image(c.list), "05 00 34 12 07");
+    EXPECT_EQ(c.list.Count(), 1u);
+    // Removing an absent id (or the same id twice) is ignored.
+    EXPECT_TRUE(c.Read("02 00 05 00 05 00 00 00")) << c.error;
+    EXPECT_EQ(c.list.Count(), 0u);
+}
+
+TEST(ClientListReadTest, DamagedBodiesFailWithTheListAndIdAndReadNothingAfter)
+{
+    struct Case {
+        const char* hex;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"00 00 01 00 05 00 58", "Invalid update code for IDList object"},  // 'X'
+        {"00 00 02 00 05 00 58 06 00 4E 06 00 01 00 01", "id 5"},
+        {"00 00 FF 00 05 00 55", "count"},                                    // more entries than bytes
+        {"09 00 01 00", "count"},                                             // removed ids
+        {"00 00 01 00 05 00 43 05 00 1F", ""},                                // map wider than the record
+        {"00 00 01 00 05 00 43 02 00 03 09", ""},                             // truncated values
+        {"00 00 01 00 06 00 4E 06 00", ""},                                   // truncated new record
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.hex);
+        ClientCopy<CodeRec> c;
+        c.list.Insert(std::make_unique<CodeRec>(5, 0x1111, 1));
+        EXPECT_FALSE(c.Read(k.hex));
+        EXPECT_NE(c.error, "");
+        EXPECT_NE(c.error.find(k.text), std::string::npos) << c.error;
+        EXPECT_EQ(c.list.Find(6), nullptr) << "nothing after the failing entry is read";
+        EXPECT_NE(c.list.Find(5), nullptr);
+    }
+}
+
+TEST(ClientListReadTest, SplitFormEndsAtTheTerminatorAndLosesSyncOnAnUnknownId)
+{
+    ClientCopy<SplitRec> c;
+    c.list.Insert(std::make_unique<SplitRec>(2, 1, 1));
+    const std::string held = Image(c.list);
+    EXPECT_TRUE(c.Read("00 00 00 00 00 00")) << "just the terminator and no new element";
+    EXPECT_EQ(Image(c.list), held);
+    EXPECT_FALSE(c.Read("00 00 07 00 02 00 03 09 01 00 00 00 00 00"));
+    EXPECT_NE(c.error.find("Failed to find element for MP update, synchronization lost."), std::string::npos) << c.error;
+    EXPECT_NE(c.error.find("id 7"), std::string::npos) << c.error;
+    // A new element whose id is held replaces it.
+    EXPECT_TRUE(c.Read("00 00 00 00 01 00 02 00 08 00 09")) << c.error;
+    EXPECT_EQ(Image(c.list), "02 00 08 00 09");
+    EXPECT_EQ(c.list.Count(), 1u);
+}
+
+TEST(ClientListReadTest, ChangedOnlyFormReadsHeldElementsAndFailsOnOthers)
+{
+    Pair<ChangedRec> p;
+    for (std::uint16_t id = 1; id <= 3; ++id) {
+        p.server.list.Insert(std::make_unique<ChangedRec>(id, 0, 0));
+        p.client.list.Insert(std::make_unique<ChangedRec>(id, 0, 0));
+    }
+    p.server.Write();
+    p.server.list.Find(2)->flag = 4;
+    p.server.list.Find(3)->value = 9;
+    p.Sync();
+    EXPECT_TRUE(p.client.Read("00 00")) << "a count of 0 changes nothing";
+    EXPECT_FALSE(p.client.Read("01 00 04 00 01 00 01 05"));
+    EXPECT_NE(p.client.error.find("id 4"), std::string::npos) << p.client.error;
+}
+
+TEST(ClientListReadTest, IdListFormDeletesWhatNeitherListNamesAndChangesEachChangedOnce)
+{
+    ClientCopy<IdRec> c;
+    for (std::uint16_t id = 1; id <= 4; ++id) c.list.Insert(std::make_unique<IdRec>(id, 0, 0));
+    // Present 1 and 3 (and 9, not held: ignored); changed 3 (in both lists) and 8 (not held: a scratch
+    // element consumes it). 2 and 4 are named by neither.
+    EXPECT_TRUE(c.Read("03 00 01 00 03 00 09 00 02 00 03 00 08 00 02 00 01 05 00 02 00 01 06 00")) << c.error;
+    EXPECT_EQ(Image(c.list), "01 00 00 00 00 03 00 05 00 00");
+
+    Pair<IdRec> p;
+    for (std::uint16_t id = 1; id <= 3; ++id) {
+        p.server.list.Insert(std::make_unique<IdRec>(id, 0, 0))->ClearNewFlags(kClients);
+        p.client.list.Insert(std::make_unique<IdRec>(id, 0, 0));
+    }
+    p.server.list.Find(1)->flag = 3;
+    p.server.list.Erase(p.server.list.Find(2));
+    p.Sync();
+    EXPECT_EQ(p.client.list.Count(), 2u);
+}
+
+TEST(ClientListReadTest, EveryTruncationOfAGoodBodyFailsCleanly)
+{
+    Tracked<CodeRec> server;
+    for (std::uint16_t id = 1; id <= 3; ++id) server.list.Insert(std::make_unique<CodeRec>(id, id, 1));
+    server.Write();
+    server.list.Find(2)->value = 77;
+    server.list.Erase(server.list.Find(3));
+    server.list.Insert(std::make_unique<CodeRec>(4, 4, 4));
+    const std::string body = Unhex(server.Write());
+    for (std::size_t n = 0; n < body.size(); ++n) {
+        ClientCopy<CodeRec> c;
+        ByteReader r(std::string_view(body).substr(0, n));
+        EXPECT_FALSE(c.list.ReadClientChanges(r)) << "cut at " << n;
+        EXPECT_NE(r.Error(), "");
+    }
+}
