@@ -593,5 +593,6 @@ void MissionRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Value(kSpare, spare);
     for (std::uint32_t i = 0; i < kPlanValues; ++i) io.Value(kPlanFirst + i, plan[i]);
     io.Value(kFollowOn, followOn);
-    io.Clear();
+    // A kind's own words follow and are cleared by its writer.
+    io.Clear(0, kMembers - 1);
 }
