@@ -599,7 +599,8 @@ void MissionRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
     ClientMembers(io);
-    io.Clear();
+    // A kind's own words follow and are cleared by its writer.
+    io.Clear(0, kMembers - 1);
 }
 
 void MissionRec::ReadClientChanges(ByteReader& r)

@@ -6,6 +6,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/MissionEvents.h"
+#include "annex/AnnexTypes.h"
 #include "MISSION/ZonedMission.h"
 #include "Math/NavMath.h"
 #include "gameui/PathOrders.h"
@@ -111,6 +112,13 @@ void ReconMissionRec::StepAwaitTask(Unit& u, Rec& rec)
         if (partway.IsValid()) p = partway;
     }
     SendTo(*this, u, p, altitude);
+}
+
+void ReconMissionRec::SetRadarState(std::uint16_t unitId, std::uint16_t task)
+{
+    // An emitting shadow would give itself away.
+    if (task == kTaskShadow) OrderSensorState(0, unitId, kStatePassive, static_cast<std::uint32_t>(SensorType::Radar), 0, 0, 0);
+    else MissionRec::SetRadarState(unitId, task);
 }
 
 void ReconMissionRec::StepShadow(Unit& u, Rec& rec)

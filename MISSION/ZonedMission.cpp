@@ -12,6 +12,7 @@
 #include "MPLR/GameEventSenderLeast.h"
 #include "Map/Map.h"
 #include "Math/NavMath.h"
+#include "common/ClientDelta.h"
 #include "common/PropertySetManager.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
@@ -115,6 +116,33 @@ bool ZonedMission::PlaybackKindMembers(ByteReader& r, bool forward)
         if (!unvisited->Playback(r, forward)) return false;
     }
     return r.ok();
+}
+
+template <class Io>
+void ZonedMission::ZonedClientMembers(Io& io)
+{
+    io.List(kZonePoints, zonePoints);
+    Datatype<std::int32_t>* box[4] = {&zoneBox.corner1.latitude, &zoneBox.corner1.longitude, &zoneBox.corner2.latitude,
+                                      &zoneBox.corner2.longitude};
+    for (std::uint32_t i = 0; i < 4; ++i) io.Value(kBoxFirst + i, *box[i]);
+    io.Value(kThreatZone, threatZoneId);
+    if (IDRecList* unvisited = UnvisitedList()) io.List(kUnvisited, *unvisited);
+}
+
+void ZonedMission::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    MissionRec::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    ZonedClientMembers(io);
+    io.Clear(kZonePoints, kZonedMembers - 1);
+}
+
+// The common reader has taken the bitmap into the tracker: the zoned words follow it.
+void ZonedMission::ReadClientChanges(ByteReader& r)
+{
+    MissionRec::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    ZonedClientMembers(io);
 }
 
 bool ZonedMission::ReadRecord(ByteReader& r)

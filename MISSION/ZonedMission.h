@@ -30,12 +30,19 @@ public:
     void BindTracker(TrackSet mask) override;
     void RecordKindMembers(ByteWriter& w) override;
     bool PlaybackKindMembers(ByteReader& r, bool forward) override;
+    /// After the common words: the zone list (client form), the box's four i32, the threat zone id (u16),
+    /// the unvisited list (client form, ground reconnaissance only).
+    void WriteClientChanges(ByteWriter& w, TrackSet mask) override;
+    void ReadClientChanges(ByteReader& r) override;
     /// The ground reconnaissance's unvisited points; null for the other kinds.
     virtual IDRecList* UnvisitedList() { return nullptr; }
 
     bool ReadRecord(ByteReader& r) override;
     void WriteRecord(ByteWriter& w) override;
     void AfterLoad() override;
+    /// The zoned words, in one order for the client writer and reader.
+    template <class Io>
+    void ZonedClientMembers(Io& io);
     bool GetRejoinPoint(MissionUnitRec& rec, const LatLonPoint& position, std::int32_t range, LatLonPoint& out) override
     {
         return SelectZoneWaypoint(rec, position, range, out);
@@ -224,6 +231,9 @@ public:
     void LaunchAircraft() override { LaunchForCoverage(); }
     std::int32_t GetStandoffRange(Unit&, std::uint32_t) override { return 0; }
     std::int32_t GetStandoffRangeFor(const PlaneRec&, std::uint32_t) override { return 0; }
+
+    /// A shadowing member (task 7) keeps its radar passive whatever the radar plan; other tasks as any mission.
+    void SetRadarState(std::uint16_t unitId, std::uint16_t task) override;
 
     void ReevaluateContactTasks(Contact& contact);
     std::uint16_t ChooseShadowTask(Contact* contact);

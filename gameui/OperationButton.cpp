@@ -4,12 +4,15 @@
 
 #include "Arena/GameSettings.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/PatrolTypeLists.h"
 #include "Map/MapDrawLeast.h"
 #include "Map/Map_Window.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/FormWindow.h"
+#include "gameui/FormWindowState.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UICommands.h"
@@ -35,7 +38,6 @@ namespace {
 constexpr int kEditPointer = 1331;
 constexpr std::uint16_t kPlottedMission = 2;
 constexpr std::uint32_t kHelicopterFlag = 0x20000000u;
-constexpr std::uint32_t kShipPatrolLayout = 30, kAirPatrolLayout = 31, kPlanePatrolLayout = 32, kHelicopterPatrolLayout = 33;
 constexpr std::int32_t kSectorMinLatitude = 102, kSectorMinLongitude = 245760;
 
 ActiveOperation g_active;
@@ -98,32 +100,43 @@ void RenewEditedPath(std::uint16_t unitId, bool currentAtEnd)
     SetEditedPath(copy, currentAtEnd ? last : nullptr);
 }
 
-void OpenPatrolTypeChoice(std::uint32_t layout, std::uint16_t unitId)
+// The formation window whose member the list edits: the button's own, else one open on the unit's group.
+std::uint16_t FormationWindowFor(UI_WINDOW_OBJECT* window, std::uint16_t unitId)
 {
-    const int radios = layout == kAirPatrolLayout ? 5 : layout == kHelicopterPatrolLayout ? 4 : 3;
-    auto spec = NewDialogSpec(layout, [unitId, layout](DialogSpec& s) {
-        int chosen = 0;
-        for (std::size_t i = 0; i < s.radios.size(); ++i)
-            if (s.radios[i]) chosen = static_cast<int>(i);
-        CommandRecord().push_back("patrol " + std::to_string(unitId) + " layout " + std::to_string(layout) +
-                                  " choice " + std::to_string(chosen));
-    });
-    for (int i = 0; i < radios; ++i) AddRadioItem(*spec, i == 0);
-    ShowDialog(std::move(spec), 30, 30, "Select Patrol Type");
+    if (auto* form = dynamic_cast<Form_Window*>(window)) return form->State().windowId;
+    const std::uint16_t group = GetUnitGroupId(unitId);
+    if (!group) return 0;
+    for (const FormWindowState& w : OpenFormWindows())
+        if (w.groupId == group) return w.windowId;
+    return 0;
+}
+
+// A list whose window is missing reports it and opens nothing.
+void OpenPatrolTypeChoice(std::uint32_t list, std::uint16_t windowId)
+{
+    switch (list) {
+    case patroltypes::kShipList: ShipPatrolType(windowId); break;
+    case patroltypes::kAircraftList: ACPatrolType(windowId); break;
+    case patroltypes::kPlaneList: PlanePatrolType(windowId); break;
+    case patroltypes::kHelicopterList: HeloPatrolType(windowId); break;
+    default: break;
+    }
 }
 
 // The choice of patrol for a sector the player drew, by the unit's kind.
-void OfferPatrolTypes(std::uint16_t unitId, bool aircraftOfUnit)
+void OfferPatrolTypes(UI_WINDOW_OBJECT* window, std::uint16_t unitId, bool aircraftOfUnit)
 {
     if (!HasDrawnSector()) return;
+    const std::uint16_t windowId = FormationWindowFor(window, unitId);
     if (aircraftOfUnit) {
-        OpenPatrolTypeChoice(kAirPatrolLayout, unitId);
+        OpenPatrolTypeChoice(patroltypes::kAircraftList, windowId);
         return;
     }
     const Unit* u = FindUnit(unitId);
     if (!u) return;
-    if (u->TypeLetter() == 'P') OpenPatrolTypeChoice(u->Flags() & kHelicopterFlag ? kHelicopterPatrolLayout : kPlanePatrolLayout, unitId);
-    else if (u->TypeLetter() == 'S') OpenPatrolTypeChoice(kShipPatrolLayout, unitId);
+    if (u->TypeLetter() == 'P')
+        OpenPatrolTypeChoice(u->Flags() & kHelicopterFlag ? patroltypes::kHelicopterList : patroltypes::kPlaneList, windowId);
+    else if (u->TypeLetter() == 'S') OpenPatrolTypeChoice(patroltypes::kShipList, windowId);
 }
 
 void SetSectorFromUnit(std::uint16_t unitId)
@@ -366,7 +379,7 @@ void Operation_Button::TurnOff()
                 SetMapCommandMode(0);
             if (id && FindUnit(id)) SortCornersWestToEast(g_sector[0], g_sector[1]);
             Redraw(window);
-            if (id && FindUnit(id)) OfferPatrolTypes(id, air);
+            if (id && FindUnit(id)) OfferPatrolTypes(window, id, air);
             return;
         }
         case kAxisPick:

@@ -28,6 +28,7 @@
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/SensorStateEvent.h"
 #include "support/HexBytes.h"
 #include "support/TestUnit.h"
 #include "Event/EventTypes.h"
@@ -886,6 +887,107 @@ TEST_F(ZonedMissionTest, ZoneBoxThreatIdAndUnvisitedChangesPlayForwardAndBack)
     EXPECT_EQ(patrol->threatZoneId.Get(), 9);
     EXPECT_EQ(ground->ZoneIds(), (std::vector<std::uint16_t>{b}));
     EXPECT_EQ(ids(ground->unvisitedPoints), (std::vector<std::uint16_t>{b}));
+}
+
+TEST_F(ZonedMissionTest, TheClientDeltaCarriesTheZonedWordsAfterTheCommonOnesAndClearsThem)
+{
+    constexpr MemberChangeTracker::TrackSet kClients = 2;
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    session->state = Session::kStateLoaded;
+    side->BindTracker(kClients);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(Create(1, {a, b}));
+    auto* ground = dynamic_cast<GroundReconRec*>(Create(5, {a, b}));
+    ASSERT_TRUE(patrol && ground);
+    for (MissionRec* m : {static_cast<MissionRec*>(patrol), static_cast<MissionRec*>(ground)}) {
+        ByteWriter whole;
+        m->WriteClientChanges(whole, kClients);  // everything new once
+        EXPECT_FALSE(m->Tracker().IsChanged(kClients)) << m->GetId();
+    }
+    // The words marked in a delta: its bitmap read back, and the reader left after it.
+    const auto marked = [](ByteReader& r) {
+        std::vector<std::uint32_t> out;
+        const std::uint16_t count = r.u16();
+        for (std::uint32_t byte = 0; byte < (count + 7u) / 8u; ++byte) {
+            const std::uint8_t bits = r.u8();
+            for (std::uint32_t bit = 0; bit < 8; ++bit)
+                if (bits & (1u << bit)) out.push_back(byte * 8 + bit);
+        }
+        return out;
+    };
+
+    patrol->threatZoneId = 9;
+    ByteWriter w;
+    patrol->WriteClientChanges(w, kClients);
+    ByteReader r(w.Data());
+    EXPECT_EQ(marked(r), (std::vector<std::uint32_t>{ZonedMission::kThreatZone}));
+    EXPECT_EQ(r.u16(), 9);
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_FALSE(patrol->Tracker().IsChanged(kClients)) << "the zoned words are cleared too";
+
+    ground->unvisitedPoints.Erase(ground->unvisitedPoints.Find(a));
+    ByteWriter u;
+    ground->WriteClientChanges(u, kClients);
+    ByteReader ur(u.Data());
+    EXPECT_EQ(marked(ur), (std::vector<std::uint32_t>{ZonedMission::kUnvisited}));
+    EXPECT_GT(ur.Left(), 0u) << "the unvisited list's client form follows";
+    EXPECT_FALSE(ground->Tracker().IsChanged(kClients));
+
+    // A client's copies read the same deltas whole: the zoned words after the common ones.
+    auto* patrolCopy = dynamic_cast<PatrolMissionRec*>(Create(1, {a, b}));
+    auto* groundCopy = dynamic_cast<GroundReconRec*>(Create(5, {a, b}));
+    ASSERT_TRUE(patrolCopy && groundCopy);
+    ByteReader pr(w.Data());
+    patrolCopy->ReadClientChanges(pr);
+    EXPECT_TRUE(pr.ok());
+    EXPECT_EQ(pr.Left(), 0u);
+    EXPECT_EQ(patrolCopy->threatZoneId.Get(), 9);
+    ByteReader gr(u.Data());
+    groundCopy->ReadClientChanges(gr);
+    EXPECT_TRUE(gr.ok());
+    EXPECT_EQ(gr.Left(), 0u);
+    EXPECT_EQ(groundCopy->unvisitedPoints.Find(a), nullptr);
+    EXPECT_NE(groundCopy->unvisitedPoints.Find(b), nullptr);
+
+    // Nothing changed: an empty bitmap and nothing after it.
+    ByteWriter none;
+    patrol->WriteClientChanges(none, kClients);
+    ByteReader nr(none.Data());
+    EXPECT_TRUE(marked(nr).empty());
+    EXPECT_EQ(nr.Left(), 0u);
+}
+
+TEST_F(ZonedMissionTest, AShadowingReconMemberKeepsItsRadarPassiveWhateverThePlan)
+{
+    auto* recon = dynamic_cast<ReconMissionRec*>(Create(7, {Point(sea), Point(At(sea, 20 * kNm, 90 * kDeg))}));
+    ASSERT_NE(recon, nullptr);
+    // The radar orders queued for the unit, in order: (state, sensor type).
+    const auto orders = [](std::uint16_t unitId) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::SensorState)); e; e = FindNextEvent(e, Code(EventType::SensorState)))
+            if (auto* s = dynamic_cast<SensorStateEvent*>(e); s && s->unitId.Get() == unitId) out.emplace_back(s->requestedState, s->sensorType);
+        return out;
+    };
+    constexpr std::uint32_t kRadar = 1;
+    struct Case {
+        std::uint32_t radarFlags;
+        std::uint16_t task;
+        std::uint32_t state;
+    } cases[] = {
+        {MissionRec::kRadarActive, 7, MissionRec::kStatePassive},
+        {MissionRec::kRadarIntermittent, 7, MissionRec::kStatePassive},
+        {0, 7, MissionRec::kStatePassive},
+        {MissionRec::kRadarActive, 1, MissionRec::kStateActive},
+        {MissionRec::kRadarPassive, 5, MissionRec::kStatePassive},
+    };
+    std::uint16_t unitId = 400;
+    for (const Case& c : cases) {
+        ++unitId;
+        recon->flags = (recon->flags.Get() & ~0xEu) | c.radarFlags;
+        recon->SetRadarState(unitId, c.task);
+        const auto got = orders(unitId);
+        ASSERT_EQ(got.size(), 1u) << c.radarFlags << " task " << c.task;
+        EXPECT_EQ(got[0], std::make_pair(c.state, kRadar)) << c.radarFlags << " task " << c.task;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "Map/MapProjection.h"
 #include "Map/Zoom_Window.h"
 #include "gameui/DialogWindow.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/OperationButton.h"
+#include "MISSION/PatrolTypeLists.h"
 #include "gameui/FormWindow.h"
 #include "uikit/UIMenu.h"
 #include "gameui/OperationButton.h"
@@ -936,4 +939,36 @@ TEST_F(FormationWindowTest, ARecordKeptWithTheGameReopensTheWindow)
     int windows = 0;
     for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o)) windows += dynamic_cast<Form_Window*>(o) != nullptr;
     EXPECT_EQ(windows, 1) << "an open window is not opened twice";
+}
+
+TEST_F(FormationWindowTest, ADrawnSectorOpensThePatrolTypeListOfTheGroupsWindow)
+{
+    auto* bar = new UIW_WINDOW(0, 22, 200, 40);
+    auto* sector = static_cast<Operation_Button*>(
+        bar->AddObject(new Operation_Button(4, Operation_Button::kPatrolSector, 0x3E00, "Op")));
+    InterfaceWindowManager()->AddWindow(bar);
+    const auto drawSector = [&] {
+        SetSelectedUnitId(5);
+        sector->Act();
+        ASSERT_EQ(MapCommandMode(), Operation_Button::kSectorMode);
+        MapSectorCorners() = {DegPoint(15, 5), DegPoint(16, 7)};
+        sector->Act();
+        EXPECT_EQ(MapCommandMode(), 0);
+    };
+    drawSector();
+    DialogSpec* spec = OpenDialog();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->layout, patroltypes::kShipList) << "a ship member";
+    EXPECT_EQ(spec->data, form->State().windowId);
+    EXPECT_EQ(spec->radios.size(), 3u);
+
+    // Without a formation window on the group the request is dropped.
+    while (OpenDialog()) CancelOpenDialog();
+    InterfaceWindowManager()->RemoveWindow(form);
+    delete form;
+    form = nullptr;
+    drawSector();
+    EXPECT_EQ(OpenDialog(), nullptr);
+    InterfaceWindowManager()->RemoveWindow(bar);
+    delete bar;
 }
