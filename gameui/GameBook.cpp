@@ -239,7 +239,11 @@ void UIW_GAME_BOOK::AddRun(bool link, const std::string& run)
         const std::string text = run.substr(0, static_cast<std::size_t>(width));
         if (m_col + static_cast<int>(text.size()) > area.x2 + 1 && m_col > area.x1) NewLine();
         if (m_layoutPage == position) {
-            AddObject(AtCell(new UIW_KEYWORD(0, 0, static_cast<int>(text.size()), text.c_str()), m_col, m_row, static_cast<int>(text.size())));
+            auto* k = AtCell(new UIW_KEYWORD(0, 0, static_cast<int>(text.size()), text.c_str()), m_col, m_row, static_cast<int>(text.size()));
+            // The link draws its text 4 pixels in from each side.
+            k->relativeRegion.left -= 4;
+            k->relativeRegion.right += 4;
+            AddObject(k);
             shown.push_back("[" + text + "]");
         }
         m_col += static_cast<int>(text.size()) + 1;

@@ -3,6 +3,9 @@
 // record reader's refusals, and the about window opening the credits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,9 @@
 #include "gameui/ResourceLoader.h"
 #include "gameui/UserEventQueue.h"
 #include "tools/rescomp/HelpCompiler.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/ProgramScreen.h"
+#include "uikit/XWindowReader.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIWindowManager.h"
@@ -71,6 +77,27 @@ TEST_F(HelpBookTest, OpensAtAKeywordWithLinksAndAnUnknownTopicOpensTheIndex)
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->title, "A");
     EXPECT_EQ(book->shown, (std::vector<std::string>{"[A]", "and", "[B]"}));
+    // The book as the player sees it, from the memory screen.
+    UI_EVENT redraw(UIEventCode::Redisplay);
+    book->HandleEvent(redraw);
+    GfxBitmap* screen = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    const int w = library.Width(screen), h = library.Height(screen);
+    const std::uint8_t* pal = library.Palette();
+    int top = 0;
+    for (int i = 0; i < 1024; ++i) top = std::max(top, static_cast<int>(pal[i]));
+    const int scale = top <= 63 ? 4 : 1;
+    std::vector<Rgb> pixels;
+    std::set<int> colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = library.GetPixel(screen, x, y) & 0xFF;
+            colours.insert(c);
+            pixels.push_back({pal[c * 4] * scale, pal[c * 4 + 1] * scale, pal[c * 4 + 2] * scale});
+        }
+    EXPECT_GT(colours.size(), 2u);  // frame, page and text drawn
+    const std::string shots = ScreensFolder() + "/help-book";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(WritePng(shots + "/01-book.png", w, h, pixels));
     UIW_GAME_BOOK* index = OpenHelpBook("No such topic");
     EXPECT_EQ(index->topic, UIW_GAME_BOOK::kIndexTopic);
     EXPECT_EQ(index->title, "Index");
