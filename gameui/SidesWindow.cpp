@@ -113,12 +113,17 @@ int SideButton::Pressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     return code;
 }
 
-SidesWindow::SidesWindow(int mode)
+SidesWindow::SidesWindow(int mode, SideManager* sides)
     : UIW_WINDOW((DisplayWidth() - kWidth) / 2, (DisplayHeight() - kHeight) / 2, kWidth, kHeight, 0, WOAF_NO_SIZE), m_mode(mode)
 {
     numberId = kId;
     statusFlags |= WOS_GRAPHICS;
     Arena* world = World();
+    if (m_mode == 2) {
+        m_edited = sides ? sides : world ? &world->Sides() : nullptr;
+        BuildPostures();
+        return;
+    }
     if (world) {
         // A side whose current unit left the world gets its default one back before the copy.
         for (Side* s = world->Sides().Sides().First(); s; s = SideList::Next(s))
@@ -180,8 +185,80 @@ std::vector<std::uint16_t> SidesWindow::ListedSides() const
 
 std::string SidesWindow::Description() const { return m_description ? m_description->Text() : std::string(); }
 
+void SidesWindow::BuildPostures()
+{
+    const int ch = CellHeight(), cw = CellWidth();
+    Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr;
+    AddObject(new UIW_BORDER);
+    AddObject(new UIW_TITLE((std::string("Side Postures: ") + (self ? self->name.c_str() : "")).c_str()));
+    AddObject(m_list = AtPixel(new UIW_VT_LIST(0, 0, 1, 1, nullptr, WNF_NO_WRAP, 0), 8, ch + 8, 24 * cw, kHeight - 4 * ch - 24));
+    m_list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    const auto radioPressed = [](UI_WINDOW_OBJECT* object, UI_EVENT&, int code) {
+        if (code == 1002)
+            if (auto* w = WindowOf<SidesWindow>(object))
+                if (auto* radio = dynamic_cast<Quillo_Radio_Button*>(object)) w->ChoosePosture(radio->value);
+        return code;
+    };
+    struct Choice {
+        const char* text;
+        int value;
+    };
+    const Choice postures[] = {{"Friendly", 2}, {"Hostile", 1}, {"Neutral", 3}};
+    int top = ch + 12;
+    for (const Choice& c : postures) {
+        AddObject(AtPixel(new Quillo_Radio_Button(radioPressed, c.text, 0, 0, 12, 2, c.value), 32 + 24 * cw, top, 16 * cw, ch + 4));
+        top += ch + 10;
+    }
+    const auto checkPressed = [](UI_WINDOW_OBJECT* object, UI_EVENT&, int code) {
+        if (code == 1002)
+            if (auto* w = WindowOf<SidesWindow>(object))
+                if (auto* box = dynamic_cast<UIW_BUTTON*>(object)) w->SetNotPlayable((box->value = !box->value) != 0);
+        return code;
+    };
+    m_notPlayable = self && self->humanPlayable == 0;
+    AddObject(AtPixel(new UIW_BUTTON(0, 0, 30, "Side is not human playable", BTF_CHECK_BOX, 0, checkPressed, m_notPlayable ? 1 : 0),
+                      32 + 24 * cw, top, 30 * cw, ch + 4));
+    const Choice buttons[] = {{"~Ok", kConfirm}, {"~Cancel", kCancel}};
+    int left = 8;
+    for (const Choice& b : buttons) {
+        AddObject(AtPixel(new UIW_BUTTON(0, 0, 14, b.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, SidesButtonPressed, b.value), left,
+                          kHeight - 2 * ch - 14, 14 * cw, ch + 8));
+        left += 16 * cw;
+    }
+    if (!self || !m_edited) return;
+    std::uint16_t first = 0;
+    for (Side* s = m_edited->Sides().First(); s; s = SideList::Next(s)) {
+        if (s == self || self->GetPosture(s->GetId()) == 0) continue;
+        m_list->AddObject(new SideButton(s->name, s->GetId()));
+        if (!first) first = s->GetId();
+    }
+    if (first) ChooseSide(first);
+}
+
+void SidesWindow::ChoosePosture(int posture)
+{
+    m_posture = posture;
+    for (UI_WINDOW_OBJECT* o = First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* radio = dynamic_cast<Quillo_Radio_Button*>(o); radio && radio->value == posture) radio->Select();
+}
+
+void SidesWindow::StorePosture()
+{
+    Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr;
+    if (self && m_other && m_posture >= 1 && m_posture <= 3) self->SetPosture(m_other, static_cast<std::uint8_t>(m_posture));
+}
+
 void SidesWindow::ChooseSide(std::uint16_t sideId)
 {
+    if (m_mode == 2) {
+        // The posture picked for the side shown is kept before another one is shown.
+        Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr;
+        if (!self || !m_edited->Find(sideId)) return;
+        StorePosture();
+        m_other = sideId;
+        ChoosePosture(self->GetPosture(sideId));
+        return;
+    }
     Side* side = m_copy->Find(sideId);
     if (!side) return;
     m_shown = sideId;
@@ -204,6 +281,12 @@ void SidesWindow::Confirm()
 {
     if (m_closing) return;
     Arena* world = World();
+    if (m_mode == 2) {
+        StorePosture();
+        if (Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr) self->SetHumanPlayable(m_notPlayable ? 0 : 1);
+        QueueClose();
+        return;
+    }
     if (m_mode == 0 && world && m_shown) {
         SideManager& sides = world->Sides();
         if (m_shown != sides.GetCurrentSideId()) {
@@ -225,6 +308,10 @@ void SidesWindow::Confirm()
 
 void SidesWindow::Cancel()
 {
+    if (m_mode == 2) {
+        QueueClose();
+        return;
+    }
     if (Arena* world = World()) world->Sides().SetCurrentSide(world->Sides().GetCurrentSideId());
     QueueClose();
 }

@@ -27,7 +27,8 @@ public:
     /// The private code of a confirm (a double click queues it too).
     static constexpr int kConfirmCode = 10004;
 
-    explicit SidesWindow(int mode);
+    /// Mode 2 edits the postures of `sides`' current side (the world's sides when none is given).
+    explicit SidesWindow(int mode, SideManager* sides = nullptr);
     ~SidesWindow() override;
     int HandleEvent(UI_EVENT& event) override;
 
@@ -42,12 +43,23 @@ public:
     void Confirm();
     void Cancel();
     void Press(int button);
+    /// Mode 2: the other side whose posture is shown, the posture chosen for it, and the check box.
+    std::uint16_t OtherSide() const { return m_other; }
+    void ChoosePosture(int posture);
+    int ChosenPosture() const { return m_posture; }
+    void SetNotPlayable(bool on) { m_notPlayable = on; }
 
 private:
     void QueueClose();
+    void BuildPostures();
+    void StorePosture();
 
     int m_mode;
     std::unique_ptr<SideManager> m_copy;
+    SideManager* m_edited = nullptr;  // mode 2: not owned
+    std::uint16_t m_other = 0;
+    int m_posture = 0;
+    bool m_notPlayable = false;
     UIW_VT_LIST* m_list = nullptr;
     UIW_TEXT* m_description = nullptr;
     std::uint16_t m_shown = 0;

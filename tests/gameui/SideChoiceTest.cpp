@@ -287,5 +287,25 @@ TEST_F(SideChoiceTest, MemoryRecordOpensTheWindowWritesBackAndAShortOneIsRefused
     EXPECT_FALSE(LoadInterfaceSection(shortRecord, cut));
 }
 
+TEST_F(SideChoiceTest, PosturesModeKeepsEachSidesPostureAndConfirmStoresTheLastAndTheCheckBox)
+{
+    SideManager& sides = World().Sides();
+    sides.SetCurrentSide(1);
+    auto* w = new SidesWindow(2, &sides);
+    InterfaceWindowManager()->AddWindow(w);
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{2, 3}));
+    EXPECT_EQ(w->OtherSide(), 2);
+    EXPECT_EQ(w->ChosenPosture(), sides.Find(1)->GetPosture(2));
+    w->ChoosePosture(1);  // Hostile
+    w->ChooseSide(3);     // the choice for 2 is kept first
+    EXPECT_EQ(sides.Find(1)->GetPosture(2), 1);
+    w->ChoosePosture(2);  // Friendly
+    w->SetNotPlayable(true);
+    w->Press(SidesWindow::kConfirm);
+    EXPECT_EQ(sides.Find(1)->GetPosture(3), 2);
+    EXPECT_EQ(sides.Find(1)->humanPlayable, 0);
+    RunUserEvents();
+}
+
 }  // namespace
 }  // namespace g2ui
