@@ -307,5 +307,36 @@ TEST_F(SideChoiceTest, PosturesModeKeepsEachSidesPostureAndConfirmStoresTheLastA
     RunUserEvents();
 }
 
+TEST_F(SideChoiceTest, EditSidesModeListsEverySideAndConfirmCommitsAddsDeletesAndTexts)
+{
+    auto* w = new SidesWindow(1);
+    InterfaceWindowManager()->AddWindow(w);
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{1, 2, 3})) << "not-playable sides are listed too";
+    const std::uint16_t added = w->AddSide("Yellow");
+    EXPECT_EQ(added, 4);
+    EXPECT_EQ(w->ShownSide(), 4);
+    EXPECT_EQ(World().Sides().Find(4), nullptr) << "the world waits for confirm";
+    w->ChooseSide(2);
+    w->DeleteShownSide();
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{1, 3, 4}));
+    w->Press(SidesWindow::kPostures);
+    ASSERT_NE(w->PostureWindow(), nullptr);
+    SidesWindow* postures = w->PostureWindow();
+    EXPECT_EQ(postures->ListedSides(), (std::vector<std::uint16_t>{3, 4}));
+    postures->ChoosePosture(1);
+    postures->Press(SidesWindow::kConfirm);
+    RunUserEvents();
+    EXPECT_EQ(w->PostureWindow(), nullptr);
+    w->Press(SidesWindow::kConfirm);
+    SideManager& sides = World().Sides();
+    ASSERT_NE(sides.Find(4), nullptr);
+    EXPECT_EQ(sides.Find(4)->name, "Yellow");
+    EXPECT_EQ(sides.Find(2), nullptr);
+    EXPECT_EQ(sides.Find(1)->humanPlayable, 1);
+    EXPECT_EQ(sides.Find(3)->humanPlayable, 0) << "the editors keep every side's flag";
+    EXPECT_EQ(sides.Find(sides.GetCurrentSideId())->GetPosture(3), 1);
+    RunUserEvents();
+}
+
 }  // namespace
 }  // namespace g2ui
