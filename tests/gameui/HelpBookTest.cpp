@@ -22,6 +22,7 @@
 #include "uikit/XWindowReader.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
+#include "uikit/UIEventManager.h"
 #include "uikit/UIWindowManager.h"
 
 namespace {
@@ -102,6 +103,17 @@ TEST_F(HelpBookTest, OpensAtAKeywordWithLinksAndAnUnknownTopicOpensTheIndex)
     EXPECT_EQ(index->topic, UIW_GAME_BOOK::kIndexTopic);
     EXPECT_EQ(index->title, "Index");
     EXPECT_EQ(index->shown, (std::vector<std::string>{"[Table of Contents]", "[Index]", "[A]", "[B]"}));
+    // Escape asks for the book to be closed.
+    UI_EVENT_MANAGER* events = InterfaceEventManager();
+    ASSERT_NE(events, nullptr);
+    UI_EVENT drop;
+    while (events->Get(drop, kQueueNoWait | kQueueNoPoll) == 0) {}
+    UI_EVENT esc = Key(0x011B);
+    index->HandleEvent(esc);
+    UI_EVENT queued;
+    ASSERT_EQ(events->Get(queued, kQueueNoWait | kQueueNoPoll), 0);
+    EXPECT_EQ(queued.type, UIEventCode::CloseFront);
+    EXPECT_EQ(queued.data, index);
 }
 
 TEST_F(HelpBookTest, PagingKeysDoNothingAtTheEnds)
