@@ -372,7 +372,6 @@ int UIW_GAME_BOOK::HandleEvent(UI_EVENT& event)
     }
     if (!m_rects.empty() && (code == -17 || code == -203 || code == -204)) {
         LayOut();
-        if (code == -204) SetHelpTopic(title.c_str());
         return UIW_WINDOW::HandleEvent(event);
     }
     return UIW_WINDOW::HandleEvent(event);
