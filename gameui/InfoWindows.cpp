@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/ScenarioHeader.h"
+#include "gameui/GameBook.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
@@ -93,8 +94,8 @@ int AboutWindow::HandleEvent(UI_EVENT& event)
     }
     if (code == 30 && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle)) return code;
     if (code == kCreditsCode) {
-        // The credits book comes with the help book; until then the about window just closes.
         PutClose(this);
+        OpenHelpBook("Credits", UIW_GAME_BOOK::kCreditsBase);
         return code;
     }
     return UIW_WINDOW::HandleEvent(event);

@@ -58,7 +58,7 @@ int UIW_KEYWORD::HandleEvent(UI_EVENT& event)
             if (!book) return code;
             const UIW_GAME_BOOK::Keyword* k = UIW_GAME_BOOK::FindKeyword(Text(), book->keywords);
             if (k) book->PushHistory();
-            UIW_GAME_BOOK::ShowTopic(k ? k->topic : UIW_GAME_BOOK::kUnknownTopic, *book, 0);
+            UIW_GAME_BOOK::GoToTopic(k ? k->topic : UIW_GAME_BOOK::kUnknownTopic, *book, 1);
             UI_EVENT redisplay(UIEventCode::Redisplay);
             book->HandleEvent(redisplay);
             return code;

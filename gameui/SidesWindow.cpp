@@ -113,12 +113,17 @@ int SideButton::Pressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
     return code;
 }
 
-SidesWindow::SidesWindow(int mode)
+SidesWindow::SidesWindow(int mode, SideManager* sides)
     : UIW_WINDOW((DisplayWidth() - kWidth) / 2, (DisplayHeight() - kHeight) / 2, kWidth, kHeight, 0, WOAF_NO_SIZE), m_mode(mode)
 {
     numberId = kId;
     statusFlags |= WOS_GRAPHICS;
     Arena* world = World();
+    if (m_mode == 2) {
+        m_edited = sides ? sides : world ? &world->Sides() : nullptr;
+        BuildPostures();
+        return;
+    }
     if (world) {
         // A side whose current unit left the world gets its default one back before the copy.
         for (Side* s = world->Sides().Sides().First(); s; s = SideList::Next(s))
@@ -129,7 +134,7 @@ SidesWindow::SidesWindow(int mode)
     }
     const int ch = CellHeight(), cw = CellWidth();
     AddObject(new UIW_BORDER);
-    AddObject(new UIW_TITLE("Choose Side"));
+    AddObject(new UIW_TITLE(m_mode == 1 ? "Edit Sides" : "Choose Side"));
     AddObject(m_list = AtPixel(new UIW_VT_LIST(0, 0, 1, 1, nullptr, WNF_NO_WRAP, 0), 8, ch + 8, 24 * cw, kHeight - 4 * ch - 24));
     m_list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
     AddObject(m_description = AtPixel(new UIW_TEXT(0, 0, 40, 8, "", kDescriptionBytes - 1, WOF_BORDER | WOF_VIEW_ONLY), 16 + 24 * cw, ch + 8,
@@ -138,19 +143,22 @@ SidesWindow::SidesWindow(int mode)
         const char* text;
         int value;
     };
-    const ButtonText buttons[] = {{"~Ok", kConfirm}, {"~Cancel", kCancel}, {"~Difficulty", kDifficulty}};
+    const ButtonText choiceButtons[] = {{"~Ok", kConfirm}, {"~Cancel", kCancel}, {"~Difficulty", kDifficulty}};
+    const ButtonText editButtons[] = {{"~Ok", kConfirm}, {"~Cancel", kCancel}, {"~Add Side", kAddSide}, {"D~elete Side", kDeleteSide}, {"~Postures", kPostures}};
+    std::vector<ButtonText> buttons(choiceButtons, choiceButtons + 3);
+    if (m_mode == 1) buttons.assign(editButtons, editButtons + 5);
     int left = 8;
     for (const ButtonText& b : buttons) {
         AddObject(AtPixel(new UIW_BUTTON(0, 0, 14, b.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, SidesButtonPressed, b.value), left,
-                          kHeight - 2 * ch - 14, 14 * cw, ch + 8));
-        left += 16 * cw;
+                          kHeight - 2 * ch - 14, (m_mode == 1 ? 11 : 14) * cw, ch + 8));
+        left += (m_mode == 1 ? 12 : 16) * cw;
     }
     std::uint16_t first = 0;
     bool lastStillThere = false;
     for (Side* s = m_copy->Sides().First(); s; s = SideList::Next(s)) {
         const bool playable = s->humanPlayable != 0 && s->operations.CurrentUnit() != 0;
-        // Only a side with a unit to command can be played.
-        if (!playable) s->SetHumanPlayable(0);
+        // Only a side with a unit to command can be played; the editors list and keep every side.
+        if (!playable && m_mode == 0) s->SetHumanPlayable(0);
         if (!playable && m_mode == 0) continue;
         m_list->AddObject(new SideButton(s->name, s->GetId()));
         if (!first) first = s->GetId();
@@ -167,6 +175,9 @@ SidesWindow::SidesWindow(int mode)
 SidesWindow::~SidesWindow()
 {
     if (g_sideChoice == this) g_sideChoice = nullptr;
+    // A posture window outlives its list window's copy only as an inert window.
+    if (m_child) m_child->m_edited = nullptr, m_child->m_parent = nullptr;
+    if (m_parent) m_parent->m_child = nullptr;
     if (m_mode == 0) UpdateAllWindows(1);
 }
 
@@ -180,10 +191,121 @@ std::vector<std::uint16_t> SidesWindow::ListedSides() const
 
 std::string SidesWindow::Description() const { return m_description ? m_description->Text() : std::string(); }
 
+void SidesWindow::BuildPostures()
+{
+    const int ch = CellHeight(), cw = CellWidth();
+    Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr;
+    AddObject(new UIW_BORDER);
+    AddObject(new UIW_TITLE((std::string("Side Postures: ") + (self ? self->name.c_str() : "")).c_str()));
+    AddObject(m_list = AtPixel(new UIW_VT_LIST(0, 0, 1, 1, nullptr, WNF_NO_WRAP, 0), 8, ch + 8, 24 * cw, kHeight - 4 * ch - 24));
+    m_list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    const auto radioPressed = [](UI_WINDOW_OBJECT* object, UI_EVENT&, int code) {
+        if (code == 1002)
+            if (auto* w = WindowOf<SidesWindow>(object))
+                if (auto* radio = dynamic_cast<Quillo_Radio_Button*>(object)) w->ChoosePosture(radio->value);
+        return code;
+    };
+    struct Choice {
+        const char* text;
+        int value;
+    };
+    const Choice postures[] = {{"Friendly", 2}, {"Hostile", 1}, {"Neutral", 3}};
+    int top = ch + 12;
+    for (const Choice& c : postures) {
+        AddObject(AtPixel(new Quillo_Radio_Button(radioPressed, c.text, 0, 0, 12, 2, c.value), 32 + 24 * cw, top, 16 * cw, ch + 4));
+        top += ch + 10;
+    }
+    const auto checkPressed = [](UI_WINDOW_OBJECT* object, UI_EVENT&, int code) {
+        if (code == 1002)
+            if (auto* w = WindowOf<SidesWindow>(object))
+                if (auto* box = dynamic_cast<UIW_BUTTON*>(object)) w->SetNotPlayable((box->value = !box->value) != 0);
+        return code;
+    };
+    m_notPlayable = self && self->humanPlayable == 0;
+    AddObject(AtPixel(new UIW_BUTTON(0, 0, 30, "Side is not human playable", BTF_CHECK_BOX, 0, checkPressed, m_notPlayable ? 1 : 0),
+                      32 + 24 * cw, top, 30 * cw, ch + 4));
+    const Choice buttons[] = {{"~Ok", kConfirm}, {"~Cancel", kCancel}};
+    int left = 8;
+    for (const Choice& b : buttons) {
+        AddObject(AtPixel(new UIW_BUTTON(0, 0, 14, b.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, SidesButtonPressed, b.value), left,
+                          kHeight - 2 * ch - 14, 14 * cw, ch + 8));
+        left += 16 * cw;
+    }
+    if (!self || !m_edited) return;
+    std::uint16_t first = 0;
+    for (Side* s = m_edited->Sides().First(); s; s = SideList::Next(s)) {
+        if (s == self || self->GetPosture(s->GetId()) == 0) continue;
+        m_list->AddObject(new SideButton(s->name, s->GetId()));
+        if (!first) first = s->GetId();
+    }
+    if (first) ChooseSide(first);
+}
+
+std::uint16_t SidesWindow::AddSide(const std::string& name)
+{
+    if (m_mode != 1) return 0;
+    const std::vector<std::uint16_t> listed = ListedSides();
+    const std::uint16_t id = static_cast<std::uint16_t>(listed.empty() ? 1 : listed.back() + 1);
+    if (id == 0 || m_copy->Find(id)) return 0;
+    Side* side = m_copy->AddSide(id, name);
+    if (!side) return 0;
+    m_copy->AddSidePostures(id);
+    m_list->AddObject(new SideButton(name, id));
+    ChooseSide(id);
+    return id;
+}
+
+void SidesWindow::DeleteShownSide()
+{
+    if (m_mode != 1 || !m_shown || m_child) return;
+    for (UI_WINDOW_OBJECT* o = m_list->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* b = dynamic_cast<SideButton*>(o); b && b->value == m_shown) {
+            m_list->RemoveObject(b);
+            delete b;
+            break;
+        }
+    // The copy shares mission units with the world: the side leaves the copy without its units being
+    // deleted; confirm removes it from the world the ordinary way.
+    if (Side* gone = m_copy->Find(m_shown)) {
+        const bool wasCurrent = m_copy->GetCurrentSideId() == m_shown;
+        m_copy->Sides().Erase(gone);
+        if (wasCurrent) m_copy->SetCurrentSide(m_copy->Sides().First());
+    }
+    m_copy->RemovePosturesToward(m_shown);
+    m_shown = 0;
+    const std::vector<std::uint16_t> listed = ListedSides();
+    if (!listed.empty()) ChooseSide(listed.front());
+    else m_description->SetText(kDescriptionBytes - 1, "");
+}
+
+void SidesWindow::ChoosePosture(int posture)
+{
+    m_posture = posture;
+    for (UI_WINDOW_OBJECT* o = First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* radio = dynamic_cast<Quillo_Radio_Button*>(o); radio && radio->value == posture) radio->Select();
+}
+
+void SidesWindow::StorePosture()
+{
+    Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr;
+    if (self && m_other && m_posture >= 1 && m_posture <= 3) self->SetPosture(m_other, static_cast<std::uint8_t>(m_posture));
+}
+
 void SidesWindow::ChooseSide(std::uint16_t sideId)
 {
+    if (m_mode == 2) {
+        // The posture picked for the side shown is kept before another one is shown.
+        Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr;
+        if (!self || !m_edited->Find(sideId)) return;
+        StorePosture();
+        m_other = sideId;
+        ChoosePosture(self->GetPosture(sideId));
+        return;
+    }
     Side* side = m_copy->Find(sideId);
     if (!side) return;
+    if (m_mode == 1 && m_shown && m_description)
+        if (Side* before = m_copy->Find(m_shown)) before->briefing = m_description->Text();
     m_shown = sideId;
     for (UI_WINDOW_OBJECT* o = m_list->First(); o; o = UIW_WINDOW::Next(o))
         if (auto* b = dynamic_cast<SideButton*>(o); b && b->value == sideId && m_list->Current() != b) m_list->AddObject(b);
@@ -204,6 +326,36 @@ void SidesWindow::Confirm()
 {
     if (m_closing) return;
     Arena* world = World();
+    if (m_mode == 2) {
+        StorePosture();
+        if (Side* self = m_edited ? m_edited->GetCurrentSide() : nullptr) self->SetHumanPlayable(m_notPlayable ? 0 : 1);
+        QueueClose();
+        return;
+    }
+    if (m_mode == 1 && world) {
+        if (m_shown)
+            if (Side* shown = m_copy->Find(m_shown)) shown->briefing = m_description->Text();
+        SideManager& sides = world->Sides();
+        std::vector<std::uint16_t> gone;
+        for (Side* s = sides.Sides().First(); s; s = SideList::Next(s))
+            if (!m_copy->Find(s->GetId())) gone.push_back(s->GetId());
+        for (std::uint16_t id : gone) sides.RemoveSide(id);
+        for (Side* c = m_copy->Sides().First(); c; c = SideList::Next(c)) {
+            Side* s = sides.Find(c->GetId());
+            if (!s) {
+                s = sides.AddSide(c->GetId(), c->name);
+                sides.AddSidePostures(c->GetId());
+            }
+            s->name = c->name;
+            s->briefing = c->briefing;
+            s->SetHumanPlayable(c->humanPlayable);
+        }
+        for (Side* c = m_copy->Sides().First(); c; c = SideList::Next(c))
+            for (Side* o = m_copy->Sides().First(); o; o = SideList::Next(o))
+                if (o != c && c->GetPosture(o->GetId())) sides.Find(c->GetId())->SetPosture(o->GetId(), c->GetPosture(o->GetId()));
+        sides.SetCurrentSide(m_copy->GetCurrentSideId());
+        RefreshSideWindow();
+    }
     if (m_mode == 0 && world && m_shown) {
         SideManager& sides = world->Sides();
         if (m_shown != sides.GetCurrentSideId()) {
@@ -225,6 +377,10 @@ void SidesWindow::Confirm()
 
 void SidesWindow::Cancel()
 {
+    if (m_mode == 2) {
+        QueueClose();
+        return;
+    }
     if (Arena* world = World()) world->Sides().SetCurrentSide(world->Sides().GetCurrentSideId());
     QueueClose();
 }
@@ -235,6 +391,19 @@ void SidesWindow::Press(int button)
     case kConfirm: Confirm(); break;
     case kCancel: Cancel(); break;
     case kDifficulty: OpenDifficultyWindow(); break;
+    case kAddSide:
+        if (m_mode == 1) AddSide("Side " + std::to_string(ListedSides().empty() ? 1 : ListedSides().back() + 1));
+        break;
+    case kDeleteSide:
+        if (m_mode == 1) DeleteShownSide();
+        break;
+    case kPostures:
+        if (m_mode == 1 && !m_child && !ListedSides().empty() && m_copy->GetCurrentSide()) {
+            m_child = new SidesWindow(2, m_copy.get());
+            m_child->m_parent = this;
+            if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) windows->AddWindow(m_child);
+        }
+        break;
     default: break;
     }
 }

@@ -23,11 +23,12 @@ class SidesWindow : public UIW_WINDOW {
 public:
     static constexpr int kId = 8, kWidth = 630, kHeight = 279;
     static constexpr int kDescriptionBytes = 10000;
-    enum Button : int { kConfirm = 1, kCancel = 2, kDifficulty = 7 };
+    enum Button : int { kConfirm = 1, kCancel = 2, kAddSide = 4, kDeleteSide = 5, kPostures = 6, kDifficulty = 7 };
     /// The private code of a confirm (a double click queues it too).
     static constexpr int kConfirmCode = 10004;
 
-    explicit SidesWindow(int mode);
+    /// Mode 2 edits the postures of `sides`' current side (the world's sides when none is given).
+    explicit SidesWindow(int mode, SideManager* sides = nullptr);
     ~SidesWindow() override;
     int HandleEvent(UI_EVENT& event) override;
 
@@ -42,12 +43,30 @@ public:
     void Confirm();
     void Cancel();
     void Press(int button);
+    /// Mode 2: the other side whose posture is shown, the posture chosen for it, and the check box.
+    std::uint16_t OtherSide() const { return m_other; }
+    void ChoosePosture(int posture);
+    int ChosenPosture() const { return m_posture; }
+    void SetNotPlayable(bool on) { m_notPlayable = on; }
+    /// Mode 1: a new side after the last listed one, with postures toward every side, selected.
+    std::uint16_t AddSide(const std::string& name);
+    void DeleteShownSide();
+    /// Mode 1: the posture window over the copy's current side (null when none is open).
+    SidesWindow* PostureWindow() const { return m_child; }
 
 private:
     void QueueClose();
+    void BuildPostures();
+    void StorePosture();
 
     int m_mode;
     std::unique_ptr<SideManager> m_copy;
+    SideManager* m_edited = nullptr;  // mode 2: not owned
+    std::uint16_t m_other = 0;
+    int m_posture = 0;
+    bool m_notPlayable = false;
+    SidesWindow* m_child = nullptr;   // mode 1: its open posture window
+    SidesWindow* m_parent = nullptr;  // mode 2 opened from mode 1
     UIW_VT_LIST* m_list = nullptr;
     UIW_TEXT* m_description = nullptr;
     std::uint16_t m_shown = 0;

@@ -287,5 +287,56 @@ TEST_F(SideChoiceTest, MemoryRecordOpensTheWindowWritesBackAndAShortOneIsRefused
     EXPECT_FALSE(LoadInterfaceSection(shortRecord, cut));
 }
 
+TEST_F(SideChoiceTest, PosturesModeKeepsEachSidesPostureAndConfirmStoresTheLastAndTheCheckBox)
+{
+    SideManager& sides = World().Sides();
+    sides.SetCurrentSide(1);
+    auto* w = new SidesWindow(2, &sides);
+    InterfaceWindowManager()->AddWindow(w);
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{2, 3}));
+    EXPECT_EQ(w->OtherSide(), 2);
+    EXPECT_EQ(w->ChosenPosture(), sides.Find(1)->GetPosture(2));
+    w->ChoosePosture(1);  // Hostile
+    w->ChooseSide(3);     // the choice for 2 is kept first
+    EXPECT_EQ(sides.Find(1)->GetPosture(2), 1);
+    w->ChoosePosture(2);  // Friendly
+    w->SetNotPlayable(true);
+    w->Press(SidesWindow::kConfirm);
+    EXPECT_EQ(sides.Find(1)->GetPosture(3), 2);
+    EXPECT_EQ(sides.Find(1)->humanPlayable, 0);
+    RunUserEvents();
+}
+
+TEST_F(SideChoiceTest, EditSidesModeListsEverySideAndConfirmCommitsAddsDeletesAndTexts)
+{
+    auto* w = new SidesWindow(1);
+    InterfaceWindowManager()->AddWindow(w);
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{1, 2, 3})) << "not-playable sides are listed too";
+    const std::uint16_t added = w->AddSide("Yellow");
+    EXPECT_EQ(added, 4);
+    EXPECT_EQ(w->ShownSide(), 4);
+    EXPECT_EQ(World().Sides().Find(4), nullptr) << "the world waits for confirm";
+    w->ChooseSide(2);
+    w->DeleteShownSide();
+    EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{1, 3, 4}));
+    w->Press(SidesWindow::kPostures);
+    ASSERT_NE(w->PostureWindow(), nullptr);
+    SidesWindow* postures = w->PostureWindow();
+    EXPECT_EQ(postures->ListedSides(), (std::vector<std::uint16_t>{3, 4}));
+    postures->ChoosePosture(1);
+    postures->Press(SidesWindow::kConfirm);
+    RunUserEvents();
+    EXPECT_EQ(w->PostureWindow(), nullptr);
+    w->Press(SidesWindow::kConfirm);
+    SideManager& sides = World().Sides();
+    ASSERT_NE(sides.Find(4), nullptr);
+    EXPECT_EQ(sides.Find(4)->name, "Yellow");
+    EXPECT_EQ(sides.Find(2), nullptr);
+    EXPECT_EQ(sides.Find(1)->humanPlayable, 1);
+    EXPECT_EQ(sides.Find(3)->humanPlayable, 0) << "the editors keep every side's flag";
+    EXPECT_EQ(sides.Find(sides.GetCurrentSideId())->GetPosture(3), 1);
+    RunUserEvents();
+}
+
 }  // namespace
 }  // namespace g2ui
