@@ -216,30 +216,29 @@ TEST_F(ProgramTest, StartScreenUntilTheWindowIsClosed)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(run.Running());
-    // The kit's colours are seen: its white face, the grey line under the title, the red frame (the pointer's
-    // colour is not read: where it is drawn depends on when the moves arrive).
+    // The start screen is the scenario selection window over the program's screen: its title and its
+    // four buttons are read back, the red frame of the window stands inside the display.
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
     ASSERT_TRUE(reader.Capture(window, width, height, pixels));
     reader.SaveScreenshot(window, "start_screen");
     ASSERT_EQ(width * height, static_cast<int>(pixels.size()));
+    std::string shown;
+    for (int attempt = 0; attempt < 20 && shown.find("Scenario Selection") == std::string::npos; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        shown = JoinedText(reader.ReadText(window, 0, 0, 640, 480));
+    }
+    for (const char* text : {"Scenario Selection", "BattleSet", "Load File", "VCR Playback", "Exit"})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << " in: " << shown;
     auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; };
-    auto is = [](Rgb p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b; };
-    auto anyIn = [&](int x0, int y0, int x1, int y1, auto match) {
+    auto anyIn = [&](int x0, int y0, int x1, int y1) {
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
-                if (match(at(x, y))) return true;
+                if (const Rgb p = at(x, y); p.r > 120 && p.g < 40 && p.b < 40) return true;
         return false;
     };
-    EXPECT_TRUE(is(at(320, 300), 255, 255, 255)) << "white face";
-    EXPECT_TRUE(anyIn(100, 10, 540, 30, [&](Rgb p) { return is(p, 170, 170, 170); })) << "grey title line";
-    EXPECT_TRUE(anyIn(0, 200, 8, 280, [&](Rgb p) { return is(p, 170, 0, 0); })) << "red frame";
-    // The screen is the display's size: its frame closes on the right and at the bottom too, and the
-    // title's blue text stands in the middle of the title row.
-    EXPECT_TRUE(anyIn(632, 200, 639, 280, [&](Rgb p) { return is(p, 170, 0, 0); })) << "red frame on the right";
-    EXPECT_TRUE(anyIn(200, 472, 440, 479, [&](Rgb p) { return is(p, 170, 0, 0); })) << "red frame at the bottom";
-    EXPECT_TRUE(anyIn(260, 4, 380, 24, [&](Rgb p) { return is(p, 0, 0, 170); })) << "blue title text";
-    EXPECT_FALSE(anyIn(8, 4, 200, 24, [&](Rgb p) { return is(p, 0, 0, 170); })) << "the title is centred";
+    EXPECT_TRUE(anyIn(20, 200, 100, 280)) << "red frame on the left";
+    EXPECT_TRUE(anyIn(540, 200, 620, 280)) << "red frame on the right";
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(), 0);
     ExpectInOrder(Log(), {"Annexes loaded successfully.", "Start screen opened."});
