@@ -308,7 +308,10 @@ bool MissionRec::RefreshUnitNetwork(std::uint16_t unitId)
     Network* network = u ? FindNetwork(u->networkId) : nullptr;
     if (!network) return false;
     currentNetwork = network->GetId();
-    for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c)) EvaluateContact(*network, *c);
+    for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c)) {
+        contactDue.erase(c->GetId());  // looked at afresh: an old re-engage delay does not carry over
+        EvaluateContact(*network, *c);
+    }
     CheckThreats();
     if (!IsWaiting()) UpdateNetworkTasks(*network);
     return rec->task != MissionUnitRec::kTaskJoin && rec->task != MissionUnitRec::kTaskAwaiting;

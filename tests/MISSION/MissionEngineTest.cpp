@@ -870,6 +870,10 @@ TEST_F(AttackCycleTest, ClearedEvaluationTimesMakeTheNetworksContactsDueAgain)
     EXPECT_EQ(plain->contactDue.count(71), 0u) << "with 0 every network of the members";
     EXPECT_EQ(plain->networks.First(), nullptr) << "the network list ends empty";
     EXPECT_EQ(plain->currentNetwork.Get(), 0);
+
+    plain->contactDue[71] = 90000;
+    plain->RefreshUnitNetwork(10);
+    EXPECT_NE(plain->contactDue[71], 90000u) << "a member's network is looked at afresh";
 }
 
 TEST_F(AttackCycleTest, TheLastNetworkOfAPassReleasesFiringMembersWhoseAttacksAreOver)
