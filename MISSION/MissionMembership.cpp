@@ -283,11 +283,22 @@ void MissionRec::CollectNetworks()
 
 void MissionRec::ResetContactTimers(std::uint16_t networkId)
 {
-    // Contacts keep no evaluation time until their evaluation exists: the next pass looks at them all.
-    if (networkId != 0) return;
+    // The evaluation times live with the mission (contactDue); clearing one makes its contact due at once.
+    const auto clear = [this](std::uint16_t id) {
+        Network* network = FindNetwork(id);
+        if (!network) return;
+        for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c)) contactDue.erase(c->GetId());
+    };
+    if (networkId != 0) {
+        clear(networkId);
+        return;
+    }
     CollectNetworks();
     currentNetwork = 0;
-    networks.RemoveAll();
+    while (IDRec* first = networks.First()) {
+        clear(first->GetId());
+        networks.Erase(first);
+    }
 }
 
 bool MissionRec::RefreshUnitNetwork(std::uint16_t unitId)
@@ -297,7 +308,10 @@ bool MissionRec::RefreshUnitNetwork(std::uint16_t unitId)
     Network* network = u ? FindNetwork(u->networkId) : nullptr;
     if (!network) return false;
     currentNetwork = network->GetId();
-    for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c)) EvaluateContact(*network, *c);
+    for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c)) {
+        contactDue.erase(c->GetId());  // looked at afresh: an old re-engage delay does not carry over
+        EvaluateContact(*network, *c);
+    }
     CheckThreats();
     if (!IsWaiting()) UpdateNetworkTasks(*network);
     return rec->task != MissionUnitRec::kTaskJoin && rec->task != MissionUnitRec::kTaskAwaiting;

@@ -5,8 +5,7 @@
 // them. The side's MissionRecList builds missions back from their records through a factory that the
 // kinds register into by kind code.
 //
-// The task machine is not built yet: a member's step is recorded (steppedUnits) and a failed path
-// request sends it back to "Awaiting Task".
+// Each member's step is also recorded (steppedUnits, the latest few) for whoever watches the pass.
 #include <cstdint>
 #include <map>
 #include <memory>

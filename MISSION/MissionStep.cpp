@@ -913,5 +913,8 @@ bool MissionRec::RunNetworkPass()
             LaunchAircraft();
         }
     }
-    return networks.First() != nullptr;
+    if (networks.First()) return true;
+    // Every network has been looked at: firing members whose attacks are over go back to waiting.
+    for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec)) OnUnitReleased(*rec);
+    return false;
 }

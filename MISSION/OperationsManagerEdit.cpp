@@ -13,6 +13,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "MISSION/AircraftLoadouts.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
@@ -82,6 +84,7 @@ std::unique_ptr<MissionRec> NewEditedMission(Side* side, std::uint16_t createCod
 std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uint16_t createCode,
                                                const std::vector<std::uint16_t>& targets)
 {
+    if (!missions::RunsMissions()) return 0;  // the server makes the missions a client asks for
     if (createCode < 9 || createCode > 13) {
         ReportNonfatalError(Text(kBadCreateCodeText, "That mission type cannot be created."));
         return 0;
@@ -97,6 +100,7 @@ std::uint16_t OperationsManager::CreateZonedMission(const std::string& name,
                                                     const std::vector<std::uint16_t>& referencePoints,
                                                     std::uint16_t createCode)
 {
+    if (!missions::RunsMissions()) return 0;
     if (createCode < 1 || createCode > 7) {
         ReportNonfatalError(Text(kBadZonedCodeText, "That zoned mission type cannot be created."));
         return 0;
@@ -143,7 +147,11 @@ std::uint16_t OperationsManager::CreateAirStrike(const std::vector<std::uint16_t
             continue;
         }
         const std::uint16_t groupId = u->groupId;
-        if (groupId != 0 && groupId != unitId && !listed(groupId)) DetachUnitFromGroup(unitId, groupId);
+        if (groupId != 0 && groupId != unitId && !listed(groupId)) {
+            // A client's groups are the server's: it asks, and the server detaches the plane.
+            if (missions::RunsMissions()) DetachUnitFromGroup(unitId, groupId);
+            else SendGroupDetach(unitId, groupId);
+        }
         MoveUnitFromCurrent(unitId, id, false);
     }
     return id;
@@ -151,6 +159,7 @@ std::uint16_t OperationsManager::CreateAirStrike(const std::vector<std::uint16_t
 
 bool OperationsManager::CanStrikeTarget(std::uint16_t createCode, std::uint16_t id)
 {
+    if (!missions::RunsMissions()) return false;
     std::uint32_t mask = 0;
     switch (createCode) {
     case 9: mask = 0x4; break;

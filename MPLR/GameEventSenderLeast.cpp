@@ -117,3 +117,25 @@ std::vector<SentShipPatrolSet> TakeSentShipPatrolSets()
     out.swap(PatrolSets());
     return out;
 }
+
+namespace {
+std::vector<SentGroupDetach>& GroupDetaches()
+{
+    static std::vector<SentGroupDetach> detaches;
+    return detaches;
+}
+}  // namespace
+
+void SendGroupDetach(std::uint16_t unitId, std::uint16_t groupId)
+{
+    std::lock_guard hold(Lock());
+    GroupDetaches().push_back(SentGroupDetach{unitId, groupId});
+}
+
+std::vector<SentGroupDetach> TakeSentGroupDetaches()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentGroupDetach> out;
+    out.swap(GroupDetaches());
+    return out;
+}

@@ -47,3 +47,10 @@ struct SentShipPatrolSet {
 };
 void SendShipPatrolSet(const SentShipPatrolSet& message);
 std::vector<SentShipPatrolSet> TakeSentShipPatrolSets();
+
+/// A client's order that a plane leave its group (the server detaches it; kept, like the events).
+struct SentGroupDetach {
+    std::uint16_t unitId = 0, groupId = 0;
+};
+void SendGroupDetach(std::uint16_t unitId, std::uint16_t groupId);
+std::vector<SentGroupDetach> TakeSentGroupDetaches();

@@ -22,6 +22,7 @@
 #include "Event/MissionEvents.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
@@ -849,6 +850,45 @@ TEST_F(AttackCycleTest, ThrottleOrdersFallBackToALevelTheUnitCanMake)
     EXPECT_EQ(plain->GetInterceptBaseThrottle('P', 0x4), 3);
 }
 
+TEST_F(AttackCycleTest, ClearedEvaluationTimesMakeTheNetworksContactsDueAgain)
+{
+    AddShooter('S', 10);
+    ops->AssignUnit(10, 3);
+    AddContact(71, 0x1, 4096);
+    plain->contactDue = {{71, 90000}, {99, 90000}};
+    FindNetwork(5)->FindContact(71)->changeFlags = 0;
+    EXPECT_FALSE(plain->IsContactDue(*FindNetwork(5)->FindContact(71)));
+    plain->ResetContactTimers(5);
+    EXPECT_EQ(plain->contactDue.count(71), 0u) << "a contact of network 5";
+    EXPECT_TRUE(plain->IsContactDue(*FindNetwork(5)->FindContact(71)));
+    EXPECT_EQ(plain->contactDue.count(99), 1u) << "not of that network: kept";
+    plain->ResetContactTimers(6);
+    EXPECT_EQ(plain->contactDue.count(99), 1u) << "a missing network clears nothing";
+
+    plain->contactDue[71] = 90000;
+    plain->ResetContactTimers(0);
+    EXPECT_EQ(plain->contactDue.count(71), 0u) << "with 0 every network of the members";
+    EXPECT_EQ(plain->networks.First(), nullptr) << "the network list ends empty";
+    EXPECT_EQ(plain->currentNetwork.Get(), 0);
+
+    plain->contactDue[71] = 90000;
+    plain->RefreshUnitNetwork(10);
+    EXPECT_NE(plain->contactDue[71], 90000u) << "a member's network is looked at afresh";
+}
+
+TEST_F(AttackCycleTest, TheLastNetworkOfAPassReleasesFiringMembersWhoseAttacksAreOver)
+{
+    AddShooter('S', 10);
+    ops->AssignUnit(10, 3);
+    plain->FindUnitRec(10)->SetTask(Rec::kTaskFiring, 71, 0);
+    plain->CollectNetworks();
+    plain->networks.Insert(std::make_unique<IDRec>(6));
+    ASSERT_TRUE(plain->RunNetworkPass()) << "a second entry remains: members are left alone";
+    EXPECT_EQ(plain->FindUnitRec(10)->task, Rec::kTaskFiring);
+    EXPECT_FALSE(plain->RunNetworkPass());
+    EXPECT_EQ(plain->FindUnitRec(10)->task, Rec::kTaskAwaiting) << "no attacks left: back to waiting";
+}
+
 TEST_F(MissionEngineTest, StrikeTargetsByCodeAndInterceptsForTheSelection)
 {
     World().SetCurrentNetworkId(5);
@@ -1481,6 +1521,31 @@ TEST_F(MissionEngineTest, AClientMirrorsMissionsWithoutRunningThem)
     EXPECT_TRUE(none->steppedUnits.empty()) << "reset: attached";
     EXPECT_EQ(u.path.First(), nullptr);
     EXPECT_TRUE(u.Flags() & kRelease);
+}
+
+TEST_F(MissionEngineTest, AClientLeavesMissionMakingToTheServerAndAsksItToDetachPlanes)
+{
+    AddUnit('A', 30);
+    TestUnit& plane = AddUnit('P', 20);
+    plane.groupId = 30;
+    AddUnit('S', 40, 2);
+    TakeSentGroupDetaches();
+    missions::SetBuild(missions::Build::Client);
+    const std::vector<std::uint16_t> before = ops->MissionIds();
+    EXPECT_EQ(ops->CreateMission("Strike", 11, {40}), 0);
+    EXPECT_EQ(ops->CreateZonedMission("Patrol", {1, 2, 3}, 1), 0);
+    EXPECT_FALSE(ops->CanStrikeTarget(11, 40));
+    EXPECT_EQ(ops->MissionIds(), before) << "no mission made in the client";
+
+    const std::uint16_t id = ops->CreateAirStrike({40}, {20});
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(ops->MissionOf(20), id);
+    EXPECT_EQ(plane.groupId, 30) << "the server detaches it";
+    const std::vector<SentGroupDetach> sent = TakeSentGroupDetaches();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].unitId, 20);
+    EXPECT_EQ(sent[0].groupId, 30);
+    missions::SetBuild(missions::Build::Game);
 }
 
 TEST_F(MissionAircraftRolesTest, DirectAssignmentsPickByTimeByWeightOrOnce)
