@@ -228,6 +228,17 @@ void Map_Window::ForgetUnit(std::uint16_t unitId)
 
 void ForgetUnitInMapWindows(std::uint16_t unitId) { Map_Window::ForgetUnit(unitId); }
 
+void Map_Window::RecenterOnUnit(std::uint16_t unitId)
+{
+    UI_WINDOW_MANAGER* wm = Kit().windowManager;
+    if (!wm || !unitId) return;
+    for (UI_WINDOW_OBJECT* o = wm->First(); o; o = UIW_WINDOW::Next(o)) {
+        auto* w = dynamic_cast<Map_Window*>(o);
+        if (!w || w->numberId < 1000 || w->numberId > 9999) continue;
+        if (w->follow_ && w->followedUnit_ == unitId) w->FollowUnit();
+    }
+}
+
 Orvanel_Display* Map_Window::OrvanelDisplay() const { return dynamic_cast<Orvanel_Display*>(Display()); }
 
 void Map_Window::ScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour)

@@ -104,6 +104,8 @@ public:
     void FollowUnit();
     /// A unit left the world: zoom maps stop following it, the selection forgets it.
     static void ForgetUnit(std::uint16_t unitId);
+    /// The zoom maps following the unit centre on it again.
+    static void RecenterOnUnit(std::uint16_t unitId);
 
     // Pen.
     void MoveTo(const XYPoint& p) override;

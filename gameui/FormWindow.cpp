@@ -1,5 +1,7 @@
 #include "gameui/FormWindow.h"
 
+#include "gameui/LaunchACWindow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -510,6 +512,18 @@ std::uint16_t GetFormationWindowUnit(std::uint16_t windowId)
     ThreadSafe guard(GlobalUILock());
     auto* form = dynamic_cast<Form_Window*>(FindWindowById(Kit().windowManager, windowId));
     return form ? form->GroupId() : 0;
+}
+
+bool GetFormationEditData(int& stationIndex, Form_Window::StationEdit& values)
+{
+    const int id = PendingStationWindow();
+    if (id < kFirstFormWindowId || id > 65000) return false;
+    ThreadSafe guard(GlobalUILock());
+    auto* form = dynamic_cast<Form_Window*>(FindWindowById(Kit().windowManager, static_cast<std::uint16_t>(id)));
+    if (!form) return false;
+    stationIndex = form->EditedStationIndex();
+    values = form->EditedStationValues();
+    return true;
 }
 
 void OpenFormationWindowsOfRecords()

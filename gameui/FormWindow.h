@@ -5,6 +5,7 @@
 // edge of the arc (its half-width), and a press on open water measures a new range ring from the group.
 // Its state lives in the interface's formation window records (gameui/FormWindowState), so a saved
 // game keeps and reopens it.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,13 @@ public:
     /// The radius of the current axis's arc (1/4096 nm): two fifths of the view's width.
     std::int32_t ArcRadius() const;
 
+    /// The station being laid out here for aircraft: its axis index and inner range, outer range,
+    /// first and second bearing (1/4096 nm, angle units), read when the aircraft are assigned.
+    using StationEdit = std::array<std::int32_t, 4>;
+    void SetEditedStation(int index, const StationEdit& values) { m_editIndex = index, m_editValues = values; }
+    int EditedStationIndex() const { return m_editIndex; }
+    const StationEdit& EditedStationValues() const { return m_editValues; }
+
     enum class Drag : std::uint8_t { None, Ring, AxisArc, AxisEdge, Measure };
     Drag Dragging() const { return m_drag; }
 
@@ -72,6 +80,8 @@ private:
     Drag m_drag = Drag::None;
     std::int32_t m_dragStartBearing = 0;
     bool m_dragShown = false;
+    int m_editIndex = 0;
+    StationEdit m_editValues{};
 };
 
 /// The formation window of the selected unit's group, 250 x 250 pixels 15 right and 10 below the map
@@ -81,5 +91,8 @@ Form_Window* OpenFormationWindow(Map_Window& map);
 void OpenFormationWindowsOfRecords();
 /// The group edited by the formation window with that id (30000-65000); 0 when there is none.
 std::uint16_t GetFormationWindowUnit(std::uint16_t windowId);
+/// The station being laid out in the pending station window (the aircraft station assignment's):
+/// false when that window is gone.
+bool GetFormationEditData(int& stationIndex, Form_Window::StationEdit& values);
 /// OK of the preferences dialog (the window id is the spec's data).
 void ApplyFormWindowPreferences(DialogSpec& spec);

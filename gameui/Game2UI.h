@@ -18,3 +18,5 @@
 void ScreenChanged();
 /// The map windows stop following or highlighting a unit that leaves the world.
 void ForgetUnitOnMaps(std::uint16_t unitId);
+/// The zoom maps following the unit centre on it again (under the interface lock: any thread).
+void RecenterZoomWindowsOnUnit(std::uint16_t unitId);

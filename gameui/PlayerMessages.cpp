@@ -20,6 +20,8 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
+constexpr std::uint32_t kVictoryFanfare = 0x60001, kDefeatTune = 0x60000;
+
 // An automatic run has nobody to close an alert, and an open one holds the clock at real time.
 void OpenAlertWindow(const std::string& text, std::uint32_t userValue)
 {
@@ -112,7 +114,10 @@ void ShowResultWindow(bool met)
     RecordUICall(UICall::ResultWindow, met ? 1 : 0);
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (Program().autoRunMode || !windows) return;
-    ThreadSafe guard(GlobalUILock());
-    windows->AddWindow(new ModalPauseWindow(met ? ModalPauseWindow::kPausePicture : ModalPauseWindow::kDefeatPicture,
-                                            met ? ModalPauseWindow::kVictory : ModalPauseWindow::kDefeat));
+    {
+        ThreadSafe guard(GlobalUILock());
+        windows->AddWindow(new ModalPauseWindow(met ? ModalPauseWindow::kPausePicture : ModalPauseWindow::kDefeatPicture,
+                                                met ? ModalPauseWindow::kVictory : ModalPauseWindow::kDefeat));
+    }
+    PlaySoundResource(met ? kVictoryFanfare : kDefeatTune);
 }

@@ -28,6 +28,8 @@
 #include "gameui/OperationButton.h"
 #include "MISSION/PatrolTypeLists.h"
 #include "gameui/FormWindow.h"
+#include "Arena/Formation/StationRecord.h"
+#include "gameui/LaunchACWindow.h"
 #include "uikit/UIMenu.h"
 #include "gameui/OperationButton.h"
 #include "gameui/Game2UIQueries.h"
@@ -802,6 +804,25 @@ protected:
     std::uint16_t group = 0;
     Form_Window* form = nullptr;
 };
+
+TEST_F(FormationWindowTest, EditDataComesFromThePendingStationWindowWhileItIsOpen)
+{
+    const Form_Window::StationEdit values{4096, 8192, 1000, 2000};
+    form->SetEditedStation(2, values);
+    int index = -1;
+    Form_Window::StationEdit read{};
+    // No station pending, another window's id, then this window's.
+    for (const int pending : {0, 10, static_cast<int>(form->numberId) + 1})
+    {
+        SetPendingStation(pending, StationRecord::kCap);
+        EXPECT_FALSE(GetFormationEditData(index, read)) << pending;
+    }
+    SetPendingStation(form->numberId, StationRecord::kCap);
+    ASSERT_TRUE(GetFormationEditData(index, read));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(read, values);
+    SetPendingStation(0, 0);
+}
 
 TEST_F(FormationWindowTest, OpensOnTheSelectedUnitsGroupAndDrawsLabelledRingsAndAxes)
 {

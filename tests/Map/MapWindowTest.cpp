@@ -20,6 +20,7 @@
 #include "Map/Threat_Poly.h"
 #include "Arena/Components/Weapon.h"
 #include "Math/NavMath.h"
+#include "gameui/Game2UI.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/Game2UISearches.h"
 #include "sensors/Contact.h"
@@ -485,6 +486,50 @@ TEST_F(MapWindowTest, ADeletedUnitIsForgottenByZoomMapsAndTheSelection) {
     session->arena->Units().Insert(std::make_unique<Unit>(8, 'S'));
     DeleteUnitEvent(8, 0).HandleEvent();
     EXPECT_EQ(SelectedUnitId(), 3);
+}
+
+TEST_F(MapWindowTest, RecenteringMovesOnlyTheZoomMapsFollowingTheUnit) {
+    SetShowAllView(true);
+    Unit* u = session->arena->Units().Insert(std::make_unique<Unit>(7, 'S'));
+    u->location = DegPoint(10, 8);
+    XYPoint at;
+    session->map->ToMapXY(u->location, at);
+    const XYRect corner(world.corner1.x, world.corner1.y, world.corner1.x + 4000, world.corner1.y + 3000);
+    struct Case {
+        std::uint16_t id, unit;
+        bool follow, moves;
+    } cases[] = {{1500, 7, true, true}, {1501, 3, true, false}, {1502, 7, false, false}, {40000, 7, true, false}};
+    std::vector<RecordingMap*> maps;
+    for (const Case& k : cases) {
+        auto* m = new RecordingMap(10, 40, 200, 150, false, 7, 0, 0);
+        m->numberId = k.id;
+        m->SetWorldRect(corner);
+        m->SetFollow(k.unit, k.follow);
+        InterfaceWindowManager()->AddWindow(m);
+        maps.push_back(m);
+    }
+    window->SetFollow(7, true);
+    const XYRect mainWorld = window->WorldRect();
+    // Showing a window drew it, and a drawing follows too: back to the corner.
+    std::vector<XYRect> before;
+    for (RecordingMap* m : maps) m->SetWorldRect(corner), before.push_back(corner);
+    RecenterZoomWindowsOnUnit(7);
+    RecenterZoomWindowsOnUnit(0);
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const XYRect& r = maps[i]->WorldRect();
+        SCOPED_TRACE(cases[i].id);
+        if (!cases[i].moves) {
+            EXPECT_EQ(r, before[i]);
+            continue;
+        }
+        EXPECT_NEAR((std::int64_t{r.corner1.x} + r.corner2.x) / 2, at.x, 1);
+        EXPECT_NEAR((std::int64_t{r.corner1.y} + r.corner2.y) / 2, at.y, 1);
+        EXPECT_EQ(r.corner2.x - r.corner1.x, before[i].corner2.x - before[i].corner1.x) << "the size stays";
+        EXPECT_NE(r, before[i]);
+    }
+    EXPECT_EQ(window->WorldRect(), mainWorld) << "the main map is no zoom map";
+    window->SetFollow(0, false);
+    SetShowAllView(false);
 }
 
 TEST_F(MapWindowTest, MarkerSizesBoxesAndTheStarInsideTheWorldOnly) {

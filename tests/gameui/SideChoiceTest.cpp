@@ -6,6 +6,8 @@
 #include "Game2UIWorld.h"
 #include "Arena/TimeCompression.h"
 #include "gameui/EndOfPlayWindows.h"
+#include "gameui/Game2UIRecorder.h"
+#include "gameui/PlayerMessages.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/InfoWindows.h"
 #include "gameui/SideWindow.h"
@@ -139,6 +141,32 @@ TEST_F(SideChoiceTest, PauseButtonActsOnlyWhileTheClockStandsAndOutcomeWindowsSa
     RunUserEvents();
     EXPECT_EQ(CurrentPauseWindow(), nullptr);
     EXPECT_EQ(TimeCompression().stopped, 1) << "an outcome window leaves the clock alone";
+}
+
+TEST_F(SideChoiceTest, ResultWindowShowsTheOutcomeWithItsSound)
+{
+    struct Case {
+        bool met;
+        int kind;
+        std::uint32_t sound;
+    };
+    for (const Case c : {Case{true, ModalPauseWindow::kVictory, 0x60001}, Case{false, ModalPauseWindow::kDefeat, 0x60000}}) {
+        std::vector<std::uint32_t> sounds;
+        SetUICallListener([&](const UICallRecord& r) {
+            if (r.call == UICall::Sound) sounds.push_back(r.value);
+        });
+        ShowResultWindow(c.met);
+        SetUICallListener(nullptr);
+        ModalPauseWindow* w = CurrentPauseWindow();
+        ASSERT_NE(w, nullptr) << c.met;
+        EXPECT_EQ(w->Kind(), c.kind);
+        // The test resources lack the picture: its error's sound comes first.
+        ASSERT_FALSE(sounds.empty());
+        EXPECT_EQ(sounds.back(), c.sound);
+        w->Press();
+        RunUserEvents();
+        EXPECT_EQ(CurrentPauseWindow(), nullptr);
+    }
 }
 
 TEST_F(SideChoiceTest, EvaluationWindowStopsTheClockAndEachReportStartsAfresh)
