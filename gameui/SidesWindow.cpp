@@ -13,6 +13,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/NameEntry.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
@@ -392,7 +393,14 @@ void SidesWindow::Press(int button)
     case kCancel: Cancel(); break;
     case kDifficulty: OpenDifficultyWindow(); break;
     case kAddSide:
-        if (m_mode == 1) AddSide("Side " + std::to_string(ListedSides().empty() ? 1 : ListedSides().back() + 1));
+        if (m_mode == 1)
+            OpenTextEntryDialog(this, kSideNameTitle, "", [](UIW_WINDOW* owner, const std::string& typed) {
+                auto* w = dynamic_cast<SidesWindow*>(owner);
+                if (!w) return;
+                // An empty name would leave a blank line in every side list.
+                const std::vector<std::uint16_t> listed = w->ListedSides();
+                w->AddSide(typed.empty() ? "Side " + std::to_string(listed.empty() ? 1 : listed.back() + 1) : typed);
+            });
         break;
     case kDeleteSide:
         if (m_mode == 1) DeleteShownSide();
