@@ -4,6 +4,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
 #include "Arena/Session.h"
@@ -18,6 +19,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
 #include "scenario/SideManager.h"
+#include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/RedrawNow.h"
 #include "uikit/UIDecorations.h"
@@ -323,6 +325,21 @@ void SidesWindow::QueueClose()
     PostClose(this);
 }
 
+namespace {
+
+/// Bases and usable facilities of other networks are known to the chosen side from the start.
+void IdentifyFixedSites(Arena& world, Side& side)
+{
+    Network* network = GetCurrentNetwork();
+    Unit* current = FindUnit(side.operations.CurrentUnit());
+    if (!network || !current) return;
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->networkId != network->GetId() && (u->Flags() & Unit::kFlagDetectable) && u->IsFacilityUsable())
+            Unit::IdentifyContact(*current, *u);
+}
+
+}  // namespace
+
 void SidesWindow::Confirm()
 {
     if (m_closing) return;
@@ -370,6 +387,7 @@ void SidesWindow::Confirm()
             for (Side* s = sides.Sides().First(); s; s = SideList::Next(s)) s->RandomizeStartLocations();
             RefreshPlayerSideView();
             g_lastChosen = m_shown;
+            IdentifyFixedSites(*world, *side);
         }
         RefreshView(0);
     }

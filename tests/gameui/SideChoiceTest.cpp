@@ -71,6 +71,35 @@ TEST_F(SideChoiceTest, OffersPlayableSidesWithAUnitAndConfirmMakesThePlayersSide
     EXPECT_EQ(CurrentSideChoice(), nullptr);
 }
 
+// Confirming a side: the bases and usable facilities of other networks that can be looked for become
+// identified contacts of the side's network; units of its own network and other units do not.
+TEST_F(SideChoiceTest, ConfirmIdentifiesOtherNetworksFixedSites)
+{
+    struct Case {
+        std::uint16_t id, network;
+        bool fixedSite, detectable, identified;
+    };
+    const Case cases[] = {
+        {40, 7, true, true, true},
+        {41, 7, true, false, false},
+        {42, 7, false, true, false},
+        {43, 5, true, true, false},
+    };
+    for (const Case& c : cases) {
+        TestUnit& u = AddUnit('B', c.id, c.network == 5 ? 1 : 2, c.network);
+        u.fixedSite = c.fixedSite;
+        if (c.detectable) u.SetFlags(Unit::kFlagDetectable);
+    }
+    SidesWindow* w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    w->Press(SidesWindow::kConfirm);
+    ASSERT_NE(GetCurrentNetwork(), nullptr);
+    ASSERT_EQ(GetCurrentNetwork()->GetId(), 5);
+    for (const Case& c : cases)
+        EXPECT_EQ(GetCurrentNetwork()->FindContact(c.id) != nullptr, c.identified) << c.id;
+    RunUserEvents();
+}
+
 TEST_F(SideChoiceTest, CancelLeavesTheWorldsSideAndNoPlayableSideListsNothing)
 {
     World().Sides().SetCurrentSide(3);
