@@ -9,6 +9,7 @@
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "gameui/FrontEnd.h"
+#include "gameui/GameBook.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
@@ -29,6 +30,7 @@
 
 namespace {
 constexpr std::uint32_t kRightOrMiddle = 0x6600;
+constexpr int kHelpKey = 0x8500;  // F11
 ModalPauseWindow* g_pause = nullptr;
 BackEndWindow* g_backEnd = nullptr;
 
@@ -254,6 +256,10 @@ int BackEndWindow::HandleEvent(UI_EVENT& event)
 {
     const int code = static_cast<int>(event.type);
     if (code == 30 && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle)) return code;
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kHelpKey) {
+        OpenHelpBook("Evaluation");
+        return code;
+    }
     return UIW_WINDOW::HandleEvent(event);
 }
 

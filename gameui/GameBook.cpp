@@ -406,10 +406,17 @@ UIW_GAME_BOOK* OpenHelpBook(const char* topic, std::uint32_t base)
 {
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     if (!windows) return nullptr;
-    ThreadSafe guard(GlobalUILock());
-    const int w = 480, h = 360;
-    const int sw = Kit().display ? Kit().display->columns : 640, sh = Kit().display ? Kit().display->lines : 480;
-    auto* book = new UIW_GAME_BOOK((sw - w) / 2, w, topic ? topic : CurrentHelpTopic(), base, (sh - h) / 2, h);
-    windows->AddWindow(book);
+    // Copy the topic first: it may be the current-topic buffer the book's own events rewrite.
+    const std::string wanted = topic ? topic : CurrentHelpTopic();
+    if (topic) SetHelpTopic(wanted.c_str());
+    UIW_GAME_BOOK* book = nullptr;
+    {
+        ThreadSafe guard(GlobalUILock());
+        const int w = 480, h = 360;
+        const int sw = Kit().display ? Kit().display->columns : 640, sh = Kit().display ? Kit().display->lines : 480;
+        book = new UIW_GAME_BOOK((sw - w) / 2, w, wanted.c_str(), base, (sh - h) / 2, h);
+        windows->AddWindow(book);
+    }
+    if (topic) SetHelpTopic(wanted.c_str());
     return book;
 }

@@ -25,6 +25,7 @@ public:
     static constexpr int kUnknownTopic = 7;  // "Table of Contents"
     static constexpr int kIndexTopic = 8;
     static constexpr std::uint32_t kHelpBase = 0x7B1A0000, kCreditsBase = 0x880000;
+    static constexpr std::uint32_t kTutorialBase = 0x7B190000;
     enum Action { kBack = 2, kIndex = 3, kContents = 4, kPageDown = 5, kPageUp = 6 };
 
     /// A bare book (no resource): the keyword widgets' tests use it.

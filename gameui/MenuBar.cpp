@@ -20,6 +20,7 @@
 #include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/StatusWindow.h"
 #include "gameui/FrontEnd.h"
+#include "gameui/GameBook.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
@@ -486,8 +487,10 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
         if (ScenarioLoaded()) OpenEditMissionWindow(0);
         break;
     case 10: case 1008:
-    case 1021: case 1022: case 1031:
-    case 1037: case 1038: case 1039: case 1041: case 1080:
+    case 1021: OpenHelpBook(); break;
+    case 1041: OpenHelpBook("TABLE OF CONTENTS", UIW_GAME_BOOK::kTutorialBase); break;
+    case 1022: case 1031:
+    case 1037: case 1038: case 1039: case 1080:
     case 1081:
         Unavailable(command);
         break;

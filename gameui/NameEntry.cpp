@@ -161,6 +161,18 @@ bool OpenMissionRenameDialog(const std::string& name, std::function<void(const s
     return true;
 }
 
+bool OpenTextEntryDialog(UIW_WINDOW* owner, const std::string& title, const std::string& initial,
+                         std::function<void(UIW_WINDOW*, const std::string&)> accepted)
+{
+    if (!owner) return false;
+    auto spec = NewDialogSpec(kTextEntryDialogLayout, owner, 0, [accepted = std::move(accepted)](DialogSpec& s) {
+        if (UIW_WINDOW* live = LiveOwner(s); live && accepted) accepted(live, Typed(s));
+    }, nullptr);
+    AddStringItem(*spec, kNameEntryLength + 1, Shown(initial));
+    ShowDialog(title, kTextEntryDialogLayout, std::move(spec), true);
+    return true;
+}
+
 void RefreshOwnerMapWindow(UIW_WINDOW* window)
 {
     if (!window || window->IsMinimized() || IsMapPickInProgress()) return;

@@ -35,5 +35,11 @@ bool OpenCountDialog(int type, int count, std::function<bool(int)> accepted);
 /// A mission's rename (type 5) until the mission window lands.
 bool OpenMissionRenameDialog(const std::string& name, std::function<void(const std::string&)> accepted);
 
+/// The plain one-line entry (layout 14): the typed text goes to `accepted` with the asking window, unless
+/// that window has left the screen by then.
+constexpr std::uint32_t kTextEntryDialogLayout = 14;
+bool OpenTextEntryDialog(UIW_WINDOW* owner, const std::string& title, const std::string& initial,
+                         std::function<void(UIW_WINDOW*, const std::string&)> accepted);
+
 /// The name a threat zone gets from a typed one: the text and one blank, cut to fit 32 characters.
 std::string ThreatZoneNameFromTyped(const std::string& typed);

@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "gameui/Game2UICommands.h"
+#include "gameui/GameBook.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
@@ -68,9 +69,10 @@ int OrderOfBattle_Window::HandleEvent(UI_EVENT& event)
         return static_cast<int>(event.type);
     }
     if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kHelpKey) {
-        // F11: the help book's page for this window (the book itself records the request until it lands).
+        // F11: the help book's page for this window; the record lets headless runs see the request.
         SetHelpTopic(kHelpTopic);
         CommandRecord().push_back(std::string("OpenHelpBook ") + kHelpTopic);
+        OpenHelpBook(kHelpTopic);
         return 0;
     }
     if (event.type == UIEventCode::Mouse && (static_cast<std::uint32_t>(event.rawCode) & kRightOrMiddle)) return -2;

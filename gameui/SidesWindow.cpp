@@ -4,6 +4,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
 #include "Arena/Session.h"
@@ -13,10 +14,12 @@
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/NameEntry.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
 #include "scenario/SideManager.h"
+#include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/RedrawNow.h"
 #include "uikit/UIDecorations.h"
@@ -322,6 +325,21 @@ void SidesWindow::QueueClose()
     PostClose(this);
 }
 
+namespace {
+
+/// Bases and usable facilities of other networks are known to the chosen side from the start.
+void IdentifyFixedSites(Arena& world, Side& side)
+{
+    Network* network = GetCurrentNetwork();
+    Unit* current = FindUnit(side.operations.CurrentUnit());
+    if (!network || !current) return;
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        if (u->networkId != network->GetId() && (u->Flags() & Unit::kFlagDetectable) && u->IsFacilityUsable())
+            Unit::IdentifyContact(*current, *u);
+}
+
+}  // namespace
+
 void SidesWindow::Confirm()
 {
     if (m_closing) return;
@@ -369,6 +387,7 @@ void SidesWindow::Confirm()
             for (Side* s = sides.Sides().First(); s; s = SideList::Next(s)) s->RandomizeStartLocations();
             RefreshPlayerSideView();
             g_lastChosen = m_shown;
+            IdentifyFixedSites(*world, *side);
         }
         RefreshView(0);
     }
@@ -392,7 +411,14 @@ void SidesWindow::Press(int button)
     case kCancel: Cancel(); break;
     case kDifficulty: OpenDifficultyWindow(); break;
     case kAddSide:
-        if (m_mode == 1) AddSide("Side " + std::to_string(ListedSides().empty() ? 1 : ListedSides().back() + 1));
+        if (m_mode == 1)
+            OpenTextEntryDialog(this, kSideNameTitle, "", [](UIW_WINDOW* owner, const std::string& typed) {
+                auto* w = dynamic_cast<SidesWindow*>(owner);
+                if (!w) return;
+                // An empty name would leave a blank line in every side list.
+                const std::vector<std::uint16_t> listed = w->ListedSides();
+                w->AddSide(typed.empty() ? "Side " + std::to_string(listed.empty() ? 1 : listed.back() + 1) : typed);
+            });
         break;
     case kDeleteSide:
         if (m_mode == 1) DeleteShownSide();

@@ -22,6 +22,7 @@ public:
 class SidesWindow : public UIW_WINDOW {
 public:
     static constexpr int kId = 8, kWidth = 630, kHeight = 279;
+    static constexpr const char* kSideNameTitle = "Enter New Side Name";
     static constexpr int kDescriptionBytes = 10000;
     enum Button : int { kConfirm = 1, kCancel = 2, kAddSide = 4, kDeleteSide = 5, kPostures = 6, kDifficulty = 7 };
     /// The private code of a confirm (a double click queues it too).

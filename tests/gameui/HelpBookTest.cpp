@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "Arena/GameSettings.h"
+#include "gameui/EndOfPlayWindows.h"
 #include "gameui/GameBook.h"
+#include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
 #include "gameui/InfoWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramWidgets.h"
@@ -192,6 +195,46 @@ TEST_F(HelpBookTest, TheAboutWindowsTeamButtonOpensTheCredits)
     std::string all;
     for (const std::string& t : book->shown) all += t + " ";
     EXPECT_NE(all.find("our own team."), std::string::npos) << all;
+}
+
+// Where the player opens books: the menu's help and tutorial commands, and F11 in the evaluation window.
+TEST_F(HelpBookTest, TheMenuAndTheEvaluationWindowsF11OpenBooks)
+{
+    Compile("@Evaluation@@@How the score is made.\n@Map@@@The map.");
+    Compile("@TABLE OF CONTENTS@@@First steps.", UIW_GAME_BOOK::kTutorialBase);
+    struct Case {
+        const char* name;
+        int command;
+        const char* topicBefore;
+        std::uint32_t base;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"help at the current topic", 1021, "Map", UIW_GAME_BOOK::kHelpBase, "Map"},
+        {"tutorials", 1041, "Map", UIW_GAME_BOOK::kTutorialBase, "TABLE OF CONTENTS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetHelpTopic(c.topicBefore);
+        Menu_Bar::RunCommand(c.command);
+        UIW_GAME_BOOK* book = UIW_GAME_BOOK::Current();
+        ASSERT_NE(book, nullptr);
+        EXPECT_EQ(book->base, c.base);
+        EXPECT_EQ(book->title, c.title);
+    }
+    EXPECT_STREQ(CurrentHelpTopic(), "TABLE OF CONTENTS");  // a given topic becomes the current one
+
+    BackEndWindow* evaluation = OpenBackEndWindow(false);
+    ASSERT_NE(evaluation, nullptr);
+    UIW_GAME_BOOK* before = UIW_GAME_BOOK::Current();
+    UI_EVENT f11 = Key(0x8500);
+    evaluation->HandleEvent(f11);
+    UIW_GAME_BOOK* book = UIW_GAME_BOOK::Current();
+    ASSERT_NE(book, nullptr);
+    EXPECT_NE(book, before);
+    EXPECT_EQ(book->base, UIW_GAME_BOOK::kHelpBase);
+    EXPECT_EQ(book->title, "Evaluation");
+    EXPECT_STREQ(CurrentHelpTopic(), "Evaluation");
 }
 
 }  // namespace

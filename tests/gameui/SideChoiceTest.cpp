@@ -10,6 +10,7 @@
 #include "gameui/PlayerMessages.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/InfoWindows.h"
+#include "gameui/NameEntry.h"
 #include "gameui/SideWindow.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/ScenarioTextWindow.h"
@@ -22,6 +23,7 @@
 #include "gameui/UserEventQueue.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
+#include "uikit/UIString.h"
 #include "uikit/UIWindowManager.h"
 
 namespace g2ui {
@@ -69,6 +71,35 @@ TEST_F(SideChoiceTest, OffersPlayableSidesWithAUnitAndConfirmMakesThePlayersSide
     EXPECT_EQ(World().Sides().Find(1)->playerFlag, 1);
     RunUserEvents();
     EXPECT_EQ(CurrentSideChoice(), nullptr);
+}
+
+// Confirming a side: the bases and usable facilities of other networks that can be looked for become
+// identified contacts of the side's network; units of its own network and other units do not.
+TEST_F(SideChoiceTest, ConfirmIdentifiesOtherNetworksFixedSites)
+{
+    struct Case {
+        std::uint16_t id, network;
+        bool fixedSite, detectable, identified;
+    };
+    const Case cases[] = {
+        {40, 7, true, true, true},
+        {41, 7, true, false, false},
+        {42, 7, false, true, false},
+        {43, 5, true, true, false},
+    };
+    for (const Case& c : cases) {
+        TestUnit& u = AddUnit('B', c.id, c.network == 5 ? 1 : 2, c.network);
+        u.fixedSite = c.fixedSite;
+        if (c.detectable) u.SetFlags(Unit::kFlagDetectable);
+    }
+    SidesWindow* w = OpenSideChoice();
+    ASSERT_NE(w, nullptr);
+    w->Press(SidesWindow::kConfirm);
+    ASSERT_NE(GetCurrentNetwork(), nullptr);
+    ASSERT_EQ(GetCurrentNetwork()->GetId(), 5);
+    for (const Case& c : cases)
+        EXPECT_EQ(GetCurrentNetwork()->FindContact(c.id) != nullptr, c.identified) << c.id;
+    RunUserEvents();
 }
 
 TEST_F(SideChoiceTest, CancelLeavesTheWorldsSideAndNoPlayableSideListsNothing)
@@ -364,6 +395,67 @@ TEST_F(SideChoiceTest, EditSidesModeListsEverySideAndConfirmCommitsAddsDeletesAn
     EXPECT_EQ(sides.Find(3)->humanPlayable, 0) << "the editors keep every side's flag";
     EXPECT_EQ(sides.Find(sides.GetCurrentSideId())->GetPosture(3), 1);
     RunUserEvents();
+}
+
+/// Types into the one-line field of the dialog in front (the field's text is what the dialog reads).
+bool TypeIntoFrontDialog(const std::string& text)
+{
+    std::vector<UI_WINDOW_OBJECT*> todo{InterfaceWindowManager()->First()};
+    while (!todo.empty()) {
+        UI_WINDOW_OBJECT* o = todo.back();
+        todo.pop_back();
+        if (!o) continue;
+        if (auto* field = dynamic_cast<UIW_STRING*>(o)) {
+            field->SetText(static_cast<int>(kNameEntryLength), text.c_str());
+            return true;
+        }
+        if (auto* w = dynamic_cast<UIW_WINDOW*>(o))
+            for (UI_WINDOW_OBJECT* c = w->First(); c; c = UIW_WINDOW::Next(c)) todo.push_back(c);
+    }
+    return false;
+}
+
+// Add Side asks for the name; an empty one gets a numbered name, and a window closed meanwhile adds nothing.
+TEST_F(SideChoiceTest, AddSideAsksForTheName)
+{
+    auto* w = new SidesWindow(1);
+    InterfaceWindowManager()->AddWindow(w);
+    struct Case {
+        const char* typed;
+        std::vector<std::uint16_t> listed;
+        const char* name;
+    };
+    const Case cases[] = {{"Green", {1, 2, 3, 4}, "Green"}, {"", {1, 2, 3, 4, 5}, "Side 5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->Press(SidesWindow::kAddSide);
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->title, SidesWindow::kSideNameTitle);
+        EXPECT_EQ(OpenDialog()->layout, kTextEntryDialogLayout);
+        ASSERT_TRUE(TypeIntoFrontDialog(c.typed));
+        ASSERT_TRUE(ConfirmOpenDialog());
+        EXPECT_EQ(w->ListedSides(), c.listed);
+        EXPECT_EQ(w->ShownSide(), c.listed.back());
+    }
+    w->Press(SidesWindow::kConfirm);
+    RunUserEvents();
+    ASSERT_NE(World().Sides().Find(4), nullptr);
+    EXPECT_EQ(World().Sides().Find(4)->name, "Green");
+    ASSERT_NE(World().Sides().Find(5), nullptr);
+    EXPECT_EQ(World().Sides().Find(5)->name, "Side 5");
+
+    auto* gone = new SidesWindow(1);
+    InterfaceWindowManager()->AddWindow(gone);
+    gone->Press(SidesWindow::kAddSide);
+    ASSERT_NE(OpenDialog(), nullptr);
+    gone->Press(SidesWindow::kCancel);
+    RunUserEvents();
+    bool stillOpen = false;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o)) stillOpen |= o == gone;
+    ASSERT_FALSE(stillOpen) << "the side list closes under its name dialog";
+    ASSERT_TRUE(TypeIntoFrontDialog("Late"));
+    ConfirmOpenDialog();
+    EXPECT_EQ(World().Sides().Find(6), nullptr);
 }
 
 }  // namespace

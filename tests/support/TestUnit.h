@@ -36,6 +36,8 @@ public:
     bool acceptLinks = false;
     bool recordLinks = true;  ///< false: the unit model's own link
     std::uint16_t GetHomeUnitId() const override { return homeUnitId; }
+    bool IsFacilityUsable() const override { return fixedSite; }
+    bool fixedSite = false;  ///< answers like a base or a usable facility
     std::uint16_t GetLoadoutId() const override { return loadoutId; }
     bool HoldsAircraftEntry(std::uint32_t entry) const override
     {

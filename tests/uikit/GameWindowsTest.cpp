@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "DisplayFixture.h"
+#include "gameui/GameBook.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/Game2UICommands.h"
@@ -71,6 +72,13 @@ TEST_F(OrderOfBattle, EditsGoToTheSessionAndEscClosesTheWindow)
     w->HandleEvent(f11);
     EXPECT_STREQ(CurrentHelpTopic(), "Order of Battle");
     EXPECT_EQ(CommandRecord(), std::vector<std::string>{"OpenHelpBook Order of Battle"});
+    UIW_GAME_BOOK* book = UIW_GAME_BOOK::Current();  // the book opens too, in front
+    ASSERT_NE(book, nullptr);
+    UI_EVENT bookEsc = Key(0x011B, 27);
+    book->HandleEvent(bookEsc);
+    bool closed = false;
+    for (int i = 0; i < 10 && UIW_GAME_BOOK::Current(); ++i) ProcessNextUIEvent(&closed);
+    EXPECT_EQ(UIW_GAME_BOOK::Current(), nullptr);
     EXPECT_EQ(session.orderOfBattleNotes, "Convoy sails at dawn (2)");
     CommandRecord().clear();
 
