@@ -891,9 +891,9 @@ TEST_F(MapSampleScreen, TheDemoOverlayShowsWithTheAccessCodeAndMHidesIt)
     EXPECT_TRUE(reader.SaveScreenshot(window, "gis-overlay-hidden"));
 }
 
-// Mission, Create Mission: a Support mission with "Edit now" ticked opens "Edit Missions" with the new
-// mission in its list; Cancel closes it.
-TEST_F(MapSampleScreen, CreateMissionWithEditNowListsTheMissionInEditMissions)
+// Mission, Create Mission: a Support mission with "Edit now" ticked and no reference point is refused
+// with the staff's reason; Mission, Edit Mission opens "Edit Missions"; Cancel closes it.
+TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMissionsOpens)
 {
     OpenHere();
     if (HasFatalFailure()) return;
@@ -960,15 +960,34 @@ TEST_F(MapSampleScreen, CreateMissionWithEditNowListsTheMissionInEditMissions)
     driver.Click(editNow.left + 6, middle(editNow).second);
     driver.Click(middle(ok).first, middle(ok).second);
 
-    std::vector<TextLine> editLines;
-    const std::string edit = driver.Text(driver.Whole(), ScreenDriver::Has("Assigned Units"), &editLines, std::chrono::seconds(30));
+    // A Support mission is a zoned one: with no reference point chosen it is refused, and the staff
+    // says why; Edit Mission on the menu then opens the (unchanged) mission list.
+    const std::string refused = driver.Screen(ScreenDriver::Has("reference point"), std::chrono::seconds(30));
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/create-mission-refused"));
+    EXPECT_NE(refused.find("requires at least 1"), std::string::npos) << refused;
+    // Continue closes the staff's alerts (the refusal and the missing points), front first.
+    for (int alert = 0; alert < 4; ++alert) {
+        std::vector<TextLine> lines;
+        const std::string shown = driver.Text(driver.Whole(), ScreenDriver::Has(""), &lines);
+        const auto [x, y] = ScreenDriver::Find(lines, "Continue");
+        if (x < 0) break;
+        driver.Click(x + 8, y + 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    std::string edit;
+    for (int attempt = 0; attempt < 3 && edit.find("Assigned Units") == std::string::npos; ++attempt) {
+        // Edit Mission is the item under the highlighted Create Mission.
+        const std::vector<TextLine> bar = driver.Lines(driver.Bar(), ScreenDriver::Has("Mission"));
+        const auto title = ScreenDriver::Find(bar, "Mission");
+        ASSERT_GE(title.first, 0);
+        const std::string menu = driver.OpenPullDown(title.first + 4, ScreenDriver::Has("Edit Mission"));
+        ASSERT_NE(menu.find("Edit Mission"), std::string::npos) << menu;
+        driver.Keys({"Down", "Return"});
+        edit = driver.Text(driver.Whole(), ScreenDriver::Has("Assigned Units"), nullptr, std::chrono::seconds(20));
+    }
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/edit-missions"));
     ASSERT_NE(edit.find("Edit Missions"), std::string::npos) << edit;
     EXPECT_NE(edit.find("Unassigned Units"), std::string::npos) << edit;
-    // The new mission (a zoned one shows its kind) under the list's header.
-    const auto header = ScreenDriver::Find(editLines, "Unassigned Units");
-    ASSERT_GE(header.second, 0) << edit;
-    EXPECT_GE(ScreenDriver::Find(editLines, "Recon", header.second + 4).first, 0) << edit;
     EXPECT_NE(edit.find("Radar Int"), std::string::npos) << edit;
     driver.Click(middle(cancel).first, middle(cancel).second);
     const std::string after = driver.Screen(ScreenDriver::Lacks("Assigned Units"), std::chrono::seconds(20));
