@@ -966,14 +966,17 @@ TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMis
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/create-mission-refused"));
     EXPECT_NE(refused.find("requires at least 1"), std::string::npos) << refused;
     // Continue closes the staff's alerts (the refusal and the missing points), front first.
-    for (int alert = 0; alert < 4; ++alert) {
+    // A click can be lost while the window is busy: each alert's button is clicked until none is left.
+    std::string shown;
+    for (int click = 0; click < 10; ++click) {
         std::vector<TextLine> lines;
-        const std::string shown = driver.Text(driver.Whole(), ScreenDriver::Has(""), &lines);
+        shown = driver.Text(driver.Whole(), ScreenDriver::Has(""), &lines);
         const auto [x, y] = ScreenDriver::Find(lines, "Continue");
         if (x < 0) break;
-        driver.Click(x + 8, y + 8);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        driver.Click(x + 8, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
+    ASSERT_EQ(shown.find("Continue"), std::string::npos) << shown;
     std::string edit;
     for (int attempt = 0; attempt < 3 && edit.find("Assigned Units") == std::string::npos; ++attempt) {
         // Edit Mission is the item under the highlighted Create Mission.
