@@ -251,6 +251,7 @@ TEST_F(NetworkTest, PeerThatFallsBehindIsEndedWithoutHoldingUpSends)
     bool raised = false;
     auto slowest = std::chrono::steady_clock::duration::zero();
     int sent = 0;
+    int got = 0;
     for (; sent < 400 && !raised; ++sent) {
         const auto t0 = std::chrono::steady_clock::now();
         try {
@@ -260,6 +261,8 @@ TEST_F(NetworkTest, PeerThatFallsBehindIsEndedWithoutHoldingUpSends)
             raised = true;
         }
         slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
+        // The reader takes each block before the next, so on a busy machine only the sleeper falls behind.
+        if (!raised && good->ReceiveText("-") != "-") ++got;
     }
     EXPECT_TRUE(raised);
     EXPECT_LT(slowest, 5s);  // a queue, never the sleeper's socket, takes each send
@@ -268,7 +271,6 @@ TEST_F(NetworkTest, PeerThatFallsBehindIsEndedWithoutHoldingUpSends)
     NetworkConnection::s_maxQueuedOutBytes = bound;
     // The reading client got every block, including the one whose send raised.
     EXPECT_TRUE(net->Send(3, "end", "default"));
-    int got = 0;
     for (std::string r; (r = good->ReceiveText("-", 30s)) != "-" && r != "end";) ++got;
     EXPECT_EQ(got, sent);
 }
