@@ -601,10 +601,15 @@ void Plane::FindNearestFriendlyBase()
     Network* net = networkId ? FindNetwork(networkId) : nullptr;
     SideManager& sides = world->Sides();
 
+    // No range is shorter than the latitude difference: a unit further north or south than the reach
+    // (and two miles for the great circle's rounding) is out of it, so its range is never worked out.
+    const std::int64_t latitudeCull = static_cast<std::int64_t>(reach) + 2 * 4096;
     std::array<Unit*, 4> best{};
     std::array<std::uint64_t, 4> bestRange{};
     for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
         if (u == this || u->IsRemoved()) continue;
+        const std::int64_t dLat = std::int64_t{u->location.latitude.Get()} - location.latitude.Get();
+        if (dLat > latitudeCull || -dLat > latitudeCull) continue;
         const char letter = u->TypeLetter();
         if (letter == 'B' || u->GroupType() == 'B') continue;
         if ((letter == 'S' || letter == 'G' || u->GroupType() == 'G') && !shipsToo) continue;

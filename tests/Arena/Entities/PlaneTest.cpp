@@ -380,6 +380,25 @@ TEST_F(PlaneTest, ShipsAreBasesOnlyForCarrierAircraftAndNoBaseAlertsOnce)
     EXPECT_EQ(p.homeBaseId, 21);
 }
 
+// The search skips bases further north or south than the reach before working out their range; one
+// due north or south just within the reach is still found, one just beyond it never was.
+TEST_F(PlaneTest, ABaseDueNorthOrSouthJustWithinTheReachIsFound)
+{
+    auto& base = *World().Units().Insert(std::make_unique<Host>('F', 20));
+    Plane& p = Add(id::kFighter, 3);
+    p.location = LatLonPoint(0, 0);
+    p.ComputeReturnFigures();
+    const std::int64_t reach = (static_cast<std::int64_t>(p.reserveRange.Get()) + p.SpareRange()) * 4096;
+    ASSERT_GT(reach, 10 * 4096);
+    for (const int sign : {1, -1})
+        for (const auto& [offset, found] : {std::pair{-2048, true}, std::pair{2048, false}}) {
+            base.location = LatLonPoint(static_cast<std::int32_t>(sign * (reach + offset)), 0);
+            p.homeBaseId = 0;
+            p.FindNearestFriendlyBase();
+            EXPECT_EQ(p.homeBaseId, found ? 20 : 0) << sign << " " << offset;
+        }
+}
+
 TEST_F(PlaneTest, BingoSendsTheAircraftHomeOnce)
 {
     auto& base = *World().Units().Insert(std::make_unique<Host>('F', 20));
