@@ -95,6 +95,16 @@ Rgb Shown(int slot)
 }
 int SlotOf(int entry) { return MapColorTable()[entry].colorForeground; }
 
+/// Whether a pull-down read back whole; else it is closed for another try (a map redrawn just as the
+/// pull-down opened has been seen to leave its grid dots over a letter or two).
+bool MenuReadWhole(ScreenDriver& driver, const std::string& menu)
+{
+    if (menu.find("Edit Mission") != std::string::npos) return true;
+    driver.Keys({"Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return false;
+}
+
 class MapSampleScreen : public WorldFixture {
 protected:
     void SetUp() override
@@ -947,7 +957,7 @@ TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMis
         const auto title = ScreenDriver::Find(bar, "Mission");
         ASSERT_GE(title.first, 0);
         const std::string menu = driver.OpenPullDown(title.first + 4, ScreenDriver::Has("Edit Mission"));
-        ASSERT_NE(menu.find("Edit Mission"), std::string::npos) << menu;
+        if (!MenuReadWhole(driver, menu)) continue;
         driver.Keys({"Return"});
         dialog = driver.Screen(ScreenDriver::Has("Operation:"), std::chrono::seconds(20));
     }
@@ -984,7 +994,7 @@ TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMis
         const auto title = ScreenDriver::Find(bar, "Mission");
         ASSERT_GE(title.first, 0);
         const std::string menu = driver.OpenPullDown(title.first + 4, ScreenDriver::Has("Edit Mission"));
-        ASSERT_NE(menu.find("Edit Mission"), std::string::npos) << menu;
+        if (!MenuReadWhole(driver, menu)) continue;
         driver.Keys({"Down", "Return"});
         edit = driver.Text(driver.Whole(), ScreenDriver::Has("Assigned Units"), nullptr, std::chrono::seconds(20));
     }
