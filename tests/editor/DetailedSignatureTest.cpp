@@ -164,7 +164,13 @@ TEST_F(DetailedSignature, ChannelPublicationsReachTheAttachedEditorAndANewServer
     DetailedSignature_RequestServer::Destroy();
     EXPECT_FALSE(DetailedSignature_RequestServer::Get().HasWindow());
     EXPECT_EQ(DetailedSignature_RequestServer::Get().Send({"x", 'S', 1, 1}), plat::OutsideSend::NoWindow);
-    EXPECT_EQ(editor.Got().size(), 1u);
+    // The old subscriber went with its server: with the next one attached, each publication arrives once.
+    DetailedSignature_RequestServer::Get().AttachWindow(plat::FindOutsideWindow("Signature Editor"));
+    channel->Publish(DetailedSignature_RequestServer::kRequestType, std::string("next"));
+    channel->Publish(DetailedSignature_RequestServer::kRequestType, std::string("end"));
+    std::vector<std::string> texts;
+    for (const auto& m : editor.Got(3)) texts.emplace_back(std::string(m.data.begin(), m.data.end()).c_str());
+    EXPECT_EQ(texts, (std::vector<std::string>{"abc", "next", "end"}));
 }
 
 }  // namespace
