@@ -146,6 +146,10 @@ TEST_F(EntryWindows, EditedFieldsCommitTheirLastAcceptedValues)
     EXPECT_EQ(Shown(w->Field(2)), "70000");
     Type(w->Field(3), "2.5");
     EXPECT_EQ(Shown(w->Field(3)), "2.5");
+    Paste(w->Field(4), std::string(40, 'P').c_str());  // longer than the name takes: nothing goes in
+    EXPECT_LE(Shown(w->Field(4)).size(), 31u);
+    Paste(w->Field(2), "4000001");
+    EXPECT_EQ(Shown(w->Field(2)), "70000");
     dynamic_cast<UIW_STRING*>(w->Field(1))->SetText(-1, "-32000");  // typed, never left
     Click(w->Button(DBEntryWindow::kOk));
     Pump();
@@ -304,6 +308,11 @@ TEST_F(EntryWindows, RealFieldKeepsItsRange)
     EXPECT_EQ(field->GetValue(), 12.25);
     Type(field, "-0.5");
     EXPECT_EQ(Shown(field), "12.25");
+    // A paste is checked as typing is.
+    Paste(field, "65535.5");
+    EXPECT_EQ(Shown(field), "12.25");
+    Paste(field, "300");
+    EXPECT_EQ(field->GetValue(), 300);
     EXPECT_EQ(field->Validate(0), 0);
     double two = 2.5;
     UIW_REAL multi(1, 1, &two, "-10..-5/20..30");
@@ -681,7 +690,10 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
             Collect(w, objects);
             UI_WINDOW_OBJECT* o = objects[next(static_cast<std::uint32_t>(objects.size()))];
             if (auto* s = dynamic_cast<UIW_STRING*>(o)) {
-                Type(s, texts[next(9)]);
+                if (next(3) == 0)
+                    Paste(s, texts[next(9)]);
+                else
+                    Type(s, texts[next(9)]);
             } else if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) {
                 if (auto* e = dynamic_cast<DBEntryWindow*>(w); e && next(3) == 0)
                     e->Act(b, 1012);
