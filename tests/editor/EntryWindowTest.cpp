@@ -15,15 +15,18 @@
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryWindow.h"
 #include "editor/EntryWindowFixture.h"
+#include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "support/AnnexTestData.h"
+#include "support/TempFolder.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIGroup.h"
 #include "uikit/UIVtList.h"
 #include "uikit/UIWindowManager.h"
+#include "zephlib/Logger.h"
 
 namespace {
 
@@ -281,6 +284,10 @@ TEST_F(EntryWindows, ACommittedPlaceholderGivesOneZeroMember)
 
 TEST_F(EntryWindows, ASpecNotMatchingTheTableIsRefused)
 {
+    TempFolder dir{"entry-refused"};
+    const std::string log = dir.File("debug.txt");
+    Logger::InitializeTextLog(log);
+    SetDebugLogName(log);
     Stored stored;
     auto spec = KindsSpec(stored);
     spec->order.pop_back();
@@ -290,6 +297,14 @@ TEST_F(EntryWindows, ASpecNotMatchingTheTableIsRefused)
     auto swapped = KindsSpec(stored);
     std::swap(swapped->order[0], swapped->order[2]);
     EXPECT_EQ(DBEntryWindow::Create(std::move(swapped), KindsTable(), nullptr), nullptr);
+    SetDebugLogName("");
+    Logger::Release(log);
+    // Each refusal is logged with the window's caption.
+    const std::string text = dir.Read("debug.txt");
+    const std::string refused = "Kinds: dialog data refused: ";
+    std::size_t lines = 0;
+    for (std::size_t at = text.find(refused); at != std::string::npos; at = text.find(refused, at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << text;
 }
 
 TEST_F(EntryWindows, RealFieldKeepsItsRange)
