@@ -22,6 +22,7 @@
 #include "editor/database/EntryWindow.h"
 #include "editor/database/RecordWindows.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/GameErrors.h"
 
 namespace {
 
@@ -267,7 +268,13 @@ TEST_F(EntryActions, DeletedCountryIsGoneFromTheSavedList)
     const std::string blocked = MakeTempFolder("country-blocked");
     ::mkdir((blocked + "country.dat").c_str(), 0755);
     SetAnnexDir(blocked);
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
     EXPECT_FALSE(SaveCountryList());
+    SetGameMessageListener(nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("Error writing to " + blocked + "country.dat", 0), 0u) << reports[0];
+    EXPECT_TRUE(std::filesystem::is_directory(blocked + "country.dat"));
     ProgramDatabaseEditLock().Release();
     SetAnnexDir(before);
     RemoveFolder(blocked);
