@@ -531,6 +531,13 @@ TEST_F(EntryWindows, AddCountryAddsOnOkOnlyAndRefusesANameInUse)
     EXPECT_EQ(CountryAnnex.Count(), 1u);
     EXPECT_TRUE(AddCountry(std::string(40, 'C')));
     EXPECT_FALSE(AddCountry(std::string(31, 'C') + "different tail"));
+    // A name in use is refused with its message; one differing only in letter case is another name.
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
+    EXPECT_FALSE(AddCountry("New Country"));
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(reports, std::vector<std::string>{"Country Name New Country is already being used!"});
+    EXPECT_TRUE(AddCountry("NEW COUNTRY"));
 }
 
 TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
