@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,10 +23,13 @@
 #include "support/TempFolder.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/ProgramScreen.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIGroup.h"
 #include "uikit/UIVtList.h"
 #include "uikit/UIWindowManager.h"
+#include "uikit/XWindowReader.h"
 #include "zephlib/Logger.h"
 
 namespace {
@@ -43,6 +47,29 @@ DialogList Members(std::initializer_list<std::pair<const char*, std::uint32_t>> 
         list.push_back(std::move(m));
     }
     return list;
+}
+
+// The memory screen as the user would see it, kept as screens/editor/<name>.png.
+bool WriteScreenPng(UI_WINDOW_OBJECT* window, MemoryGraphics& library, const std::string& name)
+{
+    UI_EVENT redraw(UIEventCode::Redisplay);
+    window->HandleEvent(redraw);
+    GfxBitmap* screen = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    const int w = library.Width(screen), h = library.Height(screen);
+    const std::uint8_t* pal = library.Palette();
+    int top = 0;
+    for (int i = 0; i < 1024; ++i)
+        if (i % 4 != 3) top = std::max(top, static_cast<int>(pal[i]));
+    const int scale = top <= 63 ? 4 : 1;  // six-bit palettes
+    std::vector<Rgb> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = library.GetPixel(screen, x, y) & 0xFF;
+            pixels.push_back({pal[c * 4] * scale, pal[c * 4 + 1] * scale, pal[c * 4 + 2] * scale});
+        }
+    const std::string folder = ScreensFolder() + "/editor";
+    std::filesystem::create_directories(folder);
+    return WritePng(folder + "/" + name + ".png", w, h, pixels);
 }
 
 // One item per kind, then a sub-record category with arcs.
@@ -640,6 +667,7 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     EXPECT_EQ(w->Count(2)->GetValue(), 2u);
     Click(planes[0]);
     EXPECT_EQ(w->Count(2)->GetValue(), 1u);
+    EXPECT_TRUE(WriteScreenPng(w, library, "make-annexes"));
     Click(w->Button(MakeAnnexesWindow::kShips));
     EXPECT_EQ(w->Count(0)->GetValue(), 1u);
     Click(w->Button(MakeAnnexesWindow::kCancel));
