@@ -664,6 +664,11 @@ Dialog_Window* CreateDialogWindow(int layoutId, int left, int top, const std::st
 {
     auto* window = new Dialog_Window(layoutId, left, top, title);
     LayOutDialog(*window, GetDialogLayout(layoutId), CellHeight());
+    // A title longer than the controls widens the window (up to the screen) so it reads whole.
+    UI_REGION& r = window->relativeRegion;
+    int need = (static_cast<int>(std::min<std::size_t>(title.size(), 1024)) + 4) * CellWidth() + 8;
+    if (Kit().display) need = std::min(need, Kit().display->columns - 1);
+    if (r.right - r.left < need) r.right = r.left + need;
     return window;
 }
 

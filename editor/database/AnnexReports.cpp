@@ -1,6 +1,7 @@
 #include "editor/database/AnnexReports.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
@@ -110,7 +111,9 @@ bool OpenReportFile(std::ofstream& out, const std::string& name)
     const std::string path = plat::ResolveCaseInsensitive(name);
     out.open(path, std::ios::out | std::ios::trunc);
     if (!out) {
-        ReportNonfatalError("Cannot create the report file " + path);
+        std::error_code ignored;
+        const std::filesystem::path where = std::filesystem::absolute(path, ignored);
+        ReportNonfatalError("Cannot create the report file " + (where.empty() ? path : where.string()));
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "annex/AnnexLists.h"
 #include "editor/EntryWindowFixture.h"
@@ -14,6 +15,7 @@
 #include "editor/database/EditorTools.h"
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryActions.h"
+#include "gameui/GameErrors.h"
 #include "gameui/MessageWindow.h"
 
 namespace {
@@ -110,6 +112,9 @@ TEST_F(AnnexReports, LayoutDetails)
     EXPECT_NE(ship.find("Length                  : 123.4 m\n"), std::string::npos);
     EXPECT_NE(ship.find("Passive Sonar     -5    120    7\n"), std::string::npos);  // bow padded to 5
     EXPECT_NE(ship.find("Cargo Capacity          : 70000\n"), std::string::npos);
+    // Armour "None" is the chosen row, value 0: no entry line under its label.
+    ASSERT_EQ(ShipAnnex->Find(id::kDestroyer)->engineeringArmor, 0);
+    EXPECT_NE(ship.find("Engineering Armor       : \nBridge Armor"), std::string::npos);
     ASSERT_TRUE(PrintEntryReport(10044, id::kDieselSub));
     const std::string sub = ReadBytes("SUB1.TXT");
     EXPECT_NE(sub.find("Length                  : 123.4\n"), std::string::npos);
@@ -149,7 +154,12 @@ TEST_F(AnnexReports, PrintingNeverMakesAnEntry)
     EXPECT_NE(stat("SHP1.TXT", &st), 0);
     // A folder in the report's place: reported, nothing written.
     ::mkdir("SUB1.TXT", 0755);
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
     EXPECT_FALSE(PrintEntryReport(10044, id::kDieselSub));
+    SetGameMessageListener(nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Cannot create the report file " + folder + "SUB1.TXT");
     EXPECT_EQ(stat("SUB1.TXT", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }

@@ -140,12 +140,32 @@ TEST_F(DetailedSignature, AnEditorThatDoesNotAnswerTimesOut)
     SignatureEditorStandIn editor("Signature Editor");
     editor.hold = true;
     RecordWindow ship('S', "DD 12", "Oak", 7);
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(RequestDetailedSignature(ship, 2));
     const auto took = std::chrono::steady_clock::now() - start;
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(reports, std::vector<std::string>{"Signature editor: the window did not answer in time"});
     EXPECT_GE(took, std::chrono::milliseconds(1900));
     EXPECT_LT(took, std::chrono::seconds(5));
     editor.hold = false;
+}
+
+TEST_F(DetailedSignature, AnEditorThatVanishedIsReportedAndClosingItSendsNothing)
+{
+    RecordWindow ship('S', "DD 12", "Oak", 7);
+    {
+        SignatureEditorStandIn editor("Signature Editor");
+        ASSERT_TRUE(RequestDetailedSignature(ship, 1));
+        EXPECT_TRUE(DetailedSignature_RequestServer::Get().HasWindow());
+    }
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
+    EXPECT_FALSE(RequestDetailedSignature(ship, 1));
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(reports, std::vector<std::string>{"Signature editor not available"});
+    EXPECT_NE(DetailedSignature_RequestServer::Get().Close(), plat::OutsideSend::Done);
 }
 
 TEST_F(DetailedSignature, ChannelPublicationsReachTheAttachedEditorAndANewServerStartsDetached)
@@ -164,7 +184,13 @@ TEST_F(DetailedSignature, ChannelPublicationsReachTheAttachedEditorAndANewServer
     DetailedSignature_RequestServer::Destroy();
     EXPECT_FALSE(DetailedSignature_RequestServer::Get().HasWindow());
     EXPECT_EQ(DetailedSignature_RequestServer::Get().Send({"x", 'S', 1, 1}), plat::OutsideSend::NoWindow);
-    EXPECT_EQ(editor.Got().size(), 1u);
+    // The old subscriber went with its server: with the next one attached, each publication arrives once.
+    DetailedSignature_RequestServer::Get().AttachWindow(plat::FindOutsideWindow("Signature Editor"));
+    channel->Publish(DetailedSignature_RequestServer::kRequestType, std::string("next"));
+    channel->Publish(DetailedSignature_RequestServer::kRequestType, std::string("end"));
+    std::vector<std::string> texts;
+    for (const auto& m : editor.Got(3)) texts.emplace_back(std::string(m.data.begin(), m.data.end()).c_str());
+    EXPECT_EQ(texts, (std::vector<std::string>{"abc", "next", "end"}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the memory display.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -17,8 +19,10 @@
 #include "editor/database/EditorTools.h"
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryActions.h"
+#include "editor/database/EntryWindow.h"
 #include "editor/database/RecordWindows.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/GameErrors.h"
 
 namespace {
 
@@ -90,7 +94,9 @@ TEST_F(EntryActions, EveryCodeHasItsTitleListAndAction)
         // The edit windows offer a new entry first, chosen; the others start with nothing chosen.
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(list.front().text == " Add New Entry", edit);
-        if (edit) EXPECT_EQ(list.front().id, 0u);
+        if (edit) {
+            EXPECT_EQ(list.front().id, 0u);
+        }
         std::size_t chosen = 0;
         for (const dialog_list_member& m : list) chosen += m.Selected();
         EXPECT_EQ(chosen, edit ? 1u : 0u);
@@ -179,6 +185,14 @@ TEST_F(EntryActions, CopyHoldsEverythingButIdVersionAndName)
     const std::uint16_t copy = ShipAnnex->NextFreeId() - 1;
     ShipAnnex->Find(copy)->comms.clear();
     EXPECT_FALSE(ShipAnnex->Find(id::kDestroyer)->comms.empty());
+    // The copy exists from Copy Entry on: its window's &Cancel keeps it.
+    auto* shipWindow = dynamic_cast<DBEntryWindow*>(OpenEntryWindowOf(kEditShip));
+    ASSERT_NE(shipWindow, nullptr);
+    EXPECT_EQ(shipWindow->Spec().data, copy);
+    Click(shipWindow->Button(DBEntryWindow::kCancel));
+    Pump();
+    EXPECT_EQ(OpenEntryWindowOf(kEditShip), nullptr);
+    EXPECT_NE(ShipAnnex->Find(copy), nullptr);
 }
 
 TEST_F(EntryActions, CopyNamesAreCutToThirtyOne)
@@ -254,7 +268,13 @@ TEST_F(EntryActions, DeletedCountryIsGoneFromTheSavedList)
     const std::string blocked = MakeTempFolder("country-blocked");
     ::mkdir((blocked + "country.dat").c_str(), 0755);
     SetAnnexDir(blocked);
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
     EXPECT_FALSE(SaveCountryList());
+    SetGameMessageListener(nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("Error writing to " + blocked + "country.dat", 0), 0u) << reports[0];
+    EXPECT_TRUE(std::filesystem::is_directory(blocked + "country.dat"));
     ProgramDatabaseEditLock().Release();
     SetAnnexDir(before);
     RemoveFolder(blocked);
@@ -287,9 +307,25 @@ TEST_F(EntryActions, RandomRunOverEverySelectWindowEndsClosed)
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(folder.c_str()), 0);
+    // Each action runs at most once: one entry more or fewer in all, one report file at most.
+    const auto entries = [] {
+        std::size_t n = CountryAnnex.Count();
+        for (std::size_t k : {SensorAnnex->Count(), CommAnnex->Count(), PropulsionAnnex->Count(), WeaponAnnex->Count(),
+                              WarheadAnnex->Count(), WeaponRecAnnex->Count(), FuelAnnex->Count(), AirFacilityAnnex->Count(),
+                              FacilityAnnex->Count(), InstallationAnnex->Count(), LoadoutAnnex->Count(), MountAnnex->Count(),
+                              MagazineAnnex->Count(), PlaneAnnex->Count(), ShipAnnex->Count(), SubAnnex->Count()})
+            n += k;
+        return static_cast<long>(n);
+    };
+    const auto files = [&folder] {
+        long n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+        return n;
+    };
     for (int run = 0; run < 3; ++run)
         for (int code : codes) {
             SCOPED_TRACE(code);
+            const long entriesBefore = entries(), filesBefore = files();
             DBAnnexElementSelectWindow* w = OpenAnnexSelectWindow(code);
             ASSERT_NE(w, nullptr);
             const std::vector<EntryButton*> rows = Entries(w->List());
@@ -306,6 +342,8 @@ TEST_F(EntryActions, RandomRunOverEverySelectWindowEndsClosed)
                 delete window;
                 Pump();
             }
+            EXPECT_LE(std::abs(entries() - entriesBefore), 1);
+            EXPECT_LE(files() - filesBefore, 1);
         }
     ASSERT_EQ(chdir(here), 0);
     RemoveFolder(folder);

@@ -57,6 +57,19 @@ protected:
         enter.key = {0, 13};
         s->HandleEvent(enter);
     }
+    /// Empties the field, pastes `text` into it from the kit's paste buffer and leaves it with Enter.
+    static void Paste(UI_WINDOW_OBJECT* field, const char* text)
+    {
+        auto* s = dynamic_cast<UIW_STRING*>(field);
+        ASSERT_NE(s, nullptr);
+        s->SetText(-1, "");
+        KitPasteBuffer() = text;
+        UI_EVENT paste(UIEventCode::Keyboard, 0x6500);
+        s->HandleEvent(paste);
+        UI_EVENT enter(UIEventCode::Keyboard, 0x1C0D);
+        enter.key = {0, 13};
+        s->HandleEvent(enter);
+    }
     static std::string Shown(UI_WINDOW_OBJECT* field) { return dynamic_cast<UIW_STRING*>(field)->Text(); }
     static std::vector<EntryButton*> Entries(UIW_VT_LIST* list)
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,15 +16,21 @@
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryWindow.h"
 #include "editor/EntryWindowFixture.h"
+#include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "support/AnnexTestData.h"
+#include "support/TempFolder.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
+#include "uikit/OrvanelDisplay.h"
+#include "uikit/ProgramScreen.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIGroup.h"
 #include "uikit/UIVtList.h"
 #include "uikit/UIWindowManager.h"
+#include "uikit/XWindowReader.h"
+#include "zephlib/Logger.h"
 
 namespace {
 
@@ -40,6 +47,29 @@ DialogList Members(std::initializer_list<std::pair<const char*, std::uint32_t>> 
         list.push_back(std::move(m));
     }
     return list;
+}
+
+// The memory screen as the user would see it, kept as screens/editor/<name>.png.
+bool WriteScreenPng(UI_WINDOW_OBJECT* window, MemoryGraphics& library, const std::string& name)
+{
+    UI_EVENT redraw(UIEventCode::Redisplay);
+    window->HandleEvent(redraw);
+    GfxBitmap* screen = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    const int w = library.Width(screen), h = library.Height(screen);
+    const std::uint8_t* pal = library.Palette();
+    int top = 0;
+    for (int i = 0; i < 1024; ++i)
+        if (i % 4 != 3) top = std::max(top, static_cast<int>(pal[i]));
+    const int scale = top <= 63 ? 4 : 1;  // six-bit palettes
+    std::vector<Rgb> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = library.GetPixel(screen, x, y) & 0xFF;
+            pixels.push_back({pal[c * 4] * scale, pal[c * 4 + 1] * scale, pal[c * 4 + 2] * scale});
+        }
+    const std::string folder = ScreensFolder() + "/editor";
+    std::filesystem::create_directories(folder);
+    return WritePng(folder + "/" + name + ".png", w, h, pixels);
 }
 
 // One item per kind, then a sub-record category with arcs.
@@ -146,6 +176,10 @@ TEST_F(EntryWindows, EditedFieldsCommitTheirLastAcceptedValues)
     EXPECT_EQ(Shown(w->Field(2)), "70000");
     Type(w->Field(3), "2.5");
     EXPECT_EQ(Shown(w->Field(3)), "2.5");
+    Paste(w->Field(4), std::string(40, 'P').c_str());  // longer than the name takes: nothing goes in
+    EXPECT_LE(Shown(w->Field(4)).size(), 31u);
+    Paste(w->Field(2), "4000001");
+    EXPECT_EQ(Shown(w->Field(2)), "70000");
     dynamic_cast<UIW_STRING*>(w->Field(1))->SetText(-1, "-32000");  // typed, never left
     Click(w->Button(DBEntryWindow::kOk));
     Pump();
@@ -277,6 +311,10 @@ TEST_F(EntryWindows, ACommittedPlaceholderGivesOneZeroMember)
 
 TEST_F(EntryWindows, ASpecNotMatchingTheTableIsRefused)
 {
+    TempFolder dir{"entry-refused"};
+    const std::string log = dir.File("debug.txt");
+    Logger::InitializeTextLog(log);
+    SetDebugLogName(log);
     Stored stored;
     auto spec = KindsSpec(stored);
     spec->order.pop_back();
@@ -286,6 +324,14 @@ TEST_F(EntryWindows, ASpecNotMatchingTheTableIsRefused)
     auto swapped = KindsSpec(stored);
     std::swap(swapped->order[0], swapped->order[2]);
     EXPECT_EQ(DBEntryWindow::Create(std::move(swapped), KindsTable(), nullptr), nullptr);
+    SetDebugLogName("");
+    Logger::Release(log);
+    // Each refusal is logged with the window's caption.
+    const std::string text = dir.Read("debug.txt");
+    const std::string refused = "Kinds: dialog data refused: ";
+    std::size_t lines = 0;
+    for (std::size_t at = text.find(refused); at != std::string::npos; at = text.find(refused, at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << text;
 }
 
 TEST_F(EntryWindows, RealFieldKeepsItsRange)
@@ -304,6 +350,11 @@ TEST_F(EntryWindows, RealFieldKeepsItsRange)
     EXPECT_EQ(field->GetValue(), 12.25);
     Type(field, "-0.5");
     EXPECT_EQ(Shown(field), "12.25");
+    // A paste is checked as typing is.
+    Paste(field, "65535.5");
+    EXPECT_EQ(Shown(field), "12.25");
+    Paste(field, "300");
+    EXPECT_EQ(field->GetValue(), 300);
     EXPECT_EQ(field->Validate(0), 0);
     double two = 2.5;
     UIW_REAL multi(1, 1, &two, "-10..-5/20..30");
@@ -507,6 +558,13 @@ TEST_F(EntryWindows, AddCountryAddsOnOkOnlyAndRefusesANameInUse)
     EXPECT_EQ(CountryAnnex.Count(), 1u);
     EXPECT_TRUE(AddCountry(std::string(40, 'C')));
     EXPECT_FALSE(AddCountry(std::string(31, 'C') + "different tail"));
+    // A name in use is refused with its message; one differing only in letter case is another name.
+    std::vector<std::string> reports;
+    SetGameMessageListener([&reports](const std::string& t) { reports.push_back(t); });
+    EXPECT_FALSE(AddCountry("New Country"));
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(reports, std::vector<std::string>{"Country Name New Country is already being used!"});
+    EXPECT_TRUE(AddCountry("NEW COUNTRY"));
 }
 
 TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
@@ -609,6 +667,7 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     EXPECT_EQ(w->Count(2)->GetValue(), 2u);
     Click(planes[0]);
     EXPECT_EQ(w->Count(2)->GetValue(), 1u);
+    EXPECT_TRUE(WriteScreenPng(w, library, "make-annexes"));
     Click(w->Button(MakeAnnexesWindow::kShips));
     EXPECT_EQ(w->Count(0)->GetValue(), 1u);
     Click(w->Button(MakeAnnexesWindow::kCancel));
@@ -681,7 +740,10 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
             Collect(w, objects);
             UI_WINDOW_OBJECT* o = objects[next(static_cast<std::uint32_t>(objects.size()))];
             if (auto* s = dynamic_cast<UIW_STRING*>(o)) {
-                Type(s, texts[next(9)]);
+                if (next(3) == 0)
+                    Paste(s, texts[next(9)]);
+                else
+                    Type(s, texts[next(9)]);
             } else if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) {
                 if (auto* e = dynamic_cast<DBEntryWindow*>(w); e && next(3) == 0)
                     e->Act(b, 1012);

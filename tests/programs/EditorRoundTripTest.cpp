@@ -716,6 +716,13 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
         std::vector<TextLine> lines;
         const std::string text = screen.Text(screen.Whole(), ScreenDriver::Has("is used by"), &lines, std::chrono::seconds(20));
         ASSERT_NE(text.find("is used by"), std::string::npos) << text;
+        // The question reads whole, to its full stop.
+        for (const TextLine& l : lines)
+            if (const std::size_t at = l.text.find("is used by"); at != std::string::npos) {
+                const std::string question = l.text.substr(0, l.text.find_last_not_of(' ') + 1);
+                EXPECT_NE(question.find("Ship " + std::to_string(id::kDestroyer)), std::string::npos) << question;
+                EXPECT_EQ(question.back(), '.') << question;
+            }
         EXPECT_TRUE(reader->SaveScreenshot(window, "editor/delete-confirmation"));
         clickWord(lines, "Cancel");
         const std::string after = screen.Screen(ScreenDriver::Lacks("is used by"));

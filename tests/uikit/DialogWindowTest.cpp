@@ -468,6 +468,29 @@ TEST_F(Dialogs, ConfirmationRunsItsFunctionOnlyOnOk)
     EXPECT_EQ(confirmed, 1);
 }
 
+// A question longer than the confirmation's controls widens it to be read whole, never past the screen.
+TEST_F(Dialogs, ALongTitleWidensTheDialogUpToTheScreen)
+{
+    struct Case {
+        std::size_t length;
+        bool whole;
+    };
+    for (const Case c : {Case{10, true}, Case{60, true}, Case{300, false}}) {
+        SCOPED_TRACE(c.length);
+        ShowConfirmDialog(std::string(c.length, 'W'), [] {});
+        Dialog_Window* w = Front();
+        ASSERT_NE(w, nullptr);
+        const UI_REGION& r = w->relativeRegion;
+        if (c.whole) {
+            EXPECT_GE(r.right - r.left, static_cast<int>(c.length) * Kit().display->cellWidth);
+        }
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, Kit().display->columns - 1);
+        Post(kDialogCancelCode);
+        Pump();
+    }
+}
+
 TEST_F(Dialogs, RandomInputOverEveryLayoutEndsClosedAcceptingAtMostOnce)
 {
     std::uint32_t seed = 12345;
