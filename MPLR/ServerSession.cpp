@@ -8,7 +8,6 @@
 #include "Arena/Session.h"
 #include "Arena/SessionNames.h"
 #include "MISSION/MissionRec.h"
-#include "MPLR/CycleUpdate.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "scenario/Side.h"
@@ -166,7 +165,12 @@ void ServerSession::SendUpdate(Session& game)
 {
     ByteWriter w;
     w.u32(updateNumber.load());
-    WriteCycleUpdate(game, w);
+    // What changed for the clients since the last update; a world that cannot write it sends nothing,
+    // and the next step tries again under the same number.
+    if (!game.arena->WriteCycleUpdate(w)) {
+        m_queue.WriteMPLog("Session " + m_name + ": update " + std::to_string(updateNumber.load()) + " not written: " + w.Error() + "\n");
+        return;
+    }
     lastUpdate = w.Data();
     bool last = false;
     ChunkMessage update(1);

@@ -46,7 +46,6 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
-#include "MPLR/CycleUpdate.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -334,6 +333,98 @@ TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
     EXPECT_EQ(r.u16(), 3u);  // the difficulty flags of the begin
     r.u32();
     EXPECT_GT(r.Left(), 100u);
+}
+
+namespace {
+/// A player's copy of the hosted game, current on the test's thread while it reads (the session's
+/// thread keeps finding its own game).
+thread_local Session* t_playersGame = nullptr;
+Session* PlayersGameOrSessionGame() { return t_playersGame != nullptr ? t_playersGame : ServerSession::CurrentGame(); }
+struct PlayersGameScope {
+    explicit PlayersGameScope(Session& game)
+    {
+        t_playersGame = &game;
+        FindSessionsBy(PlayersGameOrSessionGame);
+    }
+    ~PlayersGameScope()
+    {
+        FindSessionsBy(ServerSession::CurrentGame);
+        t_playersGame = nullptr;
+    }
+};
+}  // namespace
+
+// A player's world, read from the start data, follows the server's through the updates alone: each
+// update carries what changed in the world (not only the clock).
+TEST_F(HostedGameTest, APlayersWorldReadFromTheStartDataFollowsTheServersThroughTheUpdates)
+{
+    testunit::RegisterTestUnits();
+    struct Unregister {
+        ~Unregister() { testunit::UnregisterTestUnits(); }
+    } unregister;
+    ServerPacingScope pacing;
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    ChunkMessage start(3);
+    {
+        const std::string body = net.SentTo("Alpha", 3).front().body;
+        ByteReader r(body);
+        start.Read(r);
+    }
+    ASSERT_EQ(start.last, 1u);
+    auto client = std::make_unique<Session>();
+    {
+        PlayersGameScope scope(*client);
+        ByteReader r(start.chunk);
+        r.u32();  // the update number,
+        r.u16();  // the difficulty flags,
+        r.u32();  // the option bits, then the game
+        std::string error;
+        ASSERT_TRUE(ReadGameFile(*client, r, tiles.Dir(), error)) << error;
+    }
+    const auto location = [](std::uint16_t unit) {
+        const Unit* u = FindUnit(unit);
+        return u != nullptr ? u->location : LatLonPoint();
+    };
+    std::uint32_t next = 1;
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE("update " + std::to_string(next + 1));
+        // The ships move on the server between two updates.
+        LatLonPoint blue, red;
+        std::uint32_t serverTime = 0;
+        OnSessionThread([&] {
+            for (std::uint16_t id : {kBlueShip, kRedShip}) {
+                Unit* u = FindUnit(id);
+                u->SetLocation(LatLonPoint(u->location.latitude + 64 * (step + 1), u->location.longitude + 32));
+            }
+        });
+        net.TakeSent();
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, next), "Alpha");
+        Pump();
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+        OnSessionThread([&] {
+            blue = location(kBlueShip);
+            red = location(kRedShip);
+            serverTime = CurrentSession()->arena->GameTime();
+        });
+        ChunkMessage update(1);
+        const std::string body = SentOfType(1).front().body;
+        ByteReader r(body);
+        update.Read(r);
+        ASSERT_EQ(update.last, 1u);
+        ByteReader block(update.chunk);
+        next = block.u32();
+        EXPECT_EQ(next, static_cast<std::uint32_t>(step + 2));
+        PlayersGameScope scope(*client);
+        ASSERT_TRUE(client->arena->ReadCycleUpdate(block)) << block.Error();
+        EXPECT_EQ(block.Left(), 0u);
+        EXPECT_EQ(location(kBlueShip), blue);
+        EXPECT_EQ(location(kRedShip), red);
+        EXPECT_EQ(client->arena->GameTime(), serverTime);
+    }
+    PlayersGameScope scope(*client);
+    client.reset();
 }
 
 TEST_F(HostedGameTest, ASideChangeIsToldToTheWholeSession)
