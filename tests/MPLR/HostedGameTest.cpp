@@ -358,10 +358,11 @@ struct PlayersGameScope {
 // update carries what changed in the world (not only the clock).
 TEST_F(HostedGameTest, APlayersWorldReadFromTheStartDataFollowsTheServersThroughTheUpdates)
 {
-    testunit::RegisterTestUnits();
-    struct Unregister {
-        ~Unregister() { testunit::UnregisterTestUnits(); }
-    } unregister;
+    // The player's copy makes the fixture's ships as the test units they are; ships are ships again after.
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
     ServerPacingScope pacing;
     net.TakeSent();
     Begin();
