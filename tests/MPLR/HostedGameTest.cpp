@@ -428,6 +428,71 @@ TEST_F(HostedGameTest, APlayersWorldReadFromTheStartDataFollowsTheServersThrough
     client.reset();
 }
 
+// What only the controller may do, an acknowledgement for another player, a chunk of an update already
+// acknowledged and a message to another session: from P2 each is refused or ignored, nothing changes, and
+// the game goes on once both acknowledged.
+TEST_F(HostedGameTest, AMemberWhoIsNotTheControllerChangesNothingAndHoldsNothingUp)
+{
+    ServerPacingScope pacing;
+    queue->OnJoined("P3");
+    Pump();
+    From("P3", MsgCreateSession("Beta", "P3"));
+    Pump();
+    ASSERT_NE(queue->FindSession(2), nullptr);
+    Begin();
+    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
+    Pump();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+    From("P2", MsgClientAck("P2", 2), "Alpha");
+    Pump();
+    const auto lastAck = [&](const std::string& who) {
+        ThreadSafe guard(queue->PlayersLock());
+        return queue->FindPlayer(who)->lastAck;
+    };
+    ASSERT_TRUE(Eventually([&] { return lastAck("P2") == 2; }));
+    const std::int32_t battleset = session->selectedBattleset.load(), scenario = session->selectedScenario.load();
+    net.TakeSent();
+    struct Row {
+        const char* what;
+        std::function<void()> send;
+    };
+    MsgUnitOrder order(14);
+    order.numbers = {kRedShip};
+    const std::vector<Row> rows{
+        {"28", [&] { From("P2", MsgSelectScenario(0, 1), "Alpha"); }},
+        {"29", [&] { From("P2", MsgBeginScenario(3), "Alpha"); }},
+        {"32", [&] { From("P2", MsgSelectBattleset(0), "Alpha"); }},
+        {"50", [&] { From("P2", MsgSessionPlayback(1, 2), "Alpha"); }},
+        {"54", [&] { From("P2", MsgSaveGame(), "Alpha"); }},
+        {"an ack naming P1", [&] { From("P2", MsgClientAck("P1", 2), "Alpha"); }},
+        {"49 after acknowledging", [&] { From("P2", MsgSendSessionChunk(49, 0, "P2"), "Alpha"); }},
+        {"an order to another session", [&] { From("P2", order, "Beta"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::uint64_t before = queue->Counts().refused.load();
+        row.send();
+        Pump();
+        EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == before + 1; }));
+    }
+    EXPECT_EQ(lastAck("P1"), 1u);
+    EXPECT_EQ(session->state.load(), 4u);
+    EXPECT_EQ(session->selectedBattleset.load(), battleset);
+    EXPECT_EQ(session->selectedScenario.load(), scenario);
+    EXPECT_TRUE(session->pendingSave.empty());
+    for (const auto& sent : net.TakeSent()) EXPECT_TRUE(sent.type != 1 && sent.type != 3) << sent.type << " to " << sent.destination;
+    // P1's own acknowledgement brings the next update.
+    From("P1", MsgClientAck("P1", 2), "Alpha");
+    Pump();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+    ChunkMessage update(1);
+    const std::string body = SentOfType(1).front().body;
+    ByteReader r(body);
+    update.Read(r);
+    ByteReader block(update.chunk);
+    EXPECT_EQ(block.u32(), 3u);
+}
+
 TEST_F(HostedGameTest, ASideChangeIsToldToTheWholeSession)
 {
     Begin();
