@@ -670,6 +670,21 @@ TEST_F(HostedGameTest, StartDataPast4MiBGoesInChunksAndFurtherChunksToTheAskerAl
     EXPECT_TRUE(whole == kept);
     ByteReader block(whole);
     EXPECT_EQ(block.u32(), 1u);
+    // The chunks put together read back as the game: every unit is there.
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    block.u16();
+    block.u32();
+    auto client = std::make_unique<Session>();
+    PlayersGameScope scope(*client);
+    std::string error;
+    ASSERT_TRUE(ReadGameFile(*client, block, tiles.Dir(), error)) << error;
+    std::size_t units = 0;
+    for (Unit* u = client->arena->Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u)) ++units;
+    EXPECT_EQ(units, std::size_t{19002});
+    client.reset();
 }
 
 TEST_F(HostedGameTest, EachSessionHasItsOwnShowAllAndLoadingFlags)
