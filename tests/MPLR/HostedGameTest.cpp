@@ -1775,6 +1775,44 @@ TEST_F(HostedSaveTest, APlayerWhoseConnectionDiesLeavesASaveAndTheOthersPlayOn)
     EXPECT_EQ(session->state.load(), 4u);
 }
 
+// With autosave on, a hosted game saves itself as the single game does, every tenth paced second: the
+// tenth update after the start data finds the autosave written, the ninth does not.
+TEST_F(HostedSaveTest, AHostedGameAutosavesEveryTenthUpdate)
+{
+    struct AutosaveScope {
+        AutosaveScope() { SetAutosaveEnabled(true); }
+        ~AutosaveScope() { SetAutosaveEnabled(false); }
+    } autosave;
+    const std::string path = folder.Dir() + "Alpha.001-AUTO.SAV";
+    OnSessionThread([&] { CurrentSession()->autosavePath = path; });
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        for (const char* name : {"P1", "P2"}) queue->FindPlayer(name)->requestedCompression = 1;
+    }
+    ServerPacingScope pacing;
+    Begin();
+    for (std::uint32_t number = 1; number <= 10; ++number) {
+        SCOPED_TRACE("update " + std::to_string(number + 1));
+        net.TakeSent();
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, number), "Alpha");
+        Pump();
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+        EXPECT_EQ(std::filesystem::exists(path), number == 10);
+    }
+    // It reads back as a game.
+    const std::string saved = folder.Read("Alpha.001-AUTO.SAV");
+    ByteReader r(saved);
+    std::string error;
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    auto probe = std::make_unique<Session>();
+    PlayersGameScope scope(*probe);
+    EXPECT_TRUE(ReadGameFile(*probe, r, tiles.Dir(), error)) << error;
+    probe.reset();
+}
+
 TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSession)
 {
     std::int16_t set = -1, key = -1;
