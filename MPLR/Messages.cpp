@@ -574,7 +574,7 @@ void MsgSelectScenario::Execute(MessageQueue& queue)
         if (!PlaybackStartBlock(*s, start.blocks[0])) return;
         s->lastUpdate = start.blocks[0];
         s->awaitingAcks = true;
-        s->sentReplayOffset = s->Game()->replayOffset;
+        s->sentReplayFrames = s->Game()->replayFramesPlayed;
         queue.PostSimMessage(start);
         return;
     }

@@ -193,13 +193,13 @@ bool ServerSession::StepGame()
         // The session is sent what the frames changed once it acknowledged the last update; meanwhile
         // the replay holds.
         if (!m_queue.WaitForClientAcks(*this, ClockMs())) return true;
-        if (game->replayOffset != sentReplayOffset && !lastUpdate.empty()) {
-            sentReplayOffset = game->replayOffset;
+        if (game->replayFramesPlayed != sentReplayFrames && !lastUpdate.empty()) {
+            sentReplayFrames = game->replayFramesPlayed;
             SendUpdate(*game);
             return true;
         }
         game->Cycle(Arena::MonotonicMs());
-        return game->playbackMode != Session::PlaybackMode::Fast && game->replayOffset == sentReplayOffset;
+        return game->playbackMode != Session::PlaybackMode::Fast && game->replayFramesPlayed == sentReplayFrames;
     }
     if (game == nullptr || !game->arena || state.load() != 4) return true;
     // The pace the players settled on reaches the world between two steps.

@@ -16,6 +16,7 @@
 #include "Arena/ServerPacing.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -1887,6 +1888,115 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSessio
     });
     EXPECT_EQ(mode, Session::PlaybackMode::Paused);
     EXPECT_EQ(after, before);
+}
+
+namespace {
+/// The hosted game's folder holds the sample scenario and a recording of two minutes of its play.
+class HostedRecordingTest : public HostedGameTest {
+protected:
+    void SetUp() override
+    {
+        usesDatabase = true;
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        std::string error;
+        const std::string path = sample::WriteSampleScenario(folder.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        SessionSettings settings;
+        settings.autoRun = true;
+        settings.autoRunOutputDir = folder.Dir();
+        settings.replayRecording = true;
+        SetSessionSettings(settings);
+        ASSERT_TRUE(LoadScenarioFile(path));
+        Session* game = CurrentSession();
+        recording = game->replayPath.substr(game->replayPath.find_last_of('/') + 1);
+        game->arena->SetTimeCompression(15);
+        std::uint32_t now = 1000;
+        for (int i = 0; i < 5000 && game->arena->GameTime() < 120; ++i, now += 1000) game->Cycle(now);
+        CloseCurrentSession();
+        SetSessionSettings(SessionSettings{});
+        scenarioDir = folder.Dir();
+        HostedGameTest::SetUp();
+    }
+    TempFolder folder{"hostedrecording"};
+    std::string recording;
+};
+}  // namespace
+
+// The recording's frames reach the session as updates: a player's world read from the start block and
+// then from each update the controller's steps bring stands where the server's replay stands.
+TEST_F(HostedRecordingTest, EachReplayedFrameReachesThePlayersWorldsAsAnUpdate)
+{
+    std::int16_t set = -1, key = -1;
+    for (std::int16_t c = 0; c < 4 && key < 0; ++c)
+        for (std::int16_t k = 0; k < 32 && key < 0; ++k) {
+            ScenarioInfo e;
+            if (queue->CatalogueEntry(static_cast<std::uint32_t>(c), k, &e) && mplr::SameNoCase(e.fileName, recording)) {
+                set = c;
+                key = k;
+            }
+        }
+    ASSERT_GE(key, 0) << recording;
+    net.TakeSent();
+    From("P1", MsgSelectBattleset(set), "Alpha");
+    From("P1", MsgSelectScenario(key, 1), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("Alpha", 53).empty(); }));
+    LayoutMessage start(53);
+    {
+        const std::string body = net.SentTo("Alpha", 53).front().body;
+        ByteReader r(body);
+        start.Read(r);
+        ASSERT_EQ(start.blocks.size(), 1u);
+    }
+    auto client = std::make_unique<Session>();
+    {
+        PlayersGameScope scope(*client);
+        ByteReader r(start.blocks[0]);
+        EXPECT_EQ(r.u32(), 1u);
+        std::string error;
+        ASSERT_TRUE(ReadGameFile(*client, r, sample::DefaultMapDataFolder(), error)) << error;
+    }
+    // Every unit's place, by id, in the calling thread's game.
+    const auto places = [] {
+        std::vector<std::pair<std::uint16_t, LatLonPoint>> out;
+        for (Unit* u = CurrentSession()->arena->Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
+            out.emplace_back(u->GetId(), u->location);
+        return out;
+    };
+    std::vector<std::pair<std::uint16_t, LatLonPoint>> first;
+    OnSessionThread([&] { first = places(); });
+    std::uint32_t number = 1;
+    bool moved = false;
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE("frame " + std::to_string(step + 1));
+        net.TakeSent();
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, number), "Alpha");
+        Pump();
+        From("P1", MsgSessionPlayback(1, 1), "Alpha");  // one frame forward
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+        ChunkMessage update(1);
+        const std::string body = SentOfType(1).front().body;
+        ByteReader r(body);
+        update.Read(r);
+        ASSERT_EQ(update.last, 1u);
+        ByteReader block(update.chunk);
+        number = block.u32();
+        EXPECT_EQ(number, static_cast<std::uint32_t>(step + 2));
+        std::vector<std::pair<std::uint16_t, LatLonPoint>> server;
+        std::uint32_t serverTime = 0;
+        OnSessionThread([&] {
+            server = places();
+            serverTime = CurrentSession()->arena->GameTime();
+        });
+        moved = moved || server != first;
+        PlayersGameScope scope(*client);
+        ASSERT_TRUE(client->arena->ReadCycleUpdate(block)) << block.Error();
+        EXPECT_EQ(client->arena->GameTime(), serverTime);
+        EXPECT_EQ(places(), server);
+    }
+    EXPECT_TRUE(moved);
+    PlayersGameScope scope(*client);
+    client.reset();
 }
 
 TEST_F(HostedGameTest, OrdersRaiseNoScreenTextsTheDetachNoticeGoesToTheSidesPlayers)
