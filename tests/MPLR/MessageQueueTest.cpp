@@ -584,6 +584,7 @@ TEST_F(MessageQueueTest, SharedCodeOnASessionThreadSeesThatSessionsGame)
     SetCurrentSession(&lobby);
     FindSessionsBy(ServerSession::CurrentGame);
     EXPECT_EQ(CurrentSession(), nullptr);  // the main thread hosts no game
+    EXPECT_EQ(MessageQueue::GetCurrentSession(), nullptr);  // nor is it a session's
     std::atomic<Session*> seen{&lobby};
     {
         ServerSession hosted(*queue, 9, "Hosted");
