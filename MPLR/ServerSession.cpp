@@ -232,10 +232,11 @@ void ServerSession::Run()
     while (!stop.load()) {
         const bool idle = StepGame();
         // The orders of the session's players run here, between two steps. A game that waits for the
-        // clock or for acknowledgements waits at most a millisecond for them (it would spin otherwise);
-        // one at work goes on at once; a session without a running game waits longer.
+        // clock or for acknowledgements sleeps until something arrives, or 10 ms for the clock and the
+        // watchdog (waking every millisecond cost a few per cent of a core per waiting session); one at
+        // work goes on at once; a session without a running game waits longer.
         const bool running = m_game && state.load() == 4;
-        if (!m_queue.ProcessNetworkMessages() && idle) m_queue.WaitForArrivals(running ? 1 : 20);
+        if (!m_queue.ProcessNetworkMessages() && idle) m_queue.WaitForArrivals(running ? 10 : 20);
     }
     // The game goes with its thread, seen as this thread's own while it is torn down.
     m_game.reset();
