@@ -42,6 +42,7 @@
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
+#include "Map/GISManager.h"
 #include "common/RandomGen.h"
 #include "common/StreamHelpers.h"
 #include "sensors/Contact.h"
@@ -1703,6 +1704,36 @@ TEST_F(HostedGameTest, InOverlayModeTheBeginningSendsAnEmptyOverlay)
     Begin();
     ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 46) == 1; }));
     EXPECT_EQ(net.SentTo("Alpha", 46).front().body, std::string(4, '\0'));
+}
+
+TEST_F(HostedGameTest, InOverlayModeTheBeginningSendsTheGamesOverlay)
+{
+    struct ModeScope {
+        ModeScope() { Program().gisOverlayMode = true; }
+        ~ModeScope() { Program().gisOverlayMode = false; }
+    } mode;
+    std::string record;
+    OnSessionThread([&] {
+        Session& game = *CurrentSession();
+        game.gis = std::make_unique<GISManager>();
+        game.gis->SetBoundary(-80 * 60 * 4096, -60 * 60 * 4096, 10 * 60 * 4096, 20 * 60 * 4096);
+        game.gis->AddPointPrimitive(GISManager::kPointRadius, 3, LatLonPoint(15 * 60 * 4096, -70 * 60 * 4096));
+        ByteWriter w;
+        ASSERT_TRUE(game.gis->WriteOverlay(w));
+        record = w.Data();
+    });
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 46) == 1; }));
+    const std::string body = net.SentTo("Alpha", 46).front().body;
+    ByteReader r(body);
+    EXPECT_EQ(r.u32(), record.size());
+    EXPECT_TRUE(r.bytes(r.Left()) == record);
+    // A player's empty overlay reads it.
+    GISManager client;
+    ByteReader read(record);
+    ASSERT_TRUE(client.ReadOverlay(read));
+    EXPECT_EQ(client.Primitives().size(), 1u);
 }
 
 namespace {
