@@ -1113,17 +1113,25 @@ TEST_F(HostedGameTest, AHostedGameIsNamedAfterItsSession)
     FindSessionsBy(ServerSession::CurrentGame);
     ASSERT_FALSE(path.empty()) << error;
     bool loaded = false;
-    std::string name, autosave;
+    std::string name, autosave, sonarLog;
+    // With the sonar log on, the session's game keeps a log of its own, named after it too.
+    SessionSettings settings;
+    settings.sonarLogMode = 1;
+    SetSessionSettings(settings);
     OnSessionThread([&] {
         loaded = session->LoadGame(path, error);
         if (loaded) {
             name = session->Game()->name.Get();
             autosave = session->Game()->autosavePath;
+            sonarLog = session->Game()->sonarLogPath;
         }
     });
+    SetSessionSettings(SessionSettings{});
     ASSERT_TRUE(loaded) << error;
     EXPECT_EQ(name, "Alpha");
     EXPECT_NE(autosave.find("Alpha."), std::string::npos) << autosave;
+    EXPECT_NE(sonarLog.find("Alpha."), std::string::npos) << sonarLog;
+    EXPECT_NE(sonarLog.find("-SonarLog.txt"), std::string::npos) << sonarLog;
 }
 
 TEST_F(HostedGameTest, ThreatZonesAreDrawnForTheSendersSide)
