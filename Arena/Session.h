@@ -130,6 +130,8 @@ public:
     std::uint8_t playbackDirection = 1;  ///< 1 forward, other backward
     PlaybackMode playbackMode = PlaybackMode::Paused;
     std::uint32_t lastFrame_ms = 0;
+    /// Frames applied since the replay opened, either way (a watcher of the world sees it change).
+    std::uint32_t replayFramesPlayed = 0;
     FormatVersion replayFileVersion;
     Datatype<std::uint32_t> seekTarget;
     /// Recording: offset of the last frame (0 = none since the last header) and of the file's end.

@@ -68,7 +68,10 @@ bool IsReplayName(const std::string& path) { return EndsWithNoCase(path, ".VCR")
 bool Session::ReadReplayFrame(bool forward)
 {
     if (!playback || !arena) return false;
-    if (playback->ReadFrame(*arena, forward)) return true;
+    if (playback->ReadFrame(*arena, forward)) {
+        ++replayFramesPlayed;
+        return true;
+    }
     playbackMode = PlaybackMode::Paused;  // the end of the recording (or a damaged frame) pauses playback
     m_playbackError = playback->LastError();
     if (!m_playbackError.empty()) PostGameMessage(m_playbackError + "\n");

@@ -1,5 +1,7 @@
 #include "MPLR/Messages.h"
 
+#include "Map/GISManager.h"
+
 #include <algorithm>
 
 #include "Arena/AfterActionLog.h"
@@ -11,6 +13,7 @@
 #include "Arena/Session.h"
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionRec.h"
+#include "Map/GISManager.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/ServerSession.h"
 #include "gameui/Game2UIAccess.h"
@@ -574,7 +577,7 @@ void MsgSelectScenario::Execute(MessageQueue& queue)
         if (!PlaybackStartBlock(*s, start.blocks[0])) return;
         s->lastUpdate = start.blocks[0];
         s->awaitingAcks = true;
-        s->sentReplayOffset = s->Game()->replayOffset;
+        s->sentReplayFrames = s->Game()->replayFramesPlayed;
         queue.PostSimMessage(start);
         return;
     }
@@ -757,10 +760,16 @@ void MsgBeginScenario::Execute(MessageQueue& queue)
     start.last = last ? 1 : 0;
     s->awaitingAcks = true;
     queue.PostSimMessage(start);
-    // The overlay of the hidden overlay mode follows; the server keeps none yet, so it goes empty.
+    // The overlay of the hidden overlay mode follows: its length, then the overlay the game loaded
+    // beside its file; no overlay, or one without primitives, goes as length 0.
     if (Program().gisOverlayMode) {
+        ByteWriter record;
+        const bool any = game.gis && !game.gis->Primitives().empty() && game.gis->WriteOverlay(record) && record.ok();
+        ByteWriter body;
+        body.u32(any ? static_cast<std::uint32_t>(record.Size()) : 0);
+        if (any) body.bytes(record.Data());
         LayoutMessage overlay(46);
-        overlay.blocks = {std::string(4, '\0')};
+        overlay.blocks = {body.Data()};
         queue.PostSimMessage(overlay);
     }
     world.SetStartFlag();

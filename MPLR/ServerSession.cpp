@@ -8,7 +8,6 @@
 #include "Arena/Session.h"
 #include "Arena/SessionNames.h"
 #include "MISSION/MissionRec.h"
-#include "MPLR/CycleUpdate.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "scenario/Side.h"
@@ -166,7 +165,12 @@ void ServerSession::SendUpdate(Session& game)
 {
     ByteWriter w;
     w.u32(updateNumber.load());
-    WriteCycleUpdate(game, w);
+    // What changed for the clients since the last update; a world that cannot write it sends nothing,
+    // and the next step tries again under the same number.
+    if (!game.arena->WriteCycleUpdate(w)) {
+        m_queue.WriteMPLog("Session " + m_name + ": update " + std::to_string(updateNumber.load()) + " not written: " + w.Error() + "\n");
+        return;
+    }
     lastUpdate = w.Data();
     bool last = false;
     ChunkMessage update(1);
@@ -189,13 +193,13 @@ bool ServerSession::StepGame()
         // The session is sent what the frames changed once it acknowledged the last update; meanwhile
         // the replay holds.
         if (!m_queue.WaitForClientAcks(*this, ClockMs())) return true;
-        if (game->replayOffset != sentReplayOffset && !lastUpdate.empty()) {
-            sentReplayOffset = game->replayOffset;
+        if (game->replayFramesPlayed != sentReplayFrames && !lastUpdate.empty()) {
+            sentReplayFrames = game->replayFramesPlayed;
             SendUpdate(*game);
             return true;
         }
         game->Cycle(Arena::MonotonicMs());
-        return game->playbackMode != Session::PlaybackMode::Fast && game->replayOffset == sentReplayOffset;
+        return game->playbackMode != Session::PlaybackMode::Fast && game->replayFramesPlayed == sentReplayFrames;
     }
     if (game == nullptr || !game->arena || state.load() != 4) return true;
     // The pace the players settled on reaches the world between two steps.
@@ -228,10 +232,11 @@ void ServerSession::Run()
     while (!stop.load()) {
         const bool idle = StepGame();
         // The orders of the session's players run here, between two steps. A game that waits for the
-        // clock or for acknowledgements waits at most a millisecond for them (it would spin otherwise);
-        // one at work goes on at once; a session without a running game waits longer.
+        // clock or for acknowledgements sleeps until something arrives, or 10 ms for the clock and the
+        // watchdog (waking every millisecond cost a few per cent of a core per waiting session); one at
+        // work goes on at once; a session without a running game waits longer.
         const bool running = m_game && state.load() == 4;
-        if (!m_queue.ProcessNetworkMessages() && idle) m_queue.WaitForArrivals(running ? 1 : 20);
+        if (!m_queue.ProcessNetworkMessages() && idle) m_queue.WaitForArrivals(running ? 10 : 20);
     }
     // The game goes with its thread, seen as this thread's own while it is torn down.
     m_game.reset();

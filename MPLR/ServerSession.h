@@ -85,8 +85,8 @@ public:
     std::string pendingSave;
     /// The session's own view flags (its thread's).
     ViewFlags viewFlags;
-    /// Where in its recording the replay stood when the session last heard of it.
-    std::uint32_t sentReplayOffset = 0;
+    /// How many frames the replay had played when the session last heard of it.
+    std::uint32_t sentReplayFrames = 0;
     /// Writes the game's changes as the next update, keeps it as the block clients fetch, sends its
     /// first chunk to the session and awaits the acknowledgements (the session's thread).
     void SendUpdate(Session& game);

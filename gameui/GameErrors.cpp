@@ -125,6 +125,14 @@ void ReportNonfatalError(const std::string& text)
     RefreshScreen();
 }
 
+namespace {
+/// Off the interface thread, with windows, a fatal report is the interface thread's to show.
+bool HandsOver(const UI_WINDOW_MANAGER* windows)
+{
+    return windows && !g_autoRun && g_interfaceThreadSet && std::this_thread::get_id() != g_interfaceThread;
+}
+}  // namespace
+
 void FatalError(const std::string& text, UI_WINDOW_MANAGER* windows)
 {
     const std::string report = "\n**** Fatal Error ****\n" + text + "\nSimulation halted.  Please quit Orvanel3 now.\n";
@@ -134,7 +142,7 @@ void FatalError(const std::string& text, UI_WINDOW_MANAGER* windows)
         std::cerr << report << std::flush;
         Exit(100);
     }
-    if (windows && g_interfaceThreadSet && std::this_thread::get_id() != g_interfaceThread) {
+    if (HandsOver(windows)) {
         // Windows belong to the interface thread: its pump shows the report and ends the program.
         {
             std::lock_guard<std::mutex> lock(g_handOverMutex);
@@ -170,6 +178,9 @@ void FatalError(const std::string& text, UI_WINDOW_MANAGER* windows)
 
 void RaiseFatalError(const std::string& text)
 {
+    // A report handed to the interface thread goes without this thread taking the interface lock: it
+    // would hold it for ever, and the interface thread needs it to show the report.
+    if (HandsOver(InterfaceWindowManager())) FatalError(text, InterfaceWindowManager());
     GlobalUILock().Enter();  // never left: the process ends here
     FatalError(text, InterfaceWindowManager());
 }

@@ -16,6 +16,7 @@
 #include "Arena/ServerPacing.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
+#include "Arena/SessionSettings.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
@@ -41,12 +42,12 @@
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
+#include "Map/GISManager.h"
 #include "common/RandomGen.h"
 #include "common/StreamHelpers.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
-#include "MPLR/CycleUpdate.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -336,6 +337,164 @@ TEST_F(HostedGameTest, TheStartDataLeavesNothingNewForTheFirstUpdate)
     EXPECT_GT(r.Left(), 100u);
 }
 
+namespace {
+/// A player's copy of the hosted game, current on the test's thread while it reads (the session's
+/// thread keeps finding its own game).
+thread_local Session* t_playersGame = nullptr;
+Session* PlayersGameOrSessionGame() { return t_playersGame != nullptr ? t_playersGame : ServerSession::CurrentGame(); }
+struct PlayersGameScope {
+    explicit PlayersGameScope(Session& game)
+    {
+        t_playersGame = &game;
+        FindSessionsBy(PlayersGameOrSessionGame);
+    }
+    ~PlayersGameScope()
+    {
+        FindSessionsBy(ServerSession::CurrentGame);
+        t_playersGame = nullptr;
+    }
+};
+}  // namespace
+
+// A player's world, read from the start data, follows the server's through the updates alone: each
+// update carries what changed in the world (not only the clock).
+TEST_F(HostedGameTest, APlayersWorldReadFromTheStartDataFollowsTheServersThroughTheUpdates)
+{
+    // The player's copy makes the fixture's ships as the test units they are; ships are ships again after.
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    ServerPacingScope pacing;
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 3) == 1; }));
+    ChunkMessage start(3);
+    {
+        const std::string body = net.SentTo("Alpha", 3).front().body;
+        ByteReader r(body);
+        start.Read(r);
+    }
+    ASSERT_EQ(start.last, 1u);
+    auto client = std::make_unique<Session>();
+    {
+        PlayersGameScope scope(*client);
+        ByteReader r(start.chunk);
+        r.u32();  // the update number,
+        r.u16();  // the difficulty flags,
+        r.u32();  // the option bits, then the game
+        std::string error;
+        ASSERT_TRUE(ReadGameFile(*client, r, tiles.Dir(), error)) << error;
+    }
+    const auto location = [](std::uint16_t unit) {
+        const Unit* u = FindUnit(unit);
+        return u != nullptr ? u->location : LatLonPoint();
+    };
+    std::uint32_t next = 1;
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE("update " + std::to_string(next + 1));
+        // The ships move on the server between two updates.
+        LatLonPoint blue, red;
+        std::uint32_t serverTime = 0;
+        OnSessionThread([&] {
+            for (std::uint16_t id : {kBlueShip, kRedShip}) {
+                Unit* u = FindUnit(id);
+                u->SetLocation(LatLonPoint(u->location.latitude + 64 * (step + 1), u->location.longitude + 32));
+            }
+        });
+        net.TakeSent();
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, next), "Alpha");
+        Pump();
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+        OnSessionThread([&] {
+            blue = location(kBlueShip);
+            red = location(kRedShip);
+            serverTime = CurrentSession()->arena->GameTime();
+        });
+        ChunkMessage update(1);
+        const std::string body = SentOfType(1).front().body;
+        ByteReader r(body);
+        update.Read(r);
+        ASSERT_EQ(update.last, 1u);
+        ByteReader block(update.chunk);
+        next = block.u32();
+        EXPECT_EQ(next, static_cast<std::uint32_t>(step + 2));
+        PlayersGameScope scope(*client);
+        ASSERT_TRUE(client->arena->ReadCycleUpdate(block)) << block.Error();
+        EXPECT_EQ(block.Left(), 0u);
+        EXPECT_EQ(location(kBlueShip), blue);
+        EXPECT_EQ(location(kRedShip), red);
+        EXPECT_EQ(client->arena->GameTime(), serverTime);
+    }
+    PlayersGameScope scope(*client);
+    client.reset();
+}
+
+// What only the controller may do, an acknowledgement for another player, a chunk of an update already
+// acknowledged and a message to another session: from P2 each is refused or ignored, nothing changes, and
+// the game goes on once both acknowledged.
+TEST_F(HostedGameTest, AMemberWhoIsNotTheControllerChangesNothingAndHoldsNothingUp)
+{
+    ServerPacingScope pacing;
+    queue->OnJoined("P3");
+    Pump();
+    From("P3", MsgCreateSession("Beta", "P3"));
+    Pump();
+    ASSERT_NE(queue->FindSession(2), nullptr);
+    Begin();
+    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
+    Pump();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+    From("P2", MsgClientAck("P2", 2), "Alpha");
+    Pump();
+    const auto lastAck = [&](const std::string& who) {
+        ThreadSafe guard(queue->PlayersLock());
+        return queue->FindPlayer(who)->lastAck;
+    };
+    ASSERT_TRUE(Eventually([&] { return lastAck("P2") == 2; }));
+    const std::int32_t battleset = session->selectedBattleset.load(), scenario = session->selectedScenario.load();
+    net.TakeSent();
+    struct Row {
+        const char* what;
+        std::function<void()> send;
+    };
+    MsgUnitOrder order(14);
+    order.numbers = {kRedShip};
+    const std::vector<Row> rows{
+        {"28", [&] { From("P2", MsgSelectScenario(0, 1), "Alpha"); }},
+        {"29", [&] { From("P2", MsgBeginScenario(3), "Alpha"); }},
+        {"32", [&] { From("P2", MsgSelectBattleset(0), "Alpha"); }},
+        {"50", [&] { From("P2", MsgSessionPlayback(1, 2), "Alpha"); }},
+        {"54", [&] { From("P2", MsgSaveGame(), "Alpha"); }},
+        {"an ack naming P1", [&] { From("P2", MsgClientAck("P1", 2), "Alpha"); }},
+        {"49 after acknowledging", [&] { From("P2", MsgSendSessionChunk(49, 0, "P2"), "Alpha"); }},
+        {"an order to another session", [&] { From("P2", order, "Beta"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::uint64_t before = queue->Counts().refused.load();
+        row.send();
+        Pump();
+        EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == before + 1; }));
+    }
+    EXPECT_EQ(lastAck("P1"), 1u);
+    EXPECT_EQ(session->state.load(), 4u);
+    EXPECT_EQ(session->selectedBattleset.load(), battleset);
+    EXPECT_EQ(session->selectedScenario.load(), scenario);
+    EXPECT_TRUE(session->pendingSave.empty());
+    for (const auto& sent : net.TakeSent()) EXPECT_TRUE(sent.type != 1 && sent.type != 3) << sent.type << " to " << sent.destination;
+    // P1's own acknowledgement brings the next update.
+    From("P1", MsgClientAck("P1", 2), "Alpha");
+    Pump();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+    ChunkMessage update(1);
+    const std::string body = SentOfType(1).front().body;
+    ByteReader r(body);
+    update.Read(r);
+    ByteReader block(update.chunk);
+    EXPECT_EQ(block.u32(), 3u);
+}
+
 TEST_F(HostedGameTest, ASideChangeIsToldToTheWholeSession)
 {
     Begin();
@@ -513,6 +672,21 @@ TEST_F(HostedGameTest, StartDataPast4MiBGoesInChunksAndFurtherChunksToTheAskerAl
     EXPECT_TRUE(whole == kept);
     ByteReader block(whole);
     EXPECT_EQ(block.u32(), 1u);
+    // The chunks put together read back as the game: every unit is there.
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    block.u16();
+    block.u32();
+    auto client = std::make_unique<Session>();
+    PlayersGameScope scope(*client);
+    std::string error;
+    ASSERT_TRUE(ReadGameFile(*client, block, tiles.Dir(), error)) << error;
+    std::size_t units = 0;
+    for (Unit* u = client->arena->Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u)) ++units;
+    EXPECT_EQ(units, std::size_t{19002});
+    client.reset();
 }
 
 TEST_F(HostedGameTest, EachSessionHasItsOwnShowAllAndLoadingFlags)
@@ -939,17 +1113,25 @@ TEST_F(HostedGameTest, AHostedGameIsNamedAfterItsSession)
     FindSessionsBy(ServerSession::CurrentGame);
     ASSERT_FALSE(path.empty()) << error;
     bool loaded = false;
-    std::string name, autosave;
+    std::string name, autosave, sonarLog;
+    // With the sonar log on, the session's game keeps a log of its own, named after it too.
+    SessionSettings settings;
+    settings.sonarLogMode = 1;
+    SetSessionSettings(settings);
     OnSessionThread([&] {
         loaded = session->LoadGame(path, error);
         if (loaded) {
             name = session->Game()->name.Get();
             autosave = session->Game()->autosavePath;
+            sonarLog = session->Game()->sonarLogPath;
         }
     });
+    SetSessionSettings(SessionSettings{});
     ASSERT_TRUE(loaded) << error;
     EXPECT_EQ(name, "Alpha");
     EXPECT_NE(autosave.find("Alpha."), std::string::npos) << autosave;
+    EXPECT_NE(sonarLog.find("Alpha."), std::string::npos) << sonarLog;
+    EXPECT_NE(sonarLog.find("-SonarLog.txt"), std::string::npos) << sonarLog;
 }
 
 TEST_F(HostedGameTest, ThreatZonesAreDrawnForTheSendersSide)
@@ -1532,6 +1714,36 @@ TEST_F(HostedGameTest, InOverlayModeTheBeginningSendsAnEmptyOverlay)
     EXPECT_EQ(net.SentTo("Alpha", 46).front().body, std::string(4, '\0'));
 }
 
+TEST_F(HostedGameTest, InOverlayModeTheBeginningSendsTheGamesOverlay)
+{
+    struct ModeScope {
+        ModeScope() { Program().gisOverlayMode = true; }
+        ~ModeScope() { Program().gisOverlayMode = false; }
+    } mode;
+    std::string record;
+    OnSessionThread([&] {
+        Session& game = *CurrentSession();
+        game.gis = std::make_unique<GISManager>();
+        game.gis->SetBoundary(-80 * 60 * 4096, -60 * 60 * 4096, 10 * 60 * 4096, 20 * 60 * 4096);
+        game.gis->AddPointPrimitive(GISManager::kPointRadius, 3, LatLonPoint(15 * 60 * 4096, -70 * 60 * 4096));
+        ByteWriter w;
+        ASSERT_TRUE(game.gis->WriteOverlay(w));
+        record = w.Data();
+    });
+    net.TakeSent();
+    Begin();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 46) == 1; }));
+    const std::string body = net.SentTo("Alpha", 46).front().body;
+    ByteReader r(body);
+    EXPECT_EQ(r.u32(), record.size());
+    EXPECT_TRUE(r.bytes(r.Left()) == record);
+    // A player's empty overlay reads it.
+    GISManager client;
+    ByteReader read(record);
+    ASSERT_TRUE(client.ReadOverlay(read));
+    EXPECT_EQ(client.Primitives().size(), 1u);
+}
+
 namespace {
 /// The hosted game's folder holds the sample scenario and a recording that starts from it.
 class HostedReplayTest : public HostedGameTest {
@@ -1601,6 +1813,44 @@ TEST_F(HostedSaveTest, APlayerWhoseConnectionDiesLeavesASaveAndTheOthersPlayOn)
         Pump();
     }
     EXPECT_EQ(session->state.load(), 4u);
+}
+
+// With autosave on, a hosted game saves itself as the single game does, every tenth paced second: the
+// tenth update after the start data finds the autosave written, the ninth does not.
+TEST_F(HostedSaveTest, AHostedGameAutosavesEveryTenthUpdate)
+{
+    struct AutosaveScope {
+        AutosaveScope() { SetAutosaveEnabled(true); }
+        ~AutosaveScope() { SetAutosaveEnabled(false); }
+    } autosave;
+    const std::string path = folder.Dir() + "Alpha.001-AUTO.SAV";
+    OnSessionThread([&] { CurrentSession()->autosavePath = path; });
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        for (const char* name : {"P1", "P2"}) queue->FindPlayer(name)->requestedCompression = 1;
+    }
+    ServerPacingScope pacing;
+    Begin();
+    for (std::uint32_t number = 1; number <= 10; ++number) {
+        SCOPED_TRACE("update " + std::to_string(number + 1));
+        net.TakeSent();
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, number), "Alpha");
+        Pump();
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+        EXPECT_EQ(std::filesystem::exists(path), number == 10);
+    }
+    // It reads back as a game.
+    const std::string saved = folder.Read("Alpha.001-AUTO.SAV");
+    ByteReader r(saved);
+    std::string error;
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    auto probe = std::make_unique<Session>();
+    PlayersGameScope scope(*probe);
+    EXPECT_TRUE(ReadGameFile(*probe, r, tiles.Dir(), error)) << error;
+    probe.reset();
 }
 
 TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSession)
@@ -1677,6 +1927,115 @@ TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSessio
     });
     EXPECT_EQ(mode, Session::PlaybackMode::Paused);
     EXPECT_EQ(after, before);
+}
+
+namespace {
+/// The hosted game's folder holds the sample scenario and a recording of two minutes of its play.
+class HostedRecordingTest : public HostedGameTest {
+protected:
+    void SetUp() override
+    {
+        usesDatabase = true;
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        std::string error;
+        const std::string path = sample::WriteSampleScenario(folder.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        SessionSettings settings;
+        settings.autoRun = true;
+        settings.autoRunOutputDir = folder.Dir();
+        settings.replayRecording = true;
+        SetSessionSettings(settings);
+        ASSERT_TRUE(LoadScenarioFile(path));
+        Session* game = CurrentSession();
+        recording = game->replayPath.substr(game->replayPath.find_last_of('/') + 1);
+        game->arena->SetTimeCompression(15);
+        std::uint32_t now = 1000;
+        for (int i = 0; i < 5000 && game->arena->GameTime() < 120; ++i, now += 1000) game->Cycle(now);
+        CloseCurrentSession();
+        SetSessionSettings(SessionSettings{});
+        scenarioDir = folder.Dir();
+        HostedGameTest::SetUp();
+    }
+    TempFolder folder{"hostedrecording"};
+    std::string recording;
+};
+}  // namespace
+
+// The recording's frames reach the session as updates: a player's world read from the start block and
+// then from each update the controller's steps bring stands where the server's replay stands.
+TEST_F(HostedRecordingTest, EachReplayedFrameReachesThePlayersWorldsAsAnUpdate)
+{
+    std::int16_t set = -1, key = -1;
+    for (std::int16_t c = 0; c < 4 && key < 0; ++c)
+        for (std::int16_t k = 0; k < 32 && key < 0; ++k) {
+            ScenarioInfo e;
+            if (queue->CatalogueEntry(static_cast<std::uint32_t>(c), k, &e) && mplr::SameNoCase(e.fileName, recording)) {
+                set = c;
+                key = k;
+            }
+        }
+    ASSERT_GE(key, 0) << recording;
+    net.TakeSent();
+    From("P1", MsgSelectBattleset(set), "Alpha");
+    From("P1", MsgSelectScenario(key, 1), "Alpha");
+    ASSERT_TRUE(Eventually([&] { return !net.SentTo("Alpha", 53).empty(); }));
+    LayoutMessage start(53);
+    {
+        const std::string body = net.SentTo("Alpha", 53).front().body;
+        ByteReader r(body);
+        start.Read(r);
+        ASSERT_EQ(start.blocks.size(), 1u);
+    }
+    auto client = std::make_unique<Session>();
+    {
+        PlayersGameScope scope(*client);
+        ByteReader r(start.blocks[0]);
+        EXPECT_EQ(r.u32(), 1u);
+        std::string error;
+        ASSERT_TRUE(ReadGameFile(*client, r, sample::DefaultMapDataFolder(), error)) << error;
+    }
+    // Every unit's place, by id, in the calling thread's game.
+    const auto places = [] {
+        std::vector<std::pair<std::uint16_t, LatLonPoint>> out;
+        for (Unit* u = CurrentSession()->arena->Units().First(); u != nullptr; u = IDListOf<Unit>::Next(u))
+            out.emplace_back(u->GetId(), u->location);
+        return out;
+    };
+    std::vector<std::pair<std::uint16_t, LatLonPoint>> first;
+    OnSessionThread([&] { first = places(); });
+    std::uint32_t number = 1;
+    bool moved = false;
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE("frame " + std::to_string(step + 1));
+        net.TakeSent();
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, number), "Alpha");
+        Pump();
+        From("P1", MsgSessionPlayback(1, 1), "Alpha");  // one frame forward
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+        ChunkMessage update(1);
+        const std::string body = SentOfType(1).front().body;
+        ByteReader r(body);
+        update.Read(r);
+        ASSERT_EQ(update.last, 1u);
+        ByteReader block(update.chunk);
+        number = block.u32();
+        EXPECT_EQ(number, static_cast<std::uint32_t>(step + 2));
+        std::vector<std::pair<std::uint16_t, LatLonPoint>> server;
+        std::uint32_t serverTime = 0;
+        OnSessionThread([&] {
+            server = places();
+            serverTime = CurrentSession()->arena->GameTime();
+        });
+        moved = moved || server != first;
+        PlayersGameScope scope(*client);
+        ASSERT_TRUE(client->arena->ReadCycleUpdate(block)) << block.Error();
+        EXPECT_EQ(client->arena->GameTime(), serverTime);
+        EXPECT_EQ(places(), server);
+    }
+    EXPECT_TRUE(moved);
+    PlayersGameScope scope(*client);
+    client.reset();
 }
 
 TEST_F(HostedGameTest, OrdersRaiseNoScreenTextsTheDetachNoticeGoesToTheSidesPlayers)

@@ -578,12 +578,36 @@ TEST_F(MessageQueueTest, AnIteratorWalksThePlayersByNameAndHoldsThemMeanwhile)
     EXPECT_EQ(bySide->Get(), nullptr);
 }
 
+namespace mplr {
+ServerSession*& ThreadSession();
+}
+
+// A session's pump runs between two steps of its game: a flood of a member's messages is taken a
+// bounded number at a time, so the game's next step comes; the rest waits for the next pump.
+TEST_F(MessageQueueTest, ASessionsPumpTakesABoundedNumberOfMessagesAtATime)
+{
+    Join("P1");
+    ServerSession hosted(*queue, 9, "Hosted");  // no thread: this one pumps it
+    queue->UpdateSessionInfo(SessionInfo{9, "Hosted", 3});
+    ASSERT_TRUE(queue->SetClientSession("P1", 9));
+    for (std::uint32_t n = 1; n <= 100; ++n) net.Deliver("P1", Envelope("P1", n, MsgClientAck("P1", n)), "Hosted");
+    mplr::ThreadSession() = &hosted;
+    std::vector<std::uint32_t> acknowledged;
+    for (int pump = 0; pump < 3; ++pump) {
+        queue->ProcessNetworkMessages();
+        acknowledged.push_back(Player("P1").lastAck);
+    }
+    mplr::ThreadSession() = nullptr;
+    EXPECT_EQ(acknowledged, (std::vector<std::uint32_t>{64, 100, 100}));
+}
+
 TEST_F(MessageQueueTest, SharedCodeOnASessionThreadSeesThatSessionsGame)
 {
     Session lobby;
     SetCurrentSession(&lobby);
     FindSessionsBy(ServerSession::CurrentGame);
     EXPECT_EQ(CurrentSession(), nullptr);  // the main thread hosts no game
+    EXPECT_EQ(MessageQueue::GetCurrentSession(), nullptr);  // nor is it a session's
     std::atomic<Session*> seen{&lobby};
     {
         ServerSession hosted(*queue, 9, "Hosted");

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/DiagnosticHandlers.h"
 #include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
+#include "zephlib/MPCriticalSection.h"
 
 TEST(GameErrors, PostedMessagesReachTheLogAndRefreshTheScreen)
 {
@@ -30,4 +37,25 @@ TEST(GameErrors, InstalledReportersTakeCoreReports)
                 "\\*\\*\\*\\* Fatal Error \\*\\*\\*\\*\nInvalid update code in Playback\\(\\)");
     SetErrorHandler(nullptr);
     SetFatalErrorHandler(nullptr);
+}
+
+// A fatal error on another thread (a hosted game's) is handed to the interface thread, which must still
+// be able to take the interface lock to show it and end the program.
+TEST(GameErrors, AFatalErrorOffTheInterfaceThreadLeavesTheInterfaceLockFree)
+{
+    EXPECT_EXIT(
+        {
+            CreateWindowManager();  // this thread becomes the interface thread
+            std::thread([] { RaiseFatalError("a session thread failed"); }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the report is handed over
+            static std::atomic<bool> free{false};
+            std::thread([] {
+                ThreadSafe guard(GlobalUILock());
+                free = true;
+            }).detach();
+            for (int i = 0; i < 500 && !free; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::fputs(free ? "the interface lock was free\n" : "the interface lock stayed taken\n", stderr);
+            std::_Exit(7);
+        },
+        testing::ExitedWithCode(7), "the interface lock was free");
 }

@@ -272,6 +272,16 @@ std::uint32_t BlockNumber(const mptest::Received& r)
     ByteReader br(chunk->chunk);
     return br.u32();
 }
+/// The game time an update block tells (the first of the world's changes, after the number).
+std::uint32_t UpdateGameTime(const mptest::Received& r)
+{
+    auto m = r.Decode();
+    auto* chunk = dynamic_cast<ChunkMessage*>(m.get());
+    if (chunk == nullptr || chunk->chunk.size() < 8) return 0;
+    ByteReader br(chunk->chunk);
+    br.u32();
+    return br.u32();
+}
 }  // namespace
 
 // A session hosts the sample game: its controller picks it, the players take their sides, the game
@@ -359,7 +369,33 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     ASSERT_EQ(update.type, 1u);
     EXPECT_EQ(BlockNumber(update), 2u);
     ASSERT_EQ(p2.Next(1, 30s).type, 1u);
-    ASSERT_TRUE(p1.Send(MsgClientAck("P1", 2), "Alpha"));
+
+    // Both ask for compression 1, then 15: once settled, each update steps game time by what they
+    // asked (the step the new compression takes effect in may be either).
+    std::uint32_t number = 2;
+    std::uint32_t time = UpdateGameTime(update);
+    for (std::uint16_t asked : {1, 15}) {
+        SCOPED_TRACE("compression " + std::to_string(asked));
+        for (ClientData* own : {&blue, &red}) own->requestedCompression = asked;
+        ASSERT_TRUE(p1.Send(MsgClientStatusChange(blue)));
+        ASSERT_TRUE(p2.Send(MsgClientStatusChange(red)));
+        std::vector<std::uint32_t> steps;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(p1.Send(MsgClientAck("P1", number), "Alpha"));
+            ASSERT_TRUE(p2.Send(MsgClientAck("P2", number), "Alpha"));
+            const mptest::Received next1 = p1.Next(1, 30s);
+            const mptest::Received next2 = p2.Next(1, 30s);
+            ASSERT_EQ(next1.type, 1u);
+            ASSERT_EQ(next2.type, 1u);
+            ASSERT_EQ(BlockNumber(next1), number + 1);
+            EXPECT_EQ(next2.body, next1.body);  // the one update to the whole session
+            number = BlockNumber(next1);
+            steps.push_back(UpdateGameTime(next1) - time);
+            time = UpdateGameTime(next1);
+        }
+        EXPECT_EQ(std::vector<std::uint32_t>(steps.begin() + 2, steps.end()), (std::vector<std::uint32_t>{asked, asked}));
+    }
+    ASSERT_TRUE(p1.Send(MsgClientAck("P1", number), "Alpha"));
 
     // Orders: P1 may make its own carrier Blue's flagship, not Red's submarine Red's.
     ASSERT_TRUE(p1.Send(MsgUnitOrder(61), "Alpha"));  // side 0, unit 0: names nothing
@@ -378,16 +414,28 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     ASSERT_TRUE(LogHas("Order of type 61 from P1 refused: unit 20 is not on its side", 30s, "MPLOGS/Alpha.001-Hub.EVT"));
 
     // P1 goes on acknowledging, P2 stops: past the time-out P2 is back in the lobby and the game saved.
+    // Meanwhile game time stands: the first update after the wait is one step on.
     const auto until = std::chrono::steady_clock::now() + 60s;
     bool saved = false;
     while (!saved && std::chrono::steady_clock::now() < until) {
         const mptest::Received next = p1.Next(1, 500ms);
         if (next.type == 1) {
+            EXPECT_EQ(UpdateGameTime(next) - time, 15u) << "update " << BlockNumber(next);
+            time = UpdateGameTime(next);
             ASSERT_TRUE(p1.Send(MsgClientAck("P1", BlockNumber(next)), "Alpha"));
         }
         saved = std::filesystem::exists(folder.Dir() + "SCENARIO/Alpha001.SAV");
     }
     EXPECT_TRUE(saved);
+    bool inLobby = false;
+    for (int i = 0; i < 20 && !inLobby; ++i) {
+        const mptest::Received status = p2.Next(4, 5s);
+        if (status.type != 4) break;
+        auto told = status.Decode();
+        const auto* change = dynamic_cast<const MsgClientStatusChange*>(told.get());
+        inLobby = change != nullptr && change->record.name == "P2" && change->record.sessionId == 0;
+    }
+    EXPECT_TRUE(inLobby);
     EXPECT_TRUE(LogHas("P2 failed to acknowlege update", 30s, "MPLOGS/Alpha.001-Hub.EVT"));
     const mptest::Received added = p1.Next(55, 30s);
     ASSERT_EQ(added.type, 55u);
@@ -398,5 +446,6 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     const mptest::Received later = p1.Next(1, 30s);
     const std::string sessionLog = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
     ASSERT_EQ(later.type, 1u) << sessionLog.substr(sessionLog.size() > 6000 ? sessionLog.size() - 6000 : 0) << Log();
+    EXPECT_EQ(UpdateGameTime(later) - time, 15u);
     EXPECT_TRUE(run.Running());
 }
