@@ -41,7 +41,8 @@ bool Arena::WriteCycleUpdate(ByteWriter& w)
         for (PendingAttack* p = u->pendingAttacks.First(); p; p = IDListOf<PendingAttack>::Next(p)) p->NoteClientChanges(mask);
         for (ActualAttack* a = u->actualAttacks.First(); a; a = IDListOf<ActualAttack>::Next(a)) a->NoteClientChanges(mask);
         if (!(node->NewFlags() & mask) && u->HoldsUnsentSensor(mask)) node->SetNewFlags(node->NewFlags() | mask);
-        if (u->changeTracker.IsChanged(mask)) ClientDeltaWriter::MarkForReceivers(node->Tracker(), mask, Unit::kPlatformPart);
+        if (!(node->Tracker().Word(Unit::kPlatformPart) & mask) && u->changeTracker.IsChanged(mask))
+            ClientDeltaWriter::MarkForReceivers(node->Tracker(), mask, Unit::kPlatformPart);
     }
     if (!m_units.WriteClientChanges(w, mask)) return false;
     if (!m_networks.WriteClientChanges(w, mask)) return false;
