@@ -2,10 +2,39 @@
 #include "Arena/Arena.h"
 #include "Arena/Components/Attacks.h"
 #include "Arena/Components/Mount.h"
+#include "Arena/LocalPlayer.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "common/ClientDelta.h"
+#include "scenario/Side.h"
+#include "sensors/Network.h"
 #include "zephlib/MPCriticalSection.h"
+
+namespace {
+LocalPlayerSource g_localPlayer = nullptr;
+
+/// The last step of an update read: a player (never a spectator) looks at its flagship's network.
+void FollowFlagshipsNetwork(Arena& world)
+{
+    std::uint16_t sideId = 0;
+    if (!g_localPlayer || !g_localPlayer(sideId)) return;
+    Side* side = world.Sides().Find(sideId);
+    if (!side) return;
+    const Unit* flagship = world.Units().Find(side->operations.CurrentUnit());
+    if (!flagship) return;
+    if (const Network* n = world.Networks().Find(flagship->networkId.Get())) {
+        world.SetCurrentNetworkId(n->GetId());
+        return;
+    }
+    // No such network: the network of the current side's selected unit, as for a null network.
+    Side* current = world.Sides().GetCurrentSide();
+    const Unit* u = current && current->operations.CurrentUnit() ? world.Units().Find(current->operations.CurrentUnit()) : nullptr;
+    world.SetCurrentNetworkId(u ? u->networkId.Get() : 0);
+}
+}  // namespace
+
+void SetLocalPlayerSource(LocalPlayerSource source) { g_localPlayer = source; }
 
 bool Arena::WriteCycleUpdate(ByteWriter& w)
 {
@@ -58,6 +87,9 @@ bool Arena::ReadCycleUpdate(ByteReader& r)
         explicit ReadState(Session& session) : s(session) { s.ioMode = Session::IoMode::ReadingOrSaving; }
         ~ReadState() { s.ioMode = Session::IoMode::Idle; }
     } state(m_session);
+    // New records in an update are always in the current saved-game format, whatever file the world
+    // was first read from.
+    m_session.fileVersion = ScenarioHeader::GameFormatVersion();
     // Change maps are read into the records' trackers: a world never bound gets them sized here.
     if (m_tracker.WordCount() == 0) BindChangeTracking(0);
 
@@ -71,5 +103,7 @@ bool Arena::ReadCycleUpdate(ByteReader& r)
     TimeCompression().stopped = compression == 0 ? 1 : 0;
     if (!m_units.ReadClientChanges(r)) return false;
     if (!m_networks.ReadClientChanges(r)) return false;
-    return r.ok();
+    if (!r.ok()) return false;
+    FollowFlagshipsNetwork(*this);
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Arena/Components/Attacks.h"
+#include "Arena/LocalPlayer.h"
 #include "Arena/ScenarioHeader.h"
 #include "gameui/GameErrors.h"
 #include "Map/Threat_Poly.h"
@@ -258,6 +259,48 @@ TEST_F(CycleUpdateReadTest, TheCalendarFollowsTheGameTimeAndCompressionZeroStops
     EXPECT_EQ(Client().CurrentDate().Hour(), 13);
     EXPECT_EQ(Client().GetTimeCompression(), 15);
     EXPECT_EQ(TimeCompression().stopped, 0);
+}
+
+// The local player looks at its flagship's network after every update; a spectator's view stays.
+TEST_F(CycleUpdateReadTest, APlayersCurrentNetworkFollowsItsFlagshipAndASpectatorsNeverChanges)
+{
+    MakeSession();
+    MakeClient();
+    SetCurrentSession(client.get());
+    auto ship = std::make_unique<sensingworld::SensingUnit>(4, 'S', 0.0);
+    ship->networkId.SetRaw(2);
+    Client().Units().Insert(std::move(ship));
+    Client().Networks().Insert(std::make_unique<Network>(2));
+    Client().Networks().Insert(std::make_unique<Network>(3));
+    Client().Sides().Find(1)->operations.SetCurrentUnit(4);
+    SetCurrentSession(session.get());
+    static std::uint16_t localSide = 0;
+    static bool spectator = true;
+    struct Row {
+        const char* name;
+        bool source, spectator;
+        std::uint16_t side, expected;
+    };
+    const Row rows[] = {
+        {"no player on this program", false, false, 1, 3},
+        {"spectator", true, true, 1, 3},
+        {"player of a side whose flagship is unknown", true, false, 2, 3},
+        {"player of side 1", true, false, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        localSide = row.side;
+        spectator = row.spectator;
+        SetLocalPlayerSource(row.source ? +[](std::uint16_t& side) {
+            side = localSide;
+            return !spectator;
+        }
+                                               : nullptr);
+        Client().SetCurrentNetworkId(3);
+        ASSERT_TRUE(Apply(ClockBody(60, 1))) << error;
+        EXPECT_EQ(Client().CurrentNetworkId(), row.expected);
+    }
+    SetLocalPlayerSource(nullptr);
 }
 
 TEST_F(CycleUpdateReadTest, SynchronisationLossesStopTheReadNamingListAndId)
