@@ -1,4 +1,7 @@
 // The clients' update body: what changed in the world since the previous update, for receiver bit 2.
+#include <algorithm>
+#include <vector>
+
 #include "Arena/Arena.h"
 #include "Arena/Components/Attacks.h"
 #include "Arena/Components/Mount.h"
@@ -7,6 +10,7 @@
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "common/ClientDelta.h"
+#include "gameui/SideSelectionLeast.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"
 #include "zephlib/MPCriticalSection.h"
@@ -102,8 +106,18 @@ bool Arena::ReadCycleUpdate(ByteReader& r)
     SetTimeCompression(compression);
     TimeCompression().stopped = compression == 0 ? 1 : 0;
     if (!m_units.ReadClientChanges(r)) return false;
-    if (!m_networks.ReadClientChanges(r)) return false;
-    if (!r.ok()) return false;
+    // A network the client did not hold shows in the side window's lists.
+    std::vector<std::uint16_t> held;
+    for (const Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n)) held.push_back(n->GetId());
+    std::sort(held.begin(), held.end());
+    const bool read = m_networks.ReadClientChanges(r);
+    for (const Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n)) {
+        if (!std::binary_search(held.begin(), held.end(), n->GetId())) {
+            RefreshSideWindow();
+            break;
+        }
+    }
+    if (!read || !r.ok()) return false;
     FollowFlagshipsNetwork(*this);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "Arena/Components/Attacks.h"
 #include "Arena/LocalPlayer.h"
 #include "Arena/ScenarioHeader.h"
+#include "gameui/Game2UIRecorder.h"
 #include "gameui/GameErrors.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
@@ -301,6 +302,54 @@ TEST_F(CycleUpdateReadTest, APlayersCurrentNetworkFollowsItsFlagshipAndASpectato
         EXPECT_EQ(Client().CurrentNetworkId(), row.expected);
     }
     SetLocalPlayerSource(nullptr);
+}
+
+// The side window lists the networks: one the client did not hold rebuilds it, once per update.
+TEST_F(CycleUpdateReadTest, ANewNetworkRebuildsTheSideWindowsLists)
+{
+    MakeSession();
+    MakeClient();
+    auto withNetworks = [&](std::initializer_list<std::uint16_t> ids) {
+        ByteWriter w;
+        w.u32(30);
+        w.u16(0);
+        w.u16(15);
+        for (int i = 0; i < 3; ++i) w.u16(0);
+        w.u16(0);
+        w.u16(static_cast<std::uint16_t>(ids.size()));
+        SetCurrentSession(client.get());
+        client->ioMode = Session::IoMode::ReadingOrSaving;
+        for (std::uint16_t id : ids) {
+            w.u16(id);
+            w.u8('N');
+            Network(id).Write(w);
+        }
+        client->ioMode = Session::IoMode::Idle;
+        SetCurrentSession(session.get());
+        return w.Data();
+    };
+    int rebuilds = 0;
+    SetUICallListener([&](const UICallRecord& c) { rebuilds += c.call == UICall::SideWindow ? 1 : 0; });
+    struct Row {
+        const char* name;
+        std::string body;
+        int rebuilds;
+    };
+    const Row rows[] = {
+        {"two new networks", withNetworks({6, 8}), 1},
+        {"a held network sent new again", withNetworks({6}), 0},
+        {"nothing about networks", ClockBody(45, 15), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rebuilds = 0;
+        ASSERT_TRUE(Apply(row.body)) << error;
+        EXPECT_EQ(rebuilds, row.rebuilds);
+    }
+    SetUICallListener({});
+    SetCurrentSession(client.get());
+    EXPECT_EQ(Client().Networks().Count(), 2u);
+    SetCurrentSession(session.get());
 }
 
 TEST_F(CycleUpdateReadTest, SynchronisationLossesStopTheReadNamingListAndId)
