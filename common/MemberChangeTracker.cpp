@@ -1,6 +1,7 @@
 #include "common/MemberChangeTracker.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "common/ByteReader.h"
@@ -126,7 +127,11 @@ bool MemberChangeTracker::ReadChangedBits(ByteReader& r)
     const auto bits = r.bytes((n + 7u) / 8u);
     if (!r.ok()) return false;
     std::fill(m_received.begin(), m_received.end(), false);
-    for (std::size_t i = 0; i < n; ++i)
-        m_received[i] = (static_cast<unsigned char>(bits[i / 8]) >> (i % 8)) & 1u;
+    // A change record names a few members: only the set bits are looked at one by one.
+    for (std::size_t b = 0; b < bits.size(); ++b) {
+        unsigned byte = static_cast<unsigned char>(bits[b]);
+        if (8 * b + 8 > n) byte &= (1u << (n - 8 * b)) - 1u;
+        for (; byte != 0; byte &= byte - 1) m_received[8 * b + static_cast<std::size_t>(std::countr_zero(byte))] = true;
+    }
     return true;
 }
