@@ -26,6 +26,7 @@
 #include "MISSION/MissionRec.h"
 #include "MISSION/PlaneManRec.h"
 #include "gameui/GameErrors.h"
+#include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Sensor.h"
 #include "sensors/SonobuoyLine.h"
@@ -408,6 +409,28 @@ TEST(ClientRecordReadTest, MembersComeOutOfTheBytesInTheWritersOrder)
         read(unit, b.hex);
         EXPECT_EQ(unit.emissionSchedules[0].intermittent.Get(), b.first);
         EXPECT_EQ(unit.emissionSchedules[2].intermittent.Get(), b.third);
+    }
+
+    // A vessel's word 39 carries nothing: the next two bytes are the interference level (40).
+    Ship ship;
+    read(ship, "2E 00 00 00 00 00 80 01 34 12");
+    EXPECT_EQ(ship.GetInterferenceLevel(), 0x1234);
+
+    // A weapon's word 43 carries nothing: the next four bytes are its time to go (44).
+    Weapon weapon;
+    read(weapon, "2E 00 00 00 00 00 00 18 2A 00 00 00");
+    EXPECT_EQ(weapon.timeToGo.Get(), 0x2Au);
+
+    // The operations: the flagship (1) before the missions (0), here an empty mission record.
+    Side side;
+    side.BindTracker(0);
+    {
+        const std::string b = bytes("02 00 03 07 00 00 00 00 00 00 00");
+        ByteReader r(b);
+        side.operations.ReadClientChanges(r);
+        EXPECT_TRUE(r.ok()) << r.Error();
+        EXPECT_EQ(r.Left(), 0u);
+        EXPECT_EQ(side.operations.CurrentUnit(), 7);
     }
 
     // A change map longer than the record's members fails the read.
