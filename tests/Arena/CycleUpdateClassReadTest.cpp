@@ -411,6 +411,12 @@ TEST(ClientRecordReadTest, MembersComeOutOfTheBytesInTheWritersOrder)
         EXPECT_EQ(unit.emissionSchedules[2].intermittent.Get(), b.third);
     }
 
+    // A unit's platform part (11) behind its 52-word map: the group (49) before the network link (48).
+    Unit linked(6, 'S');
+    read(linked, "26 00 00 08 00 00 00 34 00 00 00 00 00 00 00 03 22 00 11 00");
+    EXPECT_EQ(linked.groupId.Get(), 0x22);
+    EXPECT_EQ(linked.networkLinkUnitId.Get(), 0x11);
+
     // A vessel's word 39 carries nothing: the next two bytes are the interference level (40).
     Ship ship;
     read(ship, "2E 00 00 00 00 00 80 01 34 12");
