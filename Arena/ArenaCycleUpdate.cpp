@@ -1,11 +1,44 @@
 // The clients' update body: what changed in the world since the previous update, for receiver bit 2.
+#include <algorithm>
+#include <vector>
+
 #include "Arena/Arena.h"
 #include "Arena/Components/Attacks.h"
 #include "Arena/Components/Mount.h"
+#include "Arena/LocalPlayer.h"
+#include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "common/ClientDelta.h"
+#include "gameui/SideSelectionLeast.h"
+#include "scenario/Side.h"
+#include "sensors/Network.h"
 #include "zephlib/MPCriticalSection.h"
+
+namespace {
+LocalPlayerSource g_localPlayer = nullptr;
+
+/// The last step of an update read: a player (never a spectator) looks at its flagship's network.
+void FollowFlagshipsNetwork(Arena& world)
+{
+    std::uint16_t sideId = 0;
+    if (!g_localPlayer || !g_localPlayer(sideId)) return;
+    Side* side = world.Sides().Find(sideId);
+    if (!side) return;
+    const Unit* flagship = world.Units().Find(side->operations.CurrentUnit());
+    if (!flagship) return;
+    if (const Network* n = world.Networks().Find(flagship->networkId.Get())) {
+        world.SetCurrentNetworkId(n->GetId());
+        return;
+    }
+    // No such network: the network of the current side's selected unit, as for a null network.
+    Side* current = world.Sides().GetCurrentSide();
+    const Unit* u = current && current->operations.CurrentUnit() ? world.Units().Find(current->operations.CurrentUnit()) : nullptr;
+    world.SetCurrentNetworkId(u ? u->networkId.Get() : 0);
+}
+}  // namespace
+
+void SetLocalPlayerSource(LocalPlayerSource source) { g_localPlayer = source; }
 
 bool Arena::WriteCycleUpdate(ByteWriter& w)
 {
@@ -41,7 +74,8 @@ bool Arena::WriteCycleUpdate(ByteWriter& w)
         for (PendingAttack* p = u->pendingAttacks.First(); p; p = IDListOf<PendingAttack>::Next(p)) p->NoteClientChanges(mask);
         for (ActualAttack* a = u->actualAttacks.First(); a; a = IDListOf<ActualAttack>::Next(a)) a->NoteClientChanges(mask);
         if (!(node->NewFlags() & mask) && u->HoldsUnsentSensor(mask)) node->SetNewFlags(node->NewFlags() | mask);
-        if (u->changeTracker.IsChanged(mask)) ClientDeltaWriter::MarkForReceivers(node->Tracker(), mask, Unit::kPlatformPart);
+        if (!(node->Tracker().Word(Unit::kPlatformPart) & mask) && u->changeTracker.IsChanged(mask))
+            ClientDeltaWriter::MarkForReceivers(node->Tracker(), mask, Unit::kPlatformPart);
     }
     if (!m_units.WriteClientChanges(w, mask)) return false;
     if (!m_networks.WriteClientChanges(w, mask)) return false;
@@ -57,6 +91,9 @@ bool Arena::ReadCycleUpdate(ByteReader& r)
         explicit ReadState(Session& session) : s(session) { s.ioMode = Session::IoMode::ReadingOrSaving; }
         ~ReadState() { s.ioMode = Session::IoMode::Idle; }
     } state(m_session);
+    // New records in an update are always in the current saved-game format, whatever file the world
+    // was first read from.
+    m_session.fileVersion = ScenarioHeader::GameFormatVersion();
     // Change maps are read into the records' trackers: a world never bound gets them sized here.
     if (m_tracker.WordCount() == 0) BindChangeTracking(0);
 
@@ -69,6 +106,18 @@ bool Arena::ReadCycleUpdate(ByteReader& r)
     SetTimeCompression(compression);
     TimeCompression().stopped = compression == 0 ? 1 : 0;
     if (!m_units.ReadClientChanges(r)) return false;
-    if (!m_networks.ReadClientChanges(r)) return false;
-    return r.ok();
+    // A network the client did not hold shows in the side window's lists.
+    std::vector<std::uint16_t> held;
+    for (const Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n)) held.push_back(n->GetId());
+    std::sort(held.begin(), held.end());
+    const bool read = m_networks.ReadClientChanges(r);
+    for (const Network* n = m_networks.First(); n; n = IDListOf<Network>::Next(n)) {
+        if (!std::binary_search(held.begin(), held.end(), n->GetId())) {
+            RefreshSideWindow();
+            break;
+        }
+    }
+    if (!read || !r.ok()) return false;
+    FollowFlagshipsNetwork(*this);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/GameSettings.h"
+#include "Arena/LocalPlayer.h"
 #include "Arena/MainLoop.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/ScenarioHeader.h"
@@ -133,6 +134,12 @@ ProgramIdentity SelectClientBuild()
     missions::SetBuild(missions::Build::Client);
     SetScenarioSignatureSkipped(true);
     SetApplicationCloseStep(LeaveOnClose);
+    SetLocalPlayerSource(+[](std::uint16_t& sideId) {
+        MessageQueue* queue = MessageQueue::Get();
+        if (queue == nullptr || queue->IsOwnSpectator()) return false;
+        sideId = queue->GetOwnSideId();
+        return true;
+    });
     DefaultScenarioHeader().SetProgramVersion(ClientVersion(), ClientVersionText(ClientVersion()));
     ProgramIdentity identity;
     identity.shortName = "Q7Client";

@@ -185,6 +185,13 @@ std::uint16_t MessageQueue::GetOwnSideId()
     return d != nullptr ? d->sideId : 0;
 }
 
+bool MessageQueue::IsOwnSpectator()
+{
+    ThreadSafe guard(m_playersLock);
+    const ClientData* d = FindPlayer(OwnName());
+    return d == nullptr || (d->status & ClientData::kNew) != 0;
+}
+
 bool MessageQueue::IsOwnPlayerController()
 {
     ThreadSafe guard(m_playersLock);

@@ -218,6 +218,8 @@ public:
     /// Enters, replaces or (state 5 of a known id) removes one session; the current one takes its state.
     void StoreSessionInfo(const SessionInfo& info);
     std::uint16_t GetOwnSideId();
+    /// The own record is missing or watches without a side (status 0x10).
+    bool IsOwnSpectator();
     bool IsOwnPlayerController();
     /// 0 when the own record is missing.
     std::uint16_t GetOwnRequestedTimeCompression();

@@ -7,6 +7,7 @@
 // length and the bytes; lists in their client form; nested records write their own delta.
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,7 +30,7 @@ public:
 
     ByteWriter& Out() { return m_w; }
     TrackSet Mask() const { return m_mask; }
-    bool Has(std::uint32_t word) const { return m_tracker.IsMemberChanged(m_mask, word); }
+    bool Has(std::uint32_t word) const { return (m_tracker.Word(word) & m_mask) != 0; }
     /// The changed-member bitmap of the whole tracker (base and derived words).
     void Bitmap() { m_tracker.WriteChangedBits(m_w, m_mask); }
     /// Clears the mask from words first..last (-1: the first/last word).
@@ -109,11 +110,18 @@ public:
             std::uint32_t index;
             TrackSet before;
         };
-        std::vector<Link> chain;
-        for (MemberChangeTracker* t = &tracker; t->Parent(); t = t->Parent())
-            chain.push_back({t->Parent(), t->IndexInParent(), t->Parent()->Word(t->IndexInParent())});
+        // Chains are a few links deep: kept on the stack, on the heap only past that.
+        Link near[16];
+        std::vector<Link> far;
+        std::size_t n = 0;
+        for (MemberChangeTracker* t = &tracker; t->Parent(); t = t->Parent(), ++n) {
+            const Link l{t->Parent(), t->IndexInParent(), t->Parent()->Word(t->IndexInParent())};
+            if (n < std::size(near)) near[n] = l;
+            else far.push_back(l);
+        }
         tracker.MarkChanged(mask, word);
-        for (const Link& l : chain) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Link& l = i < std::size(near) ? near[i] : far[i - std::size(near)];
             const TrackSet added = l.parent->Word(l.index) & ~l.before & ~mask;
             if (added) l.parent->Clear(added, static_cast<int>(l.index), static_cast<int>(l.index));
         }

@@ -1,6 +1,7 @@
 #include "common/MemberChangeTracker.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "common/ByteReader.h"
@@ -50,20 +51,25 @@ void MemberChangeTracker::Clear(TrackSet mask, int first, int last)
 {
     if (m_words.empty()) return;
     const std::size_t lo = first < 0 ? 0 : static_cast<std::size_t>(first);
-    const std::size_t hi = (last < 0 || static_cast<std::size_t>(last) >= m_words.size()) ? m_words.size() - 1
-                                                                                         : static_cast<std::size_t>(last);
-    for (std::size_t i = lo; i <= hi && i < m_words.size(); ++i) m_words[i] &= ~mask;
+    const std::size_t end = (last < 0 || static_cast<std::size_t>(last) >= m_words.size()) ? m_words.size()
+                                                                                          : static_cast<std::size_t>(last) + 1;
+    // One plain pass (the compiler widens it): every update clears every record it writes.
+    TrackSet* words = m_words.data();
+    const TrackSet keep = ~mask;
+    for (std::size_t i = lo; i < end; ++i) words[i] &= keep;
 }
 
 bool MemberChangeTracker::IsChanged(TrackSet mask, int first, int last) const
 {
     if (m_words.empty()) return false;
     const std::size_t lo = first < 0 ? 0 : static_cast<std::size_t>(first);
-    const std::size_t hi = (last < 0 || static_cast<std::size_t>(last) >= m_words.size()) ? m_words.size() - 1
-                                                                                         : static_cast<std::size_t>(last);
-    for (std::size_t i = lo; i <= hi && i < m_words.size(); ++i)
-        if (m_words[i] & mask) return true;
-    return false;
+    const std::size_t end = (last < 0 || static_cast<std::size_t>(last) >= m_words.size()) ? m_words.size()
+                                                                                          : static_cast<std::size_t>(last) + 1;
+    // Most records are unchanged, so the whole range is read anyway: OR it without a branch per word.
+    const TrackSet* words = m_words.data();
+    TrackSet any = 0;
+    for (std::size_t i = lo; i < end; ++i) any |= words[i];
+    return (any & mask) != 0;
 }
 
 bool MemberChangeTracker::IsMemberChanged(TrackSet mask, std::uint32_t index) const
@@ -84,15 +90,29 @@ void MemberChangeTracker::WriteChangedBits(ByteWriter& w, TrackSet mask) const
 {
     const std::size_t n = m_words.size() & 0xFFFF;
     w.u16(static_cast<std::uint16_t>(n));
-    std::uint8_t byte = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (m_words[i] & mask) byte |= static_cast<std::uint8_t>(1u << (i % 8));
-        if (i % 8 == 7) {
-            w.u8(byte);
-            byte = 0;
-        }
+    // Built in place and appended once: a record's bitmap is a few bytes.
+    char small[32];
+    std::string large;
+    const std::size_t count = (n + 7) / 8;
+    char* out = small;
+    if (count > sizeof(small)) {
+        large.resize(count);
+        out = large.data();
     }
-    if (n % 8) w.u8(byte);
+    const TrackSet* words = m_words.data();
+    const std::size_t full = n / 8;
+    for (std::size_t b = 0; b < full; ++b) {
+        const TrackSet* p = words + 8 * b;
+        unsigned byte = 0;
+        for (unsigned i = 0; i < 8; ++i) byte |= ((p[i] & mask) != 0 ? 1u : 0u) << i;
+        out[b] = static_cast<char>(byte);
+    }
+    if (full < count) {
+        unsigned byte = 0;
+        for (std::size_t i = 8 * full; i < n; ++i) byte |= ((words[i] & mask) != 0 ? 1u : 0u) << (i - 8 * full);
+        out[full] = static_cast<char>(byte);
+    }
+    w.bytes(out, count);
 }
 
 bool MemberChangeTracker::ReadChangedBits(ByteReader& r)
@@ -107,7 +127,11 @@ bool MemberChangeTracker::ReadChangedBits(ByteReader& r)
     const auto bits = r.bytes((n + 7u) / 8u);
     if (!r.ok()) return false;
     std::fill(m_received.begin(), m_received.end(), false);
-    for (std::size_t i = 0; i < n; ++i)
-        m_received[i] = (static_cast<unsigned char>(bits[i / 8]) >> (i % 8)) & 1u;
+    // A change record names a few members: only the set bits are looked at one by one.
+    for (std::size_t b = 0; b < bits.size(); ++b) {
+        unsigned byte = static_cast<unsigned char>(bits[b]);
+        if (8 * b + 8 > n) byte &= (1u << (n - 8 * b)) - 1u;
+        for (; byte != 0; byte &= byte - 1) m_received[8 * b + static_cast<std::size_t>(std::countr_zero(byte))] = true;
+    }
     return true;
 }

@@ -842,7 +842,9 @@ void Unit::WriteClientChanges(ByteWriter& w, TrackSet mask)
     if (m_tracker.IsMemberChanged(mask, kThirdScheduleByte)) ClientDeltaWriter::MarkForReceivers(m_tracker, mask, kSchedules);
     // A mark left in the platform part (a list attached while the unit's words were reset) goes out
     // with the next delta instead of staying behind an unmarked word 11.
-    if (changeTracker.IsChanged(mask)) ClientDeltaWriter::MarkForReceivers(m_tracker, mask, kPlatformPart);
+    // (The update's pass over the units has marked it already.)
+    if (!(m_tracker.Word(kPlatformPart) & mask) && changeTracker.IsChanged(mask))
+        ClientDeltaWriter::MarkForReceivers(m_tracker, mask, kPlatformPart);
     ClientDeltaWriter io(w, m_tracker, mask);
     io.Bitmap();
     ClientUnitMembers(io, *this);

@@ -14,6 +14,7 @@
 #include "Arena/Components/Mount.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/AssetRec.h"
 #include "Arena/Entities/Base.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
@@ -22,8 +23,10 @@
 #include "Arena/Entities/Sub.h"
 #include "Arena/ScenarioHeader.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionRec.h"
 #include "MISSION/PlaneManRec.h"
 #include "gameui/GameErrors.h"
+#include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Sensor.h"
 #include "sensors/SonobuoyLine.h"
@@ -370,6 +373,71 @@ TEST(ClientRecordReadTest, MembersComeOutOfTheBytesInTheWritersOrder)
     PlaneManRec summary(7);
     read(summary, "07 00");
     EXPECT_EQ(summary.bestAir, 7);
+
+    // An asset: its three threat bytes, then the sonar depth (4) before the weapon count (3).
+    AssetRec asset(2);
+    read(asset, "05 00 1F 01 02 03 0A 00 0B 00");
+    EXPECT_EQ(asset.subThreat.Get(), 3);
+    EXPECT_EQ(asset.sonarDepth.Get(), 0x0A);
+    EXPECT_EQ(asset.weaponCount.Get(), 0x0B);
+
+    // An attack under way: the weapons in flight (2) first, then 0, 1 and 3.
+    ActualAttack attack(0x58);
+    read(attack, "04 00 0F 01 00 21 00 05 00 11 00 00 00 02 00 00 00 33 00 00 00");
+    ASSERT_EQ(attack.attackers.size(), 1u);
+    EXPECT_EQ(attack.attackers[0].id, 0x21);
+    EXPECT_EQ(attack.attackers[0].value, 5);
+    EXPECT_EQ(attack.missileDamage, 0x11u);
+    EXPECT_EQ(attack.missileCount, 2u);
+    EXPECT_EQ(attack.otherDamage, 0x33u);
+
+    // A mission's word 3 carries nothing: the next four bytes are its flags (4).
+    MissionRec mission;
+    read(mission, "13 00 18 00 00 44 33 22 11");
+    EXPECT_EQ(mission.flags.Get(), 0x11223344u);
+
+    // Word 14 brings both band bytes (the first schedule's, then the third's); word 24 brings none.
+    struct Bands {
+        const char* name;
+        const char* hex;
+        std::uint8_t first, third;
+    };
+    for (const Bands& b : {Bands{"only 14", "26 00 00 40 00 00 00 A0 A2", 0xA0, 0xA2}, Bands{"only 24", "26 00 00 00 00 01 00", 0, 0},
+                           Bands{"both", "26 00 00 40 00 01 00 B0 B2", 0xB0, 0xB2}}) {
+        SCOPED_TRACE(b.name);
+        Unit unit(5, 'S');
+        read(unit, b.hex);
+        EXPECT_EQ(unit.emissionSchedules[0].intermittent.Get(), b.first);
+        EXPECT_EQ(unit.emissionSchedules[2].intermittent.Get(), b.third);
+    }
+
+    // A unit's platform part (11) behind its 52-word map: the group (49) before the network link (48).
+    Unit linked(6, 'S');
+    read(linked, "26 00 00 08 00 00 00 34 00 00 00 00 00 00 00 03 22 00 11 00");
+    EXPECT_EQ(linked.groupId.Get(), 0x22);
+    EXPECT_EQ(linked.networkLinkUnitId.Get(), 0x11);
+
+    // A vessel's word 39 carries nothing: the next two bytes are the interference level (40).
+    Ship ship;
+    read(ship, "2E 00 00 00 00 00 80 01 34 12");
+    EXPECT_EQ(ship.GetInterferenceLevel(), 0x1234);
+
+    // A weapon's word 43 carries nothing: the next four bytes are its time to go (44).
+    Weapon weapon;
+    read(weapon, "2E 00 00 00 00 00 00 18 2A 00 00 00");
+    EXPECT_EQ(weapon.timeToGo.Get(), 0x2Au);
+
+    // The operations: the flagship (1) before the missions (0), here an empty mission record.
+    Side side;
+    side.BindTracker(0);
+    {
+        const std::string b = bytes("02 00 03 07 00 00 00 00 00 00 00");
+        ByteReader r(b);
+        side.operations.ReadClientChanges(r);
+        EXPECT_TRUE(r.ok()) << r.Error();
+        EXPECT_EQ(r.Left(), 0u);
+        EXPECT_EQ(side.operations.CurrentUnit(), 7);
+    }
 
     // A change map longer than the record's members fails the read.
     Plane other;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Arena/Components/Attacks.h"
+#include "Arena/LocalPlayer.h"
 #include "Arena/ScenarioHeader.h"
+#include "gameui/Game2UIRecorder.h"
 #include "gameui/GameErrors.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
@@ -258,6 +260,96 @@ TEST_F(CycleUpdateReadTest, TheCalendarFollowsTheGameTimeAndCompressionZeroStops
     EXPECT_EQ(Client().CurrentDate().Hour(), 13);
     EXPECT_EQ(Client().GetTimeCompression(), 15);
     EXPECT_EQ(TimeCompression().stopped, 0);
+}
+
+// The local player looks at its flagship's network after every update; a spectator's view stays.
+TEST_F(CycleUpdateReadTest, APlayersCurrentNetworkFollowsItsFlagshipAndASpectatorsNeverChanges)
+{
+    MakeSession();
+    MakeClient();
+    SetCurrentSession(client.get());
+    auto ship = std::make_unique<sensingworld::SensingUnit>(4, 'S', 0.0);
+    ship->networkId.SetRaw(2);
+    Client().Units().Insert(std::move(ship));
+    Client().Networks().Insert(std::make_unique<Network>(2));
+    Client().Networks().Insert(std::make_unique<Network>(3));
+    Client().Sides().Find(1)->operations.SetCurrentUnit(4);
+    SetCurrentSession(session.get());
+    static std::uint16_t localSide = 0;
+    static bool spectator = true;
+    struct Row {
+        const char* name;
+        bool source, spectator;
+        std::uint16_t side, expected;
+    };
+    const Row rows[] = {
+        {"no player on this program", false, false, 1, 3},
+        {"spectator", true, true, 1, 3},
+        {"player of a side whose flagship is unknown", true, false, 2, 3},
+        {"player of side 1", true, false, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        localSide = row.side;
+        spectator = row.spectator;
+        SetLocalPlayerSource(row.source ? +[](std::uint16_t& side) {
+            side = localSide;
+            return !spectator;
+        }
+                                               : nullptr);
+        Client().SetCurrentNetworkId(3);
+        ASSERT_TRUE(Apply(ClockBody(60, 1))) << error;
+        EXPECT_EQ(Client().CurrentNetworkId(), row.expected);
+    }
+    SetLocalPlayerSource(nullptr);
+}
+
+// The side window lists the networks: one the client did not hold rebuilds it, once per update.
+TEST_F(CycleUpdateReadTest, ANewNetworkRebuildsTheSideWindowsLists)
+{
+    MakeSession();
+    MakeClient();
+    auto withNetworks = [&](std::initializer_list<std::uint16_t> ids) {
+        ByteWriter w;
+        w.u32(30);
+        w.u16(0);
+        w.u16(15);
+        for (int i = 0; i < 3; ++i) w.u16(0);
+        w.u16(0);
+        w.u16(static_cast<std::uint16_t>(ids.size()));
+        SetCurrentSession(client.get());
+        client->ioMode = Session::IoMode::ReadingOrSaving;
+        for (std::uint16_t id : ids) {
+            w.u16(id);
+            w.u8('N');
+            Network(id).Write(w);
+        }
+        client->ioMode = Session::IoMode::Idle;
+        SetCurrentSession(session.get());
+        return w.Data();
+    };
+    int rebuilds = 0;
+    SetUICallListener([&](const UICallRecord& c) { rebuilds += c.call == UICall::SideWindow ? 1 : 0; });
+    struct Row {
+        const char* name;
+        std::string body;
+        int rebuilds;
+    };
+    const Row rows[] = {
+        {"two new networks", withNetworks({6, 8}), 1},
+        {"a held network sent new again", withNetworks({6}), 0},
+        {"nothing about networks", ClockBody(45, 15), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rebuilds = 0;
+        ASSERT_TRUE(Apply(row.body)) << error;
+        EXPECT_EQ(rebuilds, row.rebuilds);
+    }
+    SetUICallListener({});
+    SetCurrentSession(client.get());
+    EXPECT_EQ(Client().Networks().Count(), 2u);
+    SetCurrentSession(session.get());
 }
 
 TEST_F(CycleUpdateReadTest, SynchronisationLossesStopTheReadNamingListAndId)

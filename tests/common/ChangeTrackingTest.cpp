@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/Datatype.h"
 #include "common/MemberChangeTracker.h"
@@ -44,6 +46,30 @@ TEST(ChangeTracking, BitmapReadsBackIntoReceived)
     ByteReader r(bytes);
     ASSERT_TRUE(other.ReadChangedBits(r));
     for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(other.IsReceived(i), i == 0 || i == 3 || i == 9) << i;
+}
+
+TEST(ChangeTracking, BitsPastTheCountAndEarlierReadsAreDropped)
+{
+    MemberChangeTracker t;
+    t.Reset(12);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::vector<unsigned> received;
+    };
+    const Row rows[] = {
+        {"ten members, every bit of both bytes set", std::string("\x0A\x00\xFF\xFF", 4), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"three members after it: the earlier bits are gone", std::string("\x03\x00\xFD", 3), {0, 2}},
+        {"no member", std::string("\x00\x00", 2), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ByteReader r(row.bytes);
+        ASSERT_TRUE(t.ReadChangedBits(r));
+        EXPECT_EQ(r.Left(), 0u);
+        for (unsigned i = 0; i < 12; ++i)
+            EXPECT_EQ(t.IsReceived(i), std::find(row.received.begin(), row.received.end(), i) != row.received.end()) << i;
+    }
 }
 
 TEST(ChangeTracking, DamagedBitmapIsRejected)

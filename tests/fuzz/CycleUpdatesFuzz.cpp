@@ -1,38 +1,66 @@
 // The client's read of the clients' update body (Arena::ReadCycleUpdate). Byte 0 picks the client's
-// world: bit 0 clear, the sides alone; set, the scripted world as the server's first update brought it.
-// The rest is one body. Afterwards the client's units and networks still save and read back.
+// world: bit 1 clear, the scripted world of test units; set, a world of the real classes (ships and a
+// submarine with their equipment and attacks, groups, an air group, a base, a sonobuoy line, an
+// aircraft) on the fixture database. Bit 0 clear, the client holds the sides alone; set, it holds what
+// that world's first update brought. The rest is one body. Afterwards the client's units and networks
+// still save and read back.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "Arena/Components/Attacks.h"
+#include "Arena/Components/Mount.h"
+#include "Arena/Components/Weapon.h"
+#include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Base.h"
+#include "Arena/Entities/Facility.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/ScenarioHeader.h"
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"
+#include "sensors/SonobuoyLine.h"
+#include "support/AnnexTestData.h"
 #include "support/LargeWorld.h"
 
 namespace {
 constexpr int kUnits = 40;
+/// Map units per nautical mile.
+constexpr std::int32_t kNm = 4096;
 
-void RegisterClasses()
+/// New units are made by type letter: the scripted world's test units, or the real classes.
+void RegisterClasses(bool real)
 {
     static const bool done = [] {
         SetErrorHandler([](const std::string&) {});
         SetGameMessageListener([](const std::string&) {});
-        for (char letter : std::string("SUPFW"))
-            RegisterUnitClass(letter, [letter] { return std::make_unique<sensingworld::SensingUnit>(0, letter, 0.0); });
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddShipFixtureRecords();
         return true;
     }();
     (void)done;
+    if (real) {
+        RegisterVesselClasses();
+        RegisterUnitClass('P', [] { return std::make_unique<Plane>(); });
+        RegisterUnitClass('W', [] { return std::make_unique<Weapon>(); });
+        RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
+        return;
+    }
+    for (char letter : std::string("SUPFW"))
+        RegisterUnitClass(letter, [letter] { return std::make_unique<sensingworld::SensingUnit>(0, letter, 0.0); });
 }
 
 /// The scripted server world's updates: the first brings everything, the others a few changes each.
 const std::vector<std::string>& ServerUpdates()
 {
     static const std::vector<std::string> updates = [] {
-        RegisterClasses();
+        RegisterClasses(false);
         std::vector<std::string> out;
         auto server = std::make_unique<Session>();
         server->fileVersion = ScenarioHeader::GameFormatVersion();
@@ -66,6 +94,84 @@ const std::vector<std::string>& ServerUpdates()
     return updates;
 }
 
+/// The real classes' world: its first update brings everything, each later one a change or two.
+const std::vector<std::string>& RealClassUpdates()
+{
+    static const std::vector<std::string> updates = [] {
+        namespace id = annexdata::id;
+        RegisterClasses(true);
+        std::vector<std::string> out;
+        auto server = std::make_unique<Session>();
+        server->fileVersion = ScenarioHeader::GameFormatVersion();
+        SetCurrentSession(server.get());
+        Arena& world = *server->arena;
+        world.Sides().AddSide(1);
+        auto place = [&](std::unique_ptr<Unit> u, double nm) -> Unit& {
+            u->sideId = 1;
+            u->SetLocation(LatLonPoint(static_cast<std::int32_t>(nm * kNm), static_cast<std::int32_t>(10 * kNm)));
+            return *world.Units().Insert(std::move(u));
+        };
+        Ship& ship = static_cast<Ship&>(place(std::make_unique<Ship>(1, id::kDestroyer), 10));
+        place(std::make_unique<Ship>(2, id::kDestroyer), 11);
+        Sub& boat = static_cast<Sub&>(place(std::make_unique<Sub>(3, id::kDieselSub), 12));
+        ship.pendingAttacks.Insert(std::make_unique<PendingAttack>(0x4D));
+        ship.actualAttacks.Insert(std::make_unique<ActualAttack>(0x58));
+        auto group = [&](auto made, std::uint16_t unitId) -> decltype(*made)& {
+            made->SetId(unitId);
+            made->SetGroupId(unitId);
+            auto& g = *made;
+            place(std::move(made), 13);
+            return g;
+        };
+        Group& g = group(std::make_unique<Group>(), 10);
+        g.AddMember(1, nullptr);
+        g.AddMember(2, nullptr);
+        AirGroup& air = group(std::make_unique<AirGroup>(), 11);
+        group(std::make_unique<Base>(), 12);
+        SonobuoyLine& line = static_cast<SonobuoyLine&>(place(std::make_unique<SonobuoyLine>(20), 14));
+        auto craft = std::make_unique<Plane>();
+        craft->SetId(21);
+        Plane& plane = static_cast<Plane&>(place(std::move(craft), 15));
+        world.SetTimeCompression(15);
+        world.BindChangeTracking(Arena::kClientChannel);
+        const std::function<void()> steps[] = {
+            [] {},
+            [&] {
+                ship.SetLocation(LatLonPoint(11 * kNm, 12 * kNm));
+                ship.emissionSchedules[2].intermittent = 1;
+            },
+            [&] {
+                if (Mount* m = ship.mounts.First()) m->state = 0x05060708u;
+                ship.actualAttacks.Find(0x58)->attackers.push_back({0x21, 3});
+                if (Sensor* sensor = ship.sensors.First()) sensor->maxRange = sensor->maxRange + 1000;
+            },
+            [&] {
+                g.guide = static_cast<std::uint16_t>(2);
+                g.axes[1].weight = static_cast<std::uint16_t>(0x55);
+                g.members.Find(2)->sonarDepth = static_cast<std::int16_t>(0x0A);
+                air.airFlags = static_cast<std::uint8_t>(0x5A);
+            },
+            [&] {
+                line.lineLength = 7u;
+                line.buoys.Insert(std::make_unique<IDRec>(33));
+                plane.homeBaseId = static_cast<std::uint16_t>(0x0102);
+                boat.interferenceLevel = static_cast<std::uint16_t>(boat.interferenceLevel + 5);
+            },
+            [&] { world.Units().Erase(&boat); },
+        };
+        for (const auto& step : steps) {
+            world.SetGameTime(world.GameTime() + 15);
+            step();
+            ByteWriter w;
+            world.WriteCycleUpdate(w);
+            out.push_back(w.Data());
+        }
+        SetCurrentSession(nullptr);
+        return out;
+    }();
+    return updates;
+}
+
 std::string WorldImage(Arena& world)
 {
     ByteWriter w;
@@ -78,12 +184,14 @@ std::string WorldImage(Arena& world)
 ORVANEL_FUZZ_TARGET(data, size)
 {
     if (size == 0) return 0;
-    const std::vector<std::string>& updates = ServerUpdates();
+    const bool real = (data[0] & 2) != 0;
+    const std::vector<std::string>& updates = real ? RealClassUpdates() : ServerUpdates();
+    RegisterClasses(real);
     auto client = std::make_unique<Session>();
     client->fileVersion = ScenarioHeader::GameFormatVersion();
     SetCurrentSession(client.get());
     Arena& world = *client->arena;
-    for (std::uint16_t s = 1; s <= 3; ++s) world.Sides().AddSide(s);
+    for (std::uint16_t s = 1; s <= (real ? 1 : 3); ++s) world.Sides().AddSide(s);
     if (data[0] & 1) {
         ByteReader first(updates.front());
         FuzzCheck(world.ReadCycleUpdate(first), "the server's first update reads");
@@ -130,5 +238,9 @@ std::vector<FuzzSeed> FuzzSeeds()
     seeds.push_back({"first_update", std::string(1, '\0') + updates.front()});
     for (std::size_t i = 1; i < updates.size(); ++i)
         seeds.push_back({"update_" + std::to_string(i), std::string(1, '\1') + updates[i]});
+    const std::vector<std::string>& real = RealClassUpdates();
+    seeds.push_back({"real_first_update", std::string(1, '\2') + real.front()});
+    for (std::size_t i = 1; i < real.size(); ++i)
+        seeds.push_back({"real_update_" + std::to_string(i), std::string(1, '\3') + real[i]});
     return seeds;
 }
