@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
+#include "sensors/SensorKinds.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "navigation/PathOrderEvents.h"
@@ -1070,6 +1072,78 @@ TEST_F(WeaponFlightTest, EvasionStartsFromAPlanesRatingUnlessSurprisedAndFromAMi
     std::uint32_t none = 1;
     EXPECT_EQ(static_cast<Unit&>(*World().Units().Insert(std::make_unique<Ship>(702, id::kDestroyer))).GetEvasion(0, false, none), 0);
     EXPECT_EQ(none, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+/// The pK the resolution log shows, or -1.
+int LoggedPk(const std::string& text)
+{
+    const std::size_t at = text.find("pK ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 3);
+}
+
+TEST_F(WeaponFlightTest, AnAircraftWhoseNetworkMissedTheMissileIsSurprisedOneWithoutANetworkIsNot)
+{
+    // A jammer-carrying fighter; a SAM homing on radar.
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 900, id::kAirToAir)));
+    plane.sideId = 2;
+    plane.SetLocation(LatLonPoint(-30 * kMin, -30 * kMin));
+    plane.SetAltitude(3000.0);
+    plane.mounts.RemoveAll();  // nothing of its own shoots the missile down
+    auto jammer = std::make_unique<ECMSensor>();
+    jammer->SetId(40);
+    jammer->typeCode = 7;
+    jammer->illuminateSignal = 40;
+    jammer->illuminateFrequency = 0x800;
+    jammer->state = sensor::kActive;
+    plane.sensors.Insert(std::move(jammer));
+    ASSERT_GT(plane.GetSpecialCategory(), 0);
+    Network& net = *World().Networks().Insert(std::make_unique<Network>(5));
+
+    struct Case {
+        const char* name;
+        bool inNetwork, seen;  ///< the plane on network 5; the missile a contact there
+        bool surprised;
+    };
+    const Case cases[] = {{"no network", false, false, false},
+                          {"its network tracks the missile", true, true, false},
+                          {"its network missed the missile", true, false, true}};
+    int awarePk = -1;
+    std::uint16_t unitId = 910;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World().Events().Clear();
+        plane.networkId = c.inNetwork ? net.GetId() : 0;
+        Weapon& sam = AddWeapon(id::kSam, unitId++, Offset(plane.location, 200, 0.0), 3000.0);
+        sam.targetId = plane.GetId();
+        sam.acquired = 1;
+        sam.airToAirNear = 120;  // well above the 5 % floor either way
+        net.Contacts().RemoveAll();
+        if (c.seen) net.AddContact(std::make_unique<Contact>(sam, 1));
+        LogCapture log;
+        ResolveAttack(&plane, sam);
+        auto* d = static_cast<WeaponDetonationEvent*>(FindNextEvent(nullptr, Code(EventType::WeaponDetonation)));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ((d->flags & WeaponDetonationEvent::kFlagAware) != 0, !c.surprised) << "the target knows of the attack";
+        EXPECT_EQ(log.Has("Incoming Missile wasn't detected"), c.surprised) << log.text;
+        EXPECT_EQ(log.Has("Countermeasure effectiveness halved"), c.surprised) << log.text;
+        const int pK = LoggedPk(log.text);
+        ASSERT_GT(pK, 5) << log.text;
+        if (!c.surprised) {
+            if (awarePk >= 0) {
+                EXPECT_EQ(pK, awarePk) << "a network that saw the missile changes nothing";
+            }
+            awarePk = pK;
+        } else {
+            EXPECT_EQ(pK - awarePk, plane.GetSpecialCategory() + 20) << "no air-to-air rating, half the jammer's 40";
+        }
+        sam.MarkRemoved();
+    }
+    net.Contacts().RemoveAll();
+    plane.networkId = 0;
 }
 
 }  // namespace
