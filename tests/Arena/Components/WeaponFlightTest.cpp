@@ -528,7 +528,8 @@ TEST_F(WeaponFlightTest, AStraightRunningTorpedoHitsOnlyWhatIsCloseAndInFront)
     struct Case { std::int32_t range; double off; const char* line; bool rolls; };
     std::uint16_t unit = 100;
     for (const Case c : {Case{400, 100.0, "* Target behind Torpedo", false}, Case{400, 260.0, "* Target behind Torpedo", false},
-                         Case{500, 0.0, "* Target Range = 0.1", false}, Case{300, 30.0, "* Target in front of Torpedo", true}}) {
+                         Case{500, 0.0, "* Target Range = 0.1", false}, Case{4092, 0.0, "* Target Range = 0.9\n", false},
+                         Case{300, 30.0, "* Target in front of Torpedo", true}}) {
         SCOPED_TRACE(c.line);
         LogCapture log;
         Weapon& t = AddWeapon(id::kStraightTorpedo, unit++, at, -20.0);
