@@ -258,6 +258,25 @@ TEST_F(WeaponFlightTest, TheAttackWaitsUntilTheWeaponIsCloseThenHitsOrMisses)
     EXPECT_TRUE(deleting);
 }
 
+TEST_F(WeaponFlightTest, TheAltitudeGateIsFifteenSecondsOfClimbAndNoneWithoutAClimbRate)
+{
+    Ship& ship = AddTarget(21, LatLonPoint(-30 * kMin, -30 * kMin));
+    struct Case { double altitude; std::uint16_t rate; bool resolved; };
+    // Diving onto a ship counts twice the climb rate.
+    std::uint16_t unit = 72;
+    for (const Case c : {Case{500.0, 0, true}, Case{500.0, 10, false}, Case{500.0, 20, true}, Case{20.0, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.altitude) + " m, climb " + std::to_string(c.rate));
+        Weapon& w = AddWeapon(id::kSsm, unit++, ship.location, c.altitude);
+        w.targetId = ship.GetId();
+        w.acquired = 1;
+        w.speed = 500;
+        w.climbRate = c.rate;
+        WeaponAttackEvent(w).HandleEvent();
+        EXPECT_EQ(w.IsRemoved(), c.resolved);
+        w.MarkRemoved();
+    }
+}
+
 TEST_F(WeaponFlightTest, AHitByAWeaponOfNoSideKeepsNoVictoryRecordAndIsReported)
 {
     Ship& ship = AddTarget(24, LatLonPoint(-30 * kMin, -30 * kMin));
