@@ -900,6 +900,44 @@ TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
     SetGameMessageListener(nullptr);
 }
 
+TEST_F(WeaponFlightTest, ADirectedWeaponWhoseSeekerLosesTheIlluminatedTargetEnds)
+{
+    const programdata::CompiledResources texts;
+    ASSERT_TRUE(texts.Usable());
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t; });
+    World().SetCurrentNetworkId(3);
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case { const char* name; std::uint32_t flags; std::uint16_t link; bool ends; };
+    // The fixture's seeker detects nothing: the target within its reach goes unseen.
+    std::uint16_t unit = 960;
+    for (const Case c : {Case{"directed", 0x2001, 0, true}, Case{"guided over a link", 0x2001, 1, false},
+                         Case{"homing on its own", 0x1, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        Ship& target = AddTarget(unit++, Offset(at, 2 * 4096, 0.0));
+        Weapon& w = AddWeapon(id::kSsm, unit++, at, 20.0);
+        w.weaponFlags = c.flags;
+        w.networkId = 3;
+        w.networkLinkUnitId = c.link;
+        w.targetId = target.GetId();
+        w.SetFlags(Unit::kFlagSenses);
+        const std::uint32_t before = Tally(id::kSsm, weapon::fate::kFailedIllumination);
+        w.EngageCandidate(target);
+        EXPECT_EQ(w.acquired.Get(), 0);
+        EXPECT_EQ(Tally(id::kSsm, weapon::fate::kFailedIllumination) - before, c.ends ? 1u : 0u);
+        EXPECT_EQ(w.targetId.Get(), c.ends ? 0 : target.GetId());
+        EXPECT_EQ(told, c.ends ? "anti-ship missile has lost the illuminated target and self destructed.\n" : "");
+        bool deleting = false;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::DeleteUnit)); e; e = FindNextEvent(e, Code(EventType::DeleteUnit)))
+            deleting |= e->GetUnitId() == w.GetId();
+        EXPECT_EQ(deleting, c.ends);
+        target.MarkRemoved();
+        w.MarkRemoved();
+    }
+    SetGameMessageListener(nullptr);
+}
+
 TEST_F(WeaponFlightTest, AMissileFlyingIntoTheGroundCrashesAndThePlayersNetworkHearsOfIt)
 {
     const programdata::CompiledResources texts;
