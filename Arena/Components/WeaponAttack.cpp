@@ -11,8 +11,10 @@
 
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
 #include "Event/NewUnitEvent.h"
@@ -22,9 +24,11 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
+#include "gameui/GameAnimations.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/MapMarks.h"
+#include "gameui/SoundManager.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
@@ -41,6 +45,15 @@ void PostCombatLog(const std::string& text)
     if (text.empty()) return;
     if (Program().showAttackResolution) PostGameMessage(text);
     else if (UserOptionOn(UserOptionId::AALog)) LogAfterAction(text.c_str());
+}
+
+constexpr std::uint32_t kHitSound = 0x7000C;
+
+/// The kinds the weapon counts as attacking: a decoy rated against aircraft or missiles homes on emitters.
+std::uint32_t EffectiveClass(const Weapon& w)
+{
+    if (w.weaponType == weapon::kDecoy && (w.legalTargets & 0x200Cu)) return 16;
+    return w.legalTargets;
 }
 
 std::uint32_t Now()
@@ -307,7 +320,19 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                 }
             }
         }
-        if (!target->IsRemoved()) MarkUnitOnMaps(target->GetId());
+        if (!target->IsRemoved()) {
+            MarkUnitOnMaps(target->GetId());
+            if (Game().weaponHitAnimations) PlayWeaponAnimation(weapon.databaseId.Get(), target->TypeLetter());
+            else PlaySoundResource(kHitSound);
+        }
+        if (EffectiveClass(weapon) == 16) {
+            // An anti-radiation hit strikes the emitter it homed on.
+            auto* strike = new CriticalEvent(target->GetId(), 5);
+            strike->first = weapon.directorSensorId.Get();
+            strike->SetTime(Now());
+            if (world) world->Events().Schedule(strike, true);
+            else delete strike;
+        }
     } else if (resolved) {
         weapon.CountFate(weapon::fate::kMissed);
         log << "Miss\n";

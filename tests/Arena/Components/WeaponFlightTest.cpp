@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/SeekerCull.h"
+#include "Arena/GameSettings.h"
+#include "gameui/Game2UIRecorder.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/UserOptions.h"
@@ -1202,6 +1205,54 @@ TEST_F(WeaponFlightTest, AnAircraftWhoseNetworkMissedTheMissileIsSurprisedOneWit
     }
     net.Contacts().RemoveAll();
     plane.networkId = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeaponFlightTest, AHitShowsItsAnimationOrSoundAndAnAntiRadiationHitStrikesTheEmitter)
+{
+    std::vector<UICallRecord> calls;
+    SetUICallListener([&calls](const UICallRecord& c) { calls.push_back(c); });
+    struct Case { const char* name; bool radiation, animations; };
+    std::uint16_t unit = 980;
+    for (const Case c : {Case{"anti-radiation, animations on", true, true}, Case{"anti-ship, animations off", false, false}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        World().Events().Clear();
+        Game().weaponHitAnimations = c.animations;
+        Ship& ship = AddTarget(unit++, LatLonPoint(-30 * kMin, -30 * kMin));
+        ASSERT_NE(ship.sensors.First(), nullptr);
+        const std::uint16_t radar = ship.sensors.First()->GetId();
+        Weapon& w = AddWeapon(id::kSsm, unit++, ship.location, 20.0);
+        if (c.radiation) w.legalTargets = kTargetRadar;
+        w.directorSensorId = radar;
+        w.targetId = ship.GetId();
+        w.acquired = 1;
+        w.surfaceHitNear = 100;
+        ResolveAttack(&ship, w);
+        auto* d = static_cast<WeaponDetonationEvent*>(FindNextEvent(nullptr, Code(EventType::WeaponDetonation)));
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->mode.Get(), WeaponDetonationEvent::kHit);
+        bool animated = false, sounded = false;
+        for (const UICallRecord& r : calls) {
+            animated |= r.call == UICall::WeaponAnimation && r.value == id::kSsm && r.text == "hit";
+            sounded |= r.call == UICall::Sound && r.value == 0x7000Cu;
+        }
+        EXPECT_EQ(animated, c.animations);
+        EXPECT_EQ(sounded, !c.animations);
+        auto* strike = static_cast<CriticalEvent*>(FindNextEvent(nullptr, Code(EventType::Critical)));
+        ASSERT_EQ(strike != nullptr, c.radiation);
+        if (strike) {
+            EXPECT_EQ(strike->kind, 5u) << "a sensor hit";
+            EXPECT_EQ(strike->GetUnitId(), ship.GetId());
+            EXPECT_EQ(strike->first.Get(), radar) << "the emitter it homed on";
+        }
+        ship.MarkRemoved();
+    }
+    Game().weaponHitAnimations = true;
+    SetUICallListener(nullptr);
 }
 
 }  // namespace
