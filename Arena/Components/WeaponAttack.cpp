@@ -13,6 +13,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
@@ -33,6 +34,7 @@
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/Contact.h"
+#include "sensors/DetectionAttempt.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
 
@@ -214,6 +216,37 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                 ended = true;
             }
         }
+        bool radarGuided = false;
+        if (!ended && (weapon.weaponFlags & 0x2001u)) {
+            // A guided weapon needs its shooter to direct it onto the target at the end.
+            Unit* shooter = FindUnit(weapon.shooterId);
+            if (!shooter) {
+                weapon.CountFate(weapon::fate::kNoDirectingUnit);
+                log << "Directing unit lost.\n";
+                ended = true;
+            } else if (!FindUnit(target->GetId())) {
+                weapon.CountFate(weapon::fate::kNoTarget);
+                ended = true;
+            } else {
+                DetectionAttempt attempt(*shooter, *target, true);
+                const DirectorAllocationTimer timer(target->GetId(), Now(), Now());
+                PlaneRecList* entries = weapon.aircraftEntryId.Get() != 0 ? AircraftListOf(*shooter) : nullptr;
+                const bool entryHeld = weapon.aircraftEntryId.Get() == 0 || (entries && entries->Find(weapon.aircraftEntryId.Get()));
+                Sensor* director = weapon.directorSensorId.Get() != 0 && entryHeld ? shooter->sensors.Find(weapon.directorSensorId.Get()) : nullptr;
+                if (!director) {
+                    weapon.CountFate(weapon::fate::kNoDirector);
+                    log << "No director for the guided weapon.\n";
+                    ended = true;
+                } else {
+                    radarGuided = director->typeCode == 1;
+                    if (!director->AllocateDirector(attempt, true, timer, 1)) {
+                        weapon.CountFate(weapon::fate::kFailedIllumination);
+                        log << "Director could not guide the weapon onto the target.\n";
+                        ended = true;
+                    }
+                }
+            }
+        }
         bool surprised = false;
         std::int32_t pK = 0;
         if (!ended) {
@@ -269,7 +302,7 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                         bool radar = false, infrared = false;
                         for (Sensor* s = weapon.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
                             if (s->typeCode == 1) radar = true;
-                            if (s->typeCode == 3) infrared = true;
+                            if (s->typeCode == 3 && !radarGuided) infrared = true;
                         }
                         counter = std::min(radar ? ecm : 100u, infrared ? ircm : 100u);
                         if (!radar && !infrared) counter = 0;

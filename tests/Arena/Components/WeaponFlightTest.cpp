@@ -1256,3 +1256,85 @@ TEST_F(WeaponFlightTest, AHitShowsItsAnimationOrSoundAndAnAntiRadiationHitStrike
 }
 
 }  // namespace
+
+namespace {
+
+/// A director that answers as told.
+class FixedDirector final : public Sensor {
+public:
+    std::unique_ptr<Contact> AttemptDetection(DetectionAttempt&) override { return nullptr; }
+    std::uint16_t GetSensorType() const override { return 1; }
+    bool AllocateDirector(DetectionAttempt&, bool, const DirectorAllocationTimer& w, std::uint16_t weapons) override
+    {
+        ++calls;
+        windowTarget = w.GetId();
+        windowStart = w.start.Get();
+        count = weapons;
+        return answer;
+    }
+    bool answer = true;
+    int calls = 0;
+    std::uint16_t windowTarget = 0, count = 0;
+    std::uint32_t windowStart = 0;
+};
+
+TEST_F(WeaponFlightTest, AGuidedWeaponIsResolvedOnlyWhileItsShooterDirectsItOntoTheTarget)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case {
+        const char* name;
+        bool shooter;
+        bool director;  ///< the weapon names the shooter's director
+        bool directs;   ///< the director takes the weapon
+        std::uint8_t fate;
+    };
+    std::uint16_t unit = 1000;
+    for (const Case c : {Case{"no shooter", false, false, false, weapon::fate::kNoDirectingUnit},
+                         Case{"no director named", true, false, false, weapon::fate::kNoDirector},
+                         Case{"the director refuses", true, true, false, weapon::fate::kFailedIllumination},
+                         Case{"directed", true, true, true, weapon::fate::kHit}}) {
+        SCOPED_TRACE(c.name);
+        World().Events().Clear();
+        World().SetGameTime(World().GameTime() + 100);
+        Ship& target = AddTarget(unit++, at);
+        Ship* shooter = nullptr;
+        FixedDirector* director = nullptr;
+        if (c.shooter) {
+            auto s = std::make_unique<Ship>(unit++, id::kDestroyer);
+            s->sideId = 1;
+            s->SetLocation(Offset(at, 5 * 4096, 180.0));
+            shooter = static_cast<Ship*>(World().Units().Insert(std::move(s)));
+            auto d = std::make_unique<FixedDirector>();
+            d->SetId(50);
+            d->typeCode = 1;
+            d->answer = c.directs;
+            director = static_cast<FixedDirector*>(shooter->sensors.Insert(std::move(d)));
+        }
+        Weapon& w = AddWeapon(id::kSsm, unit++, at, 20.0);
+        w.weaponFlags = w.weaponFlags.Get() | 0x1;
+        w.shooterId = shooter ? shooter->GetId() : 999;
+        if (c.director) w.directorSensorId = 50;
+        w.targetId = target.GetId();
+        w.acquired = 1;
+        w.surfaceHitNear = 100;
+        const std::uint32_t before = Tally(id::kSsm, c.fate);
+        ResolveAttack(&target, w);
+        EXPECT_EQ(Tally(id::kSsm, c.fate) - before, 1u);
+        EXPECT_TRUE(w.IsRemoved());
+        auto* d = static_cast<WeaponDetonationEvent*>(FindNextEvent(nullptr, Code(EventType::WeaponDetonation)));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->mode.Get(), c.fate == weapon::fate::kHit ? WeaponDetonationEvent::kHit : WeaponDetonationEvent::kNoEffect);
+        if (director) {
+            EXPECT_EQ(director->calls, c.director ? 1 : 0);
+            if (c.director) {
+                EXPECT_EQ(director->windowTarget, target.GetId());
+                EXPECT_EQ(director->windowStart, World().GameTime()) << "for the moment of the hit";
+                EXPECT_EQ(director->count, 1);
+            }
+        }
+        target.MarkRemoved();
+        if (shooter) shooter->MarkRemoved();
+    }
+}
+
+}  // namespace
