@@ -14,6 +14,7 @@
 #include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
@@ -183,7 +184,6 @@ bool ResolveExternally(Unit& target, Weapon& weapon, bool surprised, std::uint32
 
 void ResolveAttack(Unit* target, Weapon& weapon)
 {
-    Arena* world = CurrentWorld();
     const bool logging = CombatLogging();
     std::ostringstream log;
     if (logging) {
@@ -363,8 +363,7 @@ void ResolveAttack(Unit* target, Weapon& weapon)
             auto* strike = new CriticalEvent(target->GetId(), 5);
             strike->first = weapon.directorSensorId.Get();
             strike->SetTime(Now());
-            if (world) world->Events().Schedule(strike, true);
-            else delete strike;
+            sensing::RaiseEvent(strike);
         }
     } else if (resolved) {
         weapon.CountFate(weapon::fate::kMissed);
@@ -373,8 +372,7 @@ void ResolveAttack(Unit* target, Weapon& weapon)
 
     weapon.SetFlags(Unit::kFlagRemoved);
     detonation->SetTime(Now());
-    if (world) world->Events().Schedule(detonation, true);
-    else delete detonation;
+    sensing::RaiseEvent(detonation);  // a client hands it to the server
     if (logging) PostCombatLog(log.str());
 }
 

@@ -43,6 +43,7 @@
 #include "sensors/SensorKinds.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -1253,6 +1254,25 @@ TEST_F(WeaponFlightTest, AHitShowsItsAnimationOrSoundAndAnAntiRadiationHitStrike
     }
     Game().weaponHitAnimations = true;
     SetUICallListener(nullptr);
+
+    // A client hands the detonation and the emitter's critical to the server instead of queueing them.
+    World().Events().Clear();
+    sensing::SetBuild(sensing::Build::Client);
+    TakeSentGameEvents();
+    Ship& ship = AddTarget(unit++, LatLonPoint(-30 * kMin, -30 * kMin));
+    Weapon& w = AddWeapon(id::kSsm, unit++, ship.location, 20.0);
+    w.legalTargets = kTargetRadar;
+    w.directorSensorId = ship.sensors.First()->GetId();
+    w.targetId = ship.GetId();
+    w.acquired = 1;
+    w.surfaceHitNear = 100;
+    ResolveAttack(&ship, w);
+    sensing::SetBuild(sensing::Build::Game);
+    std::vector<std::uint8_t> sent;
+    for (const auto& e : TakeSentGameEvents()) sent.push_back(e->GetType());
+    EXPECT_EQ(sent, (std::vector<std::uint8_t>{Code(EventType::Critical), Code(EventType::WeaponDetonation)}));
+    EXPECT_EQ(World().Events().Count(), 0u);
+    EXPECT_TRUE(w.IsRemoved());
 }
 
 }  // namespace
