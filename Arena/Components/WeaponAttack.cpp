@@ -389,6 +389,7 @@ void ApplyWarheads(Weapon& weapon, Unit* target, std::uint32_t effectiveness)
     float direction = static_cast<float>(weapon.GetCourse()) * 0.017453292f / 245760.0f + 3.1415927f;
     direction = std::fmod(direction, kTwoPi);
     if (direction < 0) direction += kTwoPi;
+    bool destroyed = false;
     for (Warhead* w = weapon.warheads.First(); w; w = w->Next()) {
         const std::uint32_t kind = w->kind & ~0x800u;
         if (IsAreaWarhead(w->kind)) {
@@ -396,10 +397,20 @@ void ApplyWarheads(Weapon& weapon, Unit* target, std::uint32_t effectiveness)
             continue;
         }
         if (kind < 4) continue;
-        const std::uint64_t amount = std::min<std::uint64_t>(std::uint64_t{w->capacity.Get()} * effectiveness / 100, 0x7fffffffu);
-        for (std::uint16_t n = 0; n < std::max<std::uint16_t>(1, w->number.Get()); ++n)
-            target->TakeDirectedDamage(static_cast<std::uint32_t>(amount), w->kind, direction);
+        const auto amount = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{w->capacity.Get()} * effectiveness / 100, 0x7fffffffu));
+        for (std::uint16_t n = 0; n < std::max<std::uint16_t>(1, w->number.Get()); ++n) {
+            if (target->GroupType() != 0) destroyed |= target->TakeGroupDamage(amount, w->kind, weapon.legalTargets);
+            else target->TakeDirectedDamage(amount, w->kind, direction);
+        }
     }
+    if (!destroyed) return;
+    // The shooter's side sees the kill on a fresh track of it.
+    Unit* shooter = FindUnit(weapon.shooterId);
+    Network* net = shooter ? FindNetwork(shooter->networkId) : nullptr;
+    Contact* c = net ? net->FindContact(target->GetId()) : nullptr;
+    if (c && Now() - std::min(Now(), c->lastDetectionTime.Get()) <= 30 &&
+        ((c->category.Get() & 0x200Cu) || (c->detectionFlags.Get() & 0x1Cu)))
+        c->SetBDA(100);
 }
 
 void DetonateWithoutTarget(Weapon& weapon)

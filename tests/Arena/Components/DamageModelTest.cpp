@@ -281,7 +281,7 @@ TEST_F(FacilityDamageTest, AFacilityIsDestroyedOnlyByItsCheck)
     }
     EXPECT_FALSE(DamageModel_Facility(ship, 200, 200, 0).HandleMessage(7, 0, nullptr)) << "other codes do nothing";
     // The check destroys when the roll falls under twice the percent above 50: 2 in 100 at 51 %, 50 at 75 %.
-    for (const auto [damage, chance] : {std::pair{102u, 2u}, std::pair{150u, 50u}}) {
+    for (const auto& [damage, chance] : {std::pair{102u, 2u}, std::pair{150u, 50u}}) {
         int destroyed = 0;
         for (int trial = 0; trial < 300; ++trial) {
             ClearQueue();

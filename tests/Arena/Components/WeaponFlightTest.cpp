@@ -1358,3 +1358,59 @@ TEST_F(WeaponFlightTest, AGuidedWeaponIsResolvedOnlyWhileItsShooterDirectsItOnto
 }
 
 }  // namespace
+
+namespace {
+
+/// A group that takes hits as its own and says when one destroyed it.
+class HitGroup final : public testunit::TestUnit {
+public:
+    using TestUnit::TestUnit;
+    bool TakeGroupDamage(std::uint32_t amount, std::uint32_t type, std::uint32_t classBits) override
+    {
+        hits.push_back({amount, type, classBits});
+        return destroys;
+    }
+    struct Hit { std::uint32_t amount, type, classBits; };
+    std::vector<Hit> hits;
+    bool destroys = false;
+};
+
+TEST_F(WeaponFlightTest, AGroupTakesAHitAsAGroupAndItsDestructionShowsOnTheShootersFreshTrack)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& shooter = AddTarget(1100, Offset(at, 20 * 4096, 180.0));
+    shooter.sideId = 1;
+    Network& net = *World().Networks().Insert(std::make_unique<Network>(6));
+    shooter.networkId = net.GetId();
+    struct Case { const char* name; bool destroys; std::uint32_t seenAgo; std::uint32_t category; bool assessed; };
+    std::uint16_t unit = 1110;
+    for (const Case c : {Case{"destroyed, fresh track", true, 10, 0x4, true}, Case{"destroyed, stale track", true, 31, 0x4, false},
+                         Case{"destroyed, untracked kind", true, 10, 0x1, false}, Case{"not destroyed", false, 10, 0x4, false}}) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_unique<HitGroup>('A', unit++);
+        g->SetGroupType('A');
+        g->sideId = 2;
+        g->SetLocation(at);
+        g->destroys = c.destroys;
+        auto& group = static_cast<HitGroup&>(*World().Units().Insert(std::move(g)));
+        net.Contacts().RemoveAll();
+        net.AddContact(std::make_unique<Contact>(group, 1));
+        ASSERT_NE(net.FindContact(group.GetId()), nullptr);
+        Contact& track = *net.FindContact(group.GetId());
+        track.category = c.category;
+        track.detectionFlags = 0;
+        track.damageFlags = 0;
+        track.lastDetectionTime = World().GameTime() - c.seenAgo;
+        Weapon& w = AddWeapon(id::kSsm, unit++, at, 20.0);
+        w.shooterId = shooter.GetId();
+        ApplyWarheads(w, &group, 100);
+        ASSERT_EQ(group.hits.size(), 1u) << "the missile's one warhead";
+        EXPECT_EQ(group.hits[0].classBits, w.legalTargets);
+        EXPECT_EQ((track.damageFlags.Get() & 0x08u) != 0, c.assessed) << "assessed destroyed";
+        group.MarkRemoved();
+        w.MarkRemoved();
+    }
+    net.Contacts().RemoveAll();
+}
+
+}  // namespace
