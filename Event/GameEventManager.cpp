@@ -359,9 +359,15 @@ void GameEventManager::SortAfterLoad()
         for (GameEvent* e = m_queue.First(); e;) {
             GameEvent* next = e->Next();
             if (next && next->GetTime() < e->GetTime()) {
+                const std::uint32_t before = m_queue.Count();
                 Remove(e, true);
                 Schedule(e, true);
                 moved = true;
+                // Its OnSchedule may have deleted others of the unit, `next` among them: walk again.
+                if (m_queue.Count() != before) {
+                    e = m_queue.First();
+                    continue;
+                }
             }
             e = next;
         }

@@ -11,8 +11,12 @@
 
 #include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/Weapon.h"
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
 #include "Event/NewUnitEvent.h"
@@ -22,13 +26,16 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
+#include "gameui/GameAnimations.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/MapMarks.h"
+#include "gameui/SoundManager.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/Contact.h"
+#include "sensors/DetectionAttempt.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
 
@@ -41,6 +48,15 @@ void PostCombatLog(const std::string& text)
     if (text.empty()) return;
     if (Program().showAttackResolution) PostGameMessage(text);
     else if (UserOptionOn(UserOptionId::AALog)) LogAfterAction(text.c_str());
+}
+
+constexpr std::uint32_t kHitSound = 0x7000C;
+
+/// The kinds the weapon counts as attacking: a decoy rated against aircraft or missiles homes on emitters.
+std::uint32_t EffectiveClass(const Weapon& w)
+{
+    if (w.weaponType == weapon::kDecoy && (w.legalTargets & 0x200Cu)) return 16;
+    return w.legalTargets;
 }
 
 std::uint32_t Now()
@@ -168,7 +184,6 @@ bool ResolveExternally(Unit& target, Weapon& weapon, bool surprised, std::uint32
 
 void ResolveAttack(Unit* target, Weapon& weapon)
 {
-    Arena* world = CurrentWorld();
     const bool logging = CombatLogging();
     std::ostringstream log;
     if (logging) {
@@ -199,6 +214,37 @@ void ResolveAttack(Unit* target, Weapon& weapon)
             if (alt < rec->minTargetAltitude_10m * 10 || alt > rec->maxTargetAltitude_10m * 10) {
                 log << "  Ineffective, target outside weapon altitude limits\n";
                 ended = true;
+            }
+        }
+        bool radarGuided = false;
+        if (!ended && (weapon.weaponFlags & 0x2001u)) {
+            // A guided weapon needs its shooter to direct it onto the target at the end.
+            Unit* shooter = FindUnit(weapon.shooterId);
+            if (!shooter) {
+                weapon.CountFate(weapon::fate::kNoDirectingUnit);
+                log << "Directing unit lost.\n";
+                ended = true;
+            } else if (!FindUnit(target->GetId())) {
+                weapon.CountFate(weapon::fate::kNoTarget);
+                ended = true;
+            } else {
+                DetectionAttempt attempt(*shooter, *target, true);
+                const DirectorAllocationTimer timer(target->GetId(), Now(), Now());
+                PlaneRecList* entries = weapon.aircraftEntryId.Get() != 0 ? AircraftListOf(*shooter) : nullptr;
+                const bool entryHeld = weapon.aircraftEntryId.Get() == 0 || (entries && entries->Find(weapon.aircraftEntryId.Get()));
+                Sensor* director = weapon.directorSensorId.Get() != 0 && entryHeld ? shooter->sensors.Find(weapon.directorSensorId.Get()) : nullptr;
+                if (!director) {
+                    weapon.CountFate(weapon::fate::kNoDirector);
+                    log << "No director for the guided weapon.\n";
+                    ended = true;
+                } else {
+                    radarGuided = director->typeCode == 1;
+                    if (!director->AllocateDirector(attempt, true, timer, 1)) {
+                        weapon.CountFate(weapon::fate::kFailedIllumination);
+                        log << "Director could not guide the weapon onto the target.\n";
+                        ended = true;
+                    }
+                }
             }
         }
         bool surprised = false;
@@ -256,7 +302,7 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                         bool radar = false, infrared = false;
                         for (Sensor* s = weapon.sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
                             if (s->typeCode == 1) radar = true;
-                            if (s->typeCode == 3) infrared = true;
+                            if (s->typeCode == 3 && !radarGuided) infrared = true;
                         }
                         counter = std::min(radar ? ecm : 100u, infrared ? ircm : 100u);
                         if (!radar && !infrared) counter = 0;
@@ -307,7 +353,18 @@ void ResolveAttack(Unit* target, Weapon& weapon)
                 }
             }
         }
-        if (!target->IsRemoved()) MarkUnitOnMaps(target->GetId());
+        if (!target->IsRemoved()) {
+            MarkUnitOnMaps(target->GetId());
+            if (Game().weaponHitAnimations) PlayWeaponAnimation(weapon.databaseId.Get(), target->TypeLetter());
+            else PlaySoundResource(kHitSound);
+        }
+        if (EffectiveClass(weapon) == 16) {
+            // An anti-radiation hit strikes the emitter it homed on.
+            auto* strike = new CriticalEvent(target->GetId(), 5);
+            strike->first = weapon.directorSensorId.Get();
+            strike->SetTime(Now());
+            sensing::RaiseEvent(strike);
+        }
     } else if (resolved) {
         weapon.CountFate(weapon::fate::kMissed);
         log << "Miss\n";
@@ -315,8 +372,7 @@ void ResolveAttack(Unit* target, Weapon& weapon)
 
     weapon.SetFlags(Unit::kFlagRemoved);
     detonation->SetTime(Now());
-    if (world) world->Events().Schedule(detonation, true);
-    else delete detonation;
+    sensing::RaiseEvent(detonation);  // a client hands it to the server
     if (logging) PostCombatLog(log.str());
 }
 
@@ -333,6 +389,7 @@ void ApplyWarheads(Weapon& weapon, Unit* target, std::uint32_t effectiveness)
     float direction = static_cast<float>(weapon.GetCourse()) * 0.017453292f / 245760.0f + 3.1415927f;
     direction = std::fmod(direction, kTwoPi);
     if (direction < 0) direction += kTwoPi;
+    bool destroyed = false;
     for (Warhead* w = weapon.warheads.First(); w; w = w->Next()) {
         const std::uint32_t kind = w->kind & ~0x800u;
         if (IsAreaWarhead(w->kind)) {
@@ -340,10 +397,20 @@ void ApplyWarheads(Weapon& weapon, Unit* target, std::uint32_t effectiveness)
             continue;
         }
         if (kind < 4) continue;
-        const std::uint64_t amount = std::min<std::uint64_t>(std::uint64_t{w->capacity.Get()} * effectiveness / 100, 0x7fffffffu);
-        for (std::uint16_t n = 0; n < std::max<std::uint16_t>(1, w->number.Get()); ++n)
-            target->TakeDirectedDamage(static_cast<std::uint32_t>(amount), w->kind, direction);
+        const auto amount = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{w->capacity.Get()} * effectiveness / 100, 0x7fffffffu));
+        for (std::uint16_t n = 0; n < std::max<std::uint16_t>(1, w->number.Get()); ++n) {
+            if (target->GroupType() != 0) destroyed |= target->TakeGroupDamage(amount, w->kind, weapon.legalTargets);
+            else target->TakeDirectedDamage(amount, w->kind, direction);
+        }
     }
+    if (!destroyed) return;
+    // The shooter's side sees the kill on a fresh track of it.
+    Unit* shooter = FindUnit(weapon.shooterId);
+    Network* net = shooter ? FindNetwork(shooter->networkId) : nullptr;
+    Contact* c = net ? net->FindContact(target->GetId()) : nullptr;
+    if (c && Now() - std::min(Now(), c->lastDetectionTime.Get()) <= 30 &&
+        ((c->category.Get() & 0x200Cu) || (c->detectionFlags.Get() & 0x1Cu)))
+        c->SetBDA(100);
 }
 
 void DetonateWithoutTarget(Weapon& weapon)

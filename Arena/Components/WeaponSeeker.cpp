@@ -78,7 +78,7 @@ void Header(TorpedoLog& log, const char* kind, Unit& candidate, std::int32_t ran
     log.Line(kind);
     log.Line("* vs");
     log.Line("* Unit " + std::to_string(candidate.GetId()) + ", " + candidate.GetName());
-    log.Line("* Target Range = " + std::to_string(range / 4096) + "." + std::to_string(range % 4096 / 409));
+    log.Line("* Target Range = " + std::to_string(range / 4096) + "." + std::to_string(range % 4096 * 10 / 4096));
 }
 
 /// One contact of `weapon` reported to `networkId` (a weapon leaving its guide's network stays known).

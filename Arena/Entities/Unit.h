@@ -296,6 +296,9 @@ public:
     /// Damage from a hit coming from `direction` (radians); the model gets it relative to the unit's
     /// heading, in [0, 2pi).
     void TakeDirectedDamage(std::uint32_t points, std::uint32_t kind, float direction);
+    /// A hit on a group (the weapon's class bits with it); true when it destroyed the group. No group
+    /// takes damage yet: every unit answers false.
+    virtual bool TakeGroupDamage(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
     /// The hit direction relative to a heading (angle units), in [0, 2pi).
     static float RelativeHitBearing(float direction, std::int32_t heading);
     void RepairDamage(std::uint32_t points);

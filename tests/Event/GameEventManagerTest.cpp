@@ -9,6 +9,7 @@
 #include "Event/CreateEvent.h"
 #include "Event/GameEventManager.h"
 #include "Event/TimeControlEvents.h"
+#include "Event/UnitFateEvents.h"
 #include "Event/ProbeEvent.h"
 #include "scenario/VictoryTimerEvent.h"
 #include "support/WorldFixture.h"
@@ -433,6 +434,27 @@ TEST_F(QueueTest, LoadOfAnUnorderedListSortsItWithFreshSerials)
     std::uint32_t serial = queue.First()->GetSerial();
     for (GameEvent* e = queue.First(); e; e = e->Next()) EXPECT_EQ(e->GetSerial(), serial++);
     EXPECT_EQ(queue.NextSerial(), serial);
+}
+
+TEST_F(QueueTest, SortingALoadedListSurvivesAMovedEventDeletingItsSuccessor)
+{
+    // A unit's damage report replaces its queued ones when scheduled: moving the first back deletes
+    // the second, the event the sort was about to look at.
+    MakeSession(true);
+    GameEventManager& events = World().Events();
+    ByteWriter w;
+    w.u16(4);
+    for (std::uint32_t t : {100u, 50u}) {
+        UnitDamagedEvent damaged(5);
+        damaged.SetTime(t);
+        damaged.Write(w);
+    }
+    VictoryTimerEvent(10).Write(w);
+    TimesUpEvent(400).Write(w);
+    ByteReader r(w.Data());
+    ASSERT_TRUE(events.Load(r, FormatVersion()));
+    EXPECT_EQ(QueueNames(events.First()), (Names{"#74@10", "#" + std::to_string(Code(EventType::UnitDamaged)) + "@100", "#73@400"}));
+    events.Clear();
 }
 
 TEST_F(QueueTest, DamagedListsAreRefusedWholeAndQueueNothing)

@@ -280,6 +280,22 @@ TEST_F(FacilityDamageTest, AFacilityIsDestroyedOnlyByItsCheck)
         EXPECT_EQ(World().Random().SaveBlock() != before, c.rolls) << c.damage;
     }
     EXPECT_FALSE(DamageModel_Facility(ship, 200, 200, 0).HandleMessage(7, 0, nullptr)) << "other codes do nothing";
+    // The check destroys when the roll falls under twice the percent above 50: 2 in 100 at 51 %, 50 at 75 %.
+    for (const auto& [damage, chance] : {std::pair{102u, 2u}, std::pair{150u, 50u}}) {
+        int destroyed = 0;
+        for (int trial = 0; trial < 300; ++trial) {
+            ClearQueue();
+            const RandomGen::Block before = World().Random().SaveBlock();
+            const std::uint16_t roll = RandomRoll(100);
+            ASSERT_TRUE(World().Random().LoadBlock(before));
+            DamageModel_Facility f(ship, 200, damage, 0);
+            const bool gone = f.HandleMessage(0, 0, nullptr);
+            ASSERT_EQ(gone, roll < chance) << damage << " roll " << roll;
+            EXPECT_EQ(QueuedOf<UnitDestroyedEvent>(EventType::UnitDestroyed).size(), gone ? 1u : 0u);
+            destroyed += gone ? 1 : 0;
+        }
+        EXPECT_GT(destroyed, 0) << damage;
+    }
 
     // Filling the capacity: a check one second on, which always destroys.
     ClearQueue();

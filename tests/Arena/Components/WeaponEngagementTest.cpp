@@ -30,6 +30,7 @@
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/Sensor.h"
 #include "../Formation/FormationFixture.h"
 
 namespace {
@@ -127,6 +128,7 @@ protected:
         std::uint32_t goneAt = 0;        ///< game time the target left the world
         std::int16_t speedHits = 0;      ///< most speed hits seen
         std::uint32_t damage = 0;        ///< most damage seen
+        bool criticals = false;          ///< a critical hit queued on the target or one of its systems damaged
         int orders = 0;
     };
     /// Steps the world 15 s at a time until `until`, ordering again whenever the destroyer has nothing
@@ -154,6 +156,9 @@ protected:
                 const std::uint32_t d = ship.damageModel ? ship.damageModel->GetDamage() : 0;
                 w.damage = std::max(w.damage, d);
                 if (w.filledAt == 0 && d >= ship.GetDamageCapacity()) w.filledAt = World().GameTime();
+                if (World().Events().FindNextOfUnit(nullptr, Code(EventType::Critical), kTarget)) w.criticals = true;
+                for (Sensor* s = ship.sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+                    if (s->IsDamagedOrWorse()) w.criticals = true;
             }
         }
     }
@@ -174,6 +179,7 @@ TEST_F(WeaponEngagementTest, ADestroyersMissilesSinkAShipFortyMilesOffAndEveryLa
                                           << MissilesLeft() << ", orders " << w.orders;
     EXPECT_TRUE(w.acquired) << "the seekers took the target";
     EXPECT_GT(w.speedHits, 0) << "a quarter of the capacity slows the ship";
+    EXPECT_TRUE(w.criticals) << "hits strike the ship's systems";
     ASSERT_NE(w.filledAt, 0u);
     EXPECT_GE(w.goneAt - w.filledAt, 20u * 60 - 15) << "the hit reaching the capacity sinks it 20 to 120 minutes later";
     EXPECT_LE(w.goneAt - w.filledAt, 120u * 60 + 15);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Arena/Components/CriticalEvent.h"
 #include "Arena/Components/SeekerCull.h"
+#include "Arena/GameSettings.h"
+#include "gameui/Game2UIRecorder.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/UserOptions.h"
@@ -36,8 +40,10 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
+#include "sensors/SensorKinds.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -254,6 +260,25 @@ TEST_F(WeaponFlightTest, TheAttackWaitsUntilTheWeaponIsCloseThenHitsOrMisses)
     for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::DeleteUnit)); e; e = FindNextEvent(e, Code(EventType::DeleteUnit)))
         deleting |= e->GetUnitId() == 70;
     EXPECT_TRUE(deleting);
+}
+
+TEST_F(WeaponFlightTest, TheAltitudeGateIsFifteenSecondsOfClimbAndNoneWithoutAClimbRate)
+{
+    Ship& ship = AddTarget(21, LatLonPoint(-30 * kMin, -30 * kMin));
+    struct Case { double altitude; std::uint16_t rate; bool resolved; };
+    // Diving onto a ship counts twice the climb rate.
+    std::uint16_t unit = 72;
+    for (const Case c : {Case{500.0, 0, true}, Case{500.0, 10, false}, Case{500.0, 20, true}, Case{20.0, 1, true}}) {
+        SCOPED_TRACE(std::to_string(c.altitude) + " m, climb " + std::to_string(c.rate));
+        Weapon& w = AddWeapon(id::kSsm, unit++, ship.location, c.altitude);
+        w.targetId = ship.GetId();
+        w.acquired = 1;
+        w.speed = 500;
+        w.climbRate = c.rate;
+        WeaponAttackEvent(w).HandleEvent();
+        EXPECT_EQ(w.IsRemoved(), c.resolved);
+        w.MarkRemoved();
+    }
 }
 
 TEST_F(WeaponFlightTest, AHitByAWeaponOfNoSideKeepsNoVictoryRecordAndIsReported)
@@ -526,7 +551,8 @@ TEST_F(WeaponFlightTest, AStraightRunningTorpedoHitsOnlyWhatIsCloseAndInFront)
     struct Case { std::int32_t range; double off; const char* line; bool rolls; };
     std::uint16_t unit = 100;
     for (const Case c : {Case{400, 100.0, "* Target behind Torpedo", false}, Case{400, 260.0, "* Target behind Torpedo", false},
-                         Case{500, 0.0, "* Target Range = 0.1", false}, Case{300, 30.0, "* Target in front of Torpedo", true}}) {
+                         Case{500, 0.0, "* Target Range = 0.1", false}, Case{4092, 0.0, "* Target Range = 0.9\n", false},
+                         Case{300, 30.0, "* Target in front of Torpedo", true}}) {
         SCOPED_TRACE(c.line);
         LogCapture log;
         Weapon& t = AddWeapon(id::kStraightTorpedo, unit++, at, -20.0);
@@ -878,6 +904,44 @@ TEST_F(WeaponFlightTest, ADirectedWeaponNeedsItsShooterAndADirector)
     SetGameMessageListener(nullptr);
 }
 
+TEST_F(WeaponFlightTest, ADirectedWeaponWhoseSeekerLosesTheIlluminatedTargetEnds)
+{
+    const programdata::CompiledResources texts;
+    ASSERT_TRUE(texts.Usable());
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t; });
+    World().SetCurrentNetworkId(3);
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case { const char* name; std::uint32_t flags; std::uint16_t link; bool ends; };
+    // The fixture's seeker detects nothing: the target within its reach goes unseen.
+    std::uint16_t unit = 960;
+    for (const Case c : {Case{"directed", 0x2001, 0, true}, Case{"guided over a link", 0x2001, 1, false},
+                         Case{"homing on its own", 0x1, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        Ship& target = AddTarget(unit++, Offset(at, 2 * 4096, 0.0));
+        Weapon& w = AddWeapon(id::kSsm, unit++, at, 20.0);
+        w.weaponFlags = c.flags;
+        w.networkId = 3;
+        w.networkLinkUnitId = c.link;
+        w.targetId = target.GetId();
+        w.SetFlags(Unit::kFlagSenses);
+        const std::uint32_t before = Tally(id::kSsm, weapon::fate::kFailedIllumination);
+        w.EngageCandidate(target);
+        EXPECT_EQ(w.acquired.Get(), 0);
+        EXPECT_EQ(Tally(id::kSsm, weapon::fate::kFailedIllumination) - before, c.ends ? 1u : 0u);
+        EXPECT_EQ(w.targetId.Get(), c.ends ? 0 : target.GetId());
+        EXPECT_EQ(told, c.ends ? "anti-ship missile has lost the illuminated target and self destructed.\n" : "");
+        bool deleting = false;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::DeleteUnit)); e; e = FindNextEvent(e, Code(EventType::DeleteUnit)))
+            deleting |= e->GetUnitId() == w.GetId();
+        EXPECT_EQ(deleting, c.ends);
+        target.MarkRemoved();
+        w.MarkRemoved();
+    }
+    SetGameMessageListener(nullptr);
+}
+
 TEST_F(WeaponFlightTest, AMissileFlyingIntoTheGroundCrashesAndThePlayersNetworkHearsOfIt)
 {
     const programdata::CompiledResources texts;
@@ -1070,6 +1134,283 @@ TEST_F(WeaponFlightTest, EvasionStartsFromAPlanesRatingUnlessSurprisedAndFromAMi
     std::uint32_t none = 1;
     EXPECT_EQ(static_cast<Unit&>(*World().Units().Insert(std::make_unique<Ship>(702, id::kDestroyer))).GetEvasion(0, false, none), 0);
     EXPECT_EQ(none, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+/// The pK the resolution log shows, or -1.
+int LoggedPk(const std::string& text)
+{
+    const std::size_t at = text.find("pK ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 3);
+}
+
+TEST_F(WeaponFlightTest, AnAircraftWhoseNetworkMissedTheMissileIsSurprisedOneWithoutANetworkIsNot)
+{
+    // A jammer-carrying fighter; a SAM homing on radar.
+    auto& plane = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(id::kFighter, 900, id::kAirToAir)));
+    plane.sideId = 2;
+    plane.SetLocation(LatLonPoint(-30 * kMin, -30 * kMin));
+    plane.SetAltitude(3000.0);
+    plane.mounts.RemoveAll();  // nothing of its own shoots the missile down
+    auto jammer = std::make_unique<ECMSensor>();
+    jammer->SetId(40);
+    jammer->typeCode = 7;
+    jammer->illuminateSignal = 40;
+    jammer->illuminateFrequency = 0x800;
+    jammer->state = sensor::kActive;
+    plane.sensors.Insert(std::move(jammer));
+    ASSERT_GT(plane.GetSpecialCategory(), 0);
+    Network& net = *World().Networks().Insert(std::make_unique<Network>(5));
+
+    struct Case {
+        const char* name;
+        bool inNetwork, seen;  ///< the plane on network 5; the missile a contact there
+        bool surprised;
+    };
+    const Case cases[] = {{"no network", false, false, false},
+                          {"its network tracks the missile", true, true, false},
+                          {"its network missed the missile", true, false, true}};
+    int awarePk = -1;
+    std::uint16_t unitId = 910;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World().Events().Clear();
+        plane.networkId = c.inNetwork ? net.GetId() : 0;
+        Weapon& sam = AddWeapon(id::kSam, unitId++, Offset(plane.location, 200, 0.0), 3000.0);
+        sam.targetId = plane.GetId();
+        sam.acquired = 1;
+        sam.airToAirNear = 120;  // well above the 5 % floor either way
+        net.Contacts().RemoveAll();
+        if (c.seen) net.AddContact(std::make_unique<Contact>(sam, 1));
+        LogCapture log;
+        ResolveAttack(&plane, sam);
+        auto* d = static_cast<WeaponDetonationEvent*>(FindNextEvent(nullptr, Code(EventType::WeaponDetonation)));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ((d->flags & WeaponDetonationEvent::kFlagAware) != 0, !c.surprised) << "the target knows of the attack";
+        EXPECT_EQ(log.Has("Incoming Missile wasn't detected"), c.surprised) << log.text;
+        EXPECT_EQ(log.Has("Countermeasure effectiveness halved"), c.surprised) << log.text;
+        const int pK = LoggedPk(log.text);
+        ASSERT_GT(pK, 5) << log.text;
+        if (!c.surprised) {
+            if (awarePk >= 0) {
+                EXPECT_EQ(pK, awarePk) << "a network that saw the missile changes nothing";
+            }
+            awarePk = pK;
+        } else {
+            EXPECT_EQ(pK - awarePk, plane.GetSpecialCategory() + 20) << "no air-to-air rating, half the jammer's 40";
+        }
+        sam.MarkRemoved();
+    }
+    net.Contacts().RemoveAll();
+    plane.networkId = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WeaponFlightTest, AHitShowsItsAnimationOrSoundAndAnAntiRadiationHitStrikesTheEmitter)
+{
+    std::vector<UICallRecord> calls;
+    SetUICallListener([&calls](const UICallRecord& c) { calls.push_back(c); });
+    struct Case { const char* name; bool radiation, animations; };
+    std::uint16_t unit = 980;
+    for (const Case c : {Case{"anti-radiation, animations on", true, true}, Case{"anti-ship, animations off", false, false}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        World().Events().Clear();
+        Game().weaponHitAnimations = c.animations;
+        Ship& ship = AddTarget(unit++, LatLonPoint(-30 * kMin, -30 * kMin));
+        ASSERT_NE(ship.sensors.First(), nullptr);
+        const std::uint16_t radar = ship.sensors.First()->GetId();
+        Weapon& w = AddWeapon(id::kSsm, unit++, ship.location, 20.0);
+        if (c.radiation) w.legalTargets = kTargetRadar;
+        w.directorSensorId = radar;
+        w.targetId = ship.GetId();
+        w.acquired = 1;
+        w.surfaceHitNear = 100;
+        ResolveAttack(&ship, w);
+        auto* d = static_cast<WeaponDetonationEvent*>(FindNextEvent(nullptr, Code(EventType::WeaponDetonation)));
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->mode.Get(), WeaponDetonationEvent::kHit);
+        bool animated = false, sounded = false;
+        for (const UICallRecord& r : calls) {
+            animated |= r.call == UICall::WeaponAnimation && r.value == id::kSsm && r.text == "hit";
+            sounded |= r.call == UICall::Sound && r.value == 0x7000Cu;
+        }
+        EXPECT_EQ(animated, c.animations);
+        EXPECT_EQ(sounded, !c.animations);
+        auto* strike = static_cast<CriticalEvent*>(FindNextEvent(nullptr, Code(EventType::Critical)));
+        ASSERT_EQ(strike != nullptr, c.radiation);
+        if (strike) {
+            EXPECT_EQ(strike->kind, 5u) << "a sensor hit";
+            EXPECT_EQ(strike->GetUnitId(), ship.GetId());
+            EXPECT_EQ(strike->first.Get(), radar) << "the emitter it homed on";
+        }
+        ship.MarkRemoved();
+    }
+    Game().weaponHitAnimations = true;
+    SetUICallListener(nullptr);
+
+    // A client hands the detonation and the emitter's critical to the server instead of queueing them.
+    World().Events().Clear();
+    sensing::SetBuild(sensing::Build::Client);
+    TakeSentGameEvents();
+    Ship& ship = AddTarget(unit++, LatLonPoint(-30 * kMin, -30 * kMin));
+    Weapon& w = AddWeapon(id::kSsm, unit++, ship.location, 20.0);
+    w.legalTargets = kTargetRadar;
+    w.directorSensorId = ship.sensors.First()->GetId();
+    w.targetId = ship.GetId();
+    w.acquired = 1;
+    w.surfaceHitNear = 100;
+    ResolveAttack(&ship, w);
+    sensing::SetBuild(sensing::Build::Game);
+    std::vector<std::uint8_t> sent;
+    for (const auto& e : TakeSentGameEvents()) sent.push_back(e->GetType());
+    EXPECT_EQ(sent, (std::vector<std::uint8_t>{Code(EventType::Critical), Code(EventType::WeaponDetonation)}));
+    EXPECT_EQ(World().Events().Count(), 0u);
+    EXPECT_TRUE(w.IsRemoved());
+}
+
+}  // namespace
+
+namespace {
+
+/// A director that answers as told.
+class FixedDirector final : public Sensor {
+public:
+    std::unique_ptr<Contact> AttemptDetection(DetectionAttempt&) override { return nullptr; }
+    std::uint16_t GetSensorType() const override { return 1; }
+    bool AllocateDirector(DetectionAttempt&, bool, const DirectorAllocationTimer& w, std::uint16_t weapons) override
+    {
+        ++calls;
+        windowTarget = w.GetId();
+        windowStart = w.start.Get();
+        count = weapons;
+        return answer;
+    }
+    bool answer = true;
+    int calls = 0;
+    std::uint16_t windowTarget = 0, count = 0;
+    std::uint32_t windowStart = 0;
+};
+
+TEST_F(WeaponFlightTest, AGuidedWeaponIsResolvedOnlyWhileItsShooterDirectsItOntoTheTarget)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    struct Case {
+        const char* name;
+        bool shooter;
+        bool director;  ///< the weapon names the shooter's director
+        bool directs;   ///< the director takes the weapon
+        std::uint8_t fate;
+    };
+    std::uint16_t unit = 1000;
+    for (const Case c : {Case{"no shooter", false, false, false, weapon::fate::kNoDirectingUnit},
+                         Case{"no director named", true, false, false, weapon::fate::kNoDirector},
+                         Case{"the director refuses", true, true, false, weapon::fate::kFailedIllumination},
+                         Case{"directed", true, true, true, weapon::fate::kHit}}) {
+        SCOPED_TRACE(c.name);
+        World().Events().Clear();
+        World().SetGameTime(World().GameTime() + 100);
+        Ship& target = AddTarget(unit++, at);
+        Ship* shooter = nullptr;
+        FixedDirector* director = nullptr;
+        if (c.shooter) {
+            auto s = std::make_unique<Ship>(unit++, id::kDestroyer);
+            s->sideId = 1;
+            s->SetLocation(Offset(at, 5 * 4096, 180.0));
+            shooter = static_cast<Ship*>(World().Units().Insert(std::move(s)));
+            auto d = std::make_unique<FixedDirector>();
+            d->SetId(50);
+            d->typeCode = 1;
+            d->answer = c.directs;
+            director = static_cast<FixedDirector*>(shooter->sensors.Insert(std::move(d)));
+        }
+        Weapon& w = AddWeapon(id::kSsm, unit++, at, 20.0);
+        w.weaponFlags = w.weaponFlags.Get() | 0x1;
+        w.shooterId = shooter ? shooter->GetId() : 999;
+        if (c.director) w.directorSensorId = 50;
+        w.targetId = target.GetId();
+        w.acquired = 1;
+        w.surfaceHitNear = 100;
+        const std::uint32_t before = Tally(id::kSsm, c.fate);
+        ResolveAttack(&target, w);
+        EXPECT_EQ(Tally(id::kSsm, c.fate) - before, 1u);
+        EXPECT_TRUE(w.IsRemoved());
+        auto* d = static_cast<WeaponDetonationEvent*>(FindNextEvent(nullptr, Code(EventType::WeaponDetonation)));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->mode.Get(), c.fate == weapon::fate::kHit ? WeaponDetonationEvent::kHit : WeaponDetonationEvent::kNoEffect);
+        if (director) {
+            EXPECT_EQ(director->calls, c.director ? 1 : 0);
+            if (c.director) {
+                EXPECT_EQ(director->windowTarget, target.GetId());
+                EXPECT_EQ(director->windowStart, World().GameTime()) << "for the moment of the hit";
+                EXPECT_EQ(director->count, 1);
+            }
+        }
+        target.MarkRemoved();
+        if (shooter) shooter->MarkRemoved();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// A group that takes hits as its own and says when one destroyed it.
+class HitGroup final : public testunit::TestUnit {
+public:
+    using TestUnit::TestUnit;
+    bool TakeGroupDamage(std::uint32_t amount, std::uint32_t type, std::uint32_t classBits) override
+    {
+        hits.push_back({amount, type, classBits});
+        return destroys;
+    }
+    struct Hit { std::uint32_t amount, type, classBits; };
+    std::vector<Hit> hits;
+    bool destroys = false;
+};
+
+TEST_F(WeaponFlightTest, AGroupTakesAHitAsAGroupAndItsDestructionShowsOnTheShootersFreshTrack)
+{
+    const LatLonPoint at(-30 * kMin, -30 * kMin);
+    Ship& shooter = AddTarget(1100, Offset(at, 20 * 4096, 180.0));
+    shooter.sideId = 1;
+    Network& net = *World().Networks().Insert(std::make_unique<Network>(6));
+    shooter.networkId = net.GetId();
+    struct Case { const char* name; bool destroys; std::uint32_t seenAgo; std::uint32_t category; bool assessed; };
+    std::uint16_t unit = 1110;
+    for (const Case c : {Case{"destroyed, fresh track", true, 10, 0x4, true}, Case{"destroyed, stale track", true, 31, 0x4, false},
+                         Case{"destroyed, untracked kind", true, 10, 0x1, false}, Case{"not destroyed", false, 10, 0x4, false}}) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_unique<HitGroup>('A', unit++);
+        g->SetGroupType('A');
+        g->sideId = 2;
+        g->SetLocation(at);
+        g->destroys = c.destroys;
+        auto& group = static_cast<HitGroup&>(*World().Units().Insert(std::move(g)));
+        net.Contacts().RemoveAll();
+        net.AddContact(std::make_unique<Contact>(group, 1));
+        ASSERT_NE(net.FindContact(group.GetId()), nullptr);
+        Contact& track = *net.FindContact(group.GetId());
+        track.category = c.category;
+        track.detectionFlags = 0;
+        track.damageFlags = 0;
+        track.lastDetectionTime = World().GameTime() - c.seenAgo;
+        Weapon& w = AddWeapon(id::kSsm, unit++, at, 20.0);
+        w.shooterId = shooter.GetId();
+        ApplyWarheads(w, &group, 100);
+        ASSERT_EQ(group.hits.size(), 1u) << "the missile's one warhead";
+        EXPECT_EQ(group.hits[0].classBits, w.legalTargets);
+        EXPECT_EQ((track.damageFlags.Get() & 0x08u) != 0, c.assessed) << "assessed destroyed";
+        group.MarkRemoved();
+        w.MarkRemoved();
+    }
+    net.Contacts().RemoveAll();
 }
 
 }  // namespace
