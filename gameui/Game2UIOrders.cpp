@@ -161,7 +161,11 @@ std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets, 
 void StartAircraftAction(std::uint16_t unitId)
 {
     if (!GetCurrentNetwork()) return;
-    BeginAircraftSelection(unitId, SelectedUnitIds());
+    // Only aircraft the player commands now: a stale selection may hold another network's.
+    std::vector<std::uint16_t> selection;
+    for (const std::uint16_t id : SelectedUnitIds())
+        if (IsPlayerUnit(id)) selection.push_back(id);
+    BeginAircraftSelection(IsPlayerUnit(unitId) ? unitId : 0, selection);
 }
 
 void CompleteAircraftAction(std::uint16_t unitId, const std::vector<std::uint16_t>& selection)

@@ -20,7 +20,7 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
-constexpr std::uint32_t kVictoryFanfare = 0x60001, kDefeatTune = 0x60000;
+constexpr std::uint32_t kVictoryFanfare = 0x60001, kDefeatTune = 0x60000, kVictoryTune = 0x60003;
 
 // An automatic run has nobody to close an alert, and an open one holds the clock at real time.
 void OpenAlertWindow(const std::string& text, std::uint32_t userValue)
@@ -109,7 +109,9 @@ void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*ca
     if (!Program().autoRunMode) ShowStaffWindow(text, userValue, callback);
 }
 
-void ShowResultWindow(bool met)
+void PlayVictorySound() { PlaySoundResource(kVictoryTune); }
+
+void ShowPauseWindow(bool met)
 {
     RecordUICall(UICall::ResultWindow, met ? 1 : 0);
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();

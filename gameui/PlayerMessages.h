@@ -39,6 +39,8 @@ void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_
 /// A question for the player (stop or continue): recorded, and a staff window with the answer callback
 /// unless the run is automatic. callback(userValue, continuePlaying).
 void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool));
-/// The end-of-scenario result picture (met or not): recorded, and on the screen outside automatic runs
-/// the victory or defeat window with its sound (0x60001 met, 0x60000 not).
-void ShowResultWindow(bool met);
+/// The end-of-scenario result picture (victory or not): recorded, and on the screen outside automatic
+/// runs the victory or defeat window with its sound (0x60001 victory, 0x60000 not).
+void ShowPauseWindow(bool victory);
+/// The victory tune (0x60003) once, when interface sounds are on.
+void PlayVictorySound();

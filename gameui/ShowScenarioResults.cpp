@@ -102,7 +102,7 @@ UIW_WINDOW* ShowScenarioResults(int result)
         g_endText = BuildResultsReport();
         // On the screen the evaluation window holds the reports until the player ends the scenario.
         if (InterfaceWindowManager() && session) return OpenBackEndWindow(result != 0);
-        if (VictoryManager* m = PlayerVictory()) ShowResultWindow(m->IsMet());
+        if (VictoryManager* m = PlayerVictory()) ShowPauseWindow(m->IsMet());
         if (session) session->closing = 1;
         return nullptr;
     }

@@ -26,7 +26,6 @@
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
-constexpr std::uint32_t kVictorySound = 0x60003;
 constexpr std::uint32_t kUnknownFirer = 8061282;
 
 victory::Build g_build = victory::Build::Game;
@@ -121,7 +120,7 @@ void VictoryManager::Announce()
     Arena* world = World();
     if (!world || world->Sides().CurrentSide() != m_sideId) return;
     const std::string text = victory::Text(8061284) + victory::Text(8061285) + "\n";
-    PlaySoundResource(kVictorySound);
+    PlayVictorySound();
     AskStaffQuestion(text, m_sideId, &AnswerThunk);
 }
 
@@ -213,7 +212,7 @@ void VictoryManager::WriteReport(std::ostream& out, bool showResultWindow)
 {
     Check(nullptr);
     const bool met = IsMet();
-    if (showResultWindow) ShowResultWindow(met);
+    if (showResultWindow) ShowPauseWindow(met);
     out << victory::Text(8061243);
     Arena* world = World();
     Side* side = world ? world->Sides().Find(m_sideId) : nullptr;

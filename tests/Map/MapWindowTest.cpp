@@ -682,6 +682,63 @@ TEST_F(MapWindowTest, UnitRingsByTheirFlagsInTheirColoursAndNoneWhileAScenarioLo
     SetShowAllView(false);
 }
 
+// A ring none of whose eight 45-degree points is in view is still drawn as its circle, never as the
+// octagon through those points: the octagon's side would cross the map where the circle does not.
+TEST_F(MapWindowTest, ARingWithNoEighthPointInViewIsDrawnAsItsCircleNotItsOctagon) {
+    SetShowAllView(true);
+    Unit* u = session->arena->Units().Insert(std::make_unique<Unit>(5, 'S'));
+    u->location = DegPoint(15, 10);  // the map's middle: 10 degrees by 20
+    u->surfaceRing = 600;
+    constexpr std::int32_t range = 600 * 4096, step = 0xA8C000;
+    const XYRect view = session->map->XYBoundary();
+    auto toMap = [&](std::int32_t r, std::int64_t bearing) {
+        LatLonPoint p;
+        NavMath::PointAtRangeBearing(r, p, u->location, static_cast<std::int32_t>(bearing));
+        XYPoint xy;
+        session->map->ToMapXY(p, xy);
+        return xy;
+    };
+    const std::int64_t marginX = (view.corner2.x - view.corner1.x) / 200, marginY = (view.corner1.y - view.corner2.y) / 100;
+    auto wellInView = [&](const XYPoint& p) {
+        return p.x > view.corner1.x + marginX && p.x < view.corner2.x - marginX && p.y < view.corner1.y - marginY &&
+               p.y > view.corner2.y + marginY;
+    };
+    auto inView = [&](const XYPoint& p) {
+        return p.x >= view.corner1.x && p.x <= view.corner2.x && p.y <= view.corner1.y && p.y >= view.corner2.y;
+    };
+    for (int k = 0; k < 8; ++k) ASSERT_FALSE(inView(toMap(range, std::int64_t{k} * step))) << "point " << k;
+    // A point of the octagon's north-east side well inside the map.
+    const XYPoint a = toMap(range, step), b = toMap(range, 2 * step);
+    XYPoint side;
+    bool found = false;
+    for (int t = 0; t <= 50 && !found; ++t) {
+        side = XYPoint(static_cast<std::int32_t>(a.x + (std::int64_t{b.x} - a.x) * t / 50),
+                       static_cast<std::int32_t>(a.y + (std::int64_t{b.y} - a.y) * t / 50));
+        found = wellInView(side);
+    }
+    ASSERT_TRUE(found) << "the octagon's side crosses the map";
+    auto near = [&](const XYPoint& xy) {
+        XYPoint s;
+        window->WorldToScreen(s, xy);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Pixel(s.x + dx, s.y + dy) == 28) return true;
+        return false;
+    };
+    window->unitLayerValue = ringflags::kWeapon1;
+    Redraw();
+    EXPECT_FALSE(near(side)) << "no octagon";
+    int drawn = 0;
+    // The circle's chords meet every 15 degrees: there it lies on the ring.
+    for (std::int64_t bearing = 0; bearing < 8 * std::int64_t{step}; bearing += step / 3)
+        if (const XYPoint p = toMap(range, bearing); wellInView(p)) {
+            ++drawn;
+            EXPECT_TRUE(near(p)) << "the circle at bearing " << bearing;
+        }
+    EXPECT_GT(drawn, 0) << "the circle crosses the map's corners";
+    SetShowAllView(false);
+}
+
 TEST(SelectableUnits, GroupsMembersFreeUnitsSonobuoysAndContactsByFilter) {
     Session session;
     SetCurrentSession(&session);

@@ -59,7 +59,7 @@ const Fixture& Prepare()
         f.scenario = sample::WriteSampleScenario(f.folder, sample::DefaultMapDataFolder(), error);
         // The game's own start: the sample database, every unit class and the aircraft and weapon models.
         annexdata::FillFixtureAnnexes();
-        annexdata::AddLogisticsFixtureRecords();
+        annexdata::AddSampleFixtureRecords();
         RegisterVesselClasses();
         InstallAircraftAndWeaponModels();
         return f;

@@ -237,4 +237,31 @@ TEST_F(Game2UIAccessTest, DeclareContactsHostileByIdentification)
     EXPECT_EQ(FindSide(3)->GetPosture(2), 2);
 }
 
+// Dropping the selected contact's track posts one line naming it and its track and marks it dropped
+// (the network's next pass deletes it); on a network that does not exist nothing is posted.
+TEST_F(Game2UIAccessTest, DropContactTrackPostsTheDropLine)
+{
+    AddUnit('S', 10, 1, 5);
+    TestUnit& red = AddUnit('U', 20, 2, 7);
+    Network& net = *FindNetwork(5);
+    auto c = std::make_unique<Contact>(red, 1);
+    c->SetId(20);
+    c->SetTrackNumber(0);
+    net.AddContact(std::move(c));
+    char label[16] = {};
+    net.FindContact(20)->GetTrackLabel(label, sizeof label);
+    const std::string name = net.FindContact(20)->Name();
+    ASSERT_FALSE(std::string(label).empty());
+    SetSelectedUnitId(20);
+    messages.clear();
+    DropContactTrack(99);
+    EXPECT_TRUE(messages.empty());
+    DropContactTrack(5);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Dropping track for " + name.substr(0, 32) + " - " + label);
+    ASSERT_NE(net.FindContact(20), nullptr);
+    EXPECT_TRUE(net.FindContact(20)->changeFlags & Contact::kDropped);
+    SetSelectedUnitId(0);
+}
+
 }  // namespace

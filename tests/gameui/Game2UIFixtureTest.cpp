@@ -10,6 +10,8 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DropSonoBuoyEvent.h"
@@ -23,17 +25,28 @@
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
+#include "sensors/Contact.h"
+#include "support/AnnexTestData.h"
 #include "support/ScenarioFixtureTest.h"
 #include "support/SideTestData.h"
+#include "tests/gameui/Game2UIOrderSweep.h"
 
 namespace {
 using namespace fixture;
+using g2ui::SweepEveryOrder;
 using sidetest::Deg;
 
 class Game2UIFixtureTest : public ScenarioFileTest {
 protected:
+    void RegisterUnits() override
+    {
+        testunit::RegisterTestUnits();
+        RegisterVesselClasses();  // the ship and the boats as the game reads them
+    }
     void SetUp() override
     {
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
         ScenarioFileTest::SetUp();
         ScenarioFixtureOptions options;
         options.name = "Forces";
@@ -52,6 +65,7 @@ protected:
         SetGameMessageListener(nullptr);
         SetShowAllView(false);
         ScenarioFileTest::TearDown();
+        annexdata::ResetAnnexes();
     }
     std::string forces;
     std::vector<std::string> messages;
@@ -79,8 +93,28 @@ TEST_F(Game2UIFixtureTest, TheForcesComeBackFromTheFile)
         ASSERT_NE(net, nullptr);
         EXPECT_TRUE(net->IsMember(r.id));
     }
-    EXPECT_TRUE(FindUnit(kNuclearSub)->flags2 & Unit::kFlags2Nuclear);
-    EXPECT_FALSE(FindUnit(kDieselSub)->flags2 & Unit::kFlags2Nuclear);
+    // The vessels are the game's own, of their database classes; the nuclear plant comes with the class.
+    struct Vessel {
+        std::uint16_t id, classId;
+        bool isSub, nuclear;
+    };
+    for (const Vessel& v : {Vessel{1, annexdata::id::kDestroyer, false, false}, Vessel{kShip, annexdata::id::kDestroyer, false, false},
+                            Vessel{kDieselSub, annexdata::id::kDieselSub, true, false},
+                            Vessel{kNuclearSub, annexdata::id::kAttackBoat, true, true}}) {
+        SCOPED_TRACE(v.id);
+        Unit* u = FindUnit(v.id);
+        if (v.isSub) {
+            auto* boat = dynamic_cast<Sub*>(u);
+            ASSERT_NE(boat, nullptr);
+            EXPECT_EQ(boat->databaseId, v.classId);
+        } else {
+            auto* ship = dynamic_cast<Ship*>(u);
+            ASSERT_NE(ship, nullptr);
+            EXPECT_EQ(ship->databaseId, v.classId);
+            EXPECT_GT(ship->mounts.Count(), 0u);
+        }
+        EXPECT_EQ((u->flags2 & Unit::kFlags2Nuclear) != 0, v.nuclear);
+    }
     EXPECT_EQ(FindUnit(kShip)->groupId, kGroup);
     auto* group = dynamic_cast<Group*>(FindUnit(kGroup));
     ASSERT_NE(group, nullptr);
@@ -231,6 +265,26 @@ TEST_F(Game2UIFixtureTest, MapPointInfoPostsOneBlockAPairOfClicks)
     click(0.5, 0.6);
     EXPECT_EQ(messages.size(), 3u);
     ResetMapPointInfo();
+}
+
+// The any-id sweep over the fixture's forces: the player's two networks (the second one shown for the
+// second round), the computer's two sides, a group, an air group, a facility, a contact on the Red boat,
+// and ids past the last unit.
+TEST_F(Game2UIFixtureTest, EveryOrderSurvivesAnyIdOverTheForces)
+{
+    Network* blueNet = FindNetwork(kBlueNetwork);
+    ASSERT_NE(blueNet, nullptr);
+    auto contact = std::make_unique<Contact>(*FindUnit(kDieselSub), 1);
+    blueNet->Contacts().Insert(std::move(contact));
+    for (std::uint16_t id : {std::uint16_t{1}, kHelicopter, kShip}) FindSide(kBlue)->operations.AssignUnitToMission(id, 1);
+    std::uint16_t last = 0;
+    for (Unit* u = CurrentWorld()->Units().First(); u; u = IDListOf<Unit>::Next(u)) last = std::max(last, u->GetId());
+    last = static_cast<std::uint16_t>(last + 5);
+    SweepEveryOrder(last, kDieselSub, 47);
+    CurrentWorld()->SetCurrentNetworkId(kBlueSecondNetwork);
+    SweepEveryOrder(last, kDieselSub, 48);
+    SetShowAllView(true);
+    SweepEveryOrder(last, kDieselSub, 49);
 }
 
 // Every row and posture column of the symbol table, the second symbol of group 0x9000, postures past

@@ -30,6 +30,7 @@
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "tests/gameui/Game2UIOrderSweep.h"
 #include "tests/gameui/Game2UIWorld.h"
 
 namespace {
@@ -312,78 +313,7 @@ TEST_F(Game2UIOrdersTest, EveryOrderSurvivesAnyId)
     AddGroup(8);
     AddContact(5, red);
     for (std::uint16_t id : {1, 2, 3, 4, 5}) FindSide(1)->operations.AssignUnitToMission(id, 1);
-    const std::uint16_t last = 8 + 5;
-    std::mt19937 draw(47);
-    using Order = std::function<void(std::uint16_t)>;
-    const std::vector<std::pair<const char*, Order>> orders = {
-        {"select+speed", [](std::uint16_t id) { SetSelectedUnitId(id); CanSetSpeed(); }},
-        {"navigate", [](std::uint16_t id) { SetSelectedUnitId(id); CanNavigate(); }},
-        {"formation", [](std::uint16_t id) { SetSelectedUnitId(id); CanEditFormation(); }},
-        {"detach", [](std::uint16_t id) { OrderDetachUnit(id); }},
-        {"recharge", [](std::uint16_t id) { SetSelectedUnitId(id); ToggleBatteryRecharge(); }},
-        {"jettison", [](std::uint16_t id) { SetSelectedUnitId(id); JettisonExcessLoad(); JettisonAllLoad(); }},
-        {"delete", [](std::uint16_t id) { DeleteUnit(id); }},
-        {"seen", [](std::uint16_t id) { MarkContactsSeen({id}); }},
-        {"stopped", [](std::uint16_t id) { SetSelectedUnitId(id); MarkContactStopped(id); MarkContactStopped(5); }},
-        {"attacker", [](std::uint16_t id) { SetNetworkAttacker(id); }},
-        {"mission", [](std::uint16_t id) { AssignUnitToMission(id, id, true); SetUnitMissionGroup(id, id); }},
-        {"current", [](std::uint16_t id) { SetSelectedUnitId(id); SelectCurrentUnitInOperations(); }},
-        {"ui2side", [](std::uint16_t id) {
-             UI2SIDE::GetAssigned(id);
-             UI2SIDE::GetUnAssigned(id);
-             UI2SIDE::GetMissionText(id);
-             UI2SIDE::MissionNewName("n", id);
-             ApplyReferencePointsToMission(id);
-             RemoveReferencePointsFromMission(id);
-             DeleteReferencePoint(id);
-             GetMissionNameForUnit(id);
-         }},
-        {"zone", [](std::uint16_t id) { GetThreatPoly(id, id); GetThreatPolyTypeMask(0, id); }},
-        {"path refresh", [](std::uint16_t id) { Game2Nav::RefreshSelectedUnitPath(id); }},
-        {"mission aircraft", [](std::uint16_t id) {
-             SplitMissionAircraft(id, id, id, id, 1);
-             MergeMissionAircraft(id, id, id, id);
-             ReselectMissionLoadout(id, id, id);
-             GetMissionAircraftList(id);
-             SetSelectedAircraftMission(id);
-             AssignAircraftToSelectedMission({MissionAircraftLine{id, id, id, 1, 0}});
-             UI2SIDE::GetMissionSettings(id);
-         }},
-        {"station", [](std::uint16_t id) { SuspendGroupStation(id, true); SuspendGroupStation(id, false); }},
-        {"launcher", [](std::uint16_t id) { ReportLaunchingSubmarine(id, 5); }},
-        {"interceptors", [](std::uint16_t id) {
-             SetSelectedUnitId(id);
-             if (auto spec = BuildInterceptDialog()) {
-                 for (auto& line : spec->lists[0]) line.state = 1;
-                 InterceptDialogDone(std::move(spec));
-             }
-         }},
-    };
-    for (int round = 0; round < 3; ++round) {
-        for (std::uint16_t id = 0; id <= last; ++id) {
-            const auto& [name, order] = orders[draw() % orders.size()];
-            SCOPED_TRACE(std::string(name) + " " + std::to_string(id));
-            const bool known = FindUnit(id) != nullptr;
-            const bool own = IsPlayerUnit(id);
-            const int before = QueuedEvents();
-            order(id);
-            // An id of nothing, or of a unit the player does not control, gives no event (an intercept of
-            // such a target may still restart its interceptors' emission plans, dropping queued sensor orders).
-            if (!known || !own) {
-                EXPECT_LE(QueuedEvents(), before);
-            }
-        }
-        for (const auto& [name, order] : orders)
-            for (std::uint16_t id = 0; id <= last; ++id) {
-                const bool refused = FindUnit(id) == nullptr || !IsPlayerUnit(id);
-                const int before = QueuedEvents();
-                order(id);
-                if (refused) {
-                    EXPECT_LE(QueuedEvents(), before) << name << " " << id;
-                }
-            }
-    }
-    SetSelectedUnitId(0);
+    g2ui::SweepEveryOrder(8 + 5, 5, 47);
 }
 
 }  // namespace

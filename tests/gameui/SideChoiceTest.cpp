@@ -186,7 +186,7 @@ TEST_F(SideChoiceTest, ResultWindowShowsTheOutcomeWithItsSound)
         SetUICallListener([&](const UICallRecord& r) {
             if (r.call == UICall::Sound) sounds.push_back(r.value);
         });
-        ShowResultWindow(c.met);
+        ShowPauseWindow(c.met);
         SetUICallListener(nullptr);
         ModalPauseWindow* w = CurrentPauseWindow();
         ASSERT_NE(w, nullptr) << c.met;

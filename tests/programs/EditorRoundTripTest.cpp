@@ -410,7 +410,7 @@ std::pair<int, int> FindIn(const std::vector<TextLine>& lines, const std::string
 
 // The equipment windows and the country tree as a user meets them: the destroyer gets a variable-depth
 // sonar from the annex with "Starboard Bow" and "Port Bow" ticked and loses its torpedo tubes; the
-// submarine is renamed and committed with &Next; the aircraft, facility and weapon windows open and
+// submarine is renamed and committed with &Next, which shows the next boat; the aircraft, facility and weapon windows open and
 // cancel; the country, class and unit windows open one over the other and read back. SAVE ANNEXES;
 // the game runs on the saved database and its loader reads the new lists, every other record as it was.
 TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
@@ -534,7 +534,7 @@ TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
     closeWith("Ok", "Ship Annex Entry");
     if (HasFatalFailure()) return;
 
-    // The submarine renamed; &Next commits it (it has no neighbour).
+    // The submarine renamed; &Next commits it and shows the next boat, the nuclear one; Cancel closes.
     openEntry("SUB", "Grayling", "Sub Annex Entry");
     if (HasFatalFailure()) return;
     lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Grayling"));
@@ -550,7 +550,12 @@ TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
         EXPECT_NE(text.find("Gudgeon"), std::string::npos) << text;
     }
     EXPECT_TRUE(reader->SaveScreenshot(window, "editor/sub"));
-    closeWith("Next", "Sub Annex Entry");
+    {
+        clickWord(screen.Lines(screen.Whole(), ScreenDriver::Has("Next")), "Next");
+        const std::string text = screen.Screen(ScreenDriver::Has("Tideway"), std::chrono::seconds(10));
+        ASSERT_NE(text.find("Tideway"), std::string::npos) << text;
+    }
+    closeWith("Cancel", "Sub Annex Entry");
     if (HasFatalFailure()) return;
 
     // The other three open and cancel.

@@ -118,7 +118,7 @@ protected:
         scenario = sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
         ASSERT_FALSE(scenario.empty()) << error;
         annexdata::FillFixtureAnnexes();
-        annexdata::AddLogisticsFixtureRecords();
+        annexdata::AddSampleFixtureRecords();
         RegisterVesselClasses();
         InstallAircraftAndWeaponModels();
         folder.Write("resources.ini", "[Orvanel3]\nResDirCount=1\nResDir1=" + folder.Dir() + "RESOURCE\n");

@@ -63,7 +63,7 @@ protected:
         ASSERT_FALSE(path.empty()) << error;
         // The game's own start: the sample database and every unit class.
         annexdata::FillFixtureAnnexes();
-        annexdata::AddLogisticsFixtureRecords();
+        annexdata::AddSampleFixtureRecords();
         RegisterVesselClasses();
         InstallAircraftAndWeaponModels();
     }
@@ -102,6 +102,28 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
         EXPECT_EQ(sides.Find(side)->referencePoints.Count(), 2u);
         EXPECT_EQ(sides.Find(side)->threats.Zones().Count(), 1u);
     }
+    // Green, the computer's third side: hostile to Blue, neutral to Red, closed to players, with its
+    // nuclear boat of the sample database's attack-boat class.
+    Side* green = sides.Find(sample::kGreen);
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(green->humanPlayable, 0);
+    EXPECT_EQ(sides.GetPosture(sample::kBlue, sample::kGreen), Posture::Hostile);
+    EXPECT_EQ(sides.GetPosture(sample::kGreen, sample::kBlue), Posture::Hostile);
+    EXPECT_EQ(sides.GetPosture(sample::kRed, sample::kGreen), Posture::Neutral);
+    auto* nuclear = dynamic_cast<Sub*>(world.Units().Find(sample::kNuclearBoat));
+    ASSERT_NE(nuclear, nullptr);
+    EXPECT_EQ(nuclear->databaseId, id::kAttackBoat);
+    EXPECT_EQ(nuclear->sideId, sample::kGreen);
+    EXPECT_TRUE(nuclear->flags2 & Unit::kFlags2Nuclear);
+    EXPECT_EQ(nuclear->path.Count(), 3u);
+    // Blue's second network: the picket alone on it, away from the group's network.
+    auto* picket = dynamic_cast<Ship*>(world.Units().Find(sample::kPicket));
+    ASSERT_NE(picket, nullptr);
+    EXPECT_EQ(picket->sideId, sample::kBlue);
+    EXPECT_EQ(picket->networkId, sample::kBluePicketNetwork);
+    ASSERT_NE(world.Networks().Find(sample::kBluePicketNetwork), nullptr);
+    EXPECT_TRUE(world.Networks().Find(sample::kBluePicketNetwork)->IsMember(sample::kPicket));
+    EXPECT_FALSE(world.Networks().Find(sample::kBlueNetwork)->IsMember(sample::kPicket));
     // The surface group in formation, on its path east.
     auto* group = dynamic_cast<Group*>(world.Units().Find(sample::kSurfaceGroup));
     ASSERT_NE(group, nullptr);
@@ -372,6 +394,7 @@ TEST_F(ScenarioRunTest, EachAutomaticRunLeavesANumberedResultsFileWithEverySides
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("Blue"), std::string::npos) << text;
         EXPECT_NE(text.find("Red"), std::string::npos) << text;
+        EXPECT_NE(text.find("Green"), std::string::npos) << text;
     }
     EXPECT_FALSE(std::filesystem::exists(results / "Sample003-Results.TXT"));
 }

@@ -1011,6 +1011,25 @@ void AddLogisticsFixtureRecords()
     dd.name = "Receiver";
 }
 
+void AddSampleFixtureRecords()
+{
+    AddLogisticsFixtureRecords();
+    const AnnexSub& ssk = *FindAnnexSub(id::kDieselSub);
+    auto& ssn = Add(SubAnnex, id::kAttackBoat);
+    ssn = ssk;
+    ssn.id = id::kAttackBoat;
+    ssn.typeCode = MakeTypeCode("SSN");
+    ssn.maxDepth_10m = -45;
+    ssn.damagePoints = 160;
+    ssn.propulsion = {id::kNuclear};
+    ssn.fuelStorage = {id::kBattery};
+    ssn.displacement_t = 5000;
+    ssn.length_dm = 1100;
+    ssn.crew = 110;
+    ssn.name = "Tideway";
+    ssn.modelNumber = "Type 400";
+}
+
 void AddAirOperationsFixtureRecords()
 {
     auto area = [](std::uint16_t aid, AirFacilityType type, std::uint8_t sizes, std::uint8_t capacity) {

@@ -77,6 +77,8 @@ constexpr std::uint16_t kCatapult = 110, kElevator = 111;
 constexpr std::uint16_t kDeckCarrier = 110;
 constexpr std::uint16_t kLandFighter = 110;
 constexpr std::uint16_t kTwinFieldBase = 110;
+// The sample's own (AddSampleFixtureRecords; ids from 120 on).
+constexpr std::uint16_t kAttackBoat = 120;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
@@ -109,6 +111,9 @@ void AddLogisticsFixtureRecords();
 /// runway, catapult, elevator and hangar, a fixed-wing fighter that is not carrier capable and a base
 /// with two airfields.
 void AddAirOperationsFixtureRecords();
+/// The sample database on top of the filled fixture: the replenishment ships and a nuclear attack boat
+/// (the diesel boat's sensors, weapons and signatures on a nuclear plant, deeper).
+void AddSampleFixtureRecords();
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.

@@ -111,7 +111,7 @@ bool WriteProgramFolder(const std::string& folder, const IniKeys& keys, bool wit
     // The database as the editor saves it: container, .DAT files, signature, check reports and
     // ID lists, under the folder's edit lock (dropped again, so an editor may open the folder).
     annexdata::FillFixtureAnnexes();
-    annexdata::AddLogisticsFixtureRecords();  // the sample's oiler and the destroyer it refuels
+    annexdata::AddSampleFixtureRecords();  // the sample's oiler, the destroyer it refuels and its nuclear boat
     const std::string annex = folder + "ANNEX/";
     const std::string previousDir = AnnexDir();
     SetAnnexDir(annex);

@@ -235,6 +235,33 @@ void AddRed(Arena& world)
     world.Networks().Insert(std::move(net));
 }
 
+/// Blue's picket west of Jamaica on a network of its own, steaming a box.
+void AddBluePicket(Arena& world)
+{
+    Ship& dd = Place(world, std::make_unique<Ship>(kPicket, id::kDestroyer), kBlue, kBluePicketNetwork, Deg(17.0, -79.0));
+    dd.name = "Lanyard";
+    dd.navigationFlags = 0xF0000FFF;
+    Follow(dd, {Deg(17.0, -79.6), Deg(16.6, -79.6), Deg(16.6, -79.0), Deg(17.0, -79.0)});
+    dd.SetSpeed(12, 0.0, true);
+    auto net = std::make_unique<Network>(kBluePicketNetwork);
+    net->AddMember(kPicket);
+    world.Networks().Insert(std::move(net));
+}
+
+/// Green: a nuclear boat on patrol north of the Venezuelan coast, far from both fleets.
+void AddGreen(Arena& world)
+{
+    Sub& boat = Place(world, std::make_unique<Sub>(kNuclearBoat, id::kAttackBoat), kGreen, kGreenNetwork, Deg(13.5, -66.0));
+    boat.name = "Tideway";
+    boat.SetAltitude(-100);
+    boat.orderedAltitude = -100.0;
+    Follow(boat, {Deg(13.0, -66.5), Deg(14.0, -66.5), Deg(13.5, -66.0)});
+    boat.SetSpeed(8, -100.0, true);
+    auto net = std::make_unique<Network>(kGreenNetwork);
+    net->AddMember(kNuclearBoat);
+    world.Networks().Insert(std::move(net));
+}
+
 /// What Blue's network holds of the Red boat: a hostile contact with a 45-mile uncertainty area.
 void AddContacts(Arena& world)
 {
@@ -334,6 +361,22 @@ void AddSides(SideManager& sides)
     const LatLonPoint screen[] = {Deg(16.5, -78.0), Deg(16.5, -75.5), Deg(14.5, -75.5), Deg(14.5, -78.0)};
     red->threats.Zones().Insert(std::make_unique<Threat_Poly>(screen, 4, 1, threatmask::kSubThreat | threatmask::kSubSensor));
     AddVictoryConditions(*blue, *red);
+    // Green: the computer's, closed to players; it wants its boat kept.
+    Side* green = sides.AddSide(kGreen, "Green");
+    green->SetBriefing("Keep the boat unseen in the south-east.");
+    green->SetHumanPlayable(0);
+    sides.SetPosture(kBlue, kGreen, Posture::Hostile);
+    sides.SetPosture(kGreen, kBlue, Posture::Hostile);
+    sides.SetPosture(kRed, kGreen, Posture::Neutral);
+    sides.SetPosture(kGreen, kRed, Posture::Neutral);
+    green->operations.AssignUnit(kNuclearBoat, OperationsManager::kNoMission);
+    green->AddReferencePoint(Deg(13.5, -66.5))->SetName("Deep");
+    auto keepBoat = std::make_unique<VictoryConditionProtect>();
+    keepBoat->number.SetRaw(1);
+    keepBoat->percent.SetRaw(100);
+    keepBoat->expectedState.SetRaw(0);
+    keepBoat->AddThing(std::make_unique<UnitTypeThing>('U'));
+    green->victory.SetRoot(std::move(keepBoat));
     sides.SetCurrentSide(blue);
 }
 }  // namespace
@@ -398,7 +441,7 @@ std::string WriteOnCarib(const std::string& scenarioFolder, const std::string& m
         }
     }
     annexdata::FillFixtureAnnexes();
-    annexdata::AddLogisticsFixtureRecords();
+    annexdata::AddSampleFixtureRecords();
     Session* previous = CurrentSession();
     auto session = std::make_unique<Session>();
     SetCurrentSession(session.get());
@@ -525,7 +568,9 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         AddBlue(world);
         AddBlueBase(world);
         AddBlueLogistics(world);
+        AddBluePicket(world);
         AddRed(world);
+        AddGreen(world);
         world.SetCurrentNetworkId(kBlueNetwork);
         AddSides(world.Sides());
         SendToOiler();

@@ -4,7 +4,9 @@
 // database of ProgramTestData): a Blue surface group in formation (a carrier and two destroyers) with
 // a path east, a Blue air base on Jamaica with parked aircraft, a Red diesel submarine on patrol, a Red airfield
 // with parked fighters and helicopters and a fighter in the air on its patrol path, a Blue oiler hove to
-// south-east of the group with a destroyer on its way to it for fuel,
+// south-east of the group with a destroyer on its way to it for fuel, a Blue destroyer on picket west of
+// Jamaica on a second Blue network, a third side (Green, the computer's, hostile to Blue and neutral to
+// Red) with a nuclear submarine on patrol in the south-east,
 // each side's threat zones and reference points, data-link networks, Blue's hostile contact on the boat
 // with its uncertainty area, a weather grid over the section, and the end of the game. Written
 // with the editors' save form. Later features add their units and orders here, so the sample always
@@ -21,8 +23,12 @@ constexpr std::uint16_t kSubmarine = 20, kAirfield = 30, kPatrol = 31;
 constexpr std::uint16_t kBlueAirfield = 32;
 /// Blue's oiler, hove to south-east of the group, and the destroyer sent to it for fuel at the start.
 constexpr std::uint16_t kOiler = 4, kOilerCustomer = 5;
-constexpr std::uint16_t kBlueNetwork = 2, kRedNetwork = 3;
-constexpr std::uint16_t kBlue = 1, kRed = 2;
+/// The picket destroyer west of Jamaica, alone on Blue's second network.
+constexpr std::uint16_t kPicket = 6;
+/// Green's nuclear submarine.
+constexpr std::uint16_t kNuclearBoat = 21;
+constexpr std::uint16_t kBlueNetwork = 2, kRedNetwork = 3, kBluePicketNetwork = 4, kGreenNetwork = 5;
+constexpr std::uint16_t kBlue = 1, kRed = 2, kGreen = 3;
 /// The carrier's strike pair (its third aircraft entry) and when it launches as an air group.
 constexpr std::uint16_t kStrikePairEntry = 3;
 constexpr std::uint32_t kStrikePairLaunch = 900;

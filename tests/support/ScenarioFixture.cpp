@@ -9,6 +9,8 @@
 #include "Arena/Session.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
 #include "Event/DamageEffectEvents.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/DeleteUnitEvent.h"
@@ -18,6 +20,7 @@
 #include "Event/UnitFateEvents.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
+#include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/SideTestData.h"
 #include "support/TestUnit.h"
@@ -48,16 +51,14 @@ void AddSides(SideManager& sides)
     sides.SetCurrentSide(blue);
 }
 
-Unit& AddUnit(Arena& world, char letter, std::uint16_t id, const char* name, std::uint16_t side, std::uint16_t network,
-              const LatLonPoint& at)
+Unit& AddUnit(Arena& world, std::unique_ptr<Unit> made, std::uint16_t id, const char* name, std::uint16_t side,
+              std::uint16_t network, const LatLonPoint& at)
 {
-    std::unique_ptr<Unit> made = UnitFactory(letter);
-    if (!made) made = std::make_unique<Unit>(id, letter);
     made->SetId(id);
     made->name = name;
     made->sideId.SetRaw(side);
     made->networkId.SetRaw(network);
-    made->location = at;
+    made->SetLocation(at);
     Unit& u = *world.Units().Insert(std::move(made));
     if (Network* net = world.Networks().Find(network)) net->AddMember(id);
     if (Side* s = world.Sides().Find(side)) s->operations.AssignUnit(id, OperationsManager::kNoMission);
@@ -79,12 +80,16 @@ void AddForces(Arena& world)
     world.Units().Find(1)->networkId.SetRaw(kBlueNetwork);
     for (std::uint16_t n : {kBlueSecondNetwork, kRedNetwork, kGreenNetwork}) world.Networks().Insert(std::make_unique<Network>(n));
 
-    AddUnit(world, 'S', kShip, "Tern", kBlue, kBlueSecondNetwork, Deg(0.3, 0.3));
-    AddUnit(world, 'P', kHelicopter, "Petrel", kBlue, kBlueNetwork, Deg(0.35, 0.45)).altitude = 150;
-    AddUnit(world, 'U', kDieselSub, "Marlin", kRed, kRedNetwork, Deg(0.7, 0.6));
-    AddUnit(world, 'F', kFacility, "Harbour", kRed, kRedNetwork, Deg(0.9, 0.9));
-    Unit& nuclear = AddUnit(world, 'U', kNuclearSub, "Orca", kGreen, kGreenNetwork, Deg(0.6, 0.2));
-    nuclear.flags2.SetRaw(nuclear.flags2 | Unit::kFlags2Nuclear);
+    const auto registered = [](char letter) {
+        std::unique_ptr<Unit> made = UnitFactory(letter);
+        return made ? std::move(made) : std::make_unique<Unit>(0, letter);
+    };
+    AddUnit(world, std::make_unique<Ship>(kShip, annexdata::id::kDestroyer), kShip, "Tern", kBlue, kBlueSecondNetwork, Deg(0.3, 0.3));
+    AddUnit(world, registered('P'), kHelicopter, "Petrel", kBlue, kBlueNetwork, Deg(0.35, 0.45)).altitude = 150;
+    AddUnit(world, std::make_unique<Sub>(kDieselSub, annexdata::id::kDieselSub), kDieselSub, "Marlin", kRed, kRedNetwork, Deg(0.7, 0.6));
+    AddUnit(world, registered('F'), kFacility, "Harbour", kRed, kRedNetwork, Deg(0.9, 0.9));
+    AddUnit(world, std::make_unique<Sub>(kNuclearSub, annexdata::id::kAttackBoat), kNuclearSub, "Orca", kGreen, kGreenNetwork,
+            Deg(0.6, 0.2));
 
     auto group = std::make_unique<Group>();
     group->SetId(kGroup);
@@ -157,7 +162,10 @@ std::string WriteFixtureScenario(const std::string& folder, const ScenarioFixtur
     Arena& world = *session->arena;
     world.Events().Clear();
     if (options.withUnitAndEvents) {
-        auto unit = std::make_unique<testunit::TestUnit>('S', 1);
+        // With the forces every vessel is built from its class, so they all read back as one kind.
+        std::unique_ptr<Unit> unit;
+        if (options.withForces) unit = std::make_unique<Ship>(1, annexdata::id::kDestroyer);
+        else unit = std::make_unique<testunit::TestUnit>('S', 1);
         unit->name = "Kestrel";
         unit->sideId.SetRaw(1);
         world.Units().Insert(std::move(unit));

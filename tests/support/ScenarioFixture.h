@@ -17,8 +17,11 @@ struct ScenarioFixtureOptions {
 };
 
 /// The forces `withForces` adds. Blue (1, the player's) holds two networks (2 with unit 1, 3); Red (2)
-/// and Green (3) are both hostile to Blue and neutral to each other. Units are made by the unit classes
-/// registered for their letters.
+/// and Green (3) are both hostile to Blue and neutral to each other. Unit 1, the ship and the submarines
+/// are built from the sample database's classes (the destroyer, the diesel and the nuclear attack boat;
+/// annexdata::FillFixtureAnnexes and
+/// AddSampleFixtureRecords must be filled while writing, and the vessel classes registered to read them
+/// back); the helicopter and the facility are made by the unit classes registered for their letters.
 namespace fixture {
 inline constexpr std::uint16_t kBlue = 1, kRed = 2, kGreen = 3;
 inline constexpr std::uint16_t kBlueNetwork = 2, kBlueSecondNetwork = 3, kRedNetwork = 4, kGreenNetwork = 6;
