@@ -54,6 +54,9 @@
 #include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
+#include "support/SideTestData.h"
+#include "gameui/Game2UIThreats.h"
+#include "uikit/KitClock.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/OrvanelDisplay.h"
@@ -452,6 +455,187 @@ TEST_F(MapCommandsTest, RubberBandMovesDeletesAndInsertsPathPoints)
         for (PathPoint* q = EditedPathHead(); q; q = q->Next()) ++n;
         EXPECT_EQ(n, static_cast<int>(got.size()));
     }
+}
+
+TEST_F(MapCommandsTest, APressTriesTheUnitTheZoneThePathPointAndTheReferencePointInThatOrder)
+{
+    // All four under one spot; each step takes the one that took the click away.
+    const LatLonPoint spot = DegPoint(13, 8);
+    Side& blue = *session->arena->Sides().Find(1);
+    ReferencePoint* point = blue.AddReferencePoint(spot);
+    ASSERT_NE(point, nullptr);
+    PathPoint* outline = sidetest::Chain({spot, DegPoint(13, 11), DegPoint(11, 11)});
+    const std::uint16_t zone = Game2UI::SetThreatPoly(0x01000000, 0, outline, 0);
+    PathPoint::DeletePath(outline);
+    ASSERT_NE(zone, 0);
+    FindUnit(6)->SetLocation(spot);
+    const XYPoint at = Screen(spot);
+
+    Click(at.x, at.y);
+    EXPECT_EQ(SelectedUnitId(), 6) << "the unit first";
+    EXPECT_EQ(SelectedPolyId(), 0);
+
+    FindUnit(6)->SetLocation(DegPoint(15, 6));
+    SetSelectedUnitId(0);
+    Click(at.x, at.y);
+    EXPECT_EQ(SelectedPolyId(), zone) << "then the zone by its first point";
+    ASSERT_NE(EditedPathHead(), nullptr);
+    EXPECT_EQ(EditedPathHead()->location, spot) << "its outline is the edited path";
+
+    SetSelectedPolyId(0);
+    Game2UI::SetThreatPoly(0, zone, nullptr, 0);
+    GivePath({DegPoint(15, 7), spot, DegPoint(11, 9)});
+    Mouse(0x1100, at.x, at.y);
+    EXPECT_EQ(MapCommandMode(), mapmode::kPointDrag) << "then the selected unit's path point";
+    EXPECT_EQ(IndexOfPathPoint(EditedPathCurrent()), 1);
+    Mouse(0x1000, at.x, at.y);
+    EXPECT_EQ(UnitPath().size(), 3u) << "released on its place: unchanged";
+
+    SetSelectedUnitId(0);
+    DeleteEditedPath();
+    Click(at.x, at.y);
+    EXPECT_EQ(ObjectSelection(), std::vector<std::uint16_t>{point->GetId()}) << "the reference point last";
+}
+
+TEST_F(MapCommandsTest, ACrossedZoneOrAnIllegalPathLeavesTheOwnersOwn)
+{
+    // A square zone; its second corner dragged across the far edge crosses it.
+    const LatLonPoint a = DegPoint(15, 8), b = DegPoint(15, 12), c = DegPoint(11, 12), d = DegPoint(11, 8);
+    PathPoint* outline = sidetest::Chain({a, b, c, d});
+    const std::uint16_t zone = Game2UI::SetThreatPoly(0x01000000, 0, outline, 0);
+    PathPoint::DeletePath(outline);
+    ASSERT_NE(zone, 0);
+    const std::vector<LatLonPoint> before = GetThreatPoly(0, zone)->points;
+    auto drag = [&](const LatLonPoint& from, const LatLonPoint& to) {
+        const XYPoint p = Screen(from), r = Screen(to);
+        Mouse(0x1100, p.x, p.y);
+        Mouse(0x0100, r.x, r.y);
+        Mouse(0x1000, r.x, r.y);
+    };
+    const XYPoint first = Screen(a);
+    Click(first.x, first.y);
+    ASSERT_EQ(SelectedPolyId(), zone);
+    messages.clear();
+    drag(b, DegPoint(10, 10));
+    EXPECT_EQ(GetThreatPoly(0, zone)->points, before);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Poly Failure : Proposed Poly self-intersects"), messages.end());
+    ASSERT_NE(EditedPathHead(), nullptr);
+    EXPECT_EQ(EditedPathHead()->Next()->location, b) << "the edit goes on from the zone's own outline";
+    // A move that keeps it simple is stored.
+    drag(b, DegPoint(16, 12));
+    ASSERT_EQ(GetThreatPoly(0, zone)->points.size(), before.size());
+    EXPECT_NEAR(GetThreatPoly(0, zone)->points[1].latitude, DegPoint(16, 12).latitude, 245760 / 10);
+
+    // A ship's path point dragged onto land: the unit keeps its path.
+    SetSelectedPolyId(0);
+    session->map = std::make_unique<Map>();
+    MapTestData land(20, 0, 10, 20);
+    land.FillElevation(13, 16, 10, 20, 30);
+    ASSERT_TRUE(land.Load(*session->map, dir.Dir()));
+    GivePath({DegPoint(15, 9), DegPoint(15, 12)});
+    const std::vector<LatLonPoint> path = UnitPath();
+    drag(DegPoint(15, 12), DegPoint(11, 18));
+    EXPECT_EQ(UnitPath(), path);
+    drag(DegPoint(15, 12), DegPoint(17, 12));
+    EXPECT_NEAR(UnitPath().back().latitude, DegPoint(17, 12).latitude, 245760 / 10) << "a legal move is kept";
+}
+
+TEST_F(MapCommandsTest, ADoubleClickEndsAPathAndABoxOrASecondClickOnTheUnitCompletesAPendingPick)
+{
+    std::int32_t now = 100000;
+    SetKitClock([&] { return KitNow{2026, 1, 1, now}; });
+    struct Call {
+        std::uint16_t clicked;
+        std::vector<std::uint16_t> selection;
+    };
+    std::vector<Call> calls;
+    auto arm = [&] {
+        SetMapClickAction(MapClickActionKind::Replenishment,
+                          [&](std::uint16_t c, const std::vector<std::uint16_t>& s) { calls.push_back({c, s}); });
+    };
+
+    // Path mode: the second click within a second on the first point ends it; a slow one adds a point.
+    const XYPoint p = Screen(DegPoint(12, 9)), q = Screen(DegPoint(12, 12));
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick);
+        calls.clear();
+        arm();
+        SetMapCommandMode(mapmode::kEditPath);
+        DeleteEditedPath();
+        Click(p.x, p.y);
+        now += quick ? 60 : 120;
+        Click(p.x, p.y);
+        EXPECT_EQ(MapCommandMode(), quick ? 0 : mapmode::kEditPath);
+        EXPECT_EQ(calls.size(), quick ? 1u : 0u);
+        now += 60;
+        Click(q.x, q.y);  // elsewhere soon after: never an end
+        EXPECT_EQ(calls.size(), quick ? 1u : 0u);
+        now += 500;
+    }
+    ClearMapClickAction();
+    SetMapCommandMode(0);
+    DeleteEditedPath();
+
+    // A box with a pick waiting hands it the boxed units.
+    calls.clear();
+    arm();
+    const XYPoint corner = Screen(DegPoint(16, 4)), far = Screen(DegPoint(14, 7));
+    Mouse(0x1100, corner.x, corner.y);
+    Mouse(0x0100, far.x, far.y);
+    Mouse(0x1000, far.x, far.y);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].clicked, 0);
+    EXPECT_EQ(calls[0].selection, (std::vector<std::uint16_t>{5, 6}));
+    EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::None);
+
+    // The selected unit clicked twice within 1.5 s completes the pick with it; slower clicks do not.
+    const XYPoint unit = Screen(DegPoint(15, 5));
+    for (std::int32_t gap : {200, 140}) {
+        SCOPED_TRACE(gap);
+        calls.clear();
+        arm();
+        SetSelectedUnitIds({});
+        SetSelectedUnitId(5);
+        now += 1000;
+        Click(unit.x, unit.y);
+        now += gap;
+        Click(unit.x, unit.y);
+        EXPECT_EQ(calls.size(), gap < 150 ? 1u : 0u);
+        if (!calls.empty()) EXPECT_EQ(calls[0].clicked, 5);
+    }
+    ClearMapClickAction();
+    SetKitClock({});
+}
+
+TEST_F(MapCommandsTest, ShiftOrCtrlClickTogglesTheUnitInTheMultiSelection)
+{
+    const XYPoint five = Screen(DegPoint(15, 5)), six = Screen(DegPoint(15, 6));
+    SetSelectedUnitId(6);
+    const struct {
+        int raw;
+        XYPoint at;
+        std::vector<std::uint16_t> expected;
+    } steps[] = {
+        {0x1101, five, {5}},
+        {0x1102, six, {5, 6}},
+        {0x1103, five, {6}},
+        {0x1101, six, {}},
+        {0x1101, Screen(DegPoint(12, 15)), {}},  // open sea: nothing
+    };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(Mouse(s.raw, s.at.x, s.at.y) || s.expected.empty());
+        Mouse(0x1000, s.at.x, s.at.y);
+        EXPECT_EQ(SelectedUnitIds(), s.expected);
+        EXPECT_EQ(SelectedUnitId(), 0) << "the selected unit gives way to the list";
+    }
+    EXPECT_EQ(MapCommandMode(), 0);
+    // Outside the client area, nothing; in path mode a Shift-click is a click.
+    EXPECT_FALSE(Mouse(0x1101, -40, -40));
+    SetMapCommandMode(mapmode::kEditPath);
+    Mouse(0x1101, five.x + 30, five.y + 30);
+    Mouse(0x1000, five.x + 30, five.y + 30);
+    EXPECT_NE(EditedPathHead(), nullptr);
+    EXPECT_TRUE(SelectedUnitIds().empty());
 }
 
 TEST_F(MapCommandsTest, ArmedClicksPlaceAndDeleteReferencePointsAndMode21OnAPointMovesNothing)
@@ -928,6 +1112,24 @@ TEST_F(FormationWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKe
     EXPECT_EQ(GetGroupAxisWidth(group, 0), FormWindowState::kMinAxisHalfWidth);
     // Drawn twice with XOR the drag line is gone: a drag leaves the window as a redraw does.
     EXPECT_EQ(s.rangeRings[0], 0u);
+}
+
+TEST_F(FormationWindowTest, AShiftOrCtrlClickOnAMemberTogglesItInTheMultiSelection)
+{
+    LatLonPoint at;
+    ASSERT_TRUE(GetDisplayPosition(6, at));
+    XYPoint xy, member;
+    session->map->ToMapXY(at, xy);
+    form->WorldToScreen(member, xy);
+    SetSelectedUnitIds({});
+    const std::vector<std::uint16_t> expected[] = {{6}, {}};
+    for (int raw : {0x1101, 0x1102}) {
+        FormMouse(raw, member);
+        FormMouse(0x1000, member);
+        EXPECT_EQ(SelectedUnitIds(), expected[raw & 1 ? 0 : 1]) << std::hex << raw;
+        EXPECT_EQ(form->Dragging(), Form_Window::Drag::None) << "no ring is measured";
+    }
+    EXPECT_EQ(form->State().rangeRings[0], 0u);
 }
 
 TEST_F(FormationWindowTest, ARecordKeptWithTheGameReopensTheWindow)
