@@ -18,6 +18,7 @@
 #include "gameui/Game2UISearches.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
 #include "gameui/OperationButton.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
@@ -745,6 +746,12 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
     if (raw == kPress || raw == kPressShifted || toggle) {
         const bool pointer = SetModePointer(event, window);
         if (!inside) return false;
+        if (MapPointInfoOn()) {
+            // Each press measures from the last one (range, bearing, height, position, light).
+            XYPoint at;
+            window.ScreenToWorld(at, x, y);
+            GetMapPointInfo(at);
+        }
         switch (mode) {
             case mapmode::kEditPath:
                 if (!replay) {

@@ -56,6 +56,8 @@
 #include "support/TempFolder.h"
 #include "support/SideTestData.h"
 #include "gameui/Game2UIThreats.h"
+#include "gameui/MenuBar.h"
+#include "gameui/Game2UISearches.h"
 #include "uikit/KitClock.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
@@ -554,6 +556,13 @@ TEST_F(MapCommandsTest, ADoubleClickEndsAPathAndABoxOrASecondClickOnTheUnitCompl
                           [&](std::uint16_t c, const std::vector<std::uint16_t>& s) { calls.push_back({c, s}); });
     };
 
+    // A pick waiting shows its pointer where clicks select.
+    const UI_EVENT key(UIEventCode::Keyboard, 0x3920);
+    EXPECT_FALSE(SetModePointer(key, *window));
+    arm();
+    EXPECT_TRUE(SetModePointer(key, *window));
+    ClearMapClickAction();
+
     // Path mode: the second click within a second on the first point ends it; a slow one adds a point.
     const XYPoint p = Screen(DegPoint(12, 9)), q = Screen(DegPoint(12, 12));
     for (bool quick : {false, true}) {
@@ -636,6 +645,32 @@ TEST_F(MapCommandsTest, ShiftOrCtrlClickTogglesTheUnitInTheMultiSelection)
     Mouse(0x1000, five.x + 30, five.y + 30);
     EXPECT_NE(EditedPathHead(), nullptr);
     EXPECT_TRUE(SelectedUnitIds().empty());
+}
+
+TEST_F(MapCommandsTest, WithMapPointInformationOnEachPressReportsTheLegFromTheLastOne)
+{
+    ResetMapPointInfo();
+    const XYPoint a = Screen(DegPoint(12, 9)), b = Screen(DegPoint(12, 12));
+    MapPointInfoOn() = false;
+    Click(a.x, a.y);
+    Click(b.x, b.y);
+    EXPECT_TRUE(messages.empty()) << "off: nothing";
+    MapPointInfoOn() = true;
+    Click(a.x, a.y);
+    EXPECT_TRUE(messages.empty()) << "the first press only marks its point";
+    Click(b.x, b.y);
+    ASSERT_EQ(messages.size(), 1u);
+    LatLonPoint from, to;
+    XYPoint xy;
+    window->ScreenToWorld(xy, a.x, a.y);
+    session->map->Projection()->XY_to_LatLon(xy, from);
+    window->ScreenToWorld(xy, b.x, b.y);
+    session->map->Projection()->XY_to_LatLon(xy, to);
+    EXPECT_EQ(messages[0], MapPointInfoText(from, to));
+    EXPECT_FALSE(Mouse(0x1100, -30, -30)) << "outside the map area";
+    EXPECT_EQ(messages.size(), 1u);
+    MapPointInfoOn() = false;
+    ResetMapPointInfo();
 }
 
 TEST_F(MapCommandsTest, ArmedClicksPlaceAndDeleteReferencePointsAndMode21OnAPointMovesNothing)
