@@ -673,6 +673,96 @@ TEST_F(MapCommandsTest, WithMapPointInformationOnEachPressReportsTheLegFromTheLa
     ResetMapPointInfo();
 }
 
+TEST_F(MapCommandsTest, TheSonobuoyLineKeySaysWhyItRefusesAndLaysALineFromTheUnit)
+{
+    auto giveBuoys = [&] {
+        Unit& u = *FindUnit(5);
+        auto m = std::make_unique<Mount>(u.mounts.NextFreeId());
+        m->owner = &u;
+        WeaponRec rec;
+        rec.weaponId = annexdata::id::kSonobuoy;
+        rec.count = 8;
+        m->weapons.push_back(rec);
+        u.mounts.Insert(std::move(m));
+    };
+    const LatLonPoint a = DegPoint(15, 8), b = DegPoint(15, 9);
+    struct Case {
+        const char* what;
+        bool replay, selected, path, buoys, lastCurrent;
+        const char* message;
+    } cases[] = {
+        {"no buoys", false, true, true, false, false, "Unit does not carry sonobuoys, or does not have passive buoys for a line"},
+        {"no path", false, true, false, false, false, "Cannot create a sonobuoy line unless the unit already has a path"},
+        {"in a replay", true, true, true, false, false, "Cannote create a sonobuoy line for a unit you do not control!"},
+        {"no unit", false, false, true, false, false, "Cannote create a sonobuoy line for a unit you do not control!"},
+        {"the last point current", false, true, true, true, true, "Must select the unit or the start point for the sonobuoy line"},
+    };
+    bool armed = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.buoys && !armed) giveBuoys(), armed = true;
+        session->replayPlayback = c.replay;
+        DeleteEditedPath();
+        SetSelectedUnitId(0);
+        if (c.path) GivePath({a, b});
+        if (c.lastCurrent) SetEditedPathCurrent(EditedPathHead()->Next());
+        SetSelectedUnitId(c.selected ? 5 : 0);
+        messages.clear();
+        Key(0x273A);
+        EXPECT_EQ(Last(), c.message);
+        EXPECT_EQ(UnitPath().size(), c.path ? 2u : UnitPath().size()) << "the path stays";
+    }
+    session->replayPlayback = 0;
+    // From the unit: the leg starts where the unit is and ends at the path's first point.
+    GivePath({a, b});
+    messages.clear();
+    Key(0x273A);
+    EXPECT_TRUE(messages.empty()) << Last();
+    const std::vector<LatLonPoint> flown = UnitPath();
+    ASSERT_GE(flown.size(), 3u);
+    EXPECT_EQ(flown.front(), FindUnit(5)->location);
+    EXPECT_EQ(flown.back(), b);
+    PathPoint* first = FindUnit(5)->path.First();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->events.First(), nullptr) << "a drop hung on the line's start";
+}
+
+TEST_F(MapCommandsTest, KeysTheMapDoesNotTakeGoToTheMenuBarWhenThereIsOne)
+{
+    UI_EVENT e(UIEventCode::Keyboard, 0x2F76);  // V
+    e.key = {0, 'v'};
+    bool handled = false;
+    int result = 0;
+    struct Bar : UIW_WINDOW {
+        Bar() : UIW_WINDOW(0, 0, 100, 20) { numberId = 1; }
+        int HandleEvent(UI_EVENT& event) override
+        {
+            if (event.type != UIEventCode::Keyboard) return UIW_WINDOW::HandleEvent(event);
+            seen.push_back(event.rawCode & 0xFFFF);
+            return 4242;
+        }
+        std::vector<int> seen;
+    };
+    auto* bar = new Bar();
+    InterfaceWindowManager()->AddWindow(bar);
+    EXPECT_TRUE(MapKeyCommand(handled, e, *window, result));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(result, 4242);
+    EXPECT_EQ(bar->seen, std::vector<int>{0x2F76});
+    // A key the map takes stays with it.
+    handled = false;
+    UI_EVENT star(UIEventCode::Keyboard, 0x372A);
+    EXPECT_FALSE(MapKeyCommand(handled, star, *window, result));
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(bar->seen.size(), 1u);
+    // Without a side, placing is refused with a non-fatal error.
+    session->arena->Sides().SetCurrentSide(std::uint16_t{0});
+    messages.clear();
+    Key(0x5200);
+    EXPECT_EQ(Last(), "Cannot create unit, no side currently selected!");
+    EXPECT_EQ(MapCommandMode(), 0);
+}
+
 TEST_F(MapCommandsTest, ArmedClicksPlaceAndDeleteReferencePointsAndMode21OnAPointMovesNothing)
 {
     Side& blue = *session->arena->Sides().Find(1);
