@@ -594,6 +594,38 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     EXPECT_FALSE(same(clicked, keyed)) << "the + button at " << plus->screenRegion.left << "," << plus->screenRegion.top
                                        << " did not zoom";
     if (same(clicked, keyed)) reader.SaveScreenshot(window, "map-zoom-plus-missed");
+
+    // A right-click south-east of the centre pans that point to the centre: the coast moves with it.
+    const UI_REGION zs = zoom->ScreenRect();
+    const int cx = (zs.left + zs.right) / 2, cy = (zs.top + zs.bottom) / 2;
+    const int px = cx + (zs.right - zs.left) / 4, py = cy + (zs.bottom - zs.top) / 4;
+    capture();
+    const Captured before = shot;
+    std::vector<Rgb> panned = zoomPixels();
+    for (int attempt = 0; attempt < 2 && same(panned, clicked); ++attempt) {
+        step({"xdotool", "mousemove", "--window", id, std::to_string(px), std::to_string(py)});
+        // Held long enough for the program's mouse poll to see it.
+        step({"xdotool", "mousedown", "3"});
+        step({"xdotool", "mouseup", "3"});
+        step({"xdotool", "mousemove", "--window", id, "620", "470"});
+        panned = zoomPixels();
+        for (int i = 0; i < 15 && same(panned, clicked); ++i) panned = zoomPixels();
+    }
+    ASSERT_FALSE(same(panned, clicked)) << "the right-click did not pan";
+    const Captured after = shot;
+    const Rgb coast = Shown(SlotOf(kCoast));
+    int coastPixels = 0, followed = 0;
+    for (int y = zc.top + 40; y < zc.bottom - 4; ++y)
+        for (int x = zc.left + 4; x < zc.right - 4; ++x) {
+            const int nx = x - (px - cx), ny = y - (py - cy);
+            if (nx < zc.left + 4 || nx > zc.right - 4 || ny < zc.top + 40 || ny > zc.bottom - 4) continue;
+            if (!before.Is(x, y, coast)) continue;
+            ++coastPixels;
+            followed += after.CountNear(nx, ny, 2, coast) > 0;
+        }
+    EXPECT_GE(coastPixels, 20) << "coast in the part that stays in view";
+    EXPECT_GE(followed * 10, coastPixels * 9) << followed << " of " << coastPixels << " coast pixels moved by the pan";
+    if (followed * 10 < coastPixels * 9) reader.SaveScreenshot(window, "map-zoom-pan-missed");
 }
 
 TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClosesIt)
