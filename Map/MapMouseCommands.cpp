@@ -783,11 +783,13 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         }
         return pointer;
     }
+    auto clampX = [&](int v) { return haveClient ? std::clamp(v, client.left, client.right) : v; };
+    auto clampY = [&](int v) { return haveClient ? std::clamp(v, client.top, client.bottom) : v; };
     if (raw == kHeld) {
         if (mode == mapmode::kZoomDrag || mode == mapmode::kSelectBox) {
             if (g_box.shown) DrawBox(window);
-            g_box.x1 = std::clamp(x, haveClient ? client.left : x, haveClient ? client.right : x);
-            g_box.y1 = std::clamp(y, haveClient ? client.top : y, haveClient ? client.bottom : y);
+            g_box.x1 = clampX(x);
+            g_box.y1 = clampY(y);
             g_box.shown = true;
             DrawBox(window);
             return true;
@@ -803,7 +805,7 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
                 return true;
             }
             DrawBand(window);
-            g_band.x = x, g_band.y = y;
+            g_band.x = clampX(x), g_band.y = clampY(y);
             DrawBand(window);
             return true;
         }
@@ -815,7 +817,8 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
             return true;
         }
         if (mode == mapmode::kPointDrag) {
-            FinishRubberBand(window, x, y);
+            // A point let go past the window lands on its edge, never off the map.
+            FinishRubberBand(window, clampX(x), clampY(y));
             return true;
         }
         if (mode == mapmode::kUnitDrag) {

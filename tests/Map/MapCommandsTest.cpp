@@ -763,6 +763,86 @@ TEST_F(MapCommandsTest, KeysTheMapDoesNotTakeGoToTheMenuBarWhenThereIsOne)
     EXPECT_EQ(MapCommandMode(), 0);
 }
 
+TEST_F(MapCommandsTest, DragsPastTheWindowAndReleasesOutsideItKeepPathsAndZoomsOnTheMap)
+{
+    // Every drag the map draws, taken far outside the window and released there.
+    const LatLonPoint a = DegPoint(15, 9), b = DegPoint(15, 12);
+    struct Case {
+        const char* what;
+        std::uint16_t armed;  // mode before the press
+        LatLonPoint press;
+        std::uint16_t during;  // mode while dragging
+    } cases[] = {
+        {"selection box", 0, DegPoint(18, 2), mapmode::kSelectBox},
+        {"zoom box", mapmode::kZoomArmed, DegPoint(18, 2), mapmode::kZoomDrag},
+        {"path point", 0, b, mapmode::kPointDrag},
+        {"unit drag", 0, DegPoint(15, 5), mapmode::kUnitDrag},
+    };
+    const XYPoint far[] = {{-5000, -5000}, {5000, 5000}, {-5000, 300}, {320, 9000}};
+    for (const Case& c : cases) {
+        for (const XYPoint& to : far) {
+            SCOPED_TRACE(testing::Message() << c.what << " to " << to.x << "," << to.y);
+            GivePath({a, b});
+            if (c.during == mapmode::kUnitDrag) {
+                SetSelectedUnitId(0);
+                DeleteEditedPath();
+            }
+            SetMapCommandMode(c.armed);
+            const XYPoint p = Screen(c.press);
+            Mouse(0x1100, p.x, p.y);
+            ASSERT_EQ(MapCommandMode(), c.during);
+            Mouse(0x0100, to.x, to.y);
+            Mouse(0x0100, to.x / 2, to.y / 2);
+            Mouse(0x1000, to.x, to.y);
+            EXPECT_EQ(MapCommandMode(), 0);
+            const std::vector<LatLonPoint> path = UnitPath();
+            ASSERT_FALSE(path.empty());
+            for (const LatLonPoint& q : path) EXPECT_TRUE(session->map->Contains(q)) << "no point off the map";
+        }
+    }
+    // A zone's corner taken far outside: the zone keeps to the map as well.
+    SetSelectedUnitId(0);
+    DeleteEditedPath();
+    PathPoint* outline = sidetest::Chain({DegPoint(15, 8), DegPoint(15, 12), DegPoint(11, 12)});
+    const std::uint16_t zone = Game2UI::SetThreatPoly(0x01000000, 0, outline, 0);
+    PathPoint::DeletePath(outline);
+    const XYPoint corner = Screen(DegPoint(15, 8));
+    Click(corner.x, corner.y);
+    ASSERT_EQ(SelectedPolyId(), zone);
+    for (const XYPoint& to : far) {
+        SCOPED_TRACE(testing::Message() << "zone corner to " << to.x << "," << to.y);
+        // The corner may lie on the window's edge now: pressed a pixel inside it.
+        UI_REGION client{};
+        ASSERT_TRUE(window->ClientArea(client));
+        const XYPoint on = Screen(GetThreatPoly(0, zone)->points[1]);
+        const int fx = std::clamp<int>(on.x, client.left + 1, client.right - 1), fy = std::clamp<int>(on.y, client.top + 1, client.bottom - 1);
+        Mouse(0x1100, fx, fy);
+        ASSERT_EQ(MapCommandMode(), mapmode::kPointDrag);
+        Mouse(0x0100, to.x, to.y);
+        Mouse(0x1000, to.x, to.y);
+        const std::vector<LatLonPoint> kept = GetThreatPoly(0, zone)->points;
+        for (const LatLonPoint& q : kept) EXPECT_TRUE(session->map->Contains(q));
+    }
+    // The zoom boxes made zoom maps inside the map's boundary.
+    int zooms = 0;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o;) {
+        UI_WINDOW_OBJECT* next = UIW_WINDOW::Next(o);
+        if (auto* z = dynamic_cast<Zoom_Window*>(o); z && z->IsZoomMap()) {
+            ++zooms;
+            const XYRect w = z->WorldRect(), m = session->map->XYBoundary();
+            EXPECT_GE(w.corner1.y, w.corner2.y);
+            EXPECT_LE(w.corner1.y, m.corner1.y);
+            EXPECT_GE(w.corner1.x, m.corner1.x);
+            EXPECT_GE(w.corner2.y, m.corner2.y);
+            EXPECT_LE(w.corner2.x, m.corner2.x);
+            InterfaceWindowManager()->RemoveWindow(z);
+            delete z;
+        }
+        o = next;
+    }
+    EXPECT_GE(zooms, 1);
+}
+
 TEST_F(MapCommandsTest, ArmedClicksPlaceAndDeleteReferencePointsAndMode21OnAPointMovesNothing)
 {
     Side& blue = *session->arena->Sides().Find(1);
