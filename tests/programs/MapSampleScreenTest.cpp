@@ -477,12 +477,32 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     }
     EXPECT_GT(boxAfter, boxBefore + 4) << "no selection box around " << ship.x << "," << ship.y;
 
-    // Keypad *: all datablocks, then only the selected unit's, then none.
+    // Keypad *: all datablocks, then only the selected unit's, then none. The datablock stands right of
+    // its symbol: the contact's goes with the first press, the selected carrier's with the second.
+    capture();
+    const Captured allLabels = shot;
     driver.Keys({"KP_Multiply"});
     EXPECT_NE(driver.Text(driver.BottomThird(), ScreenDriver::Has("current unit's datablock")).find("current unit's datablock"),
               std::string::npos);
+    capture();
+    const Captured selectedLabel = shot;
     driver.Keys({"KP_Multiply"});
     EXPECT_NE(driver.Text(driver.BottomThird(), ScreenDriver::Has("no datablocks")).find("no datablocks"), std::string::npos);
+    capture();
+    const Captured noLabels = shot;
+    auto labelChange = [](const Captured& p, const Captured& q, const XYPoint& at) {
+        int n = 0;
+        for (int y = std::max(0, at.y - 18); y <= std::min(p.height - 1, at.y + 26); ++y)
+            for (int x = std::max(0, at.x + 8); x <= std::min(p.width - 1, at.x + 70); ++x) {
+                const Rgb a = p.At(x, y), b = q.At(x, y);
+                n += a.r != b.r || a.g != b.g || a.b != b.b;
+            }
+        return n;
+    };
+    const XYPoint contactAt = ScreenOf(DegPoint(15.8, -71.5));
+    EXPECT_GT(labelChange(allLabels, selectedLabel, contactAt), 20) << "the contact's datablock stays";
+    EXPECT_EQ(labelChange(selectedLabel, noLabels, contactAt), 0);
+    EXPECT_GT(labelChange(selectedLabel, noLabels, ship), 20) << "the selected carrier's datablock was not shown";
 
     // The Zoom button on the tool bar, then a box dragged over the map: zoom map 1.
     // The button stands where the same window here has it.
