@@ -105,6 +105,13 @@ Zoom_Window::~Zoom_Window() = default;
 
 int Zoom_Window::HandleEvent(UI_EVENT& event)
 {
+    if (IsMinimized()) {
+        // An icon takes no map commands: what the kit leaves goes to the menu bar.
+        const int kit = UIW_WINDOW::HandleEvent(event);
+        if (kit != static_cast<int>(UIEventCode::Keyboard) && kit != static_cast<int>(UIEventCode::NotHandled)) return kit;
+        UIW_WINDOW* bar = FindWindowById(InterfaceWindowManager(), 1);
+        return bar && bar != this ? bar->HandleEvent(event) : kit;
+    }
     if (event.type == UIEventCode::Keyboard) {
         const int code = event.rawCode & 0xFFFF;
         if (code == kEsc) {

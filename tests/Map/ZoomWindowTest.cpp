@@ -292,6 +292,39 @@ TEST_F(ZoomWindowTest, ToolBarButtonsShowTheirPicturesAndAShortPictureKeepsTheCa
 
 // Esc cancels an operation button's pending map click: an attack pick also drops the picked list,
 // another pick keeps it; while a recording plays the pick stays.
+TEST_F(ZoomWindowTest, AMinimisedZoomMapTakesNoMapKeysAndHandsThemToTheMenuBar)
+{
+    const UI_REGION c = Client(*main);
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(zoom, nullptr);
+    struct Bar : UIW_WINDOW {
+        Bar() : UIW_WINDOW(0, 0, 100, 20) { numberId = 1; }
+        int HandleEvent(UI_EVENT& event) override
+        {
+            if (event.type != UIEventCode::Keyboard) return UIW_WINDOW::HandleEvent(event);
+            keys.push_back(event.rawCode & 0xFFFF);
+            return 77;
+        }
+        std::vector<int> keys;
+    };
+    auto* bar = new Bar();
+    InterfaceWindowManager()->AddWindow(bar);
+    auto key = [&](int code) {
+        UI_EVENT e(UIEventCode::Keyboard, code);
+        e.key = {0, code & 0xFF};
+        return zoom->HandleEvent(e);
+    };
+    const std::uint32_t flags = zoom->displayFlags;
+    zoom->statusFlags |= WOS_MINIMIZED;
+    EXPECT_EQ(key(0x1F79), 77) << "S went to the menu bar";  // S: the extent text on a shown map
+    EXPECT_EQ(zoom->displayFlags, flags);
+    EXPECT_EQ(bar->keys, std::vector<int>{0x1F79});
+    zoom->statusFlags &= ~WOS_MINIMIZED;
+    key(0x1F79);
+    EXPECT_EQ(zoom->displayFlags, flags ^ mapflags::kExtentText) << "shown again, the map takes it";
+    EXPECT_EQ(bar->keys.size(), 1u);
+}
+
 TEST_F(ZoomWindowTest, EscCancelsAPendingMapClickExceptInAReplay)
 {
     UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
