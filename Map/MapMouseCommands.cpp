@@ -454,11 +454,11 @@ bool UnitDragEnd(Map_Window& window, int x, int y)
     if (!selected) return true;
     if (found == selected) {
         // A second click on the unit soon after completes an operation button's pick with it.
-        if (!MapOperationPending()) return true;
+        if (PendingMapClickAction() == MapClickActionKind::None) return true;
         const std::int32_t now = ReadKitClock().hundredths;
         if (KitInterval(g_lastClick, now) < kUnitDoubleClick_h100) {
             g_lastClick = -100000;
-            RunPendingMapOperation(selected, SelectedUnitIds());
+            RunMapClickAction(selected, SelectedUnitIds());
         } else {
             g_lastClick = now;
         }
@@ -500,8 +500,9 @@ void BoxEnd(Map_Window& window)
     SetSelectedUnitIds({});
     SelectUnitsInRect(window.displayFlags, r);
     SelectReferencePointsIn(window, r);
-    // An operation button waiting for the map takes the boxed units.
-    if (MapOperationPending()) RunPendingMapOperation(0, SelectedUnitIds());
+    // An operation button's pick waiting for the map takes the boxed units (a path or zone being
+    // drawn makes no boxes: its clicks add points).
+    if (PendingMapClickAction() != MapClickActionKind::None) RunMapClickAction(0, SelectedUnitIds());
 }
 
 // Modes 2 and 8: a second click within a second whose release lies on the point before the one it
