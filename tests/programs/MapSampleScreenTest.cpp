@@ -648,6 +648,57 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     if (followed * 10 < coastPixels * 9) reader.SaveScreenshot(window, "map-zoom-pan-missed");
 }
 
+TEST_F(MapSampleScreen, AShiftClickedShipJoinsTheMultiSelectionAndASecondShiftClickTakesItOut)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const Rgb box = Shown(SlotOf(mapcolours::kMultiSelectionBox));
+    Captured shot;
+    auto boxPixels = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+        return shot.CountNear(ship.x, ship.y, 16, box);
+    };
+    const std::string id = std::to_string(window);
+    auto shiftClick = [&] {
+        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(ship.x), std::to_string(ship.y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        RunCommand({"xdotool", "keydown", "shift"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RunCommand({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        RunCommand({"xdotool", "mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RunCommand({"xdotool", "keyup", "shift"});
+        RunCommand({"xdotool", "mousemove", "--window", id, "620", "300"});
+    };
+    // Each toggle waits long for its box before a lost click is tried again.
+    auto toggleTo = [&](bool boxed, int before) {
+        int now = before;
+        auto done = [&] { return boxed ? now > before + 4 : now + 4 < before; };
+        for (int attempt = 0; attempt < 2 && !done(); ++attempt) {
+            shiftClick();
+            for (int i = 0; i < 12 && !done(); ++i) now = boxPixels();
+        }
+        return now;
+    };
+    const int clear = boxPixels();
+    const int boxed = toggleTo(true, clear);
+    EXPECT_GT(boxed, clear + 4) << "no multi-selection box around " << ship.x << "," << ship.y;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "map-shift-click"));
+    const int again = toggleTo(false, boxed);
+    EXPECT_LT(again + 4, boxed) << "the second Shift-click left the box";
+}
+
 TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClosesIt)
 {
     StartGame(false);
