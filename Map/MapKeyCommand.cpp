@@ -22,6 +22,7 @@
 #include "gameui/Game2UISearches.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/OperationButton.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SonobuoyLeg.h"
@@ -287,7 +288,9 @@ bool SetModePointer(const UI_EVENT& event, Map_Window& window)
         const int x = event.position.column, y = event.position.line;
         if (x < client.left || x > client.right || y < client.top || y > client.bottom) return false;
     }
-    const int image = ModePointerImage(MapCommandMode());
+    int image = ModePointerImage(MapCommandMode());
+    // An operation button's pending map click shows its own pointer in the modes that select.
+    if (!image && PendingMapClickAction() != MapClickActionKind::None) image = 1341;
     if (!image) return false;
     SendDeviceEvent(image, kMouseDevice);
     return true;

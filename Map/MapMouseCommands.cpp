@@ -18,6 +18,8 @@
 #include "gameui/Game2UISearches.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
+#include "gameui/OperationButton.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UI2SIDE.h"
@@ -26,11 +28,15 @@
 #include "scenario/Side.h"
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
+#include "uikit/KitClock.h"
 
 namespace {
 // Mouse words of rawCode the map tells apart.
 constexpr int kPress = 0x1100, kPressShifted = 0x3300, kHeld = 0x0100, kRelease = 0x1000, kMove = 0x0000;
 constexpr int kSmallestBox = 10;  // pixels; a box this size or smaller is discarded
+// A left press with Shift or Ctrl held (the mouse adds those bits): toggles a unit in the multi-selection.
+constexpr int kPressShift = 0x1101, kPressCtrl = 0x1102, kPressShiftCtrl = 0x1103;
+constexpr std::int32_t kPathDoubleClick_h100 = 100, kUnitDoubleClick_h100 = 150;
 
 // UI thread only, under the global UI lock.
 struct Box {
@@ -45,6 +51,7 @@ struct BandEnds {
     bool hasFrom = false, hasTo = false;
 } g_ends;
 std::uint16_t g_lastRefPoint = 0;
+std::int32_t g_lastClick = -100000;  // hundredths of the day, the kit clock
 
 bool ToMapXY(const LatLonPoint& p, XYPoint& out)
 {
@@ -254,9 +261,12 @@ bool PickThreatPolygonAt(Map_Window& window, int x, int y)
     window.SetPickBox(box, x, y);
     const Map* map = CurrentMap();
     if (!map || !map->Projection()) return false;
-    LatLonPoint c1, c2;
-    map->Projection()->XY_to_LatLon(box.corner1, c1);
-    map->Projection()->XY_to_LatLon(box.corner2, c2);
+    LatLonPoint nw, se;
+    map->Projection()->XY_to_LatLon(box.corner1, nw);
+    map->Projection()->XY_to_LatLon(box.corner2, se);
+    // The zone search takes the south-east corner first, then the north-west one.
+    const LatLonPoint c1(std::min<std::int32_t>(nw.latitude, se.latitude), std::max<std::int32_t>(nw.longitude, se.longitude));
+    const LatLonPoint c2(std::max<std::int32_t>(nw.latitude, se.latitude), std::min<std::int32_t>(nw.longitude, se.longitude));
     const std::uint16_t id = PickThreatPolygon(c1, c2, SelectedPolyId(), 0);
     if (!id || id == SelectedPolyId()) return false;
     const std::optional<ThreatPolyView> zone = GetThreatPoly(0, id);
@@ -441,7 +451,19 @@ bool UnitDragEnd(Map_Window& window, int x, int y)
     const std::uint16_t found = FindUnitInRect(0, window.displayFlags, 0, r);
     if (!found) return false;
     const std::uint16_t selected = SelectedUnitId();
-    if (!selected || found == selected) return true;
+    if (!selected) return true;
+    if (found == selected) {
+        // A second click on the unit soon after completes an operation button's pick with it.
+        if (PendingMapClickAction() == MapClickActionKind::None) return true;
+        const std::int32_t now = ReadKitClock().hundredths;
+        if (KitInterval(g_lastClick, now) < kUnitDoubleClick_h100) {
+            g_lastClick = -100000;
+            RunMapClickAction(selected, SelectedUnitIds());
+        } else {
+            g_lastClick = now;
+        }
+        return true;
+    }
     LatLonPoint at;
     XYPoint there, anchor;
     if (!GetDisplayPosition(found, at) || !ToMapXY(at, there) || !ToMapXY(UnitDragAnchor(), anchor)) return true;
@@ -478,6 +500,48 @@ void BoxEnd(Map_Window& window)
     SetSelectedUnitIds({});
     SelectUnitsInRect(window.displayFlags, r);
     SelectReferencePointsIn(window, r);
+    // An operation button's pick waiting for the map takes the boxed units (a path or zone being
+    // drawn makes no boxes: its clicks add points).
+    if (PendingMapClickAction() != MapClickActionKind::None) RunMapClickAction(0, SelectedUnitIds());
+}
+
+// Modes 2 and 8: a second click within a second whose release lies on the point before the one it
+// added finishes the path or zone.
+void PathDoubleClick(Map_Window& window, int x, int y, bool inside)
+{
+    const std::int32_t now = ReadKitClock().hundredths;
+    const PathPoint* current = EditedPathCurrent();
+    const PathPoint* before = current ? current->Prev() : nullptr;
+    XYPoint r, b;
+    window.ScreenToWorld(r, x, y);
+    if (KitInterval(g_lastClick, now) < kPathDoubleClick_h100 && before && ToMapXY(before->location, b) &&
+        MapPointsClose(10, window, r, b)) {
+        if (inside) {
+            g_lastClick = -100000;
+            RunPendingMapOperation(0, SelectedUnitIds());
+            SetMapCommandMode(0);
+            RedrawForced(window);
+        }
+        return;
+    }
+    g_lastClick = now;
+}
+
+// Shift- or Ctrl-click: the first unit under the pointer goes into the multi-selection, or out of it.
+void TogglePickedUnit(Map_Window& window, int x, int y)
+{
+    MapRect r;
+    if (!PickRect(window, x, y, r)) return;
+    const std::uint16_t found = FindUnitInRect(0, window.displayFlags, 0, r);
+    if (!found || found == SelectedUnitId()) return;
+    SetSelectedUnitId(0);
+    ClearPathEditSelection();
+    std::vector<std::uint16_t> ids = SelectedUnitIds();
+    auto at = std::find(ids.begin(), ids.end(), found);
+    if (at != ids.end()) ids.erase(at);
+    else ids.push_back(found);
+    SetSelectedUnitIds(ids);
+    RedrawForced(window);
 }
 
 // The edited list goes back to its owner; a refused list leaves the owner's as it was. The edit goes
@@ -674,9 +738,21 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         if (inside) window.ShowCursorPosition(x, y);
         return false;
     }
-    if (raw == kPress || raw == kPressShifted) {
+    const bool toggle = raw == kPressShift || raw == kPressCtrl || raw == kPressShiftCtrl;
+    if (toggle && mode == mapmode::kNone) {
+        if (!inside) return false;
+        TogglePickedUnit(window, x, y);
+        return true;
+    }
+    if (raw == kPress || raw == kPressShifted || toggle) {
         const bool pointer = SetModePointer(event, window);
         if (!inside) return false;
+        if (MapPointInfoOn()) {
+            // Each press measures from the last one (range, bearing, height, position, light).
+            XYPoint at;
+            window.ScreenToWorld(at, x, y);
+            GetMapPointInfo(at);
+        }
         switch (mode) {
             case mapmode::kEditPath:
                 if (!replay) {
@@ -708,11 +784,13 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         }
         return pointer;
     }
+    auto clampX = [&](int v) { return haveClient ? std::clamp(v, client.left, client.right) : v; };
+    auto clampY = [&](int v) { return haveClient ? std::clamp(v, client.top, client.bottom) : v; };
     if (raw == kHeld) {
         if (mode == mapmode::kZoomDrag || mode == mapmode::kSelectBox) {
             if (g_box.shown) DrawBox(window);
-            g_box.x1 = std::clamp(x, haveClient ? client.left : x, haveClient ? client.right : x);
-            g_box.y1 = std::clamp(y, haveClient ? client.top : y, haveClient ? client.bottom : y);
+            g_box.x1 = clampX(x);
+            g_box.y1 = clampY(y);
             g_box.shown = true;
             DrawBox(window);
             return true;
@@ -728,7 +806,7 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
                 return true;
             }
             DrawBand(window);
-            g_band.x = x, g_band.y = y;
+            g_band.x = clampX(x), g_band.y = clampY(y);
             DrawBand(window);
             return true;
         }
@@ -740,7 +818,8 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
             return true;
         }
         if (mode == mapmode::kPointDrag) {
-            FinishRubberBand(window, x, y);
+            // A point let go past the window lands on its edge, never off the map.
+            FinishRubberBand(window, clampX(x), clampY(y));
             return true;
         }
         if (mode == mapmode::kUnitDrag) {
@@ -749,6 +828,10 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
                 return false;
             }
             return UnitDragEnd(window, x, y);
+        }
+        if (mode == mapmode::kEditPath || mode == mapmode::kNewPolygon) {
+            if (!replay) PathDoubleClick(window, x, y, inside);
+            return false;
         }
         return false;
     }

@@ -11,11 +11,13 @@
 #include "gameui/Game2UICommands.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/GameErrors.h"
+#include "gameui/HintText.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "gameui/MenuBar.h"
 #include "gameui/OperationButton.h"
+#include "gameui/ProgramWidgets.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SoundManager.h"
@@ -31,8 +33,9 @@ std::uint16_t g_nextZoomId = Zoom_Window::kFirstZoomId;
 
 constexpr int kEsc = 0x011B, kAltZ = 0x2C00, kAltX = 0x2D00, kRightPress = 0x2200;
 constexpr int kAlt = 8;
-constexpr int kSmallestFit = 200;
-constexpr std::uint16_t kTitleFieldId = 0xFE00, kFirstFieldId = 0xFE01;  // pixels: a new zoom map is at least this wide and high
+constexpr int kSmallestFit = 200;  // pixels: a new zoom map is at least this wide and high
+// Own field numbers: the kit numbers unnumbered fields from the window's id and moves the id on.
+constexpr std::uint16_t kIconFieldId = 0xFDFF, kTitleFieldId = 0xFE00, kFirstFieldId = 0xFE01;
 
 std::string Text(std::uint32_t id, const char* fallback)
 {
@@ -94,6 +97,19 @@ Zoom_Window::Zoom_Window(std::uint32_t unitLayer, std::uint32_t flags, int left,
         if (g_nextZoomId < kLastZoomId) ++g_nextZoomId;
         m_title = Text(kZoomTitleText, "Zoom Map") + " " + std::to_string(numberId - 999);
     }
+    // The minimised icon: the window works without one.
+    const std::string* bytes = ResourceLoader::LoadBytes(kIconImage);
+    const bool usable = bytes && bytes->size() >= kIconResourceBytes;
+    if (bytes) ResourceLoader::Free(kIconImage);
+    if (usable) {
+        m_icon = new Orvanel_Icon(kIconImage, m_title.c_str());
+        m_icon->numberId = kIconFieldId;
+        AddObject(m_icon);
+        UIW_WINDOW::Request(141, m_icon, 0);
+    } else if (!ResourceLoader::Files().empty()) {
+        ThreadSafe guard(GlobalUILock());
+        ReportNonfatalError(Text(kIconFailedText, "The map window's icon could not be made."));
+    }
     m_titleObject = new UIW_TITLE(m_title.c_str());
     m_titleObject->numberId = kTitleFieldId;
     AddObject(m_titleObject);
@@ -105,6 +121,13 @@ Zoom_Window::~Zoom_Window() = default;
 
 int Zoom_Window::HandleEvent(UI_EVENT& event)
 {
+    if (IsMinimized()) {
+        // An icon takes no map commands: what the kit leaves goes to the menu bar.
+        const int kit = UIW_WINDOW::HandleEvent(event);
+        if (kit != static_cast<int>(UIEventCode::Keyboard) && kit != static_cast<int>(UIEventCode::NotHandled)) return kit;
+        UIW_WINDOW* bar = FindWindowById(InterfaceWindowManager(), 1);
+        return bar && bar != this ? bar->HandleEvent(event) : kit;
+    }
     if (event.type == UIEventCode::Keyboard) {
         const int code = event.rawCode & 0xFFFF;
         if (code == kEsc) {
@@ -133,6 +156,8 @@ int Zoom_Window::HandleEvent(UI_EVENT& event)
             return 0;
         }
     }
+    // Becoming current: the status area's hint names the map.
+    if (static_cast<int>(event.type) == -204) SetHintText(ResourceLoader::Load(kHintText).c_str());
     return Map_Window::HandleEvent(event);
 }
 
@@ -331,8 +356,22 @@ XYRect FitRecordWorld(const XYRect& stored, std::int64_t w, std::int64_t h, cons
 void Zoom_Window::SetMapTitle(const std::string& title)
 {
     m_title = title;
+    ShowTitle(false);
+}
+
+void Zoom_Window::ShowTitle(bool renewMenuEntry)
+{
     if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
-    if (Menu_Bar* bar = Menu_Bar::Current()) bar->SetWindowMenuEntryText(static_cast<std::uint16_t>(numberId), WindowMenuEntryText(numberId, m_title));
+    if (m_icon) m_icon->SetText(m_title.c_str());
+    Menu_Bar* bar = Menu_Bar::Current();
+    if (!bar) return;
+    const auto id = static_cast<std::uint16_t>(numberId);
+    if (renewMenuEntry) {
+        bar->RemoveWindowMenuEntry(id);
+        bar->AddWindowMenuEntry(id, m_title);
+    } else {
+        bar->SetWindowMenuEntryText(id, WindowMenuEntryText(numberId, m_title));
+    }
 }
 
 MapWindowRecord Zoom_Window::Record() const
@@ -366,14 +405,8 @@ void Zoom_Window::ApplyRecord(const MapWindowRecord& r)
     displayFlags = r.displayFlags;
     unitLayerValue = r.unitLayerValue;
     SetFollow(r.follow && FindUnit(r.followedUnit) ? r.followedUnit : 0, r.follow && FindUnit(r.followedUnit));
-    if (!r.title.empty()) {
-        m_title = r.title;
-        if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
-    }
-    if (Menu_Bar* bar = Menu_Bar::Current()) {
-        bar->RemoveWindowMenuEntry(static_cast<std::uint16_t>(numberId));
-        bar->AddWindowMenuEntry(static_cast<std::uint16_t>(numberId), m_title);
-    }
+    if (!r.title.empty()) m_title = r.title;
+    ShowTitle(true);
     const Map* map = CurrentMap();
     const XYRect stored(r.world[0], r.world[1], r.world[2], r.world[3]);
     if (!IsZoomMap()) {
@@ -398,11 +431,7 @@ void Zoom_Window::UpdateFollowTitle()
     char name[32] = {};
     const bool named = GetUnitNameForPlayer(FollowedUnit(), name) && name[0];
     m_title = Text(kFollowTitleText, "Following") + " : " + (named ? std::string(name) : std::string("Unknown"));
-    if (m_titleObject) m_titleObject->SetTitle(m_title.c_str());
-    if (Menu_Bar* bar = Menu_Bar::Current()) {
-        bar->RemoveWindowMenuEntry(static_cast<std::uint16_t>(numberId));
-        bar->AddWindowMenuEntry(static_cast<std::uint16_t>(numberId), m_title);
-    }
+    ShowTitle(true);
 }
 
 void ApplyMapWindowRecords(const InterfaceLayout& layout)

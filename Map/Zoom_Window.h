@@ -10,13 +10,15 @@
 #include "Math/XYRect.h"
 #include "uikit/UIButton.h"
 
+class Orvanel_Icon;
 class UIW_TITLE;
 
 class Zoom_Window : public Map_Window {
 public:
     static constexpr std::uint16_t kFirstZoomId = 1000, kLastZoomId = 9999;
     static constexpr std::uint32_t kMainTitleText = 8061031, kZoomTitleText = 8061032, kZoomInText = 8061034,
-                                   kZoomOutText = 8061035, kFollowTitleText = 8061068;
+                                   kZoomOutText = 8061035, kFollowTitleText = 8061068, kIconFailedText = 8061033;
+    static constexpr std::uint32_t kIconImage = 0x30000, kHintText = 0x4000A;
 
     Zoom_Window(std::uint32_t unitLayerValue, std::uint32_t displayFlags, int left, int top, int width, int height,
                 bool mainMap, std::uint8_t lineInterval);
@@ -45,6 +47,8 @@ public:
     void UpdateFollowTitle();
 
     const std::string& Title() const { return m_title; }
+    /// The minimised window's icon (null when its picture was missing).
+    const Orvanel_Icon* MinimizedIcon() const { return m_icon; }
     std::string MapTitle() const override { return m_title; }
     /// The title bar, the minimised icon's caption and the window menu's entry take the text.
     void SetMapTitle(const std::string& title) override;
@@ -58,8 +62,11 @@ public:
     static void SetNextZoomId(std::uint16_t id);
 
 private:
+    /// The title bar, the icon's caption and the window menu's entry show m_title.
+    void ShowTitle(bool renewMenuEntry);
     std::string m_title;
     UIW_TITLE* m_titleObject = nullptr;
+    Orvanel_Icon* m_icon = nullptr;
 };
 
 /// The zoom buttons of a map window's tool bar: value 1 zooms in, 2 out.

@@ -39,6 +39,8 @@
 namespace {
 constexpr int kEsc = 0x011B;
 constexpr int kPress = 0x1100, kHeld = 0x0100, kRelease = 0x1000;
+// A press with Shift (1) or Ctrl (2) held, as the mouse reports it.
+constexpr int kPressShift = 0x1101, kPressCtrl = 0x1102, kPressShiftCtrl = 0x1103;
 constexpr std::uint32_t kPreferencesLayout = 34;
 constexpr std::int32_t kDegree = kUnitsPerDegree;
 constexpr int kHitPixels = 5;  // how near a press must be to a ring or an arc
@@ -325,6 +327,22 @@ void Form_Window::DrawDrag()
     m_dragShown = !m_dragShown;
 }
 
+void Form_Window::ToggleMember(int x, int y)
+{
+    XYRect box;
+    SetPickBox(box, x, y);
+    MapRect r;
+    if (!MapBoxOf(box, r)) return;
+    const std::uint16_t found = FindUnitInRect(0, displayFlags, 0, r);
+    if (!found || found == State().groupId) return;
+    std::vector<std::uint16_t> ids = SelectedUnitIds();
+    auto at = std::find(ids.begin(), ids.end(), found);
+    if (at != ids.end()) ids.erase(at);
+    else ids.push_back(found);
+    SetSelectedUnitIds(ids);
+    Redraw();
+}
+
 bool Form_Window::Press(int x, int y)
 {
     FormWindowState& s = State();
@@ -425,6 +443,10 @@ int Form_Window::HandleEvent(UI_EVENT& event)
         UI_REGION c{};
         const bool inside = ClientArea(c) && x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
         ThreadSafe guard(GlobalUILock());
+        if ((raw == kPressShift || raw == kPressCtrl || raw == kPressShiftCtrl) && inside) {
+            ToggleMember(x, y);
+            return 0;
+        }
         if (raw == kPress && inside && Press(x, y)) return 0;
         if (raw == kHeld && m_drag != Drag::None) {
             Move(std::clamp(x, c.left, c.right), std::clamp(y, c.top, c.bottom));

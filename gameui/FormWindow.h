@@ -69,6 +69,8 @@ private:
     void Polyline(const LatLonPoint& centre, std::int32_t range, std::int32_t from, std::int32_t to, std::int32_t colour);
     void Ray(const LatLonPoint& centre, std::int32_t range, std::int32_t bearing, std::int32_t colour);
     bool Press(int x, int y);
+    // Shift- or Ctrl-click: the unit under the pointer goes into the multi-selection, or out of it.
+    void ToggleMember(int x, int y);
     void Move(int x, int y);
     void Release(int x, int y);
     void DrawDrag();

@@ -464,6 +464,16 @@ bool RunMapClickAction(std::uint16_t clickedId, const std::vector<std::uint16_t>
     return true;
 }
 
+bool MapOperationPending() { return g_action || (g_repressPending && g_active.button); }
+
+bool RunPendingMapOperation(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection)
+{
+    if (RunMapClickAction(clickedId, selection)) return true;
+    if (!g_repressPending || !g_active.button) return false;
+    RepressActiveOperationButton();
+    return true;
+}
+
 std::array<LatLonPoint, 2>& MapSectorCorners() { return g_sector; }
 
 bool HasDrawnSector() { return Map_Window::Current() && SectorBigEnough(g_sector[0], g_sector[1]); }

@@ -61,6 +61,11 @@ void SetMapClickAction(MapClickActionKind kind, MapClickAction action);
 void ClearMapClickAction();
 /// Runs the pending action with the clicked id and the selection list and clears it; false when none.
 bool RunMapClickAction(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection);
+/// What a map's double click or finished box completes: the pending map click action, else the path or
+/// zone button's finishing press; false when neither waits.
+bool RunPendingMapOperation(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection);
+/// A map click action or an unfinished path or zone waits for the map.
+bool MapOperationPending();
 
 /// The patrol sector drawn on the map: [0] east, [1] west corner once ordered (modes 11/12, 22/23).
 std::array<LatLonPoint, 2>& MapSectorCorners();

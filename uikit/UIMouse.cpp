@@ -89,7 +89,10 @@ void Orvanel_Mouse::Poll()
     x = static_cast<std::int16_t>((static_cast<std::uint32_t>(position) >> 16) & 0xFFFF);
     y = static_cast<std::int16_t>(position & 0xFFFF);
     const int changed = buttons ^ m_lastButtons;
-    UI_EVENT event(UIEventCode::Mouse, (buttons << 8) | (changed << 12));
+    int raw = (buttons << 8) | (changed << 12);
+    // A left press carries Shift (1) and Ctrl (2): a map toggles the unit under a Shift- or Ctrl-click.
+    if ((changed & 1) && (buttons & 1)) raw |= m_source.Shifts() & (kInputShift | kInputCtrl);
+    UI_EVENT event(UIEventCode::Mouse, raw);
     event.position = {x, y};
     if (eventManager) eventManager->Put(event, kQueueTail);
     m_lastButtons = buttons;

@@ -17,7 +17,7 @@ std::vector<UI_EVENT_MAP> BuildEventMap()
     row(18, 1002, kKey, {0x1C0D});
     row(18, 1010, kKey, {0x011B});
     row(18, 1001, kMouse, {0x0000});
-    row(18, 1003, kMouse, {0x1100, 0x3300});
+    row(18, 1003, kMouse, {0x1100, 0x1101, 0x1102, 0x1103, 0x3300});  // a press, with Shift or Ctrl too
     row(18, 1004, kMouse, {0x0100, 0x0300});
     row(18, 1005, kMouse, {0x1000, 0x1200});
     row(18, 1050, kKey, {0x48E0, 0x4800});
@@ -31,7 +31,7 @@ std::vector<UI_EVENT_MAP> BuildEventMap()
     row(18, 1008, kMouse, {0x2000});
     // One-line text fields.
     row(13, 1107, kKey, {0x6200});
-    row(13, 1101, kMouse, {0x1100});
+    row(13, 1101, kMouse, {0x1100, 0x1101, 0x1102, 0x1103});
     row(13, 1102, kMouse, {0x0100});
     row(13, 1103, kMouse, {0x1000});
     row(13, 1104, kKey, {0x6300});

@@ -54,6 +54,11 @@
 #include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
+#include "support/SideTestData.h"
+#include "gameui/Game2UIThreats.h"
+#include "gameui/MenuBar.h"
+#include "gameui/Game2UISearches.h"
+#include "uikit/KitClock.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/OrvanelDisplay.h"
@@ -452,6 +457,390 @@ TEST_F(MapCommandsTest, RubberBandMovesDeletesAndInsertsPathPoints)
         for (PathPoint* q = EditedPathHead(); q; q = q->Next()) ++n;
         EXPECT_EQ(n, static_cast<int>(got.size()));
     }
+}
+
+TEST_F(MapCommandsTest, APressTriesTheUnitTheZoneThePathPointAndTheReferencePointInThatOrder)
+{
+    // All four under one spot; each step takes the one that took the click away.
+    const LatLonPoint spot = DegPoint(13, 8);
+    Side& blue = *session->arena->Sides().Find(1);
+    ReferencePoint* point = blue.AddReferencePoint(spot);
+    ASSERT_NE(point, nullptr);
+    PathPoint* outline = sidetest::Chain({spot, DegPoint(13, 11), DegPoint(11, 11)});
+    const std::uint16_t zone = Game2UI::SetThreatPoly(0x01000000, 0, outline, 0);
+    PathPoint::DeletePath(outline);
+    ASSERT_NE(zone, 0);
+    FindUnit(6)->SetLocation(spot);
+    const XYPoint at = Screen(spot);
+
+    Click(at.x, at.y);
+    EXPECT_EQ(SelectedUnitId(), 6) << "the unit first";
+    EXPECT_EQ(SelectedPolyId(), 0);
+
+    FindUnit(6)->SetLocation(DegPoint(15, 6));
+    SetSelectedUnitId(0);
+    Click(at.x, at.y);
+    EXPECT_EQ(SelectedPolyId(), zone) << "then the zone by its first point";
+    ASSERT_NE(EditedPathHead(), nullptr);
+    EXPECT_EQ(EditedPathHead()->location, spot) << "its outline is the edited path";
+
+    SetSelectedPolyId(0);
+    Game2UI::SetThreatPoly(0, zone, nullptr, 0);
+    GivePath({DegPoint(15, 7), spot, DegPoint(11, 9)});
+    Mouse(0x1100, at.x, at.y);
+    EXPECT_EQ(MapCommandMode(), mapmode::kPointDrag) << "then the selected unit's path point";
+    EXPECT_EQ(IndexOfPathPoint(EditedPathCurrent()), 1);
+    Mouse(0x1000, at.x, at.y);
+    EXPECT_EQ(UnitPath().size(), 3u) << "released on its place: unchanged";
+
+    SetSelectedUnitId(0);
+    DeleteEditedPath();
+    Click(at.x, at.y);
+    EXPECT_EQ(ObjectSelection(), std::vector<std::uint16_t>{point->GetId()}) << "the reference point last";
+}
+
+TEST_F(MapCommandsTest, ACrossedZoneOrAnIllegalPathLeavesTheOwnersOwn)
+{
+    // A square zone; its second corner dragged across the far edge crosses it.
+    const LatLonPoint a = DegPoint(15, 8), b = DegPoint(15, 12), c = DegPoint(11, 12), d = DegPoint(11, 8);
+    PathPoint* outline = sidetest::Chain({a, b, c, d});
+    const std::uint16_t zone = Game2UI::SetThreatPoly(0x01000000, 0, outline, 0);
+    PathPoint::DeletePath(outline);
+    ASSERT_NE(zone, 0);
+    const std::vector<LatLonPoint> before = GetThreatPoly(0, zone)->points;
+    auto drag = [&](const LatLonPoint& from, const LatLonPoint& to) {
+        const XYPoint p = Screen(from), r = Screen(to);
+        Mouse(0x1100, p.x, p.y);
+        Mouse(0x0100, r.x, r.y);
+        Mouse(0x1000, r.x, r.y);
+    };
+    const XYPoint first = Screen(a);
+    Click(first.x, first.y);
+    ASSERT_EQ(SelectedPolyId(), zone);
+    messages.clear();
+    drag(b, DegPoint(10, 10));
+    EXPECT_EQ(GetThreatPoly(0, zone)->points, before);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Poly Failure : Proposed Poly self-intersects"), messages.end());
+    ASSERT_NE(EditedPathHead(), nullptr);
+    EXPECT_EQ(EditedPathHead()->Next()->location, b) << "the edit goes on from the zone's own outline";
+    // A move that keeps it simple is stored.
+    drag(b, DegPoint(16, 12));
+    ASSERT_EQ(GetThreatPoly(0, zone)->points.size(), before.size());
+    EXPECT_NEAR(GetThreatPoly(0, zone)->points[1].latitude, DegPoint(16, 12).latitude, 245760 / 10);
+
+    // A ship's path point dragged onto land: the unit keeps its path.
+    SetSelectedPolyId(0);
+    session->map = std::make_unique<Map>();
+    MapTestData land(20, 0, 10, 20);
+    land.FillElevation(13, 16, 10, 20, 30);
+    ASSERT_TRUE(land.Load(*session->map, dir.Dir()));
+    GivePath({DegPoint(15, 9), DegPoint(15, 12)});
+    const std::vector<LatLonPoint> path = UnitPath();
+    drag(DegPoint(15, 12), DegPoint(11, 18));
+    EXPECT_EQ(UnitPath(), path);
+    drag(DegPoint(15, 12), DegPoint(17, 12));
+    EXPECT_NEAR(UnitPath().back().latitude, DegPoint(17, 12).latitude, 245760 / 10) << "a legal move is kept";
+}
+
+TEST_F(MapCommandsTest, ADoubleClickEndsAPathAndABoxOrASecondClickOnTheUnitCompletesAPendingPick)
+{
+    std::int32_t now = 100000;
+    SetKitClock([&] { return KitNow{2026, 1, 1, now}; });
+    struct Call {
+        std::uint16_t clicked;
+        std::vector<std::uint16_t> selection;
+    };
+    std::vector<Call> calls;
+    auto arm = [&] {
+        SetMapClickAction(MapClickActionKind::Replenishment,
+                          [&](std::uint16_t c, const std::vector<std::uint16_t>& s) { calls.push_back({c, s}); });
+    };
+
+    // A pick waiting shows its pointer where clicks select.
+    const UI_EVENT key(UIEventCode::Keyboard, 0x3920);
+    EXPECT_FALSE(SetModePointer(key, *window));
+    arm();
+    EXPECT_TRUE(SetModePointer(key, *window));
+    ClearMapClickAction();
+
+    // Path mode: the second click within a second on the first point ends it; a slow one adds a point.
+    const XYPoint p = Screen(DegPoint(12, 9)), q = Screen(DegPoint(12, 12));
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick);
+        calls.clear();
+        arm();
+        SetMapCommandMode(mapmode::kEditPath);
+        DeleteEditedPath();
+        Click(p.x, p.y);
+        now += quick ? 60 : 120;
+        Click(p.x, p.y);
+        EXPECT_EQ(MapCommandMode(), quick ? 0 : mapmode::kEditPath);
+        EXPECT_EQ(calls.size(), quick ? 1u : 0u);
+        now += 60;
+        Click(q.x, q.y);  // elsewhere soon after: never an end
+        EXPECT_EQ(calls.size(), quick ? 1u : 0u);
+        now += 500;
+    }
+    ClearMapClickAction();
+    SetMapCommandMode(0);
+    DeleteEditedPath();
+
+    // A box with a pick waiting hands it the boxed units.
+    calls.clear();
+    arm();
+    const XYPoint corner = Screen(DegPoint(16, 4)), far = Screen(DegPoint(14, 7));
+    Mouse(0x1100, corner.x, corner.y);
+    Mouse(0x0100, far.x, far.y);
+    Mouse(0x1000, far.x, far.y);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].clicked, 0);
+    EXPECT_EQ(calls[0].selection, (std::vector<std::uint16_t>{5, 6}));
+    EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::None);
+
+    // The selected unit clicked twice within 1.5 s completes the pick with it; slower clicks do not.
+    const XYPoint unit = Screen(DegPoint(15, 5));
+    for (std::int32_t gap : {200, 140}) {
+        SCOPED_TRACE(gap);
+        calls.clear();
+        arm();
+        SetSelectedUnitIds({});
+        SetSelectedUnitId(5);
+        now += 1000;
+        Click(unit.x, unit.y);
+        now += gap;
+        Click(unit.x, unit.y);
+        EXPECT_EQ(calls.size(), gap < 150 ? 1u : 0u);
+        if (!calls.empty()) EXPECT_EQ(calls[0].clicked, 5);
+    }
+    ClearMapClickAction();
+    SetKitClock({});
+}
+
+TEST_F(MapCommandsTest, ShiftOrCtrlClickTogglesTheUnitInTheMultiSelection)
+{
+    const XYPoint five = Screen(DegPoint(15, 5)), six = Screen(DegPoint(15, 6));
+    SetSelectedUnitId(6);
+    const struct {
+        int raw;
+        XYPoint at;
+        std::vector<std::uint16_t> expected;
+    } steps[] = {
+        {0x1101, five, {5}},
+        {0x1102, six, {5, 6}},
+        {0x1103, five, {6}},
+        {0x1101, six, {}},
+        {0x1101, Screen(DegPoint(12, 15)), {}},  // open sea: nothing
+    };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(Mouse(s.raw, s.at.x, s.at.y) || s.expected.empty());
+        Mouse(0x1000, s.at.x, s.at.y);
+        EXPECT_EQ(SelectedUnitIds(), s.expected);
+        EXPECT_EQ(SelectedUnitId(), 0) << "the selected unit gives way to the list";
+    }
+    EXPECT_EQ(MapCommandMode(), 0);
+    // Outside the client area, nothing; in path mode a Shift-click is a click.
+    EXPECT_FALSE(Mouse(0x1101, -40, -40));
+    SetMapCommandMode(mapmode::kEditPath);
+    Mouse(0x1101, five.x + 30, five.y + 30);
+    Mouse(0x1000, five.x + 30, five.y + 30);
+    EXPECT_NE(EditedPathHead(), nullptr);
+    EXPECT_TRUE(SelectedUnitIds().empty());
+}
+
+TEST_F(MapCommandsTest, WithMapPointInformationOnEachPressReportsTheLegFromTheLastOne)
+{
+    ResetMapPointInfo();
+    const XYPoint a = Screen(DegPoint(12, 9)), b = Screen(DegPoint(12, 12));
+    MapPointInfoOn() = false;
+    Click(a.x, a.y);
+    Click(b.x, b.y);
+    EXPECT_TRUE(messages.empty()) << "off: nothing";
+    MapPointInfoOn() = true;
+    Click(a.x, a.y);
+    EXPECT_TRUE(messages.empty()) << "the first press only marks its point";
+    Click(b.x, b.y);
+    ASSERT_EQ(messages.size(), 1u);
+    LatLonPoint from, to;
+    XYPoint xy;
+    window->ScreenToWorld(xy, a.x, a.y);
+    session->map->Projection()->XY_to_LatLon(xy, from);
+    window->ScreenToWorld(xy, b.x, b.y);
+    session->map->Projection()->XY_to_LatLon(xy, to);
+    EXPECT_EQ(messages[0], MapPointInfoText(from, to));
+    EXPECT_FALSE(Mouse(0x1100, -30, -30)) << "outside the map area";
+    EXPECT_EQ(messages.size(), 1u);
+    MapPointInfoOn() = false;
+    ResetMapPointInfo();
+}
+
+TEST_F(MapCommandsTest, TheSonobuoyLineKeySaysWhyItRefusesAndLaysALineFromTheUnit)
+{
+    auto giveBuoys = [&] {
+        Unit& u = *FindUnit(5);
+        auto m = std::make_unique<Mount>(u.mounts.NextFreeId());
+        m->owner = &u;
+        WeaponRec rec;
+        rec.weaponId = annexdata::id::kSonobuoy;
+        rec.count = 8;
+        m->weapons.push_back(rec);
+        u.mounts.Insert(std::move(m));
+    };
+    const LatLonPoint a = DegPoint(15, 8), b = DegPoint(15, 9);
+    struct Case {
+        const char* what;
+        bool replay, selected, path, buoys, lastCurrent;
+        const char* message;
+    } cases[] = {
+        {"no buoys", false, true, true, false, false, "Unit does not carry sonobuoys, or does not have passive buoys for a line"},
+        {"no path", false, true, false, false, false, "Cannot create a sonobuoy line unless the unit already has a path"},
+        {"in a replay", true, true, true, false, false, "Cannote create a sonobuoy line for a unit you do not control!"},
+        {"no unit", false, false, true, false, false, "Cannote create a sonobuoy line for a unit you do not control!"},
+        {"the last point current", false, true, true, true, true, "Must select the unit or the start point for the sonobuoy line"},
+    };
+    bool armed = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.buoys && !armed) giveBuoys(), armed = true;
+        session->replayPlayback = c.replay;
+        DeleteEditedPath();
+        SetSelectedUnitId(0);
+        if (c.path) GivePath({a, b});
+        if (c.lastCurrent) SetEditedPathCurrent(EditedPathHead()->Next());
+        SetSelectedUnitId(c.selected ? 5 : 0);
+        messages.clear();
+        Key(0x273A);
+        EXPECT_EQ(Last(), c.message);
+        EXPECT_EQ(UnitPath().size(), c.path ? 2u : UnitPath().size()) << "the path stays";
+    }
+    session->replayPlayback = 0;
+    // From the unit: the leg starts where the unit is and ends at the path's first point.
+    GivePath({a, b});
+    messages.clear();
+    Key(0x273A);
+    EXPECT_TRUE(messages.empty()) << Last();
+    const std::vector<LatLonPoint> flown = UnitPath();
+    ASSERT_GE(flown.size(), 3u);
+    EXPECT_EQ(flown.front(), FindUnit(5)->location);
+    EXPECT_EQ(flown.back(), b);
+    PathPoint* first = FindUnit(5)->path.First();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->events.First(), nullptr) << "a drop hung on the line's start";
+}
+
+TEST_F(MapCommandsTest, KeysTheMapDoesNotTakeGoToTheMenuBarWhenThereIsOne)
+{
+    UI_EVENT e(UIEventCode::Keyboard, 0x2F76);  // V
+    e.key = {0, 'v'};
+    bool handled = false;
+    int result = 0;
+    struct Bar : UIW_WINDOW {
+        Bar() : UIW_WINDOW(0, 0, 100, 20) { numberId = 1; }
+        int HandleEvent(UI_EVENT& event) override
+        {
+            if (event.type != UIEventCode::Keyboard) return UIW_WINDOW::HandleEvent(event);
+            seen.push_back(event.rawCode & 0xFFFF);
+            return 4242;
+        }
+        std::vector<int> seen;
+    };
+    auto* bar = new Bar();
+    InterfaceWindowManager()->AddWindow(bar);
+    EXPECT_TRUE(MapKeyCommand(handled, e, *window, result));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(result, 4242);
+    EXPECT_EQ(bar->seen, std::vector<int>{0x2F76});
+    // A key the map takes stays with it.
+    handled = false;
+    UI_EVENT star(UIEventCode::Keyboard, 0x372A);
+    EXPECT_FALSE(MapKeyCommand(handled, star, *window, result));
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(bar->seen.size(), 1u);
+    // Without a side, placing is refused with a non-fatal error.
+    session->arena->Sides().SetCurrentSide(std::uint16_t{0});
+    messages.clear();
+    Key(0x5200);
+    EXPECT_EQ(Last(), "Cannot create unit, no side currently selected!");
+    EXPECT_EQ(MapCommandMode(), 0);
+}
+
+TEST_F(MapCommandsTest, DragsPastTheWindowAndReleasesOutsideItKeepPathsAndZoomsOnTheMap)
+{
+    // Every drag the map draws, taken far outside the window and released there.
+    const LatLonPoint a = DegPoint(15, 9), b = DegPoint(15, 12);
+    struct Case {
+        const char* what;
+        std::uint16_t armed;  // mode before the press
+        LatLonPoint press;
+        std::uint16_t during;  // mode while dragging
+    } cases[] = {
+        {"selection box", 0, DegPoint(18, 2), mapmode::kSelectBox},
+        {"zoom box", mapmode::kZoomArmed, DegPoint(18, 2), mapmode::kZoomDrag},
+        {"path point", 0, b, mapmode::kPointDrag},
+        {"unit drag", 0, DegPoint(15, 5), mapmode::kUnitDrag},
+    };
+    const XYPoint far[] = {{-5000, -5000}, {5000, 5000}, {-5000, 300}, {320, 9000}};
+    for (const Case& c : cases) {
+        for (const XYPoint& to : far) {
+            SCOPED_TRACE(testing::Message() << c.what << " to " << to.x << "," << to.y);
+            GivePath({a, b});
+            if (c.during == mapmode::kUnitDrag) {
+                SetSelectedUnitId(0);
+                DeleteEditedPath();
+            }
+            SetMapCommandMode(c.armed);
+            const XYPoint p = Screen(c.press);
+            Mouse(0x1100, p.x, p.y);
+            ASSERT_EQ(MapCommandMode(), c.during);
+            Mouse(0x0100, to.x, to.y);
+            Mouse(0x0100, to.x / 2, to.y / 2);
+            Mouse(0x1000, to.x, to.y);
+            EXPECT_EQ(MapCommandMode(), 0);
+            const std::vector<LatLonPoint> path = UnitPath();
+            ASSERT_FALSE(path.empty());
+            for (const LatLonPoint& q : path) EXPECT_TRUE(session->map->Contains(q)) << "no point off the map";
+        }
+    }
+    // A zone's corner taken far outside: the zone keeps to the map as well.
+    SetSelectedUnitId(0);
+    DeleteEditedPath();
+    PathPoint* outline = sidetest::Chain({DegPoint(15, 8), DegPoint(15, 12), DegPoint(11, 12)});
+    const std::uint16_t zone = Game2UI::SetThreatPoly(0x01000000, 0, outline, 0);
+    PathPoint::DeletePath(outline);
+    const XYPoint corner = Screen(DegPoint(15, 8));
+    Click(corner.x, corner.y);
+    ASSERT_EQ(SelectedPolyId(), zone);
+    for (const XYPoint& to : far) {
+        SCOPED_TRACE(testing::Message() << "zone corner to " << to.x << "," << to.y);
+        // The corner may lie on the window's edge now: pressed a pixel inside it.
+        UI_REGION client{};
+        ASSERT_TRUE(window->ClientArea(client));
+        const XYPoint on = Screen(GetThreatPoly(0, zone)->points[1]);
+        const int fx = std::clamp<int>(on.x, client.left + 1, client.right - 1), fy = std::clamp<int>(on.y, client.top + 1, client.bottom - 1);
+        Mouse(0x1100, fx, fy);
+        ASSERT_EQ(MapCommandMode(), mapmode::kPointDrag);
+        Mouse(0x0100, to.x, to.y);
+        Mouse(0x1000, to.x, to.y);
+        const std::vector<LatLonPoint> kept = GetThreatPoly(0, zone)->points;
+        for (const LatLonPoint& q : kept) EXPECT_TRUE(session->map->Contains(q));
+    }
+    // The zoom boxes made zoom maps inside the map's boundary.
+    int zooms = 0;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o;) {
+        UI_WINDOW_OBJECT* next = UIW_WINDOW::Next(o);
+        if (auto* z = dynamic_cast<Zoom_Window*>(o); z && z->IsZoomMap()) {
+            ++zooms;
+            const XYRect w = z->WorldRect(), m = session->map->XYBoundary();
+            EXPECT_GE(w.corner1.y, w.corner2.y);
+            EXPECT_LE(w.corner1.y, m.corner1.y);
+            EXPECT_GE(w.corner1.x, m.corner1.x);
+            EXPECT_GE(w.corner2.y, m.corner2.y);
+            EXPECT_LE(w.corner2.x, m.corner2.x);
+            InterfaceWindowManager()->RemoveWindow(z);
+            delete z;
+        }
+        o = next;
+    }
+    EXPECT_GE(zooms, 1);
 }
 
 TEST_F(MapCommandsTest, ArmedClicksPlaceAndDeleteReferencePointsAndMode21OnAPointMovesNothing)
@@ -928,6 +1317,24 @@ TEST_F(FormationWindowTest, RingsAndTheCurrentAxisAreDraggedAndAFifthRingIsNotKe
     EXPECT_EQ(GetGroupAxisWidth(group, 0), FormWindowState::kMinAxisHalfWidth);
     // Drawn twice with XOR the drag line is gone: a drag leaves the window as a redraw does.
     EXPECT_EQ(s.rangeRings[0], 0u);
+}
+
+TEST_F(FormationWindowTest, AShiftOrCtrlClickOnAMemberTogglesItInTheMultiSelection)
+{
+    LatLonPoint at;
+    ASSERT_TRUE(GetDisplayPosition(6, at));
+    XYPoint xy, member;
+    session->map->ToMapXY(at, xy);
+    form->WorldToScreen(member, xy);
+    SetSelectedUnitIds({});
+    const std::vector<std::uint16_t> expected[] = {{6}, {}};
+    for (int raw : {0x1101, 0x1102}) {
+        FormMouse(raw, member);
+        FormMouse(0x1000, member);
+        EXPECT_EQ(SelectedUnitIds(), expected[raw & 1 ? 0 : 1]) << std::hex << raw;
+        EXPECT_EQ(form->Dragging(), Form_Window::Drag::None) << "no ring is measured";
+    }
+    EXPECT_EQ(form->State().rangeRings[0], 0u);
 }
 
 TEST_F(FormationWindowTest, ARecordKeptWithTheGameReopensTheWindow)

@@ -23,6 +23,8 @@
 #include "Arena/GameSettings.h"
 #include "gameui/ActionButton.h"
 #include "gameui/OperationButton.h"
+#include "gameui/HintText.h"
+#include "gameui/ProgramWidgets.h"
 #include "gameui/ResourceLoader.h"
 #include "support/ProgramTestData.h"
 #include "uikit/UIMenu.h"
@@ -292,6 +294,75 @@ TEST_F(ZoomWindowTest, ToolBarButtonsShowTheirPicturesAndAShortPictureKeepsTheCa
 
 // Esc cancels an operation button's pending map click: an attack pick also drops the picked list,
 // another pick keeps it; while a recording plays the pick stays.
+TEST_F(ZoomWindowTest, AMinimisedZoomMapTakesNoMapKeysAndHandsThemToTheMenuBar)
+{
+    const UI_REGION c = Client(*main);
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(zoom, nullptr);
+    struct Bar : UIW_WINDOW {
+        Bar() : UIW_WINDOW(0, 0, 100, 20) { numberId = 1; }
+        int HandleEvent(UI_EVENT& event) override
+        {
+            if (event.type != UIEventCode::Keyboard) return UIW_WINDOW::HandleEvent(event);
+            keys.push_back(event.rawCode & 0xFFFF);
+            return 77;
+        }
+        std::vector<int> keys;
+    };
+    auto* bar = new Bar();
+    InterfaceWindowManager()->AddWindow(bar);
+    auto key = [&](int code) {
+        UI_EVENT e(UIEventCode::Keyboard, code);
+        e.key = {0, code & 0xFF};
+        return zoom->HandleEvent(e);
+    };
+    const std::uint32_t flags = zoom->displayFlags;
+    zoom->statusFlags |= WOS_MINIMIZED;
+    EXPECT_EQ(key(0x1F79), 77) << "S went to the menu bar";  // S: the extent text on a shown map
+    EXPECT_EQ(zoom->displayFlags, flags);
+    EXPECT_EQ(bar->keys, std::vector<int>{0x1F79});
+    zoom->statusFlags &= ~WOS_MINIMIZED;
+    key(0x1F79);
+    EXPECT_EQ(zoom->displayFlags, flags ^ mapflags::kExtentText) << "shown again, the map takes it";
+    EXPECT_EQ(bar->keys.size(), 1u);
+}
+
+TEST_F(ZoomWindowTest, AZoomMapHasItsTitledIconAndNamesItselfInTheHintWhenItBecomesCurrent)
+{
+    const UI_REGION c = Client(*main);
+    EXPECT_EQ(main->MinimizedIcon(), nullptr) << "no resource files: no icon, and no complaint either";
+    EXPECT_TRUE(messages.empty());
+    programdata::CompiledResources resources;
+    ASSERT_TRUE(resources.Usable());
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(zoom->MinimizedIcon(), nullptr);
+    EXPECT_TRUE(zoom->MinimizedIcon()->HasImage());
+    EXPECT_STREQ(zoom->MinimizedIcon()->title, zoom->Title().c_str());
+    // The icon is a numbered field: the window keeps its own id.
+    auto* mainAgain = new Zoom_Window(0, 7, 0, 22, 640, 458, true, 0);
+    InterfaceWindowManager()->AddWindow(mainAgain);
+    EXPECT_EQ(mainAgain->numberId, Map_Window::kMainMapId);
+    InterfaceWindowManager()->RemoveWindow(mainAgain);
+    delete mainAgain;
+    zoom->SetMapTitle("Mona Passage");
+    EXPECT_STREQ(zoom->MinimizedIcon()->title, "Mona Passage") << "the icon's caption follows the title";
+    SetHintText("");
+    UI_EVENT current(static_cast<UIEventCode>(-204));
+    current.region = zoom->screenRegion;
+    zoom->HandleEvent(current);
+    const std::string hint = ResourceLoader::Load(Zoom_Window::kHintText);
+    ASSERT_FALSE(hint.empty());
+    EXPECT_EQ(std::string(HintText()), hint.substr(0, kHintTextLength));
+    // A picture too short for an icon: none, and the player is told.
+    ResourceLoader::Register(Zoom_Window::kIconImage, std::string(40, '\0'));
+    Zoom_Window* bare = Box(c.left + 120, c.top + 90, c.left + 320, c.top + 210);
+    ResourceLoader::Unregister(Zoom_Window::kIconImage);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->MinimizedIcon(), nullptr);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), ResourceLoader::Load(Zoom_Window::kIconFailedText)), messages.end());
+}
+
 TEST_F(ZoomWindowTest, EscCancelsAPendingMapClickExceptInAReplay)
 {
     UI_EVENT esc(UIEventCode::Keyboard, 0x011B);

@@ -306,6 +306,30 @@ TEST_F(OperationButtonTest, TheIdleRepressEndsTheActiveOperationOnlyWhileItsWind
     EXPECT_EQ(ActiveOperationButton().button, nullptr);
 }
 
+TEST_F(OperationButtonTest, TheMapFinishesAPendingPickFirstThenAPathOrZoneButton)
+{
+    EXPECT_FALSE(MapOperationPending());
+    EXPECT_FALSE(RunPendingMapOperation(0, {}));
+    // A zone being drawn: the map's finish presses its button again.
+    Operation_Button& zone = *buttons[Operation_Button::kNewZone];
+    zone.Act();
+    ASSERT_TRUE(MapOperationPending());
+    // A map click action waiting as well goes first, with the clicked id and the list.
+    std::vector<std::uint16_t> got;
+    SetMapClickAction(MapClickActionKind::Replenishment,
+                      [&](std::uint16_t clicked, const std::vector<std::uint16_t>& list) {
+                          got = list;
+                          got.insert(got.begin(), clicked);
+                      });
+    EXPECT_TRUE(RunPendingMapOperation(7, {8, 9}));
+    EXPECT_EQ(got, (std::vector<std::uint16_t>{7, 8, 9}));
+    EXPECT_TRUE(zone.Pressed()) << "the zone still waits";
+    EXPECT_TRUE(RunPendingMapOperation(0, {}));
+    EXPECT_FALSE(zone.Pressed());
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_FALSE(MapOperationPending());
+}
+
 TEST_F(OperationButtonTest, SectorsUnderTheLimitsAreNotPatrolled)
 {
     struct Case {

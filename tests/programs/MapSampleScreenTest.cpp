@@ -487,12 +487,32 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     }
     EXPECT_GT(boxAfter, boxBefore + 4) << "no selection box around " << ship.x << "," << ship.y;
 
-    // Keypad *: all datablocks, then only the selected unit's, then none.
+    // Keypad *: all datablocks, then only the selected unit's, then none. The datablock stands right of
+    // its symbol: the contact's goes with the first press, the selected carrier's with the second.
+    capture();
+    const Captured allLabels = shot;
     driver.Keys({"KP_Multiply"});
     EXPECT_NE(driver.Text(driver.BottomThird(), ScreenDriver::Has("current unit's datablock")).find("current unit's datablock"),
               std::string::npos);
+    capture();
+    const Captured selectedLabel = shot;
     driver.Keys({"KP_Multiply"});
     EXPECT_NE(driver.Text(driver.BottomThird(), ScreenDriver::Has("no datablocks")).find("no datablocks"), std::string::npos);
+    capture();
+    const Captured noLabels = shot;
+    auto labelChange = [](const Captured& p, const Captured& q, const XYPoint& at) {
+        int n = 0;
+        for (int y = std::max(0, at.y - 18); y <= std::min(p.height - 1, at.y + 26); ++y)
+            for (int x = std::max(0, at.x + 8); x <= std::min(p.width - 1, at.x + 70); ++x) {
+                const Rgb a = p.At(x, y), b = q.At(x, y);
+                n += a.r != b.r || a.g != b.g || a.b != b.b;
+            }
+        return n;
+    };
+    const XYPoint contactAt = ScreenOf(DegPoint(15.8, -71.5));
+    EXPECT_GT(labelChange(allLabels, selectedLabel, contactAt), 20) << "the contact's datablock stays";
+    EXPECT_EQ(labelChange(selectedLabel, noLabels, contactAt), 0);
+    EXPECT_GT(labelChange(selectedLabel, noLabels, ship), 20) << "the selected carrier's datablock was not shown";
 
     // The Zoom button on the tool bar, then a box dragged over the map: zoom map 1.
     // The button stands where the same window here has it.
@@ -604,6 +624,89 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
     EXPECT_FALSE(same(clicked, keyed)) << "the + button at " << plus->screenRegion.left << "," << plus->screenRegion.top
                                        << " did not zoom";
     if (same(clicked, keyed)) reader.SaveScreenshot(window, "map-zoom-plus-missed");
+
+    // A right-click south-east of the centre pans that point to the centre: the coast moves with it.
+    const UI_REGION zs = zoom->ScreenRect();
+    const int cx = (zs.left + zs.right) / 2, cy = (zs.top + zs.bottom) / 2;
+    const int px = cx + (zs.right - zs.left) / 4, py = cy + (zs.bottom - zs.top) / 4;
+    capture();
+    const Captured before = shot;
+    std::vector<Rgb> panned = zoomPixels();
+    for (int attempt = 0; attempt < 2 && same(panned, clicked); ++attempt) {
+        step({"xdotool", "mousemove", "--window", id, std::to_string(px), std::to_string(py)});
+        // Held long enough for the program's mouse poll to see it.
+        step({"xdotool", "mousedown", "3"});
+        step({"xdotool", "mouseup", "3"});
+        step({"xdotool", "mousemove", "--window", id, "620", "470"});
+        panned = zoomPixels();
+        for (int i = 0; i < 15 && same(panned, clicked); ++i) panned = zoomPixels();
+    }
+    ASSERT_FALSE(same(panned, clicked)) << "the right-click did not pan";
+    const Captured after = shot;
+    const Rgb coast = Shown(SlotOf(kCoast));
+    int coastPixels = 0, followed = 0;
+    for (int y = zc.top + 40; y < zc.bottom - 4; ++y)
+        for (int x = zc.left + 4; x < zc.right - 4; ++x) {
+            const int nx = x - (px - cx), ny = y - (py - cy);
+            if (nx < zc.left + 4 || nx > zc.right - 4 || ny < zc.top + 40 || ny > zc.bottom - 4) continue;
+            if (!before.Is(x, y, coast)) continue;
+            ++coastPixels;
+            followed += after.CountNear(nx, ny, 2, coast) > 0;
+        }
+    EXPECT_GE(coastPixels, 20) << "coast in the part that stays in view";
+    EXPECT_GE(followed * 10, coastPixels * 9) << followed << " of " << coastPixels << " coast pixels moved by the pan";
+    if (followed * 10 < coastPixels * 9) reader.SaveScreenshot(window, "map-zoom-pan-missed");
+}
+
+TEST_F(MapSampleScreen, AShiftClickedShipJoinsTheMultiSelectionAndASecondShiftClickTakesItOut)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const Rgb box = Shown(SlotOf(mapcolours::kMultiSelectionBox));
+    Captured shot;
+    auto boxPixels = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+        return shot.CountNear(ship.x, ship.y, 16, box);
+    };
+    const std::string id = std::to_string(window);
+    auto shiftClick = [&] {
+        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(ship.x), std::to_string(ship.y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        RunCommand({"xdotool", "keydown", "shift"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RunCommand({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        RunCommand({"xdotool", "mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RunCommand({"xdotool", "keyup", "shift"});
+        RunCommand({"xdotool", "mousemove", "--window", id, "620", "300"});
+    };
+    // Each toggle waits long for its box before a lost click is tried again.
+    auto toggleTo = [&](bool boxed, int before) {
+        int now = before;
+        auto done = [&] { return boxed ? now > before + 4 : now + 4 < before; };
+        for (int attempt = 0; attempt < 2 && !done(); ++attempt) {
+            shiftClick();
+            for (int i = 0; i < 12 && !done(); ++i) now = boxPixels();
+        }
+        return now;
+    };
+    const int clear = boxPixels();
+    const int boxed = toggleTo(true, clear);
+    EXPECT_GT(boxed, clear + 4) << "no multi-selection box around " << ship.x << "," << ship.y;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "map-shift-click"));
+    const int again = toggleTo(false, boxed);
+    EXPECT_LT(again + 4, boxed) << "the second Shift-click left the box";
 }
 
 TEST_F(MapSampleScreen, TheLegendOpensFromTheWindowMenuShowsItsSymbolsAndEscClosesIt)

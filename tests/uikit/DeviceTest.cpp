@@ -179,6 +179,25 @@ TEST_F(Devices, TheMouseReadsEvery16MsAndReportsButtons)
         raws.push_back(e.rawCode);
     }
     EXPECT_EQ(raws, (std::vector<int>{0x1100, 0x0100, 0x0100, 0x1000}));
+
+    // A left press carries Shift (1) and Ctrl (2), Alt not; the drag and release do not.
+    const struct {
+        int shifts, press;
+    } held[] = {{kInputShift, 0x1101}, {kInputCtrl, 0x1102}, {kInputShift | kInputCtrl, 0x1103}, {kInputAlt, 0x1100}};
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.shifts);
+        input.Hold(input.Now(), h.shifts).Buttons(input.Now(), 1);
+        input.Advance(17);
+        mouse->Poll();
+        input.Advance(17);
+        mouse->Poll();
+        input.Buttons(input.Now(), 0).Hold(input.Now(), 0);
+        input.Advance(17);
+        mouse->Poll();
+        raws.clear();
+        for (const UI_EVENT& e : Queued()) raws.push_back(e.rawCode);
+        EXPECT_EQ(raws, (std::vector<int>{h.press, 0x0100, 0x1000}));
+    }
 }
 
 TEST_F(Devices, NoMouseStaysUninstalled)
