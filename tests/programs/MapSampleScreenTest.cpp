@@ -1091,7 +1091,9 @@ TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMis
     }
     ASSERT_EQ(shown.find("Continue"), std::string::npos) << shown;
     std::string edit;
-    for (int attempt = 0; attempt < 3 && edit.find("Assigned Units") == std::string::npos; ++attempt) {
+    // The window is known by its "Unassigned Units" caption: a stray caret has been seen drawn inside
+    // "Assigned Units" under load.
+    for (int attempt = 0; attempt < 3 && edit.find("Unassigned Units") == std::string::npos; ++attempt) {
         // Edit Mission is the item under the highlighted Create Mission.
         const std::vector<TextLine> bar = driver.Lines(driver.Bar(), ScreenDriver::Has("Mission"));
         const auto title = ScreenDriver::Find(bar, "Mission");
@@ -1099,15 +1101,15 @@ TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMis
         const std::string menu = driver.OpenPullDown(title.first + 4, ScreenDriver::Has("Edit Mission"));
         if (!MenuReadWhole(driver, menu)) continue;
         driver.Keys({"Down", "Return"});
-        edit = driver.Text(driver.Whole(), ScreenDriver::Has("Assigned Units"), nullptr, std::chrono::seconds(20));
+        edit = driver.Text(driver.Whole(), ScreenDriver::Has("Unassigned Units"), nullptr, std::chrono::seconds(20));
     }
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/edit-missions"));
     ASSERT_NE(edit.find("Edit Missions"), std::string::npos) << edit;
     EXPECT_NE(edit.find("Unassigned Units"), std::string::npos) << edit;
     EXPECT_NE(edit.find("Radar Int"), std::string::npos) << edit;
     driver.Click(middle(cancel).first, middle(cancel).second);
-    const std::string after = driver.Screen(ScreenDriver::Lacks("Assigned Units"), std::chrono::seconds(20));
-    EXPECT_EQ(after.find("Assigned Units"), std::string::npos) << "Cancel closes the window";
+    const std::string after = driver.Screen(ScreenDriver::Lacks("Unassigned Units"), std::chrono::seconds(20));
+    EXPECT_EQ(after.find("Unassigned Units"), std::string::npos) << "Cancel closes the window";
 }
 
 // The carrier clicked, then the main map's Attack button: the button stays down while the game waits
