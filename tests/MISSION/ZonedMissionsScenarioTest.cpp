@@ -135,6 +135,83 @@ TEST_F(ZonedMissionsScenarioTest, APatrolSavedUnderWayReloadsToTheSameBytesAndGo
 
 namespace {
 
+TEST_F(ZonedMissionsScenarioTest, FourZonedKindsSavedAtTwoHoursReloadToTheSameBytesAndGoOnInStep)
+{
+    Side& computer = Computer();
+    World().Sides().Find(kComputerSide)->SetPosture(1, 1);
+    const auto zone = [&](std::initializer_list<LatLonPoint> at) {
+        std::vector<std::uint16_t> ids;
+        for (const LatLonPoint& p : at) ids.push_back(computer.AddReferencePoint(p)->GetId());
+        return ids;
+    };
+    const auto member = [&](std::uint16_t unitId, const LatLonPoint& at, std::uint16_t missionId) {
+        Ship& s = AddShip(unitId, at);
+        s.sideId = kComputerSide;
+        EXPECT_TRUE(computer.operations.AssignUnitToMission(unitId, missionId)) << "unit " << unitId;
+        MissionRec::StepLater(unitId, 0);
+    };
+    // An anti-surface and an anti-submarine patrol, a transit and a reconnaissance of the same waters.
+    const std::uint16_t asuw =
+        computer.operations.CreateZonedMission("Picket", zone({sea, At(sea, 30 * kNm, 90 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 2);
+    const std::uint16_t asw = computer.operations.CreateZonedMission(
+        "Screen", zone({At(sea, 50 * kNm, 180 * kDeg), At(sea, 50 * kNm, 150 * kDeg), At(sea, 65 * kNm, 165 * kDeg)}), 3);
+    const std::uint16_t transit = computer.operations.CreateZonedMission(
+        "Passage", zone({At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 4);
+    const std::uint16_t recon =
+        computer.operations.CreateZonedMission("Search", zone({At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)}), 7);
+    ASSERT_TRUE(asuw && asw && transit && recon);
+    member(21, At(sea, 10 * kNm, 270 * kDeg), asuw);
+    member(22, At(sea, 45 * kNm, 170 * kDeg), asw);
+    member(23, sea, transit);
+    member(24, At(sea, 25 * kNm, 135 * kDeg), recon);
+    // A stranger of the other side inside the reconnaissance zone.
+    AddShip(60, At(sea, 35 * kNm, 140 * kDeg)).sideId = 1;
+    const std::vector<std::uint16_t> ships{21, 22, 23, 24, 60};
+
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Waters");
+    Restart(Save(*session));
+    std::vector<LatLonPoint> start;
+    for (std::uint16_t id : ships) start.push_back(FindUnit(id)->location);
+    const auto zoned = [&](std::uint16_t id) { return dynamic_cast<ZonedMission*>(FindSide(kComputerSide)->operations.FindMission(id)); };
+    const auto boxes = [&] {
+        std::vector<std::pair<LatLonPoint, LatLonPoint>> all;
+        for (std::uint16_t id : {asuw, asw, transit, recon})
+            if (ZonedMission* m = zoned(id)) all.emplace_back(m->zoneBox.corner1, m->zoneBox.corner2);
+        return all;
+    };
+    const auto missionBytes = [&] {
+        ByteWriter w;
+        FindSide(kComputerSide)->operations.Write(w);
+        return w.Data();
+    };
+    // Every kind has its box after a load, those saved without one too.
+    for (std::uint16_t id : {asuw, asw, transit, recon}) {
+        ASSERT_NE(zoned(id), nullptr) << "mission " << id;
+        EXPECT_TRUE(zoned(id)->zoneBox.IsValid()) << "mission " << id;
+    }
+    const auto midBoxes = boxes();
+    const std::string mid = Save(*session);
+    RunUntil(World().GameTime() + 2 * 3600);
+    const std::uint32_t endedAt = World().GameTime();
+    std::vector<LatLonPoint> where;
+    for (std::uint16_t id : ships) where.push_back(FindUnit(id)->location);
+    // The ASW patrol's destroyer is left out: its drift setting is the fixture's 0 knots.
+    for (std::size_t i : {0, 2, 3}) EXPECT_NE(where[i], start[i]) << "member " << ships[i] << " moved";
+    const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
+    const std::string end = missionBytes();
+
+    Restart(mid);
+    const std::string once = Save(*session);
+    Restart(once);
+    EXPECT_TRUE(Save(*session) == once) << "the four kinds reload to the same bytes";
+    EXPECT_EQ(boxes(), midBoxes) << "the zones' boxes, saved or rebuilt";
+    RunUntil(endedAt);
+    for (std::size_t i = 0; i < ships.size(); ++i) EXPECT_EQ(FindUnit(ships[i])->location, where[i]) << "unit " << ships[i];
+    EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
+    EXPECT_TRUE(missionBytes() == end) << "the same missions at four hours";
+}
+
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
 {
     std::vector<LatLonPoint> route = {At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)};
