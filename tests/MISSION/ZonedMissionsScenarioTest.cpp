@@ -3,12 +3,16 @@
 // it; a save in the middle reloads to the same bytes and goes on in step.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
+#include "Arena/SessionSettings.h"
 #include "Arena/ScenarioHeader.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
@@ -56,6 +60,39 @@ protected:
         EXPECT_TRUE(Computer().operations.AssignUnitToMission(kShip, id));
         MissionRec::StepLater(kShip, 0);
         return id;
+    }
+    /// An anti-surface and an anti-submarine patrol, a transit and a reconnaissance of the same waters,
+    /// each with a destroyer of the computer side; a stranger of the other side in the reconnaissance zone.
+    std::array<std::uint16_t, 4> PlaceWaters()
+    {
+        Side& computer = Computer();
+        World().Sides().Find(kComputerSide)->SetPosture(1, 1);
+        const auto zone = [&](std::initializer_list<LatLonPoint> at) {
+            std::vector<std::uint16_t> ids;
+            for (const LatLonPoint& p : at) ids.push_back(computer.AddReferencePoint(p)->GetId());
+            return ids;
+        };
+        const auto member = [&](std::uint16_t unitId, const LatLonPoint& at, std::uint16_t missionId) {
+            Ship& s = AddShip(unitId, at);
+            s.sideId = kComputerSide;
+            EXPECT_TRUE(computer.operations.AssignUnitToMission(unitId, missionId)) << "unit " << unitId;
+            MissionRec::StepLater(unitId, 0);
+        };
+        const std::uint16_t asuw =
+            computer.operations.CreateZonedMission("Picket", zone({sea, At(sea, 30 * kNm, 90 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 2);
+        const std::uint16_t asw = computer.operations.CreateZonedMission(
+            "Screen", zone({At(sea, 50 * kNm, 180 * kDeg), At(sea, 50 * kNm, 150 * kDeg), At(sea, 65 * kNm, 165 * kDeg)}), 3);
+        const std::uint16_t transit = computer.operations.CreateZonedMission(
+            "Passage", zone({At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 4);
+        const std::uint16_t recon =
+            computer.operations.CreateZonedMission("Search", zone({At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)}), 7);
+        member(21, At(sea, 10 * kNm, 270 * kDeg), asuw);
+        member(22, At(sea, 45 * kNm, 170 * kDeg), asw);
+        member(23, sea, transit);
+        member(24, At(sea, 25 * kNm, 135 * kDeg), recon);
+        // A stranger of the other side inside the reconnaissance zone.
+        AddShip(60, At(sea, 35 * kNm, 140 * kDeg)).sideId = 1;
+        return {asuw, asw, transit, recon};
     }
     PatrolMissionRec* Patrol(std::uint16_t id)
     {
@@ -137,35 +174,9 @@ namespace {
 
 TEST_F(ZonedMissionsScenarioTest, FourZonedKindsSavedAtTwoHoursReloadToTheSameBytesAndGoOnInStep)
 {
-    Side& computer = Computer();
-    World().Sides().Find(kComputerSide)->SetPosture(1, 1);
-    const auto zone = [&](std::initializer_list<LatLonPoint> at) {
-        std::vector<std::uint16_t> ids;
-        for (const LatLonPoint& p : at) ids.push_back(computer.AddReferencePoint(p)->GetId());
-        return ids;
-    };
-    const auto member = [&](std::uint16_t unitId, const LatLonPoint& at, std::uint16_t missionId) {
-        Ship& s = AddShip(unitId, at);
-        s.sideId = kComputerSide;
-        EXPECT_TRUE(computer.operations.AssignUnitToMission(unitId, missionId)) << "unit " << unitId;
-        MissionRec::StepLater(unitId, 0);
-    };
-    // An anti-surface and an anti-submarine patrol, a transit and a reconnaissance of the same waters.
-    const std::uint16_t asuw =
-        computer.operations.CreateZonedMission("Picket", zone({sea, At(sea, 30 * kNm, 90 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 2);
-    const std::uint16_t asw = computer.operations.CreateZonedMission(
-        "Screen", zone({At(sea, 50 * kNm, 180 * kDeg), At(sea, 50 * kNm, 150 * kDeg), At(sea, 65 * kNm, 165 * kDeg)}), 3);
-    const std::uint16_t transit = computer.operations.CreateZonedMission(
-        "Passage", zone({At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 4);
-    const std::uint16_t recon =
-        computer.operations.CreateZonedMission("Search", zone({At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)}), 7);
+    const std::array<std::uint16_t, 4> placed = PlaceWaters();
+    const std::uint16_t asuw = placed[0], asw = placed[1], transit = placed[2], recon = placed[3];
     ASSERT_TRUE(asuw && asw && transit && recon);
-    member(21, At(sea, 10 * kNm, 270 * kDeg), asuw);
-    member(22, At(sea, 45 * kNm, 170 * kDeg), asw);
-    member(23, sea, transit);
-    member(24, At(sea, 25 * kNm, 135 * kDeg), recon);
-    // A stranger of the other side inside the reconnaissance zone.
-    AddShip(60, At(sea, 35 * kNm, 140 * kDeg)).sideId = 1;
     const std::vector<std::uint16_t> ships{21, 22, 23, 24, 60};
 
     session->fileVersion = ScenarioHeader::GameFormatVersion();
@@ -210,6 +221,77 @@ TEST_F(ZonedMissionsScenarioTest, FourZonedKindsSavedAtTwoHoursReloadToTheSameBy
     for (std::size_t i = 0; i < ships.size(); ++i) EXPECT_EQ(FindUnit(ships[i])->location, where[i]) << "unit " << ships[i];
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
     EXPECT_TRUE(missionBytes() == end) << "the same missions at four hours";
+}
+
+TEST_F(ZonedMissionsScenarioTest, TheRecordingOfTheFourKindsPlaysFrameByFrameBothWays)
+{
+    const std::array<std::uint16_t, 4> placed = PlaceWaters();
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Waters");
+    ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Waters.scn"));
+    SetCurrentSession(nullptr);
+
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "Waters.SAV")) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    ASSERT_FALSE(vcr.empty());
+    // Where the ships are, each zone's points and box and each member's task and waypoint.
+    const auto state = [&](Arena& world) {
+        std::ostringstream out;
+        out << world.GameTime() << "|";
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+            out << u->GetId() << "@" << u->location.latitude.Get() << "," << u->location.longitude.Get() << " ";
+        Side* side = world.Sides().Find(kComputerSide);
+        for (std::uint16_t id : placed) {
+            auto* m = side ? dynamic_cast<ZonedMission*>(side->operations.FindMission(id)) : nullptr;
+            if (!m) continue;
+            out << "m" << id << ":";
+            for (std::uint16_t p : m->ZoneIds()) out << p << ",";
+            out << "[" << m->zoneBox.corner1.latitude.Get() << "," << m->zoneBox.corner1.longitude.Get() << ","
+                << m->zoneBox.corner2.latitude.Get() << "," << m->zoneBox.corner2.longitude.Get() << "]";
+            for (const MissionUnitRec* r = m->units.First(); r; r = MissionUnitRecList::Next(r))
+                out << r->UnitId() << "t" << r->task.Get() << "w" << r->zoneWaypoint.Get() << " ";
+        }
+        return out.str();
+    };
+    Arena& world = *rs->arena;
+    std::vector<std::string> states{state(world)};
+    std::string last;
+    std::uint32_t clock = 1000;
+    world.SetTimeCompression(60);
+    const std::uint32_t end = world.GameTime() + 2 * 3600;
+    for (int i = 0; i < 2000000 && world.GameTime() < end; ++i) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(clock += 250);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(state(world));
+        }
+    }
+    ASSERT_GE(world.GameTime(), end);
+    ASSERT_GE(states.size(), 20u);
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    ASSERT_EQ(state(*r.arena), states[0]);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
+        ASSERT_EQ(state(*r.arena), states[k]) << "forward to frame " << k << " of " << states.size();
+    }
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
+        ASSERT_EQ(state(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
+    }
+    CloseCurrentSession();
 }
 
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
