@@ -10,11 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/PlaneHooks.h"
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SessionSettings.h"
 #include "Arena/ScenarioHeader.h"
+#include "MISSION/AirFacility.h"
 #include "MISSION/MissionSettings.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
+#include "sensors/Network.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
 #include "common/RandomGen.h"
@@ -337,6 +343,108 @@ TEST_F(ZonedMissionsScenarioTest, TheTransitArrivalRangeIsOneMileUpToCompression
     EXPECT_EQ(TransitMissionRec::TransitArrivalRange(), kNm);
     World().SetTimeCompression(61);
     EXPECT_EQ(TransitMissionRec::TransitArrivalRange(), 2 * kNm);
+}
+
+
+// ---- Aircraft ---------------------------------------------------------------------------------------
+
+class ZonedAirScenarioTest : public ZonedMissionsScenarioTest {
+protected:
+    static constexpr std::uint16_t kCarrierId = 50, kEntry = 3;
+    void SetUp() override
+    {
+        ZonedMissionsScenarioTest::SetUp();
+        annexdata::AddLogisticsFixtureRecords();
+        annexdata::AddAirOperationsFixtureRecords();
+        InstallAircraftAndWeaponModels();
+        AnnexPlane& p = *FindAnnexPlane(annexdata::id::kFighter);
+        p.range_nm = ComputeRange(p, 0);
+        for (auto& l : p.loadouts) l.range_nm = ComputeRange(p, l.id);
+        ComputePerformanceTable(p);
+        World().SetGameTime(1000);
+    }
+    void TearDown() override
+    {
+        SetCurrentSession(nullptr);
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        ZonedMissionsScenarioTest::TearDown();
+    }
+    /// A carrier of the computer side hove to at the sea point with two ready fighters.
+    Ship& PlaceCarrier()
+    {
+        auto* cv = static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(kCarrierId, annexdata::id::kDeckCarrier)));
+        cv->sideId = kComputerSide;
+        cv->SetLocation(sea);
+        cv->navigationFlags = 0xF0000FFF;
+        cv->speed.SetRaw(0);
+        cv->SetFlags(0x7000);
+        Network::CreateFor(*cv);
+        cv->aircraftSpace.SetRaw(40);
+        cv->RecomputeFreeAircraftSpace();
+        auto e = std::make_unique<PlaneRec>(kEntry);
+        e->hostId = kCarrierId;
+        e->classId = annexdata::id::kFighter;
+        e->loadoutId = annexdata::id::kAirToAir;
+        e->count = 2;
+        e->spaceEach = 2;
+        e->status = PlaneRec::kReadyBits;
+        e->missionId = 1;
+        cv->aircraft.Insert(std::move(e));
+        // The carrier stands in the side's standing mission, as a scenario's units do.
+        Computer().operations.AssignUnit(kCarrierId, OperationsManager::kNoMission);
+        return *cv;
+    }
+    std::vector<Plane*> Fighters()
+    {
+        std::vector<Plane*> out;
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (auto* p = dynamic_cast<Plane*>(u); p && p->databaseId == annexdata::id::kFighter && !p->IsRemoved()) out.push_back(p);
+        return out;
+    }
+    std::uint32_t Aboard(Ship& cv)
+    {
+        std::uint32_t n = 0;
+        for (const PlaneRec* e = cv.aircraft.First(); e; e = PlaneRecList::Next(e))
+            if (e->classId == annexdata::id::kFighter) n += e->count;
+        return n;
+    }
+};
+
+TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceFliesOneSortieAtATimeAndItsAircraftLands)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 40 * kNm, 90 * kDeg), At(sea, 60 * kNm, 100 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Overland", points, 5);
+    auto* ground = dynamic_cast<GroundReconRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(ground, nullptr);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(ground->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+
+    // The sortie: one aircraft out to the zone, round its points and home to land; the next goes only
+    // once it is down.
+    std::uint16_t firstId = 0;
+    double farthest = 0;
+    bool landed = false;
+    for (std::uint32_t t = 0; t < 4 * 3600 && !landed; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        const std::vector<Plane*> up = Fighters();
+        ASSERT_LE(up.size(), 1u) << "one aircraft at a time, at " << World().GameTime();
+        if (firstId == 0 && !up.empty()) firstId = up.front()->GetId();
+        if (firstId == 0) continue;
+        landed = FindUnit(firstId) == nullptr;
+        if (!landed) {
+            ASSERT_EQ(up.size(), 1u);
+            EXPECT_EQ(up.front()->GetId(), firstId) << "the next waits for the landing";
+            farthest = std::max<double>(farthest, NavMath::RangeFromTo(sea, up.front()->location));
+        }
+    }
+    EXPECT_NE(firstId, 0) << "a sortie went up";
+    EXPECT_GT(farthest, 30.0 * kNm) << "out to the zone";
+    EXPECT_TRUE(landed) << "home and aboard";
 }
 
 }  // namespace
