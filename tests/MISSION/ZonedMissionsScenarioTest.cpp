@@ -3,6 +3,7 @@
 // it; a save in the middle reloads to the same bytes and goes on in step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <set>
@@ -445,6 +446,32 @@ TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceFliesOneSortieAtATimeAndItsAir
     EXPECT_NE(firstId, 0) << "a sortie went up";
     EXPECT_GT(farthest, 30.0 * kNm) << "out to the zone";
     EXPECT_TRUE(landed) << "home and aboard";
+}
+
+
+TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForItself)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+
+    std::set<std::uint16_t> flown;
+    for (std::uint32_t t = 0; t < 1800 && flown.size() < 2; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        for (Plane* p : Fighters()) {
+            flown.insert(p->GetId());
+            EXPECT_EQ(computer.operations.MissionOf(p->GetId()), id) << "flying for the patrol";
+        }
+    }
+    EXPECT_EQ(flown.size(), 2u) << "the coverage launch sends the whole entry";
+    EXPECT_EQ(Aboard(cv), 0u);
 }
 
 }  // namespace
