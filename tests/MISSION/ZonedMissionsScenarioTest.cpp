@@ -1,6 +1,8 @@
 // Zoned missions played out in a world stepped by its own tick: a computer side's destroyer on an
 // anti-surface patrol of three points keeps moving between points of its zone and never strays from
-// it; a save in the middle reloads to the same bytes and goes on in step.
+// it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
+// reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
+// in turn; a carrier's ground reconnaissance sortie and an AAW patrol's launch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
