@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Components/Attacks.h"
 #include "annex/AnnexLists.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
@@ -651,6 +652,37 @@ TEST_F(ZonedMissionTest, ATransitNeverLaunchesFromAMemberHostAndLaunchesWholeFro
         EXPECT_EQ(ref->launchState == PlaneRecRef::kLaunchOrdered, ref->hostId == 51) << "host " << ref->hostId;
     }
     EXPECT_EQ(refs, 2);
+}
+
+TEST_F(ZonedMissionTest, ATransitMemberAwaitingAnOutcomeIsJudgedByItsOwnAttacksNotTheContacts)
+{
+    auto* transit = dynamic_cast<TransitMissionRec*>(Create(4, {Point(sea), Point(At(sea, 60 * kNm, 0))}));
+    ASSERT_NE(transit, nullptr);
+    World().Sides().Find(2)->SetPosture(1, 1);
+    Ship& member = AddShip(31, sea);
+    member.sideId = 2;
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, transit->Id()));
+    Ship& enemy = AddShip(60, At(sea, 15 * kNm, 45 * kDeg));
+    enemy.sideId = 1;
+    Contact contact(enemy, 0);
+    contact.category = 0x1;
+    contact.location = enemy.location;
+    contact.side = 1;
+    contact.detectionFlags = Contact::kSideKnown;
+    struct Case {
+        bool memberAttacking, contactAttacking;
+        std::uint16_t task;
+    };
+    // Awaiting the outcome (11) while its own attack is under way; back to intercepting (2) when not.
+    for (const Case k : {Case{true, false, 11}, Case{false, true, 2}, Case{false, false, 2}}) {
+        member.pendingAttacks.RemoveAll();
+        enemy.pendingAttacks.RemoveAll();
+        if (k.memberAttacking) member.pendingAttacks.Insert(std::make_unique<PendingAttack>(1));
+        if (k.contactAttacking) enemy.pendingAttacks.Insert(std::make_unique<PendingAttack>(1));
+        transit->FindUnitRec(31)->ChangeTask(11, contact.category, 60);
+        transit->ReevaluateContactTasks(contact);
+        EXPECT_EQ(transit->FindUnitRec(31)->task.Get(), k.task) << "member " << k.memberAttacking << " contact " << k.contactAttacking;
+    }
 }
 
 TEST_F(ZonedMissionTest, EachZonedKindHasItsDefaultSet)
