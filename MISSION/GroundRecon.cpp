@@ -5,6 +5,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/EventTypes.h"
@@ -86,7 +87,10 @@ void GroundReconRec::ReturnPlaneToHost(Unit& u)
 {
     if (u.TypeLetter() != 'P') return;
     u.EndFastUpdate();
-    ScheduleEvent(new LandAircraftEvent(u.GetId(), u.GetHomeUnitId()));
+    // An aircraft's home is its home base: the unit-level answer is 0 for aircraft, and a landing on 0
+    // would clear the home base and leave it flying until dry.
+    const auto* plane = dynamic_cast<const Plane*>(&u);
+    ScheduleEvent(new LandAircraftEvent(u.GetId(), plane ? plane->homeBaseId.Get() : u.GetHomeUnitId()));
 }
 
 void GroundReconRec::StepJoinMission(Unit& u, Rec& rec)

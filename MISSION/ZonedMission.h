@@ -124,6 +124,8 @@ public:
     std::int32_t GetAirGroupSize() override;
     std::uint32_t GetClaimBit() override { return 1; }
     void UpdateZoneBounds() override;
+    /// The coverage launch, as the reconnaissance's (the base only holds launches).
+    void LaunchAircraft() override { LaunchForCoverage(); }
 
     void StepJoinMission(Unit& u, MissionUnitRec& rec) override;
     void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;

@@ -92,7 +92,8 @@ bool Side::Read(ByteReader& r)
     if (!r.ok() || !postures.Read(r) || !operations.Read(r)) return false;
     stepPhase.SetRaw(r.u16());
     if (!r.ok() || !referencePoints.Read(r)) return false;
-    // The missions' after-load step joins with the missions subsystem.
+    // Zones not saved with a box rebuild it from the reference points, which are only read now.
+    for (MissionRec* m = operations.Missions().First(); m; m = MissionRecList::Next(m)) m->AfterLoad();
     std::string doctrineName;
     if (!ReadText(r, doctrineName, "doctrine table name")) return false;
     const std::uint8_t player = r.u8(), playable = r.u8(), follows = r.u8();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Components/Attacks.h"
 #include "annex/AnnexLists.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
@@ -608,6 +609,81 @@ TEST_F(ZonedMissionTest, GroundReconLaunchesOneAircraftOfTheLongestRangeAtATimeA
     EXPECT_EQ(queued, 1);
 }
 
+
+// ---- Transit ------------------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, ATransitNeverLaunchesFromAMemberHostAndLaunchesWholeFromOneElsewhere)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 60 * kNm, 0));
+    auto* transit = dynamic_cast<TransitMissionRec*>(Create(4, {a, b}));
+    ASSERT_NE(transit, nullptr);
+    const auto carrier = [&](std::uint16_t id, double bearing) -> Ship& {
+        auto s = std::make_unique<Ship>(id, annexdata::id::kCarrier);
+        s->sideId = 2;
+        s->SetLocation(At(sea, 20 * kNm, bearing));
+        return *static_cast<Ship*>(World().Units().Insert(std::move(s)));
+    };
+    Ship& member = carrier(50, 180 * kDeg);
+    Ship& outside = carrier(51, 90 * kDeg);
+    ASSERT_TRUE(side->operations.AssignUnitToMission(50, transit->Id()));
+    ASSERT_NE(side->operations.GetMissionOfUnit(51), transit);
+    for (Ship* host : {&member, &outside}) {
+        auto e = std::make_unique<PlaneRec>(1);
+        e->hostId = host->GetId();
+        e->classId = annexdata::id::kFighter;
+        e->count = 3;
+        e->spaceEach = 2;
+        e->status = PlaneRec::kReadyBits;
+        e->missionId = transit->Id();
+        host->aircraft.Insert(std::move(e));
+        ASSERT_NE(transit->AddPlaneRef(host->GetId(), 1, 0), nullptr);
+    }
+    transit->LaunchAircraft();
+    std::vector<LaunchAircraftEvent*> launches;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft)))
+        launches.push_back(static_cast<LaunchAircraftEvent*>(e));
+    ASSERT_EQ(launches.size(), 1u) << "the member's own aircraft stay aboard";
+    EXPECT_EQ(launches[0]->hostId, 51);
+    // Whole: the reference is not split, all three go.
+    int refs = 0;
+    for (PlaneRecRef* ref = transit->aircraft.First(); ref; ref = PlaneRecRefList::Next(ref)) {
+        ++refs;
+        EXPECT_EQ(ref->count, 3) << "host " << ref->hostId;
+        EXPECT_EQ(ref->launchState == PlaneRecRef::kLaunchOrdered, ref->hostId == 51) << "host " << ref->hostId;
+    }
+    EXPECT_EQ(refs, 2);
+}
+
+TEST_F(ZonedMissionTest, ATransitMemberAwaitingAnOutcomeIsJudgedByItsOwnAttacksNotTheContacts)
+{
+    auto* transit = dynamic_cast<TransitMissionRec*>(Create(4, {Point(sea), Point(At(sea, 60 * kNm, 0))}));
+    ASSERT_NE(transit, nullptr);
+    World().Sides().Find(2)->SetPosture(1, 1);
+    Ship& member = AddShip(31, sea);
+    member.sideId = 2;
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, transit->Id()));
+    Ship& enemy = AddShip(60, At(sea, 15 * kNm, 45 * kDeg));
+    enemy.sideId = 1;
+    Contact contact(enemy, 0);
+    contact.category = 0x1;
+    contact.location = enemy.location;
+    contact.side = 1;
+    contact.detectionFlags = Contact::kSideKnown;
+    struct Case {
+        bool memberAttacking, contactAttacking;
+        std::uint16_t task;
+    };
+    // Awaiting the outcome (11) while its own attack is under way; back to intercepting (2) when not.
+    for (const Case k : {Case{true, false, 11}, Case{false, true, 2}, Case{false, false, 2}}) {
+        member.pendingAttacks.RemoveAll();
+        enemy.pendingAttacks.RemoveAll();
+        if (k.memberAttacking) member.pendingAttacks.Insert(std::make_unique<PendingAttack>(1));
+        if (k.contactAttacking) enemy.pendingAttacks.Insert(std::make_unique<PendingAttack>(1));
+        transit->FindUnitRec(31)->ChangeTask(11, contact.category, 60);
+        transit->ReevaluateContactTasks(contact);
+        EXPECT_EQ(transit->FindUnitRec(31)->task.Get(), k.task) << "member " << k.memberAttacking << " contact " << k.contactAttacking;
+    }
+}
 
 TEST_F(ZonedMissionTest, EachZonedKindHasItsDefaultSet)
 {

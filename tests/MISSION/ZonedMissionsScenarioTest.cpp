@@ -1,16 +1,29 @@
 // Zoned missions played out in a world stepped by its own tick: a computer side's destroyer on an
 // anti-surface patrol of three points keeps moving between points of its zone and never strays from
-// it; a save in the middle reloads to the same bytes and goes on in step.
+// it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
+// reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
+// in turn; a carrier's ground reconnaissance sortie and an AAW patrol's launch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
+#include "Arena/SessionSettings.h"
 #include "Arena/ScenarioHeader.h"
+#include "MISSION/AirFacility.h"
 #include "MISSION/MissionSettings.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexPlane.h"
+#include "sensors/Network.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
 #include "common/RandomGen.h"
@@ -56,6 +69,39 @@ protected:
         EXPECT_TRUE(Computer().operations.AssignUnitToMission(kShip, id));
         MissionRec::StepLater(kShip, 0);
         return id;
+    }
+    /// An anti-surface and an anti-submarine patrol, a transit and a reconnaissance of the same waters,
+    /// each with a destroyer of the computer side; a stranger of the other side in the reconnaissance zone.
+    std::array<std::uint16_t, 4> PlaceWaters()
+    {
+        Side& computer = Computer();
+        World().Sides().Find(kComputerSide)->SetPosture(1, 1);
+        const auto zone = [&](std::initializer_list<LatLonPoint> at) {
+            std::vector<std::uint16_t> ids;
+            for (const LatLonPoint& p : at) ids.push_back(computer.AddReferencePoint(p)->GetId());
+            return ids;
+        };
+        const auto member = [&](std::uint16_t unitId, const LatLonPoint& at, std::uint16_t missionId) {
+            Ship& s = AddShip(unitId, at);
+            s.sideId = kComputerSide;
+            EXPECT_TRUE(computer.operations.AssignUnitToMission(unitId, missionId)) << "unit " << unitId;
+            MissionRec::StepLater(unitId, 0);
+        };
+        const std::uint16_t asuw =
+            computer.operations.CreateZonedMission("Picket", zone({sea, At(sea, 30 * kNm, 90 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 2);
+        const std::uint16_t asw = computer.operations.CreateZonedMission(
+            "Screen", zone({At(sea, 50 * kNm, 180 * kDeg), At(sea, 50 * kNm, 150 * kDeg), At(sea, 65 * kNm, 165 * kDeg)}), 3);
+        const std::uint16_t transit = computer.operations.CreateZonedMission(
+            "Passage", zone({At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)}), 4);
+        const std::uint16_t recon =
+            computer.operations.CreateZonedMission("Search", zone({At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)}), 7);
+        member(21, At(sea, 10 * kNm, 270 * kDeg), asuw);
+        member(22, At(sea, 45 * kNm, 170 * kDeg), asw);
+        member(23, sea, transit);
+        member(24, At(sea, 25 * kNm, 135 * kDeg), recon);
+        // A stranger of the other side inside the reconnaissance zone.
+        AddShip(60, At(sea, 35 * kNm, 140 * kDeg)).sideId = 1;
+        return {asuw, asw, transit, recon};
     }
     PatrolMissionRec* Patrol(std::uint16_t id)
     {
@@ -135,6 +181,128 @@ TEST_F(ZonedMissionsScenarioTest, APatrolSavedUnderWayReloadsToTheSameBytesAndGo
 
 namespace {
 
+TEST_F(ZonedMissionsScenarioTest, FourZonedKindsSavedAtTwoHoursReloadToTheSameBytesAndGoOnInStep)
+{
+    const std::array<std::uint16_t, 4> placed = PlaceWaters();
+    const std::uint16_t asuw = placed[0], asw = placed[1], transit = placed[2], recon = placed[3];
+    ASSERT_TRUE(asuw && asw && transit && recon);
+    const std::vector<std::uint16_t> ships{21, 22, 23, 24, 60};
+
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Waters");
+    Restart(Save(*session));
+    std::vector<LatLonPoint> start;
+    for (std::uint16_t id : ships) start.push_back(FindUnit(id)->location);
+    const auto zoned = [&](std::uint16_t id) { return dynamic_cast<ZonedMission*>(FindSide(kComputerSide)->operations.FindMission(id)); };
+    const auto boxes = [&] {
+        std::vector<std::pair<LatLonPoint, LatLonPoint>> all;
+        for (std::uint16_t id : {asuw, asw, transit, recon})
+            if (ZonedMission* m = zoned(id)) all.emplace_back(m->zoneBox.corner1, m->zoneBox.corner2);
+        return all;
+    };
+    const auto missionBytes = [&] {
+        ByteWriter w;
+        FindSide(kComputerSide)->operations.Write(w);
+        return w.Data();
+    };
+    // Every kind has its box after a load, those saved without one too.
+    for (std::uint16_t id : {asuw, asw, transit, recon}) {
+        ASSERT_NE(zoned(id), nullptr) << "mission " << id;
+        EXPECT_TRUE(zoned(id)->zoneBox.IsValid()) << "mission " << id;
+    }
+    const auto midBoxes = boxes();
+    const std::string mid = Save(*session);
+    RunUntil(World().GameTime() + 2 * 3600);
+    const std::uint32_t endedAt = World().GameTime();
+    std::vector<LatLonPoint> where;
+    for (std::uint16_t id : ships) where.push_back(FindUnit(id)->location);
+    // The ASW patrol's destroyer is left out: its drift setting is the fixture's 0 knots.
+    for (std::size_t i : {0, 2, 3}) EXPECT_NE(where[i], start[i]) << "member " << ships[i] << " moved";
+    const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
+    const std::string end = missionBytes();
+
+    Restart(mid);
+    const std::string once = Save(*session);
+    Restart(once);
+    EXPECT_TRUE(Save(*session) == once) << "the four kinds reload to the same bytes";
+    EXPECT_EQ(boxes(), midBoxes) << "the zones' boxes, saved or rebuilt";
+    RunUntil(endedAt);
+    for (std::size_t i = 0; i < ships.size(); ++i) EXPECT_EQ(FindUnit(ships[i])->location, where[i]) << "unit " << ships[i];
+    EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
+    EXPECT_TRUE(missionBytes() == end) << "the same missions at four hours";
+}
+
+TEST_F(ZonedMissionsScenarioTest, TheRecordingOfTheFourKindsPlaysFrameByFrameBothWays)
+{
+    const std::array<std::uint16_t, 4> placed = PlaceWaters();
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Waters");
+    ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Waters.scn"));
+    SetCurrentSession(nullptr);
+
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "Waters.SAV")) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    ASSERT_FALSE(vcr.empty());
+    // Where the ships are, each zone's points and box and each member's task and waypoint.
+    const auto state = [&](Arena& world) {
+        std::ostringstream out;
+        out << world.GameTime() << "|";
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+            out << u->GetId() << "@" << u->location.latitude.Get() << "," << u->location.longitude.Get() << " ";
+        Side* side = world.Sides().Find(kComputerSide);
+        for (std::uint16_t id : placed) {
+            auto* m = side ? dynamic_cast<ZonedMission*>(side->operations.FindMission(id)) : nullptr;
+            if (!m) continue;
+            out << "m" << id << ":";
+            for (std::uint16_t p : m->ZoneIds()) out << p << ",";
+            out << "[" << m->zoneBox.corner1.latitude.Get() << "," << m->zoneBox.corner1.longitude.Get() << ","
+                << m->zoneBox.corner2.latitude.Get() << "," << m->zoneBox.corner2.longitude.Get() << "]";
+            for (const MissionUnitRec* r = m->units.First(); r; r = MissionUnitRecList::Next(r))
+                out << r->UnitId() << "t" << r->task.Get() << "w" << r->zoneWaypoint.Get() << " ";
+        }
+        return out.str();
+    };
+    Arena& world = *rs->arena;
+    std::vector<std::string> states{state(world)};
+    std::string last;
+    std::uint32_t clock = 1000;
+    world.SetTimeCompression(60);
+    const std::uint32_t end = world.GameTime() + 2 * 3600;
+    for (int i = 0; i < 2000000 && world.GameTime() < end; ++i) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(clock += 250);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(state(world));
+        }
+    }
+    ASSERT_GE(world.GameTime(), end);
+    ASSERT_GE(states.size(), 20u);
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    ASSERT_EQ(state(*r.arena), states[0]);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
+        ASSERT_EQ(state(*r.arena), states[k]) << "forward to frame " << k << " of " << states.size();
+    }
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
+        ASSERT_EQ(state(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
+    }
+    CloseCurrentSession();
+}
+
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
 {
     std::vector<LatLonPoint> route = {At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)};
@@ -178,6 +346,134 @@ TEST_F(ZonedMissionsScenarioTest, TheTransitArrivalRangeIsOneMileUpToCompression
     EXPECT_EQ(TransitMissionRec::TransitArrivalRange(), kNm);
     World().SetTimeCompression(61);
     EXPECT_EQ(TransitMissionRec::TransitArrivalRange(), 2 * kNm);
+}
+
+
+// ---- Aircraft ---------------------------------------------------------------------------------------
+
+class ZonedAirScenarioTest : public ZonedMissionsScenarioTest {
+protected:
+    static constexpr std::uint16_t kCarrierId = 50, kEntry = 3;
+    void SetUp() override
+    {
+        ZonedMissionsScenarioTest::SetUp();
+        annexdata::AddLogisticsFixtureRecords();
+        annexdata::AddAirOperationsFixtureRecords();
+        InstallAircraftAndWeaponModels();
+        AnnexPlane& p = *FindAnnexPlane(annexdata::id::kFighter);
+        p.range_nm = ComputeRange(p, 0);
+        for (auto& l : p.loadouts) l.range_nm = ComputeRange(p, l.id);
+        ComputePerformanceTable(p);
+        World().SetGameTime(1000);
+    }
+    void TearDown() override
+    {
+        SetCurrentSession(nullptr);
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        ZonedMissionsScenarioTest::TearDown();
+    }
+    /// A carrier of the computer side hove to at the sea point with two ready fighters.
+    Ship& PlaceCarrier()
+    {
+        auto* cv = static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(kCarrierId, annexdata::id::kDeckCarrier)));
+        cv->sideId = kComputerSide;
+        cv->SetLocation(sea);
+        cv->navigationFlags = 0xF0000FFF;
+        cv->speed.SetRaw(0);
+        cv->SetFlags(0x7000);
+        Network::CreateFor(*cv);
+        cv->aircraftSpace.SetRaw(40);
+        cv->RecomputeFreeAircraftSpace();
+        auto e = std::make_unique<PlaneRec>(kEntry);
+        e->hostId = kCarrierId;
+        e->classId = annexdata::id::kFighter;
+        e->loadoutId = annexdata::id::kAirToAir;
+        e->count = 2;
+        e->spaceEach = 2;
+        e->status = PlaneRec::kReadyBits;
+        e->missionId = 1;
+        cv->aircraft.Insert(std::move(e));
+        // The carrier stands in the side's standing mission, as a scenario's units do.
+        Computer().operations.AssignUnit(kCarrierId, OperationsManager::kNoMission);
+        return *cv;
+    }
+    std::vector<Plane*> Fighters()
+    {
+        std::vector<Plane*> out;
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (auto* p = dynamic_cast<Plane*>(u); p && p->databaseId == annexdata::id::kFighter && !p->IsRemoved()) out.push_back(p);
+        return out;
+    }
+    std::uint32_t Aboard(Ship& cv)
+    {
+        std::uint32_t n = 0;
+        for (const PlaneRec* e = cv.aircraft.First(); e; e = PlaneRecList::Next(e))
+            if (e->classId == annexdata::id::kFighter) n += e->count;
+        return n;
+    }
+};
+
+TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceFliesOneSortieAtATimeAndItsAircraftLands)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 40 * kNm, 90 * kDeg), At(sea, 60 * kNm, 100 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Overland", points, 5);
+    auto* ground = dynamic_cast<GroundReconRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(ground, nullptr);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(ground->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+
+    // The sortie: one aircraft out to the zone, round its points and home to land; the next goes only
+    // once it is down.
+    std::uint16_t firstId = 0;
+    double farthest = 0;
+    bool landed = false;
+    for (std::uint32_t t = 0; t < 4 * 3600 && !landed; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        const std::vector<Plane*> up = Fighters();
+        ASSERT_LE(up.size(), 1u) << "one aircraft at a time, at " << World().GameTime();
+        if (firstId == 0 && !up.empty()) firstId = up.front()->GetId();
+        if (firstId == 0) continue;
+        landed = FindUnit(firstId) == nullptr;
+        if (!landed) {
+            ASSERT_EQ(up.size(), 1u);
+            EXPECT_EQ(up.front()->GetId(), firstId) << "the next waits for the landing";
+            farthest = std::max<double>(farthest, NavMath::RangeFromTo(sea, up.front()->location));
+        }
+    }
+    EXPECT_NE(firstId, 0) << "a sortie went up";
+    EXPECT_GT(farthest, 30.0 * kNm) << "out to the zone";
+    EXPECT_TRUE(landed) << "home and aboard";
+}
+
+
+TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForItself)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+
+    std::set<std::uint16_t> flown;
+    for (std::uint32_t t = 0; t < 1800 && flown.size() < 2; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        for (Plane* p : Fighters()) {
+            flown.insert(p->GetId());
+            EXPECT_EQ(computer.operations.MissionOf(p->GetId()), id) << "flying for the patrol";
+        }
+    }
+    EXPECT_EQ(flown.size(), 2u) << "the coverage launch sends the whole entry";
+    EXPECT_EQ(Aboard(cv), 0u);
 }
 
 }  // namespace
