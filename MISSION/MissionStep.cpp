@@ -778,7 +778,7 @@ bool MissionRec::CheckBatteryCharge(std::uint16_t unitId)
 
 void MissionRec::OnRechargeChanged(bool on, std::uint16_t unitId)
 {
-    Rec* rec = units.Find(unitId);
+    Rec* rec = missions::RunsMissions() ? units.Find(unitId) : nullptr;  // a client's tasks come from its server
     if (!rec) return;
     if (on && rec->task != Rec::kTaskRecharging) {
         rec->SetTask(Rec::kTaskRecharging, 100, rec->taskData);

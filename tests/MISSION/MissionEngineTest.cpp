@@ -383,15 +383,25 @@ TEST_F(MissionEngineTest, AComputerSubmarineChargesAsItsTaskAllows)
     charge(200);
     EXPECT_TRUE(none->CheckBatteryCharge(40));
     EXPECT_TRUE(sub.recharging);
+    EXPECT_EQ(rec.task, Rec::kTaskRecharging) << "the recharge switch put it in task 27";
     EXPECT_EQ(rec.taskTarget, 50);
-    // In task 27 it keeps charging up to the stored target.
+    // In task 27 it keeps charging up to the stored target, then is stepped out of it.
     rec.SetTask(Rec::kTaskRecharging, 60, 0);
     charge(590);
-    sub.recharging = 1;
     EXPECT_TRUE(none->CheckBatteryCharge(40));
     charge(600);
+    const std::size_t steps = Queued(EventType::MissionManeuver, 40);
     EXPECT_FALSE(none->CheckBatteryCharge(40));
     EXPECT_FALSE(sub.recharging);
+    EXPECT_EQ(rec.task, Rec::kTaskJoin);
+    EXPECT_EQ(Queued(EventType::MissionManeuver, 40), steps + 1);
+    // Another task set while it charges stops the charge and keeps the task, without a step.
+    sub.StartBatteryRecharge();
+    EXPECT_EQ(rec.task, Rec::kTaskRecharging);
+    rec.SetTask(5, 0, 0);
+    EXPECT_FALSE(sub.recharging);
+    EXPECT_EQ(rec.task, 5);
+    EXPECT_EQ(Queued(EventType::MissionManeuver, 40), steps + 1);
     // The recharge switch moves the member in and out of task 27.
     rec.SetTask(2, 0, 0);
     none->OnRechargeChanged(true, 40);
