@@ -1,12 +1,20 @@
 // The mission engine played out in a world stepped by its own tick: a computer side's destroyer on an
 // anti-surface patrol hears of a hostile ship inside its zone from its network, and the side's mission
-// pass gives it a task against that contact.
+// pass gives it a task against that contact. Two hostile computer sides for two game hours: the patrol
+// works on the other side's ship, the other side's diesel boat, idle in its standing mission with its
+// batteries low, is put to charging (task 27) and goes up to snorkel depth; a game saved at one hour reloads to the same
+// bytes and runs on in step with the game that went on.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Arena/RepeatableRun.h"
+#include "Arena/Entities/FuelStorage.h"
+#include "Arena/Entities/Sub.h"
+#include "Arena/ScenarioHeader.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
@@ -28,6 +36,7 @@ protected:
     void SetUp() override
     {
         FormationFixture::SetUp();
+        RegisterVesselClasses();
         InitMissionParameterDefaults();
         SetRepeatableRun(true);
         GetArenaRandomGen()->Seed(4040);
@@ -36,6 +45,8 @@ protected:
     void TearDown() override
     {
         SetRepeatableRun(false);
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
         FormationFixture::TearDown();
     }
     Side& Computer() { return *FindSide(kComputerSide); }
@@ -82,6 +93,122 @@ TEST_F(MissionEngineScenarioTest, APatrollingDestroyerTakesATaskAgainstAHostileC
     const Contact* seen = net.FindContact(kHostile);
     ASSERT_NE(seen, nullptr);
     EXPECT_NE(seen->missionTargeted.Get(), 0) << "the patrol claims the contact it works on";
+}
+
+constexpr std::uint16_t kBoat = 41, kBoatNet = 3;
+
+class TwoSidesScenarioTest : public MissionEngineScenarioTest {
+protected:
+    /// Side 2's destroyer patrolling a zone round the sea point, weapons free; side 1's ship inside the
+    /// zone, known to side 2's network as hostile; side 1's diesel boat at periscope depth 20 miles
+    /// west, a fifth of its battery left, in side 1's standing mission. Each side hostile to the other.
+    void Place()
+    {
+        std::vector<std::uint16_t> points;
+        for (const LatLonPoint& p : {sea, At(sea, 30 * kNm, 90 * kDeg), At(sea, 30 * kNm, 180 * kDeg)})
+            points.push_back(Computer().AddReferencePoint(p)->GetId());
+        patrol = Computer().operations.CreateZonedMission("Picket", points, 2);
+        ASSERT_NE(patrol, 0);
+        Ship& dd = AddShip(kShip, At(sea, 5 * kNm, 135 * kDeg));
+        dd.sideId = kComputerSide;
+        dd.networkId = kNet;
+        FindNetwork(kNet)->AddMember(kShip);
+        ASSERT_TRUE(Computer().operations.AssignUnitToMission(kShip, patrol));
+        Computer().operations.FindMission(patrol)->SetWeaponsFree(true);
+
+        Ship& foe = AddShip(kHostile, At(sea, 12 * kNm, 135 * kDeg));
+        foe.sideId = 1;
+        auto c = std::make_unique<Contact>(foe, 0);
+        c->category = 0x1;
+        c->side = 1;
+        c->detectionFlags = Contact::kSideKnown;
+        c->markedHostile = 1;
+        c->changeFlags = 1;
+        FindNetwork(kNet)->Contacts().Insert(std::move(c));
+        Computer().SetPosture(1, 1);
+        FindSide(1)->SetPosture(kComputerSide, 1);
+        FindSide(1)->playerFlag = 0;  // both sides played by the computer
+
+        World().Networks().Insert(std::make_unique<Network>(kBoatNet));
+        auto made = std::make_unique<Sub>(kBoat, annexdata::id::kDieselSub);
+        made->sideId = 1;
+        made->networkId = kBoatNet;
+        made->navigationFlags = 0xF0000FFF;
+        made->SetLocation(At(sea, 20 * kNm, 270 * kDeg));
+        made->SetAltitude(-50.0);
+        made->orderedAltitude = -50.0;
+        Sub& boat = *static_cast<Sub*>(World().Units().Insert(std::move(made)));
+        FindNetwork(kBoatNet)->AddMember(kBoat);
+        ASSERT_NE(boat.batteryCapacity, 0u);
+        for (FuelStorage* f = boat.fuelStorages.First(); f; f = f->Next())
+            if (f->fuelKind == 4) f->amount = f->capacity / 5;  // the battery
+        FindSide(1)->operations.AssignUnit(kBoat, OperationsManager::kNoMission);
+    }
+    Sub* Boat() { return dynamic_cast<Sub*>(FindUnit(kBoat)); }
+    const MissionUnitRec* Record(std::uint16_t sideId, std::uint16_t unitId)
+    {
+        Side* s = FindSide(sideId);
+        MissionRec* m = s ? s->operations.GetMissionOfUnit(unitId) : nullptr;
+        return m ? m->FindUnitRec(unitId) : nullptr;
+    }
+    /// What the two hours come to: the clock, every unit's place, depth, speed and mission task, the
+    /// boat's charge.
+    std::string Snapshot()
+    {
+        std::ostringstream out;
+        out << World().GameTime() << "|";
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+            out << u->GetId() << u->TypeLetter() << "@" << u->location.latitude.Get() << "," << u->location.longitude.Get() << "^"
+                << static_cast<std::int64_t>(u->altitude) << "v" << u->speed.Get();
+            if (const MissionUnitRec* r = Record(u->sideId, u->GetId())) out << "t" << r->task.Get() << ">" << r->taskTarget.Get();
+            out << " ";
+        }
+        if (Sub* boat = Boat()) out << "charge " << boat->GetBatteryCharge() << (boat->recharging ? " on" : " off");
+        return out.str();
+    }
+    /// Steps a minute at a time to `until`, noting what the engine did on the way.
+    void Run(std::uint32_t until)
+    {
+        while (World().GameTime() < until) {
+            RunUntil(World().GameTime() + 60);
+            if (const MissionUnitRec* r = Record(kComputerSide, kShip); r && r->taskTarget == kHostile && r->task > MissionUnitRec::kTaskAwaiting)
+                tasked = true;
+            if (const MissionUnitRec* r = Record(1, kBoat); r && r->task == MissionUnitRec::kTaskRecharging && Boat()->recharging)
+                charging = true;
+        }
+    }
+    std::uint16_t patrol = 0;
+    bool tasked = false, charging = false;
+};
+
+TEST_F(TwoSidesScenarioTest, TwoHoursOfTwoComputerSidesAndASaveThatGoesOnInStep)
+{
+    Place();
+    // The game starts from its saved form, as a player's does.
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Mission engine");
+    Restart(Save(*session));
+    const std::uint32_t start = World().GameTime();
+
+    Run(start + 3600);
+    const std::string mid = Save(*session);
+    EXPECT_TRUE(tasked) << "the patrol took a task against the hostile ship: " << Snapshot();
+    EXPECT_TRUE(charging) << "the boat went into task 27 and charged: " << Snapshot();
+    EXPECT_GE(Boat()->GetOrderedAltitude(), Sub::kSnorkelDepth) << "ordered up to snorkel depth";
+
+    Run(start + 7200);
+    EXPECT_EQ(Boat()->altitude, Sub::kSnorkelDepth) << "at snorkel depth";
+    EXPECT_TRUE(Boat()->recharging) << "still below its target charge";
+    const std::string end = Snapshot();
+    const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
+
+    Restart(mid);
+    const std::string once = Save(*session);
+    Restart(once);
+    EXPECT_TRUE(Save(*session) == once) << "a saved game with missions under way reloads to the same bytes";
+    Run(start + 7200);
+    EXPECT_EQ(Snapshot(), end) << "the reloaded game runs on in step";
+    EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
 }
 
 }  // namespace
