@@ -11,6 +11,7 @@
 #include "Event/AttackEvents.h"
 #include "navigation/PathOrderEvents.h"
 #include "sensors/SensorStateEvent.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Sub.h"
@@ -314,6 +315,32 @@ TEST_F(MissionEngineTest, IdleMembersOfTheStandingMissions)
     boat.ClearPath();
     plotted->StepUnit(30);
     EXPECT_EQ(ops->MissionOf(30), OperationsManager::kNoMission);
+
+    // Stopped on its path, a Plotted unit is ordered ahead at throttle 1.
+    TestUnit& tug = AddUnit('S', 31);
+    ops->AssignUnit(31, OperationsManager::kPlotted);
+    plotted->FindUnitRec(31)->task = Rec::kTaskAwaiting;
+    GivePath(tug);
+    tug.speed.SetRaw(0);
+    const std::size_t orders = Queued(EventType::SetSpeed, 31);
+    plotted->StepUnit(31);
+    EXPECT_EQ(Queued(EventType::SetSpeed, 31), orders + 1);
+
+    // An air group still launching stays in Plotted when idle; once up it goes back to NoMission.
+    auto made = std::make_unique<AirGroup>();
+    made->SetId(32);
+    made->sideId = 1;
+    AirGroup& flight = *static_cast<AirGroup*>(World().Units().Insert(std::move(made)));
+    flight.SetLaunching(true);
+    ops->AssignUnit(32, OperationsManager::kPlotted);
+    Rec& flightRec = *plotted->FindUnitRec(32);
+    flightRec.isGroup = 1;
+    flightRec.task = Rec::kTaskAwaiting;
+    plotted->StepUnit(32);
+    EXPECT_EQ(ops->MissionOf(32), OperationsManager::kPlotted);
+    flight.SetLaunching(false);
+    plotted->StepUnit(32);
+    EXPECT_EQ(ops->MissionOf(32), OperationsManager::kNoMission);
 }
 
 TEST_F(MissionEngineTest, MoveToPlottedTakesLoneUnitsAndGroupsButLeavesGroupedMembers)
