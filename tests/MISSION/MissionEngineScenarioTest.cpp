@@ -13,8 +13,11 @@
 
 #include "Arena/RepeatableRun.h"
 #include "Arena/Entities/FuelStorage.h"
+#include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/ScenarioHeader.h"
+#include "Arena/SessionSettings.h"
+#include "gameui/GameErrors.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
@@ -99,6 +102,18 @@ constexpr std::uint16_t kBoat = 41, kBoatNet = 3;
 
 class TwoSidesScenarioTest : public MissionEngineScenarioTest {
 protected:
+    void SetUp() override
+    {
+        MissionEngineScenarioTest::SetUp();
+        InstallAircraftAndWeaponModels();  // weapons in flight read back from saves and recordings
+    }
+    void TearDown() override
+    {
+        SetCurrentSession(nullptr);
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        MissionEngineScenarioTest::TearDown();
+    }
     /// Side 2's destroyer patrolling a zone round the sea point, weapons free; side 1's ship inside the
     /// zone, known to side 2's network as hostile; side 1's diesel boat at periscope depth 20 miles
     /// west, a fifth of its battery left, in side 1's standing mission. Each side hostile to the other.
@@ -153,17 +168,22 @@ protected:
     }
     /// What the two hours come to: the clock, every unit's place, depth, speed and mission task, the
     /// boat's charge.
-    std::string Snapshot()
+    std::string Snapshot() { return State(World()); }
+    static std::string State(Arena& world)
     {
         std::ostringstream out;
-        out << World().GameTime() << "|";
-        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        out << world.GameTime() << "|";
+        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
             out << u->GetId() << u->TypeLetter() << "@" << u->location.latitude.Get() << "," << u->location.longitude.Get() << "^"
                 << static_cast<std::int64_t>(u->altitude) << "v" << u->speed.Get();
-            if (const MissionUnitRec* r = Record(u->sideId, u->GetId())) out << "t" << r->task.Get() << ">" << r->taskTarget.Get();
+            Side* s = world.Sides().Find(u->sideId);
+            MissionRec* m = s ? s->operations.GetMissionOfUnit(u->GetId()) : nullptr;
+            if (const MissionUnitRec* r = m ? m->FindUnitRec(u->GetId()) : nullptr)
+                out << "m" << m->Id() << "t" << r->task.Get() << ">" << r->taskTarget.Get();
             out << " ";
         }
-        if (Sub* boat = Boat()) out << "charge " << boat->GetBatteryCharge() << (boat->recharging ? " on" : " off");
+        if (auto* boat = dynamic_cast<Sub*>(world.Units().Find(kBoat)))
+            out << "charge " << boat->GetBatteryCharge() << (boat->recharging ? " on" : " off");
         return out.str();
     }
     /// Steps a minute at a time to `until`, noting what the engine did on the way.
@@ -209,6 +229,58 @@ TEST_F(TwoSidesScenarioTest, TwoHoursOfTwoComputerSidesAndASaveThatGoesOnInStep)
     Run(start + 7200);
     EXPECT_EQ(Snapshot(), end) << "the reloaded game runs on in step";
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
+}
+
+TEST_F(TwoSidesScenarioTest, TheRecordingOfTheMissionsPlaysFrameByFrameBothWays)
+{
+    Place();
+    session->header.SetName("Engine");
+    ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Engine.scn"));
+    SetCurrentSession(nullptr);
+
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "Engine.SAV")) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    ASSERT_FALSE(vcr.empty());
+    Arena& world = *rs->arena;
+    world.SetTimeCompression(60);
+    std::vector<std::string> states{State(world)};
+    std::string last;
+    std::uint32_t clock = 1000;
+    const std::uint32_t end = world.GameTime() + 1800;
+    for (int i = 0; i < 2000000 && world.GameTime() < end; ++i) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(clock += 250);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(State(world));
+        }
+    }
+    ASSERT_GE(states.size(), 20u);
+    EXPECT_NE(states.back().find("m3t6>31"), std::string::npos) << "the patrol fired on the ship: " << states.back();
+    EXPECT_NE(states.back().find("m1t27>100"), std::string::npos) << "the boat is charging: " << states.back();
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    ASSERT_EQ(State(*r.arena), states[0]);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
+        ASSERT_EQ(State(*r.arena), states[k]) << "forward to frame " << k << " of " << states.size();
+    }
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
+        ASSERT_EQ(State(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
+    }
+    CloseCurrentSession();
 }
 
 }  // namespace
