@@ -3,15 +3,19 @@
 // pass gives it a task against that contact. Two hostile computer sides for two game hours: the patrol
 // works on the other side's ship, the other side's diesel boat, idle in its standing mission with its
 // batteries low, is put to charging (task 27) and goes up to snorkel depth; a game saved at one hour reloads to the same
-// bytes and runs on in step with the game that went on.
+// bytes and runs on in step with the game that went on. Recorded with a torpedo of the patrol's side
+// running at the boat: the boat turns away, and the recording plays frame by frame both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Arena/RepeatableRun.h"
+#include "Arena/Components/Weapon.h"
+#include "navigation/PathPoint.h"
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Sub.h"
@@ -98,7 +102,7 @@ TEST_F(MissionEngineScenarioTest, APatrollingDestroyerTakesATaskAgainstAHostileC
     EXPECT_NE(seen->missionTargeted.Get(), 0) << "the patrol claims the contact it works on";
 }
 
-constexpr std::uint16_t kBoat = 41, kBoatNet = 3;
+constexpr std::uint16_t kBoat = 41, kBoatNet = 3, kFish = 61;
 
 class TwoSidesScenarioTest : public MissionEngineScenarioTest {
 protected:
@@ -115,9 +119,10 @@ protected:
         MissionEngineScenarioTest::TearDown();
     }
     /// Side 2's destroyer patrolling a zone round the sea point, weapons free; side 1's ship inside the
-    /// zone, known to side 2's network as hostile; side 1's diesel boat at periscope depth 20 miles
-    /// west, a fifth of its battery left, in side 1's standing mission. Each side hostile to the other.
-    void Place()
+    /// zone, known to side 2's network as hostile; side 1's diesel boat at 50 m 20 miles west, a fifth of
+    /// its battery left, in side 1's standing mission; with `torpedo`, a torpedo of side 2 running at the
+    /// boat, heard by its network. Each side hostile to the other.
+    void Place(bool torpedo = false)
     {
         std::vector<std::uint16_t> points;
         for (const LatLonPoint& p : {sea, At(sea, 30 * kNm, 90 * kDeg), At(sea, 30 * kNm, 180 * kDeg)})
@@ -158,6 +163,28 @@ protected:
         for (FuelStorage* f = boat.fuelStorages.First(); f; f = f->Next())
             if (f->fuelKind == 4) f->amount = f->capacity / 5;  // the battery
         FindSide(1)->operations.AssignUnit(kBoat, OperationsManager::kNoMission);
+        // A torpedo of side 2 running at the boat from nine miles south, known to the boat's network.
+        if (!torpedo) return;
+        auto fish = std::make_unique<Weapon>(annexdata::id::kTorpedo, kFish);
+        fish->sideId = kComputerSide;
+        fish->targetId = kBoat;
+        fish->SetLocation(At(boat.location, 9 * kNm, 180 * kDeg));
+        fish->SetAltitude(-30);
+        fish->orderedAltitude = -30;
+        fish->orderedSpeed = fish->SetSpeed(30, -30, true);
+        auto* aim = new PathPoint();
+        aim->SetLocation(boat.location);
+        fish->SetPath(aim);
+        Weapon& running = *static_cast<Weapon*>(World().Units().Insert(std::move(fish)));
+        auto heard = std::make_unique<Contact>(running, 0);
+        heard->category = 0x800;
+        heard->side = kComputerSide;
+        heard->detectionFlags = Contact::kSideKnown | Contact::kCourseKnown;
+        heard->course = 0;
+        heard->markedHostile = 1;
+        heard->signatureFlags = 0x4000;  // its run is heard
+        heard->changeFlags = 1;
+        FindNetwork(kBoatNet)->Contacts().Insert(std::move(heard));
     }
     Sub* Boat() { return dynamic_cast<Sub*>(FindUnit(kBoat)); }
     const MissionUnitRec* Record(std::uint16_t sideId, std::uint16_t unitId)
@@ -233,7 +260,7 @@ TEST_F(TwoSidesScenarioTest, TwoHoursOfTwoComputerSidesAndASaveThatGoesOnInStep)
 
 TEST_F(TwoSidesScenarioTest, TheRecordingOfTheMissionsPlaysFrameByFrameBothWays)
 {
-    Place();
+    Place(true);
     session->header.SetName("Engine");
     ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Engine.scn"));
     SetCurrentSession(nullptr);
@@ -261,6 +288,8 @@ TEST_F(TwoSidesScenarioTest, TheRecordingOfTheMissionsPlaysFrameByFrameBothWays)
         }
     }
     ASSERT_GE(states.size(), 20u);
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const std::string& st) { return st.find("m1t19>61") != std::string::npos || st.find("m1t3>61") != std::string::npos; }))
+        << "the boat turned away from the torpedo";
     EXPECT_NE(states.back().find("m3t6>31"), std::string::npos) << "the patrol fired on the ship: " << states.back();
     EXPECT_NE(states.back().find("m1t27>100"), std::string::npos) << "the boat is charging: " << states.back();
     settings.replayRecording = false;
