@@ -1,10 +1,11 @@
 // The mission engine played out in a world stepped by its own tick: a computer side's destroyer on an
 // anti-surface patrol hears of a hostile ship inside its zone from its network, and the side's mission
 // pass gives it a task against that contact. Two hostile computer sides for two game hours: the patrol
-// works on the other side's ship, the other side's diesel boat, idle in its standing mission with its
-// batteries low, is put to charging (task 27) and goes up to snorkel depth; a game saved at one hour reloads to the same
-// bytes and runs on in step with the game that went on. Recorded with a torpedo of the patrol's side
-// running at the boat: the boat turns away, and the recording plays frame by frame both ways.
+// fires on the other side's ship; the other side's diesel boat, idle in its standing mission with its
+// batteries low, is put to charging (task 27) and goes up to snorkel depth; a game saved at one hour
+// reloads to the same bytes and runs on in step with the game that went on. Recorded with a torpedo of
+// the patrol's side running at the boat: the boat turns away, and the recording plays frame by frame
+// both ways.
 #include <gtest/gtest.h>
 
 #include <algorithm>
