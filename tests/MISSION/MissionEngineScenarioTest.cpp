@@ -2,8 +2,9 @@
 // anti-surface patrol hears of a hostile ship inside its zone from its network, and the side's mission
 // pass gives it a task against that contact. Two hostile computer sides for two game hours: the patrol
 // fires on the other side's ship; the other side's diesel boat, idle in its standing mission with its
-// batteries low, is put to charging (task 27) and goes up to snorkel depth; a game saved at one hour
-// reloads to the same bytes and runs on in step with the game that went on. Recorded with a torpedo of
+// batteries low, is put to charging (task 27) and goes up to snorkel depth; an idle fighter of the
+// patrol's side lands on its carrier group's carrier; a game saved at one hour reloads to the same bytes
+// and runs on in step with the game that went on. Recorded with a torpedo of
 // the patrol's side running at the boat: the boat turns away, and the recording plays frame by frame
 // both ways.
 #include <gtest/gtest.h>
@@ -20,6 +21,10 @@
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Sub.h"
+#include "MISSION/AirFacility.h"
+#include "annex/AnnexPlane.h"
+#include "annex/AnnexLists.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/SessionSettings.h"
 #include "gameui/GameErrors.h"
@@ -103,14 +108,19 @@ TEST_F(MissionEngineScenarioTest, APatrollingDestroyerTakesATaskAgainstAHostileC
     EXPECT_NE(seen->missionTargeted.Get(), 0) << "the patrol claims the contact it works on";
 }
 
-constexpr std::uint16_t kBoat = 41, kBoatNet = 3, kFish = 61;
+constexpr std::uint16_t kBoat = 41, kBoatNet = 3, kFish = 61, kCarrierGroup = 70, kCarrierId = 71, kFighterId = 72;
 
 class TwoSidesScenarioTest : public MissionEngineScenarioTest {
 protected:
     void SetUp() override
     {
         MissionEngineScenarioTest::SetUp();
+        annexdata::AddAirOperationsFixtureRecords();
         InstallAircraftAndWeaponModels();  // weapons in flight read back from saves and recordings
+        AnnexPlane& p = *FindAnnexPlane(annexdata::id::kFighter);
+        p.range_nm = ComputeRange(p, 0);
+        for (auto& l : p.loadouts) l.range_nm = ComputeRange(p, l.id);
+        ComputePerformanceTable(p);
     }
     void TearDown() override
     {
@@ -149,6 +159,36 @@ protected:
         Computer().SetPosture(1, 1);
         FindSide(1)->SetPosture(kComputerSide, 1);
         FindSide(1)->playerFlag = 0;  // both sides played by the computer
+
+        // Side 2's carrier group 15 miles north of the sea point, and a fighter of the carrier's flying
+        // idle in side 2's standing mission 20 miles off it.
+        Group& g = AddGroup(kCarrierGroup, At(sea, 15 * kNm, 0));
+        g.sideId = kComputerSide;
+        g.speed.SetRaw(0);
+        auto deck = std::make_unique<Ship>(kCarrierId, annexdata::id::kDeckCarrier);
+        deck->sideId = kComputerSide;
+        deck->SetLocation(At(sea, 15 * kNm, 0));
+        deck->navigationFlags = 0xF0000FFF;
+        deck->speed.SetRaw(0);
+        deck->SetFlags(0x7000);
+        deck->aircraftSpace.SetRaw(40);
+        deck->RecomputeFreeAircraftSpace();
+        World().Units().Insert(std::move(deck));
+        g.AddMember(kCarrierId, nullptr);
+        Computer().operations.AssignUnit(kCarrierGroup, OperationsManager::kNoMission);
+        auto f = std::make_unique<Plane>(annexdata::id::kFighter, kFighterId, annexdata::id::kAirToAir);
+        f->sideId = kComputerSide;
+        f->name = "Idle";
+        f->homeBaseId = kCarrierId;
+        f->SetLocation(At(sea, 35 * kNm, 0));
+        f->SetAltitude(5000.0);
+        f->SetSpeed(300, 5000.0, true);
+        f->SetOrderedAltitude(5000.0);
+        World().Units().Insert(std::move(f));
+        ASSERT_TRUE(Computer().operations.AssignUnitToMission(kFighterId, OperationsManager::kNoMission));
+        // It has joined and waits for orders.
+        Computer().operations.FindMission(OperationsManager::kNoMission)->FindUnitRec(kFighterId)->task = MissionUnitRec::kTaskAwaiting;
+        MissionRec::StepLater(kFighterId, 60);
 
         World().Networks().Insert(std::make_unique<Network>(kBoatNet));
         auto made = std::make_unique<Sub>(kBoat, annexdata::id::kDieselSub);
@@ -223,10 +263,11 @@ protected:
                 tasked = true;
             if (const MissionUnitRec* r = Record(1, kBoat); r && r->task == MissionUnitRec::kTaskRecharging && Boat()->recharging)
                 charging = true;
+            if (!FindUnit(kFighterId)) landed = true;
         }
     }
     std::uint16_t patrol = 0;
-    bool tasked = false, charging = false;
+    bool tasked = false, charging = false, landed = false;
 };
 
 TEST_F(TwoSidesScenarioTest, TwoHoursOfTwoComputerSidesAndASaveThatGoesOnInStep)
@@ -241,6 +282,11 @@ TEST_F(TwoSidesScenarioTest, TwoHoursOfTwoComputerSidesAndASaveThatGoesOnInStep)
     Run(start + 3600);
     const std::string mid = Save(*session);
     EXPECT_TRUE(tasked) << "the patrol took a task against the hostile ship: " << Snapshot();
+    EXPECT_TRUE(landed) << "the idle fighter went home: " << Snapshot();
+    bool aboard = false;
+    for (const PlaneRec* e = static_cast<Ship*>(FindUnit(kCarrierId))->aircraft.First(); e; e = PlaneRecList::Next(e))
+        aboard = aboard || e->planeUnitId == kFighterId;
+    EXPECT_TRUE(aboard) << "and is aboard its carrier";
     EXPECT_TRUE(charging) << "the boat went into task 27 and charged: " << Snapshot();
     EXPECT_GE(Boat()->GetOrderedAltitude(), Sub::kSnorkelDepth) << "ordered up to snorkel depth";
 
