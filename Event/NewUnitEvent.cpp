@@ -35,6 +35,7 @@
 #include "gameui/RefreshView.h"
 #include "gameui/UnitAnimations.h"
 #include "MISSION/MissionSettings.h"
+#include "MISSION/OperationsManager.h"
 #include "navigation/Navigate.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -373,6 +374,15 @@ bool NewUnitEvent::BuildByKind(char k, std::uint16_t id, Built& b)
     }
 }
 
+namespace {
+/// The mission the host's aircraft entry flies for, on the host's side.
+MissionRec* MissionOfEntry(const Unit& host, const PlaneRec& entry)
+{
+    Side* side = FindSide(host.sideId);
+    return side && entry.missionId != 0 ? side->operations.FindMission(entry.missionId) : nullptr;
+}
+}  // namespace
+
 bool NewUnitEvent::BuildPlane(std::uint16_t id, Built& b)
 {
     const AnnexPlane* rec = FindAnnexPlane(databaseId);
@@ -394,6 +404,7 @@ bool NewUnitEvent::BuildPlane(std::uint16_t id, Built& b)
         b.entryId = second;
         b.missionId = entry->missionId;
         NotifyMission({MissionNotice::kLaunched, entry->missionId, 0, entry->GetId()});
+        if (MissionRec* m = MissionOfEntry(*host, *entry)) m->PlaneLaunched(entry->GetId(), first);
     }
     auto plane = std::make_unique<Plane>(databaseId, id, third);
     plane->homeBaseId = first;
@@ -491,6 +502,7 @@ void NewUnitEvent::JoinFromEntry(Unit& u, Built& b)
     PlaneRec* entry = list ? list->Find(b.entryId) : nullptr;
     if (!entry) return;
     NotifyMission({MissionNotice::kLaunched, entry->missionId, u.GetId(), entry->GetId()});
+    if (MissionRec* m = MissionOfEntry(*host, *entry)) m->GiveLaunchTask(entry->GetId(), b.hostId, u.GetId());
     auto* group = host->groupId != 0 ? dynamic_cast<Group*>(FindUnit(host->groupId)) : nullptr;
     if (host->GroupType() != 0) group = dynamic_cast<Group*>(host);
     // The entry's station copy does not travel in saved games: the group's launching air station,

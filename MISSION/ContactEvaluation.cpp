@@ -154,7 +154,7 @@ bool MissionRec::IsTargetOfConcern(Contact& contact, Network& network, bool orde
         Unit* u = FindUnit(rec->UnitId());
         if (!u) continue;
         if (IsContactThreatTo(contact, *u) || c == 0x2) {
-            (void)orderIllumination;  // the radar order comes with the emission orders
+            if (orderIllumination) IlluminateAirContact(contact, *u);
             return true;
         }
     }
@@ -194,6 +194,31 @@ bool MissionRec::IsContactThreatTo(Contact& contact, Unit& unit)
     if (!(contact.detectionFlags & Contact::kCourseKnown) || (contact.detectionFlags & Contact::kSpecialState)) return false;
     // The contact heads at the unit within one degree.
     return WithinOneDegree(static_cast<double>(rb.bearing) / 0x3C000, contact.course);
+}
+
+void MissionRec::IlluminateAirContact(Contact& contact, Unit& unit)
+{
+    if ((contact.category & 0x200c) && contact.Area() && unit.TypeLetter() != 'U') SetRadarActive(unit.GetId());
+}
+
+void SetUnitAlert(Unit& unit) { unit.flags2.SetBits(kUnitAlerted); }
+void ClearUnitAlert(Unit& unit) { unit.flags2.ClearBits(~kUnitAlerted); }
+
+void MissionRec::AlertThreatenedMembers(Network& network)
+{
+    if (!units.First()) return;
+    for (Contact* c = network.Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c)) {
+        if (!(c->category & 0x200c)) continue;
+        if (!(c->detectionFlags & Contact::kSideKnown) && c->side != 0 && !(side && side->GetPosture(c->side) == 1)) continue;
+        for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec)) {
+            Unit* u = network.IsMember(rec->UnitId()) ? FindUnit(rec->UnitId()) : nullptr;
+            if (!u || (u->flags2 & kUnitAlerted) || !IsContactThreatTo(*c, *u)) continue;
+            SetUnitAlert(*u);
+            if (Unit* group = u->groupId != 0 && u->groupId != u->GetId() ? FindUnit(u->groupId) : nullptr)
+                for (const std::uint16_t id : group->GroupMemberIds())
+                    if (Unit* member = FindUnit(id)) SetUnitAlert(*member);
+        }
+    }
 }
 
 std::int32_t MissionRec::GetThreatReach(std::uint32_t category, Unit& unit)

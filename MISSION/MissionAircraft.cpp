@@ -133,8 +133,11 @@ void MissionRec::GiveLaunchTask(std::uint16_t entryId, std::uint16_t hostId, std
     PlaneRecRef* ref = FindPlaneRef(hostId, entryId);
     if (!ref) return;
     MissionUnitRec* rec = units.Find(unitId);
-    if (rec && (rec->task != MissionUnitRec::kTaskNone || ref->launchTask == MissionUnitRec::kTaskNone))
+    if (rec && (rec->task != MissionUnitRec::kTaskNone || ref->launchTask == MissionUnitRec::kTaskNone)) {
         rec->ChangeTask(ref->launchTask, ref->launchData, ref->launchTarget);
+        // The change dropped the step its joining queued: it flies its launch task from now.
+        StepLater(unitId, 0);
+    }
     if (ref->count == 0) aircraft.Erase(ref);
 }
 

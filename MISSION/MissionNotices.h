@@ -1,6 +1,6 @@
 #pragma once
-// Least form of what missions are told about their aircraft (launched, returning, boarding): each
-// notice is kept in order until the mission engine acts on it.
+// What missions were told about their aircraft and boarders (launched, boarding): the latest notices in
+// order, for whoever watches; the missions themselves are called directly.
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +15,6 @@ struct MissionNotice {
 };
 
 void NotifyMission(const MissionNotice& notice);
-/// Notices since the last clear, oldest first.
+/// The latest notices since the last clear (at most 256), oldest first.
 const std::vector<MissionNotice>& MissionNotices();
 void ClearMissionNotices();

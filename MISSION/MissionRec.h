@@ -43,6 +43,12 @@ enum class MissionKind : std::uint16_t {
     NoMission = 1, Plotted = 2, Patrol = 3, Transit = 4, Recon = 5, Strike = 6, Intercept = 7, Ferry = 8, GroundRecon = 9
 };
 
+/// A unit's alert mark (bit 0x8 of its state word flags2): threatened this pass; an alerted unit
+/// holds back the reloads of part-empty mounts.
+inline constexpr std::uint32_t kUnitAlerted = 0x8;
+void SetUnitAlert(Unit& unit);
+void ClearUnitAlert(Unit& unit);
+
 class MissionRec : public TreeList<MissionRec> {
 public:
     static constexpr const char* kListTypeName = "MissionRec";
@@ -537,6 +543,11 @@ public:
     bool IsContactThreatTo(Contact& contact, Unit& unit);
     /// Weapon range or detection reach against the category, in 1/4096 nm.
     std::int32_t GetThreatReach(std::uint32_t category, Unit& unit);
+    /// An air contact with an area is lit by the unit's radar (a submarine keeps quiet).
+    void IlluminateAirContact(Contact& contact, Unit& unit);
+    /// Members of the network threatened by a hostile air or missile contact (and their groups) are
+    /// alerted for this pass; the pass clears the mark first.
+    void AlertThreatenedMembers(Network& network);
     virtual void SetReengageTime(Contact& contact, std::uint8_t action);
     virtual TargetUnitRec MakeTargetRecord(Contact& contact);
     void FillTargetRecord(std::uint32_t category, Contact& contact, TargetUnitRec& record);

@@ -778,7 +778,7 @@ bool MissionRec::CheckBatteryCharge(std::uint16_t unitId)
 
 void MissionRec::OnRechargeChanged(bool on, std::uint16_t unitId)
 {
-    Rec* rec = units.Find(unitId);
+    Rec* rec = missions::RunsMissions() ? units.Find(unitId) : nullptr;  // a client's tasks come from its server
     if (!rec) return;
     if (on && rec->task != Rec::kTaskRecharging) {
         rec->SetTask(Rec::kTaskRecharging, 100, rec->taskData);
@@ -899,11 +899,13 @@ bool MissionRec::RunNetworkPass()
         const Arena* world = CurrentWorld();
         const std::uint32_t now = world ? world->GameTime() : 0;
         const std::uint32_t tick = world ? std::max<std::uint32_t>(static_cast<std::uint32_t>(world->Step()), 1) : 1;
-        for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec))
-            if (network->IsMember(rec->UnitId()) && now % 300 < tick) CheckBatteryCharge(rec->UnitId());
+        for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec)) {
+            if (!network->IsMember(rec->UnitId())) continue;
+            if (now % 300 < tick) CheckBatteryCharge(rec->UnitId());
+            if (Unit* u = FindUnit(rec->UnitId())) ClearUnitAlert(*u);
+        }
         currentNetwork = network->GetId();
-        // Members threatened by a hostile contact are alerted (until units keep an alert word, the
-        // threatened members are only told to evade by CheckThreats); then the due contacts are evaluated.
+        AlertThreatenedMembers(*network);
         for (Contact* c = network->Contacts().First(); c; c = IDListOfFileMgr<Contact>::Next(c))
             if (IsContactDue(*c)) EvaluateContact(*network, *c);
         RunAttackCycle(*network);

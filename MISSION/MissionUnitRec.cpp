@@ -31,14 +31,14 @@ MissionUnitRec::MissionUnitRec(const MissionUnitRec& other)
 
 void MissionUnitRec::SetTask(std::uint16_t newTask, std::uint16_t target, std::uint32_t data)
 {
-    if (newTask != task && task == kTaskRecharging) {
-        if (auto* sub = dynamic_cast<Sub*>(FindUnit(UnitId())); sub && sub->recharging)
-            sub->StopBatteryRecharge();
-    }
+    const bool leavesRecharging = newTask != task && task == kTaskRecharging;
     task = newTask;
     taskTarget = target;
     taskData = data;
     flags.ClearBits(static_cast<std::uint8_t>(~(kEmissionsApplied | kTaskScratch)));
+    // After the new task is set, so the mission told of the stop finds the member out of task 27.
+    if (leavesRecharging)
+        if (auto* sub = dynamic_cast<Sub*>(FindUnit(UnitId())); sub && sub->recharging) sub->StopBatteryRecharge();
 }
 
 void MissionUnitRec::ChangeTask(std::uint16_t newTask, std::uint32_t data, std::uint16_t target)

@@ -3,6 +3,7 @@
 // depth; Plotted hands a unit whose drawn path is done back to NoMission.
 #include <string>
 
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -72,12 +73,14 @@ void NoMissionRec::ApplyEditedAircraft()
 void PlottedMissionRec::StepAwaitTask(Unit& u, MissionUnitRec& rec)
 {
     if (u.path.First()) {
-        if (u.speed == 0) u.SetSpeed(u.GetMaxSpeedAtAltitude(1, u.altitude, true), u.altitude, true);
+        if (u.speed == 0) SetUnitThrottle(1, u, u.GetId(), u.altitude);
         RearmAtNextPoint(u);
         return;
     }
     if (!side) return;
     OperationsManager& ops = side->operations;
+    // An air group still launching (its flags bit 0) stays until its aircraft are up.
+    if (auto* air = dynamic_cast<AirGroup*>(&u); rec.isGroup && air && (air->airFlags & AirGroup::kLaunching)) return;
     if (rec.isGroup) ops.SetUnitMission(u.GetId(), Id(), OperationsManager::kNoMission);
     else if (rec.groupId == 0) ops.ReturnUnitToNoMission(Id(), u.GetId());
 }

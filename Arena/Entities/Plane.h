@@ -41,6 +41,8 @@ public:
     void BuildFromDatabase();
     /// Empties the equipment lists and builds again; the speed is set again at the current altitude.
     void RebuildFromDatabase() override;
+    /// The host it flies from and lands on.
+    std::uint16_t GetHomeUnitId() const override { return homeBaseId; }
 
     // Flight.
     void UpdateMovement(std::uint32_t seconds) override;

@@ -11,6 +11,9 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "Arena/CurrentSession.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
+#include "scenario/Side.h"
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
@@ -419,10 +422,20 @@ bool Sub::CanRechargeSubmerged()
     return static_cast<std::uint64_t>(GetAIPEndurance()) * 2 / 3 >= missing;
 }
 
+namespace {
+/// The submarine's mission follows its recharge switch (task 27 while it charges).
+void TellMissionOfRecharge(Sub& sub, bool on)
+{
+    Side* side = FindSide(sub.sideId);
+    if (MissionRec* mission = side ? side->operations.GetMissionOfUnit(sub.GetId()) : nullptr)
+        mission->OnRechargeChanged(on, sub.GetId());
+}
+}  // namespace
+
 void Sub::StartBatteryRecharge()
 {
     recharging = 1;
-    // The mission's task 27 ("Recharging Batteries") is set by the missions subsystem once it exists.
+    TellMissionOfRecharge(*this, true);
 }
 
 void Sub::StopBatteryRecharge()
@@ -430,6 +443,7 @@ void Sub::StopBatteryRecharge()
     recharging = 0;
     rechargeNoticeShown = 0;
     SetSpeed(speed, altitude, false);
+    TellMissionOfRecharge(*this, false);
 }
 
 // ---- record ----

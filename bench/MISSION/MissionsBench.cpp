@@ -1,6 +1,8 @@
 // A side's missions in a saved game and a replay frame: 100 missions of 10 members and 10 aircraft
 // references each written and read back, and the change record of a frame in which a given share of the
-// members changed task; 1,000 aircraft entries readying at once in a full queue; the best of 20 loadouts.
+// members changed task; 1,000 aircraft entries readying at once in a full queue; the best of 20 loadouts;
+// the side's mission pass over 100 missions, their member aircraft and the network's contacts; a
+// member's task change among thousands of queued events.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +26,12 @@
 #include "Arena/Session.h"
 #include "MISSION/OperationsManager.h"
 #include "scenario/Side.h"
+#include "Event/EventTypes.h"
+#include "Event/MissionEvents.h"
+#include "Event/TimeControlEvents.h"
+#include "MISSION/MissionUnitRec.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 
 namespace {
 constexpr std::uint16_t kMissions = 100;
@@ -222,4 +230,114 @@ void BM_GetMissionOfUnit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * units);
 }
 BENCHMARK(BM_GetMissionOfUnit)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+// ---- the side's mission pass and a member's task change ----
+
+namespace {
+/// A session with two sides, network 5 and `padding` unrelated events far in the future.
+std::unique_ptr<Session> PassWorld(std::int64_t padding)
+{
+    auto session = std::make_unique<Session>();
+    SetCurrentSession(session.get());
+    session->fileVersion = testunit::CurrentFileVersion();
+    Arena& world = *session->arena;
+    world.Sides().AddSide(1);
+    world.Sides().AddSide(2);
+    world.Sides().SetCurrentSide(1);
+    world.SetGameTime(1000);
+    world.Networks().Insert(std::make_unique<Network>(5));
+    for (std::int64_t i = 0; i < padding; ++i)
+        world.Events().Schedule(new TimesUpEvent(static_cast<std::uint32_t>(100000 + i)), false);
+    return session;
+}
+
+void ClosePassWorld(std::unique_ptr<Session>& session)
+{
+    session->arena->Events().Clear();
+    SetCurrentSession(nullptr);
+    session.reset();
+}
+
+testunit::TestUnit& PutUnit(Arena& world, char letter, std::uint16_t id, std::uint16_t sideId, LatLonPoint at)
+{
+    auto u = std::make_unique<testunit::TestUnit>(letter, id);
+    u->sideId = sideId;
+    u->networkId = 5;
+    u->location = at;
+    world.Networks().Find(5)->AddMember(id);
+    return *static_cast<testunit::TestUnit*>(world.Units().Insert(std::move(u)));
+}
+
+/// One whole side mission pass (every mission, every network) over 100 missions of state.range(0) / 100
+/// member aircraft each and state.range(1) hostile contacts of the members' network, every contact due
+/// (changed) each pass. Items are member-contact pairs: the cost per item should stay flat.
+void BM_SideMissionPass(benchmark::State& state)
+{
+    testunit::RegisterTestUnits();
+    auto session = PassWorld(0);
+    Arena& world = *session->arena;
+    Side& side = *world.Sides().Find(1);
+    side.SetPosture(2, 1);
+    const auto members = static_cast<std::uint16_t>(state.range(0));
+    const auto contacts = static_cast<std::uint16_t>(state.range(1));
+    std::vector<std::uint16_t> missionIds;
+    for (std::uint16_t m = 0; m < kMissions; ++m)
+        missionIds.push_back(side.operations.RegisterMission(std::make_unique<PlottedMissionRec>("Screen", &side)));
+    for (std::uint16_t k = 0; k < members; ++k) {
+        const std::uint16_t id = static_cast<std::uint16_t>(100 + k);
+        PutUnit(world, 'P', id, 1, LatLonPoint{k * 4096, 0});
+        side.operations.AssignUnit(id, missionIds[k % kMissions]);
+    }
+    Network& net = *world.Networks().Find(5);
+    std::vector<Contact*> seen;
+    for (std::uint16_t k = 0; k < contacts; ++k) {
+        testunit::TestUnit& foe = PutUnit(world, 'S', static_cast<std::uint16_t>(5000 + k), 2, LatLonPoint{k * 4096, 200 * 4096});
+        auto c = std::make_unique<Contact>(foe, 0);
+        c->category = 0x1;
+        c->side = 2;
+        c->markedHostile = 1;
+        c->course = 270;
+        c->SetFlags(Contact::kCourseKnown);
+        seen.push_back(net.Contacts().Insert(std::move(c)));
+    }
+    for (auto _ : state) {
+        for (Contact* c : seen) c->changeFlags = 1;
+        int steps = 0;
+        while (!side.Step() && ++steps < 100000) {}
+        state.PauseTiming();
+        world.Events().Clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{members} * contacts);
+    ClosePassWorld(session);
+    testunit::UnregisterTestUnits();
+}
+BENCHMARK(BM_SideMissionPass)->Args({1000, 30})->Args({1000, 300})->Args({100, 300})->Unit(benchmark::kMillisecond);
+
+/// A member's task change (its four kinds of pending orders removed) with its step queued, among
+/// state.range(0) other queued events: flat when the queue finds a unit's events without a walk.
+void BM_TaskChangeAmongQueuedEvents(benchmark::State& state)
+{
+    auto session = PassWorld(state.range(0));
+    Arena& world = *session->arena;
+    constexpr std::uint16_t kUnits = 1000;
+    std::vector<std::unique_ptr<MissionUnitRec>> recs;
+    for (std::uint16_t k = 0; k < kUnits; ++k) {
+        recs.push_back(std::make_unique<MissionUnitRec>(static_cast<std::uint16_t>(100 + k)));
+        recs.back()->task = 5;
+    }
+    for (auto _ : state) {
+        for (auto& rec : recs) {
+            auto* step = new MissionManeuverEvent(rec->UnitId());
+            step->SetTime(2000);
+            world.Events().Schedule(step, false);
+            rec->ChangeTask(4, 0, 0);
+        }
+    }
+    if (world.Events().FindNext(nullptr, Code(EventType::MissionManeuver))) state.SkipWithError("a step was left queued");
+    state.SetItemsProcessed(state.iterations() * kUnits);
+    ClosePassWorld(session);
+}
+BENCHMARK(BM_TaskChangeAmongQueuedEvents)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -16,6 +16,8 @@
 #include "annex/AnnexMount.h"
 #include "annex/AnnexPlane.h"
 #include "Event/EventTypes.h"
+#include "Event/NewUnitEvent.h"
+#include "navigation/PathPoint.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/AircraftLoadouts.h"
 #include "MISSION/LandAircraftEvent.h"
@@ -423,6 +425,35 @@ TEST_F(AircraftRecordsTest, DestroyingAllAircraftRemovesTheEntryItsLaunchAndRefe
     orphan.count = 2;
     EXPECT_FALSE(orphan.DestroyAircraft(2));
     EXPECT_EQ(orphan.count, 2);
+}
+
+TEST_F(AircraftRecordsTest, EachAircraftTakingOffLowersItsReferenceAndFliesTheLaunchTask)
+{
+    AddEntry(1, 2);
+    MissionRec& m = *ops->FindMission(3);
+    m.FindPlaneRef(50, 1)->SetLaunchTask(0x4, 5, 70);
+    const auto launch = [&] {
+        auto* at = new PathPoint();
+        at->SetLocation(cv->location);
+        NewUnitEvent e("", 'P', 1, id::kFighter, 0, at, 50, 1, 0, 0);
+        e.HandleEvent();
+        return e.BuiltUnitId();
+    };
+    const std::uint16_t first = launch();
+    ASSERT_NE(first, 0);
+    ASSERT_NE(m.FindPlaneRef(50, 1), nullptr);
+    EXPECT_EQ(m.FindPlaneRef(50, 1)->count, 1) << "one of two is up";
+    const MissionUnitRec* rec = m.FindUnitRec(first);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->task, 5);
+    EXPECT_EQ(rec->taskTarget, 70);
+    EXPECT_EQ(rec->taskData, 0x4u);
+    EXPECT_NE(FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, first), nullptr) << "stepped on its launch task";
+
+    const std::uint16_t second = launch();
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(m.FindPlaneRef(50, 1), nullptr) << "the last one up takes the reference with it";
+    EXPECT_EQ(m.FindUnitRec(second)->task, 5);
 }
 
 TEST_F(AircraftRecordsTest, DamagingPartOfAnEntrySplitsTheDamagedAircraftOff)

@@ -11,6 +11,7 @@
 #include "Event/AttackEvents.h"
 #include "navigation/PathOrderEvents.h"
 #include "sensors/SensorStateEvent.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Sub.h"
@@ -28,6 +29,7 @@
 #include "MISSION/OperationsManager.h"
 #include "common/IPropertyItem.h"
 #include "gameui/GameErrors.h"
+#include "gameui/StaffAlertRoute.h"
 #include "gameui/UnitSelection.h"
 #include "common/PropertySet.h"
 #include "navigation/PathPoint.h"
@@ -313,6 +315,32 @@ TEST_F(MissionEngineTest, IdleMembersOfTheStandingMissions)
     boat.ClearPath();
     plotted->StepUnit(30);
     EXPECT_EQ(ops->MissionOf(30), OperationsManager::kNoMission);
+
+    // Stopped on its path, a Plotted unit is ordered ahead at throttle 1.
+    TestUnit& tug = AddUnit('S', 31);
+    ops->AssignUnit(31, OperationsManager::kPlotted);
+    plotted->FindUnitRec(31)->task = Rec::kTaskAwaiting;
+    GivePath(tug);
+    tug.speed.SetRaw(0);
+    const std::size_t orders = Queued(EventType::SetSpeed, 31);
+    plotted->StepUnit(31);
+    EXPECT_EQ(Queued(EventType::SetSpeed, 31), orders + 1);
+
+    // An air group still launching stays in Plotted when idle; once up it goes back to NoMission.
+    auto made = std::make_unique<AirGroup>();
+    made->SetId(32);
+    made->sideId = 1;
+    AirGroup& flight = *static_cast<AirGroup*>(World().Units().Insert(std::move(made)));
+    flight.SetLaunching(true);
+    ops->AssignUnit(32, OperationsManager::kPlotted);
+    Rec& flightRec = *plotted->FindUnitRec(32);
+    flightRec.isGroup = 1;
+    flightRec.task = Rec::kTaskAwaiting;
+    plotted->StepUnit(32);
+    EXPECT_EQ(ops->MissionOf(32), OperationsManager::kPlotted);
+    flight.SetLaunching(false);
+    plotted->StepUnit(32);
+    EXPECT_EQ(ops->MissionOf(32), OperationsManager::kNoMission);
 }
 
 TEST_F(MissionEngineTest, MoveToPlottedTakesLoneUnitsAndGroupsButLeavesGroupedMembers)
@@ -382,15 +410,25 @@ TEST_F(MissionEngineTest, AComputerSubmarineChargesAsItsTaskAllows)
     charge(200);
     EXPECT_TRUE(none->CheckBatteryCharge(40));
     EXPECT_TRUE(sub.recharging);
+    EXPECT_EQ(rec.task, Rec::kTaskRecharging) << "the recharge switch put it in task 27";
     EXPECT_EQ(rec.taskTarget, 50);
-    // In task 27 it keeps charging up to the stored target.
+    // In task 27 it keeps charging up to the stored target, then is stepped out of it.
     rec.SetTask(Rec::kTaskRecharging, 60, 0);
     charge(590);
-    sub.recharging = 1;
     EXPECT_TRUE(none->CheckBatteryCharge(40));
     charge(600);
+    const std::size_t steps = Queued(EventType::MissionManeuver, 40);
     EXPECT_FALSE(none->CheckBatteryCharge(40));
     EXPECT_FALSE(sub.recharging);
+    EXPECT_EQ(rec.task, Rec::kTaskJoin);
+    EXPECT_EQ(Queued(EventType::MissionManeuver, 40), steps + 1);
+    // Another task set while it charges stops the charge and keeps the task, without a step.
+    sub.StartBatteryRecharge();
+    EXPECT_EQ(rec.task, Rec::kTaskRecharging);
+    rec.SetTask(5, 0, 0);
+    EXPECT_FALSE(sub.recharging);
+    EXPECT_EQ(rec.task, 5);
+    EXPECT_EQ(Queued(EventType::MissionManeuver, 40), steps + 1);
     // The recharge switch moves the member in and out of task 27.
     rec.SetTask(2, 0, 0);
     none->OnRechargeChanged(true, 40);
@@ -455,6 +493,41 @@ TEST_F(MissionEngineTest, BadCreateCodesAreReportedAndInterceptsStartWeaponsFree
 // ---- contact evaluation and threats ----
 
 /// A unit that accepts every evasion order and counts them.
+std::vector<std::string> g_routedLines;
+
+TEST_F(MissionEngineTest, APlayersChargingSubmarineIsReportedOnceAndAServerSendsItToTheSidesPlayers)
+{
+    auto made = std::make_unique<Sub>();
+    made->SetId(41);
+    made->sideId = 1;
+    made->networkId = 5;
+    made->name = "Ula";
+    Sub& sub = *static_cast<Sub*>(World().Units().Insert(std::move(made)));
+    auto battery = std::make_unique<FuelStorage>();
+    battery->fuelKind = 4;
+    battery->amount = 50;
+    sub.fuelStorages.Append(battery.release());
+    sub.batteryCapacity = 1000;
+    side->playerFlag = 1;
+    ops->AssignUnit(41, OperationsManager::kNoMission);
+    MissionRec* none = ops->FindMission(OperationsManager::kNoMission);
+    none->FindUnitRec(41)->task = 2;
+    // The server's start-up sets the route that hands staff lines to the side's players.
+    g_routedLines.clear();
+    SetStaffAlertRoute(+[](const std::string& text, std::uint16_t, std::uint16_t sideId, std::uint32_t, std::uint16_t, std::uint8_t) {
+        g_routedLines.push_back(std::to_string(sideId) + ":" + text);
+    });
+    const double ordered = sub.GetOrderedAltitude();
+    EXPECT_TRUE(none->CheckBatteryCharge(41));
+    EXPECT_TRUE(none->CheckBatteryCharge(41));
+    SetStaffAlertRoute(nullptr);
+    ASSERT_EQ(g_routedLines.size(), 1u) << "once per submarine";
+    EXPECT_NE(g_routedLines[0].find("Ula's batteries are charging."), std::string::npos) << g_routedLines[0];
+    EXPECT_EQ(g_routedLines[0].rfind("1:", 0), 0u) << "to the submarine's side";
+    EXPECT_FALSE(sub.recharging) << "a player's submarine is ordered nothing";
+    EXPECT_EQ(sub.GetOrderedAltitude(), ordered);
+}
+
 class Evader : public TestUnit {
 public:
     Evader(char letter, std::uint16_t id) : TestUnit(letter, id) {}
@@ -569,6 +642,75 @@ TEST_F(ContactEvaluationTest, MembersEvadeTheirOwnThreatsWithinTheirRanges)
     Contact& ownContact = *FindNetwork(5)->Contacts().Insert(std::move(own));
     EXPECT_FALSE(plain->EvadeContact(&ownContact, *plain->FindUnitRec(12), sub, 10 * 4096));
     EXPECT_EQ(sub.evasions, 0);
+}
+
+TEST_F(ContactEvaluationTest, ThePassAlertsMembersThreatenedByHostileAirAndTheirGroups)
+{
+    side->SetPosture(2, 1);
+    AddEvader('S', 10);
+    AddEvader('S', 11);
+    AddEvader('S', 13);  // grouped with 10, in no mission
+    AddGroup(20, {10, 13});
+    FindUnit(10)->groupId = 20;
+    FindUnit(13)->groupId = 20;
+    AddEvader('S', 12);  // far off to the east, beyond its own reach: nothing heads at it
+    FindUnit(12)->location = LatLonPoint{0, 80 * 4096};
+    for (const std::uint16_t id : {10, 11, 12}) ops->AssignUnit(id, 3);
+    FindUnit(12)->flags2.SetBits(kUnitAlerted);  // left from an earlier pass
+    const auto alerted = [&] {
+        std::string out;
+        for (const std::uint16_t id : {10, 11, 12, 13})
+            if (FindUnit(id)->flags2 & kUnitAlerted) out += std::to_string(id) + " ";
+        return out;
+    };
+    const auto pass = [&] {
+        plain->networks.RemoveAll();
+        plain->networks.Insert(std::make_unique<IDRec>(5));
+        plain->RunNetworkPass();
+    };
+    // One contact at a time, all heading south at the members on the meridian.
+    struct Case { const char* what; std::uint32_t category; std::uint8_t sideId; std::uint8_t posture; bool known; const char* expected; };
+    const Case cases[] = {
+        {"a hostile aircraft alerts the member, its group and no one else", 0x4, 2, 1, false, "10 11 13 "},
+        {"a missile of an unknown side", 0x8, 0, 0, false, "10 11 13 "},
+        {"a surface ship is no air threat", 0x1, 2, 1, false, ""},
+        {"an aircraft of a neutral side", 0x4, 2, 0, false, ""},
+        {"an aircraft whose side is identified", 0x4, 2, 0, true, "10 11 13 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        side->SetPosture(2, c.posture);
+        Contact& contact = AddContact(70, c.category, 20 * 4096);
+        contact.side = c.sideId;
+        contact.detectionFlags = static_cast<std::uint16_t>(Contact::kCourseKnown | (c.known ? Contact::kSideKnown : 0));
+        pass();
+        EXPECT_EQ(alerted(), c.expected);
+        FindNetwork(5)->Contacts().Erase(&contact);
+        World().Units().Erase(FindUnit(70));
+        FindUnit(13)->flags2.ClearBits(~kUnitAlerted);  // no mission's pass clears it
+    }
+}
+
+TEST_F(ContactEvaluationTest, AnAirContactOfConcernWithAnAreaIsLitByTheFirstThreatenedSurfaceMember)
+{
+    AddEvader('U', 10);
+    AddEvader('S', 11);
+    ops->AssignUnit(10, 3);
+    plain->FindUnitRec(10)->flags = 0;  // its joining orders are done
+    Network& net = *FindNetwork(5);
+    Contact& plane = AddContact(70, 0x4, 20 * 4096);
+    EXPECT_TRUE(plain->IsTargetOfConcern(plane, net, true));
+    EXPECT_EQ(plain->FindUnitRec(10)->flags.Get(), 0) << "without an area nothing is lit";
+    plane.TakeArea(Uncertain_Poly::Circle(2 * 4096, plane.location));
+    EXPECT_TRUE(plain->IsTargetOfConcern(plane, net, true));
+    EXPECT_EQ(plain->FindUnitRec(10)->flags.Get(), 0) << "a submarine keeps its radar off";
+    ops->AssignUnit(11, 3);
+    plain->FindUnitRec(11)->flags = 0;
+    ops->RemoveUnit(10);
+    EXPECT_TRUE(plain->IsTargetOfConcern(plane, net, false));
+    EXPECT_EQ(plain->FindUnitRec(11)->flags.Get(), 0) << "only when illumination is asked for";
+    EXPECT_TRUE(plain->IsTargetOfConcern(plane, net, true));
+    EXPECT_EQ(plain->FindUnitRec(11)->flags.Get(), Rec::kEmissionsApplied) << "the ship's radar goes active";
 }
 
 TEST_F(ContactEvaluationTest, TargetListsKeepOneRecordPerTargetInDescendingPriority)

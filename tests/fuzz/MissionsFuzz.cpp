@@ -3,7 +3,7 @@
 // dialogs' settings block and doctrine files. Byte 0 picks: 0 the block (write-read-write must give the
 // same bytes), 1 / 2 the block then a change record forward / backward, 3 a settings block, 4 doctrine
 // bytes, 5 one member record's change record, 6 an aircraft reference list (write-read-write equal)
-// then its change record, 7 a readying event (14).
+// then its change record, 7 a readying event (14). Seeds hold missions as built and missions under way.
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
 #include "MISSION/FuncList.h"
@@ -144,6 +144,33 @@ void BuildManager(Side& side)
     ops.SetCurrentUnit(10);
 }
 
+/// Missions under way, as a game saves them in the middle of its side pass: a patrol whose members work
+/// on a contact and evade a torpedo, a mission waiting for its start, a boat charging in the standing
+/// mission; the pass cursor past the first mission, the patrol holding its network for the next step.
+void BuildRunningManager(Side& side)
+{
+    OperationsManager& ops = side.operations;
+    const std::uint16_t patrol = ops.CreateZonedMission("Picket", {7, 9, 8}, 3);
+    auto waiting = std::make_unique<PlottedMissionRec>("Later", &side);
+    waiting->startWindow_s = 900;
+    const std::uint16_t later = ops.RegisterMission(std::move(waiting));
+    ops.AssignUnit(20, patrol);
+    ops.AssignUnit(21, patrol);
+    ops.AssignUnit(22, later);
+    ops.AssignUnit(23, OperationsManager::kNoMission);
+    MissionRec& p = *ops.FindMission(patrol);
+    p.flags.SetBits(MissionRec::kActive | MissionRec::kWeaponsFree);
+    p.FindUnitRec(20)->SetTask(2, 70, 0x1);
+    p.FindUnitRec(20)->flags = MissionUnitRec::kEmissionsApplied;
+    p.FindUnitRec(21)->SetTask(19, 71, 0x800);
+    p.networks.Insert(std::make_unique<IDRec>(4));
+    p.currentNetwork = 4;
+    ops.FindMission(later)->flags.SetBits(MissionRec::kWaitingStart);
+    ops.FindMission(OperationsManager::kNoMission)->FindUnitRec(23)->SetTask(MissionUnitRec::kTaskRecharging, 50, 0);
+    ops.CollectNetworksStep();  // the pass moves past NoMission
+    ops.SetCurrentUnit(20);
+}
+
 }  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
@@ -187,6 +214,26 @@ std::vector<FuzzSeed> FuzzSeeds()
     ops.Record(frame);
     seeds.push_back({"missions_forward", std::string(1, '\1') + block.Data() + frame.Data()});
     seeds.push_back({"missions_backward", std::string(1, '\2') + block.Data() + frame.Data()});
+
+    // Missions under way, and the frame in which the waiting one starts, the evasion ends and the boat
+    // stops charging.
+    Side running(2, "Red");
+    BuildRunningManager(running);
+    ByteWriter runningBlock;
+    running.operations.Write(runningBlock);
+    seeds.push_back({"missions_running", std::string(1, '\0') + runningBlock.Data()});
+    running.BindTracker(1);
+    ByteWriter firstRunning;
+    running.operations.Record(firstRunning);
+    for (MissionRec* m = running.operations.Missions().First(); m; m = MissionRecList::Next(m)) {
+        if (m->IsWaiting()) m->flags.ClearBits(~MissionRec::kWaitingStart);
+        if (MissionUnitRec* r = m->FindUnitRec(21)) r->SetTask(3, 71, 0x800);
+        if (MissionUnitRec* r = m->FindUnitRec(23)) r->SetTask(MissionUnitRec::kTaskJoin, 0, 0);
+    }
+    ByteWriter runningFrame;
+    running.operations.Record(runningFrame);
+    seeds.push_back({"missions_running_forward", std::string(1, '\1') + runningBlock.Data() + runningFrame.Data()});
+    seeds.push_back({"missions_running_backward", std::string(1, '\2') + runningBlock.Data() + runningFrame.Data()});
 
     MissionSettings s;
     s.flags = 0x80002404;

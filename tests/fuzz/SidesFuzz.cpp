@@ -1,10 +1,12 @@
 // The sides of a scenario or saved game: the side manager's block (sides with their zones, victory
 // record, texts, postures, missions, reference points, doctrine name and start locations, then the
 // current side, the pass phase and cursor) and a replay frame's side section played onto it; the file
-// header and the start screen's read of it. Byte 0: bit 0 picks the header, bit 1 plays backwards.
+// header and the start screen's read of it. Seeds hold sides as built and sides with missions under way. Byte 0: bit 0 picks the header, bit 1 plays backwards.
 #include "Arena/ScenarioHeader.h"
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
+#include "MISSION/MissionUnitRec.h"
+#include "MISSION/OperationsManager.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryConditions.h"
 #include "support/SideTestData.h"
@@ -109,6 +111,38 @@ std::vector<FuzzSeed> FuzzSeeds()
     sides.RecordChanges(frame);
     seeds.push_back({"sides_forward", std::string(1, '\0') + block.Data() + frame.Data()});
     seeds.push_back({"sides_backward", std::string(1, '\2') + block.Data() + frame.Data()});
+
+    // Sides whose missions are under way: Blue's patrol works on a contact with its members' network
+    // collected, Red's standing mission has a boat charging, and the pass stands inside Blue's missions.
+    SideManager busy;
+    sidetest::BuildThreeSides(busy);
+    OperationsManager& blue = busy.Find(1)->operations;
+    auto patrol = std::make_unique<PlottedMissionRec>("Picket", busy.Find(1));
+    patrol->flags.SetBits(MissionRec::kActive | MissionRec::kWeaponsFree);
+    const std::uint16_t picket = blue.RegisterMission(std::move(patrol));
+    blue.AssignUnit(20, picket);
+    blue.AssignUnit(21, picket);
+    blue.FindUnitRec(20)->SetTask(2, 70, 0x1);
+    blue.FindUnitRec(21)->SetTask(19, 71, 0x800);
+    blue.FindMission(picket)->networks.Insert(std::make_unique<IDRec>(4));
+    OperationsManager& red = busy.Find(2)->operations;
+    red.AssignUnit(30, OperationsManager::kNoMission);
+    red.FindMission(OperationsManager::kNoMission)->FindUnitRec(30)->SetTask(MissionUnitRec::kTaskRecharging, 50, 0);
+    busy.Step(false);
+    busy.Find(1)->stepPhase.SetRaw(1);
+    blue.CollectNetworksStep();
+    busy.SetChangeTracking(1);
+    ByteWriter busyBlock;
+    session.recordChannelMask = 1;
+    busy.Write(busyBlock);
+    session.recordChannelMask = 0;
+    blue.FindUnitRec(21)->SetTask(3, 71, 0x800);
+    red.FindMission(OperationsManager::kNoMission)->FindUnitRec(30)->SetTask(MissionUnitRec::kTaskJoin, 0, 0);
+    blue.EndMission(picket);
+    ByteWriter busyFrame;
+    busy.RecordChanges(busyFrame);
+    seeds.push_back({"sides_running_forward", std::string(1, '\0') + busyBlock.Data() + busyFrame.Data()});
+    seeds.push_back({"sides_running_backward", std::string(1, '\2') + busyBlock.Data() + busyFrame.Data()});
 
     ScenarioHeader header;
     header.SetName("Fixture");
