@@ -196,6 +196,9 @@ TEST_F(OrderOfBattle, PlaybackButtonsAreATextCellHighWithTheirLabelsDrawn)
         SCOPED_TRACE(b->GetText(true));
         const UI_REGION& r = b->screenRegion;
         ASSERT_GE(r.bottom - r.top + 1, d->cellHeight);
+        // Inside the window's frame: the third row was once placed below the window's bottom edge.
+        EXPECT_LT(r.bottom, w->screenRegion.bottom - 1) << r.bottom << " in " << w->screenRegion.top << ".." << w->screenRegion.bottom;
+        EXPECT_GT(r.top, w->screenRegion.top + d->cellHeight) << "below the title";
         // The label: pixels of another colour than the face, along the middle rows of the button.
         const int face = library.GetPixel(back, r.left + 4, r.top + 3);
         int label = 0;
