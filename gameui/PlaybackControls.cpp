@@ -5,6 +5,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/UserEventQueue.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIButton.h"
@@ -18,7 +19,10 @@ UIVCRControl* g_open = nullptr;
 int RunCommand(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
     if (code != 1002) return code;
-    if (Session* s = CurrentSession()) s->RunPlaybackCommand(static_cast<Command>(static_cast<UIW_BUTTON*>(object)->value));
+    const auto command = static_cast<Command>(static_cast<UIW_BUTTON*>(object)->value);
+    if (Session* s = CurrentSession()) s->RunPlaybackCommand(command);
+    // The start screen comes back once this button's window is no longer handling the click.
+    if (command == Command::End) QueueUserEvent(CreateUserEvent(kUserEventStopPlayback));
     return code;
 }
 }  // namespace
