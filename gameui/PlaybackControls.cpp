@@ -5,6 +5,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/UserEventQueue.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIButton.h"
@@ -18,7 +19,10 @@ UIVCRControl* g_open = nullptr;
 int RunCommand(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
     if (code != 1002) return code;
-    if (Session* s = CurrentSession()) s->RunPlaybackCommand(static_cast<Command>(static_cast<UIW_BUTTON*>(object)->value));
+    const auto command = static_cast<Command>(static_cast<UIW_BUTTON*>(object)->value);
+    if (Session* s = CurrentSession()) s->RunPlaybackCommand(command);
+    // The start screen comes back once this button's window is no longer handling the click.
+    if (command == Command::End) QueueUserEvent(CreateUserEvent(kUserEventStopPlayback));
     return code;
 }
 }  // namespace
@@ -43,8 +47,12 @@ UIVCRControl::UIVCRControl(int left, int top) : UIW_WINDOW(left, top, kWidth, kH
     const int w = kWidth - 1, h = kHeight - 1;
     const int b = (2 * w + 2) / 7, g = (h + 1) / 5;
     const int columns[3] = {(2 * w + 2) / 56, (kWidth - b) / 2, kWidth - 9 * b / 8};
-    const int rows[3] = {5 * g / 4, 5 * g / 2, 15 * g / 4};
     const int cellHeight = Kit().display ? std::max(Kit().display->cellHeight, 1) : 16;
+    // Children are placed below the title row, so the third row fell below the window's bottom edge:
+    // the rows keep their spacing and move up by what overflows the area under the title.
+    const int below = kHeight - cellHeight - 4;
+    const int overflow = std::max(0, 15 * g / 4 - cellHeight / 2 + cellHeight + 5 + 2 - below);
+    const int rows[3] = {5 * g / 4 - overflow, 5 * g / 2 - overflow, 15 * g / 4 - overflow};
     for (const Button& bt : buttons) {
         auto* button = new UIW_BUTTON(0, 0, b, bt.text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, RunCommand, static_cast<int>(bt.command));
         // Placed in pixels, a text cell and its frame high, below the title.

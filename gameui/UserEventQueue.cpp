@@ -6,6 +6,8 @@
 #include "gameui/ApplicationClose.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/PlaybackControls.h"
+#include "gameui/ResetScenarioUI.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIEventManager.h"
 #include "uikit/UIWindowManager.h"
@@ -37,7 +39,12 @@ public:
 
 class StopPlayback : public UserEvent {
 public:
-    void Execute() override { OpenFrontEnd(); }
+    void Execute() override
+    {
+        // A replay's end: its windows go before the start screen comes back.
+        if (UIVCRControl::Current()) ResetScenarioUI();
+        OpenFrontEnd();
+    }
     std::unique_ptr<UserEvent> Clone() const override { return std::make_unique<StopPlayback>(*this); }
 };
 

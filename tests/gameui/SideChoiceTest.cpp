@@ -295,9 +295,17 @@ TEST(CustomDifficulty, MaskGivesTheDetectionChoiceAndTheRealTimeTick)
 
 TEST_F(SideChoiceTest, CustomDialogsOkSetsThePendingMaskTheDifficultyWindowApplies)
 {
+    session->realismLevel = 0x107;
     DifficultyWindow* d = OpenDifficultyWindow();
     ASSERT_NE(d, nullptr);
-    session->realismLevel = 0x107;
+    // Nothing chosen yet: the session's mask shows as Auto ID with Enforce Real Time ticked.
+    OpenCustomDifficultyDialog();
+    DialogSpec* shown = OpenDialog();
+    ASSERT_NE(shown, nullptr);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(DialogItemValue(*shown, k), k == 1 ? 1 : 0) << "detection choice " << k;
+    EXPECT_NE(DialogItemValue(*shown, 5), 0) << "Enforce Real Time";
+    ASSERT_TRUE(CancelOpenDialog());
+    RunUserEvents();
     d->Choose(DifficultyWindow::kEasy);
     OpenCustomDifficultyDialog();
     DialogSpec* dialog = OpenDialog();

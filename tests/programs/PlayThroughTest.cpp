@@ -1,18 +1,28 @@
-// The game from its start screen, as a player meets it under a private Xvfb: "Scenario Selection" lists
-// the sample battle set with its description; clicking "Sample" shows the scenario's description; Enter
-// loads it and opens the side choice offering Blue only, with Blue's briefing; Difficulty, Hard, Ok;
-// Ok: the map with the message log; Side Orders shows Blue's briefing; with real time enforced F12 twice shows "Game Paused" and Resume
-// goes on; Resign shows the outcome window over the evaluation, which begins with the early end; End
-// Scenario brings back the start screen; Alt+X and Enter end the program with 0. A second run shows Load
-// File's requester listing the sample files and Esc brings the start screen back. Writes
-// screens/play-through/NN-<screen>.png.
+// The game from its start screen, as a player meets it under a private Xvfb, in three runs in one folder.
+// First: "Scenario Selection" lists the sample battle set; "Sample" shows its description; Enter opens
+// the side choice offering Blue alone with its briefing; Difficulty, Hard, Ok; Ok: the map, status bar
+// and message log; Side Orders; Space selects a unit the unit board names, REPORT reports it; F3, two
+// map clicks, F3; F12 starts the clock, keypad plus twice raises the compression shown; F12 shows "Game
+// Paused" with its picture, Resume; Save As "play1" writes SCENARIO/play1.SAV on Hard; at the top
+// compression the sample ends: the outcome window, Continue, the evaluation naming Blue; End Scenario
+// brings back the start screen; Alt+X and Enter end the program with 0. Second: Resign; the report
+// starts "Scenario Terminated Before Duration Expired.". Third: VCR Playback plays the first run's
+// recording; End Playback brings back the start screen; Load File lists scenarios and saves, Esc returns.
+// Writes screens/play-through/NN-<screen>.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <regex>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "Arena/EditorBuild.h"
+#include "Arena/ScenarioHeader.h"
+#include "common/ByteReader.h"
 #include "programs/ProgramRun.h"
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
@@ -33,11 +43,13 @@ protected:
     {
         WorldFixture::SetUp();
         programdata::IniKeys keys;
-        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\n";
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nLoadList=*.SCN,*.SAV\nVCROut=ON\n";
         ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
         std::string error;
         const std::string scenarios = folder.Dir() + "SCENARIO/";
-        ASSERT_FALSE(sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
+        // Four game hours: at a minute a second the steps before the top compression have time to spare.
+        ASSERT_FALSE(sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error, sample::Options{"Sample", 4 * 3600}).empty())
+            << error;
         ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
         ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
         server = std::make_unique<XvfbServer>();
@@ -73,6 +85,114 @@ protected:
         return {-1, -1};
     }
     void Shot(const std::string& name) { EXPECT_TRUE(reader->SaveScreenshot(window, "play-through/" + name)); }
+    /// How many colours a box of the window shows.
+    int Colours(int left, int top, int width, int height)
+    {
+        std::set<int> seen;
+        for (int y = top; y < top + height; y += 3)
+            for (int x = left; x < left + width; x += 3) {
+                Rgb c{};
+                if (reader->Pixel(window, x, y, c)) seen.insert((c.r << 16) | (c.g << 8) | c.b);
+            }
+        return static_cast<int>(seen.size());
+    }
+    /// The Window menu's Status Bar, in front. The pull-down's first item stands level with the bar's
+    /// lower edge, where ChooseMenuItem does not look.
+    void ShowStatusBar()
+    {
+        std::vector<TextLine> barLines;
+        driver->Text(driver->Bar(), ScreenDriver::Has("Window"), &barLines);
+        const auto [wx, wy] = ScreenDriver::Find(barLines, "Window");
+        ASSERT_GE(wx, 0);
+        std::vector<TextLine> items;
+        driver->OpenPullDown(wx + 4, ScreenDriver::Has("Status Bar"), &items);
+        const auto [bx, by] = ScreenDriver::Find(items, "Status Bar", 12);
+        ASSERT_GE(bx, 0);
+        driver->Click(bx + 8, by);
+    }
+    /// From the start screen: "Sample" shows its description, Enter loads it and the side choice offers
+    /// Blue only with its briefing; on `hard` Difficulty, Hard, Ok; Ok: the map, status bar and message log.
+    void OpenSample(bool hard)
+    {
+        std::vector<TextLine> lines;
+        const std::string start = driver->Text(driver->Whole(), ScreenDriver::Has("Sample Battles"), &lines);
+        // "Sample" in the scenario list (right of the battle set of the same word).
+        const auto [sx, sy] = FindLast(lines, "Sample");
+        ASSERT_GE(sx, kWidth / 2) << start;
+        driver->Click(sx + 8, sy);
+        const std::string chosen = driver->Screen(ScreenDriver::Has("Caribbean: a Blue carrier group"));
+        EXPECT_NE(chosen.find("Caribbean: a Blue carrier group"), std::string::npos) << chosen;
+        if (hard) Shot("02-scenario-description");
+
+        driver->Keys({"Return"});
+        // The side choice opens while the scenario loads; the start screen goes on the next pass.
+        const std::string sides = driver->Screen([](const std::string& t) {
+            return t.find("the task group east") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
+        });
+        ASSERT_NE(sides.find("Difficulty"), std::string::npos) << sides << folder.Read("stderr.txt");
+        EXPECT_NE(sides.find("Blue"), std::string::npos) << sides;
+        // The side list (left of the briefing) holds Blue alone: Red is the computer's.
+        const std::string listed = driver->Text({20, 150, 185, 170}, ScreenDriver::Has("Blue"));
+        std::vector<std::string> words;
+        const std::regex word("[A-Za-z]{2,}");
+        for (auto it = std::sregex_iterator(listed.begin(), listed.end(), word); it != std::sregex_iterator(); ++it) words.push_back(it->str());
+        EXPECT_EQ(words, std::vector<std::string>{"Blue"}) << listed;
+        EXPECT_NE(sides.find("the task group east"), std::string::npos) << sides;
+        EXPECT_EQ(sides.find("Scenario Selection"), std::string::npos) << "the start screen closed";
+        if (hard) Shot("03-side-choice");
+
+        if (hard) {
+            std::vector<TextLine> sideLines;
+            driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty"), &sideLines);
+            const auto [dx, dy] = ScreenDriver::Find(sideLines, "Difficulty", kHeight / 3);
+            ASSERT_GE(dx, 0);
+            driver->Click(dx + 8, dy);
+            std::vector<TextLine> levelLines;
+            const std::string levels = driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty Level"), &levelLines);
+            ASSERT_NE(levels.find("Difficulty Level"), std::string::npos) << levels;
+            Shot("04-difficulty");
+            const auto [hx, hy] = ScreenDriver::Find(levelLines, "Hard");
+            ASSERT_GE(hx, 0) << levels;
+            driver->Click(hx, hy);
+            const auto [okx, oky] = FindLast(levelLines, "Ok", hy);
+            ASSERT_GE(okx, 0) << levels;
+            driver->Click(okx, oky);
+            const std::string back = driver->Screen(ScreenDriver::Lacks("Difficulty Level"));
+            EXPECT_EQ(back.find("Difficulty Level"), std::string::npos) << back;
+        }
+
+        // Ok in the side choice: the game with its status bar and message log.
+        std::vector<TextLine> again;
+        driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty"), &again);
+        const auto [cx, cy] = ScreenDriver::Find(again, "Ok", kHeight / 3);
+        ASSERT_GE(cx, 0);
+        driver->Click(cx, cy);
+        const std::string playing = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
+        EXPECT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing;
+        // The Window menu's Status Bar: the game's clock and compression.
+        ShowStatusBar();
+        const std::string bar = driver->Screen(ScreenDriver::Has("Compression:"));
+        EXPECT_NE(bar.find("Compression:"), std::string::npos) << "the status bar: " << bar;
+        EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
+        if (hard) Shot("05-game");
+    }
+    /// "End Scenario" in the evaluation: the start screen again; Alt+X and Enter: the program ends with 0.
+    void EndScenarioAndExit(const std::vector<TextLine>& endLines, const std::string& evaluation, const std::string& shot)
+    {
+        const auto [ex, ey] = ScreenDriver::Find(endLines, "End Scenario");
+        ASSERT_GE(ex, 0) << evaluation;
+        driver->Click(ex + 8, ey);
+        const std::string again = driver->Screen(ScreenDriver::Has("Scenario Selection"));
+        EXPECT_NE(again.find("Scenario Selection"), std::string::npos) << again;
+        Shot(shot);
+        driver->Keys({"alt+x"});
+        driver->Screen(ScreenDriver::Has("Exit"));
+        driver->Keys({"Return"});
+        EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+        driver.reset();
+        reader.reset();
+        game.reset();
+    }
 
     TempFolder folder{"playthrough"};
     std::unique_ptr<XvfbServer> server;
@@ -82,9 +202,11 @@ protected:
     unsigned long window = 0;
 };
 
-TEST_F(PlayThrough, StartScreenSideChoiceDifficultyAndTheGameThenExit)
+TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecordingBack)
 {
+    // First run: the sample played on Hard to the end of its time.
     Start();
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<TextLine> lines;
     const std::string start = driver->Text(driver->Whole(), ScreenDriver::Has("Sample Battles"), &lines);
     ASSERT_NE(start.find("Scenario Selection"), std::string::npos) << start << folder.Read("stderr.txt");
@@ -92,55 +214,8 @@ TEST_F(PlayThrough, StartScreenSideChoiceDifficultyAndTheGameThenExit)
     EXPECT_NE(start.find("Victory"), std::string::npos) << start;
     EXPECT_NE(start.find("The sample waters south of"), std::string::npos) << start;
     Shot("01-start-screen");
-
-    // "Sample" in the scenario list (right of the battle set of the same word).
-    const auto [sx, sy] = FindLast(lines, "Sample");
-    ASSERT_GE(sx, kWidth / 2) << start;
-    driver->Click(sx + 8, sy);
-    const std::string chosen = driver->Screen(ScreenDriver::Has("Caribbean: a Blue carrier group"));
-    EXPECT_NE(chosen.find("Caribbean: a Blue carrier group"), std::string::npos) << chosen;
-    Shot("02-scenario-description");
-
-    // Enter: the scenario loads and the side choice offers Blue, with its briefing.
-    driver->Keys({"Return"});
-    // The side choice opens while the scenario loads; the start screen goes on the next pass.
-    const std::string sides = driver->Screen([](const std::string& t) {
-        return t.find("the task group east") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
-    });
-    ASSERT_NE(sides.find("Difficulty"), std::string::npos) << sides << folder.Read("stderr.txt");
-    EXPECT_NE(sides.find("Blue"), std::string::npos) << sides;
-    EXPECT_NE(sides.find("the task group east"), std::string::npos) << sides;
-    EXPECT_EQ(sides.find("Scenario Selection"), std::string::npos) << "the start screen closed";
-    Shot("03-side-choice");
-
-    std::vector<TextLine> sideLines;
-    driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty"), &sideLines);
-    const auto [dx, dy] = ScreenDriver::Find(sideLines, "Difficulty", kHeight / 3);
-    ASSERT_GE(dx, 0);
-    driver->Click(dx + 8, dy);
-    std::vector<TextLine> levelLines;
-    const std::string levels = driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty Level"), &levelLines);
-    ASSERT_NE(levels.find("Difficulty Level"), std::string::npos) << levels;
-    Shot("04-difficulty");
-    const auto [hx, hy] = ScreenDriver::Find(levelLines, "Hard");
-    ASSERT_GE(hx, 0) << levels;
-    driver->Click(hx, hy);
-    const auto [okx, oky] = FindLast(levelLines, "Ok", hy);
-    ASSERT_GE(okx, 0) << levels;
-    driver->Click(okx, oky);
-    const std::string back = driver->Screen(ScreenDriver::Lacks("Difficulty Level"));
-    EXPECT_EQ(back.find("Difficulty Level"), std::string::npos) << back;
-
-    // Ok in the side choice: the game with its message log.
-    std::vector<TextLine> again;
-    driver->Text(driver->Whole(), ScreenDriver::Has("Difficulty"), &again);
-    const auto [cx, cy] = ScreenDriver::Find(again, "Ok", kHeight / 3);
-    ASSERT_GE(cx, 0);
-    driver->Click(cx, cy);
-    const std::string playing = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
-    EXPECT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing;
-    EXPECT_EQ(playing.find("Choose Side"), std::string::npos) << playing;
-    Shot("05-game");
+    OpenSample(true);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The Window menu's Side Orders: Blue's briefing in the orders window; Esc closes it.
     ASSERT_TRUE(driver->ChooseMenuItem("Window", "Side Orders"));
@@ -151,72 +226,221 @@ TEST_F(PlayThrough, StartScreenSideChoiceDifficultyAndTheGameThenExit)
     driver->Keys({"Escape"});
     driver->Screen(ScreenDriver::Lacks("the task group east"));
 
-    // Hard enforces real time: F12 starts the clock, F12 again stops it and the pause window shows;
-    // Resume starts it again.
-    driver->Click(kWidth - 60, 60);
-    driver->Keys({"F12", "F12"});
+    // Space on the map selects the next Blue unit in view; the unit board names it, REPORT reports it.
+    const std::vector<std::string> blueNames = {"Resolute", "Halyard", "Bowline", "Provider", "Marline", "Palisadoes Field", "Task Group Blue"};
+    const auto namesOne = [&](const std::string& t) {
+        for (const std::string& n : blueNames)
+            if (t.find(n) != std::string::npos) return n;
+        return std::string();
+    };
+    std::string board, named;
+    for (int attempt = 0; attempt < 3 && named.empty(); ++attempt) {
+        driver->Click(150, 35);
+        driver->Keys({"space"});
+        if (!driver->ChooseMenuItem("Window", "Unit Status")) continue;
+        board = driver->Screen([&](const std::string& t) { return t.find("Name:") != std::string::npos && !namesOne(t).empty(); },
+                               std::chrono::seconds(20));
+        if (board.find("Name:") != std::string::npos) named = namesOne(board);
+    }
+    ASSERT_FALSE(named.empty()) << board;
+    EXPECT_NE(board.find("Unit Status"), std::string::npos) << board;
+    Shot("06-unit-board");
+    // The board's REPORT button (its caption does not read back), where the board stands on this screen.
+    driver->Click(kWidth - 250 + 173, 122 + 36);
+    const std::string report = driver->Screen(ScreenDriver::Has(named + " Status Report"));
+    EXPECT_NE(report.find(named + " Status Report"), std::string::npos) << report;
+    Shot("07-report");
+    driver->Keys({"Escape"});
+    driver->Screen(ScreenDriver::Lacks("Status Report"));
+
+    // F3 lays a path for the unit with two map clicks (the map's title bar takes the keys without a
+    // click on the sea, which would drop the selection); F3 again ends it.
+    const int wx = kWidth / 2 + 40, wy = kHeight / 3 + 30;
+    driver->Click(150, 35);
+    driver->Keys({"F3"});
+    driver->Click(wx - 50, wy - 20);
+    driver->Click(wx, wy);
+    driver->Keys({"F3"});
+    Shot("08-path");
+    ASSERT_TRUE(game->Running()) << folder.Read("stderr.txt");
+
+    // Hard enforces real time: F12 starts the clock at 15 seconds a second; keypad plus twice raises the
+    // compression the status bar shows to a minute; F12 stops it and the pause window shows with its picture.
+    driver->Click(150, 35);
+    driver->Keys({"F12"});
+    ShowStatusBar();
+    const auto shows = [](const char* pattern) { return [pattern](const std::string& t) { return std::regex_search(t, std::regex(pattern)); }; };
+    const std::string running = driver->Screen(shows("Compression: ?15 Seconds"));
+    EXPECT_TRUE(shows("Compression: ?15 Seconds")(running)) << running;
+    driver->Click(150, 35);
+    driver->Keys({"KP_Add", "KP_Add"});
+    ShowStatusBar();
+    const std::string faster = driver->Screen(shows("Compression: ?1 Minutes"));
+    EXPECT_TRUE(shows("Compression: ?1 Minutes")(faster)) << faster;
+    Shot("09-compression");
+    driver->Click(150, 35);
+    driver->Keys({"F12"});
     std::vector<TextLine> pauseLines;
     const std::string paused = driver->Text(driver->Whole(), ScreenDriver::Has("Game Paused"), &pauseLines);
     ASSERT_NE(paused.find("Game Paused"), std::string::npos) << paused;
-    Shot("06-paused");
+    // The picture under the title: its bars on their ground, where a plain window shows one colour.
+    const auto [tx, ty] = ScreenDriver::Find(pauseLines, "Game Paused");
+    EXPECT_GE(Colours(tx - 60, ty + 16, 160, 100), 2) << "the pause picture, not a plain window";
+    Shot("10-paused");
     const auto [rx, ry] = ScreenDriver::Find(pauseLines, "Resume");
     ASSERT_GE(rx, 0) << paused;
     driver->Click(rx, ry);
     const std::string resumed = driver->Screen(ScreenDriver::Lacks("Game Paused"));
     EXPECT_EQ(resumed.find("Game Paused"), std::string::npos) << resumed;
 
-    // Resign: the outcome window over the evaluation, which begins with the early end.
-    ASSERT_TRUE(driver->ChooseMenuItem("Game", "Resign"));
-    driver->Screen(ScreenDriver::Has("Resign"));
-    driver->Keys({"Return"});
+    // Save As "play1": SCENARIO/play1.SAV, a saved game on Hard.
+    ASSERT_TRUE(driver->ChooseMenuItem("Game", "Save As"));
+    std::vector<TextLine> saveLines;
+    const std::string saving = driver->Text(driver->Whole(), ScreenDriver::Has("Save Game As"), &saveLines);
+    Shot("11-save-as");
+    ASSERT_NE(saving.find("Save Game As"), std::string::npos) << saving;
+    // The name field holds the pattern; without it read back the field is the current one.
+    const auto [nx, ny] = ScreenDriver::Find(saveLines, "*.SAV");
+    if (nx >= 0) driver->Click(nx + 8, ny);
+    driver->Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "p", "l", "a", "y", "1"});
+    const int titleAt = ScreenDriver::Find(saveLines, "Save Game As").second;
+    const auto [sx2, sy2] = ScreenDriver::Find(saveLines, "Ok", titleAt);
+    ASSERT_GE(sx2, 0) << saving;
+    driver->Click(sx2 + 4, sy2);
+    driver->Screen(ScreenDriver::Lacks("Save Game As"));
+    const std::string saved = folder.Dir() + "SCENARIO/play1.SAV";
+    for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(saved)) << folder.Read("stderr.txt");
+    {
+        const std::string bytes = folder.Read("SCENARIO/play1.SAV");
+        ByteReader r(bytes);
+        // Read as the editors read it: this process holds none of the game's database.
+        EditorBuildScope editor;
+        ScenarioHeader header;
+        std::string error, notes;
+        ASSERT_TRUE(header.Read(r, error, notes)) << error;
+        EXPECT_TRUE(header.IsSavedGame());
+        const std::uint16_t realism = r.u16();
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(realism & 0x100, 0x100) << "saved on Hard: real time enforced";
+    }
+
+    // Keypad plus to the top compression; the sample's end: the outcome window over the evaluation.
+    driver->Click(150, 35);
+    driver->Keys({"KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add"});
+    ShowStatusBar();
+    driver->Screen([](const std::string& t) { return std::regex_search(t, std::regex("Compression: ?30 Minutes")) || t.find("victory conditions") != std::string::npos; });
     std::vector<TextLine> outcomeLines;
-    const std::string outcome = driver->Text(driver->Whole(), ScreenDriver::Has("Continue"), &outcomeLines);
-    ASSERT_NE(outcome.find("Continue"), std::string::npos) << outcome << folder.Read("stderr.txt");
-    EXPECT_NE(outcome.find("victory conditions"), std::string::npos) << outcome;
-    Shot("07-outcome");
+    std::string outcome;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(6);
+    while (std::chrono::steady_clock::now() < deadline && game->Running()) {
+        outcome = driver->Text(driver->Whole(), ScreenDriver::Has("Continue"), &outcomeLines, std::chrono::seconds(20));
+        if (outcome.find("victory conditions") != std::string::npos) break;
+        // A staff alert on the way stops the clock's compression until it is answered.
+        const auto [ax, ay] = ScreenDriver::Find(outcomeLines, "Continue");
+        if (ax >= 0) {
+            driver->Click(ax, ay);
+            driver->Click(150, 35);
+            driver->Keys({"KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add", "KP_Add"});
+        }
+    }
+    ASSERT_NE(outcome.find("victory conditions"), std::string::npos) << outcome << folder.Read("stderr.txt");
+    Shot("12-outcome");
     const auto [ox, oy] = ScreenDriver::Find(outcomeLines, "Continue");
     driver->Click(ox, oy);
     std::vector<TextLine> endLines;
-    const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("Scenario Terminated Before Duration Expired."), &endLines);
+    const std::string evaluation = driver->Text(driver->Whole(), ScreenDriver::Has("End of Scenario Evaluation"), &endLines);
     EXPECT_NE(evaluation.find("End of Scenario Evaluation"), std::string::npos) << evaluation;
-    EXPECT_NE(evaluation.find("Scenario Terminated Before Duration Expired."), std::string::npos) << evaluation;
     EXPECT_NE(evaluation.find("Blue"), std::string::npos) << evaluation;
-    Shot("08-evaluation");
+    EXPECT_EQ(evaluation.find("Scenario Terminated Before Duration Expired."), std::string::npos) << "the sample ran its time";
+    Shot("13-evaluation");
+    EndScenarioAndExit(endLines, evaluation, "14-start-screen-again");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string recording = folder.Dir() + "SCENARIO/Session.001.VCR";
+    ASSERT_TRUE(std::filesystem::exists(recording)) << "the first run's recording";
 
-    // End Scenario: back to the start screen.
-    const auto [ex, ey] = ScreenDriver::Find(endLines, "End Scenario");
-    ASSERT_GE(ex, 0) << evaluation;
-    driver->Click(ex + 8, ey);
-    const std::string again2 = driver->Screen(ScreenDriver::Has("Scenario Selection"));
-    EXPECT_NE(again2.find("Scenario Selection"), std::string::npos) << again2;
-    Shot("09-start-screen-again");
-
-    // Alt+X asks; Enter confirms; the program ends normally.
-    driver->Keys({"alt+x"});
-    driver->Screen(ScreenDriver::Has("Exit"));
-    driver->Keys({"Return"});
-    EXPECT_EQ(game->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
-}
-
-TEST_F(PlayThrough, LoadFileListsTheScenariosAndEscReturnsToTheStartScreen)
-{
+    // Second run: Resign; the evaluation begins with the early end.
     Start();
-    std::vector<TextLine> lines;
-    const std::string start = driver->Text(driver->Whole(), ScreenDriver::Has("Load File"), &lines);
+    ASSERT_FALSE(HasFatalFailure());
+    driver->Screen(ScreenDriver::Has("Sample Battles"));
+    OpenSample(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(driver->ChooseMenuItem("Game", "Resign"));
+    driver->Screen(ScreenDriver::Has("Resign"));
+    driver->Keys({"Return"});
+    const std::string resigned = driver->Text(driver->Whole(), ScreenDriver::Has("Continue"), &outcomeLines);
+    ASSERT_NE(resigned.find("Continue"), std::string::npos) << resigned << folder.Read("stderr.txt");
+    EXPECT_NE(resigned.find("victory conditions"), std::string::npos) << resigned;
+    Shot("15-resign-outcome");
+    const auto [cx2, cy2] = ScreenDriver::Find(outcomeLines, "Continue");
+    driver->Click(cx2, cy2);
+    const std::string early = driver->Text(driver->Whole(), ScreenDriver::Has("Scenario Terminated Before Duration Expired."), &endLines);
+    EXPECT_NE(early.find("End of Scenario Evaluation"), std::string::npos) << early;
+    EXPECT_NE(early.find("Blue"), std::string::npos) << early;
+    // The report's first line.
+    const auto [fx, fy] = ScreenDriver::Find(endLines, "Scenario Terminated Before Duration Expired.");
+    ASSERT_GE(fx, 0) << early;
+    const int titleY = ScreenDriver::Find(endLines, "End of Scenario Evaluation").second;
+    for (const TextLine& l : endLines) {
+        if (l.y + 8 < fy && l.y + 8 > titleY) {
+            EXPECT_FALSE(std::regex_search(l.text, std::regex("[A-Za-z]{2,}"))) << "words above the report's first line: " << l.text;
+        }
+    }
+    Shot("16-resign-evaluation");
+    EndScenarioAndExit(endLines, early, "17-start-screen-again");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Third run: VCR Playback plays the first run's recording; End Playback; Load File, then Esc.
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    driver->Text(driver->Whole(), ScreenDriver::Has("VCR Playback"), &lines);
+    const auto [vx, vy] = ScreenDriver::Find(lines, "VCR Playback");
+    ASSERT_GE(vx, 0);
+    driver->Click(vx + 8, vy);
+    std::vector<TextLine> vcrLines;
+    const std::string vcrFiles = driver->Text(driver->Whole(), ScreenDriver::Has("Session.001.VCR"), &vcrLines);
+    EXPECT_NE(vcrFiles.find("Select VCR File for Playback"), std::string::npos) << vcrFiles;
+    const auto [fx1, fy1] = ScreenDriver::Find(vcrLines, "Session.001.VCR");
+    ASSERT_GE(fx1, 0) << vcrFiles;
+    Shot("18-vcr-files");
+    driver->DoubleClick(fx1 + 8, fy1);
+    std::vector<TextLine> controlLines;
+    const std::string controls = driver->Text(driver->Whole(), ScreenDriver::Has("End Playback"), &controlLines);
+    ASSERT_NE(controls.find("Scenario Playback Controls"), std::string::npos) << controls << folder.Read("stderr.txt");
+    const auto [plx, ply] = ScreenDriver::Find(controlLines, "Fast Forward");
+    ASSERT_GE(plx, 0) << controls;
+    driver->Click(plx + 8, ply);
+    // Played forward the clock the status bar shows reaches the hours the first run ran.
+    ShowStatusBar();
+    const std::string played = driver->Screen([](const std::string& t) { return std::regex_search(t, std::regex("Time: ?\\d*1:\\d\\d")); },
+                                              std::chrono::minutes(3));
+    EXPECT_TRUE(std::regex_search(played, std::regex("Time: ?\\d*1:\\d\\d"))) << played;
+    Shot("19-playback");
+    driver->Text(driver->Whole(), ScreenDriver::Has("End Playback"), &controlLines);
+    const auto [epx, epy] = ScreenDriver::Find(controlLines, "End Playback");
+    ASSERT_GE(epx, 0);
+    driver->Click(epx + 8, epy);
+    const std::string ended = driver->Screen(ScreenDriver::Has("Scenario Selection"));
+    EXPECT_NE(ended.find("Scenario Selection"), std::string::npos) << ended << folder.Read("stderr.txt");
+    EXPECT_EQ(ended.find("End Playback"), std::string::npos) << ended;
+    Shot("20-playback-ended");
+
+    driver->Text(driver->Whole(), ScreenDriver::Has("Load File"), &lines);
     const auto [lx, ly] = ScreenDriver::Find(lines, "Load File");
-    ASSERT_GE(lx, 0) << start << folder.Read("stderr.txt");
+    ASSERT_GE(lx, 0) << folder.Read("stderr.txt");
     driver->Click(lx + 8, ly);
     const std::string requester = driver->Screen(ScreenDriver::Has("Victory.SCN"));
     EXPECT_NE(requester.find("Sample.SCN"), std::string::npos) << requester;
     EXPECT_NE(requester.find("Victory.SCN"), std::string::npos) << requester;
+    EXPECT_NE(requester.find("play1.SAV"), std::string::npos) << "LoadList lists both kinds: " << requester;
     EXPECT_NE(requester.find("Load Battleset"), std::string::npos) << requester;
     EXPECT_EQ(requester.find("Scenario Selection"), std::string::npos) << requester;
-    Shot("10-load-file");
+    Shot("21-load-file");
     driver->Keys({"Escape"});
     const std::string back = driver->Screen(ScreenDriver::Has("Scenario Selection"));
     EXPECT_NE(back.find("Scenario Selection"), std::string::npos) << back;
     EXPECT_EQ(back.find("Victory.SCN"), std::string::npos) << back;
-    Shot("11-back-to-start");
+    Shot("22-back-to-start");
     ASSERT_TRUE(game->Running());
 }
 

@@ -6,6 +6,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "DisplayFixture.h"
+#include "gameui/FrontEndWindow.h"
 #include "gameui/GameBook.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
@@ -16,6 +17,7 @@
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIButton.h"
 #include "gameui/ResetScenarioUI.h"
+#include "gameui/UserEventQueue.h"
 #include "uikit/UIEventManager.h"
 #include "uikit/UIMouse.h"
 #include "uikit/UIWindowManager.h"
@@ -157,8 +159,11 @@ TEST_F(OrderOfBattle, PlaybackControlsDriveTheReplay)
     UI_EVENT e(UIEventCode::LeftRelease);
     end->callback(end, e, 1002);
     EXPECT_TRUE(session.closing);
-    ResetScenarioUI();
+    EXPECT_EQ(UIVCRControl::Current(), w) << "not closed inside its own click";
+    // The queued stop closes the replay's windows and opens the start screen.
+    RunUserEvents();
     EXPECT_EQ(UIVCRControl::Current(), nullptr);
+    EXPECT_NE(CurrentFrontEnd(), nullptr);
 }
 
 TEST_F(OrderOfBattle, PlaybackControlsAreOneCentredWindowAndPlayAfterReversePauseGoesForward)
@@ -196,6 +201,9 @@ TEST_F(OrderOfBattle, PlaybackButtonsAreATextCellHighWithTheirLabelsDrawn)
         SCOPED_TRACE(b->GetText(true));
         const UI_REGION& r = b->screenRegion;
         ASSERT_GE(r.bottom - r.top + 1, d->cellHeight);
+        // Inside the window's frame: the third row was once placed below the window's bottom edge.
+        EXPECT_LT(r.bottom, w->screenRegion.bottom - 1) << r.bottom << " in " << w->screenRegion.top << ".." << w->screenRegion.bottom;
+        EXPECT_GT(r.top, w->screenRegion.top + d->cellHeight) << "below the title";
         // The label: pixels of another colour than the face, along the middle rows of the button.
         const int face = library.GetPixel(back, r.left + 4, r.top + 3);
         int label = 0;
