@@ -32,6 +32,7 @@
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
+#include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/StaffAlertRoute.h"
 #include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
@@ -1076,18 +1077,22 @@ TEST_F(HostedGameTest, EventAndPathOrdersActOnlyForTheSendersUnits)
 TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
 {
     Begin();
-    auto set = AdoptSmart<PropertySet>(new PropertySet);
-    set->SetInteger("WeaponsTight", 7);
-    ByteWriter w;
-    w.u16(1);
-    ASSERT_TRUE(set->WriteBinary(w));
+    const auto body = [](std::function<void(PropertySet&)> fill) {
+        auto set = AdoptSmart<PropertySet>(new PropertySet);
+        fill(*set);
+        ByteWriter w;
+        w.u16(1);
+        EXPECT_TRUE(set->WriteBinary(w));
+        return w.Data();
+    };
+    const std::string tight = body([](PropertySet& set) { set.SetInteger(RulesOfEngagementDialog::kTightProperty, 7); });
     MsgUnitOrder rules(63);
-    rules.blocks = {w.Data()};
-    const auto ruleOf = [&](std::uint16_t side) {
+    rules.blocks = {tight};
+    const auto ruleOf = [&](std::uint16_t side, const std::string& name = RulesOfEngagementDialog::kTightProperty) {
         std::int32_t value = -1;
         OnSessionThread([&] {
             const auto& r = CurrentSession()->arena->Sides().Find(side)->operations.RulesOfEngagement();
-            if (r) r->GetInteger("WeaponsTight", value);
+            if (r) r->GetInteger(name, value);
         });
         return value;
     };
@@ -1097,9 +1102,30 @@ TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
     From("P1", rules, "Alpha");
     ASSERT_TRUE(Eventually([&] { return ruleOf(1) == 7; }));
     // A set cut short is a bad body.
-    rules.blocks = {w.Data().substr(0, w.Data().size() - 3)};
+    rules.blocks = {tight.substr(0, tight.size() - 3)};
     From("P1", rules, "Alpha");
     EXPECT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    // Only the dialog's two switches: a set inheriting from another, or holding anything else, is refused.
+    auto parent = AdoptSmart<PropertySet>(new PropertySet);
+    parent->SetName("Zealous");
+    parent->SetInteger(RulesOfEngagementDialog::kFreeProperty, 1);
+    const std::uint64_t refusedBefore = queue->Counts().refused.load();
+    for (const std::string& bad :
+         {body([&](PropertySet& set) {
+              set.SetParent(parent);
+              set.SetInteger(RulesOfEngagementDialog::kTightProperty, 1);
+          }),
+          body([](PropertySet& set) {
+              set.SetInteger(RulesOfEngagementDialog::kTightProperty, 1);
+              set.SetInteger("SensorRange", 1);
+          }),
+          body([](PropertySet& set) { set.SetString(RulesOfEngagementDialog::kFreeProperty, "1"); })}) {
+        rules.blocks = {bad};
+        From("P1", rules, "Alpha");
+    }
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 3; }));
+    EXPECT_EQ(ruleOf(1), 7);
+    EXPECT_NE(ruleOf(1, RulesOfEngagementDialog::kFreeProperty), 1) << "the parent's weapons-free never reached the side";
 }
 
 TEST_F(HostedGameTest, AHostedGameIsNamedAfterItsSession)
@@ -1412,6 +1438,12 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
         tubeEntry = boat->mounts.First()->weapons.at(0).id;
         room = boat->magazines.First()->GetId();
         roomEntry = boat->magazines.First()->weapons.at(0).id;
+        // The tubes are emptied and hold up to eight, so a reload has room; the room holds twelve.
+        Mount* t = boat->mounts.First();
+        t->weapons.at(0).count = 0;
+        t->weapons.at(0).maxCount = 8;
+        t->capacity = 8;
+        t->RecalculateFreeCapacity();
     });
     Begin();
     // The torpedo joins once the world waits for the players' acknowledgements, so no step ends its run.
@@ -1494,10 +1526,23 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     EXPECT_EQ(after.tubeEntry, none.tubeEntry + 4);
     EXPECT_EQ(after.room, none.room + 4);
     EXPECT_EQ(after.roomEntry, none.roomEntry + 4);
-    // A booking past what a counter holds is refused whole.
+    // Asked for more, it books only what the tubes still have room for beside the four under way.
+    reload.numbers = {20, tubes, tubeEntry, kBoat, room, roomEntry, kBoat, 0, 1};
+    From("P1", reload, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return booked().events == none.events + 2; }));
+    EXPECT_EQ(booked().tubes, none.tubes + 8);
+    EXPECT_EQ(booked().roomEntry, none.roomEntry + 8);
+    // Full now: nothing more is booked. -32768 has no positive counterpart and is refused.
+    From("P1", reload, "Alpha");
     reload.numbers = {-32768, tubes, tubeEntry, kBoat, room, roomEntry, kBoat, 0, 1};
-    for (int i = 0; i < 2; ++i) From("P1", reload, "Alpha");
+    From("P1", reload, "Alpha");
     ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(booked().events, none.events + 2);
+    // Between two units only a pair whose reload dialog went to the side: the boat and the carrier never did.
+    reload.numbers = {4, tubes, tubeEntry, kBoat, room, roomEntry, kNuke, 0, 1};
+    From("P1", reload, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(booked().events, none.events + 2);
 
     // A weapon in flight takes a target of another side; Red's player may not retarget it.
     const auto target = [&] {
