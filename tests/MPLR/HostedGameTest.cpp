@@ -23,6 +23,9 @@
 #include "Arena/Entities/Sub.h"
 #include "Arena/Components/Weapon.h"
 #include "Event/ReloadEvent.h"
+#include "Event/DeleteUnitEvent.h"
+#include "Event/UnitFateEvents.h"
+#include "Event/TimeControlEvents.h"
 #include "Event/UnderwayReplenishmentEvent.h"
 #include "support/AnnexTestData.h"
 #include "Arena/GameFile.h"
@@ -1072,6 +1075,119 @@ TEST_F(HostedGameTest, EventAndPathOrdersActOnlyForTheSendersUnits)
         OnSessionThread([&] { mask = FindUnit(kBlueShip)->navigationFlags; });
         return mask == 0x12;
     }));
+}
+
+namespace {
+/// An event-list block of the events given (the list owns them while it is written).
+std::string EventBlock(std::initializer_list<GameEvent*> events)
+{
+    ListOf<GameEvent> list;
+    for (GameEvent* e : events) {
+        e->SetTime(1'000'000);
+        list.Append(e);
+    }
+    ByteWriter w;
+    WriteEventList(list, w);
+    return w.Data();
+}
+/// A point-list block of two points out at sea, the first carrying the event.
+std::string PathBlock(GameEvent* atFirst)
+{
+    ListOfFileMgr<PathPoint> points;
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        auto* p = new PathPoint();
+        p->SetLocation(LatLonPoint(4096 * 60 * i, 0));
+        if (i == 1 && atFirst != nullptr) {
+            atFirst->SetTime(1'000'000);
+            p->AddEvent(atFirst);
+        }
+        points.Append(p);
+    }
+    ByteWriter w;
+    points.Write(w);
+    return w.Data();
+}
+}  // namespace
+
+TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
+{
+    OnSessionThread([] { FindUnit(kBlueShip)->SetLocation(LatLonPoint(0, 0)); });
+    Begin();
+    struct World {
+        std::uint32_t events;
+        std::uint16_t side, compression;
+        std::uint32_t pathPoints;
+        std::size_t zones;
+        bool operator==(const World&) const = default;
+    };
+    const auto world = [&] {
+        World w{};
+        OnSessionThread([&] {
+            Arena& a = *CurrentSession()->arena;
+            const Unit* ship = FindUnit(kBlueShip);
+            w = {a.Events().Count() + a.Events().IntakeCount(), ship->sideId.Get(), a.GetTimeCompression(),
+                 ship->path.Count(), a.Sides().Find(1)->threats.Zones().Count() + a.Sides().Find(2)->threats.Zones().Count()};
+        });
+        return w;
+    };
+    const World before = world();
+    ByteWriter neutral;
+    {
+        neutral.u16(0);
+        ListOfFileMgr<PathPoint> outline;
+        for (const LatLonPoint at : {LatLonPoint(0, 0), LatLonPoint(4096 * 60, 0), LatLonPoint(4096 * 60, 4096 * 60), LatLonPoint(0, 0)}) {
+            auto* p = new PathPoint();
+            p->location = at;
+            outline.Append(p);
+        }
+        outline.Write(neutral);
+        neutral.u32(0x80000012u);
+        neutral.u16(0);
+    }
+    struct Row {
+        const char* what;
+        int type;
+        std::vector<std::int64_t> numbers;
+        std::string block;
+        bool counted = true;  // a compression event is already left out when its list is read
+    };
+    // A path event for Blue's ship whose point deletes Red's.
+    auto* deleting = new PathPoint();
+    deleting->SetLocation(LatLonPoint(4096 * 60, 0));
+    deleting->AddEvent(new DeleteUnitEvent(kRedShip, 0));
+    const Row rows[] = {
+        {"a compression event (3)", 5, {}, EventBlock({new SetTimeCompressionEvent(0)}), false},
+        {"its own ship to Red (106)", 5, {}, EventBlock({new UnitSetSideEvent(kBlueShip, 2, 0)})},
+        {"a deletion at a path point", 6, {kBlueShip, 0, 0}, EventBlock({new DeleteUnitEvent(kBlueShip, 0)})},
+        {"a deletion inside a path point", 8, {kBlueShip}, PathBlock(new DeleteUnitEvent(kBlueShip, 0))},
+        {"a path event whose point deletes Red's ship", 5, {}, EventBlock({new ProcessUnitPathEvent(kBlueShip, deleting)})},
+        {"a neutral zone (bit 31)", 39, {}, neutral.Data()},
+    };
+    const auto send = [&](int type, std::vector<std::int64_t> numbers, std::string block) {
+        MsgUnitOrder m(type);
+        m.numbers = std::move(numbers);
+        m.blocks = {std::move(block)};
+        From("P1", m, "Alpha");
+    };
+    std::uint64_t refused = queue->Counts().refused.load();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        send(row.type, row.numbers, row.block);
+        if (row.counted) {
+            ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refused + 1; }));
+            ++refused;
+        }
+        EXPECT_EQ(world(), before);
+    }
+    EXPECT_EQ(queue->Counts().badBody.load(), 0u);
+    // An event nested in a path point takes the ordered unit: one naming Red's ship is Blue's order.
+    send(8, {kBlueShip}, PathBlock(new SetSpeedEvent(kRedShip, 9)));
+    EXPECT_TRUE(Eventually([&] {
+        std::uint16_t mission = 0;
+        OnSessionThread([&] { mission = CurrentSession()->arena->Sides().Find(1)->operations.MissionOf(kBlueShip); });
+        return mission == OperationsManager::kPlotted;
+    }));
+    EXPECT_EQ(queue->Counts().refused.load(), refused);
 }
 
 TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
