@@ -35,6 +35,7 @@
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
 #include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/StaffAlertRoute.h"
 #include "gameui/SideSelectionLeast.h"
@@ -967,6 +968,18 @@ TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)
     EXPECT_EQ(points().size(), 2u);
     From("P1", remove, "Alpha");
     ASSERT_TRUE(Eventually([&] { return points().empty(); }));
+    // Points 1, 2 and 4 left after 3 went: the next one added takes id 3.
+    for (std::int32_t latitude : {100, 200, 300, 400}) {
+        add.numbers = {1, latitude, 0};
+        From("P1", add, "Alpha");
+    }
+    ASSERT_TRUE(Eventually([&] { return points().size() == 8; }));
+    remove.numbers = {1, 3};
+    From("P1", remove, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points().size() == 6; }));
+    add.numbers = {1, 500, 0};
+    From("P1", add, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return points() == std::vector<std::int32_t>{1, 100, 2, 200, 3, 500, 4, 400}; }));
     // A network none of the player's units is on is not its to order.
     MsgUnitOrder drop(19);
     drop.numbers = {9, kRedShip};
@@ -1457,8 +1470,8 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
     From("P1", *join(77), "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
-    From("P1", *join(1), "Alpha");
-    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{0, 0, 7000, 1}; }));
+    From("P1", *join(4), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{0, 0, 7000, 4}; }));
 
     // Marking a contact of Blue's network hostile.
     MsgUnitOrder hostile(34);
@@ -1701,6 +1714,29 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     strike.blocks = {lists.Data()};
     From("P1", strike, "Alpha");
     ASSERT_TRUE(Eventually([&] { return missionOf(1, kBlueJet) > OperationsManager::kPlotted; }));
+    EXPECT_EQ(missionOf(2, kRedJet), OperationsManager::kNoMission);
+    // The strike's mission: the intercept's name text (0x7B010C) and settings flags.
+    std::string strikeName;
+    std::uint32_t strikeFlags = 0;
+    OnSessionThread([&] {
+        OperationsManager& ops = CurrentSession()->arena->Sides().Find(1)->operations;
+        const std::uint16_t id = ops.MissionOf(kBlueJet);
+        if (const std::string* name = ops.MissionName(id)) strikeName = *name;
+        if (MissionRec* m = ops.FindMission(id)) strikeFlags = m->flags;
+    });
+    const std::string named = ResourceLoader::Load(0x7B010C);
+    EXPECT_EQ(strikeName, named.empty() ? std::string("Intercept") : named);
+    EXPECT_EQ(strikeFlags & 0x80002404u, 0x80002404u);
+    // An intercept: a new mission for the side's own interceptor only; Red's player may not order it.
+    const std::uint16_t strikeMission = missionOf(1, kBlueJet);
+    MsgUnitOrder intercept(26);
+    intercept.numbers = {1};
+    intercept.blocks = {lists.Data()};
+    From("P2", intercept, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(missionOf(1, kBlueJet), strikeMission);
+    From("P1", intercept, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return missionOf(1, kBlueJet) > strikeMission; }));
     EXPECT_EQ(missionOf(2, kRedJet), OperationsManager::kNoMission);
 
     // A launch names aircraft of the sender's own hosts only; its station must read.
