@@ -1526,6 +1526,17 @@ TEST_F(HostedGameTest, ASonobuoyLegIsLaidOnlyForTheSendersUnit)
                 lineStart = {u->sideId.Get(), u->location.latitude.Get(), u->location.longitude.Get()};
     });
     EXPECT_EQ(lineStart, (std::vector<std::int32_t>{1, 0, 0}));
+    // From a point of its path: the line is laid along the leg that starts there.
+    leg.numbers = {kBlueShip, 4096 * 60, 0};
+    From("P1", leg, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return units() == before + 2; }));
+    std::vector<std::int32_t> starts;
+    OnSessionThread([&] {
+        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->GetId() != kBlueShip && u->GetId() != kRedShip) starts.push_back(u->location.latitude.Get());
+    });
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::int32_t>{0, 4096 * 60}));
 }
 
 TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
