@@ -1193,6 +1193,10 @@ TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
         EXPECT_EQ(world(), before);
     }
     EXPECT_EQ(queue->Counts().badBody.load(), 0u);
+    // The sender is still served.
+    net.TakeSent();
+    From("P1", MsgSendSessionChunk(48, 0, "P1"), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return !net.SentTo("P1", 3).empty(); }));
     // An event nested in a path point takes the ordered unit: one naming Red's ship is Blue's order.
     send(8, {kBlueShip}, PathBlock(new SetSpeedEvent(kRedShip, 9)));
     EXPECT_TRUE(Eventually([&] {
