@@ -757,6 +757,10 @@ bool MessageQueue::SendReloadDialog(std::uint16_t receiverId, std::uint16_t sour
             if (d->sessionId == s->Id() && (d->status & ClientData::kServer) == 0 && d->sideId == sideId) to.push_back(name);
     }
     if (to.empty()) return false;
+    // The pair may then be ordered by that side's players (message 23).
+    const std::array<std::uint16_t, 3> offer{sideId, receiverId, sourceId};
+    if (std::find(s->offeredReloads.begin(), s->offeredReloads.end(), offer) == s->offeredReloads.end())
+        s->offeredReloads.push_back(offer);
     LayoutMessage dialog(static_cast<int>(MessageType::LaunchReloadDialog));
     dialog.numbers = {receiverId, sourceId};
     for (const std::string& name : to) PostControlMessage(dialog, name);

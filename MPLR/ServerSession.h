@@ -4,10 +4,12 @@
 // world once it has begun (each paced second, once every member acknowledged the last update, the next
 // one goes to the session) and pumps the session's network group between two steps, until the stop flag
 // is set.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "MPLR/MessageBase.h"
@@ -85,6 +87,8 @@ public:
     std::string pendingSave;
     /// The session's own view flags (its thread's).
     ViewFlags viewFlags;
+    /// Replenishment pairs whose reload dialog went to a side's players: side, receiver, source.
+    std::vector<std::array<std::uint16_t, 3>> offeredReloads;
     /// How many frames the replay had played when the session last heard of it.
     std::uint32_t sentReplayFrames = 0;
     /// Writes the game's changes as the next update, keeps it as the block clients fetch, sends its

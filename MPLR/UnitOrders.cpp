@@ -17,7 +17,9 @@
 #include "Arena/Session.h"
 #include "Event/GameEvent.h"
 #include "Event/GameEventManager.h"
+#include "Event/EventTypes.h"
 #include "Event/ReloadEvent.h"
+#include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/OperationsManager.h"
 #include "MPLR/MessageQueue.h"
@@ -31,14 +33,17 @@
 #include "gameui/AircraftLaunchOrders.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/PathOrders.h"
+#include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/SonobuoyLeg.h"
 #include "gameui/UI2SIDE.h"
 #include "MISSION/MissionSettings.h"
 #include "common/StreamHelpers.h"
 #include "common/StringRegistry.h"
+#include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
+#include "scenario/ThreatManager.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -188,7 +193,7 @@ namespace {
 class OrderRun {
 public:
     OrderRun(MessageQueue& queue, MsgUnitOrder& order, ServerSession& session)
-        : m_queue(queue), m_order(order), m_world(*session.Game()->arena)
+        : m_queue(queue), m_order(order), m_session(session), m_world(*session.Game()->arena)
     {
         m_server = order.Sender().empty() || order.Sender() == queue.OwnName();
         ThreadSafe guard(queue.PlayersLock());
@@ -268,9 +273,93 @@ public:
         return true;
     }
 
+    /// The units' replenishment reload dialog went to this side's players (either way round).
+    bool OfferedReload(std::uint16_t a, std::uint16_t b) const
+    {
+        if (m_server) return true;
+        for (const auto& [side, receiver, source] : m_session.offeredReloads)
+            if (side == m_side && ((receiver == a && source == b) || (receiver == b && source == a))) return true;
+        return false;
+    }
+    /// The events (and those in the paths they carry) are order events a player may hand over; with a
+    /// unit, each is readdressed to it first, else each must act for none or for a unit of the side.
+    bool OwnNestedEvents(ListOf<GameEvent>& events, std::uint16_t unitId, int depth = 0)
+    {
+        if (depth > PathPoint::kMaxNesting) {
+            Refuse("its events are nested too deep");
+            return false;
+        }
+        for (GameEvent* e = events.First(); e != nullptr; e = e->Next()) {
+            if (!IsOrderEvent(e->GetType())) {
+                Refuse("it carries an event of type " + std::to_string(e->GetType()));
+                return false;
+            }
+            if (unitId != 0) e->SetUnitId(unitId);
+            const std::uint16_t subject = e->GetUnitId();
+            if (subject != 0 && (unitId != 0 ? subject != unitId : !OwnUnitId(subject))) {
+                Refuse("its event acts for unit " + std::to_string(subject));
+                return false;
+            }
+            PathPoint* nested = nullptr;
+            if (auto* p = dynamic_cast<ProcessUnitPathEvent*>(e)) nested = p->Proposed().First();
+            else if (auto* l = dynamic_cast<LaunchAircraftEvent*>(e)) nested = l->path.First();
+            if (!OwnPathEvents(nested, 0, depth + 1)) return false;
+        }
+        return true;
+    }
+    bool OwnPathEvents(PathPoint* first, std::uint16_t unitId, int depth = 0)
+    {
+        for (PathPoint* p = first; p != nullptr; p = p->Next())
+            if (!OwnNestedEvents(p->events, unitId, depth)) return false;
+        return true;
+    }
+    /// The single event of an order message: an order event for a unit of the side, its nested ones too.
+    bool OwnOrderEvent(GameEvent& event, std::uint16_t unitId)
+    {
+        if (!IsOrderEvent(event.GetType())) {
+            Refuse("its event of type " + std::to_string(event.GetType()) + " is no order");
+            return false;
+        }
+        if (!OwnEvent(event, unitId)) return false;
+        PathPoint* nested = nullptr;
+        if (auto* p = dynamic_cast<ProcessUnitPathEvent*>(&event)) nested = p->Proposed().First();
+        else if (auto* l = dynamic_cast<LaunchAircraftEvent*>(&event)) nested = l->path.First();
+        return OwnPathEvents(nested, 0, 1);
+    }
+
+    /// The events a player's order layer sends: speed, altitude, sensor and comm states, paths, sonobuoy
+    /// drops, manoeuvres, aircraft readying and launches, attack launches and waypoint sensor sets.
+    /// Compression, side changes, deletions, damage, victory, staff and network events are the world's.
+    static bool IsOrderEvent(std::uint8_t type)
+    {
+        switch (static_cast<EventType>(type)) {
+        case EventType::SetSpeed:
+        case EventType::SetAlt:
+        case EventType::SensorState:
+        case EventType::CommState:
+        case EventType::ProcessUnitPath:
+        case EventType::DropSonoBuoy:
+        case EventType::MissionManeuver:
+        case EventType::ReadyAircraft:
+        case EventType::LaunchAircraft:
+        case EventType::LaunchAttack:
+        case EventType::ARMAttack:
+        case EventType::UserSensorSet: return true;
+        default: return false;
+        }
+    }
+
 private:
+    bool OwnUnitId(std::uint16_t unitId) const
+    {
+        if (m_server) return true;
+        const Unit* u = FindUnit(unitId);
+        return u != nullptr && u->sideId == m_side;
+    }
+
     MessageQueue& m_queue;
     MsgUnitOrder& m_order;
+    ServerSession& m_session;
     Arena& m_world;
     bool m_server = false;
     std::uint16_t m_side = 0;
@@ -284,7 +373,7 @@ void RunUnitOrder(OrderRun& run, int type)
         bool bad = false;
         std::unique_ptr<GameEvent> event = FirstEvent(run.Block(0), bad);
         if (bad) return run.BadBody("its event list does not read");
-        if (event == nullptr || !run.OwnEvent(*event, 0)) return;
+        if (event == nullptr || !run.OwnOrderEvent(*event, 0)) return;
         ScheduleEvent(event.release());
         break;
     }
@@ -297,7 +386,7 @@ void RunUnitOrder(OrderRun& run, int type)
         bool bad = false;
         std::unique_ptr<GameEvent> event = FirstEvent(run.Block(0), bad);
         if (bad) return run.BadBody("its event list does not read");
-        if (event == nullptr || !run.OwnEvent(*event, run.Id(0))) return;
+        if (event == nullptr || !run.OwnOrderEvent(*event, run.Id(0))) return;
         if (point != nullptr) AddPathEvent(run.Id(0), event.release(), point);
         else ScheduleEvent(event.release());
         break;
@@ -308,6 +397,10 @@ void RunUnitOrder(OrderRun& run, int type)
         ByteReader r(run.Block(0));
         PathPoint* path = nullptr;
         if (!ReadPath(r, path)) return run.BadBody("its point list does not read");
+        if (!run.OwnPathEvents(path, run.Id(0))) {
+            PathPoint::DeletePath(path);
+            return;
+        }
         if (Side* side = FindSide(unit->sideId)) MoveToPlotted(*side, run.Id(0));
         SetUnitPath(path, run.Id(0));
         break;
@@ -431,28 +524,43 @@ void RunUnitOrder(OrderRun& run, int type)
     }
     case 23: {
         // Field order: quantity, mount A, entry A, unit A, mount B, entry B, unit B, A's list, event flag.
+        // A negative quantity moves from A into B's magazine, a positive one from B's magazine into A.
         const std::int32_t signedQuantity = run.Int(0);
-        const std::uint16_t quantity = static_cast<std::uint16_t>(signedQuantity < 0 ? -signedQuantity : signedQuantity);
-        const bool fromA = signedQuantity <= 0;
+        if (signedQuantity < -32767 || signedQuantity > 32767) return run.Refuse("its quantity is out of range");
+        const bool fromA = signedQuantity < 0;
         const bool aMagazine = run.Field(7) != 0;
         Unit* unitA = run.OwnUnit(run.Id(3));
         Unit* unitB = unitA != nullptr ? run.OwnUnit(run.Id(6)) : nullptr;
         if (unitA == nullptr || unitB == nullptr) return;
+        // One unit's mount and its own magazine, or a pair whose reload dialog this side was sent.
+        if (unitA != unitB && !run.OfferedReload(run.Id(3), run.Id(6)))
+            return run.Refuse("units " + std::to_string(run.Id(3)) + " and " + std::to_string(run.Id(6)) + " were offered no reload");
         Mount* mountA = aMagazine ? unitA->magazines.Find(run.Id(1)) : unitA->mounts.Find(run.Id(1));
         Mount* mountB = unitB->magazines.Find(run.Id(4));
         Mount::WeaponEntry* entryA = mountA != nullptr ? mountA->FindWeapon(run.Id(2)) : nullptr;
         Mount::WeaponEntry* entryB = mountB != nullptr ? mountB->FindWeapon(run.Id(5)) : nullptr;
-        if (entryA == nullptr || entryB == nullptr || quantity == 0) return;
-        for (const std::uint16_t booked : {mountA->inTransfer, entryA->reserveValue, mountB->inTransfer, entryB->reserveValue})
-            if (booked + quantity > 0xFFFF) return run.Refuse("it books more than a counter holds");
+        if (entryA == nullptr || entryB == nullptr) return;
+        // At most what the source holds beyond its promises and the target has room for.
+        const Mount::WeaponEntry& source = fromA ? *entryA : *entryB;
+        const Mount::WeaponEntry& target = fromA ? *entryB : *entryA;
+        const Mount& targetMount = fromA ? *mountB : *mountA;
+        const bool targetIsMagazine = fromA || aMagazine;
+        std::int32_t quantity = signedQuantity < 0 ? -signedQuantity : signedQuantity;
+        quantity = std::min<std::int32_t>(quantity, std::int32_t{source.count} - source.reserveValue);
+        quantity = std::min<std::int32_t>(quantity, std::int32_t{target.maxCount} - target.count - target.reserveValue);
+        if (!targetIsMagazine)
+            quantity = std::min<std::int32_t>(quantity, std::int32_t{targetMount.freeCapacity} * static_cast<std::int32_t>(target.LoadSize()));
+        if (quantity <= 0) return;
+        const auto q = static_cast<std::uint16_t>(quantity);
         // The event's containers are the ones booked here: B's is always a magazine, A's is in the list
         // the selector names.
-        auto* event = fromA ? new ReloadEvent(run.Id(3), quantity, run.Id(4), run.Id(5), run.Id(6), true, run.Id(1), run.Id(2), aMagazine)
-                            : new ReloadEvent(run.Id(6), quantity, run.Id(1), run.Id(2), run.Id(3), aMagazine, run.Id(4), run.Id(5), true);
+        auto* event = fromA ? new ReloadEvent(run.Id(3), q, run.Id(4), run.Id(5), run.Id(6), true, run.Id(1), run.Id(2), aMagazine)
+                            : new ReloadEvent(run.Id(6), q, run.Id(1), run.Id(2), run.Id(3), aMagazine, run.Id(4), run.Id(5), true);
+        const auto saturated = [q](std::uint16_t booked) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(booked + std::uint32_t{q}, 0xFFFF)); };
         for (auto [mount, entry] : {std::pair{mountA, entryA}, std::pair{mountB, entryB}}) {
             if (mount->state != Mount::kStateDown && mount->state != Mount::kStateDestroyed) mount->state = Mount::kStateReloading;
-            mount->inTransfer = static_cast<std::uint16_t>(mount->inTransfer + quantity);
-            entry->reserveValue = static_cast<std::uint16_t>(entry->reserveValue + quantity);
+            mount->inTransfer = saturated(mount->inTransfer);
+            entry->reserveValue = saturated(entry->reserveValue);
         }
         event->SetTime(world.GameTime());
         ScheduleEvent(event);
@@ -473,6 +581,7 @@ void RunUnitOrder(OrderRun& run, int type)
             if (host != nullptr && !run.OwnSide(host->sideId))
                 return run.Refuse("host " + std::to_string(ref->hostId.Get()) + " is not on its side");
         }
+        if (station != nullptr && !run.OwnNestedEvents(station->events, 0)) return;
         LaunchAircraftFromList(list, station.get());
         break;
     }
@@ -507,6 +616,7 @@ void RunUnitOrder(OrderRun& run, int type)
         std::unique_ptr<StationRecord> station;
         if (!ReadStation(r, station)) return run.BadBody("it or its station does not read");
         if (run.OwnUnit(unitId) == nullptr) return;
+        if (station != nullptr && !run.OwnNestedEvents(station->events, unitId)) return;
         const Unit* group = FindUnit(groupId);
         if (group == nullptr) return;
         if (!run.OwnSide(group->sideId)) return run.Refuse("group " + std::to_string(groupId) + " is not on its side");
@@ -565,6 +675,12 @@ void RunUnitOrder(OrderRun& run, int type)
         if (!r.ok()) {
             PathPoint::DeletePath(points);
             return run.BadBody("it is cut short");
+        }
+        if ((mask & threatmask::kNeutral) != 0 || !run.OwnPathEvents(points, 0)) {
+            // Neutral zones are the scenario's, never a player's.
+            PathPoint::DeletePath(points);
+            if ((mask & threatmask::kNeutral) != 0) run.Refuse("a player may not draw a neutral zone");
+            return;
         }
         if (zoneId == 0 && (mask == 0 || points == nullptr)) {
             // Refused here: the game's own refusal is an error box, which a server must not open.
@@ -627,10 +743,27 @@ void RunUnitOrder(OrderRun& run, int type)
     case 63: {
         ByteReader r(run.Block(0));
         const std::uint16_t sideId = r.u16();
-        auto rules = AdoptSmart<PropertySet>(new PropertySet);
-        if (!r.ok() || !rules->ReadBinary(r)) return run.BadBody("its rules do not read");
+        ByteReader head = r;  // the set's name, path and parent name lead its stream form
+        head.str16();
+        head.str16();
+        const std::string parentName = head.str16();
+        auto received = AdoptSmart<PropertySet>(new PropertySet);
+        if (!r.ok() || !received->ReadBinary(r)) return run.BadBody("its rules do not read");
         Side* side = run.OwnSideNamed(sideId);
         if (side == nullptr) return;
+        // Only the dialog's two switches, in a set of the server's own: no parent, no other property,
+        // and the received name and path are not kept.
+        if (!parentName.empty()) return run.Refuse("its rules inherit from another set");
+        auto rules = AdoptSmart<PropertySet>(new PropertySet);
+        for (const auto& [nameId, item] : received->Items()) {
+            std::string name;
+            StringRegistry::GetString(nameId, name);
+            std::int32_t value = 0;
+            if ((name != RulesOfEngagementDialog::kFreeProperty && name != RulesOfEngagementDialog::kTightProperty) ||
+                !received->GetInteger(nameId, value))
+                return run.Refuse("its rules hold a property the dialog does not set");
+            rules->SetInteger(nameId, value);
+        }
         side->rulesOfEngagement = rules;
         side->operations.SetRulesOfEngagement(rules);
         break;

@@ -1,7 +1,7 @@
 // A hosted game of 1,000 units and eight players at compression 1 (one update a second): the session
 // thread's work for one update (writing it, sending it to the session, taking the eight acknowledgements)
 // with 1 % of the units changed, the update's bytes as a counter; and the CPU a session takes while it
-// waits on a player who never acknowledges (per cent of one core).
+// waits on a player who never acknowledges (per cent of one core); a burst of path orders from the eight.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -16,6 +16,9 @@
 #include "Arena/ServerPacing.h"
 #include "Arena/Session.h"
 #include "Arena/SessionFinder.h"
+#include "common/ListOfFileMgr.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ServerSession.h"
@@ -159,7 +162,63 @@ void BM_SessionWaitingOnASilentPlayer(benchmark::State& state)
     SetServerPacing({});
 }
 
+/// A burst of 1,000 path orders, 125 from each of the eight players, each playing a side of its own;
+/// with range(0) = 1 every order names the next side's unit and is refused. A session pumps at most 64
+/// messages between two steps of its game: "cycles" is how many steps the burst spans.
+void BM_PathOrderBurstFrom8Players(benchmark::State& state)
+{
+    const bool refused = state.range(0) != 0;
+    constexpr int kOrders = 1000;
+    HostedRig rig;
+    mplr::ThreadSession() = rig.alpha.get();
+    Arena& world = *rig.alpha->Game()->arena;
+    for (std::uint16_t side = 1; side <= kPlayers; ++side) world.Sides().AddSide(side, "Side " + std::to_string(side));
+    int n = 0;
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u), ++n) u->sideId = static_cast<std::uint16_t>(n % kPlayers + 1);
+    for (int i = 0; i < kPlayers; ++i) {
+        ThreadSafe guard(rig.queue->PlayersLock());
+        rig.queue->FindPlayer(rig.players[static_cast<std::size_t>(i)])->sideId = static_cast<std::uint16_t>(i + 1);
+    }
+    ListOfFileMgr<PathPoint> points;
+    for (std::int32_t i = 1; i <= 3; ++i) {
+        auto* p = new PathPoint();
+        p->SetLocation(LatLonPoint(1000 * i, 2000 * i));
+        points.Append(p);
+    }
+    ByteWriter path;
+    points.Write(path);
+    std::uint32_t serial = 0;
+    std::size_t cycles = 0;
+    const std::uint64_t refusedBefore = rig.queue->Counts().refused.load();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kOrders; ++i) {
+            const int player = i % kPlayers;
+            // Unit ids 1.. are dealt to sides 1..8 in turn: unit player + 1 + 8k is the player's own.
+            const int unit = player + 1 + kPlayers * (i / kPlayers % (kUnits / kPlayers)) + (refused ? 1 : 0);
+            MsgUnitOrder order(8);
+            order.numbers = {unit > kUnits ? 1 : unit};
+            order.blocks = {path.Data()};
+            const std::string& who = rig.players[static_cast<std::size_t>(player)];
+            rig.net.Deliver(who, mptest::Envelope(who, serial++, order), "Alpha");
+        }
+        state.ResumeTiming();
+        cycles = 0;
+        while (rig.queue->ProcessNetworkMessages()) ++cycles;
+        state.PauseTiming();
+        rig.net.TakeSent();
+        state.ResumeTiming();
+    }
+    const std::uint64_t refusals = rig.queue->Counts().refused.load() - refusedBefore;
+    if (refusals != (refused ? static_cast<std::uint64_t>(kOrders) * static_cast<std::uint64_t>(state.iterations()) : 0u)) state.SkipWithError("orders were not carried out as expected");
+    state.counters["cycles"] = static_cast<double>(cycles);
+    state.counters["per_order"] = benchmark::Counter(static_cast<double>(kOrders * state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    mplr::ThreadSession() = nullptr;
+}
+
 }  // namespace
 
+BENCHMARK(BM_PathOrderBurstFrom8Players)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HostedUpdateTo8Players)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SessionWaitingOnASilentPlayer)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();

@@ -23,6 +23,9 @@
 #include "Arena/Entities/Sub.h"
 #include "Arena/Components/Weapon.h"
 #include "Event/ReloadEvent.h"
+#include "Event/DeleteUnitEvent.h"
+#include "Event/UnitFateEvents.h"
+#include "Event/TimeControlEvents.h"
 #include "Event/UnderwayReplenishmentEvent.h"
 #include "support/AnnexTestData.h"
 #include "Arena/GameFile.h"
@@ -32,6 +35,8 @@
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
+#include "gameui/ResourceLoader.h"
+#include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/StaffAlertRoute.h"
 #include "gameui/SideSelectionLeast.h"
 #include "navigation/PathPoint.h"
@@ -963,6 +968,18 @@ TEST_F(HostedGameTest, SideAndNetworkOrdersReachOnlyTheSendersOwn)
     EXPECT_EQ(points().size(), 2u);
     From("P1", remove, "Alpha");
     ASSERT_TRUE(Eventually([&] { return points().empty(); }));
+    // Points 1, 2 and 4 left after 3 went: the next one added takes id 3.
+    for (std::int32_t latitude : {100, 200, 300, 400}) {
+        add.numbers = {1, latitude, 0};
+        From("P1", add, "Alpha");
+    }
+    ASSERT_TRUE(Eventually([&] { return points().size() == 8; }));
+    remove.numbers = {1, 3};
+    From("P1", remove, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return points().size() == 6; }));
+    add.numbers = {1, 500, 0};
+    From("P1", add, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return points() == std::vector<std::int32_t>{1, 100, 2, 200, 3, 500, 4, 400}; }));
     // A network none of the player's units is on is not its to order.
     MsgUnitOrder drop(19);
     drop.numbers = {9, kRedShip};
@@ -1073,21 +1090,142 @@ TEST_F(HostedGameTest, EventAndPathOrdersActOnlyForTheSendersUnits)
     }));
 }
 
+namespace {
+/// An event-list block of the events given (the list owns them while it is written).
+std::string EventBlock(std::initializer_list<GameEvent*> events)
+{
+    ListOf<GameEvent> list;
+    for (GameEvent* e : events) {
+        e->SetTime(1'000'000);
+        list.Append(e);
+    }
+    ByteWriter w;
+    WriteEventList(list, w);
+    return w.Data();
+}
+/// A point-list block of two points out at sea, the first carrying the event.
+std::string PathBlock(GameEvent* atFirst)
+{
+    ListOfFileMgr<PathPoint> points;
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        auto* p = new PathPoint();
+        p->SetLocation(LatLonPoint(4096 * 60 * i, 0));
+        if (i == 1 && atFirst != nullptr) {
+            atFirst->SetTime(1'000'000);
+            p->AddEvent(atFirst);
+        }
+        points.Append(p);
+    }
+    ByteWriter w;
+    points.Write(w);
+    return w.Data();
+}
+}  // namespace
+
+TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
+{
+    OnSessionThread([] { FindUnit(kBlueShip)->SetLocation(LatLonPoint(0, 0)); });
+    Begin();
+    struct World {
+        std::uint32_t events;
+        std::uint16_t side, compression;
+        std::uint32_t pathPoints;
+        std::size_t zones;
+        bool operator==(const World&) const = default;
+    };
+    const auto world = [&] {
+        World w{};
+        OnSessionThread([&] {
+            Arena& a = *CurrentSession()->arena;
+            const Unit* ship = FindUnit(kBlueShip);
+            w = {a.Events().Count() + a.Events().IntakeCount(), ship->sideId.Get(), a.GetTimeCompression(),
+                 ship->path.Count(), a.Sides().Find(1)->threats.Zones().Count() + a.Sides().Find(2)->threats.Zones().Count()};
+        });
+        return w;
+    };
+    const World before = world();
+    ByteWriter neutral;
+    {
+        neutral.u16(0);
+        ListOfFileMgr<PathPoint> outline;
+        for (const LatLonPoint at : {LatLonPoint(0, 0), LatLonPoint(4096 * 60, 0), LatLonPoint(4096 * 60, 4096 * 60), LatLonPoint(0, 0)}) {
+            auto* p = new PathPoint();
+            p->location = at;
+            outline.Append(p);
+        }
+        outline.Write(neutral);
+        neutral.u32(0x80000012u);
+        neutral.u16(0);
+    }
+    struct Row {
+        const char* what;
+        int type;
+        std::vector<std::int64_t> numbers;
+        std::string block;
+        bool counted = true;  // a compression event is already left out when its list is read
+    };
+    // A path event for Blue's ship whose point deletes Red's.
+    auto* deleting = new PathPoint();
+    deleting->SetLocation(LatLonPoint(4096 * 60, 0));
+    deleting->AddEvent(new DeleteUnitEvent(kRedShip, 0));
+    const Row rows[] = {
+        {"a compression event (3)", 5, {}, EventBlock({new SetTimeCompressionEvent(0)}), false},
+        {"its own ship to Red (106)", 5, {}, EventBlock({new UnitSetSideEvent(kBlueShip, 2, 0)})},
+        {"a deletion at a path point", 6, {kBlueShip, 0, 0}, EventBlock({new DeleteUnitEvent(kBlueShip, 0)})},
+        {"a deletion inside a path point", 8, {kBlueShip}, PathBlock(new DeleteUnitEvent(kBlueShip, 0))},
+        {"a path event whose point deletes Red's ship", 5, {}, EventBlock({new ProcessUnitPathEvent(kBlueShip, deleting)})},
+        {"a neutral zone (bit 31)", 39, {}, neutral.Data()},
+    };
+    const auto send = [&](int type, std::vector<std::int64_t> numbers, std::string block) {
+        MsgUnitOrder m(type);
+        m.numbers = std::move(numbers);
+        m.blocks = {std::move(block)};
+        From("P1", m, "Alpha");
+    };
+    std::uint64_t refused = queue->Counts().refused.load();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        send(row.type, row.numbers, row.block);
+        if (row.counted) {
+            ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refused + 1; }));
+            ++refused;
+        }
+        EXPECT_EQ(world(), before);
+    }
+    EXPECT_EQ(queue->Counts().badBody.load(), 0u);
+    // The sender is still served.
+    net.TakeSent();
+    From("P1", MsgSendSessionChunk(48, 0, "P1"), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return !net.SentTo("P1", 3).empty(); }));
+    // An event nested in a path point takes the ordered unit: one naming Red's ship is Blue's order.
+    send(8, {kBlueShip}, PathBlock(new SetSpeedEvent(kRedShip, 9)));
+    EXPECT_TRUE(Eventually([&] {
+        std::uint16_t mission = 0;
+        OnSessionThread([&] { mission = CurrentSession()->arena->Sides().Find(1)->operations.MissionOf(kBlueShip); });
+        return mission == OperationsManager::kPlotted;
+    }));
+    EXPECT_EQ(queue->Counts().refused.load(), refused);
+}
+
 TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
 {
     Begin();
-    auto set = AdoptSmart<PropertySet>(new PropertySet);
-    set->SetInteger("WeaponsTight", 7);
-    ByteWriter w;
-    w.u16(1);
-    ASSERT_TRUE(set->WriteBinary(w));
+    const auto body = [](std::function<void(PropertySet&)> fill) {
+        auto set = AdoptSmart<PropertySet>(new PropertySet);
+        fill(*set);
+        ByteWriter w;
+        w.u16(1);
+        EXPECT_TRUE(set->WriteBinary(w));
+        return w.Data();
+    };
+    const std::string tight = body([](PropertySet& set) { set.SetInteger(RulesOfEngagementDialog::kTightProperty, 7); });
     MsgUnitOrder rules(63);
-    rules.blocks = {w.Data()};
-    const auto ruleOf = [&](std::uint16_t side) {
+    rules.blocks = {tight};
+    const auto ruleOf = [&](std::uint16_t side, const std::string& name = RulesOfEngagementDialog::kTightProperty) {
         std::int32_t value = -1;
         OnSessionThread([&] {
             const auto& r = CurrentSession()->arena->Sides().Find(side)->operations.RulesOfEngagement();
-            if (r) r->GetInteger("WeaponsTight", value);
+            if (r) r->GetInteger(name, value);
         });
         return value;
     };
@@ -1097,9 +1235,30 @@ TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
     From("P1", rules, "Alpha");
     ASSERT_TRUE(Eventually([&] { return ruleOf(1) == 7; }));
     // A set cut short is a bad body.
-    rules.blocks = {w.Data().substr(0, w.Data().size() - 3)};
+    rules.blocks = {tight.substr(0, tight.size() - 3)};
     From("P1", rules, "Alpha");
     EXPECT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
+    // Only the dialog's two switches: a set inheriting from another, or holding anything else, is refused.
+    auto parent = AdoptSmart<PropertySet>(new PropertySet);
+    parent->SetName("Zealous");
+    parent->SetInteger(RulesOfEngagementDialog::kFreeProperty, 1);
+    const std::uint64_t refusedBefore = queue->Counts().refused.load();
+    for (const std::string& bad :
+         {body([&](PropertySet& set) {
+              set.SetParent(parent);
+              set.SetInteger(RulesOfEngagementDialog::kTightProperty, 1);
+          }),
+          body([](PropertySet& set) {
+              set.SetInteger(RulesOfEngagementDialog::kTightProperty, 1);
+              set.SetInteger("SensorRange", 1);
+          }),
+          body([](PropertySet& set) { set.SetString(RulesOfEngagementDialog::kFreeProperty, "1"); })}) {
+        rules.blocks = {bad};
+        From("P1", rules, "Alpha");
+    }
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 3; }));
+    EXPECT_EQ(ruleOf(1), 7);
+    EXPECT_NE(ruleOf(1, RulesOfEngagementDialog::kFreeProperty), 1) << "the parent's weapons-free never reached the side";
 }
 
 TEST_F(HostedGameTest, AHostedGameIsNamedAfterItsSession)
@@ -1315,8 +1474,8 @@ TEST_F(HostedGameTest, MissionGroupAndContactOrdersReachOnlyTheSendersOwn)
     ASSERT_TRUE(Eventually([&] { return refused() == 5; }));
     From("P1", *join(77), "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
-    From("P1", *join(1), "Alpha");
-    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{0, 0, 7000, 1}; }));
+    From("P1", *join(4), "Alpha");
+    EXPECT_TRUE(Eventually([&] { return station() == std::vector<std::int32_t>{0, 0, 7000, 4}; }));
 
     // Marking a contact of Blue's network hostile.
     MsgUnitOrder hostile(34);
@@ -1371,6 +1530,17 @@ TEST_F(HostedGameTest, ASonobuoyLegIsLaidOnlyForTheSendersUnit)
                 lineStart = {u->sideId.Get(), u->location.latitude.Get(), u->location.longitude.Get()};
     });
     EXPECT_EQ(lineStart, (std::vector<std::int32_t>{1, 0, 0}));
+    // From a point of its path: the line is laid along the leg that starts there.
+    leg.numbers = {kBlueShip, 4096 * 60, 0};
+    From("P1", leg, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return units() == before + 2; }));
+    std::vector<std::int32_t> starts;
+    OnSessionThread([&] {
+        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->GetId() != kBlueShip && u->GetId() != kRedShip) starts.push_back(u->location.latitude.Get());
+    });
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::int32_t>{0, 4096 * 60}));
 }
 
 TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
@@ -1412,6 +1582,12 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
         tubeEntry = boat->mounts.First()->weapons.at(0).id;
         room = boat->magazines.First()->GetId();
         roomEntry = boat->magazines.First()->weapons.at(0).id;
+        // The tubes are emptied and hold up to eight, so a reload has room; the room holds twelve.
+        Mount* t = boat->mounts.First();
+        t->weapons.at(0).count = 0;
+        t->weapons.at(0).maxCount = 8;
+        t->capacity = 8;
+        t->RecalculateFreeCapacity();
     });
     Begin();
     // The torpedo joins once the world waits for the players' acknowledgements, so no step ends its run.
@@ -1494,10 +1670,23 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     EXPECT_EQ(after.tubeEntry, none.tubeEntry + 4);
     EXPECT_EQ(after.room, none.room + 4);
     EXPECT_EQ(after.roomEntry, none.roomEntry + 4);
-    // A booking past what a counter holds is refused whole.
+    // Asked for more, it books only what the tubes still have room for beside the four under way.
+    reload.numbers = {20, tubes, tubeEntry, kBoat, room, roomEntry, kBoat, 0, 1};
+    From("P1", reload, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return booked().events == none.events + 2; }));
+    EXPECT_EQ(booked().tubes, none.tubes + 8);
+    EXPECT_EQ(booked().roomEntry, none.roomEntry + 8);
+    // Full now: nothing more is booked. -32768 has no positive counterpart and is refused.
+    From("P1", reload, "Alpha");
     reload.numbers = {-32768, tubes, tubeEntry, kBoat, room, roomEntry, kBoat, 0, 1};
-    for (int i = 0; i < 2; ++i) From("P1", reload, "Alpha");
+    From("P1", reload, "Alpha");
     ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(booked().events, none.events + 2);
+    // Between two units only a pair whose reload dialog went to the side: the boat and the carrier never did.
+    reload.numbers = {4, tubes, tubeEntry, kBoat, room, roomEntry, kNuke, 0, 1};
+    From("P1", reload, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(booked().events, none.events + 2);
 
     // A weapon in flight takes a target of another side; Red's player may not retarget it.
     const auto target = [&] {
@@ -1540,6 +1729,29 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     strike.blocks = {lists.Data()};
     From("P1", strike, "Alpha");
     ASSERT_TRUE(Eventually([&] { return missionOf(1, kBlueJet) > OperationsManager::kPlotted; }));
+    EXPECT_EQ(missionOf(2, kRedJet), OperationsManager::kNoMission);
+    // The strike's mission: the intercept's name text (0x7B010C) and settings flags.
+    std::string strikeName;
+    std::uint32_t strikeFlags = 0;
+    OnSessionThread([&] {
+        OperationsManager& ops = CurrentSession()->arena->Sides().Find(1)->operations;
+        const std::uint16_t id = ops.MissionOf(kBlueJet);
+        if (const std::string* name = ops.MissionName(id)) strikeName = *name;
+        if (MissionRec* m = ops.FindMission(id)) strikeFlags = m->flags;
+    });
+    const std::string named = ResourceLoader::Load(0x7B010C);
+    EXPECT_EQ(strikeName, named.empty() ? std::string("Intercept") : named);
+    EXPECT_EQ(strikeFlags & 0x80002404u, 0x80002404u);
+    // An intercept: a new mission for the side's own interceptor only; Red's player may not order it.
+    const std::uint16_t strikeMission = missionOf(1, kBlueJet);
+    MsgUnitOrder intercept(26);
+    intercept.numbers = {1};
+    intercept.blocks = {lists.Data()};
+    From("P2", intercept, "Alpha");
+    ASSERT_TRUE(oneMoreRefused());
+    EXPECT_EQ(missionOf(1, kBlueJet), strikeMission);
+    From("P1", intercept, "Alpha");
+    ASSERT_TRUE(Eventually([&] { return missionOf(1, kBlueJet) > strikeMission; }));
     EXPECT_EQ(missionOf(2, kRedJet), OperationsManager::kNoMission);
 
     // A launch names aircraft of the sender's own hosts only; its station must read.

@@ -18,6 +18,7 @@
 #include "common/ListOfFileMgr.h"
 #include "common/StreamHelpers.h"
 #include "common/PropertySet.h"
+#include "Event/DeleteUnitEvent.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "support/MpFakeNetwork.h"
@@ -27,6 +28,7 @@
 #include "support/TestUnit.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
+#include "Arena/GameFile.h"
 #include "scenario/Side.h"
 
 namespace mplr {
@@ -36,6 +38,12 @@ ServerSession*& ThreadSession();
 namespace {
 
 constexpr std::uint32_t kAlpha = 60000;
+
+Session*& ProbeGame()
+{
+    static Session* game = nullptr;
+    return game;
+}
 
 struct Server {
     mptest::FakeNetwork net;
@@ -57,6 +65,8 @@ struct Server {
         while (queue->ProcessNetworkMessages()) {
         }
         FindSessionsBy(ServerSession::CurrentGame);
+        // The world's test ships read back as the test units they are.
+        RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
         alpha = std::make_unique<ServerSession>(*queue, kAlpha, "Alpha");
         auto game = std::make_unique<Session>();
         if (sensingworld::LoadMap(*game, tiles.Dir())) {
@@ -93,12 +103,27 @@ struct Server {
             }
         }
     }
-    void PumpAlpha(const std::string& from, std::string_view payload)
+    /// Orders go to the running game; after one, the world must still save and read back.
+    void PumpAlpha(const std::string& from, std::string_view payload, bool order)
     {
         ResetAlpha();
+        if (order) alpha->state = 4;
         net.Deliver(from, std::string(payload), "Alpha");
         mplr::ThreadSession() = alpha.get();
         while (queue->ProcessNetworkMessages()) {
+        }
+        if (order && alpha->Game() != nullptr) {
+            ByteWriter w;
+            FuzzCheck(WriteGameFile(*alpha->Game(), w, false) && w.ok(), "the world saves after an order");
+            Session probe;
+            ProbeGame() = &probe;
+            FindSessionsBy(+[] { return ProbeGame(); });
+            ByteReader r(w.Data());
+            std::string error;
+            const bool read = ReadGameFile(probe, r, tiles.Dir(), error);
+            FindSessionsBy(ServerSession::CurrentGame);
+            ProbeGame() = nullptr;
+            FuzzCheck(read, "the saved world reads back");
         }
         mplr::ThreadSession() = nullptr;
         std::error_code ec;
@@ -148,7 +173,10 @@ ORVANEL_FUZZ_TARGET(data, size)
     // In the session: as its member or as its controller, by the envelope's sender.
     ByteReader env(payload);
     const std::string sender = env.str16();
-    server->PumpAlpha(sender == "P2" ? "P2" : "P1", payload);
+    env.u32();
+    const std::uint32_t type = env.u32();
+    std::unique_ptr<MessageBase> kind = env.ok() ? CreateMessage(type) : nullptr;
+    server->PumpAlpha(sender == "P2" ? "P2" : "P1", payload, dynamic_cast<MsgUnitOrder*>(kind.get()) != nullptr);
     server->net.TakeSent();
     server->queue->SetClientSession("P1", 0);
     server->queue->SetClientSession("P2", 0);
@@ -260,5 +288,26 @@ std::vector<FuzzSeed> FuzzSeeds()
     ByteWriter missions;
     WriteMissionEdits(missions, edited);
     order("order-missions-edited", 20, {1}, {missions.Data()});
+    // The refused kinds: a deletion inside a path point, a neutral zone, rules inheriting from a set.
+    ListOfFileMgr<PathPoint> deleting;
+    deleting.Append(new PathPoint());
+    deleting.First()->AddEvent(new DeleteUnitEvent(5, 0));
+    ByteWriter deletingPath;
+    deleting.Write(deletingPath);
+    order("order-path-deleting", 8, {5}, {deletingPath.Data()});
+    ByteWriter neutral;
+    neutral.u16(0);
+    neutral.bytes(pathBlock.Data());
+    neutral.u32(0x80000012u);
+    neutral.u16(0);
+    order("order-neutral-zone", 39, {}, {neutral.Data()});
+    auto inheriting = AdoptSmart<PropertySet>(new PropertySet);
+    inheriting->SetParent(rules);
+    inheriting->SetInteger("MissionAutoDefenseWeaponsTight", 1);
+    ByteWriter inheritingBlock;
+    inheritingBlock.u16(1);
+    inheriting->WriteBinary(inheritingBlock);
+    order("order-rules-inheriting", 63, {}, {inheritingBlock.Data()});
+    order("order-reload-lowest", 23, {-32768, 1, 1, 5, 1, 1, 5, 1, 1}, {});
     return seeds;
 }

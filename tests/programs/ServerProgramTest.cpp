@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "MPLR/Catalogue.h"
+#include "MPLR/Messages.h"
+#include "common/PropertySet.h"
+#include "common/StreamHelpers.h"
 #include "programs/ProgramRun.h"
 #include "support/MpCatalogueData.h"
 #include "support/MpTestClient.h"
@@ -413,6 +416,31 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     EXPECT_EQ(p2.Next(61, 500ms).type, 0u);  // the foreign order went nowhere
     ASSERT_TRUE(LogHas("Order of type 61 from P1 refused: unit 20 is not on its side", 30s, "MPLOGS/Alpha.001-Hub.EVT"));
 
+    // Side 1's reference point, rules and carrier path: P2's copies are refused, P1's reach the world,
+    // so its rules are in the save the time-out writes and were not in the start data.
+    const auto rulesBlock = [](std::uint16_t side) {
+        ByteWriter w;
+        w.u16(side);
+        auto set = AdoptSmart<PropertySet>(new PropertySet);
+        set->SetInteger("MissionAutoDefenseWeaponsTight", 1);
+        set->WriteBinary(w);
+        return w.Data();
+    };
+    MsgUnitOrder point(24);
+    point.numbers = {sample::kBlue, 1000, 2000};
+    MsgUnitOrder rules(63);
+    rules.blocks = {rulesBlock(sample::kBlue)};
+    MsgUnitOrder path(8);
+    path.numbers = {sample::kCarrier};
+    path.blocks = {std::string("\0\0", 2)};
+    for (const MsgUnitOrder* order : {&point, &rules, &path}) ASSERT_TRUE(p2.Send(*order, "Alpha"));
+    for (const char* refusal : {"Order of type 24 from P2 refused: side 1 is not its side",
+                                "Order of type 63 from P2 refused: side 1 is not its side",
+                                "Order of type 8 from P2 refused: unit 1 is not on its side"})
+        EXPECT_TRUE(LogHas(refusal, 30s, "MPLOGS/Alpha.001-Hub.EVT")) << refusal;
+    EXPECT_EQ(start1.body.find("MissionAutoDefenseWeaponsTight"), std::string::npos);
+    for (const MsgUnitOrder* order : {&point, &rules, &path}) ASSERT_TRUE(p1.Send(*order, "Alpha"));
+
     // P1 goes on acknowledging, P2 stops: past the time-out P2 is back in the lobby and the game saved.
     // Meanwhile game time stands: the first update after the wait is one step on.
     const auto until = std::chrono::steady_clock::now() + 60s;
@@ -427,6 +455,11 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         saved = std::filesystem::exists(folder.Dir() + "SCENARIO/Alpha001.SAV");
     }
     EXPECT_TRUE(saved);
+    std::this_thread::sleep_for(500ms);  // the save is written whole before it is catalogued
+    EXPECT_NE(folder.Read("SCENARIO/Alpha001.SAV").find("MissionAutoDefenseWeaponsTight"), std::string::npos);
+    const std::string orders = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
+    EXPECT_EQ(orders.find("from P1 refused: side 1"), std::string::npos);
+    EXPECT_EQ(orders.find("Order of type 8 from P1"), std::string::npos);
     bool inLobby = false;
     for (int i = 0; i < 20 && !inLobby; ++i) {
         const mptest::Received status = p2.Next(4, 5s);
