@@ -95,11 +95,17 @@ Rgb Shown(int slot)
 }
 int SlotOf(int entry) { return MapColorTable()[entry].colorForeground; }
 
-/// Whether a pull-down read back whole; else it is closed for another try (a map redrawn just as the
-/// pull-down opened has been seen to leave its grid dots over a letter or two).
+/// Whether the Mission pull-down shows. Its first rows are not relied on: the text caret of a field
+/// closed before has been seen left standing over "Create Mission" and "Edit Mission".
+bool MissionMenuShows(const std::string& text)
+{
+    return text.find("Move Reference Point") != std::string::npos || text.find("Edit Mission") != std::string::npos;
+}
+
+/// Whether the pull-down showed; else it is closed for another try.
 bool MenuReadWhole(ScreenDriver& driver, const std::string& menu)
 {
-    if (menu.find("Edit Mission") != std::string::npos) return true;
+    if (MissionMenuShows(menu)) return true;
     driver.Keys({"Escape"});
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     return false;
@@ -1059,7 +1065,7 @@ TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMis
         const std::vector<TextLine> bar = driver.Lines(driver.Bar(), ScreenDriver::Has("Mission"));
         const auto title = ScreenDriver::Find(bar, "Mission");
         ASSERT_GE(title.first, 0);
-        const std::string menu = driver.OpenPullDown(title.first + 4, ScreenDriver::Has("Edit Mission"));
+        const std::string menu = driver.OpenPullDown(title.first + 4, MissionMenuShows);
         if (!MenuReadWhole(driver, menu)) continue;
         driver.Keys({"Return"});
         dialog = driver.Screen(ScreenDriver::Has("Operation:"), std::chrono::seconds(20));
@@ -1098,7 +1104,7 @@ TEST_F(MapSampleScreen, CreateMissionRefusesAZonedMissionWithoutPointsAndEditMis
         const std::vector<TextLine> bar = driver.Lines(driver.Bar(), ScreenDriver::Has("Mission"));
         const auto title = ScreenDriver::Find(bar, "Mission");
         ASSERT_GE(title.first, 0);
-        const std::string menu = driver.OpenPullDown(title.first + 4, ScreenDriver::Has("Edit Mission"));
+        const std::string menu = driver.OpenPullDown(title.first + 4, MissionMenuShows);
         if (!MenuReadWhole(driver, menu)) continue;
         driver.Keys({"Down", "Return"});
         edit = driver.Text(driver.Whole(), ScreenDriver::Has("Unassigned Units"), nullptr, std::chrono::seconds(20));
