@@ -2,6 +2,10 @@
 // the creator opens over a new scenario (with the overlays of GIS overlay mode).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "Map/GISManager.h"
@@ -10,6 +14,7 @@
 #include "editor/scenario/ScenarioCreator.h"
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
+#include "gameui/FileRequester.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
@@ -175,6 +180,40 @@ TEST_F(ScenarioWindows, InOverlayModeTheNewScenarioLoadsTheOverlaysBesideIt)
     Program().gisOverlayMode = false;
     ASSERT_TRUE(CreateScenario(Choice()));
     EXPECT_EQ(CurrentSession()->gis, nullptr);
+}
+
+TEST_F(ScenarioWindows, TextExportAsksForAnSctNameInTheScenarioFolder)
+{
+    // Nothing to export without a map.
+    EXPECT_EQ(OpenExportTextDataRequester(), nullptr);
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    const std::string folder = dir.Dir() + "texts";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/old.sct") << "x";
+    std::ofstream(folder + "/other.txt") << "x";
+    Game().scenarioDir = folder;
+    File_Requester* r = OpenExportTextDataRequester();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Mode(), kRequestSaveInfo);
+    EXPECT_EQ(r->Folder(), folder);
+    EXPECT_EQ(r->ListedFiles(), std::vector<std::string>{"old.sct"});
+    // A name without an extension gets ".SCT"; the file holds the scenario's title first.
+    r->SetTypedName("briefing");
+    r->Confirm();
+    RunUserEvents();
+    std::ifstream in(folder + "/briefing.SCT", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, text.find('\n')), CurrentSession()->header.Name());
+    EXPECT_EQ(text.back(), '\0');
+    // Cancelled: nothing written.
+    r = OpenExportTextDataRequester();
+    ASSERT_NE(r, nullptr);
+    r->SetTypedName("never");
+    r->Cancel();
+    RunUserEvents();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/never.SCT"));
+    // An empty answer exports nothing.
+    ExportTextDataCallback("");
 }
 
 }  // namespace
