@@ -1,7 +1,7 @@
 // The scenario editor as a user meets it: Orvanel3ScenarioEditor on a program folder under a private
 // Xvfb at 1024 x 768, driven with xdotool and read back. Its bar ends with the scenario pull-down; New
 // Scenario opens the creator, Edit Sonar Conditions the sonar window and its ~Cancel closes it (no
-// scenario is needed for either).
+// scenario is needed for either); Ctrl+F10 opens a staff note.
 // Writes screens/scenario-editor/*.png.
 #include <gtest/gtest.h>
 
@@ -85,6 +85,14 @@ TEST_F(ScenarioEditorProgram, TheScenarioPullDownOpensTheCreatorAndTheSonarWindo
     text = screen.Screen(ScreenDriver::Has("Scenario Data Selection"));
     EXPECT_NE(text.find("Scenario Data Selection"), std::string::npos) << text;
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/creator"));
+    // Ctrl+F10 reaches the bar from the open dialog: a new staff note.
+    std::string note;
+    for (int attempt = 0; attempt < 3 && note.find("Showtime") == std::string::npos; ++attempt) {
+        screen.Keys({"ctrl+F10"});
+        note = screen.Text(screen.Whole(), ScreenDriver::Has("Showtime"), nullptr, std::chrono::seconds(10));
+    }
+    EXPECT_NE(note.find("Showtime"), std::string::npos) << note;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/staff-note"));
 
     reader->SendDeleteWindow(window);
     screen.Keys({"Return"});
