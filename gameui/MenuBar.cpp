@@ -174,11 +174,14 @@ Menu_Bar* Menu_Bar::Current() { return g_bar; }
 namespace {
 void (*g_serverStatus)() = nullptr;  // set: the server's form of the bar
 void (*g_editorPullDowns)(UIW_PULL_DOWN_MENU&) = nullptr;  // set: the editors' pull-downs follow the game's
+bool (*g_editorKeys)(int) = nullptr;
 }
 
 void Menu_Bar::UseServerForm(void (*showStatus)()) { g_serverStatus = showStatus; }
 
 void Menu_Bar::UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU&)) { g_editorPullDowns = build; }
+
+void Menu_Bar::UseEditorKeys(bool (*key)(int)) { g_editorKeys = key; }
 
 void Menu_Bar::Build()
 {
@@ -340,6 +343,7 @@ int Menu_Bar::Handle(UI_EVENT& event)
             g_serverStatus();
             return 0;
         }
+        if (g_editorKeys != nullptr && g_editorKeys(event.rawCode & 0xFFFF)) return 0;
         switch (event.rawCode & 0xFFFF) {
         case 0x2960:
             if (!ReplayRunning()) OrderSideWeaponsFree();

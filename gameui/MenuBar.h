@@ -47,6 +47,14 @@ public:
     static void UseServerForm(void (*showStatus)());
     /// The editors' pull-downs, appended after the game's when the bar is made (one start-up call).
     static void UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU& pullDowns));
+    /// The editors' own keys of the bar (one start-up call): true when the key was theirs.
+    static void UseEditorKeys(bool (*key)(int code));
+
+    /// The scenario editor's pull-down, appended to the bar's (editor/scenario/ScenarioMenu.cpp).
+    static void BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns);
+    /// The user function of the scenario editor's items: runs the item's command on 1002 and returns
+    /// 1002, else 0.
+    static int OnEditorCommand(UI_WINDOW_OBJECT* item, UI_EVENT& event, int code);
 
 private:
     int Handle(UI_EVENT& event);

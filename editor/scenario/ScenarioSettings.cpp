@@ -5,6 +5,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/GameSettings.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Event/EventTypes.h"
@@ -13,6 +14,7 @@
 #include "common/RandomGen.h"
 #include "editor/scenario/ScenarioCreator.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/FileRequester.h"
 #include "gameui/MenuBar.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
@@ -198,4 +200,15 @@ bool ExportScenarioTextReporting(const std::string& path)
     if (ExportScenarioText(path)) return true;
     ReportNonfatalError("Export Text Data: " + path + " could not be written.\n");
     return false;
+}
+
+void ExportTextDataCallback(const std::string& path)
+{
+    if (!path.empty()) ExportScenarioTextReporting(path);
+}
+
+File_Requester* OpenExportTextDataRequester()
+{
+    if (!IsMapLoaded()) return nullptr;
+    return OpenFileRequester(kRequestSaveInfo, "*.SCT", Game().scenarioDir, ExportTextDataCallback);
 }

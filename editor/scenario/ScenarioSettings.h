@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class File_Requester;
 class RandomGen;
 class SonarData;
 struct DialogSpec;
@@ -45,3 +46,8 @@ bool ApplySonarConditions(SonarData& data, RandomGen& random, int ocean, int sea
 bool ExportScenarioText(const std::string& path);
 /// The export with the message naming the path on failure.
 bool ExportScenarioTextReporting(const std::string& path);
+/// The requester's answer: exports to a non-empty path.
+void ExportTextDataCallback(const std::string& path);
+/// Command 1047 (only with a map): the "Save Scenario Information" requester over the scenario folder,
+/// listing "*.SCT"; its answer goes to ExportTextDataCallback. Null when nothing was opened.
+File_Requester* OpenExportTextDataRequester();

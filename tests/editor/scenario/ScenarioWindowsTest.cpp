@@ -2,14 +2,24 @@
 // the creator opens over a new scenario (with the overlays of GIS overlay mode).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Arena/EditorBuild.h"
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "Map/GISManager.h"
 #include "Map/Map_Window.h"
 #include "Map/Zoom_Window.h"
+#include "annex/AnnexDatabaseLoad.h"
 #include "editor/scenario/ScenarioCreator.h"
+#include "editor/scenario/ScenarioEditorProgram.h"
+#include "editor/scenario/ScenarioMenu.h"
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/FileRequester.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
@@ -22,6 +32,7 @@
 #include "uikit/InputSource.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIComboBox.h"
+#include "uikit/UIMenu.h"
 #include "uikit/UIWindowManager.h"
 
 namespace {
@@ -175,6 +186,117 @@ TEST_F(ScenarioWindows, InOverlayModeTheNewScenarioLoadsTheOverlaysBesideIt)
     Program().gisOverlayMode = false;
     ASSERT_TRUE(CreateScenario(Choice()));
     EXPECT_EQ(CurrentSession()->gis, nullptr);
+}
+
+TEST_F(ScenarioWindows, TextExportAsksForAnSctNameInTheScenarioFolder)
+{
+    // Nothing to export without a map.
+    EXPECT_EQ(OpenExportTextDataRequester(), nullptr);
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    const std::string folder = dir.Dir() + "texts";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/old.sct") << "x";
+    std::ofstream(folder + "/other.txt") << "x";
+    Game().scenarioDir = folder;
+    File_Requester* r = OpenExportTextDataRequester();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Mode(), kRequestSaveInfo);
+    EXPECT_EQ(r->Folder(), folder);
+    EXPECT_EQ(r->ListedFiles(), std::vector<std::string>{"old.sct"});
+    // A name without an extension gets ".SCT"; the file holds the scenario's title first.
+    r->SetTypedName("briefing");
+    r->Confirm();
+    RunUserEvents();
+    std::ifstream in(folder + "/briefing.SCT", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, text.find('\n')), CurrentSession()->header.Name());
+    EXPECT_EQ(text.back(), '\0');
+    // Cancelled: nothing written.
+    r = OpenExportTextDataRequester();
+    ASSERT_NE(r, nullptr);
+    r->SetTypedName("never");
+    r->Cancel();
+    RunUserEvents();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/never.SCT"));
+    // An empty answer exports nothing.
+    ExportTextDataCallback("");
+}
+
+// The scenario editor's start-up puts its pull-down last on the bar; each item opens its command's window.
+TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
+{
+    struct Restore {
+        ~Restore()
+        {
+            SelectEditorBuild(false);
+            Menu_Bar::UseEditorPullDowns(nullptr);
+            Menu_Bar::UseEditorKeys(nullptr);
+            TakeDatabaseEditLockHook = nullptr;
+        }
+    } restore;
+    DestroyInterface();
+    const ProgramIdentity identity = SelectScenarioEditorBuild();
+    EXPECT_EQ(identity.shortName, "Rirudivu");
+    EXPECT_TRUE(EditorBuildSelected());
+    ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    Menu_Bar* bar = Menu_Bar::Current();
+    ASSERT_NE(bar, nullptr);
+    UIW_PULL_DOWN_ITEM* scenarioMenu = nullptr;
+    for (UI_WINDOW_OBJECT* o = bar->PullDowns()->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* p = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) scenarioMenu = p;
+    ASSERT_NE(scenarioMenu, nullptr);
+    std::vector<int> values;
+    std::vector<UIW_POP_UP_ITEM*> items;
+    for (UI_WINDOW_OBJECT* o = scenarioMenu->menu.First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
+            values.push_back(item->value);
+            items.push_back(item);
+        }
+    // The new-scenario item, a separator, then the four settings.
+    ASSERT_EQ(values.size(), 6u);
+    EXPECT_EQ(values[0], kCommandNewScenario);
+    EXPECT_EQ(std::vector<int>(values.begin() + 2, values.end()),
+              (std::vector<int>{kCommandScenarioDuration, kCommandExportTextData, kCommandChangeStartDate, kCommandSonarConditions}));
+    auto itemOf = [&](int command) {
+        for (UIW_POP_UP_ITEM* item : items)
+            if (item->value == command) return item;
+        return static_cast<UIW_POP_UP_ITEM*>(nullptr);
+    };
+    auto press = [&](int command) {
+        UIW_POP_UP_ITEM* item = itemOf(command);
+        UI_EVENT e(UIEventCode::Select);
+        EXPECT_EQ(item->callback(item, e, 0), 0) << "only a selection runs it";
+        return item->callback(item, e, 1002);
+    };
+
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    struct DialogCase { int command; std::uint32_t layout; };
+    // With a scenario open the creator asks first (layout 28).
+    for (const DialogCase& c : {DialogCase{kCommandNewScenario, 28}, DialogCase{kCommandScenarioDuration, 25},
+                                DialogCase{kCommandChangeStartDate, 40}}) {
+        EXPECT_EQ(press(c.command), 1002);
+        ASSERT_NE(OpenDialog(), nullptr) << c.command;
+        EXPECT_EQ(OpenDialog()->layout, c.layout) << c.command;
+        while (CancelOpenDialog()) {}
+        RunUserEvents();
+    }
+    press(kCommandExportTextData);
+    auto* requester = dynamic_cast<File_Requester*>(InterfaceWindowManager()->First());
+    ASSERT_NE(requester, nullptr);
+    EXPECT_EQ(requester->Mode(), kRequestSaveInfo);
+    requester->Cancel();
+    RunUserEvents();
+    press(kCommandSonarConditions);
+    ASSERT_NE(ActiveSonarConditionsDialog(), nullptr);
+    Press(ActiveSonarConditionsDialog()->CancelButton());
+    RunUserEvents();
+    // Ctrl+F10 on the bar: a new staff note.
+    UI_EVENT key(UIEventCode::Keyboard);
+    key.rawCode = 0x6700;
+    bar->HandleEvent(key);
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->layout, 35u);
+    while (CancelOpenDialog()) {}
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#include "editor/scenario/ScenarioEditorProgram.h"
+
+#include "editor/database/EditorProgram.h"
+#include "editor/scenario/ScenarioMenu.h"
+#include "gameui/MenuBar.h"
+
+ProgramIdentity SelectScenarioEditorBuild()
+{
+    ProgramIdentity identity = SelectDatabaseEditorBuild();
+    identity.shortName = "Rirudivu";
+    Menu_Bar::UseEditorPullDowns(&Menu_Bar::BuildScenarioMenu);
+    Menu_Bar::UseEditorKeys(ScenarioEditorKey);
+    return identity;
+}
+
+int ScenarioEditorMain(int argc, const char* const* argv) { return GameMain(argc, argv, SelectScenarioEditorBuild()); }

@@ -1,0 +1,102 @@
+// The scenario editor as a user meets it: Orvanel3ScenarioEditor on a program folder under a private
+// Xvfb at 1024 x 768, driven with xdotool and read back. Its bar ends with the scenario pull-down; New
+// Scenario opens the creator, Edit Sonar Conditions the sonar window and its ~Cancel closes it (no
+// scenario is needed for either); Ctrl+F10 opens a staff note.
+// Writes screens/scenario-editor/*.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "programs/ProgramRun.h"
+#include "support/MapTestData.h"
+#include "support/ProgramTestData.h"
+#include "support/SampleWorld.h"
+#include "support/ScreenDriver.h"
+#include "support/TempFolder.h"
+#include "support/WorldFixture.h"
+#include "uikit/XWindowReader.h"
+#include "uikit/XvfbServer.h"
+
+namespace {
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+constexpr int kWidth = 1024, kHeight = 768;
+
+class ScenarioEditorProgram : public WorldFixture {
+protected:
+    void TearDown() override
+    {
+        editor.reset();
+        reader.reset();
+        WorldFixture::TearDown();
+    }
+    TempFolder folder{"scenarioeditor"};
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<ProgramRun> editor;
+    std::unique_ptr<XWindowReader> reader;
+};
+
+TEST_F(ScenarioEditorProgram, TheScenarioPullDownOpensTheCreatorAndTheSonarWindow)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3SCENARIOEDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Scenario")).find("Scenario"), std::string::npos);
+
+    ASSERT_TRUE(screen.ChooseMenuItem("Scenario", "Sonar Conditions"));
+    std::string text = screen.Screen(ScreenDriver::Has("Convergence Zone"));
+    EXPECT_NE(text.find("Convergence Zone"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/sonar-conditions"));
+    // ~Cancel (its underlined text does not read back): the button row lies two lines under the last list.
+    {
+        const std::vector<TextLine> lines = screen.Lines(screen.Whole(), ScreenDriver::Has("Polar Latitudes"));
+        const auto [px, py] = ScreenDriver::Find(lines, "Polar Latitudes");
+        ASSERT_GE(px, 0);
+        const auto closed = [](const std::string& t) { return t.find("Convergence Zone") == std::string::npos; };
+        for (int attempt = 0; attempt < 3 && !closed(screen.Screen(ScreenDriver::Has("Scenario"))); ++attempt) {
+            screen.Click(px + 40, py + 43);
+            screen.Text(screen.Whole(), closed, nullptr, std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(closed(screen.Screen(ScreenDriver::Has("Scenario"))));
+    }
+    // The first item reads back just under the bar's own line.
+    {
+        const auto [sx, sy] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Scenario")), "Scenario");
+        ASSERT_GE(sx, 0);
+        std::vector<TextLine> lines;
+        const std::string menu = screen.OpenPullDown(sx + 4, ScreenDriver::Has("New Scenario"), &lines);
+        const auto [nx, ny] = ScreenDriver::Find(lines, "New Scenario", 12);
+        ASSERT_GE(nx, 0) << menu;
+        screen.Click(nx + 8, ny);
+    }
+    text = screen.Screen(ScreenDriver::Has("Scenario Data Selection"));
+    EXPECT_NE(text.find("Scenario Data Selection"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/creator"));
+    // Ctrl+F10 reaches the bar from the open dialog: a new staff note.
+    std::string note;
+    for (int attempt = 0; attempt < 3 && note.find("Showtime") == std::string::npos; ++attempt) {
+        screen.Keys({"ctrl+F10"});
+        note = screen.Text(screen.Whole(), ScreenDriver::Has("Showtime"), nullptr, std::chrono::seconds(10));
+    }
+    EXPECT_NE(note.find("Showtime"), std::string::npos) << note;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/staff-note"));
+
+    reader->SendDeleteWindow(window);
+    screen.Keys({"Return"});
+    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+}
+
+}  // namespace
