@@ -179,7 +179,13 @@ std::uint16_t Sub::SetSpeed(std::uint16_t requested, double x, bool refresh)
 {
     const std::uint16_t limit = GetDamageSpeedLimit();
     const std::uint16_t v = std::min(requested, limit);
-    if (!recharging) return Unit::SetSpeed(v, x, refresh);
+    if (!recharging) {
+        const std::uint16_t given = Unit::SetSpeed(v, x, refresh);
+        // A stop clears the order: reading a saved game and crossing the snorkel line both start the
+        // boat at its ordered speed again.
+        if (v == 0) orderedSpeed = 0;
+        return given;
+    }
     propulsionId = 0;
     Propulsion* chosen = nullptr;
     int best = 0;
@@ -205,9 +211,10 @@ std::uint16_t Sub::SetSpeed(std::uint16_t requested, double x, bool refresh)
     }
     if (chosen) SelectFuelStorages(chosen);
     speed = static_cast<std::uint16_t>(best);
-    if (best > 0 || path.Count() != 0) orderedSpeed = static_cast<std::uint16_t>(best);
     // The air-breathing plant charges at the hull's full speed while the boat makes only the order.
     if (chosen && chosen->primaryKind != engine::kElectric && speed > v) speed = v;
+    // The order is the speed made, not the charging plant's: a reload or a snorkel crossing re-applies it.
+    if (speed > 0 || path.Count() != 0 || v == 0) orderedSpeed = speed.Get();
     SensorsChanged();
     return v;
 }

@@ -13,6 +13,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "navigation/PathPoint.h"
 #include "Arena/Components/CriticalEvent.h"
 #include "Event/CreateEvent.h"
 #include "Event/DamageEffectEvents.h"
@@ -742,6 +743,76 @@ TEST_F(VesselTest, ChangeFramesPlayForwardAndBack)
         replay->PlaybackChanges(r, false);
         ASSERT_TRUE(r.ok()) << r.Error();
         ASSERT_EQ(Bytes(*replay), states[f]) << "backward frame " << f;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A saved boat carries no speed: reading re-applies its ordered speed. A charging boat's plant runs at
+// full speed while it makes only the order, and a boat stopped at the end of an evasion keeps no order,
+// so a boat reads back as it was written and runs on as the live one does.
+TEST_F(VesselTest, SubRecordsReadBackAsWrittenAndRunOnInStep)
+{
+    struct Case {
+        const char* name;
+        double depth;
+        bool charging;
+        std::uint16_t speed;  // ordered last
+        bool path;            // on a leg
+        bool evaded;          // ran at full speed from a threat, then stopped where the leg ended
+    };
+    const Case cases[] = {
+        {"deep, stopped", -50, false, 0, false, false},
+        {"deep, moving", -50, false, 8, true, false},
+        {"deep, stopped after an evasion", -50, false, 0, false, true},
+        {"deep, charging, stopped", -50, true, 0, false, false},
+        {"deep, charging, stopped after an evasion", -50, true, 0, false, true},
+        {"snorkel, charging, moving", -20, true, 5, true, false},
+        {"snorkel, charging, stopped after an evasion", -20, true, 0, false, true},
+        {"surfaced, charging, stopped", 0, true, 0, false, false},
+        {"surfaced, charging, moving", 0, true, 5, true, false},
+        {"surfaced, charging, stopped after an evasion", 0, true, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sub live(50, id::kDieselSub);
+        live.SetAltitude(c.depth);
+        live.orderedAltitude = c.depth;
+        if (c.charging) live.StartBatteryRecharge();
+        auto leg = [&] {
+            auto* p = new PathPoint();
+            p->SetLocation(LatLonPoint(live.location.latitude.Get() + 200000, live.location.longitude.Get()));
+            live.SetPath(p);
+        };
+        if (c.evaded) {
+            leg();
+            live.SetSpeed(20, live.altitude, true);
+            live.path.RemoveAll();  // the last point reached: the boat stops as a finished leg stops it
+            live.SetSpeed(0, live.altitude, true);
+        }
+        if (c.path) leg();
+        live.SetSpeed(c.speed, live.altitude, true);
+        const std::uint16_t made = live.speed;
+
+        const std::string written = Bytes(live);
+        std::string error;
+        auto back = ReadBack(written, &error);
+        ASSERT_TRUE(back) << error;
+        Sub& read = static_cast<Sub&>(*back);
+        EXPECT_EQ(read.speed.Get(), made) << "ordered speed " << live.orderedSpeed.Get();
+        EXPECT_EQ(read.propulsionId.Get(), live.propulsionId.Get());
+        ASSERT_TRUE(Bytes(read) == written) << "written, read and written again";
+        auto again = ReadBack(Bytes(read));
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(Bytes(*again) == written) << "and read a second time";
+        for (int minute = 1; minute <= 5; ++minute) {
+            live.UpdateMovement(60);
+            read.UpdateMovement(60);
+            ASSERT_TRUE(Bytes(read) == Bytes(live)) << "minute " << minute;
+            ASSERT_EQ(read.speed.Get(), live.speed.Get()) << "minute " << minute;
+        }
     }
 }
 
