@@ -130,7 +130,8 @@ void MissionRec::StepUnit(std::uint16_t unitId)
     if (rec->groupId == 0 && u->groupId != 0 && u->groupId != unitId) rec->groupId = u->groupId;
     const std::uint16_t task = rec->task;
     if (task == 30) return;
-    if (rec->groupId != 0 && task != 3 && task != 19) return;
+    // A group's record holds the group's own id: the group is no member of a group and is stepped.
+    if (rec->groupId != 0 && rec->groupId != unitId && task != 3 && task != 19) return;
     flags.SetBits(kActive);
     if (steppedUnits.size() >= kSteppedKept) steppedUnits.erase(steppedUnits.begin());
     steppedUnits.push_back(unitId);

@@ -93,7 +93,13 @@ void AirGroup::RecomputeSettingSpeeds()
     Propulsion* p = GroupPropulsion();
     if (!p) return;
     for (int s = 0; s < Propulsion::kSettings; ++s) p->Band(s, 0).bandSpeed = kAirSpeedLimit;
-    for (Unit* m : MemberUnits()) LimitSettingSpeedsByMember(m->GetId());
+    // An aircraft's Idle speed of 0 is a real figure, not a missing plant: skipped as the surface rule
+    // skips it, a group of such aircraft would make any speed at Idle and, at Idle, sit on its guide.
+    for (Unit* m : MemberUnits())
+        for (int s = 0; s < Propulsion::kSettings; ++s) {
+            PropulsionBand& b = p->Band(s, 0);
+            b.bandSpeed = std::min<std::uint16_t>(b.bandSpeed, m->GetMaxSpeedAtAltitude(s, m->altitude, true));
+        }
 }
 
 bool AirGroup::CheckMembersOnStation(bool relayout)

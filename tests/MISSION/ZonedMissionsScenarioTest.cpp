@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/GameFile.h"
@@ -474,6 +475,43 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForIts
     }
     EXPECT_EQ(flown.size(), 2u) << "the coverage launch sends the whole entry";
     EXPECT_EQ(Aboard(cv), 0u);
+}
+
+
+TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
+{
+    // The fighters' Idle speed is 0, as every aircraft's of the fixture. Once they are up, their air
+    // group is stepped as the patrol's own member and flies at Cruise, away from its guide.
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+
+    AirGroup* group = nullptr;
+    double farthest = 0;
+    bool patrolling = false;
+    for (std::uint32_t t = 0; t < 1800 && !(patrolling && farthest > 20.0 * kNm); t += 60) {
+        RunUntil(World().GameTime() + 60);
+        if (!group)
+            for (Unit* u = World().Units().First(); u && !group; u = IDListOf<Unit>::Next(u))
+                group = dynamic_cast<AirGroup*>(u);
+        if (!group) continue;
+        farthest = std::max<double>(farthest, NavMath::RangeFromTo(sea, group->location));
+        const MissionUnitRec* rec = patrol->units.Find(group->GetId());
+        ASSERT_NE(rec, nullptr) << "the group flies for the patrol";
+        patrolling = patrolling || rec->task == MissionUnitRec::kTaskAwaiting;
+    }
+    ASSERT_NE(group, nullptr) << "the fighters went up as one air group";
+    EXPECT_NE(group->CurrentPropulsion(), nullptr);
+    if (const Propulsion* p = group->CurrentPropulsion()) EXPECT_NE(p->setting, throttle::kIdle) << "under way, not at Idle";
+    EXPECT_TRUE(patrolling) << "past its join step";
+    EXPECT_GT(farthest, 20.0 * kNm) << "out towards its zone, not circling the carrier";
 }
 
 }  // namespace
