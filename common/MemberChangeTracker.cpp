@@ -69,12 +69,13 @@ bool MemberChangeTracker::IsChanged(TrackSet mask, int first, int last) const
     const TrackSet* words = m_words.data();
     TrackSet any = 0;
     for (std::size_t i = lo; i < end; ++i) any |= words[i];
+    if (lo < end) any |= t_alwaysMarked;
     return (any & mask) != 0;
 }
 
 bool MemberChangeTracker::IsMemberChanged(TrackSet mask, std::uint32_t index) const
 {
-    return index < m_words.size() && (m_words[index] & mask) != 0;
+    return index < m_words.size() && ((m_words[index] | t_alwaysMarked) & mask) != 0;
 }
 
 void MemberChangeTracker::Reset(std::uint32_t n)
@@ -100,6 +101,12 @@ void MemberChangeTracker::WriteChangedBits(ByteWriter& w, TrackSet mask) const
         out = large.data();
     }
     const TrackSet* words = m_words.data();
+    // Every word is marked on the always-marked channel.
+    if (mask & t_alwaysMarked) {
+        for (std::size_t b = 0; b < count; ++b) out[b] = static_cast<char>(b + 1 < count || n % 8 == 0 ? 0xFF : (1u << (n % 8)) - 1);
+        w.bytes(out, count);
+        return;
+    }
     const std::size_t full = n / 8;
     for (std::size_t b = 0; b < full; ++b) {
         const TrackSet* p = words + 8 * b;

@@ -12,6 +12,20 @@ public:
     /// Set of change channels; bit 0 is the replay-recording channel.
     using TrackSet = std::uint32_t;
     static constexpr TrackSet kReplayChannel = 1;
+    /// A channel no record is bound with: while an EveryMemberMarked scope is open on this thread,
+    /// every word reads as marked on it, so a change write for it writes every member and touches no
+    /// other channel's marks (the replica image of tests and checks).
+    static constexpr TrackSet kEveryMemberChannel = TrackSet{1} << 31;
+    class EveryMemberMarked {
+    public:
+        EveryMemberMarked() : m_before(t_alwaysMarked) { t_alwaysMarked = kEveryMemberChannel; }
+        ~EveryMemberMarked() { t_alwaysMarked = m_before; }
+        EveryMemberMarked(const EveryMemberMarked&) = delete;
+        EveryMemberMarked& operator=(const EveryMemberMarked&) = delete;
+
+    private:
+        TrackSet m_before;
+    };
 
     MemberChangeTracker() = default;
     /// Copies the link only; the copy starts without words.
@@ -44,9 +58,11 @@ public:
     TrackSet MaskInParent() const { return m_maskInParent; }
     std::uint32_t IndexInParent() const { return m_indexInParent; }
     std::uint32_t WordCount() const { return static_cast<std::uint32_t>(m_words.size()); }
-    TrackSet Word(std::uint32_t i) const { return i < m_words.size() ? m_words[i] : 0; }
+    TrackSet Word(std::uint32_t i) const { return i < m_words.size() ? m_words[i] | t_alwaysMarked : 0; }
 
 private:
+    static inline thread_local TrackSet t_alwaysMarked = 0;
+
     MemberChangeTracker* m_parent = nullptr;  // borrowed: the owning object's tracker
     TrackSet m_maskInParent = 0;
     std::uint32_t m_indexInParent = 0;

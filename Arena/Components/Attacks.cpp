@@ -567,7 +567,8 @@ void PendingAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
     // No bitmap: the attack records whole.
     WriteAttackRecList(w, attacks);
     m_tracker.Clear(mask);
-    m_clientSent = attacks;
+    // A write for no channel of ours (a replica image) sends nothing to the clients.
+    if (mask & m_trackMask) m_clientSent = attacks;
 }
 
 void PendingAttack::ReadClientChanges(ByteReader& r)
@@ -600,5 +601,5 @@ void ActualAttack::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Value(1, missileCount);
     io.Value(3, otherDamage);
     io.Clear();
-    TakeValues(m_clientSent);
+    if (mask & m_trackMask) TakeValues(m_clientSent);
 }

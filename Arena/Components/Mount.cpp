@@ -671,7 +671,8 @@ void Mount::WriteClientChanges(ByteWriter& w, TrackSet mask)
     io.Bitmap();
     ClientMountMembers(io, *this);
     io.Clear();
-    TakeValues(m_clientSent);
+    // A write for no channel of ours (a replica image) sends nothing to the clients.
+    if (mask & m_trackMask) TakeValues(m_clientSent);
 }
 
 void Mount::ReadClientChanges(ByteReader& r)

@@ -32,6 +32,7 @@
 #include "sensors/SonobuoyLine.h"
 #include "support/AnnexTestData.h"
 #include "support/HexBytes.h"
+#include "support/ReplicaImage.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 
@@ -125,10 +126,21 @@ protected:
         again->Write(w);
         return w.Data();
     }
-    /// One update written and read by the client; every unit's record compared.
+    /// The world's replica image (read back, or as it is), written with its own session current.
+    std::string ImageOf(Session& s, bool readBack = true)
+    {
+        Session* was = CurrentSession();
+        SetCurrentSession(&s);
+        std::string image = readBack ? replicaimage::OfReadBack(*s.arena) : replicaimage::Of(*s.arena);
+        SetCurrentSession(was);
+        return image;
+    }
+    /// One update written and read by the client; every unit's record and the replica images compared.
+    /// The server's image is written first: an image must leave what the update sends alone.
     void Sync(const std::string& where)
     {
         SCOPED_TRACE(where);
+        const std::string before = ImageOf(*session, false);
         ByteWriter w;
         ASSERT_TRUE(World().WriteCycleUpdate(w)) << w.Error();
         SetCurrentSession(client.get());
@@ -151,6 +163,12 @@ protected:
                                 << HexBytes(a.substr(at > 8 ? at - 8 : 0, 24)) << " / "
                                 << HexBytes(b.substr(at > 8 ? at - 8 : 0, 24));
         }
+        EXPECT_EQ(ImageOf(*session, false), before) << "writing the update changed the replica image";
+        const std::string server = ImageOf(*session), replica = ImageOf(*client);
+        const std::size_t at = FirstDifference(server, replica);
+        EXPECT_TRUE(server == replica) << "replica images differ at byte " << at << " of " << server.size() << ": "
+                                       << HexBytes(server.substr(at > 8 ? at - 8 : 0, 24)) << " / "
+                                       << HexBytes(replica.substr(at > 8 ? at - 8 : 0, 24));
     }
     /// Runs each change and reads its update.
     void Steps(const std::vector<std::pair<const char*, std::function<void()>>>& steps)
@@ -222,6 +240,28 @@ TEST_F(CycleUpdateClassReadTest, ShipsAndSubmarinesWithTheirEquipment)
          }},
         {"removed", [&] { World().Units().Erase(&boat); }},
     });
+}
+
+TEST_F(CycleUpdateClassReadTest, TheReplicaImageTellsAMemberTheClientLacksAndLeavesTheUpdatesAlone)
+{
+    Ship& ship = AddShip(1);
+    ship.actualAttacks.Insert(std::make_unique<ActualAttack>(0x58));
+    Bind();
+    ASSERT_EQ(ImageOf(*session), ImageOf(*client));
+    // Changes the update has not carried yet: a mount's and an attack's plain numbers, a position.
+    Mount& m = *ship.mounts.First();
+    m.state = 0x05060708u;
+    ship.actualAttacks.Find(0x58)->otherDamage = 9;
+    ship.SetLocation(LatLonPoint(11 * kNm, 12 * kNm));
+    EXPECT_NE(ImageOf(*session), ImageOf(*client));
+    const std::string changed = ImageOf(*session, false);
+    EXPECT_EQ(ImageOf(*session, false), changed);
+    // The images written above left the changes to the update (Sync compares records and images).
+    Sync("after the images");
+    SetCurrentSession(client.get());
+    EXPECT_EQ(Client().Units().Find(1)->mounts.Find(m.GetId())->state, 0x05060708u);
+    EXPECT_EQ(Client().Units().Find(1)->actualAttacks.Find(0x58)->otherDamage, 9u);
+    SetCurrentSession(session.get());
 }
 
 TEST_F(CycleUpdateClassReadTest, GroupsTheirAxesFormationStationsAndAssets)

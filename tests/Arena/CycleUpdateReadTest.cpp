@@ -18,6 +18,7 @@
 #include "sensors/Network.h"
 #include "support/HexBytes.h"
 #include "support/LargeWorld.h"
+#include "support/ReplicaImage.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -130,11 +131,26 @@ protected:
         SetCurrentSession(was);
         return w.Data();
     }
-    void ExpectSameWorlds(const std::string& where)
+    /// The records compared; with `replica`, the replica images too (read back: the test units keep
+    /// values their records do not hold).
+    void ExpectSameWorlds(const std::string& where, bool replica)
     {
         const std::string a = Image(*session), b = Image(*client);
         EXPECT_TRUE(a == b) << where << ": first difference at byte " << FirstDifference(a, b) << " of " << a.size()
                             << FirstUnitDifference();
+        if (!replica) return;
+        const std::string x = ReplicaImageOf(*session), y = ReplicaImageOf(*client);
+        EXPECT_TRUE(x == y) << where << ": replica images differ at byte " << FirstDifference(x, y) << " of " << x.size()
+                            << ": " << HexBytes(x.substr(FirstDifference(x, y), 16)) << " / "
+                            << HexBytes(y.substr(FirstDifference(x, y), 16));
+    }
+    static std::string ReplicaImageOf(Session& s)
+    {
+        Session* was = CurrentSession();
+        SetCurrentSession(&s);
+        std::string image = replicaimage::OfReadBack(*s.arena);
+        SetCurrentSession(was);
+        return image;
     }
     /// The first unit whose records differ, and where.
     std::string FirstUnitDifference()
@@ -171,7 +187,7 @@ protected:
         MakeClient();
         ASSERT_TRUE(Apply(Update())) << error;
         EXPECT_EQ(left, 0u);
-        ExpectSameWorlds("start");
+        ExpectSameWorlds("start", true);
 
         Network& net = *World().Networks().Find(1);
         for (int step = 0; step < kUpdates; ++step) {
@@ -203,7 +219,8 @@ protected:
             }
             ASSERT_TRUE(Apply(Update())) << error;
             EXPECT_EQ(left, 0u);
-            ExpectSameWorlds("update " + std::to_string(step));
+            // The images of 1,000 units are slow to make: every tenth update and the last.
+            ExpectSameWorlds("update " + std::to_string(step), step % 10 == 9);
         }
         EXPECT_EQ(Client().Units().Find(kRemoved), nullptr);
         EXPECT_EQ(Client().GetTimeCompression(), 0);

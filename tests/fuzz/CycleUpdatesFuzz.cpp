@@ -2,8 +2,9 @@
 // world: bit 1 clear, the scripted world of test units; set, a world of the real classes (ships and a
 // submarine with their equipment and attacks, groups, an air group, a base, a sonobuoy line, an
 // aircraft) on the fixture database. Bit 0 clear, the client holds the sides alone; set, it holds what
-// that world's first update brought. The rest is one body. Afterwards the client's units and networks
-// still save and read back.
+// that world's updates before the body brought (the first alone for a body that is none of them). The
+// rest is one body. Afterwards the client's units and networks still save and read back, and a body
+// that is one of the server's updates leaves the client holding the server's replica image.
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "sensors/SonobuoyLine.h"
 #include "support/AnnexTestData.h"
 #include "support/LargeWorld.h"
+#include "support/ReplicaImage.h"
 
 namespace {
 constexpr int kUnits = 40;
@@ -56,12 +58,18 @@ void RegisterClasses(bool real)
         RegisterUnitClass(letter, [letter] { return std::make_unique<sensingworld::SensingUnit>(0, letter, 0.0); });
 }
 
+/// A server world's updates in order, and its replica image after each.
+struct ServerRun {
+    std::vector<std::string> updates;
+    std::vector<std::string> images;
+};
+
 /// The scripted server world's updates: the first brings everything, the others a few changes each.
-const std::vector<std::string>& ServerUpdates()
+const ServerRun& ServerUpdates()
 {
-    static const std::vector<std::string> updates = [] {
+    static const ServerRun updates = [] {
         RegisterClasses(false);
-        std::vector<std::string> out;
+        ServerRun out;
         auto server = std::make_unique<Session>();
         server->fileVersion = ScenarioHeader::GameFormatVersion();
         SetCurrentSession(server.get());
@@ -86,7 +94,8 @@ const std::vector<std::string>& ServerUpdates()
             }
             ByteWriter w;
             world.WriteCycleUpdate(w);
-            out.push_back(w.Data());
+            out.updates.push_back(w.Data());
+            out.images.push_back(replicaimage::OfReadBack(world));
         }
         SetCurrentSession(nullptr);
         return out;
@@ -95,12 +104,12 @@ const std::vector<std::string>& ServerUpdates()
 }
 
 /// The real classes' world: its first update brings everything, each later one a change or two.
-const std::vector<std::string>& RealClassUpdates()
+const ServerRun& RealClassUpdates()
 {
-    static const std::vector<std::string> updates = [] {
+    static const ServerRun updates = [] {
         namespace id = annexdata::id;
         RegisterClasses(true);
-        std::vector<std::string> out;
+        ServerRun out;
         auto server = std::make_unique<Session>();
         server->fileVersion = ScenarioHeader::GameFormatVersion();
         SetCurrentSession(server.get());
@@ -164,7 +173,8 @@ const std::vector<std::string>& RealClassUpdates()
             step();
             ByteWriter w;
             world.WriteCycleUpdate(w);
-            out.push_back(w.Data());
+            out.updates.push_back(w.Data());
+            out.images.push_back(replicaimage::OfReadBack(world));
         }
         SetCurrentSession(nullptr);
         return out;
@@ -185,20 +195,39 @@ ORVANEL_FUZZ_TARGET(data, size)
 {
     if (size == 0) return 0;
     const bool real = (data[0] & 2) != 0;
-    const std::vector<std::string>& updates = real ? RealClassUpdates() : ServerUpdates();
+    const ServerRun& run = real ? RealClassUpdates() : ServerUpdates();
+    const std::vector<std::string>& updates = run.updates;
     RegisterClasses(real);
+    const std::string body(FuzzBytes(data + 1, size - 1));
+    // Which of the server's updates the body is (the first needs a client holding nothing else).
+    std::size_t seed = updates.size();
+    for (std::size_t i = (data[0] & 1) ? 1 : 0; i < ((data[0] & 1) ? updates.size() : 1); ++i)
+        if (body == updates[i]) seed = i;
     auto client = std::make_unique<Session>();
     client->fileVersion = ScenarioHeader::GameFormatVersion();
     SetCurrentSession(client.get());
     Arena& world = *client->arena;
     for (std::uint16_t s = 1; s <= (real ? 1 : 3); ++s) world.Sides().AddSide(s);
     if (data[0] & 1) {
-        ByteReader first(updates.front());
-        FuzzCheck(world.ReadCycleUpdate(first), "the server's first update reads");
+        const std::size_t before = seed < updates.size() ? seed : 1;
+        for (std::size_t i = 0; i < before; ++i) {
+            ByteReader earlier(updates[i]);
+            FuzzCheck(world.ReadCycleUpdate(earlier), "the server's earlier updates read");
+        }
     }
-    ByteReader r(FuzzBytes(data + 1, size - 1));
-    world.ReadCycleUpdate(r);
+    ByteReader r(body);
+    const bool bodyRead = world.ReadCycleUpdate(r);
     FuzzCheck(client->ioMode == Session::IoMode::Idle, "the read leaves the saved-game mode");
+    if (seed < updates.size()) {
+        FuzzCheck(bodyRead && r.Left() == 0, "the server's update reads whole");
+        const std::string image = replicaimage::OfReadBack(world);
+        if (image != run.images[seed]) {
+            std::size_t at = 0;
+            while (at < image.size() && at < run.images[seed].size() && image[at] == run.images[seed][at]) ++at;
+            std::fprintf(stderr, "replica images differ at byte %zu of %zu\n", at, run.images[seed].size());
+        }
+        FuzzCheck(image == run.images[seed], "the server's update leaves the client with the server's replica image");
+    }
 
     // What the client holds still saves and reads back alike.
     client->ioMode = Session::IoMode::ReadingOrSaving;
@@ -233,12 +262,12 @@ ORVANEL_FUZZ_TARGET(data, size)
 
 std::vector<FuzzSeed> FuzzSeeds()
 {
-    const std::vector<std::string>& updates = ServerUpdates();
+    const std::vector<std::string>& updates = ServerUpdates().updates;
     std::vector<FuzzSeed> seeds;
     seeds.push_back({"first_update", std::string(1, '\0') + updates.front()});
     for (std::size_t i = 1; i < updates.size(); ++i)
         seeds.push_back({"update_" + std::to_string(i), std::string(1, '\1') + updates[i]});
-    const std::vector<std::string>& real = RealClassUpdates();
+    const std::vector<std::string>& real = RealClassUpdates().updates;
     seeds.push_back({"real_first_update", std::string(1, '\2') + real.front()});
     for (std::size_t i = 1; i < real.size(); ++i)
         seeds.push_back({"real_update_" + std::to_string(i), std::string(1, '\3') + real[i]});
