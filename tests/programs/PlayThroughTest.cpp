@@ -396,9 +396,16 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     driver->Text(driver->Whole(), ScreenDriver::Has("VCR Playback"), &lines);
     const auto [vx, vy] = ScreenDriver::Find(lines, "VCR Playback");
     ASSERT_GE(vx, 0);
-    driver->Click(vx + 8, vy);
     std::vector<TextLine> vcrLines;
-    const std::string vcrFiles = driver->Text(driver->Whole(), ScreenDriver::Has("Session.001.VCR"), &vcrLines);
+    std::string vcrFiles;
+    // A click can be lost while the start screen is still busy: clicked again while no requester shows.
+    const auto requesterShows = [&] {
+        return vcrFiles.find("Select VCR File") != std::string::npos || vcrFiles.find("Session.001.VCR") != std::string::npos;
+    };
+    for (int attempt = 0; attempt < 3 && !requesterShows(); ++attempt) {
+        driver->Click(vx + 8, vy);
+        vcrFiles = driver->Text(driver->Whole(), ScreenDriver::Has("Session.001.VCR"), &vcrLines, std::chrono::seconds(20));
+    }
     EXPECT_NE(vcrFiles.find("Select VCR File for Playback"), std::string::npos) << vcrFiles;
     const auto [fx1, fy1] = ScreenDriver::Find(vcrLines, "Session.001.VCR");
     ASSERT_GE(fx1, 0) << vcrFiles;
