@@ -46,6 +46,19 @@ namespace {
 constexpr const char* kNoneSelected = "No entry selected.";
 constexpr const char* kHeader = "#   Aircraft                  Loadout              Status  Assignment";
 LaunchACWindow* g_open = nullptr;
+EditAircraftHooks g_editHooks;
+
+// Size class index (small, medium, large, very large) of an aircraft class; -1 when it is not listed.
+int SizeIndex(std::uint16_t classId)
+{
+    switch (PlaneRec::SizeOfClass(classId)) {
+        case 2: return 0;
+        case 3: return 1;
+        case 4: return 2;
+        case 8: return 3;
+        default: return -1;
+    }
+}
 // Entries the window shows are working copies: their "removed" byte marks them for the window's order.
 bool Ordered(const PlaneRecRef& r) { return r.removed != 0; }
 void SetOrdered(PlaneRecRef& r, bool on) { r.removed = on ? 1 : 0; }
@@ -537,7 +550,9 @@ void LaunchACWindow::Continue()
         case kAssignMission: AssignAircraftToSelectedMission(lines); break;
         case kRemoveMission: RemoveAircraftFromSelectedMission(lines); break;
         case kAssignStation: CommandRecord().push_back("station aircraft " + std::to_string(lines.size())); break;
-        default: break;  // the editor's apply: nothing in the game
+        default:
+            if (g_editHooks.apply) g_editHooks.apply(*m_list, m_editUnit);
+            break;
     }
     Close();
 }
@@ -569,13 +584,75 @@ int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
         case kReady: w->OpenLoadoutChooser(); break;
         case kContinue: w->Continue(); break;
         case kCancel: w->Cancel(); break;
-        case kClear: w->ClearSelected(); break;
+        case kClear:
+            if (w->Mode() == kEditUnit) w->DeleteSelected();
+            else w->ClearSelected();
+            break;
         case kOrder: w->OrderSelected(); break;
+        case kAdd: w->AddAircraft(); break;
         default: break;
     }
     return 0;
 }
 
+
+std::array<int, 4> FreeAircraftCapacity(const std::array<int, 4>& capacity, const std::array<int, 4>& used)
+{
+    int s = capacity[0] - used[0], m = capacity[1] - used[1], l = capacity[2] - used[2], vl = capacity[3] - used[3];
+    if (s < 0) m -= (2 * -s + 2) / 3, s = 0;
+    if (m < 0) l -= (3 * -m + 3) / 4, m = 0;
+    if (l < 0) vl -= (-l + 1) / 2, l = 0;
+    vl = std::max(vl, 0);
+    return {s + (3 * m) / 2 + 2 * l + 4 * vl, m + (4 * (l + 2 * vl)) / 3, l + 2 * vl, vl};
+}
+
+void SetEditAircraftHooks(EditAircraftHooks hooks) { g_editHooks = std::move(hooks); }
+
+void LaunchACWindow::SetEditUnit(std::uint16_t unitId, const std::array<int, 4>& capacity)
+{
+    m_editUnit = unitId;
+    m_capacity = capacity;
+    m_used = {};
+    for (PlaneRecRef* r = m_list->First(); r; r = PlaneRecRefList::Next(r))
+        if (const int k = SizeIndex(r->classId); k >= 0 && r->hostId == unitId) m_used[k] += r->count;
+    ShowTitle();
+}
+
+void LaunchACWindow::ShowTitle()
+{
+    for (UI_WINDOW_OBJECT* o = First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* title = dynamic_cast<UIW_TITLE*>(o)) {
+            title->SetTitle(Title().c_str());
+            if (title->screenId) RedrawNow(title);
+        }
+}
+
+std::string LaunchACWindow::Title() const
+{
+    if (m_mode != kEditUnit || !m_editUnit) return TitleOf(m_mode);
+    const Unit* unit = FindUnit(m_editUnit);
+    const std::array<int, 4> free = FreeAircraftCapacity(m_capacity, m_used);
+    return "Edit Aircraft - " + (unit ? unit->name : std::string()) + " : Free Cap = " + std::to_string(free[0]) + "S, " +
+           std::to_string(free[1]) + "M, " + std::to_string(free[2]) + "L, " + std::to_string(free[3]) + "VL";
+}
+
+void LaunchACWindow::DeleteSelected()
+{
+    PlaneRecRef* ref = Selected();
+    if (!ref || m_mode != kEditUnit) return;
+    if (const int k = SizeIndex(ref->classId); k >= 0 && ref->hostId == m_editUnit) m_used[k] -= ref->count;
+    m_list->Erase(ref);
+    m_selected = 0;
+    Rebuild();
+    Select(0);
+    ShowTitle();
+}
+
+void LaunchACWindow::AddAircraft()
+{
+    if (m_mode != kEditUnit || !g_editHooks.add) return;
+    g_editHooks.add(m_editUnit, FreeAircraftCapacity(m_capacity, m_used));
+}
 
 LaunchACWindow* FindLaunchWindow() { return g_open; }
 

@@ -3,6 +3,7 @@
 // window refused, the notice when a host has nothing to launch; and the intercept window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +334,55 @@ TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
     PlaneRec* launched = Entries().Find(launches[0]->entryId);
     ASSERT_NE(launched, nullptr);
     EXPECT_EQ(launched->count, 2);
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, EditModeCarriesShortagesToLargerSpacesAndDeleteFreesThem)
+{
+    struct Case {
+        std::array<int, 4> capacity, used, free;
+    };
+    const Case cases[] = {
+        {{2, 0, 1, 0}, {3, 0, 0, 0}, {0, 0, 0, 0}},  // short one small: a medium, then a large space go
+        {{2, 0, 1, 0}, {0, 0, 0, 0}, {4, 1, 1, 0}},
+        {{0, 0, 0, 2}, {0, 0, 1, 0}, {4, 2, 2, 1}},  // one large on two very large spaces: one is left
+        {{0, 1, 0, 0}, {0, 3, 0, 0}, {0, 0, 0, 0}},  // more short than there is room: never below 0
+    };
+    for (const Case& c : cases) EXPECT_EQ(FreeAircraftCapacity(c.capacity, c.used), c.free);
+
+    // The fighters are medium aircraft: 5 held of 6 medium spaces.
+    AddEntry(1, 4);
+    AddEntry(2, 1);
+    std::vector<std::pair<std::uint16_t, std::size_t>> applied;
+    std::vector<std::array<int, 4>> adds;
+    SetEditAircraftHooks({[&](PlaneRecRefList& list, std::uint16_t unit) { applied.emplace_back(unit, list.Count()); },
+                          [&](std::uint16_t, const std::array<int, 4>& free) { adds.push_back(free); }});
+    LaunchACWindow& w = Open(LaunchACWindow::kEditUnit);
+    ASSERT_NE(w.ButtonOf(LaunchACWindow::kClear), nullptr);
+    EXPECT_STREQ(w.ButtonOf(LaunchACWindow::kClear)->GetText(), "&Delete");
+    EXPECT_EQ(w.ButtonOf(LaunchACWindow::kOrder), nullptr) << "Add stands in the order button's place";
+    w.SetEditUnit(kCarrier, {0, 6, 0, 0});
+    EXPECT_EQ(w.Title(), "Edit Aircraft - Ship50 : Free Cap = 1S, 1M, 0L, 0VL");
+    w.AddAircraft();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0], (std::array<int, 4>{1, 1, 0, 0}));
+
+    w.Select(w.List().First()->GetId());
+    ASSERT_EQ(w.Selected()->count, 4);
+    w.DeleteSelected();
+    EXPECT_EQ(w.List().Count(), 1u);
+    EXPECT_EQ(w.Selected(), nullptr);
+    EXPECT_EQ(w.InformationText(), "No entry selected.");
+    EXPECT_EQ(w.UsedSpace(), (std::array<int, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(w.Title(), "Edit Aircraft - Ship50 : Free Cap = 7S, 5M, 0L, 0VL");
+    w.DeleteSelected();  // nothing selected: nothing goes
+    EXPECT_EQ(w.List().Count(), 1u);
+    EXPECT_EQ(Entries().Count(), 2u) << "the editor applies the edit; the window only changes its list";
+
+    w.Continue();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], (std::pair<std::uint16_t, std::size_t>{kCarrier, 1}));
+    SetEditAircraftHooks({});
     CloseAll();
 }
 
