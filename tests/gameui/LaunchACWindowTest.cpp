@@ -14,6 +14,9 @@
 #include "Game2UIWorld.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "common/ByteReader.h"
 #include "MISSION/PlaneRecRef.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
@@ -383,6 +386,34 @@ TEST_F(LaunchACWindowTest, EditModeCarriesShortagesToLargerSpacesAndDeleteFreesT
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], (std::pair<std::uint16_t, std::size_t>{kCarrier, 1}));
     SetEditAircraftHooks({});
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, AClientSendsItsLaunchToTheServerInsteadOfLaunching)
+{
+    AddEntry(1, 4);
+    missions::SetBuild(missions::Build::Client);
+    TakeSentLaunches();
+    LaunchACWindow& w = Open();
+    w.OrderSelected();
+    w.ApplyCount(2, 0, false);
+    w.Continue();
+    missions::SetBuild(missions::Build::Game);
+    EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::LaunchAircraft)), nullptr) << "the server launches them";
+    EXPECT_EQ(Entries().Count(), 1u) << "the entry is split by the server, not here";
+    const std::vector<std::string> sent = TakeSentLaunches();
+    ASSERT_EQ(sent.size(), 1u);
+    // The block reads back as the server's reader takes it: the marked reference, then no station.
+    ByteReader r(sent[0]);
+    PlaneRecRefList list;
+    ASSERT_TRUE(list.Read(r));
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.First()->hostId, kCarrier);
+    EXPECT_EQ(list.First()->entryId, 1);
+    EXPECT_EQ(list.First()->count, 2);
+    EXPECT_EQ(r.u8(), 0) << "no station";
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.Left(), 0u);
     CloseAll();
 }
 
