@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "Arena/Arena.h"
 #include "Arena/Components/Attacks.h"
@@ -14,6 +15,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/OperationsManager.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "MISSION/PlaneRecRef.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
@@ -760,6 +762,20 @@ void OpenLaunchWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
     w->numberId = LaunchACWindow::kId;  // the kit numbered the window's children from it
 }
 
+namespace {
+// Whether a readying of the host's entry waits in the queue (it readies the entry itself).
+bool ReadyingQueued(std::uint16_t hostId, std::uint16_t entryId)
+{
+    Session* session = CurrentSession();
+    std::optional<ThreadSafe> hold;
+    if (session) hold.emplace(session->WorldLock());
+    for (GameEvent* e = FindNextUnitEvent(Code(EventType::ReadyAircraft), nullptr, hostId); e;
+         e = FindNextUnitEvent(Code(EventType::ReadyAircraft), e, hostId))
+        if (static_cast<ReadyAircraftEvent*>(e)->entryId == entryId) return true;
+    return false;
+}
+}  // namespace
+
 void SyncAircraftEntries(PlaneRecRefList& list)
 {
     const Arena* world = CurrentWorld();
@@ -771,7 +787,7 @@ void SyncAircraftEntries(PlaneRecRefList& list)
         if (r->loadoutId != entry->loadoutId) {
             if (r->count < entry->count) AircraftListOf(*host)->SplitPlaneRec(*r, true, r->minutesToReady);
             else entry->ChangeLoadout(r->loadoutId, true, 0xFFFF, false);
-        } else if (!entry->IsReady() && entry->readyingStart + 1800 < now) {
+        } else if (!entry->IsReady() && !ReadyingQueued(host->GetId(), entry->GetId()) && entry->readyingStart + 1800 < now) {
             entry->ClearStatusFlags(PlaneRec::kReadyingGroup);
             entry->SetStatusFlags(PlaneRec::kReadyBits);
         }

@@ -15,6 +15,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionBuild.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "common/ByteReader.h"
 #include "MISSION/PlaneRecRef.h"
@@ -415,6 +416,28 @@ TEST_F(LaunchACWindowTest, AClientSendsItsLaunchToTheServerInsteadOfLaunching)
     EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.Left(), 0u);
     CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, SyncReadiesAnEntryLongNotReadyUnlessItsReadyingIsQueued)
+{
+    // Game time 10000: entry 1 last changed 1801 s ago, entry 2 1799 s ago, entry 3 long ago but its
+    // readying is queued (that event readies it).
+    const std::uint32_t unready = PlaneRec::kReadyBits & ~0x1u;
+    struct Case {
+        std::uint16_t entry;
+        std::uint32_t since;
+        bool queued, ready;
+    };
+    const Case cases[] = {{1, 1801, false, true}, {2, 1799, false, false}, {3, 5000, true, false}};
+    PlaneRecRefList list;
+    for (const Case& c : cases) {
+        PlaneRec& e = AddEntry(c.entry, 2, id::kAirToAir, unready);
+        e.readyingStart = 10000 - c.since;
+        if (c.queued) ScheduleEvent(new ReadyAircraftEvent(c.entry, id::kAirToAir, kCarrier));
+        list.Insert(std::make_unique<PlaneRecRef>(list.NextFreeId(), e));
+    }
+    SyncAircraftEntries(list);
+    for (const Case& c : cases) EXPECT_EQ(Entries().Find(c.entry)->IsReady(), c.ready) << "entry " << c.entry;
 }
 
 TEST_F(LaunchACWindowTest, ASecondWindowIsRefusedAndAHostWithoutAircraftIsReported)
