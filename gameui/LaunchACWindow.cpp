@@ -23,6 +23,8 @@
 #include "annex/AnnexWeapon.h"
 #include "annex/WeaponRec.h"
 #include "gameui/AircraftLaunchOrders.h"
+#include "gameui/FormWindow.h"
+#include "gameui/Game2Nav.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
@@ -551,7 +553,7 @@ void LaunchACWindow::Continue()
             break;
         case kAssignMission: AssignAircraftToSelectedMission(lines); break;
         case kRemoveMission: RemoveAircraftFromSelectedMission(lines); break;
-        case kAssignStation: CommandRecord().push_back("station aircraft " + std::to_string(lines.size())); break;
+        case kAssignStation: AssignAircraftToStation(*ordered); break;
         default:
             if (g_editHooks.apply) g_editHooks.apply(*m_list, m_editUnit);
             break;
@@ -792,4 +794,40 @@ void SyncAircraftEntries(PlaneRecRefList& list)
             entry->SetStatusFlags(PlaneRec::kReadyBits);
         }
     }
+}
+
+bool AssignAircraftToStation(PlaneRecRefList& list)
+{
+    SyncAircraftEntries(list);
+    int axisIndex = -1;
+    Form_Window::StationEdit drawn{};
+    const bool laidOut = GetFormationEditData(axisIndex, drawn);
+    const std::uint16_t groupId = laidOut ? GetFormationWindowUnit(static_cast<std::uint16_t>(PendingStationWindow())) : 0;
+    const int kind = PendingStationKind();
+    if (laidOut) SetPendingStation(0, kind);
+    Unit* unit = groupId ? FindUnit(groupId) : nullptr;
+    if (!unit) {
+        list.RemoveAll();
+        return false;
+    }
+    auto* group = dynamic_cast<Group*>(unit);
+    if (!group) RaiseFatalError(ResourceLoader::LoadOr(0x7B025A, "The station's unit is not a group."));
+    constexpr std::int64_t kTurn = 88473600;
+    const std::int64_t axis = group->StationAxisBearing(static_cast<std::uint16_t>(axisIndex));
+    const auto relative = [&](std::int32_t bearing) {
+        return static_cast<std::int32_t>(((bearing - axis) % kTurn + kTurn) % kTurn);
+    };
+    std::unique_ptr<StationRecord> station = StationRecord::Create(static_cast<std::uint16_t>(kind));
+    if (!station) {
+        list.RemoveAll();
+        return false;
+    }
+    station->outerRange = std::max(drawn[0], drawn[1]);
+    station->innerRange = std::min(drawn[0], drawn[1]);
+    station->rightBearing = relative(drawn[2]);
+    station->leftBearing = relative(drawn[3]);
+    station->axisIndex = static_cast<std::uint16_t>(axisIndex);
+    for (std::unique_ptr<GameEvent>& order : PendingStationOrders()) station->AddStationEvent(order.release());
+    PendingStationOrders().clear();
+    return LaunchAircraftFromList(list, station.get());
 }

@@ -155,3 +155,8 @@ LaunchACWindow* FindLaunchWindow();
 /// The hosts' entries take the references' loadouts (split off for fewer aircraft); an entry not ready
 /// for 30 minutes without a readying queued becomes ready.
 void SyncAircraftEntries(PlaneRecRefList& list);
+/// Mode 3's order: the station laid out in the pending station window (ranges and bearings from its
+/// edit, the bearings made relative to the group's axis), of the pending kind, takes the orders the
+/// station's sensor dialog kept, and the marked aircraft launch onto it. Nothing launches when the
+/// window or its group is gone. The list is emptied.
+bool AssignAircraftToStation(PlaneRecRefList& list);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Event/EventTypes.h"
@@ -21,6 +22,9 @@
 #include "MISSION/PlaneRecRef.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
+#include "gameui/FormWindow.h"
+#include "gameui/FormWindowState.h"
+#include "gameui/Game2Nav.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/InterceptACWindow.h"
@@ -320,6 +324,56 @@ TEST_F(LaunchACWindowTest, AStationListsOnlyTheEntriesThatSuitIt)
     EXPECT_EQ(listed, (std::vector<std::uint16_t>{1, 2})) << "not the helicopters";
     CloseAll();
     SetPendingStation(0, 0);
+}
+
+TEST_F(LaunchACWindowTest, AStationLaunchTakesTheDrawnSectorRelativeToTheGroupsAxis)
+{
+    Group& group = AddGroup(60);
+    FindUnit(kCarrier)->groupId = 60;
+    group.axes[1].bearing = 80000000;  // past both drawn bearings: they wrap
+    AddEntry(1, 2);
+    auto* form = new Form_Window(0, 0, 250, 250, 0, 60);
+    InterfaceWindowManager()->AddWindow(form);
+    form->SetEditedStation(1, {2000, 9000, 1000, 88000000});
+    PendingStationOrders().push_back(std::make_unique<ReadyAircraftEvent>(9, 0, kCarrier));
+    SetPendingStation(form->numberId, StationRecord::kCap);
+
+    LaunchACWindow& w = Open(LaunchACWindow::kAssignStation);
+    w.OrderSelected();
+    w.ApplyCount(2, 0, false);
+    w.Continue();
+    EXPECT_EQ(PendingStationWindow(), 0) << "the station window is taken";
+    EXPECT_TRUE(PendingStationOrders().empty()) << "the station took the kept order";
+    std::vector<LaunchAircraftEvent*> launches;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft)))
+        launches.push_back(static_cast<LaunchAircraftEvent*>(e));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]->groupSize, 0) << "a station launch sends them one by one";
+    ASSERT_EQ(group.airStations.Count(), 2u) << "a launching station for each aircraft";
+    const StationRecord* s = group.airStations.First();
+    EXPECT_EQ(s->kind, StationRecord::kCap);
+    EXPECT_EQ(s->state, StationRecord::kLaunching);
+    EXPECT_EQ(s->outerRange, 9000);
+    EXPECT_EQ(s->innerRange, 2000);
+    EXPECT_EQ(s->rightBearing, 1000 - 80000000 + 88473600);
+    EXPECT_EQ(s->leftBearing, 88000000 - 80000000);
+    EXPECT_EQ(s->axisIndex, 1);
+    const PlaneRec* entry = Entries().Find(launches[0]->entryId);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->Station(), nullptr) << "the entry keeps its own copy";
+
+    // With the station window gone nothing launches and the list goes.
+    CloseAll();
+    SetPendingStation(form->numberId, StationRecord::kCap);
+    InterfaceWindowManager()->RemoveWindow(form);
+    delete form;
+    PlaneRecRefList list;
+    list.Insert(std::make_unique<PlaneRecRef>(list.NextFreeId(), *Entries().First()));
+    list.First()->removed = 1;
+    EXPECT_FALSE(AssignAircraftToStation(list));
+    EXPECT_EQ(list.Count(), 0u);
+    SetPendingStation(0, 0);
+    OpenFormWindows().clear();
 }
 
 TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
