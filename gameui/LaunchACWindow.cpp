@@ -186,28 +186,34 @@ std::string FormatLoadoutLine(const std::string& name, std::uint16_t available, 
     return line + buf;
 }
 
-std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId)
+std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId,
+                                  IDNumRecList* substitutions)
 {
+    const Session* session = CurrentSession();
+    if (!session || !session->aircraftLogistics) substitutions = nullptr;
     std::string out;
     Unit* host = FindUnit(hostId);
     if (host) {
         if (host->TypeLetter() == 'F') {
-            out += ResourceLoader::Load(0x7B01F2) + host->name;
+            out += ResourceLoader::LoadOr(0x7B01F2, "Based at ") + host->name;
             if (const Unit* base = host->groupId ? FindUnit(host->groupId) : nullptr; base && base->GroupType() == 'B')
                 out += " at " + base->name;
             out += ".\n";
         } else if (host->TypeLetter() == 'S') {
-            out += ResourceLoader::Load(0x7B01F1) + host->name + ".\n";
+            out += ResourceLoader::LoadOr(0x7B01F1, "Aboard ") + host->name + ".\n";
         }
     }
     PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
     const PlaneRec* entry = entries ? entries->Find(entryId) : nullptr;
     const AnnexPlane* cls = entry ? FindAnnexPlane(entry->classId) : nullptr;
     if (const AnnexLoadout* l = FindAnnexLoadout(loadoutId)) {
-        out += ResourceLoader::Load(0x7B01F3) + l->name + "\n";
+        out += ResourceLoader::LoadOr(0x7B01F3, "Loadout: ") + l->name + "\n";
         for (const std::uint16_t recId : l->weaponRecs) {
             const WeaponRec* rec = FindWeaponRec(recId);
-            const AnnexWeapon* w = rec ? FindAnnexWeapon(rec->weaponId) : nullptr;
+            std::uint16_t weaponId = rec ? rec->weaponId : 0;
+            // With aircraft logistics the hosts' stocks may have given another weapon in its place.
+            if (const IDNumRec* sub = rec && substitutions ? substitutions->Find(weaponId) : nullptr) weaponId = sub->number;
+            const AnnexWeapon* w = rec ? FindAnnexWeapon(weaponId) : nullptr;
             if (!rec) {
                 out += ResourceLoader::LoadOr(0x7B0259, "Weapon record missing") + "\n";
             } else if (!w) {
@@ -355,7 +361,7 @@ void LaunchACWindow::ChooseLoadout(std::size_t index)
     if (!m_choosing || !ref || index >= m_choices.size()) return;
     m_chosenLoadout = m_choices[index].id;
     m_chosenAvailable = m_choices[index].available;
-    m_infoText = DescribeAircraftEntry(ref->hostId, ref->entryId, m_chosenLoadout);
+    m_infoText = DescribeAircraftEntry(ref->hostId, ref->entryId, m_chosenLoadout, &ref->substitutions);
     if (m_info) {
         m_info->SetText(2048, m_infoText.c_str());
         RedrawNow(m_info);
@@ -395,7 +401,7 @@ void LaunchACWindow::Select(std::uint16_t refId)
 {
     PlaneRecRef* r = refId ? m_list->Find(refId) : nullptr;
     m_selected = r ? refId : 0;
-    m_infoText = r ? DescribeAircraftEntry(r->hostId, r->entryId, r->loadoutId) : kNoneSelected;
+    m_infoText = r ? DescribeAircraftEntry(r->hostId, r->entryId, r->loadoutId, &r->substitutions) : kNoneSelected;
     if (m_infoText.empty()) m_infoText = kNoneSelected;
     if (m_info) {
         m_info->SetText(2048, m_infoText.c_str());

@@ -19,6 +19,7 @@ class UIW_BUTTON;
 class PlaneRec;
 class PlaneRecRef;
 class PlaneRecRefList;
+class IDNumRecList;
 class UIW_TEXT;
 class UIW_VT_LIST;
 
@@ -129,8 +130,10 @@ void SetEditAircraftHooks(EditAircraftHooks hooks);
 bool FormatLaunchEntryLine(PlaneRecRef& ref, int mode, std::string& line);
 /// A loadout chooser line: name (31) in 35 columns, "Unlimited" or "( n ) " in 10, the range halved.
 std::string FormatLoadoutLine(const std::string& name, std::uint16_t available, std::uint16_t range);
-/// The entry's description: host, loadout weapons, ready time and range.
-std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId);
+/// The entry's description: host, loadout weapons (with aircraft logistics, a weapon the substitutions
+/// name by its id shows as its substitute), ready time and range.
+std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId,
+                                  IDNumRecList* substitutions = nullptr);
 /// The unit's id (a group's members instead, recursively) joins the list when the player controls it
 /// and it is not there yet.
 void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids);

@@ -22,6 +22,9 @@
 #include "MISSION/PlaneRecRef.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
+#include "annex/AnnexWeapon.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
 #include "gameui/FormWindow.h"
 #include "gameui/FormWindowState.h"
 #include "gameui/Game2Nav.h"
@@ -261,8 +264,22 @@ TEST_F(LaunchACWindowTest, TheDescriptionListsTheLoadoutsWeapons)
     const std::string text = DescribeAircraftEntry(kCarrier, 1, id::kAirToAir);
     EXPECT_NE(text.find("Air superiority"), std::string::npos) << text;
     EXPECT_NE(text.find(" : "), std::string::npos) << "a weapon line with its quantity: " << text;
+    EXPECT_NE(text.find("Ship50."), std::string::npos) << "the host: " << text;
     const std::string none = DescribeAircraftEntry(kCarrier, 1, 999);
     EXPECT_NE(none.find("No weapons loaded."), std::string::npos) << none;
+
+    // A substitution names the weapon the stocks gave in the loadout's weapon's place: shown only with
+    // aircraft logistics.
+    const std::string missile = FindAnnexWeapon(id::kSam)->name, bomb = FindAnnexWeapon(id::kBomb)->name;
+    IDNumRecList subs;
+    subs.Insert(std::make_unique<IDNumRec>(id::kBomb, id::kSam));
+    for (const bool logistics : {false, true}) {
+        CurrentSession()->aircraftLogistics = logistics ? 1 : 0;
+        const std::string shown = DescribeAircraftEntry(kCarrier, 1, id::kAirToAir, &subs);
+        EXPECT_EQ(shown.find(bomb) != std::string::npos, logistics) << shown;
+        EXPECT_EQ(shown.find(missile) != std::string::npos, !logistics) << shown;
+    }
+    CurrentSession()->aircraftLogistics = 0;
 }
 
 TEST_F(LaunchACWindowTest, MissionAircraftMovedDuringAnEditWaitForItsEnd)
