@@ -1,5 +1,7 @@
 #include "gameui/Game2UIOrders.h"
 
+#include "Event/UnderwayReplenishmentEvent.h"
+
 #include <memory>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
+#include "Event/UnderwayReplenishmentEvent.h"
 #include "MISSION/AircraftActionEvent.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionUnitRec.h"
@@ -178,7 +181,11 @@ void ReleaseOperationButtons()
 
 void RequestReplenishment(std::uint16_t supplierId, const std::vector<std::uint16_t>& targets)
 {
-    std::string line = "replenish " + std::to_string(supplierId);
-    for (const std::uint16_t t : targets) line += " " + std::to_string(t);
-    CommandRecord().push_back(line);
+    // Each target is the logistics request's destination in turn, the supplier its source.
+    const std::uint16_t kept = LogisticsDestinationId();
+    for (const std::uint16_t t : targets.empty() ? std::vector<std::uint16_t>{0} : targets) {
+        LogisticsDestinationId() = t;
+        ExecuteLogisticsRequest(supplierId);
+    }
+    LogisticsDestinationId() = kept;
 }

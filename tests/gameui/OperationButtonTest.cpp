@@ -225,7 +225,9 @@ TEST_F(OperationButtonTest, ReplenishmentAndAircraftButtonsHandOnTheirPicks)
     SetSelectedUnitIds({11});
     replenish.Act();
     EXPECT_FALSE(replenish.Pressed());
-    EXPECT_EQ(CommandRecord(), std::vector<std::string>{"replenish 10 11"});
+    // The request went to logistics, which refuses two units that have nothing to hand over.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to execute Logistics Request : No Transfer Possible");
 
     // The aircraft button on a ship opens its launch choice (here: it has none) and stays up; on a
     // contact with no aircraft to send, nothing opens.
