@@ -25,6 +25,7 @@
 #include "annex/AnnexWeapon.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
 #include "gameui/FormWindow.h"
 #include "gameui/FormWindowState.h"
 #include "gameui/Game2Nav.h"
@@ -509,6 +510,33 @@ TEST_F(LaunchACWindowTest, SyncReadiesAnEntryLongNotReadyUnlessItsReadyingIsQueu
     }
     SyncAircraftEntries(list);
     for (const Case& c : cases) EXPECT_EQ(Entries().Find(c.entry)->IsReady(), c.ready) << "entry " << c.entry;
+}
+
+TEST_F(LaunchACWindowTest, TheWindowHoldsTheClockWhileItIsOpen)
+{
+    AddEntry(1, 4);
+    struct Case {
+        const char* what;
+        std::uint16_t realism;
+        bool running, stoppedWhileOpen;
+        std::uint16_t dialWhileOpen;
+    };
+    for (const Case& c : {Case{"running", 0, true, true, 60}, Case{"real time enforced", 0x100, true, false, 1},
+                          Case{"stopped", 0, false, true, 60}}) {
+        SCOPED_TRACE(c.what);
+        ResetTimeCompression();
+        SelectDialValue(4);  // 60
+        RequestTimeCompression(!c.running);
+        CurrentSession()->realismLevel = c.realism;
+        Open();
+        EXPECT_EQ(static_cast<bool>(TimeCompression().stopped), c.stoppedWhileOpen);
+        EXPECT_EQ(TimeCompression().dialValue, c.dialWhileOpen);
+        CloseAll();
+        EXPECT_EQ(static_cast<bool>(TimeCompression().stopped), !c.running);
+        EXPECT_EQ(TimeCompression().dialValue, 60);
+    }
+    CurrentSession()->realismLevel = 0;
+    ResetTimeCompression();
 }
 
 TEST_F(LaunchACWindowTest, ASecondWindowIsRefusedAndAHostWithoutAircraftIsReported)
