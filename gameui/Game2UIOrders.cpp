@@ -7,6 +7,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
@@ -177,6 +178,18 @@ void ReleaseOperationButtons()
 {
     SetMapCommandMode(0);
     ReleaseActiveOperation();
+}
+
+void OrderSelectedPlaneToLand()
+{
+    Unit* plane = FindUnit(SelectedUnitId());
+    if (!plane || plane->TypeLetter() != 'P' || !plane->groupId) return;
+    Group* group = FindGroup(plane->groupId);
+    if (!group) return;
+    // Leaving the group frees its station for another aircraft; the plane flies home to land.
+    const std::uint16_t planeId = plane->GetId(), home = plane->GetHomeUnitId();
+    group->RemoveMember(planeId);
+    ScheduleLandAircraft(planeId, home);
 }
 
 void RequestReplenishment(std::uint16_t supplierId, const std::vector<std::uint16_t>& targets)

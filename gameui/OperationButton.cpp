@@ -269,7 +269,7 @@ bool Operation_Button::TurnOn()
             if (!u) return false;
             if (u->TypeLetter() == 'P') {
                 // A plane of a group is sent home to land instead.
-                if (IsPlayerUnit(*u)) CommandRecord().push_back("land " + std::to_string(id));
+                if (IsPlayerUnit(*u)) OrderSelectedPlaneToLand();
                 return false;
             }
             SetMapCommandMode(kAirSectorMode);

@@ -1,13 +1,16 @@
 // The operation and action buttons of the map tool bars over a small world on the memory display: the
 // path edit given to the unit on the second press, presses during another map operation, the attack,
 // replenishment and aircraft buttons' picks, keyboard selects that act every second time, the idle
-// re-press of the active button, and the patrol sector's size limits.
+// re-press of the active button, a group's plane sent home by the air sector button, and the patrol
+// sector's size limits.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Group.h"
+#include "MISSION/LandAircraftEvent.h"
 #include "Event/AttackEvents.h"
 #include "Game2UIWorld.h"
 #include "gameui/ActionButton.h"
@@ -306,6 +309,35 @@ TEST_F(OperationButtonTest, TheIdleRepressEndsTheActiveOperationOnlyWhileItsWind
     bar->RemoveObject(&zone);
     delete &zone;
     EXPECT_EQ(ActiveOperationButton().button, nullptr);
+}
+
+TEST_F(OperationButtonTest, TheAirSectorButtonSendsAGroupsPlaneHomeToLand)
+{
+    AddUnit('S', 10);
+    TestUnit& plane = AddUnit('P', 30);
+    plane.homeUnitId = 10;
+    Group& group = AddGroup(60);
+    group.AddMember(10, nullptr);
+    group.AddMember(30, nullptr);
+    ASSERT_EQ(plane.groupId, 60);
+    SetSelectedUnitId(30);
+    Operation_Button& sector = *buttons[Operation_Button::kAirPatrolSector];
+    sector.Act();
+    EXPECT_FALSE(sector.Pressed()) << "no sector is drawn for a plane";
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(group.members.Find(30), nullptr);
+    EXPECT_EQ(plane.groupId, 0);
+    auto* land = static_cast<LandAircraftEvent*>(FindNextEvent(nullptr, Code(EventType::LandAircraft)));
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->GetUnitId(), 30);
+    EXPECT_EQ(land->Host(), 10);
+
+    // A plane of no group: nothing.
+    CancelEvent(land);
+    delete land;
+    SetSelectedUnitId(30);
+    sector.Act();
+    EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::LandAircraft)), nullptr);
 }
 
 TEST_F(OperationButtonTest, SectorsUnderTheLimitsAreNotPatrolled)
