@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Formation/StationRecord.h"
+#include "Math/NavMath.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "Event/AttackEvents.h"
 #include "Game2UIWorld.h"
@@ -338,6 +341,35 @@ TEST_F(OperationButtonTest, TheAirSectorButtonSendsAGroupsPlaneHomeToLand)
     SetSelectedUnitId(30);
     sector.Act();
     EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::LandAircraft)), nullptr);
+}
+
+TEST_F(OperationButtonTest, ThePatrolSectorStartsFromTheMembersStationSector)
+{
+    TestUnit& ship = AddUnit('S', 10);
+    Group& group = AddGroup(60);
+    group.location = LatLonPoint{100000, 200000};
+    StationRecord templ;
+    templ.innerRange = 4096;
+    templ.outerRange = 12288;
+    templ.bearingA = 1000000;
+    templ.bearingB = 3000000;
+    templ.axisIndex = 3;  // bearings from north, no axis
+    group.AddMember(10, &templ);
+    ASSERT_EQ(ship.groupId, 60);
+    GetCurrentSide()->operations.SetCurrentUnit(10);
+    RangeBearingPair inner, outer;
+    ASSERT_TRUE(GetCurrentMemberStationSector(inner, outer));
+    SetSelectedUnitId(10);
+    Operation_Button& sector = *buttons[Operation_Button::kPatrolSector];
+    sector.Act();
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kSectorMode);
+    LatLonPoint near, far;
+    NavMath::PointAtRangeBearing(inner.range, near, group.location, inner.bearing);
+    NavMath::PointAtRangeBearing(outer.range, far, group.location, outer.bearing);
+    EXPECT_EQ(MapSectorCorners()[0], near);
+    EXPECT_EQ(MapSectorCorners()[1], far);
+    EXPECT_NE(MapSectorCorners()[0], ship.location) << "not the unit's own place";
+    sector.Act();
 }
 
 TEST_F(OperationButtonTest, SectorsUnderTheLimitsAreNotPatrolled)
