@@ -139,3 +139,25 @@ std::vector<SentGroupDetach> TakeSentGroupDetaches()
     out.swap(GroupDetaches());
     return out;
 }
+
+namespace {
+std::vector<std::string>& Launches()
+{
+    static std::vector<std::string> launches;
+    return launches;
+}
+}  // namespace
+
+void SendLaunchAircraft(std::string block)
+{
+    std::lock_guard hold(Lock());
+    Launches().push_back(std::move(block));
+}
+
+std::vector<std::string> TakeSentLaunches()
+{
+    std::lock_guard hold(Lock());
+    std::vector<std::string> out;
+    out.swap(Launches());
+    return out;
+}

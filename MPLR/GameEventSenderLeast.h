@@ -54,3 +54,8 @@ struct SentGroupDetach {
 };
 void SendGroupDetach(std::uint16_t unitId, std::uint16_t groupId);
 std::vector<SentGroupDetach> TakeSentGroupDetaches();
+
+/// A client's launch (message 36's block: the aircraft list, the station's kind byte, 0 for none, and the
+/// station), kept like the events.
+void SendLaunchAircraft(std::string block);
+std::vector<std::string> TakeSentLaunches();

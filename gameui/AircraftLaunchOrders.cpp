@@ -9,11 +9,27 @@
 #include "Arena/Formation/StationRecord.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "common/ByteWriter.h"
 #include "MISSION/PlaneRecRef.h"
 #include "gameui/Game2UIAccess.h"
 
 bool LaunchAircraftFromList(PlaneRecRefList& list, const StationRecord* station)
 {
+    if (missions::GetBuild() == missions::Build::Client) {
+        // The server launches them; it reads the list and the station as written here.
+        ByteWriter w;
+        list.Write(w);
+        w.u8(station ? static_cast<std::uint8_t>(station->kind) : 0);
+        if (std::unique_ptr<StationRecord> copy = station ? StationRecord::Create(station->kind) : nullptr) {
+            copy->CopyFrom(*station);  // what the server's launch takes of it
+            copy->Write(w);
+        }
+        SendLaunchAircraft(w.Data());
+        list.RemoveAll();
+        return true;
+    }
     bool queued = false;
     for (PlaneRecRef* ref = list.First(); ref; ref = IDListOf<PlaneRecRef>::Next(ref)) {
         Unit* host = FindUnit(ref->hostId);

@@ -1,13 +1,17 @@
 #include "gameui/Game2UIOrders.h"
 
+#include "Event/UnderwayReplenishmentEvent.h"
+
 #include <memory>
 #include <string>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
+#include "Event/UnderwayReplenishmentEvent.h"
 #include "MISSION/AircraftActionEvent.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionUnitRec.h"
@@ -180,9 +184,25 @@ void ReleaseOperationButtons()
     ReleaseActiveOperation();
 }
 
+void OrderSelectedPlaneToLand()
+{
+    Unit* plane = FindUnit(SelectedUnitId());
+    if (!plane || plane->TypeLetter() != 'P' || !plane->groupId) return;
+    Group* group = FindGroup(plane->groupId);
+    if (!group) return;
+    // Leaving the group frees its station for another aircraft; the plane flies home to land.
+    const std::uint16_t planeId = plane->GetId(), home = plane->GetHomeUnitId();
+    group->RemoveMember(planeId);
+    ScheduleLandAircraft(planeId, home);
+}
+
 void RequestReplenishment(std::uint16_t supplierId, const std::vector<std::uint16_t>& targets)
 {
-    std::string line = "replenish " + std::to_string(supplierId);
-    for (const std::uint16_t t : targets) line += " " + std::to_string(t);
-    CommandRecord().push_back(line);
+    // Each target is the logistics request's destination in turn, the supplier its source.
+    const std::uint16_t kept = LogisticsDestinationId();
+    for (const std::uint16_t t : targets.empty() ? std::vector<std::uint16_t>{0} : targets) {
+        LogisticsDestinationId() = t;
+        ExecuteLogisticsRequest(supplierId);
+    }
+    LogisticsDestinationId() = kept;
 }

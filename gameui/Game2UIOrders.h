@@ -51,5 +51,8 @@ void StartAircraftAction(std::uint16_t unitId);
 void CompleteAircraftAction(std::uint16_t unitId, const std::vector<std::uint16_t>& selection);
 /// The operation bar lets its pressed button go and the map stops waiting for a click.
 void ReleaseOperationButtons();
-/// The supplier replenishes the targets; least form: recorded as "replenish <supplier> <target>...".
+/// The selected plane, when it belongs to a group, leaves it (its station waits for another aircraft)
+/// and is sent home to land; any other unit: nothing.
+void OrderSelectedPlaneToLand();
+/// The supplier replenishes the targets: a logistics request for each (a refusal goes to the message log).
 void RequestReplenishment(std::uint16_t supplierId, const std::vector<std::uint16_t>& targets);

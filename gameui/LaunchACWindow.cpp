@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "Arena/Arena.h"
 #include "Arena/Components/Attacks.h"
@@ -14,6 +15,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/OperationsManager.h"
+#include "MISSION/ReadyAircraftEvent.h"
 #include "MISSION/PlaneRecRef.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
@@ -21,6 +23,8 @@
 #include "annex/AnnexWeapon.h"
 #include "annex/WeaponRec.h"
 #include "gameui/AircraftLaunchOrders.h"
+#include "gameui/FormWindow.h"
+#include "gameui/Game2Nav.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
@@ -46,6 +50,19 @@ namespace {
 constexpr const char* kNoneSelected = "No entry selected.";
 constexpr const char* kHeader = "#   Aircraft                  Loadout              Status  Assignment";
 LaunchACWindow* g_open = nullptr;
+EditAircraftHooks g_editHooks;
+
+// Size class index (small, medium, large, very large) of an aircraft class; -1 when it is not listed.
+int SizeIndex(std::uint16_t classId)
+{
+    switch (PlaneRec::SizeOfClass(classId)) {
+        case 2: return 0;
+        case 3: return 1;
+        case 4: return 2;
+        case 8: return 3;
+        default: return -1;
+    }
+}
 // Entries the window shows are working copies: their "removed" byte marks them for the window's order.
 bool Ordered(const PlaneRecRef& r) { return r.removed != 0; }
 void SetOrdered(PlaneRecRef& r, bool on) { r.removed = on ? 1 : 0; }
@@ -169,28 +186,34 @@ std::string FormatLoadoutLine(const std::string& name, std::uint16_t available, 
     return line + buf;
 }
 
-std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId)
+std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId,
+                                  IDNumRecList* substitutions)
 {
+    const Session* session = CurrentSession();
+    if (!session || !session->aircraftLogistics) substitutions = nullptr;
     std::string out;
     Unit* host = FindUnit(hostId);
     if (host) {
         if (host->TypeLetter() == 'F') {
-            out += ResourceLoader::Load(0x7B01F2) + host->name;
+            out += ResourceLoader::LoadOr(0x7B01F2, "Based at ") + host->name;
             if (const Unit* base = host->groupId ? FindUnit(host->groupId) : nullptr; base && base->GroupType() == 'B')
                 out += " at " + base->name;
             out += ".\n";
         } else if (host->TypeLetter() == 'S') {
-            out += ResourceLoader::Load(0x7B01F1) + host->name + ".\n";
+            out += ResourceLoader::LoadOr(0x7B01F1, "Aboard ") + host->name + ".\n";
         }
     }
     PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
     const PlaneRec* entry = entries ? entries->Find(entryId) : nullptr;
     const AnnexPlane* cls = entry ? FindAnnexPlane(entry->classId) : nullptr;
     if (const AnnexLoadout* l = FindAnnexLoadout(loadoutId)) {
-        out += ResourceLoader::Load(0x7B01F3) + l->name + "\n";
+        out += ResourceLoader::LoadOr(0x7B01F3, "Loadout: ") + l->name + "\n";
         for (const std::uint16_t recId : l->weaponRecs) {
             const WeaponRec* rec = FindWeaponRec(recId);
-            const AnnexWeapon* w = rec ? FindAnnexWeapon(rec->weaponId) : nullptr;
+            std::uint16_t weaponId = rec ? rec->weaponId : 0;
+            // With aircraft logistics the hosts' stocks may have given another weapon in its place.
+            if (const IDNumRec* sub = rec && substitutions ? substitutions->Find(weaponId) : nullptr) weaponId = sub->number;
+            const AnnexWeapon* w = rec ? FindAnnexWeapon(weaponId) : nullptr;
             if (!rec) {
                 out += ResourceLoader::LoadOr(0x7B0259, "Weapon record missing") + "\n";
             } else if (!w) {
@@ -338,7 +361,7 @@ void LaunchACWindow::ChooseLoadout(std::size_t index)
     if (!m_choosing || !ref || index >= m_choices.size()) return;
     m_chosenLoadout = m_choices[index].id;
     m_chosenAvailable = m_choices[index].available;
-    m_infoText = DescribeAircraftEntry(ref->hostId, ref->entryId, m_chosenLoadout);
+    m_infoText = DescribeAircraftEntry(ref->hostId, ref->entryId, m_chosenLoadout, &ref->substitutions);
     if (m_info) {
         m_info->SetText(2048, m_infoText.c_str());
         RedrawNow(m_info);
@@ -378,7 +401,7 @@ void LaunchACWindow::Select(std::uint16_t refId)
 {
     PlaneRecRef* r = refId ? m_list->Find(refId) : nullptr;
     m_selected = r ? refId : 0;
-    m_infoText = r ? DescribeAircraftEntry(r->hostId, r->entryId, r->loadoutId) : kNoneSelected;
+    m_infoText = r ? DescribeAircraftEntry(r->hostId, r->entryId, r->loadoutId, &r->substitutions) : kNoneSelected;
     if (m_infoText.empty()) m_infoText = kNoneSelected;
     if (m_info) {
         m_info->SetText(2048, m_infoText.c_str());
@@ -536,8 +559,10 @@ void LaunchACWindow::Continue()
             break;
         case kAssignMission: AssignAircraftToSelectedMission(lines); break;
         case kRemoveMission: RemoveAircraftFromSelectedMission(lines); break;
-        case kAssignStation: CommandRecord().push_back("station aircraft " + std::to_string(lines.size())); break;
-        default: break;  // the editor's apply: nothing in the game
+        case kAssignStation: AssignAircraftToStation(*ordered); break;
+        default:
+            if (g_editHooks.apply) g_editHooks.apply(*m_list, m_editUnit);
+            break;
     }
     Close();
 }
@@ -569,13 +594,75 @@ int LaunchACWindow::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
         case kReady: w->OpenLoadoutChooser(); break;
         case kContinue: w->Continue(); break;
         case kCancel: w->Cancel(); break;
-        case kClear: w->ClearSelected(); break;
+        case kClear:
+            if (w->Mode() == kEditUnit) w->DeleteSelected();
+            else w->ClearSelected();
+            break;
         case kOrder: w->OrderSelected(); break;
+        case kAdd: w->AddAircraft(); break;
         default: break;
     }
     return 0;
 }
 
+
+std::array<int, 4> FreeAircraftCapacity(const std::array<int, 4>& capacity, const std::array<int, 4>& used)
+{
+    int s = capacity[0] - used[0], m = capacity[1] - used[1], l = capacity[2] - used[2], vl = capacity[3] - used[3];
+    if (s < 0) m -= (2 * -s + 2) / 3, s = 0;
+    if (m < 0) l -= (3 * -m + 3) / 4, m = 0;
+    if (l < 0) vl -= (-l + 1) / 2, l = 0;
+    vl = std::max(vl, 0);
+    return {s + (3 * m) / 2 + 2 * l + 4 * vl, m + (4 * (l + 2 * vl)) / 3, l + 2 * vl, vl};
+}
+
+void SetEditAircraftHooks(EditAircraftHooks hooks) { g_editHooks = std::move(hooks); }
+
+void LaunchACWindow::SetEditUnit(std::uint16_t unitId, const std::array<int, 4>& capacity)
+{
+    m_editUnit = unitId;
+    m_capacity = capacity;
+    m_used = {};
+    for (PlaneRecRef* r = m_list->First(); r; r = PlaneRecRefList::Next(r))
+        if (const int k = SizeIndex(r->classId); k >= 0 && r->hostId == unitId) m_used[k] += r->count;
+    ShowTitle();
+}
+
+void LaunchACWindow::ShowTitle()
+{
+    for (UI_WINDOW_OBJECT* o = First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* title = dynamic_cast<UIW_TITLE*>(o)) {
+            title->SetTitle(Title().c_str());
+            if (title->screenId) RedrawNow(title);
+        }
+}
+
+std::string LaunchACWindow::Title() const
+{
+    if (m_mode != kEditUnit || !m_editUnit) return TitleOf(m_mode);
+    const Unit* unit = FindUnit(m_editUnit);
+    const std::array<int, 4> free = FreeAircraftCapacity(m_capacity, m_used);
+    return "Edit Aircraft - " + (unit ? unit->name : std::string()) + " : Free Cap = " + std::to_string(free[0]) + "S, " +
+           std::to_string(free[1]) + "M, " + std::to_string(free[2]) + "L, " + std::to_string(free[3]) + "VL";
+}
+
+void LaunchACWindow::DeleteSelected()
+{
+    PlaneRecRef* ref = Selected();
+    if (!ref || m_mode != kEditUnit) return;
+    if (const int k = SizeIndex(ref->classId); k >= 0 && ref->hostId == m_editUnit) m_used[k] -= ref->count;
+    m_list->Erase(ref);
+    m_selected = 0;
+    Rebuild();
+    Select(0);
+    ShowTitle();
+}
+
+void LaunchACWindow::AddAircraft()
+{
+    if (m_mode != kEditUnit || !g_editHooks.add) return;
+    g_editHooks.add(m_editUnit, FreeAircraftCapacity(m_capacity, m_used));
+}
 
 LaunchACWindow* FindLaunchWindow() { return g_open; }
 
@@ -683,6 +770,20 @@ void OpenLaunchWindow(std::unique_ptr<PlaneRecRefList> list, int mode)
     w->numberId = LaunchACWindow::kId;  // the kit numbered the window's children from it
 }
 
+namespace {
+// Whether a readying of the host's entry waits in the queue (it readies the entry itself).
+bool ReadyingQueued(std::uint16_t hostId, std::uint16_t entryId)
+{
+    Session* session = CurrentSession();
+    std::optional<ThreadSafe> hold;
+    if (session) hold.emplace(session->WorldLock());
+    for (GameEvent* e = FindNextUnitEvent(Code(EventType::ReadyAircraft), nullptr, hostId); e;
+         e = FindNextUnitEvent(Code(EventType::ReadyAircraft), e, hostId))
+        if (static_cast<ReadyAircraftEvent*>(e)->entryId == entryId) return true;
+    return false;
+}
+}  // namespace
+
 void SyncAircraftEntries(PlaneRecRefList& list)
 {
     const Arena* world = CurrentWorld();
@@ -694,9 +795,45 @@ void SyncAircraftEntries(PlaneRecRefList& list)
         if (r->loadoutId != entry->loadoutId) {
             if (r->count < entry->count) AircraftListOf(*host)->SplitPlaneRec(*r, true, r->minutesToReady);
             else entry->ChangeLoadout(r->loadoutId, true, 0xFFFF, false);
-        } else if (!entry->IsReady() && entry->readyingStart + 1800 < now) {
+        } else if (!entry->IsReady() && !ReadyingQueued(host->GetId(), entry->GetId()) && entry->readyingStart + 1800 < now) {
             entry->ClearStatusFlags(PlaneRec::kReadyingGroup);
             entry->SetStatusFlags(PlaneRec::kReadyBits);
         }
     }
+}
+
+bool AssignAircraftToStation(PlaneRecRefList& list)
+{
+    SyncAircraftEntries(list);
+    int axisIndex = -1;
+    Form_Window::StationEdit drawn{};
+    const bool laidOut = GetFormationEditData(axisIndex, drawn);
+    const std::uint16_t groupId = laidOut ? GetFormationWindowUnit(static_cast<std::uint16_t>(PendingStationWindow())) : 0;
+    const int kind = PendingStationKind();
+    if (laidOut) SetPendingStation(0, kind);
+    Unit* unit = groupId ? FindUnit(groupId) : nullptr;
+    if (!unit) {
+        list.RemoveAll();
+        return false;
+    }
+    auto* group = dynamic_cast<Group*>(unit);
+    if (!group) RaiseFatalError(ResourceLoader::LoadOr(0x7B025A, "The station's unit is not a group."));
+    constexpr std::int64_t kTurn = 88473600;
+    const std::int64_t axis = group->StationAxisBearing(static_cast<std::uint16_t>(axisIndex));
+    const auto relative = [&](std::int32_t bearing) {
+        return static_cast<std::int32_t>(((bearing - axis) % kTurn + kTurn) % kTurn);
+    };
+    std::unique_ptr<StationRecord> station = StationRecord::Create(static_cast<std::uint16_t>(kind));
+    if (!station) {
+        list.RemoveAll();
+        return false;
+    }
+    station->outerRange = std::max(drawn[0], drawn[1]);
+    station->innerRange = std::min(drawn[0], drawn[1]);
+    station->rightBearing = relative(drawn[2]);
+    station->leftBearing = relative(drawn[3]);
+    station->axisIndex = static_cast<std::uint16_t>(axisIndex);
+    for (std::unique_ptr<GameEvent>& order : PendingStationOrders()) station->AddStationEvent(order.release());
+    PendingStationOrders().clear();
+    return LaunchAircraftFromList(list, station.get());
 }

@@ -3,7 +3,9 @@
 // ("How many?"), marks for the window's order and sends: launch or ready (mode 1), join the chosen
 // mission (2), go to a formation station (3), leave the mission (4), or the editor's unit aircraft (5).
 // The window owns its entry list; while it is open the clock is held.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ class UIW_BUTTON;
 class PlaneRec;
 class PlaneRecRef;
 class PlaneRecRefList;
+class IDNumRecList;
 class UIW_TEXT;
 class UIW_VT_LIST;
 
@@ -62,6 +65,16 @@ public:
     std::uint16_t ChosenLoadout() const { return m_chosenLoadout; }
     /// The chooser's lines, in list order.
     std::vector<std::string> LoadoutLines() const;
+    /// Mode 5: the unit whose aircraft are edited and its space per size class (small, medium, large,
+    /// very large); the references of that unit count as used and the title shows the free space.
+    void SetEditUnit(std::uint16_t unitId, const std::array<int, 4>& capacity);
+    std::uint16_t EditUnit() const { return m_editUnit; }
+    const std::array<int, 4>& UsedSpace() const { return m_used; }
+    /// Delete (mode 5): the selected reference leaves the list and frees its space.
+    void DeleteSelected();
+    /// Add (mode 5): the editor's add-aircraft step with the free space; nothing in the game.
+    void AddAircraft();
+    std::string Title() const;
     /// The button of a code (11-16), null when the mode has none.
     UIW_BUTTON* ButtonOf(int code) const;
     static const char* TitleOf(int mode);
@@ -69,6 +82,7 @@ public:
 private:
     static int ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
     void Rebuild();
+    void ShowTitle();
     /// Back to the entry list from the chooser.
     void CloseLoadoutChooser();
 
@@ -86,6 +100,8 @@ private:
 
     std::unique_ptr<PlaneRecRefList> m_list;
     int m_mode;
+    std::uint16_t m_editUnit = 0;
+    std::array<int, 4> m_capacity{}, m_used{};
     std::uint16_t m_selected = 0;
     int m_limit = 0;
     CompressionHold m_clock;
@@ -96,14 +112,28 @@ private:
     std::vector<std::unique_ptr<UI_WINDOW_OBJECT>> m_retired;  ///< entry buttons taken off the list
 };
 
+/// Free space per size class after each shortage is carried to the next larger class (a small one
+/// takes ceil(2d/3) medium spaces, a medium one ceil(3d/4) large, a large one ceil(d/2) very large),
+/// shown as the four sums of the edit title: S + 3M/2 + 2L + 4VL, M + 4(L + 2VL)/3, L + 2VL, VL.
+std::array<int, 4> FreeAircraftCapacity(const std::array<int, 4>& capacity, const std::array<int, 4>& used);
+/// The editor's side of mode 5 (the game leaves both empty): Continue hands over the list and the unit,
+/// Add the unit and the free space.
+struct EditAircraftHooks {
+    std::function<void(PlaneRecRefList& list, std::uint16_t unitId)> apply;
+    std::function<void(std::uint16_t unitId, const std::array<int, 4>& free)> add;
+};
+void SetEditAircraftHooks(EditAircraftHooks hooks);
+
 /// The line of one reference in a 132-character buffer: count, class, loadout ("Minimal " for one not
 /// in the database, the entry then switched to loadout 0), state and assignment. False when the class
 /// is not in the database (the reference cannot be shown).
 bool FormatLaunchEntryLine(PlaneRecRef& ref, int mode, std::string& line);
 /// A loadout chooser line: name (31) in 35 columns, "Unlimited" or "( n ) " in 10, the range halved.
 std::string FormatLoadoutLine(const std::string& name, std::uint16_t available, std::uint16_t range);
-/// The entry's description: host, loadout weapons, ready time and range.
-std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId);
+/// The entry's description: host, loadout weapons (with aircraft logistics, a weapon the substitutions
+/// name by its id shows as its substitute), ready time and range.
+std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, std::uint16_t loadoutId,
+                                  IDNumRecList* substitutions = nullptr);
 /// The unit's id (a group's members instead, recursively) joins the list when the player controls it
 /// and it is not there yet.
 void CollectPlayerUnitIds(std::uint16_t unitId, std::vector<std::uint16_t>& ids);
@@ -128,3 +158,8 @@ LaunchACWindow* FindLaunchWindow();
 /// The hosts' entries take the references' loadouts (split off for fewer aircraft); an entry not ready
 /// for 30 minutes without a readying queued becomes ready.
 void SyncAircraftEntries(PlaneRecRefList& list);
+/// Mode 3's order: the station laid out in the pending station window (ranges and bearings from its
+/// edit, the bearings made relative to the group's axis), of the pending kind, takes the orders the
+/// station's sensor dialog kept, and the marked aircraft launch onto it. Nothing launches when the
+/// window or its group is gone. The list is emptied.
+bool AssignAircraftToStation(PlaneRecRefList& list);

@@ -5,6 +5,7 @@
 #include "Arena/GameSettings.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
+#include "Math/NavMath.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/PatrolTypeLists.h"
@@ -145,6 +146,21 @@ void SetSectorFromUnit(std::uint16_t unitId)
     g_sector = {u ? u->location : LatLonPoint{}, u ? u->location : LatLonPoint{}};
 }
 
+// The patrol sector starts from the group member's present station sector, its corners at the
+// sector's two range and bearing pairs from the group; without one at the unit itself.
+void SetSectorFromStation(std::uint16_t unitId)
+{
+    const Unit* u = FindUnit(unitId);
+    const Unit* group = u && u->groupId ? FindUnit(u->groupId) : nullptr;
+    RangeBearingPair inner, outer;
+    if (!group || !GetCurrentMemberStationSector(inner, outer)) {
+        SetSectorFromUnit(unitId);
+        return;
+    }
+    NavMath::PointAtRangeBearing(inner.range, g_sector[0], group->location, inner.bearing);
+    NavMath::PointAtRangeBearing(outer.range, g_sector[1], group->location, outer.bearing);
+}
+
 void DeselectIn(UI_WINDOW_OBJECT* window)
 {
     auto* w = dynamic_cast<UIW_WINDOW*>(window);
@@ -252,7 +268,7 @@ bool Operation_Button::TurnOn()
             return true;
         case kPatrolSector:
             SetMapCommandMode(kSectorMode);
-            SetSectorFromUnit(id);
+            SetSectorFromStation(id);
             return true;
         case kAxisPick:
             if (PendingMapClickAction() == MapClickActionKind::AxisPick) {
@@ -269,7 +285,7 @@ bool Operation_Button::TurnOn()
             if (!u) return false;
             if (u->TypeLetter() == 'P') {
                 // A plane of a group is sent home to land instead.
-                if (IsPlayerUnit(*u)) CommandRecord().push_back("land " + std::to_string(id));
+                if (IsPlayerUnit(*u)) OrderSelectedPlaneToLand();
                 return false;
             }
             SetMapCommandMode(kAirSectorMode);

@@ -3,19 +3,32 @@
 // window refused, the notice when a host has nothing to launch; and the intercept window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Event/EventTypes.h"
 #include "Game2UIWorld.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
+#include "MISSION/MissionBuild.h"
+#include "MISSION/ReadyAircraftEvent.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "common/ByteReader.h"
 #include "MISSION/PlaneRecRef.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
+#include "annex/AnnexWeapon.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "gameui/FormWindow.h"
+#include "gameui/FormWindowState.h"
+#include "gameui/Game2Nav.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/InterceptACWindow.h"
@@ -252,8 +265,22 @@ TEST_F(LaunchACWindowTest, TheDescriptionListsTheLoadoutsWeapons)
     const std::string text = DescribeAircraftEntry(kCarrier, 1, id::kAirToAir);
     EXPECT_NE(text.find("Air superiority"), std::string::npos) << text;
     EXPECT_NE(text.find(" : "), std::string::npos) << "a weapon line with its quantity: " << text;
+    EXPECT_NE(text.find("Ship50."), std::string::npos) << "the host: " << text;
     const std::string none = DescribeAircraftEntry(kCarrier, 1, 999);
     EXPECT_NE(none.find("No weapons loaded."), std::string::npos) << none;
+
+    // A substitution names the weapon the stocks gave in the loadout's weapon's place: shown only with
+    // aircraft logistics.
+    const std::string missile = FindAnnexWeapon(id::kSam)->name, bomb = FindAnnexWeapon(id::kBomb)->name;
+    IDNumRecList subs;
+    subs.Insert(std::make_unique<IDNumRec>(id::kBomb, id::kSam));
+    for (const bool logistics : {false, true}) {
+        CurrentSession()->aircraftLogistics = logistics ? 1 : 0;
+        const std::string shown = DescribeAircraftEntry(kCarrier, 1, id::kAirToAir, &subs);
+        EXPECT_EQ(shown.find(bomb) != std::string::npos, logistics) << shown;
+        EXPECT_EQ(shown.find(missile) != std::string::npos, !logistics) << shown;
+    }
+    CurrentSession()->aircraftLogistics = 0;
 }
 
 TEST_F(LaunchACWindowTest, MissionAircraftMovedDuringAnEditWaitForItsEnd)
@@ -317,6 +344,56 @@ TEST_F(LaunchACWindowTest, AStationListsOnlyTheEntriesThatSuitIt)
     SetPendingStation(0, 0);
 }
 
+TEST_F(LaunchACWindowTest, AStationLaunchTakesTheDrawnSectorRelativeToTheGroupsAxis)
+{
+    Group& group = AddGroup(60);
+    FindUnit(kCarrier)->groupId = 60;
+    group.axes[1].bearing = 80000000;  // past both drawn bearings: they wrap
+    AddEntry(1, 2);
+    auto* form = new Form_Window(0, 0, 250, 250, 0, 60);
+    InterfaceWindowManager()->AddWindow(form);
+    form->SetEditedStation(1, {2000, 9000, 1000, 88000000});
+    PendingStationOrders().push_back(std::make_unique<ReadyAircraftEvent>(9, 0, kCarrier));
+    SetPendingStation(form->numberId, StationRecord::kCap);
+
+    LaunchACWindow& w = Open(LaunchACWindow::kAssignStation);
+    w.OrderSelected();
+    w.ApplyCount(2, 0, false);
+    w.Continue();
+    EXPECT_EQ(PendingStationWindow(), 0) << "the station window is taken";
+    EXPECT_TRUE(PendingStationOrders().empty()) << "the station took the kept order";
+    std::vector<LaunchAircraftEvent*> launches;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft)))
+        launches.push_back(static_cast<LaunchAircraftEvent*>(e));
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]->groupSize, 0) << "a station launch sends them one by one";
+    ASSERT_EQ(group.airStations.Count(), 2u) << "a launching station for each aircraft";
+    const StationRecord* s = group.airStations.First();
+    EXPECT_EQ(s->kind, StationRecord::kCap);
+    EXPECT_EQ(s->state, StationRecord::kLaunching);
+    EXPECT_EQ(s->outerRange, 9000);
+    EXPECT_EQ(s->innerRange, 2000);
+    EXPECT_EQ(s->rightBearing, 1000 - 80000000 + 88473600);
+    EXPECT_EQ(s->leftBearing, 88000000 - 80000000);
+    EXPECT_EQ(s->axisIndex, 1);
+    const PlaneRec* entry = Entries().Find(launches[0]->entryId);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->Station(), nullptr) << "the entry keeps its own copy";
+
+    // With the station window gone nothing launches and the list goes.
+    CloseAll();
+    SetPendingStation(form->numberId, StationRecord::kCap);
+    InterfaceWindowManager()->RemoveWindow(form);
+    delete form;
+    PlaneRecRefList list;
+    list.Insert(std::make_unique<PlaneRecRef>(list.NextFreeId(), *Entries().First()));
+    list.First()->removed = 1;
+    EXPECT_FALSE(AssignAircraftToStation(list));
+    EXPECT_EQ(list.Count(), 0u);
+    SetPendingStation(0, 0);
+    OpenFormWindows().clear();
+}
+
 TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
 {
     AddEntry(1, 4);
@@ -334,6 +411,132 @@ TEST_F(LaunchACWindowTest, ContinueLaunchesOnlyTheMarkedAircraftAsOneGroup)
     ASSERT_NE(launched, nullptr);
     EXPECT_EQ(launched->count, 2);
     CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, EditModeCarriesShortagesToLargerSpacesAndDeleteFreesThem)
+{
+    struct Case {
+        std::array<int, 4> capacity, used, free;
+    };
+    const Case cases[] = {
+        {{2, 0, 1, 0}, {3, 0, 0, 0}, {0, 0, 0, 0}},  // short one small: a medium, then a large space go
+        {{2, 0, 1, 0}, {0, 0, 0, 0}, {4, 1, 1, 0}},
+        {{0, 0, 0, 2}, {0, 0, 1, 0}, {4, 2, 2, 1}},  // one large on two very large spaces: one is left
+        {{0, 1, 0, 0}, {0, 3, 0, 0}, {0, 0, 0, 0}},  // more short than there is room: never below 0
+    };
+    for (const Case& c : cases) EXPECT_EQ(FreeAircraftCapacity(c.capacity, c.used), c.free);
+
+    // The fighters are medium aircraft: 5 held of 6 medium spaces.
+    AddEntry(1, 4);
+    AddEntry(2, 1);
+    std::vector<std::pair<std::uint16_t, std::size_t>> applied;
+    std::vector<std::array<int, 4>> adds;
+    SetEditAircraftHooks({[&](PlaneRecRefList& list, std::uint16_t unit) { applied.emplace_back(unit, list.Count()); },
+                          [&](std::uint16_t, const std::array<int, 4>& free) { adds.push_back(free); }});
+    LaunchACWindow& w = Open(LaunchACWindow::kEditUnit);
+    ASSERT_NE(w.ButtonOf(LaunchACWindow::kClear), nullptr);
+    EXPECT_STREQ(w.ButtonOf(LaunchACWindow::kClear)->GetText(), "&Delete");
+    EXPECT_EQ(w.ButtonOf(LaunchACWindow::kOrder), nullptr) << "Add stands in the order button's place";
+    w.SetEditUnit(kCarrier, {0, 6, 0, 0});
+    EXPECT_EQ(w.Title(), "Edit Aircraft - Ship50 : Free Cap = 1S, 1M, 0L, 0VL");
+    w.AddAircraft();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0], (std::array<int, 4>{1, 1, 0, 0}));
+
+    w.Select(w.List().First()->GetId());
+    ASSERT_EQ(w.Selected()->count, 4);
+    w.DeleteSelected();
+    EXPECT_EQ(w.List().Count(), 1u);
+    EXPECT_EQ(w.Selected(), nullptr);
+    EXPECT_EQ(w.InformationText(), "No entry selected.");
+    EXPECT_EQ(w.UsedSpace(), (std::array<int, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(w.Title(), "Edit Aircraft - Ship50 : Free Cap = 7S, 5M, 0L, 0VL");
+    w.DeleteSelected();  // nothing selected: nothing goes
+    EXPECT_EQ(w.List().Count(), 1u);
+    EXPECT_EQ(Entries().Count(), 2u) << "the editor applies the edit; the window only changes its list";
+
+    w.Continue();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], (std::pair<std::uint16_t, std::size_t>{kCarrier, 1}));
+    SetEditAircraftHooks({});
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, AClientSendsItsLaunchToTheServerInsteadOfLaunching)
+{
+    AddEntry(1, 4);
+    missions::SetBuild(missions::Build::Client);
+    TakeSentLaunches();
+    LaunchACWindow& w = Open();
+    w.OrderSelected();
+    w.ApplyCount(2, 0, false);
+    w.Continue();
+    missions::SetBuild(missions::Build::Game);
+    EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::LaunchAircraft)), nullptr) << "the server launches them";
+    EXPECT_EQ(Entries().Count(), 1u) << "the entry is split by the server, not here";
+    const std::vector<std::string> sent = TakeSentLaunches();
+    ASSERT_EQ(sent.size(), 1u);
+    // The block reads back as the server's reader takes it: the marked reference, then no station.
+    ByteReader r(sent[0]);
+    PlaneRecRefList list;
+    ASSERT_TRUE(list.Read(r));
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.First()->hostId, kCarrier);
+    EXPECT_EQ(list.First()->entryId, 1);
+    EXPECT_EQ(list.First()->count, 2);
+    EXPECT_EQ(r.u8(), 0) << "no station";
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.Left(), 0u);
+    CloseAll();
+}
+
+TEST_F(LaunchACWindowTest, SyncReadiesAnEntryLongNotReadyUnlessItsReadyingIsQueued)
+{
+    // Game time 10000: entry 1 last changed 1801 s ago, entry 2 1799 s ago, entry 3 long ago but its
+    // readying is queued (that event readies it).
+    const std::uint32_t unready = PlaneRec::kReadyBits & ~0x1u;
+    struct Case {
+        std::uint16_t entry;
+        std::uint32_t since;
+        bool queued, ready;
+    };
+    const Case cases[] = {{1, 1801, false, true}, {2, 1799, false, false}, {3, 5000, true, false}};
+    PlaneRecRefList list;
+    for (const Case& c : cases) {
+        PlaneRec& e = AddEntry(c.entry, 2, id::kAirToAir, unready);
+        e.readyingStart = 10000 - c.since;
+        if (c.queued) ScheduleEvent(new ReadyAircraftEvent(c.entry, id::kAirToAir, kCarrier));
+        list.Insert(std::make_unique<PlaneRecRef>(list.NextFreeId(), e));
+    }
+    SyncAircraftEntries(list);
+    for (const Case& c : cases) EXPECT_EQ(Entries().Find(c.entry)->IsReady(), c.ready) << "entry " << c.entry;
+}
+
+TEST_F(LaunchACWindowTest, TheWindowHoldsTheClockWhileItIsOpen)
+{
+    AddEntry(1, 4);
+    struct Case {
+        const char* what;
+        std::uint16_t realism;
+        bool running, stoppedWhileOpen;
+        std::uint16_t dialWhileOpen;
+    };
+    for (const Case& c : {Case{"running", 0, true, true, 60}, Case{"real time enforced", 0x100, true, false, 1},
+                          Case{"stopped", 0, false, true, 60}}) {
+        SCOPED_TRACE(c.what);
+        ResetTimeCompression();
+        SelectDialValue(4);  // 60
+        RequestTimeCompression(!c.running);
+        CurrentSession()->realismLevel = c.realism;
+        Open();
+        EXPECT_EQ(static_cast<bool>(TimeCompression().stopped), c.stoppedWhileOpen);
+        EXPECT_EQ(TimeCompression().dialValue, c.dialWhileOpen);
+        CloseAll();
+        EXPECT_EQ(static_cast<bool>(TimeCompression().stopped), !c.running);
+        EXPECT_EQ(TimeCompression().dialValue, 60);
+    }
+    CurrentSession()->realismLevel = 0;
+    ResetTimeCompression();
 }
 
 TEST_F(LaunchACWindowTest, ASecondWindowIsRefusedAndAHostWithoutAircraftIsReported)

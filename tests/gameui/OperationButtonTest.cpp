@@ -1,13 +1,19 @@
 // The operation and action buttons of the map tool bars over a small world on the memory display: the
 // path edit given to the unit on the second press, presses during another map operation, the attack,
 // replenishment and aircraft buttons' picks, keyboard selects that act every second time, the idle
-// re-press of the active button, and the patrol sector's size limits.
+// re-press of the active button, a group's plane sent home by the air sector button, and the patrol
+// sector's size limits.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/GroupServices.h"
+#include "Arena/Formation/StationRecord.h"
+#include "Math/NavMath.h"
+#include "MISSION/LandAircraftEvent.h"
 #include "Event/AttackEvents.h"
 #include "Game2UIWorld.h"
 #include "gameui/ActionButton.h"
@@ -225,7 +231,9 @@ TEST_F(OperationButtonTest, ReplenishmentAndAircraftButtonsHandOnTheirPicks)
     SetSelectedUnitIds({11});
     replenish.Act();
     EXPECT_FALSE(replenish.Pressed());
-    EXPECT_EQ(CommandRecord(), std::vector<std::string>{"replenish 10 11"});
+    // The request went to logistics, which refuses two units that have nothing to hand over.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Unable to execute Logistics Request : No Transfer Possible");
 
     // The aircraft button on a ship opens its launch choice (here: it has none) and stays up; on a
     // contact with no aircraft to send, nothing opens.
@@ -328,6 +336,64 @@ TEST_F(OperationButtonTest, TheMapFinishesAPendingPickFirstThenAPathOrZoneButton
     EXPECT_FALSE(zone.Pressed());
     EXPECT_EQ(MapCommandMode(), 0);
     EXPECT_FALSE(MapOperationPending());
+}
+
+TEST_F(OperationButtonTest, TheAirSectorButtonSendsAGroupsPlaneHomeToLand)
+{
+    AddUnit('S', 10);
+    TestUnit& plane = AddUnit('P', 30);
+    plane.homeUnitId = 10;
+    Group& group = AddGroup(60);
+    group.AddMember(10, nullptr);
+    group.AddMember(30, nullptr);
+    ASSERT_EQ(plane.groupId, 60);
+    SetSelectedUnitId(30);
+    Operation_Button& sector = *buttons[Operation_Button::kAirPatrolSector];
+    sector.Act();
+    EXPECT_FALSE(sector.Pressed()) << "no sector is drawn for a plane";
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(group.members.Find(30), nullptr);
+    EXPECT_EQ(plane.groupId, 0);
+    auto* land = static_cast<LandAircraftEvent*>(FindNextEvent(nullptr, Code(EventType::LandAircraft)));
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->GetUnitId(), 30);
+    EXPECT_EQ(land->Host(), 10);
+
+    // A plane of no group: nothing.
+    CancelEvent(land);
+    delete land;
+    SetSelectedUnitId(30);
+    sector.Act();
+    EXPECT_EQ(FindNextEvent(nullptr, Code(EventType::LandAircraft)), nullptr);
+}
+
+TEST_F(OperationButtonTest, ThePatrolSectorStartsFromTheMembersStationSector)
+{
+    TestUnit& ship = AddUnit('S', 10);
+    Group& group = AddGroup(60);
+    group.location = LatLonPoint{100000, 200000};
+    StationRecord templ;
+    templ.innerRange = 4096;
+    templ.outerRange = 12288;
+    templ.bearingA = 1000000;
+    templ.bearingB = 3000000;
+    templ.axisIndex = 3;  // bearings from north, no axis
+    group.AddMember(10, &templ);
+    ASSERT_EQ(ship.groupId, 60);
+    GetCurrentSide()->operations.SetCurrentUnit(10);
+    RangeBearingPair inner, outer;
+    ASSERT_TRUE(GetCurrentMemberStationSector(inner, outer));
+    SetSelectedUnitId(10);
+    Operation_Button& sector = *buttons[Operation_Button::kPatrolSector];
+    sector.Act();
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kSectorMode);
+    LatLonPoint near, far;
+    NavMath::PointAtRangeBearing(inner.range, near, group.location, inner.bearing);
+    NavMath::PointAtRangeBearing(outer.range, far, group.location, outer.bearing);
+    EXPECT_EQ(MapSectorCorners()[0], near);
+    EXPECT_EQ(MapSectorCorners()[1], far);
+    EXPECT_NE(MapSectorCorners()[0], ship.location) << "not the unit's own place";
+    sector.Act();
 }
 
 TEST_F(OperationButtonTest, SectorsUnderTheLimitsAreNotPatrolled)

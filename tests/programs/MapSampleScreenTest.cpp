@@ -935,6 +935,21 @@ TEST_F(MapSampleScreen, TheAirButtonOpensTheCarriersLaunchWindow)
     driver.Click((continueButton.left + continueButton.right) / 2, (continueButton.top + continueButton.bottom) / 2);
     const std::string after = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
     EXPECT_EQ(after.find("Launch/Ready Aircraft"), std::string::npos) << "Continue closes the window";
+    // The two went up (or wait on the deck for their launch, which lists them no more): the carrier's
+    // window shows the one left of the three.
+    std::string left;
+    for (int attempt = 0; attempt < 3 && left.find("Launch/Ready Aircraft") == std::string::npos; ++attempt) {
+        driver.Click(ship.x, ship.y, 20, 460);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        driver.Click((air.left + air.right) / 2, (air.top + air.bottom) / 2);
+        left = driver.Screen(ScreenDriver::Has("Launch/Ready Aircraft"), std::chrono::seconds(20));
+    }
+    EXPECT_NE(left.find("1 FA-2 Falcon Air superiority"), std::string::npos) << left;
+    EXPECT_EQ(left.find("3 FA-2 Falcon"), std::string::npos) << left;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/launch-after"));
+    driver.Keys({"Escape"});
+    const std::string shut = driver.Screen(ScreenDriver::Lacks("Launch/Ready Aircraft"), std::chrono::seconds(20));
+    EXPECT_EQ(shut.find("Launch/Ready Aircraft"), std::string::npos) << shut;
 
     // Blue's air base on Jamaica: its parked aircraft, described as based there; Esc closes.
     const Unit* base = CurrentWorld()->Units().Find(sample::kBlueAirfield);
