@@ -266,6 +266,15 @@ void BuildGroundReconKeys(Builder& b)
     b.Integer(Key("SearchThrottle", "Air", "Surface"), 2);
 }
 
+void BuildFerryKeys(Builder& b)
+{
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 1800);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 40);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 180);
+    b.Real(Key("StandardAltitude", "Air", "None"), 2001.0);
+    b.Real(Key("StandardAltitude", "Sub", "None"), -500.0);
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -363,6 +372,10 @@ void InitMissionParameterDefaults()
         if (std::string(name) == "MissionDefault_GroundRecon") {
             Builder gb{*set};
             BuildGroundReconKeys(gb);
+        }
+        if (std::string(name) == "MissionDefault_Ferry") {
+            Builder fb{*set};
+            BuildFerryKeys(fb);
         }
         if (std::string(name) == "MissionDefault_Transit") {
             Builder tb{*set};

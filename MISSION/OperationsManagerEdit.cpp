@@ -16,6 +16,7 @@
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "MISSION/AircraftLoadouts.h"
+#include "MISSION/FerryMission.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
@@ -91,8 +92,16 @@ std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uin
     }
     if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;  // the ids ran out
+    if (createCode == 13) {
+        // The first selected unit that makes a usable target base.
+        for (const std::uint16_t base : targets)
+            if (const std::uint16_t id = RegisterMission(std::make_unique<FerryMissionRec>(
+                    createCode, name.substr(0, kMaxMissionNameBytes).c_str(), m_side, base)))
+                return id;
+        return 0;
+    }
     const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
-    if (id) m_targets[id] = createCode == 13 ? std::vector<std::uint16_t>{targets.front()} : targets;
+    if (id) m_targets[id] = targets;
     return id;
 }
 
