@@ -232,7 +232,6 @@ TEST_F(FerryMissionTest, AnAirGroupAtItsMidpointRehostsItsPlanesBeforeTheLanding
     ASSERT_NE(m, nullptr);
     auto g = std::make_unique<Group>('A');
     g->SetId(80);
-    g->SetGroupId(80);
     g->SetGroupType('A');
     g->sideId = 2;
     g->SetLocation(At(sea, 40 * kNm, 90 * kDeg));
@@ -248,8 +247,7 @@ TEST_F(FerryMissionTest, AnAirGroupAtItsMidpointRehostsItsPlanesBeforeTheLanding
         m->AddNewUnit(id);
         m->FindUnitRec(id)->groupId = 80;
     }
-    m->StepJoinMission(group, *m->FindUnitRec(80));
-    ASSERT_NE(group.path.First(), nullptr) << "on its way to the midpoint";
+    ASSERT_NE(group.path.First(), nullptr) << "on its way to the midpoint from its first step";
     // At the midpoint: no path left.
     group.ClearPath();
     ASSERT_EQ(m->FindUnitRec(80)->task.Get(), MissionUnitRec::kTaskAwaiting);
