@@ -17,6 +17,7 @@
 #include "MPLR/GameEventSenderLeast.h"
 #include "MISSION/AircraftLoadouts.h"
 #include "MISSION/FerryMission.h"
+#include "MISSION/InterceptMission.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
@@ -80,6 +81,13 @@ std::unique_ptr<MissionRec> NewEditedMission(Side* side, std::uint16_t createCod
     m->name = name.substr(0, OperationsManager::kMaxMissionNameBytes);
     return m;
 }
+/// An intercept over the targets; valid once its members are in.
+std::unique_ptr<MissionRec> NewIntercept(Side* side, const std::vector<std::uint16_t>& targets)
+{
+    std::vector<std::uint16_t> given = targets;
+    const std::string name = Text(kInterceptNameText, "Intercept").substr(0, OperationsManager::kMaxMissionNameBytes);
+    return std::make_unique<InterceptMissionRec>(name.c_str(), &given, side);
+}
 }  // namespace
 
 std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uint16_t createCode,
@@ -131,7 +139,7 @@ std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::u
 {
     if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
-    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, Text(kInterceptNameText, "Intercept")));
+    const std::uint16_t id = InsertNewMission(NewIntercept(m_side, targets));
     if (!id) return 0;
     m_targets[id] = targets;
     MissionSettings settings;
@@ -189,7 +197,7 @@ std::uint16_t OperationsManager::CreateInterceptForSelection(const std::vector<s
 {
     if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
-    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, Text(kInterceptNameText, "Intercept")));
+    const std::uint16_t id = InsertNewMission(NewIntercept(m_side, targets));
     MissionRec* mission = FindMission(id);
     if (!mission) return 0;
     m_targets[id] = targets;
