@@ -21,6 +21,7 @@
 
 namespace {
 using Rec = MissionUnitRec;
+constexpr std::uint16_t kTaskIntercept = 2, kTaskProsecute = 9, kTaskAwaitOutcome = 11, kTaskNoChange = 13;
 
 std::string Text(std::uint32_t id, const char* fallback)
 {
@@ -200,5 +201,110 @@ void InterceptMissionRec::LaunchAircraft()
         entry->missionId = OperationsManager::kNoMission;
         side->operations.MovePlaneRecRef(ref->entryId, ref->hostId, Id(), OperationsManager::kNoMission);
         if (aircraft.First() == ref) aircraft.Erase(ref);  // the move found nothing to take
+    }
+}
+
+// ---- Contact evaluation -------------------------------------------------------------------------------
+
+bool InterceptMissionRec::IsTargetOfConcern(Contact& contact, Network& network, bool)
+{
+    if (IsContactDestroyed(contact) || IsContactLost(contact)) return false;
+    if ((static_cast<std::uint32_t>(IntegerParameter("MissionTargetConcern", 0)) & contact.category) == 0) return false;
+    if (targets.Find(contact.GetId())) return true;
+    return MissionRec::IsTargetOfConcern(contact, network, false);
+}
+
+std::uint8_t InterceptMissionRec::ClassifyContact(Contact& contact, Network& network)
+{
+    IDRec* listed = targets.Find(contact.GetId());
+    if (!listed) return MissionRec::ClassifyContact(contact, network);
+    const auto engageOrLook = [&] { return IsContactEngageable(contact) ? kEngage : kInvestigate; };
+    if (contact.markedHostile) return engageOrLook();
+    if ((contact.detectionFlags & Contact::kSideKnown) == 0) return kInvestigate;
+    std::uint8_t posture = 2;  // the mission's own side
+    if (contact.side != SideId()) {
+        posture = side ? side->GetPosture(contact.side) : 0;
+        if (posture == 1) return engageOrLook();
+        if (posture != 2 && posture != 3) return kIgnore;
+    }
+    // A friendly or neutral contact is no target of this mission.
+    targets.Erase(listed);
+    return kIgnore;
+}
+
+TargetUnitRec InterceptMissionRec::MakeTargetRecord(Contact& contact)
+{
+    TargetUnitRec record = MissionRec::MakeTargetRecord(contact);
+    std::int32_t match = 0;
+    if (targets.Find(contact.GetId()) && parameters && parameters->GetInteger("MissionTargetPriority_TargetMatch", match))
+        record.priority = static_cast<std::uint16_t>(match);
+    return record;
+}
+
+void InterceptMissionRec::EvaluateContact(Network& network, Contact& contact)
+{
+    if (contact.changeFlags != 0) ReevaluateContactTasks(contact);
+    if (contact.missionTargeted != 0 && (contact.changeFlags & 0x384)) RestepOnContactChange(network, contact);
+    switch (ClassifyContact(contact, network)) {
+    case kEngage:
+        SetReengageTime(contact, kEngage);
+        InsertTargetByPriority(MakeTargetRecord(contact), candidateTargets);
+        break;
+    case kInvestigate:
+        SetReengageTime(contact, kInvestigate);
+        InsertTargetByPriority(MakeTargetRecord(contact), engagedTargets);
+        break;
+    case kEvade:
+        SetReengageTime(contact, kEvade);
+        InsertTargetByPriority(MakeTargetRecord(contact), watchedTargets);
+        if (contact.category & 0x808) InsertTargetByPriority(MakeTargetRecord(contact), candidateTargets);
+        break;
+    default:
+        if (IDRec* listed = targets.Find(contact.GetId())) {
+            targets.Erase(listed);
+            contact.missionTargeted.ClearBits(static_cast<std::uint8_t>(~GetClaimBit()));
+        }
+        break;
+    }
+}
+
+std::uint16_t InterceptMissionRec::TaskAfterEngagement(Contact* contact, Unit& u)
+{
+    if (!contact || IsContactDestroyed(*contact) || IsContactLost(*contact)) return Rec::kTaskAwaiting;
+    return u.pendingAttacks.Count() != 0 || u.actualAttacks.Count() != 0 ? kTaskAwaitOutcome : kTaskIntercept;
+}
+
+void InterceptMissionRec::ReevaluateContactTasks(Contact& contact)
+{
+    std::vector<std::uint16_t> ids;
+    for (Rec* r = units.First(); r; r = MissionUnitRecList::Next(r))
+        if (r->taskTarget == contact.GetId()) ids.push_back(r->UnitId());
+    for (const std::uint16_t unitId : ids) {
+        Rec* rec = units.Find(unitId);
+        if (!rec) continue;
+        const std::uint16_t task = rec->task;
+        std::uint16_t next = task;
+        bool found = true;
+        if (task == kTaskIntercept) {
+            next = ChooseTaskForContactChecked(&contact);
+        } else if (task == kTaskProsecute) {
+            next = ChooseTaskForContact(&contact);
+        } else if (task == kTaskAwaitOutcome) {
+            // The member's own unit is the one whose attacks are awaited.
+            if (Unit* own = FindUnit(unitId)) next = TaskAfterEngagement(&contact, *own);
+            else found = false;
+        } else {
+            found = false;
+        }
+        if (found && next != task) {
+            if (task != kTaskNoChange) {
+                if (next == kTaskIntercept || next == kTaskProsecute) rec->ChangeTask(next, contact.category, contact.GetId());
+                else rec->ChangeTask(Rec::kTaskAwaiting, 0, 0);
+            }
+        } else if ((contact.changeFlags & Contact::kMovementChanged) == 0) {
+            continue;
+        }
+        if (Unit* u = FindUnit(unitId)) u->ClearPath();
+        StepLater(unitId, 0);
     }
 }

@@ -41,6 +41,15 @@ public:
     /// The references are handed back to NoMission, once per hold.
     void LaunchAircraft() override;
 
+    // Contact evaluation: listed contacts are engaged or investigated; friendly ones leave the list.
+    bool IsTargetOfConcern(Contact& contact, Network& network, bool orderIllumination) override;
+    std::uint8_t ClassifyContact(Contact& contact, Network& network) override;
+    TargetUnitRec MakeTargetRecord(Contact& contact) override;
+    void EvaluateContact(Network& network, Contact& contact) override;
+    std::uint16_t TaskAfterEngagement(Contact* contact, Unit& u) override;
+    /// Members working on a changed contact choose their task again.
+    void ReevaluateContactTasks(Contact& contact);
+
     std::vector<std::uint16_t> TargetIds() const;
 
     IDRecList targets;

@@ -195,3 +195,48 @@ TEST_F(InterceptMissionTest, TheDefaultSetSetsItsOwnValuesAndInheritsTheRest)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InterceptMissionTest, AListedHostileItMayNotEngageIsFiledAsEngagedAndAFriendlyOneLeaves)
+{
+    Contact& hostile = Target(60, 0x1);
+    Contact& friendly = Target(61, 0x1);
+    Contact& unknown = Target(62, 0x1);
+    hostile.markedHostile = 1;
+    hostile.side = 1;
+    friendly.side = 2;
+    friendly.detectionFlags = Contact::kSideKnown;
+    unknown.detectionFlags = 0;
+    unknown.markedHostile = 0;
+    std::vector<std::uint16_t> given{60, 61, 62};
+    const std::uint16_t id = side->operations.CreateInterceptMission(given);
+    auto* m = dynamic_cast<InterceptMissionRec*>(side->operations.FindMission(id));
+    ASSERT_NE(m, nullptr);
+    side->playerFlag = 1;  // a computer side is always weapons free
+    m->SetWeaponsFree(false);
+    Ship& dd = AddShip(31, sea);
+    dd.sideId = 2;
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, id));
+    EXPECT_EQ(m->ClassifyContact(hostile, *net), MissionRec::kInvestigate) << "weapons tight: investigated";
+    EXPECT_EQ(m->ClassifyContact(unknown, *net), MissionRec::kInvestigate) << "side not known";
+    m->EvaluateContact(*net, hostile);
+    ASSERT_EQ(m->engagedTargets.size(), 1u);
+    EXPECT_EQ(m->engagedTargets[0].targetId, 60);
+    EXPECT_TRUE(m->candidateTargets.empty());
+    std::int32_t match = 0;
+    ASSERT_TRUE(m->parameters->GetInteger("MissionTargetPriority_TargetMatch", match));
+    EXPECT_EQ(m->engagedTargets[0].priority, match) << "a listed target's priority";
+    // The own side's contact leaves the list at its evaluation.
+    m->EvaluateContact(*net, friendly);
+    EXPECT_EQ(m->TargetIds(), (std::vector<std::uint16_t>{60, 62}));
+    // When the others are gone too, the next refresh ends the mission.
+    for (const std::uint16_t gone : {60, 62}) {
+        World().Units().Erase(FindUnit(gone));
+        net->Contacts().Erase(net->FindContact(gone));
+    }
+    m->RefreshTargets(net);
+    EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
+}
+
+}  // namespace
