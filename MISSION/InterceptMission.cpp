@@ -2,12 +2,15 @@
 // when its targets or members are gone, and the hand-back of aircraft references it never launches.
 #include "MISSION/InterceptMission.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/LandAircraftEvent.h"
+#include "Arena/Entities/UnitContactLeast.h"
 #include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
@@ -21,7 +24,8 @@
 
 namespace {
 using Rec = MissionUnitRec;
-constexpr std::uint16_t kTaskIntercept = 2, kTaskProsecute = 9, kTaskAwaitOutcome = 11, kTaskNoChange = 13;
+constexpr std::uint32_t kNoTargetText = 0x7B0104, kStaffBit = 0x10;
+constexpr std::uint16_t kTaskIdentify = 17, kTaskIntercept = 2, kTaskProsecute = 9, kTaskAwaitOutcome = 11, kTaskNoChange = 13;
 
 std::string Text(std::uint32_t id, const char* fallback)
 {
@@ -307,4 +311,118 @@ void InterceptMissionRec::ReevaluateContactTasks(Contact& contact)
         if (Unit* u = FindUnit(unitId)) u->ClearPath();
         StepLater(unitId, 0);
     }
+}
+
+// ---- Network tasks --------------------------------------------------------------------------------------
+
+void InterceptMissionRec::UpdateNetworkTasks(Network& network)
+{
+    if (engagedTargets.empty()) {
+        RefreshTargets(&network);
+        return;
+    }
+    freeUnits.clear();
+    for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec)) {
+        const Unit* u = FindUnit(rec->UnitId());
+        const std::uint16_t task = rec->task;
+        if (u && u->networkId == network.GetId() && (task == Rec::kTaskJoin || task == Rec::kTaskAwaiting) && rec->groupId == 0)
+            freeUnits.push_back(rec->UnitId());
+    }
+    const std::vector<TargetUnitRec> engaged = engagedTargets;
+    for (const TargetUnitRec& target : engaged) {
+        if (freeUnits.empty()) break;
+        Contact* contact = network.FindContact(target.targetId);
+        if (!contact) continue;
+        const std::uint32_t need = (static_cast<std::uint32_t>(contact->threatAir) + contact->threatSurface + contact->threatSubsurface) / 3;
+        std::uint32_t sum = 0;
+        do {
+            const std::uint16_t weapons = AssignInterceptor(*contact);
+            if (weapons == 0) break;
+            sum += weapons;
+        } while (sum < need && !freeUnits.empty());
+    }
+    const TargetUnitRec* current = engagedTargets.empty() ? nullptr : &engagedTargets.front();
+    while (!freeUnits.empty() && current) {
+        const std::uint16_t unitId = freeUnits.front();
+        freeUnits.erase(freeUnits.begin());
+        if (const TargetUnitRec* next = RetargetInterceptor(network, unitId, current)) current = next;
+    }
+    freeUnits.clear();
+}
+
+std::uint16_t InterceptMissionRec::AssignInterceptor(Contact& contact)
+{
+    std::size_t best = freeUnits.size();
+    std::int32_t bestTime = 0x7FFFFFFF;
+    std::uint32_t bestCount = 1000;
+    LatLonPoint bestAim;
+    std::int32_t bestLevel = 0;
+    double bestAltitude = 0;
+    for (std::size_t i = 0; i < freeUnits.size(); ++i) {
+        Rec* rec = units.Find(freeUnits[i]);
+        Unit* u = FindUnit(freeUnits[i]);
+        if (!rec || !u || !CanUnitAttack(*rec, *u, contact) || rec->count > bestCount) continue;
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = u->altitude;
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, &contact, *u, *rec, level, altitude, time_s, true)) continue;
+        if (static_cast<std::int64_t>(time_s) >= bestTime) continue;
+        best = i;
+        bestTime = static_cast<std::int32_t>(std::min<std::uint32_t>(time_s, 0x7FFFFFFE));
+        bestCount = rec->count;
+        bestAim = aim;
+        bestLevel = level;
+        bestAltitude = altitude;
+    }
+    if (best == freeUnits.size()) return 0;
+    const std::uint16_t unitId = freeUnits[best];
+    freeUnits.erase(freeUnits.begin() + static_cast<std::ptrdiff_t>(best));
+    Rec* rec = units.Find(unitId);
+    Unit* u = FindUnit(unitId);
+    if (!rec || !u) return 0;
+    if (rec->task != kTaskNoChange) rec->ChangeTask(kTaskIdentify, contact.category, contact.GetId());
+    SetAircraftTargetRole(*u, contact.category);
+    u->ClearPath();
+    StepIdentify(*u, *rec, static_cast<std::uint16_t>(std::clamp<std::int32_t>(bestLevel, 0, 0x7fff)), &bestAim, bestAltitude);
+    contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
+    return u->CountWeapons(contact.category);
+}
+
+const TargetUnitRec* InterceptMissionRec::RetargetInterceptor(Network& network, std::uint16_t unitId, const TargetUnitRec* target)
+{
+    Rec* rec = units.Find(unitId);
+    Unit* u = FindUnit(unitId);
+    if (!rec || !u) return nullptr;
+    const std::size_t n = engagedTargets.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (&engagedTargets[i] == target) start = i;
+    // The targets after the given one, then from the head up to it; a lone target is tried once.
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t i = (start + k) % n;
+        if (n > 1 && i == start) break;
+        Contact* contact = network.FindContact(engagedTargets[i].targetId);
+        if (!contact || !CanUnitAttack(*rec, *u, *contact)) continue;
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = u->altitude;
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, contact, *u, *rec, level, altitude, time_s, true)) continue;
+        if (rec->task != kTaskNoChange) rec->ChangeTask(kTaskIdentify, contact->category, contact->GetId());
+        SetAircraftTargetRole(*u, contact->category);
+        u->ClearPath();
+        StepIdentify(*u, *rec, static_cast<std::uint16_t>(std::clamp<std::int32_t>(level, 0, 0x7fff)), &aim, altitude);
+        contact->missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
+        return &engagedTargets[i];
+    }
+    ShowUnitMessage(u->name.substr(0, 31) + " " + ContactFacts().ClassName(*u) + Text(kNoTargetText, " can not reach any target."),
+                    u->sideId, u->networkId, kStaffBit);
+    if (rec->homeMission > 2) {
+        if (u->TypeLetter() == 'P' || u->TypeLetter() == 'A') ScheduleEvent(new LandAircraftEvent(unitId, u->GetHomeUnitId()));
+        else if (side) side->MoveUnitToMission(unitId, rec->homeMission, false);
+    } else if (side) {
+        side->operations.ReturnUnitToNoMission(Id(), unitId);
+    }
+    return nullptr;
 }

@@ -50,6 +50,14 @@ public:
     /// Members working on a changed contact choose their task again.
     void ReevaluateContactTasks(Contact& contact);
 
+    /// Free members go at the engaged targets until their weapons meet each target's mean threat; the
+    /// rest are given another target or sent home.
+    void UpdateNetworkTasks(Network& network) override;
+    /// The free member that reaches the contact first; its weapon count for the contact, 0 for none sent.
+    std::uint16_t AssignInterceptor(Contact& contact);
+    /// Another engaged target for the member (the target after the given one first), else it goes home.
+    const TargetUnitRec* RetargetInterceptor(Network& network, std::uint16_t unitId, const TargetUnitRec* target);
+
     std::vector<std::uint16_t> TargetIds() const;
 
     IDRecList targets;

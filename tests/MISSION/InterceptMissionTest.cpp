@@ -13,6 +13,7 @@
 #include "MISSION/PlaneRecRef.h"
 #include "common/PropertySetManager.h"
 #include "scenario/Side.h"
+#include "support/TestUnit.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "../Arena/Formation/FormationFixture.h"
@@ -237,6 +238,59 @@ TEST_F(InterceptMissionTest, AListedHostileItMayNotEngageIsFiledAsEngagedAndAFri
     }
     m->RefreshTargets(net);
     EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterceptMissionTest, FreeMembersGoByThreatAndALoneUnreachableOneIsSentHome)
+{
+    World().Sides().Find(2)->SetPosture(1, 1);
+    Contact& target = Target(60, 0x1);
+    target.side = 1;
+    target.detectionFlags = Contact::kSideKnown;
+    const std::uint16_t id = side->operations.CreateInterceptMission({60});
+    auto* m = dynamic_cast<InterceptMissionRec*>(side->operations.FindMission(id));
+    ASSERT_NE(m, nullptr);
+    for (std::uint16_t unit = 31; unit <= 32; ++unit) {
+        Ship& dd = AddShip(unit, At(sea, (unit - 30) * 2 * formtest::kNm, 90 * formtest::kDeg));
+        dd.sideId = 2;
+        dd.networkId = 8;
+        net->AddMember(unit);
+        side->operations.AssignUnit(unit, OperationsManager::kNoMission);
+        ASSERT_TRUE(side->operations.AssignUnitToMission(unit, id));
+        m->FindUnitRec(unit)->task = MissionUnitRec::kTaskAwaiting;
+    }
+    const std::uint16_t each = FindUnit(31)->CountWeapons(0x1);
+    ASSERT_GT(each, 0);
+    // A mean threat one destroyer's weapons meet.
+    target.threatAir = target.threatSurface = target.threatSubsurface = each;
+    m->freeUnits = {31, 32};
+    EXPECT_EQ(m->AssignInterceptor(target), each);
+    EXPECT_EQ(m->freeUnits.size(), 1u) << "the chosen member leaves the free units";
+    const std::uint16_t sent = m->FindUnitRec(31)->task == 17 ? 31 : 32;
+    EXPECT_EQ(m->FindUnitRec(sent)->taskTarget.Get(), 60);
+    EXPECT_NE(target.missionTargeted & 0x1, 0) << "the intercept's claim";
+    m->freeUnits.clear();
+
+    // A member without weapons against the lone target: tried once, told, and handed to NoMission.
+    auto bare = std::make_unique<testunit::TestUnit>('S', 33);
+    bare->sideId = 2;
+    bare->networkId = 8;
+    bare->name = "Tug";
+    bare->SetLocation(sea);
+    World().Units().Insert(std::move(bare));
+    net->AddMember(33);
+    side->operations.AssignUnit(33, OperationsManager::kNoMission);
+    ASSERT_TRUE(side->operations.AssignUnitToMission(33, id));
+    m->FindUnitRec(33)->task = MissionUnitRec::kTaskAwaiting;
+    const std::uint16_t other = sent == 31 ? 32 : 31;
+    m->FindUnitRec(other)->task = 6;  // busy
+    m->engagedTargets = {TargetUnitRec(60)};
+    m->UpdateNetworkTasks(*net);
+    EXPECT_EQ(side->operations.MissionOf(33), OperationsManager::kNoMission);
+    EXPECT_EQ(m->FindUnitRec(33), nullptr);
 }
 
 }  // namespace
