@@ -10,6 +10,8 @@
 #include "Arena/ReplayRecorder.h"
 #include "Arena/TimeCompression.h"
 #include "Event/MissionEvents.h"
+#include "MISSION/FerryMission.h"
+#include "MISSION/InterceptMission.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
@@ -33,6 +35,8 @@ std::map<std::uint16_t, MissionFactory>& Factories()
         {static_cast<std::uint16_t>(MissionKind::Transit), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::Transit))},
         {static_cast<std::uint16_t>(MissionKind::Recon), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::Recon))},
         {static_cast<std::uint16_t>(MissionKind::GroundRecon), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::GroundRecon))},
+        {static_cast<std::uint16_t>(MissionKind::Intercept), [](Side* s) -> std::unique_ptr<MissionRec> { return std::make_unique<InterceptMissionRec>(7, s); }},
+        {static_cast<std::uint16_t>(MissionKind::Ferry), [](Side* s) -> std::unique_ptr<MissionRec> { return std::make_unique<FerryMissionRec>(8, s); }},
     };
     return factories;
 }

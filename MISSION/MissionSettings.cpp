@@ -266,6 +266,41 @@ void BuildGroundReconKeys(Builder& b)
     b.Integer(Key("SearchThrottle", "Air", "Surface"), 2);
 }
 
+void BuildInterceptKeys(Builder& b)
+{
+    const std::int32_t slow[14] = {300, 300, 60, 5, 300, 300, 300, 300, 300, 300, 300, 120, 300, 5};
+    const std::int32_t fast[14] = {15, 15, 5, 1, 15, 15, 15, 15, 15, 15, 15, 15, 15, 1};
+    const std::int32_t look[14] = {45, 45, 15, 1, 45, 45, 45, 45, 45, 45, 45, 45, 45, 1};
+    for (std::size_t a = 0; a < 6; ++a) {
+        const std::int32_t* row = (a == 1 || a == 5) ? fast : a == 2 ? look : slow;  // Engage, Evade; Investigate
+        for (std::size_t c = 0; c < 14; ++c) b.Integer(Key("ReengageTime", kActions[a], kCategories[c]), row[c]);
+    }
+    b.Integer("MissionTargetPriority_TypeMatch", 10);
+    for (const char* c : {"Missile", "Air-to-Air Missile", "Torpedo"}) b.Integer(Key("MissionTargetPriority", c), 90);
+    b.Integer(Key("MissionTargetPriority", "Aircraft"), 80);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 1800);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 40);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 60);
+    for (const char* target : kClasses) {
+        b.Real(Key("StandardAltitude", "Air", target), 2001.0);
+        b.Integer(Key("StandardAltitudeMode", "Air", target), 1);
+        b.Integer(Key("StandardAltitudeMode", "Sub", target), 1);
+    }
+    b.Integer(Key("StandardThrottle", "Surface"), 0);
+    b.Integer(Key("StandardThrottle", "Sub"), 0);
+    b.Marker("Mission_AttackWait");
+    b.Marker("Mission_TrackUnengageableTarget");
+}
+
+void BuildFerryKeys(Builder& b)
+{
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 1800);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 40);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 180);
+    b.Real(Key("StandardAltitude", "Air", "None"), 2001.0);
+    b.Real(Key("StandardAltitude", "Sub", "None"), -500.0);
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -363,6 +398,14 @@ void InitMissionParameterDefaults()
         if (std::string(name) == "MissionDefault_GroundRecon") {
             Builder gb{*set};
             BuildGroundReconKeys(gb);
+        }
+        if (std::string(name) == "MissionDefault_Intercept") {
+            Builder ib{*set};
+            BuildInterceptKeys(ib);
+        }
+        if (std::string(name) == "MissionDefault_Ferry") {
+            Builder fb{*set};
+            BuildFerryKeys(fb);
         }
         if (std::string(name) == "MissionDefault_Transit") {
             Builder tb{*set};

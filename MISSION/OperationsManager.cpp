@@ -150,6 +150,12 @@ std::uint16_t OperationsManager::MissionOf(std::uint16_t unitId) const
 std::uint16_t OperationsManager::RegisterMission(std::unique_ptr<MissionRec> mission)
 {
     if (!mission || !mission->IsValid()) return 0;
+    return InsertNewMission(std::move(mission));
+}
+
+std::uint16_t OperationsManager::InsertNewMission(std::unique_ptr<MissionRec> mission)
+{
+    if (!mission) return 0;
     const std::uint16_t id = m_nextId;
     mission->SetId(id);
     mission->side = m_side;

@@ -68,6 +68,8 @@ public:
     /// Gives a new mission the next mission id and lists it; its id, 0 (mission deleted) when it is
     /// not valid.
     std::uint16_t RegisterMission(std::unique_ptr<MissionRec> mission);
+    /// As RegisterMission without the validity test (a kind valid only once its members are in).
+    std::uint16_t InsertNewMission(std::unique_ptr<MissionRec> mission);
     /// From a MissionManeuverEvent: the unit's mission handles the failed path request or steps it.
     void HandleManeuver(std::uint16_t unitId, bool pathFailed);
 

@@ -16,6 +16,8 @@
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "MISSION/AircraftLoadouts.h"
+#include "MISSION/FerryMission.h"
+#include "MISSION/InterceptMission.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
@@ -79,6 +81,13 @@ std::unique_ptr<MissionRec> NewEditedMission(Side* side, std::uint16_t createCod
     m->name = name.substr(0, OperationsManager::kMaxMissionNameBytes);
     return m;
 }
+/// An intercept over the targets; valid once its members are in.
+std::unique_ptr<MissionRec> NewIntercept(Side* side, const std::vector<std::uint16_t>& targets)
+{
+    std::vector<std::uint16_t> given = targets;
+    const std::string name = Text(kInterceptNameText, "Intercept").substr(0, OperationsManager::kMaxMissionNameBytes);
+    return std::make_unique<InterceptMissionRec>(name.c_str(), &given, side);
+}
 }  // namespace
 
 std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uint16_t createCode,
@@ -91,8 +100,16 @@ std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uin
     }
     if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;  // the ids ran out
+    if (createCode == 13) {
+        // The first selected unit that makes a usable target base.
+        for (const std::uint16_t base : targets)
+            if (const std::uint16_t id = RegisterMission(std::make_unique<FerryMissionRec>(
+                    createCode, name.substr(0, kMaxMissionNameBytes).c_str(), m_side, base)))
+                return id;
+        return 0;
+    }
     const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
-    if (id) m_targets[id] = createCode == 13 ? std::vector<std::uint16_t>{targets.front()} : targets;
+    if (id) m_targets[id] = targets;
     return id;
 }
 
@@ -122,7 +139,7 @@ std::uint16_t OperationsManager::CreateInterceptMission(const std::vector<std::u
 {
     if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
-    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, Text(kInterceptNameText, "Intercept")));
+    const std::uint16_t id = InsertNewMission(NewIntercept(m_side, targets));
     if (!id) return 0;
     m_targets[id] = targets;
     MissionSettings settings;
@@ -180,7 +197,7 @@ std::uint16_t OperationsManager::CreateInterceptForSelection(const std::vector<s
 {
     if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;
-    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, 8, Text(kInterceptNameText, "Intercept")));
+    const std::uint16_t id = InsertNewMission(NewIntercept(m_side, targets));
     MissionRec* mission = FindMission(id);
     if (!mission) return 0;
     m_targets[id] = targets;

@@ -1064,7 +1064,8 @@ TEST_F(MissionEngineTest, StrikeTargetsByCodeAndInterceptsForTheSelection)
     const std::uint16_t second = ops->CreateInterceptForSelection({40});
     ASSERT_NE(second, 0);
     EXPECT_EQ(ops->MissionOf(10), second);
-    EXPECT_NE(ops->FindMission(second)->flags & 0x2000u, 0x2000u) << "a ship among them: default settings";
+    // The intercept's own flags (radar passive 0x2), not the intercept settings' (radar active 0x4).
+    EXPECT_EQ(ops->FindMission(second)->flags & 0x6u, 0x2u) << "a ship among them: no intercept settings";
     EXPECT_EQ(ops->CreateInterceptForSelection({}), 0);
     SetSelectedUnitIds({});
 }

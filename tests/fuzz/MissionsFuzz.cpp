@@ -1,12 +1,14 @@
 // A side's missions: the operations manager's block (current unit, cursor, next id and the mission
-// list, every mission kind-coded with its member records, the zoned kinds with their zones), a list change record played onto it, the
+// list, every mission kind-coded with its member records, the zoned kinds with their zones, the ferry with its base, the intercept with its targets), a list change record played onto it, the
 // dialogs' settings block and doctrine files. Byte 0 picks: 0 the block (write-read-write must give the
 // same bytes), 1 / 2 the block then a change record forward / backward, 3 a settings block, 4 doctrine
 // bytes, 5 one member record's change record, 6 an aircraft reference list (write-read-write equal)
 // then its change record, 7 a readying event (14). Seeds hold missions as built and missions under way.
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
+#include "MISSION/FerryMission.h"
 #include "MISSION/FuncList.h"
+#include "MISSION/InterceptMission.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ReadyAircraftEvent.h"
@@ -120,6 +122,8 @@ void AddReferences(MissionRec& m)
     }
 }
 
+constexpr std::uint16_t kFerryId = 40, kInterceptId = 41;
+
 /// A manager with a mission of every registered kind, members and strings, as a game writes it.
 void BuildManager(Side& side)
 {
@@ -141,6 +145,18 @@ void BuildManager(Side& side)
         if (auto* z = dynamic_cast<ZonedMission*>(ops.FindMission(zoned))) z->zoneBox = Q7Rect(40000, 8000, 30000, 16000);
         if (auto* g = dynamic_cast<GroundReconRec*>(ops.FindMission(zoned))) g->unvisitedPoints.Erase(g->unvisitedPoints.First());
     }
+    // A ferry to a base this side cannot see: inserted as a file holds it, past the validity test.
+    auto ferry = std::make_unique<FerryMissionRec>(std::uint16_t{8}, &side);
+    ferry->SetId(kFerryId);
+    ferry->name = "Ferry";
+    ferry->createCode = 13;
+    ferry->targetBaseId.SetRaw(10);
+    AddReferences(*ferry);
+    ops.Missions().Insert(std::move(ferry));
+    std::vector<std::uint16_t> targets{30, 31};
+    auto intercept = std::make_unique<InterceptMissionRec>("Intercept", &targets, &side);
+    intercept->SetId(kInterceptId);
+    ops.Missions().Insert(std::move(intercept));
     ops.SetCurrentUnit(10);
 }
 
@@ -210,6 +226,9 @@ std::vector<FuzzSeed> FuzzSeeds()
     ops.FindMission(1)->flags.SetBits(MissionRec::kLaunchHold);
     ops.FindMission(1)->FindUnitRec(11)->task = 9;
     ops.SetCurrentUnit(12);
+    if (auto* ferry = dynamic_cast<FerryMissionRec*>(ops.FindMission(kFerryId))) ferry->targetBaseId = 12;
+    if (auto* intercept = dynamic_cast<InterceptMissionRec*>(ops.FindMission(kInterceptId)))
+        intercept->targets.Erase(intercept->targets.First());
     ByteWriter frame;
     ops.Record(frame);
     seeds.push_back({"missions_forward", std::string(1, '\1') + block.Data() + frame.Data()});

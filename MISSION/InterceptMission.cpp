@@ -1,0 +1,428 @@
+// Intercept: the mission's record and target list, its acceptance of units, its description, the end
+// when its targets or members are gone, and the hand-back of aircraft references it never launches.
+#include "MISSION/InterceptMission.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Arena/Entities/Group.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/AirFacility.h"
+#include "MISSION/LandAircraftEvent.h"
+#include "Arena/Entities/UnitContactLeast.h"
+#include "MISSION/MissionBuild.h"
+#include "MISSION/OperationsManager.h"
+#include "MISSION/PlaneRecRef.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "common/ClientDelta.h"
+#include "gameui/PlayerMessages.h"
+#include "gameui/ResourceLoader.h"
+#include "scenario/Side.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+
+namespace {
+using Rec = MissionUnitRec;
+constexpr std::uint32_t kNoTargetText = 0x7B0104, kStaffBit = 0x10;
+constexpr std::uint16_t kTaskIdentify = 17, kTaskIntercept = 2, kTaskProsecute = 9, kTaskAwaitOutcome = 11, kTaskNoChange = 13;
+
+std::string Text(std::uint32_t id, const char* fallback)
+{
+    std::string text = ResourceLoader::Load(id);
+    return text.empty() ? std::string(fallback) : text;
+}
+}  // namespace
+
+InterceptMissionRec::InterceptMissionRec(std::uint16_t missionKind, Side* owner)
+{
+    kind = missionKind;
+    side = owner;
+    flags.SetRaw(kInterceptFlags);
+    AttachDefaultParameters();
+}
+
+InterceptMissionRec::InterceptMissionRec(const char* missionName, std::vector<std::uint16_t>* given, Side* owner)
+    : MissionRec(8, missionName, owner)
+{
+    kind = static_cast<std::uint16_t>(MissionKind::Intercept);
+    flags.SetRaw(kInterceptFlags);
+    if (given)
+        for (const std::uint16_t id : *given)
+            if (!targets.Find(id)) targets.Insert(std::make_unique<IDRec>(id));
+    targetTypes = 0;
+    AttachDefaultParameters();
+    Network* shown = GetCurrentNetwork();
+    if (!shown || !given) return;
+    std::vector<std::uint16_t> kept;
+    for (const std::uint16_t id : *given) {
+        const Contact* contact = shown->FindContact(id);
+        if (!contact || (contact->category & 0x800)) continue;
+        kept.push_back(id);
+        targetTypes = targetTypes | contact->category;
+    }
+    *given = kept;
+}
+
+void InterceptMissionRec::BindTracker(TrackSet mask)
+{
+    MissionRec::BindTracker(mask);
+    m_tracker.Reset(kInterceptMembers);
+    targets.Tracker().SetParent(&m_tracker, mask, kTargets);
+    targets.ResetTracking(mask);
+    for (IDRec* e = targets.First(); e; e = IDRecList::Next(e)) e->SetNewFlags(0);
+}
+
+void InterceptMissionRec::RecordKindMembers(ByteWriter& w)
+{
+    if (m_tracker.IsMemberChanged(MemberChangeTracker::kReplayChannel, kTargets)) targets.Record(w);
+}
+
+bool InterceptMissionRec::PlaybackKindMembers(ByteReader& r, bool forward)
+{
+    if (m_tracker.IsReceived(kTargets) && !targets.Playback(r, forward)) return false;
+    return r.ok();
+}
+
+void InterceptMissionRec::WriteClientChanges(ByteWriter& w, TrackSet mask)
+{
+    MissionRec::WriteClientChanges(w, mask);
+    ClientDeltaWriter io(w, m_tracker, mask);
+    io.List(kTargets, targets);
+    io.Clear(kTargets, kInterceptMembers - 1);
+}
+
+void InterceptMissionRec::ReadClientChanges(ByteReader& r)
+{
+    MissionRec::ReadClientChanges(r);
+    ClientDeltaReader io(r, m_tracker);
+    io.List(kTargets, targets);
+}
+
+bool InterceptMissionRec::ReadRecord(ByteReader& r)
+{
+    if (!ReadBaseRecord(r)) return false;
+    const std::uint16_t n = r.u16();
+    if (!r.CheckCount(n, 2, "intercept targets")) return false;
+    std::vector<std::uint16_t> ids(n);
+    for (auto& id : ids) id = r.u16();
+    if (!r.ok()) return false;
+    targets.RemoveAll();
+    for (const std::uint16_t id : ids)
+        if (!targets.Find(id)) targets.Insert(std::make_unique<IDRec>(id));
+    return true;
+}
+
+void InterceptMissionRec::WriteRecord(ByteWriter& w)
+{
+    WriteBaseRecord(w);
+    w.u16(static_cast<std::uint16_t>(targets.Count()));
+    for (IDRec* e = targets.First(); e; e = IDRecList::Next(e)) w.u16(e->GetId());
+}
+
+std::vector<std::uint16_t> InterceptMissionRec::TargetIds() const
+{
+    std::vector<std::uint16_t> ids;
+    for (IDRec* e = targets.First(); e; e = IDRecList::Next(e)) ids.push_back(e->GetId());
+    return ids;
+}
+
+bool InterceptMissionRec::IsValid()
+{
+    if (units.Count() > 0) return true;
+    const std::string text = Text(kInvalidStartText, "Intercept ") + Name() + Text(kInvalidMiddleText, ": ") +
+                             Text(kInvalidEndText, "No units were assigned to this mission.");
+    if (missions::GetBuild() == missions::Build::Server) SendStaffAlertToClients(text, SideId(), currentNetwork, staffcat::kAlways, 0);
+    else ShowStaffAlert(text, currentNetwork, SideId(), 0, staffcat::kAlways, 0);
+    return false;
+}
+
+bool InterceptMissionRec::AcceptsUnit(std::uint16_t unitId)
+{
+    const Unit* u = FindUnit(unitId);
+    if (!u || (targetTypes & 0x200C) == 0) return true;
+    switch (u->TypeLetter()) {
+    case 'B': case 'F': case 'G': case 'L': case 'S': case 'U': case 'g': return false;
+    default: return true;
+    }
+}
+
+void InterceptMissionRec::BuildDescription()
+{
+    Network* shown = GetCurrentNetwork();
+    if (!shown) return;
+    std::string text = Text(kDescriptionText, "Intercept: ");
+    bool first = true;
+    for (IDRec* e = targets.First(); e; e = IDRecList::Next(e)) {
+        const Contact* contact = shown->FindContact(e->GetId());
+        if (!contact) continue;
+        if (!first) text += Text(kNextTargetText, ", ");
+        text += contact->name.Get().substr(0, 31) + std::to_string(contact->contactNumber.Get());
+        first = false;
+    }
+    description = text;
+}
+
+bool InterceptMissionRec::IsAttackableType(Contact& contact) { return targets.Find(contact.GetId()) != nullptr; }
+
+void InterceptMissionRec::ReturnAircraft(std::uint16_t unitId)
+{
+    Rec* rec = units.Find(unitId);
+    if (!rec || rec->task == Rec::kTaskReturnToBase) return;
+    rec->task = Rec::kTaskReturnToBase;
+    if (rec->homeMission > 2 && side) side->MoveUnitToMission(unitId, rec->homeMission, false);
+}
+
+void InterceptMissionRec::RefreshTargets(void* arg)
+{
+    if (editUnits.Count() != 0 || editAircraft.Count() != 0) return;
+    if (units.Count() == 0) {
+        Disband();
+        return;
+    }
+    auto* network = static_cast<Network*>(arg);
+    if (!network) return;
+    for (const std::uint16_t id : TargetIds()) {
+        const Contact* contact = network->FindContact(id);
+        if ((contact && IsContactDestroyed(*contact)) || (!contact && !FindUnit(id))) targets.Erase(targets.Find(id));
+    }
+    if (targets.Count() == 0) Disband();
+}
+
+void InterceptMissionRec::LaunchAircraft()
+{
+    if (flags & kLaunchHold) return;
+    flags.SetBits(kLaunchHold);
+    while (PlaneRecRef* ref = aircraft.First()) {
+        Unit* host = FindUnit(ref->hostId);
+        PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
+        PlaneRec* entry = list ? list->Find(ref->entryId) : nullptr;
+        // A reference whose host or entry is gone still leaves, or the loop would never end.
+        if (!entry || !side || Id() == OperationsManager::kNoMission) {
+            aircraft.Erase(ref);
+            continue;
+        }
+        entry->missionId = OperationsManager::kNoMission;
+        side->operations.MovePlaneRecRef(ref->entryId, ref->hostId, Id(), OperationsManager::kNoMission);
+        if (aircraft.First() == ref) aircraft.Erase(ref);  // the move found nothing to take
+    }
+}
+
+// ---- Contact evaluation -------------------------------------------------------------------------------
+
+bool InterceptMissionRec::IsTargetOfConcern(Contact& contact, Network& network, bool)
+{
+    if (IsContactDestroyed(contact) || IsContactLost(contact)) return false;
+    if ((static_cast<std::uint32_t>(IntegerParameter("MissionTargetConcern", 0)) & contact.category) == 0) return false;
+    if (targets.Find(contact.GetId())) return true;
+    return MissionRec::IsTargetOfConcern(contact, network, false);
+}
+
+std::uint8_t InterceptMissionRec::ClassifyContact(Contact& contact, Network& network)
+{
+    IDRec* listed = targets.Find(contact.GetId());
+    if (!listed) return MissionRec::ClassifyContact(contact, network);
+    const auto engageOrLook = [&] { return IsContactEngageable(contact) ? kEngage : kInvestigate; };
+    if (contact.markedHostile) return engageOrLook();
+    if ((contact.detectionFlags & Contact::kSideKnown) == 0) return kInvestigate;
+    std::uint8_t posture = 2;  // the mission's own side
+    if (contact.side != SideId()) {
+        posture = side ? side->GetPosture(contact.side) : 0;
+        if (posture == 1) return engageOrLook();
+        if (posture != 2 && posture != 3) return kIgnore;
+    }
+    // A friendly or neutral contact is no target of this mission.
+    targets.Erase(listed);
+    return kIgnore;
+}
+
+TargetUnitRec InterceptMissionRec::MakeTargetRecord(Contact& contact)
+{
+    TargetUnitRec record = MissionRec::MakeTargetRecord(contact);
+    std::int32_t match = 0;
+    if (targets.Find(contact.GetId()) && parameters && parameters->GetInteger("MissionTargetPriority_TargetMatch", match))
+        record.priority = static_cast<std::uint16_t>(match);
+    return record;
+}
+
+void InterceptMissionRec::EvaluateContact(Network& network, Contact& contact)
+{
+    if (contact.changeFlags != 0) ReevaluateContactTasks(contact);
+    if (contact.missionTargeted != 0 && (contact.changeFlags & 0x384)) RestepOnContactChange(network, contact);
+    switch (ClassifyContact(contact, network)) {
+    case kEngage:
+        SetReengageTime(contact, kEngage);
+        InsertTargetByPriority(MakeTargetRecord(contact), candidateTargets);
+        break;
+    case kInvestigate:
+        SetReengageTime(contact, kInvestigate);
+        InsertTargetByPriority(MakeTargetRecord(contact), engagedTargets);
+        break;
+    case kEvade:
+        SetReengageTime(contact, kEvade);
+        InsertTargetByPriority(MakeTargetRecord(contact), watchedTargets);
+        if (contact.category & 0x808) InsertTargetByPriority(MakeTargetRecord(contact), candidateTargets);
+        break;
+    default:
+        if (IDRec* listed = targets.Find(contact.GetId())) {
+            targets.Erase(listed);
+            contact.missionTargeted.ClearBits(static_cast<std::uint8_t>(~GetClaimBit()));
+        }
+        break;
+    }
+}
+
+std::uint16_t InterceptMissionRec::TaskAfterEngagement(Contact* contact, Unit& u)
+{
+    if (!contact || IsContactDestroyed(*contact) || IsContactLost(*contact)) return Rec::kTaskAwaiting;
+    return u.pendingAttacks.Count() != 0 || u.actualAttacks.Count() != 0 ? kTaskAwaitOutcome : kTaskIntercept;
+}
+
+void InterceptMissionRec::ReevaluateContactTasks(Contact& contact)
+{
+    std::vector<std::uint16_t> ids;
+    for (Rec* r = units.First(); r; r = MissionUnitRecList::Next(r))
+        if (r->taskTarget == contact.GetId()) ids.push_back(r->UnitId());
+    for (const std::uint16_t unitId : ids) {
+        Rec* rec = units.Find(unitId);
+        if (!rec) continue;
+        const std::uint16_t task = rec->task;
+        std::uint16_t next = task;
+        bool found = true;
+        if (task == kTaskIntercept) {
+            next = ChooseTaskForContactChecked(&contact);
+        } else if (task == kTaskProsecute) {
+            next = ChooseTaskForContact(&contact);
+        } else if (task == kTaskAwaitOutcome) {
+            // The member's own unit is the one whose attacks are awaited.
+            if (Unit* own = FindUnit(unitId)) next = TaskAfterEngagement(&contact, *own);
+            else found = false;
+        } else {
+            found = false;
+        }
+        if (found && next != task) {
+            if (task != kTaskNoChange) {
+                if (next == kTaskIntercept || next == kTaskProsecute) rec->ChangeTask(next, contact.category, contact.GetId());
+                else rec->ChangeTask(Rec::kTaskAwaiting, 0, 0);
+            }
+        } else if ((contact.changeFlags & Contact::kMovementChanged) == 0) {
+            continue;
+        }
+        if (Unit* u = FindUnit(unitId)) u->ClearPath();
+        StepLater(unitId, 0);
+    }
+}
+
+// ---- Network tasks --------------------------------------------------------------------------------------
+
+void InterceptMissionRec::UpdateNetworkTasks(Network& network)
+{
+    if (engagedTargets.empty()) {
+        RefreshTargets(&network);
+        return;
+    }
+    freeUnits.clear();
+    for (Rec* rec = units.First(); rec; rec = MissionUnitRecList::Next(rec)) {
+        const Unit* u = FindUnit(rec->UnitId());
+        const std::uint16_t task = rec->task;
+        if (u && u->networkId == network.GetId() && (task == Rec::kTaskJoin || task == Rec::kTaskAwaiting) && rec->groupId == 0)
+            freeUnits.push_back(rec->UnitId());
+    }
+    const std::vector<TargetUnitRec> engaged = engagedTargets;
+    for (const TargetUnitRec& target : engaged) {
+        if (freeUnits.empty()) break;
+        Contact* contact = network.FindContact(target.targetId);
+        if (!contact) continue;
+        const std::uint32_t need = (static_cast<std::uint32_t>(contact->threatAir) + contact->threatSurface + contact->threatSubsurface) / 3;
+        std::uint32_t sum = 0;
+        do {
+            const std::uint16_t weapons = AssignInterceptor(*contact);
+            if (weapons == 0) break;
+            sum += weapons;
+        } while (sum < need && !freeUnits.empty());
+    }
+    const TargetUnitRec* current = engagedTargets.empty() ? nullptr : &engagedTargets.front();
+    while (!freeUnits.empty() && current) {
+        const std::uint16_t unitId = freeUnits.front();
+        freeUnits.erase(freeUnits.begin());
+        if (const TargetUnitRec* next = RetargetInterceptor(network, unitId, current)) current = next;
+    }
+    freeUnits.clear();
+}
+
+std::uint16_t InterceptMissionRec::AssignInterceptor(Contact& contact)
+{
+    std::size_t best = freeUnits.size();
+    std::int32_t bestTime = 0x7FFFFFFF;
+    std::uint32_t bestCount = 1000;
+    LatLonPoint bestAim;
+    std::int32_t bestLevel = 0;
+    double bestAltitude = 0;
+    for (std::size_t i = 0; i < freeUnits.size(); ++i) {
+        Rec* rec = units.Find(freeUnits[i]);
+        Unit* u = FindUnit(freeUnits[i]);
+        if (!rec || !u || !CanUnitAttack(*rec, *u, contact) || rec->count > bestCount) continue;
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = u->altitude;
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, &contact, *u, *rec, level, altitude, time_s, true)) continue;
+        if (static_cast<std::int64_t>(time_s) >= bestTime) continue;
+        best = i;
+        bestTime = static_cast<std::int32_t>(std::min<std::uint32_t>(time_s, 0x7FFFFFFE));
+        bestCount = rec->count;
+        bestAim = aim;
+        bestLevel = level;
+        bestAltitude = altitude;
+    }
+    if (best == freeUnits.size()) return 0;
+    const std::uint16_t unitId = freeUnits[best];
+    freeUnits.erase(freeUnits.begin() + static_cast<std::ptrdiff_t>(best));
+    Rec* rec = units.Find(unitId);
+    Unit* u = FindUnit(unitId);
+    if (!rec || !u) return 0;
+    if (rec->task != kTaskNoChange) rec->ChangeTask(kTaskIdentify, contact.category, contact.GetId());
+    SetAircraftTargetRole(*u, contact.category);
+    u->ClearPath();
+    StepIdentify(*u, *rec, static_cast<std::uint16_t>(std::clamp<std::int32_t>(bestLevel, 0, 0x7fff)), &bestAim, bestAltitude);
+    contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
+    return u->CountWeapons(contact.category);
+}
+
+const TargetUnitRec* InterceptMissionRec::RetargetInterceptor(Network& network, std::uint16_t unitId, const TargetUnitRec* target)
+{
+    Rec* rec = units.Find(unitId);
+    Unit* u = FindUnit(unitId);
+    if (!rec || !u) return nullptr;
+    const std::size_t n = engagedTargets.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (&engagedTargets[i] == target) start = i;
+    // The targets after the given one, then from the head up to it; a lone target is tried once.
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::size_t i = (start + k) % n;
+        if (n > 1 && i == start) break;
+        Contact* contact = network.FindContact(engagedTargets[i].targetId);
+        if (!contact || !CanUnitAttack(*rec, *u, *contact)) continue;
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = u->altitude;
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, contact, *u, *rec, level, altitude, time_s, true)) continue;
+        if (rec->task != kTaskNoChange) rec->ChangeTask(kTaskIdentify, contact->category, contact->GetId());
+        SetAircraftTargetRole(*u, contact->category);
+        u->ClearPath();
+        StepIdentify(*u, *rec, static_cast<std::uint16_t>(std::clamp<std::int32_t>(level, 0, 0x7fff)), &aim, altitude);
+        contact->missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
+        return &engagedTargets[i];
+    }
+    ShowUnitMessage(u->name.substr(0, 31) + " " + ContactFacts().ClassName(*u) + Text(kNoTargetText, " can not reach any target."),
+                    u->sideId, u->networkId, kStaffBit);
+    if (rec->homeMission > 2) {
+        if (u->TypeLetter() == 'P' || u->TypeLetter() == 'A') ScheduleEvent(new LandAircraftEvent(unitId, u->GetHomeUnitId()));
+        else if (side) side->MoveUnitToMission(unitId, rec->homeMission, false);
+    } else if (side) {
+        side->operations.ReturnUnitToNoMission(Id(), unitId);
+    }
+    return nullptr;
+}
