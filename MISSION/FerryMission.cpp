@@ -20,7 +20,7 @@
 #include "annex/AnnexPlane.h"
 #include "common/ClientDelta.h"
 #include "gameui/Game2UIQueries.h"
-#include "gameui/MessageWindow.h"
+#include "gameui/GameErrors.h"
 #include "gameui/PathOrders.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
@@ -171,7 +171,7 @@ void FerryMissionRec::LaunchAircraft()
     if (flags & kLaunchHold) return;
     flags.SetBits(kLaunchHold);
     if (!TargetBase()) {
-        PostToMessageWindow("Ferry mission " + Name() + " can not complete because the target base does not exist.");
+        PostGameMessage("Ferry mission " + Name() + " can not complete because the target base does not exist.");
         return;
     }
     std::vector<PlaneRecRef*> going;
