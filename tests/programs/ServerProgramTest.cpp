@@ -214,6 +214,7 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     MpTestClient p5(port, "P5");
     const mptest::Received firstChunk = p5.Next(44);
     ASSERT_EQ(firstChunk.type, 44u);
+    const auto p5Stops = std::chrono::steady_clock::now();  // P5 takes nothing from here on
     const std::size_t requests = std::max<std::size_t>(200, (24u << 20) / std::max<std::size_t>(1, firstChunk.body.size()));
     // On a loaded machine the sending itself can outlast the stall limit: the server has then ended P5.
     bool p5EndedEarly = false;
@@ -224,7 +225,9 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     p1.Drain(200ms);
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
     EXPECT_EQ(p1.Next(30, 60s).type, 30u);
-    if (!p5EndedEarly) {
+    // A send into a connection the server has just ended can still succeed, so only an answer well
+    // within the stall limit shows that P5 was still connected meanwhile.
+    if (!p5EndedEarly && std::chrono::steady_clock::now() - p5Stops < 8s) {
         EXPECT_EQ(Log("Orvanel.log").find("'P5' ended"), std::string::npos);
     }
     EXPECT_TRUE(LogHas("connection 'P5' ended: its peer took nothing for 10000 ms", 60s, "Orvanel.log")) << Log("Orvanel.log");
