@@ -419,9 +419,11 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     driver->Click(plx + 8, ply);
     // Played forward the clock the status bar shows reaches the hours the first run ran.
     ShowStatusBar();
-    const std::string played = driver->Screen([](const std::string& t) { return std::regex_search(t, std::regex("Time: ?\\d*1:\\d\\d")); },
+    // An hour or more: a fast machine winds on to the recording's end between two reads.
+    const std::regex pastTheFirstHour("Time: ?(0[1-9]|[1-9][0-9]):[0-9][0-9]");
+    const std::string played = driver->Screen([&](const std::string& t) { return std::regex_search(t, pastTheFirstHour); },
                                               std::chrono::minutes(3));
-    EXPECT_TRUE(std::regex_search(played, std::regex("Time: ?\\d*1:\\d\\d"))) << played;
+    EXPECT_TRUE(std::regex_search(played, pastTheFirstHour)) << played;
     Shot("19-playback");
     driver->Text(driver->Whole(), ScreenDriver::Has("End Playback"), &controlLines);
     const auto [epx, epy] = ScreenDriver::Find(controlLines, "End Playback");
