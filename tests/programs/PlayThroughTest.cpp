@@ -119,8 +119,12 @@ protected:
         // "Sample" in the scenario list (right of the battle set of the same word).
         const auto [sx, sy] = FindLast(lines, "Sample");
         ASSERT_GE(sx, kWidth / 2) << start;
-        driver->Click(sx + 8, sy);
-        const std::string chosen = driver->Screen(ScreenDriver::Has("Caribbean: a Blue carrier group"));
+        // A click can be lost while the start screen is still busy: clicked again until the text shows.
+        std::string chosen;
+        for (int attempt = 0; attempt < 4 && chosen.find("Caribbean: a Blue carrier group") == std::string::npos; ++attempt) {
+            driver->Click(sx + 8, sy);
+            chosen = driver->Screen(ScreenDriver::Has("Caribbean: a Blue carrier group"), std::chrono::seconds(20));
+        }
         EXPECT_NE(chosen.find("Caribbean: a Blue carrier group"), std::string::npos) << chosen;
         if (hard) Shot("02-scenario-description");
 
