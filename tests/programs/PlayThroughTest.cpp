@@ -404,14 +404,15 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     std::string vcrFiles;
     // A click can be lost while the start screen is still busy: clicked again while no requester shows.
     const auto requesterShows = [&] {
-        return vcrFiles.find("Select VCR File") != std::string::npos || vcrFiles.find("Session.001.VCR") != std::string::npos;
+        return vcrFiles.find("Select VCR File") != std::string::npos || vcrFiles.find("ession.001.VCR") != std::string::npos;
     };
     for (int attempt = 0; attempt < 3 && !requesterShows(); ++attempt) {
         driver->Click(vx + 8, vy);
-        vcrFiles = driver->Text(driver->Whole(), ScreenDriver::Has("Session.001.VCR"), &vcrLines, std::chrono::seconds(20));
+        vcrFiles = driver->Text(driver->Whole(), ScreenDriver::Has("ession.001.VCR"), &vcrLines, std::chrono::seconds(20));
     }
     EXPECT_NE(vcrFiles.find("Select VCR File for Playback"), std::string::npos) << vcrFiles;
-    const auto [fx1, fy1] = ScreenDriver::Find(vcrLines, "Session.001.VCR");
+    // The name without its first letter: the file-name field's caret has been read standing on it.
+    const auto [fx1, fy1] = ScreenDriver::Find(vcrLines, "ession.001.VCR");
     ASSERT_GE(fx1, 0) << vcrFiles;
     Shot("18-vcr-files");
     driver->DoubleClick(fx1 + 8, fy1);
