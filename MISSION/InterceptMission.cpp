@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -14,6 +15,10 @@
 #include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
+#include "Event/MissionEvents.h"
+#include "Math/NavMath.h"
+#include "gameui/PathOrders.h"
+#include "navigation/PathPoint.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "common/ClientDelta.h"
 #include "gameui/PlayerMessages.h"
@@ -26,6 +31,18 @@ namespace {
 using Rec = MissionUnitRec;
 constexpr std::uint32_t kNoTargetText = 0x7B0104, kStaffBit = 0x10;
 constexpr std::uint16_t kTaskIdentify = 17, kTaskIntercept = 2, kTaskProsecute = 9, kTaskAwaitOutcome = 11, kTaskNoChange = 13;
+
+constexpr std::uint32_t kSonarSensor = 5;
+
+bool HasAttacks(const Unit& u) { return u.pendingAttacks.Count() != 0 || u.actualAttacks.Count() != 0; }
+bool IsAircraft(const Unit& u) { return u.TypeLetter() == 'P' || u.TypeLetter() == 'A'; }
+
+/// The member is stepped again at once, from a fresh path.
+void StepNow(Unit& u)
+{
+    u.ClearPath();
+    MissionRec::StepLater(u.GetId(), 0);
+}
 
 std::string Text(std::uint32_t id, const char* fallback)
 {
@@ -425,4 +442,283 @@ const TargetUnitRec* InterceptMissionRec::RetargetInterceptor(Network& network, 
         side->operations.ReturnUnitToNoMission(Id(), unitId);
     }
     return nullptr;
+}
+
+// ---- Member orders and steps ------------------------------------------------------------------------
+
+void InterceptMissionRec::OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch)
+{
+    Rec* rec = units.Find(unitId);
+    Unit* u = FindUnit(unitId);
+    if (!rec || !u) return;
+    if (clearReady) rec->flags.ClearBits(static_cast<std::uint8_t>(~Rec::kEmissionsApplied));
+    airLaunch = airLaunch && IsAircraft(*u);
+    const std::uint16_t task = rec->task;
+    if (task == Rec::kTaskJoin || task == Rec::kTaskAwaiting) {
+        rec->SetTask(Rec::kTaskFiring, contact ? contact->GetId() : 0, contact ? static_cast<std::uint32_t>(contact->category) : 0);
+        rec->CancelPendingOrders();
+        StepNow(*u);
+    } else if (task == kTaskIntercept) {
+        // An aircraft launching its own weapon keeps closing.
+        if (airLaunch) return;
+        rec->task = kTaskAwaitOutcome;
+        StepNow(*u);
+    } else if (!rec->isGroup) {
+        StartUnitEmissions(*rec);
+    }
+}
+
+void InterceptMissionRec::OnUnitReleased(Rec& rec)
+{
+    const std::uint16_t task = rec.task;
+    if (task != Rec::kTaskFiring && task != kTaskAwaitOutcome) return;
+    Unit* u = FindUnit(rec.UnitId());
+    if (!u) return;
+    if (u->CountWeapons(rec.taskData) != 0) {
+        if (HasAttacks(*u)) return;
+        Network* network = FindNetwork(u->networkId);
+        const Contact* target = network && rec.taskTarget != 0 ? network->FindContact(rec.taskTarget) : nullptr;
+        if (target && target->engaged) return;
+        if (task == kTaskAwaitOutcome) {
+            rec.task = kTaskIntercept;
+        } else {
+            rec.SetTask(Rec::kTaskAwaiting, 0, 0);
+            rec.CancelPendingOrders();
+        }
+    } else {
+        rec.SetTask(Rec::kTaskAwaiting, 0, 0);
+        rec.CancelPendingOrders();
+    }
+    rec.flags.ClearBits(static_cast<std::uint8_t>(~Rec::kEmissionsApplied));
+    StepNow(*u);
+}
+
+void InterceptMissionRec::SetAircraftTargetRole(Unit& u, std::uint32_t category)
+{
+    if (!IsAircraft(u)) return;
+    const std::uint32_t b = category & ~0x10u;
+    std::uint32_t role = 0x40000000;
+    if (b == 0x1) role = 1;
+    else if (b == 0x2) role = 34;
+    else if (b == 0x4) role = 0x20000008;
+    else if (category & 0x200c) role = 16;
+    else if (b != 0) role = 4;
+    u.SetAttackRole(role);
+}
+
+void InterceptMissionRec::SetSonarState(std::uint16_t unitId, Rec& rec)
+{
+    if (rec.task != kTaskProsecute) {
+        MissionRec::SetSonarState(unitId, rec);
+        return;
+    }
+    std::uint32_t state = kStateActive;
+    if ((flags & kSonarActive) == 0) {
+        Unit* u = FindUnit(unitId);
+        state = u ? ProsecuteSonarState(unitId, rec, *u, true) : kStatePassive;
+    }
+    OrderSensorState(0, unitId, state, kSonarSensor, 0, 0, 0);
+}
+
+void InterceptMissionRec::ReleaseUnits()
+{
+    if (!side) return;
+    OperationsManager& ops = side->operations;
+    std::vector<std::uint16_t> ids;
+    for (Rec* r = units.First(); r; r = MissionUnitRecList::Next(r)) ids.push_back(r->UnitId());
+    for (const std::uint16_t unitId : ids) {
+        Rec* rec = units.Find(unitId);
+        // A grouped member goes with its group.
+        if (!rec || (rec->groupId != 0 && rec->groupId != unitId)) continue;
+        const std::uint16_t home = rec->homeMission;
+        Unit* u = FindUnit(unitId);
+        if (home > 2 && u) {
+            if (IsAircraft(*u)) {
+                ScheduleEvent(new LandAircraftEvent(unitId, u->GetHomeUnitId()));
+                ReturnAircraft(unitId);
+            } else if (const MissionRec* now = ops.GetMissionOfUnit(unitId); now && now->Id() != 0) {
+                ops.MoveUnit(now->Id(), unitId, home, false);
+            }
+        } else if (home > 2) {
+            units.Erase(rec);
+        } else if (Id() != 0 && Id() != OperationsManager::kNoMission) {
+            ops.MoveUnitFromCurrent(unitId, OperationsManager::kNoMission, false);
+        }
+    }
+    std::vector<PlaneRecRef*> refs;
+    for (PlaneRecRef* ref = aircraft.First(); ref; ref = PlaneRecRefList::Next(ref)) refs.push_back(ref);
+    for (PlaneRecRef* ref : refs) {
+        Unit* host = FindUnit(ref->hostId);
+        PlaneRecList* list = host ? AircraftListOf(*host) : nullptr;
+        PlaneRec* entry = list ? list->Find(ref->entryId) : nullptr;
+        if (!entry) continue;  // deleted with the mission
+        entry->missionId = OperationsManager::kNoMission;
+        if (Id() != OperationsManager::kNoMission) ops.MovePlaneRecRef(ref->entryId, ref->hostId, Id(), OperationsManager::kNoMission);
+    }
+}
+
+void InterceptMissionRec::StepAwaitTask(Unit& u, Rec& rec)
+{
+    if (u.Flags() & Unit::kFlagPathPending) return;
+    PathPoint* point = u.path.First();
+    if (!point) {
+        StartUnitEmissions(rec);
+        return;
+    }
+    const double altitude = GetStandardAltitude(u, rec);
+    if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
+    SetUnitThrottle(GetStandardThrottle(u), u, u.GetId(), altitude);
+    point->AddEvent(new MissionManeuverEvent(u.GetId()));
+}
+
+void InterceptMissionRec::StepFiring(Unit& u, Rec& rec)
+{
+    StepIntercept(u, rec, static_cast<std::uint16_t>(u.GetPropulsionSetting()), nullptr, u.altitude);
+}
+
+void InterceptMissionRec::PathRequestFailed(Rec& rec)
+{
+    Unit* u = FindUnit(rec.UnitId());
+    if (!u) return;
+    const Unit* host = u->TypeLetter() == 'P' ? FindUnit(u->GetHomeUnitId()) : nullptr;
+    if (!host) {
+        MissionRec::PathRequestFailed(rec);
+        return;
+    }
+    LatLonPoint aim;
+    PointPartway(5, 10, host->location, u->location, aim);
+    if (!aim.IsValid()) aim = host->location;
+    const double altitude = GetStandardAltitude(*u, rec);
+    if (u->GetOrderedAltitude() != altitude) SetUnitAltitude(*u, altitude);
+    SetUnitThrottle(GetStandardThrottle(*u), *u, u->GetId(), altitude);
+    auto* point = new PathPoint();
+    point->SetLocation(aim);
+    SetUnitPath(point, u->GetId());
+}
+
+// ---- Attack planning ------------------------------------------------------------------------------------
+
+void InterceptMissionRec::ReviewTargets(Network& network)
+{
+    std::vector<TargetUnitRec> kept;
+    for (TargetUnitRec& record : candidateTargets) {
+        Contact* contact = network.FindContact(record.targetId);
+        if (!contact) continue;
+        const std::uint32_t c = contact->category;
+        bool planned = false;
+        for (const std::uint16_t unitId : freeUnits) {
+            Unit* u = FindUnit(unitId);
+            if (!u || IsTargetSaturated(record, c, u)) continue;
+            const std::int32_t r = NavMath::RangeFromTo(contact->location, u->location);
+            if (static_cast<std::int64_t>(u->GetWeaponRange(c, 0)) * 409 < r) continue;
+            std::vector<AttackRec> found;
+            // No out-of-range exclusion for torpedoes here.
+            PlanUnitAttacks(*u, c, record.targetId, r, NavMath::BearingFromTo(u->location, contact->location), found, 0x401f);
+            planned = true;
+            for (AttackRec& a : found)
+                if (FilterAttack(a, record)) attackList.push_back(std::move(a));
+        }
+        if (planned) kept.push_back(std::move(record));
+        else if (IsAttackableType(*contact)) InsertTargetByPriority(std::move(record), engagedTargets);
+    }
+    candidateTargets = std::move(kept);
+}
+
+bool InterceptMissionRec::IsTargetSaturated(const TargetUnitRec& record, std::uint32_t category, Unit* unit)
+{
+    const std::uint32_t t = category & ~0x10u;
+    const bool listed = targets.Find(record.targetId) != nullptr;
+    const bool attacked = unit && unit->IsAttackingTarget(record.targetId);
+    const bool open = listed && !attacked;
+    if (t == 0x800) return record.missilesEngaging != 0;
+    if (t == 0x2) return !open && record.missilesEngaging != 0;
+    if (t == 0x8 || t == 0x4 || t == 0x2000) return !open && record.missilesEngaging > record.missileDefence;
+    return !open && record.otherPoints >= record.damageCapacity;
+}
+
+namespace {
+/// The attack records of the list that may still take a weapon for the target.
+bool Usable(const AttackRec& a, std::uint16_t targetId) { return a.targetId == targetId && a.pool && a.pool->count > 0; }
+/// A 32-bit sum stored in a 16-bit tally.
+std::uint16_t Saturated(std::uint64_t v) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 0xFFFF)); }
+}  // namespace
+
+std::uint32_t InterceptMissionRec::AssignAttacksByTime(TargetUnitRec& record, Contact* contact)
+{
+    if (attackList.empty()) return 0;
+    std::int32_t n = static_cast<std::int32_t>(record.missileDefence) + 2;
+    std::uint32_t limit = 0x7FFFFFFF, latest = 0;
+    // Against an incoming missile nothing arriving after it is any use.
+    if (contact && (contact->category & 0x8))
+        if (const auto* w = dynamic_cast<const Weapon*>(FindUnit(contact->GetId())); w && w->timeToGo != 0) limit = w->timeToGo;
+    for (const bool missiles : {true, false}) {
+        while (n > 0) {
+            AttackRec* best = nullptr;
+            for (AttackRec& a : attackList) {
+                if (!Usable(a, record.targetId)) continue;
+                if (missiles ? (a.weaponType & WeaponKind::kMissile) == 0 : (a.weaponType & ~WeaponKind::kMissile) == 0) continue;
+                if (a.timeToImpact < limit && (!best || a.timeToImpact < best->timeToImpact)) best = &a;
+            }
+            if (!best) break;
+            limit = best->timeToImpact;
+            latest = std::max(latest, PickAttack(*best, record, contact, true));
+            record.missilesEngaging = Saturated(std::uint64_t{record.missilesEngaging} + 1);
+            --n;
+        }
+    }
+    return latest;
+}
+
+std::uint32_t InterceptMissionRec::AssignAttacksByWeight(TargetUnitRec& record, Contact* contact)
+{
+    if (attackList.empty()) return 0;
+    const std::uint32_t need = record.damageCapacity;
+    std::uint32_t latest = 0;
+    const auto pick = [&](AttackRec& a) { latest = std::max(latest, PickAttack(a, record, contact, false)); };
+    // Bombs, rockets and guns, heaviest first; one is looked for even when nothing is needed.
+    std::uint32_t sum = 0;
+    do {
+        AttackRec* best = nullptr;
+        for (AttackRec& a : attackList)
+            if (Usable(a, record.targetId) && (a.weaponType & 0xe) && a.damageValue > 0 && (!best || a.damageValue > best->damageValue)) best = &a;
+        if (!best) break;
+        sum += best->damageValue;
+        pick(*best);
+    } while (sum < need);
+    record.otherPoints = Saturated(std::uint64_t{record.otherPoints} + sum);
+    if (sum >= need) return latest;
+    // Missiles: the lightest that still reaches the threshold, which halves while none does.
+    std::int32_t picks = static_cast<std::int32_t>(record.missileDefence) + 1;
+    std::uint32_t threshold = need;
+    while (picks > 0) {
+        AttackRec* best = nullptr;
+        for (AttackRec& a : attackList)
+            if (Usable(a, record.targetId) && (a.weaponType & WeaponKind::kMissile) && a.damageValue >= threshold && a.damageValue < 15000 &&
+                (!best || a.damageValue < best->damageValue))
+                best = &a;
+        if (!best) {
+            if (threshold == 0) break;
+            threshold /= 2;
+            continue;
+        }
+        pick(*best);
+        record.missilesEngaging = Saturated(std::uint64_t{record.missilesEngaging} + 1);
+        --picks;
+    }
+    if (record.missilesEngaging != 0 || need < 1) return latest;
+    // Torpedoes, in list order.
+    sum = 0;
+    while (sum < need) {
+        AttackRec* first = nullptr;
+        for (AttackRec& a : attackList)
+            if (Usable(a, record.targetId) && (a.weaponType & WeaponKind::kTorpedo)) {
+                first = &a;
+                break;
+            }
+        if (!first) break;
+        sum += first->damageValue;
+        pick(*first);  // pools run dry, so weightless torpedoes end the loop too
+    }
+    record.otherPoints = Saturated(std::uint64_t{record.otherPoints} + sum);
+    return latest;
 }

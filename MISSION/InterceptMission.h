@@ -58,6 +58,33 @@ public:
     /// Another engaged target for the member (the target after the given one first), else it goes home.
     const TargetUnitRec* RetargetInterceptor(Network& network, std::uint16_t unitId, const TargetUnitRec* target);
 
+    // Member orders and steps.
+    /// An idle member starts firing; one closing on its target awaits the outcome (not for an aircraft's
+    /// own launch); any other re-applies its emissions.
+    void OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch) override;
+    /// A firing or awaiting member with nothing left in flight or pending: back to closing (still armed
+    /// and awaiting) or to "Awaiting Task".
+    void OnUnitReleased(MissionUnitRec& rec) override;
+    void SetAircraftTargetRole(Unit& u, std::uint32_t category) override;
+    /// Prosecuting members (aircraft too) go active with an active sonar plan, else as the unit hears best.
+    void SetSonarState(std::uint16_t unitId, MissionUnitRec& rec) override;
+    /// Before deletion: members to their home missions (aircraft land), the rest and the references to mission 1.
+    void ReleaseUnits() override;
+    void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;
+    /// A firing member keeps closing at its present speed and height.
+    void StepFiring(Unit& u, MissionUnitRec& rec) override;
+    /// A plane without a route heads a little way toward its host.
+    void PathRequestFailed(MissionUnitRec& rec) override;
+
+    // Attack planning: listed targets are planned even while other attacks engage them.
+    void ReviewTargets(Network& network) override;
+    /// A listed target is never saturated for a unit not yet attacking it, unless it is a torpedo.
+    bool IsTargetSaturated(const TargetUnitRec& record, std::uint32_t category, Unit* unit);
+    bool IsTargetSaturated(const TargetUnitRec& record, std::uint32_t category) override { return IsTargetSaturated(record, category, nullptr); }
+    /// Without subtracting what already engages the target.
+    std::uint32_t AssignAttacksByTime(TargetUnitRec& record, Contact* contact) override;
+    std::uint32_t AssignAttacksByWeight(TargetUnitRec& record, Contact* contact) override;
+
     std::vector<std::uint16_t> TargetIds() const;
 
     IDRecList targets;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Components/Weapon.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/InterceptMission.h"
 #include "MISSION/MissionSettings.h"
@@ -291,6 +292,255 @@ TEST_F(InterceptMissionTest, FreeMembersGoByThreatAndALoneUnreachableOneIsSentHo
     m->UpdateNetworkTasks(*net);
     EXPECT_EQ(side->operations.MissionOf(33), OperationsManager::kNoMission);
     EXPECT_EQ(m->FindUnitRec(33), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+/// A unit of any letter that keeps the attack role it was given.
+class RoleUnit : public testunit::TestUnit {
+public:
+    using TestUnit::TestUnit;
+    void SetAttackRole(std::uint32_t r) override { role = r; }
+    std::uint32_t role = 0;
+};
+
+class InterceptMemberTest : public InterceptMissionTest {
+protected:
+    void SetUp() override
+    {
+        InterceptMissionTest::SetUp();
+        target = &Target(60, 0x1);
+        mission = dynamic_cast<InterceptMissionRec*>(side->operations.FindMission(side->operations.CreateInterceptMission({60})));
+        ASSERT_NE(mission, nullptr);
+    }
+    /// A member of the mission in the task; `armed` makes it a destroyer, else a bare unit of the letter.
+    MissionUnitRec& Member(std::uint16_t id, char letter, bool armed, std::uint16_t task)
+    {
+        Unit* u = nullptr;
+        if (armed) {
+            u = &AddShip(id, At(sea, 2 * formtest::kNm, 90 * formtest::kDeg));
+        } else {
+            auto bare = std::make_unique<RoleUnit>(letter, id);
+            bare->SetLocation(sea);
+            u = World().Units().Insert(std::move(bare));
+        }
+        u->sideId = 2;
+        u->networkId = 8;
+        net->AddMember(id);
+        side->operations.AssignUnit(id, OperationsManager::kNoMission);
+        EXPECT_TRUE(side->operations.AssignUnitToMission(id, mission->Id()));
+        MissionUnitRec& rec = *mission->FindUnitRec(id);
+        rec.task = task;
+        rec.taskTarget = 60;
+        rec.taskData = 0x1;
+        return rec;
+    }
+    Contact* target = nullptr;
+    InterceptMissionRec* mission = nullptr;
+};
+
+TEST_F(InterceptMemberTest, AnAssignedAttackMovesTheMemberToFiringOrAwaitingTheOutcome)
+{
+    struct Case {
+        char letter;
+        std::uint16_t task;
+        bool airLaunch;
+        std::uint16_t want;
+    };
+    std::uint16_t id = 70;
+    for (const Case k : {Case{'S', 1, false, 6}, Case{'P', 0, true, 6}, Case{'P', 2, true, 2}, Case{'S', 2, true, 11},
+                         Case{'P', 2, false, 11}, Case{'S', 17, false, 17}}) {
+        MissionUnitRec& rec = Member(++id, k.letter, false, k.task);
+        rec.flags = MissionUnitRec::kEmissionsApplied;
+        mission->OnAttackAssigned(id, true, target, k.airLaunch);
+        EXPECT_EQ(rec.task.Get(), k.want) << k.letter << " task " << k.task << " air launch " << k.airLaunch;
+        if (k.want != 17) EXPECT_EQ(rec.flags & MissionUnitRec::kEmissionsApplied, 0) << "the emission plan is applied again";
+        if (k.want == 6) EXPECT_EQ(rec.taskTarget.Get(), 60);
+    }
+    mission->OnAttackAssigned(500, true, target, false);  // no such member: nothing
+}
+
+TEST_F(InterceptMemberTest, AReleasedMemberWaitsForItsWeaponsThenClosesAgainOrIsFree)
+{
+    struct Case {
+        std::uint16_t task;
+        bool armed, pending, contactEngaged;
+        std::uint16_t want;
+    };
+    std::uint16_t id = 70;
+    for (const Case k : {Case{6, true, false, false, 1}, Case{11, true, false, false, 2}, Case{11, true, true, false, 11},
+                         Case{6, true, false, true, 6}, Case{11, false, true, false, 1}, Case{2, true, false, false, 2}}) {
+        MissionUnitRec& rec = Member(++id, 'S', k.armed, k.task);
+        Unit& u = *FindUnit(id);
+        if (k.pending) u.pendingAttacks.Insert(std::make_unique<PendingAttack>(60));
+        target->engaged = k.contactEngaged ? 1 : 0;
+        mission->OnUnitReleased(rec);
+        EXPECT_EQ(rec.task.Get(), k.want) << "task " << k.task << " armed " << k.armed << " pending " << k.pending << " engaged "
+                                          << k.contactEngaged;
+    }
+}
+
+TEST_F(InterceptMemberTest, TheAircraftRoleFollowsTheTargetCategory)
+{
+    auto& plane = static_cast<RoleUnit&>(*World().Units().Insert(std::make_unique<RoleUnit>('P', 80)));
+    auto& ship = static_cast<RoleUnit&>(*World().Units().Insert(std::make_unique<RoleUnit>('S', 81)));
+    struct Case {
+        std::uint32_t category, role;
+    };
+    for (const Case k : {Case{0x1, 1}, Case{0x11, 1}, Case{0x2, 34}, Case{0x4, 0x20000008}, Case{0x8, 16}, Case{0x2000, 16},
+                         Case{0x5, 16}, Case{0x20, 4}, Case{0x0, 0x40000000}}) {
+        plane.role = ship.role = 7;
+        mission->SetAircraftTargetRole(plane, k.category);
+        mission->SetAircraftTargetRole(ship, k.category);
+        EXPECT_EQ(plane.role, k.role) << std::hex << k.category;
+        EXPECT_EQ(ship.role, 7u) << "only aircraft take a role";
+    }
+}
+
+TEST_F(InterceptMemberTest, ReleasedMembersGoHomeAndAGoneOneIsDropped)
+{
+    Member(71, 'S', true, 1);            // home: NoMission
+    MissionUnitRec& gone = Member(72, 'S', true, 1);
+    gone.homeMission = 40;               // a home mission, but the unit is gone
+    World().Units().Erase(FindUnit(72));
+    mission->ReleaseUnits();
+    EXPECT_EQ(side->operations.MissionOf(71), OperationsManager::kNoMission);
+    EXPECT_EQ(mission->FindUnitRec(71), nullptr);
+    EXPECT_EQ(mission->FindUnitRec(72), nullptr) << "a record whose unit is gone leaves";
+}
+
+// ---- Attack planning ----
+
+TEST_F(InterceptMemberTest, AListedTargetIsNotSaturatedForAUnitNotYetAttackingItUnlessATorpedo)
+{
+    Unit& u = *FindUnit(Member(71, 'S', true, 1).UnitId());
+    struct Case {
+        std::uint32_t category;
+        bool listed, attacked;
+        std::uint16_t missiles, defence, other, capacity;
+        bool want;
+    };
+    for (const Case k : {Case{0x4, true, false, 3, 0, 0, 0, false}, Case{0x4, true, true, 3, 0, 0, 0, true},
+                         Case{0x4, false, false, 3, 0, 0, 0, true}, Case{0x4, false, false, 1, 1, 0, 0, false},
+                         Case{0x2008 & 0x2000, true, true, 2, 1, 0, 0, true}, Case{0x800, true, false, 1, 5, 0, 0, true},
+                         Case{0x810, true, false, 0, 0, 0, 0, false}, Case{0x2, true, false, 1, 0, 0, 0, false},
+                         Case{0x2, false, false, 1, 0, 0, 0, true}, Case{0x1, true, false, 0, 0, 10, 10, false},
+                         Case{0x1, true, true, 0, 0, 10, 10, true}, Case{0x1, false, false, 0, 0, 9, 10, false}}) {
+        const std::uint16_t id = k.listed ? 60 : 61;
+        u.pendingAttacks.RemoveAll();
+        if (k.attacked) u.pendingAttacks.Insert(std::make_unique<PendingAttack>(id));
+        TargetUnitRec record(id);
+        record.missilesEngaging = k.missiles;
+        record.missileDefence = k.defence;
+        record.otherPoints = k.other;
+        record.damageCapacity = k.capacity;
+        EXPECT_EQ(mission->IsTargetSaturated(record, k.category, &u), k.want)
+            << std::hex << k.category << " listed " << k.listed << " attacked " << k.attacked;
+    }
+}
+
+TEST_F(InterceptMemberTest, ACandidateNobodyPlannedIsEngagedWhenListedAndDroppedOtherwise)
+{
+    World().Sides().Find(2)->SetPosture(1, 1);
+    Contact& air = Target(62, 0x4);
+    Contact& other = Target(63, 0x1);
+    mission->targets.Insert(std::make_unique<IDRec>(62));
+    Member(71, 'S', true, 1);
+    Ship& dd = *static_cast<Ship*>(FindUnit(71));
+    dd.SetAllWeaponDisplayRings();
+    const std::int32_t reach = static_cast<std::int32_t>(dd.GetWeaponRange(0x4, 0)) * 409;
+    ASSERT_GT(reach, 0) << "the destroyer has missiles against aircraft";
+    // The aircraft within reach, already engaged by three missiles: still planned by the member.
+    air.location = At(dd.location, reach / 2, 0);
+    FindUnit(62)->SetLocation(air.location);
+    TargetUnitRec engaged(62);
+    engaged.missilesEngaging = 3;
+    mission->candidateTargets = {engaged, TargetUnitRec(63)};
+    mission->freeUnits = {71};
+    other.location = At(dd.location, 400 * formtest::kNm, 0);
+    mission->ReviewTargets(*net);
+    ASSERT_EQ(mission->candidateTargets.size(), 1u);
+    EXPECT_EQ(mission->candidateTargets[0].targetId, 62) << "planned although engaged";
+    EXPECT_TRUE(mission->engagedTargets.empty()) << "the unlisted ship out of reach is dropped";
+    // Out of reach, the listed one goes to the engaged targets.
+    air.location = At(dd.location, 2 * reach, 0);
+    mission->candidateTargets = {engaged};
+    mission->ReviewTargets(*net);
+    EXPECT_TRUE(mission->candidateTargets.empty());
+    ASSERT_EQ(mission->engagedTargets.size(), 1u);
+    EXPECT_EQ(mission->engagedTargets[0].targetId, 62);
+}
+
+class InterceptAssignmentTest : public InterceptMemberTest {
+protected:
+    /// An attack record on the target drawing on its own pool of `count`.
+    AttackRec& Attack(std::uint16_t targetId, std::uint32_t weaponType, std::uint32_t timeToImpact, std::uint16_t damage,
+                      std::uint16_t count = 1)
+    {
+        pools.push_back(std::make_unique<VirtualMount>());
+        pools.back()->count = count;
+        AttackRec a;
+        a.attackerId = 500;  // no member: the pick only counts
+        a.targetId = targetId;
+        a.weaponType = weaponType;
+        a.timeToImpact = timeToImpact;
+        a.damageValue = damage;
+        a.pool = pools.back().get();
+        mission->attackList.push_back(a);
+        return mission->attackList.back();
+    }
+    std::vector<std::unique_ptr<VirtualMount>> pools;
+};
+
+TEST_F(InterceptAssignmentTest, ByWeightIgnoresWhatAlreadyEngagesAndSaturatesItsTally)
+{
+    mission->attackList.reserve(8);
+    // Capacity 0: one bomb is still dropped.
+    Attack(60, WeaponKind::kBomb, 30, 50);
+    TargetUnitRec record(60);
+    EXPECT_EQ(mission->AssignAttacksByWeight(record, target), 30u);
+    EXPECT_EQ(record.otherPoints, 50);
+    EXPECT_EQ(mission->attackList[0].quantity, 1);
+    // Points already on the target are not subtracted, and the stored tally stops at 65535.
+    mission->attackList.clear();
+    Attack(60, WeaponKind::kBomb, 10, 40000, 2);
+    record = TargetUnitRec(60);
+    record.damageCapacity = 60000;
+    record.otherPoints = 60000;
+    mission->AssignAttacksByWeight(record, target);
+    EXPECT_EQ(mission->attackList[0].quantity, 2) << "two bombs for a capacity of 60000";
+    EXPECT_EQ(record.otherPoints, 0xFFFF);
+    // Missiles already engaging do not lower the picks: defence 0 allows one.
+    mission->attackList.clear();
+    Attack(60, WeaponKind::kMissile, 20, 300, 4);
+    record = TargetUnitRec(60);
+    record.damageCapacity = 200;
+    record.missilesEngaging = 5;
+    mission->AssignAttacksByWeight(record, target);
+    EXPECT_EQ(mission->attackList[0].quantity, 1);
+    EXPECT_EQ(record.missilesEngaging, 6);
+}
+
+TEST_F(InterceptAssignmentTest, ByTimeAgainstAMissileTakesOnlyWhatArrivesFirst)
+{
+    auto missile = std::make_unique<Weapon>(annexdata::id::kSsm, 65);
+    missile->timeToGo = 40;
+    World().Units().Insert(std::move(missile));
+    auto c = std::make_unique<Contact>(*FindUnit(65), 0);
+    c->category = 0x8;
+    Contact& seen = *net->Contacts().Insert(std::move(c));
+    mission->attackList.reserve(4);
+    Attack(65, WeaponKind::kMissile, 40, 10);
+    Attack(65, WeaponKind::kMissile, 55, 10);
+    TargetUnitRec record(65);
+    record.missilesEngaging = 5;  // engaging already: not subtracted here
+    EXPECT_EQ(mission->AssignAttacksByTime(record, &seen), 0u) << "nothing arrives before the missile";
+    Attack(65, WeaponKind::kMissile, 30, 10);
+    EXPECT_EQ(mission->AssignAttacksByTime(record, &seen), 30u);
+    EXPECT_EQ(mission->attackList[2].quantity, 1);
+    EXPECT_EQ(record.missilesEngaging, 6);
 }
 
 }  // namespace
