@@ -12,6 +12,7 @@
 #include "Arena/SaveGame.h"
 #include "Arena/SessionSettings.h"
 #include "Arena/TimeCompression.h"
+#include "Arena/Components/CloseToAttack.h"
 #include "Arena/Entities/Group.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/TimeControlEvents.h"
@@ -80,6 +81,8 @@ Arena::Arena(Session& session)
 Arena::~Arena()
 {
     m_destroying = true;
+    // An open close-to-attack offer names this world's units.
+    ClearCloseToAttackOffers();
     m_events.Clear();
     for (Unit* u = m_units.First(); u; u = IDListOf<Unit>::Next(u)) u->networkId = 0;
     m_units.RemoveAll();

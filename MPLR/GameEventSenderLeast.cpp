@@ -161,3 +161,25 @@ std::vector<std::string> TakeSentLaunches()
     out.swap(Launches());
     return out;
 }
+
+namespace {
+std::vector<SentIntercept>& Intercepts()
+{
+    static std::vector<SentIntercept> intercepts;
+    return intercepts;
+}
+}  // namespace
+
+void SendIntercept(std::uint16_t sideId, std::string block)
+{
+    std::lock_guard hold(Lock());
+    Intercepts().push_back(SentIntercept{sideId, std::move(block)});
+}
+
+std::vector<SentIntercept> TakeSentIntercepts()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentIntercept> out;
+    out.swap(Intercepts());
+    return out;
+}

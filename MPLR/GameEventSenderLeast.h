@@ -59,3 +59,12 @@ std::vector<SentGroupDetach> TakeSentGroupDetaches();
 /// station), kept like the events.
 void SendLaunchAircraft(std::string block);
 std::vector<std::string> TakeSentLaunches();
+
+/// A client's intercept order (message 26's block: the interceptor ids, then the target ids, each list a
+/// u16 count and the ids) for the player's side, kept like the events.
+struct SentIntercept {
+    std::uint16_t sideId = 0;
+    std::string block;
+};
+void SendIntercept(std::uint16_t sideId, std::string block);
+std::vector<SentIntercept> TakeSentIntercepts();

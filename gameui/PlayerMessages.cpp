@@ -103,10 +103,10 @@ void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_
     PostGameMessage(text);
 }
 
-void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool))
+bool AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool))
 {
     RecordUICall(UICall::StaffWindow, static_cast<std::uint32_t>(userValue), text);
-    if (!Program().autoRunMode) ShowStaffWindow(text, userValue, callback);
+    return !Program().autoRunMode && ShowStaffWindow(text, userValue, callback) != nullptr;
 }
 
 void PlayVictorySound() { PlaySoundResource(kVictoryTune); }

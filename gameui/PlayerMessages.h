@@ -37,8 +37,9 @@ void ShowStaffAlert(const std::string& text, std::uint16_t networkId, std::uint1
 void ShowUnitMessage(const std::string& text, std::uint16_t sideId, std::uint16_t networkId, std::uint32_t staffBit);
 
 /// A question for the player (stop or continue): recorded, and a staff window with the answer callback
-/// unless the run is automatic. callback(userValue, continuePlaying).
-void AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool));
+/// unless the run is automatic. callback(userValue, answer); the window calls it with no when it closes
+/// unanswered. False when no window opened (the callback is never called then).
+bool AskStaffQuestion(const std::string& text, std::int32_t userValue, void (*callback)(std::int32_t, bool));
 /// The end-of-scenario result picture (victory or not): recorded, and on the screen outside automatic
 /// runs the victory or defeat window with its sound (0x60001 victory, 0x60000 not).
 void ShowPauseWindow(bool victory);

@@ -963,7 +963,7 @@ TEST_F(MountFireTest, ThePlayersOrderOutOfReachIsOfferedToCloseBeforeTheDialog)
                             [](const AttackRec& a) { return (a.status & 0x8FFF) == AttackStatus::kOutOfRange; }));
     EXPECT_EQ(OpenDialog(), nullptr) << "an offer made ends the order";
 
-    // No offer made (the default until intercepts can be planned): the dialog shows the reasons.
+    // No offer made (no window for the question here): the dialog shows the reasons.
     SetCloseToAttackOffer(nullptr);
     AttackEvent again;
     again.attackers = {1};
