@@ -199,6 +199,14 @@ TEST_F(CloseToAttackTest, NoOrAQuestionClosedUnansweredOnlyDropsTheOffer)
     CloseToAttackAnswer(-4, true);
     EXPECT_TRUE(Intercepts().empty());
     EXPECT_EQ(std::find(messages.begin(), messages.end(), "Ordering intercept."), messages.end());
+    // The session ends with the question open: the offer goes with its world, and the yes given
+    // afterwards finds nothing to answer.
+    Order();
+    ASSERT_EQ(CloseToAttackOffers().Count(), 1u);
+    MakeSession().fileVersion = testunit::CurrentFileVersion();
+    EXPECT_EQ(CloseToAttackOffers().Count(), 0u);
+    Answer("~Yes");
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "Ordering intercept."), messages.end());
 }
 
 TEST_F(CloseToAttackTest, OnlyRecordsOutOfRangeAloneWhereClosingHelpsMakeAnOffer)
