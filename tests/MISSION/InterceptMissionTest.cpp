@@ -8,6 +8,9 @@
 
 #include "Arena/Components/Weapon.h"
 #include "MISSION/AirFacility.h"
+#include "Math/NavMath.h"
+#include "navigation/PathOrderEvents.h"
+#include "navigation/PathPoint.h"
 #include "MISSION/InterceptMission.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
@@ -409,6 +412,52 @@ TEST_F(InterceptMemberTest, ReleasedMembersGoHomeAndAGoneOneIsDropped)
     EXPECT_EQ(side->operations.MissionOf(71), OperationsManager::kNoMission);
     EXPECT_EQ(mission->FindUnitRec(71), nullptr);
     EXPECT_EQ(mission->FindUnitRec(72), nullptr) << "a record whose unit is gone leaves";
+}
+
+TEST_F(InterceptMemberTest, AnIdleMemberWaitsOnItsPathAndAPlaneWithoutARouteHeadsForItsHost)
+{
+    // With a path: the member is stepped again at its first point; without one its emissions start.
+    MissionUnitRec& onPath = Member(71, 'S', false, 1);
+    Unit& walker = *FindUnit(71);
+    auto* point = new PathPoint();
+    point->SetLocation(At(sea, 20 * formtest::kNm, 0));
+    walker.SetPath(point);
+    onPath.flags = MissionUnitRec::kEmissionsApplied;
+    mission->StepAwaitTask(walker, onPath);
+    ASSERT_NE(walker.path.First(), nullptr);
+    EXPECT_EQ(walker.path.First()->events.Count(), 1u) << "a step waits at the point";
+    MissionUnitRec& idle = Member(72, 'S', false, 1);
+    idle.flags = 0;
+    mission->StepAwaitTask(*FindUnit(72), idle);
+    EXPECT_EQ(idle.flags & MissionUnitRec::kEmissionsApplied, MissionUnitRec::kEmissionsApplied);
+    // A pending path request: nothing yet.
+    MissionUnitRec& waiting = Member(73, 'S', false, 1);
+    waiting.flags = 0;
+    FindUnit(73)->SetFlags(Unit::kFlagPathPending);
+    mission->StepAwaitTask(*FindUnit(73), waiting);
+    EXPECT_EQ(waiting.flags, 0);
+
+    // A plane whose route failed: one point 5 to 14 per cent of the way to its host.
+    Ship& host = AddShip(74, At(sea, 100 * formtest::kNm, 90 * formtest::kDeg));
+    MissionUnitRec& lost = Member(75, 'P', false, 17);
+    auto& plane = static_cast<RoleUnit&>(*FindUnit(75));
+    plane.homeUnitId = host.GetId();
+    plane.navigationFlags = 0xF0000FFF;
+    mission->PathRequestFailed(lost);
+    // The navigator plans it: the proposed path runs from the plane to the point.
+    const std::vector<GameEvent*> asked = Queued(EventType::ProcessUnitPath, 75);
+    ASSERT_EQ(asked.size(), 1u);
+    const PathPoint* aim = static_cast<ProcessUnitPathEvent*>(asked[0])->Proposed().Last();
+    ASSERT_NE(aim, nullptr);
+    const std::int32_t run = NavMath::RangeFromTo(plane.location, aim->location);
+    EXPECT_GE(run, 4 * formtest::kNm);
+    EXPECT_LE(run, 15 * formtest::kNm);
+    EXPECT_LT(NavMath::RangeFromTo(aim->location, host.location), NavMath::RangeFromTo(plane.location, host.location));
+    EXPECT_EQ(lost.task.Get(), 17) << "the task stays";
+    // Without a host: the common rule (awaiting a task).
+    MissionUnitRec& orphan = Member(76, 'P', false, 17);
+    mission->PathRequestFailed(orphan);
+    EXPECT_EQ(orphan.task.Get(), MissionUnitRec::kTaskAwaiting);
 }
 
 // ---- Attack planning ----
