@@ -398,12 +398,17 @@ std::uint16_t InterceptMissionRec::AssignInterceptor(Contact& contact)
     Rec* rec = units.Find(unitId);
     Unit* u = FindUnit(unitId);
     if (!rec || !u) return 0;
-    if (rec->task != kTaskNoChange) rec->ChangeTask(kTaskIdentify, contact.category, contact.GetId());
-    SetAircraftTargetRole(*u, contact.category);
-    u->ClearPath();
-    StepIdentify(*u, *rec, static_cast<std::uint16_t>(std::clamp<std::int32_t>(bestLevel, 0, 0x7fff)), &bestAim, bestAltitude);
-    contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
+    SendInterceptor(*rec, *u, contact, bestAim, bestLevel, bestAltitude);
     return u->CountWeapons(contact.category);
+}
+
+void InterceptMissionRec::SendInterceptor(Rec& rec, Unit& u, Contact& contact, const LatLonPoint& aim, std::int32_t level, double altitude)
+{
+    if (rec.task != kTaskNoChange) rec.ChangeTask(kTaskIdentify, contact.category, contact.GetId());
+    SetAircraftTargetRole(u, contact.category);
+    u.ClearPath();
+    StepIdentify(u, rec, static_cast<std::uint16_t>(std::clamp<std::int32_t>(level, 0, 0x7fff)), &aim, altitude);
+    contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
 }
 
 const TargetUnitRec* InterceptMissionRec::RetargetInterceptor(Network& network, std::uint16_t unitId, const TargetUnitRec* target)
@@ -426,11 +431,7 @@ const TargetUnitRec* InterceptMissionRec::RetargetInterceptor(Network& network, 
         double altitude = u->altitude;
         std::uint32_t time_s = 0;
         if (!ComputeInterceptPoint(aim, contact, *u, *rec, level, altitude, time_s, true)) continue;
-        if (rec->task != kTaskNoChange) rec->ChangeTask(kTaskIdentify, contact->category, contact->GetId());
-        SetAircraftTargetRole(*u, contact->category);
-        u->ClearPath();
-        StepIdentify(*u, *rec, static_cast<std::uint16_t>(std::clamp<std::int32_t>(level, 0, 0x7fff)), &aim, altitude);
-        contact->missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
+        SendInterceptor(*rec, *u, *contact, aim, level, altitude);
         return &engagedTargets[i];
     }
     ShowUnitMessage(u->name.substr(0, 31) + " " + ContactFacts().ClassName(*u) + Text(kNoTargetText, " can not reach any target."),

@@ -88,4 +88,8 @@ public:
     std::vector<std::uint16_t> TargetIds() const;
 
     IDRecList targets;
+
+private:
+    /// The member identifies the contact on its way to the aim; the contact takes this kind's claim.
+    void SendInterceptor(MissionUnitRec& rec, Unit& u, Contact& contact, const LatLonPoint& aim, std::int32_t level, double altitude);
 };
