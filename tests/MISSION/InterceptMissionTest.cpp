@@ -402,13 +402,21 @@ TEST_F(InterceptMemberTest, TheAircraftRoleFollowsTheTargetCategory)
     }
 }
 
-TEST_F(InterceptMemberTest, ReleasedMembersGoHomeAndAGoneOneIsDropped)
+TEST_F(InterceptMemberTest, ReleasedMembersGoHomeAPlaneLandsAndAGoneOneIsDropped)
 {
     Member(71, 'S', true, 1);            // home: NoMission
     MissionUnitRec& gone = Member(72, 'S', true, 1);
     gone.homeMission = 40;               // a home mission, but the unit is gone
     World().Units().Erase(FindUnit(72));
+    // A plane whose home is another mission lands at its host and returns to that mission.
+    const std::uint16_t home = side->operations.CreateInterceptMission({60});
+    ASSERT_NE(home, 0);
+    MissionUnitRec& flyer = Member(73, 'P', false, 17);
+    flyer.homeMission = home;
+    static_cast<RoleUnit*>(FindUnit(73))->homeUnitId = 71;
     mission->ReleaseUnits();
+    EXPECT_EQ(side->operations.MissionOf(73), home);
+    EXPECT_EQ(Queued(EventType::LandAircraft, 73).size(), 1u) << "it lands at its host";
     EXPECT_EQ(side->operations.MissionOf(71), OperationsManager::kNoMission);
     EXPECT_EQ(mission->FindUnitRec(71), nullptr);
     EXPECT_EQ(mission->FindUnitRec(72), nullptr) << "a record whose unit is gone leaves";
