@@ -1,12 +1,16 @@
 // The close-to-attack offer on the memory display: the player's attack order out of reach asks the
 // staff question; yes orders an intercept of the selection against the targets, no and a question
-// closed unanswered only drop the offer. Which records qualify, and the client's order to its server.
+// closed unanswered only drop the offer. Which records qualify, the client's order to its server, and
+// the sample scenario's destroyers meeting the question against the Red boat's contact.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Arena/Components/CloseToAttack.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
@@ -28,6 +32,8 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
+#include "support/SampleWorld.h"
+#include "support/TempFolder.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 #include "uikit/GraphicsLibrary.h"
@@ -40,6 +46,22 @@ namespace id = annexdata::id;
 constexpr std::int32_t kNm = 4096;
 
 class CloseToAttackTest : public WorldFixture {
+public:
+    static Staff_Window* Question()
+    {
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* w = dynamic_cast<Staff_Window*>(o)) return w;
+        return nullptr;
+    }
+    /// Every open question is closed without an answer.
+    static void CloseQuestions()
+    {
+        while (Staff_Window* w = Question()) {
+            InterfaceWindowManager()->RemoveWindow(w);
+            delete w;
+        }
+    }
+
 protected:
     void SetUp() override
     {
@@ -47,7 +69,6 @@ protected:
         annexdata::FillFixtureAnnexes();
         annexdata::AddShipFixtureRecords();
         annexdata::AddAttackFixtureRecords();
-        testunit::RegisterTestUnits();
         MakeSession().fileVersion = testunit::CurrentFileVersion();
         InitMissionParameterDefaults();
         for (std::uint16_t w : {id::kSsm, id::kGun}) FindAnnexWeapon(w)->weaponFlags &= ~0x2001u;
@@ -68,7 +89,6 @@ protected:
         SetSelectedUnitIds({});
         ClearCloseToAttackOffers();
         missions::SetBuild(missions::Build::Game);
-        testunit::UnregisterTestUnits();
         annexdata::ResetAnnexes();
         WorldFixture::TearDown();
     }
@@ -101,12 +121,6 @@ protected:
         EXPECT_FALSE(order.HandleEvent());
         Pump();
     }
-    static Staff_Window* Question()
-    {
-        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
-            if (auto* w = dynamic_cast<Staff_Window*>(o)) return w;
-        return nullptr;
-    }
     /// Presses the question's button ("~Yes" or "~No") and lets the window close.
     void Answer(const char* button)
     {
@@ -127,14 +141,6 @@ protected:
         std::erase(text, '~');
         std::erase(text, '&');
         return text;
-    }
-    /// Every open question is closed without an answer.
-    static void CloseQuestions()
-    {
-        while (Staff_Window* w = Question()) {
-            InterfaceWindowManager()->RemoveWindow(w);
-            delete w;
-        }
     }
     std::vector<std::uint16_t> Intercepts() const
     {
@@ -276,6 +282,66 @@ TEST_F(CloseToAttackTest, TheClientAsksItsServerAndStampsNothing)
     EXPECT_EQ(r.u16(), 1);
     EXPECT_EQ(r.u16(), 2) << "the target";
     EXPECT_TRUE(r.ok());
+}
+
+// The sample as the player meets it: a destroyer's order on the Red boat's contact, 300 nm off, finds
+// its torpedoes out of range and asks.
+class SampleCloseToAttack : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        std::string error;
+        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    }
+    void TearDown() override
+    {
+        while (CancelOpenDialog()) {
+        }
+        CloseToAttackTest::CloseQuestions();
+        DestroyInterface();
+        SetSelectedUnitIds({});
+        CloseCurrentSession();
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    TempFolder dir{"closetoattack"};
+    std::string path;
+    MemoryGraphics library;
+    ScriptedInputSource input;
+};
+
+TEST_F(SampleCloseToAttack, ADestroyersOrderOnTheRedBoatAsksToCloseAndYesSendsIt)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Arena& world = *CurrentWorld();
+    world.SetCurrentNetworkId(sample::kBlueNetwork);
+    SetSelectedUnitIds({sample::kDestroyerNorth});
+    AttackEvent order;
+    order.attackers = {sample::kDestroyerNorth};
+    order.targets = {sample::kSubmarine};
+    EXPECT_FALSE(order.HandleEvent());
+    ASSERT_EQ(CloseToAttackOffers().Count(), 1u) << "the torpedoes are out of range alone";
+    ASSERT_NE(CloseToAttackTest::Question(), nullptr);
+    CloseToAttackAnswer(CloseToAttackOffers().First()->GetId(), true);
+    Side* blue = world.Sides().Find(sample::kBlue);
+    ASSERT_NE(blue, nullptr);
+    InterceptMissionRec* m = nullptr;
+    for (const std::uint16_t id : blue->operations.MissionIds())
+        if (auto* made = dynamic_cast<InterceptMissionRec*>(blue->operations.FindMission(id))) m = made;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->TargetIds(), (std::vector<std::uint16_t>{sample::kSubmarine}));
+    EXPECT_NE(m->FindUnitRec(sample::kDestroyerNorth), nullptr) << "the destroyer goes to intercept the boat";
 }
 
 }  // namespace
