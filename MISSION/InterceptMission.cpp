@@ -1,5 +1,7 @@
 // Intercept: the mission's record and target list, its acceptance of units, its description, the end
-// when its targets or members are gone, and the hand-back of aircraft references it never launches.
+// when its targets or members are gone, and the hand-back of aircraft references it never launches;
+// its members' orders and steps, and its attack planning, which keeps at the listed targets even while
+// other attacks already engage them.
 #include "MISSION/InterceptMission.h"
 
 #include <algorithm>
@@ -8,21 +10,21 @@
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/MissionEvents.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LandAircraftEvent.h"
-#include "Arena/Entities/UnitContactLeast.h"
 #include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
-#include "Event/MissionEvents.h"
-#include "Math/NavMath.h"
-#include "gameui/PathOrders.h"
-#include "navigation/PathPoint.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "Math/NavMath.h"
 #include "common/ClientDelta.h"
+#include "gameui/PathOrders.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResourceLoader.h"
+#include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
