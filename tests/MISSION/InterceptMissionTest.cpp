@@ -359,8 +359,12 @@ TEST_F(InterceptMemberTest, AnAssignedAttackMovesTheMemberToFiringOrAwaitingTheO
         rec.flags = MissionUnitRec::kEmissionsApplied;
         mission->OnAttackAssigned(id, true, target, k.airLaunch);
         EXPECT_EQ(rec.task.Get(), k.want) << k.letter << " task " << k.task << " air launch " << k.airLaunch;
-        if (k.want != 17) EXPECT_EQ(rec.flags & MissionUnitRec::kEmissionsApplied, 0) << "the emission plan is applied again";
-        if (k.want == 6) EXPECT_EQ(rec.taskTarget.Get(), 60);
+        if (k.want != 17) {
+            EXPECT_EQ(rec.flags & MissionUnitRec::kEmissionsApplied, 0) << "the emission plan is applied again";
+        }
+        if (k.want == 6) {
+            EXPECT_EQ(rec.taskTarget.Get(), 60);
+        }
     }
     mission->OnAttackAssigned(500, true, target, false);  // no such member: nothing
 }
