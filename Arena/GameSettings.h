@@ -35,6 +35,8 @@ struct GameSettings {
     std::uint8_t sonarLogMode = 0;  ///< 0 none, 1 compact, 2 full
     /// The database editor's "Detailed" requests go to the outside window of this title; empty: none.
     std::string signatureEditorTitle;
+    /// The reduced export's folder ("ExportDir"); empty: "TEMP/" in the program folder.
+    std::string exportDir;
 };
 
 GameSettings& Game();

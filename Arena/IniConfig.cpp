@@ -343,6 +343,7 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     SetDefaultPalettesPath(game.defaultPalettes);
     game.annexDir = Folder(keys, "AnnexDir");
     log.Line("Annex directory: " + game.annexDir);
+    game.exportDir = Folder(keys, "ExportDir");
     // The container key is a secret: read, handed over, never logged. It is not cut: a key the
     // container refuses fails the load instead of quietly becoming another key.
     std::string annexKey;

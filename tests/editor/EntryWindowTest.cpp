@@ -21,6 +21,8 @@
 #include "gameui/ListWidgets.h"
 #include "support/AnnexTestData.h"
 #include "support/TempFolder.h"
+#include "editor/WorkingFolder.h"
+#include "editor/database/MakeAnnexes.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/OrvanelDisplay.h"
@@ -581,7 +583,7 @@ TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
     ship->id = 9;
     ship->name = "Ship";
     ShipAnnex->Insert(std::move(ship));
-    ChosenAnnexEntries() = {};
+    ExportIdSets().Clear();
     MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
     ASSERT_NE(w, nullptr);
     Click(Entries(w->List(0))[0]);
@@ -589,7 +591,7 @@ TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
     PostCloseOf(w);
     Pump();
     EXPECT_EQ(Open<MakeAnnexesWindow>(), nullptr);
-    EXPECT_TRUE(ChosenAnnexEntries()[0].empty());
+    EXPECT_EQ(ExportIdSets().Set(AnnexKind::Ship).Count(), 0u);
 }
 
 TEST(AnnexListIds, NextFreeIdAndRemove)
@@ -648,8 +650,15 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     ship->id = 9;
     ship->name = "Ship";
     ShipAnnex->Insert(std::move(ship));
-    ChosenAnnexEntries() = {};
-    ChosenAnnexEntries()[0] = {9};
+    ExportWorkingFolder out("make-annexes");
+    ASSERT_TRUE(out.Entered());
+    ExportIdSets().Clear();
+    ExportIdSets().Set(AnnexKind::Ship).Insert(std::make_unique<IDRec>(9));
+    const auto marked = [](AnnexKind k) {
+        std::set<std::uint16_t> ids;
+        for (IDRec* e = ExportIdSets().Set(k).First(); e; e = IDRecList::Next(e)) ids.insert(e->GetId());
+        return ids;
+    };
 
     MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
     ASSERT_NE(w, nullptr);
@@ -672,16 +681,16 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     EXPECT_EQ(w->Count(0)->GetValue(), 1u);
     Click(w->Button(MakeAnnexesWindow::kCancel));
     Pump();
-    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{});
-    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+    EXPECT_EQ(marked(AnnexKind::Plane), std::set<std::uint16_t>{});
+    EXPECT_EQ(marked(AnnexKind::Ship), std::set<std::uint16_t>{9});
 
     w = OpenMakeAnnexesWindow();
     Click(w->Button(MakeAnnexesWindow::kShips + 2));
     Click(Entries(w->List(2))[1]);
     Click(w->Button(MakeAnnexesWindow::kOk));
     Pump();
-    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{4});
-    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+    EXPECT_EQ(marked(AnnexKind::Plane), std::set<std::uint16_t>{4});
+    EXPECT_EQ(marked(AnnexKind::Ship), std::set<std::uint16_t>{9});
 
     // Nothing ticked: five empty choices.
     w = OpenMakeAnnexesWindow();
@@ -690,7 +699,7 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     Click(Entries(w->List(2))[1]);
     Click(w->Button(MakeAnnexesWindow::kOk));
     Pump();
-    for (const auto& chosen : ChosenAnnexEntries()) EXPECT_TRUE(chosen.empty());
+    for (int i = 0; i < AnnexIdSets::kCount; ++i) EXPECT_EQ(ExportIdSets().Set(i).Count(), 0u) << i;
 }
 }  // namespace
 namespace {
@@ -709,6 +718,9 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
     fuel->id = 2;
     fuel->capacity = 3000000;
     FuelAnnex->Insert(std::move(fuel));
+    // A make-annexes &Ok clicked at random exports into a folder of its own.
+    ExportWorkingFolder out("random-run");
+    ASSERT_TRUE(out.Entered());
     static const std::string nines(80, '9');
     const char* const texts[] = {"", "-1", "65535.5", "4294967296", "abc", "12", "1e308", nines.c_str(), "2000000"};
     std::uint32_t seed = 12345;
