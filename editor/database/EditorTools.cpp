@@ -14,6 +14,7 @@
 #include "editor/database/RecordEntries.h"
 #include "editor/database/RecordWindows.h"
 #include "editor/database/DatabaseFileCommands.h"
+#include "editor/database/Datasets.h"
 #include "editor/database/MakeAnnexes.h"
 #include "editor/database/SelectionLists.h"
 #include "gameui/GameErrors.h"
@@ -353,6 +354,11 @@ void RunDatabaseCommand(int command)
     case kCommandSaveCountryList: SaveCountryList(); return;
     case 10053: case 10056: case 10061: case 10062: case 10064: case 10065: PrintAnnex(command); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
+    case kCommandMakeAnnexesFromDataset:
+        // Both on the screen: the marks a dataset merges show in the next window opened.
+        ChooseDataset();
+        OpenMakeAnnexesWindow();
+        return;
     default: return;
     }
 }

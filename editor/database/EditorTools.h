@@ -29,6 +29,7 @@ enum DatabaseCommandId : int {
     kCommandEditCountry = 11003,
     kCommandSaveCountryList = 11004,
     kCommandMakeAnnexes = 10071,
+    kCommandMakeAnnexesFromDataset = 10072,
 };
 /// The Edit Entry command id (10002 ... 10033) of an edit code, and back (0 when none).
 int EditCommandOfCode(int editCode);

@@ -786,3 +786,32 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
     EXPECT_GT(opened, 0);
 }
 }  // namespace
+namespace {
+TEST_F(EntryWindows, MakeAnnexesMarksWhatADatasetMergedIntoTheSelection)
+{
+    for (std::uint16_t id : {3, 4, 5}) {
+        auto ship = std::make_unique<AnnexShip>();
+        ship->id = id;
+        ship->name = "Ship " + std::to_string(id);
+        ShipAnnex->Insert(std::move(ship));
+    }
+    ExportIdSets().Clear();
+    // A scenario of classes 3 and 5 (one listed twice, as the usage sets list ship classes per unit).
+    TheWorldIdSets().Clear();
+    for (std::uint16_t id : {3, 5, 5}) TheWorldIdSets().Set(AnnexKind::Ship).Insert(std::make_unique<IDRec>(id));
+    MergeUsageSetsIntoExport();
+    TheWorldIdSets().Clear();
+    MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Count(0)->GetValue(), 2u);
+    std::vector<EntryButton*> ships = Entries(w->List(0));
+    ASSERT_EQ(ships.size(), 3u);
+    EXPECT_TRUE(ships[0]->statusFlags & WOS_SELECTED);
+    EXPECT_FALSE(ships[1]->statusFlags & WOS_SELECTED);
+    EXPECT_TRUE(ships[2]->statusFlags & WOS_SELECTED);
+    Click(w->Button(MakeAnnexesWindow::kCancel));
+    Pump();
+    EXPECT_EQ(ExportIdSets().Set(AnnexKind::Ship).Count(), 2u);
+    ExportIdSets().Clear();
+}
+}  // namespace
