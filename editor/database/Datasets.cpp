@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Arena/CurrentSession.h"
 #include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
 #include "Arena/Session.h"
