@@ -13,6 +13,9 @@ struct GameSettings {
     bool aircraftLogistics = false;
     bool gunAttackResolutionOutput = false;
     bool damageModelDetailedOutput = false;
+    /// The scenario editor's Add Unit: by country (ships and submarines by hull), and by the start year.
+    bool classRestrictionByCountry = false;
+    bool classRestrictionByTime = false;
     std::string musicDir, introDir, animDir, mapDir, scenarioDir;
     std::string loadList = "*.*";
     std::string saveScenarioList = ".SCN";

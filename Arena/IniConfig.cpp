@@ -281,6 +281,8 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     game.aircraftLogistics = keys.Switch("AircraftLogistics", "on", false);
     game.gunAttackResolutionOutput = keys.Switch("GunAttackResolutionOutput", "on", false);
     game.damageModelDetailedOutput = keys.Switch("DamageModelDetailedOutput", "on", false);
+    game.classRestrictionByCountry = keys.Switch("ClassRestrictionByCountry", "ON", false);
+    game.classRestrictionByTime = keys.Switch("ClassRestrictionByTime", "ON", false);
     // A user option turns a mission rule on whatever the key says.
     missions.redundantStrikes = keys.Switch("RedundantStrikesEnabled", "on", missions.redundantStrikes) ||
                                 UserOptionOn(UserOptionId::MissionStrikeRedundant);

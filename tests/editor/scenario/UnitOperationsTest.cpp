@@ -19,7 +19,11 @@
 #include "Event/UnitFateEvents.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
+#include "editor/scenario/AddUnit.h"
 #include "editor/scenario/UnitMaintenance.h"
+#include "Arena/GameSettings.h"
+#include "Event/NewUnitEvent.h"
+#include "annex/AnnexPlane.h"
 #include "editor/scenario/UnitRebuild.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/GameErrors.h"
@@ -64,6 +68,8 @@ protected:
         while (CancelOpenDialog()) {}
         SetGameMessageListener(nullptr);
         SetSelectedUnitId(0);
+        Game().classRestrictionByCountry = Game().classRestrictionByTime = false;
+        LastAddedUnitRecord() = {};
         ScenarioFileTest::TearDown();
         annexdata::ResetAnnexes();
     }
@@ -98,6 +104,47 @@ protected:
         std::ifstream in(kRebuildLogName);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    std::vector<NewUnitEvent*> NewUnits()
+    {
+        std::vector<NewUnitEvent*> out;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
+            if (auto* n = dynamic_cast<NewUnitEvent*>(e); n && n->path.First() &&
+                n->path.First()->location.latitude == kClick.latitude)
+                out.push_back(n);
+        return out;
+    }
+    /// Marks the entry of that text (and only it) and confirms the open list.
+    bool Choose(const std::string& text)
+    {
+        DialogSpec* spec = OpenDialog();
+        if (!spec || spec->lists.empty()) return false;
+        bool found = false;
+        for (dialog_list_member& m : spec->lists[0]) {
+            m.state = m.text == text ? 1 : 0;
+            found = found || m.state;
+        }
+        return found && ConfirmOpenDialog();
+    }
+    bool ChooseId(std::uint32_t id)
+    {
+        DialogSpec* spec = OpenDialog();
+        if (!spec || spec->lists.empty()) return false;
+        bool found = false;
+        for (dialog_list_member& m : spec->lists[0]) {
+            m.state = m.id == id && !found ? 1 : 0;
+            found = found || m.state;
+        }
+        return found && ConfirmOpenDialog();
+    }
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> t;
+        if (DialogSpec* spec = OpenDialog(); spec && !spec->lists.empty())
+            for (const dialog_list_member& m : spec->lists[0]) t.push_back(m.text);
+        return t;
+    }
+    std::string Title() { return OpenDialog() ? OpenDialog()->title : std::string(); }
+    const LatLonPoint kClick{60 * 4096 / 2 + 123, 60 * 4096 / 2};
     std::string forces;
     std::vector<std::string> messages;
     std::filesystem::path oldDir;
@@ -278,6 +325,117 @@ TEST_F(UnitOperations, NameReportListsShipsSubsAndTheirDatabaseNames)
     EXPECT_NE(log.find(ship->name + " ---- " + ShipAnnex->Find(static_cast<std::uint16_t>(ship->databaseId))->name),
               std::string::npos);
     EXPECT_EQ(log.find(FindUnit(kGroup)->name + " ---- "), std::string::npos);
+}
+
+TEST_F(UnitOperations, UnitTypeButtonsFollowLandSeaAndIce)
+{
+    auto letters = [](bool land, bool ice) {
+        std::string l;
+        for (const UnitTypeButton& b : UnitTypeButtons(land, ice)) l += b.letter;
+        return l;
+    };
+    EXPECT_EQ(letters(true, false), "PFB");
+    EXPECT_EQ(letters(false, false), "PSU");
+    EXPECT_EQ(letters(false, true), "PU");  // the submarine moves up to row 2
+}
+
+TEST_F(UnitOperations, AddChainMakesAShipAtTheClickAndNothingForNoneOrCancel)
+{
+    PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+    EXPECT_EQ(Title(), "Select Unit Type");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"&Aircraft", "&Ship", "S&ubmarine"}));  // the fixture's map is sea
+    ASSERT_TRUE(Choose("&Ship"));
+    EXPECT_EQ(Title(), "Ship Select");
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().front(), "NONE");
+    EXPECT_TRUE(OpenDialog()->lists[0].front().Selected());
+    ASSERT_TRUE(ConfirmOpenDialog());  // "NONE"
+    EXPECT_TRUE(NewUnits().empty());
+
+    PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+    ASSERT_TRUE(Choose("&Ship"));
+    ASSERT_TRUE(CancelOpenDialog());
+    EXPECT_TRUE(NewUnits().empty());
+    EXPECT_EQ(OpenDialog(), nullptr);
+
+    const AnnexShip* ddg = ShipAnnex->Find(annexdata::id::kDestroyer);
+    PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+    ASSERT_TRUE(Choose("&Ship"));
+    const std::string entry = Texts()[1];
+    EXPECT_NE(entry.find(ddg->name.substr(0, 31)), std::string::npos);
+    ASSERT_TRUE(Choose(entry));
+    ASSERT_EQ(NewUnits().size(), 1u);
+    const NewUnitEvent& e = *NewUnits().front();
+    EXPECT_EQ(e.kind, 'S');
+    EXPECT_EQ(e.databaseId, ddg->id);
+    EXPECT_EQ(e.side, World().Sides().GetCurrentSideId());
+    EXPECT_EQ(e.name, entry);
+    EXPECT_EQ(e.path.First()->location.longitude, kClick.longitude);
+    EXPECT_EQ(LastAddedUnitRecord().classId, ddg->id);
+
+    // Repeated at a second click; before any unit a repeat does nothing.
+    PlaceAnotherUnit(kClick);
+    EXPECT_EQ(NewUnits().size(), 2u);
+    LastAddedUnitRecord() = {};
+    PlaceAnotherUnit(kClick);
+    EXPECT_EQ(NewUnits().size(), 2u);
+}
+
+TEST_F(UnitOperations, ByCountryShipsAreChosenByHullAndAnyCountryListsEveryRecord)
+{
+    Game().classRestrictionByCountry = true;
+    PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+    ASSERT_TRUE(Choose("&Ship"));
+    EXPECT_EQ(Title(), "Select Country");
+    EXPECT_EQ(Texts().front(), " ANY COUNTRY");
+    ASSERT_TRUE(Choose(" ANY COUNTRY"));
+    EXPECT_EQ(Texts().size(), ShipAnnex->Count() + 1);  // every ship record and "NONE"
+    ASSERT_TRUE(CancelOpenDialog());
+
+    PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+    ASSERT_TRUE(Choose("&Ship"));
+    ASSERT_TRUE(Choose("Northland"));
+    ASSERT_TRUE(ChooseId(annexdata::id::kDestroyer));
+    EXPECT_EQ(Title(), "SelectShip");
+    ASSERT_TRUE(Choose("Merlin"));
+    ASSERT_EQ(NewUnits().size(), 1u);
+    EXPECT_EQ(NewUnits().front()->name, "Merlin");
+    EXPECT_EQ(NewUnits().front()->databaseId, annexdata::id::kDestroyer);
+}
+
+TEST_F(UnitOperations, AircraftOfferMinimalAndWithoutAClassAreCancelledWithAMessage)
+{
+    AnnexPlane* heli = PlaneAnnex->Find(annexdata::id::kHelicopter);
+    ASSERT_NE(heli, nullptr);
+    heli->loadouts.clear();
+    EXPECT_EQ(BuildLoadoutList(heli->id).size(), 1u);
+    PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+    ASSERT_TRUE(Choose("&Aircraft"));
+    EXPECT_EQ(Title(), "Plane Select");
+    ASSERT_TRUE(ConfirmOpenDialog());  // "NONE"
+    EXPECT_TRUE(Posted("No Aircraft Type selected, Add Unit cancelled"));
+
+    PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+    ASSERT_TRUE(Choose("&Aircraft"));
+    std::string entry;
+    for (const std::string& t : Texts())
+        if (t.find(heli->name.substr(0, 31)) != std::string::npos) entry = t;
+    ASSERT_TRUE(Choose(entry));
+    EXPECT_EQ(Title(), "Select Loadout");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Minimal"});
+    EXPECT_TRUE(OpenDialog()->lists[0].front().Selected());
+    ASSERT_TRUE(ConfirmOpenDialog());
+    ASSERT_EQ(NewUnits().size(), 1u);
+    EXPECT_EQ(NewUnits().front()->kind, 'P');
+    EXPECT_EQ(NewUnits().front()->databaseId, heli->id);
+    EXPECT_EQ(NewUnits().front()->third, 0);
+}
+
+TEST_F(UnitOperations, ASideAboveAByteIsRefused)
+{
+    StartAddUnit(300, 'S', kClick);
+    EXPECT_EQ(OpenDialog(), nullptr);
+    EXPECT_TRUE(Posted("Add Unit cancelled"));
 }
 
 }  // namespace
