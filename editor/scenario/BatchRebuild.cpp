@@ -16,6 +16,7 @@
 #include "editor/database/Datasets.h"
 #include "editor/scenario/UnitMaintenance.h"
 #include "editor/scenario/UnitRebuild.h"
+#include "editor/scenario/UnitWeaponEdits.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/GameErrors.h"
 #include "gameui/MenuBar.h"
@@ -29,6 +30,8 @@ namespace {
 UnitWeaponEditsFiles& EditsFiles()
 {
     static UnitWeaponEditsFiles files;
+    if (!files.write) files.write = [](const std::string& sem) { return WriteUnitWeaponEdits(sem); };
+    if (!files.apply) files.apply = [](const std::string& sem) { ApplyUnitWeaponEdits(sem); };
     return files;
 }
 
@@ -67,13 +70,6 @@ bool BattlesetScenarios(const std::string& datasetPath, std::vector<DatasetScena
     return true;
 }
 
-bool EditsAvailable()
-{
-    if (EditsFiles().write && EditsFiles().apply) return true;
-    ReportNonfatalError("Unit weapon edits cannot be read or written in this build: the battleset batch did not run");
-    return false;
-}
-
 // The path a choice list member carries.
 std::string ChosenBattleset(DialogSpec& spec)
 {
@@ -101,8 +97,6 @@ std::string ScenarioSidePath(const std::string& path, const std::string& extensi
     if (dot == std::string::npos || dot < nameStart) return path + "." + extension;
     return path.substr(0, dot + 1) + extension;
 }
-
-std::string WeaponEditsPath(const std::string& path) { return ScenarioSidePath(path, "sem"); }
 
 std::string BackupPath(const std::string& path)
 {
@@ -189,7 +183,7 @@ void RebuildScenariosFromScenlist()
 void RebuildDatasetScenarios(const std::string& datasetPath)
 {
     std::vector<DatasetScenario> scenarios;
-    if (datasetPath.empty() || !EditsAvailable() || !BattlesetScenarios(datasetPath, scenarios)) return;
+    if (datasetPath.empty() || !BattlesetScenarios(datasetPath, scenarios)) return;
     CloseScenario();
     const bool schemeWas = WindowSchemeEnabled();
     SetWindowSchemeEnabled(false);
@@ -220,7 +214,7 @@ void RebuildDatasetScenarios(const std::string& datasetPath)
 void ExportDatasetWeaponEdits(const std::string& datasetPath)
 {
     std::vector<DatasetScenario> scenarios;
-    if (datasetPath.empty() || !EditsAvailable() || !BattlesetScenarios(datasetPath, scenarios)) return;
+    if (datasetPath.empty() || !BattlesetScenarios(datasetPath, scenarios)) return;
     CloseScenario();
     for (const DatasetScenario& s : scenarios) {
         if (s.title.empty()) continue;
@@ -229,7 +223,7 @@ void ExportDatasetWeaponEdits(const std::string& datasetPath)
             CloseScenario();
             continue;
         }
-        if (!EditsFiles().write(WeaponEditsPath(s.path))) ReportNonfatalError("Unable to save the weapon edits of " + s.path);
+        EditsFiles().write(WeaponEditsPath(s.path));  // a failure is reported by the writer
         CloseScenario();
     }
 }

@@ -17,20 +17,17 @@ inline constexpr std::size_t kScenlistMaxPath = 100;
 /// The scenario path with the last component's extension replaced by `extension` (appended when
 /// that component has none): "Baltic.scn" gives "Baltic.sem".
 std::string ScenarioSidePath(const std::string& path, const std::string& extension);
-/// The weapon-edits file of a scenario (".sem").
-std::string WeaponEditsPath(const std::string& path);
 /// The backup a batch writes before it rebuilds: ".sbk", or when that exists ".1.sbk", ".2.sbk" ...;
 /// empty when a thousand are taken.
 std::string BackupPath(const std::string& path);
 
-/// What the batches need of the unit weapon edits: write the open scenario's edits to a .sem file, and
-/// apply a .sem file to the open scenario. Each true when done.
+/// What the battleset batches do with the unit weapon edits: write the open scenario's edits to a .sem
+/// file (true when written), apply a .sem file to the open scenario.
 struct UnitWeaponEditsFiles {
     std::function<bool(const std::string& semPath)> write;
-    std::function<bool(const std::string& semPath)> apply;
+    std::function<void(const std::string& semPath)> apply;
 };
-/// Installed by the unit weapon edits code; without both, the battleset batches refuse to run (a
-/// rebuild would lose the edits).
+/// Replaces them (tests); an empty one of the two puts back WriteUnitWeaponEdits / ApplyUnitWeaponEdits.
 void SetUnitWeaponEditsFiles(UnitWeaponEditsFiles files);
 
 /// Rebuilds the scenarios of the scenario folder's scenlist.ini ("Scenlist": "TotalScenarioNumber",

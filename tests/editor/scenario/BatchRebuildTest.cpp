@@ -20,6 +20,7 @@
 #include "MPLR/Catalogue.h"
 #include "annex/AnnexLists.h"
 #include "editor/scenario/UnitRebuild.h"
+#include "editor/scenario/UnitWeaponEdits.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/GameErrors.h"
 #include "support/AnnexTestData.h"
@@ -110,10 +111,7 @@ protected:
                                      if (writes) std::ofstream(sem) << CurrentWorld()->Units().Count();
                                      return writes;
                                  },
-                                 [this](const std::string& sem) {
-                                     applied.push_back(sem);
-                                     return true;
-                                 }});
+                                 [this](const std::string& sem) { applied.push_back(sem); }});
     }
     std::string WriteBattleset(const std::string& file, const std::string& title, std::vector<BattlesetFile::Entry> entries)
     {
@@ -224,11 +222,6 @@ TEST_F(Batches, BattlesetRebuildAbortsAScenarioItCannotBackUpOrWhoseEditsCannotB
     const std::string set = WriteBattleset("Set.dsd", "Set", {{"One", "One.SCN"}});
     const std::string one = ReadAll(Path("One"));
     destroyer->mounts.resize(1);
-    // Without the weapon edits nothing runs.
-    RebuildDatasetScenarios(set);
-    EXPECT_TRUE(Said("the battleset batch did not run"));
-    EXPECT_EQ(ReadAll(Path("One")), one);
-
     StandInEdits(false);  // the .sem cannot be written
     RebuildDatasetScenarios(set);
     EXPECT_TRUE(Said("Unable to save the weapon edits of " + Path("One") + ", rebuild aborted"));
@@ -282,12 +275,50 @@ TEST_F(Batches, TheChoiceListCarriesEachBattlesetByItsPath)
     EXPECT_EQ(BattlesetChoice(true), nullptr);
 }
 
+TEST_F(Batches, BattlesetRebuildTakesTheChangedDatabaseAndKeepsTheEditedCounts)
+{
+    // One's destroyer has its first launcher's load cut to 1; the database then loses the class's sensors.
+    ASSERT_TRUE(LoadScenarioFile(Path("One")));
+    Unit* ship = FindUnit(kShip);
+    const std::size_t sensorsBefore = ship->sensors.Count();
+    ASSERT_GT(sensorsBefore, 0u);
+    ship->mounts.First()->weapons.front().count = 1;
+    ASSERT_TRUE(SaveGame(Path("One")));
+    CloseCurrentSession();
+    destroyer->sensors.clear();
+    const std::string set = WriteBattleset("Set.dsd", "Set", {{"One", "One.SCN"}, {"Two", "Two.SCN"}});
+    RebuildDatasetScenarios(set);
+    EXPECT_EQ(CurrentSession(), nullptr);
+    for (const char* name : {"One", "Two"}) {
+        ASSERT_TRUE(LoadScenarioFile(Path(name)));
+        ship = FindUnit(kShip);
+        EXPECT_EQ(ship->sensors.Count(), 0u) << name;
+        EXPECT_EQ(ship->mounts.First()->weapons.front().count == 1, std::string(name) == "One") << name;
+        CloseCurrentSession();
+        ASSERT_TRUE(LoadScenarioFile(dir.File(std::string(name) + ".sbk")));
+        EXPECT_EQ(FindUnit(kShip)->sensors.Count(), sensorsBefore) << name;
+        CloseCurrentSession();
+    }
+}
+
+TEST_F(Batches, WeaponEditsBatchWritesWhatTheSingleExportWrites)
+{
+    ASSERT_TRUE(LoadScenarioFile(Path("One")));
+    FindUnit(kShip)->mounts.First()->weapons.front().count = 2;
+    ASSERT_TRUE(SaveGame(Path("One")));
+    ASSERT_TRUE(WriteUnitWeaponEdits(dir.File("single.sem")));
+    CloseCurrentSession();
+    ExportDatasetWeaponEdits(WriteBattleset("Set.dsd", "Set", {{"One", "One.SCN"}}));
+    EXPECT_EQ(ReadAll(dir.File("One.sem")), ReadAll(dir.File("single.sem")));
+    EXPECT_NE(ReadAll(dir.File("One.sem")).find("Count\t2\n"), std::string::npos);
+}
+
 TEST(BatchNames, TakeTheLastComponentsExtension)
 {
-    for (auto [path, side] : {std::pair{"Baltic.scn", "Baltic.sem"}, std::pair{"noext", "noext.sem"},
-                              std::pair{"dir.v2/noext", "dir.v2/noext.sem"}, std::pair{"a\\b.c\\name", "a\\b.c\\name.sem"},
-                              std::pair{"x.tar.SCN", "x.tar.sem"}, std::pair{"trailing.", "trailing.sem"}})
-        EXPECT_EQ(WeaponEditsPath(path), side) << path;
+    for (auto [path, side] : {std::pair{"Baltic.scn", "Baltic.sbk"}, std::pair{"noext", "noext.sbk"},
+                              std::pair{"dir.v2/noext", "dir.v2/noext.sbk"}, std::pair{"a\\b.c\\name", "a\\b.c\\name.sbk"},
+                              std::pair{"x.tar.SCN", "x.tar.sbk"}, std::pair{"trailing.", "trailing.sbk"}})
+        EXPECT_EQ(ScenarioSidePath(path, "sbk"), side) << path;
     TempFolder folder("batch-names");
     EXPECT_EQ(BackupPath(folder.File("Baltic.scn")), folder.File("Baltic.sbk"));
     folder.Write("Baltic.sbk", "old");
