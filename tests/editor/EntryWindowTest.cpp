@@ -22,6 +22,8 @@
 #include "support/AnnexTestData.h"
 #include "support/TempFolder.h"
 #include "editor/WorkingFolder.h"
+#include "gameui/FileRequester.h"
+#include "Arena/GameSettings.h"
 #include "editor/database/MakeAnnexes.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
@@ -813,5 +815,25 @@ TEST_F(EntryWindows, MakeAnnexesMarksWhatADatasetMergedIntoTheSelection)
     Pump();
     EXPECT_EQ(ExportIdSets().Set(AnnexKind::Ship).Count(), 2u);
     ExportIdSets().Clear();
+}
+}  // namespace
+namespace {
+TEST_F(EntryWindows, MakeAnnexesFromADatasetOpensTheDatasetRequesterBesideTheWindow)
+{
+    TempFolder scenarios("dataset-requester");
+    const std::string before = Game().scenarioDir;
+    Game().scenarioDir = scenarios.Dir();
+    for (const char* name : {"A.DSD", "b.dsd", "c.scn"}) scenarios.Write(name, "x");
+    ExportIdSets().Clear();
+    RunDatabaseCommand(kCommandMakeAnnexesFromDataset);
+    Pump();
+    File_Requester* requester = Open<File_Requester>();
+    ASSERT_NE(requester, nullptr);
+    EXPECT_EQ(requester->ListedFiles(), (std::vector<std::string>{"A.DSD", "b.dsd"}));
+    MakeAnnexesWindow* w = Open<MakeAnnexesWindow>();
+    ASSERT_NE(w, nullptr);
+    Click(w->Button(MakeAnnexesWindow::kCancel));
+    Pump();
+    Game().scenarioDir = before;
 }
 }  // namespace
