@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Arena/ProgramSettings.h"
 #include "annex/AnnexSettings.h"
 #include "editor/EditorFixture.h"
 #include "editor/WorkingFolder.h"
@@ -230,6 +231,18 @@ TEST_F(MakeAnnexesExport, AnExportFolderThatCannotBeMadeIsReportedOnceAndTheInde
     Export({1});
     EXPECT_EQ(messages, std::vector<std::string>{"Unable to create the export folder " + out.ExportDir()});
     EXPECT_EQ(Index("shiptext.id"), std::string("0\r\n") + '\0');
+}
+
+TEST(ExportFolder, IsTheIniFolderElseTempInTheProgramFolder)
+{
+    const std::string exportBefore = Game().exportDir, programBefore = Program().programFolder;
+    Program().programFolder = "/opt/orvanel/";
+    Game().exportDir = "";
+    EXPECT_EQ(ExportFolder(), "/opt/orvanel/TEMP/");
+    Game().exportDir = "/srv/export";
+    EXPECT_EQ(ExportFolder(), "/srv/export/");
+    Game().exportDir = exportBefore;
+    Program().programFolder = programBefore;
 }
 
 TEST(MergeIdSet, AddsOnlyWhatTheTargetLacksInAscendingOrder)
