@@ -23,6 +23,10 @@
 #include "support/TempFolder.h"
 #include "editor/WorkingFolder.h"
 #include "gameui/FileRequester.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "editor/database/Datasets.h"
+#include "editor/scenario/BatchRebuild.h"
 #include "Arena/GameSettings.h"
 #include "editor/database/MakeAnnexes.h"
 #include "uikit/GraphicsLibrary.h"
@@ -834,6 +838,35 @@ TEST_F(EntryWindows, MakeAnnexesFromADatasetOpensTheDatasetRequesterBesideTheWin
     ASSERT_NE(w, nullptr);
     Click(w->Button(MakeAnnexesWindow::kCancel));
     Pump();
+    Game().scenarioDir = before;
+}
+}  // namespace
+namespace {
+TEST_F(EntryWindows, DatasetLoadsAndBatchesAskFirstWithAScenarioOpen)
+{
+    TempFolder scenarios("ask-first");
+    const std::string before = Game().scenarioDir;
+    Game().scenarioDir = scenarios.Dir();
+    scenarios.Write("scenlist.ini", "[Scenlist]\nTotalScenarioNumber=0\n");
+    NewSession();
+    ASSERT_NE(CurrentSession(), nullptr);
+    for (int command : {+kCommandRebuildFromScenlist, +kCommandRebuildFromBattleset, +kCommandExportWeaponEditsFromBattleset, 0}) {
+        if (command)
+            EXPECT_TRUE(RunBatchCommand(command));
+        else
+            ChooseDataset();
+        Pump();
+        EXPECT_NE(CurrentSession(), nullptr) << command;  // nothing closed it yet
+        EXPECT_EQ(Open<File_Requester>(), nullptr) << command;
+        EXPECT_TRUE(CancelOpenDialog()) << command;  // the question, answered No
+        Pump();
+    }
+    EXPECT_FALSE(std::filesystem::exists(scenarios.File("Q7RebuildingLog.txt")));
+    EXPECT_FALSE(RunBatchCommand(kCommandMakeAnnexes));
+    CloseCurrentSession();
+    // Without a scenario the batch runs at once.
+    EXPECT_TRUE(RunBatchCommand(kCommandRebuildFromScenlist));
+    EXPECT_TRUE(std::filesystem::exists(scenarios.File("Q7RebuildingLog.txt")));
     Game().scenarioDir = before;
 }
 }  // namespace
