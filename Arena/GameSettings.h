@@ -13,6 +13,9 @@ struct GameSettings {
     bool aircraftLogistics = false;
     bool gunAttackResolutionOutput = false;
     bool damageModelDetailedOutput = false;
+    /// The scenario editor's Add Unit: by country (ships and submarines by hull), and by the start year.
+    bool classRestrictionByCountry = false;
+    bool classRestrictionByTime = false;
     std::string musicDir, introDir, animDir, mapDir, scenarioDir;
     std::string loadList = "*.*";
     std::string saveScenarioList = ".SCN";
@@ -35,6 +38,8 @@ struct GameSettings {
     std::uint8_t sonarLogMode = 0;  ///< 0 none, 1 compact, 2 full
     /// The database editor's "Detailed" requests go to the outside window of this title; empty: none.
     std::string signatureEditorTitle;
+    /// The reduced export's folder ("ExportDir"); empty: "TEMP/" in the program folder.
+    std::string exportDir;
 };
 
 GameSettings& Game();

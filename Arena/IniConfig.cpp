@@ -281,6 +281,8 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     game.aircraftLogistics = keys.Switch("AircraftLogistics", "on", false);
     game.gunAttackResolutionOutput = keys.Switch("GunAttackResolutionOutput", "on", false);
     game.damageModelDetailedOutput = keys.Switch("DamageModelDetailedOutput", "on", false);
+    game.classRestrictionByCountry = keys.Switch("ClassRestrictionByCountry", "ON", false);
+    game.classRestrictionByTime = keys.Switch("ClassRestrictionByTime", "ON", false);
     // A user option turns a mission rule on whatever the key says.
     missions.redundantStrikes = keys.Switch("RedundantStrikesEnabled", "on", missions.redundantStrikes) ||
                                 UserOptionOn(UserOptionId::MissionStrikeRedundant);
@@ -343,6 +345,7 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     SetDefaultPalettesPath(game.defaultPalettes);
     game.annexDir = Folder(keys, "AnnexDir");
     log.Line("Annex directory: " + game.annexDir);
+    game.exportDir = Folder(keys, "ExportDir");
     // The container key is a secret: read, handed over, never logged. It is not cut: a key the
     // container refuses fails the load instead of quietly becoming another key.
     std::string annexKey;

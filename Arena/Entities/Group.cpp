@@ -644,3 +644,26 @@ const bool kRegistered = [] {
     return true;
 }();
 }  // namespace
+
+void Group::VerifyMembers()
+{
+    std::vector<std::uint16_t> ids;
+    for (AssetRec* a = members.First(); a; a = IDListOfFileMgr<AssetRec>::Next(a)) ids.push_back(a->GetId());
+    for (std::uint16_t id : ids) {
+        Unit* u = FindUnit(id);
+        if (!u) continue;
+        const std::uint16_t named = u->groupId;
+        if (named == GetId()) continue;
+        if (named == 0) {
+            RemoveMember(id);
+            continue;
+        }
+        if (Group* other = dynamic_cast<Group*>(FindUnit(named))) {
+            RemoveMember(id);
+            other->AddMember(id, nullptr);
+        } else if (FindUnit(named) && !IsMember(named)) {
+            AddMember(named, nullptr);
+        }
+    }
+    RecomputeSettingSpeeds();
+}

@@ -89,6 +89,9 @@ public:
     virtual void SetMemberStationKind(std::uint16_t unitId, std::uint16_t kind);
     virtual void LimitSettingSpeedsByMember(std::uint16_t unitId);
     virtual void RecomputeSettingSpeeds();
+    /// The editors' repair after a rebuild: a member that names no group leaves, one that names another
+    /// group moves there (a plain unit it names joins this group instead); then the values are recomputed.
+    void VerifyMembers();
     virtual bool CheckMembersOnStation(bool relayout) { return formation.CheckOnStation(relayout); }
     StationRecord* FindMemberStation(std::uint16_t unitId) override { return formation.Find(unitId); }
     /// Schedules a clone of the order for every member whose station carries no sensor-state order.

@@ -14,6 +14,8 @@
 #include "editor/database/RecordEntries.h"
 #include "editor/database/RecordWindows.h"
 #include "editor/database/DatabaseFileCommands.h"
+#include "editor/database/Datasets.h"
+#include "editor/database/MakeAnnexes.h"
 #include "editor/database/SelectionLists.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
@@ -317,26 +319,15 @@ bool AddCountry(const std::string& name)
     return true;
 }
 
-std::array<std::set<std::uint16_t>, 5>& ChosenAnnexEntries()
-{
-    static std::array<std::set<std::uint16_t>, 5> chosen;
-    return chosen;
-}
-
 MakeAnnexesWindow* OpenMakeAnnexesWindow()
 {
-    auto spec = NewDialogSpec(0, nullptr, 0, [](DialogSpec& s) {
-        auto& chosen = ChosenAnnexEntries();
-        for (std::size_t k = 0; k < chosen.size() && k < s.lists.size(); ++k) {
-            chosen[k].clear();
-            for (const dialog_list_member& m : s.lists[k])
-                if (m.Selected() && m.id != 0) chosen[k].insert(static_cast<std::uint16_t>(m.id));
-        }
-    }, nullptr);
+    auto spec = NewDialogSpec(0, nullptr, 0, MakeAnnexes, nullptr);
     DialogList (*const all[5])() = {ListAllShips, ListAllSubs, ListAllPlanes, ListAllFacilities, ListAllInstallations};
+    static constexpr AnnexKind kKinds[5] = {AnnexKind::Ship, AnnexKind::Sub, AnnexKind::Plane, AnnexKind::Facility, AnnexKind::Installation};
     for (std::size_t k = 0; k < 5; ++k) {
         DialogList list = all[k]();
-        for (dialog_list_member& m : list) m.state = ChosenAnnexEntries()[k].count(static_cast<std::uint16_t>(m.id)) ? 1 : 0;
+        IDRecList& marked = ExportIdSets().Set(kKinds[k]);
+        for (dialog_list_member& m : list) m.state = m.id > 0 && m.id <= 0xFFFF && marked.Contains(static_cast<std::uint16_t>(m.id)) ? 1 : 0;
         AddListDialData(*spec, std::move(list));
     }
     auto* window = new MakeAnnexesWindow(std::move(spec));
@@ -363,6 +354,11 @@ void RunDatabaseCommand(int command)
     case kCommandSaveCountryList: SaveCountryList(); return;
     case 10053: case 10056: case 10061: case 10062: case 10064: case 10065: PrintAnnex(command); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
+    case kCommandMakeAnnexesFromDataset:
+        // Both on the screen: the marks a dataset merges show in the next window opened.
+        ChooseDataset();
+        OpenMakeAnnexesWindow();
+        return;
     default: return;
     }
 }

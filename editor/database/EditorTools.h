@@ -29,6 +29,7 @@ enum DatabaseCommandId : int {
     kCommandEditCountry = 11003,
     kCommandSaveCountryList = 11004,
     kCommandMakeAnnexes = 10071,
+    kCommandMakeAnnexesFromDataset = 10072,
 };
 /// The Edit Entry command id (10002 ... 10033) of an edit code, and back (0 when none).
 int EditCommandOfCode(int editCode);
@@ -62,10 +63,9 @@ void StoreFuelStorageEntry(DialogSpec& spec);
 /// has is refused with "Country Name <name> is already being used!". True when added.
 bool AddCountry(const std::string& name);
 
-/// The entries chosen for a reduced export: ships, subs, aircraft, facilities, installations.
-std::array<std::set<std::uint16_t>, 5>& ChosenAnnexEntries();
-/// "Select Annex Entries" over every ship, sub, aircraft, facility and installation (the chosen ones
-/// ticked); its store-back keeps the ticked ids as the new choice. Shown; returned for the caller.
+/// "Select Annex Entries" over every ship, sub, aircraft, facility and installation, those of the
+/// export's selection (ExportIdSets) ticked; its &Ok runs the reduced export (MakeAnnexes). Shown;
+/// returned for the caller.
 MakeAnnexesWindow* OpenMakeAnnexesWindow();
 
 /// Appends "&Database" and "&Countries" to the menu bar's pull-downs.

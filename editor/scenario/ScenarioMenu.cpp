@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/scenario/BatchRebuild.h"
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
 #include "gameui/MenuBar.h"
@@ -22,6 +23,7 @@ UIW_POP_UP_ITEM* Item(const std::string& text, int command)
 
 void RunScenarioEditorCommand(int command)
 {
+    if (RunBatchCommand(command)) return;
     switch (command) {
     case kCommandNewScenario: OpenScenarioCreator(); return;
     case kCommandScenarioDuration: MakeDurationDialog(); return;
@@ -55,5 +57,12 @@ void Menu_Bar::BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns)
     scenario->menu.AddObject(Item("&Export Text Data ", kCommandExportTextData));
     scenario->menu.AddObject(Item("&Change Start Date and Time ", kCommandChangeStartDate));
     scenario->menu.AddObject(Item("Edit Sona&r Conditions", kCommandSonarConditions));
+    auto* rebuild = new UIW_POP_UP_ITEM("Batch Rebuild", 64);
+    rebuild->menu.AddObject(Item("From Scenlist.ini", kCommandRebuildFromScenlist));
+    rebuild->menu.AddObject(Item("From Battleset", kCommandRebuildFromBattleset));
+    scenario->menu.AddObject(rebuild);
+    auto* exportEdits = new UIW_POP_UP_ITEM("Batch Export Weapon Edits", 64);
+    exportEdits->menu.AddObject(Item("From Battleset", kCommandExportWeaponEditsFromBattleset));
+    scenario->menu.AddObject(exportEdits);
     pullDowns.AddObject(scenario);
 }

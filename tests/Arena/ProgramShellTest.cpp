@@ -248,7 +248,7 @@ TEST_F(IniKeysTest, FoldersAndTheAnnexKey)
 {
     const std::string logName = folder.File("keys.log");
     Program().programFolder = folder.Dir();
-    folder.Write("orvanel3.ini", "[Orvanel3]\nAnnexDir=" + folder.Dir() + "db\nDoctrineDir=.\\sets\nAnnexKey=sesame-42\n");
+    folder.Write("orvanel3.ini", "[Orvanel3]\nAnnexDir=" + folder.Dir() + "db\nDoctrineDir=.\\sets\nAnnexKey=sesame-42\nExportDir=.\\export\n");
     IniFile ini(folder.File("orvanel3.ini"));
     IniResult result;
     ASSERT_EQ(ReadIniKeys(ini, "Orvanel3", result, options, IniServices{}, logName), 0);
@@ -256,6 +256,7 @@ TEST_F(IniKeysTest, FoldersAndTheAnnexKey)
     EXPECT_EQ(Game().annexDir, folder.Dir() + "db/");
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "db"));  // absolute folders are made
     EXPECT_EQ(Game().doctrineDir, folder.Dir() + "sets/");
+    EXPECT_EQ(Game().exportDir, folder.Dir() + "export/");
     EXPECT_EQ(AnnexCipherKey(), "sesame-42");
     const std::string log = ReadAll(logName);
     EXPECT_NE(log.find("Annex directory: " + folder.Dir() + "db/"), std::string::npos);

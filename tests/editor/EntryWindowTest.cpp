@@ -21,6 +21,14 @@
 #include "gameui/ListWidgets.h"
 #include "support/AnnexTestData.h"
 #include "support/TempFolder.h"
+#include "editor/WorkingFolder.h"
+#include "gameui/FileRequester.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
+#include "editor/database/Datasets.h"
+#include "editor/scenario/BatchRebuild.h"
+#include "Arena/GameSettings.h"
+#include "editor/database/MakeAnnexes.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/OrvanelDisplay.h"
@@ -581,7 +589,7 @@ TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
     ship->id = 9;
     ship->name = "Ship";
     ShipAnnex->Insert(std::move(ship));
-    ChosenAnnexEntries() = {};
+    ExportIdSets().Clear();
     MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
     ASSERT_NE(w, nullptr);
     Click(Entries(w->List(0))[0]);
@@ -589,7 +597,7 @@ TEST_F(EntryWindows, AddCountryAndMakeAnnexesClosedOtherThanByOkCommitNothing)
     PostCloseOf(w);
     Pump();
     EXPECT_EQ(Open<MakeAnnexesWindow>(), nullptr);
-    EXPECT_TRUE(ChosenAnnexEntries()[0].empty());
+    EXPECT_EQ(ExportIdSets().Set(AnnexKind::Ship).Count(), 0u);
 }
 
 TEST(AnnexListIds, NextFreeIdAndRemove)
@@ -648,8 +656,15 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     ship->id = 9;
     ship->name = "Ship";
     ShipAnnex->Insert(std::move(ship));
-    ChosenAnnexEntries() = {};
-    ChosenAnnexEntries()[0] = {9};
+    ExportWorkingFolder out("make-annexes");
+    ASSERT_TRUE(out.Entered());
+    ExportIdSets().Clear();
+    ExportIdSets().Set(AnnexKind::Ship).Insert(std::make_unique<IDRec>(9));
+    const auto marked = [](AnnexKind k) {
+        std::set<std::uint16_t> ids;
+        for (IDRec* e = ExportIdSets().Set(k).First(); e; e = IDRecList::Next(e)) ids.insert(e->GetId());
+        return ids;
+    };
 
     MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
     ASSERT_NE(w, nullptr);
@@ -672,16 +687,16 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     EXPECT_EQ(w->Count(0)->GetValue(), 1u);
     Click(w->Button(MakeAnnexesWindow::kCancel));
     Pump();
-    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{});
-    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+    EXPECT_EQ(marked(AnnexKind::Plane), std::set<std::uint16_t>{});
+    EXPECT_EQ(marked(AnnexKind::Ship), std::set<std::uint16_t>{9});
 
     w = OpenMakeAnnexesWindow();
     Click(w->Button(MakeAnnexesWindow::kShips + 2));
     Click(Entries(w->List(2))[1]);
     Click(w->Button(MakeAnnexesWindow::kOk));
     Pump();
-    EXPECT_EQ(ChosenAnnexEntries()[2], std::set<std::uint16_t>{4});
-    EXPECT_EQ(ChosenAnnexEntries()[0], std::set<std::uint16_t>{9});
+    EXPECT_EQ(marked(AnnexKind::Plane), std::set<std::uint16_t>{4});
+    EXPECT_EQ(marked(AnnexKind::Ship), std::set<std::uint16_t>{9});
 
     // Nothing ticked: five empty choices.
     w = OpenMakeAnnexesWindow();
@@ -690,7 +705,7 @@ TEST_F(EntryWindows, MakeAnnexesCountsAtOnceKeepsEachListAndCommitsOnOkOnly)
     Click(Entries(w->List(2))[1]);
     Click(w->Button(MakeAnnexesWindow::kOk));
     Pump();
-    for (const auto& chosen : ChosenAnnexEntries()) EXPECT_TRUE(chosen.empty());
+    for (int i = 0; i < AnnexIdSets::kCount; ++i) EXPECT_EQ(ExportIdSets().Set(i).Count(), 0u) << i;
 }
 }  // namespace
 namespace {
@@ -709,6 +724,9 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
     fuel->id = 2;
     fuel->capacity = 3000000;
     FuelAnnex->Insert(std::move(fuel));
+    // A make-annexes &Ok clicked at random exports into a folder of its own.
+    ExportWorkingFolder out("random-run");
+    ASSERT_TRUE(out.Entered());
     static const std::string nines(80, '9');
     const char* const texts[] = {"", "-1", "65535.5", "4294967296", "abc", "12", "1e308", nines.c_str(), "2000000"};
     std::uint32_t seed = 12345;
@@ -772,5 +790,83 @@ TEST_F(EntryWindows, RandomRunsEndClosedWithOneStoreBackAtMost)
         EXPECT_LE(FuelAnnex->Find(2)->capacity, 3000000u);
     }
     EXPECT_GT(opened, 0);
+}
+}  // namespace
+namespace {
+TEST_F(EntryWindows, MakeAnnexesMarksWhatADatasetMergedIntoTheSelection)
+{
+    for (std::uint16_t id : {3, 4, 5}) {
+        auto ship = std::make_unique<AnnexShip>();
+        ship->id = id;
+        ship->name = "Ship " + std::to_string(id);
+        ShipAnnex->Insert(std::move(ship));
+    }
+    ExportIdSets().Clear();
+    // A scenario of classes 3 and 5 (one listed twice, as the usage sets list ship classes per unit).
+    TheWorldIdSets().Clear();
+    for (std::uint16_t id : {3, 5, 5}) TheWorldIdSets().Set(AnnexKind::Ship).Insert(std::make_unique<IDRec>(id));
+    MergeUsageSetsIntoExport();
+    TheWorldIdSets().Clear();
+    MakeAnnexesWindow* w = OpenMakeAnnexesWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Count(0)->GetValue(), 2u);
+    std::vector<EntryButton*> ships = Entries(w->List(0));
+    ASSERT_EQ(ships.size(), 3u);
+    EXPECT_TRUE(ships[0]->statusFlags & WOS_SELECTED);
+    EXPECT_FALSE(ships[1]->statusFlags & WOS_SELECTED);
+    EXPECT_TRUE(ships[2]->statusFlags & WOS_SELECTED);
+    Click(w->Button(MakeAnnexesWindow::kCancel));
+    Pump();
+    EXPECT_EQ(ExportIdSets().Set(AnnexKind::Ship).Count(), 2u);
+    ExportIdSets().Clear();
+}
+}  // namespace
+namespace {
+TEST_F(EntryWindows, MakeAnnexesFromADatasetOpensTheDatasetRequesterBesideTheWindow)
+{
+    TempFolder scenarios("dataset-requester");
+    const std::string before = Game().scenarioDir;
+    Game().scenarioDir = scenarios.Dir();
+    for (const char* name : {"A.DSD", "b.dsd", "c.scn"}) scenarios.Write(name, "x");
+    ExportIdSets().Clear();
+    RunDatabaseCommand(kCommandMakeAnnexesFromDataset);
+    Pump();
+    File_Requester* requester = Open<File_Requester>();
+    ASSERT_NE(requester, nullptr);
+    EXPECT_EQ(requester->ListedFiles(), (std::vector<std::string>{"A.DSD", "b.dsd"}));
+    MakeAnnexesWindow* w = Open<MakeAnnexesWindow>();
+    ASSERT_NE(w, nullptr);
+    Click(w->Button(MakeAnnexesWindow::kCancel));
+    Pump();
+    Game().scenarioDir = before;
+}
+}  // namespace
+namespace {
+TEST_F(EntryWindows, DatasetLoadsAndBatchesAskFirstWithAScenarioOpen)
+{
+    TempFolder scenarios("ask-first");
+    const std::string before = Game().scenarioDir;
+    Game().scenarioDir = scenarios.Dir();
+    scenarios.Write("scenlist.ini", "[Scenlist]\nTotalScenarioNumber=0\n");
+    NewSession();
+    ASSERT_NE(CurrentSession(), nullptr);
+    for (int command : {+kCommandRebuildFromScenlist, +kCommandRebuildFromBattleset, +kCommandExportWeaponEditsFromBattleset, 0}) {
+        if (command)
+            EXPECT_TRUE(RunBatchCommand(command));
+        else
+            ChooseDataset();
+        Pump();
+        EXPECT_NE(CurrentSession(), nullptr) << command;  // nothing closed it yet
+        EXPECT_EQ(Open<File_Requester>(), nullptr) << command;
+        EXPECT_TRUE(CancelOpenDialog()) << command;  // the question, answered No
+        Pump();
+    }
+    EXPECT_FALSE(std::filesystem::exists(scenarios.File("Q7RebuildingLog.txt")));
+    EXPECT_FALSE(RunBatchCommand(kCommandMakeAnnexes));
+    CloseCurrentSession();
+    // Without a scenario the batch runs at once.
+    EXPECT_TRUE(RunBatchCommand(kCommandRebuildFromScenlist));
+    EXPECT_TRUE(std::filesystem::exists(scenarios.File("Q7RebuildingLog.txt")));
+    Game().scenarioDir = before;
 }
 }  // namespace

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MPLR/Catalogue.h"
 #include "programs/ProgramRun.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
@@ -99,4 +101,55 @@ TEST_F(ScenarioEditorProgram, TheScenarioPullDownOpensTheCreatorAndTheSonarWindo
     EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ScenarioEditorProgram, BatchRebuildFromBattlesetListsTheFoldersBattlesetsByTitle)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::filesystem::create_directories(folder.Dir() + "SCENARIO");
+    ASSERT_TRUE(sample::WriteSampleBattleSet(folder.Dir() + "SCENARIO/"));
+    BattlesetFile second;
+    second.name = "Second Battles";
+    ASSERT_TRUE(sample::WriteBattleSet(folder.Dir() + "SCENARIO/Second.DSD", second));
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3SCENARIOEDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Scenario")).find("Scenario"), std::string::npos);
+
+    // Scenario > Batch Rebuild opens its sub-menu; its From Battleset opens the choice.
+    std::string text;
+    for (int attempt = 0; attempt < 3 && text.find("Select Battleset to Rebuild") == std::string::npos; ++attempt) {
+        ASSERT_TRUE(screen.ChooseMenuItem("Scenario", "Batch Rebuild"));
+        std::vector<TextLine> lines;
+        screen.Text(screen.Whole(), ScreenDriver::Has("From Scenlist.ini"), &lines, std::chrono::seconds(10));
+        const auto [bx, by] = ScreenDriver::Find(lines, "Batch Rebuild", 22);
+        const auto [fx, fy] = ScreenDriver::Find(lines, "From Battleset", by < 0 ? 22 : by - 4);
+        if (fx < 0) {
+            screen.Keys({"Escape", "Escape"});
+            continue;
+        }
+        screen.Click(fx + 8, fy);
+        text = screen.Screen(ScreenDriver::Has("Select Battleset to Rebuild"), std::chrono::seconds(10));
+    }
+    ASSERT_NE(text.find("Select Battleset to Rebuild"), std::string::npos) << text;
+    // The entries' titles (blue on the list's grey buttons) do not read back; the headless choice test
+    // checks them, the picture shows both.
+    EXPECT_NE(text.find("Choose one"), std::string::npos) << text;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/battleset-choice"));
+
+    reader->SendDeleteWindow(window);
+    screen.Keys({"Return"});
+    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+}
 }  // namespace

@@ -606,7 +606,12 @@ bool WriteSampleBattleSet(const std::string& scenarioFolder)
     set.name = kBattleSetName;
     set.description = kBattleSetDescription;
     set.entries = {{"Sample", "Sample.SCN"}, {"Victory", "Victory.SCN"}};
-    std::ofstream out(scenarioFolder + "Sample.dsd", std::ios::binary | std::ios::trunc);
+    return WriteBattleSet(scenarioFolder + "Sample.dsd", set);
+}
+
+bool WriteBattleSet(const std::string& path, const BattlesetFile& set)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::string bytes = set.Write();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+struct BattlesetFile;
+
 namespace sample {
 
 // Unit ids of the sample scenario.
@@ -93,5 +95,7 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
 constexpr const char* kBattleSetName = "Sample Battles";
 constexpr const char* kBattleSetDescription = "The sample waters south of Jamaica: an exercise and a short fight.";
 bool WriteSampleBattleSet(const std::string& scenarioFolder);
+/// Any battle set (dataset) at `path`, as the sample's is written. False when it could not be written.
+bool WriteBattleSet(const std::string& path, const BattlesetFile& set);
 
 }  // namespace sample

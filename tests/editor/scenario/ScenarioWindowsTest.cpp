@@ -15,6 +15,7 @@
 #include "annex/AnnexDatabaseLoad.h"
 #include "editor/scenario/ScenarioCreator.h"
 #include "editor/scenario/ScenarioEditorProgram.h"
+#include "editor/scenario/BatchRebuild.h"
 #include "editor/scenario/ScenarioMenu.h"
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
@@ -252,11 +253,21 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
             values.push_back(item->value);
             items.push_back(item);
         }
-    // The new-scenario item, a separator, then the four settings.
-    ASSERT_EQ(values.size(), 6u);
+    // The new-scenario item, a separator, the four settings, then the two batch sub-menus.
+    ASSERT_EQ(values.size(), 8u);
     EXPECT_EQ(values[0], kCommandNewScenario);
-    EXPECT_EQ(std::vector<int>(values.begin() + 2, values.end()),
+    EXPECT_EQ(std::vector<int>(values.begin() + 2, values.begin() + 6),
               (std::vector<int>{kCommandScenarioDuration, kCommandExportTextData, kCommandChangeStartDate, kCommandSonarConditions}));
+    const auto subCommands = [](UIW_POP_UP_ITEM* holder) {
+        std::vector<int> commands;
+        for (UI_WINDOW_OBJECT* o = holder->menu.First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) commands.push_back(item->value);
+        return commands;
+    };
+    EXPECT_STREQ(items[6]->GetText(), "Batch Rebuild");
+    EXPECT_EQ(subCommands(items[6]), (std::vector<int>{kCommandRebuildFromScenlist, kCommandRebuildFromBattleset}));
+    EXPECT_STREQ(items[7]->GetText(), "Batch Export Weapon Edits");
+    EXPECT_EQ(subCommands(items[7]), std::vector<int>{kCommandExportWeaponEditsFromBattleset});
     auto itemOf = [&](int command) {
         for (UIW_POP_UP_ITEM* item : items)
             if (item->value == command) return item;
