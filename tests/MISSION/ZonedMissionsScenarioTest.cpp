@@ -481,7 +481,8 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForIts
 TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
 {
     // The fighters' Idle speed is 0, as every aircraft's of the fixture. Once they are up, their air
-    // group is stepped as the patrol's own member and flies at Cruise, away from its guide.
+    // group is stepped as the patrol's own member and flies at Cruise, away from its guide, and the
+    // fighters' air stations take them after it.
     Ship& cv = PlaceCarrier();
     Side& computer = Computer();
     std::vector<std::uint16_t> points;
@@ -494,7 +495,7 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
 
     AirGroup* group = nullptr;
-    double farthest = 0;
+    double farthest = 0, fighterOut = 0;
     bool patrolling = false;
     for (std::uint32_t t = 0; t < 1800 && !(patrolling && farthest > 20.0 * kNm); t += 60) {
         RunUntil(World().GameTime() + 60);
@@ -503,6 +504,13 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
                 group = dynamic_cast<AirGroup*>(u);
         if (!group) continue;
         farthest = std::max<double>(farthest, NavMath::RangeFromTo(sea, group->location));
+        // Each fighter keeps its air station: within 10 nm of the group wherever the group flies.
+        for (Plane* f : Fighters())
+            if (f->groupId == group->GetId()) {
+                EXPECT_LE(NavMath::RangeFromTo(group->location, f->location), 10 * kNm)
+                    << "fighter " << f->GetId() << " left behind at " << World().GameTime();
+                fighterOut = std::max<double>(fighterOut, NavMath::RangeFromTo(sea, f->location));
+            }
         const MissionUnitRec* rec = patrol->units.Find(group->GetId());
         ASSERT_NE(rec, nullptr) << "the group flies for the patrol";
         patrolling = patrolling || rec->task == MissionUnitRec::kTaskAwaiting;
@@ -512,6 +520,7 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     if (const Propulsion* p = group->CurrentPropulsion()) EXPECT_NE(p->setting, throttle::kIdle) << "under way, not at Idle";
     EXPECT_TRUE(patrolling) << "past its join step";
     EXPECT_GT(farthest, 20.0 * kNm) << "out towards its zone, not circling the carrier";
+    EXPECT_GT(fighterOut, 20.0 * kNm) << "the fighters go with it";
 }
 
 }  // namespace
