@@ -523,4 +523,65 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     EXPECT_GT(fighterOut, 20.0 * kNm) << "the fighters go with it";
 }
 
+TEST_F(ZonedAirScenarioTest, ATransitsFightersFromAnOutsideHostPassItsPointsWaitForTheShipAndLandWhenItDisbands)
+{
+    // A destroyer on a sequential transit of three points; the fighters for it are on a carrier
+    // outside the mission, which launches them whole as one air group. The group runs ahead, waits at
+    // the end, and once the mission disbands its fighters go home and land.
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    const std::vector<LatLonPoint> route = {At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)};
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : route) points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Passage", points, 4);
+    auto* transit = dynamic_cast<TransitMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(transit, nullptr);
+    auto own = AdoptSmart<PropertySet>(new PropertySet);
+    own->SetParent(transit->parameters);
+    own->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
+    transit->parameters = own;
+    Ship& dd = AddShip(kShip, At(sea, 5 * kNm, 270 * kDeg));
+    dd.sideId = kComputerSide;
+    ASSERT_TRUE(computer.operations.AssignUnitToMission(kShip, id));
+    transit->FindUnitRec(kShip)->task = MissionUnitRec::kTaskAwaiting;
+    MissionRec::StepLater(kShip, 0);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(transit->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+
+    const auto live = [&] { return dynamic_cast<TransitMissionRec*>(computer.operations.FindMission(id)); };
+    std::uint16_t groupId = 0;
+    std::vector<std::uint16_t> groupWaypoints;
+    std::set<std::uint16_t> flown;
+    double shipToGroup = -1, shipToGroupAtDisband = -1;
+    bool home = false;
+    for (std::uint32_t t = 0; t < 6 * 3600 && !home; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        TransitMissionRec* m = live();
+        const bool running = m && (m->flags & MissionRec::kEnded) == 0;
+        for (Unit* u = World().Units().First(); u && !groupId; u = IDListOf<Unit>::Next(u))
+            if (dynamic_cast<AirGroup*>(u)) groupId = u->GetId();
+        auto* group = dynamic_cast<AirGroup*>(FindUnit(groupId));
+        if (running && group) {
+            ASSERT_EQ(computer.operations.MissionOf(groupId), id) << "the air group flies for the transit";
+            if (const MissionUnitRec* rec = m->FindUnitRec(groupId);
+                rec && rec->zoneWaypoint != 0 && (groupWaypoints.empty() || groupWaypoints.back() != rec->zoneWaypoint))
+                groupWaypoints.push_back(rec->zoneWaypoint);
+            for (Plane* f : Fighters())
+                if (f->groupId == groupId)
+                    EXPECT_LE(NavMath::RangeFromTo(group->location, f->location), 10 * kNm) << "fighter " << f->GetId() << " with its group";
+            shipToGroup = NavMath::RangeFromTo(dd.location, group->location);
+        }
+        for (Plane* f : Fighters()) flown.insert(f->GetId());
+        if (!running && shipToGroupAtDisband < 0) shipToGroupAtDisband = shipToGroup;
+        home = !running && Fighters().empty() && Aboard(cv) == 2;
+    }
+    EXPECT_EQ(flown.size(), 2u) << "the outside host launched the whole entry";
+    EXPECT_NE(groupId, 0) << "as one air group";
+    EXPECT_EQ(groupWaypoints, points) << "the group passed the points in turn";
+    ASSERT_GE(shipToGroupAtDisband, 0) << "the transit disbanded";
+    // The group at the end waits for the destroyer within 5 nm (a minute's steaming allowed).
+    EXPECT_LE(shipToGroupAtDisband, 5.5 * kNm) << "disbanded only once the destroyer had come up";
+    EXPECT_TRUE(home) << "the fighters flew home and landed aboard";
+}
+
 }  // namespace
