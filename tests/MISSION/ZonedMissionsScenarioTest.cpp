@@ -30,6 +30,7 @@
 #include "common/RandomGen.h"
 #include "scenario/Side.h"
 #include "support/HexBytes.h"
+#include "sensors/SonobuoyLine.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -582,6 +583,56 @@ TEST_F(ZonedAirScenarioTest, ATransitsFightersFromAnOutsideHostPassItsPointsWait
     // The group at the end waits for the destroyer within 5 nm (a minute's steaming allowed).
     EXPECT_LE(shipToGroupAtDisband, 5.5 * kNm) << "disbanded only once the destroyer had come up";
     EXPECT_TRUE(home) << "the fighters flew home and landed aboard";
+}
+
+TEST_F(ZonedAirScenarioTest, AnAswPatrolsHelicopterLaysBuoyLinesAndWaitsHalfAnHourAtTheEndOfEach)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    constexpr std::uint16_t kHelos = 4;
+    auto e = std::make_unique<PlaneRec>(kHelos);
+    e->hostId = kCarrierId;
+    e->classId = annexdata::id::kHelicopter;
+    e->loadoutId = annexdata::id::kAsw;
+    e->count = 1;
+    e->spaceEach = 2;
+    e->status = PlaneRec::kReadyBits;
+    e->missionId = 1;
+    cv.aircraft.Insert(std::move(e));
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 20 * kNm, 180 * kDeg), At(sea, 20 * kNm, 150 * kDeg), At(sea, 30 * kNm, 165 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Screen", points, 3);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    cv.aircraft.Find(kHelos)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kHelos, 0), nullptr);
+
+    constexpr std::uint16_t kLaying = 15;
+    std::set<std::uint16_t> lines;
+    std::vector<std::uint32_t> waits;
+    std::uint32_t lineEnd = 0;
+    for (std::uint32_t t = 0; t < 3 * 3600 && waits.size() < 2; t += 30) {
+        RunUntil(World().GameTime() + 30);
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (dynamic_cast<SonobuoyLine*>(u)) lines.insert(u->GetId());
+        const Unit* helo = nullptr;
+        for (Unit* u = World().Units().First(); u && !helo; u = IDListOf<Unit>::Next(u))
+            if (u->TypeLetter() == 'P') helo = u;
+        const MissionUnitRec* rec = helo ? patrol->units.Find(helo->GetId()) : nullptr;
+        if (!rec) continue;
+        if (rec->task == kLaying && helo->path.Count() == 0 && lineEnd == 0) lineEnd = World().GameTime();
+        if (rec->task != kLaying && lineEnd != 0) {
+            waits.push_back(World().GameTime() - lineEnd);
+            lineEnd = 0;
+        }
+    }
+    EXPECT_GE(lines.size(), 2u) << "a line of buoys, then the next";
+    ASSERT_GE(waits.size(), 1u) << "the helicopter finished a line";
+    for (const std::uint32_t w : waits) {
+        EXPECT_GE(w, 1800u - 60u) << "half an hour at the end of the line";
+        EXPECT_LE(w, 1800u + 90u);
+    }
 }
 
 }  // namespace
