@@ -2,7 +2,8 @@
 // anti-surface patrol of three points keeps moving between points of its zone and never strays from
 // it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
 // reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
-// in turn; a carrier's ground reconnaissance sortie and an AAW patrol's launch.
+// in turn; a carrier's ground reconnaissance sortie, an AAW patrol's launch and its fighters following
+// their group, a transit's fighters from an outside host, and an ASW helicopter's buoy lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
