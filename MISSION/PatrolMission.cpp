@@ -34,13 +34,14 @@ std::int32_t PatrolMissionRec::ArrivalRange(const Unit& u)
 bool PatrolMissionRec::StepFrame(Unit& u, Rec&, double altitude, std::int32_t throttle, std::uint32_t delay_s)
 {
     if (u.Flags() & Unit::kFlagPathPending) return false;
-    if (PathPoint* point = u.path.First()) {
+    if (u.path.First()) {
         if (u.GetOrderedAltitude() != altitude) SetUnitAltitude(u, altitude);
         SetUnitThrottle(throttle, u, u.GetId(), altitude);
         auto* step = new MissionManeuverEvent(u.GetId());
-        // On a path point the time is the wait after arrival.
+        // On a path point the time is the wait after arrival; the step comes at the path's end (a buoy
+        // line's wait counts from its last buoy, not its first).
         step->SetTime(delay_s);
-        point->AddEvent(step);
+        u.path.Last()->AddEvent(step);
         return false;
     }
     return true;

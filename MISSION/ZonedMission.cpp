@@ -170,9 +170,8 @@ ReferencePoint* ZonedMission::FindZonePoint(std::uint16_t id) const
 
 std::uint16_t ZonedMission::ZonePointAt(std::uint32_t index) const
 {
-    for (IDRec* e = zonePoints.First(); e; e = IDRecList::Next(e))
-        if (index-- == 0) return e->GetId();
-    return 0;
+    const IDRec* e = zonePoints.At(index);
+    return e ? e->GetId() : 0;
 }
 
 std::vector<std::uint16_t> ZonedMission::ZoneIds() const

@@ -48,6 +48,8 @@ public:
     T* First() const { return AsElement(FirstNode()); }
     T* Last() const { return AsElement(LastNode()); }
     static T* Next(const T* e) { return AsElement(AsNode(const_cast<T*>(e))->Next()); }
+    /// The element at this place in id order (0 the first), null past the end; see NodeAt.
+    T* At(std::uint32_t index) const { return AsElement(NodeAt(index)); }
 
     /// For each element of the other list in id order, inserts a new IDRec with the same id.
     void CopyIds(const IDListOfBase& other)

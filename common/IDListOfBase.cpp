@@ -27,6 +27,7 @@ bool IDListOfBase::BaseInsert(TreeListBase* node)
         if (!m_dense[id]) m_dense[id] = node;  // equal ids go in behind the first
     }
     ++m_count;
+    m_byPlaceStale = true;
     if (!node->m_prev) m_first = node;
     if (!node->m_next) m_last = node;
     if (m_highestId < node->GetId()) m_highestId = node->GetId();
@@ -54,6 +55,7 @@ void IDListOfBase::BaseRemove(TreeListBase* node)
     m_root = TreeListBase::RemoveNode(m_root, node);
     node->m_owner = nullptr;
     --m_count;
+    m_byPlaceStale = true;
 }
 
 void IDListOfBase::BaseRemoveAll()
@@ -62,6 +64,8 @@ void IDListOfBase::BaseRemoveAll()
     TreeListBase* root = m_root;
     m_root = m_first = m_last = m_findCache = nullptr;
     m_dense.clear();
+    m_byPlace.clear();
+    m_byPlaceStale = true;
     m_count = 0;
     m_highestId = 0;
     if (root) {
@@ -76,6 +80,19 @@ TreeListBase* IDListOfBase::FindNodeInTree(std::uint16_t id)
     ThreadSafe guard(m_lock);
     if ((!m_findCache || m_findCache->GetId() != id) && m_root) m_findCache = TreeListBase::Find(m_root, id);
     return m_findCache && m_findCache->GetId() == id ? m_findCache : nullptr;
+}
+
+TreeListBase* IDListOfBase::NodeAt(std::uint32_t index) const
+{
+    ThreadSafe guard(m_lock);
+    if (index >= m_count) return nullptr;
+    if (m_byPlaceStale) {
+        m_byPlace.clear();
+        m_byPlace.reserve(m_count);
+        for (TreeListBase* n = m_first; n; n = n->Next()) m_byPlace.push_back(n);
+        m_byPlaceStale = false;
+    }
+    return index < m_byPlace.size() ? m_byPlace[index] : nullptr;
 }
 
 bool IDListOfBase::Contains(std::uint16_t id)
@@ -125,5 +142,11 @@ bool IDListOfBase::CheckConsistency() const
     }
     for (std::size_t id = 0; id < firsts.size(); ++id)
         if (firsts[id] != m_dense[id]) return false;
+    if (!m_byPlaceStale) {
+        if (m_byPlace.size() != m_count) return false;
+        std::size_t i = 0;
+        for (const TreeListBase* e = m_first; e; e = e->Next())
+            if (m_byPlace[i++] != e) return false;
+    }
     return n == m_count && TreeListBase::CheckTree(m_root, m_first, m_last);
 }

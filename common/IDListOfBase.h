@@ -1,8 +1,9 @@
 #pragma once
 // The untyped id-keyed list: a locked AVL tree of TreeListBase nodes keyed by their 16-bit ids, the
 // chain in id order, count, highest allocated id, a table of the first node of every id below
-// kDenseIds (finds there take no lock and walk no tree), a one-entry find cache for the ids above, the
-// list's own change tracker and its map of removed ids. A list owns its elements.
+// kDenseIds (finds there take no lock and walk no tree), a one-entry find cache for the ids above, an
+// index of the chain by place (built on the first ask after a change), the list's own change tracker
+// and its map of removed ids. A list owns its elements.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     std::uint16_t NextFreeId();
     /// True when an element with this id is in the list (locked, through the find cache).
     bool Contains(std::uint16_t id);
+    /// The node at this place of the chain (0 the first), null past the end. Constant time while the
+    /// list is unchanged; the first ask after a change indexes the chain once.
+    TreeListBase* NodeAt(std::uint32_t index) const;
 
     /// Tracked: the list's tracker has a word or a parent (its owner linked it).
     bool IsTracked() const { return m_tracker.InUse(); }
@@ -83,6 +87,8 @@ private:
     std::uint32_t m_count = 0;  // wider than the u16 of the stream form; writers refuse above 65535
     TreeListBase* m_findCache = nullptr;
     std::vector<TreeListBase*> m_dense;  // by id below kDenseIds: the first node of that id in the chain
-    MPCriticalSection m_lock;
+    mutable std::vector<TreeListBase*> m_byPlace;  // the chain in order, valid while !m_byPlaceStale
+    mutable bool m_byPlaceStale = true;
+    mutable MPCriticalSection m_lock;
     std::uint16_t m_highestId = 0;
 };

@@ -7,6 +7,7 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
+#include "Event/MissionEvents.h"
 #include "Event/NewUnitEvent.h"
 #include "MISSION/LandAircraftEvent.h"
 #include "Math/NavMath.h"
@@ -112,8 +113,8 @@ void TriggerPathPointEvents(PathPoint& point, std::uint16_t unitId)
     }
 }
 
-// The mission manoeuvre comes with the route planner; until then a group with no path waits where it is.
-void ScheduleMissionManeuver(std::uint16_t) {}
+// A group whose path ran out asks its mission for the next manoeuvre.
+void ScheduleMissionManeuver(std::uint16_t unitId) { ScheduleEvent(new MissionManeuverEvent(unitId)); }
 
 void ScheduleLandAircraft(std::uint16_t aircraftId, std::uint16_t homeId)
 {

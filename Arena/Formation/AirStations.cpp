@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -346,4 +347,59 @@ void AirInterceptStationRecord::Rejoin()
     point->AddEvent(new KeepStationEvent(GetId(), 0));
     SetUnitPath(point, GetId());
     if (g->altitude != u->altitude) ScheduleEvent(new SetAltEvent(GetId(), g->altitude));
+}
+
+// ---- an aircraft member staying with its air group ----
+
+void AirStationRecord::RequestManoeuvre()
+{
+    Unit* u = FindStationUnit();
+    if (!u) return;
+    u->ClearPath();
+    Unit* group = u->groupId != 0 ? FindUnit(u->groupId) : nullptr;
+    if (StationRecord* s = group ? group->FindMemberStation(GetId()) : nullptr) s->Manoeuvre();
+}
+
+void AirStationRecord::KeepStation()
+{
+    Unit* u = FindStationUnit();
+    const Group* g = u ? FindStationGroup(*u) : nullptr;
+    if (!g) return;
+    if (u->location != g->location) u->SetLocation(g->location);
+    state = kInStation;
+    RequestOsmNow();
+}
+
+void AirStationRecord::Manoeuvre()
+{
+    Unit* u = FindStationUnit();
+    if (!u) return;
+    if (PathPoint* last = u->path.Last()) {
+        last->AddEvent(new OSMEvent(GetId(), 0));
+        return;
+    }
+    Group* g = FindStationGroup(*u);
+    if (!g) return;
+    if (g->TypeLetter() == 'A') {
+        const auto* air = dynamic_cast<const AirGroup*>(g);
+        if ((air && (air->airFlags & AirGroup::kLaunching)) || g->GetPropulsionSetting() == throttle::kIdle) {
+            ScheduleEvent(new OSMEvent(GetId(), Now() + 1));
+            return;
+        }
+    }
+    PathPoint* path = nullptr;
+    if (const PathPoint* lead = g->path.First(); lead && state == kInStation && g->StationSpeedMargin() == 0) {
+        path = new PathPoint(lead);
+        if (u->speed < g->speed) ScheduleEvent(new SetSpeedEvent(GetId(), g->speed));
+    } else if (u->location == g->location) {
+        ScheduleEvent(new StationEvent(GetId(), Now() + 1));
+        return;
+    } else {
+        path = PointAt(g->location);
+        path->SetAltitude(g->altitude);
+        path->AddEvent(new StationEvent(GetId(), 0));
+    }
+    const std::uint16_t before = u->speed;
+    SetUnitPath(path, GetId());
+    if (u->speed < before) u->SetSpeed(before, u->altitude, true);
 }

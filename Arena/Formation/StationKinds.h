@@ -126,9 +126,13 @@ class AirStationRecord : public StationRecord {
 public:
     AirStationRecord() : StationRecord(kAir, kInStation) {}
     bool CheckOnStation(const LatLonPoint& reference, std::int32_t axisBearing) override;
-    void RequestManoeuvre() override {}
-    void KeepStation() override {}
-    void Manoeuvre() override {}
+    /// The path dropped and the next manoeuvre at once (no event queued).
+    void RequestManoeuvre() override;
+    /// The aircraft is put where its group is, in station, and asks for its next manoeuvre.
+    void KeepStation() override;
+    /// In station behind a group under way, the group's next point; else back to the group. A group
+    /// still launching, or at Idle on its guide, is waited for.
+    void Manoeuvre() override;
 };
 
 /// An aircraft member that rejoins its group: in station within 5 nm of the group.

@@ -610,6 +610,43 @@ TEST_F(ZonedMissionTest, GroundReconLaunchesOneAircraftOfTheLongestRangeAtATimeA
 }
 
 
+TEST_F(ZonedMissionTest, AGroundReconShipLeavesForNoMissionOnlyWhenThePlayerControlsIt)
+{
+    // A ship already in the mission (as a file may hold it: the mission refuses new ones) is handed
+    // back before its step by the player's assign command, which leaves units it does not control alone.
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 60 * kNm, 0));
+    auto* ground = dynamic_cast<GroundReconRec*>(Create(5, {a, b}));
+    ASSERT_NE(ground, nullptr);
+    struct Case {
+        const char* what;
+        bool playerSide;
+        bool playerNetwork;
+        bool leaves;
+    } cases[] = {
+        {"a computer side's ship", false, false, false},
+        {"the player's side, another network", true, false, false},
+        {"the player's ship", true, true, true},
+    };
+    std::uint16_t next = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ship& dd = AddShip(next++, At(sea, 10 * kNm, 90 * kDeg));
+        dd.sideId = 2;
+        dd.networkId = 7;
+        ASSERT_FALSE(ground->AcceptsUnit(dd.GetId()));
+        ground->units.Insert(std::make_unique<MissionUnitRec>(dd.GetId()));
+        ASSERT_EQ(side->operations.MissionOf(dd.GetId()), ground->Id());
+        side->playerFlag = c.playerSide ? 1 : 0;
+        World().SetCurrentNetworkId(c.playerNetwork ? 7 : 8);
+        ground->BeforeStep(dd);
+        EXPECT_EQ(ground->FindUnitRec(dd.GetId()) == nullptr, c.leaves);
+        EXPECT_EQ(side->operations.MissionOf(dd.GetId()), c.leaves ? OperationsManager::kNoMission : ground->Id());
+    }
+    side->playerFlag = 0;
+    World().SetCurrentNetworkId(0);
+}
+
+
 // ---- Transit ------------------------------------------------------------------------------------------
 
 TEST_F(ZonedMissionTest, ATransitNeverLaunchesFromAMemberHostAndLaunchesWholeFromOneElsewhere)

@@ -2,7 +2,8 @@
 // anti-surface patrol of three points keeps moving between points of its zone and never strays from
 // it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
 // reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
-// in turn; a carrier's ground reconnaissance sortie and an AAW patrol's launch.
+// in turn; a carrier's ground reconnaissance sortie, an AAW patrol's launch and its fighters following
+// their group, a transit's fighters from an outside host, and an ASW helicopter's buoy lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "common/RandomGen.h"
 #include "scenario/Side.h"
 #include "support/HexBytes.h"
+#include "sensors/SonobuoyLine.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -481,7 +483,8 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForIts
 TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
 {
     // The fighters' Idle speed is 0, as every aircraft's of the fixture. Once they are up, their air
-    // group is stepped as the patrol's own member and flies at Cruise, away from its guide.
+    // group is stepped as the patrol's own member and flies at Cruise, away from its guide, and the
+    // fighters' air stations take them after it.
     Ship& cv = PlaceCarrier();
     Side& computer = Computer();
     std::vector<std::uint16_t> points;
@@ -494,7 +497,7 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
 
     AirGroup* group = nullptr;
-    double farthest = 0;
+    double farthest = 0, fighterOut = 0;
     bool patrolling = false;
     for (std::uint32_t t = 0; t < 1800 && !(patrolling && farthest > 20.0 * kNm); t += 60) {
         RunUntil(World().GameTime() + 60);
@@ -503,6 +506,13 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
                 group = dynamic_cast<AirGroup*>(u);
         if (!group) continue;
         farthest = std::max<double>(farthest, NavMath::RangeFromTo(sea, group->location));
+        // Each fighter keeps its air station: within 10 nm of the group wherever the group flies.
+        for (Plane* f : Fighters())
+            if (f->groupId == group->GetId()) {
+                EXPECT_LE(NavMath::RangeFromTo(group->location, f->location), 10 * kNm)
+                    << "fighter " << f->GetId() << " left behind at " << World().GameTime();
+                fighterOut = std::max<double>(fighterOut, NavMath::RangeFromTo(sea, f->location));
+            }
         const MissionUnitRec* rec = patrol->units.Find(group->GetId());
         ASSERT_NE(rec, nullptr) << "the group flies for the patrol";
         patrolling = patrolling || rec->task == MissionUnitRec::kTaskAwaiting;
@@ -512,6 +522,118 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     if (const Propulsion* p = group->CurrentPropulsion()) EXPECT_NE(p->setting, throttle::kIdle) << "under way, not at Idle";
     EXPECT_TRUE(patrolling) << "past its join step";
     EXPECT_GT(farthest, 20.0 * kNm) << "out towards its zone, not circling the carrier";
+    EXPECT_GT(fighterOut, 20.0 * kNm) << "the fighters go with it";
+}
+
+TEST_F(ZonedAirScenarioTest, ATransitsFightersFromAnOutsideHostPassItsPointsWaitForTheShipAndLandWhenItDisbands)
+{
+    // A destroyer on a sequential transit of three points; the fighters for it are on a carrier
+    // outside the mission, which launches them whole as one air group. The group runs ahead, waits at
+    // the end, and once the mission disbands its fighters go home and land.
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    const std::vector<LatLonPoint> route = {At(sea, 15 * kNm, 90 * kDeg), At(sea, 30 * kNm, 120 * kDeg), At(sea, 30 * kNm, 180 * kDeg)};
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : route) points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Passage", points, 4);
+    auto* transit = dynamic_cast<TransitMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(transit, nullptr);
+    auto own = AdoptSmart<PropertySet>(new PropertySet);
+    own->SetParent(transit->parameters);
+    own->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
+    transit->parameters = own;
+    Ship& dd = AddShip(kShip, At(sea, 5 * kNm, 270 * kDeg));
+    dd.sideId = kComputerSide;
+    ASSERT_TRUE(computer.operations.AssignUnitToMission(kShip, id));
+    transit->FindUnitRec(kShip)->task = MissionUnitRec::kTaskAwaiting;
+    MissionRec::StepLater(kShip, 0);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(transit->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+
+    const auto live = [&] { return dynamic_cast<TransitMissionRec*>(computer.operations.FindMission(id)); };
+    std::uint16_t groupId = 0;
+    std::vector<std::uint16_t> groupWaypoints;
+    std::set<std::uint16_t> flown;
+    double shipToGroup = -1, shipToGroupAtDisband = -1;
+    bool home = false;
+    for (std::uint32_t t = 0; t < 6 * 3600 && !home; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        TransitMissionRec* m = live();
+        const bool running = m && (m->flags & MissionRec::kEnded) == 0;
+        for (Unit* u = World().Units().First(); u && !groupId; u = IDListOf<Unit>::Next(u))
+            if (dynamic_cast<AirGroup*>(u)) groupId = u->GetId();
+        auto* group = dynamic_cast<AirGroup*>(FindUnit(groupId));
+        if (running && group) {
+            ASSERT_EQ(computer.operations.MissionOf(groupId), id) << "the air group flies for the transit";
+            if (const MissionUnitRec* rec = m->FindUnitRec(groupId);
+                rec && rec->zoneWaypoint != 0 && (groupWaypoints.empty() || groupWaypoints.back() != rec->zoneWaypoint))
+                groupWaypoints.push_back(rec->zoneWaypoint);
+            for (Plane* f : Fighters())
+                if (f->groupId == groupId)
+                    EXPECT_LE(NavMath::RangeFromTo(group->location, f->location), 10 * kNm) << "fighter " << f->GetId() << " with its group";
+            shipToGroup = NavMath::RangeFromTo(dd.location, group->location);
+        }
+        for (Plane* f : Fighters()) flown.insert(f->GetId());
+        if (!running && shipToGroupAtDisband < 0) shipToGroupAtDisband = shipToGroup;
+        home = !running && Fighters().empty() && Aboard(cv) == 2;
+    }
+    EXPECT_EQ(flown.size(), 2u) << "the outside host launched the whole entry";
+    EXPECT_NE(groupId, 0) << "as one air group";
+    EXPECT_EQ(groupWaypoints, points) << "the group passed the points in turn";
+    ASSERT_GE(shipToGroupAtDisband, 0) << "the transit disbanded";
+    // The group at the end waits for the destroyer within 5 nm (a minute's steaming allowed).
+    EXPECT_LE(shipToGroupAtDisband, 5.5 * kNm) << "disbanded only once the destroyer had come up";
+    EXPECT_TRUE(home) << "the fighters flew home and landed aboard";
+}
+
+TEST_F(ZonedAirScenarioTest, AnAswPatrolsHelicopterLaysBuoyLinesAndWaitsHalfAnHourAtTheEndOfEach)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    constexpr std::uint16_t kHelos = 4;
+    auto e = std::make_unique<PlaneRec>(kHelos);
+    e->hostId = kCarrierId;
+    e->classId = annexdata::id::kHelicopter;
+    e->loadoutId = annexdata::id::kAsw;
+    e->count = 1;
+    e->spaceEach = 2;
+    e->status = PlaneRec::kReadyBits;
+    e->missionId = 1;
+    cv.aircraft.Insert(std::move(e));
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 20 * kNm, 180 * kDeg), At(sea, 20 * kNm, 150 * kDeg), At(sea, 30 * kNm, 165 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Screen", points, 3);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    cv.aircraft.Find(kHelos)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kHelos, 0), nullptr);
+
+    constexpr std::uint16_t kLaying = 15;
+    std::set<std::uint16_t> lines;
+    std::vector<std::uint32_t> waits;
+    std::uint32_t lineEnd = 0;
+    for (std::uint32_t t = 0; t < 3 * 3600 && waits.size() < 2; t += 30) {
+        RunUntil(World().GameTime() + 30);
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (dynamic_cast<SonobuoyLine*>(u)) lines.insert(u->GetId());
+        const Unit* helo = nullptr;
+        for (Unit* u = World().Units().First(); u && !helo; u = IDListOf<Unit>::Next(u))
+            if (u->TypeLetter() == 'P') helo = u;
+        const MissionUnitRec* rec = helo ? patrol->units.Find(helo->GetId()) : nullptr;
+        if (!rec) continue;
+        if (rec->task == kLaying && helo->path.Count() == 0 && lineEnd == 0) lineEnd = World().GameTime();
+        if (rec->task != kLaying && lineEnd != 0) {
+            waits.push_back(World().GameTime() - lineEnd);
+            lineEnd = 0;
+        }
+    }
+    EXPECT_GE(lines.size(), 2u) << "a line of buoys, then the next";
+    ASSERT_GE(waits.size(), 1u) << "the helicopter finished a line";
+    for (const std::uint32_t w : waits) {
+        EXPECT_GE(w, 1800u - 60u) << "half an hour at the end of the line";
+        EXPECT_LE(w, 1800u + 90u);
+    }
 }
 
 }  // namespace

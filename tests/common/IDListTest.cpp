@@ -156,6 +156,38 @@ TEST(IDList, CopyIdsCopiesEveryIdIncludingRepeats)
     EXPECT_EQ(copy.Find(3)->GetId(), 3);
 }
 
+TEST(IDList, ThePlaceIndexFollowsEveryChangeOfTheList)
+{
+    // The i-th element by place, checked against a walk of the chain after each kind of change:
+    // inserts in and out of order, a repeated id, a removal, a deletion while listed, emptying.
+    IDRecList list;
+    const auto walk = [&] {
+        std::vector<const IDRec*> out;
+        for (const IDRec* e = list.First(); e; e = IDRecList::Next(e)) out.push_back(e);
+        return out;
+    };
+    const auto same = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const std::vector<const IDRec*> chain = walk();
+        for (std::uint32_t i = 0; i < chain.size(); ++i) EXPECT_EQ(list.At(i), chain[i]) << "place " << i;
+        EXPECT_EQ(list.At(static_cast<std::uint32_t>(chain.size())), nullptr) << "past the end";
+        EXPECT_TRUE(list.CheckConsistency());
+    };
+    same("empty");
+    for (std::uint16_t id : {30, 10, 20, 9000, 40}) list.Insert(std::make_unique<IDRec>(id));
+    same("inserts");
+    list.Insert(std::make_unique<IDRec>(20));
+    same("a repeated id");
+    list.Erase(list.Find(10));
+    same("a removal");
+    delete list.Find(9000);
+    same("a deletion while listed");
+    list.Insert(std::make_unique<IDRec>(5));
+    same("an insert in front");
+    list.RemoveAll();
+    same("emptied");
+}
+
 TEST(IDList, DamagedWholeListsAreRejected)
 {
     struct Case {

@@ -634,6 +634,44 @@ TEST_F(AirGroupTest, OnlyAircraftJoinAndTheFirstSetsTheFigures)
     EXPECT_EQ(g.guide, 2);
 }
 
+TEST_F(AirGroupTest, AGroupWhosePathRanOutAsksItsMissionForTheNextManoeuvreOnce)
+{
+    // Without the request a group released from an attack with no path sat where it was for good.
+    struct Case {
+        const char* what;
+        bool air;
+        bool noManoeuvre;
+        std::size_t queued;
+    } cases[] = {
+        {"a surface group", false, false, 1},
+        {"an air group on its guide", true, false, 1},
+        {"a group flagged not to manoeuvre", false, true, 0},
+    };
+    std::uint16_t next = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t gid = next++, member = next++;
+        Group* g = nullptr;
+        if (c.air) {
+            AddAircraft(member, 3000.0, 400);
+            g = &AddAirGroup(gid);
+        } else {
+            AddUnit('S', member);
+            g = &AddGroup(gid);
+        }
+        g->AddMember(member, nullptr);
+        ASSERT_EQ(g->path.Count(), 0u);
+        if (c.noManoeuvre) g->SetFlags(0x80000000u);
+        g->UpdateMovement(1);
+        g->UpdateMovement(1);
+        std::size_t n = 0;
+        for (GameEvent* e = FindNextUnitEvent(Code(EventType::MissionManeuver), nullptr, gid); e;
+             e = FindNextUnitEvent(Code(EventType::MissionManeuver), e, gid))
+            ++n;
+        EXPECT_EQ(n, c.queued);
+    }
+}
+
 TEST_F(AirGroupTest, AnEmptyAirGroupAnswersNoLimitAndNoFuel)
 {
     AirGroup& g = AddAirGroup(10);

@@ -355,6 +355,109 @@ TEST_F(AirStationTest, AnInterceptorWithinSevenMilesIsTakenBackFartherItFliesHom
     EXPECT_EQ(Queued(EventType::SetAlt, 7).size(), 1u) << "the group flies lower";
 }
 
+TEST_F(AirStationTest, AnAirGroupsFighterFollowsTheGroupsPathOrFliesBackToItAndWaitsWhileItLaunches)
+{
+    // The fighter's kind-9 station: its group flies on, the fighter's manoeuvre decides where it goes.
+    enum class Expect { Waits, GroupPoint, BackToGroup, AtGroup };
+    struct Case {
+        const char* what;
+        bool launching;
+        bool groupPath;
+        std::int32_t offset;  // fighter from the group, east
+        Expect expect;
+    } cases[] = {
+        {"group under way, fighter in station", false, true, 0, Expect::GroupPoint},
+        {"group under way, fighter 3 nm off", false, true, 3 * kNm, Expect::GroupPoint},
+        {"group still launching", true, true, 0, Expect::Waits},
+        {"group without a path, fighter away", false, false, 6 * kNm, Expect::BackToGroup},
+        {"group without a path, fighter on it", false, false, 0, Expect::AtGroup},
+    };
+    std::uint16_t next = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t gid = next++, fid = next++;
+        auto made = std::make_unique<AirGroup>();
+        made->SetId(gid);
+        made->SetGroupId(gid);
+        made->sideId = 1;
+        made->SetLocation(sea);
+        auto& g = *static_cast<AirGroup*>(World().Units().Insert(std::move(made)));
+        Plane& f = Flying(fid, id::kFighter, sea, 3000.0);
+        g.AddMember(fid, nullptr);
+        StationRecord* s = g.FindMemberStation(fid);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->kind, StationRecord::kAir);
+        g.SetSpeed(g.GetMaxSpeedAtAltitude(1, g.altitude, true), g.altitude, true);
+        ASSERT_NE(g.GetPropulsionSetting(), throttle::kIdle) << "under way, not on its guide";
+        if (c.launching) g.airFlags.SetBits(AirGroup::kLaunching);
+        const LatLonPoint ahead = At(sea, 40 * kNm, 90 * kDeg);
+        if (c.groupPath) {
+            auto* point = new PathPoint();
+            point->SetLocation(ahead);
+            point->AddEvent(new SetAltEvent(gid, 5000.0));
+            g.path.Append(point);
+        }
+        f.ClearPath();
+        f.SetLocation(At(sea, c.offset, 90 * kDeg));
+        s->state = c.offset > 10 * kNm ? StationRecord::kOutOfStation : StationRecord::kInStation;
+        World().Events().RemoveUnitEvents(fid, Code(EventType::OSM));
+        World().Events().RemoveUnitEvents(fid, Code(EventType::Station));
+        s->Manoeuvre();
+
+        switch (c.expect) {
+        case Expect::Waits:
+            EXPECT_EQ(f.path.Count(), 0u);
+            ASSERT_EQ(Queued(EventType::OSM, fid).size(), 1u);
+            EXPECT_EQ(Queued(EventType::OSM, fid)[0]->GetTime(), World().GameTime() + 1);
+            break;
+        case Expect::GroupPoint: {
+            ASSERT_EQ(f.path.Count(), 1u) << "the group's next point";
+            const PathPoint* p = f.path.First();
+            EXPECT_LT(NavMath::RangeFromTo(p->location, ahead), 64);
+            ASSERT_NE(p->events.First(), nullptr) << "with the point's orders";
+            EXPECT_EQ(p->events.First()->GetType(), Code(EventType::SetAlt));
+            // A later manoeuvre, while the path holds, asks again at its end.
+            s->Manoeuvre();
+            ASSERT_EQ(f.path.Count(), 1u);
+            EXPECT_EQ(f.path.Last()->events.Last()->GetType(), Code(EventType::OSM));
+            break;
+        }
+        case Expect::BackToGroup:
+            ASSERT_EQ(f.path.Count(), 1u);
+            EXPECT_LT(NavMath::RangeFromTo(f.path.First()->location, g.location), 64);
+            EXPECT_EQ(f.path.First()->altitude, g.altitude);
+            ASSERT_NE(f.path.First()->events.First(), nullptr);
+            EXPECT_EQ(f.path.First()->events.First()->GetType(), Code(EventType::Station));
+            break;
+        case Expect::AtGroup:
+            EXPECT_EQ(f.path.Count(), 0u);
+            ASSERT_EQ(Queued(EventType::Station, fid).size(), 1u);
+            EXPECT_EQ(Queued(EventType::Station, fid)[0]->GetTime(), World().GameTime() + 1);
+            break;
+        }
+    }
+}
+
+TEST_F(AirStationTest, AnAirGroupsFighterKeepingStationIsPutOnTheGroupAndAsksForItsManoeuvre)
+{
+    auto made = std::make_unique<AirGroup>();
+    made->SetId(90);
+    made->SetGroupId(90);
+    made->sideId = 1;
+    made->SetLocation(sea);
+    auto& g = *static_cast<AirGroup*>(World().Units().Insert(std::move(made)));
+    Plane& f = Flying(91, id::kFighter, sea, 3000.0);
+    g.AddMember(91, nullptr);
+    StationRecord* s = g.FindMemberStation(91);
+    ASSERT_NE(s, nullptr);
+    f.SetLocation(At(sea, 15 * kNm, 0));
+    EXPECT_FALSE(s->CheckOnStation(g.location, 0)) << "15 nm off";
+    s->KeepStation();
+    EXPECT_EQ(f.location, g.location);
+    EXPECT_EQ(s->state, StationRecord::kInStation);
+    EXPECT_EQ(Queued(EventType::OSM, 91).size(), 1u);
+}
+
 }  // namespace
 
 namespace {
