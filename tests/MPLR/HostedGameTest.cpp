@@ -59,6 +59,8 @@
 #include "MPLR/MissionEdits.h"
 #include "MPLR/ServerSession.h"
 #include "common/PropertySet.h"
+#include "common/PropertySetManager.h"
+#include "common/PropertyTypes.h"
 #include "common/StringRegistry.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/ReferencePoint.h"
@@ -1257,6 +1259,18 @@ TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
         From("P1", rules, "Alpha");
     }
     EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 3; }));
+    // A name the server never heard of is refused before the set is read, so it is not registered.
+    ByteWriter unheard;
+    unheard.u16(1);
+    for (const char* text : {"", "", ""}) unheard.str16(text);
+    unheard.u32(1);
+    unheard.str16("Unheard-of rule");
+    unheard.u8(static_cast<std::uint8_t>(PropertyType::Integer));
+    unheard.u32(1);
+    rules.blocks = {unheard.Data()};
+    From("P1", rules, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 4; }));
+    EXPECT_EQ(StringRegistry::FindId("Unheard-of rule"), 0u);
     EXPECT_EQ(ruleOf(1), 7);
     EXPECT_NE(ruleOf(1, RulesOfEngagementDialog::kFreeProperty), 1) << "the parent's weapons-free never reached the side";
 }
@@ -1859,14 +1873,59 @@ TEST_F(HostedGameTest, EditedMissionsAreCheckedWholeAgainstTheSendersSide)
     send("P1", whole.substr(0, whole.size() - 3));
     ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
     EXPECT_EQ(seen(), before);
-    send("P1", whole);
+    // The parameter set closes each record. It may name only what the server has: a parent, a set-valued
+    // property or a property name it never heard of is refused before anything is read or registered.
+    auto known = AdoptSmart<PropertySet>(new PropertySet);
+    known->SetName("Picket parameters");
+    known->SetInteger("MissionTargetConcern", 3);
+    ASSERT_TRUE(RegisterPropertySet(known));
+    const auto withSet = [&](const std::string& parent, const std::string& item, std::uint8_t type, const std::string& value,
+                             std::uint32_t count = 1) {
+        ByteWriter set;
+        set.str16("Picket parameters");
+        set.str16("");
+        set.str16(parent);
+        set.u32(count);
+        set.str16(item);
+        set.u8(type);
+        if (type == static_cast<std::uint8_t>(PropertyType::Integer)) set.u32(1);
+        else set.str16(value);
+        constexpr std::size_t kEmptySet = 2 + 2 + 2 + 4;
+        return whole.substr(0, whole.size() - kEmptySet) + set.Data();
+    };
+    constexpr auto kInteger = static_cast<std::uint8_t>(PropertyType::Integer);
+    constexpr auto kSet = static_cast<std::uint8_t>(PropertyType::PropertySet);
+    struct Row {
+        const char* what;
+        std::string block;
+        const char* unregistered;
+    };
+    const Row rows[] = {
+        {"a parent the server lacks", withSet("Unheard-of parent", "MissionTargetConcern", kInteger, ""), "Unheard-of parent"},
+        {"a property the server does not know", withSet("Picket parameters", "Unheard-of switch", kInteger, ""), "Unheard-of switch"},
+        {"a set-valued property naming no set", withSet("", "MissionTargetConcern", kSet, "Unheard-of set"), "Unheard-of set"},
+    };
+    std::uint64_t expectRefused = refused();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        send("P1", row.block);
+        ASSERT_TRUE(Eventually([&] { return refused() == expectRefused + 1; }));
+        ++expectRefused;
+        EXPECT_EQ(seen(), before);
+        EXPECT_EQ(StringRegistry::FindId(row.unregistered), 0u);
+    }
+    send("P1", withSet("Picket parameters", "MissionTargetConcern", kInteger, "", 2));  // a second item promised
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    EXPECT_EQ(seen(), before);
+    // The client's own form: a set inheriting the server's set of that name.
+    send("P1", withSet("Picket parameters", "MissionTargetConcern", kInteger, ""));
     ASSERT_TRUE(Eventually([&] { return seen().shipMission == picket; }));
     EXPECT_EQ(seen(), (Seen{picket, OperationsManager::kNoMission, 77, 5}));
     // Marked deleted: the mission goes and its ship goes back to NoMission.
     send("P1", edits(picket, {kBlueShip}, 1));
     ASSERT_TRUE(Eventually([&] { return seen().radius == -1; }));
     EXPECT_EQ(seen().shipMission, OperationsManager::kNoMission);
-    EXPECT_EQ(refused(), 3u);
+    EXPECT_EQ(refused(), expectRefused);
 }
 
 TEST_F(HostedGameTest, OnlyTheControllerSteersAReplayAndItsStartBlockCarriesTheGame)
