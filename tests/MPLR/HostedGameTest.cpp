@@ -35,6 +35,8 @@
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
+#include "gameui/PathOrders.h"
+#include "gameui/XOAssistance.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/StaffAlertRoute.h"
@@ -206,6 +208,35 @@ protected:
         for (auto& s : net.TakeSent())
             if (s.type == type) out.push_back(s);
         return out;
+    }
+    /// A second session "Beta" whose P3 plays Blue, with a ship of the same id as Alpha's Blue ship.
+    ServerSession* OpenBeta()
+    {
+        queue->OnJoined("P3");
+        Pump();
+        From("P3", MsgCreateSession("Beta", "P3"));
+        Pump();
+        ServerSession* beta = queue->FindSession(2);
+        if (beta == nullptr) return nullptr;
+        ServerSession* alpha = session;
+        session = beta;
+        OnSessionThread([this] {
+            auto game = std::make_unique<Session>();
+            ASSERT_TRUE(sensingworld::LoadMap(*game, tiles.Dir()));
+            game->arena->Sides().AddSide(1, "Blue");
+            auto unit = std::make_unique<testunit::TestUnit>('S', kBlueShip);
+            unit->sideId = 1;
+            game->arena->Units().Insert(std::move(unit));
+            game->arena->Sides().Find(1)->operations.AssignUnit(kBlueShip, OperationsManager::kNoMission);
+            session->SetGame(std::move(game));
+        });
+        session = alpha;
+        ClientData blue;
+        blue.name = "P3";
+        blue.sideId = 1;
+        From("P3", MsgClientStatusChange(blue));
+        Pump();
+        return beta;
     }
     void Begin()
     {
@@ -572,30 +603,8 @@ TEST_F(HostedGameTest, AHitIsShownOnThePlayersMapsNotTheServers)
 TEST_F(HostedGameTest, TwoSessionsAtTheirOwnCompressionsEachGetOnlyTheirOwnUpdates)
 {
     ServerPacingScope pacing;
-    queue->OnJoined("P3");
-    Pump();
-    From("P3", MsgCreateSession("Beta", "P3"));
-    Pump();
-    ServerSession* beta = queue->FindSession(2);
+    ServerSession* beta = OpenBeta();
     ASSERT_NE(beta, nullptr);
-    ServerSession* alpha = session;
-    session = beta;
-    OnSessionThread([this] {
-        auto game = std::make_unique<Session>();
-        ASSERT_TRUE(sensingworld::LoadMap(*game, tiles.Dir()));
-        game->arena->Sides().AddSide(1, "Blue");
-        auto unit = std::make_unique<testunit::TestUnit>('S', kBlueShip);
-        unit->sideId = 1;
-        game->arena->Units().Insert(std::move(unit));
-        game->arena->Sides().Find(1)->operations.AssignUnit(kBlueShip, OperationsManager::kNoMission);
-        session->SetGame(std::move(game));
-    });
-    session = alpha;
-    ClientData blue;
-    blue.name = "P3";
-    blue.sideId = 1;
-    From("P3", MsgClientStatusChange(blue));
-    Pump();
     {
         ThreadSafe guard(queue->PlayersLock());
         for (auto [name, asks] : {std::pair{"P1", 1}, std::pair{"P2", 1}, std::pair{"P3", 15}}) {
@@ -1105,13 +1114,16 @@ std::string EventBlock(std::initializer_list<GameEvent*> events)
     WriteEventList(list, w);
     return w.Data();
 }
-/// A point-list block of two points out at sea, the first carrying the event.
+/// Open sea on the test map, where the ship of the path tests starts.
+constexpr std::int32_t kDegree = 4096 * 60;
+const LatLonPoint kAtSea(7 * kDegree, 1 * kDegree);
+/// A point-list block of two points north of kAtSea, the first carrying the event.
 std::string PathBlock(GameEvent* atFirst)
 {
     ListOfFileMgr<PathPoint> points;
     for (std::int32_t i = 1; i <= 2; ++i) {
         auto* p = new PathPoint();
-        p->SetLocation(LatLonPoint(4096 * 60 * i, 0));
+        p->SetLocation(LatLonPoint(kAtSea.latitude + kDegree * i, kAtSea.longitude));
         if (i == 1 && atFirst != nullptr) {
             atFirst->SetTime(1'000'000);
             p->AddEvent(atFirst);
@@ -1126,31 +1138,43 @@ std::string PathBlock(GameEvent* atFirst)
 
 TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
 {
-    OnSessionThread([] { FindUnit(kBlueShip)->SetLocation(LatLonPoint(0, 0)); });
+    OnSessionThread([] { FindUnit(kBlueShip)->SetLocation(kAtSea); });
+    ServerSession* beta = OpenBeta();
+    ASSERT_NE(beta, nullptr);
     Begin();
+    From("P3", MsgBeginScenario(3), "Beta");
+    ASSERT_TRUE(Eventually([&] { return beta->state.load() == 4; }));
     struct World {
         std::uint32_t events;
         std::uint16_t side, compression;
         std::uint32_t pathPoints;
-        std::size_t zones;
+        std::size_t zones, referencePoints, missions;
+        std::uint16_t mission;
+        bool rules;
         bool operator==(const World&) const = default;
     };
-    const auto world = [&] {
+    const auto world = [&](ServerSession* of) {
         World w{};
+        ServerSession* alpha = session;
+        session = of;
         OnSessionThread([&] {
             Arena& a = *CurrentSession()->arena;
             const Unit* ship = FindUnit(kBlueShip);
-            w = {a.Events().Count() + a.Events().IntakeCount(), ship->sideId.Get(), a.GetTimeCompression(),
-                 ship->path.Count(), a.Sides().Find(1)->threats.Zones().Count() + a.Sides().Find(2)->threats.Zones().Count()};
+            Side& blue = *a.Sides().Find(1);
+            w = {a.Events().Count() + a.Events().IntakeCount(), ship->sideId.Get(), a.GetTimeCompression(), ship->path.Count(),
+                 blue.threats.Zones().Count(), blue.referencePoints.Count(), blue.operations.MissionIds().size(),
+                 blue.operations.MissionOf(kBlueShip), static_cast<bool>(blue.operations.RulesOfEngagement())};
+            if (const Side* red = a.Sides().Find(2)) w.zones += red->threats.Zones().Count();
         });
+        session = alpha;
         return w;
     };
-    const World before = world();
+    const World before = world(session), betaBefore = world(beta);
     ByteWriter neutral;
     {
         neutral.u16(0);
         ListOfFileMgr<PathPoint> outline;
-        for (const LatLonPoint at : {LatLonPoint(0, 0), LatLonPoint(4096 * 60, 0), LatLonPoint(4096 * 60, 4096 * 60), LatLonPoint(0, 0)}) {
+        for (const LatLonPoint& at : {LatLonPoint(0, 0), LatLonPoint(4096 * 60, 0), LatLonPoint(4096 * 60, 4096 * 60), LatLonPoint(0, 0)}) {
             auto* p = new PathPoint();
             p->location = at;
             outline.Append(p);
@@ -1159,53 +1183,108 @@ TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
         neutral.u32(0x80000012u);
         neutral.u16(0);
     }
+    std::string blueZone = neutral.Data();
+    blueZone.replace(blueZone.size() - 6, 6, std::string("\x12\0\0\0\1\0", 6));  // an ordinary zone, for side 1
+    std::string rulesWithParent;
+    {
+        auto parent = AdoptSmart<PropertySet>(new PropertySet);
+        parent->SetName("Zealous");
+        ASSERT_TRUE(RegisterPropertySet(parent));
+        auto set = AdoptSmart<PropertySet>(new PropertySet);
+        set->SetParent(parent);
+        set->SetInteger(RulesOfEngagementDialog::kTightProperty, 1);
+        ByteWriter w;
+        w.u16(1);
+        set->WriteBinary(w);
+        rulesWithParent = w.Data();
+    }
+    std::string unknownMission;
+    {
+        std::vector<std::unique_ptr<MissionEdit>> list;
+        list.push_back(std::make_unique<MissionEdit>());
+        list.back()->missionId = 99;
+        ByteWriter w;
+        WriteMissionEdits(w, list);
+        unknownMission = w.Data();
+    }
+    const std::string path = PathBlock(nullptr);
+    enum Outcome { kRefused, kBadBody, kDropped };  // dropped: a compression event is left out as its list is read
     struct Row {
         const char* what;
+        const char* from;
         int type;
         std::vector<std::int64_t> numbers;
         std::string block;
-        bool counted = true;  // a compression event is already left out when its list is read
+        Outcome outcome = kRefused;
     };
     // A path event for Blue's ship whose point deletes Red's.
     auto* deleting = new PathPoint();
     deleting->SetLocation(LatLonPoint(4096 * 60, 0));
     deleting->AddEvent(new DeleteUnitEvent(kRedShip, 0));
     const Row rows[] = {
-        {"a compression event (3)", 5, {}, EventBlock({new SetTimeCompressionEvent(0)}), false},
-        {"its own ship to Red (106)", 5, {}, EventBlock({new UnitSetSideEvent(kBlueShip, 2, 0)})},
-        {"a deletion at a path point", 6, {kBlueShip, 0, 0}, EventBlock({new DeleteUnitEvent(kBlueShip, 0)})},
-        {"a deletion inside a path point", 8, {kBlueShip}, PathBlock(new DeleteUnitEvent(kBlueShip, 0))},
-        {"a path event whose point deletes Red's ship", 5, {}, EventBlock({new ProcessUnitPathEvent(kBlueShip, deleting)})},
-        {"a neutral zone (bit 31)", 39, {}, neutral.Data()},
+        {"Red's player: Blue's ship's path", "P2", 8, {kBlueShip}, path},
+        {"Red's player: Blue's ship's speed", "P2", 5, {}, EventBlock({new SetSpeedEvent(kBlueShip, 9)})},
+        {"Red's player: a reference point of Blue's", "P2", 24, {1, 1000, 2000}, ""},
+        {"Red's player: Blue's zone", "P2", 39, {}, blueZone},
+        {"Red's player: Blue's rules", "P2", 63, {}, std::string("\1\0", 2) + rulesWithParent.substr(2)},
+        {"a compression event (3)", "P1", 5, {}, EventBlock({new SetTimeCompressionEvent(0)}), kDropped},
+        {"its own ship to Red (106)", "P1", 5, {}, EventBlock({new UnitSetSideEvent(kBlueShip, 2, 0)})},
+        {"a deletion at a path point", "P1", 6, {kBlueShip, 0, 0}, EventBlock({new DeleteUnitEvent(kBlueShip, 0)})},
+        {"a deletion inside a path point", "P1", 8, {kBlueShip}, PathBlock(new DeleteUnitEvent(kBlueShip, 0))},
+        {"a path event whose point deletes Red's ship", "P1", 5, {}, EventBlock({new ProcessUnitPathEvent(kBlueShip, deleting)})},
+        {"a neutral zone (bit 31)", "P1", 39, {}, neutral.Data()},
+        {"rules with a parent", "P1", 63, {}, rulesWithParent},
+        {"a mission Blue lacks", "P1", 20, {1}, unknownMission},
+        {"a reload of -32768", "P1", 23, {-32768, 1, 1, kBlueShip, 2, 2, kBlueShip, 0, 1}, ""},
+        {"a station kind 13", "P1", 35, {}, std::string("\5\0\x14\0\x0D", 5), kBadBody},
+        {"a path block cut short", "P1", 8, {kBlueShip}, path.substr(0, path.size() - 5), kBadBody},
+        {"a point count past the bytes", "P1", 8, {kBlueShip}, std::string("\3\0", 2), kBadBody},
     };
-    const auto send = [&](int type, std::vector<std::int64_t> numbers, std::string block) {
+    const auto send = [&](const char* who, int type, std::vector<std::int64_t> numbers, std::string block) {
         MsgUnitOrder m(type);
         m.numbers = std::move(numbers);
-        m.blocks = {std::move(block)};
-        From("P1", m, "Alpha");
+        if (!block.empty()) m.blocks = {std::move(block)};
+        From(who, m, "Alpha");
     };
-    std::uint64_t refused = queue->Counts().refused.load();
+    std::uint64_t refused = queue->Counts().refused.load(), badBody = queue->Counts().badBody.load();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        send(row.type, row.numbers, row.block);
-        if (row.counted) {
+        send(row.from, row.type, row.numbers, row.block);
+        if (row.outcome == kRefused) {
             ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refused + 1; }));
             ++refused;
+        } else if (row.outcome == kBadBody) {
+            ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == badBody + 1; }));
+            ++badBody;
         }
-        EXPECT_EQ(world(), before);
+        EXPECT_EQ(world(session), before);
     }
-    EXPECT_EQ(queue->Counts().badBody.load(), 0u);
-    // The sender is still served.
+    EXPECT_EQ(queue->Counts().refused.load(), refused);
+    EXPECT_EQ(queue->Counts().badBody.load(), badBody);
+    // The sender is still served, and the other session's world is as it was.
     net.TakeSent();
     From("P1", MsgSendSessionChunk(48, 0, "P1"), "Alpha");
     EXPECT_TRUE(Eventually([&] { return !net.SentTo("P1", 3).empty(); }));
+    EXPECT_EQ(world(beta), betaBefore);
     // An event nested in a path point takes the ordered unit: one naming Red's ship is Blue's order.
-    send(8, {kBlueShip}, PathBlock(new SetSpeedEvent(kRedShip, 9)));
+    // The test unit has no sea of its own, so the path goes to the planner (the officer plans paths),
+    // whose proposal is read back.
+    const std::uint16_t assistance = XOAssistance();
+    SetXOAssistance(1);
+    send("P1", 8, {kBlueShip}, PathBlock(new SetSpeedEvent(kRedShip, 9)));
+    std::vector<std::uint16_t> addressed;
     EXPECT_TRUE(Eventually([&] {
-        std::uint16_t mission = 0;
-        OnSessionThread([&] { mission = CurrentSession()->arena->Sides().Find(1)->operations.MissionOf(kBlueShip); });
-        return mission == OperationsManager::kPlotted;
+        addressed.clear();
+        OnSessionThread([&] {
+            for (GameEvent* e = FindNextUnitEvent(Code(EventType::ProcessUnitPath), nullptr, kBlueShip); e;
+                 e = FindNextUnitEvent(Code(EventType::ProcessUnitPath), e, kBlueShip))
+                for (PathPoint* p = static_cast<ProcessUnitPathEvent*>(e)->Proposed().First(); p; p = p->Next())
+                    for (GameEvent* n = p->events.First(); n; n = n->Next()) addressed.push_back(n->GetUnitId());
+        });
+        return !addressed.empty();
     }));
+    SetXOAssistance(assistance);
+    EXPECT_EQ(addressed, std::vector<std::uint16_t>{kBlueShip});
     EXPECT_EQ(queue->Counts().refused.load(), refused);
 }
 
