@@ -1714,9 +1714,18 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     EXPECT_EQ(recharging(), 0);
     From("P1", recharge, "Alpha");
     ASSERT_TRUE(Eventually([&] { return recharging() == 1; }));
+    // The nuclear boat's refusal is the game's own line, in the session's log beside the sender.
+    const std::string eventLog = tiles.Dir() + "Alpha.EVT";
+    OnSessionThread([&] { session->SetLogNames(eventLog, ""); });
     recharge.numbers = {kNuke, 1};
     From("P1", recharge, "Alpha");
     ASSERT_TRUE(oneMoreRefused());
+    OnSessionThread([&] {
+        session->SetLogNames("", "");  // the rest of this message's lines must not open the log again
+        Logger::Release(eventLog);
+    });
+    EXPECT_NE(ReadAll(eventLog).find("Order of type 60 from P1 refused: Can't toggle recharge for a nuclear-powered submarine!"),
+              std::string::npos);
     recharge.numbers = {kBoat, 0};
     From("P1", recharge, "Alpha");
     ASSERT_TRUE(Eventually([&] { return recharging() == 0; }));
