@@ -323,6 +323,18 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
 
     MpTestClient p1(port, "P1");
     MpTestClient p2(port, "P2");
+    // Every update P1 takes, in order: its copy of the world is rebuilt from them at the end.
+    std::vector<std::string> p1Blocks;
+    const auto p1Update = [&](std::chrono::milliseconds patience) {
+        mptest::Received r = p1.Next(1, patience);
+        if (r.type == 1) {
+            auto m = r.Decode();
+            const auto* chunk = dynamic_cast<const ChunkMessage*>(m.get());
+            EXPECT_TRUE(chunk != nullptr && chunk->last == 1);
+            if (chunk != nullptr) p1Blocks.push_back(chunk->chunk);
+        }
+        return r;
+    };
     ASSERT_EQ(p1.Next(44).type, 44u);
     ASSERT_EQ(p2.Next(44).type, 44u);
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
@@ -383,9 +395,9 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     EXPECT_EQ(past.body, std::string("\1\0\0\0\0", 5));
     // No update before everyone has the start data.
     ASSERT_TRUE(p1.Send(MsgClientAck("P1", 1), "Alpha"));
-    EXPECT_EQ(p1.Next(1, 1500ms).type, 0u);
+    EXPECT_EQ(p1Update(1500ms).type, 0u);
     ASSERT_TRUE(p2.Send(MsgClientAck("P2", 1), "Alpha"));
-    const mptest::Received update = p1.Next(1, 30s);
+    const mptest::Received update = p1Update(30s);
     ASSERT_EQ(update.type, 1u);
     EXPECT_EQ(BlockNumber(update), 2u);
     ASSERT_EQ(p2.Next(1, 30s).type, 1u);
@@ -403,7 +415,7 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         for (int i = 0; i < 4; ++i) {
             ASSERT_TRUE(p1.Send(MsgClientAck("P1", number), "Alpha"));
             ASSERT_TRUE(p2.Send(MsgClientAck("P2", number), "Alpha"));
-            const mptest::Received next1 = p1.Next(1, 30s);
+            const mptest::Received next1 = p1Update(30s);
             const mptest::Received next2 = p2.Next(1, 30s);
             ASSERT_EQ(next1.type, 1u);
             ASSERT_EQ(next2.type, 1u);
@@ -491,13 +503,14 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         EXPECT_TRUE(LogHas(refusal, 30s, "MPLOGS/Alpha.001-Hub.EVT")) << refusal;
     EXPECT_EQ(start1.body.find("MissionAutoDefenseWeaponsTight"), std::string::npos);
     for (const MsgUnitOrder* order : fromP1.All()) ASSERT_TRUE(p1.Send(*order, "Alpha"));
+    const std::size_t ordersAt = p1Blocks.size();  // the update after P2's time-out is the first after them
 
     // P1 goes on acknowledging, P2 stops: past the time-out P2 is back in the lobby and the game saved.
     // Meanwhile game time stands: the first update after the wait is one step on.
     const auto until = std::chrono::steady_clock::now() + 60s;
     bool saved = false;
     while (!saved && std::chrono::steady_clock::now() < until) {
-        const mptest::Received next = p1.Next(1, 500ms);
+        const mptest::Received next = p1Update(500ms);
         if (next.type == 1) {
             EXPECT_EQ(UpdateGameTime(next) - time, 15u) << "update " << BlockNumber(next);
             time = UpdateGameTime(next);
@@ -543,6 +556,57 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         saved.reset();
         SetCurrentSession(nullptr);
     }
+    {
+        // P1's copy of the world, read from its start data and then its updates in order: the task group's
+        // new path and Blue's new point and mission arrive in the first update after the orders.
+        auto client = std::make_unique<Session>();
+        SetCurrentSession(client.get());
+        auto startMessage = start1.Decode();
+        const auto* startChunk = dynamic_cast<const ChunkMessage*>(startMessage.get());
+        ASSERT_NE(startChunk, nullptr);
+        ByteReader r(startChunk->chunk);
+        r.u32();  // the update number,
+        r.u16();  // the difficulty flags,
+        r.u32();  // the option bits, then the game
+        std::string readError;
+        SetScenarioSignatureSkipped(true);
+        const bool read = ReadGameFile(*client, r, folder.Dir() + "SCENARIO/", readError);
+        SetScenarioSignatureSkipped(false);
+        ASSERT_TRUE(read) << readError;
+        struct Seen {
+            std::vector<std::int32_t> path, points;
+            std::vector<std::string> missions;
+            bool operator==(const Seen&) const = default;
+        };
+        const auto seen = [&] {
+            Seen out;
+            if (Unit* group = FindUnit(sample::kSurfaceGroup))
+                for (PathPoint* p = group->path.First(); p; p = p->Next()) out.path.push_back(p->location.longitude.Get());
+            Side* side = client->arena->Sides().Find(sample::kBlue);
+            for (ReferencePoint* p = side->referencePoints.First(); p; p = ReferencePointList::Next(p))
+                if (p->location.latitude.Get() < 10000) out.points.push_back(p->location.latitude.Get());
+            for (const std::uint16_t id : side->operations.MissionIds())
+                if (const std::string* name = side->operations.MissionName(id); name && name->find("Patrol") != std::string::npos)
+                    out.missions.push_back(*name);
+            return out;
+        };
+        const Seen ordered{{-76 * kDegree, static_cast<std::int32_t>(-75.5 * kDegree)}, {1000}, {"Loop Patrol"}};
+        ASSERT_GT(p1Blocks.size(), ordersAt);
+        for (std::size_t i = 0; i <= ordersAt; ++i) {
+            SCOPED_TRACE("update " + std::to_string(i + 2));
+            const Seen before = seen();
+            ByteReader u(p1Blocks[i]);
+            u.u32();
+            ASSERT_TRUE(client->arena->ReadCycleUpdate(u)) << u.Error();
+            EXPECT_EQ(u.Left(), 0u);
+            if (i == ordersAt) {
+                EXPECT_NE(before.path, ordered.path);
+                EXPECT_EQ(seen(), ordered);
+            }
+        }
+        client.reset();
+        SetCurrentSession(nullptr);
+    }
     const std::string orders = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
     EXPECT_EQ(orders.find("from P1 refused: side 1"), std::string::npos);
     EXPECT_EQ(orders.find("Order of type 8 from P1"), std::string::npos);
@@ -562,7 +626,7 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     ASSERT_NE(addedMessage, nullptr);
     EXPECT_EQ(dynamic_cast<MsgAddSaveGame&>(*addedMessage).entry.fileName, "Alpha001.SAV");
     // The game goes on for P1 alone.
-    const mptest::Received later = p1.Next(1, 30s);
+    const mptest::Received later = p1Update(30s);
     const std::string sessionLog = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
     ASSERT_EQ(later.type, 1u) << sessionLog.substr(sessionLog.size() > 6000 ? sessionLog.size() - 6000 : 0) << Log();
     EXPECT_EQ(UpdateGameTime(later) - time, 15u);
