@@ -73,6 +73,7 @@
 #include "gameui/MapMarks.h"
 #include "support/MpFakeNetwork.h"
 #include "support/SampleWorld.h"
+#include "support/ScenarioFixture.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -2520,4 +2521,161 @@ TEST(MissionSettingsMessage, AnUnknownParameterSetNameIsReadAsNoneAndNotRegister
     ByteReader again(named);
     ASSERT_TRUE(ReadMissionSettingsMessage(again, read));
     EXPECT_EQ(read.parameterSet, known);
+}
+
+// Blue's player's orders over the fixture scenario with its forces, one row each: the order, then what
+// it left in the session's world.
+TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
+{
+    using namespace fixture;
+    usesDatabase = true;
+    TempFolder folder{"hostedfixture"};
+    testunit::RegisterTestUnits();
+    RegisterVesselClasses();
+    annexdata::FillFixtureAnnexes();
+    annexdata::AddSampleFixtureRecords();
+    struct TestUnitsAgain {
+        ~TestUnitsAgain() { testunit::UnregisterTestUnits(); }
+    } testUnitsAgain;
+    ScenarioFixtureOptions options;
+    options.name = "Forces";
+    options.withForces = true;
+    FindSessionsBy(nullptr);  // the fixture is written as the single game writes it
+    const std::string forces = WriteFixtureScenario(folder.Dir(), options);
+    FindSessionsBy(ServerSession::CurrentGame);
+    ASSERT_FALSE(forces.empty());
+    bool loaded = false;
+    std::string error;
+    OnSessionThread([&] {
+        loaded = session->LoadGame(forces, error);
+        // The nuclear boat serves Blue here, so Blue's player can ask it to recharge.
+        if (loaded) FindUnit(kNuclearSub)->sideId = kBlue;
+    });
+    ASSERT_TRUE(loaded) << error;
+    const std::string eventLog = folder.Dir() + "Alpha.EVT";
+    OnSessionThread([&] { session->SetLogNames(eventLog, ""); });
+    Begin();
+
+    LatLonPoint at;
+    OnSessionThread([&] { at = FindUnit(1)->location; });
+    const auto near = [&](double north, double east) {
+        return LatLonPoint(at.latitude + static_cast<std::int32_t>(north * kDegree), at.longitude + static_cast<std::int32_t>(east * kDegree));
+    };
+    const auto order = [](int type, std::vector<std::int64_t> numbers, std::string block = {}) {
+        auto m = std::make_unique<MsgUnitOrder>(type);
+        m->numbers = std::move(numbers);
+        if (!block.empty()) m->blocks = {std::move(block)};
+        return m;
+    };
+    const auto pathOf = [&](std::vector<LatLonPoint> points) {
+        ListOfFileMgr<PathPoint> list;
+        for (const LatLonPoint& p : points) {
+            auto* point = new PathPoint();
+            point->SetLocation(p);
+            list.Append(point);
+        }
+        ByteWriter w;
+        list.Write(w);
+        return w.Data();
+    };
+    const auto speeds = [](std::uint16_t unit) {
+        std::vector<std::uint32_t> out;
+        for (GameEvent* e = FindNextUnitEvent(Code(EventType::SetSpeed), nullptr, unit); e;
+             e = FindNextUnitEvent(Code(EventType::SetSpeed), e, unit))
+            out.push_back(static_cast<SetSpeedEvent*>(e)->Speed());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto blue = [] { return CurrentSession()->arena->Sides().Find(kBlue); };
+    const auto pointIds = [&] {
+        std::vector<std::int32_t> ids;
+        for (ReferencePoint* p = blue()->referencePoints.First(); p; p = ReferencePointList::Next(p)) ids.push_back(p->GetId());
+        return ids;
+    };
+    const auto joinBlock = [] {
+        ByteWriter w;
+        w.u16(kShip);
+        w.u16(kGroup);
+        w.u8(4);
+        auto st = StationRecord::Create(4);
+        st->SetId(kShip);
+        st->outerRange = 7000;
+        st->Write(w);
+        return w.Data();
+    };
+    const auto ids = [](std::vector<std::uint16_t> list) {
+        ByteWriter w;
+        w.u16(static_cast<std::uint16_t>(list.size()));
+        for (std::uint16_t id : list) w.u16(id);
+        return w.Data();
+    };
+    struct Row {
+        const char* what;
+        std::unique_ptr<MsgUnitOrder> order;
+        std::function<bool()> done;  // run on the session's thread
+        bool refused = false;
+    };
+    std::vector<std::int32_t> startIds;
+    OnSessionThread([&] { startIds = pointIds(); });
+    ASSERT_TRUE(startIds.empty());  // a player's side begins a scenario without its unlocked points
+    std::vector<Row> rows;
+    rows.push_back({"a path set, then the unit's path", order(8, {1}, pathOf({near(0.05, 0), near(0.1, 0.05)})), [&] {
+                        const Unit* u = FindUnit(1);
+                        return u->path.Count() == 2 && u->path.Last()->location == near(0.1, 0.05);
+                    }});
+    rows.push_back({"two events, the first scheduled", order(5, {}, SpeedOrders({{1, 12}, {1, 20}})),
+                    [&] { return speeds(1) == std::vector<std::uint32_t>{12}; }});
+    rows.push_back({"a point not on the path: scheduled at once", order(6, {1, 0, 0}, SpeedOrders({{1, 25}})),
+                    [&] { return speeds(1) == std::vector<std::uint32_t>{12, 25}; }});
+    for (std::int32_t n = 1; n <= 4; ++n)
+        rows.push_back({"a reference point added", order(24, {kBlue, 1000 * n, 0}), [&, n] {
+                            std::vector<std::int32_t> expected;
+                            for (std::int32_t i = 1; i <= n; ++i) expected.push_back(i);
+                            return pointIds() == expected;
+                        }});
+    rows.push_back({"reference point 3 deleted", order(57, {kBlue, 3}), [&] { return pointIds() == std::vector<std::int32_t>{1, 2, 4}; }});
+    rows.push_back({"points 1, 2, 4: the new one is 3", order(24, {kBlue, 5000, 6000}), [&] {
+                        const ReferencePoint* p = blue()->referencePoints.Find(3);
+                        return pointIds() == std::vector<std::int32_t>{1, 2, 3, 4} && p != nullptr && p->location.latitude == 5000;
+                    }});
+    rows.push_back({"the ship detached from its group", order(16, {kGroup, kShip}), [&] { return FindUnit(kShip)->groupId == 0; }});
+    rows.push_back({"the ship joins again with a kind-4 station", order(35, {}, joinBlock()), [&] {
+                        const StationRecord* st = static_cast<Group*>(FindUnit(kGroup))->FindMemberStation(kShip);
+                        return FindUnit(kShip)->groupId == kGroup && st != nullptr && st->kind == 4 && st->outerRange == 7000;
+                    }});
+    rows.push_back({"force unassigned with a list", order(37, {kBlue, 0}, ids({kAirGroup, kHelicopter})), [&] {
+                        return (FindUnit(kHelicopter)->Flags() & 0x80000000u) != 0 && (FindUnit(kAirGroup)->Flags() & 0x80000000u) != 0 &&
+                               blue()->operations.MissionOf(kHelicopter) == OperationsManager::kNoMission;
+                    }});
+    rows.push_back({"an air strike on Red's boat", order(22, {kBlue}, ids({kHelicopter}) + ids({kDieselSub})), [&] {
+                        OperationsManager& ops = blue()->operations;
+                        const std::string* name = ops.MissionName(ops.MissionOf(kHelicopter));
+                        const MissionRec* m = ops.FindMission(ops.MissionOf(kHelicopter));
+                        const std::string named = ResourceLoader::Load(0x7B010C);
+                        return name != nullptr && *name == (named.empty() ? std::string("Intercept") : named) && m != nullptr &&
+                               (m->flags & 0x80002404u) == 0x80002404u;
+                    }});
+    rows.push_back({"a nuclear boat's recharge", order(60, {kNuclearSub, 1}), [&] { return static_cast<Sub*>(FindUnit(kNuclearSub))->recharging == 0; }, true});
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::uint64_t refused = queue->Counts().refused.load(), bad = queue->Counts().badBody.load();
+        From("P1", *row.order, "Alpha");
+        if (row.refused) {
+            ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refused + 1; }));
+        }
+        EXPECT_TRUE(Eventually([&] {
+            bool done = false;
+            OnSessionThread([&] { done = row.done(); });
+            return done;
+        }));
+        if (!row.refused) {
+            EXPECT_EQ(queue->Counts().refused.load(), refused);
+        }
+        EXPECT_EQ(queue->Counts().badBody.load(), bad);
+    }
+    OnSessionThread([&] {
+        session->SetLogNames("", "");
+        Logger::Release(eventLog);
+    });
+    EXPECT_NE(ReadAll(eventLog).find("refused: Can't toggle recharge for a nuclear-powered submarine!"), std::string::npos);
 }
