@@ -2528,6 +2528,7 @@ TEST(MissionSettingsMessage, AnUnknownParameterSetNameIsReadAsNoneAndNotRegister
 TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
 {
     using namespace fixture;
+    static constexpr std::uint16_t kFlattop = 40, kWing = 77, kFish = 41;
     usesDatabase = true;
     TempFolder folder{"hostedfixture"};
     testunit::RegisterTestUnits();
@@ -2548,13 +2549,45 @@ TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
     std::string error;
     OnSessionThread([&] {
         loaded = session->LoadGame(forces, error);
-        // The nuclear boat serves Blue here, so Blue's player can ask it to recharge.
-        if (loaded) FindUnit(kNuclearSub)->sideId = kBlue;
+        if (!loaded) return;
+        // The nuclear boat serves Blue here, so Blue's player can ask it to recharge; the helicopter has a
+        // route to lay sonobuoys along, and a carrier of Blue's holds two fighters in one entry.
+        FindUnit(kNuclearSub)->sideId = kBlue;
+        Unit* helicopter = FindUnit(kHelicopter);
+        for (const double north : {0.05, 0.1}) {
+            auto* p = new PathPoint();
+            p->SetLocation(LatLonPoint(helicopter->location.latitude + static_cast<std::int32_t>(north * kDegree), helicopter->location.longitude));
+            helicopter->path.Append(p);
+        }
+        auto carrier = std::make_unique<Ship>(kFlattop, annexdata::id::kCarrier);
+        carrier->sideId = kBlue;
+        carrier->SetLocation(FindUnit(1)->location);
+        Ship* flattop = static_cast<Ship*>(CurrentSession()->arena->Units().Insert(std::move(carrier)));
+        auto wing = std::make_unique<PlaneRec>(kWing);
+        wing->hostId = kFlattop;
+        wing->classId = annexdata::id::kFighter;
+        wing->loadoutId = annexdata::id::kAirToAir;
+        wing->count = 2;
+        wing->spaceEach = 2;
+        wing->status = PlaneRec::kReadyBits;
+        flattop->aircraft.Insert(std::move(wing));
     });
     ASSERT_TRUE(loaded) << error;
     const std::string eventLog = folder.Dir() + "Alpha.EVT";
     OnSessionThread([&] { session->SetLogNames(eventLog, ""); });
     Begin();
+    // A torpedo of Blue's joins once the world waits for the players' acknowledgements, so no step ends
+    // its run.
+    ASSERT_TRUE(Eventually([&] {
+        bool waiting = false;
+        OnSessionThread([&] { waiting = CurrentSession()->arena->GetPhase() == Arena::kPacing; });
+        return waiting;
+    }));
+    OnSessionThread([] {
+        auto fish = std::make_unique<Weapon>(annexdata::id::kTorpedo, kFish);
+        fish->sideId = kBlue;
+        CurrentSession()->arena->Units().Insert(std::move(fish));
+    });
 
     LatLonPoint at;
     OnSessionThread([&] { at = FindUnit(1)->location; });
@@ -2627,6 +2660,18 @@ TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
                     [&] { return speeds(1) == std::vector<std::uint32_t>{12}; }});
     rows.push_back({"a point not on the path: scheduled at once", order(6, {1, 0, 0}, SpeedOrders({{1, 25}})),
                     [&] { return speeds(1) == std::vector<std::uint32_t>{12, 25}; }});
+    std::vector<std::uint16_t> unitsBefore;
+    LatLonPoint legStart;
+    OnSessionThread([&] {
+        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) unitsBefore.push_back(u->GetId());
+        legStart = FindUnit(kHelicopter)->path.First()->location;
+    });
+    rows.push_back({"a sonobuoy leg from a path point", order(62, {kHelicopter, legStart.latitude, legStart.longitude}), [&] {
+                        std::vector<const Unit*> added;
+                        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+                            if (std::find(unitsBefore.begin(), unitsBefore.end(), u->GetId()) == unitsBefore.end()) added.push_back(u);
+                        return added.size() == 1 && added[0]->location == legStart;
+                    }});
     for (std::int32_t n = 1; n <= 4; ++n)
         rows.push_back({"a reference point added", order(24, {kBlue, 1000 * n, 0}), [&, n] {
                             std::vector<std::int32_t> expected;
@@ -2654,6 +2699,35 @@ TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
                         const std::string named = ResourceLoader::Load(0x7B010C);
                         return name != nullptr && *name == (named.empty() ? std::string("Intercept") : named) && m != nullptr &&
                                (m->flags & 0x80002404u) == 0x80002404u;
+                    }});
+    std::uint16_t strike = 0;
+    rows.push_back({"an intercept of Red's boat", order(26, {kBlue}, ids({kHelicopter}) + ids({kDieselSub})), [&] {
+                        const std::uint16_t now = blue()->operations.MissionOf(kHelicopter);
+                        if (strike == 0) strike = now;  // the strike's, on the first look
+                        return now > strike;
+                    }});
+    rows.push_back({"a torpedo retargeted on Red's boat", order(64, {kFish, kDieselSub, LatLonPoint::kInvalid, LatLonPoint::kInvalid}),
+                    [&] { return static_cast<Weapon*>(FindUnit(kFish))->targetId == kDieselSub; }});
+    const auto launchBlock = [&] {
+        PlaneRecRefList list;
+        auto ref = std::make_unique<PlaneRecRef>(1);
+        ref->hostId = kFlattop;
+        ref->entryId = kWing;
+        ref->count = 2;
+        list.Insert(std::move(ref));
+        ByteWriter w;
+        list.Write(w);
+        w.u8(0);
+        return w.Data();
+    };
+    rows.push_back({"a launch from the list", order(36, {}, launchBlock()), [&] {
+                        std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
+                        for (GameEvent* e = FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, kFlattop); e;
+                             e = FindNextUnitEvent(Code(EventType::LaunchAircraft), e, kFlattop)) {
+                            auto* l = static_cast<LaunchAircraftEvent*>(e);
+                            out.emplace_back(l->entryId.Get(), l->groupSize);
+                        }
+                        return out == std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kWing, 2}};
                     }});
     rows.push_back({"a nuclear boat's recharge", order(60, {kNuclearSub, 1}), [&] { return static_cast<Sub*>(FindUnit(kNuclearSub))->recharging == 0; }, true});
     for (Row& row : rows) {
