@@ -2547,6 +2547,7 @@ TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
     ASSERT_FALSE(forces.empty());
     bool loaded = false;
     std::string error;
+    std::vector<std::uint16_t> reload;  // the destroyer's mount and entry, magazine and entry
     OnSessionThread([&] {
         loaded = session->LoadGame(forces, error);
         if (!loaded) return;
@@ -2559,6 +2560,16 @@ TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
             p->SetLocation(LatLonPoint(helicopter->location.latitude + static_cast<std::int32_t>(north * kDegree), helicopter->location.longitude));
             helicopter->path.Append(p);
         }
+        // The destroyer's first mount is emptied, so its magazine has somewhere to reload into.
+        for (Mount* mount = FindUnit(1)->mounts.First(); mount && reload.empty(); mount = IDListOf<Mount>::Next(mount))
+            for (Mount* room = FindUnit(1)->magazines.First(); room && reload.empty(); room = IDListOf<Mount>::Next(room))
+                for (Mount::WeaponEntry& w : mount->weapons)
+                    for (Mount::WeaponEntry& r : room->weapons)
+                        if (reload.empty() && w.weaponId == r.weaponId && r.count >= 4 && w.maxCount >= 4) {
+                            w.count = 0;
+                            mount->RecalculateFreeCapacity();
+                            reload = {mount->GetId(), w.id, room->GetId(), r.id};
+                        }
         auto carrier = std::make_unique<Ship>(kFlattop, annexdata::id::kCarrier);
         carrier->sideId = kBlue;
         carrier->SetLocation(FindUnit(1)->location);
@@ -2699,6 +2710,25 @@ TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
                         const std::string named = ResourceLoader::Load(0x7B010C);
                         return name != nullptr && *name == (named.empty() ? std::string("Intercept") : named) && m != nullptr &&
                                (m->flags & 0x80002404u) == 0x80002404u;
+                    }});
+    ASSERT_EQ(reload.size(), 4u);
+    struct Booked {
+        std::uint16_t mount, mountEntry, room, roomEntry;
+        bool operator==(const Booked&) const = default;
+    };
+    const auto booked = [&] {
+        Unit* destroyer = FindUnit(1);
+        Mount* m = destroyer->mounts.Find(reload[0]);
+        Mount* r = destroyer->magazines.Find(reload[2]);
+        return Booked{m->inTransfer, m->FindWeapon(reload[1])->reserveValue, r->inTransfer, r->FindWeapon(reload[3])->reserveValue};
+    };
+    Booked unbooked{};
+    OnSessionThread([&] { unbooked = booked(); });
+    rows.push_back({"a reload of 4 booked at both ends", order(23, {4, reload[0], reload[1], 1, reload[2], reload[3], 1, 0, 1}), [&] {
+                        const Booked b = booked();
+                        return b == Booked{static_cast<std::uint16_t>(unbooked.mount + 4), static_cast<std::uint16_t>(unbooked.mountEntry + 4),
+                                           static_cast<std::uint16_t>(unbooked.room + 4), static_cast<std::uint16_t>(unbooked.roomEntry + 4)} &&
+                               FindNextUnitEvent(Code(EventType::Reload), nullptr, 1) != nullptr;
                     }});
     std::uint16_t strike = 0;
     rows.push_back({"an intercept of Red's boat", order(26, {kBlue}, ids({kHelicopter}) + ids({kDieselSub})), [&] {
