@@ -7,7 +7,48 @@
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
 #include "MPLR/Messages.h"
+#include "common/PropertySetManager.h"
+#include "common/PropertyTypes.h"
+#include "common/StringRegistry.h"
 #include "scenario/Side.h"
+
+ReceivedSet CheckReceivedPropertySet(ByteReader& r, std::string& why)
+{
+    const auto knownSet = [](const std::string& name) {
+        SmartPointer<PropertySet> set;
+        const std::uint32_t id = StringRegistry::FindId(name);
+        return id != 0 && GetPropertySet(id, set);
+    };
+    why.clear();
+    const auto refuse = [&why](const char* what) {
+        if (why.empty()) why = what;
+    };
+    r.str16();  // its name and path are never kept
+    r.str16();
+    const std::string parent = r.str16();
+    const std::uint32_t count = r.u32();
+    if (!r.CheckCount(count, 3, "property set items")) return ReceivedSet::Unreadable;
+    if (!parent.empty() && !knownSet(parent)) refuse("its property set inherits from a set the server does not have");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string name = r.str16();
+        const std::uint8_t type = r.u8();
+        if (!r.ok() || type > kMaxPropertyTypeCode) return ReceivedSet::Unreadable;
+        if (StringRegistry::FindId(name) == 0) refuse("its property set holds a property the server does not know");
+        switch (static_cast<PropertyType>(type)) {
+        case PropertyType::Integer: r.u32(); break;
+        case PropertyType::Real: r.f64(); break;
+        case PropertyType::String: r.str16(); break;
+        case PropertyType::PropertySet: {
+            const std::string value = r.str16();
+            if (!value.empty() && !knownSet(value)) refuse("its property set names a set the server does not have");
+            break;
+        }
+        case PropertyType::Null: break;
+        }
+        if (!r.ok()) return ReceivedSet::Unreadable;
+    }
+    return why.empty() ? ReceivedSet::Known : ReceivedSet::Refused;
+}
 
 bool ReadMissionEdits(ByteReader& r, std::vector<std::unique_ptr<MissionEdit>>& out)
 {
@@ -29,7 +70,9 @@ bool ReadMissionEdits(ByteReader& r, std::vector<std::unique_ptr<MissionEdit>>& 
         }
         edit->followOn = r.u32();
         edit->parameters = AdoptSmart<PropertySet>(new PropertySet);
-        if (!r.ok() || !edit->parameters->ReadBinary(r)) {
+        ByteReader set = r;
+        const ReceivedSet seen = r.ok() ? CheckReceivedPropertySet(r, edit->refusedParameters) : ReceivedSet::Unreadable;
+        if (seen == ReceivedSet::Unreadable || (seen == ReceivedSet::Known && !edit->parameters->ReadBinary(set))) {
             r.Fail("edited mission parameters");
             return false;
         }
@@ -68,6 +111,10 @@ bool ApplyMissionEdits(Side& side, const std::vector<std::unique_ptr<MissionEdit
     OperationsManager& ops = side.operations;
     const std::uint16_t sideId = side.GetId();
     for (const auto& edit : edits) {
+        if (!edit->refusedParameters.empty()) {
+            why = "mission " + std::to_string(edit->missionId) + ": " + edit->refusedParameters;
+            return false;
+        }
         if (!ops.HasMission(edit->missionId)) {
             why = "mission " + std::to_string(edit->missionId) + " not found for update from client";
             return false;

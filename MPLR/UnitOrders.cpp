@@ -747,10 +747,15 @@ void RunUnitOrder(OrderRun& run, int type)
         head.str16();
         head.str16();
         const std::string parentName = head.str16();
+        ByteReader scan = r;
+        std::string unknown;
+        const ReceivedSet seen = r.ok() ? CheckReceivedPropertySet(scan, unknown) : ReceivedSet::Unreadable;
         auto received = AdoptSmart<PropertySet>(new PropertySet);
-        if (!r.ok() || !received->ReadBinary(r)) return run.BadBody("its rules do not read");
+        if (seen == ReceivedSet::Unreadable) return run.BadBody("its rules do not read");
         Side* side = run.OwnSideNamed(sideId);
         if (side == nullptr) return;
+        if (seen == ReceivedSet::Refused) return run.Refuse(unknown);
+        if (!received->ReadBinary(r)) return run.BadBody("its rules do not read");
         // Only the dialog's two switches, in a set of the server's own: no parent, no other property,
         // and the received name and path are not kept.
         if (!parentName.empty()) return run.Refuse("its rules inherit from another set");

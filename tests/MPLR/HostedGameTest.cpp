@@ -35,6 +35,8 @@
 #include "common/ListOfFileMgr.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
+#include "gameui/PathOrders.h"
+#include "gameui/XOAssistance.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/StaffAlertRoute.h"
@@ -59,6 +61,8 @@
 #include "MPLR/MissionEdits.h"
 #include "MPLR/ServerSession.h"
 #include "common/PropertySet.h"
+#include "common/PropertySetManager.h"
+#include "common/PropertyTypes.h"
 #include "common/StringRegistry.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/ReferencePoint.h"
@@ -69,6 +73,7 @@
 #include "gameui/MapMarks.h"
 #include "support/MpFakeNetwork.h"
 #include "support/SampleWorld.h"
+#include "support/ScenarioFixture.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -204,6 +209,35 @@ protected:
         for (auto& s : net.TakeSent())
             if (s.type == type) out.push_back(s);
         return out;
+    }
+    /// A second session "Beta" whose P3 plays Blue, with a ship of the same id as Alpha's Blue ship.
+    ServerSession* OpenBeta()
+    {
+        queue->OnJoined("P3");
+        Pump();
+        From("P3", MsgCreateSession("Beta", "P3"));
+        Pump();
+        ServerSession* beta = queue->FindSession(2);
+        if (beta == nullptr) return nullptr;
+        ServerSession* alpha = session;
+        session = beta;
+        OnSessionThread([this] {
+            auto game = std::make_unique<Session>();
+            ASSERT_TRUE(sensingworld::LoadMap(*game, tiles.Dir()));
+            game->arena->Sides().AddSide(1, "Blue");
+            auto unit = std::make_unique<testunit::TestUnit>('S', kBlueShip);
+            unit->sideId = 1;
+            game->arena->Units().Insert(std::move(unit));
+            game->arena->Sides().Find(1)->operations.AssignUnit(kBlueShip, OperationsManager::kNoMission);
+            session->SetGame(std::move(game));
+        });
+        session = alpha;
+        ClientData blue;
+        blue.name = "P3";
+        blue.sideId = 1;
+        From("P3", MsgClientStatusChange(blue));
+        Pump();
+        return beta;
     }
     void Begin()
     {
@@ -570,30 +604,8 @@ TEST_F(HostedGameTest, AHitIsShownOnThePlayersMapsNotTheServers)
 TEST_F(HostedGameTest, TwoSessionsAtTheirOwnCompressionsEachGetOnlyTheirOwnUpdates)
 {
     ServerPacingScope pacing;
-    queue->OnJoined("P3");
-    Pump();
-    From("P3", MsgCreateSession("Beta", "P3"));
-    Pump();
-    ServerSession* beta = queue->FindSession(2);
+    ServerSession* beta = OpenBeta();
     ASSERT_NE(beta, nullptr);
-    ServerSession* alpha = session;
-    session = beta;
-    OnSessionThread([this] {
-        auto game = std::make_unique<Session>();
-        ASSERT_TRUE(sensingworld::LoadMap(*game, tiles.Dir()));
-        game->arena->Sides().AddSide(1, "Blue");
-        auto unit = std::make_unique<testunit::TestUnit>('S', kBlueShip);
-        unit->sideId = 1;
-        game->arena->Units().Insert(std::move(unit));
-        game->arena->Sides().Find(1)->operations.AssignUnit(kBlueShip, OperationsManager::kNoMission);
-        session->SetGame(std::move(game));
-    });
-    session = alpha;
-    ClientData blue;
-    blue.name = "P3";
-    blue.sideId = 1;
-    From("P3", MsgClientStatusChange(blue));
-    Pump();
     {
         ThreadSafe guard(queue->PlayersLock());
         for (auto [name, asks] : {std::pair{"P1", 1}, std::pair{"P2", 1}, std::pair{"P3", 15}}) {
@@ -1103,13 +1115,16 @@ std::string EventBlock(std::initializer_list<GameEvent*> events)
     WriteEventList(list, w);
     return w.Data();
 }
-/// A point-list block of two points out at sea, the first carrying the event.
+/// Open sea on the test map, where the ship of the path tests starts.
+constexpr std::int32_t kDegree = 4096 * 60;
+const LatLonPoint kAtSea(7 * kDegree, 1 * kDegree);
+/// A point-list block of two points north of kAtSea, the first carrying the event.
 std::string PathBlock(GameEvent* atFirst)
 {
     ListOfFileMgr<PathPoint> points;
     for (std::int32_t i = 1; i <= 2; ++i) {
         auto* p = new PathPoint();
-        p->SetLocation(LatLonPoint(4096 * 60 * i, 0));
+        p->SetLocation(LatLonPoint(kAtSea.latitude + kDegree * i, kAtSea.longitude));
         if (i == 1 && atFirst != nullptr) {
             atFirst->SetTime(1'000'000);
             p->AddEvent(atFirst);
@@ -1124,31 +1139,43 @@ std::string PathBlock(GameEvent* atFirst)
 
 TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
 {
-    OnSessionThread([] { FindUnit(kBlueShip)->SetLocation(LatLonPoint(0, 0)); });
+    OnSessionThread([] { FindUnit(kBlueShip)->SetLocation(kAtSea); });
+    ServerSession* beta = OpenBeta();
+    ASSERT_NE(beta, nullptr);
     Begin();
+    From("P3", MsgBeginScenario(3), "Beta");
+    ASSERT_TRUE(Eventually([&] { return beta->state.load() == 4; }));
     struct World {
         std::uint32_t events;
         std::uint16_t side, compression;
         std::uint32_t pathPoints;
-        std::size_t zones;
+        std::size_t zones, referencePoints, missions;
+        std::uint16_t mission;
+        bool rules;
         bool operator==(const World&) const = default;
     };
-    const auto world = [&] {
+    const auto world = [&](ServerSession* of) {
         World w{};
+        ServerSession* alpha = session;
+        session = of;
         OnSessionThread([&] {
             Arena& a = *CurrentSession()->arena;
             const Unit* ship = FindUnit(kBlueShip);
-            w = {a.Events().Count() + a.Events().IntakeCount(), ship->sideId.Get(), a.GetTimeCompression(),
-                 ship->path.Count(), a.Sides().Find(1)->threats.Zones().Count() + a.Sides().Find(2)->threats.Zones().Count()};
+            Side& blue = *a.Sides().Find(1);
+            w = {a.Events().Count() + a.Events().IntakeCount(), ship->sideId.Get(), a.GetTimeCompression(), ship->path.Count(),
+                 blue.threats.Zones().Count(), blue.referencePoints.Count(), blue.operations.MissionIds().size(),
+                 blue.operations.MissionOf(kBlueShip), static_cast<bool>(blue.operations.RulesOfEngagement())};
+            if (const Side* red = a.Sides().Find(2)) w.zones += red->threats.Zones().Count();
         });
+        session = alpha;
         return w;
     };
-    const World before = world();
+    const World before = world(session), betaBefore = world(beta);
     ByteWriter neutral;
     {
         neutral.u16(0);
         ListOfFileMgr<PathPoint> outline;
-        for (const LatLonPoint at : {LatLonPoint(0, 0), LatLonPoint(4096 * 60, 0), LatLonPoint(4096 * 60, 4096 * 60), LatLonPoint(0, 0)}) {
+        for (const LatLonPoint& at : {LatLonPoint(0, 0), LatLonPoint(4096 * 60, 0), LatLonPoint(4096 * 60, 4096 * 60), LatLonPoint(0, 0)}) {
             auto* p = new PathPoint();
             p->location = at;
             outline.Append(p);
@@ -1157,53 +1184,108 @@ TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
         neutral.u32(0x80000012u);
         neutral.u16(0);
     }
+    std::string blueZone = neutral.Data();
+    blueZone.replace(blueZone.size() - 6, 6, std::string("\x12\0\0\0\1\0", 6));  // an ordinary zone, for side 1
+    std::string rulesWithParent;
+    {
+        auto parent = AdoptSmart<PropertySet>(new PropertySet);
+        parent->SetName("Zealous");
+        ASSERT_TRUE(RegisterPropertySet(parent));
+        auto set = AdoptSmart<PropertySet>(new PropertySet);
+        set->SetParent(parent);
+        set->SetInteger(RulesOfEngagementDialog::kTightProperty, 1);
+        ByteWriter w;
+        w.u16(1);
+        set->WriteBinary(w);
+        rulesWithParent = w.Data();
+    }
+    std::string unknownMission;
+    {
+        std::vector<std::unique_ptr<MissionEdit>> list;
+        list.push_back(std::make_unique<MissionEdit>());
+        list.back()->missionId = 99;
+        ByteWriter w;
+        WriteMissionEdits(w, list);
+        unknownMission = w.Data();
+    }
+    const std::string path = PathBlock(nullptr);
+    enum Outcome { kRefused, kBadBody, kDropped };  // dropped: a compression event is left out as its list is read
     struct Row {
         const char* what;
+        const char* from;
         int type;
         std::vector<std::int64_t> numbers;
         std::string block;
-        bool counted = true;  // a compression event is already left out when its list is read
+        Outcome outcome = kRefused;
     };
     // A path event for Blue's ship whose point deletes Red's.
     auto* deleting = new PathPoint();
     deleting->SetLocation(LatLonPoint(4096 * 60, 0));
     deleting->AddEvent(new DeleteUnitEvent(kRedShip, 0));
     const Row rows[] = {
-        {"a compression event (3)", 5, {}, EventBlock({new SetTimeCompressionEvent(0)}), false},
-        {"its own ship to Red (106)", 5, {}, EventBlock({new UnitSetSideEvent(kBlueShip, 2, 0)})},
-        {"a deletion at a path point", 6, {kBlueShip, 0, 0}, EventBlock({new DeleteUnitEvent(kBlueShip, 0)})},
-        {"a deletion inside a path point", 8, {kBlueShip}, PathBlock(new DeleteUnitEvent(kBlueShip, 0))},
-        {"a path event whose point deletes Red's ship", 5, {}, EventBlock({new ProcessUnitPathEvent(kBlueShip, deleting)})},
-        {"a neutral zone (bit 31)", 39, {}, neutral.Data()},
+        {"Red's player: Blue's ship's path", "P2", 8, {kBlueShip}, path},
+        {"Red's player: Blue's ship's speed", "P2", 5, {}, EventBlock({new SetSpeedEvent(kBlueShip, 9)})},
+        {"Red's player: a reference point of Blue's", "P2", 24, {1, 1000, 2000}, ""},
+        {"Red's player: Blue's zone", "P2", 39, {}, blueZone},
+        {"Red's player: Blue's rules", "P2", 63, {}, std::string("\1\0", 2) + rulesWithParent.substr(2)},
+        {"a compression event (3)", "P1", 5, {}, EventBlock({new SetTimeCompressionEvent(0)}), kDropped},
+        {"its own ship to Red (106)", "P1", 5, {}, EventBlock({new UnitSetSideEvent(kBlueShip, 2, 0)})},
+        {"a deletion at a path point", "P1", 6, {kBlueShip, 0, 0}, EventBlock({new DeleteUnitEvent(kBlueShip, 0)})},
+        {"a deletion inside a path point", "P1", 8, {kBlueShip}, PathBlock(new DeleteUnitEvent(kBlueShip, 0))},
+        {"a path event whose point deletes Red's ship", "P1", 5, {}, EventBlock({new ProcessUnitPathEvent(kBlueShip, deleting)})},
+        {"a neutral zone (bit 31)", "P1", 39, {}, neutral.Data()},
+        {"rules with a parent", "P1", 63, {}, rulesWithParent},
+        {"a mission Blue lacks", "P1", 20, {1}, unknownMission},
+        {"a reload of -32768", "P1", 23, {-32768, 1, 1, kBlueShip, 2, 2, kBlueShip, 0, 1}, ""},
+        {"a station kind 13", "P1", 35, {}, std::string("\5\0\x14\0\x0D", 5), kBadBody},
+        {"a path block cut short", "P1", 8, {kBlueShip}, path.substr(0, path.size() - 5), kBadBody},
+        {"a point count past the bytes", "P1", 8, {kBlueShip}, std::string("\3\0", 2), kBadBody},
     };
-    const auto send = [&](int type, std::vector<std::int64_t> numbers, std::string block) {
+    const auto send = [&](const char* who, int type, std::vector<std::int64_t> numbers, std::string block) {
         MsgUnitOrder m(type);
         m.numbers = std::move(numbers);
-        m.blocks = {std::move(block)};
-        From("P1", m, "Alpha");
+        if (!block.empty()) m.blocks = {std::move(block)};
+        From(who, m, "Alpha");
     };
-    std::uint64_t refused = queue->Counts().refused.load();
+    std::uint64_t refused = queue->Counts().refused.load(), badBody = queue->Counts().badBody.load();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        send(row.type, row.numbers, row.block);
-        if (row.counted) {
+        send(row.from, row.type, row.numbers, row.block);
+        if (row.outcome == kRefused) {
             ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refused + 1; }));
             ++refused;
+        } else if (row.outcome == kBadBody) {
+            ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == badBody + 1; }));
+            ++badBody;
         }
-        EXPECT_EQ(world(), before);
+        EXPECT_EQ(world(session), before);
     }
-    EXPECT_EQ(queue->Counts().badBody.load(), 0u);
-    // The sender is still served.
+    EXPECT_EQ(queue->Counts().refused.load(), refused);
+    EXPECT_EQ(queue->Counts().badBody.load(), badBody);
+    // The sender is still served, and the other session's world is as it was.
     net.TakeSent();
     From("P1", MsgSendSessionChunk(48, 0, "P1"), "Alpha");
     EXPECT_TRUE(Eventually([&] { return !net.SentTo("P1", 3).empty(); }));
+    EXPECT_EQ(world(beta), betaBefore);
     // An event nested in a path point takes the ordered unit: one naming Red's ship is Blue's order.
-    send(8, {kBlueShip}, PathBlock(new SetSpeedEvent(kRedShip, 9)));
+    // The test unit has no sea of its own, so the path goes to the planner (the officer plans paths),
+    // whose proposal is read back.
+    const std::uint16_t assistance = XOAssistance();
+    SetXOAssistance(1);
+    send("P1", 8, {kBlueShip}, PathBlock(new SetSpeedEvent(kRedShip, 9)));
+    std::vector<std::uint16_t> addressed;
     EXPECT_TRUE(Eventually([&] {
-        std::uint16_t mission = 0;
-        OnSessionThread([&] { mission = CurrentSession()->arena->Sides().Find(1)->operations.MissionOf(kBlueShip); });
-        return mission == OperationsManager::kPlotted;
+        addressed.clear();
+        OnSessionThread([&] {
+            for (GameEvent* e = FindNextUnitEvent(Code(EventType::ProcessUnitPath), nullptr, kBlueShip); e;
+                 e = FindNextUnitEvent(Code(EventType::ProcessUnitPath), e, kBlueShip))
+                for (PathPoint* p = static_cast<ProcessUnitPathEvent*>(e)->Proposed().First(); p; p = p->Next())
+                    for (GameEvent* n = p->events.First(); n; n = n->Next()) addressed.push_back(n->GetUnitId());
+        });
+        return !addressed.empty();
     }));
+    SetXOAssistance(assistance);
+    EXPECT_EQ(addressed, std::vector<std::uint16_t>{kBlueShip});
     EXPECT_EQ(queue->Counts().refused.load(), refused);
 }
 
@@ -1257,6 +1339,18 @@ TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
         From("P1", rules, "Alpha");
     }
     EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 3; }));
+    // A name the server never heard of is refused before the set is read, so it is not registered.
+    ByteWriter unheard;
+    unheard.u16(1);
+    for (const char* text : {"", "", ""}) unheard.str16(text);
+    unheard.u32(1);
+    unheard.str16("Unheard-of rule");
+    unheard.u8(static_cast<std::uint8_t>(PropertyType::Integer));
+    unheard.u32(1);
+    rules.blocks = {unheard.Data()};
+    From("P1", rules, "Alpha");
+    EXPECT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refusedBefore + 4; }));
+    EXPECT_EQ(StringRegistry::FindId("Unheard-of rule"), 0u);
     EXPECT_EQ(ruleOf(1), 7);
     EXPECT_NE(ruleOf(1, RulesOfEngagementDialog::kFreeProperty), 1) << "the parent's weapons-free never reached the side";
 }
@@ -1621,9 +1715,18 @@ TEST_F(HostedGameTest, ArmsAndAircraftOrdersActOnlyForTheSendersUnits)
     EXPECT_EQ(recharging(), 0);
     From("P1", recharge, "Alpha");
     ASSERT_TRUE(Eventually([&] { return recharging() == 1; }));
+    // The nuclear boat's refusal is the game's own line, in the session's log beside the sender.
+    const std::string eventLog = tiles.Dir() + "Alpha.EVT";
+    OnSessionThread([&] { session->SetLogNames(eventLog, ""); });
     recharge.numbers = {kNuke, 1};
     From("P1", recharge, "Alpha");
     ASSERT_TRUE(oneMoreRefused());
+    OnSessionThread([&] {
+        session->SetLogNames("", "");  // the rest of this message's lines must not open the log again
+        Logger::Release(eventLog);
+    });
+    EXPECT_NE(ReadAll(eventLog).find("Order of type 60 from P1 refused: Can't toggle recharge for a nuclear-powered submarine!"),
+              std::string::npos);
     recharge.numbers = {kBoat, 0};
     From("P1", recharge, "Alpha");
     ASSERT_TRUE(Eventually([&] { return recharging() == 0; }));
@@ -1859,14 +1962,59 @@ TEST_F(HostedGameTest, EditedMissionsAreCheckedWholeAgainstTheSendersSide)
     send("P1", whole.substr(0, whole.size() - 3));
     ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 1; }));
     EXPECT_EQ(seen(), before);
-    send("P1", whole);
+    // The parameter set closes each record. It may name only what the server has: a parent, a set-valued
+    // property or a property name it never heard of is refused before anything is read or registered.
+    auto known = AdoptSmart<PropertySet>(new PropertySet);
+    known->SetName("Picket parameters");
+    known->SetInteger("MissionTargetConcern", 3);
+    ASSERT_TRUE(RegisterPropertySet(known));
+    const auto withSet = [&](const std::string& parent, const std::string& item, std::uint8_t type, const std::string& value,
+                             std::uint32_t count = 1) {
+        ByteWriter set;
+        set.str16("Picket parameters");
+        set.str16("");
+        set.str16(parent);
+        set.u32(count);
+        set.str16(item);
+        set.u8(type);
+        if (type == static_cast<std::uint8_t>(PropertyType::Integer)) set.u32(1);
+        else set.str16(value);
+        constexpr std::size_t kEmptySet = 2 + 2 + 2 + 4;
+        return whole.substr(0, whole.size() - kEmptySet) + set.Data();
+    };
+    constexpr auto kInteger = static_cast<std::uint8_t>(PropertyType::Integer);
+    constexpr auto kSet = static_cast<std::uint8_t>(PropertyType::PropertySet);
+    struct Row {
+        const char* what;
+        std::string block;
+        const char* unregistered;
+    };
+    const Row rows[] = {
+        {"a parent the server lacks", withSet("Unheard-of parent", "MissionTargetConcern", kInteger, ""), "Unheard-of parent"},
+        {"a property the server does not know", withSet("Picket parameters", "Unheard-of switch", kInteger, ""), "Unheard-of switch"},
+        {"a set-valued property naming no set", withSet("", "MissionTargetConcern", kSet, "Unheard-of set"), "Unheard-of set"},
+    };
+    std::uint64_t expectRefused = refused();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        send("P1", row.block);
+        ASSERT_TRUE(Eventually([&] { return refused() == expectRefused + 1; }));
+        ++expectRefused;
+        EXPECT_EQ(seen(), before);
+        EXPECT_EQ(StringRegistry::FindId(row.unregistered), 0u);
+    }
+    send("P1", withSet("Picket parameters", "MissionTargetConcern", kInteger, "", 2));  // a second item promised
+    ASSERT_TRUE(Eventually([&] { return queue->Counts().badBody.load() == 2; }));
+    EXPECT_EQ(seen(), before);
+    // The client's own form: a set inheriting the server's set of that name.
+    send("P1", withSet("Picket parameters", "MissionTargetConcern", kInteger, ""));
     ASSERT_TRUE(Eventually([&] { return seen().shipMission == picket; }));
     EXPECT_EQ(seen(), (Seen{picket, OperationsManager::kNoMission, 77, 5}));
     // Marked deleted: the mission goes and its ship goes back to NoMission.
     send("P1", edits(picket, {kBlueShip}, 1));
     ASSERT_TRUE(Eventually([&] { return seen().radius == -1; }));
     EXPECT_EQ(seen().shipMission, OperationsManager::kNoMission);
-    EXPECT_EQ(refused(), 3u);
+    EXPECT_EQ(refused(), expectRefused);
 }
 
 TEST_F(HostedGameTest, OnlyTheControllerSteersAReplayAndItsStartBlockCarriesTheGame)
@@ -2373,4 +2521,265 @@ TEST(MissionSettingsMessage, AnUnknownParameterSetNameIsReadAsNoneAndNotRegister
     ByteReader again(named);
     ASSERT_TRUE(ReadMissionSettingsMessage(again, read));
     EXPECT_EQ(read.parameterSet, known);
+}
+
+// Blue's player's orders over the fixture scenario with its forces, one row each: the order, then what
+// it left in the session's world.
+TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
+{
+    using namespace fixture;
+    static constexpr std::uint16_t kFlattop = 40, kWing = 77, kFish = 41;
+    usesDatabase = true;
+    TempFolder folder{"hostedfixture"};
+    testunit::RegisterTestUnits();
+    RegisterVesselClasses();
+    annexdata::FillFixtureAnnexes();
+    annexdata::AddSampleFixtureRecords();
+    struct TestUnitsAgain {
+        ~TestUnitsAgain() { testunit::UnregisterTestUnits(); }
+    } testUnitsAgain;
+    ScenarioFixtureOptions options;
+    options.name = "Forces";
+    options.withForces = true;
+    FindSessionsBy(nullptr);  // the fixture is written as the single game writes it
+    const std::string forces = WriteFixtureScenario(folder.Dir(), options);
+    FindSessionsBy(ServerSession::CurrentGame);
+    ASSERT_FALSE(forces.empty());
+    bool loaded = false;
+    std::string error;
+    std::vector<std::uint16_t> reload;  // the destroyer's mount and entry, magazine and entry
+    OnSessionThread([&] {
+        loaded = session->LoadGame(forces, error);
+        if (!loaded) return;
+        // The nuclear boat serves Blue here, so Blue's player can ask it to recharge; the helicopter has a
+        // route to lay sonobuoys along, and a carrier of Blue's holds two fighters in one entry.
+        FindUnit(kNuclearSub)->sideId = kBlue;
+        Unit* helicopter = FindUnit(kHelicopter);
+        for (const double north : {0.05, 0.1}) {
+            auto* p = new PathPoint();
+            p->SetLocation(LatLonPoint(helicopter->location.latitude + static_cast<std::int32_t>(north * kDegree), helicopter->location.longitude));
+            helicopter->path.Append(p);
+        }
+        // The destroyer's first mount is emptied, so its magazine has somewhere to reload into.
+        for (Mount* mount = FindUnit(1)->mounts.First(); mount && reload.empty(); mount = IDListOf<Mount>::Next(mount))
+            for (Mount* room = FindUnit(1)->magazines.First(); room && reload.empty(); room = IDListOf<Mount>::Next(room))
+                for (Mount::WeaponEntry& w : mount->weapons)
+                    for (Mount::WeaponEntry& r : room->weapons)
+                        if (reload.empty() && w.weaponId == r.weaponId && r.count >= 4 && w.maxCount >= 4) {
+                            w.count = 0;
+                            mount->RecalculateFreeCapacity();
+                            reload = {mount->GetId(), w.id, room->GetId(), r.id};
+                        }
+        auto carrier = std::make_unique<Ship>(kFlattop, annexdata::id::kCarrier);
+        carrier->sideId = kBlue;
+        carrier->SetLocation(FindUnit(1)->location);
+        Ship* flattop = static_cast<Ship*>(CurrentSession()->arena->Units().Insert(std::move(carrier)));
+        auto wing = std::make_unique<PlaneRec>(kWing);
+        wing->hostId = kFlattop;
+        wing->classId = annexdata::id::kFighter;
+        wing->loadoutId = annexdata::id::kAirToAir;
+        wing->count = 2;
+        wing->spaceEach = 2;
+        wing->status = PlaneRec::kReadyBits;
+        flattop->aircraft.Insert(std::move(wing));
+    });
+    ASSERT_TRUE(loaded) << error;
+    const std::string eventLog = folder.Dir() + "Alpha.EVT";
+    OnSessionThread([&] { session->SetLogNames(eventLog, ""); });
+    Begin();
+    // A torpedo of Blue's joins once the world waits for the players' acknowledgements, so no step ends
+    // its run.
+    ASSERT_TRUE(Eventually([&] {
+        bool waiting = false;
+        OnSessionThread([&] { waiting = CurrentSession()->arena->GetPhase() == Arena::kPacing; });
+        return waiting;
+    }));
+    OnSessionThread([] {
+        auto fish = std::make_unique<Weapon>(annexdata::id::kTorpedo, kFish);
+        fish->sideId = kBlue;
+        CurrentSession()->arena->Units().Insert(std::move(fish));
+    });
+
+    LatLonPoint at;
+    OnSessionThread([&] { at = FindUnit(1)->location; });
+    const auto near = [&](double north, double east) {
+        return LatLonPoint(at.latitude + static_cast<std::int32_t>(north * kDegree), at.longitude + static_cast<std::int32_t>(east * kDegree));
+    };
+    const auto order = [](int type, std::vector<std::int64_t> numbers, std::string block = {}) {
+        auto m = std::make_unique<MsgUnitOrder>(type);
+        m->numbers = std::move(numbers);
+        if (!block.empty()) m->blocks = {std::move(block)};
+        return m;
+    };
+    const auto pathOf = [&](std::vector<LatLonPoint> points) {
+        ListOfFileMgr<PathPoint> list;
+        for (const LatLonPoint& p : points) {
+            auto* point = new PathPoint();
+            point->SetLocation(p);
+            list.Append(point);
+        }
+        ByteWriter w;
+        list.Write(w);
+        return w.Data();
+    };
+    const auto speeds = [](std::uint16_t unit) {
+        std::vector<std::uint32_t> out;
+        for (GameEvent* e = FindNextUnitEvent(Code(EventType::SetSpeed), nullptr, unit); e;
+             e = FindNextUnitEvent(Code(EventType::SetSpeed), e, unit))
+            out.push_back(static_cast<SetSpeedEvent*>(e)->Speed());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto blue = [] { return CurrentSession()->arena->Sides().Find(kBlue); };
+    const auto pointIds = [&] {
+        std::vector<std::int32_t> ids;
+        for (ReferencePoint* p = blue()->referencePoints.First(); p; p = ReferencePointList::Next(p)) ids.push_back(p->GetId());
+        return ids;
+    };
+    const auto joinBlock = [] {
+        ByteWriter w;
+        w.u16(kShip);
+        w.u16(kGroup);
+        w.u8(4);
+        auto st = StationRecord::Create(4);
+        st->SetId(kShip);
+        st->outerRange = 7000;
+        st->Write(w);
+        return w.Data();
+    };
+    const auto ids = [](std::vector<std::uint16_t> list) {
+        ByteWriter w;
+        w.u16(static_cast<std::uint16_t>(list.size()));
+        for (std::uint16_t id : list) w.u16(id);
+        return w.Data();
+    };
+    struct Row {
+        const char* what;
+        std::unique_ptr<MsgUnitOrder> order;
+        std::function<bool()> done;  // run on the session's thread
+        bool refused = false;
+    };
+    std::vector<std::int32_t> startIds;
+    OnSessionThread([&] { startIds = pointIds(); });
+    ASSERT_TRUE(startIds.empty());  // a player's side begins a scenario without its unlocked points
+    std::vector<Row> rows;
+    rows.push_back({"a path set, then the unit's path", order(8, {1}, pathOf({near(0.05, 0), near(0.1, 0.05)})), [&] {
+                        const Unit* u = FindUnit(1);
+                        return u->path.Count() == 2 && u->path.Last()->location == near(0.1, 0.05);
+                    }});
+    rows.push_back({"two events, the first scheduled", order(5, {}, SpeedOrders({{1, 12}, {1, 20}})),
+                    [&] { return speeds(1) == std::vector<std::uint32_t>{12}; }});
+    rows.push_back({"a point not on the path: scheduled at once", order(6, {1, 0, 0}, SpeedOrders({{1, 25}})),
+                    [&] { return speeds(1) == std::vector<std::uint32_t>{12, 25}; }});
+    std::vector<std::uint16_t> unitsBefore;
+    LatLonPoint legStart;
+    OnSessionThread([&] {
+        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) unitsBefore.push_back(u->GetId());
+        legStart = FindUnit(kHelicopter)->path.First()->location;
+    });
+    rows.push_back({"a sonobuoy leg from a path point", order(62, {kHelicopter, legStart.latitude, legStart.longitude}), [&] {
+                        std::vector<const Unit*> added;
+                        for (Unit* u = CurrentSession()->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
+                            if (std::find(unitsBefore.begin(), unitsBefore.end(), u->GetId()) == unitsBefore.end()) added.push_back(u);
+                        return added.size() == 1 && added[0]->location == legStart;
+                    }});
+    for (std::int32_t n = 1; n <= 4; ++n)
+        rows.push_back({"a reference point added", order(24, {kBlue, 1000 * n, 0}), [&, n] {
+                            std::vector<std::int32_t> expected;
+                            for (std::int32_t i = 1; i <= n; ++i) expected.push_back(i);
+                            return pointIds() == expected;
+                        }});
+    rows.push_back({"reference point 3 deleted", order(57, {kBlue, 3}), [&] { return pointIds() == std::vector<std::int32_t>{1, 2, 4}; }});
+    rows.push_back({"points 1, 2, 4: the new one is 3", order(24, {kBlue, 5000, 6000}), [&] {
+                        const ReferencePoint* p = blue()->referencePoints.Find(3);
+                        return pointIds() == std::vector<std::int32_t>{1, 2, 3, 4} && p != nullptr && p->location.latitude == 5000;
+                    }});
+    rows.push_back({"the ship detached from its group", order(16, {kGroup, kShip}), [&] { return FindUnit(kShip)->groupId == 0; }});
+    rows.push_back({"the ship joins again with a kind-4 station", order(35, {}, joinBlock()), [&] {
+                        const StationRecord* st = static_cast<Group*>(FindUnit(kGroup))->FindMemberStation(kShip);
+                        return FindUnit(kShip)->groupId == kGroup && st != nullptr && st->kind == 4 && st->outerRange == 7000;
+                    }});
+    rows.push_back({"force unassigned with a list", order(37, {kBlue, 0}, ids({kAirGroup, kHelicopter})), [&] {
+                        return (FindUnit(kHelicopter)->Flags() & 0x80000000u) != 0 && (FindUnit(kAirGroup)->Flags() & 0x80000000u) != 0 &&
+                               blue()->operations.MissionOf(kHelicopter) == OperationsManager::kNoMission;
+                    }});
+    rows.push_back({"an air strike on Red's boat", order(22, {kBlue}, ids({kHelicopter}) + ids({kDieselSub})), [&] {
+                        OperationsManager& ops = blue()->operations;
+                        const std::string* name = ops.MissionName(ops.MissionOf(kHelicopter));
+                        const MissionRec* m = ops.FindMission(ops.MissionOf(kHelicopter));
+                        const std::string named = ResourceLoader::Load(0x7B010C);
+                        return name != nullptr && *name == (named.empty() ? std::string("Intercept") : named) && m != nullptr &&
+                               (m->flags & 0x80002404u) == 0x80002404u;
+                    }});
+    ASSERT_EQ(reload.size(), 4u);
+    struct Booked {
+        std::uint16_t mount, mountEntry, room, roomEntry;
+        bool operator==(const Booked&) const = default;
+    };
+    const auto booked = [&] {
+        Unit* destroyer = FindUnit(1);
+        Mount* m = destroyer->mounts.Find(reload[0]);
+        Mount* r = destroyer->magazines.Find(reload[2]);
+        return Booked{m->inTransfer, m->FindWeapon(reload[1])->reserveValue, r->inTransfer, r->FindWeapon(reload[3])->reserveValue};
+    };
+    Booked unbooked{};
+    OnSessionThread([&] { unbooked = booked(); });
+    rows.push_back({"a reload of 4 booked at both ends", order(23, {4, reload[0], reload[1], 1, reload[2], reload[3], 1, 0, 1}), [&] {
+                        const Booked b = booked();
+                        return b == Booked{static_cast<std::uint16_t>(unbooked.mount + 4), static_cast<std::uint16_t>(unbooked.mountEntry + 4),
+                                           static_cast<std::uint16_t>(unbooked.room + 4), static_cast<std::uint16_t>(unbooked.roomEntry + 4)} &&
+                               FindNextUnitEvent(Code(EventType::Reload), nullptr, 1) != nullptr;
+                    }});
+    std::uint16_t strike = 0;
+    rows.push_back({"an intercept of Red's boat", order(26, {kBlue}, ids({kHelicopter}) + ids({kDieselSub})), [&] {
+                        const std::uint16_t now = blue()->operations.MissionOf(kHelicopter);
+                        if (strike == 0) strike = now;  // the strike's, on the first look
+                        return now > strike;
+                    }});
+    rows.push_back({"a torpedo retargeted on Red's boat", order(64, {kFish, kDieselSub, LatLonPoint::kInvalid, LatLonPoint::kInvalid}),
+                    [&] { return static_cast<Weapon*>(FindUnit(kFish))->targetId == kDieselSub; }});
+    const auto launchBlock = [&] {
+        PlaneRecRefList list;
+        auto ref = std::make_unique<PlaneRecRef>(1);
+        ref->hostId = kFlattop;
+        ref->entryId = kWing;
+        ref->count = 2;
+        list.Insert(std::move(ref));
+        ByteWriter w;
+        list.Write(w);
+        w.u8(0);
+        return w.Data();
+    };
+    rows.push_back({"a launch from the list", order(36, {}, launchBlock()), [&] {
+                        std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
+                        for (GameEvent* e = FindNextUnitEvent(Code(EventType::LaunchAircraft), nullptr, kFlattop); e;
+                             e = FindNextUnitEvent(Code(EventType::LaunchAircraft), e, kFlattop)) {
+                            auto* l = static_cast<LaunchAircraftEvent*>(e);
+                            out.emplace_back(l->entryId.Get(), l->groupSize);
+                        }
+                        return out == std::vector<std::pair<std::uint16_t, std::uint16_t>>{{kWing, 2}};
+                    }});
+    rows.push_back({"a nuclear boat's recharge", order(60, {kNuclearSub, 1}), [&] { return static_cast<Sub*>(FindUnit(kNuclearSub))->recharging == 0; }, true});
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::uint64_t refused = queue->Counts().refused.load(), bad = queue->Counts().badBody.load();
+        From("P1", *row.order, "Alpha");
+        if (row.refused) {
+            ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == refused + 1; }));
+        }
+        EXPECT_TRUE(Eventually([&] {
+            bool done = false;
+            OnSessionThread([&] { done = row.done(); });
+            return done;
+        }));
+        if (!row.refused) {
+            EXPECT_EQ(queue->Counts().refused.load(), refused);
+        }
+        EXPECT_EQ(queue->Counts().badBody.load(), bad);
+    }
+    OnSessionThread([&] {
+        session->SetLogNames("", "");
+        Logger::Release(eventLog);
+    });
+    EXPECT_NE(ReadAll(eventLog).find("refused: Can't toggle recharge for a nuclear-powered submarine!"), std::string::npos);
 }

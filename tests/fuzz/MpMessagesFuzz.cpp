@@ -309,5 +309,14 @@ std::vector<FuzzSeed> FuzzSeeds()
     inheriting->WriteBinary(inheritingBlock);
     order("order-rules-inheriting", 63, {}, {inheritingBlock.Data()});
     order("order-reload-lowest", 23, {-32768, 1, 1, 5, 1, 1, 5, 1, 1}, {});
+    // Edited missions whose parameters inherit a set the server never had.
+    auto stranger = AdoptSmart<PropertySet>(new PropertySet);
+    stranger->SetName("Unheard-of parent");
+    auto strangers = AdoptSmart<PropertySet>(new PropertySet);
+    strangers->SetParent(stranger);
+    edited.back()->parameters = strangers;
+    ByteWriter strangeMissions;
+    WriteMissionEdits(strangeMissions, edited);
+    order("order-missions-strange-parameters", 20, {1}, {strangeMissions.Data()});
     return seeds;
 }

@@ -12,11 +12,25 @@
 #include <thread>
 #include <vector>
 
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/MissionSettings.h"
+#include "annex/DatabaseSignature.h"
 #include "MPLR/Catalogue.h"
 #include "MPLR/Messages.h"
+#include "common/ListOfFileMgr.h"
 #include "common/PropertySet.h"
 #include "common/StreamHelpers.h"
+#include "navigation/PathPoint.h"
 #include "programs/ProgramRun.h"
+#include "scenario/ReferencePoint.h"
+#include "scenario/Side.h"
 #include "support/MpCatalogueData.h"
 #include "support/MpTestClient.h"
 #include "support/ProgramTestData.h"
@@ -309,6 +323,18 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
 
     MpTestClient p1(port, "P1");
     MpTestClient p2(port, "P2");
+    // Every update P1 takes, in order: its copy of the world is rebuilt from them at the end.
+    std::vector<std::string> p1Blocks;
+    const auto p1Update = [&](std::chrono::milliseconds patience) {
+        mptest::Received r = p1.Next(1, patience);
+        if (r.type == 1) {
+            auto m = r.Decode();
+            const auto* chunk = dynamic_cast<const ChunkMessage*>(m.get());
+            EXPECT_TRUE(chunk != nullptr && chunk->last == 1);
+            if (chunk != nullptr) p1Blocks.push_back(chunk->chunk);
+        }
+        return r;
+    };
     ASSERT_EQ(p1.Next(44).type, 44u);
     ASSERT_EQ(p2.Next(44).type, 44u);
     ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
@@ -369,9 +395,9 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     EXPECT_EQ(past.body, std::string("\1\0\0\0\0", 5));
     // No update before everyone has the start data.
     ASSERT_TRUE(p1.Send(MsgClientAck("P1", 1), "Alpha"));
-    EXPECT_EQ(p1.Next(1, 1500ms).type, 0u);
+    EXPECT_EQ(p1Update(1500ms).type, 0u);
     ASSERT_TRUE(p2.Send(MsgClientAck("P2", 1), "Alpha"));
-    const mptest::Received update = p1.Next(1, 30s);
+    const mptest::Received update = p1Update(30s);
     ASSERT_EQ(update.type, 1u);
     EXPECT_EQ(BlockNumber(update), 2u);
     ASSERT_EQ(p2.Next(1, 30s).type, 1u);
@@ -389,7 +415,7 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         for (int i = 0; i < 4; ++i) {
             ASSERT_TRUE(p1.Send(MsgClientAck("P1", number), "Alpha"));
             ASSERT_TRUE(p2.Send(MsgClientAck("P2", number), "Alpha"));
-            const mptest::Received next1 = p1.Next(1, 30s);
+            const mptest::Received next1 = p1Update(30s);
             const mptest::Received next2 = p2.Next(1, 30s);
             ASSERT_EQ(next1.type, 1u);
             ASSERT_EQ(next2.type, 1u);
@@ -419,8 +445,9 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     EXPECT_EQ(p2.Next(61, 500ms).type, 0u);  // the foreign order went nowhere
     ASSERT_TRUE(LogHas("Order of type 61 from P1 refused: unit 20 is not on its side", 30s, "MPLOGS/Alpha.001-Hub.EVT"));
 
-    // Side 1's reference point, rules and carrier path: P2's copies are refused, P1's reach the world,
-    // so its rules are in the save the time-out writes and were not in the start data.
+    // Side 1's reference point, rules, task group path and a patrol mission: P2's copies are refused,
+    // P1's reach the world, so they are in the save the time-out writes (and the rules were not in the
+    // start data).
     const auto rulesBlock = [](std::uint16_t side) {
         ByteWriter w;
         w.u16(side);
@@ -429,27 +456,61 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         set->WriteBinary(w);
         return w.Data();
     };
-    MsgUnitOrder point(24);
-    point.numbers = {sample::kBlue, 1000, 2000};
-    MsgUnitOrder rules(63);
-    rules.blocks = {rulesBlock(sample::kBlue)};
-    MsgUnitOrder path(8);
-    path.numbers = {sample::kCarrier};
-    path.blocks = {std::string("\0\0", 2)};
-    for (const MsgUnitOrder* order : {&point, &rules, &path}) ASSERT_TRUE(p2.Send(*order, "Alpha"));
+    constexpr std::int32_t kDegree = 4096 * 60;
+    const auto pathBlock = [&](double firstLongitude) {
+        ListOfFileMgr<PathPoint> points;
+        for (const double longitude : {firstLongitude, firstLongitude + 0.5}) {
+            auto* p = new PathPoint();
+            p->SetLocation(LatLonPoint(15 * kDegree, static_cast<std::int32_t>(longitude * kDegree)));
+            points.Append(p);
+        }
+        ByteWriter w;
+        points.Write(w);
+        return w.Data();
+    };
+    const auto patrolBlock = [](const std::string& name) {
+        ByteWriter w;
+        w.u16(sample::kBlue);
+        WriteString(name, w);
+        w.u16(3);  // a patrol between Blue's reference points 1 and 2
+        WriteMissionSettingsMessage(w, MissionSettings{});
+        w.u16(0);
+        w.u16(2);
+        w.u16(1);
+        w.u16(2);
+        w.u8(0);
+        return w.Data();
+    };
+    struct Orders {
+        MsgUnitOrder point{24}, rules{63}, path{8}, mission{18};
+        std::vector<const MsgUnitOrder*> All() const { return {&point, &rules, &path, &mission}; }
+    } fromP2, fromP1;
+    fromP2.point.numbers = {sample::kBlue, 5000, 6000};
+    fromP1.point.numbers = {sample::kBlue, 1000, 2000};
+    for (Orders* o : {&fromP2, &fromP1}) {
+        o->rules.blocks = {rulesBlock(sample::kBlue)};
+        o->path.numbers = {sample::kSurfaceGroup};
+    }
+    fromP2.path.blocks = {pathBlock(-75.0)};
+    fromP1.path.blocks = {pathBlock(-76.0)};
+    fromP2.mission.blocks = {patrolBlock("Red's Patrol")};
+    fromP1.mission.blocks = {patrolBlock("Loop Patrol")};
+    for (const MsgUnitOrder* order : fromP2.All()) ASSERT_TRUE(p2.Send(*order, "Alpha"));
     for (const char* refusal : {"Order of type 24 from P2 refused: side 1 is not its side",
                                 "Order of type 63 from P2 refused: side 1 is not its side",
-                                "Order of type 8 from P2 refused: unit 1 is not on its side"})
+                                "Order of type 8 from P2 refused: unit 10 is not on its side",
+                                "Order of type 18 from P2 refused: side 1 is not its side"})
         EXPECT_TRUE(LogHas(refusal, 30s, "MPLOGS/Alpha.001-Hub.EVT")) << refusal;
     EXPECT_EQ(start1.body.find("MissionAutoDefenseWeaponsTight"), std::string::npos);
-    for (const MsgUnitOrder* order : {&point, &rules, &path}) ASSERT_TRUE(p1.Send(*order, "Alpha"));
+    for (const MsgUnitOrder* order : fromP1.All()) ASSERT_TRUE(p1.Send(*order, "Alpha"));
+    const std::size_t ordersAt = p1Blocks.size();  // the update after P2's time-out is the first after them
 
     // P1 goes on acknowledging, P2 stops: past the time-out P2 is back in the lobby and the game saved.
     // Meanwhile game time stands: the first update after the wait is one step on.
     const auto until = std::chrono::steady_clock::now() + 60s;
     bool saved = false;
     while (!saved && std::chrono::steady_clock::now() < until) {
-        const mptest::Received next = p1.Next(1, 500ms);
+        const mptest::Received next = p1Update(500ms);
         if (next.type == 1) {
             EXPECT_EQ(UpdateGameTime(next) - time, 15u) << "update " << BlockNumber(next);
             time = UpdateGameTime(next);
@@ -460,6 +521,92 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     EXPECT_TRUE(saved);
     std::this_thread::sleep_for(500ms);  // the save is written whole before it is catalogued
     EXPECT_NE(folder.Read("SCENARIO/Alpha001.SAV").find("MissionAutoDefenseWeaponsTight"), std::string::npos);
+    {
+        // The save read back as a game: P1's orders are in Blue's world, P2's copies are not.
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        auto saved = std::make_unique<Session>();
+        SetCurrentSession(saved.get());
+        std::string readError;
+        SetScenarioSignatureSkipped(true);  // the server signs with the program folder's database
+        const bool read = LoadHostedGame(*saved, folder.Dir() + "SCENARIO/Alpha001.SAV", readError);
+        SetScenarioSignatureSkipped(false);
+        ASSERT_TRUE(read) << readError;
+        Side* blueSide = saved->arena->Sides().Find(sample::kBlue);
+        ASSERT_NE(blueSide, nullptr);
+        std::vector<std::int32_t> points;
+        for (ReferencePoint* p = blueSide->referencePoints.First(); p; p = ReferencePointList::Next(p))
+            if (p->location.latitude.Get() < 10000) points.push_back(p->location.latitude.Get());
+        EXPECT_EQ(points, std::vector<std::int32_t>{1000});
+        // The rules travel in the parameters of the side's unassigned units.
+        std::int32_t tight = 0;
+        const MissionRec* unassigned = blueSide->operations.FindMission(OperationsManager::kNoMission);
+        ASSERT_TRUE(unassigned != nullptr && unassigned->parameters);
+        EXPECT_TRUE(unassigned->parameters->GetInteger("MissionAutoDefenseWeaponsTight", tight));
+        EXPECT_EQ(tight, 1);
+        std::vector<std::string> missions;
+        for (const std::uint16_t id : blueSide->operations.MissionIds())
+            if (const std::string* name = blueSide->operations.MissionName(id)) missions.push_back(*name);
+        EXPECT_NE(std::find(missions.begin(), missions.end(), "Loop Patrol"), missions.end());
+        EXPECT_EQ(std::find(missions.begin(), missions.end(), "Red's Patrol"), missions.end());
+        std::vector<std::int32_t> longitudes;
+        if (Unit* group = FindUnit(sample::kSurfaceGroup))
+            for (PathPoint* p = group->path.First(); p; p = p->Next()) longitudes.push_back(p->location.longitude.Get());
+        EXPECT_EQ(longitudes, (std::vector<std::int32_t>{-76 * kDegree, static_cast<std::int32_t>(-75.5 * kDegree)}));
+        saved.reset();
+        SetCurrentSession(nullptr);
+    }
+    {
+        // P1's copy of the world, read from its start data and then its updates in order: the task group's
+        // new path and Blue's new point and mission arrive in the first update after the orders.
+        auto client = std::make_unique<Session>();
+        SetCurrentSession(client.get());
+        auto startMessage = start1.Decode();
+        const auto* startChunk = dynamic_cast<const ChunkMessage*>(startMessage.get());
+        ASSERT_NE(startChunk, nullptr);
+        ByteReader r(startChunk->chunk);
+        r.u32();  // the update number,
+        r.u16();  // the difficulty flags,
+        r.u32();  // the option bits, then the game
+        std::string readError;
+        SetScenarioSignatureSkipped(true);
+        const bool read = ReadGameFile(*client, r, folder.Dir() + "SCENARIO/", readError);
+        SetScenarioSignatureSkipped(false);
+        ASSERT_TRUE(read) << readError;
+        struct Seen {
+            std::vector<std::int32_t> path, points;
+            std::vector<std::string> missions;
+            bool operator==(const Seen&) const = default;
+        };
+        const auto seen = [&] {
+            Seen out;
+            if (Unit* group = FindUnit(sample::kSurfaceGroup))
+                for (PathPoint* p = group->path.First(); p; p = p->Next()) out.path.push_back(p->location.longitude.Get());
+            Side* side = client->arena->Sides().Find(sample::kBlue);
+            for (ReferencePoint* p = side->referencePoints.First(); p; p = ReferencePointList::Next(p))
+                if (p->location.latitude.Get() < 10000) out.points.push_back(p->location.latitude.Get());
+            for (const std::uint16_t id : side->operations.MissionIds())
+                if (const std::string* name = side->operations.MissionName(id); name && name->find("Patrol") != std::string::npos)
+                    out.missions.push_back(*name);
+            return out;
+        };
+        const Seen ordered{{-76 * kDegree, static_cast<std::int32_t>(-75.5 * kDegree)}, {1000}, {"Loop Patrol"}};
+        ASSERT_GT(p1Blocks.size(), ordersAt);
+        for (std::size_t i = 0; i <= ordersAt; ++i) {
+            SCOPED_TRACE("update " + std::to_string(i + 2));
+            const Seen before = seen();
+            ByteReader u(p1Blocks[i]);
+            u.u32();
+            ASSERT_TRUE(client->arena->ReadCycleUpdate(u)) << u.Error();
+            EXPECT_EQ(u.Left(), 0u);
+            if (i == ordersAt) {
+                EXPECT_NE(before.path, ordered.path);
+                EXPECT_EQ(seen(), ordered);
+            }
+        }
+        client.reset();
+        SetCurrentSession(nullptr);
+    }
     const std::string orders = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
     EXPECT_EQ(orders.find("from P1 refused: side 1"), std::string::npos);
     EXPECT_EQ(orders.find("Order of type 8 from P1"), std::string::npos);
@@ -479,7 +626,7 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     ASSERT_NE(addedMessage, nullptr);
     EXPECT_EQ(dynamic_cast<MsgAddSaveGame&>(*addedMessage).entry.fileName, "Alpha001.SAV");
     // The game goes on for P1 alone.
-    const mptest::Received later = p1.Next(1, 30s);
+    const mptest::Received later = p1Update(30s);
     const std::string sessionLog = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
     ASSERT_EQ(later.type, 1u) << sessionLog.substr(sessionLog.size() > 6000 ? sessionLog.size() - 6000 : 0) << Log();
     EXPECT_EQ(UpdateGameTime(later) - time, 15u);
