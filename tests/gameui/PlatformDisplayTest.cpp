@@ -1,0 +1,222 @@
+// The platform display on the memory display over the fixture database: what it lists for no unit and
+// for the player's ship, the buttons by category, the mode buttons' round trips, the category buttons
+// (a second press of the same one does nothing), the clock it holds, the picture window, and the
+// viewer window it asks to close on every content change.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Arena/TimeCompression.h"
+#include "Game2UIWorld.h"
+#include "annex/AnnexLists.h"
+#include "annex/DiskAnnexLists.h"
+#include "gameui/InfoWindows.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/PcxPicture.h"
+#include "gameui/PlatformDisplay.h"
+#include "gameui/ResourceLoader.h"
+#include "platform/ThreadMessage.h"
+#include "platform/WindowTarget.h"
+#include "support/AnnexTestData.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/UIWindowManager.h"
+
+namespace g2ui {
+namespace {
+
+using D = Display_Window;
+
+class PlatformDisplayTest : public Game2UIWorld {
+protected:
+    void SetUp() override
+    {
+        Game2UIWorld::SetUp();
+        annexdata::FillFixtureAnnexes();
+        BuildDiskAnnexLists();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    }
+    void TearDown() override
+    {
+        DestroyInterface();
+        ViewerWindow() = 0;
+        RequestServer::Instance().Connect();
+        DeleteDiskAnnexLists();
+        annexdata::ResetAnnexes();
+        Game2UIWorld::TearDown();
+    }
+    static std::vector<std::string> Sorted(std::vector<std::string> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+};
+
+TEST_F(PlatformDisplayTest, ForNoUnitItListsEveryShipClassAndShowsTheFirst)
+{
+    const int before = PlatformDisplayRequests();
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(PlatformDisplayRequests(), before + 1);
+    EXPECT_EQ(FindPlatformDisplay(), w);
+    EXPECT_EQ(w->numberId, D::kId);
+    EXPECT_EQ(w->Category(), 'S');
+    EXPECT_EQ(Sorted(w->ListTexts()), Sorted({"Flight II Kestrel", "Albatross"}));
+    EXPECT_EQ(w->ShownButtons(), (std::vector<int>{D::kShowAll, D::kSensors, D::kMounts, D::kPicture}));
+    EXPECT_EQ(w->CurrentSelection(), annexdata::id::kDestroyer) << "the first class of the list";
+    EXPECT_EQ(w->Title(), "Data for Flight II Kestrel platform");
+    EXPECT_EQ(w->Text().rfind("Class: Flight II Kestrel\n", 0), 0u) << w->Text();
+
+    // A list item shows its own sheet.
+    w->Press(D::kItem, "Albatross", annexdata::id::kCarrier);
+    EXPECT_EQ(w->Title(), "Data for Albatross platform");
+    EXPECT_EQ(w->Text().rfind("Class: Albatross\n", 0), 0u);
+}
+
+TEST_F(PlatformDisplayTest, CategoriesChooseTheirButtonsAndASecondPressDoesNothing)
+{
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    w->Press(D::kWeaponButton);
+    EXPECT_EQ(w->Category(), 'W');
+    EXPECT_TRUE(w->ShowAll());
+    EXPECT_EQ(w->ShownButtons(), std::vector<int>{D::kShowAll}) << "weapons: Show All only";
+    EXPECT_STREQ(w->ButtonOf(D::kShowAll)->GetText(), "Show Selected");
+    EXPECT_FALSE(w->ListTexts().empty());
+
+    w->Press(D::kFacilityButton);
+    EXPECT_EQ(w->ShownButtons(), (std::vector<int>{D::kShowAll, D::kSensors, D::kMounts})) << "facilities: no picture";
+
+    w->Press(D::kSubButton);
+    EXPECT_EQ(w->Category(), 'U');
+    EXPECT_EQ(w->ListTexts(), std::vector<std::string>{"Type 210 Grayling"});
+    EXPECT_EQ(w->ShownButtons(), (std::vector<int>{D::kShowAll, D::kSensors, D::kMounts, D::kPicture}));
+}
+
+TEST_F(PlatformDisplayTest, ShowAllTwiceReturnsToTheUnitsOwnClass)
+{
+    TestUnit& ship = AddUnit('S', 40);
+    ship.databaseId = annexdata::id::kCarrier;
+    Display_Window* w = OpenPlatformDisplay(std::vector<std::uint16_t>{40}, 40);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ListTexts(), (std::vector<std::string>{"Albatross", "Albatross"})) << "the unit, then the selection";
+    w->Press(D::kShowAll);
+    EXPECT_EQ(w->ListTexts().size(), 2u);
+    EXPECT_STREQ(w->ButtonOf(D::kShowAll)->GetText(), "Show Selected");
+    EXPECT_NE(w->ItemOf(annexdata::id::kDestroyer), nullptr);
+    w->Press(D::kShowAll);
+    EXPECT_EQ(w->ListTexts(), (std::vector<std::string>{"Albatross", "Albatross"}));
+    EXPECT_STREQ(w->ButtonOf(D::kShowAll)->GetText(), "Show All");
+}
+
+TEST_F(PlatformDisplayTest, SensorsMountsAndWeaponsComeBackToTheirSelections)
+{
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    w->Press(D::kItem, "Albatross", annexdata::id::kCarrier);
+
+    w->Press(D::kSensors);
+    EXPECT_EQ(w->Mode(), PlatformDisplayMode::Sensors);
+    EXPECT_EQ(w->ShownButtons(), std::vector<int>{D::kPlatforms});
+    EXPECT_EQ(w->ListTexts().size(), 2u) << "radar and ESM";
+    EXPECT_NE(w->Title().find(" sensor"), std::string::npos);
+    EXPECT_EQ(w->Text().rfind("Sensor Name : ", 0), 0u);
+    w->Press(D::kPlatforms);
+    EXPECT_EQ(w->CurrentSelection(), annexdata::id::kCarrier) << "the platform chosen before";
+
+    w->Press(D::kMounts);
+    EXPECT_EQ(w->ShownButtons(), (std::vector<int>{D::kPlatforms, D::kWeapons}));
+    EXPECT_EQ(w->CurrentSelection(), annexdata::id::kGunMount);
+    EXPECT_EQ(w->Text().rfind("Mount Name   : ", 0), 0u);
+    w->Press(D::kWeapons);
+    EXPECT_EQ(w->ShownButtons(), (std::vector<int>{D::kPlatforms, D::kMount}));
+    EXPECT_NE(w->Title().find(" weapon"), std::string::npos);
+    EXPECT_EQ(w->Text().rfind("Weapon Name : ", 0), 0u);
+    w->Press(D::kMount);
+    EXPECT_EQ(w->Mode(), PlatformDisplayMode::Mounts);
+    EXPECT_EQ(w->CurrentSelection(), annexdata::id::kGunMount) << "the mount chosen before";
+}
+
+TEST_F(PlatformDisplayTest, EveryContentChangeAsksTheViewerToCloseAndClosingResumesTheClock)
+{
+    plat::EnsureMessageQueue();
+    int closes = 0;
+    const plat::WindowHandle viewer = plat::CreateWindowTarget([&](const plat::Message& m) {
+        if (m.message == 0x0010) ++closes;
+        return 0;
+    });
+    ViewerWindow() = viewer;
+    RequestServer::Instance().Connect();
+    RequestTimeCompression(false);
+    ASSERT_FALSE(TimeCompression().stopped);
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(TimeCompression().stopped) << "opening stops the running game";
+    auto pump = [] {
+        plat::Message m;
+        while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+    };
+    pump();
+    closes = 0;
+    w->Press(D::kSensors);
+    w->Press(D::kPlatforms);
+    w->Press(D::kShipButton);
+    w->Press(D::kShipButton);  // the same category button again does nothing
+    pump();
+    EXPECT_EQ(closes, 3);
+    InterfaceWindowManager()->RemoveWindow(w);
+    delete w;
+    pump();
+    EXPECT_EQ(closes, 4);
+    EXPECT_FALSE(TimeCompression().stopped) << "closing resumes it";
+    plat::DestroyWindowTarget(viewer);
+}
+
+TEST_F(PlatformDisplayTest, PictureOpensThePictureWindowForTheClassPicture)
+{
+    std::vector<std::uint8_t> pixels(200 * 120, 7);
+    std::uint8_t rgb[768] = {};
+    ResourceLoader::Register(0xC0000u + 3, EncodePcx(pixels.data(), 200, 120, rgb));
+    FindAnnexShip(annexdata::id::kDestroyer)->pictureIndex = 3;
+    EXPECT_EQ(GetMediaKey(annexdata::id::kDestroyer, 'S'), 0xC0003u);
+    EXPECT_EQ(GetMediaKey(annexdata::id::kDestroyer, 'F'), 0u);
+    EXPECT_EQ(GetMediaKey(999, 'S'), 0u);
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    w->Press(D::kPicture);
+    DemoWinB* picture = w->PictureWindow();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->PictureId(), 0xC0003u);
+    ASSERT_NE(picture->Picture(), nullptr);
+    EXPECT_EQ(picture->Picture()->status, PcxPicture::kDecoded);
+    const int W = Kit().display->columns, H = Kit().display->lines;
+    EXPECT_EQ(picture->relativeRegion.left, (W - 200) / 2);
+    EXPECT_EQ(picture->relativeRegion.top, (H - 120) / 2);
+    EXPECT_EQ(picture->relativeRegion.right - picture->relativeRegion.left, 200 + 12);
+    EXPECT_EQ(picture->relativeRegion.bottom - picture->relativeRegion.top, 120 + 28);
+    // Another press replaces the window; closing the display takes it along.
+    w->Press(D::kPicture);
+    EXPECT_FALSE(IsPictureWindowOpen(picture));
+    picture = w->PictureWindow();
+    EXPECT_TRUE(IsPictureWindowOpen(picture));
+    InterfaceWindowManager()->RemoveWindow(w);
+    delete w;
+    EXPECT_FALSE(IsPictureWindowOpen(picture));
+    ResourceLoader::Unregister(0xC0000u + 3);
+}
+
+TEST_F(PlatformDisplayTest, AMissingPictureReportsAndTheWindowStaysEmpty)
+{
+    DemoWinB picture(0xC0000 + 41 - 1);
+    EXPECT_EQ(picture.Picture()->status, PcxPicture::kMissing);
+    EXPECT_EQ(picture.relativeRegion.right - picture.relativeRegion.left + 1, 500) << "its first size";
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Invalid resource number for this picture.");
+}
+
+}  // namespace
+}  // namespace g2ui
