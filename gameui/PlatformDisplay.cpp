@@ -454,11 +454,15 @@ void Display_Window::Build()
     for (int i = 0; i < 5; ++i) {
         UIW_BUTTON*& b = m_categoryButtons[i];
         if (!b) {
-            b = AtPixel(new UIW_BUTTON(0, 0, 4, kCategories[i].text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &ButtonPressed,
-                                       kCategories[i].value),
-                        kCategories[i].left, 293 - 4 * ch, 32, ch + 8);
-            // Category icons 0x10036 (ship) .. 0x1003A (facility), in the order of the action types.
-            UseButtonPicture(*b, 0x10036u + static_cast<std::uint32_t>(kCategories[i].value - kShipButton));
+            b = new UIW_BUTTON(0, 0, 4, kCategories[i].text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &ButtonPressed, kCategories[i].value);
+            // Category icons 0x10036 (ship) .. 0x1003A (facility), in the order of the action types; the
+            // button takes the picture's size, else a caption's.
+            int width = 32, height = ch + 8;
+            if (UseButtonPicture(*b, 0x10036u + static_cast<std::uint32_t>(kCategories[i].value - kShipButton))) {
+                width = b->relativeRegion.right - b->relativeRegion.left + 1;
+                height = b->relativeRegion.bottom - b->relativeRegion.top + 1;
+            }
+            AtPixel(b, kCategories[i].left, 293 - 4 * ch, width, height);
         }
         AddObject(b);
     }

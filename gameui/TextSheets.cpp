@@ -92,12 +92,13 @@ std::string Float(double v)
     return s.str();
 }
 
-/// The description resource's bytes, appended as they are; false when there is none.
+/// The description resource's text (up to a zero byte, as the text view shows it); false when there
+/// is none.
 bool AppendDescription(std::string& out, std::uint32_t id)
 {
     const std::string* bytes = ResourceLoader::LoadBytes(id);
     if (!bytes) return false;
-    out += *bytes;
+    out.append(bytes->c_str());
     ResourceLoader::Free(id);
     return true;
 }
