@@ -553,7 +553,7 @@ bool GetWeaponClassTitle(char* buffer, std::uint16_t id)
 
 // --- unit texts --------------------------------------------------------------------------------------
 
-std::string MountStatusText(const Mount& mount, char ownerLetter)
+std::string MountStatusText(const Mount& mount, char ownerLetter, bool magazine)
 {
     std::string t;
     const AnnexLoadout* loadout = nullptr;
@@ -563,7 +563,7 @@ std::string MountStatusText(const Mount& mount, char ownerLetter)
         for (const Mount::WeaponEntry& e : mount.weapons) total += e.count;
         t += PadRight(loadout ? loadout->name : std::string(), 33) + "       " + std::to_string(total);
     } else {
-        const AnnexMount* rec = FindAnnexMount(mount.databaseId);
+        const AnnexMount* rec = magazine ? FindAnnexMagazine(mount.databaseId) : FindAnnexMount(mount.databaseId);
         std::uint32_t loaded = 0;
         for (const Mount::WeaponEntry& e : mount.weapons) loaded += e.count;
         t += PadRight(rec ? Cut(rec->name, 32) : std::string(), 33);

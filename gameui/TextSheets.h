@@ -49,8 +49,9 @@ bool GetFacilityClassTitle(char* buffer, std::uint16_t id); ///< 32 characters
 bool GetWeaponClassTitle(char* buffer, std::uint16_t id);   ///< 32 characters
 
 /// A unit mount's lines of the status report: name, arc, load, rate and state, then its weapons.
-/// `ownerLetter` is the unit's type letter (an aircraft's loadout adds its ready time).
-std::string MountStatusText(const Mount& mount, char ownerLetter);
+/// `ownerLetter` is the unit's type letter (an aircraft's loadout adds its ready time); a magazine's
+/// name comes from the magazine records.
+std::string MountStatusText(const Mount& mount, char ownerLetter, bool magazine = false);
 
 /// The role word of an emitter ("Offensive ECM", "Fire Control or Illuminator", "Air Search",
 /// "Surface Search" or empty), at most length - 1 characters; false when the sensor is missing.

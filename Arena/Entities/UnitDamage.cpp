@@ -39,28 +39,6 @@ std::string Pad(std::string s, std::size_t width)
     return s;
 }
 
-std::string WeaponLabel(std::uint16_t weaponId)
-{
-    const AnnexWeapon* w = FindAnnexWeapon(weaponId);
-    if (!w) return "Unknown Weapon";
-    return w->modelNumber.empty() ? w->name : w->modelNumber + " " + w->name;
-}
-
-/// "<name>: <count> <weapon>, ..." of a mount or magazine.
-std::string Describe(const Mount& m, bool magazine)
-{
-    const AnnexMount* rec = magazine ? FindAnnexMagazine(m.databaseId) : FindAnnexMount(m.databaseId);
-    std::string line = rec ? rec->name : "Mount " + std::to_string(m.GetId());
-    line += ":";
-    bool first = true;
-    for (const Mount::WeaponEntry& e : m.weapons) {
-        line += first ? " " : ", ";
-        line += std::to_string(e.count) + " " + WeaponLabel(e.weaponId);
-        first = false;
-    }
-    return line;
-}
-
 std::uint32_t StateText(std::uint32_t state)
 {
     switch (state) {
@@ -77,10 +55,10 @@ std::uint32_t StateText(std::uint32_t state)
 std::string Unit::WriteWeaponsText(std::size_t length)
 {
     std::string text;
-    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) text += Describe(*m, false) + "\n";
+    for (Mount* m = mounts.First(); m; m = IDListOf<Mount>::Next(m)) text += MountStatusText(*m, TypeLetter());
     if (magazines.Count() > 0) {
         text += ResourceLoader::Load(8061485) + "\n";
-        for (Mount* m = magazines.First(); m; m = IDListOf<Mount>::Next(m)) text += Describe(*m, true) + "\n";
+        for (Mount* m = magazines.First(); m; m = IDListOf<Mount>::Next(m)) text += MountStatusText(*m, TypeLetter(), true);
     }
     if (text.size() > length) text.resize(length);
     return text;
