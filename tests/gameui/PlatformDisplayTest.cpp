@@ -17,6 +17,9 @@
 #include "gameui/PlatformDisplay.h"
 #include "gameui/ResourceLoader.h"
 #include "platform/ThreadMessage.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "uikit/UIEventManager.h"
 #include "platform/WindowTarget.h"
 #include "support/AnnexTestData.h"
 #include "uikit/GraphicsLibrary.h"
@@ -111,6 +114,62 @@ TEST_F(PlatformDisplayTest, ShowAllTwiceReturnsToTheUnitsOwnClass)
     w->Press(D::kShowAll);
     EXPECT_EQ(w->ListTexts(), (std::vector<std::string>{"Albatross", "Albatross"}));
     EXPECT_STREQ(w->ButtonOf(D::kShowAll)->GetText(), "Show All");
+}
+
+TEST_F(PlatformDisplayTest, AContactShowsItsClassOnlyOnceIdentified)
+{
+    TestUnit& boat = AddUnit('S', 70, 2, 7);
+    boat.databaseId = annexdata::id::kCarrier;
+    FindNetwork(5)->AddContact(std::make_unique<Contact>(boat, 1));
+    Contact* seen = FindNetwork(5)->FindContact(70);
+    ASSERT_NE(seen, nullptr);
+    seen->classId = 0;
+    Display_Window* w = OpenPlatformDisplay(std::vector<std::uint16_t>{70}, 70);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ListTexts().size(), 2u) << "not identified: every class of the category";
+    InterfaceWindowManager()->RemoveWindow(w);
+    delete w;
+    seen->classId = annexdata::id::kCarrier;
+    w = OpenPlatformDisplay(std::vector<std::uint16_t>{70}, 70);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ListTexts(), (std::vector<std::string>{"Albatross", "Albatross"}));
+}
+
+TEST_F(PlatformDisplayTest, AnEntryWithoutItsRecordShowsOneSpaceAndEscClosesTheWindow)
+{
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    w->Press(D::kItem, "Gone", 999);
+    EXPECT_EQ(w->Title(), "Data for Gone platform");
+    EXPECT_EQ(w->Text(), " ");
+    // Esc in the text view asks for the whole window to close.
+    UI_EVENT esc(UIEventCode::Keyboard);
+    esc.rawCode = 0x011B;
+    UI_WINDOW_OBJECT* text = nullptr;
+    for (UI_WINDOW_OBJECT* o = w->First(); o && !text; o = UIW_WINDOW::Next(o))
+        if (dynamic_cast<UIW_PLATDISP_TEXT*>(o)) text = o;
+    ASSERT_NE(text, nullptr);
+    text->HandleEvent(esc);
+    bool closeQueued = false;
+    UI_EVENT queued;
+    while (Kit().eventManager->Get(queued, kQueueNoWait) == 0)
+        closeQueued = closeQueued || (queued.type == UIEventCode::CloseFront && queued.data == w);
+    EXPECT_TRUE(closeQueued);
+}
+
+TEST_F(PlatformDisplayTest, ReopenTakesTheSelectionAgain)
+{
+    TestUnit& ship = AddUnit('S', 40);
+    ship.databaseId = annexdata::id::kCarrier;
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ListTexts().size(), 2u);
+    SetSelectedUnitId(40);
+    SetSelectedUnitIds({40});
+    w->Reopen();
+    EXPECT_EQ(w->ListTexts(), (std::vector<std::string>{"Albatross", "Albatross"}));
+    EXPECT_EQ(w->Title(), "Data for Albatross platform");
+    EXPECT_EQ(InterfaceWindowManager()->Front(), w);
 }
 
 TEST_F(PlatformDisplayTest, SensorsMountsAndWeaponsComeBackToTheirSelections)
