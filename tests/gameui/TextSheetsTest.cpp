@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/TextSheets.h"
+#include "scenario/VictoryThings.h"
 #include "support/AnnexTestData.h"
 
 namespace {
@@ -232,6 +234,10 @@ TEST_F(TextSheetsTest, ClassTitlesJoinTypeCodeModelAndNameCutToTheBuffer)
     EXPECT_STREQ(buffer, "DDG 51 Harr");
     EXPECT_FALSE(GetShipClassTitle(buffer, 2, sizeof buffer));
     EXPECT_STREQ(buffer, "");
+    // A victory item names its class by the title (cut to 31 characters).
+    std::ostringstream printed;
+    ClassIDThing(1, 'S').Print(printed, "");
+    EXPECT_NE(printed.str().find("DDG 51 Harrow\n"), std::string::npos) << printed.str();
     auto& f = Add(FacilityAnnex, 1);
     f.name = std::string(40, 'f');
     char title[32];
