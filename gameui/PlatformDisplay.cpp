@@ -277,14 +277,16 @@ void RequestServer::Connect() { m_viewer = ViewerWindow(); }
 void RequestServer::SendRequest(const MediaRequestRecord& record)
 {
     if (m_viewer == 0) return;
-    // The copy-data block lives in static storage for the time of the send.
+    // The record and the copy-data block live in static storage for the time of the send.
     static std::uint8_t bytes[8];
+    static MediaCopyData block;
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<std::uint8_t>(record.pictureIndex >> (8 * i));
         bytes[4 + i] = static_cast<std::uint8_t>(record.category >> (8 * i));
     }
+    block = {reinterpret_cast<std::uintptr_t>(&record), sizeof bytes, bytes};
     bool ok = false;
-    plat::SendMessage(m_viewer, kMessage, kRequestWParam, reinterpret_cast<std::intptr_t>(bytes), &ok);
+    plat::SendMessage(m_viewer, kMessage, kRequestWParam, reinterpret_cast<std::intptr_t>(&block), &ok);
 }
 
 void RequestServer::CloseViewer()

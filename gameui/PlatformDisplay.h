@@ -133,6 +133,13 @@ struct MediaRequestRecord {
     std::uint32_t category = 0;
 };
 
+/// What a copy-data message's lParam points to: the sender's word, the block's length and the block.
+struct MediaCopyData {
+    std::uintptr_t dwData = 0;
+    std::uint32_t cbData = 0;
+    const void* lpData = nullptr;
+};
+
 /// Sends the platform display's requests to the outside media viewer's window.
 class RequestServer {
 public:

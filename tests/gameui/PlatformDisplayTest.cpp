@@ -204,8 +204,14 @@ TEST_F(PlatformDisplayTest, EveryContentChangeAsksTheViewerToCloseAndClosingResu
 {
     plat::EnsureMessageQueue();
     int closes = 0;
+    std::vector<std::uint8_t> received;
     const plat::WindowHandle viewer = plat::CreateWindowTarget([&](const plat::Message& m) {
         if (m.message == 0x0010) ++closes;
+        if (m.message == RequestServer::kMessage && m.wParam == RequestServer::kRequestWParam) {
+            const auto* block = reinterpret_cast<const MediaCopyData*>(m.lParam);
+            const auto* bytes = static_cast<const std::uint8_t*>(block->lpData);
+            received.assign(bytes, bytes + block->cbData);
+        }
         return 0;
     });
     ViewerWindow() = viewer;
@@ -231,6 +237,9 @@ TEST_F(PlatformDisplayTest, EveryContentChangeAsksTheViewerToCloseAndClosingResu
     delete w;
     pump();
     EXPECT_EQ(closes, 4);
+    EXPECT_TRUE(received.empty());
+    RequestServer::Instance().SendRequest({3, 'S'});
+    EXPECT_EQ(received, (std::vector<std::uint8_t>{3, 0, 0, 0, 'S', 0, 0, 0})) << "message 74, the 8-byte record";
     EXPECT_FALSE(TimeCompression().stopped) << "closing resumes it";
     plat::DestroyWindowTarget(viewer);
 }
