@@ -250,7 +250,10 @@ DemoWinB::DemoWinB(std::int32_t n)
 
 DemoWinB::~DemoWinB() { OpenPictureWindows().erase(this); }
 
-bool IsPictureWindowOpen(const DemoWinB* window) { return window && OpenPictureWindows().count(window) != 0; }
+bool IsPictureWindowOpen(const DemoWinB* window, const void* opener)
+{
+    return window && OpenPictureWindows().count(window) != 0 && (!opener || window->opener == opener);
+}
 
 int DemoWinB::HandleEvent(UI_EVENT& event)
 {

@@ -64,10 +64,13 @@ public:
     int HandleEvent(UI_EVENT& event) override;
     std::uint32_t PictureId() const { return m_pictureId; }
     const PcxPicture* Picture() const { return m_picture.get(); }
+    /// Who opened it (the platform display), so a later window at the same address is not taken for it.
+    const void* opener = nullptr;
 
 private:
     std::uint32_t m_pictureId = 0;
     std::unique_ptr<PcxPicture> m_picture;
 };
-/// The picture window still exists (the player may have closed it).
-bool IsPictureWindowOpen(const DemoWinB* window);
+/// The picture window still exists (the player may have closed it); with `opener`, only when that
+/// one opened it.
+bool IsPictureWindowOpen(const DemoWinB* window, const void* opener = nullptr);

@@ -650,7 +650,7 @@ void Display_Window::Press(int value, const std::string& itemText, std::uint32_t
 
 void Display_Window::ClosePictureWindow()
 {
-    if (m_pictureWindow && IsPictureWindowOpen(m_pictureWindow)) {
+    if (m_pictureWindow && IsPictureWindowOpen(m_pictureWindow, this)) {
         if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) windows->RemoveWindow(m_pictureWindow);
         delete m_pictureWindow;
     }
@@ -666,6 +666,7 @@ void Display_Window::ShowPicture()
         ClosePictureWindow();
         if (key != 0 && windows) {
             m_pictureWindow = new DemoWinB(static_cast<std::int32_t>(key) - 1);
+            m_pictureWindow->opener = this;
             windows->AddWindow(m_pictureWindow);
         }
         return;

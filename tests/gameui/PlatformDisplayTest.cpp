@@ -266,13 +266,22 @@ TEST_F(PlatformDisplayTest, PictureOpensThePictureWindowForTheClassPicture)
     EXPECT_EQ(picture->relativeRegion.top, (H - 120) / 2);
     EXPECT_EQ(picture->relativeRegion.right - picture->relativeRegion.left, 200 + 12);
     EXPECT_EQ(picture->relativeRegion.bottom - picture->relativeRegion.top, 120 + 28);
-    // Another press replaces the window; closing the display takes it along.
+    // Another press replaces the window (the new one may take the old one's address); closing the
+    // display takes it along.
+    auto pictureWindows = [] {
+        int n = 0;
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+            if (dynamic_cast<DemoWinB*>(o)) ++n;
+        return n;
+    };
+    EXPECT_EQ(pictureWindows(), 1);
     w->Press(D::kPicture);
-    EXPECT_FALSE(IsPictureWindowOpen(picture));
+    EXPECT_EQ(pictureWindows(), 1);
     picture = w->PictureWindow();
     EXPECT_TRUE(IsPictureWindowOpen(picture));
     InterfaceWindowManager()->RemoveWindow(w);
     delete w;
+    EXPECT_EQ(pictureWindows(), 0);
     EXPECT_FALSE(IsPictureWindowOpen(picture));
     ResourceLoader::Unregister(0xC0000u + 3);
 }
@@ -284,6 +293,8 @@ TEST_F(PlatformDisplayTest, AMissingPictureReportsAndTheWindowStaysEmpty)
     EXPECT_EQ(picture.relativeRegion.right - picture.relativeRegion.left + 1, 500) << "its first size";
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Invalid resource number for this picture.");
+    EXPECT_TRUE(IsPictureWindowOpen(&picture));
+    EXPECT_FALSE(IsPictureWindowOpen(&picture, this)) << "a display only takes the window it opened for its own";
 }
 
 }  // namespace
