@@ -53,17 +53,3 @@ void ReportLaunchingSubmarine(std::uint16_t weaponContactId, std::uint16_t netwo
     report->TakeArea(Uncertain_Poly::Circle(std::max<std::int32_t>(reach_nm, 1) * 4096, wc->location));
     net->AddContact(std::move(report));
 }
-
-void GetEmitterRoleText(std::uint16_t sensorId, char* buffer, std::size_t length)
-{
-    if (!buffer || length == 0) return;
-    buffer[0] = '\0';
-    const AnnexSensor* s = FindAnnexSensor(sensorId);
-    if (!s) return;
-    const char* text = s->illuminationFrequencies != 0 ? "Fire Control or Illuminator"
-                       : (s->searchType & 0x2)         ? "Air Search"
-                       : (s->searchType & 0x1)         ? "Surface Search"
-                                                       : "";
-    std::strncpy(buffer, text, length - 1);
-    buffer[length - 1] = '\0';
-}

@@ -22,5 +22,3 @@ void SetReportDetailSwitch(bool on);
 /// circle of that many miles around the position.
 void ReportLaunchingSubmarine(std::uint16_t weaponContactId, std::uint16_t networkId);
 
-/// Role text of an emitter: "Fire Control or Illuminator", "Air Search", "Surface Search" or empty.
-void GetEmitterRoleText(std::uint16_t sensorId, char* buffer, std::size_t length);

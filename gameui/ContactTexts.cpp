@@ -11,6 +11,7 @@
 #include "Arena/GameDateTime.h"
 #include "annex/AnnexLists.h"
 #include "gameui/ContactNotices.h"
+#include "gameui/TextSheets.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/UnitStatusInfo.h"
 #include "sensors/Contact.h"
@@ -189,7 +190,7 @@ void Contact::GetEmitterList(char* buffer, std::size_t length) const
         const AnnexSensor* s = FindAnnexSensor(e->GetId());
         std::string name = s ? s->name.substr(0, 31) : std::string();
         char role[40];
-        GetEmitterRoleText(e->GetId(), role, sizeof role);
+        SensorRoleText(e->GetId(), role, sizeof role);
         char line[64];
         const int n = std::snprintf(line, sizeof line, "%s%-32s%-12s\n", HasId(activeEmitters, e->GetId()) ? "*" : " ",
                                     name.c_str(), role);

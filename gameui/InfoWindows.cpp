@@ -1,6 +1,7 @@
 #include "gameui/InfoWindows.h"
 
 #include <algorithm>
+#include <set>
 
 #include "Arena/GameMain.h"
 #include "Arena/CurrentSession.h"
@@ -9,6 +10,8 @@
 #include "gameui/GameBook.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/PcxPicture.h"
+#include "gameui/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/RedrawNow.h"
 #include "uikit/UIButton.h"
@@ -214,4 +217,60 @@ CoreWindow* OpenCoreWindow(const std::string* record)
     windows->AddWindow(w);
     w->numberId = CoreWindow::kId;  // the children's numbering counts on the window's id
     return w;
+}
+
+// --- DemoWinB ----------------------------------------------------------------------------------------
+
+namespace {
+std::set<const DemoWinB*>& OpenPictureWindows()
+{
+    static std::set<const DemoWinB*> open;
+    return open;
+}
+}  // namespace
+
+DemoWinB::DemoWinB(std::int32_t n)
+    : UIW_WINDOW((DisplayWidth() - 300) / 2, (DisplayHeight() - 200) / 2, 500, 300, 4, 64),
+      m_pictureId(static_cast<std::uint32_t>(n + 1))
+{
+    statusFlags |= WOS_GRAPHICS;
+    OpenPictureWindows().insert(this);
+    AddObject(new UIW_BORDER);
+    AddObject(new UIW_SYSTEM_BUTTON);
+    AddObject(new UIW_TITLE("Database Picture"));
+    m_picture = std::make_unique<PcxPicture>(m_pictureId, true);
+    if (m_picture->status == PcxPicture::kDecoded && m_picture->width != 0) {
+        const int left = (DisplayWidth() - m_picture->width) / 2, top = (DisplayHeight() - m_picture->height) / 2;
+        relativeRegion = {left, top, left + m_picture->width + 12, top + m_picture->height + 28};
+    } else {
+        ThreadSafe guard(GlobalUILock());
+        ReportNonfatalError("Invalid resource number for this picture.");
+    }
+}
+
+DemoWinB::~DemoWinB() { OpenPictureWindows().erase(this); }
+
+bool IsPictureWindowOpen(const DemoWinB* window, const void* opener)
+{
+    return window && OpenPictureWindows().count(window) != 0 && (!opener || window->opener == opener);
+}
+
+int DemoWinB::HandleEvent(UI_EVENT& event)
+{
+    if (event.type == UIEventCode::Keyboard) {
+        if ((event.rawCode & 0xFFFF) == kEsc) PutClose(this);
+        const int routed = RouteKeyToMenuBar(event);
+        if (routed != 10 && routed != 1010) return routed;
+    }
+    const int code = static_cast<int>(event.type);
+    if (code != -204 && code != -203 && code != -202) return UIW_WINDOW::HandleEvent(event);
+    if (code == -204) SetHelpTopic(ResourceLoader::Load(0x4001D).c_str());
+    const int result = UIW_WINDOW::HandleEvent(event);
+    if (screenId && Kit().display && m_picture && m_picture->status == PcxPicture::kDecoded && m_picture->width != 0) {
+        // Its bottom-left corner 5 pixels above the window's bottom, 7 in from its left.
+        const int left = screenRegion.left + 7, top = screenRegion.bottom - 5 - m_picture->height;
+        Kit().display->DrawBitmap(screenId, left, top, m_picture->width, m_picture->height, m_picture->pixels.data(), nullptr,
+                                  &screenRegion);
+    }
+    return result;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Small windows that only inform: the about window (title, version, a way into the credits) and the
-// memory statistics window.
+// memory statistics window, and the database picture window of the platform display.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/ByteReader.h"
 #include "uikit/UIWindow.h"
 
+class PcxPicture;
 class UIW_STRING;
 
 class AboutWindow : public UIW_WINDOW {
@@ -52,3 +54,23 @@ private:
 AboutWindow* OpenAboutWindow();
 /// Opens the memory window (placed by an interface record body when one is given) unless it is open.
 CoreWindow* OpenCoreWindow(const std::string* record = nullptr);
+
+/// A class picture of the platform database in a window of its own, sized round the picture.
+class DemoWinB : public UIW_WINDOW {
+public:
+    /// n is the picture's resource id less one (the platform display passes its media key - 1).
+    explicit DemoWinB(std::int32_t n);
+    ~DemoWinB() override;
+    int HandleEvent(UI_EVENT& event) override;
+    std::uint32_t PictureId() const { return m_pictureId; }
+    const PcxPicture* Picture() const { return m_picture.get(); }
+    /// Who opened it (the platform display), so a later window at the same address is not taken for it.
+    const void* opener = nullptr;
+
+private:
+    std::uint32_t m_pictureId = 0;
+    std::unique_ptr<PcxPicture> m_picture;
+};
+/// The picture window still exists (the player may have closed it); with `opener`, only when that
+/// one opened it.
+bool IsPictureWindowOpen(const DemoWinB* window, const void* opener = nullptr);

@@ -40,6 +40,8 @@
 #include "gameui/UI2SIDE.h"
 #include "gameui/UnitAnimations.h"
 #include "gameui/UnitStatusWindow.h"
+#include "gameui/PlatformDisplay.h"
+#include "gameui/UnitSelection.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/WindowScheme.h"
@@ -443,7 +445,10 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 1026:
         if (ScenarioLoaded()) OpenUnitStatusWindow();
         break;
-    case 1017: OpenPlatformDisplay(ScenarioLoaded() ? SelectedUnitId() : 0); break;
+    case 1017:
+        if (ScenarioLoaded()) OpenPlatformDisplay(SelectedUnitIds(), SelectedUnitId());
+        else OpenPlatformDisplay(std::nullopt, 0);
+        break;
     case 1049:
         if (ScenarioLoaded()) OpenOrderOfBattleWindow();
         break;

@@ -1,4 +1,5 @@
 #include "gameui/UnitStatusWindow.h"
+#include "gameui/PlatformDisplay.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "gameui/ReportWindow.h"
 #include "gameui/ResourceLoader.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/UnitSelection.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
@@ -53,8 +55,6 @@ UI_WINDOW_OBJECT* Numbered(UI_WINDOW_OBJECT* o, std::uint16_t number)
     return o;
 }
 
-std::mutex g_displayMutex;
-int g_displayRequests = 0;
 }  // namespace
 
 void CreateStatusRowControls(StatusRowControls& c)
@@ -398,7 +398,8 @@ int Unit_Status_Window::ButtonFunction(UI_WINDOW_OBJECT* object, UI_EVENT&, int 
 void Unit_Status_Window::Database()
 {
     if (!IsWindowOpen(Map_Window::kMainMapId)) return;
-    OpenPlatformDisplay(SelectedUnitId());
+    if (Display_Window* open = FindPlatformDisplay()) open->Reopen();
+    else OpenPlatformDisplay(SelectedUnitIds(), SelectedUnitId());
 }
 
 void Unit_Status_Window::Report()
@@ -434,17 +435,4 @@ Unit_Status_Window* OpenUnitStatusWindow()
     windows->AddWindow(board);
     board->Update();
     return board;
-}
-
-void OpenPlatformDisplay(std::uint16_t unitId)
-{
-    std::lock_guard<std::mutex> lock(g_displayMutex);
-    if (g_displayRequests++ == 0 && !DebugLogName().empty())
-        *Logger::GetInstance(DebugLogName()) << "Platform display for unit " << unitId << ": not part of this build yet.\n";
-}
-
-int PlatformDisplayRequests()
-{
-    std::lock_guard<std::mutex> lock(g_displayMutex);
-    return g_displayRequests;
 }

@@ -95,6 +95,3 @@ private:
 Unit_Status_Window* FindUnitStatusWindow();
 /// Menu command 1026: brings the board to the front or opens one. Null without a window manager.
 Unit_Status_Window* OpenUnitStatusWindow();
-/// The platform display for the selection; least form until the platform display exists: logged once.
-void OpenPlatformDisplay(std::uint16_t unitId);
-int PlatformDisplayRequests();

@@ -14,6 +14,7 @@
 #include "common/VcrPlayback.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
+#include "gameui/TextSheets.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
@@ -232,8 +233,16 @@ std::string ClassIDThing::ClassTitle(const std::uint32_t fallbacks[7]) const
     default: break;
     }
     if (slot < 5) {
-        const std::string title = AnnexName(l, classId);
-        if (!title.empty()) return victory::Short(title);
+        char title[48] = {};
+        bool found = false;
+        switch (l) {
+        case 'S': found = GetShipClassTitle(title, classId, sizeof title); break;
+        case 'U': found = GetSubClassTitle(title, classId); break;
+        case 'P': found = GetPlaneClassTitle(title, classId); break;
+        case 'F': found = GetFacilityClassTitle(title, classId); break;
+        default: found = GetWeaponClassTitle(title, classId); break;
+        }
+        if (found && title[0]) return victory::Short(title);
     }
     return victory::Text(fallbacks[slot]);
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,8 @@
 #include "gameui/MissionWindows.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/OperationButton.h"
+#include "gameui/PcxPicture.h"
+#include "gameui/PlatformDisplay.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneRecRef.h"
 #include "uikit/UIButton.h"
@@ -870,6 +873,111 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
     EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/contact-status"));
+}
+
+// The platform display from the status board's DATABASE on the carrier: "Data for Albatross platform"
+// with its sheet and description; Picture shows the class picture in the "Database Picture" window
+// (pixels read back); Mounts lists the carrier's gun mount. Screens in screens/platform-display/.
+TEST_F(MapSampleScreen, DatabaseOnTheCarrierOpensThePlatformDisplayAndItsPicture)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    // The buttons where the same windows here have them.
+    UI_REGION databaseButton{}, pictureButton{}, mountsButton{};
+    {
+        Unit_Status_Window* here = OpenUnitStatusWindow();
+        ASSERT_NE(here, nullptr);
+        databaseButton = here->DatabaseButton()->screenRegion;
+        InterfaceWindowManager()->RemoveWindow(here);
+        delete here;
+        Display_Window* display = OpenPlatformDisplay(std::nullopt, 0);
+        ASSERT_NE(display, nullptr);
+        pictureButton = display->ButtonOf(Display_Window::kPicture)->screenRegion;
+        mountsButton = display->ButtonOf(Display_Window::kMounts)->screenRegion;
+        InterfaceWindowManager()->RemoveWindow(display);
+        delete display;
+    }
+    const PcxPicture picture(GetMediaKey(annexdata::id::kCarrier, 'S'), true);
+    ASSERT_EQ(picture.status, PcxPicture::kDecoded) << "the sample's carrier picture";
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto middle = [](const UI_REGION& r) { return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const std::string want = "Data for Albatross platform";
+    std::string shown;
+    for (int attempt = 0; attempt < 4 && shown.find(want) == std::string::npos; ++attempt) {
+        driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
+        driver.Click(ship.x, ship.y, 20, 460);
+        if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
+        if (driver.Screen(ScreenDriver::Has(carrier->name), std::chrono::seconds(15)).find(carrier->name) == std::string::npos) continue;
+        const auto [x, y] = middle(databaseButton);
+        driver.Click(x, y, 20, 460);
+        shown = driver.Screen(ScreenDriver::Has(want), std::chrono::seconds(15));
+    }
+    ASSERT_NE(shown.find(want), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Class: Albatross"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("A fleet carrier"), std::string::npos) << "the sample's description: " << shown;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "platform-display/display"));
+
+    // Picture: the class picture in its own window, centred on the screen.
+    // The window stands round the centred picture: 7 pixels in from its left, 5 above its bottom.
+    const int left = (kWidth - picture.width) / 2 + 7, top = (kHeight - picture.height) / 2 + 28 - 5;
+    std::string withPicture;
+    // A grid over the picture; its colours seen where the window stands (the ship's as well as the sea's).
+    int matching = 0, points = 0;
+    std::set<int> coloursMatched;
+    std::string misses;
+    for (int attempt = 0; attempt < 3 && (matching * 10 < points * 9 || points == 0); ++attempt) {
+        const auto [x, y] = middle(pictureButton);
+        driver.Click(x, y, 20, 460);
+        const ScreenDriver::Box titleBar{left - 7, top - 23, picture.width + 12, 22};
+        withPicture = driver.Text(titleBar, ScreenDriver::Has("Database Picture"), nullptr, std::chrono::seconds(15));
+        matching = points = 0;
+        coloursMatched.clear();
+        misses.clear();
+        for (int py = 2; py < picture.height; py += 9)
+            for (int px = 2; px < picture.width; px += 9) {
+                ++points;
+                Rgb seen{};
+                const Rgb expected = Shown(picture.Pixel(px, py));
+                auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+                if (reader.Pixel(window, left + px, top + py, seen) && near(seen.r, expected.r) && near(seen.g, expected.g) &&
+                    near(seen.b, expected.b)) {
+                    ++matching;
+                    coloursMatched.insert(picture.Pixel(px, py));
+                } else if (misses.size() < 400) {
+                    misses += " (" + std::to_string(px) + "," + std::to_string(py) + "): " + std::to_string(seen.r) + "," +
+                              std::to_string(seen.g) + "," + std::to_string(seen.b) + " not " + std::to_string(expected.r) +
+                              "," + std::to_string(expected.g) + "," + std::to_string(expected.b);
+                }
+            }
+    }
+    EXPECT_NE(withPicture.find("Database Picture"), std::string::npos) << withPicture;
+    EXPECT_GE(matching * 10, points * 9) << "the class picture's pixels in the picture window:" << misses;
+    EXPECT_GE(coloursMatched.size(), 2u) << "more than its background";
+    EXPECT_TRUE(reader.SaveScreenshot(window, "platform-display/picture"));
+    driver.Keys({"Escape"});
+    const ScreenDriver::Box titleBar{left - 7, top - 23, picture.width + 12, 22};
+    EXPECT_EQ(driver.Text(titleBar, ScreenDriver::Lacks("Database Picture")).find("Database Picture"), std::string::npos)
+        << "Esc closes it";
+
+    // Mounts: the carrier's gun mount and its sheet.
+    std::string mounts;
+    for (int attempt = 0; attempt < 3 && mounts.find(" mount") == std::string::npos; ++attempt) {
+        const auto [x, y] = middle(mountsButton);
+        driver.Click(x, y, 20, 460);
+        mounts = driver.Screen(ScreenDriver::Has("Mount Name"), std::chrono::seconds(15));
+    }
+    EXPECT_NE(mounts.find("Mount Name"), std::string::npos) << mounts;
+    EXPECT_NE(mounts.find(" mount"), std::string::npos) << mounts;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "platform-display/mounts"));
 }
 
 // The carrier's aircraft from the map bar's Air button: the launch window lists its entries and the

@@ -257,6 +257,17 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     driver->Keys({"Escape"});
     driver->Screen(ScreenDriver::Lacks("Status Report"));
 
+    // Window > Platform Display for the selected unit: its class's figures under "Data for ... platform"
+    // (or the empty list's title for a group); Esc closes it.
+    std::string display;
+    for (int attempt = 0; attempt < 3 && display.empty(); ++attempt)
+        if (driver->ChooseMenuItem("Window", "Platform Display"))
+            display = driver->Screen(ScreenDriver::Has(" platform"), std::chrono::seconds(20));
+    EXPECT_NE(display.find(" platform"), std::string::npos) << display;
+    Shot("07b-platform-display");
+    driver->Keys({"Escape"});
+    EXPECT_EQ(driver->Screen(ScreenDriver::Lacks(" platform")).find(" platform"), std::string::npos) << "Esc closes it";
+
     // F3 lays a path for the unit with two map clicks (the map's title bar takes the keys without a
     // click on the sea, which would drop the selection); F3 again ends it.
     const int wx = kWidth / 2 + 40, wy = kHeight / 3 + 30;

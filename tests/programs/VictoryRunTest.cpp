@@ -54,10 +54,11 @@ TEST(VictoryRun, TheAutomaticRunEndsAtItsTimeWithBlueMetAndRedFailedInTheResults
         ++complete;
     EXPECT_EQ(complete, 3u) << blueReport;
     EXPECT_NE(redReport.find("(Expected State: Failure)"), std::string::npos) << redReport;
-    // Red's loss report counts the frigate under its class (the sample database's destroyer class).
+    // Red's loss report counts the frigate under its class title (type code, model and name of the
+    // sample database's destroyer class).
     const auto redLosses = redReport.find("Red\n");
     ASSERT_NE(redLosses, std::string::npos) << redReport;
-    EXPECT_NE(redReport.find("1 Kestrel\n", redLosses), std::string::npos) << redReport;
+    EXPECT_NE(redReport.find("1 DDG Flight II Kestrel\n", redLosses), std::string::npos) << redReport;
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out" / "Victory002-Results.TXT"));
 }
 

@@ -1028,6 +1028,13 @@ void AddSampleFixtureRecords()
     ssn.crew = 110;
     ssn.name = "Tideway";
     ssn.modelNumber = "Type 400";
+    ssn.pictureIndex = 2;
+    ssn.textIndex = 1;
+    // The platform display's pictures and descriptions (resources/pictures.rsm, classtexts.rsm).
+    for (auto [ship, index] : {std::pair{id::kCarrier, 1}, std::pair{id::kDestroyer, 2}}) {
+        FindAnnexShip(ship)->pictureIndex = static_cast<std::uint16_t>(index);
+        FindAnnexShip(ship)->textIndex = static_cast<std::uint16_t>(index);
+    }
 }
 
 void AddAirOperationsFixtureRecords()

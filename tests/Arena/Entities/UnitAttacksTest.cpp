@@ -582,9 +582,12 @@ TEST_F(UnitAttacksTest, SensorTableAndWeaponsText)
     mag->weapons.push_back(testunit::MountEntry(1, 12, 0, id::kSsm, 12, 0, 1));
     ship.magazines.Insert(std::move(mag));
     const std::string text = ship.WriteWeaponsText(4000);
-    EXPECT_NE(text.find("20 76/62 naval gun, 1 Unknown Weapon\n"), std::string::npos) << text;
+    // Each mount's status lines: the mount, then its weapons whose class exists.
+    EXPECT_NE(text.find("   21/40     0     READY\n   76/62 naval gun" + std::string(24, ' ') + "   20/20\n\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Unknown"), std::string::npos) << "an entry without its weapon class is left out";
     EXPECT_NE(text.find("Magazines:\n"), std::string::npos);
-    EXPECT_LT(text.find("Magazines:"), text.find("12 "));
+    EXPECT_LT(text.find("Magazines:"), text.find("12/12"));
     EXPECT_EQ(ship.WriteWeaponsText(10).size(), 10u);
 }
 
