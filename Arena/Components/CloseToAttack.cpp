@@ -19,7 +19,6 @@
 #include "gameui/UnitSelection.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
-#include "uikit/GlobalUILock.h"
 
 namespace {
 constexpr std::uint32_t kQuestionText = 0x7B00B0;
@@ -115,10 +114,7 @@ void CloseToAttackAnswer(std::int32_t id, bool yes)
     CloseToAttackOffers().Remove(found);
     const std::unique_ptr<CloseToAttack> offer(found);
     if (!yes) return;
-    {
-        ThreadSafe guard(GlobalUILock());
-        PostGameMessage("Ordering intercept.");
-    }
+    PostGameMessage("Ordering intercept.");
     // Units gone since the order leave the selection.
     std::vector<std::uint16_t> selection;
     for (const std::uint16_t unitId : SelectedUnitIds())
