@@ -7,6 +7,7 @@
 
 #include "Arena/GameSettings.h"
 #include "MISSION/FuncList.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "common/ByteReader.h"
@@ -171,6 +172,17 @@ TEST_F(MissionParameters, RulesOfEngagementReachTheStandingMissionsAndAreSaved)
     EXPECT_EQ(RuleOf(none->parameters, "MissionAutoDefenseWeaponsFree"), 1);
     ops.SetRulesOfEngagement(SmartPointer<PropertySet>());  // an empty holder changes nothing
     EXPECT_EQ(ops.RulesOfEngagement().Get(), own);
+
+    // A server keeps a player's rules in his side only: the file would reach the games it loads later.
+    TempFolder served("roe-server");
+    SetBaseDirectory(served.Dir());
+    missions::SetBuild(missions::Build::Server);
+    Side hosted(1, "Blue");
+    hosted.operations.SetRulesOfEngagement(rules);
+    missions::SetBuild(missions::Build::Game);
+    SetBaseDirectory(before);
+    EXPECT_EQ(RuleOf(hosted.operations.RulesOfEngagement(), "MissionAutoDefenseWeaponsTight"), 1);
+    EXPECT_FALSE(std::filesystem::exists(served.File("RulesOfEngagement.qvs")));
 }
 
 // One side's rules leave the others' as they were: another side of the same game, and the side of the
