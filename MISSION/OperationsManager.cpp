@@ -39,6 +39,18 @@ void CopyValues(PropertySet& from, PropertySet& to, bool flatten, bool overwrite
         }
 }
 
+SmartPointer<PropertySet> OwnCopy(PropertySet& set)
+{
+    // Through the stream form, so the copy saves byte for byte as the shared set did.
+    ByteWriter w;
+    set.WriteBinary(w);
+    auto copy = AdoptSmart<PropertySet>(new PropertySet);
+    ByteReader r(w.Data());
+    copy->ReadBinary(r);
+    copy->SetParent(set.GetParent());
+    return copy;
+}
+
 std::string TextOr(std::uint32_t id, const char* fallback)
 {
     std::string text = ResourceLoader::Load(id);
@@ -63,20 +75,24 @@ bool OperationsManager::LoadRulesOfEngagement(SmartPointer<PropertySet>& set)
 void OperationsManager::SetRulesOfEngagement(const SmartPointer<PropertySet>& set)
 {
     if (!set) return;
-    set->SetName("RulesOfEngagement");
-    RegisterPropertySet(set);
-    SmartPointer<PropertySet> rules;
-    if (!LoadRulesOfEngagement(rules)) rules = set;
-    m_rules = rules;
-    // Without a property-set folder (tests, tools) there is nowhere to keep the file.
-    if (!GetBaseDirectory().empty()) SavePropertySet(rules);
+    // The rules are this side's own set: one registered by name would be every side's, in every game
+    // the process hosts. A later set merges into it, as it did into the registered one.
+    if (!m_rules) {
+        m_rules = AdoptSmart<PropertySet>(new PropertySet);
+        m_rules->SetName("RulesOfEngagement");
+    }
+    if (set.Get() != m_rules.Get()) CopyValues(*set, *m_rules, false, true);
+    // The file keeps the player's rules for later games; a server must not let one player's rules
+    // reach the games it loads for others.
+    if (!GetBaseDirectory().empty() && missions::GetBuild() != missions::Build::Server) SavePropertySet(m_rules);
     for (const std::uint16_t id : {kNoMission, kPlotted}) {
         MissionRec* mission = m_missions.Find(id);
         if (!mission || !mission->parameters) continue;
-        SmartPointer<PropertySet> target;
-        if (!GetPropertySet(mission->parameters->GetName(), target) || !target) continue;
-        if (target.Get() != rules.Get()) CopyValues(*rules, *target, false, true);
-        mission->parameters = target;
+        SmartPointer<PropertySet> registered;
+        if (!GetPropertySet(mission->parameters->GetName(), registered) || !registered) continue;
+        // The registered set is every side's: the mission takes its side's own copy of it.
+        if (mission->parameters.Get() == registered.Get()) mission->parameters = OwnCopy(*registered);
+        CopyValues(*m_rules, *mission->parameters, false, true);
     }
 }
 
@@ -94,7 +110,9 @@ std::size_t OperationsManager::CopyParameterSetsForSide()
         if (it == copies.end()) {
             auto copy = AdoptSmart<PropertySet>(new PropertySet);
             copy->SetName(sideName + "_" + oldName);
-            CopyValues(*old, *copy, true, false);
+            // NoMission and Plotted hold the side's own copy, with its rules: the copy starts from that.
+            const bool ownRules = m_rules && (m->Id() == kNoMission || m->Id() == kPlotted);
+            CopyValues(ownRules ? *m->parameters : *old, *copy, true, false);
             RegisterPropertySet(copy);
             SmartPointer<PropertySet> registered;
             if (!GetPropertySet(copy->GetName(), registered) || !registered) continue;

@@ -123,11 +123,13 @@ public:
 
     /// Ids of the units the mission holds, ascending; empty for no such mission.
     std::vector<std::uint16_t> UnitsOf(std::uint16_t missionId) const;
-    /// The set becomes the registered "RulesOfEngagement" set (merged into one already registered) and
-    /// is saved when the property-set folder is known; its properties then overwrite those of the
-    /// registered sets NoMission and Plotted use, which become their parameter sets.
+    /// The set's properties go into the side's own "RulesOfEngagement" set (made on first use, never
+    /// registered), which is saved when the property-set folder is known (not by the server); they then
+    /// overwrite those of NoMission's and Plotted's parameter sets, which become the side's own copies
+    /// of the registered sets of their names.
     void SetRulesOfEngagement(const SmartPointer<PropertySet>& set);
-    /// The registered "RulesOfEngagement" set; false (holder emptied) when none is registered.
+    /// The registered "RulesOfEngagement" set (read from the file at start); false (holder emptied) when
+    /// none is registered.
     static bool LoadRulesOfEngagement(SmartPointer<PropertySet>& set);
     const SmartPointer<PropertySet>& RulesOfEngagement() const { return m_rules; }
     /// Each registered parameter set the side's missions use is copied, flattened, to a set named

@@ -106,8 +106,8 @@ bool Side::Read(ByteReader& r)
     followsCurrentSide.SetRaw(follows);
     SmartPointer<PropertySet> roe;
     if (LoadPropertySet("RulesOfEngagement", roe, false)) {
-        rulesOfEngagement = roe;
         operations.SetRulesOfEngagement(roe);
+        rulesOfEngagement = operations.RulesOfEngagement();  // the side's own, not the file's shared set
     }
     return true;
 }

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "Arena/GameSettings.h"
 #include "MISSION/FuncList.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
+#include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/PropertySetManager.h"
 #include "common/StringRegistry.h"
@@ -25,6 +28,12 @@ protected:
         SmartPointer<PropertySet> set;
         GetPropertySet(name, set);
         return set;
+    }
+    /// The rule's value in the set or its parents; -1 without the set or the rule.
+    static std::int32_t RuleOf(const SmartPointer<PropertySet>& set, const char* name)
+    {
+        std::int32_t v = 0;
+        return set && set->GetInteger(name, v) ? v : -1;
     }
 };
 
@@ -131,35 +140,130 @@ TEST_F(MissionParameters, RulesOfEngagementReachTheStandingMissionsAndAreSaved)
     ops.SetRulesOfEngagement(rules);
     SetBaseDirectory(before);
 
-    SmartPointer<PropertySet> registered;
-    ASSERT_TRUE(OperationsManager::LoadRulesOfEngagement(registered));
-    EXPECT_EQ(ops.RulesOfEngagement().Get(), registered.Get());
-    EXPECT_TRUE(std::filesystem::exists(folder.File("RulesOfEngagement.qvs")));
+    ASSERT_TRUE(ops.RulesOfEngagement());
+    EXPECT_EQ(ops.RulesOfEngagement()->GetName(), "RulesOfEngagement");
+    EXPECT_NE(ops.RulesOfEngagement().Get(), rules.Get()) << "the side keeps its own set, not the caller's";
+    EXPECT_EQ(RuleOf(ops.RulesOfEngagement(), "MissionAutoDefenseWeaponsTight"), 1);
+    ASSERT_TRUE(std::filesystem::exists(folder.File("RulesOfEngagement.qvs")));
+    PropertySet file(folder.File("RulesOfEngagement.qvs"), false);
+    std::int32_t saved = -1;
+    EXPECT_TRUE(file.GetInteger("MissionAutoDefenseWeaponsTight", saved));
+    EXPECT_EQ(saved, 1) << "the file keeps the player's rules";
     for (const std::uint16_t id : {OperationsManager::kNoMission, OperationsManager::kPlotted}) {
         MissionRec* m = ops.FindMission(id);
         ASSERT_TRUE(m && m->parameters);
-        std::int32_t tight = 0, free = 1;
-        EXPECT_TRUE(m->parameters->GetInteger("MissionAutoDefenseWeaponsTight", tight));
-        EXPECT_TRUE(m->parameters->GetInteger("MissionAutoDefenseWeaponsFree", free));
-        EXPECT_EQ(tight, 1) << id;
-        EXPECT_EQ(free, 0) << id;
+        EXPECT_EQ(RuleOf(m->parameters, "MissionAutoDefenseWeaponsTight"), 1) << id;
+        EXPECT_EQ(RuleOf(m->parameters, "MissionAutoDefenseWeaponsFree"), 0) << id;
     }
-    EXPECT_EQ(ops.FindMission(OperationsManager::kNoMission)->parameters.Get(), noMissionSet.Get()) << "the registered set, changed in place";
-    std::int32_t patrolTight = -1;
-    Registered("MissionDefault_Patrol")->GetInteger("MissionAutoDefenseWeaponsTight", patrolTight);
-    EXPECT_EQ(patrolTight, 0) << "other kinds keep the standard rules";
+    MissionRec* none = ops.FindMission(OperationsManager::kNoMission);
+    EXPECT_NE(none->parameters.Get(), noMissionSet.Get()) << "the side's own copy, not the set every side shares";
+    EXPECT_EQ(none->parameters->GetName(), "MissionDefault_NoMission");
+    EXPECT_EQ(none->parameters->GetParent().Get(), noMissionSet->GetParent().Get());
+    EXPECT_EQ(RuleOf(noMissionSet, "MissionAutoDefenseWeaponsTight"), 0) << "the shared set keeps the standard rules";
+    EXPECT_EQ(RuleOf(Registered("MissionDefault_Patrol"), "MissionAutoDefenseWeaponsTight"), 0) << "other kinds keep the standard rules";
 
-    // A second set merges into the registered one; the standard rules come back for later tests.
+    // A second set merges into the side's own.
+    const PropertySet* own = ops.RulesOfEngagement().Get();
     auto back = AdoptSmart<PropertySet>(new PropertySet);
     back->SetInteger("MissionAutoDefenseWeaponsFree", 1);
-    back->SetInteger("MissionAutoDefenseWeaponsTight", 0);
     ops.SetRulesOfEngagement(back);
-    EXPECT_EQ(ops.RulesOfEngagement().Get(), registered.Get());
-    std::int32_t free = 0;
-    EXPECT_TRUE(noMissionSet->GetInteger("MissionAutoDefenseWeaponsFree", free));
-    EXPECT_EQ(free, 1);
+    EXPECT_EQ(ops.RulesOfEngagement().Get(), own);
+    EXPECT_EQ(RuleOf(ops.RulesOfEngagement(), "MissionAutoDefenseWeaponsTight"), 1);
+    EXPECT_EQ(RuleOf(none->parameters, "MissionAutoDefenseWeaponsFree"), 1);
     ops.SetRulesOfEngagement(SmartPointer<PropertySet>());  // an empty holder changes nothing
-    EXPECT_EQ(ops.RulesOfEngagement().Get(), registered.Get());
+    EXPECT_EQ(ops.RulesOfEngagement().Get(), own);
+
+    // A server keeps a player's rules in his side only: the file would reach the games it loads later.
+    TempFolder served("roe-server");
+    SetBaseDirectory(served.Dir());
+    missions::SetBuild(missions::Build::Server);
+    Side hosted(1, "Blue");
+    hosted.operations.SetRulesOfEngagement(rules);
+    missions::SetBuild(missions::Build::Game);
+    SetBaseDirectory(before);
+    EXPECT_EQ(RuleOf(hosted.operations.RulesOfEngagement(), "MissionAutoDefenseWeaponsTight"), 1);
+    EXPECT_FALSE(std::filesystem::exists(served.File("RulesOfEngagement.qvs")));
+}
+
+// One side's rules leave the others' as they were: another side of the same game, and the side of the
+// same id and name in another game the process hosts (the rules were once one set for the process).
+TEST_F(MissionParameters, RulesOfEngagementBelongToTheirSide)
+{
+    Side blue(1, "Blue"), red(2, "Red"), blueElsewhere(1, "Blue");
+    struct Case {
+        const char* what;
+        Side* side;
+        std::int32_t tight;
+    };
+    const Case cases[] = {{"Blue", &blue, 7},
+                          {"Red", &red, 5},
+                          {"Blue of another game", &blueElsewhere, 3},
+                          {"Red again", &red, 9},
+                          {"Blue again", &blue, 4}};
+    std::map<const Side*, std::int32_t> given;
+    for (const Case& c : cases) {
+        auto rules = AdoptSmart<PropertySet>(new PropertySet);
+        rules->SetInteger("MissionAutoDefenseWeaponsTight", c.tight);
+        c.side->operations.SetRulesOfEngagement(rules);
+        given[c.side] = c.tight;
+        for (Side* s : {&blue, &red, &blueElsewhere}) {
+            const auto it = given.find(s);
+            const std::int32_t rule = it == given.end() ? -1 : it->second;
+            const std::string where = std::string("after ") + c.what + ", side " + s->name + " " + std::to_string(s == &blueElsewhere);
+            EXPECT_EQ(RuleOf(s->operations.RulesOfEngagement(), "MissionAutoDefenseWeaponsTight"), rule) << where;
+            for (const std::uint16_t id : {OperationsManager::kNoMission, OperationsManager::kPlotted})
+                EXPECT_EQ(RuleOf(s->operations.FindMission(id)->parameters, "MissionAutoDefenseWeaponsTight"), rule == -1 ? 0 : rule)
+                    << where << ", mission " << id;
+        }
+    }
+    EXPECT_EQ(RuleOf(Registered("MissionDefault_NoMission"), "MissionAutoDefenseWeaponsTight"), 0);
+    EXPECT_EQ(RuleOf(Registered("MissionDefault_Plotted"), "MissionAutoDefenseWeaponsTight"), 0);
+}
+
+// A side's record with rules is the record the shared set gave, and a save from before reads back with
+// its rules.
+TEST_F(MissionParameters, ASidesRulesSaveAsBeforeAndReadBack)
+{
+    const SmartPointer<PropertySet> noMission = Registered("MissionDefault_NoMission");
+    const SmartPointer<PropertySet> plotted = Registered("MissionDefault_Plotted");
+    ASSERT_TRUE(noMission && plotted);
+    // Before, the rules went into the registered sets in place and the side saved those.
+    const auto setRules = [&](std::int32_t free, std::int32_t tight) {
+        for (PropertySet* s : {noMission.Get(), plotted.Get()}) {
+            s->SetInteger("MissionAutoDefenseWeaponsFree", free);
+            s->SetInteger("MissionAutoDefenseWeaponsTight", tight);
+        }
+    };
+    ByteWriter before;
+    {
+        Side old(1, "Blue");
+        setRules(1, 7);
+        ASSERT_TRUE(old.Write(before));
+        setRules(1, 0);  // the standard rules back
+    }
+
+    Side blue(1, "Blue");
+    auto rules = AdoptSmart<PropertySet>(new PropertySet);
+    rules->SetInteger("MissionAutoDefenseWeaponsFree", 1);  // a record read outside a game is of a version that frees them
+    rules->SetInteger("MissionAutoDefenseWeaponsTight", 7);
+    blue.operations.SetRulesOfEngagement(rules);
+    ByteWriter now;
+    ASSERT_TRUE(blue.Write(now));
+    EXPECT_EQ(now.Data(), before.Data());
+
+    for (const std::string* bytes : {&before.Data(), &now.Data()}) {
+        Side back;
+        ByteReader r(*bytes);
+        ASSERT_TRUE(back.Read(r)) << r.Error();
+        for (const std::uint16_t id : {OperationsManager::kNoMission, OperationsManager::kPlotted}) {
+            const SmartPointer<PropertySet>& p = back.operations.FindMission(id)->parameters;
+            EXPECT_EQ(RuleOf(p, "MissionAutoDefenseWeaponsTight"), 7) << id;
+        }
+        ByteWriter again;
+        ASSERT_TRUE(back.Write(again));
+        EXPECT_EQ(again.Data(), *bytes);
+    }
+    EXPECT_EQ(RuleOf(noMission, "MissionAutoDefenseWeaponsTight"), 0);
 }
 
 TEST_F(MissionParameters, ASidesCopiedParameterSetsAreItsOwn)

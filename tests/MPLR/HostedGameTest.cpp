@@ -1291,31 +1291,80 @@ TEST_F(HostedGameTest, OrdersCarryingTheWorldsOwnEventsAreRefusedWhole)
 
 TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
 {
+    ServerSession* beta = OpenBeta();
+    ASSERT_NE(beta, nullptr);
+    // The standing missions take the game's parameter sets, which the rules go into.
+    InitMissionParameterDefaults();
+    for (auto [of, sides] : {std::pair{session, 2}, std::pair{beta, 1}}) {
+        ServerSession* alpha = session;
+        session = of;
+        OnSessionThread([&] {
+            for (std::uint16_t side = 1; side <= sides; ++side)
+                for (const std::uint16_t id : {OperationsManager::kNoMission, OperationsManager::kPlotted})
+                    CurrentSession()->arena->Sides().Find(side)->operations.FindMission(id)->AttachDefaultParameters();
+        });
+        session = alpha;
+    }
     Begin();
-    const auto body = [](std::function<void(PropertySet&)> fill) {
+    From("P3", MsgBeginScenario(3), "Beta");
+    ASSERT_TRUE(Eventually([&] { return beta->state.load() == 4; }));
+    const auto body = [](std::function<void(PropertySet&)> fill, std::uint16_t side = 1) {
         auto set = AdoptSmart<PropertySet>(new PropertySet);
         fill(*set);
         ByteWriter w;
-        w.u16(1);
+        w.u16(side);
         EXPECT_TRUE(set->WriteBinary(w));
         return w.Data();
     };
     const std::string tight = body([](PropertySet& set) { set.SetInteger(RulesOfEngagementDialog::kTightProperty, 7); });
     MsgUnitOrder rules(63);
     rules.blocks = {tight};
-    const auto ruleOf = [&](std::uint16_t side, const std::string& name = RulesOfEngagementDialog::kTightProperty) {
-        std::int32_t value = -1;
+    // The side's rules and the rule its unassigned units act on, -1 for none.
+    const auto rulesOf = [&](std::uint16_t side, ServerSession* of = nullptr, const std::string& name = RulesOfEngagementDialog::kTightProperty) {
+        std::pair<std::int32_t, std::int32_t> value{-1, -1};
+        ServerSession* alpha = session;
+        if (of != nullptr) session = of;
         OnSessionThread([&] {
-            const auto& r = CurrentSession()->arena->Sides().Find(side)->operations.RulesOfEngagement();
-            if (r) r->GetInteger(name, value);
+            OperationsManager& ops = CurrentSession()->arena->Sides().Find(side)->operations;
+            if (const auto& r = ops.RulesOfEngagement()) r->GetInteger(name, value.first);
+            if (const auto& p = ops.FindMission(OperationsManager::kNoMission)->parameters) p->GetInteger(name, value.second);
         });
+        session = alpha;
         return value;
+    };
+    const auto ruleOf = [&](std::uint16_t side, const std::string& name = RulesOfEngagementDialog::kTightProperty) {
+        return rulesOf(side, nullptr, name).first;
     };
     From("P2", rules, "Alpha");
     ASSERT_TRUE(Eventually([&] { return queue->Counts().refused.load() == 1; }));
     EXPECT_EQ(ruleOf(1), -1);
-    From("P1", rules, "Alpha");
-    ASSERT_TRUE(Eventually([&] { return ruleOf(1) == 7; }));
+    // Each player sets his own side's rules; one's change leaves the other sides', here and in the
+    // other game, as they were (they were once one set for the whole server).
+    const std::int32_t standard = rulesOf(1).second;
+    ASSERT_NE(standard, -1);
+    struct Given {
+        const char* who;
+        const char* game;
+        std::uint16_t side;
+        std::int32_t tight;
+    };
+    const Given given[] = {{"P2", "Alpha", 2, 5}, {"P1", "Alpha", 1, 7}, {"P3", "Beta", 1, 3}};
+    std::map<std::pair<ServerSession*, std::uint16_t>, std::int32_t> expected;
+    for (const Given& g : given) {
+        rules.blocks = {body([&](PropertySet& set) { set.SetInteger(RulesOfEngagementDialog::kTightProperty, g.tight); }, g.side)};
+        From(g.who, rules, g.game);
+        ServerSession* at = std::string(g.game) == "Beta" ? beta : session;
+        ASSERT_TRUE(Eventually([&] { return rulesOf(g.side, at).first == g.tight; })) << g.who;
+        expected[{at, g.side}] = g.tight;
+        for (auto [of, side] : {std::pair{session, std::uint16_t{1}}, std::pair{session, std::uint16_t{2}}, std::pair{beta, std::uint16_t{1}}}) {
+            const auto it = expected.find({of, side});
+            const std::int32_t want = it == expected.end() ? -1 : it->second;
+            const auto [own, acted] = rulesOf(side, of);
+            EXPECT_EQ(own, want) << "after " << g.who << ": side " << side << (of == beta ? " of Beta" : " of Alpha");
+            EXPECT_EQ(acted, want == -1 ? standard : want) << "after " << g.who << ": side " << side << (of == beta ? " of Beta" : " of Alpha");
+        }
+    }
+    rules.blocks = {tight};
     // A set cut short is a bad body.
     rules.blocks = {tight.substr(0, tight.size() - 3)};
     From("P1", rules, "Alpha");
@@ -1353,6 +1402,8 @@ TEST_F(HostedGameTest, RulesOfEngagementReachOnlyTheSendersSide)
     EXPECT_EQ(StringRegistry::FindId("Unheard-of rule"), 0u);
     EXPECT_EQ(ruleOf(1), 7);
     EXPECT_NE(ruleOf(1, RulesOfEngagementDialog::kFreeProperty), 1) << "the parent's weapons-free never reached the side";
+    EXPECT_EQ(ruleOf(2), 5);
+    EXPECT_EQ(rulesOf(1, beta).first, 3);
 }
 
 TEST_F(HostedGameTest, AHostedGameIsNamedAfterItsSession)
