@@ -2,10 +2,15 @@
 
 #include <mutex>
 
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
+#include "gameui/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/OrderEvents.h"
+#include "scenario/Side.h"
 
 namespace {
 std::mutex& Lock()
@@ -28,14 +33,78 @@ std::vector<SentStaffAlert>& Alerts()
     static std::vector<SentStaffAlert> alerts;
     return alerts;
 }
+std::vector<SentBody>& Bodies()
+{
+    static std::vector<SentBody> bodies;
+    return bodies;
+}
+std::vector<std::uint8_t>& Dropped()
+{
+    static std::vector<std::uint8_t> dropped;
+    return dropped;
+}
+MessageQueue* ClientQueue()
+{
+    MessageQueue* queue = MessageQueue::Get();
+    return queue != nullptr && queue->IsClient() ? queue : nullptr;
+}
+void Note(const std::string& text)
+{
+    if (MessageQueue* queue = MessageQueue::Get()) queue->WriteMPLog(text + "\n");
+}
 }  // namespace
+
+std::vector<SentBody> TakeSentBodies()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentBody> out;
+    out.swap(Bodies());
+    return out;
+}
+
+bool SendClientMessage(const MessageBase& message)
+{
+    if (const auto* order = dynamic_cast<const MsgClientOrder*>(&message); order != nullptr && order->Oversized()) {
+        PostGameMessage("Order not sent: it is too long to send to the server.");
+        Note("Message of type " + std::to_string(message.GetType()) + " not sent: a block is over 65535 bytes");
+        return false;
+    }
+    ByteWriter w;
+    message.Write(w);
+    {
+        std::lock_guard hold(Lock());
+        Bodies().push_back({message.GetType(), w.Data()});
+    }
+    MessageQueue* queue = ClientQueue();
+    return queue != nullptr && queue->PostSimMessage(message);
+}
 
 void SendGameEvent(GameEvent* event)
 {
     if (!event) return;
+    std::unique_ptr<GameEvent> owned(event);
+    if (!mplr::IsOrderEvent(event->GetType())) {
+        // The server takes no such event from a player: the world makes its own.
+        Note("Event of type " + std::to_string(event->GetType()) + " not sent: it is no order");
+        std::lock_guard hold(Lock());
+        Dropped().push_back(event->GetType());
+        return;
+    }
+    SendClientMessage(MsgGameEvent(*event));
+    if (ClientQueue() != nullptr) return;
     std::lock_guard hold(Lock());
-    Sent().emplace_back(event);
+    Sent().push_back(std::move(owned));
 }
+
+std::vector<std::uint8_t> TakeDroppedGameEventTypes()
+{
+    std::lock_guard hold(Lock());
+    std::vector<std::uint8_t> out;
+    out.swap(Dropped());
+    return out;
+}
+
+void SendRemoveUnitEvents(std::uint16_t unitId, std::uint8_t eventType) { SendClientMessage(MsgRemoveUnitEvents(unitId, eventType)); }
 
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents()
 {
@@ -106,8 +175,12 @@ std::vector<SentShipPatrolSet>& PatrolSets()
 
 void SendShipPatrolSet(const SentShipPatrolSet& message)
 {
+    SentShipPatrolSet m = message;
+    if (m.memberId == 0)
+        if (const Side* side = GetCurrentSide()) m.memberId = side->operations.CurrentUnit();
+    SendClientMessage(MsgShipPatrolSet(m.memberId, m.axis, m.innerRange, m.innerBearing, m.outerRange, m.outerBearing, m.kind));
     std::lock_guard hold(Lock());
-    PatrolSets().push_back(message);
+    PatrolSets().push_back(m);
 }
 
 std::vector<SentShipPatrolSet> TakeSentShipPatrolSets()
@@ -128,6 +201,8 @@ std::vector<SentGroupDetach>& GroupDetaches()
 
 void SendGroupDetach(std::uint16_t unitId, std::uint16_t groupId)
 {
+    // The server reads the group first, then its member.
+    SendClientMessage(MsgDetachUnit(groupId, unitId));
     std::lock_guard hold(Lock());
     GroupDetaches().push_back(SentGroupDetach{unitId, groupId});
 }
@@ -150,6 +225,7 @@ std::vector<std::string>& Launches()
 
 void SendLaunchAircraft(std::string block)
 {
+    if (!SendClientMessage(MsgLaunchAircraft(block)) && block.size() > kMaxShortBlock) return;
     std::lock_guard hold(Lock());
     Launches().push_back(std::move(block));
 }
@@ -172,6 +248,7 @@ std::vector<SentIntercept>& Intercepts()
 
 void SendIntercept(std::uint16_t sideId, std::string block)
 {
+    SendClientMessage(MsgIntercept(sideId, block));
     std::lock_guard hold(Lock());
     Intercepts().push_back(SentIntercept{sideId, std::move(block)});
 }

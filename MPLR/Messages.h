@@ -432,8 +432,9 @@ struct MsgUnitGivenOrders : MsgClientOrder {
 struct MsgRemoveUnitEvents : MsgClientOrder {
     MsgRemoveUnitEvents(std::uint16_t unitId, std::uint8_t eventType) : MsgClientOrder(15, {unitId, eventType}) {}
 };
+/// The group, then the member leaving it.
 struct MsgDetachUnit : MsgClientOrder {
-    MsgDetachUnit(std::uint16_t a, std::uint16_t b) : MsgClientOrder(16, {a, b}) {}
+    MsgDetachUnit(std::uint16_t groupId, std::uint16_t memberId) : MsgClientOrder(16, {groupId, memberId}) {}
 };
 /// The formation member being edited, the window's station axis, the sector's two range-bearing pairs,
 /// the station kind.
@@ -470,6 +471,8 @@ struct MsgAddUnitToGroup : MsgClientOrder {
 };
 struct MsgLaunchAircraft : MsgClientOrder {
     MsgLaunchAircraft(const StationRecord* station, PlaneRecRefList& aircraft);
+    /// From a launch block already written (`mplr::LaunchBlock`).
+    explicit MsgLaunchAircraft(std::string launchBlock) : MsgClientOrder(36, {}, {std::move(launchBlock)}) {}
 };
 struct MsgForceUnassigned : MsgClientOrder {
     MsgForceUnassigned(std::uint16_t sideId, std::uint16_t unitId, const std::vector<std::uint16_t>& ids)

@@ -6,7 +6,9 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Event/DeleteUnitEvent.h"
 #include "Event/GameEvent.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "common/ListOf.h"
@@ -242,4 +244,48 @@ TEST_F(ClientMessagesTest, EventAndPathBlocksReadBackAsTheServerReadsThem)
     }
     EXPECT_TRUE(MsgClientSetUnitPath(longPath, 3).Oversized());
     PathPoint::DeletePath(longPath);
+}
+
+TEST_F(ClientMessagesTest, OrderEventsGoToTheSessionAndTheWorldsOwnAreDropped)
+{
+    JoinAlphaAs(1);
+    net.TakeSent();
+    TakeSentBodies();
+    TakeDroppedGameEventTypes();
+    auto* speed = new SetSpeedEvent(3, 9);
+    const std::string speedBody = Body(MsgGameEvent(*speed));
+    auto* deletion = new DeleteUnitEvent(3, 0);
+    const std::uint8_t deletionType = deletion->GetType();
+    SendGameEvent(speed);  // both are the sender's to free
+    SendGameEvent(deletion);
+    SendGameEvent(nullptr);
+    SendRemoveUnitEvents(3, 62);
+    const auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].destination, "Alpha");
+    EXPECT_EQ(sent[0].type, 5u);
+    EXPECT_EQ(sent[0].body, speedBody);
+    EXPECT_EQ(sent[1].type, 15u);
+    EXPECT_EQ(Hex(sent[1].body), "03 00 3E");
+    EXPECT_TRUE(TakeSentGameEvents().empty()) << "sent, not kept";
+    EXPECT_EQ(TakeDroppedGameEventTypes(), std::vector<std::uint8_t>{deletionType});
+    const auto bodies = TakeSentBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0].body, speedBody);
+
+    // A path its u16 length cannot carry goes nowhere.
+    PathPoint* longPath = nullptr;
+    PathPoint* tail = nullptr;
+    for (int i = 0; i < 9000; ++i) {
+        auto* p = new PathPoint();
+        p->SetLocation(LatLonPoint(i, i));
+        if (tail != nullptr) PathPoint::AppendChain(p, tail);
+        else longPath = p;
+        tail = p;
+    }
+    EXPECT_FALSE(SendClientMessage(MsgClientSetUnitPath(longPath, 3)));
+    PathPoint::DeletePath(longPath);
+    EXPECT_TRUE(net.TakeSent().empty());
+    EXPECT_TRUE(TakeSentBodies().empty());
+    EXPECT_TRUE(queue->Connected()) << "a refused order is no failed send";
 }
