@@ -10,6 +10,8 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/OrderEvents.h"
+#include "Math/LatLonPoint.h"
+#include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 
 namespace {
@@ -105,6 +107,27 @@ std::vector<std::uint8_t> TakeDroppedGameEventTypes()
 }
 
 void SendRemoveUnitEvents(std::uint16_t unitId, std::uint8_t eventType) { SendClientMessage(MsgRemoveUnitEvents(unitId, eventType)); }
+
+void SendClientSetUnitPath(PathPoint* path, std::uint16_t unitId)
+{
+    if (path != nullptr) path = LinkedList<PathPoint>::GetFirst(path);
+    SendClientMessage(MsgClientSetUnitPath(path, unitId));
+    PathPoint::DeletePath(path);
+}
+
+void SendAddReferencePoint(std::uint16_t sideId, const LatLonPoint& at) { SendClientMessage(MsgAddRefPoint(sideId, at)); }
+
+void SendMoveReferencePoint(std::uint16_t sideId, std::uint16_t pointId, const LatLonPoint& at)
+{
+    SendClientMessage(MsgMoveRefPoint(sideId, pointId, at));
+}
+
+void SendDeleteReferencePoint(std::uint16_t sideId, std::uint16_t pointId) { SendClientMessage(MsgDeleteRefPoint(sideId, pointId)); }
+
+void SendRequestedTimeCompression(std::uint16_t compression)
+{
+    if (MessageQueue* queue = ClientQueue()) queue->SendClientStatus(compression);
+}
 
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents()
 {

@@ -32,6 +32,21 @@ std::vector<std::uint8_t> TakeDroppedGameEventTypes();
 /// The unit's queued events of that type (0: every type) are the server's to remove: message 15.
 void SendRemoveUnitEvents(std::uint16_t unitId, std::uint8_t eventType);
 
+class LatLonPoint;
+class PathPoint;
+
+// The client's forms of the shared commands that change the world (each sends after the command's
+// own checks; nothing changes locally).
+/// Message 8 with the chain from its first point (null: no path); the chain is freed here.
+void SendClientSetUnitPath(PathPoint* path, std::uint16_t unitId);
+/// Messages 24, 58 and 57: the server numbers a new point; moves and deletions name an existing,
+/// unlocked point (the command checked).
+void SendAddReferencePoint(std::uint16_t sideId, const LatLonPoint& at);
+void SendMoveReferencePoint(std::uint16_t sideId, std::uint16_t pointId, const LatLonPoint& at);
+void SendDeleteReferencePoint(std::uint16_t sideId, std::uint16_t pointId);
+/// The own record with the compression asked for (0: pause); the server settles the session's.
+void SendRequestedTimeCompression(std::uint16_t compression);
+
 /// A staff alert the server hands to the clients of a side or network: sent through the staff alert
 /// route when one is set (the server build), else kept, like the events.
 struct SentStaffAlert {

@@ -1,0 +1,224 @@
+// The client's forms of the shared commands over the fixture world with its forces: each sends its
+// message to the session, and the world the client shows (its saved bytes) is the same afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameFile.h"
+#include "Arena/TimeCompression.h"
+#include "MISSION/MissionBuild.h"
+#include "MISSION/MissionUnitRec.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "gameui/GameErrors.h"
+#include "gameui/PathOrders.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/UI2SIDE.h"
+#include "navigation/PathPoint.h"
+#include "scenario/ReferencePoint.h"
+#include "scenario/Side.h"
+#include "support/AnnexTestData.h"
+#include "support/MpFakeNetwork.h"
+#include "support/ScenarioFixtureTest.h"
+
+using namespace fixture;
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char b[4];
+    for (const unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        out += b;
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+class ClientSendersTest : public ScenarioFileTest {
+protected:
+    void RegisterUnits() override
+    {
+        testunit::RegisterTestUnits();
+        RegisterVesselClasses();
+    }
+    void SetUp() override
+    {
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        ScenarioFileTest::SetUp();
+        ScenarioFixtureOptions options;
+        options.name = "Forces";
+        options.withForces = true;
+        const std::string forces = WriteFixtureScenario(dir.Dir(), options);
+        ASSERT_FALSE(forces.empty());
+        ASSERT_TRUE(LoadScenarioFile(forces)) << (errors.empty() ? "" : errors.back());
+        Side* blue = FindSide(kBlue);
+        ASSERT_NE(blue, nullptr);
+        blue->playerFlag = 1;
+        CurrentSession()->name = "Alpha";  // the session the client joined: its orders go there
+        MessageQueue::Settings s;
+        s.ownName = "Bob";
+        s.host = "127.0.0.1";
+        s.port = "1";
+        s.network = &net;
+        queue = std::make_unique<MessageQueue>(s);
+        missions::SetBuild(missions::Build::Client);
+        SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
+        TakeSentBodies();
+        TakeDroppedGameEventTypes();
+    }
+    void TearDown() override
+    {
+        SetGameMessageListener(nullptr);
+        missions::SetBuild(missions::Build::Game);
+        ResetTimeCompression();
+        queue.reset();
+        ScenarioFileTest::TearDown();
+        annexdata::ResetAnnexes();
+    }
+    static std::string Saved()
+    {
+        ByteWriter w;
+        EXPECT_TRUE(WriteGameFile(*CurrentSession(), w, false));
+        return w.Data();
+    }
+    /// What went to the session, type and body.
+    std::vector<std::pair<std::uint32_t, std::string>> Sent()
+    {
+        std::vector<std::pair<std::uint32_t, std::string>> out;
+        for (const mptest::Sent& s : net.TakeSent()) {
+            EXPECT_EQ(s.destination, "Alpha");
+            out.emplace_back(s.type, Hex(s.body));
+        }
+        return out;
+    }
+    using Sends = std::vector<std::pair<std::uint32_t, std::string>>;
+
+    mptest::FakeNetwork net;
+    std::unique_ptr<MessageQueue> queue;
+    std::vector<std::string> messages;
+};
+
+}  // namespace
+
+TEST_F(ClientSendersTest, ACommandSendsItsOrderAndLeavesTheWorldAsItWas)
+{
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    auto point = std::make_unique<ReferencePoint>(40);
+    point->SetLocation(LatLonPoint(100, 200));
+    point->sideId.SetRaw(kBlue);
+    blue->referencePoints.Insert(std::move(point));
+    auto locked = std::make_unique<ReferencePoint>(41);
+    locked->SetLocation(LatLonPoint(300, 400));
+    locked->sideId.SetRaw(kBlue);
+    locked->locked = 1;
+    blue->referencePoints.Insert(std::move(locked));
+    const std::string before = Saved();
+
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        Sends expected;
+    } rows[] = {
+        {"a path for the ship",
+         [] {
+             auto* p = new PathPoint();
+             p->SetLocation(LatLonPoint(4096 * 10, 4096 * 10));
+             SetUnitPath(p, kShip);
+         },
+         {{8, ""}}},
+        {"a path for a missing unit", [] { SetUnitPath(new PathPoint(), 500); }, {}},
+        {"a new reference point", [&] { blue->AddReferencePoint(LatLonPoint(0x10, 0x20)); },
+         {{24, "01 00 10 00 00 00 20 00 00 00"}}},
+        {"moving the selected point",
+         [&] {
+             SetSelectedRefPointId(40);
+             blue->MoveSelectedReferencePoint(LatLonPoint(0x10, 0x20));
+         },
+         {{58, "01 00 28 00 10 00 00 00 20 00 00 00"}}},
+        {"moving a locked point",
+         [&] {
+             SetSelectedRefPointId(41);
+             blue->MoveSelectedReferencePoint(LatLonPoint(0x10, 0x20));
+         },
+         {}},
+        {"moving a missing point",
+         [&] {
+             SetSelectedRefPointId(77);
+             blue->MoveSelectedReferencePoint(LatLonPoint(0x10, 0x20));
+         },
+         {}},
+        {"deleting a point", [] { DeleteReferencePoint(40); }, {{57, "01 00 28 00"}}},
+        {"deleting a locked point", [] { DeleteReferencePoint(41); }, {}},
+        {"deleting a missing point", [] { DeleteReferencePoint(77); }, {}},
+        {"a queued-event removal", [] { RemoveUnitEvents(61, kShip); }, {{15, "03 00 3D"}}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        Sends sent = Sent();
+        if (row.name == std::string("a path for the ship")) {
+            // Unit 3, the block's length, one point at its place (40960, 40960), then its record.
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].first, 8u);
+            EXPECT_EQ(sent[0].second.substr(0, 41), "03 00 1D 00 01 00 00 A0 00 00 00 A0 00 00") << sent[0].second;
+            sent[0].second.clear();
+        }
+        EXPECT_EQ(sent, row.expected);
+        EXPECT_EQ(Saved(), before);
+    }
+    EXPECT_EQ(FindUnit(kShip)->path.Count(), 0u) << "the path comes with the next update";
+}
+
+TEST_F(ClientSendersTest, ATaskChangeAsksTheServerToCancelTheUnitsPendingOrders)
+{
+    MissionUnitRec rec(kShip);
+    rec.SetTask(1, 0, 0);
+    net.TakeSent();
+    rec.ChangeTask(2, 0, 0);
+    EXPECT_EQ(rec.task.Get(), 2);
+    EXPECT_EQ(Sent(), (Sends{{15, "03 00 08"}, {15, "03 00 3E"}, {15, "03 00 3D"}, {15, "03 00 47"}}));
+    rec.SetTask(MissionUnitRec::kTaskNone, 0, 0);
+    net.TakeSent();
+    rec.ChangeTask(2, 0, 0);
+    EXPECT_EQ(rec.task.Get(), MissionUnitRec::kTaskNone);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ClientSendersTest, PausingSendsTheOwnRecordAndLeavesTheWorldsCompression)
+{
+    // The own record, as the server lists it.
+    ClientData own;
+    own.name = "Bob";
+    own.sessionId = 1;
+    own.sideId = kBlue;
+    own.requestedCompression = 4;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->Players()["Bob"] = std::make_unique<ClientData>(own);
+    }
+    const std::string before = Saved();
+    RequestTimeCompression(true);
+    const auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, 4u);
+    MsgClientStatusChange m;
+    ByteReader r(sent[0].body);
+    m.Read(r);
+    EXPECT_EQ(m.record.requestedCompression, 0);
+    EXPECT_EQ(TimeCompression().stopped, 1);
+    EXPECT_EQ(Saved(), before);
+    EXPECT_TRUE(TakeDroppedGameEventTypes().empty()) << "no compression event was made";
+}
