@@ -10,6 +10,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/OrderEvents.h"
+#include "gameui/ThreatTypeDialog.h"
 #include "Math/LatLonPoint.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -127,6 +128,35 @@ void SendDeleteReferencePoint(std::uint16_t sideId, std::uint16_t pointId) { Sen
 void SendRequestedTimeCompression(std::uint16_t compression)
 {
     if (MessageQueue* queue = ClientQueue()) queue->SendClientStatus(compression);
+}
+
+void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const GameEvent& event)
+{
+    if (!mplr::IsOrderEvent(event.GetType())) {
+        Note("Event of type " + std::to_string(event.GetType()) + " not sent: it is no order");
+        std::lock_guard hold(Lock());
+        Dropped().push_back(event.GetType());
+        return;
+    }
+    SendClientMessage(MsgClientAddEventToPathPoint(unitId, point, event));
+}
+
+void SendAddUnitToGroup(const StationRecord* station, std::uint16_t groupId, std::uint16_t unitId)
+{
+    SendClientMessage(MsgAddUnitToGroup(station, groupId, unitId));
+}
+
+ThreatDialogSender ClientThreatDialogSender()
+{
+    ThreatDialogSender sender;
+    sender.changeUnitThreats = [](std::uint16_t unitId, std::uint32_t mask) {
+        if (FindUnit(unitId) != nullptr) SendClientMessage(MsgChangeUnitThreats(unitId, mask));
+    };
+    sender.setThreatPoly = [](std::uint32_t mask, std::uint16_t zoneId, const PathPoint* points, std::uint16_t sideId) {
+        // A mask of 0 deletes the zone: its outline does not travel.
+        SendClientMessage(MsgSetThreatPoly(zoneId, mask != 0 ? points : nullptr, mask, sideId));
+    };
+    return sender;
 }
 
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents()

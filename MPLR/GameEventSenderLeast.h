@@ -46,6 +46,15 @@ void SendMoveReferencePoint(std::uint16_t sideId, std::uint16_t pointId, const L
 void SendDeleteReferencePoint(std::uint16_t sideId, std::uint16_t pointId);
 /// The own record with the compression asked for (0: pause); the server settles the session's.
 void SendRequestedTimeCompression(std::uint16_t compression);
+/// Message 6: the order event on the unit's path point (the caller keeps and frees the event); any
+/// other event is dropped as `SendGameEvent` drops it.
+void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const GameEvent& event);
+/// Message 35 (the command checked the two units); the station is copied.
+class StationRecord;
+void SendAddUnitToGroup(const StationRecord* station, std::uint16_t groupId, std::uint16_t unitId);
+/// The threat dialog's client sender: 38 for a unit that exists, 39 with the outline.
+struct ThreatDialogSender;
+ThreatDialogSender ClientThreatDialogSender();
 
 /// A staff alert the server hands to the clients of a side or network: sent through the staff alert
 /// route when one is set (the server build), else kept, like the events.

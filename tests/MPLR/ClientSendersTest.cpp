@@ -13,6 +13,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameFile.h"
 #include "Arena/TimeCompression.h"
+#include "Event/TimeControlEvents.h"
 #include "MISSION/MissionBuild.h"
 #include "MISSION/MissionUnitRec.h"
 #include "MPLR/GameEventSenderLeast.h"
@@ -22,6 +23,10 @@
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UI2SIDE.h"
+#include "gameui/Game2Nav.h"
+#include "navigation/PathOrderEvents.h"
+#include "gameui/ThreatTypeDialog.h"
+#include "Arena/Entities/GroupServices.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
@@ -221,4 +226,61 @@ TEST_F(ClientSendersTest, PausingSendsTheOwnRecordAndLeavesTheWorldsCompression)
     EXPECT_EQ(TimeCompression().stopped, 1);
     EXPECT_EQ(Saved(), before);
     EXPECT_TRUE(TakeDroppedGameEventTypes().empty()) << "no compression event was made";
+}
+
+TEST_F(ClientSendersTest, JoinsDetachesAndThreatsAreAskedForOnlyAfterTheCommandsChecks)
+{
+    const std::string before = Saved();
+    const ThreatDialogSender threats = ClientThreatDialogSender();
+    PathPoint outline;
+    outline.SetLocation(LatLonPoint(0x10, 0x20));
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        Sends expected;
+    } rows[] = {
+        {"the helicopter joins the group", [] { JoinUnitToGroup(kHelicopter, kGroup, nullptr); }, {{35, "04 00 06 00 00"}}},
+        {"a missing unit joins", [] { JoinUnitToGroup(500, kGroup, nullptr); }, {}},
+        {"Red's submarine joins Blue's group", [] { JoinUnitToGroup(kDieselSub, kGroup, nullptr); }, {}},
+        {"the group's own ship joins again", [] { JoinUnitToGroup(kShip, kGroup, nullptr); }, {}},
+        {"the ship leaves its group", [] { DetachUnitFromGroup(kShip, kGroup); }, {{16, "06 00 03 00"}}},
+        {"a unit leaves a missing group", [] { DetachUnitFromGroup(kShip, 500); }, {}},
+        {"threats of the ship", [&] { threats.changeUnitThreats(kShip, 0x12); }, {{38, "03 00 12 00 00 00"}}},
+        {"threats of a missing unit", [&] { threats.changeUnitThreats(500, 0x12); }, {}},
+        {"a zone", [&] { threats.setThreatPoly(0x12, 0, &outline, kBlue); },
+         {{39, "00 00 01 00 10 00 00 00 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 12 00 00 00 01 00"}}},
+        {"a zone with mask 0", [&] { threats.setThreatPoly(0, 5, &outline, kBlue); }, {{39, "05 00 00 00 00 00 00 00 01 00"}}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        EXPECT_EQ(Sent(), row.expected);
+        EXPECT_EQ(Saved(), before);
+    }
+}
+
+TEST_F(ClientSendersTest, AWaypointOrderOnTheCurrentPathIsSixAndOffItFive)
+{
+    // The ship's path as the server last sent it: one point.
+    Unit* ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
+    auto* on = new PathPoint();
+    on->SetLocation(LatLonPoint(0x100, 0x200));
+    ship->SetPath(on);
+    const std::string before = Saved();
+    PathPoint off;
+    off.SetLocation(LatLonPoint(0x300, 0x400));
+    AddPathEvent(kShip, new SetSpeedEvent(kShip, 12), ship->path.First());
+    AddPathEvent(kShip, new SetSpeedEvent(kShip, 12), &off);
+    const auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].type, 6u);
+    EXPECT_EQ(Hex(sent[0].body.substr(0, 10)), "03 00 00 01 00 00 00 02 00 00");
+    EXPECT_EQ(sent[1].type, 5u);
+    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(ship->path.First()->events.Count(), 0u);
+    // An event the server takes from no player is never sent.
+    AddPathEvent(kShip, new SetTimeCompressionEvent(4), ship->path.First());
+    EXPECT_TRUE(net.TakeSent().empty());
+    EXPECT_EQ(TakeDroppedGameEventTypes().size(), 1u);
 }
