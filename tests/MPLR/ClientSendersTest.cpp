@@ -23,6 +23,8 @@
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UI2SIDE.h"
+#include "gameui/Game2UIAccess.h"
+#include "Arena/Entities/Sub.h"
 #include "gameui/Game2Nav.h"
 #include "navigation/PathOrderEvents.h"
 #include "gameui/ThreatTypeDialog.h"
@@ -283,4 +285,22 @@ TEST_F(ClientSendersTest, AWaypointOrderOnTheCurrentPathIsSixAndOffItFive)
     AddPathEvent(kShip, new SetTimeCompressionEvent(4), ship->path.First());
     EXPECT_TRUE(net.TakeSent().empty());
     EXPECT_EQ(TakeDroppedGameEventTypes().size(), 1u);
+}
+
+TEST_F(ClientSendersTest, ContactAndBatteryOrdersGoToTheServer)
+{
+    const std::string before = Saved();
+    DeclareContactsHostile(kBlueNetwork, {5, 6});
+    DeclareContactsHostile(99, {5});  // no such network
+    auto* diesel = dynamic_cast<Sub*>(FindUnit(kDieselSub));
+    auto* nuclear = dynamic_cast<Sub*>(FindUnit(kNuclearSub));
+    ASSERT_NE(diesel, nullptr);
+    ASSERT_NE(nuclear, nullptr);
+    const char* refusal = nullptr;
+    EXPECT_TRUE(ToggleBatteryRecharge(*diesel, refusal).empty());
+    EXPECT_EQ(refusal, nullptr);
+    EXPECT_TRUE(ToggleBatteryRecharge(*nuclear, refusal).empty());
+    EXPECT_STREQ(refusal, "Can't toggle recharge for a nuclear-powered submarine!");
+    EXPECT_EQ(Sent(), (Sends{{34, "02 00 00 00 02 00 05 00 06 00"}, {60, diesel->recharging ? "08 00 00" : "08 00 01"}}));
+    EXPECT_EQ(Saved(), before);
 }
