@@ -1,5 +1,6 @@
 #include "MPLR/GameEventSenderLeast.h"
 
+#include <iterator>
 #include <mutex>
 
 #include "Arena/Entities/Unit.h"
@@ -139,6 +140,13 @@ void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const Ga
         return;
     }
     SendClientMessage(MsgClientAddEventToPathPoint(unitId, point, event));
+}
+
+void SendSessionPlayback(int command)
+{
+    static constexpr std::uint8_t kDirectionMode[][2] = {{1, 1}, {1, 2}, {1, 3}, {0, 1}, {0, 2}, {0, 3}, {1, 0}};
+    if (command < 0 || command >= static_cast<int>(std::size(kDirectionMode))) return;
+    SendClientMessage(MsgSessionPlayback(kDirectionMode[command][0], kDirectionMode[command][1]));
 }
 
 void SendAddUnitToGroup(const StationRecord* station, std::uint16_t groupId, std::uint16_t unitId)

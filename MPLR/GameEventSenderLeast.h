@@ -49,6 +49,10 @@ void SendRequestedTimeCompression(std::uint16_t compression);
 /// Message 6: the order event on the unit's path point (the caller keeps and frees the event); any
 /// other event is dropped as `SendGameEvent` drops it.
 void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const GameEvent& event);
+/// Message 50 for a playback control button (the session's command index: back step, reverse, rewind,
+/// forward step, play, fast forward, pause): direction 0 forward / 1 back, mode 1 step, 2 play, 3 fast,
+/// 0 stop. The eighth button (end) is the client's own and sends nothing.
+void SendSessionPlayback(int command);
 /// Message 35 (the command checked the two units); the station is copied.
 class StationRecord;
 void SendAddUnitToGroup(const StationRecord* station, std::uint16_t groupId, std::uint16_t unitId);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Arena/CurrentSession.h"
+#include "Arena/Session.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/GameEvent.h"
@@ -288,4 +289,27 @@ TEST_F(ClientMessagesTest, OrderEventsGoToTheSessionAndTheWorldsOwnAreDropped)
     EXPECT_TRUE(net.TakeSent().empty());
     EXPECT_TRUE(TakeSentBodies().empty());
     EXPECT_TRUE(queue->Connected()) << "a refused order is no failed send";
+}
+
+TEST_F(ClientMessagesTest, PlaybackButtonsAskTheServerForDirectionAndMode)
+{
+    TakeSentBodies();
+    struct Row {
+        Session::PlaybackCommand command;
+        const char* body;
+    } rows[] = {
+        {Session::PlaybackCommand::ForwardStep, "00 01"}, {Session::PlaybackCommand::Play, "00 02"},
+        {Session::PlaybackCommand::FastForward, "00 03"}, {Session::PlaybackCommand::BackStep, "01 01"},
+        {Session::PlaybackCommand::Reverse, "01 02"},     {Session::PlaybackCommand::Rewind, "01 03"},
+        {Session::PlaybackCommand::Pause, "01 00"},
+    };
+    for (const Row& row : rows) {
+        SendSessionPlayback(static_cast<int>(row.command));
+        const auto sent = TakeSentBodies();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].type, 50);
+        EXPECT_EQ(Hex(sent[0].body), row.body);
+    }
+    SendSessionPlayback(static_cast<int>(Session::PlaybackCommand::End));
+    EXPECT_TRUE(TakeSentBodies().empty()) << "ending the replay is the client's own";
 }
