@@ -23,6 +23,7 @@
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UI2SIDE.h"
+#include "gameui/Game2UIOrders.h"
 #include "gameui/Game2UIAccess.h"
 #include "Arena/Entities/Sub.h"
 #include "gameui/Game2Nav.h"
@@ -302,5 +303,21 @@ TEST_F(ClientSendersTest, ContactAndBatteryOrdersGoToTheServer)
     EXPECT_TRUE(ToggleBatteryRecharge(*nuclear, refusal).empty());
     EXPECT_STREQ(refusal, "Can't toggle recharge for a nuclear-powered submarine!");
     EXPECT_EQ(Sent(), (Sends{{34, "02 00 00 00 02 00 05 00 06 00"}, {60, diesel->recharging ? "08 00 00" : "08 00 01"}}));
+    EXPECT_EQ(Saved(), before);
+}
+
+TEST_F(ClientSendersTest, ChoosingTheFlagshipAsksTheServer)
+{
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    const std::uint16_t current = blue->operations.CurrentUnit();
+    const std::string before = Saved();
+    SetSelectedUnitId(kShip);
+    ASSERT_NE(blue->operations.MissionOf(kShip), 0);
+    EXPECT_EQ(SelectCurrentUnitInOperations(), current);
+    EXPECT_EQ(Sent(), (Sends{{61, "01 00 03 00"}}));
+    SetSelectedUnitId(500);
+    EXPECT_EQ(SelectCurrentUnitInOperations(), 0);
+    EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(Saved(), before);
 }
