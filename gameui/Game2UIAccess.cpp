@@ -321,7 +321,14 @@ void DeclareContactsHostile(std::uint16_t networkId, const std::vector<std::uint
 void MarkContactStopped(std::uint16_t networkId)
 {
     Network* net = FindNetwork(networkId);
-    if (Contact* c = net ? net->FindContact(SelectedUnitId()) : nullptr) c->MarkStopped();
+    Contact* c = net ? net->FindContact(SelectedUnitId()) : nullptr;
+    if (!c) return;
+    // A client's contacts are the server's: it marks the kill there.
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MsgMarkContactAsProbableKill(networkId, SelectedUnitId()));
+        return;
+    }
+    c->MarkStopped();
 }
 
 void MarkContactHostile(Contact& contact)

@@ -23,6 +23,9 @@
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UI2SIDE.h"
+#include "gameui/Game2UICommands.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/Game2UIAccess.h"
 #include "Arena/Entities/Sub.h"
@@ -290,7 +293,21 @@ TEST_F(ClientSendersTest, AWaypointOrderOnTheCurrentPathIsSixAndOffItFive)
 
 TEST_F(ClientSendersTest, ContactAndBatteryOrdersGoToTheServer)
 {
+    // Blue's network holds a track of Red's submarine.
+    Network* net = FindNetwork(kBlueNetwork);
+    ASSERT_NE(net, nullptr);
+    net->AddContact(std::make_unique<Contact>(*FindUnit(kDieselSub), 1));
+    CurrentWorld()->SetCurrentNetworkId(kBlueNetwork);
     const std::string before = Saved();
+    SetSelectedUnitId(kDieselSub);
+    MarkContactStopped(kBlueNetwork);
+    DropContactTrack(kBlueNetwork);
+    DropTrack(kDieselSub);
+    DropTrack(77);  // no such track
+    EXPECT_EQ(Sent(), (Sends{{59, "02 00 08 00"}, {19, "02 00 08 00"}, {19, "02 00 08 00"}}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("Dropping track for ", 0), 0u) << messages[0];
+    EXPECT_NE(net->FindContact(kDieselSub), nullptr) << "dropped by the server's update";
     DeclareContactsHostile(kBlueNetwork, {5, 6});
     DeclareContactsHostile(99, {5});  // no such network
     auto* diesel = dynamic_cast<Sub*>(FindUnit(kDieselSub));
@@ -302,7 +319,7 @@ TEST_F(ClientSendersTest, ContactAndBatteryOrdersGoToTheServer)
     EXPECT_EQ(refusal, nullptr);
     EXPECT_TRUE(ToggleBatteryRecharge(*nuclear, refusal).empty());
     EXPECT_STREQ(refusal, "Can't toggle recharge for a nuclear-powered submarine!");
-    EXPECT_EQ(Sent(), (Sends{{34, "02 00 00 00 02 00 05 00 06 00"}, {60, diesel->recharging ? "08 00 00" : "08 00 01"}}));
+    EXPECT_EQ(Sent(), (Sends{{34, "02 00 08 00 02 00 05 00 06 00"}, {60, diesel->recharging ? "08 00 00" : "08 00 01"}}));
     EXPECT_EQ(Saved(), before);
 }
 
