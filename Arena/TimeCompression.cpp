@@ -4,11 +4,18 @@
 
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/TimeControlEvents.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 
 namespace {
 TimeCompressionState g_state;
 
-void Apply(std::uint16_t compression) { ScheduleEvent(new SetTimeCompressionEvent(compression)); }
+void Apply(std::uint16_t compression)
+{
+    // A client asks the server, which settles the session's compression for all its players.
+    if (missions::GetBuild() == missions::Build::Client) return SendRequestedTimeCompression(compression);
+    ScheduleEvent(new SetTimeCompressionEvent(compression));
+}
 }  // namespace
 
 TimeCompressionState& TimeCompression() { return g_state; }

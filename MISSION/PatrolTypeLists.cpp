@@ -68,7 +68,7 @@ void ApplyStationChoice(std::uint32_t list, DialogSpec& spec)
     RangeBearingPair inner, outer;
     GetCurrentMemberStationSector(inner, outer);
     if (missions::GetBuild() == missions::Build::Client) {
-        SendShipPatrolSet({window->currentAxis, inner.bearing, outer.bearing, kind});
+        SendShipPatrolSet({window->currentAxis, inner.bearing, outer.bearing, kind, inner.range, outer.range});
         return;
     }
     SetCurrentMemberStationType(window->currentAxis);

@@ -13,7 +13,9 @@
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "MPLR/Lobby.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
+#include "gameui/ThreatTypeDialog.h"
 #include "annex/DatabaseSignature.h"
 #include "common/IniFile.h"
 #include "common/fixpath.h"
@@ -132,6 +134,7 @@ ProgramIdentity SelectClientBuild()
     sensing::SetBuild(sensing::Build::Client);
     victory::SetBuild(victory::Build::Client);
     missions::SetBuild(missions::Build::Client);
+    SetThreatDialogSender(ClientThreatDialogSender());
     SetScenarioSignatureSkipped(true);
     SetApplicationCloseStep(LeaveOnClose);
     SetLocalPlayerSource(+[](std::uint16_t& sideId) {

@@ -1,11 +1,20 @@
 #include "MPLR/GameEventSenderLeast.h"
 
+#include <iterator>
 #include <mutex>
 
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
+#include "gameui/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MPLR/OrderEvents.h"
+#include "gameui/ThreatTypeDialog.h"
+#include "Math/LatLonPoint.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
 
 namespace {
 std::mutex& Lock()
@@ -28,13 +37,134 @@ std::vector<SentStaffAlert>& Alerts()
     static std::vector<SentStaffAlert> alerts;
     return alerts;
 }
+std::vector<SentBody>& Bodies()
+{
+    static std::vector<SentBody> bodies;
+    return bodies;
+}
+std::vector<std::uint8_t>& Dropped()
+{
+    static std::vector<std::uint8_t> dropped;
+    return dropped;
+}
+MessageQueue* ClientQueue()
+{
+    MessageQueue* queue = MessageQueue::Get();
+    return queue != nullptr && queue->IsClient() ? queue : nullptr;
+}
+void Note(const std::string& text)
+{
+    if (MessageQueue* queue = MessageQueue::Get()) queue->WriteMPLog(text + "\n");
+}
 }  // namespace
+
+std::vector<SentBody> TakeSentBodies()
+{
+    std::lock_guard hold(Lock());
+    std::vector<SentBody> out;
+    out.swap(Bodies());
+    return out;
+}
+
+bool SendClientMessage(const MessageBase& message)
+{
+    if (const auto* order = dynamic_cast<const MsgClientOrder*>(&message); order != nullptr && order->Oversized()) {
+        PostGameMessage("Order not sent: it is too long to send to the server.");
+        Note("Message of type " + std::to_string(message.GetType()) + " not sent: a block is over 65535 bytes");
+        return false;
+    }
+    ByteWriter w;
+    message.Write(w);
+    {
+        std::lock_guard hold(Lock());
+        Bodies().push_back({message.GetType(), w.Data()});
+    }
+    MessageQueue* queue = ClientQueue();
+    return queue != nullptr && queue->PostSimMessage(message);
+}
 
 void SendGameEvent(GameEvent* event)
 {
     if (!event) return;
+    std::unique_ptr<GameEvent> owned(event);
+    if (!mplr::IsOrderEvent(event->GetType())) {
+        // The server takes no such event from a player: the world makes its own.
+        Note("Event of type " + std::to_string(event->GetType()) + " not sent: it is no order");
+        std::lock_guard hold(Lock());
+        Dropped().push_back(event->GetType());
+        return;
+    }
+    SendClientMessage(MsgGameEvent(*event));
+    if (ClientQueue() != nullptr) return;
     std::lock_guard hold(Lock());
-    Sent().emplace_back(event);
+    Sent().push_back(std::move(owned));
+}
+
+std::vector<std::uint8_t> TakeDroppedGameEventTypes()
+{
+    std::lock_guard hold(Lock());
+    std::vector<std::uint8_t> out;
+    out.swap(Dropped());
+    return out;
+}
+
+void SendRemoveUnitEvents(std::uint16_t unitId, std::uint8_t eventType) { SendClientMessage(MsgRemoveUnitEvents(unitId, eventType)); }
+
+void SendClientSetUnitPath(PathPoint* path, std::uint16_t unitId)
+{
+    if (path != nullptr) path = LinkedList<PathPoint>::GetFirst(path);
+    SendClientMessage(MsgClientSetUnitPath(path, unitId));
+    PathPoint::DeletePath(path);
+}
+
+void SendAddReferencePoint(std::uint16_t sideId, const LatLonPoint& at) { SendClientMessage(MsgAddRefPoint(sideId, at)); }
+
+void SendMoveReferencePoint(std::uint16_t sideId, std::uint16_t pointId, const LatLonPoint& at)
+{
+    SendClientMessage(MsgMoveRefPoint(sideId, pointId, at));
+}
+
+void SendDeleteReferencePoint(std::uint16_t sideId, std::uint16_t pointId) { SendClientMessage(MsgDeleteRefPoint(sideId, pointId)); }
+
+void SendRequestedTimeCompression(std::uint16_t compression)
+{
+    if (MessageQueue* queue = ClientQueue()) queue->SendClientStatus(compression);
+}
+
+void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const GameEvent& event)
+{
+    if (!mplr::IsOrderEvent(event.GetType())) {
+        Note("Event of type " + std::to_string(event.GetType()) + " not sent: it is no order");
+        std::lock_guard hold(Lock());
+        Dropped().push_back(event.GetType());
+        return;
+    }
+    SendClientMessage(MsgClientAddEventToPathPoint(unitId, point, event));
+}
+
+void SendSessionPlayback(int command)
+{
+    static constexpr std::uint8_t kDirectionMode[][2] = {{1, 1}, {1, 2}, {1, 3}, {0, 1}, {0, 2}, {0, 3}, {1, 0}};
+    if (command < 0 || command >= static_cast<int>(std::size(kDirectionMode))) return;
+    SendClientMessage(MsgSessionPlayback(kDirectionMode[command][0], kDirectionMode[command][1]));
+}
+
+void SendAddUnitToGroup(const StationRecord* station, std::uint16_t groupId, std::uint16_t unitId)
+{
+    SendClientMessage(MsgAddUnitToGroup(station, groupId, unitId));
+}
+
+ThreatDialogSender ClientThreatDialogSender()
+{
+    ThreatDialogSender sender;
+    sender.changeUnitThreats = [](std::uint16_t unitId, std::uint32_t mask) {
+        if (FindUnit(unitId) != nullptr) SendClientMessage(MsgChangeUnitThreats(unitId, mask));
+    };
+    sender.setThreatPoly = [](std::uint32_t mask, std::uint16_t zoneId, const PathPoint* points, std::uint16_t sideId) {
+        // A mask of 0 deletes the zone: its outline does not travel.
+        SendClientMessage(MsgSetThreatPoly(zoneId, mask != 0 ? points : nullptr, mask, sideId));
+    };
+    return sender;
 }
 
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents()
@@ -106,8 +236,12 @@ std::vector<SentShipPatrolSet>& PatrolSets()
 
 void SendShipPatrolSet(const SentShipPatrolSet& message)
 {
+    SentShipPatrolSet m = message;
+    if (m.memberId == 0)
+        if (const Side* side = GetCurrentSide()) m.memberId = side->operations.CurrentUnit();
+    SendClientMessage(MsgShipPatrolSet(m.memberId, m.axis, m.innerRange, m.innerBearing, m.outerRange, m.outerBearing, m.kind));
     std::lock_guard hold(Lock());
-    PatrolSets().push_back(message);
+    PatrolSets().push_back(m);
 }
 
 std::vector<SentShipPatrolSet> TakeSentShipPatrolSets()
@@ -128,6 +262,8 @@ std::vector<SentGroupDetach>& GroupDetaches()
 
 void SendGroupDetach(std::uint16_t unitId, std::uint16_t groupId)
 {
+    // The server reads the group first, then its member.
+    SendClientMessage(MsgDetachUnit(groupId, unitId));
     std::lock_guard hold(Lock());
     GroupDetaches().push_back(SentGroupDetach{unitId, groupId});
 }
@@ -150,6 +286,7 @@ std::vector<std::string>& Launches()
 
 void SendLaunchAircraft(std::string block)
 {
+    if (!SendClientMessage(MsgLaunchAircraft(block)) && block.size() > kMaxShortBlock) return;
     std::lock_guard hold(Lock());
     Launches().push_back(std::move(block));
 }
@@ -172,6 +309,7 @@ std::vector<SentIntercept>& Intercepts()
 
 void SendIntercept(std::uint16_t sideId, std::string block)
 {
+    SendClientMessage(MsgIntercept(sideId, block));
     std::lock_guard hold(Lock());
     Intercepts().push_back(SentIntercept{sideId, std::move(block)});
 }

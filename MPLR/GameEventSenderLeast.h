@@ -1,18 +1,64 @@
 #pragma once
-// Least form of the multiplayer client's way to the server for game events: the unit code of the client
-// program hands over the events it would otherwise queue. Until the client's message layer exists the
-// events are kept, in order, for whoever takes them (that layer, or a test).
+// The client program's way to the server for what its shared code would do to the world: the events it
+// would queue, the queued events it would remove, and the dedicated orders. In the client each builds
+// its message, posts it through the client's queue and frees it; every body also goes to a sink that
+// tests read (without a client queue only the sink sees it).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class GameEvent;
+class MessageBase;
 
-/// Takes the event (null is ignored).
+/// A body the client sent (or would have, without a queue), oldest first.
+struct SentBody {
+    int type = 0;
+    std::string body;
+};
+std::vector<SentBody> TakeSentBodies();
+/// Posts the message to the client's session: false, nothing sent and the player told, when a block is
+/// longer than its u16 length can say; false too when the send failed (the queue then disconnects).
+bool SendClientMessage(const MessageBase& message);
+
+/// Takes the event (null is ignored). An order event goes out as message 5 and is deleted; any other is
+/// the world's own, so it is dropped and logged. Without a client queue an order event is kept for
+/// `TakeSentGameEvents` instead.
 void SendGameEvent(GameEvent* event);
-/// The events sent since the last call, oldest first; the sender is empty afterwards.
+/// The events kept since the last call, oldest first; the sender is empty afterwards.
 std::vector<std::unique_ptr<GameEvent>> TakeSentGameEvents();
+/// The types of the events dropped since the last call.
+std::vector<std::uint8_t> TakeDroppedGameEventTypes();
+/// The unit's queued events of that type (0: every type) are the server's to remove: message 15.
+void SendRemoveUnitEvents(std::uint16_t unitId, std::uint8_t eventType);
+
+class LatLonPoint;
+class PathPoint;
+
+// The client's forms of the shared commands that change the world (each sends after the command's
+// own checks; nothing changes locally).
+/// Message 8 with the chain from its first point (null: no path); the chain is freed here.
+void SendClientSetUnitPath(PathPoint* path, std::uint16_t unitId);
+/// Messages 24, 58 and 57: the server numbers a new point; moves and deletions name an existing,
+/// unlocked point (the command checked).
+void SendAddReferencePoint(std::uint16_t sideId, const LatLonPoint& at);
+void SendMoveReferencePoint(std::uint16_t sideId, std::uint16_t pointId, const LatLonPoint& at);
+void SendDeleteReferencePoint(std::uint16_t sideId, std::uint16_t pointId);
+/// The own record with the compression asked for (0: pause); the server settles the session's.
+void SendRequestedTimeCompression(std::uint16_t compression);
+/// Message 6: the order event on the unit's path point (the caller keeps and frees the event); any
+/// other event is dropped as `SendGameEvent` drops it.
+void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const GameEvent& event);
+/// Message 50 for a playback control button (the session's command index: back step, reverse, rewind,
+/// forward step, play, fast forward, pause): direction 0 forward / 1 back, mode 1 step, 2 play, 3 fast,
+/// 0 stop. The eighth button (end) is the client's own and sends nothing.
+void SendSessionPlayback(int command);
+/// Message 35 (the command checked the two units); the station is copied.
+class StationRecord;
+void SendAddUnitToGroup(const StationRecord* station, std::uint16_t groupId, std::uint16_t unitId);
+/// The threat dialog's client sender: 38 for a unit that exists, 39 with the outline.
+struct ThreatDialogSender;
+ThreatDialogSender ClientThreatDialogSender();
 
 /// A staff alert the server hands to the clients of a side or network: sent through the staff alert
 /// route when one is set (the server build), else kept, like the events.
@@ -38,17 +84,20 @@ bool SendUnitHitToClients(std::uint16_t unitId);
 void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::uint16_t missionId);
 std::vector<SentSideChange> TakeSentSideChanges();
 
-/// A client's patrol choice for the edited group member (kept, like the events): the editor's axis,
-/// the member's two sector bearings and the chosen station kind.
+/// A client's patrol choice for the edited group member (message 17, and kept): the editor's axis, the
+/// member's sector bearings, the chosen station kind, the sector ranges and the member (0: the side's
+/// current unit, the member the formation editor shows).
 struct SentShipPatrolSet {
     std::uint16_t axis = 0;
     std::int32_t innerBearing = 0, outerBearing = 0;
     std::uint8_t kind = 0;
+    std::int32_t innerRange = 0, outerRange = 0;
+    std::uint16_t memberId = 0;
 };
 void SendShipPatrolSet(const SentShipPatrolSet& message);
 std::vector<SentShipPatrolSet> TakeSentShipPatrolSets();
 
-/// A client's order that a plane leave its group (the server detaches it; kept, like the events).
+/// A client's order that a plane leave its group (message 16; the server detaches it), kept too.
 struct SentGroupDetach {
     std::uint16_t unitId = 0, groupId = 0;
 };
@@ -56,12 +105,12 @@ void SendGroupDetach(std::uint16_t unitId, std::uint16_t groupId);
 std::vector<SentGroupDetach> TakeSentGroupDetaches();
 
 /// A client's launch (message 36's block: the aircraft list, the station's kind byte, 0 for none, and the
-/// station), kept like the events.
+/// station), sent as message 36 and kept.
 void SendLaunchAircraft(std::string block);
 std::vector<std::string> TakeSentLaunches();
 
 /// A client's intercept order (message 26's block: the interceptor ids, then the target ids, each list a
-/// u16 count and the ids) for the player's side, kept like the events.
+/// u16 count and the ids) for the player's side, sent as message 26 and kept.
 struct SentIntercept {
     std::uint16_t sideId = 0;
     std::string block;

@@ -230,6 +230,9 @@ public:
     bool SetPlayerSide(std::uint16_t sideId, const std::string& playerName);
     /// 0: back to the lobby.
     bool SendClientJoinSession(std::uint32_t sessionId);
+    /// The client Session's transfers: the update it expects next (acknowledgements advance it, never
+    /// to 0) and the chunk counters of the start data (48) and of the update being fetched (49).
+    std::atomic<std::uint32_t> expectedUpdate{1}, scenarioChunkCounter{0}, updateChunkCounter{0};
     /// The server's session id of the current client Session (0 without one).
     std::uint32_t ClientSessionId() const { return m_clientSessionId; }
     /// Whether the connection is up (a client after an own disconnect is not).

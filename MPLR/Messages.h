@@ -14,6 +14,11 @@
 
 class Session;
 
+namespace mplr {
+/// The own player's name for a body: the queue's, empty without a queue.
+std::string OwnNameForBody();
+}  // namespace mplr
+
 /// A body read and written from a layout text, one character per field:
 /// b u8, h u16, H i16, w u32, W i32, n name, s u16-length block, S u32-length block, L id list (u16 count,
 /// u16 ids), R the rest of the payload.
@@ -63,6 +68,9 @@ class MsgChat : public MessageBase {
 public:
     MsgChat() = default;
     MsgChat(std::uint16_t side, std::string line) : recipientSide(side), text(std::move(line)) {}
+    /// The client's line: to the own side's network when asked and a game runs (side 0 goes to all),
+    /// "<own name> (net) : text" or " (all) : ", a newline and a zero. Null text: an empty message.
+    MsgChat(const char* line, bool toNetwork);
     int GetType() const override { return 2; }
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
@@ -142,6 +150,9 @@ class MsgClientAck : public NameValueMessage {
 public:
     MsgClientAck() = default;
     MsgClientAck(std::string player, std::uint32_t update) { name = std::move(player), value = update; }
+    /// The client's acknowledgement of the update it expects, which then expects the next (never 0):
+    /// build one per accepted update.
+    explicit MsgClientAck(MessageQueue& queue);
     int GetType() const override { return 21; }
     void Execute(MessageQueue& queue) override;
 };
@@ -156,6 +167,8 @@ public:
 
 class MsgGetBattlesets : public NameMessage {
 public:
+    MsgGetBattlesets() = default;
+    explicit MsgGetBattlesets(std::string player) { name = std::move(player); }
     int GetType() const override { return 27; }
     void Execute(MessageQueue& queue) override;
     bool Flag() const override { return true; }
@@ -205,6 +218,7 @@ class MsgCreateSession : public MessageBase {
 public:
     MsgCreateSession() = default;
     MsgCreateSession(std::string session, std::string creatorName) : sessionName(std::move(session)), creator(std::move(creatorName)) {}
+    explicit MsgCreateSession(std::string session) : MsgCreateSession(std::move(session), mplr::OwnNameForBody()) {}
     int GetType() const override { return 41; }
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
@@ -219,6 +233,7 @@ class MsgSendAnnexChunk : public MessageBase {
 public:
     MsgSendAnnexChunk() = default;
     MsgSendAnnexChunk(std::uint32_t i, std::string who) : index(i), requester(std::move(who)) {}
+    explicit MsgSendAnnexChunk(std::uint32_t i) : MsgSendAnnexChunk(i, mplr::OwnNameForBody()) {}
     int GetType() const override { return 47; }
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
@@ -296,6 +311,8 @@ public:
 // GetScenarioSides (43): the requester (the sender's own name); the sides go to the requester.
 class MsgGetScenarioSides : public NameMessage {
 public:
+    MsgGetScenarioSides() = default;
+    explicit MsgGetScenarioSides(std::string player) { name = std::move(player); }
     int GetType() const override { return 43; }
     void Execute(MessageQueue& queue) override;
     bool Flag() const override { return true; }
@@ -320,6 +337,9 @@ public:
         numbers = {index};
         blocks = {std::move(requester)};
     }
+    /// The client's request for the next chunk: the queue's counter of that transfer (48: start data,
+    /// 49: update), the own name.
+    MsgSendSessionChunk(int type, MessageQueue& queue);
     void Execute(MessageQueue& queue) override;
 };
 
@@ -356,6 +376,140 @@ class MsgUnitOrder : public LayoutMessage {
 public:
     explicit MsgUnitOrder(int type) : LayoutMessage(type) {}
     void Execute(MessageQueue& queue) override;
+};
+
+// ---- The client's constructors of the orders it sends: each fills its type's layout above from the
+// sending command's arguments; blocks are written here from the caller's objects, which stay the caller's.
+class GameEvent;
+class LatLonPoint;
+class PathPoint;
+class PlaneRecRefList;
+class PropertySet;
+class StationRecord;
+
+/// Largest u16-length block: a longer one is refused before sending (`Oversized`).
+constexpr std::size_t kMaxShortBlock = 0xFFFF;
+
+class MsgClientOrder : public MsgUnitOrder {
+public:
+    /// A block of the body is longer than its u16 length can say: the message must not go out.
+    bool Oversized() const;
+
+protected:
+    MsgClientOrder(int type, std::vector<std::int64_t> fields, std::vector<std::string> blockFields = {});
+};
+
+namespace mplr {
+/// u16 count 1, then the event's record.
+std::string EventBlock(const GameEvent& event);
+/// u16 count, then every point of the chain from `first` on (an empty list for none).
+std::string PathBlock(const PathPoint* first);
+/// The aircraft list, the station's kind byte (0 for none) and, with one, the station's record.
+std::string LaunchBlock(PlaneRecRefList& aircraft, const StationRecord* station);
+/// u16 ids without their count (an id-list field).
+std::string IdField(const std::vector<std::uint16_t>& ids);
+}  // namespace mplr
+
+struct MsgGameEvent : MsgClientOrder {
+    explicit MsgGameEvent(const GameEvent& event);
+};
+struct MsgClientAddEventToPathPoint : MsgClientOrder {
+    MsgClientAddEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const GameEvent& event);
+};
+struct MsgClientSetUnitPath : MsgClientOrder {
+    MsgClientSetUnitPath(const PathPoint* first, std::uint16_t unitId);
+};
+/// 11 with a sensor-state event, 12 with a communication-state event: the event's record alone.
+struct MsgSetFormationSensorMode : MsgClientOrder {
+    MsgSetFormationSensorMode(std::uint16_t unitId, const GameEvent& sensorState);
+};
+struct MsgClientSetFormationCommMode : MsgClientOrder {
+    MsgClientSetFormationCommMode(std::uint16_t unitId, const GameEvent& commState);
+};
+struct MsgUnitGivenOrders : MsgClientOrder {
+    explicit MsgUnitGivenOrders(std::uint16_t unitId) : MsgClientOrder(14, {unitId}) {}
+};
+struct MsgRemoveUnitEvents : MsgClientOrder {
+    MsgRemoveUnitEvents(std::uint16_t unitId, std::uint8_t eventType) : MsgClientOrder(15, {unitId, eventType}) {}
+};
+/// The group, then the member leaving it.
+struct MsgDetachUnit : MsgClientOrder {
+    MsgDetachUnit(std::uint16_t groupId, std::uint16_t memberId) : MsgClientOrder(16, {groupId, memberId}) {}
+};
+/// The formation member being edited, the window's station axis, the sector's two range-bearing pairs,
+/// the station kind.
+struct MsgShipPatrolSet : MsgClientOrder {
+    MsgShipPatrolSet(std::uint16_t memberId, std::uint16_t axis, std::int32_t rangeA, std::int32_t bearingA,
+                     std::int32_t rangeB, std::int32_t bearingB, std::uint8_t kind)
+        : MsgClientOrder(17, {memberId, axis, rangeA, bearingA, rangeB, bearingB, kind}) {}
+};
+struct MsgDropContact : MsgClientOrder {
+    MsgDropContact(std::uint16_t networkId, std::uint16_t contactId) : MsgClientOrder(19, {networkId, contactId}) {}
+};
+/// 22 and 26: the side, then the order's block (u32 length).
+struct MsgAirStrike : MsgClientOrder {
+    MsgAirStrike(std::uint16_t sideId, std::string block) : MsgClientOrder(22, {sideId}, {std::move(block)}) {}
+};
+struct MsgIntercept : MsgClientOrder {
+    MsgIntercept(std::uint16_t sideId, std::string block) : MsgClientOrder(26, {sideId}, {std::move(block)}) {}
+};
+struct MsgReloadMount : MsgClientOrder {
+    MsgReloadMount(std::int16_t change, std::uint16_t b, std::uint16_t c, std::uint16_t d, std::uint16_t e, std::uint16_t f,
+                   std::uint16_t g, std::uint8_t h)
+        : MsgClientOrder(23, {change, b, c, d, e, f, g, h, 1}) {}
+};
+struct MsgAddRefPoint : MsgClientOrder {
+    MsgAddRefPoint(std::uint16_t sideId, const LatLonPoint& at);
+};
+struct MsgMarkContactHostile : MsgClientOrder {
+    MsgMarkContactHostile(std::uint16_t networkId, std::uint16_t contactId, const std::vector<std::uint16_t>& ids)
+        : MsgClientOrder(34, {networkId, contactId}, {mplr::IdField(ids)}) {}
+};
+/// The receiving unit or group, the joining unit, the station kind (0: none) and a copy of the station.
+struct MsgAddUnitToGroup : MsgClientOrder {
+    MsgAddUnitToGroup(const StationRecord* station, std::uint16_t receivingId, std::uint16_t joiningId);
+};
+struct MsgLaunchAircraft : MsgClientOrder {
+    MsgLaunchAircraft(const StationRecord* station, PlaneRecRefList& aircraft);
+    /// From a launch block already written (`mplr::LaunchBlock`).
+    explicit MsgLaunchAircraft(std::string launchBlock) : MsgClientOrder(36, {}, {std::move(launchBlock)}) {}
+};
+struct MsgForceUnassigned : MsgClientOrder {
+    MsgForceUnassigned(std::uint16_t sideId, std::uint16_t unitId, const std::vector<std::uint16_t>& ids)
+        : MsgClientOrder(37, {sideId, unitId}, {mplr::IdField(ids)}) {}
+};
+struct MsgChangeUnitThreats : MsgClientOrder {
+    MsgChangeUnitThreats(std::uint16_t unitId, std::uint32_t mask) : MsgClientOrder(38, {unitId, mask}) {}
+};
+/// The zone (0: a new one), its outline from `first` on (none: deleted), the threat mask, the side.
+struct MsgSetThreatPoly : MsgClientOrder {
+    MsgSetThreatPoly(std::uint16_t zoneId, const PathPoint* first, std::uint32_t mask, std::uint16_t sideId);
+};
+struct MsgDeleteRefPoint : MsgClientOrder {
+    MsgDeleteRefPoint(std::uint16_t sideId, std::uint16_t pointId) : MsgClientOrder(57, {sideId, pointId}) {}
+};
+struct MsgMoveRefPoint : MsgClientOrder {
+    MsgMoveRefPoint(std::uint16_t sideId, std::uint16_t pointId, const LatLonPoint& at);
+};
+struct MsgMarkContactAsProbableKill : MsgClientOrder {
+    MsgMarkContactAsProbableKill(std::uint16_t networkId, std::uint16_t contactId) : MsgClientOrder(59, {networkId, contactId}) {}
+};
+struct MessageToggleBatteryRecharge : MsgClientOrder {
+    MessageToggleBatteryRecharge(std::uint16_t unitId, std::uint8_t on) : MsgClientOrder(60, {unitId, on}) {}
+};
+struct MsgChangeFlagship : MsgClientOrder {
+    MsgChangeFlagship(std::uint16_t sideId, std::uint16_t unitId) : MsgClientOrder(61, {sideId, unitId}) {}
+};
+/// The unit selected for path editing and the point's position (the invalid position for none).
+struct MsgCreateSonobuoyLeg : MsgClientOrder {
+    MsgCreateSonobuoyLeg(std::uint16_t pathEditUnitId, const PathPoint* point);
+};
+/// The side and the set's stream form.
+struct MessageSetRulesOfEngagement : MsgClientOrder {
+    MessageSetRulesOfEngagement(std::uint16_t sideId, PropertySet& rules);
+};
+struct MsgWeaponRetarget : MsgClientOrder {
+    MsgWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at);
 };
 
 /// Message 50 from the session's controller: byte direction (or argument), byte command.

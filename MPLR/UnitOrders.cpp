@@ -25,6 +25,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/MissionEdits.h"
 #include "MPLR/Messages.h"
+#include "MPLR/OrderEvents.h"
 #include "MPLR/ServerSession.h"
 #include "common/ListOfFileMgr.h"
 #include "common/PropertySet.h"
@@ -327,27 +328,8 @@ public:
         return OwnPathEvents(nested, 0, 1);
     }
 
-    /// The events a player's order layer sends: speed, altitude, sensor and comm states, paths, sonobuoy
-    /// drops, manoeuvres, aircraft readying and launches, attack launches and waypoint sensor sets.
-    /// Compression, side changes, deletions, damage, victory, staff and network events are the world's.
-    static bool IsOrderEvent(std::uint8_t type)
-    {
-        switch (static_cast<EventType>(type)) {
-        case EventType::SetSpeed:
-        case EventType::SetAlt:
-        case EventType::SensorState:
-        case EventType::CommState:
-        case EventType::ProcessUnitPath:
-        case EventType::DropSonoBuoy:
-        case EventType::MissionManeuver:
-        case EventType::ReadyAircraft:
-        case EventType::LaunchAircraft:
-        case EventType::LaunchAttack:
-        case EventType::ARMAttack:
-        case EventType::UserSensorSet: return true;
-        default: return false;
-        }
-    }
+    /// The events a player's order may carry (the table the client's sender reads too).
+    static bool IsOrderEvent(std::uint8_t type) { return mplr::IsOrderEvent(type); }
 
 private:
     bool OwnUnitId(std::uint16_t unitId) const

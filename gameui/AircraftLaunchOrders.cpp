@@ -13,20 +13,14 @@
 #include "MPLR/GameEventSenderLeast.h"
 #include "common/ByteWriter.h"
 #include "MISSION/PlaneRecRef.h"
+#include "MPLR/Messages.h"
 #include "gameui/Game2UIAccess.h"
 
 bool LaunchAircraftFromList(PlaneRecRefList& list, const StationRecord* station)
 {
     if (missions::GetBuild() == missions::Build::Client) {
-        // The server launches them; it reads the list and the station as written here.
-        ByteWriter w;
-        list.Write(w);
-        w.u8(station ? static_cast<std::uint8_t>(station->kind) : 0);
-        if (std::unique_ptr<StationRecord> copy = station ? StationRecord::Create(station->kind) : nullptr) {
-            copy->CopyFrom(*station);  // what the server's launch takes of it
-            copy->Write(w);
-        }
-        SendLaunchAircraft(w.Data());
+        // The server launches them; the list handed over is freed here.
+        SendLaunchAircraft(mplr::LaunchBlock(list, station));
         list.RemoveAll();
         return true;
     }

@@ -15,6 +15,8 @@
 #include "navigation/PathRequestEvents.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/SensorStateEvent.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 
 namespace {
 constexpr std::uint16_t kPathPointClickMode = 7;
@@ -104,6 +106,8 @@ void AddPathEvent(std::uint16_t unitId, GameEvent* event, const PathPoint* point
         ScheduleEvent(owned.release());
         return;
     }
+    // A client's path is the server's: the order goes on its point there, and shows with the next update.
+    if (missions::GetBuild() == missions::Build::Client) return SendEventToPathPoint(unitId, *on, *owned);
     on->AddEvent(owned.release());
     const bool editing = unitId == SelectedUnitId() && EditedThreatPolyId() == 0;
     Game2Nav::RefreshSelectedUnitPath(unitId);

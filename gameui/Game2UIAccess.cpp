@@ -25,6 +25,9 @@
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIWindowManager.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/Messages.h"
 
 namespace {
 constexpr double kSnorkelDepth_m = -20.0;
@@ -209,6 +212,11 @@ std::vector<const char*> ToggleBatteryRecharge(Sub& sub, const char*& refusal)
         refusal = "Can't toggle recharge for a nuclear-powered submarine!";
         return {};
     }
+    // A client's boat is the server's: it asks for the opposite of what the boat does now.
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MessageToggleBatteryRecharge(sub.GetId(), sub.recharging ? 0 : 1));
+        return {};
+    }
     if (sub.recharging) {
         sub.StopBatteryRecharge();
         OrderSpeedForDepth(sub, sub.altitude);
@@ -266,6 +274,10 @@ void DropContactTrack(std::uint16_t networkId)
     char label[16] = {};
     c->GetTrackLabel(label, sizeof label);
     PostGameMessage("Dropping track for " + c->Name().substr(0, 32) + " - " + label);
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MsgDropContact(networkId, SelectedUnitId()));
+        return;
+    }
     net->DropContact(SelectedUnitId());
 }
 
@@ -284,6 +296,10 @@ void DeclareContactsHostile(std::uint16_t networkId, const std::vector<std::uint
 {
     Network* net = FindNetwork(networkId);
     if (!net) return;
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MsgMarkContactHostile(networkId, SelectedUnitId(), ids));
+        return;
+    }
     for (std::uint16_t id : ids) {
         Contact* c = net->FindContact(id);
         if (!c || c->markedHostile) continue;
@@ -305,7 +321,14 @@ void DeclareContactsHostile(std::uint16_t networkId, const std::vector<std::uint
 void MarkContactStopped(std::uint16_t networkId)
 {
     Network* net = FindNetwork(networkId);
-    if (Contact* c = net ? net->FindContact(SelectedUnitId()) : nullptr) c->MarkStopped();
+    Contact* c = net ? net->FindContact(SelectedUnitId()) : nullptr;
+    if (!c) return;
+    // A client's contacts are the server's: it marks the kill there.
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MsgMarkContactAsProbableKill(networkId, SelectedUnitId()));
+        return;
+    }
+    c->MarkStopped();
 }
 
 void MarkContactHostile(Contact& contact)

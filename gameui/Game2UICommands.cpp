@@ -15,6 +15,9 @@
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/Messages.h"
 
 namespace {
 // Queued events a released unit no longer wants: its mission's manoeuvre, patrol and launch steps.
@@ -89,6 +92,11 @@ void DropTrack(std::uint16_t id)
     char label[16] = {};
     c->GetTrackLabel(label, sizeof label);
     PostGameMessage("Dropping track for " + c->Name().substr(0, 32) + " - " + label);
+    // A client's contacts are the server's: it drops the track there.
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MsgDropContact(net->GetId(), id));
+        return;
+    }
     net->DropContact(id);
 }
 

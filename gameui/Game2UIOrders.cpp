@@ -23,6 +23,9 @@
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/Messages.h"
 
 namespace {
 void FillIdList(IDRecList& list, const std::vector<std::uint16_t>& ids)
@@ -140,6 +143,11 @@ std::uint16_t SelectCurrentUnitInOperations()
     const std::uint16_t unitId = SelectedUnitId();
     Side* side = GetUnitSide(unitId);
     if (!side || side->operations.MissionOf(unitId) == 0) return 0;
+    // A client's flagship is the server's: it tells every player of the session.
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MsgChangeFlagship(side->GetId(), unitId));
+        return side->operations.CurrentUnit();
+    }
     side->operations.SetCurrentUnit(unitId);
     return side->operations.CurrentUnit();
 }

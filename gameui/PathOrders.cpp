@@ -13,6 +13,8 @@
 #include "navigation/Nav_Path.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 
 namespace {
 constexpr std::uint16_t kXOPlansPaths = 0x1;
@@ -61,6 +63,8 @@ void SetUnitPath(PathPoint* path, std::uint16_t unitId)
         PostGameMessage("Navigator: Requested Path was illegal (e.g., ship in land)");
         return;
     }
+    // A client's path is the server's to set: the unit keeps its old one until the next update.
+    if (missions::GetBuild() == missions::Build::Client) return SendClientSetUnitPath(path, unitId);
     const PathPoint* old = u->path.First();
     bool changed = !SamePlace(old ? old->location : LatLonPoint{}, path ? path->location : LatLonPoint{});
     u->ClearPath();

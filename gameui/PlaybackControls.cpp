@@ -6,6 +6,8 @@
 #include "Arena/Session.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/UserEventQueue.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIButton.h"
@@ -20,7 +22,9 @@ int RunCommand(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
     if (code != 1002) return code;
     const auto command = static_cast<Command>(static_cast<UIW_BUTTON*>(object)->value);
-    if (Session* s = CurrentSession()) s->RunPlaybackCommand(command);
+    // A client's replay is the server's, for the whole session; ending it is the client's own.
+    if (missions::GetBuild() == missions::Build::Client) SendSessionPlayback(static_cast<int>(command));
+    else if (Session* s = CurrentSession()) s->RunPlaybackCommand(command);
     // The start screen comes back once this button's window is no longer handling the click.
     if (command == Command::End) QueueUserEvent(CreateUserEvent(kUserEventStopPlayback));
     return code;

@@ -14,6 +14,9 @@
 #include "uikit/UIDecorations.h"
 #include "uikit/UIString.h"
 #include "uikit/UIWindowManager.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/Messages.h"
 
 namespace {
 RulesOfEngagementDialog* g_active = nullptr;
@@ -98,6 +101,8 @@ void RulesOfEngagementDialog::Save()
     set->SetInteger(kFreeProperty, (m_free->statusFlags & WOS_SELECTED) ? 1 : 0);
     set->SetInteger(kTightProperty, (m_tight->statusFlags & WOS_SELECTED) ? 1 : 0);
     side->operations.SetRulesOfEngagement(set);
+    // A client keeps them for its own view and sends them: the server's are the ones that act.
+    if (missions::GetBuild() == missions::Build::Client) SendClientMessage(MessageSetRulesOfEngagement(side->GetId(), *set));
 }
 
 int RulesOfEngagementDialog::ButtonPressed(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)

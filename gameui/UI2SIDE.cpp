@@ -15,6 +15,8 @@
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 
 namespace {
 Side* PlayerSide()
@@ -309,6 +311,7 @@ void DeleteReferencePoint(std::uint16_t pointId)
     Side* side = PlayerSide();
     ReferencePoint* p = side && pointId ? side->referencePoints.Find(pointId) : nullptr;
     if (!p || p->Locked()) return;
+    if (missions::GetBuild() == missions::Build::Client) return SendDeleteReferencePoint(side->GetId(), pointId);
     side->referencePoints.Erase(p);
     if (SelectedRefPointId() == pointId) SetSelectedRefPointId(0);
 }

@@ -20,6 +20,8 @@
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/Network.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 
 namespace {
 /// XO assistance bit that keeps a side being taken over from aborting its groups' pending launches.
@@ -200,6 +202,11 @@ std::uint16_t Side::SmallestFreeReferencePointId()
 
 ReferencePoint* Side::AddReferencePoint(const LatLonPoint& position)
 {
+    // A client's points are the server's, which numbers the new one.
+    if (missions::GetBuild() == missions::Build::Client) {
+        SendAddReferencePoint(GetId(), position);
+        return nullptr;
+    }
     const std::uint16_t id = SmallestFreeReferencePointId();
     if (id == 0) return nullptr;
     auto p = std::make_unique<ReferencePoint>(id);
@@ -214,6 +221,7 @@ void Side::MoveSelectedReferencePoint(const LatLonPoint& position)
 {
     ReferencePoint* p = referencePoints.Find(SelectedRefPointId());
     if (!p || p->Locked()) return;
+    if (missions::GetBuild() == missions::Build::Client) return SendMoveReferencePoint(GetId(), p->GetId(), position);
     p->SetLocation(position);
     p->UpdateProjection();
     // Missions built on the point learn of the move once the missions subsystem has zoned missions.

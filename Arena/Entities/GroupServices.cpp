@@ -16,6 +16,8 @@
 #include "gameui/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 
 namespace {
 constexpr std::int32_t kAirGroupReach = 20479;  // 5 nm
@@ -128,6 +130,7 @@ void DetachUnitFromGroup(std::uint16_t memberId, std::uint16_t groupId)
 {
     Group* g = FindGroup(groupId);
     if (!g) return;
+    if (missions::GetBuild() == missions::Build::Client) return SendGroupDetach(memberId, groupId);
     g->RemoveMember(memberId);
     Unit* m = FindUnit(memberId);
     if (!m) return;
@@ -178,6 +181,12 @@ void JoinUnitToGroup(std::uint16_t unitId, std::uint16_t groupId, const StationR
     Group* group = FindGroup(groupId);
     if (!u || !group || unitId == groupId || u->TypeLetter() == 'W' || u->GroupType() || u->sideId != group->sideId) return;
     if (u->groupId == groupId) return;
+    // A client's groups are the server's: only the player's own units are asked for.
+    if (missions::GetBuild() == missions::Build::Client) {
+        const Side* side = FindSide(u->sideId);
+        if (side != nullptr && side->playerFlag) SendAddUnitToGroup(station, groupId, unitId);
+        return;
+    }
     if (u->groupId != 0)
         if (Group* old = FindGroup(u->groupId)) old->RemoveMember(unitId);
     group->AddMember(unitId, station);

@@ -7,6 +7,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Event/CreateEvent.h"
 #include "Event/GameEventManager.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "gameui/GameErrors.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
@@ -81,6 +83,8 @@ std::uint16_t RandomRoll(std::uint16_t n)
 
 void ScheduleEvent(GameEvent* event)
 {
+    // A client's world is the server's: what it would queue goes there instead.
+    if (missions::GetBuild() == missions::Build::Client) return SendGameEvent(event);
     if (Arena* w = CurrentWorld()) w->Events().Schedule(event, true);
     else delete event;
 }
@@ -104,6 +108,7 @@ GameEvent* FindNextUnitEvent(std::uint8_t type, GameEvent* previous, std::uint16
 
 void RemoveUnitEvents(std::uint8_t type, std::uint16_t unitId)
 {
+    if (missions::GetBuild() == missions::Build::Client) return SendRemoveUnitEvents(unitId, type);
     if (Arena* w = CurrentWorld()) w->Events().RemoveUnitEvents(unitId, type);
 }
 

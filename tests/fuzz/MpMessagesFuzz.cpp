@@ -318,5 +318,46 @@ std::vector<FuzzSeed> FuzzSeeds()
     ByteWriter strangeMissions;
     WriteMissionEdits(strangeMissions, edited);
     order("order-missions-strange-parameters", 20, {1}, {strangeMissions.Data()});
+    // The client's own constructors, one seed each.
+    const auto client = [&](const std::string& name, const MessageBase& m) {
+        seeds.push_back({"client-" + name, mptest::Envelope("P1", 120, m)});
+    };
+    SetSpeedEvent speed(5, 14);
+    PathPoint* route = PathPoint::CopyPath(points.First());
+    const LatLonPoint near(1000, 2000);
+    client("chat", MsgChat(1, "P1 (net) : hi\n"));
+    client("ack", MsgClientAck("P1", 1));
+    client("event", MsgGameEvent(speed));
+    client("event-at-point", MsgClientAddEventToPathPoint(5, *route, speed));
+    client("path", MsgClientSetUnitPath(route, 5));
+    client("no-path", MsgClientSetUnitPath(nullptr, 5));
+    client("given-orders", MsgUnitGivenOrders(5));
+    client("remove-events", MsgRemoveUnitEvents(5, 62));
+    client("detach", MsgDetachUnit(20, 5));
+    client("patrol", MsgShipPatrolSet(5, 1, 9000, 0, 4000, 0, 1));
+    client("drop-contact", MsgDropContact(1, 6));
+    client("air-strike", MsgAirStrike(1, lists.Data()));
+    client("intercept", MsgIntercept(1, lists.Data()));
+    client("reload", MsgReloadMount(2, 1, 1, 5, 1, 1, 5, 0));
+    client("add-point", MsgAddRefPoint(1, near));
+    client("move-point", MsgMoveRefPoint(1, 1, near));
+    client("delete-point", MsgDeleteRefPoint(1, 1));
+    client("hostile", MsgMarkContactHostile(1, 6, {6, 7}));
+    client("join", MsgAddUnitToGroup(StationRecord::Create(StationRecord::kFixed).get(), 20, 5));
+    client("launch", MsgLaunchAircraft(nullptr, aircraft));
+    client("unassign", MsgForceUnassigned(1, 5, {}));
+    client("threats", MsgChangeUnitThreats(5, 0x12));
+    client("zone", MsgSetThreatPoly(0, route, 0x12, 1));
+    client("probable-kill", MsgMarkContactAsProbableKill(1, 6));
+    client("recharge", MessageToggleBatteryRecharge(5, 1));
+    client("flagship", MsgChangeFlagship(1, 5));
+    client("sonobuoys", MsgCreateSonobuoyLeg(5, route));
+    client("rules", MessageSetRulesOfEngagement(1, *rules));
+    client("retarget", MsgWeaponRetarget(40, 6, near));
+    client("create-session", MsgCreateSession("Beta", "P1"));
+    client("annex-chunk", MsgSendAnnexChunk(0, "P1"));
+    client("battlesets", MsgGetBattlesets("P1"));
+    client("sides", MsgGetScenarioSides("P1"));
+    PathPoint::DeletePath(route);
     return seeds;
 }

@@ -27,6 +27,8 @@
 #include "support/WorldFixture.h"
 #include "gameui/MenuBar.h"
 #include "gameui/XOAssistance.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "uikit/UIBigNum.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIEventManager.h"
@@ -639,6 +641,34 @@ TEST_F(RulesOfEngagement, BoxesStartFromTheSidesRulesAndSaveReplacesThem)
     EXPECT_EQ(ActiveRulesOfEngagementDialog(), nullptr);
     EXPECT_EQ(Rule(RulesOfEngagementDialog::kTightProperty), 1);
     EXPECT_EQ(Rule(RulesOfEngagementDialog::kFreeProperty), 0);
+}
+
+TEST_F(RulesOfEngagement, AClientSendsTheSavedRulesAndKeepsThemForItsView)
+{
+    struct Restore {
+        ~Restore() { missions::SetBuild(missions::Build::Game); }
+    } restore;
+    missions::SetBuild(missions::Build::Client);
+    TakeSentBodies();
+    RulesOfEngagementDialog* d = OpenRulesOfEngagementDialog();
+    ASSERT_NE(d, nullptr);
+    Tick(d->TightBox());
+    Press(*d, RulesOfEngagementDialog::kSave);
+    RunUserEvents();
+    EXPECT_EQ(Rule(RulesOfEngagementDialog::kTightProperty), 1);
+    const auto sent = TakeSentBodies();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, 63);
+    // The side, then the set the server reads: both switches.
+    ByteReader r(sent[0].body);
+    EXPECT_EQ(r.u16(), 1);
+    auto back = AdoptSmart<PropertySet>(new PropertySet);
+    ASSERT_TRUE(back->ReadBinary(r));
+    std::int32_t tight = -1, free = -1;
+    EXPECT_TRUE(back->GetInteger(RulesOfEngagementDialog::kTightProperty, tight));
+    EXPECT_TRUE(back->GetInteger(RulesOfEngagementDialog::kFreeProperty, free));
+    EXPECT_EQ(tight, 1);
+    EXPECT_EQ(free, 0);
 }
 
 }  // namespace

@@ -1259,6 +1259,7 @@ TEST_F(WeaponFlightTest, AHitShowsItsAnimationOrSoundAndAnAntiRadiationHitStrike
     World().Events().Clear();
     sensing::SetBuild(sensing::Build::Client);
     TakeSentGameEvents();
+    TakeDroppedGameEventTypes();
     Ship& ship = AddTarget(unit++, LatLonPoint(-30 * kMin, -30 * kMin));
     Weapon& w = AddWeapon(id::kSsm, unit++, ship.location, 20.0);
     w.legalTargets = kTargetRadar;
@@ -1268,9 +1269,9 @@ TEST_F(WeaponFlightTest, AHitShowsItsAnimationOrSoundAndAnAntiRadiationHitStrike
     w.surfaceHitNear = 100;
     ResolveAttack(&ship, w);
     sensing::SetBuild(sensing::Build::Game);
-    std::vector<std::uint8_t> sent;
-    for (const auto& e : TakeSentGameEvents()) sent.push_back(e->GetType());
-    EXPECT_EQ(sent, (std::vector<std::uint8_t>{Code(EventType::Critical), Code(EventType::WeaponDetonation)}));
+    // Handed to the sender, which drops them: the server's own flight makes them.
+    EXPECT_TRUE(TakeSentGameEvents().empty());
+    EXPECT_EQ(TakeDroppedGameEventTypes(), (std::vector<std::uint8_t>{Code(EventType::Critical), Code(EventType::WeaponDetonation)}));
     EXPECT_EQ(World().Events().Count(), 0u);
     EXPECT_TRUE(w.IsRemoved());
 }

@@ -578,10 +578,9 @@ TEST_F(UnitSensingTest, TheClientSendsWhatTheServerQueues)
     sensing::SetBuild(sensing::Build::Client);
     EXPECT_TRUE(a.SenseUnit(b));
     EXPECT_EQ(QueuedReport(2), nullptr);
-    auto sent = TakeSentGameEvents();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0]->GetType(), Code(EventType::NewContact));
-    EXPECT_EQ(sent[0]->GetUnitId(), 2);
+    // Handed to the sender, which sends no contact: the server's own sensing makes it.
+    EXPECT_TRUE(TakeSentGameEvents().empty());
+    EXPECT_EQ(TakeDroppedGameEventTypes(), std::vector<std::uint8_t>{Code(EventType::NewContact)});
     World().Units().Erase(&gone);
     EXPECT_TRUE(n.IsMember(3)) << "the server's update takes it out";
 

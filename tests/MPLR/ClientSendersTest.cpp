@@ -1,0 +1,340 @@
+// The client's forms of the shared commands over the fixture world with its forces: each sends its
+// message to the session, and the world the client shows (its saved bytes) is the same afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameFile.h"
+#include "Arena/TimeCompression.h"
+#include "Event/TimeControlEvents.h"
+#include "MISSION/MissionBuild.h"
+#include "MISSION/MissionUnitRec.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "gameui/GameErrors.h"
+#include "gameui/PathOrders.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/UI2SIDE.h"
+#include "gameui/Game2UICommands.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
+#include "gameui/Game2UIOrders.h"
+#include "gameui/Game2UIAccess.h"
+#include "Arena/Entities/Sub.h"
+#include "gameui/Game2Nav.h"
+#include "navigation/PathOrderEvents.h"
+#include "gameui/ThreatTypeDialog.h"
+#include "Arena/Entities/GroupServices.h"
+#include "navigation/PathPoint.h"
+#include "scenario/ReferencePoint.h"
+#include "scenario/Side.h"
+#include "support/AnnexTestData.h"
+#include "support/MpFakeNetwork.h"
+#include "support/ScenarioFixtureTest.h"
+
+using namespace fixture;
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char b[4];
+    for (const unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        out += b;
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+class ClientSendersTest : public ScenarioFileTest {
+protected:
+    void RegisterUnits() override
+    {
+        testunit::RegisterTestUnits();
+        RegisterVesselClasses();
+    }
+    void SetUp() override
+    {
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        ScenarioFileTest::SetUp();
+        ScenarioFixtureOptions options;
+        options.name = "Forces";
+        options.withForces = true;
+        const std::string forces = WriteFixtureScenario(dir.Dir(), options);
+        ASSERT_FALSE(forces.empty());
+        ASSERT_TRUE(LoadScenarioFile(forces)) << (errors.empty() ? "" : errors.back());
+        Side* blue = FindSide(kBlue);
+        ASSERT_NE(blue, nullptr);
+        blue->playerFlag = 1;
+        CurrentSession()->name = "Alpha";  // the session the client joined: its orders go there
+        MessageQueue::Settings s;
+        s.ownName = "Bob";
+        s.host = "127.0.0.1";
+        s.port = "1";
+        s.network = &net;
+        queue = std::make_unique<MessageQueue>(s);
+        missions::SetBuild(missions::Build::Client);
+        SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
+        TakeSentBodies();
+        TakeDroppedGameEventTypes();
+    }
+    void TearDown() override
+    {
+        SetGameMessageListener(nullptr);
+        missions::SetBuild(missions::Build::Game);
+        ResetTimeCompression();
+        queue.reset();
+        ScenarioFileTest::TearDown();
+        annexdata::ResetAnnexes();
+    }
+    static std::string Saved()
+    {
+        ByteWriter w;
+        EXPECT_TRUE(WriteGameFile(*CurrentSession(), w, false));
+        return w.Data();
+    }
+    /// What went to the session, type and body.
+    std::vector<std::pair<std::uint32_t, std::string>> Sent()
+    {
+        std::vector<std::pair<std::uint32_t, std::string>> out;
+        for (const mptest::Sent& s : net.TakeSent()) {
+            EXPECT_EQ(s.destination, "Alpha");
+            out.emplace_back(s.type, Hex(s.body));
+        }
+        return out;
+    }
+    using Sends = std::vector<std::pair<std::uint32_t, std::string>>;
+
+    mptest::FakeNetwork net;
+    std::unique_ptr<MessageQueue> queue;
+    std::vector<std::string> messages;
+};
+
+}  // namespace
+
+TEST_F(ClientSendersTest, ACommandSendsItsOrderAndLeavesTheWorldAsItWas)
+{
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    auto point = std::make_unique<ReferencePoint>(40);
+    point->SetLocation(LatLonPoint(100, 200));
+    point->sideId.SetRaw(kBlue);
+    blue->referencePoints.Insert(std::move(point));
+    auto locked = std::make_unique<ReferencePoint>(41);
+    locked->SetLocation(LatLonPoint(300, 400));
+    locked->sideId.SetRaw(kBlue);
+    locked->locked = 1;
+    blue->referencePoints.Insert(std::move(locked));
+    const std::string before = Saved();
+
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        Sends expected;
+    } rows[] = {
+        {"a path for the ship",
+         [] {
+             auto* p = new PathPoint();
+             p->SetLocation(LatLonPoint(4096 * 10, 4096 * 10));
+             SetUnitPath(p, kShip);
+         },
+         {{8, ""}}},
+        {"a path for a missing unit", [] { SetUnitPath(new PathPoint(), 500); }, {}},
+        {"a new reference point", [&] { blue->AddReferencePoint(LatLonPoint(0x10, 0x20)); },
+         {{24, "01 00 10 00 00 00 20 00 00 00"}}},
+        {"moving the selected point",
+         [&] {
+             SetSelectedRefPointId(40);
+             blue->MoveSelectedReferencePoint(LatLonPoint(0x10, 0x20));
+         },
+         {{58, "01 00 28 00 10 00 00 00 20 00 00 00"}}},
+        {"moving a locked point",
+         [&] {
+             SetSelectedRefPointId(41);
+             blue->MoveSelectedReferencePoint(LatLonPoint(0x10, 0x20));
+         },
+         {}},
+        {"moving a missing point",
+         [&] {
+             SetSelectedRefPointId(77);
+             blue->MoveSelectedReferencePoint(LatLonPoint(0x10, 0x20));
+         },
+         {}},
+        {"deleting a point", [] { DeleteReferencePoint(40); }, {{57, "01 00 28 00"}}},
+        {"deleting a locked point", [] { DeleteReferencePoint(41); }, {}},
+        {"deleting a missing point", [] { DeleteReferencePoint(77); }, {}},
+        {"a queued-event removal", [] { RemoveUnitEvents(61, kShip); }, {{15, "03 00 3D"}}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        Sends sent = Sent();
+        if (row.name == std::string("a path for the ship")) {
+            // Unit 3, the block's length, one point at its place (40960, 40960), then its record.
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].first, 8u);
+            EXPECT_EQ(sent[0].second.substr(0, 41), "03 00 1D 00 01 00 00 A0 00 00 00 A0 00 00") << sent[0].second;
+            sent[0].second.clear();
+        }
+        EXPECT_EQ(sent, row.expected);
+        EXPECT_EQ(Saved(), before);
+    }
+    EXPECT_EQ(FindUnit(kShip)->path.Count(), 0u) << "the path comes with the next update";
+}
+
+TEST_F(ClientSendersTest, ATaskChangeAsksTheServerToCancelTheUnitsPendingOrders)
+{
+    MissionUnitRec rec(kShip);
+    rec.SetTask(1, 0, 0);
+    net.TakeSent();
+    rec.ChangeTask(2, 0, 0);
+    EXPECT_EQ(rec.task.Get(), 2);
+    EXPECT_EQ(Sent(), (Sends{{15, "03 00 08"}, {15, "03 00 3E"}, {15, "03 00 3D"}, {15, "03 00 47"}}));
+    rec.SetTask(MissionUnitRec::kTaskNone, 0, 0);
+    net.TakeSent();
+    rec.ChangeTask(2, 0, 0);
+    EXPECT_EQ(rec.task.Get(), MissionUnitRec::kTaskNone);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ClientSendersTest, PausingSendsTheOwnRecordAndLeavesTheWorldsCompression)
+{
+    // The own record, as the server lists it.
+    ClientData own;
+    own.name = "Bob";
+    own.sessionId = 1;
+    own.sideId = kBlue;
+    own.requestedCompression = 4;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->Players()["Bob"] = std::make_unique<ClientData>(own);
+    }
+    const std::string before = Saved();
+    RequestTimeCompression(true);
+    const auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, 4u);
+    MsgClientStatusChange m;
+    ByteReader r(sent[0].body);
+    m.Read(r);
+    EXPECT_EQ(m.record.requestedCompression, 0);
+    EXPECT_EQ(TimeCompression().stopped, 1);
+    EXPECT_EQ(Saved(), before);
+    EXPECT_TRUE(TakeDroppedGameEventTypes().empty()) << "no compression event was made";
+}
+
+TEST_F(ClientSendersTest, JoinsDetachesAndThreatsAreAskedForOnlyAfterTheCommandsChecks)
+{
+    const std::string before = Saved();
+    const ThreatDialogSender threats = ClientThreatDialogSender();
+    PathPoint outline;
+    outline.SetLocation(LatLonPoint(0x10, 0x20));
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        Sends expected;
+    } rows[] = {
+        {"the helicopter joins the group", [] { JoinUnitToGroup(kHelicopter, kGroup, nullptr); }, {{35, "04 00 06 00 00"}}},
+        {"a missing unit joins", [] { JoinUnitToGroup(500, kGroup, nullptr); }, {}},
+        {"Red's submarine joins Blue's group", [] { JoinUnitToGroup(kDieselSub, kGroup, nullptr); }, {}},
+        {"the group's own ship joins again", [] { JoinUnitToGroup(kShip, kGroup, nullptr); }, {}},
+        {"the ship leaves its group", [] { DetachUnitFromGroup(kShip, kGroup); }, {{16, "06 00 03 00"}}},
+        {"a unit leaves a missing group", [] { DetachUnitFromGroup(kShip, 500); }, {}},
+        {"threats of the ship", [&] { threats.changeUnitThreats(kShip, 0x12); }, {{38, "03 00 12 00 00 00"}}},
+        {"threats of a missing unit", [&] { threats.changeUnitThreats(500, 0x12); }, {}},
+        {"a zone", [&] { threats.setThreatPoly(0x12, 0, &outline, kBlue); },
+         {{39, "00 00 01 00 10 00 00 00 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 12 00 00 00 01 00"}}},
+        {"a zone with mask 0", [&] { threats.setThreatPoly(0, 5, &outline, kBlue); }, {{39, "05 00 00 00 00 00 00 00 01 00"}}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        EXPECT_EQ(Sent(), row.expected);
+        EXPECT_EQ(Saved(), before);
+    }
+}
+
+TEST_F(ClientSendersTest, AWaypointOrderOnTheCurrentPathIsSixAndOffItFive)
+{
+    // The ship's path as the server last sent it: one point.
+    Unit* ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
+    auto* on = new PathPoint();
+    on->SetLocation(LatLonPoint(0x100, 0x200));
+    ship->SetPath(on);
+    const std::string before = Saved();
+    PathPoint off;
+    off.SetLocation(LatLonPoint(0x300, 0x400));
+    AddPathEvent(kShip, new SetSpeedEvent(kShip, 12), ship->path.First());
+    AddPathEvent(kShip, new SetSpeedEvent(kShip, 12), &off);
+    const auto sent = net.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].type, 6u);
+    EXPECT_EQ(Hex(sent[0].body.substr(0, 10)), "03 00 00 01 00 00 00 02 00 00");
+    EXPECT_EQ(sent[1].type, 5u);
+    EXPECT_EQ(Saved(), before);
+    EXPECT_EQ(ship->path.First()->events.Count(), 0u);
+    // An event the server takes from no player is never sent.
+    AddPathEvent(kShip, new SetTimeCompressionEvent(4), ship->path.First());
+    EXPECT_TRUE(net.TakeSent().empty());
+    EXPECT_EQ(TakeDroppedGameEventTypes().size(), 1u);
+}
+
+TEST_F(ClientSendersTest, ContactAndBatteryOrdersGoToTheServer)
+{
+    // Blue's network holds a track of Red's submarine.
+    Network* net = FindNetwork(kBlueNetwork);
+    ASSERT_NE(net, nullptr);
+    net->AddContact(std::make_unique<Contact>(*FindUnit(kDieselSub), 1));
+    CurrentWorld()->SetCurrentNetworkId(kBlueNetwork);
+    const std::string before = Saved();
+    SetSelectedUnitId(kDieselSub);
+    MarkContactStopped(kBlueNetwork);
+    DropContactTrack(kBlueNetwork);
+    DropTrack(kDieselSub);
+    DropTrack(77);  // no such track
+    EXPECT_EQ(Sent(), (Sends{{59, "02 00 08 00"}, {19, "02 00 08 00"}, {19, "02 00 08 00"}}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("Dropping track for ", 0), 0u) << messages[0];
+    EXPECT_NE(net->FindContact(kDieselSub), nullptr) << "dropped by the server's update";
+    DeclareContactsHostile(kBlueNetwork, {5, 6});
+    DeclareContactsHostile(99, {5});  // no such network
+    auto* diesel = dynamic_cast<Sub*>(FindUnit(kDieselSub));
+    auto* nuclear = dynamic_cast<Sub*>(FindUnit(kNuclearSub));
+    ASSERT_NE(diesel, nullptr);
+    ASSERT_NE(nuclear, nullptr);
+    const char* refusal = nullptr;
+    EXPECT_TRUE(ToggleBatteryRecharge(*diesel, refusal).empty());
+    EXPECT_EQ(refusal, nullptr);
+    EXPECT_TRUE(ToggleBatteryRecharge(*nuclear, refusal).empty());
+    EXPECT_STREQ(refusal, "Can't toggle recharge for a nuclear-powered submarine!");
+    EXPECT_EQ(Sent(), (Sends{{34, "02 00 08 00 02 00 05 00 06 00"}, {60, diesel->recharging ? "08 00 00" : "08 00 01"}}));
+    EXPECT_EQ(Saved(), before);
+}
+
+TEST_F(ClientSendersTest, ChoosingTheFlagshipAsksTheServer)
+{
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    const std::uint16_t current = blue->operations.CurrentUnit();
+    const std::string before = Saved();
+    SetSelectedUnitId(kShip);
+    ASSERT_NE(blue->operations.MissionOf(kShip), 0);
+    EXPECT_EQ(SelectCurrentUnitInOperations(), current);
+    EXPECT_EQ(Sent(), (Sends{{61, "01 00 03 00"}}));
+    SetSelectedUnitId(500);
+    EXPECT_EQ(SelectCurrentUnitInOperations(), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Saved(), before);
+}
