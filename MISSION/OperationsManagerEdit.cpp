@@ -87,9 +87,9 @@ std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uin
         ReportNonfatalError(Text(kBadCreateCodeText, "That mission type cannot be created."));
         return 0;
     }
+    if (targets.empty()) return 0;
     if (m_nextId < 3 || HasMission(m_nextId)) return 0;  // the ids ran out
     if (createCode == 13) {
-        if (targets.empty()) return 0;
         // The first selected unit that makes a usable target base.
         for (const std::uint16_t base : targets)
             if (const std::uint16_t id = RegisterMission(std::make_unique<FerryMissionRec>(
@@ -97,7 +97,7 @@ std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uin
                 return id;
         return 0;
     }
-    // Codes 9-12: a strike; without a selection it takes any target of its class.
+    // Codes 9-12: a strike on the selection.
     const std::uint16_t id = RegisterMission(
         std::make_unique<StrikeMissionRec>(createCode, name.substr(0, kMaxMissionNameBytes).c_str(), m_side, targets));
     if (id) m_targets[id] = targets;

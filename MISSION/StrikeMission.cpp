@@ -212,9 +212,13 @@ void StrikeMissionRec::ClearNetworkTracking()
 
 bool StrikeMissionRec::AcceptsUnit(std::uint16_t unitId)
 {
+    // As a patrol: against air targets no ship, submarine, base or land unit.
     const Unit* u = FindUnit(unitId);
     if (!u || (targetTypes & 0x200C) == 0) return true;
-    return u->TypeLetter() == 'P' || u->TypeLetter() == 'A';
+    switch (u->TypeLetter()) {
+    case 'B': case 'F': case 'G': case 'L': case 'S': case 'U': case 'g': return false;
+    default: return true;
+    }
 }
 
 std::uint32_t StrikeMissionRec::GetContactClaimBit(std::uint16_t, std::uint16_t contactId)

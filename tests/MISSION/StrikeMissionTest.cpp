@@ -71,9 +71,12 @@ protected:
         return *net->Contacts().Insert(std::move(c));
     }
     Contact& Target(std::uint16_t id, std::uint32_t category) { return Target(id, category, At(sea, id * kNm, 0)); }
+    /// Through the operations manager; without a selection (which it refuses) registered directly.
     StrikeMissionRec* Create(std::uint16_t code, const std::vector<std::uint16_t>& selected)
     {
-        const std::uint16_t id = side->operations.CreateMission("Strike", code, selected);
+        const std::uint16_t id = selected.empty()
+                                     ? side->operations.RegisterMission(std::make_unique<StrikeMissionRec>(code, "Strike", side, selected))
+                                     : side->operations.CreateMission("Strike", code, selected);
         return id ? dynamic_cast<StrikeMissionRec*>(side->operations.FindMission(id)) : nullptr;
     }
     /// A member of side 2 on the shown network.
@@ -159,6 +162,7 @@ TEST_F(StrikeMissionTest, ASelectedGroupListsItselfAndItsMembersAllMarkedHostile
     EXPECT_TRUE(members[0]->markedHostile && members[1]->markedHostile && lone.markedHostile);
     EXPECT_FALSE(cg.markedHostile) << "the group's own contact is not marked, its members are";
     // Without a selection: any target of the class.
+    EXPECT_EQ(side->operations.CreateMission("Strike", 11, {}), 0) << "the manager asks for a selection";
     StrikeMissionRec* open = Create(11, {});
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->flags & StrikeMissionRec::kSpecifiedTargets, 0u);
