@@ -29,6 +29,8 @@ constexpr std::uint16_t kTaskIntercept = 2, kTaskProsecute = 9, kTaskAwaitOutcom
 /// Contact state: destroyed (0x8) or lost (0x10).
 bool IsDoneContact(const Contact& c) { return MissionRec::IsContactDestroyed(c) || MissionRec::IsContactLost(c); }
 bool SideKnown(const Contact& c) { return (c.detectionFlags & Contact::kSideKnown) != 0; }
+/// Not a member of a group: an air group's own record names itself as its group.
+bool OutsideGroup(const Rec& r) { return r.groupId == 0 || r.groupId == r.UnitId(); }
 
 std::string Text(std::uint32_t id, const char* fallback)
 {
@@ -452,7 +454,7 @@ void StrikeMissionRec::EvaluateContact(Network& network, Contact& contact)
     if ((flags & kStriking) && currentTarget != 0 && (id == currentTarget || group == currentTarget)) {
         std::vector<std::uint16_t> ids;
         for (Rec* r = units.First(); r; r = MissionUnitRecList::Next(r))
-            if (r->groupId == 0) ids.push_back(r->UnitId());
+            if (OutsideGroup(*r)) ids.push_back(r->UnitId());
         for (const std::uint16_t unitId : ids) {
             Rec* rec = units.Find(unitId);
             Unit* u = FindUnit(unitId);
@@ -536,7 +538,7 @@ bool StrikeMissionRec::ChooseTarget(Network& network)
             const bool stopAtFirst = (targetTypes & 0x200E) != 0;
             std::vector<std::uint16_t> ids;
             for (Rec* r = units.First(); r; r = MissionUnitRecList::Next(r))
-                if (r->groupId == 0 && network.IsMember(r->UnitId())) ids.push_back(r->UnitId());
+                if (OutsideGroup(*r) && network.IsMember(r->UnitId())) ids.push_back(r->UnitId());
             for (const std::uint16_t unitId : ids) {
                 Rec* rec = units.Find(unitId);
                 if (!rec) continue;
@@ -625,7 +627,7 @@ void StrikeMissionRec::CheckTargetProgress(Network& network)
     const auto aimsAtTarget = [&](std::uint16_t id) { return id != 0 && (id == target || id == g); };
     if (CurrentTargetTask(network) != Rec::kTaskAwaiting) {
         for (Rec* r = units.First(); r; r = MissionUnitRecList::Next(r)) {
-            if (r->groupId != 0 || !aimsAtTarget(r->taskTarget)) continue;
+            if (!OutsideGroup(*r) || !aimsAtTarget(r->taskTarget)) continue;
             switch (r->task.Get()) {
             case 2: case 9: case 11: case 21: case 22: return;
             default: break;
@@ -653,7 +655,7 @@ void StrikeMissionRec::CheckTargetProgress(Network& network)
     bool open = false;
     std::vector<std::uint16_t> ids;
     for (Rec* r = units.First(); r; r = MissionUnitRecList::Next(r))
-        if (r->groupId == 0 && r->task != 10 && r->task != 12) ids.push_back(r->UnitId());
+        if (OutsideGroup(*r) && r->task != 10 && r->task != 12) ids.push_back(r->UnitId());
     for (const std::uint16_t unitId : ids) {
         Rec* rec = units.Find(unitId);
         Unit* u = FindUnit(unitId);
