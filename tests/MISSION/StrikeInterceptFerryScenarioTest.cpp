@@ -16,6 +16,7 @@
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/ScenarioHeader.h"
+#include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/FerryMission.h"
@@ -260,6 +261,73 @@ TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeInTheAirReloadsToTheS
     EXPECT_EQ(Summary(), atEnd);
     EXPECT_EQ(Places(), places) << "every unit in the same place";
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
+}
+
+/// What a player of the recording sees: the clock and every unit's id, kind, place, altitude and group.
+std::string SeenState(Arena& world)
+{
+    std::ostringstream out;
+    out << world.GameTime() << "|";
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
+        out << u->GetId() << u->TypeLetter() << "@" << u->location.latitude.Get() << "," << u->location.longitude.Get() << "^"
+            << static_cast<std::int64_t>(u->altitude) << "g" << u->groupId.Get() << " ";
+    return out.str();
+}
+
+TEST_F(StrikeInterceptFerryScenarioTest, TheRecordingOfTheStrikePlaysFrameByFrameBothWays)
+{
+    Place();
+    ASSERT_FALSE(HasFatalFailure());
+    session->header.SetName("Strike");
+    ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Strike.scn"));
+    SetCurrentSession(nullptr);
+
+    settings.autoRun = true;
+    settings.autoRunOutputDir = dir.Dir();
+    settings.replayRecording = true;
+    SetSessionSettings(settings);
+    ASSERT_TRUE(LoadScenarioFile(dir.Dir() + "Strike.SAV")) << (errors.empty() ? "" : errors.back());
+    Session* rs = CurrentSession();
+    const std::string vcr = rs->replayPath;
+    ASSERT_FALSE(vcr.empty());
+    Arena& world = *rs->arena;
+    world.SetTimeCompression(60);
+    std::vector<std::string> states{SeenState(world)};
+    std::string last;
+    std::uint32_t clock = 1000;
+    bool launched = false;
+    // Four game hours: the launch, the flight out and home, the landings.
+    const std::uint32_t end = world.GameTime() + 4 * 3600;
+    for (int i = 0; i < 2000000 && world.GameTime() < end; ++i) {
+        const std::uint8_t phase = world.GetPhase();
+        rs->Cycle(clock += 250);
+        if (phase == Arena::kReplayFrame && world.LastChangeFrame() != last) {
+            last = world.LastChangeFrame();
+            states.push_back(SeenState(world));
+            for (Unit* u = world.Units().First(); u && !launched; u = IDListOf<Unit>::Next(u))
+                if (u->TypeLetter() == 'A') launched = true;
+        }
+    }
+    EXPECT_TRUE(launched) << "the strike's air groups were recorded";
+    ASSERT_GE(states.size(), 20u);
+    settings.replayRecording = false;
+    SetSessionSettings(settings);
+    CloseCurrentSession();
+
+    NewSession();
+    std::string error;
+    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
+    Session& r = *CurrentSession();
+    ASSERT_EQ(SeenState(*r.arena), states[0]);
+    for (std::size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
+        ASSERT_EQ(SeenState(*r.arena), states[k]) << "forward to frame " << k << " of " << states.size();
+    }
+    for (std::size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
+        ASSERT_EQ(SeenState(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
+    }
+    CloseCurrentSession();
 }
 
 }  // namespace
