@@ -18,6 +18,7 @@
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/StrikeMission.h"
 #include "common/PropertySetManager.h"
+#include "gameui/GameErrors.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
@@ -490,6 +491,25 @@ TEST_F(StrikeMissionTest, ALaunchStillQueuedKeepsTheStrikeAndWithoutItTheMission
     EXPECT_NE(m->flags & MissionRec::kReplan, 0u) << "nobody attacks: choose again";
     EXPECT_EQ(ref->launchTask.Get(), 0);
     EXPECT_EQ(target.missionTargeted & 0x4, 0);
+}
+
+TEST_F(StrikeMissionTest, WithoutAWorldTheTargetCountsAsDoneAndTheFaultIsReported)
+{
+    Target(60, 0x1);
+    StrikeMissionRec* m = Create(11, {60});
+    ASSERT_NE(m, nullptr);
+    m->currentTarget = 60;
+    ASSERT_NE(m->CurrentTargetTask(*net), Rec::kTaskAwaiting) << "with a world: still to be struck";
+    std::vector<std::string> reports;
+    SetGameMessageListener([&](const std::string& text) { reports.push_back(text); });
+    Session* s = CurrentSession();
+    SetCurrentSession(nullptr);
+    const std::uint16_t task = m->CurrentTargetTask(*net);
+    SetCurrentSession(s);
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(task, Rec::kTaskAwaiting) << "no side to ask: done, and the program goes on";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("no world"), std::string::npos) << reports[0];
 }
 
 TEST_F(StrikeMissionTest, SpecifiedTargetsLeaveWhenGoneAndTheEmptyStrikeDisbands)
