@@ -227,6 +227,48 @@ TEST_F(StrikeMissionTest, TheRecordKeepsTargetsAndCurrentAndOldFilesHoldOneId)
     SetCurrentSession(before);
 }
 
+TEST_F(StrikeMissionTest, TargetsAndCurrentTargetPlayBothWaysAndReachAClientCopy)
+{
+    session->state = Session::kStateLoaded;
+    side->BindTracker(MemberChangeTracker::kReplayChannel);
+    StrikeMissionRec* m = Create(11, {60, 61});
+    ASSERT_NE(m, nullptr);
+    ByteWriter first;
+    side->Record(first);  // everything new once
+    m->targets.Erase(m->targets.Find(60));
+    m->currentTarget = 61;
+    ByteWriter frame;
+    side->Record(frame);
+    ByteReader back(frame.Data());
+    ASSERT_TRUE(side->PlaybackChecked(back, false)) << back.Error();
+    EXPECT_EQ(m->TargetIds(), (std::vector<std::uint16_t>{60, 61}));
+    EXPECT_EQ(m->currentTarget.Get(), 0);
+    ByteReader forward(frame.Data());
+    ASSERT_TRUE(side->PlaybackChecked(forward, true)) << forward.Error();
+    EXPECT_EQ(m->TargetIds(), (std::vector<std::uint16_t>{61}));
+    EXPECT_EQ(m->currentTarget.Get(), 61);
+
+    // The client delta: the strike's words after the common ones, read whole by a client's copy.
+    constexpr MemberChangeTracker::TrackSet kClients = 2;
+    side->BindTracker(kClients);
+    ByteWriter whole;
+    m->WriteClientChanges(whole, kClients);  // everything new once
+    m->currentTarget = 62;
+    m->targets.Insert(std::make_unique<IDRec>(63));
+    ByteWriter delta;
+    m->WriteClientChanges(delta, kClients);
+    EXPECT_FALSE(m->Tracker().IsChanged(kClients)) << "the strike's words are cleared too";
+    StrikeMissionRec copy(6, side);
+    copy.targets.Insert(std::make_unique<IDRec>(61));
+    copy.BindTracker(kClients);
+    ByteReader r(delta.Data());
+    copy.ReadClientChanges(r);
+    EXPECT_TRUE(r.ok()) << r.Error();
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(copy.currentTarget.Get(), 62);
+    EXPECT_EQ(copy.TargetIds(), (std::vector<std::uint16_t>{61, 63}));
+}
+
 TEST_F(StrikeMissionTest, AContactAnotherStrikeClaimedIsPassedOverUnlessRedundancyIsOn)
 {
     struct Case {
