@@ -1,7 +1,8 @@
 // Strike, intercept and ferry missions of a computer side played out together in a world stepped by its
-// own tick for four game hours: a ship strike from a carrier, an intercept stored against two bombers and
-// a ferry of six aircraft to an airfield. A save in the middle reloads to the same bytes and goes on in
-// step; the recording plays frame by frame both ways.
+// own tick for four game hours: a ship strike from a carrier sends its eight aircraft in air groups of
+// four at the player's ship and they come home; a ferry of six aircraft lands them at the airfield and
+// ends; an intercept is stored against two bombers. A save with the strike in the air reloads to the
+// same bytes and goes on in step; the recording plays frame by frame both ways.
 #include <gtest/gtest.h>
 
 #include <functional>
