@@ -5,6 +5,7 @@
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
+#include "scenario/SideManager.h"
 #include "scenario/ThreatManager.h"
 
 namespace {
@@ -18,6 +19,7 @@ void SelectEditorBuild(bool editor)
     FuelStorage::SetEditorBuild(editor);
     ScenarioHeader::SetEditorRules(editor);
     ThreatManager::SetEditorRules(editor);
+    SideManager::SetEditorRules(editor);
 }
 
 bool EditorBuildSelected() { return g_editor; }

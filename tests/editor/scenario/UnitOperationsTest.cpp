@@ -20,6 +20,9 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
 #include "editor/scenario/AddUnit.h"
+#include "editor/scenario/EditorVariants.h"
+#include "Arena/EditorBuild.h"
+#include "scenario/ThreatManager.h"
 #include "editor/scenario/UnitMaintenance.h"
 #include "Arena/GameSettings.h"
 #include "Event/NewUnitEvent.h"
@@ -429,6 +432,65 @@ TEST_F(UnitOperations, AircraftOfferMinimalAndWithoutAClassAreCancelledWithAMess
     EXPECT_EQ(NewUnits().front()->kind, 'P');
     EXPECT_EQ(NewUnits().front()->databaseId, heli->id);
     EXPECT_EQ(NewUnits().front()->third, 0);
+}
+
+TEST_F(UnitOperations, InTheEditorChoosingASideLeavesThePlayerFlags)
+{
+    EditorBuildScope editor;
+    SideManager& sides = World().Sides();
+    std::vector<int> flags;
+    for (Side* s = sides.Sides().First(); s; s = SideList::Next(s)) flags.push_back(s->playerFlag);
+    sides.SetCurrentSide(kRed);
+    sides.SetCurrentSide(kGreen);
+    EXPECT_EQ(sides.GetCurrentSideId(), kGreen);
+    std::size_t i = 0;
+    for (Side* s = sides.Sides().First(); s; s = SideList::Next(s), ++i) EXPECT_EQ(s->playerFlag, flags[i]) << s->name;
+}
+
+TEST_F(UnitOperations, ThreatPolygonsCopyToEveryOtherSide)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    std::vector<std::unique_ptr<PathPoint>> pts;
+    for (auto [lat, lon] : {std::pair{0, 0}, std::pair{4096, 0}, std::pair{4096, 4096}}) {
+        auto p = std::make_unique<PathPoint>();
+        p->SetLocation(LatLonPoint{kClick.latitude + lat, kClick.longitude + lon});
+        if (!pts.empty()) PathPoint::AppendChain(p.get(), pts.back().get());
+        pts.push_back(std::move(p));
+    }
+    const std::uint16_t zone = FindSide(kBlue)->threats.AddThreatPoly(pts.front().get(), 0x10);
+    ASSERT_NE(zone, 0);
+    auto zones = [](std::uint16_t side) { return FindSide(side)->threats.Zones().Count(); };
+    const std::size_t red = zones(kRed), green = zones(kGreen), blue = zones(kBlue);
+    SetSelectedPolyId(0);
+    CopyThreatPoly();
+    EXPECT_TRUE(Posted("CopyThreatPoly::No Threat Poly Selected"));
+    SetSelectedPolyId(zone);
+    CopyThreatPoly();
+    EXPECT_EQ(zones(kRed), red + 1);
+    EXPECT_EQ(zones(kGreen), green + 1);
+    EXPECT_EQ(zones(kBlue), blue);
+    SetSelectedPolyId(0);
+}
+
+TEST_F(UnitOperations, AlternateStartsFollowTheSelectedReferencePoints)
+{
+    Side& red = *FindSide(kRed);
+    const std::uint16_t a = red.AddReferencePoint(kClick)->GetId();
+    const std::uint16_t b = red.AddReferencePoint(LatLonPoint{kClick.latitude + 99, kClick.longitude})->GetId();
+    SetObjectSelection({a, b, 999});
+    SetAlternateStartLocations(kDieselSub, kRed);
+    ASSERT_NE(red.startLocations.Find(kDieselSub), nullptr);
+    EXPECT_EQ(red.startLocations.Find(kDieselSub)->positions.Count(), 2u);
+    SetReferencePointsLocked(kRed, true);
+    EXPECT_TRUE(red.referencePoints.Find(a)->Locked());
+    EXPECT_TRUE(red.referencePoints.Find(b)->Locked());
+    SetAlternateStartLocations(kDieselSub, kBlue);  // another side's unit: left alone
+    SetAlternateStartLocations(kShip, kBlue);       // a group member: left alone
+    EXPECT_EQ(FindSide(kBlue)->startLocations.Find(kShip), nullptr);
+    EXPECT_NE(red.startLocations.Find(kDieselSub), nullptr);
+    SetObjectSelection({});
+    SetAlternateStartLocations(kDieselSub, kRed);  // none selected: none left
+    EXPECT_EQ(red.startLocations.Find(kDieselSub), nullptr);
 }
 
 TEST_F(UnitOperations, ASideAboveAByteIsRefused)
