@@ -24,7 +24,7 @@
 #include "scenario/Side.h"
 
 namespace {
-constexpr std::uint32_t kCountLayout = 26, kMinutesLayout = 8;
+constexpr std::uint32_t kCountLayout = 26, kMinutesLayout = 26;
 constexpr std::uint32_t kReadyState = 271, kReadyingState = 32;
 constexpr std::uint32_t kCarrierCapable = 0x100000;
 
