@@ -5,6 +5,7 @@
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
+#include "gameui/FileRequester.h"
 #include "scenario/SideManager.h"
 #include "scenario/ThreatManager.h"
 
@@ -20,6 +21,7 @@ void SelectEditorBuild(bool editor)
     ScenarioHeader::SetEditorRules(editor);
     ThreatManager::SetEditorRules(editor);
     SideManager::SetEditorRules(editor);
+    File_Requester::SetEditorRules(editor);
 }
 
 bool EditorBuildSelected() { return g_editor; }

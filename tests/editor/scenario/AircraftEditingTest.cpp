@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
+#include "editor/scenario/UnitMaintenance.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/UnitSelection.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
 #include "Event/EventTypes.h"
@@ -15,6 +19,9 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
 #include "gameui/DialogSpecLeast.h"
+#include "Arena/EditorBuild.h"
+#include "gameui/FileRequester.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/LaunchACWindow.h"
@@ -186,6 +193,61 @@ TEST_F(AircraftEditing, MinutesToReadyTakeMinusOneAsTheDefaultAndRefuseTheRest)
         EXPECT_EQ(ref.minutesToReady, c.minutes) << c.typed;
     }
     EXPECT_EQ(MaxAircraftThatFit(annexdata::id::kHelicopter, {1000, 1000, 1000, 1000}), 255);
+}
+
+TEST_F(AircraftEditing, TheEditorsRequestersNeverOpenTheStartScreen)
+{
+    CloseCurrentSession();  // nothing loaded: the game's Cancel goes back to the start screen
+    EditorBuildScope editor;
+    for (bool confirm : {false, true}) {
+        auto* r = new File_Requester(kRequestLoadGame, "*.SCN", dir.Dir(), [](const std::string&) {});
+        InterfaceWindowManager()->AddWindow(r);
+        r->SetTypedName("x.scn");
+        if (confirm) r->Confirm();
+        else r->Cancel();
+        RunUserEvents();
+        EXPECT_FALSE(FrontEndOpen()) << (confirm ? "confirmed" : "cancelled");
+    }
+}
+
+TEST_F(AircraftEditing, RebasingChecksTheShipRuleTheRunwayAndTheRoom)
+{
+    auto addPlane = [](std::uint16_t id, std::uint16_t cls) {
+        auto p = std::make_unique<Plane>(cls, id, 0);
+        p->sideId = CurrentWorld()->Sides().GetCurrentSideId();
+        p->name = "Plane" + std::to_string(id);
+        return static_cast<Plane*>(CurrentWorld()->Units().Insert(std::move(p)));
+    };
+    Plane* land = addPlane(90, annexdata::id::kLandFighter);
+    Plane* naval = addPlane(91, annexdata::id::kFighter);
+    ASSERT_GT(carrier->GetAircraftCapacity(1, 0), 0);
+
+    SetSelectedUnitId(land->GetId());
+    SetSelectedUnitIds({naval->GetId()});
+    ASSERT_TRUE(GatherAircraftToRebase());
+    EXPECT_EQ(AircraftToRebase(), (std::vector<std::uint16_t>{90, 91}));
+    messages.clear();
+    RebaseSelectedAircraft(999);
+    EXPECT_TRUE(Posted("No unit selected or selected unit cannot operate aircraft\n"));
+
+    messages.clear();
+    RebaseSelectedAircraft(kCarrierId);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("Plane90 unable to rebase to Petrel : Not Ship Capable\n"), std::string::npos)
+        << messages.back();
+    const bool room = carrier->GetFreeAircraftSpace(PlaneAnnex->Find(annexdata::id::kFighter)->planeFlags) >= 1;
+    const bool runway = RunwayRequirement(PlaneAnnex->Find(annexdata::id::kFighter)->planeFlags) <= carrier->GetAircraftCapacity(1, 0);
+    if (!runway) {
+        EXPECT_NE(messages.back().find("Plane91 unable to rebase to Petrel : Runway too short\n"), std::string::npos);
+    } else if (room) {
+        EXPECT_NE(messages.back().find("Plane91 base changed to  Petrel\n"), std::string::npos) << messages.back();
+        EXPECT_EQ(naval->GetHomeUnitId(), kCarrierId);
+    } else {
+        EXPECT_EQ(messages.back().find("Plane91"), std::string::npos) << "no room: no line";
+    }
+    EXPECT_NE(land->GetHomeUnitId(), kCarrierId);
+    SetSelectedUnitId(0);
+    SetSelectedUnitIds({});
 }
 
 }  // namespace
