@@ -125,7 +125,7 @@ void CheckUnitMissionAfterRebuild(std::uint16_t unitId)
     if (!side) return;
     OperationsManager& ops = side->operations;
     if (MissionRec* m = ops.GetMissionOfUnit(unitId); m && !m->GetDisplayNameForUnit(unitId).empty()) return;
-    AssignUnitToMission(unitId, 1, true);
+    MoveUnitToMissionOfItsSide(*u, OperationsManager::kNoMission, true);
     PlaneRecList* aircraft = AircraftListOf(*u);
     if (!aircraft) return;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> moves;  // entry, its mission

@@ -20,6 +20,8 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
 #include "editor/scenario/AddUnit.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
 #include "editor/scenario/EditorVariants.h"
 #include "Arena/EditorBuild.h"
 #include "scenario/ThreatManager.h"
@@ -491,6 +493,22 @@ TEST_F(UnitOperations, AlternateStartsFollowTheSelectedReferencePoints)
     SetObjectSelection({});
     SetAlternateStartLocations(kDieselSub, kRed);  // none selected: none left
     EXPECT_EQ(red.startLocations.Find(kDieselSub), nullptr);
+}
+
+TEST_F(UnitOperations, AUnitOnAnUnnamedMissionEndsOnNoMission)
+{
+    for (std::uint16_t side : {kRed, kBlue}) {
+        const std::uint16_t unit = side == kRed ? kDieselSub : kHelicopter;
+        OperationsManager& ops = FindSide(side)->operations;
+        const std::uint16_t unnamed = ops.InsertNewMission(std::make_unique<MissionRec>());
+        ASSERT_NE(unnamed, 0);
+        ASSERT_TRUE(ops.FindMission(unnamed)->GetDisplayNameForUnit(0).empty());
+        ops.AssignUnit(unit, unnamed);
+        ASSERT_EQ(ops.MissionOf(unit), unnamed);
+        CheckUnitMissionAfterRebuild(unit);
+        EXPECT_EQ(ops.MissionOf(unit), OperationsManager::kNoMission) << side;
+    }
+    CheckUnitMissionAfterRebuild(999);  // gone: nothing
 }
 
 TEST_F(UnitOperations, ASideAboveAByteIsRefused)
