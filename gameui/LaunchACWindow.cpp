@@ -475,6 +475,8 @@ void LaunchACWindow::ApplyCount(int count, std::uint16_t loadoutId, bool changeL
     m_selected = taken->GetId();
     m_infoText = kNoneSelected;
     if (m_info) m_info->SetText(2048, m_infoText.c_str());
+    // The editor then asks when the reloaded aircraft are ready.
+    if (changeLoadout && m_mode == kEditUnit && g_editHooks.loadoutChanged) g_editHooks.loadoutChanged(*this);
 }
 
 void LaunchACWindow::ClearSelected()

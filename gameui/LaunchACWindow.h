@@ -125,6 +125,8 @@ struct EditAircraftHooks {
     std::function<void(std::uint16_t unitId, const std::array<int, 4>& free)> add;
     /// The editors' line of an entry's attack values, after the host's line of its description.
     std::function<std::string(const PlaneRec& entry)> attackLine;
+    /// After a loadout change of the selected reference (the editors ask its minutes to ready).
+    std::function<void(LaunchACWindow& window)> loadoutChanged;
 };
 void SetEditAircraftHooks(EditAircraftHooks hooks);
 

@@ -325,5 +325,5 @@ void ApplyEditedAircraftList(PlaneRecRefList& list, std::uint16_t unitId)
 
 void UseEditorAircraftEditing()
 {
-    SetEditAircraftHooks({ApplyEditedAircraftList, AskAircraftCountry, AttackValuesLine});
+    SetEditAircraftHooks({ApplyEditedAircraftList, AskAircraftCountry, AttackValuesLine, OpenMinutesToReadyDialog});
 }

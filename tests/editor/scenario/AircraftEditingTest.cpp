@@ -22,6 +22,8 @@
 #include "Arena/EditorBuild.h"
 #include "gameui/FileRequester.h"
 #include "gameui/FrontEnd.h"
+#include "gameui/DialogWindow.h"
+#include "uikit/UIString.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/LaunchACWindow.h"
@@ -75,6 +77,17 @@ protected:
         ResetGameSettings();
         ScenarioFileTest::TearDown();
         annexdata::ResetAnnexes();
+    }
+    /// Types into the open one-line dialog (its window's field, read back at OK, and the spec).
+    static void Type(const std::string& text)
+    {
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* d = dynamic_cast<Dialog_Window*>(o)) {
+                for (const Dialog_Window::Control& c : d->Controls())
+                    if (c.tag == kTagString) static_cast<UIW_STRING*>(c.object)->SetText(32, text.c_str());
+                break;
+            }
+        if (DialogSpec* spec = OpenDialog(); spec && !spec->strings.empty()) spec->strings[0].text = text;
     }
     bool Posted(const std::string& text) const
     {
@@ -131,7 +144,7 @@ TEST_F(AircraftEditing, AddedSplitAndRemovedEntriesAreAppliedToTheCarrier)
     const int max = std::stoi(spec->strings[0].text);
     EXPECT_GT(max, 0);
     EXPECT_LE(max, 255);
-    spec->strings[0].text = "9999";
+    Type("9999");
     ASSERT_TRUE(ConfirmOpenDialog());
     ASSERT_EQ(w->List().Count(), 3u);
     PlaneRecRef* added = nullptr;
@@ -193,6 +206,30 @@ TEST_F(AircraftEditing, MinutesToReadyTakeMinusOneAsTheDefaultAndRefuseTheRest)
         EXPECT_EQ(ref.minutesToReady, c.minutes) << c.typed;
     }
     EXPECT_EQ(MaxAircraftThatFit(annexdata::id::kHelicopter, {1000, 1000, 1000, 1000}), 255);
+
+    // A loadout change asks the minutes; the typed text reaches the reference only while its window is open.
+    w->Select(ref.GetId());
+    w->OpenLoadoutChooser();
+    ASSERT_TRUE(w->ChoosingLoadout());
+    w->ChooseLoadout(w->LoadoutLines().size() - 1);  // "Minimal"
+    w->Continue();
+    ASSERT_NE(OpenDialog(), nullptr);  // how many take it
+    ASSERT_TRUE(ConfirmOpenDialog());
+    DialogSpec* spec = OpenDialog();
+    ASSERT_NE(spec, nullptr);
+    ASSERT_EQ(spec->strings.size(), 1u);
+    EXPECT_EQ(spec->strings[0].text, "-1");
+    EXPECT_EQ(spec->prompt, "Minutes to Ready (-1=Default)");
+    Type("45");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    ASSERT_NE(w->Selected(), nullptr);
+    EXPECT_EQ(w->Selected()->minutesToReady, 45);
+    EXPECT_EQ(w->Selected()->status, 32u);
+    OpenMinutesToReadyDialog(*w);
+    Type("12");
+    w->Cancel();
+    RunUserEvents();
+    EXPECT_TRUE(ConfirmOpenDialog());  // the window is gone: nothing changes, nothing breaks
 }
 
 TEST_F(AircraftEditing, TheEditorsRequestersNeverOpenTheStartScreen)
