@@ -272,16 +272,27 @@ TEST_F(AircraftEditing, RebasingChecksTheShipRuleTheRunwayAndTheRoom)
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("Plane90 unable to rebase to Petrel : Not Ship Capable\n"), std::string::npos)
         << messages.back();
-    const bool room = carrier->GetFreeAircraftSpace(PlaneAnnex->Find(annexdata::id::kFighter)->planeFlags) >= 1;
-    const bool runway = RunwayRequirement(PlaneAnnex->Find(annexdata::id::kFighter)->planeFlags) <= carrier->GetAircraftCapacity(1, 0);
-    if (!runway) {
-        EXPECT_NE(messages.back().find("Plane91 unable to rebase to Petrel : Runway too short\n"), std::string::npos);
-    } else if (room) {
-        EXPECT_NE(messages.back().find("Plane91 base changed to  Petrel\n"), std::string::npos) << messages.back();
-        EXPECT_EQ(naval->GetHomeUnitId(), kCarrierId);
-    } else {
-        EXPECT_EQ(messages.back().find("Plane91"), std::string::npos) << "no room: no line";
-    }
+    const std::uint32_t flags = PlaneAnnex->Find(annexdata::id::kFighter)->planeFlags;
+    ASSERT_LE(RunwayRequirement(flags), carrier->GetAircraftCapacity(1, 0));
+    ASSERT_EQ(carrier->GetFreeAircraftSpace(flags), 0);
+    EXPECT_EQ(messages.back().find("Plane91"), std::string::npos) << "no room: no line";
+    EXPECT_NE(naval->GetHomeUnitId(), kCarrierId);
+
+    // With a hangar of room the naval fighter moves; the land fighter still may not.
+    auto hangar = std::make_unique<AirFacility>(carrier->airFacilities.NextFreeId());
+    hangar->type = AirFacility::kHangar;
+    hangar->sizeClass = 128;
+    hangar->usableSizeClass.SetRaw(128);
+    for (auto& c : hangar->capacity) c.SetRaw(200);
+    carrier->airFacilities.Insert(std::move(hangar));
+    carrier->aircraftSpace.SetRaw(800);
+    carrier->RecomputeFreeAircraftSpace();
+    ASSERT_GT(carrier->GetFreeAircraftSpace(flags), 0);
+    messages.clear();
+    RebaseSelectedAircraft(kCarrierId);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Plane90 unable to rebase to Petrel : Not Ship Capable\nPlane91 base changed to  Petrel\n");
+    EXPECT_EQ(naval->GetHomeUnitId(), kCarrierId);
     EXPECT_NE(land->GetHomeUnitId(), kCarrierId);
     SetSelectedUnitId(0);
     SetSelectedUnitIds({});
