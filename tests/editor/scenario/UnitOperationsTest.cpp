@@ -310,6 +310,14 @@ TEST_F(UnitOperations, EmconEntriesSwitchEmittersOnByNameAndLogThem)
     ApplyRebuildEmconSettings(path);
     EXPECT_NE(sub->Flags() & 0x10000, 0u);  // present means on, whatever the text
     EXPECT_EQ(sub->Flags() & 0x60000, 0u);
+    bool activeSonar = false, otherActive = false;
+    for (Sensor* s = sub->sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
+        const std::uint32_t k = s->GetSensorType();
+        const bool sonar = k == 5 || k == 11 || k == 13 || k == 17;
+        if (s->state == sensor::kActive) (sonar ? activeSonar : otherActive) = true;
+    }
+    EXPECT_EQ(otherActive, false);
+    if (activeSonar) EXPECT_NE(sub->Flags() & Unit::kFlagDetectable, 0u);  // emitting: it can be found
     const std::string log = Log();
     EXPECT_NE(log.find("Unit # 1 could not be found: "), std::string::npos);
     EXPECT_NE(log.find("UnitNumber2 Sonar EMCON state is: off"), std::string::npos);
