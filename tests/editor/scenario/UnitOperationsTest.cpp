@@ -40,6 +40,9 @@
 #include "sensors/Network.h"
 #include "sensors/NewContactEvent.h"
 #include "support/AnnexTestData.h"
+#include "support/MapTestData.h"
+#include "Map/Map.h"
+#include "Arena/Session.h"
 #include "support/ScenarioFixtureTest.h"
 
 namespace {
@@ -517,6 +520,44 @@ TEST_F(UnitOperations, AUnitOnAnUnnamedMissionEndsOnNoMission)
         EXPECT_EQ(ops.MissionOf(unit), OperationsManager::kNoMission) << side;
     }
     CheckUnitMissionAfterRebuild(999);  // gone: nothing
+}
+
+TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
+{
+    // A two-degree map with an island round 1N 1E.
+    MapTestData d(2, 0, 0, 2, 1, -300);
+    d.Add(MapKind::Coast, 2, 1, MapTestData::Outline({{1.3, 0.7}, {1.3, 1.3}, {0.7, 1.3}, {0.7, 0.7}, {1.3, 0.7}}));
+    auto map = std::make_unique<Map>();
+    std::filesystem::create_directories(dir.Dir() + "island/");
+    ASSERT_TRUE(d.Load(*map, dir.Dir() + "island/"));
+    CurrentSession()->map = std::move(map);
+    constexpr std::int32_t kDeg = 245760;
+    const LatLonPoint land{kDeg, kDeg}, sea{kDeg / 4, kDeg / 4};
+    ASSERT_TRUE(CurrentSession()->map->IsLand(land));
+    ASSERT_FALSE(CurrentSession()->map->IsLand(sea));
+
+    PlaceUnitAtPosition(land.latitude, land.longitude);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"&Aircraft", "&Facility", "&Installation"}));
+    ASSERT_TRUE(CancelOpenDialog());
+
+    auto count = [] {
+        int n = 0;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit))) ++n;
+        return n;
+    };
+    const int before = count();
+    LastAddedUnitRecord() = {"Kestrel", 'S', 1, annexdata::id::kDestroyer, 0};
+    PlaceAnotherUnit(land);
+    EXPECT_EQ(count(), before);
+    PlaceAnotherUnit(LatLonPoint{});  // no position
+    EXPECT_EQ(count(), before);
+    PlaceAnotherUnit(sea);
+    EXPECT_EQ(count(), before + 1);
+    LastAddedUnitRecord() = {"Airfield", 'F', 1, annexdata::id::kAirfield, 0};
+    PlaceAnotherUnit(sea);
+    EXPECT_EQ(count(), before + 1);
+    PlaceAnotherUnit(land);
+    EXPECT_EQ(count(), before + 2);
 }
 
 TEST_F(UnitOperations, ASideAboveAByteIsRefused)
