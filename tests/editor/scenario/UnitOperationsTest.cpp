@@ -482,6 +482,13 @@ TEST_F(UnitOperations, ThreatPolygonsCopyToEveryOtherSide)
     EXPECT_EQ(zones(kRed), red + 1);
     EXPECT_EQ(zones(kGreen), green + 1);
     EXPECT_EQ(zones(kBlue), blue);
+    // With one side there is nobody to copy to: nothing made, nothing said.
+    ASSERT_TRUE(World().Sides().RemoveSide(kRed));
+    ASSERT_TRUE(World().Sides().RemoveSide(kGreen));
+    messages.clear();
+    CopyThreatPoly();
+    EXPECT_EQ(zones(kBlue), blue);
+    EXPECT_TRUE(messages.empty());
     SetSelectedPolyId(0);
 }
 
