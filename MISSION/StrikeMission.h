@@ -95,6 +95,8 @@ public:
     bool SendUnitHome(std::uint16_t unitId, std::uint16_t hostId) override;
     bool SendUnitHome(std::uint16_t unitId, std::uint16_t classId, std::uint16_t loadout, std::uint16_t hostId, bool force);
     std::uint32_t AssignAttacksByWeight(TargetUnitRec& record, Contact* contact) override;
+    /// The current target takes every weapon its attackers can bring; only without it are weapons allocated.
+    bool AllocateAttacks() override;
     void OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch) override;
     void OnUnitReleased(MissionUnitRec& rec) override;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Arena/Components/Allocation.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Unit.h"
@@ -434,6 +435,21 @@ std::uint32_t StrikeMissionRec::AssignAttacksByWeight(TargetUnitRec& record, Con
     }
     record.otherPoints = static_cast<std::uint16_t>(std::min<std::int32_t>(record.otherPoints + added, 0xFFFF));
     return latest;
+}
+
+bool StrikeMissionRec::AllocateAttacks()
+{
+    Network* network = currentTarget != 0 ? FindNetwork(currentNetwork) : nullptr;
+    TargetUnitRec* record = nullptr;
+    for (TargetUnitRec& r : candidateTargets)
+        if (r.targetId == currentTarget) record = &r;
+    if (!network || !record) return MissionRec::AllocateAttacks();
+    // Pooled only: the records' counts move into the mounts, which the commit then empties.
+    AllocateWeaponsToTargets(attackList, attackMounts, false, AllowsRedundantAttacks());
+    AssignAttacksByWeight(*record, network->FindContact(currentTarget));
+    for (const AttackRec& a : attackList)
+        if (a.targetId == currentTarget && a.quantity != 0) return true;
+    return MissionRec::AllocateAttacks();
 }
 
 void StrikeMissionRec::OnAttackAssigned(std::uint16_t unitId, bool clearReady, Contact* contact, bool airLaunch)

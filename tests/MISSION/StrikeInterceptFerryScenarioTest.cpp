@@ -1,12 +1,15 @@
 // Strike, intercept and ferry missions of a computer side played out together in a world stepped by its
 // own tick for four game hours: a ship strike from a carrier sends its eight aircraft in air groups of
-// four at the player's ship and they come home; a ferry of six aircraft lands them at the airfield and
-// ends; an intercept is stored against two bombers. A save with the strike in the air reloads to the
-// same bytes and goes on in step; the recording plays frame by frame both ways.
+// four at the player's ship, commits their weapons and sinks it, and they come home; a ferry of six
+// aircraft lands them at the airfield and ends; an intercept is stored against two bombers. A save with
+// the strike's aircraft flying home reloads to the same bytes and goes on in step; the recording plays
+// frame by frame both ways.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,7 +160,8 @@ protected:
     }
     MissionRec* Find(std::uint16_t id) { return Computer().operations.FindMission(id); }
     /// Units with their missions and tasks, missions with their flags, counts and targets, and the
-    /// carrier's entries (by id unless `entryIds` is false).
+    /// carrier's entries (by id unless `entryIds` is false; without them the no-mission pool's reference
+    /// and member counts are left out too, as they follow the entry ids).
     std::string Summary(bool entryIds = true)
     {
         std::ostringstream out;
@@ -171,7 +175,8 @@ protected:
         out << " missions:";
         for (const std::uint16_t m : Computer().operations.MissionIds()) {
             MissionRec* r = Find(m);
-            out << " " << m << "k" << r->kind << "f" << std::hex << r->flags.Get() << std::dec << "a" << r->aircraft.Count() << "u" << r->units.Count();
+            out << " " << m << "k" << r->kind << "f" << std::hex << r->flags.Get() << std::dec;
+            if (entryIds || r->kind != 1) out << "a" << r->aircraft.Count() << "u" << r->units.Count();
             if (auto* st = dynamic_cast<StrikeMissionRec*>(r)) out << "t" << st->currentTarget.Get();
         }
         if (auto* cv = dynamic_cast<Ship*>(FindUnit(kCarrier)))
@@ -206,7 +211,7 @@ std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> StrikeGroups(O
     return groups;
 }
 
-TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesItsAircraftComeHomeAndTheFerryLands)
+TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesSinksTheShipItsAircraftComeHomeAndTheFerryLands)
 {
     Place();
     ASSERT_FALSE(HasFatalFailure());
@@ -215,31 +220,46 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesItsA
     ASSERT_NE(strikeRec, nullptr);
     ASSERT_EQ(strikeRec->GetAirGroupSize(), 4);
 
-    // Within the first twenty minutes the ship is the strike's target and its eight aircraft are up in
-    // two air groups of four, each plane on its way at the ship.
-    RunUntil(World().GameTime() + 20 * 60);
-    EXPECT_EQ(strikeRec->currentTarget.Get(), kTargetShip) << Summary();
-    const auto groups = StrikeGroups(ops, strike);
-    ASSERT_EQ(groups.size(), 2u) << Summary();
-    for (const auto& [group, planes] : groups) {
-        EXPECT_EQ(planes.size(), 4u) << Summary();
-        for (const std::uint16_t p : planes) {
-            const MissionUnitRec* rec = ops.FindUnitRec(p);
-            ASSERT_NE(rec, nullptr) << p;
-            EXPECT_EQ(rec->taskTarget.Get(), kTargetShip) << p;
+    // Minute by minute until the ship is gone: the eight aircraft go up in two air groups of four, every
+    // plane and group on its way at the ship, and the strike commits its weapons at the ship.
+    std::map<std::uint16_t, std::set<std::uint16_t>> seen;  // air group -> its planes
+    std::map<std::uint16_t, std::uint32_t> armed;            // plane -> its weapons against ships when last seen
+    const std::uint32_t giveUp = World().GameTime() + 4 * 3600;
+    while (FindUnit(kTargetShip) && World().GameTime() < giveUp) {
+        ASSERT_NE(Find(strike), nullptr) << "the strike lasts while its target does; " << Summary();
+        for (const auto& [group, planes] : StrikeGroups(ops, strike)) {
+            const MissionUnitRec* g = ops.FindUnitRec(group);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->taskTarget.Get(), kTargetShip) << "the group is sent too; " << Summary();
+            for (const std::uint16_t p : planes) {
+                seen[group].insert(p);
+                const MissionUnitRec* rec = ops.FindUnitRec(p);
+                ASSERT_NE(rec, nullptr) << p;
+                EXPECT_EQ(rec->taskTarget.Get(), kTargetShip) << p;
+                armed[p] = FindUnit(p)->CountWeapons(0x1);
+            }
         }
-        const MissionUnitRec* g = ops.FindUnitRec(group);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->taskTarget.Get(), kTargetShip) << "the group is sent too";
+        RunUntil(World().GameTime() + 60);
     }
-    EXPECT_EQ(strikeRec->aircraft.Count(), 0u) << "every reference went";
+    EXPECT_EQ(FindUnit(kTargetShip), nullptr) << "the strike sank the ship; " << Summary();
+    ASSERT_EQ(seen.size(), 2u) << Summary();
+    // The first group is complete before the second leaves.
+    EXPECT_EQ(seen.begin()->second.size(), 4u) << Summary();
+    for (const auto& [group, planes] : seen) EXPECT_LE(planes.size(), 4u) << group;
+    std::size_t spent = 0;
+    for (const auto& [plane, weapons] : armed) {
+        EXPECT_GT(weapons, 0u) << plane << " went armed";
+        if (const Unit* p = FindUnit(plane); p && p->CountWeapons(0x1) < weapons) ++spent;
+    }
+    EXPECT_GE(spent, 4u) << "an air group's planes fired at the ship";
+    // With its one target gone the strike is over.
+    EXPECT_EQ(Find(strike), nullptr) << Summary();
 
-    // By four hours every strike aircraft is aboard again, back in the strike's entries.
+    // By four hours every strike aircraft is aboard again, in the side's pool of aircraft without a mission.
     RunUntil(1000 + 4 * 3600);
-    EXPECT_TRUE(StrikeGroups(ops, strike).empty()) << Summary();
     std::uint32_t aboard = 0;
     for (const PlaneRec* e = static_cast<Ship*>(FindUnit(kCarrier))->aircraft.First(); e; e = PlaneRecList::Next(e))
-        if (e->missionId == strike) aboard += e->count;
+        if (e->loadoutId == id::kStrike) aboard += e->count;
     EXPECT_EQ(aboard, 8u) << Summary();
 
     // The ferry's six went in two groups and are down at the airfield: the ferry is over.
@@ -254,7 +274,7 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesItsA
     EXPECT_EQ(interceptRec->TargetIds(), (std::vector<std::uint16_t>{kBomberA, kBomberB}));
 }
 
-TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeInTheAirReloadsToTheSameBytesAndGoesOnInStep)
+TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeReloadsToTheSameBytesAndGoesOnInStep)
 {
     Place();
     ASSERT_FALSE(HasFatalFailure());
@@ -262,8 +282,12 @@ TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeInTheAirReloadsToTheS
     session->header.SetName("Strike");
     Restart(Save(*session));
     const std::uint32_t end = 1000 + 4 * 3600;
-    RunUntil(1000 + 3600);
-    ASSERT_FALSE(StrikeGroups(Computer().operations, strike).empty()) << "the strike is in the air";
+    // Saved with the ship sunk and the strike's aircraft flying home.
+    RunUntil(1000 + 20 * 60);
+    ASSERT_EQ(FindUnit(kTargetShip), nullptr);
+    std::size_t flying = 0;
+    for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) flying += u->TypeLetter() == 'P';
+    ASSERT_GE(flying, 4u) << Summary();
     const std::string mid = Save(*session);
     RunUntil(end);
     const std::string atEnd = Summary(false);
@@ -276,7 +300,8 @@ TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeInTheAirReloadsToTheS
     EXPECT_TRUE(Save(*session) == once) << "a saved game with a strike under way reloads to the same bytes";
     RunUntil(end);
     // Entry ids are left out: a host's next entry id is not saved, so a reload whose host holds no
-    // entries numbers its landed aircraft from 1 again.
+    // entries numbers its landed aircraft from 1 again, and the no-mission pool keeps a different count
+    // of references to them.
     EXPECT_EQ(Summary(false), atEnd);
     EXPECT_EQ(Places(), places) << "every unit in the same place";
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
