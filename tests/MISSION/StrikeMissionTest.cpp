@@ -594,3 +594,39 @@ TEST_F(StrikeMissionTest, TheDefaultSetHoldsTheStrikeValues)
 }
 
 }  // namespace
+
+TEST_F(StrikeMissionTest, TheAttackCycleCommitsEveryWeaponAtTheCurrentTargetAndNoneAtAnother)
+{
+    StrikeMissionRec* m = Create(11, {});
+    ASSERT_NE(m, nullptr);
+    Ship& dd = AddShip(31, sea);
+    Member(*m, dd, Rec::kTaskAwaiting);
+    Target(60, 0x1);
+    Target(61, 0x1);
+    m->currentTarget = 60;
+    m->currentNetwork = 8;
+    // As planned: the weapons each mount has ready, one mount at each ship.
+    const auto planned = [](std::uint16_t target, std::uint16_t mount, std::uint8_t ready) {
+        AttackRec a;
+        a.attackerId = 31;
+        a.targetId = target;
+        a.mountId = mount;
+        a.weaponId = 7;
+        a.weaponType = WeaponKind::kBomb;
+        a.quantity = ready;
+        a.timeToImpact = 30;
+        a.damageValue = 5;
+        return a;
+    };
+    m->attackList = {planned(61, 1, 3), planned(60, 2, 6)};
+    m->candidateTargets = {TargetUnitRec(61), TargetUnitRec(60)};
+    m->candidateTargets[1].damageCapacity = 1000;
+    ASSERT_TRUE(m->AllocateAttacks());
+    ASSERT_EQ(m->attackList.size(), 2u);
+    EXPECT_EQ(m->attackList[1].quantity, 6) << "all the mount holds";
+    ASSERT_NE(m->attackList[1].pool, nullptr);
+    EXPECT_EQ(m->attackList[1].pool->count, 0);
+    EXPECT_EQ(m->attackList[0].quantity, 0) << "the other ship waits";
+    EXPECT_EQ(m->candidateTargets[1].otherPoints, 30);
+    EXPECT_EQ(m->FindUnitRec(31)->task.Get(), Rec::kTaskFiring);
+}
