@@ -1,7 +1,8 @@
 // Strike, intercept and ferry missions of a computer side played out together in a world stepped by its
 // own tick for four game hours: a ship strike from a carrier sends its eight aircraft in air groups of
 // four at the player's ship, commits their weapons and sinks it, and they come home; a ferry of six
-// aircraft lands them at the airfield and ends; an intercept is stored against two bombers. A save with
+// aircraft lands them at the airfield and ends; an intercept is stored against two bombers, and an
+// intercept of two fighters already up sends one at each bomber. A save with
 // the strike's aircraft flying home reloads to the same bytes and goes on in step; the recording plays
 // frame by frame both ways.
 #include <gtest/gtest.h>
@@ -272,6 +273,38 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesSink
     auto* interceptRec = dynamic_cast<InterceptMissionRec*>(Find(intercept));
     ASSERT_NE(interceptRec, nullptr);
     EXPECT_EQ(interceptRec->TargetIds(), (std::vector<std::uint16_t>{kBomberA, kBomberB}));
+}
+
+TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptSendsItsFightersAtTheBombers)
+{
+    Place();
+    ASSERT_FALSE(HasFatalFailure());
+    OperationsManager& ops = Computer().operations;
+    // Two fighters already up over the carrier, picked to go at the bombers.
+    std::vector<std::uint16_t> fighters;
+    for (const std::uint16_t f : {200, 201}) {
+        auto p = std::make_unique<Plane>(id::kFighter, f, id::kAirToAir);
+        p->sideId = kComputerSide;
+        p->SetLocation(At(sea, (1 + f - 200) * kNm, 0));
+        p->SetAltitude(6000.0);
+        Unit& u = *World().Units().Insert(std::move(p));
+        net->AddMember(f);
+        u.networkId = net->GetId();
+        fighters.push_back(f);
+    }
+    const std::uint16_t airStrike = ops.CreateAirStrike({kBomberA, kBomberB}, fighters);
+    ASSERT_NE(airStrike, 0);
+    // At the first pass each fighter is sent to identify a bomber of its own.
+    RunUntil(World().GameTime() + 60);
+    std::set<std::uint16_t> aimedAt;
+    for (const std::uint16_t f : fighters) {
+        const MissionUnitRec* rec = ops.FindUnitRec(f);
+        ASSERT_NE(rec, nullptr) << f << " " << Summary();
+        EXPECT_EQ(ops.MissionOf(f), airStrike);
+        EXPECT_EQ(rec->task.Get(), 17) << f;
+        aimedAt.insert(rec->taskTarget.Get());
+    }
+    EXPECT_EQ(aimedAt, (std::set<std::uint16_t>{kBomberA, kBomberB})) << Summary();
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeReloadsToTheSameBytesAndGoesOnInStep)
