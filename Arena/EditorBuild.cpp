@@ -5,6 +5,8 @@
 #include "Arena/Entities/FuelStorage.h"
 #include "Arena/GameFile.h"
 #include "Arena/ScenarioHeader.h"
+#include "gameui/FileRequester.h"
+#include "scenario/SideManager.h"
 #include "scenario/ThreatManager.h"
 
 namespace {
@@ -18,6 +20,8 @@ void SelectEditorBuild(bool editor)
     FuelStorage::SetEditorBuild(editor);
     ScenarioHeader::SetEditorRules(editor);
     ThreatManager::SetEditorRules(editor);
+    SideManager::SetEditorRules(editor);
+    File_Requester::SetEditorRules(editor);
 }
 
 bool EditorBuildSelected() { return g_editor; }

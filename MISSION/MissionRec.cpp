@@ -12,6 +12,7 @@
 #include "Event/MissionEvents.h"
 #include "MISSION/FerryMission.h"
 #include "MISSION/InterceptMission.h"
+#include "MISSION/StrikeMission.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
@@ -35,6 +36,7 @@ std::map<std::uint16_t, MissionFactory>& Factories()
         {static_cast<std::uint16_t>(MissionKind::Transit), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::Transit))},
         {static_cast<std::uint16_t>(MissionKind::Recon), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::Recon))},
         {static_cast<std::uint16_t>(MissionKind::GroundRecon), ZonedMissionFactory(static_cast<std::uint16_t>(MissionKind::GroundRecon))},
+        {static_cast<std::uint16_t>(MissionKind::Strike), [](Side* s) -> std::unique_ptr<MissionRec> { return std::make_unique<StrikeMissionRec>(6, s); }},
         {static_cast<std::uint16_t>(MissionKind::Intercept), [](Side* s) -> std::unique_ptr<MissionRec> { return std::make_unique<InterceptMissionRec>(7, s); }},
         {static_cast<std::uint16_t>(MissionKind::Ferry), [](Side* s) -> std::unique_ptr<MissionRec> { return std::make_unique<FerryMissionRec>(8, s); }},
     };
@@ -299,6 +301,8 @@ void MissionRec::WriteBaseRecord(ByteWriter& w)
     }
     w.u32(followOn);
 }
+
+FormatVersion MissionRec::RecordReadVersion() { return RecordVersion(); }
 
 bool MissionRec::ReadBaseRecord(ByteReader& r)
 {

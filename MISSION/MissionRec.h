@@ -268,6 +268,8 @@ public:
     /// The base record after the kind code, the layout chosen by the file's version (newest while a
     /// recording plays); false (reader failed) on damage.
     bool ReadBaseRecord(ByteReader& r);
+    /// The layout a kind's own record fields are read in (that of ReadBaseRecord).
+    static FormatVersion RecordReadVersion();
     void WriteBaseRecord(ByteWriter& w);
 
     // Fields, in the order of the record.

@@ -301,6 +301,42 @@ void BuildFerryKeys(Builder& b)
     b.Real(Key("StandardAltitude", "Sub", "None"), -500.0);
 }
 
+void BuildStrikeKeys(Builder& b)
+{
+    const std::int32_t slow[14] = {900, 900, 60, 5, 900, 900, 900, 900, 900, 900, 900, 120, 0, 5};
+    const std::int32_t fast[14] = {15, 15, 5, 1, 120, 120, 120, 120, 120, 120, 120, 120, 120, 1};
+    const std::int32_t look[14] = {15, 15, 15, 1, 900, 900, 900, 900, 900, 900, 900, 900, 900, 1};
+    for (std::size_t a = 0; a < 6; ++a) {
+        const std::int32_t* row = (a == 1 || a == 5) ? fast : a == 2 ? look : slow;  // Engage, Evade; Investigate
+        for (std::size_t c = 0; c < 14; ++c) b.Integer(Key("ReengageTime", kActions[a], kCategories[c]), row[c]);
+    }
+    b.Integer("Mission_AirGroupSize", 4);
+    b.Integer("Mission_AirGroupSizeFocused", 24);
+    b.Integer("MissionStrike_TargetEngageReengageTime", 1);
+    b.Integer("MissionStrike_ActiveEngageReengageTime", 15);
+    b.Integer("MissionStrike_ActiveGetInfoReengageTime", 45);
+    b.Integer("MissionTargetPriority_TypeMatch", 70);
+    for (const char* c : {"Missile", "Air-to-Air Missile"}) b.Integer(Key("MissionTargetPriority", c), 90);
+    b.Integer(Key("MissionTargetPriority", "Aircraft"), 80);
+    b.Integer("MissionTargetPriority_TypeHelo", 50);
+    b.Integer("DefaultRadarIntermittanceStandbyDuration", 1800);
+    b.Integer("DefaultRadarIntermittanceStandbyVariance", 40);
+    b.Integer("DefaultSonarIntermittanceStandbyDuration", 600);
+    b.Integer("DefaultSonarIntermittanceStandbyVariance", 120);
+    b.Integer("DefaultECMIntermittanceStandbyVariance", 60);
+    const double sub[3] = {-50.0, -500.0, -20.0};
+    const char* targets[3] = {"Surface", "Sub", "Air"};
+    for (std::size_t t = 0; t < 3; ++t) {
+        b.Real(Key("StandardAltitude", "Air", targets[t]), 2001.0);
+        b.Real(Key("StandardAltitude", "Sub", targets[t]), sub[t]);
+    }
+    b.Integer(Key("StandardThrottle", "Surface"), 0);
+    b.Integer(Key("StandardThrottle", "Air"), 0);
+    b.Integer(Key("StandardThrottle", "Sub"), 1);
+    b.Marker("Mission_AttackWait");
+    b.Marker("Mission_TrackUnengageableTarget");
+}
+
 /// A per-kind set: the standard set as parent and the marker.
 SmartPointer<PropertySet> KindSet(const char* name, const SmartPointer<PropertySet>& standard)
 {
@@ -402,6 +438,10 @@ void InitMissionParameterDefaults()
         if (std::string(name) == "MissionDefault_Intercept") {
             Builder ib{*set};
             BuildInterceptKeys(ib);
+        }
+        if (std::string(name) == "MissionDefault_Strike") {
+            Builder sb{*set};
+            BuildStrikeKeys(sb);
         }
         if (std::string(name) == "MissionDefault_Ferry") {
             Builder fb{*set};

@@ -18,6 +18,7 @@
 #include "MISSION/AircraftLoadouts.h"
 #include "MISSION/FerryMission.h"
 #include "MISSION/InterceptMission.h"
+#include "MISSION/StrikeMission.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/ReadyAircraftEvent.h"
@@ -69,18 +70,6 @@ std::string Text(std::uint32_t id, const char* fallback)
     return text.empty() ? std::string(fallback) : text;
 }
 
-/// The kind's class when one is registered; until then a base record of the kind stands in.
-std::unique_ptr<MissionRec> NewEditedMission(Side* side, std::uint16_t createCode, const std::string& name)
-{
-    const std::uint16_t kind = OperationsManager::KindOfCreateCode(createCode);
-    std::unique_ptr<MissionRec> m = MissionRecList::MakeKind(kind, side);
-    if (!m) m = std::make_unique<MissionRec>(createCode, nullptr, side);
-    m->createCode = createCode;
-    m->kind = kind;
-    m->side = side;
-    m->name = name.substr(0, OperationsManager::kMaxMissionNameBytes);
-    return m;
-}
 /// An intercept over the targets; valid once its members are in.
 std::unique_ptr<MissionRec> NewIntercept(Side* side, const std::vector<std::uint16_t>& targets)
 {
@@ -108,7 +97,9 @@ std::uint16_t OperationsManager::CreateMission(const std::string& name, std::uin
                 return id;
         return 0;
     }
-    const std::uint16_t id = RegisterMission(NewEditedMission(m_side, createCode, name));
+    // Codes 9-12: a strike on the selection.
+    const std::uint16_t id = RegisterMission(
+        std::make_unique<StrikeMissionRec>(createCode, name.substr(0, kMaxMissionNameBytes).c_str(), m_side, targets));
     if (id) m_targets[id] = targets;
     return id;
 }

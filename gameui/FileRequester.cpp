@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -330,11 +331,17 @@ void File_Requester::Confirm()
     if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, Game().saveGameList));
 }
 
+namespace {
+std::atomic<bool> g_editorRequesters{false};
+}  // namespace
+
+void File_Requester::SetEditorRules(bool editor) { g_editorRequesters = editor; }
+
 void File_Requester::Cancel()
 {
     if (m_answered) return;
     m_answered = true;
-    if ((m_mode == kRequestLoadGame || m_mode == kRequestReplay) && !IsMapLoaded()) OpenFrontEnd();
+    if ((m_mode == kRequestLoadGame || m_mode == kRequestReplay) && !IsMapLoaded() && !g_editorRequesters) OpenFrontEnd();
     auto close = CreateUserEvent(kUserEventWindowClose);
     close->SetPointerParam(3, this);
     QueueUserEvent(std::move(close));

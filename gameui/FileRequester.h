@@ -63,8 +63,11 @@ public:
     void EnterFolder(const std::string& name);
     /// OK: with a name free of wild cards, closes and answers.
     void Confirm();
-    /// Cancel: back to the start screen when it was opened from there and nothing is loaded.
+    /// Cancel: back to the start screen when it was opened from there and nothing is loaded (never in
+    /// the editors, which have no start screen to go back to).
     void Cancel();
+    /// The editors' rules (set by their start-up choice).
+    static void SetEditorRules(bool editor);
     /// Enter in the name field: save modes answer (and stay open), others list the typed patterns.
     void NameEntered();
 

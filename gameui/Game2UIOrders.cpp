@@ -93,6 +93,13 @@ void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool fla
 {
     Unit* u = FindUnit(unitId);
     if (!u || !IsPlayerUnit(*u)) return;
+    MoveUnitToMissionOfItsSide(*u, missionId, flag);
+}
+
+void MoveUnitToMissionOfItsSide(Unit& unit, std::uint16_t missionId, bool flag)
+{
+    Unit* u = &unit;
+    const std::uint16_t unitId = u->GetId();
     Side* side = FindSide(u->sideId);
     if (!side || !side->operations.HasMission(missionId)) return;
     if (u->GroupType() != 0) {

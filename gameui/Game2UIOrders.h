@@ -7,6 +7,8 @@
 
 #include "Math/LatLonPoint.h"
 
+class Unit;
+
 /// The map's click mode while an attack is being given (the attack pointer shows).
 inline constexpr std::uint16_t kAttackClickMode = 25;
 
@@ -22,6 +24,8 @@ void OrderAttackPosition(const LatLonPoint& position);
 /// A controlled unit joins the mission: a group with its members; any other unit alone, its aircraft
 /// entries of its old mission (or none) following it.
 void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool flag);
+/// The same for any unit of any side (the editors move every side's units).
+void MoveUnitToMissionOfItsSide(Unit& unit, std::uint16_t missionId, bool flag);
 /// The unit's mission record names the group.
 void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId);
 /// A member's formation station is parked (kind 10, the old kind kept) or given back; other units are

@@ -206,6 +206,7 @@ std::string DescribeAircraftEntry(std::uint16_t hostId, std::uint16_t entryId, s
     PlaneRecList* entries = host ? AircraftListOf(*host) : nullptr;
     const PlaneRec* entry = entries ? entries->Find(entryId) : nullptr;
     const AnnexPlane* cls = entry ? FindAnnexPlane(entry->classId) : nullptr;
+    if (entry && g_editHooks.attackLine) out += g_editHooks.attackLine(*entry);
     if (const AnnexLoadout* l = FindAnnexLoadout(loadoutId)) {
         out += ResourceLoader::LoadOr(0x7B01F3, "Loadout: ") + l->name + "\n";
         for (const std::uint16_t recId : l->weaponRecs) {
@@ -474,6 +475,8 @@ void LaunchACWindow::ApplyCount(int count, std::uint16_t loadoutId, bool changeL
     m_selected = taken->GetId();
     m_infoText = kNoneSelected;
     if (m_info) m_info->SetText(2048, m_infoText.c_str());
+    // The editor then asks when the reloaded aircraft are ready.
+    if (changeLoadout && m_mode == kEditUnit && g_editHooks.loadoutChanged) g_editHooks.loadoutChanged(*this);
 }
 
 void LaunchACWindow::ClearSelected()
@@ -662,6 +665,15 @@ void LaunchACWindow::AddAircraft()
 {
     if (m_mode != kEditUnit || !g_editHooks.add) return;
     g_editHooks.add(m_editUnit, FreeAircraftCapacity(m_capacity, m_used));
+}
+
+void LaunchACWindow::AddEditedReference(std::unique_ptr<PlaneRecRef> ref)
+{
+    if (m_mode != kEditUnit || !ref) return;
+    if (const int k = SizeIndex(ref->classId); k >= 0 && ref->hostId == m_editUnit) m_used[k] += ref->count;
+    m_list->Insert(std::move(ref));
+    Rebuild();
+    ShowTitle();
 }
 
 LaunchACWindow* FindLaunchWindow() { return g_open; }

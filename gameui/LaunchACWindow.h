@@ -74,6 +74,8 @@ public:
     void DeleteSelected();
     /// Add (mode 5): the editor's add-aircraft step with the free space; nothing in the game.
     void AddAircraft();
+    /// Mode 5: a reference the editor added joins the list (its space used) and the list is shown again.
+    void AddEditedReference(std::unique_ptr<PlaneRecRef> ref);
     std::string Title() const;
     /// The button of a code (11-16), null when the mode has none.
     UIW_BUTTON* ButtonOf(int code) const;
@@ -116,11 +118,15 @@ private:
 /// takes ceil(2d/3) medium spaces, a medium one ceil(3d/4) large, a large one ceil(d/2) very large),
 /// shown as the four sums of the edit title: S + 3M/2 + 2L + 4VL, M + 4(L + 2VL)/3, L + 2VL, VL.
 std::array<int, 4> FreeAircraftCapacity(const std::array<int, 4>& capacity, const std::array<int, 4>& used);
-/// The editor's side of mode 5 (the game leaves both empty): Continue hands over the list and the unit,
+/// The editor's side of mode 5 (the game leaves them empty): Continue hands over the list and the unit,
 /// Add the unit and the free space.
 struct EditAircraftHooks {
     std::function<void(PlaneRecRefList& list, std::uint16_t unitId)> apply;
     std::function<void(std::uint16_t unitId, const std::array<int, 4>& free)> add;
+    /// The editors' line of an entry's attack values, after the host's line of its description.
+    std::function<std::string(const PlaneRec& entry)> attackLine;
+    /// After a loadout change of the selected reference (the editors ask its minutes to ready).
+    std::function<void(LaunchACWindow& window)> loadoutChanged;
 };
 void SetEditAircraftHooks(EditAircraftHooks hooks);
 

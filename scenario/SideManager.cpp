@@ -1,5 +1,6 @@
 #include "scenario/SideManager.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -105,13 +106,21 @@ void SideManager::RemovePosturesToward(std::uint16_t sideId)
         if (PostureElement* p = s->postures.Find(sideId)) s->postures.Erase(p);
 }
 
+namespace {
+std::atomic<bool> g_editorRules{false};
+}  // namespace
+
+void SideManager::SetEditorRules(bool editor) { g_editorRules = editor; }
+
 void SideManager::SetCurrentSide(Side* side)
 {
     const std::uint16_t id = side ? side->GetId() : 0;
     if (id != m_currentId) {
         Side* old = GetCurrentSide();
-        if (old && old->followsCurrentSide) old->playerFlag = 0;
-        if (side && side->followsCurrentSide) side->playerFlag = 1;
+        if (!g_editorRules) {
+            if (old && old->followsCurrentSide) old->playerFlag = 0;
+            if (side && side->followsCurrentSide) side->playerFlag = 1;
+        }
         m_currentId = id;
         // Only the world's own sides choose the shown network (the chooser works on a copy).
         Arena* world = CurrentWorld();

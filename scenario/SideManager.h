@@ -55,6 +55,8 @@ public:
     /// Player flags follow for sides that follow the current side; the shown network becomes the new
     /// side's current unit's.
     void SetCurrentSide(Side* side);
+    /// The editors choose a current side without making it the player's (player flags stay).
+    static void SetEditorRules(bool editor);
     void SetCurrentSide(std::uint16_t sideId) { SetCurrentSide(Find(sideId)); }
 
     /// a's posture toward b (directional); an unknown a is reported and answers false.

@@ -47,8 +47,7 @@ public:
     Datatype<std::uint16_t> activeTime;
     Datatype<std::int8_t> activeVariation;
 
-private:
-    /// Status bits, flags, jammer mark and jamming records after an order.
+    /// Status bits, flags, jammer mark and jamming records after an order (or the editors' emitter switch).
     static void UpdateSummaries(Unit& u);
 };
 

@@ -1,6 +1,7 @@
 #include "editor/scenario/ScenarioEditorProgram.h"
 
 #include "editor/database/EditorProgram.h"
+#include "editor/scenario/AircraftEditing.h"
 #include "editor/scenario/ScenarioMenu.h"
 #include "gameui/MenuBar.h"
 
@@ -10,6 +11,7 @@ ProgramIdentity SelectScenarioEditorBuild()
     identity.shortName = "Rirudivu";
     Menu_Bar::UseEditorPullDowns(&Menu_Bar::BuildScenarioMenu);
     Menu_Bar::UseEditorKeys(ScenarioEditorKey);
+    UseEditorAircraftEditing();
     return identity;
 }
 

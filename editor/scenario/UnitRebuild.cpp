@@ -29,6 +29,7 @@
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
+#include "sensors/SensorStateEvent.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void CheckUnitMissionAfterRebuild(std::uint16_t unitId)
     if (!side) return;
     OperationsManager& ops = side->operations;
     if (MissionRec* m = ops.GetMissionOfUnit(unitId); m && !m->GetDisplayNameForUnit(unitId).empty()) return;
-    AssignUnitToMission(unitId, 1, true);
+    MoveUnitToMissionOfItsSide(*u, OperationsManager::kNoMission, true);
     PlaneRecList* aircraft = AircraftListOf(*u);
     if (!aircraft) return;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> moves;  // entry, its mission
@@ -236,8 +237,10 @@ void ApplyRebuildEmconSettings(const std::string& path)
         if (!world) continue;
         for (Unit* u : UnitsInOrder(*world)) {
             if (Name31(*u) != name) continue;
+            if (!found[0] && !found[1] && !found[2]) continue;
             for (int c = 0; c < 3; ++c)
                 if (found[c]) SwitchEmitterOn(*u, c);
+            SensorStateEvent::UpdateSummaries(*u);  // the emitting and jamming marks follow the sensors
             u->RefreshSensorValues();
         }
     }

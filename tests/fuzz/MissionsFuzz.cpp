@@ -1,9 +1,11 @@
 // A side's missions: the operations manager's block (current unit, cursor, next id and the mission
-// list, every mission kind-coded with its member records, the zoned kinds with their zones, the ferry with its base, the intercept with its targets), a list change record played onto it, the
-// dialogs' settings block and doctrine files. Byte 0 picks: 0 the block (write-read-write must give the
+// list, every mission kind-coded with its member records, the zoned kinds with their zones, the ferry with its base, the intercept and the strike with their targets), a list change record played onto
+// it, the dialogs' settings block and doctrine files. Byte 0 picks: 0 the block (write-read-write must give the
 // same bytes), 1 / 2 the block then a change record forward / backward, 3 a settings block, 4 doctrine
 // bytes, 5 one member record's change record, 6 an aircraft reference list (write-read-write equal)
-// then its change record, 7 a readying event (14). Seeds hold missions as built and missions under way.
+// then its change record, 7 a readying event (14), 8 one strike record of a file before 2.1.6.0 (a single
+// target id; read, then write-read-write equal at the current layout). Seeds hold missions as built and
+// missions under way.
 #include "FuzzTarget.h"
 #include "FuzzWorld.h"
 #include "MISSION/FerryMission.h"
@@ -12,6 +14,7 @@
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ReadyAircraftEvent.h"
+#include "MISSION/StrikeMission.h"
 #include "MISSION/ZonedMission.h"
 #include "scenario/Side.h"
 
@@ -107,6 +110,24 @@ void ReadReadying(std::string_view bytes)
     e.HandleEvent();
 }
 
+/// The old layout's base record of a strike (before 2.1.0.0 the short one), its single id and current.
+void ReadOldStrike(std::string_view bytes)
+{
+    FuzzWorldSession(FormatVersion(2, 0, 9, 0));
+    ByteReader r(bytes);
+    std::unique_ptr<MissionRec> m = IDListTraits<MissionRec>::ReadNew(r);
+    Prepare();
+    if (!m) return;
+    ByteWriter once;
+    IDListTraits<MissionRec>::WriteFull(*m, once);
+    ByteReader back(once.Data());
+    std::unique_ptr<MissionRec> again = IDListTraits<MissionRec>::ReadNew(back);
+    FuzzCheck(again && back.Left() == 0, "an old strike written anew reads back");
+    ByteWriter twice;
+    IDListTraits<MissionRec>::WriteFull(*again, twice);
+    FuzzCheck(twice.Data() == once.Data(), "an old strike read back writes the same bytes");
+}
+
 /// References of one host's entries, as a mission holds them.
 void AddReferences(MissionRec& m)
 {
@@ -122,7 +143,7 @@ void AddReferences(MissionRec& m)
     }
 }
 
-constexpr std::uint16_t kFerryId = 40, kInterceptId = 41;
+constexpr std::uint16_t kFerryId = 40, kInterceptId = 41, kStrikeId = 42;
 
 /// A manager with a mission of every registered kind, members and strings, as a game writes it.
 void BuildManager(Side& side)
@@ -157,6 +178,12 @@ void BuildManager(Side& side)
     auto intercept = std::make_unique<InterceptMissionRec>("Intercept", &targets, &side);
     intercept->SetId(kInterceptId);
     ops.Missions().Insert(std::move(intercept));
+    auto strike = std::make_unique<StrikeMissionRec>(std::uint16_t{11}, "Strike", &side, std::vector<std::uint16_t>{30, 31});
+    strike->SetId(kStrikeId);
+    strike->currentTarget.SetRaw(30);
+    strike->flags.SetBits(StrikeMissionRec::kStriking);
+    AddReferences(*strike);
+    ops.Missions().Insert(std::move(strike));
     ops.SetCurrentUnit(10);
 }
 
@@ -194,7 +221,7 @@ ORVANEL_FUZZ_TARGET(data, size)
     if (size == 0) return 0;
     Prepare();
     const std::string_view bytes = FuzzBytes(data + 1, size - 1);
-    switch (data[0] % 8) {
+    switch (data[0] % 9) {
     case 0: ReadBlock(bytes, 0); break;
     case 1: ReadBlock(bytes, 1); break;
     case 2: ReadBlock(bytes, 2); break;
@@ -202,7 +229,8 @@ ORVANEL_FUZZ_TARGET(data, size)
     case 4: ReadDoctrine(bytes); break;
     case 5: PlayUnitRecord(bytes); break;
     case 6: ReadReferences(bytes); break;
-    default: ReadReadying(bytes); break;
+    case 7: ReadReadying(bytes); break;
+    default: ReadOldStrike(bytes); break;
     }
     return 0;
 }
@@ -229,6 +257,10 @@ std::vector<FuzzSeed> FuzzSeeds()
     if (auto* ferry = dynamic_cast<FerryMissionRec*>(ops.FindMission(kFerryId))) ferry->targetBaseId = 12;
     if (auto* intercept = dynamic_cast<InterceptMissionRec*>(ops.FindMission(kInterceptId)))
         intercept->targets.Erase(intercept->targets.First());
+    if (auto* strike = dynamic_cast<StrikeMissionRec*>(ops.FindMission(kStrikeId))) {
+        strike->targets.Erase(strike->targets.First());
+        strike->currentTarget = 31;
+    }
     ByteWriter frame;
     ops.Record(frame);
     seeds.push_back({"missions_forward", std::string(1, '\1') + block.Data() + frame.Data()});
@@ -303,5 +335,23 @@ std::vector<FuzzSeed> FuzzSeeds()
     ByteWriter event;
     ready.Write(event);
     seeds.push_back({"missions_readying", std::string(1, '\7') + event.Data().substr(1)});
+
+    // A strike of a 2.0.9.0 file: the short base record, one target id and the current target.
+    ByteWriter old;
+    old.u16(6);   // kind
+    old.u16(7);   // id
+    old.u16(11);  // ship strike
+    old.u16(0x3);
+    old.u16(25);
+    old.u8(0);
+    for (int i = 0; i < 4; ++i) old.u16(0);
+    for (int i = 0; i < 4; ++i) old.u16(0);  // network, units, aircraft, networks
+    old.u32(0x1);
+    old.u8(4);
+    old.bytes("Old", 4);
+    old.u8(0);
+    old.u16(55);
+    old.u16(55);
+    seeds.push_back({"missions_old_strike", std::string(1, '\10') + old.Data()});
     return seeds;
 }

@@ -107,7 +107,7 @@ TEST_F(Game2UIOrdersTest, MissionAndGroupOrdersOnlyForControlledUnits)
     OperationsManager& ops = FindSide(1)->operations;
     for (std::uint16_t id : {10, 11}) ops.AssignUnitToMission(id, 1);
     FindSide(2)->operations.AssignUnitToMission(20, 1);
-    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "S", 9, 0, {20}, nullptr);
+    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "S", 11, 0, {20}, nullptr);  // ships may join a ship strike
 
     AssignUnitToMission(10, strike, false);
     AssignUnitToMission(11, strike, false);

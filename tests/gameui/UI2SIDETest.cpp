@@ -92,7 +92,7 @@ TEST_F(UI2SIDETest, MissionsAreCreatedListedRenamedAndDeletedButTheStandingOnesS
     AddUnit('S', 11);
     Ops().AssignUnitToMission(10, 1);
     Ops().AssignUnitToMission(11, 1);
-    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "Strike one", 9, 0, {40}, nullptr);
+    const std::uint16_t strike = UI2SIDE::CreateNewMission(1, "Strike one", 11, 0, {40}, nullptr);  // ships may join a ship strike
     const std::uint16_t patrol = UI2SIDE::CreateNewZonedMission(1, "Patrol", 2, {4, 5, 4}, nullptr);
     EXPECT_EQ(strike, 3);
     EXPECT_EQ(patrol, 4);

@@ -20,6 +20,11 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
 #include "editor/scenario/AddUnit.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
+#include "editor/scenario/EditorVariants.h"
+#include "Arena/EditorBuild.h"
+#include "scenario/ThreatManager.h"
 #include "editor/scenario/UnitMaintenance.h"
 #include "Arena/GameSettings.h"
 #include "Event/NewUnitEvent.h"
@@ -35,6 +40,9 @@
 #include "sensors/Network.h"
 #include "sensors/NewContactEvent.h"
 #include "support/AnnexTestData.h"
+#include "support/MapTestData.h"
+#include "Map/Map.h"
+#include "Arena/Session.h"
 #include "support/ScenarioFixtureTest.h"
 
 namespace {
@@ -305,6 +313,14 @@ TEST_F(UnitOperations, EmconEntriesSwitchEmittersOnByNameAndLogThem)
     ApplyRebuildEmconSettings(path);
     EXPECT_NE(sub->Flags() & 0x10000, 0u);  // present means on, whatever the text
     EXPECT_EQ(sub->Flags() & 0x60000, 0u);
+    bool activeSonar = false, otherActive = false;
+    for (Sensor* s = sub->sensors.First(); s; s = IDListOf<Sensor>::Next(s)) {
+        const std::uint32_t k = s->GetSensorType();
+        const bool sonar = k == 5 || k == 11 || k == 13 || k == 17;
+        if (s->state == sensor::kActive) (sonar ? activeSonar : otherActive) = true;
+    }
+    EXPECT_EQ(otherActive, false);
+    if (activeSonar) EXPECT_NE(sub->Flags() & Unit::kFlagDetectable, 0u);  // emitting: it can be found
     const std::string log = Log();
     EXPECT_NE(log.find("Unit # 1 could not be found: "), std::string::npos);
     EXPECT_NE(log.find("UnitNumber2 Sonar EMCON state is: off"), std::string::npos);
@@ -429,6 +445,126 @@ TEST_F(UnitOperations, AircraftOfferMinimalAndWithoutAClassAreCancelledWithAMess
     EXPECT_EQ(NewUnits().front()->kind, 'P');
     EXPECT_EQ(NewUnits().front()->databaseId, heli->id);
     EXPECT_EQ(NewUnits().front()->third, 0);
+}
+
+TEST_F(UnitOperations, InTheEditorChoosingASideLeavesThePlayerFlags)
+{
+    EditorBuildScope editor;
+    SideManager& sides = World().Sides();
+    std::vector<int> flags;
+    for (Side* s = sides.Sides().First(); s; s = SideList::Next(s)) flags.push_back(s->playerFlag);
+    sides.SetCurrentSide(kRed);
+    sides.SetCurrentSide(kGreen);
+    EXPECT_EQ(sides.GetCurrentSideId(), kGreen);
+    std::size_t i = 0;
+    for (Side* s = sides.Sides().First(); s; s = SideList::Next(s), ++i) EXPECT_EQ(s->playerFlag, flags[i]) << s->name;
+}
+
+TEST_F(UnitOperations, ThreatPolygonsCopyToEveryOtherSide)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    std::vector<std::unique_ptr<PathPoint>> pts;
+    for (auto [lat, lon] : {std::pair{0, 0}, std::pair{4096, 0}, std::pair{4096, 4096}}) {
+        auto p = std::make_unique<PathPoint>();
+        p->SetLocation(LatLonPoint{kClick.latitude + lat, kClick.longitude + lon});
+        if (!pts.empty()) PathPoint::AppendChain(p.get(), pts.back().get());
+        pts.push_back(std::move(p));
+    }
+    const std::uint16_t zone = FindSide(kBlue)->threats.AddThreatPoly(pts.front().get(), 0x10);
+    ASSERT_NE(zone, 0);
+    auto zones = [](std::uint16_t side) { return FindSide(side)->threats.Zones().Count(); };
+    const std::size_t red = zones(kRed), green = zones(kGreen), blue = zones(kBlue);
+    SetSelectedPolyId(0);
+    CopyThreatPoly();
+    EXPECT_TRUE(Posted("CopyThreatPoly::No Threat Poly Selected"));
+    SetSelectedPolyId(zone);
+    CopyThreatPoly();
+    EXPECT_EQ(zones(kRed), red + 1);
+    EXPECT_EQ(zones(kGreen), green + 1);
+    EXPECT_EQ(zones(kBlue), blue);
+    // With one side there is nobody to copy to: nothing made, nothing said.
+    ASSERT_TRUE(World().Sides().RemoveSide(kRed));
+    ASSERT_TRUE(World().Sides().RemoveSide(kGreen));
+    messages.clear();
+    CopyThreatPoly();
+    EXPECT_EQ(zones(kBlue), blue);
+    EXPECT_TRUE(messages.empty());
+    SetSelectedPolyId(0);
+}
+
+TEST_F(UnitOperations, AlternateStartsFollowTheSelectedReferencePoints)
+{
+    Side& red = *FindSide(kRed);
+    const std::uint16_t a = red.AddReferencePoint(kClick)->GetId();
+    const std::uint16_t b = red.AddReferencePoint(LatLonPoint{kClick.latitude + 99, kClick.longitude})->GetId();
+    SetObjectSelection({a, b, 999});
+    SetAlternateStartLocations(kDieselSub, kRed);
+    ASSERT_NE(red.startLocations.Find(kDieselSub), nullptr);
+    EXPECT_EQ(red.startLocations.Find(kDieselSub)->positions.Count(), 2u);
+    SetReferencePointsLocked(kRed, true);
+    EXPECT_TRUE(red.referencePoints.Find(a)->Locked());
+    EXPECT_TRUE(red.referencePoints.Find(b)->Locked());
+    SetAlternateStartLocations(kDieselSub, kBlue);  // another side's unit: left alone
+    SetAlternateStartLocations(kShip, kBlue);       // a group member: left alone
+    EXPECT_EQ(FindSide(kBlue)->startLocations.Find(kShip), nullptr);
+    EXPECT_NE(red.startLocations.Find(kDieselSub), nullptr);
+    SetObjectSelection({});
+    SetAlternateStartLocations(kDieselSub, kRed);  // none selected: none left
+    EXPECT_EQ(red.startLocations.Find(kDieselSub), nullptr);
+}
+
+TEST_F(UnitOperations, AUnitOnAnUnnamedMissionEndsOnNoMission)
+{
+    for (std::uint16_t side : {kRed, kBlue}) {
+        const std::uint16_t unit = side == kRed ? kDieselSub : kHelicopter;
+        OperationsManager& ops = FindSide(side)->operations;
+        const std::uint16_t unnamed = ops.InsertNewMission(std::make_unique<MissionRec>());
+        ASSERT_NE(unnamed, 0);
+        ASSERT_TRUE(ops.FindMission(unnamed)->GetDisplayNameForUnit(0).empty());
+        ops.AssignUnit(unit, unnamed);
+        ASSERT_EQ(ops.MissionOf(unit), unnamed);
+        CheckUnitMissionAfterRebuild(unit);
+        EXPECT_EQ(ops.MissionOf(unit), OperationsManager::kNoMission) << side;
+    }
+    CheckUnitMissionAfterRebuild(999);  // gone: nothing
+}
+
+TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
+{
+    // A two-degree map with an island round 1N 1E.
+    MapTestData d(2, 0, 0, 2, 1, -300);
+    d.Add(MapKind::Coast, 2, 1, MapTestData::Outline({{1.3, 0.7}, {1.3, 1.3}, {0.7, 1.3}, {0.7, 0.7}, {1.3, 0.7}}));
+    auto map = std::make_unique<Map>();
+    std::filesystem::create_directories(dir.Dir() + "island/");
+    ASSERT_TRUE(d.Load(*map, dir.Dir() + "island/"));
+    CurrentSession()->map = std::move(map);
+    constexpr std::int32_t kDeg = 245760;
+    const LatLonPoint land{kDeg, kDeg}, sea{kDeg / 4, kDeg / 4};
+    ASSERT_TRUE(CurrentSession()->map->IsLand(land));
+    ASSERT_FALSE(CurrentSession()->map->IsLand(sea));
+
+    PlaceUnitAtPosition(land.latitude, land.longitude);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"&Aircraft", "&Facility", "&Installation"}));
+    ASSERT_TRUE(CancelOpenDialog());
+
+    auto count = [] {
+        int n = 0;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit))) ++n;
+        return n;
+    };
+    const int before = count();
+    LastAddedUnitRecord() = {"Kestrel", 'S', 1, annexdata::id::kDestroyer, 0};
+    PlaceAnotherUnit(land);
+    EXPECT_EQ(count(), before);
+    PlaceAnotherUnit(LatLonPoint{});  // no position
+    EXPECT_EQ(count(), before);
+    PlaceAnotherUnit(sea);
+    EXPECT_EQ(count(), before + 1);
+    LastAddedUnitRecord() = {"Airfield", 'F', 1, annexdata::id::kAirfield, 0};
+    PlaceAnotherUnit(sea);
+    EXPECT_EQ(count(), before + 1);
+    PlaceAnotherUnit(land);
+    EXPECT_EQ(count(), before + 2);
 }
 
 TEST_F(UnitOperations, ASideAboveAByteIsRefused)

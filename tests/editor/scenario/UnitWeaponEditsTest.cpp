@@ -117,6 +117,16 @@ TEST_F(WeaponEdits, EditsSurviveARebuildAndComeBackWithinTheNewMaximum)
     EXPECT_EQ(Entry(true, 0).weapons.front().count, 20);
     EXPECT_EQ(Entry(false, 0).freeCapacity, Entry(false, 0).capacity - 5);
 
+    // A file with CR LF line ends (written elsewhere) reads the same.
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::ofstream(SemPath(), std::ios::binary | std::ios::trunc) << crlf;
+    RebuildUnitsFromDatabase(true);
+    ship = FindUnit(kShip);
+    ApplyUnitWeaponEdits(SemPath());
+    EXPECT_EQ(Entry(false, 0).weapons.front().count, 5);
+    EXPECT_EQ(Entry(true, 0).weapons.front().count, 20);
+
     // One above the maximum comes back as the maximum; a count no entry can hold is refused.
     const std::uint16_t max = Entry(false, 0).weapons.front().maxCount;
     std::ofstream(SemPath()) << section << "Mount" << id << "Instance1Weapon" << w << "Count\t" << max + 1 << "\nMount"
