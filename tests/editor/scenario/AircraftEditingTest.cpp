@@ -27,6 +27,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/LaunchACWindow.h"
+#include "gameui/NameEntry.h"
 #include "gameui/UserEventQueue.h"
 #include "support/AnnexTestData.h"
 #include "support/ScenarioFixtureTest.h"
@@ -72,6 +73,7 @@ protected:
         if (LaunchACWindow* w = FindLaunchWindow()) w->Cancel();
         RunUserEvents();
         SetEditAircraftHooks({});
+        SetMinutesToReadyEntry(nullptr);
         SetGameMessageListener(nullptr);
         DestroyInterface();
         ResetGameSettings();
@@ -230,6 +232,54 @@ TEST_F(AircraftEditing, MinutesToReadyTakeMinusOneAsTheDefaultAndRefuseTheRest)
     w->Cancel();
     RunUserEvents();
     EXPECT_TRUE(ConfirmOpenDialog());  // the window is gone: nothing changes, nothing breaks
+}
+
+TEST_F(AircraftEditing, MinutesToReadyIsTheEditorsEntryAndGoesOnlyToTheAircraftWindow)
+{
+    EditUnitAircraft(kCarrierId);
+    LaunchACWindow* w = FindLaunchWindow();
+    ASSERT_NE(w, nullptr);
+    w->Select(w->List().First()->GetId());
+    ASSERT_NE(w->Selected(), nullptr);
+    ASSERT_EQ(w->Selected()->minutesToReady, 0);
+    // The game has no such entry; the editors need the asking window.
+    SetMinutesToReadyEntry(nullptr);
+    EXPECT_FALSE(OpenNameOrNumberDialog(w, 8));
+    EXPECT_EQ(OpenDialog(), nullptr);
+    UseEditorAircraftEditing();
+    EXPECT_FALSE(OpenNameOrNumberDialog(nullptr, 8));
+    EXPECT_EQ(OpenDialog(), nullptr);
+
+    ASSERT_TRUE(OpenNameOrNumberDialog(w, 8));
+    DialogSpec* spec = OpenDialog();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->layout, 26u);
+    EXPECT_TRUE(spec->modal);
+    ASSERT_EQ(spec->strings.size(), 1u);
+    EXPECT_EQ(spec->strings[0].size, kEditorEntryLength);
+    EXPECT_EQ(spec->strings[0].text, "-1");
+    Type("20");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(w->Selected()->minutesToReady, 20);
+    EXPECT_EQ(w->Selected()->status, 32u);
+    // Asked by another window, the text goes nowhere.
+    std::vector<std::string> got;
+    SetMinutesToReadyEntry([&](UIW_WINDOW&, const std::string& typed) { got.push_back(typed); });
+    auto* other = new File_Requester(kRequestLoadGame, "*.SCN", dir.Dir(), [](const std::string&) {});
+    InterfaceWindowManager()->AddWindow(other);
+    ASSERT_TRUE(OpenNameOrNumberDialog(other, 8));
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_TRUE(got.empty());
+    other->Cancel();
+    RunUserEvents();
+    UseEditorAircraftEditing();
+    // Text that is no number is refused with a message.
+    messages.clear();
+    ASSERT_TRUE(OpenNameOrNumberDialog(w, 8));
+    Type("soon");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(w->Selected()->minutesToReady, 20);
+    EXPECT_FALSE(messages.empty());
 }
 
 TEST_F(AircraftEditing, TheEditorsRequestersNeverOpenTheStartScreen)
