@@ -419,6 +419,37 @@ TEST_F(UnitOperations, ByCountryShipsAreChosenByHullAndAnyCountryListsEveryRecor
     EXPECT_EQ(NewUnits().front()->databaseId, annexdata::id::kDestroyer);
 }
 
+TEST_F(UnitOperations, ByTimeOnlyClassesAndHullsInServiceInTheStartYearAreOffered)
+{
+    Game().classRestrictionByCountry = true;
+    StartDate start = World().GetStartDate();
+    start.year = 96;  // 1996: the destroyers serve, the carrier (2010) does not yet, nor the hull of 1997
+    World().SetStartDate(start);
+    auto ids = [this] {
+        std::vector<std::uint32_t> out;
+        if (DialogSpec* spec = OpenDialog(); spec && !spec->lists.empty())
+            for (const dialog_list_member& m : spec->lists[0]) out.push_back(m.id);
+        return out;
+    };
+    auto offered = [](const std::vector<std::uint32_t>& list, std::uint32_t id) { return std::count(list.begin(), list.end(), id) > 0; };
+    for (bool byTime : {false, true}) {
+        Game().classRestrictionByTime = byTime;
+        PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+        ASSERT_TRUE(Choose("&Ship"));
+        ASSERT_TRUE(Choose("Northland"));
+        const std::vector<std::uint32_t> classes = ids();
+        EXPECT_TRUE(offered(classes, annexdata::id::kDestroyer)) << byTime;
+        EXPECT_EQ(offered(classes, annexdata::id::kCarrier), !byTime);
+        ASSERT_TRUE(ChooseId(annexdata::id::kDestroyer));
+        EXPECT_EQ(Title(), "SelectShip");
+        const std::vector<std::string> hulls = Texts();
+        EXPECT_EQ(std::count(hulls.begin(), hulls.end(), "Kestrel"), 1) << byTime;
+        EXPECT_EQ(std::count(hulls.begin(), hulls.end(), "Merlin"), byTime ? 0 : 1);
+        while (CancelOpenDialog()) {}
+    }
+    EXPECT_TRUE(NewUnits().empty());
+}
+
 TEST_F(UnitOperations, AircraftOfferMinimalAndWithoutAClassAreCancelledWithAMessage)
 {
     AnnexPlane* heli = PlaneAnnex->Find(annexdata::id::kHelicopter);
