@@ -558,6 +558,29 @@ TEST_F(UnitOperations, AUnitOnAnUnnamedMissionEndsOnNoMission)
         EXPECT_EQ(ops.MissionOf(unit), OperationsManager::kNoMission) << side;
     }
     CheckUnitMissionAfterRebuild(999);  // gone: nothing
+
+    // A ship's aircraft on its unnamed mission go with it; those on a named mission stay there.
+    OperationsManager& ops = FindSide(kBlue)->operations;
+    const std::uint16_t unnamed = ops.InsertNewMission(std::make_unique<MissionRec>());
+    const std::uint16_t named = ops.InsertNewMission(std::make_unique<MissionRec>(0, "Picket", FindSide(kBlue)));
+    ASSERT_NE(named, 0);
+    ASSERT_FALSE(ops.FindMission(named)->GetDisplayNameForUnit(0).empty());
+    ops.AssignUnit(kShip, unnamed);
+    Unit* ship = FindUnit(kShip);
+    PlaneRecList* aircraft = AircraftListOf(*ship);
+    ASSERT_NE(aircraft, nullptr);
+    PlaneRec* idle = aircraft->AddAircraft(kShip, annexdata::id::kHelicopter, 2, 0, 0);
+    PlaneRec* tasked = aircraft->AddAircraft(kShip, annexdata::id::kHelicopter, 1, 0, 0);
+    ASSERT_TRUE(idle && tasked);
+    const std::uint16_t idleId = idle->GetId(), taskedId = tasked->GetId();
+    ops.MovePlaneRecRef(idleId, kShip, idle->missionId, unnamed);
+    ops.MovePlaneRecRef(taskedId, kShip, tasked->missionId, named);
+    ASSERT_EQ(aircraft->Find(idleId)->missionId, unnamed);
+    ASSERT_EQ(aircraft->Find(taskedId)->missionId, named);
+    CheckUnitMissionAfterRebuild(kShip);
+    EXPECT_EQ(ops.MissionOf(kShip), OperationsManager::kNoMission);
+    EXPECT_EQ(aircraft->Find(idleId)->missionId, OperationsManager::kNoMission);
+    EXPECT_EQ(aircraft->Find(taskedId)->missionId, named);
 }
 
 TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
