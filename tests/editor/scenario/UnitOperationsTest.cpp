@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/Components/Mount.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
@@ -38,6 +39,7 @@
 #include "scenario/SideManager.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/Sensor.h"
 #include "sensors/NewContactEvent.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
@@ -292,14 +294,25 @@ TEST_F(UnitOperations, RebuildTakesTheChangedDatabaseClass)
     ASSERT_GT(ship->mounts.Count(), 0u);
     AnnexShip* cls = ShipAnnex->Find(static_cast<std::uint16_t>(ship->databaseId));
     ASSERT_NE(cls, nullptr);
-    const std::size_t sensors = cls->sensors.size();
+    auto carries = [](Unit& u, std::uint16_t mount, std::uint16_t sensor) {
+        bool m = false, s = false;
+        for (Mount* x = u.mounts.First(); x; x = IDListOfFileMgr<Mount>::Next(x)) m = m || x->databaseId == mount;
+        for (Sensor* x = u.sensors.First(); x; x = IDListOfFileMgr<Sensor>::Next(x)) s = s || x->annexId == sensor;
+        return std::pair{m, s};
+    };
+    ASSERT_EQ(carries(*ship, annexdata::id::kTorpedoTubes, annexdata::id::kFighterRadar), std::pair(true, false));
+    // The class now has a gun only and one other radar in place of its sensors.
     cls->mounts.resize(1);
-    cls->sensors.clear();
+    cls->mounts[0].id = annexdata::id::kGunMount;
+    cls->sensors.resize(1);
+    cls->sensors[0] = {annexdata::id::kFighterRadar, 0xFF};
     RebuildUnitsFromDatabase(true);
     ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
     EXPECT_EQ(ship->mounts.Count(), 1u);
-    EXPECT_EQ(ship->sensors.Count(), 0u);
-    (void)sensors;
+    EXPECT_EQ(ship->sensors.Count(), 1u);
+    EXPECT_EQ(carries(*ship, annexdata::id::kGunMount, annexdata::id::kFighterRadar), std::pair(true, true));
+    EXPECT_EQ(carries(*ship, annexdata::id::kTorpedoTubes, annexdata::id::kAirSearchRadar), std::pair(false, false));
 }
 
 TEST_F(UnitOperations, EmconEntriesSwitchEmittersOnByNameAndLogThem)
