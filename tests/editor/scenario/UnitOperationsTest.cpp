@@ -173,22 +173,26 @@ TEST_F(UnitOperations, RunwayRequirementHalvesFieldsAboveFour)
 TEST_F(UnitOperations, DeletingAtOnceDropsContactsAndReportsButNotOtherEvents)
 {
     Network* red = FindNetwork(kRedNetwork);
-    ASSERT_NE(red, nullptr);
+    Network* green = FindNetwork(kGreenNetwork);
+    ASSERT_TRUE(red && green);
     Unit* ship = FindUnit(kShip);
     ASSERT_NE(ship, nullptr);
-    red->AddContact(std::make_unique<Contact>(*ship, 1));
-    ASSERT_NE(red->FindContact(kShip), nullptr);
-    ScheduleEvent(new NewContactEvent(kRedNetwork, std::make_unique<Contact>(*ship, 1)));
+    for (Network* n : {red, green}) {
+        n->AddContact(std::make_unique<Contact>(*ship, 1));
+        ASSERT_NE(n->FindContact(kShip), nullptr);
+        ScheduleEvent(new NewContactEvent(n->GetId(), std::make_unique<Contact>(*ship, 1)));
+    }
     for (std::uint16_t id : {kShip, kDieselSub}) {
         auto* order = new UnitSetSideEvent(id, kBlue, 0);
         order->SetTime(World().GameTime() + 600);
         World().Events().Schedule(order, false);
     }
-    ASSERT_EQ(Queued(Code(EventType::NewContact), kShip), 1);
+    ASSERT_EQ(Queued(Code(EventType::NewContact), kShip), 2);
 
     DeleteUnit(nullptr, kShip);
     EXPECT_EQ(FindUnit(kShip), nullptr);
     EXPECT_EQ(red->FindContact(kShip), nullptr);
+    EXPECT_EQ(green->FindContact(kShip), nullptr);
     EXPECT_EQ(Queued(Code(EventType::NewContact), kShip), 0);
     // The world's removal takes the unit's own queued orders; any left would run on a gone unit.
     for (GameEvent* e = FindNextEvent(nullptr, 255); e; e = FindNextEvent(e, 255)) EXPECT_NE(e->GetUnitId(), kShip);
