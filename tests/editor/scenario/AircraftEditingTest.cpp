@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "editor/scenario/UnitMaintenance.h"
@@ -344,6 +346,53 @@ TEST_F(AircraftEditing, RebasingChecksTheShipRuleTheRunwayAndTheRoom)
     EXPECT_EQ(messages.back(), "Plane90 unable to rebase to Petrel : Not Ship Capable\nPlane91 base changed to  Petrel\n");
     EXPECT_EQ(naval->GetHomeUnitId(), kCarrierId);
     EXPECT_NE(land->GetHomeUnitId(), kCarrierId);
+
+    // An air group of 4 onto room for 3 leaves no line and stays where it was.
+    for (std::uint32_t space = 0; space <= 800 && carrier->GetFreeAircraftSpace(flags) != 3; ++space) {
+        carrier->aircraftSpace.SetRaw(space);
+        carrier->RecomputeFreeAircraftSpace();
+    }
+    const std::size_t room = carrier->GetFreeAircraftSpace(flags);
+    ASSERT_EQ(room, 3u);
+    auto air = std::make_unique<AirGroup>();
+    air->SetId(120);
+    air->name = "Strike";
+    air->sideId = CurrentWorld()->Sides().GetCurrentSideId();
+    auto& airGroup = static_cast<AirGroup&>(*CurrentWorld()->Units().Insert(std::move(air)));
+    for (std::size_t k = 0; k <= room; ++k) airGroup.AddMember(addPlane(static_cast<std::uint16_t>(200 + k), annexdata::id::kFighter)->GetId(), nullptr);
+    ASSERT_EQ(airGroup.GroupMemberIds().size(), room + 1);
+    SetSelectedUnitId(120);
+    SetSelectedUnitIds({});
+    ASSERT_TRUE(GatherAircraftToRebase());
+    messages.clear();
+    RebaseSelectedAircraft(kCarrierId);
+    EXPECT_TRUE(messages.empty() || messages.back().find("Strike") == std::string::npos);
+    EXPECT_NE(FindUnit(200)->GetHomeUnitId(), kCarrierId);
+
+    // Onto a ship's group a land fighter is not ship capable either; a runway longer than the deck is too short.
+    auto task = std::make_unique<Group>();
+    task->SetId(121);
+    task->name = "Task";
+    task->sideId = CurrentWorld()->Sides().GetCurrentSideId();
+    auto& taskGroup = static_cast<Group&>(*CurrentWorld()->Units().Insert(std::move(task)));
+    taskGroup.AddMember(kCarrierId, nullptr);
+    SetSelectedUnitId(land->GetId());
+    ASSERT_TRUE(GatherAircraftToRebase());
+    messages.clear();
+    RebaseSelectedAircraft(121);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("Plane90 unable to rebase to Task : Not Ship Capable\n"), std::string::npos) << messages.back();
+    AnnexPlane* fighter = PlaneAnnex->Find(annexdata::id::kFighter);
+    const std::uint32_t keep = fighter->planeFlags;
+    const int deck = carrier->GetAircraftCapacity(1, 0);
+    fighter->planeFlags = (keep & ~(0x1FFu << 11)) | (static_cast<std::uint32_t>(2 * deck + 2) << 11);
+    SetSelectedUnitId(200);
+    ASSERT_TRUE(GatherAircraftToRebase());
+    messages.clear();
+    RebaseSelectedAircraft(kCarrierId);
+    fighter->planeFlags = keep;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("Plane200 unable to rebase to Petrel : Runway too short\n"), std::string::npos) << messages.back();
     SetSelectedUnitId(0);
     SetSelectedUnitIds({});
 }
