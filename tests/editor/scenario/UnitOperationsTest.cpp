@@ -605,6 +605,8 @@ TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
     // A two-degree map with an island round 1N 1E.
     MapTestData d(2, 0, 0, 2, 1, -300);
     d.Add(MapKind::Coast, 2, 1, MapTestData::Outline({{1.3, 0.7}, {1.3, 1.3}, {0.7, 1.3}, {0.7, 0.7}, {1.3, 0.7}}));
+    // and pack ice round 1.75N 1.75E.
+    d.Add(MapKind::Ice, 2, 1, MapTestData::Outline({{1.9, 1.6}, {1.9, 1.9}, {1.6, 1.9}, {1.6, 1.6}, {1.9, 1.6}}));
     auto map = std::make_unique<Map>();
     std::filesystem::create_directories(dir.Dir() + "island/");
     ASSERT_TRUE(d.Load(*map, dir.Dir() + "island/"));
@@ -613,6 +615,9 @@ TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
     const LatLonPoint land{kDeg, kDeg}, sea{kDeg / 4, kDeg / 4};
     ASSERT_TRUE(CurrentSession()->map->IsLand(land));
     ASSERT_FALSE(CurrentSession()->map->IsLand(sea));
+    const LatLonPoint ice{kDeg * 7 / 4, kDeg * 7 / 4};
+    ASSERT_TRUE(CurrentSession()->map->IsIce(ice));
+    ASSERT_FALSE(CurrentSession()->map->IsIce(sea));
 
     PlaceUnitAtPosition(land.latitude, land.longitude);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"&Aircraft", "&Facility", "&Installation"}));
@@ -629,13 +634,22 @@ TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
     EXPECT_EQ(count(), before);
     PlaceAnotherUnit(LatLonPoint{});  // no position
     EXPECT_EQ(count(), before);
+    PlaceAnotherUnit(ice);
+    EXPECT_EQ(count(), before);
     PlaceAnotherUnit(sea);
     EXPECT_EQ(count(), before + 1);
+    // In ice a submarine may go where a ship may not.
+    PlaceUnitAtPosition(ice.latitude, ice.longitude);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"&Aircraft", "S&ubmarine"}));
+    ASSERT_TRUE(CancelOpenDialog());
+    LastAddedUnitRecord() = {"Grayling", 'U', 1, annexdata::id::kDieselSub, 0};
+    PlaceAnotherUnit(ice);
+    EXPECT_EQ(count(), before + 2);
     LastAddedUnitRecord() = {"Airfield", 'F', 1, annexdata::id::kAirfield, 0};
     PlaceAnotherUnit(sea);
-    EXPECT_EQ(count(), before + 1);
-    PlaceAnotherUnit(land);
     EXPECT_EQ(count(), before + 2);
+    PlaceAnotherUnit(land);
+    EXPECT_EQ(count(), before + 3);
 }
 
 TEST_F(UnitOperations, ASideAboveAByteIsRefused)
