@@ -21,6 +21,11 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
 #include "gameui/DialogSpecLeast.h"
+#include "Map/MapKeyCommand.h"
+#include "Map/Map_Window.h"
+#include "annex/AnnexDatabaseLoad.h"
+#include "editor/scenario/ScenarioEditorProgram.h"
+#include "gameui/MenuBar.h"
 #include "Arena/EditorBuild.h"
 #include "gameui/FileRequester.h"
 #include "gameui/FrontEnd.h"
@@ -282,6 +287,30 @@ TEST_F(AircraftEditing, MinutesToReadyIsTheEditorsEntryAndGoesOnlyToTheAircraftW
     ASSERT_TRUE(ConfirmOpenDialog());
     EXPECT_EQ(w->Selected()->minutesToReady, 20);
     EXPECT_FALSE(messages.empty());
+}
+
+TEST_F(AircraftEditing, TheScenarioEditorsStartUpSendsPlaceUnitClicksToTheAddChain)
+{
+    struct Restore {
+        ~Restore()
+        {
+            SelectEditorBuild(false);
+            Menu_Bar::UseEditorPullDowns(nullptr);
+            Menu_Bar::UseEditorKeys(nullptr);
+            TakeDatabaseEditLockHook = nullptr;
+            Map_Window::UsePlaceUnitClick(nullptr);
+        }
+    } restore;
+    Map_Window::UsePlaceUnitClick(nullptr);  // as the game starts (an earlier editor start-up may have set it)
+    Map_Window map(10, 10, 200, 200, false, 0, 0, 0);
+    SetMapCommandMode(mapmode::kPlaceUnit);
+    EXPECT_FALSE(map.OnClickPlaceUnit(50, 50));  // the game: no place-unit clicks
+    EXPECT_EQ(MapCommandMode(), mapmode::kPlaceUnit);
+    SelectScenarioEditorBuild();
+    ASSERT_TRUE(map.OnClickPlaceUnit(50, 50));
+    EXPECT_EQ(MapCommandMode(), mapmode::kNone);
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Select Unit Type");
 }
 
 TEST_F(AircraftEditing, TheEditorsRequestersNeverOpenTheStartScreen)
