@@ -10,7 +10,7 @@ class Map_Window;
 
 /// Command modes of the maps (MapCommandMode) named here.
 namespace mapmode {
-inline constexpr std::uint16_t kNone = 0, kZoomDrag = 1, kEditPath = 2, kZoomArmed = 4, kPointDrag = 7,
+inline constexpr std::uint16_t kNone = 0, kZoomDrag = 1, kEditPath = 2, kPlaceUnit = 3, kZoomArmed = 4, kPointDrag = 7,
                                kNewPolygon = 8, kUnitDrag = 9, kSelectBox = 18, kPlaceObject = 19,
                                kDeleteObject = 20, kMoveObject = 21, kFireAt = 24, kAttack = 25;
 }  // namespace mapmode

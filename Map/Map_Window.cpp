@@ -64,6 +64,28 @@ bool ToMapPoint(const LatLonPoint& p, XYPoint& out)
 }  // namespace
 
 Map_Window* Map_Window::BeingDrawn() { return g_beingDrawn; }
+
+namespace {
+Map_Window::PlaceUnitHandler g_placeUnit;
+}  // namespace
+
+void Map_Window::UsePlaceUnitClick(PlaceUnitHandler place) { g_placeUnit = std::move(place); }
+
+bool Map_Window::OnClickPlaceUnit(int x, int y)
+{
+    if (!g_placeUnit) return false;
+    SetMapCommandMode(mapmode::kNone);
+    LatLonPoint at;
+    if (const Map* map = CurrentMap(); map && map->Projection()) {
+        XYPoint world;
+        ScreenToWorld(world, x, y);
+        map->Projection()->XY_to_LatLon(world, at);
+    }
+    if (!at.IsValid()) at.SetInvalid();
+    g_placeUnit(at.latitude.Get(), at.longitude.Get());
+    Redraw();
+    return true;
+}
 Map_Window* Map_Window::Current() { return g_current; }
 
 Map_Window::Map_Window(int left, int top, int width, int height, bool isMainMap, std::uint32_t flags,

@@ -5,6 +5,7 @@
 // symbol, resizing and following a unit. While it redraws it is the pen the map model draws with.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Map/MainMapPen.h"
@@ -82,6 +83,13 @@ public:
     /// The hit box of a pick around a screen point, in the map plane: +-5 pixels at 100 or more units a
     /// pixel, else +-10.
     void SetPickBox(XYRect& out, int x, int y) const;
+
+    /// The editors' place-unit click (map mode 3): the mode ends, the clicked position (both coordinates
+    /// invalid without a map projection) goes to the handler the editors set, and the window redraws.
+    /// False, changing nothing, without a handler (the game).
+    bool OnClickPlaceUnit(int x, int y);
+    using PlaceUnitHandler = std::function<void(std::int32_t latitude, std::int32_t longitude)>;
+    static void UsePlaceUnitClick(PlaceUnitHandler place);
 
     // Coordinates.
     void WorldToScreen(XYPoint& out, const XYPoint& world) const;

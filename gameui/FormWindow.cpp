@@ -443,6 +443,8 @@ int Form_Window::HandleEvent(UI_EVENT& event)
         UI_REGION c{};
         const bool inside = ClientArea(c) && x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
         ThreadSafe guard(GlobalUILock());
+        // The editors' place-unit mode takes a press in the map before the formation's own handling.
+        if (raw == kPress && inside && MapCommandMode() == mapmode::kPlaceUnit && OnClickPlaceUnit(x, y)) return 0;
         if ((raw == kPressShift || raw == kPressCtrl || raw == kPressShiftCtrl) && inside) {
             ToggleMember(x, y);
             return 0;

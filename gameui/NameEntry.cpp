@@ -11,6 +11,7 @@
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/LaunchACWindow.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/Side.h"
@@ -24,6 +25,8 @@
 #include "uikit/UIWindowManager.h"
 
 namespace {
+
+EditorEntryAccepted g_minutesToReady;
 
 std::string Typed(const DialogSpec& spec) { return spec.strings.empty() ? std::string() : spec.strings.front().text; }
 
@@ -69,6 +72,8 @@ void RefreshOwner(const DialogSpec& spec)
 }
 
 }  // namespace
+
+void SetMinutesToReadyEntry(EditorEntryAccepted accepted) { g_minutesToReady = std::move(accepted); }
 
 std::string ThreatZoneNameFromTyped(const std::string& typed)
 {
@@ -125,6 +130,18 @@ bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
             ThreadSafe guard(GlobalUILock());
             if (auto* live = dynamic_cast<CountEntryOwner*>(LiveOwner(s))) live->CountEntered(type, std::atoi(Typed(s).c_str()));
         }, owner);
+        return true;
+    }
+    if (type == 8) {
+        if (!g_minutesToReady || !owner) return false;
+        auto spec = NewDialogSpec(kNameEntryDialogLayout, owner, 0, [](DialogSpec& s) {
+            ThreadSafe guard(GlobalUILock());
+            // Known by what it is: the kit moves a window's number on as rows are added to it.
+            auto* live = dynamic_cast<LaunchACWindow*>(LiveOwner(s));
+            if (live && g_minutesToReady) g_minutesToReady(*live, Typed(s));
+        }, nullptr);
+        AddStringItem(*spec, kEditorEntryLength, "-1");
+        ShowDialog("Minutes to Ready (-1=Default)", kNameEntryDialogLayout, std::move(spec), true);
         return true;
     }
     if (type == 2) {

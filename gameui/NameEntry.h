@@ -1,7 +1,8 @@
 #pragma once
 // The one-line entry dialogs on layout 26: renaming the selected group, contact or edited threat zone
 // (type 1), the selected reference point (2), a mission (5), and typing a count of aircraft or weapons
-// (3, 4, 6, 7). Shown modal; the accept callbacks look their target up again.
+// (3, 4, 6, 7), and the editors' own entries (8: an aircraft entry's minutes to ready). Shown modal;
+// the accept callbacks look their target up again.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,14 @@ public:
 /// False when nothing opens for that type, the current selection and the owner (the count types need
 /// an owner window that asks for counts).
 bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type);
+/// The editors' minutes to ready (type 8), set by their start-up: the typed text goes to `accepted` with
+/// the asking window while that window is still on the screen and is the aircraft window. Without
+/// it (the game) type 8 opens nothing.
+using EditorEntryAccepted = std::function<void(UIW_WINDOW& owner, const std::string& typed)>;
+void SetMinutesToReadyEntry(EditorEntryAccepted accepted);
+/// The editors' entry field: 132 bytes.
+constexpr std::size_t kEditorEntryLength = 132;
+
 /// A map window (ids 1000-9999 and 30000-65000) that is not minimized redraws whole, unless a map pick
 /// is waiting.
 void RefreshOwnerMapWindow(UIW_WINDOW* window);

@@ -18,6 +18,7 @@
 #include "annex/Country.h"
 #include "editor/database/ServiceLists.h"
 #include "editor/scenario/UnitMaintenance.h"
+#include "Map/Map_Window.h"
 #include "gameui/GameErrors.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
@@ -253,6 +254,8 @@ void PlaceUnitAtPosition(std::int32_t latitude, std::int32_t longitude)
     OpenSelectList(ChainSpec(std::move(buttons), 0, s->arena->Sides().GetCurrentSideId(), at, OnUnitTypeChosen),
                    "Select Unit Type");
 }
+
+void UseEditorUnitPlacement() { Map_Window::UsePlaceUnitClick(PlaceUnitAtPosition); }
 
 void StartAddUnit(std::uint16_t side, char letter, const LatLonPoint& position)
 {

@@ -21,6 +21,8 @@ std::vector<UnitTypeButton> UnitTypeButtons(bool land, bool ice);
 
 /// The map click of the place-unit mode: the unit-type choice ("Select Unit Type") for the position.
 void PlaceUnitAtPosition(std::int32_t latitude, std::int32_t longitude);
+/// The map windows' place-unit clicks go to `PlaceUnitAtPosition` (the editors' start-up).
+void UseEditorUnitPlacement();
 /// The chain after the unit-type choice; a side above 255 is refused (the event keeps a byte).
 void StartAddUnit(std::uint16_t side, char letter, const LatLonPoint& position);
 

@@ -21,10 +21,11 @@
 #include "editor/scenario/UnitMaintenance.h"
 #include "gameui/GameErrors.h"
 #include "gameui/LaunchACWindow.h"
+#include "gameui/NameEntry.h"
 #include "scenario/Side.h"
 
 namespace {
-constexpr std::uint32_t kCountLayout = 26, kMinutesLayout = 26;
+constexpr std::uint32_t kCountLayout = 26;
 constexpr std::uint32_t kReadyState = 271, kReadyingState = 32;
 constexpr std::uint32_t kCarrierCapable = 0x100000;
 
@@ -103,13 +104,13 @@ void OnAircraftCountryChosen(DialogSpec& spec)
                       static_cast<int>(spec.bigNumbers[3]), static_cast<int>(spec.bigNumbers[4])});
 }
 
-void OnMinutesToReadyEntered(DialogSpec& spec)
+void OnMinutesToReadyEntered(UIW_WINDOW& owner, const std::string& typed)
 {
-    // The window may have closed while the dialog was open: only the open editing window is used.
-    LaunchACWindow* w = FindLaunchWindow();
-    if (!w || w != spec.owner || w->Mode() != LaunchACWindow::kEditUnit || spec.strings.empty()) return;
+    // Only the editing window, and only while it edits a unit.
+    auto* w = dynamic_cast<LaunchACWindow*>(&owner);
+    if (!w || w->Mode() != LaunchACWindow::kEditUnit) return;
     try {
-        SetAircraftReadyMinutes(std::stol(spec.strings[0].text), *w);
+        SetAircraftReadyMinutes(std::stol(typed), *w);
     } catch (...) {
         ReportNonfatalError("Minutes to Ready must be a number from -1 to 65535");
     }
@@ -271,12 +272,7 @@ bool SetAircraftReadyMinutes(long minutes, LaunchACWindow& window)
     return true;
 }
 
-void OpenMinutesToReadyDialog(LaunchACWindow& window)
-{
-    auto spec = NewDialogSpec(kMinutesLayout, &window, 0, OnMinutesToReadyEntered, nullptr);
-    AddStringItem(*spec, 8, "-1");
-    ShowDialog("Minutes to Ready (-1=Default)", kMinutesLayout, std::move(spec), true);
-}
+void OpenMinutesToReadyDialog(LaunchACWindow& window) { OpenNameOrNumberDialog(&window, 8); }
 
 void ApplyEditedAircraftList(PlaneRecRefList& list, std::uint16_t unitId)
 {
@@ -326,4 +322,5 @@ void ApplyEditedAircraftList(PlaneRecRefList& list, std::uint16_t unitId)
 void UseEditorAircraftEditing()
 {
     SetEditAircraftHooks({ApplyEditedAircraftList, AskAircraftCountry, AttackValuesLine, OpenMinutesToReadyDialog});
+    SetMinutesToReadyEntry(OnMinutesToReadyEntered);
 }

@@ -1337,6 +1337,70 @@ TEST_F(FormationWindowTest, AShiftOrCtrlClickOnAMemberTogglesItInTheMultiSelecti
     EXPECT_EQ(form->State().rangeRings[0], 0u);
 }
 
+TEST_F(FormationWindowTest, ThePlaceUnitModeTakesAPressBeforeTheFormationsOwnHandling)
+{
+    // The game sets no place-unit handler: the press is the window's own (a ring measured).
+    const XYPoint water = At(form->ArcRadius() / 3, Deg(200));
+    SetMapCommandMode(mapmode::kPlaceUnit);
+    FormMouse(0x1100, water);
+    EXPECT_EQ(form->Dragging(), Form_Window::Drag::Measure);
+    FormMouse(0x1000, water);
+
+    std::vector<LatLonPoint> placed;
+    Map_Window::UsePlaceUnitClick([&](std::int32_t lat, std::int32_t lon) { placed.emplace_back(lat, lon); });
+    form->State().rangeRings = {};
+    LatLonPoint memberAt;
+    ASSERT_TRUE(GetDisplayPosition(6, memberAt));
+    XYPoint xy, member;
+    session->map->ToMapXY(memberAt, xy);
+    form->WorldToScreen(member, xy);
+    SetSelectedUnitId(5);
+    // On open water and on a member alike: the clicked position is placed, nothing selected or measured,
+    // and the mode ends.
+    for (const XYPoint& p : {water, member}) {
+        SetMapCommandMode(mapmode::kPlaceUnit);
+        FormMouse(0x1100, p);
+        FormMouse(0x1000, p);
+        EXPECT_EQ(MapCommandMode(), mapmode::kNone);
+        EXPECT_EQ(form->Dragging(), Form_Window::Drag::None);
+    }
+    ASSERT_EQ(placed.size(), 2u);
+    LatLonPoint centre;
+    ASSERT_TRUE(GetDisplayPosition(group, centre));
+    LatLonPoint expected;
+    NavMath::PointAtRangeBearing(form->ArcRadius() / 3, expected, centre, Deg(200));
+    // Within three pixels' ground of the point.
+    XYPoint w1, w2;
+    form->ScreenToWorld(w1, water.x, water.y);
+    form->ScreenToWorld(w2, water.x + 3, water.y + 3);
+    LatLonPoint g1, g2;
+    session->map->Projection()->XY_to_LatLon(w1, g1);
+    session->map->Projection()->XY_to_LatLon(w2, g2);
+    const std::int32_t pixel = std::max(std::abs(g1.latitude.Get() - g2.latitude.Get()), std::abs(g1.longitude.Get() - g2.longitude.Get()));
+    EXPECT_NEAR(placed[0].latitude.Get(), expected.latitude.Get(), pixel);
+    EXPECT_NEAR(placed[0].longitude.Get(), expected.longitude.Get(), pixel);
+    EXPECT_NEAR(placed[1].latitude.Get(), memberAt.latitude.Get(), pixel);
+    EXPECT_EQ(SelectedUnitId(), 5) << "the member under the press is not picked";
+    EXPECT_EQ(form->State().rangeRings[0], 0u);
+
+    // Not in the mode: the press is the window's own again.
+    FormMouse(0x1100, member);
+    FormMouse(0x1000, member);
+    EXPECT_EQ(placed.size(), 2u);
+    EXPECT_EQ(SelectedUnitId(), 6);
+
+    // Without a map projection both coordinates are invalid.
+    auto map = std::move(session->map);
+    SetMapCommandMode(mapmode::kPlaceUnit);
+    EXPECT_TRUE(form->OnClickPlaceUnit(water.x, water.y));
+    session->map = std::move(map);
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[2].latitude.Get(), LatLonPoint::kInvalid);
+    EXPECT_EQ(placed[2].longitude.Get(), LatLonPoint::kInvalid);
+    EXPECT_EQ(MapCommandMode(), mapmode::kNone);
+    Map_Window::UsePlaceUnitClick(nullptr);
+}
+
 TEST_F(FormationWindowTest, ARecordKeptWithTheGameReopensTheWindow)
 {
     FormWindowState& s = form->State();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "editor/scenario/UnitMaintenance.h"
@@ -19,6 +21,11 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
 #include "gameui/DialogSpecLeast.h"
+#include "Map/MapKeyCommand.h"
+#include "Map/Map_Window.h"
+#include "annex/AnnexDatabaseLoad.h"
+#include "editor/scenario/ScenarioEditorProgram.h"
+#include "gameui/MenuBar.h"
 #include "Arena/EditorBuild.h"
 #include "gameui/FileRequester.h"
 #include "gameui/FrontEnd.h"
@@ -27,6 +34,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/LaunchACWindow.h"
+#include "gameui/NameEntry.h"
 #include "gameui/UserEventQueue.h"
 #include "support/AnnexTestData.h"
 #include "support/ScenarioFixtureTest.h"
@@ -72,6 +80,7 @@ protected:
         if (LaunchACWindow* w = FindLaunchWindow()) w->Cancel();
         RunUserEvents();
         SetEditAircraftHooks({});
+        SetMinutesToReadyEntry(nullptr);
         SetGameMessageListener(nullptr);
         DestroyInterface();
         ResetGameSettings();
@@ -232,6 +241,78 @@ TEST_F(AircraftEditing, MinutesToReadyTakeMinusOneAsTheDefaultAndRefuseTheRest)
     EXPECT_TRUE(ConfirmOpenDialog());  // the window is gone: nothing changes, nothing breaks
 }
 
+TEST_F(AircraftEditing, MinutesToReadyIsTheEditorsEntryAndGoesOnlyToTheAircraftWindow)
+{
+    EditUnitAircraft(kCarrierId);
+    LaunchACWindow* w = FindLaunchWindow();
+    ASSERT_NE(w, nullptr);
+    w->Select(w->List().First()->GetId());
+    ASSERT_NE(w->Selected(), nullptr);
+    ASSERT_EQ(w->Selected()->minutesToReady, 0);
+    // The game has no such entry; the editors need the asking window.
+    SetMinutesToReadyEntry(nullptr);
+    EXPECT_FALSE(OpenNameOrNumberDialog(w, 8));
+    EXPECT_EQ(OpenDialog(), nullptr);
+    UseEditorAircraftEditing();
+    EXPECT_FALSE(OpenNameOrNumberDialog(nullptr, 8));
+    EXPECT_EQ(OpenDialog(), nullptr);
+
+    ASSERT_TRUE(OpenNameOrNumberDialog(w, 8));
+    DialogSpec* spec = OpenDialog();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->layout, 26u);
+    EXPECT_TRUE(spec->modal);
+    ASSERT_EQ(spec->strings.size(), 1u);
+    EXPECT_EQ(spec->strings[0].size, kEditorEntryLength);
+    EXPECT_EQ(spec->strings[0].text, "-1");
+    Type("20");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(w->Selected()->minutesToReady, 20);
+    EXPECT_EQ(w->Selected()->status, 32u);
+    // Asked by another window, the text goes nowhere.
+    std::vector<std::string> got;
+    SetMinutesToReadyEntry([&](UIW_WINDOW&, const std::string& typed) { got.push_back(typed); });
+    auto* other = new File_Requester(kRequestLoadGame, "*.SCN", dir.Dir(), [](const std::string&) {});
+    InterfaceWindowManager()->AddWindow(other);
+    ASSERT_TRUE(OpenNameOrNumberDialog(other, 8));
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_TRUE(got.empty());
+    other->Cancel();
+    RunUserEvents();
+    UseEditorAircraftEditing();
+    // Text that is no number is refused with a message.
+    messages.clear();
+    ASSERT_TRUE(OpenNameOrNumberDialog(w, 8));
+    Type("soon");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(w->Selected()->minutesToReady, 20);
+    EXPECT_FALSE(messages.empty());
+}
+
+TEST_F(AircraftEditing, TheScenarioEditorsStartUpSendsPlaceUnitClicksToTheAddChain)
+{
+    struct Restore {
+        ~Restore()
+        {
+            SelectEditorBuild(false);
+            Menu_Bar::UseEditorPullDowns(nullptr);
+            Menu_Bar::UseEditorKeys(nullptr);
+            TakeDatabaseEditLockHook = nullptr;
+            Map_Window::UsePlaceUnitClick(nullptr);
+        }
+    } restore;
+    Map_Window::UsePlaceUnitClick(nullptr);  // as the game starts (an earlier editor start-up may have set it)
+    Map_Window map(10, 10, 200, 200, false, 0, 0, 0);
+    SetMapCommandMode(mapmode::kPlaceUnit);
+    EXPECT_FALSE(map.OnClickPlaceUnit(50, 50));  // the game: no place-unit clicks
+    EXPECT_EQ(MapCommandMode(), mapmode::kPlaceUnit);
+    SelectScenarioEditorBuild();
+    ASSERT_TRUE(map.OnClickPlaceUnit(50, 50));
+    EXPECT_EQ(MapCommandMode(), mapmode::kNone);
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Select Unit Type");
+}
+
 TEST_F(AircraftEditing, TheEditorsRequestersNeverOpenTheStartScreen)
 {
     CloseCurrentSession();  // nothing loaded: the game's Cancel goes back to the start screen
@@ -294,6 +375,53 @@ TEST_F(AircraftEditing, RebasingChecksTheShipRuleTheRunwayAndTheRoom)
     EXPECT_EQ(messages.back(), "Plane90 unable to rebase to Petrel : Not Ship Capable\nPlane91 base changed to  Petrel\n");
     EXPECT_EQ(naval->GetHomeUnitId(), kCarrierId);
     EXPECT_NE(land->GetHomeUnitId(), kCarrierId);
+
+    // An air group of 4 onto room for 3 leaves no line and stays where it was.
+    for (std::uint32_t space = 0; space <= 800 && carrier->GetFreeAircraftSpace(flags) != 3; ++space) {
+        carrier->aircraftSpace.SetRaw(space);
+        carrier->RecomputeFreeAircraftSpace();
+    }
+    const std::size_t room = carrier->GetFreeAircraftSpace(flags);
+    ASSERT_EQ(room, 3u);
+    auto air = std::make_unique<AirGroup>();
+    air->SetId(120);
+    air->name = "Strike";
+    air->sideId = CurrentWorld()->Sides().GetCurrentSideId();
+    auto& airGroup = static_cast<AirGroup&>(*CurrentWorld()->Units().Insert(std::move(air)));
+    for (std::size_t k = 0; k <= room; ++k) airGroup.AddMember(addPlane(static_cast<std::uint16_t>(200 + k), annexdata::id::kFighter)->GetId(), nullptr);
+    ASSERT_EQ(airGroup.GroupMemberIds().size(), room + 1);
+    SetSelectedUnitId(120);
+    SetSelectedUnitIds({});
+    ASSERT_TRUE(GatherAircraftToRebase());
+    messages.clear();
+    RebaseSelectedAircraft(kCarrierId);
+    EXPECT_TRUE(messages.empty() || messages.back().find("Strike") == std::string::npos);
+    EXPECT_NE(FindUnit(200)->GetHomeUnitId(), kCarrierId);
+
+    // Onto a ship's group a land fighter is not ship capable either; a runway longer than the deck is too short.
+    auto task = std::make_unique<Group>();
+    task->SetId(121);
+    task->name = "Task";
+    task->sideId = CurrentWorld()->Sides().GetCurrentSideId();
+    auto& taskGroup = static_cast<Group&>(*CurrentWorld()->Units().Insert(std::move(task)));
+    taskGroup.AddMember(kCarrierId, nullptr);
+    SetSelectedUnitId(land->GetId());
+    ASSERT_TRUE(GatherAircraftToRebase());
+    messages.clear();
+    RebaseSelectedAircraft(121);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("Plane90 unable to rebase to Task : Not Ship Capable\n"), std::string::npos) << messages.back();
+    AnnexPlane* fighter = PlaneAnnex->Find(annexdata::id::kFighter);
+    const std::uint32_t keep = fighter->planeFlags;
+    const int deck = carrier->GetAircraftCapacity(1, 0);
+    fighter->planeFlags = (keep & ~(0x1FFu << 11)) | (static_cast<std::uint32_t>(2 * deck + 2) << 11);
+    SetSelectedUnitId(200);
+    ASSERT_TRUE(GatherAircraftToRebase());
+    messages.clear();
+    RebaseSelectedAircraft(kCarrierId);
+    fighter->planeFlags = keep;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("Plane200 unable to rebase to Petrel : Runway too short\n"), std::string::npos) << messages.back();
     SetSelectedUnitId(0);
     SetSelectedUnitIds({});
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/Components/Mount.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
@@ -38,6 +39,7 @@
 #include "scenario/SideManager.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/Sensor.h"
 #include "sensors/NewContactEvent.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
@@ -171,22 +173,26 @@ TEST_F(UnitOperations, RunwayRequirementHalvesFieldsAboveFour)
 TEST_F(UnitOperations, DeletingAtOnceDropsContactsAndReportsButNotOtherEvents)
 {
     Network* red = FindNetwork(kRedNetwork);
-    ASSERT_NE(red, nullptr);
+    Network* green = FindNetwork(kGreenNetwork);
+    ASSERT_TRUE(red && green);
     Unit* ship = FindUnit(kShip);
     ASSERT_NE(ship, nullptr);
-    red->AddContact(std::make_unique<Contact>(*ship, 1));
-    ASSERT_NE(red->FindContact(kShip), nullptr);
-    ScheduleEvent(new NewContactEvent(kRedNetwork, std::make_unique<Contact>(*ship, 1)));
+    for (Network* n : {red, green}) {
+        n->AddContact(std::make_unique<Contact>(*ship, 1));
+        ASSERT_NE(n->FindContact(kShip), nullptr);
+        ScheduleEvent(new NewContactEvent(n->GetId(), std::make_unique<Contact>(*ship, 1)));
+    }
     for (std::uint16_t id : {kShip, kDieselSub}) {
         auto* order = new UnitSetSideEvent(id, kBlue, 0);
         order->SetTime(World().GameTime() + 600);
         World().Events().Schedule(order, false);
     }
-    ASSERT_EQ(Queued(Code(EventType::NewContact), kShip), 1);
+    ASSERT_EQ(Queued(Code(EventType::NewContact), kShip), 2);
 
     DeleteUnit(nullptr, kShip);
     EXPECT_EQ(FindUnit(kShip), nullptr);
     EXPECT_EQ(red->FindContact(kShip), nullptr);
+    EXPECT_EQ(green->FindContact(kShip), nullptr);
     EXPECT_EQ(Queued(Code(EventType::NewContact), kShip), 0);
     // The world's removal takes the unit's own queued orders; any left would run on a gone unit.
     for (GameEvent* e = FindNextEvent(nullptr, 255); e; e = FindNextEvent(e, 255)) EXPECT_NE(e->GetUnitId(), kShip);
@@ -292,14 +298,25 @@ TEST_F(UnitOperations, RebuildTakesTheChangedDatabaseClass)
     ASSERT_GT(ship->mounts.Count(), 0u);
     AnnexShip* cls = ShipAnnex->Find(static_cast<std::uint16_t>(ship->databaseId));
     ASSERT_NE(cls, nullptr);
-    const std::size_t sensors = cls->sensors.size();
+    auto carries = [](Unit& u, std::uint16_t mount, std::uint16_t sensor) {
+        bool m = false, s = false;
+        for (Mount* x = u.mounts.First(); x; x = IDListOfFileMgr<Mount>::Next(x)) m = m || x->databaseId == mount;
+        for (Sensor* x = u.sensors.First(); x; x = IDListOfFileMgr<Sensor>::Next(x)) s = s || x->annexId == sensor;
+        return std::pair{m, s};
+    };
+    ASSERT_EQ(carries(*ship, annexdata::id::kTorpedoTubes, annexdata::id::kFighterRadar), std::pair(true, false));
+    // The class now has a gun only and one other radar in place of its sensors.
     cls->mounts.resize(1);
-    cls->sensors.clear();
+    cls->mounts[0].id = annexdata::id::kGunMount;
+    cls->sensors.resize(1);
+    cls->sensors[0] = {annexdata::id::kFighterRadar, 0xFF};
     RebuildUnitsFromDatabase(true);
     ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
     EXPECT_EQ(ship->mounts.Count(), 1u);
-    EXPECT_EQ(ship->sensors.Count(), 0u);
-    (void)sensors;
+    EXPECT_EQ(ship->sensors.Count(), 1u);
+    EXPECT_EQ(carries(*ship, annexdata::id::kGunMount, annexdata::id::kFighterRadar), std::pair(true, true));
+    EXPECT_EQ(carries(*ship, annexdata::id::kTorpedoTubes, annexdata::id::kAirSearchRadar), std::pair(false, false));
 }
 
 TEST_F(UnitOperations, EmconEntriesSwitchEmittersOnByNameAndLogThem)
@@ -419,6 +436,37 @@ TEST_F(UnitOperations, ByCountryShipsAreChosenByHullAndAnyCountryListsEveryRecor
     EXPECT_EQ(NewUnits().front()->databaseId, annexdata::id::kDestroyer);
 }
 
+TEST_F(UnitOperations, ByTimeOnlyClassesAndHullsInServiceInTheStartYearAreOffered)
+{
+    Game().classRestrictionByCountry = true;
+    StartDate start = World().GetStartDate();
+    start.year = 96;  // 1996: the destroyers serve, the carrier (2010) does not yet, nor the hull of 1997
+    World().SetStartDate(start);
+    auto ids = [this] {
+        std::vector<std::uint32_t> out;
+        if (DialogSpec* spec = OpenDialog(); spec && !spec->lists.empty())
+            for (const dialog_list_member& m : spec->lists[0]) out.push_back(m.id);
+        return out;
+    };
+    auto offered = [](const std::vector<std::uint32_t>& list, std::uint32_t id) { return std::count(list.begin(), list.end(), id) > 0; };
+    for (bool byTime : {false, true}) {
+        Game().classRestrictionByTime = byTime;
+        PlaceUnitAtPosition(kClick.latitude, kClick.longitude);
+        ASSERT_TRUE(Choose("&Ship"));
+        ASSERT_TRUE(Choose("Northland"));
+        const std::vector<std::uint32_t> classes = ids();
+        EXPECT_TRUE(offered(classes, annexdata::id::kDestroyer)) << byTime;
+        EXPECT_EQ(offered(classes, annexdata::id::kCarrier), !byTime);
+        ASSERT_TRUE(ChooseId(annexdata::id::kDestroyer));
+        EXPECT_EQ(Title(), "SelectShip");
+        const std::vector<std::string> hulls = Texts();
+        EXPECT_EQ(std::count(hulls.begin(), hulls.end(), "Kestrel"), 1) << byTime;
+        EXPECT_EQ(std::count(hulls.begin(), hulls.end(), "Merlin"), byTime ? 0 : 1);
+        while (CancelOpenDialog()) {}
+    }
+    EXPECT_TRUE(NewUnits().empty());
+}
+
 TEST_F(UnitOperations, AircraftOfferMinimalAndWithoutAClassAreCancelledWithAMessage)
 {
     AnnexPlane* heli = PlaneAnnex->Find(annexdata::id::kHelicopter);
@@ -527,6 +575,29 @@ TEST_F(UnitOperations, AUnitOnAnUnnamedMissionEndsOnNoMission)
         EXPECT_EQ(ops.MissionOf(unit), OperationsManager::kNoMission) << side;
     }
     CheckUnitMissionAfterRebuild(999);  // gone: nothing
+
+    // A ship's aircraft on its unnamed mission go with it; those on a named mission stay there.
+    OperationsManager& ops = FindSide(kBlue)->operations;
+    const std::uint16_t unnamed = ops.InsertNewMission(std::make_unique<MissionRec>());
+    const std::uint16_t named = ops.InsertNewMission(std::make_unique<MissionRec>(0, "Picket", FindSide(kBlue)));
+    ASSERT_NE(named, 0);
+    ASSERT_FALSE(ops.FindMission(named)->GetDisplayNameForUnit(0).empty());
+    ops.AssignUnit(kShip, unnamed);
+    Unit* ship = FindUnit(kShip);
+    PlaneRecList* aircraft = AircraftListOf(*ship);
+    ASSERT_NE(aircraft, nullptr);
+    PlaneRec* idle = aircraft->AddAircraft(kShip, annexdata::id::kHelicopter, 2, 0, 0);
+    PlaneRec* tasked = aircraft->AddAircraft(kShip, annexdata::id::kHelicopter, 1, 0, 0);
+    ASSERT_TRUE(idle && tasked);
+    const std::uint16_t idleId = idle->GetId(), taskedId = tasked->GetId();
+    ops.MovePlaneRecRef(idleId, kShip, idle->missionId, unnamed);
+    ops.MovePlaneRecRef(taskedId, kShip, tasked->missionId, named);
+    ASSERT_EQ(aircraft->Find(idleId)->missionId, unnamed);
+    ASSERT_EQ(aircraft->Find(taskedId)->missionId, named);
+    CheckUnitMissionAfterRebuild(kShip);
+    EXPECT_EQ(ops.MissionOf(kShip), OperationsManager::kNoMission);
+    EXPECT_EQ(aircraft->Find(idleId)->missionId, OperationsManager::kNoMission);
+    EXPECT_EQ(aircraft->Find(taskedId)->missionId, named);
 }
 
 TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
@@ -534,6 +605,8 @@ TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
     // A two-degree map with an island round 1N 1E.
     MapTestData d(2, 0, 0, 2, 1, -300);
     d.Add(MapKind::Coast, 2, 1, MapTestData::Outline({{1.3, 0.7}, {1.3, 1.3}, {0.7, 1.3}, {0.7, 0.7}, {1.3, 0.7}}));
+    // and pack ice round 1.75N 1.75E.
+    d.Add(MapKind::Ice, 2, 1, MapTestData::Outline({{1.9, 1.6}, {1.9, 1.9}, {1.6, 1.9}, {1.6, 1.6}, {1.9, 1.6}}));
     auto map = std::make_unique<Map>();
     std::filesystem::create_directories(dir.Dir() + "island/");
     ASSERT_TRUE(d.Load(*map, dir.Dir() + "island/"));
@@ -542,6 +615,9 @@ TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
     const LatLonPoint land{kDeg, kDeg}, sea{kDeg / 4, kDeg / 4};
     ASSERT_TRUE(CurrentSession()->map->IsLand(land));
     ASSERT_FALSE(CurrentSession()->map->IsLand(sea));
+    const LatLonPoint ice{kDeg * 7 / 4, kDeg * 7 / 4};
+    ASSERT_TRUE(CurrentSession()->map->IsIce(ice));
+    ASSERT_FALSE(CurrentSession()->map->IsIce(sea));
 
     PlaceUnitAtPosition(land.latitude, land.longitude);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"&Aircraft", "&Facility", "&Installation"}));
@@ -558,13 +634,22 @@ TEST_F(UnitOperations, OnLandTheChoiceIsLandUnitsAndAShipIsNotRepeatedThere)
     EXPECT_EQ(count(), before);
     PlaceAnotherUnit(LatLonPoint{});  // no position
     EXPECT_EQ(count(), before);
+    PlaceAnotherUnit(ice);
+    EXPECT_EQ(count(), before);
     PlaceAnotherUnit(sea);
     EXPECT_EQ(count(), before + 1);
+    // In ice a submarine may go where a ship may not.
+    PlaceUnitAtPosition(ice.latitude, ice.longitude);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"&Aircraft", "S&ubmarine"}));
+    ASSERT_TRUE(CancelOpenDialog());
+    LastAddedUnitRecord() = {"Grayling", 'U', 1, annexdata::id::kDieselSub, 0};
+    PlaceAnotherUnit(ice);
+    EXPECT_EQ(count(), before + 2);
     LastAddedUnitRecord() = {"Airfield", 'F', 1, annexdata::id::kAirfield, 0};
     PlaceAnotherUnit(sea);
-    EXPECT_EQ(count(), before + 1);
-    PlaceAnotherUnit(land);
     EXPECT_EQ(count(), before + 2);
+    PlaceAnotherUnit(land);
+    EXPECT_EQ(count(), before + 3);
 }
 
 TEST_F(UnitOperations, ASideAboveAByteIsRefused)
