@@ -103,10 +103,7 @@ void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool fla
             if (p->missionId == old || p->missionId == 0) p->SetMission(missionId);
 }
 
-void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId)
-{
-    if (MissionUnitRec* rec = GetMissionUnitRec(unitId)) rec->groupId = groupId;
-}
+void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId) { SetMissionUnitGroup(unitId, groupId); }
 
 void SuspendGroupStation(std::uint16_t unitId, bool suspend)
 {

@@ -3,7 +3,8 @@
 // it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
 // reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
 // in turn; a carrier's ground reconnaissance sortie, an AAW patrol's launch and its fighters following
-// their group, a transit's fighters from an outside host, and an ASW helicopter's buoy lines.
+// their group and taking the patrol's radar order themselves, a transit's fighters from an outside
+// host, and an ASW helicopter's buoy lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -637,3 +638,53 @@ TEST_F(ZonedAirScenarioTest, AnAswPatrolsHelicopterLaysBuoyLinesAndWaitsHalfAnHo
 }
 
 }  // namespace
+
+TEST_F(ZonedAirScenarioTest, AComputerPatrolsFightersTakeTheMissionsRadarOrderThemselves)
+{
+    // The group passes no sensor order on for a computer side: each fighter's own mission record gives
+    // it the order when it joins the group.
+    struct Case {
+        const char* name;
+        std::uint32_t radarFlags;
+        std::uint32_t state;
+    };
+    for (const Case& c : {Case{"radar active", MissionRec::kRadarActive, sensor::kActive},
+                          Case{"radar passive (the patrol's default)", MissionRec::kRadarPassive, sensor::kOff}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Ship& cv = PlaceCarrier();
+        Side& computer = Computer();
+        std::vector<std::uint16_t> points;
+        for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+            points.push_back(computer.AddReferencePoint(p)->GetId());
+        const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+        auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+        ASSERT_NE(patrol, nullptr);
+        patrol->flags = (patrol->flags & ~(MissionRec::kRadarPassive | MissionRec::kRadarActive)) | c.radarFlags;
+        cv.aircraft.Find(kEntry)->missionId = id;
+        ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+        std::vector<Plane*> up;
+        for (std::uint32_t t = 0; t < 1800 && up.size() < 2; t += 60) {
+            RunUntil(World().GameTime() + 60);
+            up.clear();
+            for (Plane* f : Fighters())
+                if (f->groupId != 0) up.push_back(f);
+        }
+        ASSERT_EQ(up.size(), 2u) << "both fighters up in their group";
+        RunUntil(World().GameTime() + 60);
+        for (Plane* f : up) {
+            const MissionUnitRec* rec = patrol->units.Find(f->GetId());
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->groupId, f->groupId);
+            EXPECT_EQ(rec->flags & MissionUnitRec::kEmissionsApplied, MissionUnitRec::kEmissionsApplied) << "fighter " << f->GetId();
+            bool radar = false;
+            for (Sensor* s = f->sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+                if (s->annexId == annexdata::id::kFighterRadar) {
+                    radar = true;
+                    EXPECT_EQ(s->state.Get(), c.state) << "fighter " << f->GetId();
+                }
+            EXPECT_TRUE(radar);
+        }
+    }
+}
