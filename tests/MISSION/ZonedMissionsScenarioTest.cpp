@@ -26,6 +26,7 @@
 #include "MISSION/MissionSettings.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
+#include "annex/AnnexSensor.h"
 #include "sensors/Network.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
@@ -368,6 +369,9 @@ protected:
         p.range_nm = ComputeRange(p, 0);
         for (auto& l : p.loadouts) l.range_nm = ComputeRange(p, l.id);
         ComputePerformanceTable(p);
+        // The fixture's fighter radar gives no detection differential, so it would see nothing beyond
+        // a few miles whatever its range: about 50 nm against a fighter-sized target.
+        const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kFighterRadar))->activeDetectionDiff = -2000;
         World().SetGameTime(1000);
     }
     void TearDown() override
@@ -687,4 +691,49 @@ TEST_F(ZonedAirScenarioTest, AComputerPatrolsFightersTakeTheMissionsRadarOrderTh
             EXPECT_TRUE(radar);
         }
     }
+}
+
+TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAndTakeItOn)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    computer.SetPosture(1, 1);
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    patrol->flags = (patrol->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+    // A bomber of the other side circling at 3,000 m in the zone, 38 nm out.
+    constexpr std::uint16_t kBomber = 70;
+    auto& bomber = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(annexdata::id::kFighter, kBomber, annexdata::id::kStrike)));
+    bomber.sideId = 1;
+    bomber.SetFlags(0x7000);
+    bomber.SetLocation(At(sea, 38 * kNm, 75 * kDeg));
+    bomber.SetOrderedAltitude(3000);
+    bomber.SetAltitude(3000);
+    bomber.SetSpeed(100, 3000, false);
+    Network::CreateFor(bomber);
+
+    double seenAt = 0;
+    AirGroup* group = nullptr;
+    bool firing = false, pending = false;
+    for (std::uint32_t t = 0; t < 1800 && !(firing && pending); t += 60) {
+        RunUntil(World().GameTime() + 60);
+        for (Plane* f : Fighters()) {
+            Network* n = FindNetwork(f->networkId);
+            if (seenAt == 0 && n && n->FindContact(kBomber)) seenAt = NavMath::RangeFromTo(f->location, bomber.location);
+            if (f->pendingAttacks.Find(kBomber)) pending = true;
+            if (!group && f->groupId) group = dynamic_cast<AirGroup*>(FindUnit(f->groupId));
+        }
+        if (group)
+            if (const MissionUnitRec* rec = patrol->units.Find(group->GetId())) firing = firing || rec->task == MissionUnitRec::kTaskFiring;
+    }
+    ASSERT_NE(group, nullptr);
+    EXPECT_GT(seenAt, 20.0 * kNm) << "seen by radar, not by eye";
+    EXPECT_TRUE(firing) << "the group takes the bomber on";
+    EXPECT_TRUE(pending) << "a fighter holds an attack on it";
 }
