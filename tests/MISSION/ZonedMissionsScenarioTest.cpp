@@ -693,7 +693,7 @@ TEST_F(ZonedAirScenarioTest, AComputerPatrolsFightersTakeTheMissionsRadarOrderTh
     }
 }
 
-TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAndTakeItOn)
+TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAndFireAtIt)
 {
     Ship& cv = PlaceCarrier();
     Side& computer = Computer();
@@ -719,21 +719,23 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAnd
     Network::CreateFor(bomber);
 
     double seenAt = 0;
-    AirGroup* group = nullptr;
-    bool firing = false, pending = false;
-    for (std::uint32_t t = 0; t < 1800 && !(firing && pending); t += 60) {
+    std::uint16_t groupId = 0;
+    bool firing = false, fired = false;
+    for (std::uint32_t t = 0; t < 1800 && !fired; t += 60) {
         RunUntil(World().GameTime() + 60);
+        const Unit* b = FindUnit(kBomber);
         for (Plane* f : Fighters()) {
+            if (f->GetId() == kBomber) continue;
             Network* n = FindNetwork(f->networkId);
-            if (seenAt == 0 && n && n->FindContact(kBomber)) seenAt = NavMath::RangeFromTo(f->location, bomber.location);
-            if (f->pendingAttacks.Find(kBomber)) pending = true;
-            if (!group && f->groupId) group = dynamic_cast<AirGroup*>(FindUnit(f->groupId));
+            if (seenAt == 0 && b && n && n->FindContact(kBomber)) seenAt = NavMath::RangeFromTo(f->location, b->location);
+            if (groupId == 0) groupId = f->groupId;
+            fired = fired || f->CountWeapons(4) < 4;
         }
-        if (group)
-            if (const MissionUnitRec* rec = patrol->units.Find(group->GetId())) firing = firing || rec->task == MissionUnitRec::kTaskFiring;
+        if (const MissionUnitRec* rec = groupId ? patrol->units.Find(groupId) : nullptr)
+            firing = firing || rec->task == MissionUnitRec::kTaskFiring;
     }
-    ASSERT_NE(group, nullptr);
+    ASSERT_NE(groupId, 0) << "the fighters went up as one group";
     EXPECT_GT(seenAt, 20.0 * kNm) << "seen by radar, not by eye";
     EXPECT_TRUE(firing) << "the group takes the bomber on";
-    EXPECT_TRUE(pending) << "a fighter holds an attack on it";
+    EXPECT_TRUE(fired) << "a missile leaves its rail";
 }
