@@ -4,6 +4,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/EventTypes.h"
+#include "MISSION/MissionRec.h"
 #include "scenario/Side.h"
 #include "common/ClientDelta.h"
 
@@ -154,6 +155,14 @@ MissionUnitRec* GetMissionUnitRec(std::uint16_t unitId)
     Side* side = FindSide(u->sideId);
     if (!side) return nullptr;
     return side->operations.FindUnitRec(unitId);
+}
+
+void SetMissionUnitGroup(std::uint16_t unitId, std::uint16_t groupId)
+{
+    Unit* u = FindUnit(unitId);
+    Side* side = u ? FindSide(u->sideId) : nullptr;
+    if (!side) return;
+    if (MissionRec* mission = side->operations.GetMissionOfUnit(unitId)) mission->SetUnitGroup(unitId, groupId);
 }
 
 // ---- per-client change write ----

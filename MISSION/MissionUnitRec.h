@@ -77,3 +77,7 @@ class MissionUnitRecList : public IDListOfFileMgr<MissionUnitRec> {};
 /// The record of the unit in the mission its side's operations manager holds it in; null when the
 /// unit, its side or a mission (other than "none") is missing.
 MissionUnitRec* GetMissionUnitRec(std::uint16_t unitId);
+
+/// The unit's mission records the group the unit is in (0: none) and gives the unit its emission
+/// orders: a computer side's group passes no sensor orders on, so its members take the mission's own.
+void SetMissionUnitGroup(std::uint16_t unitId, std::uint16_t groupId);

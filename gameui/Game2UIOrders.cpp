@@ -113,10 +113,7 @@ void MoveUnitToMissionOfItsSide(Unit& unit, std::uint16_t missionId, bool flag)
             if (p->missionId == old || p->missionId == 0) p->SetMission(missionId);
 }
 
-void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId)
-{
-    if (MissionUnitRec* rec = GetMissionUnitRec(unitId)) rec->groupId = groupId;
-}
+void SetUnitMissionGroup(std::uint16_t unitId, std::uint16_t groupId) { SetMissionUnitGroup(unitId, groupId); }
 
 void SuspendGroupStation(std::uint16_t unitId, bool suspend)
 {

@@ -60,12 +60,6 @@ void FillFromAnnex(AssetRec& a, const Annex* rec)
     a.sonarDepth = depth;
 }
 
-/// The unit's record in its mission notes the group it belongs to (0: none).
-void SetMissionGroup(std::uint16_t unitId, std::uint16_t groupId)
-{
-    if (MissionUnitRec* rec = GetMissionUnitRec(unitId)) rec->groupId = groupId;
-}
-
 /// Moves a unit of the player's side into the group's mission.
 void MoveIntoGroupMission(Unit& u, std::uint16_t missionId)
 {
@@ -208,7 +202,7 @@ void Group::AddMember(std::uint16_t unitId, const StationRecord* templ)
     // A group in no mission (0) takes nobody out of theirs.
     if (mission != 0 && UnitMissionId(*u) != mission) MoveIntoGroupMission(*u, mission);
     // Wherever its record is, it names the group: the mission then leaves the member to the group.
-    SetMissionGroup(unitId, GetId());
+    SetMissionUnitGroup(unitId, GetId());
 
     RecomputeSettingSpeeds();
     const std::uint16_t t = static_cast<std::uint16_t>(speed + speedReduction);
@@ -243,7 +237,7 @@ void Group::RemoveMember(std::uint16_t unitId)
         u->SetGroupId(0);
         const std::uint16_t mission = UnitMissionId(*this);
         if (UnitMissionId(*u) != mission) MoveIntoGroupMission(*u, mission);
-        SetMissionGroup(unitId, 0);
+        SetMissionUnitGroup(unitId, 0);
     }
 
     // Aircraft that belong to the departing unit go home with it.

@@ -287,6 +287,8 @@ void Plane::UpdateMovement(std::uint32_t step)
         BurnFuel(step);
     }
     CheckReturn();
+    // Without the mounts' clocks no shot would ever come ready, and a missile would never leave its rail.
+    UpdateMountsForStep(step);
     CheckOrdnance();
     GetWeatherAtPosition(location, weather);
     UpdateDataBlock();

@@ -3,7 +3,8 @@
 // it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
 // reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
 // in turn; a carrier's ground reconnaissance sortie, an AAW patrol's launch and its fighters following
-// their group, a transit's fighters from an outside host, and an ASW helicopter's buoy lines.
+// their group and taking the patrol's radar order themselves, a transit's fighters from an outside
+// host, and an ASW helicopter's buoy lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "MISSION/MissionSettings.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
+#include "annex/AnnexSensor.h"
 #include "sensors/Network.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
@@ -367,6 +369,9 @@ protected:
         p.range_nm = ComputeRange(p, 0);
         for (auto& l : p.loadouts) l.range_nm = ComputeRange(p, l.id);
         ComputePerformanceTable(p);
+        // The fixture's fighter radar gives no detection differential, so it would see nothing beyond
+        // a few miles whatever its range: about 50 nm against a fighter-sized target.
+        const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kFighterRadar))->activeDetectionDiff = -2000;
         World().SetGameTime(1000);
     }
     void TearDown() override
@@ -637,3 +642,100 @@ TEST_F(ZonedAirScenarioTest, AnAswPatrolsHelicopterLaysBuoyLinesAndWaitsHalfAnHo
 }
 
 }  // namespace
+
+TEST_F(ZonedAirScenarioTest, AComputerPatrolsFightersTakeTheMissionsRadarOrderThemselves)
+{
+    // The group passes no sensor order on for a computer side: each fighter's own mission record gives
+    // it the order when it joins the group.
+    struct Case {
+        const char* name;
+        std::uint32_t radarFlags;
+        std::uint32_t state;
+    };
+    for (const Case& c : {Case{"radar active", MissionRec::kRadarActive, sensor::kActive},
+                          Case{"radar passive (the patrol's default)", MissionRec::kRadarPassive, sensor::kOff}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Ship& cv = PlaceCarrier();
+        Side& computer = Computer();
+        std::vector<std::uint16_t> points;
+        for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+            points.push_back(computer.AddReferencePoint(p)->GetId());
+        const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+        auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+        ASSERT_NE(patrol, nullptr);
+        patrol->flags = (patrol->flags & ~(MissionRec::kRadarPassive | MissionRec::kRadarActive)) | c.radarFlags;
+        cv.aircraft.Find(kEntry)->missionId = id;
+        ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+        std::vector<Plane*> up;
+        for (std::uint32_t t = 0; t < 1800 && up.size() < 2; t += 60) {
+            RunUntil(World().GameTime() + 60);
+            up.clear();
+            for (Plane* f : Fighters())
+                if (f->groupId != 0) up.push_back(f);
+        }
+        ASSERT_EQ(up.size(), 2u) << "both fighters up in their group";
+        RunUntil(World().GameTime() + 60);
+        for (Plane* f : up) {
+            const MissionUnitRec* rec = patrol->units.Find(f->GetId());
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->groupId, f->groupId);
+            EXPECT_EQ(rec->flags & MissionUnitRec::kEmissionsApplied, MissionUnitRec::kEmissionsApplied) << "fighter " << f->GetId();
+            bool radar = false;
+            for (Sensor* s = f->sensors.First(); s; s = IDListOf<Sensor>::Next(s))
+                if (s->annexId == annexdata::id::kFighterRadar) {
+                    radar = true;
+                    EXPECT_EQ(s->state.Get(), c.state) << "fighter " << f->GetId();
+                }
+            EXPECT_TRUE(radar);
+        }
+    }
+}
+
+TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAndFireAtIt)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    computer.SetPosture(1, 1);
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    patrol->flags = (patrol->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+    // A bomber of the other side circling at 3,000 m in the zone, 38 nm out.
+    constexpr std::uint16_t kBomber = 70;
+    auto& bomber = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(annexdata::id::kFighter, kBomber, annexdata::id::kStrike)));
+    bomber.sideId = 1;
+    bomber.SetFlags(0x7000);
+    bomber.SetLocation(At(sea, 38 * kNm, 75 * kDeg));
+    bomber.SetOrderedAltitude(3000);
+    bomber.SetAltitude(3000);
+    bomber.SetSpeed(100, 3000, false);
+    Network::CreateFor(bomber);
+
+    double seenAt = 0;
+    std::uint16_t groupId = 0;
+    bool firing = false, fired = false;
+    for (std::uint32_t t = 0; t < 1800 && !fired; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        const Unit* b = FindUnit(kBomber);
+        for (Plane* f : Fighters()) {
+            if (f->GetId() == kBomber) continue;
+            Network* n = FindNetwork(f->networkId);
+            if (seenAt == 0 && b && n && n->FindContact(kBomber)) seenAt = NavMath::RangeFromTo(f->location, b->location);
+            if (groupId == 0) groupId = f->groupId;
+            fired = fired || f->CountWeapons(4) < 4;
+        }
+        if (const MissionUnitRec* rec = groupId ? patrol->units.Find(groupId) : nullptr)
+            firing = firing || rec->task == MissionUnitRec::kTaskFiring;
+    }
+    ASSERT_NE(groupId, 0) << "the fighters went up as one group";
+    EXPECT_GT(seenAt, 20.0 * kNm) << "seen by radar, not by eye";
+    EXPECT_TRUE(firing) << "the group takes the bomber on";
+    EXPECT_TRUE(fired) << "a missile leaves its rail";
+}

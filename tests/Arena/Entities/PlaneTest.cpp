@@ -825,3 +825,18 @@ TEST_F(PayloadOutTest, AnotherSidesAircraftOnlyToTheLog)
 }
 
 }  // namespace
+
+TEST_F(PlaneTest, AnAircraftsMountsComeToHoldAReadyShotAsItFlies)
+{
+    // The movement step runs the mounts' clocks: without it no missile would ever leave its rail.
+    Plane& p = Add(id::kFighter, 3, id::kAirToAir);
+    p.SetAltitude(3000);
+    p.SetOrderedAltitude(3000);
+    std::vector<Mount*> armed;
+    for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        if (!m->weapons.empty() && m->rateOfFire > 0) armed.push_back(m);
+    ASSERT_FALSE(armed.empty());
+    for (Mount* m : armed) ASSERT_LE(m->readyShots, 0) << "mount " << m->GetId();
+    p.UpdateMovement(15);
+    for (Mount* m : armed) EXPECT_GT(m->readyShots, 0) << "mount " << m->GetId();
+}
