@@ -6,13 +6,14 @@
 #include "editor/scenario/BatchRebuild.h"
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
+#include "editor/scenario/VictoryEditor.h"
 #include "gameui/MenuBar.h"
 #include "gameui/ResourceLoader.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIMenu.h"
 
 namespace {
-constexpr std::uint32_t kMenuTitle = 0x7B003B, kNewScenarioText = 0x7B003C, kDurationText = 0x7B000C;
+constexpr std::uint32_t kMenuTitle = 0x7B003B, kNewScenarioText = 0x7B003C, kDurationText = 0x7B000C, kVictoryText = 0x7B000A;
 constexpr int kCtrlF10 = 0x6700;
 
 UIW_POP_UP_ITEM* Item(const std::string& text, int command)
@@ -30,6 +31,7 @@ void RunScenarioEditorCommand(int command)
     case kCommandExportTextData: OpenExportTextDataRequester(); return;
     case kCommandChangeStartDate: ShowResetStartDateDialog(); return;
     case kCommandSonarConditions: OpenSonarConditionsDialog(); return;
+    case kCommandVictoryConditions: OpenVictoryConditionsEditor(); return;
     default: return;
     }
 }
@@ -57,6 +59,7 @@ void Menu_Bar::BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns)
     scenario->menu.AddObject(Item("&Export Text Data ", kCommandExportTextData));
     scenario->menu.AddObject(Item("&Change Start Date and Time ", kCommandChangeStartDate));
     scenario->menu.AddObject(Item("Edit Sona&r Conditions", kCommandSonarConditions));
+    scenario->menu.AddObject(Item(ResourceLoader::Load(kVictoryText), kCommandVictoryConditions));
     auto* rebuild = new UIW_POP_UP_ITEM("Batch Rebuild", 64);
     rebuild->menu.AddObject(Item("From Scenlist.ini", kCommandRebuildFromScenlist));
     rebuild->menu.AddObject(Item("From Battleset", kCommandRebuildFromBattleset));

@@ -9,6 +9,7 @@ enum ScenarioCommand : int {
     kCommandExportTextData = 1047,
     kCommandChangeStartDate = 1054,
     kCommandSonarConditions = 1077,
+    kCommandVictoryConditions = 22,
 };
 
 /// Runs one scenario editor command as its item would; other ids do nothing.
