@@ -5,6 +5,7 @@
 
 #include "editor/scenario/BatchRebuild.h"
 #include "editor/scenario/ScenarioSettings.h"
+#include "editor/scenario/Link16Setup.h"
 #include "editor/scenario/SonarConditionsDialog.h"
 #include "editor/scenario/VictoryEditor.h"
 #include "gameui/MenuBar.h"
@@ -32,6 +33,7 @@ void RunScenarioEditorCommand(int command)
     case kCommandChangeStartDate: ShowResetStartDateDialog(); return;
     case kCommandSonarConditions: OpenSonarConditionsDialog(); return;
     case kCommandVictoryConditions: OpenVictoryConditionsEditor(); return;
+    case kCommandLink16Setup: OpenLink16SettingsDlg(); return;
     default: return;
     }
 }

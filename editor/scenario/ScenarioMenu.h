@@ -10,6 +10,7 @@ enum ScenarioCommand : int {
     kCommandChangeStartDate = 1054,
     kCommandSonarConditions = 1077,
     kCommandVictoryConditions = 22,
+    kCommandLink16Setup = 1075,
 };
 
 /// Runs one scenario editor command as its item would; other ids do nothing.
