@@ -148,18 +148,19 @@ MainVictoryConditionsWindow::MainVictoryConditionsWindow(std::uint16_t sideId, V
     const int ch = CellHeight();
     AddObject(new UIW_BORDER);
     AddObject(new UIW_TITLE("Victory Conditions"));
-    m_list = MakeRowList(6, ch + 4, 280, 400 - 8 * ch);
+    m_list = MakeRowList(6, ch + 4, 280, 400 - 11 * ch);
     AddObject(m_list);
     struct B { const char* text; int value; };
     const B buttons[] = {{"Down Level", kDownLevel}, {"Up Level", kUpLevel}, {"Add Composite", kAddComposite},
                          {"Add Damage", kAddDamage}, {"Add Protect", kAddProtect}, {"Add Station", kAddStation},
                          {"Add Prot. Stat.", kAddProtectStation}, {"Modify", kModify}, {"Delete", kDelete}};
-    int y = 400 - 7 * ch + 2;
+    // Two columns: the longest caption needs 15 cells.
+    int y = 400 - 9 * ch;
     for (std::size_t i = 0; i < std::size(buttons); ++i) {
-        const int x = 6 + static_cast<int>(i % 3) * 95;
-        if (i && i % 3 == 0) y += ch + 2;
-        AddObject(Placed(new UIW_BUTTON(x, y, 92, buttons[i].text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, buttons[i].value),
-                         x, y, 92, ch));
+        const int x = 6 + static_cast<int>(i % 2) * 143;
+        if (i && i % 2 == 0) y += ch + 2;
+        AddObject(Placed(new UIW_BUTTON(x, y, 140, buttons[i].text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, buttons[i].value),
+                         x, y, 140, ch));
     }
     y += ch + 6;
     AddObject(Placed(new UIW_BUTTON(101, y, 92, "Continue", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, kContinue), 101, y, 92, ch));
@@ -352,17 +353,18 @@ SubVictoryWindow::SubVictoryWindow(MainVictoryConditionsWindow& main, int type)
         AddField("Number of Conditions", c->GetNumber(), 1, children, y);
     }
     if (things) {
-        m_things = MakeRowList(6, y, 280, std::max(4 * ch, 400 - y - 6 * ch));
+        const int listHeight = std::max(4 * ch, 400 - y - 8 * ch);
+        m_things = MakeRowList(6, y, 280, listHeight);
         AddObject(m_things);
-        y += std::max(4 * ch, 400 - y - 6 * ch) + 2;
+        y += listHeight + 2;
         struct B { const char* text; int value; };
         const B buttons[] = {{"Add Type", kAddType}, {"Add SubType", kAddSubType}, {"Add Class", kAddClass},
                              {"Add Unit", kAddUnit}, {"Delete", kDeleteThing}};
         for (std::size_t i = 0; i < std::size(buttons); ++i) {
-            const int x = 6 + static_cast<int>(i % 3) * 95;
-            if (i && i % 3 == 0) y += ch + 2;
-            AddObject(Placed(new UIW_BUTTON(x, y, 92, buttons[i].text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, buttons[i].value),
-                             x, y, 92, ch));
+            const int x = 6 + static_cast<int>(i % 2) * 143;
+            if (i && i % 2 == 0) y += ch + 2;
+            AddObject(Placed(new UIW_BUTTON(x, y, 140, buttons[i].text, BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, buttons[i].value),
+                             x, y, 140, ch));
         }
         y += ch + 4;
     }
