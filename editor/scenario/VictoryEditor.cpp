@@ -368,7 +368,7 @@ SubVictoryWindow::SubVictoryWindow(MainVictoryConditionsWindow& main, int type)
         }
         y += ch + 4;
     }
-    if (Program().autoRunMode) {
+    if (Program().editorAutoRun) {
         m_expected = Placed(new UIW_BUTTON(6, y, 200, "Expected To Be Met", BTF_CHECK_BOX, 0, nullptr, 0), 6, y, 200, ch);
         if (c && c->expectedState.Get()) m_expected->statusFlags |= WOS_SELECTED;
         AddObject(m_expected);

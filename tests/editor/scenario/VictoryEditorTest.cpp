@@ -51,7 +51,7 @@ protected:
         RunUserEvents();
         DestroyInterface();
         SetGameMessageListener(nullptr);
-        Program().autoRunMode = false;
+        Program().editorAutoRun = false;
         ScenarioFileTest::TearDown();
     }
     static void Pump()
@@ -198,7 +198,7 @@ TEST_F(VictoryEditor, AreaTimesAndTimingAreStoredInSeconds)
 
 TEST_F(VictoryEditor, PickersAddThingsAndSkipGroupsAndDeletedUnits)
 {
-    Program().autoRunMode = true;
+    Program().editorAutoRun = true;
     auto* main = OpenVictoryConditionsEditor();
     ASSERT_NE(main, nullptr);
     main->Press(MainVictoryConditionsWindow::kAddDamage);
