@@ -16,6 +16,7 @@
 #include "gameui/DialogWindow.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/UserEventQueue.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryConditions.h"
@@ -267,6 +268,17 @@ TEST_F(VictoryEditor, WithoutACurrentSideNothingOpens)
     CurrentWorld()->Sides().SetCurrentSide(static_cast<Side*>(nullptr));
     EXPECT_EQ(OpenVictoryConditionsEditor(), nullptr);
     EXPECT_EQ(Front<MainVictoryConditionsWindow>(), nullptr);
+}
+
+// The sides item opens the side window's editing form over the open scenario.
+TEST_F(VictoryEditor, EditSidesOpensTheSideWindowsEditingForm)
+{
+    RunScenarioEditorCommand(kCommandEditSides);
+    auto* sides = Front<SidesWindow>();
+    ASSERT_NE(sides, nullptr);
+    EXPECT_EQ(sides->Mode(), 1);
+    InterfaceWindowManager()->RemoveWindow(sides);
+    delete sides;
 }
 
 }  // namespace
