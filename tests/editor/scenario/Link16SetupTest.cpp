@@ -15,6 +15,7 @@
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 #include "support/ScenarioFixtureTest.h"
+#include "support/TestUnit.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIWindowManager.h"
@@ -72,8 +73,21 @@ TEST_F(Link16Setup, FriendlyUnitsAreListedAndEditsAreStoredThroughTheTrackNumber
 {
     ASSERT_NE(world->Sides().GetCurrentSideId(), 0);
     const std::uint16_t side = world->Sides().GetCurrentSideId();
+    ASSERT_FALSE(Eligible(side).empty());
+    // A second member of the first unit's network, holding the number the first one will give up.
+    Unit* first = Eligible(side)[0];
+    if (!FindNetwork(first->networkId.Get())) {
+        Network* net = world->Networks().Insert(std::make_unique<Network>(777));
+        first->networkId = net->GetId();
+    }
+    auto second = std::make_unique<testunit::TestUnit>('S', 900);
+    second->sideId = side;
+    second->name = "Second";
+    second->networkId = first->networkId.Get();
+    second->tadilInfo.SetOwnTrackID(TADIL_J::TADILJTrackID15(017u));
+    world->Units().Insert(std::move(second));
     const std::vector<Unit*> eligible = Eligible(side);
-    ASSERT_FALSE(eligible.empty());
+    ASSERT_GT(eligible.size(), 1u);
     Link16SettingsDlg* dialog = OpenLink16SettingsDlg();
     ASSERT_EQ(dialog->Labels().size(), eligible.size());
     for (std::size_t i = 0; i < eligible.size(); ++i) EXPECT_EQ(dialog->Labels()[i], Link16SettingsDlg::FormatUnitLabel(*eligible[i]));
@@ -92,17 +106,25 @@ TEST_F(Link16Setup, FriendlyUnitsAreListedAndEditsAreStoredThroughTheTrackNumber
     EXPECT_EQ(a->tadilInfo.ReportingBlockLastText(), "00277");
     EXPECT_EQ(dialog->Labels()[0], Link16SettingsDlg::FormatUnitLabel(*a));
     EXPECT_EQ(dialog->Labels()[0].substr(0, 6), "00017 ");
-    if (Network* network = FindNetwork(a->networkId.Get())) EXPECT_EQ(network->TrackNumbers().count(017u), 1u);
+    ASSERT_NE(FindNetwork(a->networkId.Get()), nullptr);
+    EXPECT_EQ(FindNetwork(a->networkId.Get())->TrackNumbers().count(017u), 1u);
     // Revert shows what was stored; an unstored edit is dropped.
     Type(dialog->FieldAt(Link16SettingsDlg::kOwn), "00033");
     dialog->Press(Link16SettingsDlg::kRevert);
     EXPECT_STREQ(dialog->FieldAt(Link16SettingsDlg::kOwn)->Text(), "00017");
     // Switching units stores the shown one's edits first.
-    if (eligible.size() > 1) {
+    {
         Type(dialog->FieldAt(Link16SettingsDlg::kOwn), "00021");
         dialog->ChooseUnit(eligible[1]->GetId());
         EXPECT_EQ(a->tadilInfo.OwnTrackIDText(), "00021");
         EXPECT_EQ(dialog->ShownUnit(), eligible[1]);
+        // The old number stays in the network's set: the second unit still holds it.
+        Network* network = FindNetwork(a->networkId.Get());
+        ASSERT_NE(network, nullptr);
+        {
+            EXPECT_EQ(network->TrackNumbers().count(017u), 1u);
+            EXPECT_EQ(network->TrackNumbers().count(021u), 1u);
+        }
     }
     // Close: later presses are ignored, the main loop's user events delete it.
     dialog->Press(Link16SettingsDlg::kClose);
