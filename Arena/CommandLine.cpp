@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "Arena/EditorBuild.h"
 #include "Arena/ProgramSettings.h"
 #include "common/fixpath.h"
 #include "zephlib/Logger.h"
@@ -140,6 +141,7 @@ void ParseCommandLine(CommandLineOptions& options, int argc, const char* const* 
             program.autoRunMode = true;
             if (!value.empty()) program.repeatCount = std::max<std::uint32_t>(LeadingDecimal(value), 1);
             program.useStoredRandomState = program.repeatCount == 1;
+            if (EditorBuildSelected()) program.editorAutoRun = true;
             break;
         case 'S':
         case 's': options.section = Cut(value, 79); break;

@@ -22,6 +22,8 @@ struct ProgramSettings {
     bool autoRunMode = false;
     std::uint32_t repeatCount = 1;
     bool useStoredRandomState = false;
+    /// -R in the editor builds: the victory-condition dialog offers "Expected To Be Met".
+    bool editorAutoRun = false;
     bool showAttackResolution = false;
     bool gisOverlayMode = false;
     /// -k: the keyboard device writes keyboardlog.txt.

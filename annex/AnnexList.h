@@ -63,6 +63,15 @@ public:
         return expected <= 0xFFFF ? static_cast<std::uint16_t>(expected) : 0;
     }
 
+    /// Exchanges the records of two lists (a reload keeps the old ones until the new ones are whole).
+    void SwapRecords(AnnexList& other)
+    {
+        if (&other == this) return;
+        ThreadSafe hold(m_lock);
+        ThreadSafe holdOther(other.m_lock);
+        m_records.swap(other.m_records);
+    }
+
     void RemoveAll()
     {
         ThreadSafe hold(m_lock);

@@ -17,6 +17,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/SidesWindow.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
 #include "gameui/Screenshots.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindow.h"
@@ -27,7 +28,7 @@
 
 namespace {
 bool g_frontEndOpen = false;
-bool g_databaseLocked = false;
+bool g_databaseLocked = true;  // locked until the database load says otherwise
 ScenarioFileLoader g_loader;
 
 void LogLine(const std::string& line)
@@ -134,5 +135,9 @@ bool SaveGameFromRequester(const std::string& name)
     return false;
 }
 
-void SetMenuBarDatabaseState(bool locked) { g_databaseLocked = locked; }
+void SetMenuBarDatabaseState(bool locked)
+{
+    g_databaseLocked = locked;
+    if (Menu_Bar* bar = Menu_Bar::Current()) bar->ShowDatabaseState(locked);
+}
 bool MenuBarDatabaseLocked() { return g_databaseLocked; }

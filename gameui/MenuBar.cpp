@@ -173,6 +173,17 @@ Menu_Bar::~Menu_Bar()
 
 Menu_Bar* Menu_Bar::Current() { return g_bar; }
 
+void Menu_Bar::UseDatabaseStateItem(UIW_PULL_DOWN_ITEM* item, const char* (*text)(bool))
+{
+    m_databaseStateItem = item;
+    m_databaseStateText = text;
+}
+
+void Menu_Bar::ShowDatabaseState(bool locked)
+{
+    if (m_databaseStateItem && m_databaseStateText) m_databaseStateItem->SetText(m_databaseStateText(locked));
+}
+
 namespace {
 void (*g_serverStatus)() = nullptr;  // set: the server's form of the bar
 void (*g_editorPullDowns)(UIW_PULL_DOWN_MENU&) = nullptr;  // set: the editors' pull-downs follow the game's

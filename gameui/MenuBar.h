@@ -41,6 +41,12 @@ public:
     /// The pull-down titles as shown, left to right.
     std::string Titles() const;
 
+    /// The database editor's state item at the bar's right end and the text it shows for a lock state
+    /// (set while its pull-downs are built); ShowDatabaseState rewrites the item, if any.
+    void UseDatabaseStateItem(UIW_PULL_DOWN_ITEM* item, const char* (*text)(bool locked));
+    void ShowDatabaseState(bool locked);
+    UIW_PULL_DOWN_ITEM* DatabaseStateItem() const { return m_databaseStateItem; }
+
     static Menu_Bar* Current();
     /// The server's bar (one start-up call, before the bar is made): "*" holds only "About Orvanel 3",
     /// the game pull-down only its exit item, no other pull-down is built, and Ctrl+S runs `showStatus`.
@@ -64,6 +70,8 @@ private:
     UIW_POP_UP_ITEM* m_pauseItem = nullptr;
     UIW_POP_UP_ITEM* m_mapPointItem = nullptr;
     UIW_POP_UP_ITEM* m_mouseoverItem = nullptr;
+    UIW_PULL_DOWN_ITEM* m_databaseStateItem = nullptr;
+    const char* (*m_databaseStateText)(bool) = nullptr;
 };
 
 /// A window menu entry's text: the main map first ("~0 " and its title), zoom maps 1000-1008

@@ -21,5 +21,14 @@ inline constexpr const char* kSaveUnsuccessfulText =
 /// (nothing done), so the menu's dispatcher tries its other commands.
 bool RunDatabaseFileCommand(std::int32_t commandId);
 
+/// The closing report of a reload that did not load.
+inline constexpr const char* kReloadUnsuccessfulText =
+    "Secure Database Load Unsuccessful, file not present or not a secure database file";
+
+/// Reload Database: loads the database folder again into new lists; only a load that succeeds
+/// replaces the lists in use, a failed one leaves them as they were and reports
+/// kReloadUnsuccessfulText. True when reloaded.
+bool ReloadDatabaseCommand();
+
 /// SAVE ANNEXES as the menu runs it: true when saved.
 bool SaveAnnexesCommand();

@@ -6,6 +6,7 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/Country.h"
+#include "annex/DatabaseSignature.h"
 #include "editor/database/AnnexReports.h"
 #include "editor/database/CountryWindows.h"
 #include "editor/database/EditorWindows.h"
@@ -15,9 +16,14 @@
 #include "editor/database/RecordWindows.h"
 #include "editor/database/DatabaseFileCommands.h"
 #include "editor/database/Datasets.h"
+#include "editor/database/DatabasePassword.h"
+#include "editor/database/EditorCrossReferences.h"
+#include "editor/database/SanityChecks.h"
 #include "editor/database/MakeAnnexes.h"
 #include "editor/database/SelectionLists.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
+#include "gameui/MenuBar.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIMenu.h"
@@ -354,6 +360,13 @@ void RunDatabaseCommand(int command)
     case kCommandSaveCountryList: SaveCountryList(); return;
     case 10053: case 10056: case 10061: case 10062: case 10064: case 10065: PrintAnnex(command); return;
     case kCommandMakeAnnexes: OpenMakeAnnexesWindow(); return;
+    case kCommandReloadDatabase: ReloadDatabaseCommand(); return;
+    case kCommandSanityCheck: RunSanityChecks(); return;
+    case kCommandGenerateSignature: WriteDatabaseSignature(); return;
+    case kCommandVerifySignature:
+        PostGameMessage(VerifyDatabaseSignature() ? "Database Signature Verified!" : "Database Signature Verification Failed!");
+        return;
+    case kCommandRebuildCrossReferences: RebuildCrossReferences(); return;
     case kCommandMakeAnnexesFromDataset:
         // Both on the screen: the marks a dataset merges show in the next window opened.
         ChooseDataset();
@@ -403,16 +416,24 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
                                                    {"S&UB", 10026}, {"&WARHEAD", 10021}, {"W&EAPON", 10020},
                                                    {"WEAP&ON REC", 10022}}));
     database->menu.AddObject(item("Dump ID Lists", 1068));
+    database->menu.AddObject(item("Sanity Check", kCommandSanityCheck));
+    database->menu.AddObject(item("Generate Signature", kCommandGenerateSignature));
+    database->menu.AddObject(item("Verify Signature", kCommandVerifySignature));
     database->menu.AddObject(item("Create Embedded Signature", 10087));
     database->menu.AddObject(item("&SAVE ANNEXES", kCommandSaveAnnexes));
     auto* secure = new UIW_POP_UP_ITEM("SECURE DATABASE", 64);
     secure->menu.AddObject(item("Unlock Secure Database", 1072));
     secure->menu.AddObject(item("Set Secure Database Password", 1073));
     database->menu.AddObject(secure);
-    auto* crossReference = sub("&CROSS REFERENCE", {{"&COMM XREF", 10069}, {"S&ENSOR XREF", 10051}});
+    auto* crossReference = sub("&CROSS REFERENCE", {{"REBUILD XREFS", kCommandRebuildCrossReferences}, {"&COMM XREF", 10069},
+                                                    {"S&ENSOR XREF", 10051}});
     crossReference->menu.AddObject(sub("&WEAPON XREF", {{"&VIEW", 10052}, {"&DUMP", 10073}}));
     crossReference->menu.AddObject(item("WEAP&ONREC XREF", 10070));
     database->menu.AddObject(crossReference);
+    // The dispatcher's commands without a place of their own end the pull-down.
+    database->menu.AddObject(item("Reload Database", kCommandReloadDatabase));
+    database->menu.AddObject(item("Make Annexes", kCommandMakeAnnexes));
+    database->menu.AddObject(item("Make Annexes from Dataset", kCommandMakeAnnexesFromDataset));
     pullDowns.AddObject(database);
     auto* countries = new UIW_PULL_DOWN_ITEM("&Countries");
     countries->menu.AddObject(item("&Add Country", kCommandAddCountry));
@@ -420,4 +441,9 @@ void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns)
     countries->menu.AddObject(item("&Edit Country", kCommandEditCountry));
     countries->menu.AddObject(item("&Save Country List", kCommandSaveCountryList));
     pullDowns.AddObject(countries);
+    // The lock state, text only; the load before the bar was made has set the flag it shows.
+    auto* state = new UIW_PULL_DOWN_ITEM("");
+    pullDowns.AddObject(state);
+    if (Menu_Bar* bar = Menu_Bar::Current()) bar->UseDatabaseStateItem(state, DatabaseStateText);
+    SetMenuBarDatabaseState(MenuBarDatabaseLocked());
 }

@@ -23,7 +23,12 @@ enum EditEntryCode : int {
 };
 /// Menu command ids.
 enum DatabaseCommandId : int {
+    kCommandReloadDatabase = 1070,
     kCommandSaveAnnexes = 1071,
+    kCommandSanityCheck = 10083,
+    kCommandGenerateSignature = 10084,
+    kCommandVerifySignature = 10085,
+    kCommandRebuildCrossReferences = 10086,
     kCommandAddCountry = 11001,
     kCommandDeleteCountry = 11002,
     kCommandEditCountry = 11003,
@@ -68,7 +73,7 @@ bool AddCountry(const std::string& name);
 /// returned for the caller.
 MakeAnnexesWindow* OpenMakeAnnexesWindow();
 
-/// Appends "&Database" and "&Countries" to the menu bar's pull-downs.
+/// Appends "&Database", "&Countries" and the database state item to the menu bar's pull-downs.
 void BuildDatabaseMenu(UIW_PULL_DOWN_MENU& pullDowns);
 /// The user function of every item of those pull-downs: acts on 1002 only.
 int DatabaseMenuCommand(UI_WINDOW_OBJECT* item, UI_EVENT& event, int code);

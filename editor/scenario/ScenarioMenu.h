@@ -9,7 +9,14 @@ enum ScenarioCommand : int {
     kCommandExportTextData = 1047,
     kCommandChangeStartDate = 1054,
     kCommandSonarConditions = 1077,
+    kCommandEditSides = 1019,
+    kCommandVictoryConditions = 22,
+    kCommandLink16Setup = 1075,
 };
+
+class SidesWindow;
+/// Command 1019: the side window in its editing form over the open scenario; null without one.
+SidesWindow* OpenSidesEditor();
 
 /// Runs one scenario editor command as its item would; other ids do nothing.
 void RunScenarioEditorCommand(int command);

@@ -19,6 +19,7 @@
 #include "Arena/GameSettings.h"
 #include "Arena/IniConfig.h"
 #include "Arena/MainLoop.h"
+#include "Arena/EditorBuild.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
 #include "MISSION/MissionSettings.h"
@@ -99,6 +100,17 @@ TEST_F(ShellTest, CommandLineSwitches)
     Reset();
     Parse({"-R0"});
     EXPECT_EQ(Program().repeatCount, 1u);
+    EXPECT_FALSE(Program().editorAutoRun) << "the game's build";
+    {
+        EditorBuildScope editors;
+        Reset();
+        Parse({"-r"});
+        EXPECT_TRUE(Program().autoRunMode);
+        EXPECT_TRUE(Program().editorAutoRun);
+        Reset();
+        Parse({"-T"});
+        EXPECT_FALSE(Program().editorAutoRun);
+    }
 
     o = Parse({"-i", "-K", "-Z12", "-Z8264", "first", "second", "-Ifolder", "-SMine", "-v105", "-V", "-?", "-k", "-T"});
     EXPECT_EQ(o.unknownCount, 3);

@@ -1,5 +1,8 @@
 // The store and export commands as the database menu runs them, by command id.
+#include <algorithm>
 #include <filesystem>
+
+#include "annex/AnnexLists.h"
 
 #include "annex/PassPhraseProtection.h"
 #include "editor/SaveFixture.h"
@@ -82,6 +85,42 @@ TEST_F(SavedDatabase, AFailedSaveCommandReportsTheCauseThenTheCommandsText)
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(Container().Unlock("right"));
     EXPECT_TRUE(SaveAnnexesCommand());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace savetest;
+
+std::size_t AllRecords()
+{
+    return CountryAnnex.Count() + ShipAnnex->Count() + SubAnnex->Count() + SensorAnnex->Count() + WeaponAnnex->Count() +
+           MountAnnex->Count() + PlaneAnnex->Count() + WarheadAnnex->Count();
+}
+
+// Reload reads the folder into new lists: a failed load keeps the lists in use, a good one replaces them.
+TEST_F(SavedDatabase, ReloadReplacesTheListsOnlyWhenTheLoadSucceeds)
+{
+    const std::size_t loaded = AllRecords();
+    ASSERT_GT(loaded, 0u);
+    const std::uint16_t ship = annexdata::id::kDestroyer;
+    // An empty folder: nothing to load.
+    messages.clear();
+    EXPECT_FALSE(ReloadDatabaseCommand());
+    EXPECT_EQ(AllRecords(), loaded);
+    ASSERT_NE(ShipAnnex->Find(ship), nullptr);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), kReloadUnsuccessfulText);
+    // Saved, then changed in memory: the reload brings back the saved records.
+    ASSERT_TRUE(SaveAnnexes());
+    ASSERT_TRUE(ShipAnnex->Remove(ship));
+    CountryAnnex.RemoveAll();
+    messages.clear();
+    EXPECT_TRUE(ReloadDatabaseCommand());
+    EXPECT_NE(ShipAnnex->Find(ship), nullptr);
+    EXPECT_EQ(AllRecords(), loaded);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string(kReloadUnsuccessfulText)), 0);
 }
 
 }  // namespace

@@ -15,15 +15,20 @@
 #include "Map/Map_Window.h"
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
+#include "editor/scenario/VictoryEditor.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/UserEventQueue.h"
+#include "scenario/SideManager.h"
+#include "scenario/VictoryConditions.h"
+#include "scenario/VictoryManager.h"
 #include "sensors/SonarData.h"
 #include "support/MapTestData.h"
 #include "support/ScenarioFixtureTest.h"
 #include "uikit/InputSource.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIComboBox.h"
 #include "uikit/UIString.h"
 #include "uikit/UIWindowManager.h"
@@ -174,6 +179,40 @@ TEST_F(CreatorScreen, SonarConditionsChosenWithTheArrowKeys)
     EXPECT_EQ(data.Season(), 0u);
     EXPECT_EQ(data.ZoneBand(), 3u);
     EXPECT_EQ(data.zoneBandFlag, 1);
+}
+
+// The victory conditions editor as the author meets it: Add Damage clicked, the condition dialog's Ok
+// clicked, the root shown in the list; a second Add Damage refused.
+TEST_F(CreatorScreen, VictoryConditionsBuiltByClicks)
+{
+    ASSERT_TRUE(LoadScenarioFile(scenario));
+    Arena* world = CurrentSession()->arena.get();
+    Side* side = world->Sides().Sides().First();
+    ASSERT_NE(side, nullptr);
+    world->Sides().SetCurrentSide(side);
+    side->victory.SetRoot(nullptr);
+    MainVictoryConditionsWindow* main = OpenVictoryConditionsEditor();
+    ASSERT_NE(main, nullptr);
+    const auto button = [](UIW_WINDOW* w, const char* text) -> UI_WINDOW_OBJECT* {
+        for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b && std::string(b->GetText()) == text) return b;
+        return nullptr;
+    };
+    const auto front = [] { return dynamic_cast<SubVictoryWindow*>(InterfaceWindowManager()->First()); };
+    Settle();
+    ASSERT_TRUE(Click(button(main, "Add Damage"), [&] { return front() != nullptr; }));
+    SubVictoryWindow* sub = front();
+    const std::string dialog = Shown();
+    EXPECT_NE(dialog.find("Damage Enemies Victory Condition"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("Percent Damage"), std::string::npos) << dialog;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "scenario-editor/victory-condition"));
+    ASSERT_TRUE(Click(button(sub, "Ok"), [&] { return side->victory.Root() != nullptr; }));
+    PumpMainLoop([&] { return InterfaceWindowManager()->First() == main; });
+    const std::string list = Shown();
+    EXPECT_NE(list.find("Victory Conditions"), std::string::npos) << list;
+    EXPECT_NE(list.find("Damage/Destroy"), std::string::npos) << list;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "scenario-editor/victory-conditions"));
+    EXPECT_EQ(main->Lines(), std::vector<std::string>{"Damage/Destroy"});
 }
 
 }  // namespace

@@ -253,8 +253,10 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
             values.push_back(item->value);
             items.push_back(item);
         }
-    // The new-scenario item, a separator, the four settings, then the two batch sub-menus.
-    ASSERT_EQ(values.size(), 8u);
+    // The new-scenario item, a separator, the four settings, sides and victory conditions, then the two batch sub-menus.
+    ASSERT_EQ(values.size(), 10u);
+    EXPECT_EQ(values[6], kCommandEditSides);
+    EXPECT_EQ(values[7], kCommandVictoryConditions);
     EXPECT_EQ(values[0], kCommandNewScenario);
     EXPECT_EQ(std::vector<int>(values.begin() + 2, values.begin() + 6),
               (std::vector<int>{kCommandScenarioDuration, kCommandExportTextData, kCommandChangeStartDate, kCommandSonarConditions}));
@@ -264,10 +266,10 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
             if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) commands.push_back(item->value);
         return commands;
     };
-    EXPECT_STREQ(items[6]->GetText(), "Batch Rebuild");
-    EXPECT_EQ(subCommands(items[6]), (std::vector<int>{kCommandRebuildFromScenlist, kCommandRebuildFromBattleset}));
-    EXPECT_STREQ(items[7]->GetText(), "Batch Export Weapon Edits");
-    EXPECT_EQ(subCommands(items[7]), std::vector<int>{kCommandExportWeaponEditsFromBattleset});
+    EXPECT_STREQ(items[8]->GetText(), "Batch Rebuild");
+    EXPECT_EQ(subCommands(items[8]), (std::vector<int>{kCommandRebuildFromScenlist, kCommandRebuildFromBattleset}));
+    EXPECT_STREQ(items[9]->GetText(), "Batch Export Weapon Edits");
+    EXPECT_EQ(subCommands(items[9]), std::vector<int>{kCommandExportWeaponEditsFromBattleset});
     auto itemOf = [&](int command) {
         for (UIW_POP_UP_ITEM* item : items)
             if (item->value == command) return item;
