@@ -439,6 +439,61 @@ void SelectionPress(Map_Window& window, int x, int y)
     StartBox(window, x, y);
 }
 
+// ---- patrol sectors ----
+
+// Modes 11 and 22 set the first corner of the patrol sector, 12 and 23 the second; each corner set turns
+// the mode to the other one's, so clicks go on moving the two corners in turn. While the button is held
+// a line runs from the selected unit's group (the unit itself outside a group) to the pointer.
+struct SectorLine {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool dragging = false, anchored = false;
+} g_sectorLine;
+
+void DrawSectorLine(Map_Window& window)
+{
+    const SectorLine& l = g_sectorLine;
+    if (l.anchored) window.ScreenLine(l.x0, l.y0, l.x1, l.y1, -1);
+}
+
+void SectorPress(Map_Window& window, int x, int y)
+{
+    g_sectorLine = {};
+    g_sectorLine.dragging = true;
+    g_sectorLine.x1 = x, g_sectorLine.y1 = y;
+    const std::uint16_t selected = SelectedUnitId();
+    const Unit* u = selected ? FindUnit(selected) : nullptr;
+    std::uint16_t from = selected;
+    if (u && u->groupId) from = u->groupId;
+    LatLonPoint at;
+    if (from && GetDisplayPosition(from, at) && ScreenOf(window, at, g_sectorLine.x0, g_sectorLine.y0)) {
+        g_sectorLine.anchored = true;
+        DrawSectorLine(window);
+    }
+}
+
+void SectorDrag(Map_Window& window, int x, int y)
+{
+    if (!g_sectorLine.dragging) return;
+    DrawSectorLine(window);
+    g_sectorLine.x1 = x, g_sectorLine.y1 = y;
+    DrawSectorLine(window);
+}
+
+void SectorRelease(Map_Window& window, int x, int y, std::uint16_t mode)
+{
+    if (!g_sectorLine.dragging) return;
+    DrawSectorLine(window);
+    g_sectorLine = {};
+    const LatLonPoint at = ToLatLon(window, x, y);
+    if (!at.IsValid()) return;
+    const bool air = mode == Operation_Button::kAirSectorMode || mode == Operation_Button::kAirSectorDragMode;
+    const bool second = mode == Operation_Button::kSectorDragMode || mode == Operation_Button::kAirSectorDragMode;
+    MapSectorCorners()[second ? 1 : 0] = at;
+    if (air) SetMapCommandMode(second ? Operation_Button::kAirSectorMode : Operation_Button::kAirSectorDragMode);
+    else SetMapCommandMode(second ? Operation_Button::kSectorMode : Operation_Button::kSectorDragMode);
+    RedrawForced(window);
+}
+
 // ---- releases ----
 
 // Mode 9 released: a unit dropped onto another one more than 10 pixels from where the drag started
@@ -780,7 +835,13 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
                 SetMapCommandMode(mapmode::kZoomDrag);
                 StartBox(window, x, y);
                 break;
-            default: SelectionPress(window, x, y); break;
+            default:
+                if (IsSectorMode(mode)) {
+                    if (!replay) SectorPress(window, x, y);
+                    return true;
+                }
+                SelectionPress(window, x, y);
+                break;
         }
         return pointer;
     }
@@ -797,6 +858,10 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         }
         if (mode == mapmode::kUnitDrag) {
             if (!replay) MoveUnitDrag(window, x, y);
+            return true;
+        }
+        if (IsSectorMode(mode)) {
+            SectorDrag(window, clampX(x), clampY(y));
             return true;
         }
         if (mode == mapmode::kPointDrag) {
@@ -832,6 +897,11 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         if (mode == mapmode::kEditPath || mode == mapmode::kNewPolygon) {
             if (!replay) PathDoubleClick(window, x, y, inside);
             return false;
+        }
+        if (IsSectorMode(mode)) {
+            // A corner let go past the window lands on its edge.
+            SectorRelease(window, clampX(x), clampY(y), mode);
+            return true;
         }
         return false;
     }

@@ -291,10 +291,29 @@ TEST_F(OperationButtonTest, TheIdleRepressEndsTheActiveOperationOnlyWhileItsWind
     Operation_Button& zone = *buttons[Operation_Button::kNewZone];
     zone.Act();
     ASSERT_TRUE(RepressPending());
-    RunPendingIdleAction();
+    // Whatever is queued, then one turn with nothing to do.
+    const auto idleTurn = [] {
+        bool taken = true;
+        for (int i = 0; i < 100 && taken; ++i) EXPECT_FALSE(ProcessNextUIEvent(&taken));
+    };
+    // Idle turns before the map has finished the zone leave it being drawn.
+    idleTurn();
+    idleTurn();
+    EXPECT_TRUE(zone.Pressed());
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kNewZoneMode);
+    // The map's finish is pressed again by the interface's next idle turn, not inside the map's event.
+    ASSERT_TRUE(RunPendingMapOperation(0, {}));
+    EXPECT_TRUE(zone.Pressed());
+    idleTurn();
     EXPECT_FALSE(zone.Pressed());
     EXPECT_EQ(MapCommandMode(), 0);
     EXPECT_FALSE(RepressPending());
+    // Once only: the zone button pressed anew waits again.
+    zone.Act();
+    idleTurn();
+    EXPECT_TRUE(zone.Pressed());
+    zone.Act();
+    CancelOpenDialog();
 
     // The window went: nothing of it is touched, the state is cleared.
     zone.Act();
@@ -333,6 +352,7 @@ TEST_F(OperationButtonTest, TheMapFinishesAPendingPickFirstThenAPathOrZoneButton
     EXPECT_EQ(got, (std::vector<std::uint16_t>{7, 8, 9}));
     EXPECT_TRUE(zone.Pressed()) << "the zone still waits";
     EXPECT_TRUE(RunPendingMapOperation(0, {}));
+    RunPendingIdleAction();
     EXPECT_FALSE(zone.Pressed());
     EXPECT_EQ(MapCommandMode(), 0);
     EXPECT_FALSE(MapOperationPending());
