@@ -19,6 +19,7 @@
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
 #include "gameui/MenuBar.h"
+#include "gameui/FormWindowState.h"
 #include "gameui/OperationButton.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
@@ -29,6 +30,7 @@
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/KitClock.h"
+#include "uikit/UIWindowManager.h"
 
 namespace {
 // Mouse words of rawCode the map tells apart.
@@ -473,7 +475,6 @@ void SectorPress(Map_Window& window, int x, int y)
 
 void SectorDrag(Map_Window& window, int x, int y)
 {
-    if (!g_sectorLine.dragging) return;
     DrawSectorLine(window);
     g_sectorLine.x1 = x, g_sectorLine.y1 = y;
     DrawSectorLine(window);
@@ -481,7 +482,6 @@ void SectorDrag(Map_Window& window, int x, int y)
 
 void SectorRelease(Map_Window& window, int x, int y, std::uint16_t mode)
 {
-    if (!g_sectorLine.dragging) return;
     DrawSectorLine(window);
     g_sectorLine = {};
     const LatLonPoint at = ToLatLon(window, x, y);
@@ -492,6 +492,11 @@ void SectorRelease(Map_Window& window, int x, int y, std::uint16_t mode)
     if (air) SetMapCommandMode(second ? Operation_Button::kAirSectorMode : Operation_Button::kAirSectorDragMode);
     else SetMapCommandMode(second ? Operation_Button::kSectorMode : Operation_Button::kSectorDragMode);
     RedrawForced(window);
+    // The formation windows show the sector being drawn.
+    if (UI_WINDOW_MANAGER* windows = Kit().windowManager)
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* form = dynamic_cast<Map_Window*>(o); form && form != &window && form->numberId >= kFirstFormWindowId)
+                RedrawForced(*form);
 }
 
 // ---- releases ----
@@ -860,7 +865,7 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
             if (!replay) MoveUnitDrag(window, x, y);
             return true;
         }
-        if (IsSectorMode(mode)) {
+        if (IsSectorMode(mode) && g_sectorLine.dragging) {
             SectorDrag(window, clampX(x), clampY(y));
             return true;
         }
@@ -898,8 +903,9 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
             if (!replay) PathDoubleClick(window, x, y, inside);
             return false;
         }
-        if (IsSectorMode(mode)) {
-            // A corner let go past the window lands on its edge.
+        if (IsSectorMode(mode) && g_sectorLine.dragging) {
+            // A corner let go past the window lands on its edge; a release that no press in the map
+            // began (a button of the window's bar) goes on to the kit.
             SectorRelease(window, clampX(x), clampY(y), mode);
             return true;
         }

@@ -227,7 +227,8 @@ Operation_Button::~Operation_Button()
 
 void Operation_Button::ComeUp()
 {
-    if (!Pressed()) return;
+    if (!m_down) return;
+    m_down = false;
     buttonStatus &= ~kButtonDepressed;
     ShowDepressed();
 }
@@ -242,10 +243,11 @@ void Operation_Button::Act()
         return;
     }
     if (ReplayActive()) return;
-    const bool on = !Pressed();
+    const bool on = !m_down;
     bool down = false;
     if (on) down = TurnOn();
     else TurnOff();
+    m_down = down;
     if (down) buttonStatus |= kButtonDepressed;
     else buttonStatus &= ~kButtonDepressed;
     ShowDepressed();

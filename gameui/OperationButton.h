@@ -21,7 +21,9 @@ public:
     Operation_Button(int left, int type, int key, const char* text);
     ~Operation_Button() override;
     int Kind() const { return Type(); }
-    bool Pressed() const { return buttonStatus & kButtonDepressed; }
+    /// The operation is on. Kept apart from the face's depressed bit, which the kit's release of a click
+    /// clears before the button acts.
+    bool Pressed() const { return m_down; }
     /// A press: the operation turns on when the button was up, off when it was down.
     void Act() override;
     /// The button is drawn up again; its operation is left as it is.
@@ -32,6 +34,7 @@ public:
 private:
     bool TurnOn();
     void TurnOff();
+    bool m_down = false;
 };
 
 /// The button whose operation is in progress and its window (null both when none).

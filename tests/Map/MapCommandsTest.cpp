@@ -1428,6 +1428,9 @@ TEST_F(FormationWindowTest, ClicksOnAMapSetTheSectorsCornersInTurnAndTheListTake
         SetSelectedUnitId(5);
         c.button->Act();
         ASSERT_EQ(MapCommandMode(), c.first);
+        // A release no press on the map began (the second press of a bar's button) goes on to the kit.
+        EXPECT_FALSE(Mouse(0x1000, 300, 200));
+        EXPECT_EQ(MapCommandMode(), c.first);
         // The first click moves the first corner, the second the other, a third the first again.
         clickAt(DegPoint(17, 9));
         EXPECT_TRUE(near(MapSectorCorners()[0], DegPoint(17, 9)));

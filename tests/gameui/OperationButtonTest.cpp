@@ -324,7 +324,7 @@ TEST_F(OperationButtonTest, TheIdleRepressEndsTheActiveOperationOnlyWhileItsWind
     EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::None);
     InterfaceWindowManager()->AddWindow(bar);
     // A deleted active button forgets itself.
-    zone.buttonStatus &= ~kButtonDepressed;
+    zone.ComeUp();
     SetMapCommandMode(0);
     zone.Act();
     ASSERT_EQ(ActiveOperationButton().button, &zone);
@@ -440,6 +440,34 @@ TEST_F(OperationButtonTest, SectorsUnderTheLimitsAreNotPatrolled)
     sector.Act();
     EXPECT_EQ(MapCommandMode(), 0);
     EXPECT_EQ(dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front()), nullptr);
+}
+
+// A click is the kit's press and release: the release lets the face up before the button acts, so the
+// second click must still find its operation on and end it.
+TEST_F(OperationButtonTest, ASecondMouseClickOnTheButtonEndsItsOperation)
+{
+    AddUnit('S', 10);
+    SetSelectedUnitId(10);
+    Operation_Button& sector = *buttons[Operation_Button::kPatrolSector];
+    const auto click = [&] {
+        const int x = (sector.screenRegion.left + sector.screenRegion.right) / 2;
+        const int y = (sector.screenRegion.top + sector.screenRegion.bottom) / 2;
+        for (const int raw : {0x1100, 0x1000}) {
+            UI_EVENT e(UIEventCode::Mouse, raw);
+            e.position = {x, y};
+            sector.HandleEvent(e);
+        }
+    };
+    click();
+    EXPECT_TRUE(sector.Pressed());
+    EXPECT_TRUE(sector.buttonStatus & kButtonDepressed) << "drawn down";
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kSectorMode);
+    click();
+    EXPECT_FALSE(sector.Pressed());
+    EXPECT_FALSE(sector.buttonStatus & kButtonDepressed);
+    EXPECT_EQ(MapCommandMode(), 0) << "the sector mode ended";
+    click();
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kSectorMode) << "and starts again";
 }
 
 }  // namespace
