@@ -840,9 +840,9 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
                                   Unit_Status_Window::kBottom - Unit_Status_Window::kTop};
     // A click on the map brings the map forward: the board comes back in front from the Window menu.
-    auto showBoard = [&](int x, int y, const std::string& want) {
+    auto showBoard = [&](int x, int y, const std::string& want, int tries = 3) {
         std::string text;
-        for (int attempt = 0; attempt < 3 && text.find(want) == std::string::npos; ++attempt) {
+        for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
             // The board may stand over the point: the map's title bar brings the map forward first.
             driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
             driver.Click(x, y, 20, 460);
@@ -874,6 +874,32 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
     EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/contact-status"));
+
+    // Blue's airfield on Jamaica (a facility, no base group): its runway and ready aircraft.
+    const Unit* base = CurrentWorld()->Units().Find(sample::kBlueAirfield);
+    ASSERT_NE(base, nullptr);
+    const XYPoint field = ScreenOf(base->location);
+    const std::string based = showBoard(field.x, field.y, base->name);
+    for (const char* label : {"Unit Status", "Runway:", "Ready A/C:", "Land Facility"})
+        EXPECT_NE(based.find(label), std::string::npos) << label << " in: " << based;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/airfield-status"));
+
+    // The carrier again, then 9 (the map shows groups): its group under "Group Status".
+    const Unit* group = CurrentWorld()->Units().Find(sample::kSurfaceGroup);
+    ASSERT_NE(group, nullptr);
+    std::string grouped;
+    // Each try reads the board first: a 9 that went through before shows the group already.
+    for (int attempt = 0; attempt < 3 && grouped.find("Group Status") == std::string::npos; ++attempt) {
+        grouped = showBoard(ship.x, ship.y, "Group Status", 1);
+        if (grouped.find("Group Status") != std::string::npos) break;
+        driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
+        driver.Keys({"9"});
+        if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
+        grouped = driver.Text(board, ScreenDriver::Has("Group Status"), nullptr, std::chrono::seconds(15));
+    }
+    EXPECT_NE(grouped.find("Group Status"), std::string::npos) << grouped;
+    EXPECT_NE(grouped.find(group->name), std::string::npos) << grouped;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/group-status"));
 }
 
 // The carrier's aircraft from the map bar's Air button: the launch window lists its entries and the
