@@ -230,6 +230,11 @@ public:
     bool SetPlayerSide(std::uint16_t sideId, const std::string& playerName);
     /// 0: back to the lobby.
     bool SendClientJoinSession(std::uint32_t sessionId);
+    /// The battleset and scenario chosen in the lobby (-1: none).
+    std::int32_t SelectedBattleset() const { return m_selectedBattleset.load(); }
+    std::int32_t SelectedScenario() const { return m_selectedScenario.load(); }
+    void SetSelectedBattleset(std::int32_t id) { m_selectedBattleset = id; }
+    void SetSelectedScenario(std::int32_t id) { m_selectedScenario = id; }
     /// The server's session id of the current client Session (0 without one).
     std::uint32_t ClientSessionId() const { return m_clientSessionId; }
     /// Whether the connection is up (a client after an own disconnect is not).
@@ -317,6 +322,7 @@ private:
     // The client's form.
     mutable std::mutex m_nameLock;  // the own name: OnRenamed writes it on the receive thread
     std::uint32_t m_clientSessionId = 0;
+    std::atomic<std::int32_t> m_selectedBattleset{-1}, m_selectedScenario{-1};
     bool m_resultsPending = false;
     std::atomic<bool> m_disconnectPending{false};
     bool m_disconnectTold = false;
