@@ -139,3 +139,10 @@ void MsgClientControllerMode::ExecuteOnClient(MessageQueue& queue)
     if (controller != 0 && lobby::IsOpen()) lobby::RebuildPage();
     queue.PostControlMessage(MsgClientStatusChange(record));
 }
+
+void ChunkMessage::ExecuteOnClient(MessageQueue& queue)
+{
+    // The server answers: its first database chunk ends the wait of the first lobby.
+    if (m_type == 44) notifier::HideNotice(kNoticeWaitingForServer);
+    MessageBase::ExecuteOnClient(queue);
+}

@@ -45,6 +45,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue&) override {}
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
     std::uint8_t last = 0;
     std::string chunk;

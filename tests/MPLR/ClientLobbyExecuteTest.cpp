@@ -224,3 +224,18 @@ TEST(ChatWrapping, TheListKeeps127LinesAndAScrolledBackViewStays)
     EXPECT_FALSE(list.LastInView());
     EXPECT_EQ(list.Lines()[list.Top()], shown);  // the oldest went, the view did not move
 }
+
+TEST_F(ClientLobbyExecuteTest, TheFirstLobbysWaitEndsWithTheFirstDatabaseChunkOrTheConnection)
+{
+    notifier::ShowNotice(kNoticeWaitingForServer);
+    ChunkMessage first(44);
+    first.chunk = "x";
+    Server(first);
+    Pump();
+    EXPECT_TRUE(notifier::Codes().empty());
+
+    notifier::ShowNotice(kNoticeWaitingForSessionCreation);
+    queue->DisconnectBecause("test");
+    Pump();
+    EXPECT_TRUE(notifier::Codes().empty());
+}
