@@ -45,10 +45,14 @@ ModalNotifier::ModalNotifier(int width, int height)
                              WOF_NON_SELECTABLE);
     m_text->statusFlags |= WOS_GRAPHICS;
     m_text->numberId = 1;  // children with ids of their own leave the window's id alone
+    m_line = new UIW_BUTTON(0, 0, width / 2 - 4 * cellW, "", 0x61, WOF_NON_SELECTABLE | WOF_JUSTIFY_CENTER);
+    m_line->statusFlags |= WOS_GRAPHICS;
+    m_line->numberId = 3;
+    m_text->AddObject(m_line);
     AddObject(m_text);
     const int buttonWidth = 24 * cellW;
     auto* quit = new UIW_BUTTON((width / 2 - buttonWidth) / 2, height / 2 - 3 * cellH, buttonWidth, "Quit",
-                                BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, QuitPressed);
+                                BTF_NO_TOGGLE | BTF_AUTO_SIZE, WOF_JUSTIFY_CENTER, QuitPressed);
     quit->statusFlags |= WOS_GRAPHICS;
     quit->numberId = 2;
     AddObject(quit);
@@ -84,15 +88,9 @@ void ModalNotifier::SetNotice(std::uint32_t code)
 
 void ModalNotifier::RefreshText(std::uint32_t code)
 {
-    m_text->DeleteAll();
-    const std::string text = notifier::NoticeText(code);
-    if (!text.empty()) {
-        auto* line = new UIW_BUTTON(0, 0, m_text->relativeRegion.right - m_text->relativeRegion.left + 1, text.c_str(), 0x61, WOF_NON_SELECTABLE | WOF_JUSTIFY_CENTER);
-        line->statusFlags |= WOS_GRAPHICS;
-        line->numberId = 3;
-        m_text->AddObject(line);
-    }
-    if (Kit().windowManager != nullptr) Kit().windowManager->AddWindow(this);
+    // The one line of the list shows the code's text, drawn as plain text.
+    m_line->SetText(notifier::NoticeText(code).c_str());
+    if (screenId != 0 && Kit().windowManager != nullptr) Kit().windowManager->AddWindow(this);
     MarkScreenDirty();
 }
 
@@ -123,7 +121,9 @@ void ShowNotice(std::uint32_t code)
         const int width = display != nullptr && display->columns > 0 ? display->columns : 640;
         const int height = display != nullptr && display->lines > 0 ? display->lines : 480;
         g_window = new ModalNotifier(width, height);
+        g_window->SetNotice(code);
         windows->AddWindow(g_window);
+        return;
     }
     g_window->SetNotice(code);
 }

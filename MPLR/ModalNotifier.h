@@ -13,6 +13,7 @@ enum NoticeCode : std::uint32_t {
     kNoticeReceivingScenario = 4, kNoticeWaitingForSessionCreation = 5,
 };
 
+class UIW_BUTTON;
 class UIW_VT_LIST;
 
 class ModalNotifier : public UIW_WINDOW {
@@ -29,6 +30,7 @@ public:
 private:
     void RefreshText(std::uint32_t code);
     UIW_VT_LIST* m_text = nullptr;
+    UIW_BUTTON* m_line = nullptr;
 };
 
 namespace notifier {
