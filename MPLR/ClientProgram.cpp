@@ -13,6 +13,7 @@
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "MPLR/Lobby.h"
+#include "gameui/InfoWindows.h"
 #include "MPLR/MessageQueue.h"
 #include "annex/DatabaseSignature.h"
 #include "common/IniFile.h"
@@ -141,6 +142,7 @@ ProgramIdentity SelectClientBuild()
         return true;
     });
     DefaultScenarioHeader().SetProgramVersion(ClientVersion(), ClientVersionText(ClientVersion()));
+    SetAboutShowsMultiplayerVersion(true);
     ProgramIdentity identity;
     identity.shortName = "Q7Client";
     identity.readProgramKeys = ReadClientKeys;
