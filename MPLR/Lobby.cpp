@@ -16,10 +16,12 @@
 
 namespace {
 constexpr const char* kConnecting = "Connecting to server...";
+constexpr const char* kDisconnectedTitle = "Disconnected from server";
 
 std::mutex g_lock;
 bool g_open = false;
 bool g_firstOpening = true;
+bool g_disconnected = false;
 std::string g_title;
 lobby::RefreshCounts g_counts;
 SessionConfigurationWindow* g_window = nullptr;  // main thread only
@@ -43,6 +45,13 @@ SessionConfigurationWindow::SessionConfigurationWindow(int width, int height) : 
 SessionConfigurationWindow::~SessionConfigurationWindow()
 {
     if (g_window == this) g_window = nullptr;
+}
+
+void SessionConfigurationWindow::SetTitleText(const std::string& title)
+{
+    if (title == m_title) return;
+    m_title = title;
+    m_titleObject->SetTitle(m_title.c_str());
 }
 
 void SessionConfigurationWindow::SetConnection(const std::string& serverName, const std::string& ownName)
@@ -207,13 +216,27 @@ void RefreshPlayers()
     {
         std::lock_guard<std::mutex> g(g_lock);
         ++g_counts.players;
-        if (!g_open) return;
+        if (!g_open || g_disconnected) return;
         if (!server.empty()) g_title = "Connected To Server : " + server + " as " + own;
     }
     if (!server.empty() && g_window != nullptr && InterfaceWindowManager() != nullptr) {
         ThreadSafe ui(GlobalUILock());
         if (FindWindowById(InterfaceWindowManager(), SessionConfigurationWindow::kId) == g_window)
             g_window->SetConnection(server, own);
+    }
+}
+
+void SetDisconnected(bool disconnected)
+{
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_disconnected = disconnected;
+        g_title = disconnected ? kDisconnectedTitle : kConnecting;
+    }
+    if (g_window != nullptr && InterfaceWindowManager() != nullptr) {
+        ThreadSafe ui(GlobalUILock());
+        if (FindWindowById(InterfaceWindowManager(), SessionConfigurationWindow::kId) == g_window)
+            g_window->SetTitleText(disconnected ? kDisconnectedTitle : kConnecting);
     }
 }
 

@@ -19,6 +19,7 @@ public:
     ~SessionConfigurationWindow() override;
     /// The title: "Connecting to server..." until the server's own entry is known.
     void SetConnection(const std::string& serverName, const std::string& ownName);
+    void SetTitleText(const std::string& title);
     const std::string& Title() const { return m_title; }
 
 private:
@@ -62,6 +63,8 @@ std::map<std::uint16_t, std::string> Sides();
 /// A chat line in the lobby's chat list (wrapped to its width).
 void AddLobbyChatLine(const std::string& text);
 std::vector<std::string> ChatLines();
+/// Disconnected: the title says so until a reconnect ("Connecting to server..." again).
+void SetDisconnected(bool disconnected);
 /// The title as last set ("Connecting to server..." at first); empty while no lobby is open.
 std::string TitleText();
 }  // namespace lobby

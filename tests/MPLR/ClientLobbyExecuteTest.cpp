@@ -238,4 +238,7 @@ TEST_F(ClientLobbyExecuteTest, TheFirstLobbysWaitEndsWithTheFirstDatabaseChunkOr
     queue->DisconnectBecause("test");
     Pump();
     EXPECT_TRUE(notifier::Codes().empty());
+    EXPECT_EQ(lobby::TitleText(), "Disconnected from server");
+    lobby::RefreshPlayers();  // a late refresh keeps the title
+    EXPECT_EQ(lobby::TitleText(), "Disconnected from server");
 }

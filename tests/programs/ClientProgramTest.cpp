@@ -243,6 +243,10 @@ TEST_F(ClientProgramTest, ALostConnectionIsAStaffAlertAndTheClientStaysUp)
         return text.find("disconnected") != std::string::npos;
     }, 60s)) << text;
     reader.SaveScreenshot(window, "client_disconnected");
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 0, 0, 640, 60));
+        return text.find("Disconnected from server") != std::string::npos;
+    }, 60s)) << text;
     EXPECT_TRUE(run.Running());
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
