@@ -7,6 +7,7 @@
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/FormWindow.h"
 #include "gameui/FormWindowState.h"
 #include "gameui/GameErrors.h"
 #include "gameui/ResourceLoader.h"
@@ -66,7 +67,8 @@ void ApplyStationChoice(std::uint32_t list, DialogSpec& spec)
     if (!window) return;
     const std::uint8_t kind = patroltypes::ChosenKind(list, spec);
     RangeBearingPair inner, outer;
-    GetCurrentMemberStationSector(inner, outer);
+    // The sector drawn in the window; the member's own when none was.
+    if (!GetFormationWindowSector(window->windowId, inner, outer)) GetCurrentMemberStationSector(inner, outer);
     if (missions::GetBuild() == missions::Build::Client) {
         SendShipPatrolSet({window->currentAxis, inner.bearing, outer.bearing, kind, inner.range, outer.range});
         return;

@@ -1,6 +1,8 @@
-// What the client does with the roster and catalogue messages of its server.
+// What the client does with the roster, catalogue, lobby and chat messages of its server.
 #include "Arena/CurrentSession.h"
+#include "Arena/Arena.h"
 #include "Arena/Session.h"
+#include "MPLR/ChatWindow.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -53,3 +55,94 @@ void MsgNewPlayer::ExecuteOnClient(MessageQueue& queue)
 void MsgRemovePlayer::ExecuteOnClient(MessageQueue& queue) { queue.RemovePlayer(name, true); }
 
 void MsgSessionInfo::ExecuteOnClient(MessageQueue& queue) { queue.StoreSessionInfo(info); }
+
+namespace {
+/// The side the player plays: the current side of the game's world, else (no scenario yet) the side of
+/// its record.
+std::uint16_t PlayedSide(MessageQueue& queue)
+{
+    if (Session* s = CurrentSession(); s != nullptr && s->arena != nullptr && s->arena->Sides().CurrentSide() != 0)
+        return s->arena->Sides().CurrentSide();
+    return queue.GetOwnSideId();
+}
+
+std::string WithoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+}  // namespace
+
+void MsgChat::ExecuteOnClient(MessageQueue& queue)
+{
+    // A line for one side reaches only its players; spectators hear only what goes to everyone.
+    if (recipientSide != 0 && (queue.IsOwnSpectator() || recipientSide != PlayedSide(queue))) return;
+    const std::string line = WithoutLineEnd(text);
+    lobby::AddLobbyChatLine(line);
+    chat::AddChatWindowLine(line);
+}
+
+void MsgBattlesetList::ExecuteOnClient(MessageQueue& queue)
+{
+    queue.SetCatalogue(catalogue);
+    if (lobby::IsOpen() && lobby::Page() == LobbyPage::Battlesets) lobby::RebuildPage();
+}
+
+void MsgSelectBattleset::ExecuteOnClient(MessageQueue& queue)
+{
+    const std::int64_t id = Key();
+    if (id >= 0 && queue.CatalogueEntry(static_cast<std::uint32_t>(id), -1, nullptr))
+        queue.SetSelectedBattleset(static_cast<std::int32_t>(id));
+    if (lobby::IsOpen() && !queue.IsOwnPlayerController()) {
+        lobby::ShowPage(LobbyPage::Battlesets);
+        lobby::MarkBattleset(queue.SelectedBattleset());
+    }
+}
+
+void MsgSelectScenario::ExecuteOnClient(MessageQueue& queue)
+{
+    const std::int64_t id = Key();
+    const std::int32_t battleset = queue.SelectedBattleset();
+    if (id >= 0 && battleset >= 0 &&
+        queue.CatalogueEntry(static_cast<std::uint32_t>(battleset), static_cast<std::int32_t>(id), nullptr))
+        queue.SetSelectedScenario(static_cast<std::int32_t>(id));
+    if (!lobby::IsOpen()) return;
+    if (!queue.IsOwnPlayerController()) {
+        lobby::ShowPage(LobbyPage::Scenarios);
+        lobby::MarkScenario(queue.SelectedScenario());
+    }
+    if (Load()) lobby::ShowPage(LobbyPage::Sides);
+}
+
+void MsgScenarioSides::ExecuteOnClient(MessageQueue&)
+{
+    std::map<std::uint16_t, std::string> names;
+    for (const auto& [id, name] : sides) names[id] = name;
+    lobby::ShowScenarioSides(std::move(names));
+    notifier::HideNotice(kNoticeWaitingForServer);
+}
+
+void MsgAddSaveGame::ExecuteOnClient(MessageQueue& queue) { queue.AddSavedGameEntry(key, entry); }
+
+void MsgClientControllerMode::ExecuteOnClient(MessageQueue& queue)
+{
+    ClientData record;
+    {
+        ThreadSafe guard(queue.PlayersLock());
+        ClientData* d = queue.FindPlayer(queue.OwnName());
+        if (d == nullptr) return;
+        if (controller != 0) d->status |= ClientData::kController;
+        else d->status &= ~static_cast<std::uint32_t>(ClientData::kController);
+        d->programVersion = mplr::OwnProgramVersion();
+        record.CopyFrom(*d);
+    }
+    if (controller != 0 && lobby::IsOpen()) lobby::RebuildPage();
+    queue.PostControlMessage(MsgClientStatusChange(record));
+}
+
+void ChunkMessage::ExecuteOnClient(MessageQueue& queue)
+{
+    // The server answers: its first database chunk ends the wait of the first lobby.
+    if (m_type == 44) notifier::HideNotice(kNoticeWaitingForServer);
+    MessageBase::ExecuteOnClient(queue);
+}

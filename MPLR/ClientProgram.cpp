@@ -14,6 +14,7 @@
 #include "Arena/Session.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "gameui/InfoWindows.h"
 #include "MPLR/MessageQueue.h"
 #include "gameui/ThreatTypeDialog.h"
 #include "annex/DatabaseSignature.h"
@@ -144,6 +145,7 @@ ProgramIdentity SelectClientBuild()
         return true;
     });
     DefaultScenarioHeader().SetProgramVersion(ClientVersion(), ClientVersionText(ClientVersion()));
+    SetAboutShowsMultiplayerVersion(true);
     ProgramIdentity identity;
     identity.shortName = "Q7Client";
     identity.readProgramKeys = ReadClientKeys;

@@ -109,6 +109,9 @@ void MessageQueue::FinishDisconnect()
 {
     if (m_disconnectTold) return;
     m_disconnectTold = true;
+    // Nothing is coming from the server any more: a waiting notice would keep the lobby from the player.
+    for (const std::uint32_t code : notifier::Codes()) notifier::HideNotice(code);
+    lobby::SetDisconnected(true);
     ShowNotice(kDisconnected, true);
     // What the network end refused, when it was that end that gave up.
     if (const std::string why = m_network != nullptr ? m_network->EndReason() : std::string(); !why.empty()) {
@@ -147,6 +150,7 @@ bool MessageQueue::Reconnect()
         return false;
     }
     m_disconnectTold = false;
+    lobby::SetDisconnected(false);
     RefreshLobbyPlayers();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "MPLR/ChatWindow.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/ModalNotifier.h"
 #include "gameui/GameErrors.h"
@@ -15,13 +16,20 @@
 
 namespace {
 constexpr const char* kConnecting = "Connecting to server...";
+constexpr const char* kDisconnectedTitle = "Disconnected from server";
 
 std::mutex g_lock;
 bool g_open = false;
 bool g_firstOpening = true;
+bool g_disconnected = false;
 std::string g_title;
 lobby::RefreshCounts g_counts;
 SessionConfigurationWindow* g_window = nullptr;  // main thread only
+LobbyPage g_page = LobbyPage::Sessions;
+std::int32_t g_markedBattleset = -1, g_markedScenario = -1;
+std::map<std::uint16_t, std::string> g_sides;
+// The lobby's chat list: the screen's width less its margins.
+chat::ChatLines g_chat(77, 6);
 }  // namespace
 
 SessionConfigurationWindow::SessionConfigurationWindow(int width, int height) : UIW_WINDOW(0, 0, width, height)
@@ -37,6 +45,13 @@ SessionConfigurationWindow::SessionConfigurationWindow(int width, int height) : 
 SessionConfigurationWindow::~SessionConfigurationWindow()
 {
     if (g_window == this) g_window = nullptr;
+}
+
+void SessionConfigurationWindow::SetTitleText(const std::string& title)
+{
+    if (title == m_title) return;
+    m_title = title;
+    m_titleObject->SetTitle(m_title.c_str());
 }
 
 void SessionConfigurationWindow::SetConnection(const std::string& serverName, const std::string& ownName)
@@ -78,7 +93,83 @@ bool IsOpen()
     return g_open;
 }
 
-LobbyPage Page() { return LobbyPage::Sessions; }
+LobbyPage Page()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_page;
+}
+
+void ShowPage(LobbyPage page)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    if (g_page == page) return;
+    g_page = page;
+    ++g_counts.pages;
+}
+
+void RebuildPage()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    ++g_counts.pages;
+}
+
+void MarkBattleset(std::int32_t id)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_markedBattleset = id;
+}
+
+void MarkScenario(std::int32_t id)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_markedScenario = id;
+}
+
+std::int32_t MarkedBattleset()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_markedBattleset;
+}
+
+std::int32_t MarkedScenario()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_markedScenario;
+}
+
+void ShowScenarioSides(std::map<std::uint16_t, std::string> sides)
+{
+    if (!IsOpen()) return;
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager(); windows != nullptr && g_window != nullptr) {
+        ThreadSafe ui(GlobalUILock());
+        if (FindWindowById(windows, SessionConfigurationWindow::kId) == g_window) windows->AddWindow(g_window);
+    }
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_sides = std::move(sides);
+        g_page = LobbyPage::Sides;
+        g_counts.pages += 2;  // the sessions page, then the sides page
+    }
+    RefreshPlayers();
+}
+
+std::map<std::uint16_t, std::string> Sides()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_sides;
+}
+
+void AddLobbyChatLine(const std::string& text)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_chat.Add(text);
+}
+
+std::vector<std::string> ChatLines()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return {g_chat.Lines().begin(), g_chat.Lines().end()};
+}
 
 void CloseLobby()
 {
@@ -86,6 +177,9 @@ void CloseLobby()
     {
         std::lock_guard<std::mutex> g(g_lock);
         g_open = false;
+        g_page = LobbyPage::Sessions;
+        g_markedBattleset = g_markedScenario = -1;
+        g_sides.clear();
         window = g_window;
         g_window = nullptr;
     }
@@ -122,13 +216,27 @@ void RefreshPlayers()
     {
         std::lock_guard<std::mutex> g(g_lock);
         ++g_counts.players;
-        if (!g_open) return;
+        if (!g_open || g_disconnected) return;
         if (!server.empty()) g_title = "Connected To Server : " + server + " as " + own;
     }
     if (!server.empty() && g_window != nullptr && InterfaceWindowManager() != nullptr) {
         ThreadSafe ui(GlobalUILock());
         if (FindWindowById(InterfaceWindowManager(), SessionConfigurationWindow::kId) == g_window)
             g_window->SetConnection(server, own);
+    }
+}
+
+void SetDisconnected(bool disconnected)
+{
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_disconnected = disconnected;
+        g_title = disconnected ? kDisconnectedTitle : kConnecting;
+    }
+    if (g_window != nullptr && InterfaceWindowManager() != nullptr) {
+        ThreadSafe ui(GlobalUILock());
+        if (FindWindowById(InterfaceWindowManager(), SessionConfigurationWindow::kId) == g_window)
+            g_window->SetTitleText(disconnected ? kDisconnectedTitle : kConnecting);
     }
 }
 

@@ -233,6 +233,11 @@ public:
     /// The client Session's transfers: the update it expects next (acknowledgements advance it, never
     /// to 0) and the chunk counters of the start data (48) and of the update being fetched (49).
     std::atomic<std::uint32_t> expectedUpdate{1}, scenarioChunkCounter{0}, updateChunkCounter{0};
+    /// The battleset and scenario chosen in the lobby (-1: none).
+    std::int32_t SelectedBattleset() const { return m_selectedBattleset.load(); }
+    std::int32_t SelectedScenario() const { return m_selectedScenario.load(); }
+    void SetSelectedBattleset(std::int32_t id) { m_selectedBattleset = id; }
+    void SetSelectedScenario(std::int32_t id) { m_selectedScenario = id; }
     /// The server's session id of the current client Session (0 without one).
     std::uint32_t ClientSessionId() const { return m_clientSessionId; }
     /// Whether the connection is up (a client after an own disconnect is not).
@@ -320,6 +325,7 @@ private:
     // The client's form.
     mutable std::mutex m_nameLock;  // the own name: OnRenamed writes it on the receive thread
     std::uint32_t m_clientSessionId = 0;
+    std::atomic<std::int32_t> m_selectedBattleset{-1}, m_selectedScenario{-1};
     bool m_resultsPending = false;
     std::atomic<bool> m_disconnectPending{false};
     bool m_disconnectTold = false;

@@ -50,6 +50,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue&) override {}
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
     std::uint8_t last = 0;
     std::string chunk;
@@ -75,6 +76,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool AcceptFrom(const std::string& sender, std::string& why) const override;
     std::uint16_t recipientSide = 0;
     std::string text;
@@ -183,6 +185,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
     BattlesetInfoList catalogue;
 };
@@ -196,6 +199,7 @@ public:
     void Read(ByteReader& r) override { controller = r.u8(); }
     void Write(ByteWriter& w) const override { w.u8(controller); }
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
     std::uint8_t controller = 0;
 };
@@ -251,6 +255,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
     std::uint32_t key = 0;
     ScenarioInfo entry;
@@ -262,6 +267,7 @@ class MsgSelectBattleset : public LayoutMessage {
 public:
     explicit MsgSelectBattleset(std::int16_t key = -1) : LayoutMessage(32) { numbers = {key}; }
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     std::int64_t Key() const { return numbers.empty() ? -1 : numbers[0]; }
 };
 
@@ -271,6 +277,7 @@ class MsgSelectScenario : public LayoutMessage {
 public:
     explicit MsgSelectScenario(std::int16_t key = -1, std::uint8_t load = 0) : LayoutMessage(28) { numbers = {key, load}; }
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     std::int64_t Key() const { return numbers.empty() ? -1 : numbers[0]; }
     bool Load() const { return numbers.size() > 1 && numbers[1] != 0; }
 };
@@ -304,6 +311,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue&) override {}
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
     std::vector<std::pair<std::uint16_t, std::string>> sides;
 };

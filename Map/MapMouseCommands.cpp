@@ -19,6 +19,7 @@
 #include "gameui/Game2UIThreats.h"
 #include "gameui/GameErrors.h"
 #include "gameui/MenuBar.h"
+#include "gameui/FormWindowState.h"
 #include "gameui/OperationButton.h"
 #include "gameui/PathOrders.h"
 #include "gameui/SideSelectionLeast.h"
@@ -29,6 +30,7 @@
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/KitClock.h"
+#include "uikit/UIWindowManager.h"
 
 namespace {
 // Mouse words of rawCode the map tells apart.
@@ -439,6 +441,64 @@ void SelectionPress(Map_Window& window, int x, int y)
     StartBox(window, x, y);
 }
 
+// ---- patrol sectors ----
+
+// Modes 11 and 22 set the first corner of the patrol sector, 12 and 23 the second; each corner set turns
+// the mode to the other one's, so clicks go on moving the two corners in turn. While the button is held
+// a line runs from the selected unit's group (the unit itself outside a group) to the pointer.
+struct SectorLine {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool dragging = false, anchored = false;
+} g_sectorLine;
+
+void DrawSectorLine(Map_Window& window)
+{
+    const SectorLine& l = g_sectorLine;
+    if (l.anchored) window.ScreenLine(l.x0, l.y0, l.x1, l.y1, -1);
+}
+
+void SectorPress(Map_Window& window, int x, int y)
+{
+    g_sectorLine = {};
+    g_sectorLine.dragging = true;
+    g_sectorLine.x1 = x, g_sectorLine.y1 = y;
+    const std::uint16_t selected = SelectedUnitId();
+    const Unit* u = selected ? FindUnit(selected) : nullptr;
+    std::uint16_t from = selected;
+    if (u && u->groupId) from = u->groupId;
+    LatLonPoint at;
+    if (from && GetDisplayPosition(from, at) && ScreenOf(window, at, g_sectorLine.x0, g_sectorLine.y0)) {
+        g_sectorLine.anchored = true;
+        DrawSectorLine(window);
+    }
+}
+
+void SectorDrag(Map_Window& window, int x, int y)
+{
+    DrawSectorLine(window);
+    g_sectorLine.x1 = x, g_sectorLine.y1 = y;
+    DrawSectorLine(window);
+}
+
+void SectorRelease(Map_Window& window, int x, int y, std::uint16_t mode)
+{
+    DrawSectorLine(window);
+    g_sectorLine = {};
+    const LatLonPoint at = ToLatLon(window, x, y);
+    if (!at.IsValid()) return;
+    const bool air = mode == Operation_Button::kAirSectorMode || mode == Operation_Button::kAirSectorDragMode;
+    const bool second = mode == Operation_Button::kSectorDragMode || mode == Operation_Button::kAirSectorDragMode;
+    MapSectorCorners()[second ? 1 : 0] = at;
+    if (air) SetMapCommandMode(second ? Operation_Button::kAirSectorMode : Operation_Button::kAirSectorDragMode);
+    else SetMapCommandMode(second ? Operation_Button::kSectorMode : Operation_Button::kSectorDragMode);
+    RedrawForced(window);
+    // The formation windows show the sector being drawn.
+    if (UI_WINDOW_MANAGER* windows = Kit().windowManager)
+        for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* form = dynamic_cast<Map_Window*>(o); form && form != &window && form->numberId >= kFirstFormWindowId)
+                RedrawForced(*form);
+}
+
 // ---- releases ----
 
 // Mode 9 released: a unit dropped onto another one more than 10 pixels from where the drag started
@@ -780,7 +840,13 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
                 SetMapCommandMode(mapmode::kZoomDrag);
                 StartBox(window, x, y);
                 break;
-            default: SelectionPress(window, x, y); break;
+            default:
+                if (IsSectorMode(mode)) {
+                    if (!replay) SectorPress(window, x, y);
+                    return true;
+                }
+                SelectionPress(window, x, y);
+                break;
         }
         return pointer;
     }
@@ -797,6 +863,10 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         }
         if (mode == mapmode::kUnitDrag) {
             if (!replay) MoveUnitDrag(window, x, y);
+            return true;
+        }
+        if (IsSectorMode(mode) && g_sectorLine.dragging) {
+            SectorDrag(window, clampX(x), clampY(y));
             return true;
         }
         if (mode == mapmode::kPointDrag) {
@@ -832,6 +902,12 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
         if (mode == mapmode::kEditPath || mode == mapmode::kNewPolygon) {
             if (!replay) PathDoubleClick(window, x, y, inside);
             return false;
+        }
+        if (IsSectorMode(mode) && g_sectorLine.dragging) {
+            // A corner let go past the window lands on its edge; a release that no press in the map
+            // began (a button of the window's bar) goes on to the kit.
+            SectorRelease(window, clampX(x), clampY(y), mode);
+            return true;
         }
         return false;
     }

@@ -309,6 +309,16 @@ void Form_Window::DrawFormation()
             }
         }
     }
+    if (IsSectorMode(MapCommandMode())) {
+        // The sector being drawn stands in for the member's own.
+        const std::array<std::int32_t, 4> drawn = DrawnSectorFrom(centre);
+        if (drawn[1] <= 0) return;
+        Polyline(centre, drawn[0], drawn[3], drawn[2], kSectorColour);
+        Polyline(centre, drawn[1], drawn[3], drawn[2], kSectorColour);
+        Ray(centre, drawn[1], drawn[2], kSectorColour);
+        Ray(centre, drawn[1], drawn[3], kSectorColour);
+        return;
+    }
     RangeBearingPair inner, outer;
     if ((s.displayFlags & FormWindowState::kShowSelectedSector) && SelectedUnitId() &&
         GetUnitGroupId(SelectedUnitId()) == s.groupId && GetCurrentMemberStationSector(inner, outer) && outer.range > 0) {
@@ -445,6 +455,8 @@ int Form_Window::HandleEvent(UI_EVENT& event)
         ThreadSafe guard(GlobalUILock());
         // The editors' place-unit mode takes a press in the map before the formation's own handling.
         if (raw == kPress && inside && MapCommandMode() == mapmode::kPlaceUnit && OnClickPlaceUnit(x, y)) return 0;
+        // The sector buttons' clicks set the drawn sector's corners, as on every map.
+        if (IsSectorMode(MapCommandMode())) return Map_Window::HandleEvent(event);
         if ((raw == kPressShift || raw == kPressCtrl || raw == kPressShiftCtrl) && inside) {
             ToggleMember(x, y);
             return 0;
@@ -547,6 +559,18 @@ bool GetFormationEditData(int& stationIndex, Form_Window::StationEdit& values)
     if (!form) return false;
     stationIndex = form->EditedStationIndex();
     values = form->EditedStationValues();
+    return true;
+}
+
+bool GetFormationWindowSector(std::uint16_t windowId, RangeBearingPair& inner, RangeBearingPair& outer)
+{
+    if (windowId < kFirstFormWindowId || windowId > 65000) return false;
+    ThreadSafe guard(GlobalUILock());
+    auto* form = dynamic_cast<Form_Window*>(FindWindowById(Kit().windowManager, windowId));
+    if (!form || !form->HasEditedStation()) return false;
+    const Form_Window::StationEdit& v = form->EditedStationValues();
+    inner = {std::min(v[0], v[1]), v[3]};
+    outer = {std::max(v[0], v[1]), v[2]};
     return true;
 }
 

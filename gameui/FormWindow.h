@@ -13,6 +13,7 @@
 #include "gameui/FormWindowState.h"
 
 struct DialogSpec;
+struct RangeBearingPair;
 class UIW_TITLE;
 
 class Form_Window : public Map_Window {
@@ -55,7 +56,8 @@ public:
     /// The station being laid out here for aircraft: its axis index and inner range, outer range,
     /// first and second bearing (1/4096 nm, angle units), read when the aircraft are assigned.
     using StationEdit = std::array<std::int32_t, 4>;
-    void SetEditedStation(int index, const StationEdit& values) { m_editIndex = index, m_editValues = values; }
+    void SetEditedStation(int index, const StationEdit& values) { m_editIndex = index, m_editValues = values, m_edited = true; }
+    bool HasEditedStation() const { return m_edited; }
     int EditedStationIndex() const { return m_editIndex; }
     const StationEdit& EditedStationValues() const { return m_editValues; }
 
@@ -84,6 +86,7 @@ private:
     bool m_dragShown = false;
     int m_editIndex = 0;
     StationEdit m_editValues{};
+    bool m_edited = false;
 };
 
 /// The formation window of the selected unit's group, 250 x 250 pixels 15 right and 10 below the map
@@ -96,5 +99,9 @@ std::uint16_t GetFormationWindowUnit(std::uint16_t windowId);
 /// The station being laid out in the pending station window (the aircraft station assignment's):
 /// false when that window is gone.
 bool GetFormationEditData(int& stationIndex, Form_Window::StationEdit& values);
+/// The sector drawn for the station laid out in the formation window with that id, in the member
+/// station's terms (inner: the nearer range and the left bearing; outer: the farther range and the
+/// right bearing; true bearings); false when the window is gone or no sector was drawn there.
+bool GetFormationWindowSector(std::uint16_t windowId, RangeBearingPair& inner, RangeBearingPair& outer);
 /// OK of the preferences dialog (the window id is the spec's data).
 void ApplyFormWindowPreferences(DialogSpec& spec);

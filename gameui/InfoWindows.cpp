@@ -48,6 +48,12 @@ void PutClose(UIW_WINDOW* window)
 
 // --- AboutWindow -------------------------------------------------------------------------------------
 
+namespace {
+bool g_aboutMultiplayer = false;
+}  // namespace
+
+void SetAboutShowsMultiplayerVersion(bool show) { g_aboutMultiplayer = show; }
+
 void AboutWindow::AddLine(UIW_WINDOW* window, int x, int y, const std::string& text)
 {
     window->AddObject(AtPixel(new UIW_PROMPT(0, 0, static_cast<int>(text.size()), text.c_str(), 0), x, y,
@@ -68,9 +74,14 @@ AboutWindow::AboutWindow() : UIW_WINDOW((DisplayWidth() - 640) / 2, (DisplayHeig
     AddLine(this, 20 * cw, 7 * ch, "          Version: " + std::to_string(v.A()) + "." + std::to_string(v.B()) + "." + std::to_string(v.C()));
     AddLine(this, 2 * cw, 9 * ch, "Scenarios, databases and saved games are made with the editors and");
     AddLine(this, 2 * cw, 10 * ch, "programs of this package.");
+    int buttonRow = 20;
+    if (g_aboutMultiplayer) {
+        AddLine(this, 20 * cw, 11 * ch, "Multiplayer Version: " + DefaultScenarioHeader().ProgramVersionText());
+        ++buttonRow;
+    }
     const int x0 = 640 / 2 - 20 * cw - ch;
-    AddObject(AtPixel(new UIW_BUTTON(0, 0, 20, "About The Team", 33, 1, AboutTeamPressed, 1), x0, 20 * ch, 20 * cw, ch + 8));
-    AddObject(AtPixel(new UIW_BUTTON(0, 0, 20, "Close", 33, 1, AboutClosePressed, 2), x0 + 22 * cw, 20 * ch, 20 * cw, ch + 8));
+    AddObject(AtPixel(new UIW_BUTTON(0, 0, 20, "About The Team", 33, 1, AboutTeamPressed, 1), x0, buttonRow * ch, 20 * cw, ch + 8));
+    AddObject(AtPixel(new UIW_BUTTON(0, 0, 20, "Close", 33, 1, AboutClosePressed, 2), x0 + 22 * cw, buttonRow * ch, 20 * cw, ch + 8));
 }
 
 int AboutWindow::AboutTeamPressed(UI_WINDOW_OBJECT*, UI_EVENT&, int code)

@@ -52,6 +52,8 @@ private:
 };
 
 AboutWindow* OpenAboutWindow();
+/// Whether the about window names the multiplayer version (the client's build sets it at start-up).
+void SetAboutShowsMultiplayerVersion(bool show);
 /// Opens the memory window (placed by an interface record body when one is given) unless it is open.
 CoreWindow* OpenCoreWindow(const std::string* record = nullptr);
 

@@ -7,6 +7,7 @@
 #include "gameui/WaypointEditWindow.h"
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
+#include "gameui/OperationButton.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UICursor.h"
@@ -105,7 +106,11 @@ bool ProcessNextUIEvent(bool* eventTaken)
     if (eventTaken) *eventTaken = false;
     if (!ui.eventManager || !ui.windowManager) return true;
     UI_EVENT event;
-    if (ui.eventManager->Get(event, kQueueNoWait) != 0) return false;
+    if (ui.eventManager->Get(event, kQueueNoWait) != 0) {
+        // Nothing queued: the idle turn.
+        RunPendingIdleAction();
+        return false;
+    }
     if (eventTaken) *eventTaken = true;
     int result;
     {

@@ -19,6 +19,7 @@
 #include "gameui/Game2UICommands.h"
 #include "gameui/Game2UIIntercept.h"
 #include "gameui/Game2UIOrders.h"
+#include "gameui/Game2UIQueries.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterceptACWindow.h"
 #include "gameui/InterfaceSetup.h"
@@ -40,9 +41,13 @@ constexpr int kEditPointer = 1331;
 constexpr std::uint16_t kPlottedMission = 2;
 constexpr std::uint32_t kHelicopterFlag = 0x20000000u;
 constexpr std::int32_t kSectorMinLatitude = 102, kSectorMinLongitude = 245760;
+constexpr std::int32_t kFullTurn = 88473600;
 
 ActiveOperation g_active;
+// The path or zone button waits for the map to finish; once it has, the next idle turn presses it again
+// (outside the map's own event, which may still be drawing).
 bool g_repressPending = false;
+bool g_idleRequested = false;
 MapClickActionKind g_actionKind = MapClickActionKind::None;
 MapClickAction g_action;
 std::array<LatLonPoint, 2> g_sector;
@@ -112,6 +117,17 @@ std::uint16_t FormationWindowFor(UI_WINDOW_OBJECT* window, std::uint16_t unitId)
     return 0;
 }
 
+// The station the player drew goes to the formation window the patrol choice is for: the choice's OK,
+// or the aircraft station assignment after it, takes it from there.
+void HandDrawnSectorTo(std::uint16_t windowId, std::uint16_t unitId)
+{
+    auto* form = dynamic_cast<Form_Window*>(FindWindowById(InterfaceWindowManager(), windowId));
+    const std::uint16_t group = GetUnitGroupId(unitId);
+    LatLonPoint centre;
+    if (!form || !group || !GetDisplayPosition(group, centre)) return;
+    form->SetEditedStation(form->State().currentAxis, DrawnSectorFrom(centre));
+}
+
 // A list whose window is missing reports it and opens nothing.
 void OpenPatrolTypeChoice(std::uint32_t list, std::uint16_t windowId)
 {
@@ -129,6 +145,7 @@ void OfferPatrolTypes(UI_WINDOW_OBJECT* window, std::uint16_t unitId, bool aircr
 {
     if (!HasDrawnSector()) return;
     const std::uint16_t windowId = FormationWindowFor(window, unitId);
+    HandDrawnSectorTo(windowId, unitId);
     if (aircraftOfUnit) {
         OpenPatrolTypeChoice(patroltypes::kAircraftList, windowId);
         return;
@@ -178,6 +195,7 @@ void ClearActive()
 {
     g_active = {};
     g_repressPending = false;
+    g_idleRequested = false;
 }
 
 // The axis pick: the remembered formation window's current axis follows the clicked unit.
@@ -209,7 +227,8 @@ Operation_Button::~Operation_Button()
 
 void Operation_Button::ComeUp()
 {
-    if (!Pressed()) return;
+    if (!m_down) return;
+    m_down = false;
     buttonStatus &= ~kButtonDepressed;
     ShowDepressed();
 }
@@ -224,10 +243,11 @@ void Operation_Button::Act()
         return;
     }
     if (ReplayActive()) return;
-    const bool on = !Pressed();
+    const bool on = !m_down;
     bool down = false;
     if (on) down = TurnOn();
     else TurnOff();
+    m_down = down;
     if (down) buttonStatus |= kButtonDepressed;
     else buttonStatus &= ~kButtonDepressed;
     ShowDepressed();
@@ -425,6 +445,7 @@ void RepressActiveOperationButton()
 {
     ThreadSafe guard(GlobalUILock());
     g_repressPending = false;
+    g_idleRequested = false;
     if (g_active.button && OnScreen(g_active.window)) {
         Operation_Button* b = g_active.button;
         if (b->Pressed()) b->Act();
@@ -453,6 +474,8 @@ bool RepressPending() { return g_repressPending; }
 
 void RunPendingIdleAction()
 {
+    if (!g_idleRequested) return;
+    g_idleRequested = false;
     if (g_repressPending) RepressActiveOperationButton();
 }
 
@@ -486,13 +509,30 @@ bool RunPendingMapOperation(std::uint16_t clickedId, const std::vector<std::uint
 {
     if (RunMapClickAction(clickedId, selection)) return true;
     if (!g_repressPending || !g_active.button) return false;
-    RepressActiveOperationButton();
+    g_idleRequested = true;
     return true;
 }
 
 std::array<LatLonPoint, 2>& MapSectorCorners() { return g_sector; }
 
 bool HasDrawnSector() { return Map_Window::Current() && SectorBigEnough(g_sector[0], g_sector[1]); }
+
+std::array<std::int32_t, 4> DrawnSectorFrom(const LatLonPoint& centre)
+{
+    LatLonPoint east = g_sector[0], west = g_sector[1];
+    SortCornersWestToEast(east, west);
+    RangeBearing e, w;
+    NavMath::RangeAndBearing(centre, east, e);
+    NavMath::RangeAndBearing(centre, west, w);
+    const auto turn = [](std::int32_t b) { return static_cast<std::int32_t>((std::int64_t{b} % kFullTurn + kFullTurn) % kFullTurn); };
+    return {std::min(e.range, w.range), std::max(e.range, w.range), turn(e.bearing), turn(w.bearing)};
+}
+
+bool IsSectorMode(std::uint16_t mode)
+{
+    return mode == Operation_Button::kSectorMode || mode == Operation_Button::kSectorDragMode ||
+           mode == Operation_Button::kAirSectorMode || mode == Operation_Button::kAirSectorDragMode;
+}
 
 bool SectorBigEnough(const LatLonPoint& a, const LatLonPoint& b)
 {

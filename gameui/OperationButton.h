@@ -21,7 +21,9 @@ public:
     Operation_Button(int left, int type, int key, const char* text);
     ~Operation_Button() override;
     int Kind() const { return Type(); }
-    bool Pressed() const { return buttonStatus & kButtonDepressed; }
+    /// The operation is on. Kept apart from the face's depressed bit, which the kit's release of a click
+    /// clears before the button acts.
+    bool Pressed() const { return m_down; }
     /// A press: the operation turns on when the button was up, off when it was down.
     void Act() override;
     /// The button is drawn up again; its operation is left as it is.
@@ -32,6 +34,7 @@ public:
 private:
     bool TurnOn();
     void TurnOff();
+    bool m_down = false;
 };
 
 /// The button whose operation is in progress and its window (null both when none).
@@ -48,9 +51,10 @@ void ReleaseActiveOperation();
 /// Esc on a map: the pending map click goes (an attack's picked list with it), the active button is
 /// forgotten and every operation button on the screen comes up.
 void CancelPendingOperation();
-/// Set while RepressActiveOperationButton waits to run from the display's idle processing.
+/// Set while the path or zone button waits for the map to finish its operation.
 bool RepressPending();
-/// Runs the pending idle action once (the display's idle processing calls it).
+/// The interface's idle turn: once the map has finished the path or zone (RunPendingMapOperation),
+/// RepressActiveOperationButton runs here; otherwise nothing.
 void RunPendingIdleAction();
 
 /// What the next map click completes on the player's behalf.
@@ -61,8 +65,8 @@ void SetMapClickAction(MapClickActionKind kind, MapClickAction action);
 void ClearMapClickAction();
 /// Runs the pending action with the clicked id and the selection list and clears it; false when none.
 bool RunMapClickAction(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection);
-/// What a map's double click or finished box completes: the pending map click action, else the path or
-/// zone button's finishing press; false when neither waits.
+/// What a map's double click or finished box completes: the pending map click action at once, else the
+/// path or zone button's finishing press at the next idle turn; false when neither waits.
 bool RunPendingMapOperation(std::uint16_t clickedId, const std::vector<std::uint16_t>& selection);
 /// A map click action or an unfinished path or zone waits for the map.
 bool MapOperationPending();
@@ -74,3 +78,8 @@ std::array<LatLonPoint, 2>& MapSectorCorners();
 bool SectorBigEnough(const LatLonPoint& a, const LatLonPoint& b);
 /// A map window exists and its drawn sector is big enough.
 bool HasDrawnSector();
+/// The drawn sector seen from `centre`: the corners' ranges, the nearer first, then the true bearings of
+/// the east corner (the sector's right edge) and of the west corner (its left edge).
+std::array<std::int32_t, 4> DrawnSectorFrom(const LatLonPoint& centre);
+/// Modes 11, 12, 22 and 23: map clicks set the sector's corners.
+bool IsSectorMode(std::uint16_t mode);

@@ -81,7 +81,7 @@ void Orvanel_Display::ImageUpdateBegin(const UI_REGION& box)
     if (--m_imageNesting != -1) return;
     busy = true;
     m_imageBox = box;
-    ClipToScreen(*this, m_imageBox);
+    m_imageBoxShown = ClipToScreen(*this, m_imageBox);
 }
 
 void Orvanel_Display::ImageUpdateEnd(int device)
@@ -91,7 +91,8 @@ void Orvanel_Display::ImageUpdateEnd(int device)
     ProgramScreen& screen = Screen();
     GfxBitmap* scratch = screen.ImageBitmap(device);
     busy = false;
-    if (!scratch || !RectanglesIntersect(d.region, m_imageBox)) return;
+    // The old place counts too: an image moved off the screen must still be taken off it.
+    if (!scratch || !m_imageBoxShown) return;
     GraphicsLibrary& library = screen.Library();
     library.Clear(scratch, 0);
     if (d.image) {

@@ -47,6 +47,7 @@ private:
     bool m_mapDrawing = false;
     int m_imageNesting = 0;
     UI_REGION m_imageBox{};
+    bool m_imageBoxShown = false;
     int m_lineColourIndex = -1, m_lineColour = 0;
     std::uint8_t m_palette[256 * 4] = {};
 };

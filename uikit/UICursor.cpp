@@ -58,7 +58,14 @@ int UID_CURSOR::HandleEvent(const UI_EVENT& event)
 
 void UID_CURSOR::Poll()
 {
-    if (!installed || state == kDeviceOff) return;
+    if (!installed) return;
+    if (m_lastResult == 0 && display && state != kDeviceOn) {
+        // The display refused to take the caret away (it was drawing): again now, or it stays standing
+        // where its field was, over whatever comes there.
+        m_lastResult = display->MoveDeviceImage(UI_DISPLAY::kCursor, display->columns, display->lines);
+        return;
+    }
+    if (state == kDeviceOff) return;
     const std::int32_t now = ReadKitClock().hundredths;
     if (KitInterval(m_lastBlink_h100, now) > kBlink_h100) {
         m_lastBlink_h100 = now;

@@ -1464,3 +1464,95 @@ TEST_F(FormationWindowTest, ADrawnSectorOpensThePatrolTypeListOfTheGroupsWindow)
     InterfaceWindowManager()->RemoveWindow(bar);
     delete bar;
 }
+
+TEST_F(FormationWindowTest, ClicksOnAMapSetTheSectorsCornersInTurnAndTheListTakesTheDrawnSector)
+{
+    auto* bar = new UIW_WINDOW(0, 22, 200, 40);
+    auto* sector = static_cast<Operation_Button*>(bar->AddObject(new Operation_Button(4, Operation_Button::kPatrolSector, 0x3E00, "Op")));
+    auto* air = static_cast<Operation_Button*>(bar->AddObject(new Operation_Button(40, Operation_Button::kAirPatrolSector, 0x3F00, "Air")));
+    InterfaceWindowManager()->AddWindow(bar);
+    const auto near = [](const LatLonPoint& a, const LatLonPoint& b) {
+        return std::abs(a.latitude - b.latitude) < 2 * 4096 * 60 / 10 && std::abs(a.longitude - b.longitude) < 2 * 4096 * 60 / 10;
+    };
+    const auto clickAt = [&](const LatLonPoint& p) {
+        const XYPoint s = Screen(p);
+        EXPECT_TRUE(Mouse(0x1100, s.x, s.y)) << "the map takes a sector click";
+        Mouse(0x0100, s.x + 3, s.y + 3);
+        Mouse(0x0100, s.x, s.y);
+        EXPECT_TRUE(Mouse(0x1000, s.x, s.y));
+    };
+    struct Case {
+        Operation_Button* button;
+        std::uint16_t first, second;
+        std::uint32_t list;
+    };
+    for (const Case& c : {Case{sector, Operation_Button::kSectorMode, Operation_Button::kSectorDragMode, patroltypes::kShipList},
+                          Case{air, Operation_Button::kAirSectorMode, Operation_Button::kAirSectorDragMode, patroltypes::kAircraftList}}) {
+        SCOPED_TRACE(c.first);
+        SetSelectedUnitId(5);
+        c.button->Act();
+        ASSERT_EQ(MapCommandMode(), c.first);
+        // A release no press on the map began (the second press of a bar's button) goes on to the kit.
+        EXPECT_FALSE(Mouse(0x1000, 300, 200));
+        EXPECT_EQ(MapCommandMode(), c.first);
+        // The first click moves the first corner, the second the other, a third the first again.
+        clickAt(DegPoint(17, 9));
+        EXPECT_TRUE(near(MapSectorCorners()[0], DegPoint(17, 9)));
+        EXPECT_EQ(MapCommandMode(), c.second);
+        clickAt(DegPoint(12, 2));
+        EXPECT_TRUE(near(MapSectorCorners()[1], DegPoint(12, 2)));
+        EXPECT_EQ(MapCommandMode(), c.first);
+        clickAt(DegPoint(16, 8));
+        EXPECT_TRUE(near(MapSectorCorners()[0], DegPoint(16, 8)));
+        EXPECT_TRUE(near(MapSectorCorners()[1], DegPoint(12, 2))) << "the other corner stays";
+        EXPECT_EQ(SelectedUnitId(), 5) << "a sector click picks nothing";
+        c.button->Act();
+        EXPECT_EQ(MapCommandMode(), 0);
+        EXPECT_TRUE(near(MapSectorCorners()[0], DegPoint(16, 8))) << "east corner first";
+        DialogSpec* spec = OpenDialog();
+        ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(spec->layout, c.list);
+        // The window holds the drawn station: ranges from the group, the east corner's bearing right.
+        LatLonPoint centre;
+        ASSERT_TRUE(GetDisplayPosition(group, centre));
+        RangeBearing east, west;
+        NavMath::RangeAndBearing(centre, MapSectorCorners()[0], east);
+        NavMath::RangeAndBearing(centre, MapSectorCorners()[1], west);
+        RangeBearingPair inner, outer;
+        ASSERT_TRUE(GetFormationWindowSector(form->State().windowId, inner, outer));
+        EXPECT_EQ(inner.range, std::min(east.range, west.range));
+        EXPECT_EQ(outer.range, std::max(east.range, west.range));
+        const auto turn = [](std::int32_t b) { return (b % Deg(360) + Deg(360)) % Deg(360); };
+        EXPECT_EQ(outer.bearing, turn(east.bearing));
+        EXPECT_EQ(inner.bearing, turn(west.bearing));
+        if (c.list == patroltypes::kShipList) {
+            // OK gives the edited member the drawn sector.
+            session->arena->Sides().Find(1)->operations.SetCurrentUnit(5);
+            ASSERT_TRUE(ConfirmOpenDialog());
+            RangeBearingPair got0, got1;
+            ASSERT_TRUE(GetCurrentMemberStationSector(got0, got1));
+            EXPECT_EQ(got0.range, inner.range);
+            EXPECT_EQ(got1.range, outer.range);
+            EXPECT_NEAR(got0.bearing, inner.bearing, 2);
+            EXPECT_NEAR(got1.bearing, outer.bearing, 2);
+        }
+        while (OpenDialog()) CancelOpenDialog();
+    }
+
+    // Clicks inside the formation window set corners too; a few miles apart they are under the
+    // limits, so the second press opens no patrol choice.
+    SetSelectedUnitId(5);
+    sector->Act();
+    FormMouse(0x1100, At(form->ArcRadius() / 2, Deg(30)));
+    FormMouse(0x1000, At(form->ArcRadius() / 2, Deg(30)));
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kSectorDragMode);
+    EXPECT_EQ(form->Dragging(), Form_Window::Drag::None) << "no ring measured";
+    FormMouse(0x1100, At(form->ArcRadius(), Deg(60)));
+    FormMouse(0x1000, At(form->ArcRadius(), Deg(60)));
+    EXPECT_EQ(form->State().rangeRings[0], 0u);
+    sector->Act();
+    EXPECT_FALSE(HasDrawnSector());
+    EXPECT_EQ(OpenDialog(), nullptr);
+    InterfaceWindowManager()->RemoveWindow(bar);
+    delete bar;
+}

@@ -4,6 +4,7 @@
 #include "FuzzTarget.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "support/MpFakeNetwork.h"
@@ -23,6 +24,8 @@ struct Client {
         s.port = "1";
         s.network = &net;
         queue = std::make_unique<MessageQueue>(s);
+        // The lobby's messages act on an open lobby (headless: no window manager here).
+        lobby::OpenLobby();
     }
 };
 
@@ -86,6 +89,17 @@ std::vector<FuzzSeed> FuzzSeeds()
                                Envelope("Hub", 6, MsgClientStatusChange(Record("Bob", 0, 0x10))),
                                Envelope("Hub", 7, MsgSessionInfo(SessionInfo{1, "Alpha", 5})),
                                Envelope("Hub", 8, MsgRemovePlayer("Ann"))})});
+    MsgScenarioSides sides;
+    sides.sides = {{1, "Blue"}, {2, "Red"}};
+    BattlesetInfoList catalogue;
+    catalogue.entries[3].displayName = "North Sea";
+    catalogue.entries[3].scenarios.entries[0] = ScenarioInfo{"first.scn", "First", "one"};
+    seeds.push_back({"choosing",
+                     Sequence({hub, hubStatus, bob, ann, alpha, Envelope("Hub", 5, MsgClientStatusChange(Record("Bob", 1, 0x10))),
+                               Envelope("Hub", 6, MsgBattlesetList(catalogue)), Envelope("Hub", 7, MsgSelectBattleset(3)),
+                               Envelope("Hub", 8, MsgSelectScenario(0, 1)), Envelope("Hub", 9, sides),
+                               Envelope("Hub", 10, MsgChat(0, "Ann (all) : hello\n")),
+                               Envelope("Hub", 11, MsgClientControllerMode(true))})});
     // Every type as the shared writers fill it, after the lobby.
     for (std::uint32_t type = 1; type <= kHighestMessageType; ++type) {
         std::unique_ptr<MessageBase> m = mptest::Filled(type);

@@ -291,10 +291,29 @@ TEST_F(OperationButtonTest, TheIdleRepressEndsTheActiveOperationOnlyWhileItsWind
     Operation_Button& zone = *buttons[Operation_Button::kNewZone];
     zone.Act();
     ASSERT_TRUE(RepressPending());
-    RunPendingIdleAction();
+    // Whatever is queued, then one turn with nothing to do.
+    const auto idleTurn = [] {
+        bool taken = true;
+        for (int i = 0; i < 100 && taken; ++i) EXPECT_FALSE(ProcessNextUIEvent(&taken));
+    };
+    // Idle turns before the map has finished the zone leave it being drawn.
+    idleTurn();
+    idleTurn();
+    EXPECT_TRUE(zone.Pressed());
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kNewZoneMode);
+    // The map's finish is pressed again by the interface's next idle turn, not inside the map's event.
+    ASSERT_TRUE(RunPendingMapOperation(0, {}));
+    EXPECT_TRUE(zone.Pressed());
+    idleTurn();
     EXPECT_FALSE(zone.Pressed());
     EXPECT_EQ(MapCommandMode(), 0);
     EXPECT_FALSE(RepressPending());
+    // Once only: the zone button pressed anew waits again.
+    zone.Act();
+    idleTurn();
+    EXPECT_TRUE(zone.Pressed());
+    zone.Act();
+    CancelOpenDialog();
 
     // The window went: nothing of it is touched, the state is cleared.
     zone.Act();
@@ -305,7 +324,7 @@ TEST_F(OperationButtonTest, TheIdleRepressEndsTheActiveOperationOnlyWhileItsWind
     EXPECT_EQ(PendingMapClickAction(), MapClickActionKind::None);
     InterfaceWindowManager()->AddWindow(bar);
     // A deleted active button forgets itself.
-    zone.buttonStatus &= ~kButtonDepressed;
+    zone.ComeUp();
     SetMapCommandMode(0);
     zone.Act();
     ASSERT_EQ(ActiveOperationButton().button, &zone);
@@ -333,6 +352,7 @@ TEST_F(OperationButtonTest, TheMapFinishesAPendingPickFirstThenAPathOrZoneButton
     EXPECT_EQ(got, (std::vector<std::uint16_t>{7, 8, 9}));
     EXPECT_TRUE(zone.Pressed()) << "the zone still waits";
     EXPECT_TRUE(RunPendingMapOperation(0, {}));
+    RunPendingIdleAction();
     EXPECT_FALSE(zone.Pressed());
     EXPECT_EQ(MapCommandMode(), 0);
     EXPECT_FALSE(MapOperationPending());
@@ -420,6 +440,34 @@ TEST_F(OperationButtonTest, SectorsUnderTheLimitsAreNotPatrolled)
     sector.Act();
     EXPECT_EQ(MapCommandMode(), 0);
     EXPECT_EQ(dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front()), nullptr);
+}
+
+// A click is the kit's press and release: the release lets the face up before the button acts, so the
+// second click must still find its operation on and end it.
+TEST_F(OperationButtonTest, ASecondMouseClickOnTheButtonEndsItsOperation)
+{
+    AddUnit('S', 10);
+    SetSelectedUnitId(10);
+    Operation_Button& sector = *buttons[Operation_Button::kPatrolSector];
+    const auto click = [&] {
+        const int x = (sector.screenRegion.left + sector.screenRegion.right) / 2;
+        const int y = (sector.screenRegion.top + sector.screenRegion.bottom) / 2;
+        for (const int raw : {0x1100, 0x1000}) {
+            UI_EVENT e(UIEventCode::Mouse, raw);
+            e.position = {x, y};
+            sector.HandleEvent(e);
+        }
+    };
+    click();
+    EXPECT_TRUE(sector.Pressed());
+    EXPECT_TRUE(sector.buttonStatus & kButtonDepressed) << "drawn down";
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kSectorMode);
+    click();
+    EXPECT_FALSE(sector.Pressed());
+    EXPECT_FALSE(sector.buttonStatus & kButtonDepressed);
+    EXPECT_EQ(MapCommandMode(), 0) << "the sector mode ended";
+    click();
+    EXPECT_EQ(MapCommandMode(), Operation_Button::kSectorMode) << "and starts again";
 }
 
 }  // namespace

@@ -243,6 +243,10 @@ TEST_F(ClientProgramTest, ALostConnectionIsAStaffAlertAndTheClientStaysUp)
         return text.find("disconnected") != std::string::npos;
     }, 60s)) << text;
     reader.SaveScreenshot(window, "client_disconnected");
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 0, 0, 640, 60));
+        return text.find("Disconnected from server") != std::string::npos;
+    }, 60s)) << text;
     EXPECT_TRUE(run.Running());
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
@@ -385,4 +389,35 @@ TEST_F(ClientProgramTest, WhatTheServerSendsWrongEndsTheConnectionWithANoticeAnd
         if (c.clientCloses) EXPECT_TRUE(server.ClientClosed(10s)) << c.what;
     }
     queue.reset();
+}
+
+TEST_F(ClientProgramTest, TheFirstLobbyWaitsBehindTheNoticeUntilTheServerSendsItsDatabase)
+{
+    mptest::MpTestServer hub;
+    ASSERT_TRUE(hub.Listening());
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\nServerPort=" + std::to_string(hub.Port()) + "\nPlayerName=Bob\n"));
+    ProgramRun run(client.Dir(), {"-T"}, ORVANEL3_BINARY);
+    ASSERT_TRUE(hub.Accept(60s)) << ClientLog();
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
+    ASSERT_NE(window, 0u);
+    std::string text;
+    // Centred, half the screen: the notice and its Quit.
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 160, 120, 320, 240));
+        return text.find("Waiting for Server to Respond") != std::string::npos && text.find("Quit") != std::string::npos;
+    }, 60s)) << text;
+    reader.SaveScreenshot(window, "client/waiting_notice");
+
+    ChunkMessage first(44);
+    first.chunk = "x";
+    ASSERT_TRUE(hub.Send(first));
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 160, 120, 320, 240));
+        return text.find("Waiting for Server") == std::string::npos;
+    }, 60s)) << text;
+    EXPECT_TRUE(run.Running());
+    reader.SendDeleteWindow(window);
+    EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
 }

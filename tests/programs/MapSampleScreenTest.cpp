@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,11 +50,14 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/LaunchACWindow.h"
 #include "gameui/DialogWindow.h"
+#include "gameui/DialogSpecLeast.h"
 #include "gameui/MissionWindows.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/OperationButton.h"
 #include "gameui/PcxPicture.h"
 #include "gameui/PlatformDisplay.h"
+#include "MISSION/PatrolTypeLists.h"
+#include "gameui/FormWindowState.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneRecRef.h"
 #include "uikit/UIButton.h"
@@ -839,9 +843,9 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
                                   Unit_Status_Window::kBottom - Unit_Status_Window::kTop};
     // A click on the map brings the map forward: the board comes back in front from the Window menu.
-    auto showBoard = [&](int x, int y, const std::string& want) {
+    auto showBoard = [&](int x, int y, const std::string& want, int tries = 3) {
         std::string text;
-        for (int attempt = 0; attempt < 3 && text.find(want) == std::string::npos; ++attempt) {
+        for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
             // The board may stand over the point: the map's title bar brings the map forward first.
             driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
             driver.Click(x, y, 20, 460);
@@ -873,6 +877,32 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     EXPECT_NE(contact.find("Contact Status"), std::string::npos) << contact;
     EXPECT_NE(contact.find("Detect Time:"), std::string::npos) << contact;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/contact-status"));
+
+    // Blue's airfield on Jamaica (a facility, no base group): its runway and ready aircraft.
+    const Unit* base = CurrentWorld()->Units().Find(sample::kBlueAirfield);
+    ASSERT_NE(base, nullptr);
+    const XYPoint field = ScreenOf(base->location);
+    const std::string based = showBoard(field.x, field.y, base->name);
+    for (const char* label : {"Unit Status", "Runway:", "Ready A/C:", "Land Facility"})
+        EXPECT_NE(based.find(label), std::string::npos) << label << " in: " << based;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/airfield-status"));
+
+    // The carrier again, then 9 (the map shows groups): its group under "Group Status".
+    const Unit* group = CurrentWorld()->Units().Find(sample::kSurfaceGroup);
+    ASSERT_NE(group, nullptr);
+    std::string grouped;
+    // Each try reads the board first: a 9 that went through before shows the group already.
+    for (int attempt = 0; attempt < 3 && grouped.find("Group Status") == std::string::npos; ++attempt) {
+        grouped = showBoard(ship.x, ship.y, "Group Status", 1);
+        if (grouped.find("Group Status") != std::string::npos) break;
+        driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
+        driver.Keys({"9"});
+        if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
+        grouped = driver.Text(board, ScreenDriver::Has("Group Status"), nullptr, std::chrono::seconds(15));
+    }
+    EXPECT_NE(grouped.find("Group Status"), std::string::npos) << grouped;
+    EXPECT_NE(grouped.find(group->name), std::string::npos) << grouped;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/group-status"));
 }
 
 // The platform display from the status board's DATABASE on the carrier: "Data for Albatross platform"
@@ -1299,4 +1329,144 @@ TEST_F(MapSampleScreen, EscLetsTheAttackButtonUpAndCancelsItsPick)
         }
     }
     EXPECT_TRUE(released) << "Esc lets the button up";
+}
+
+// The carrier's formation window zoomed out, its Sector button, then two clicks in it far enough apart:
+// each moves a corner of the sector the window draws; the button's second press offers the carrier's
+// patrol kinds.
+TEST_F(MapSampleScreen, ClicksInTheFormationWindowDrawTheCarriersPatrolSector)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    UI_REGION formButton{}, sectorButton{}, zoomOut{}, formArea{};
+    XYPoint east, west;
+    int zoomSteps = 0;
+    {
+        for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                    if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFormation) formButton = b->screenRegion;
+        SetSelectedUnitId(sample::kCarrier);
+        Form_Window* here = OpenFormationWindow(*map);
+        ASSERT_NE(here, nullptr);
+        ASSERT_TRUE(here->ClientArea(formArea));
+        std::vector<UI_REGION> zooms;
+        const std::function<void(UIW_WINDOW*)> find = [&](UIW_WINDOW* w) {
+            for (UI_WINDOW_OBJECT* b = w->First(); b; b = UIW_WINDOW::Next(b)) {
+                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kPatrolSector) sectorButton = b->screenRegion;
+                else if (dynamic_cast<Zoom_Button*>(b)) zooms.push_back(b->screenRegion);
+                else if (auto* inner = dynamic_cast<UIW_WINDOW*>(b)) find(inner);
+            }
+        };
+        find(here);
+        ASSERT_EQ(zooms.size(), 2u) << "in, then out";
+        zoomOut = zooms[1];
+        // Zoomed out until corners near two opposite edges of the window lie a patrol sector apart.
+        east = {formArea.right - 30, formArea.top + 30};
+        west = {formArea.left + 30, formArea.bottom - 30};
+        const auto apart = [&] {
+            XYPoint a, b;
+            here->ScreenToWorld(a, east.x, east.y);
+            here->ScreenToWorld(b, west.x, west.y);
+            LatLonPoint ea, wb;
+            CurrentMap()->Projection()->XY_to_LatLon(a, ea);
+            CurrentMap()->Projection()->XY_to_LatLon(b, wb);
+            return SectorBigEnough(ea, wb);
+        };
+        for (; zoomSteps < 10 && !apart(); ++zoomSteps) ZoomMapWindow(*here, false);
+        ASSERT_TRUE(apart()) << "the window zooms out far enough";
+        {
+            // The same here: the clicks draw a sector the carrier may patrol.
+            Operation_Button* sector = nullptr;
+            const std::function<void(UIW_WINDOW*)> button = [&](UIW_WINDOW* w) {
+                for (UI_WINDOW_OBJECT* b = w->First(); b; b = UIW_WINDOW::Next(b)) {
+                    if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Type() == Operation_Button::kPatrolSector) sector = op;
+                    else if (auto* inner = dynamic_cast<UIW_WINDOW*>(b)) button(inner);
+                }
+            };
+            button(here);
+            ASSERT_NE(sector, nullptr);
+            sector->Act();
+            for (const XYPoint& p : {east, west})
+                for (const int raw : {0x1100, 0x1000}) {
+                    UI_EVENT e(UIEventCode::Mouse, raw);
+                    e.position = {p.x, p.y};
+                    here->HandleEvent(e);
+                }
+            sector->Act();
+            EXPECT_TRUE(HasDrawnSector());
+            EXPECT_NE(OpenDialog(), nullptr) << "the patrol choice";
+            while (OpenDialog()) CancelOpenDialog();
+        }
+        InterfaceWindowManager()->RemoveWindow(here);
+        delete here;
+        SetSelectedUnitId(0);
+    }
+    ASSERT_GT(formButton.right, formButton.left);
+    ASSERT_GT(sectorButton.right, sectorButton.left);
+    std::string caption = ResourceLoader::Load(patroltypes::kCaptionText);
+    if (caption.empty()) caption = "Select Patrol Type";
+
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    const unsigned long window = run->window;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Captured shot;
+    const auto pixelsOf = [&](const UI_REGION& r) {
+        std::vector<Rgb> pixels;
+        EXPECT_TRUE(reader.Capture(window, shot.width, shot.height, shot.pixels));
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x) pixels.push_back(shot.At(x, y));
+        return pixels;
+    };
+    const auto same = [](const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+        return true;
+    };
+    // Clicks at (x, y) until the region differs from what it showed before; a lost click is tried
+    // again after about six seconds, three times at most.
+    const auto clickUntilChanged = [&](int x, int y, const UI_REGION& r) {
+        const std::vector<Rgb> before = pixelsOf(r);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            driver.Click(x, y, 20, 460);
+            for (int i = 0; i < 15; ++i) {
+                if (!same(pixelsOf(r), before)) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
+        }
+        return false;
+    };
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const std::string title = ResourceLoader::Load(FormWindowState::kTitleText) + "1";
+    const ScreenDriver::Box titleBar{map->screenRegion.left + 15, map->screenRegion.top + 10, Form_Window::kWidth, 30};
+    std::string opened;
+    for (int attempt = 0; attempt < 3 && opened.find(title) == std::string::npos; ++attempt) {
+        driver.Click(ship.x, ship.y, 20, 460);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        driver.Click((formButton.left + formButton.right) / 2, (formButton.top + formButton.bottom) / 2, 20, 460);
+        opened = driver.Text(titleBar, ScreenDriver::Has(title), nullptr, std::chrono::seconds(15));
+    }
+    ASSERT_NE(opened.find(title), std::string::npos) << "the carrier's formation window";
+    for (int step = 0; step < zoomSteps; ++step)
+        ASSERT_TRUE(clickUntilChanged((zoomOut.left + zoomOut.right) / 2, (zoomOut.top + zoomOut.bottom) / 2, formArea)) << "zoom step " << step;
+    ASSERT_TRUE(clickUntilChanged((sectorButton.left + sectorButton.right) / 2, (sectorButton.top + sectorButton.bottom) / 2, sectorButton))
+        << "the Sector button goes down";
+    // Each corner clicked moves the sector the window draws.
+    for (const XYPoint& corner : {east, west})
+        ASSERT_TRUE(clickUntilChanged(corner.x, corner.y, formArea)) << "a corner at " << corner.x << "," << corner.y;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/sector-drawn"));
+    std::string offered;
+    for (int attempt = 0; attempt < 2 && offered.find(caption) == std::string::npos; ++attempt) {
+        driver.Click((sectorButton.left + sectorButton.right) / 2, (sectorButton.top + sectorButton.bottom) / 2, 20, 460);
+        offered = driver.Screen(ScreenDriver::Has(caption), std::chrono::seconds(15));
+    }
+    EXPECT_NE(offered.find(caption), std::string::npos) << offered;
+    EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/sector-patrol-choice"));
 }

@@ -5,6 +5,8 @@
 #include "support/AnimationTestData.h"
 #include "DisplayFixture.h"
 #include "support/TempFolder.h"
+#include "uikit/KitClock.h"
+#include "uikit/UICursor.h"
 #include "uikit/UIFGDisplay.h"
 
 namespace {
@@ -47,6 +49,41 @@ TEST_F(KitDisplay, ImagesAreSavedUnderAndKeptOutOfTheWayOfDrawing)
     EXPECT_EQ(BackPixel(101, 100), 9);
     ASSERT_EQ(display->SetDeviceImage(UI_DISPLAY::kCursor, 100, 100, 2, 4, nullptr), 1);
     EXPECT_EQ(BackPixel(101, 100), 3);
+}
+
+// A field's window closed while the display was drawing: the display refuses to move the caret away
+// then, so the next poll takes it away; it stays away through the blinks, and the next field to take
+// it shows it again.
+TEST_F(KitDisplay, ACaretTurnedOffWhileTheDisplayDrawsGoesAtTheNextPoll)
+{
+    std::int32_t now = 100000;
+    SetKitClock([&] { return KitNow{2000, 1, 1, now}; });
+    UI_DISPLAY* const kept = UI_DEVICE::display;
+    UI_DEVICE::display = display.get();
+    UID_CURSOR caret;
+    const int background = BackPixel(201, 101);
+    const auto show = [&](int x, int y) {
+        caret.HandleEvent(UI_EVENT(static_cast<UIEventCode>(1296)));
+        UI_EVENT at(UIEventCode::Position);
+        at.position = {x, y};
+        caret.HandleEvent(at);
+    };
+    show(200, 100);
+    ASSERT_NE(BackPixel(201, 101), background) << "the caret stands";
+    display->BeginDraw(1, 0, 0, 639, 479);
+    caret.HandleEvent(UI_EVENT(static_cast<UIEventCode>(kDeviceOff)));
+    display->EndDraw(1);
+    for (int i = 0; i < 6; ++i) {
+        now += 50;  // past the blink each time
+        caret.Poll();
+        EXPECT_EQ(BackPixel(201, 101), background) << "poll " << i;
+    }
+    EXPECT_EQ(caret.state, kDeviceOff);
+    show(300, 100);
+    EXPECT_NE(BackPixel(301, 101), background) << "the next field's caret";
+    EXPECT_EQ(BackPixel(201, 101), background);
+    UI_DEVICE::display = kept;
+    SetKitClock({});
 }
 
 TEST(ProgramScreenPrimitives, AnOutlineWithABadModeIsReportedAndDrawn)

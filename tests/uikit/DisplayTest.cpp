@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -283,6 +285,26 @@ TEST_F(MemoryDisplay, PointerMovesOverTheScreenWithoutTouchingTheBackBuffer)
     ASSERT_EQ(display->SetDeviceImage(UI_DISPLAY::kPointer, 101, 100, 8, 8, nullptr), 1);
     EXPECT_EQ(ScreenPixel(101, 100), kBackground);
     EXPECT_EQ(display->MoveDeviceImage(UI_DISPLAY::kPointer, 200, 200), 0);  // no image
+}
+
+// The caret hidden by moving it just past the screen's corner (as the caret device does): it goes from
+// the screen at once and a later full refresh does not bring it back where it stood.
+TEST_F(MemoryDisplay, AnImageMovedOffTheScreenLeavesItAndStaysAway)
+{
+    std::vector<std::uint8_t> caret(2 * 12, 1);
+    RefreshScreen();
+    ASSERT_EQ(display->SetDeviceImage(UI_DISPLAY::kCursor, 266, 28, 2, 12, caret.data()), 1);
+    ASSERT_EQ(ScreenPixel(266, 30), 1);
+    for (const auto& [x, y] : {std::pair{display->columns, display->lines}, std::pair{display->columns + 50, 10}}) {
+        ASSERT_EQ(display->MoveDeviceImage(UI_DISPLAY::kCursor, x, y), 1);
+        EXPECT_EQ(ScreenPixel(266, 30), kBackground) << "moved to " << x << "," << y;
+        const UI_PALETTE red = Colour(12);
+        display->DrawRectangle(kScreenIdAll, 0, 0, 0, 0, &red, 0, true);
+        RefreshScreen();
+        EXPECT_EQ(ScreenPixel(266, 30), kBackground) << "after a full refresh";
+        ASSERT_EQ(display->MoveDeviceImage(UI_DISPLAY::kCursor, 266, 28), 1);
+        EXPECT_EQ(ScreenPixel(266, 30), 1) << "and back";
+    }
 }
 
 TEST_F(MemoryDisplay, EndMapDrawKeepsWindowsOverTheMap)

@@ -1,0 +1,49 @@
+#pragma once
+// The chat of the client: the lines the lobby and the game's chat window show, wrapped to the width of
+// their list. The chat window is made once a run and then only hidden and shown again.
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace chat {
+/// A text cut into list lines `width` characters wide: a piece ends after the last space that lies
+/// before the width, or at the width when no space does; continuation lines start with three spaces
+/// and hold three characters less.
+std::vector<std::string> WrapChatText(const std::string& text, int width);
+
+/// The lines of a chat list with its view: at most 127 lines (the oldest goes first); the view follows
+/// new lines only while the last line is in view.
+class ChatLines {
+public:
+    static constexpr std::size_t kMaxLines = 127;
+    ChatLines(int width, int rows) : m_width(width), m_rows(rows) {}
+    void Add(const std::string& text);
+    const std::deque<std::string>& Lines() const { return m_lines; }
+    /// The first line in view and how many lines the view holds.
+    std::size_t Top() const { return m_top; }
+    int Rows() const { return m_rows; }
+    /// Scrolls the view so that `top` is its first line (kept within the lines).
+    void ScrollTo(std::size_t top);
+    bool LastInView() const { return m_lines.size() <= m_top + static_cast<std::size_t>(m_rows); }
+    int Width() const { return m_width; }
+    void SetSize(int width, int rows);
+
+private:
+    int m_width;
+    int m_rows;
+    std::size_t m_top = 0;
+    std::deque<std::string> m_lines;
+};
+
+/// Opens the chat window, or puts it in front again with the lines it had.
+void OpenChatWindow();
+/// Shows a received chat line (in the chat window's list, kept while it is hidden or not yet open).
+void AddChatWindowLine(const std::string& text);
+/// "Send to All" stays on and can no longer be changed.
+void ForceSendToAll();
+bool SendToAll();
+bool SendToAllForced();
+/// The chat window's lines so far.
+std::vector<std::string> ChatWindowLines();
+}  // namespace chat
