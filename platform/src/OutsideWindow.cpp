@@ -1,5 +1,6 @@
 #include "platform/OutsideWindow.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +247,65 @@ std::optional<OutsideWindow> FindOutsideWindow(const std::string& title)
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
     return OutsideWindow{title, path};
+}
+
+std::optional<std::string> TitleOfFileName(const std::string& name)
+{
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string title;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (title.size() >= kMaxOutsideTitle) return std::nullopt;
+        const char c = name[i];
+        if (c != '%') {
+            title += c;
+            continue;
+        }
+        if (i + 2 >= name.size()) return std::nullopt;
+        const int hi = hexValue(name[i + 1]), lo = hexValue(name[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        title += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    if (title.empty() || FileNameOf(title) != name) return std::nullopt;
+    return title;
+}
+
+std::vector<OutsideWindow> ListOutsideWindows()
+{
+    std::vector<OutsideWindow> windows;
+    std::string error;
+    const std::string folder = OutsideWindowFolder();
+    if (!PrivateFolder(folder, false, error)) return windows;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return windows;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::optional<std::string> title = TitleOfFileName(name);
+        if (!title) continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (path.size() >= sizeof(sockaddr_un{}.sun_path) || ::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        // The listener's process comes from its credentials; a connection it never reads costs it nothing.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        const sockaddr_un address = AddressOf(path);
+        ucred cred{};
+        socklen_t len = sizeof(cred);
+        const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                          ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+        ::close(fd);
+        if (live) windows.push_back(OutsideWindow{*title, path, static_cast<std::int32_t>(cred.pid)});
+    }
+    return windows;
 }
 
 const char* OutsideSendText(OutsideSend status)

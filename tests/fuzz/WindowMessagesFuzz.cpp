@@ -1,6 +1,9 @@
-// Bytes another process sent to one of our outside windows, read frame by frame as the window does.
+// Bytes another process sent to one of our outside windows, read frame by frame as the window does;
+// the same bytes as a socket's file name, read back into a title as the window listing does.
 #include "FuzzTarget.h"
 #include "platform/OutsideWindow.h"
+
+#include <optional>
 
 ORVANEL_FUZZ_TARGET(data, size)
 {
@@ -21,6 +24,9 @@ ORVANEL_FUZZ_TARGET(data, size)
         FuzzCheck(again.size() == used && std::equal(again.begin(), again.end(), data + at), "a frame read writes back the same");
         at += used;
     }
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    if (const std::optional<std::string> title = plat::TitleOfFileName(name))
+        FuzzCheck(!title->empty() && title->size() <= plat::kMaxOutsideTitle, "a title read back keeps the limit");
     return 0;
 }
 

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -198,4 +200,56 @@ TEST(OutsideFrames, DecodeReadsWholeFramesAndRefusesBadOnes)
     EXPECT_EQ(out.message, m.message);
     EXPECT_EQ(out.wParam, m.wParam);
     EXPECT_EQ(out.data, m.data);
+}
+
+TEST_F(OutsideWindows, ListingGivesLiveWindowsWithTheirTitlesAndProcess)
+{
+    Recorder recorder;
+    OutsideWindowServer viewer("Orvanel Media Viewer - S 12", recorder.Handler(0));
+    OutsideWindowServer other("Other: 100%", recorder.Handler(0));
+    ASSERT_TRUE(viewer.Published() && other.Published());
+    // A socket nobody listens on any more, and a file that is no window.
+    {
+        OutsideWindowServer gone("Gone", recorder.Handler(0));
+    }
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string stalePath = m_root + "/windows/Stale";
+    std::strncpy(a.sun_path, stalePath.c_str(), sizeof(a.sun_path) - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ::close(stale);
+    std::FILE* plain = std::fopen((m_root + "/windows/Plain").c_str(), "w");
+    ASSERT_NE(plain, nullptr);
+    std::fclose(plain);
+
+    const std::vector<OutsideWindow> windows = ListOutsideWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, "Orvanel Media Viewer - S 12");
+    EXPECT_EQ(windows[1].title, "Other: 100%");
+    for (const OutsideWindow& w : windows) EXPECT_EQ(w.pid, ::getpid());
+    // Listing connects without sending: nothing arrives and nothing counts as dropped.
+    EXPECT_TRUE(recorder.got.empty());
+    EXPECT_EQ(viewer.Dropped(), 0u);
+    std::int64_t result = -1;
+    EXPECT_EQ(SendOutsideMessage(windows[0], kCloseMessage, 0, {}, result), OutsideSend::Done);
+}
+
+TEST(OutsideFrames, FileNamesReadBackOnlyWhenWeMadeThem)
+{
+    struct Case {
+        const char* name;
+        const char* title;  // nullptr: not ours
+    };
+    for (const Case& c : {Case{"Plain", "Plain"}, Case{"A%20B", "A B"}, Case{"%2E%2E", nullptr}, Case{"A%2", nullptr},
+                          Case{"A%zz", nullptr}, Case{"a b", nullptr}, Case{"", nullptr}, Case{"%41", nullptr}}) {
+        const std::optional<std::string> title = TitleOfFileName(c.name);
+        if (c.title) {
+            ASSERT_TRUE(title) << c.name;
+            EXPECT_EQ(*title, c.title);
+        } else {
+            EXPECT_FALSE(title) << c.name;
+        }
+    }
+    EXPECT_FALSE(TitleOfFileName(std::string(kMaxOutsideTitle + 1, 'x')));
 }

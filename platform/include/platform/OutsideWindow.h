@@ -58,7 +58,16 @@ void SetOutsideWindowFolder(const std::string& folder);
 struct OutsideWindow {
     std::string title;
     std::string path;  ///< its socket
+    std::int32_t pid = 0;  ///< the publishing process (filled in by ListOutsideWindows)
 };
+
+/// Every live window of this user in the folder, with the process that published it, in file-name
+/// order. Titles are read back from the socket names (at most kMaxOutsideTitle bytes); sockets
+/// nobody listens on, or another user's, are left out.
+constexpr std::size_t kMaxOutsideTitle = 512;
+std::vector<OutsideWindow> ListOutsideWindows();
+/// The title a socket's file name stands for; nullopt when the name is not one we make.
+std::optional<std::string> TitleOfFileName(const std::string& name);
 
 /// The window published under that title, when its socket exists in the folder and belongs to us.
 std::optional<OutsideWindow> FindOutsideWindow(const std::string& title);
