@@ -101,11 +101,12 @@ sockaddr_un AddressOf(const std::string& path)
     return a;
 }
 
-bool PeerIsUs(int fd)
+bool PeerIsUs(int fd, std::int32_t pid = 0)
 {
     ucred cred{};
     socklen_t len = sizeof(cred);
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid() &&
+           (pid == 0 || cred.pid == pid);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -162,6 +163,7 @@ OutsideSend Deliver(const OutsideWindow& window, const OutsideMessage& message, 
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         return errno == EAGAIN ? OutsideSend::TimedOut : OutsideSend::NoWindow;
     if (!PeerIsUs(fd)) return OutsideSend::WrongPeer;
+    if (!PeerIsUs(fd, window.pid)) return OutsideSend::NoWindow;  // the title went to another process
     const std::vector<std::uint8_t> frame = EncodeOutsideMessage(message, wantsResult);
     const int wrote = WriteAll(fd, frame.data(), frame.size(), deadline);
     if (wrote == 0) return OutsideSend::TimedOut;
@@ -182,7 +184,53 @@ OutsideSend Deliver(const OutsideWindow& window, const OutsideMessage& message, 
     if (result) *result = static_cast<std::int64_t>(v);
     return OutsideSend::Done;
 }
+class RemoteOutsideWindow final : public RemoteWindow {
+public:
+    explicit RemoteOutsideWindow(OutsideWindow window) : m_window(std::move(window)) {}
+    bool Exists() override
+    {
+        if (m_window.path.size() >= sizeof(sockaddr_un{}.sun_path)) return false;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const sockaddr_un address = AddressOf(m_window.path);
+        const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                          PeerIsUs(fd, m_window.pid);
+        ::close(fd);
+        return live;
+    }
+    bool Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) override
+    {
+        // A copy-data block lives in the sender only for a send.
+        if (message == kCopyDataMessage || wParam > 0xFFFFFFFFu) return false;
+        return Deliver(m_window, OutsideMessage{message, static_cast<std::uint32_t>(wParam), {}}, false, nullptr,
+                       std::chrono::seconds(2)) == OutsideSend::Done;
+    }
+    std::intptr_t Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool* ok) override
+    {
+        if (ok) *ok = false;
+        if (wParam > 0xFFFFFFFFu) return 0;
+        OutsideMessage m{message, static_cast<std::uint32_t>(wParam), {}};
+        if (message == kCopyDataMessage) {
+            const auto* block = reinterpret_cast<const CopyDataBlock*>(lParam);
+            if (!block || block->cbData > kMaxOutsideData || (block->cbData > 0 && !block->lpData)) return 0;
+            const auto* bytes = static_cast<const std::uint8_t*>(block->lpData);
+            m.data.assign(bytes, bytes + block->cbData);
+        }
+        std::int64_t result = 0;
+        if (Deliver(m_window, m, true, &result, std::chrono::seconds(2)) != OutsideSend::Done) return 0;
+        if (ok) *ok = true;
+        return static_cast<std::intptr_t>(result);
+    }
+
+private:
+    OutsideWindow m_window;
+};
 }  // namespace
+
+WindowHandle OutsideWindowHandle(const OutsideWindow& window)
+{
+    return CreateRemoteWindowTarget(std::make_shared<RemoteOutsideWindow>(window));
+}
 
 std::vector<std::uint8_t> EncodeOutsideMessage(const OutsideMessage& message, bool wantsResult)
 {

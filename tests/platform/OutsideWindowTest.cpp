@@ -253,3 +253,51 @@ TEST(OutsideFrames, FileNamesReadBackOnlyWhenWeMadeThem)
     }
     EXPECT_FALSE(TitleOfFileName(std::string(kMaxOutsideTitle + 1, 'x')));
 }
+
+TEST_F(OutsideWindows, HandlesOfOutsideWindowsTakeWindowMessages)
+{
+    Recorder recorder;
+    std::optional<OutsideWindowServer> viewer;
+    viewer.emplace("Viewer", recorder.Handler(5));
+    ASSERT_TRUE(viewer->Published());
+    const std::vector<OutsideWindow> windows = ListOutsideWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    const WindowHandle w = OutsideWindowHandle(windows[0]);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(IsWindowTarget(w));
+
+    const std::uint8_t record[8] = {12, 0, 0, 0, 'S', 0, 0, 0};
+    const CopyDataBlock block{0x1234, sizeof record, record};
+    bool ok = false;
+    EXPECT_EQ(SendMessage(w, kCopyDataMessage, 554455, reinterpret_cast<std::intptr_t>(&block), &ok), 5);
+    EXPECT_TRUE(ok);
+    // A copy-data block cannot be posted: it is the sender's only while it waits.
+    EXPECT_FALSE(PostMessage(w, kCopyDataMessage, 554455, reinterpret_cast<std::intptr_t>(&block)));
+    const CopyDataBlock tooLong{0, static_cast<std::uint32_t>(kMaxOutsideData + 1), record};
+    SendMessage(w, kCopyDataMessage, 554455, reinterpret_cast<std::intptr_t>(&tooLong), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(PostMessage(w, kCloseMessage, 0, 0));
+    ASSERT_TRUE(recorder.WaitFor(2));
+    {
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        EXPECT_EQ(recorder.got[0].message, kCopyDataMessage);
+        EXPECT_EQ(recorder.got[0].wParam, 554455u);
+        EXPECT_EQ(recorder.got[0].data, std::vector<std::uint8_t>(record, record + 8));
+        EXPECT_EQ(recorder.got[1].message, kCloseMessage);
+    }
+
+    // Another process's window of the same title is not this handle's window.
+    OutsideWindow other = windows[0];
+    other.pid = ::getpid() + 1;
+    const WindowHandle stranger = OutsideWindowHandle(other);
+    EXPECT_FALSE(IsWindowTarget(stranger));
+    EXPECT_FALSE(PostMessage(stranger, kCloseMessage, 0, 0));
+
+    viewer.reset();
+    EXPECT_FALSE(IsWindowTarget(w));
+    SendMessage(w, kCloseMessage, 0, 0, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(DestroyWindowTarget(w));
+    EXPECT_FALSE(IsWindowTarget(w));
+    EXPECT_TRUE(DestroyWindowTarget(stranger));
+}

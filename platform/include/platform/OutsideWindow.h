@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/WindowTarget.h"
+
 namespace plat {
 
 /// Messages with a meaning of their own across processes.
@@ -28,6 +30,8 @@ constexpr std::uint32_t kCloseMessage = 0x0010;
 constexpr std::uint32_t kCopyDataMessage = 0x004A;
 /// Asks the window to come to the top of its display.
 constexpr std::uint32_t kBringToTopMessage = 0x0006;
+/// Shows (wParam 1) or hides (wParam 0) the window.
+constexpr std::uint32_t kShowWindowMessage = 0x0018;
 
 /// The most bytes one message carries.
 constexpr std::size_t kMaxOutsideData = 64 * 1024;
@@ -80,6 +84,11 @@ enum class OutsideSend : std::uint8_t {
     Failed,      ///< the transfer broke or the reply was malformed
 };
 const char* OutsideSendText(OutsideSend status);
+
+/// A window handle for it (WindowTarget.h): PostMessage and SendMessage deliver there (sends wait at
+/// most two seconds; copy-data messages carry their CopyDataBlock's bytes and cannot be posted), and
+/// IsWindowTarget says whether it still listens. With a pid, only that process's window counts.
+WindowHandle OutsideWindowHandle(const OutsideWindow& window);
 
 /// Sends and waits for the window's result (at most `timeout`).
 OutsideSend SendOutsideMessage(const OutsideWindow& window, std::uint32_t message, std::uint32_t wParam,
