@@ -12,10 +12,12 @@
 #include "gameui/AttackDialog.h"  // CompressionHold
 #include "gameui/dialog_list_member.h"
 #include "platform/ThreadMessage.h"
+#include "platform/WindowTarget.h"
 #include "uikit/UIText.h"
 #include "uikit/UIWindow.h"
 
 class DemoWinB;
+class IMediaWidget;
 class ScanList;
 class UIW_BUTTON;
 class UIW_TITLE;
@@ -134,11 +136,7 @@ struct MediaRequestRecord {
 };
 
 /// What a copy-data message's lParam points to: the sender's word, the block's length and the block.
-struct MediaCopyData {
-    std::uintptr_t dwData = 0;
-    std::uint32_t cbData = 0;
-    const void* lpData = nullptr;
-};
+using MediaCopyData = plat::CopyDataBlock;
 
 /// Sends the platform display's requests to the outside media viewer's window.
 class RequestServer {
@@ -148,8 +146,9 @@ public:
     static RequestServer& Instance();
     /// Takes the viewer's window (ViewerWindow) as the one requests go to.
     void Connect();
-    /// Nothing without a viewer window; a failing send is swallowed.
-    void SendRequest(const MediaRequestRecord& record);
+    /// Sends the record and waits for the viewer (at most two seconds); false without a viewer window
+    /// or when the send failed.
+    bool SendRequest(const MediaRequestRecord& record);
     /// Asks the viewer window to close, without waiting.
     void CloseViewer();
     plat::WindowHandle Viewer() const { return m_viewer; }
@@ -165,3 +164,5 @@ plat::WindowHandle& ViewerWindow();
 /// Set by the program start when the media widget was made and the game runs in a window; until
 /// then the display shows pictures in its own picture window.
 bool& MediaWidgetInUse();
+/// The media widget the program start made (null: none); the display starts and finds the viewer with it.
+IMediaWidget*& TheMediaWidget();
