@@ -1,28 +1,8 @@
 // The media viewer: a small X window that shows the class picture the game asks for. Its one argument
 // is its own full path; the resource files come from the ini of its folder (the ResDir keys). It is
 // started unmapped, publishes its window for the game's messages, and ends on the close message.
-// Before Xlib, whose macros (Success, Status) clash with these headers.
-#include <string>
-#include "common/IniFile.h"
-#include "gameui/PcxPicture.h"
-#include "gameui/ResourceLoader.h"
-#include "mediawidget/IMediaWidget.h"
-#include "mediawidget/MediaRequest.h"
-#include "platform/OutsideWindow.h"
-
-namespace {
-void OpenResources(const std::string& folder)
-{
-    IniFile ini(folder + "Orvanel3.ini");
-    if (ini.GetStatus() == IniStatus::Success) ResourceLoader::Initialize(ini, "Orvanel3", folder, "");
-}
-}  // namespace
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,6 +15,27 @@ void OpenResources(const std::string& folder)
 #include <optional>
 #include <string>
 
+// Before Xlib, whose macros (Success, Status) clash with these headers.
+#include "common/IniFile.h"
+#include "gameui/PcxPicture.h"
+#include "gameui/ResourceLoader.h"
+#include "mediawidget/IMediaWidget.h"
+#include "mediawidget/MediaRequest.h"
+#include "platform/OutsideWindow.h"
+
+namespace {
+void OpenResources(const std::string& folder)
+{
+    // Relative resource folders are the program folder's, as in the game.
+    if (::chdir(folder.c_str()) != 0) std::fprintf(stderr, "Zelmar: cannot enter %s\n", folder.c_str());
+    IniFile ini(folder + "Orvanel3.ini");
+    if (ini.GetStatus() == IniStatus::Success) ResourceLoader::Initialize(ini, "Orvanel3", folder, "");
+}
+}  // namespace
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
