@@ -30,6 +30,9 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
+#include "zephlib/IPublisher.h"
+#include "zephlib/ISubscriber.h"
+#include "zephlib/Logger.h"
 #include "uikit/RedrawNow.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIDecorations.h"
@@ -282,7 +285,32 @@ RequestServer& RequestServer::Instance()
     return server;
 }
 
-void RequestServer::Connect() { m_viewer = ViewerWindow(); }
+RequestServer::RequestServer()
+{
+    if (IPublisher* publisher = IPublisher::Create(m_channel)) m_subscriber = publisher->CreateSubscriber();
+    // A publication is a bare block that means nothing to the viewer: it stops here, with a line in the log.
+    m_gate = plat::CreateWindowTarget([this](const plat::Message& m) -> std::intptr_t {
+        delete[] reinterpret_cast<char*>(m.lParam);
+        ++m_dropped;
+        if (!DebugLogName().empty())
+            *Logger::GetInstance(DebugLogName()) << "Media request publication of type " << std::to_string(m.wParam)
+                                                 << " dropped: the viewer takes only its request record.\n";
+        return 0;
+    });
+}
+
+void RequestServer::Connect()
+{
+    m_viewer = ViewerWindow();
+    if (!m_subscriber) return;
+    m_subscriber->Hold(true);
+    m_subscriber->SetSendWindow(m_gate, kMessage);
+    if (!m_subscribed) {
+        for (std::uint32_t type : {554456u, 554455u, 554458u, 554457u}) m_subscriber->Subscribe(type);
+        m_subscribed = true;
+    }
+    m_subscriber->Release(false);
+}
 
 bool RequestServer::SendRequest(const MediaRequestRecord& record)
 {

@@ -18,6 +18,7 @@
 
 class DemoWinB;
 class IMediaWidget;
+class ISubscriber;
 class ScanList;
 class UIW_BUTTON;
 class UIW_TITLE;
@@ -144,7 +145,8 @@ public:
     static constexpr std::uint32_t kMessage = 74;
     static constexpr std::uint32_t kRequestWParam = 554455;
     static RequestServer& Instance();
-    /// Takes the viewer's window (ViewerWindow) as the one requests go to.
+    /// Takes the viewer's window (ViewerWindow) as the one requests go to; the first call also
+    /// subscribes to the channel's request types.
     void Connect();
     /// Sends the record and waits for the viewer (at most two seconds); false without a viewer window
     /// or when the send failed.
@@ -152,11 +154,17 @@ public:
     /// Asks the viewer window to close, without waiting.
     void CloseViewer();
     plat::WindowHandle Viewer() const { return m_viewer; }
+    /// Publications on the channel that were dropped: bare blocks, not the viewer's record.
+    std::uint32_t DroppedPublications() const { return m_dropped; }
 
 private:
-    RequestServer() = default;
+    RequestServer();
     plat::WindowHandle m_viewer = 0;
     std::string m_channel = "MediaRequest";
+    ISubscriber* m_subscriber = nullptr;  ///< owned by the channel
+    plat::WindowHandle m_gate = 0;  ///< where the channel's publications arrive (and are dropped)
+    bool m_subscribed = false;
+    std::uint32_t m_dropped = 0;
 };
 
 /// The viewer's main window (0: none); the program start leaves it 0.

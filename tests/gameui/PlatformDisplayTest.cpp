@@ -29,6 +29,7 @@
 #include "platform/WindowTarget.h"
 #include "support/AnnexTestData.h"
 #include "support/TempFolder.h"
+#include "zephlib/IPublisher.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIWindowManager.h"
@@ -416,6 +417,33 @@ TEST_F(PlatformDisplayTest, AHungViewerCostsTwoSecondsAndTheNonfatalReport)
         ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(PlatformDisplayTest, PublicationsOnTheMediaChannelNeverReachTheViewer)
+{
+    plat::EnsureMessageQueue();
+    int reached = 0;
+    const plat::WindowHandle viewer = plat::CreateWindowTarget([&](const plat::Message&) {
+        ++reached;
+        return 0;
+    });
+    ViewerWindow() = viewer;
+    RequestServer& server = RequestServer::Instance();
+    server.Connect();
+    server.Connect();  // subscribes once
+    const std::uint32_t before = server.DroppedPublications();
+    IPublisher::Get("MediaRequest")->Publish(554455, std::string("twelve bytes"));
+    plat::Message m;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         server.DroppedPublications() < before + 1 && std::chrono::steady_clock::now() < until;) {
+        while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+    EXPECT_EQ(server.DroppedPublications(), before + 1) << "one block, dropped once";
+    EXPECT_EQ(reached, 0);
+    plat::DestroyWindowTarget(viewer);
 }
 
 }  // namespace
