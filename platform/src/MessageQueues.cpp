@@ -220,7 +220,7 @@ WindowHandle CreateWindowTarget(WindowHandler handler)
     OwnQueue();
     std::lock_guard<std::mutex> g(Reg().lock);
     const WindowHandle h = Reg().nextWindow++;
-    Reg().windows[h] = WindowEntry{CurrentThreadId(), std::make_shared<WindowHandler>(std::move(handler))};
+    Reg().windows[h] = WindowEntry{CurrentThreadId(), std::make_shared<WindowHandler>(std::move(handler)), nullptr};
     return h;
 }
 
