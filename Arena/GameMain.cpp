@@ -38,6 +38,8 @@
 #include "gameui/SymbolSets.h"
 #include "annex/DatabaseSignature.h"
 #include "common/ClassManager.h"
+#include "gameui/PlatformDisplay.h"
+#include "mediawidget/IMediaWidget.h"
 #include "common/IPluginSetup.h"
 #include "common/PropertySetManager.h"
 #include "common/VcrPlayback.h"
@@ -135,7 +137,7 @@ void HandOverSettings()
 
 }  // namespace
 
-void LoadApplicationExtensions()
+void LoadApplicationExtensions(bool runInWindow)
 {
     if (chdir(plat::ToNativePath(Program().programFolder).c_str()) != 0) LogLine("Working directory not available.");
     // Both extensions are optional: their absence is no error.
@@ -155,9 +157,29 @@ void LoadApplicationExtensions()
     }
     Program().signatureExtensionLoaded = loaded;
     LogLine(loaded ? "loaded." : "not loaded.");
-    // The media viewer is not part of this build.
     Log("Media widget...");
-    LogLine("not loaded.");
+    bool inUse = false;
+    try {
+        plat::ComPtr<plat::IClassFactory> widgetFactory;
+        IMediaWidget* widget = nullptr;
+        if (ClassManager::GetClassFactory(CLSID_MediaWidget, widgetFactory) &&
+            plat::SUCCEEDED(widgetFactory->CreateInstance(nullptr, IID_IMediaWidget, reinterpret_cast<void**>(&widget))) &&
+            widget) {
+            // Full-screen play shows pictures in the game's own window.
+            if (runInWindow) {
+                TheMediaWidget() = widget;
+                inUse = true;
+                plat::WindowHandle started = 0;
+                widget->Start(Program().programFolder + "Zelmar", &started);
+            } else {
+                widget->Release();
+            }
+        }
+    } catch (const std::exception&) {
+        LogLine("Error while initializing Media widget.");
+    }
+    MediaWidgetInUse() = inUse;
+    LogLine(inUse ? "loaded." : "not loaded.");
 }
 
 namespace {
@@ -209,7 +231,7 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     LogLine("complete.");
     LogLine("Loading application extensions...");
     try {
-        LoadApplicationExtensions();
+        LoadApplicationExtensions(ini.runInWindow != 0);
     } catch (const std::exception& e) {
         LogLine(e.what());
     }
@@ -407,6 +429,11 @@ void ShutdownProgram(bool fromOutOfMemory)
         auto first = std::move(g_programShutdown);
         g_programShutdown = nullptr;
         first();
+    }
+    if (IMediaWidget* widget = TheMediaWidget()) {
+        TheMediaWidget() = nullptr;
+        MediaWidgetInUse() = false;
+        widget->Release();
     }
     ClassManager::Shutdown();
     if (!fromOutOfMemory) SavePaletteFile();

@@ -74,5 +74,6 @@ std::uint16_t ComputeExecutionUnit(int requested);
 /// Available physical memory plus free swap, in bytes, from /proc/meminfo.
 std::uint64_t MeasureFreeMemory();
 /// Start-up's extension step, run in the program folder: the signature extension counts as loaded when
-/// its registered component answers (Program().signatureExtensionLoaded).
-void LoadApplicationExtensions();
+/// its registered component answers (Program().signatureExtensionLoaded); in windowed play the media
+/// widget is made and starts the viewer (MediaWidgetInUse).
+void LoadApplicationExtensions(bool runInWindow = false);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ProgramSettings.h"
 #include "annex/AnnexLists.h"
 #include "annex/DiskAnnexLists.h"
 #include "gameui/ActionButton.h"
@@ -22,10 +24,15 @@
 #include "gameui/UnitSelection.h"
 #include "gameui/TextSheets.h"
 #include "gameui/UIState.h"
+#include "mediawidget/IMediaWidget.h"
+#include "platform/OutsideWindow.h"
 #include "platform/WindowTarget.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"
+#include "zephlib/IPublisher.h"
+#include "zephlib/ISubscriber.h"
+#include "zephlib/Logger.h"
 #include "uikit/RedrawNow.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIDecorations.h"
@@ -266,17 +273,48 @@ bool& MediaWidgetInUse()
     return inUse;
 }
 
+IMediaWidget*& TheMediaWidget()
+{
+    static IMediaWidget* widget = nullptr;
+    return widget;
+}
+
 RequestServer& RequestServer::Instance()
 {
     static RequestServer server;
     return server;
 }
 
-void RequestServer::Connect() { m_viewer = ViewerWindow(); }
-
-void RequestServer::SendRequest(const MediaRequestRecord& record)
+RequestServer::RequestServer()
 {
-    if (m_viewer == 0) return;
+    if (IPublisher* publisher = IPublisher::Create(m_channel)) m_subscriber = publisher->CreateSubscriber();
+    // A publication is a bare block that means nothing to the viewer: it stops here, with a line in the log.
+    m_gate = plat::CreateWindowTarget([this](const plat::Message& m) -> std::intptr_t {
+        delete[] reinterpret_cast<char*>(m.lParam);
+        ++m_dropped;
+        if (!DebugLogName().empty())
+            *Logger::GetInstance(DebugLogName()) << "Media request publication of type " << std::to_string(m.wParam)
+                                                 << " dropped: the viewer takes only its request record.\n";
+        return 0;
+    });
+}
+
+void RequestServer::Connect()
+{
+    m_viewer = ViewerWindow();
+    if (!m_subscriber) return;
+    m_subscriber->Hold(true);
+    m_subscriber->SetSendWindow(m_gate, kMessage);
+    if (!m_subscribed) {
+        for (std::uint32_t type : {554456u, 554455u, 554458u, 554457u}) m_subscriber->Subscribe(type);
+        m_subscribed = true;
+    }
+    m_subscriber->Release(false);
+}
+
+bool RequestServer::SendRequest(const MediaRequestRecord& record)
+{
+    if (m_viewer == 0) return false;
     // The record and the copy-data block live in static storage for the time of the send.
     static std::uint8_t bytes[8];
     static MediaCopyData block;
@@ -287,6 +325,7 @@ void RequestServer::SendRequest(const MediaRequestRecord& record)
     block = {reinterpret_cast<std::uintptr_t>(&record), sizeof bytes, bytes};
     bool ok = false;
     plat::SendMessage(m_viewer, kMessage, kRequestWParam, reinterpret_cast<std::intptr_t>(&block), &ok);
+    return ok;
 }
 
 void RequestServer::CloseViewer()
@@ -673,12 +712,28 @@ void Display_Window::ShowPicture()
     }
     SetAttackPointerState();
     RequestServer& server = RequestServer::Instance();
-    if (ViewerWindow() == 0) {
-        ReportNonfatalError("There was an error while requesting media from the Orvanel Media Viewer.");
-    } else {
-        server.Connect();
-        server.SendRequest({key & 0xFFFF, static_cast<std::uint32_t>(m_category)});
+    bool sent = false;
+    try {
+        if (IMediaWidget* widget = TheMediaWidget()) {
+            if (plat::FAILED(widget->CheckAlive())) {
+                widget->Start(Program().programFolder + "Zelmar", &ViewerWindow());
+                server.Connect();
+            }
+            if (ViewerWindow() == 0) {
+                widget->GetWindow(&ViewerWindow());
+                server.Connect();
+            }
+            widget->Show();
+            if (ViewerWindow() != 0) plat::PostMessage(ViewerWindow(), plat::kBringToTopMessage, 0, 0);
+        } else {
+            server.Connect();
+        }
+        sent = server.SendRequest({key & 0xFFFF, static_cast<std::uint32_t>(m_category)});
+    } catch (const std::exception&) {
+        sent = false;
     }
+    // A viewer that is gone or does not answer within two seconds gets the same report.
+    if (!sent) ReportNonfatalError("There was an error while requesting media from the Orvanel Media Viewer.");
     ResetUIState();
 }
 

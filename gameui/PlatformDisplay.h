@@ -12,10 +12,13 @@
 #include "gameui/AttackDialog.h"  // CompressionHold
 #include "gameui/dialog_list_member.h"
 #include "platform/ThreadMessage.h"
+#include "platform/WindowTarget.h"
 #include "uikit/UIText.h"
 #include "uikit/UIWindow.h"
 
 class DemoWinB;
+class IMediaWidget;
+class ISubscriber;
 class ScanList;
 class UIW_BUTTON;
 class UIW_TITLE;
@@ -134,11 +137,7 @@ struct MediaRequestRecord {
 };
 
 /// What a copy-data message's lParam points to: the sender's word, the block's length and the block.
-struct MediaCopyData {
-    std::uintptr_t dwData = 0;
-    std::uint32_t cbData = 0;
-    const void* lpData = nullptr;
-};
+using MediaCopyData = plat::CopyDataBlock;
 
 /// Sends the platform display's requests to the outside media viewer's window.
 class RequestServer {
@@ -146,18 +145,26 @@ public:
     static constexpr std::uint32_t kMessage = 74;
     static constexpr std::uint32_t kRequestWParam = 554455;
     static RequestServer& Instance();
-    /// Takes the viewer's window (ViewerWindow) as the one requests go to.
+    /// Takes the viewer's window (ViewerWindow) as the one requests go to; the first call also
+    /// subscribes to the channel's request types.
     void Connect();
-    /// Nothing without a viewer window; a failing send is swallowed.
-    void SendRequest(const MediaRequestRecord& record);
+    /// Sends the record and waits for the viewer (at most two seconds); false without a viewer window
+    /// or when the send failed.
+    bool SendRequest(const MediaRequestRecord& record);
     /// Asks the viewer window to close, without waiting.
     void CloseViewer();
     plat::WindowHandle Viewer() const { return m_viewer; }
+    /// Publications on the channel that were dropped: bare blocks, not the viewer's record.
+    std::uint32_t DroppedPublications() const { return m_dropped; }
 
 private:
-    RequestServer() = default;
+    RequestServer();
     plat::WindowHandle m_viewer = 0;
     std::string m_channel = "MediaRequest";
+    ISubscriber* m_subscriber = nullptr;  ///< owned by the channel
+    plat::WindowHandle m_gate = 0;  ///< where the channel's publications arrive (and are dropped)
+    bool m_subscribed = false;
+    std::uint32_t m_dropped = 0;
 };
 
 /// The viewer's main window (0: none); the program start leaves it 0.
@@ -165,3 +172,5 @@ plat::WindowHandle& ViewerWindow();
 /// Set by the program start when the media widget was made and the game runs in a window; until
 /// then the display shows pictures in its own picture window.
 bool& MediaWidgetInUse();
+/// The media widget the program start made (null: none); the display starts and finds the viewer with it.
+IMediaWidget*& TheMediaWidget();

@@ -37,7 +37,10 @@ struct ThreadQueue {
 struct WindowEntry {
     std::uint32_t ownerThread;
     std::shared_ptr<WindowHandler> handler;
+    std::shared_ptr<RemoteWindow> remote;  ///< set for another process's window
 };
+
+std::shared_ptr<RemoteWindow> FindRemote(WindowHandle window);
 
 // Never destroyed: threads may end (and close their queues) while the process runs its exit code.
 struct Registry {
@@ -73,6 +76,13 @@ std::shared_ptr<WindowHandler> FindHandler(WindowHandle window)
     return it == Reg().windows.end() ? nullptr : it->second.handler;
 }
 
+std::shared_ptr<RemoteWindow> FindRemote(WindowHandle window)
+{
+    std::lock_guard<std::mutex> g(Reg().lock);
+    auto it = Reg().windows.find(window);
+    return it == Reg().windows.end() ? nullptr : it->second.remote;
+}
+
 void Serve(const std::shared_ptr<SentItem>& item)
 {
     auto handler = FindHandler(item->msg.window);
@@ -91,7 +101,7 @@ void CloseQueue(const std::shared_ptr<ThreadQueue>& q)
         std::lock_guard<std::mutex> g(Reg().lock);
         Reg().queues.erase(q->threadId);
         for (auto it = Reg().windows.begin(); it != Reg().windows.end();) {
-            if (it->second.ownerThread == q->threadId) {
+            if (it->second.ownerThread == q->threadId && !it->second.remote) {
                 handlers.push_back(std::move(it->second.handler));
                 it = Reg().windows.erase(it);
             } else {
@@ -210,19 +220,34 @@ WindowHandle CreateWindowTarget(WindowHandler handler)
     OwnQueue();
     std::lock_guard<std::mutex> g(Reg().lock);
     const WindowHandle h = Reg().nextWindow++;
-    Reg().windows[h] = WindowEntry{CurrentThreadId(), std::make_shared<WindowHandler>(std::move(handler))};
+    Reg().windows[h] = WindowEntry{CurrentThreadId(), std::make_shared<WindowHandler>(std::move(handler)), nullptr};
+    return h;
+}
+
+WindowHandle CreateRemoteWindowTarget(std::shared_ptr<RemoteWindow> remote)
+{
+    if (!remote) return 0;
+    std::lock_guard<std::mutex> g(Reg().lock);
+    const WindowHandle h = Reg().nextWindow++;
+    Reg().windows[h] = WindowEntry{0, nullptr, std::move(remote)};
     return h;
 }
 
 bool DestroyWindowTarget(WindowHandle window)
 {
     std::shared_ptr<WindowHandler> handler;
+    std::shared_ptr<RemoteWindow> remote;
     std::shared_ptr<ThreadQueue> owner;
     {
         std::lock_guard<std::mutex> g(Reg().lock);
         auto it = Reg().windows.find(window);
         if (it == Reg().windows.end()) return false;
         handler = std::move(it->second.handler);
+        remote = std::move(it->second.remote);
+        if (remote) {
+            Reg().windows.erase(it);
+            return true;
+        }
         auto q = Reg().queues.find(it->second.ownerThread);
         if (q != Reg().queues.end()) owner = q->second;
         Reg().windows.erase(it);
@@ -256,6 +281,7 @@ bool DestroyWindowTarget(WindowHandle window)
 
 bool IsWindowTarget(WindowHandle window)
 {
+    if (auto remote = FindRemote(window)) return remote->Exists();
     std::lock_guard<std::mutex> g(Reg().lock);
     return Reg().windows.count(window) != 0;
 }
@@ -263,6 +289,12 @@ bool IsWindowTarget(WindowHandle window)
 bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                  MessageDropper dropper)
 {
+    if (auto remote = FindRemote(window)) {
+        // lParam does not travel to another process: what it stands for is freed here once sent.
+        const bool sent = remote->Post(message, wParam, lParam);
+        if (sent && dropper) dropper(message, wParam, lParam);
+        return sent;
+    }
     std::lock_guard<std::mutex> g(Reg().lock);
     auto w = Reg().windows.find(window);
     if (w == Reg().windows.end()) return false;
@@ -279,6 +311,7 @@ std::intptr_t SendMessage(WindowHandle window, std::uint32_t message, std::uintp
                           bool* ok)
 {
     if (ok) *ok = false;
+    if (auto remote = FindRemote(window)) return remote->Send(message, wParam, lParam, ok);
     const Message msg{window, message, wParam, lParam, nullptr};
     std::shared_ptr<ThreadQueue> own = OwnQueue();
     auto item = std::make_shared<SentItem>();

@@ -1,5 +1,6 @@
 #include "platform/OutsideWindow.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -7,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -99,11 +101,12 @@ sockaddr_un AddressOf(const std::string& path)
     return a;
 }
 
-bool PeerIsUs(int fd)
+bool PeerIsUs(int fd, std::int32_t pid = 0)
 {
     ucred cred{};
     socklen_t len = sizeof(cred);
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid() &&
+           (pid == 0 || cred.pid == pid);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -160,6 +163,7 @@ OutsideSend Deliver(const OutsideWindow& window, const OutsideMessage& message, 
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         return errno == EAGAIN ? OutsideSend::TimedOut : OutsideSend::NoWindow;
     if (!PeerIsUs(fd)) return OutsideSend::WrongPeer;
+    if (!PeerIsUs(fd, window.pid)) return OutsideSend::NoWindow;  // the title went to another process
     const std::vector<std::uint8_t> frame = EncodeOutsideMessage(message, wantsResult);
     const int wrote = WriteAll(fd, frame.data(), frame.size(), deadline);
     if (wrote == 0) return OutsideSend::TimedOut;
@@ -180,7 +184,53 @@ OutsideSend Deliver(const OutsideWindow& window, const OutsideMessage& message, 
     if (result) *result = static_cast<std::int64_t>(v);
     return OutsideSend::Done;
 }
+class RemoteOutsideWindow final : public RemoteWindow {
+public:
+    explicit RemoteOutsideWindow(OutsideWindow window) : m_window(std::move(window)) {}
+    bool Exists() override
+    {
+        if (m_window.path.size() >= sizeof(sockaddr_un{}.sun_path)) return false;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const sockaddr_un address = AddressOf(m_window.path);
+        const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                          PeerIsUs(fd, m_window.pid);
+        ::close(fd);
+        return live;
+    }
+    bool Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) override
+    {
+        // A copy-data block lives in the sender only for a send.
+        if (message == kCopyDataMessage || wParam > 0xFFFFFFFFu) return false;
+        return Deliver(m_window, OutsideMessage{message, static_cast<std::uint32_t>(wParam), {}}, false, nullptr,
+                       std::chrono::seconds(2)) == OutsideSend::Done;
+    }
+    std::intptr_t Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool* ok) override
+    {
+        if (ok) *ok = false;
+        if (wParam > 0xFFFFFFFFu) return 0;
+        OutsideMessage m{message, static_cast<std::uint32_t>(wParam), {}};
+        if (message == kCopyDataMessage) {
+            const auto* block = reinterpret_cast<const CopyDataBlock*>(lParam);
+            if (!block || block->cbData > kMaxOutsideData || (block->cbData > 0 && !block->lpData)) return 0;
+            const auto* bytes = static_cast<const std::uint8_t*>(block->lpData);
+            m.data.assign(bytes, bytes + block->cbData);
+        }
+        std::int64_t result = 0;
+        if (Deliver(m_window, m, true, &result, std::chrono::seconds(2)) != OutsideSend::Done) return 0;
+        if (ok) *ok = true;
+        return static_cast<std::intptr_t>(result);
+    }
+
+private:
+    OutsideWindow m_window;
+};
 }  // namespace
+
+WindowHandle OutsideWindowHandle(const OutsideWindow& window)
+{
+    return CreateRemoteWindowTarget(std::make_shared<RemoteOutsideWindow>(window));
+}
 
 std::vector<std::uint8_t> EncodeOutsideMessage(const OutsideMessage& message, bool wantsResult)
 {
@@ -245,6 +295,65 @@ std::optional<OutsideWindow> FindOutsideWindow(const std::string& title)
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
     return OutsideWindow{title, path};
+}
+
+std::optional<std::string> TitleOfFileName(const std::string& name)
+{
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string title;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (title.size() >= kMaxOutsideTitle) return std::nullopt;
+        const char c = name[i];
+        if (c != '%') {
+            title += c;
+            continue;
+        }
+        if (i + 2 >= name.size()) return std::nullopt;
+        const int hi = hexValue(name[i + 1]), lo = hexValue(name[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        title += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    if (title.empty() || FileNameOf(title) != name) return std::nullopt;
+    return title;
+}
+
+std::vector<OutsideWindow> ListOutsideWindows()
+{
+    std::vector<OutsideWindow> windows;
+    std::string error;
+    const std::string folder = OutsideWindowFolder();
+    if (!PrivateFolder(folder, false, error)) return windows;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return windows;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::optional<std::string> title = TitleOfFileName(name);
+        if (!title) continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (path.size() >= sizeof(sockaddr_un{}.sun_path) || ::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        // The listener's process comes from its credentials; a connection it never reads costs it nothing.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        const sockaddr_un address = AddressOf(path);
+        ucred cred{};
+        socklen_t len = sizeof(cred);
+        const bool live = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                          ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+        ::close(fd);
+        if (live) windows.push_back(OutsideWindow{*title, path, static_cast<std::int32_t>(cred.pid)});
+    }
+    return windows;
 }
 
 const char* OutsideSendText(OutsideSend status)

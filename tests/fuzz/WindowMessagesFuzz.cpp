@@ -1,6 +1,10 @@
-// Bytes another process sent to one of our outside windows, read frame by frame as the window does.
+// Bytes another process sent to one of our outside windows, read frame by frame as the window does;
+// the same bytes as a socket's file name, read back into a title as the window listing does.
 #include "FuzzTarget.h"
+#include "mediawidget/MediaRequest.h"
 #include "platform/OutsideWindow.h"
+
+#include <optional>
 
 ORVANEL_FUZZ_TARGET(data, size)
 {
@@ -19,8 +23,17 @@ ORVANEL_FUZZ_TARGET(data, size)
         FuzzCheck(message.data.size() <= plat::kMaxOutsideData, "a frame's data keeps the limit");
         const std::vector<std::uint8_t> again = plat::EncodeOutsideMessage(message, wantsResult);
         FuzzCheck(again.size() == used && std::equal(again.begin(), again.end(), data + at), "a frame read writes back the same");
+        // What the media viewer makes of it.
+        if (const std::optional<MediaRequest> request = ReadMediaRequest(message)) {
+            FuzzCheck(message.data.size() == 8, "a media request is 8 bytes");
+            FuzzCheck(request->index == 0 ? request->ResourceId() == 0 : request->ResourceId() >= 0xC0000u,
+                      "a media request names a class picture");
+        }
         at += used;
     }
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    if (const std::optional<std::string> title = plat::TitleOfFileName(name))
+        FuzzCheck(!title->empty() && title->size() <= plat::kMaxOutsideTitle, "a title read back keeps the limit");
     return 0;
 }
 
@@ -35,5 +48,7 @@ std::vector<FuzzSeed> FuzzSeeds()
     request[264] = 1;
     const std::string copy = text(plat::EncodeOutsideMessage({plat::kCopyDataMessage, 554459, request}, true));
     const std::string close = text(plat::EncodeOutsideMessage({plat::kCloseMessage, 0, {}}, false));
-    return {{"request", copy}, {"close", close}, {"request-then-close", copy + close}, {"cut", copy.substr(0, 30)}};
+    const std::vector<std::uint8_t> media = {12, 0, 0, 0, 'S', 0, 0, 0};
+    const std::string mediaRequest = text(plat::EncodeOutsideMessage({plat::kCopyDataMessage, 554455, media}, true));
+    return {{"media-request", mediaRequest}, {"request", copy}, {"close", close}, {"request-then-close", copy + close}, {"cut", copy.substr(0, 30)}};
 }

@@ -4,7 +4,10 @@
 // viewer window it asks to close on every content change.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Arena/TimeCompression.h"
@@ -16,12 +19,17 @@
 #include "gameui/PcxPicture.h"
 #include "gameui/PlatformDisplay.h"
 #include "gameui/ResourceLoader.h"
+#include "Arena/ProgramSettings.h"
+#include "mediawidget/IMediaWidget.h"
+#include "platform/OutsideWindow.h"
 #include "platform/ThreadMessage.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "uikit/UIEventManager.h"
 #include "platform/WindowTarget.h"
 #include "support/AnnexTestData.h"
+#include "support/TempFolder.h"
+#include "zephlib/IPublisher.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIWindowManager.h"
@@ -295,6 +303,147 @@ TEST_F(PlatformDisplayTest, AMissingPictureReportsAndTheWindowStaysEmpty)
     EXPECT_EQ(messages.back(), "Invalid resource number for this picture.");
     EXPECT_TRUE(IsPictureWindowOpen(&picture));
     EXPECT_FALSE(IsPictureWindowOpen(&picture, this)) << "a display only takes the window it opened for its own";
+}
+
+
+/// A widget that hands out a given viewer window once started, recording what the display asked of it.
+class FakeWidget final : public IMediaWidget {
+public:
+    explicit FakeWidget(plat::WindowHandle window) : m_window(window) {}
+    plat::HRESULT QueryInterface(const plat::IID&, void**) override { return plat::E_NOINTERFACE; }
+    std::uint32_t AddRef() override { return 1; }
+    std::uint32_t Release() override { return 1; }
+    plat::HRESULT Start(std::string path, plat::WindowHandle* window) override
+    {
+        starts.push_back(path);
+        m_started = true;
+        *window = m_window;
+        return plat::S_OK;
+    }
+    plat::HRESULT Hide() override { return plat::S_FALSE; }
+    plat::HRESULT Show() override
+    {
+        ++shows;
+        return plat::S_FALSE;
+    }
+    plat::HRESULT CheckAlive() override { return m_started ? plat::S_OK : plat::E_FAIL; }
+    plat::HRESULT GetWindow(plat::WindowHandle* window) override
+    {
+        if (!m_started) return plat::E_FAIL;
+        *window = m_window;
+        return plat::S_OK;
+    }
+    plat::HRESULT Reserved(std::intptr_t, std::intptr_t) override { return plat::S_FALSE; }
+
+    std::vector<std::string> starts;
+    int shows = 0;
+
+private:
+    plat::WindowHandle m_window;
+    bool m_started = false;
+};
+
+const char kMediaError[] = "There was an error while requesting media from the Orvanel Media Viewer.";
+
+TEST_F(PlatformDisplayTest, PictureWithTheWidgetStartsTheViewerOnceAndSendsItTheRequest)
+{
+    plat::EnsureMessageQueue();
+    std::vector<std::vector<std::uint8_t>> requests;
+    const plat::WindowHandle viewer = plat::CreateWindowTarget([&](const plat::Message& m) {
+        if (m.message == RequestServer::kMessage && m.wParam == RequestServer::kRequestWParam) {
+            const auto* block = reinterpret_cast<const MediaCopyData*>(m.lParam);
+            const auto* bytes = static_cast<const std::uint8_t*>(block->lpData);
+            requests.emplace_back(bytes, bytes + block->cbData);
+        }
+        return 1;
+    });
+    FakeWidget widget(viewer);
+    TheMediaWidget() = &widget;
+    MediaWidgetInUse() = true;
+    Program().programFolder = "/games/orvanel/";
+    Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(FindAnnexShip(static_cast<std::uint16_t>(w->CurrentSelection())), nullptr) << "the first ship class";
+    FindAnnexShip(static_cast<std::uint16_t>(w->CurrentSelection()))->pictureIndex = 3;
+    const std::size_t before = messages.size();
+    w->Press(D::kPicture);
+    w->Press(D::kPicture);
+    EXPECT_EQ(widget.starts, (std::vector<std::string>{"/games/orvanel/Zelmar"})) << "started once, while not alive";
+    EXPECT_EQ(widget.shows, 2);
+    EXPECT_EQ(ViewerWindow(), viewer);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], (std::vector<std::uint8_t>{3, 0, 0, 0, 'S', 0, 0, 0}));
+    EXPECT_EQ(messages.size(), before) << "no error reported";
+    EXPECT_EQ(w->PictureWindow(), nullptr) << "the viewer shows it, not the game's own window";
+    InterfaceWindowManager()->RemoveWindow(w);
+    delete w;
+    TheMediaWidget() = nullptr;
+    MediaWidgetInUse() = false;
+    plat::DestroyWindowTarget(viewer);
+}
+
+TEST_F(PlatformDisplayTest, AHungViewerCostsTwoSecondsAndTheNonfatalReport)
+{
+    TempFolder dir("hung_viewer");
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = before ? before : "";
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().string().c_str(), 1);
+    {
+        plat::OutsideWindowServer hung("Orvanel Media Viewer - S 3", [](const plat::OutsideMessage&) -> std::int64_t {
+            std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+            return 1;
+        });
+        ASSERT_TRUE(hung.Published()) << hung.Error();
+        const std::vector<plat::OutsideWindow> listed = plat::ListOutsideWindows();
+        ASSERT_EQ(listed.size(), 1u);
+        const plat::WindowHandle viewer = plat::OutsideWindowHandle(listed[0]);
+        FakeWidget widget(viewer);
+        TheMediaWidget() = &widget;
+        MediaWidgetInUse() = true;
+        Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
+        ASSERT_NE(w, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        w->Press(D::kPicture);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500)) << "the send gives up after two seconds";
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), kMediaError);
+        InterfaceWindowManager()->RemoveWindow(w);
+        delete w;
+        TheMediaWidget() = nullptr;
+        MediaWidgetInUse() = false;
+        plat::DestroyWindowTarget(viewer);
+    }
+    if (before)
+        ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(PlatformDisplayTest, PublicationsOnTheMediaChannelNeverReachTheViewer)
+{
+    plat::EnsureMessageQueue();
+    int reached = 0;
+    const plat::WindowHandle viewer = plat::CreateWindowTarget([&](const plat::Message&) {
+        ++reached;
+        return 0;
+    });
+    ViewerWindow() = viewer;
+    RequestServer& server = RequestServer::Instance();
+    server.Connect();
+    server.Connect();  // subscribes once
+    const std::uint32_t before = server.DroppedPublications();
+    IPublisher::Get("MediaRequest")->Publish(554455, std::string("twelve bytes"));
+    plat::Message m;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         server.DroppedPublications() < before + 1 && std::chrono::steady_clock::now() < until;) {
+        while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+    EXPECT_EQ(server.DroppedPublications(), before + 1) << "one block, dropped once";
+    EXPECT_EQ(reached, 0);
+    plat::DestroyWindowTarget(viewer);
 }
 
 }  // namespace

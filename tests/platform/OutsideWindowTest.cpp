@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -198,4 +200,104 @@ TEST(OutsideFrames, DecodeReadsWholeFramesAndRefusesBadOnes)
     EXPECT_EQ(out.message, m.message);
     EXPECT_EQ(out.wParam, m.wParam);
     EXPECT_EQ(out.data, m.data);
+}
+
+TEST_F(OutsideWindows, ListingGivesLiveWindowsWithTheirTitlesAndProcess)
+{
+    Recorder recorder;
+    OutsideWindowServer viewer("Orvanel Media Viewer - S 12", recorder.Handler(0));
+    OutsideWindowServer other("Other: 100%", recorder.Handler(0));
+    ASSERT_TRUE(viewer.Published() && other.Published());
+    // A socket nobody listens on any more, and a file that is no window.
+    {
+        OutsideWindowServer gone("Gone", recorder.Handler(0));
+    }
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string stalePath = m_root + "/windows/Stale";
+    std::strncpy(a.sun_path, stalePath.c_str(), sizeof(a.sun_path) - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ::close(stale);
+    std::FILE* plain = std::fopen((m_root + "/windows/Plain").c_str(), "w");
+    ASSERT_NE(plain, nullptr);
+    std::fclose(plain);
+
+    const std::vector<OutsideWindow> windows = ListOutsideWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, "Orvanel Media Viewer - S 12");
+    EXPECT_EQ(windows[1].title, "Other: 100%");
+    for (const OutsideWindow& w : windows) EXPECT_EQ(w.pid, ::getpid());
+    // Listing connects without sending: nothing arrives and nothing counts as dropped.
+    EXPECT_TRUE(recorder.got.empty());
+    EXPECT_EQ(viewer.Dropped(), 0u);
+    std::int64_t result = -1;
+    EXPECT_EQ(SendOutsideMessage(windows[0], kCloseMessage, 0, {}, result), OutsideSend::Done);
+}
+
+TEST(OutsideFrames, FileNamesReadBackOnlyWhenWeMadeThem)
+{
+    struct Case {
+        const char* name;
+        const char* title;  // nullptr: not ours
+    };
+    for (const Case& c : {Case{"Plain", "Plain"}, Case{"A%20B", "A B"}, Case{"%2E%2E", nullptr}, Case{"A%2", nullptr},
+                          Case{"A%zz", nullptr}, Case{"a b", nullptr}, Case{"", nullptr}, Case{"%41", nullptr}}) {
+        const std::optional<std::string> title = TitleOfFileName(c.name);
+        if (c.title) {
+            ASSERT_TRUE(title) << c.name;
+            EXPECT_EQ(*title, c.title);
+        } else {
+            EXPECT_FALSE(title) << c.name;
+        }
+    }
+    EXPECT_FALSE(TitleOfFileName(std::string(kMaxOutsideTitle + 1, 'x')));
+}
+
+TEST_F(OutsideWindows, HandlesOfOutsideWindowsTakeWindowMessages)
+{
+    Recorder recorder;
+    std::optional<OutsideWindowServer> viewer;
+    viewer.emplace("Viewer", recorder.Handler(5));
+    ASSERT_TRUE(viewer->Published());
+    const std::vector<OutsideWindow> windows = ListOutsideWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    const WindowHandle w = OutsideWindowHandle(windows[0]);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(IsWindowTarget(w));
+
+    const std::uint8_t record[8] = {12, 0, 0, 0, 'S', 0, 0, 0};
+    const CopyDataBlock block{0x1234, sizeof record, record};
+    bool ok = false;
+    EXPECT_EQ(SendMessage(w, kCopyDataMessage, 554455, reinterpret_cast<std::intptr_t>(&block), &ok), 5);
+    EXPECT_TRUE(ok);
+    // A copy-data block cannot be posted: it is the sender's only while it waits.
+    EXPECT_FALSE(PostMessage(w, kCopyDataMessage, 554455, reinterpret_cast<std::intptr_t>(&block)));
+    const CopyDataBlock tooLong{0, static_cast<std::uint32_t>(kMaxOutsideData + 1), record};
+    SendMessage(w, kCopyDataMessage, 554455, reinterpret_cast<std::intptr_t>(&tooLong), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(PostMessage(w, kCloseMessage, 0, 0));
+    ASSERT_TRUE(recorder.WaitFor(2));
+    {
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        EXPECT_EQ(recorder.got[0].message, kCopyDataMessage);
+        EXPECT_EQ(recorder.got[0].wParam, 554455u);
+        EXPECT_EQ(recorder.got[0].data, std::vector<std::uint8_t>(record, record + 8));
+        EXPECT_EQ(recorder.got[1].message, kCloseMessage);
+    }
+
+    // Another process's window of the same title is not this handle's window.
+    OutsideWindow other = windows[0];
+    other.pid = ::getpid() + 1;
+    const WindowHandle stranger = OutsideWindowHandle(other);
+    EXPECT_FALSE(IsWindowTarget(stranger));
+    EXPECT_FALSE(PostMessage(stranger, kCloseMessage, 0, 0));
+
+    viewer.reset();
+    EXPECT_FALSE(IsWindowTarget(w));
+    SendMessage(w, kCloseMessage, 0, 0, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(DestroyWindowTarget(w));
+    EXPECT_FALSE(IsWindowTarget(w));
+    EXPECT_TRUE(DestroyWindowTarget(stranger));
 }

@@ -16,6 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -1008,6 +1011,99 @@ TEST_F(MapSampleScreen, DatabaseOnTheCarrierOpensThePlatformDisplayAndItsPicture
     EXPECT_NE(mounts.find("Mount Name"), std::string::npos) << mounts;
     EXPECT_NE(mounts.find(" mount"), std::string::npos) << mounts;
     EXPECT_TRUE(reader.SaveScreenshot(window, "platform-display/mounts"));
+}
+
+// In windowed play with the media widget registered, Picture shows the carrier's picture in the media
+// viewer's own window, and Mounts (a content change) closes the viewer.
+TEST_F(MapSampleScreen, PictureWithTheMediaWidgetShowsTheViewerAndMountsClosesIt)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    UI_REGION databaseButton{}, pictureButton{}, mountsButton{};
+    {
+        Unit_Status_Window* here = OpenUnitStatusWindow();
+        ASSERT_NE(here, nullptr);
+        databaseButton = here->DatabaseButton()->screenRegion;
+        InterfaceWindowManager()->RemoveWindow(here);
+        delete here;
+        Display_Window* display = OpenPlatformDisplay(std::nullopt, 0);
+        ASSERT_NE(display, nullptr);
+        pictureButton = display->ButtonOf(Display_Window::kPicture)->screenRegion;
+        mountsButton = display->ButtonOf(Display_Window::kMounts)->screenRegion;
+        InterfaceWindowManager()->RemoveWindow(display);
+        delete display;
+    }
+    const std::uint32_t key = GetMediaKey(annexdata::id::kCarrier, 'S');
+    const PcxPicture picture(key, false);
+    ASSERT_EQ(picture.status, PcxPicture::kDecoded);
+    // The viewer beside the game and the widget in the folder's own registry file, which the game inherits.
+    std::filesystem::create_symlink(ORVANEL_VIEWER_PROGRAM, folder.Dir() + "Zelmar");
+    ::setenv("ORVANEL_COM_REGISTRY", (folder.Dir() + "com-registry").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", folder.Path().string().c_str(), 1);
+    {
+        void* lib = ::dlopen(ORVANEL_ZELMAR, RTLD_NOW);
+        ASSERT_NE(lib, nullptr) << ::dlerror();
+        auto reg = reinterpret_cast<std::int32_t (*)()>(::dlsym(lib, "DllRegisterServer"));
+        ASSERT_NE(reg, nullptr);
+        ASSERT_EQ(reg(), 0);
+        ::dlclose(lib);
+    }
+    StartGame();
+    if (HasFatalFailure()) return;
+    XWindowReader& reader = run->reader;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto middle = [](const UI_REGION& r) { return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    const Unit* carrier = CurrentWorld()->Units().Find(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    const XYPoint ship = ScreenOf(carrier->location);
+    const std::string want = "Data for Albatross platform";
+    std::string shown;
+    for (int attempt = 0; attempt < 4 && shown.find(want) == std::string::npos; ++attempt) {
+        driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
+        driver.Click(ship.x, ship.y, 20, 460);
+        if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
+        if (driver.Screen(ScreenDriver::Has(carrier->name), std::chrono::seconds(15)).find(carrier->name) == std::string::npos) continue;
+        const auto [x, y] = middle(databaseButton);
+        driver.Click(x, y, 20, 460);
+        shown = driver.Screen(ScreenDriver::Has(want), std::chrono::seconds(15));
+    }
+    ASSERT_NE(shown.find(want), std::string::npos) << shown;
+
+    const std::string viewerTitle = "Orvanel Media Viewer - S " + std::to_string(key & 0xFFFF);
+    unsigned long viewer = 0;
+    for (int attempt = 0; attempt < 3 && viewer == 0; ++attempt) {
+        const auto [x, y] = middle(pictureButton);
+        driver.Click(x, y, 20, 460);
+        viewer = reader.FindWindow(viewerTitle, picture.width, picture.height, std::chrono::seconds(15));
+    }
+    ASSERT_NE(viewer, 0u) << "the viewer's window, shown with the carrier's picture\n" << folder.Read("stderr.txt");
+    int matching = 0, points = 0;
+    for (int py = 2; py < picture.height; py += 9)
+        for (int px = 2; px < picture.width; px += 9) {
+            ++points;
+            const std::size_t e = static_cast<std::size_t>(picture.Pixel(px, py)) * 4;
+            const bool sixBit = picture.palette[3] == 255 || picture.palette[3] == 254;
+            auto c = [&](std::size_t at) { return sixBit ? (picture.palette[at] << 2 | picture.palette[at] >> 4) & 0xFF : picture.palette[at]; };
+            Rgb seen{};
+            if (reader.Pixel(viewer, px, py, seen) && std::abs(seen.r - c(e)) <= 2 && std::abs(seen.g - c(e + 1)) <= 2 &&
+                std::abs(seen.b - c(e + 2)) <= 2)
+                ++matching;
+        }
+    EXPECT_GE(matching * 10, points * 9) << "the class picture's pixels in the viewer";
+    EXPECT_TRUE(reader.SaveScreenshot(viewer, "platform-display/viewer"));
+
+    // Mounts changes the content: the viewer is asked to close and its window goes.
+    bool gone = false;
+    for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+        const auto [x, y] = middle(mountsButton);
+        driver.Click(x, y, 20, 460);
+        for (int i = 0; i < 50 && !gone; ++i)
+            gone = reader.FindWindow(viewerTitle, picture.width, picture.height, std::chrono::milliseconds(200)) == 0;
+    }
+    EXPECT_TRUE(gone) << "Mounts closes the viewer";
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // The carrier's aircraft from the map bar's Air button: the launch window lists its entries and the

@@ -1,5 +1,6 @@
 // The game program itself, started in a temporary folder made by the test-data writers, under a
 // private Xvfb. Exit codes, the debug log's lines and what the program does to its folder.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -188,6 +189,35 @@ TEST_F(ProgramTest, ScenarioThatDoesNotLoadInAutoRun)
                         "Unable to load scenario file", "Unable to load scenario file"});
     EXPECT_EQ(log.find("Start screen opened."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "ATOut" / "AALog_Convoy.001.txt"));
+}
+
+TEST_F(ProgramTest, MediaWidgetLoadsOnlyInWindowedPlayWhenRegistered)
+{
+    const char* kept = std::getenv("ORVANEL_COM_REGISTRY");
+    const std::string before = kept ? kept : "";
+    for (const bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed ? "in a window" : "full screen");
+        programdata::IniKeys keys;
+        keys.runInWindow = windowed;
+        ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+        folder.Write("SCENARIO/Convoy.scn", "not a scenario");
+        // The widget's server registered in this folder's own registry file, which the program inherits.
+        ::setenv("ORVANEL_COM_REGISTRY", (folder.Dir() + "com-registry").c_str(), 1);
+        void* lib = ::dlopen(ORVANEL_ZELMAR, RTLD_NOW);
+        ASSERT_NE(lib, nullptr) << ::dlerror();
+        auto reg = reinterpret_cast<std::int32_t (*)()>(::dlsym(lib, "DllRegisterServer"));
+        ASSERT_NE(reg, nullptr);
+        EXPECT_EQ(reg(), 0);
+        ::dlclose(lib);
+        EXPECT_EQ(Start({"-T", "-R2", "Convoy.scn"}), 7);
+        // No viewer program in the folder: its start fails, the widget is still in use.
+        ExpectInOrder(Log(), {"Signature extension...not loaded.", windowed ? "Media widget...loaded.\n" : "Media widget...not loaded.\n",
+                              "Done loading application extensions."});
+    }
+    if (kept)
+        ::setenv("ORVANEL_COM_REGISTRY", before.c_str(), 1);
+    else
+        ::unsetenv("ORVANEL_COM_REGISTRY");
 }
 
 TEST_F(ProgramTest, StartScreenUntilTheWindowIsClosed)

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/WindowTarget.h"
+
 namespace plat {
 
 /// Messages with a meaning of their own across processes.
@@ -28,6 +30,8 @@ constexpr std::uint32_t kCloseMessage = 0x0010;
 constexpr std::uint32_t kCopyDataMessage = 0x004A;
 /// Asks the window to come to the top of its display.
 constexpr std::uint32_t kBringToTopMessage = 0x0006;
+/// Shows (wParam 1) or hides (wParam 0) the window.
+constexpr std::uint32_t kShowWindowMessage = 0x0018;
 
 /// The most bytes one message carries.
 constexpr std::size_t kMaxOutsideData = 64 * 1024;
@@ -58,7 +62,16 @@ void SetOutsideWindowFolder(const std::string& folder);
 struct OutsideWindow {
     std::string title;
     std::string path;  ///< its socket
+    std::int32_t pid = 0;  ///< the publishing process (filled in by ListOutsideWindows)
 };
+
+/// Every live window of this user in the folder, with the process that published it, in file-name
+/// order. Titles are read back from the socket names (at most kMaxOutsideTitle bytes); sockets
+/// nobody listens on, or another user's, are left out.
+constexpr std::size_t kMaxOutsideTitle = 512;
+std::vector<OutsideWindow> ListOutsideWindows();
+/// The title a socket's file name stands for; nullopt when the name is not one we make.
+std::optional<std::string> TitleOfFileName(const std::string& name);
 
 /// The window published under that title, when its socket exists in the folder and belongs to us.
 std::optional<OutsideWindow> FindOutsideWindow(const std::string& title);
@@ -71,6 +84,11 @@ enum class OutsideSend : std::uint8_t {
     Failed,      ///< the transfer broke or the reply was malformed
 };
 const char* OutsideSendText(OutsideSend status);
+
+/// A window handle for it (WindowTarget.h): PostMessage and SendMessage deliver there (sends wait at
+/// most two seconds; copy-data messages carry their CopyDataBlock's bytes and cannot be posted), and
+/// IsWindowTarget says whether it still listens. With a pid, only that process's window counts.
+WindowHandle OutsideWindowHandle(const OutsideWindow& window);
 
 /// Sends and waits for the window's result (at most `timeout`).
 OutsideSend SendOutsideMessage(const OutsideWindow& window, std::uint32_t message, std::uint32_t wParam,

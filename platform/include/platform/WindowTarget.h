@@ -6,12 +6,32 @@
 //   plat::SendMessage(w, plat::kUserMessage, 1, 2);   // from another thread: waits for the handler
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/ThreadMessage.h"
 
 namespace plat {
 
 using WindowHandler = std::function<std::intptr_t(const Message&)>;
+
+/// What a copy-data message's lParam points to: the sender's word, the block's length and the block.
+struct CopyDataBlock {
+    std::uintptr_t dwData = 0;
+    std::uint32_t cbData = 0;
+    const void* lpData = nullptr;
+};
+
+/// A window of another process: its messages travel to it instead of through a queue here.
+class RemoteWindow {
+public:
+    virtual ~RemoteWindow() = default;
+    virtual bool Exists() = 0;
+    virtual bool Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    virtual std::intptr_t Send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool* ok) = 0;
+};
+/// A handle for such a window, so PostMessage, SendMessage and IsWindowTarget reach it (the latter
+/// while it exists there); DestroyWindowTarget forgets it.
+WindowHandle CreateRemoteWindowTarget(std::shared_ptr<RemoteWindow> remote);
 
 /// Makes a window owned by the calling thread (which gets a message queue). Returns its handle (not 0).
 WindowHandle CreateWindowTarget(WindowHandler handler);
