@@ -372,6 +372,24 @@ MissionSettings* OperationsManager::MissionSettingsRecord(std::uint16_t missionI
     // While the missions hold edit copies the windows edit the mission's own copy.
     if (m_copies && m->editSettings) return m->editSettings.get();
     if (auto it = m_settings.find(missionId); it != m_settings.end()) return &it->second.first;
+    auto& kept = m_settings[missionId];
+    const MissionSettings record = SettingsOf(*m);
+    kept = {record, record};
+    return &kept.first;
+}
+
+MissionSettings OperationsManager::EditedSettings(std::uint16_t missionId)
+{
+    MissionRec* m = m_missions.Find(missionId);
+    if (!m) return {};
+    if (m_copies && m->editSettings) return *m->editSettings;
+    if (auto it = m_settings.find(missionId); it != m_settings.end()) return it->second.first;
+    return SettingsOf(*m);
+}
+
+MissionSettings OperationsManager::SettingsOf(MissionRec& mission)
+{
+    MissionRec* m = &mission;
     MissionSettings record;
     record.pursuitRadius = m->pursuitRadius;
     record.flags = m->flags & MissionRec::kSettingsBits;
@@ -383,9 +401,7 @@ MissionSettings* OperationsManager::MissionSettingsRecord(std::uint16_t missionI
     const Arena* world = CurrentWorld();
     if (const GameEvent* start = m->FindStartEvent(); start && world && start->GetTime() > world->GameTime())
         record.startDelay_s = start->GetTime() - world->GameTime();
-    auto& kept = m_settings[missionId];
-    kept = {record, record};
-    return &kept.first;
+    return record;
 }
 
 std::vector<PlaneRec*> OperationsManager::EntriesOf(std::uint16_t missionId)
