@@ -309,6 +309,11 @@ void OperationsManager::SetMissionOption(std::uint16_t missionId, bool on)
 
 void OperationsManager::EndMissionEdit(bool apply)
 {
+    // A client's server changes the missions: the edit goes out, and the copies go here as on cancel.
+    if (apply && missions::GetBuild() == missions::Build::Client) {
+        if (m_side != nullptr) SendMissionsEdited(m_side->GetId());
+        apply = false;
+    }
     // The windows change names, units and zones directly until missions keep edited copies; only the
     // settings records wait for the end of the edit.
     m_editing = false;

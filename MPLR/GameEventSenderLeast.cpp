@@ -307,6 +307,30 @@ std::vector<SentIntercept>& Intercepts()
 }
 }  // namespace
 
+void SendCreateMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode, const MissionSettings& settings,
+                       std::uint16_t targetId, const std::vector<std::uint16_t>& unitIds)
+{
+    SendClientMessage(MsgCreateMission(sideId, name, createCode, settings, targetId, unitIds));
+}
+
+void SendCreateZonedMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                            const MissionSettings& settings, const std::vector<std::uint16_t>& unitIds)
+{
+    SendClientMessage(MsgCreateMission(sideId, name, createCode, settings, unitIds));
+}
+
+void SendMissionsEdited(std::uint16_t sideId) { SendClientMessage(MsgMissionsEdited(sideId)); }
+
+void SendForceUnassigned(std::uint16_t sideId, std::uint16_t unitId, const std::vector<std::uint16_t>& others)
+{
+    SendClientMessage(MsgForceUnassigned(sideId, unitId, others));
+}
+
+void SendWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at)
+{
+    SendClientMessage(MsgWeaponRetarget(a, b, at));
+}
+
 void SendIntercept(std::uint16_t sideId, std::string block)
 {
     SendClientMessage(MsgIntercept(sideId, block));
