@@ -9,6 +9,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
 #include "MPLR/MessageQueue.h"
+#include "common/ByteWriter.h"
 #include "MPLR/Messages.h"
 #include "MPLR/OrderEvents.h"
 #include "gameui/ThreatTypeDialog.h"
@@ -317,6 +318,18 @@ void SendCreateZonedMission(std::uint16_t sideId, const std::string& name, std::
                             const MissionSettings& settings, const std::vector<std::uint16_t>& unitIds)
 {
     SendClientMessage(MsgCreateMission(sideId, name, createCode, settings, unitIds));
+}
+
+void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targets, const std::vector<std::uint16_t>& aircraft)
+{
+    if (targets.empty() || aircraft.empty()) return;
+    // The server reads the aircraft first, then the targets.
+    ByteWriter w;
+    if (!w.count16(aircraft.size(), "strike aircraft")) return;
+    for (const std::uint16_t id : aircraft) w.u16(id);
+    if (!w.count16(targets.size(), "strike targets")) return;
+    for (const std::uint16_t id : targets) w.u16(id);
+    SendClientMessage(MsgAirStrike(sideId, w.Data()));
 }
 
 void SendMissionsEdited(std::uint16_t sideId) { SendClientMessage(MsgMissionsEdited(sideId)); }

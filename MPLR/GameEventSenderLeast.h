@@ -63,6 +63,8 @@ void SendCreateMission(std::uint16_t sideId, const std::string& name, std::uint1
                        std::uint16_t targetId, const std::vector<std::uint16_t>& unitIds);
 void SendCreateZonedMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
                             const MissionSettings& settings, const std::vector<std::uint16_t>& unitIds);
+/// An air strike of the chosen aircraft on the targets (22); nothing when either list is empty.
+void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targets, const std::vector<std::uint16_t>& aircraft);
 /// The side's missions as the player edited them (20).
 void SendMissionsEdited(std::uint16_t sideId);
 /// The unit and the further ones leave their missions (37).

@@ -386,6 +386,7 @@ TEST_F(ClientSendersTest, MissionOrdersGoToTheServerAndTheMissionsStayAsTheyWere
         {"a zoned mission", [&] { SendCreateZonedMission(kBlue, "Zone one", 1, settings, {kShip}); }, 18},
         {"units out of their missions", [] { SendForceUnassigned(kBlue, kShip, {}); }, 37},
         {"a weapon retargeted", [] { SendWeaponRetarget(40, 6, LatLonPoint(0x10, 0x20)); }, 64},
+        {"an air strike", [] { SendAirStrike(kBlue, {7}, {kShip}); }, 22},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -398,4 +399,12 @@ TEST_F(ClientSendersTest, MissionOrdersGoToTheServerAndTheMissionsStayAsTheyWere
         EXPECT_EQ(sent[0].first, static_cast<std::uint32_t>(row.type));
         EXPECT_EQ(Saved(), before);
     }
+    // The strike's block: the aircraft, then the targets, as the server reads them.
+    SendAirStrike(kBlue, {7, 8}, {kShip});
+    EXPECT_EQ(Sent(), (Sends{{22, "01 00 0A 00 00 00 01 00 03 00 02 00 07 00 08 00"}}));
+    // Confirmed without a unit or a target: nothing.
+    SendAirStrike(kBlue, {7}, {});
+    SendAirStrike(kBlue, {}, {kShip});
+    EXPECT_TRUE(Sent().empty());
+    TakeSentBodies();
 }
