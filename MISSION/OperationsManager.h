@@ -239,6 +239,8 @@ public:
     /// first asked during an edit (the start delay is what is left of a queued start); null for no such
     /// mission. Ending the edit with apply gives each changed record to its mission.
     MissionSettings* MissionSettingsRecord(std::uint16_t missionId);
+    /// The settings the edit holds for the mission (its own when not edited), keeping nothing.
+    MissionSettings EditedSettings(std::uint16_t missionId);
 
     // ---- the mission's aircraft (least forms: the side's aircraft entries whose mission it is) ----
     /// One reference per aircraft entry of the side's hosts on the mission (mission 1 also takes
@@ -263,6 +265,8 @@ private:
     void AddStandingMissions();
     /// The edit copies' commit steps, in order.
     void CommitEditCopies();
+    /// The mission's settings as a settings record shows them.
+    static MissionSettings SettingsOf(MissionRec& mission);
     std::uint16_t NextMissionAfter(std::uint16_t id);
     /// The record of the unit goes to the mission (NoMission when there is no such mission): attached
     /// to Plotted, added to the others.

@@ -300,6 +300,11 @@ void OperationsManager::SetMissionOption(std::uint16_t missionId, bool on)
 
 void OperationsManager::EndMissionEdit(bool apply)
 {
+    // A client's server changes the missions: the edit goes out, and the copies go here as on cancel.
+    if (apply && missions::GetBuild() == missions::Build::Client) {
+        if (m_side != nullptr) SendMissionsEdited(m_side->GetId());
+        apply = false;
+    }
     // The windows change names, units and zones directly until missions keep edited copies; only the
     // settings records wait for the end of the edit.
     m_editing = false;
@@ -363,6 +368,24 @@ MissionSettings* OperationsManager::MissionSettingsRecord(std::uint16_t missionI
     // While the missions hold edit copies the windows edit the mission's own copy.
     if (m_copies && m->editSettings) return m->editSettings.get();
     if (auto it = m_settings.find(missionId); it != m_settings.end()) return &it->second.first;
+    auto& kept = m_settings[missionId];
+    const MissionSettings record = SettingsOf(*m);
+    kept = {record, record};
+    return &kept.first;
+}
+
+MissionSettings OperationsManager::EditedSettings(std::uint16_t missionId)
+{
+    MissionRec* m = m_missions.Find(missionId);
+    if (!m) return {};
+    if (m_copies && m->editSettings) return *m->editSettings;
+    if (auto it = m_settings.find(missionId); it != m_settings.end()) return it->second.first;
+    return SettingsOf(*m);
+}
+
+MissionSettings OperationsManager::SettingsOf(MissionRec& mission)
+{
+    MissionRec* m = &mission;
     MissionSettings record;
     record.pursuitRadius = m->pursuitRadius;
     record.flags = m->flags & MissionRec::kSettingsBits;
@@ -374,9 +397,7 @@ MissionSettings* OperationsManager::MissionSettingsRecord(std::uint16_t missionI
     const Arena* world = CurrentWorld();
     if (const GameEvent* start = m->FindStartEvent(); start && world && start->GetTime() > world->GameTime())
         record.startDelay_s = start->GetTime() - world->GameTime();
-    auto& kept = m_settings[missionId];
-    kept = {record, record};
-    return &kept.first;
+    return record;
 }
 
 std::vector<PlaneRec*> OperationsManager::EntriesOf(std::uint16_t missionId)

@@ -6,12 +6,17 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Formation/StationRecord.h"
 #include "Event/GameEvent.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
+#include "MPLR/MissionEdits.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "Math/LatLonPoint.h"
 #include "common/ByteWriter.h"
 #include "common/PropertySet.h"
+#include "common/StreamHelpers.h"
+#include "scenario/Side.h"
 #include "navigation/PathPoint.h"
 
 namespace mplr {
@@ -157,6 +162,57 @@ MsgSetFormationSensorMode::MsgSetFormationSensorMode(std::uint16_t unitId, const
 MsgClientSetFormationCommMode::MsgClientSetFormationCommMode(std::uint16_t unitId, const GameEvent& commState)
     : MsgClientOrder(12, {unitId}, {RecordOf(commState)})
 {
+}
+
+namespace {
+std::string CreateMissionBlock(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                               const MissionSettings& settings, std::uint16_t targetId,
+                               const std::vector<std::uint16_t>& unitIds, std::uint8_t targeted)
+{
+    ByteWriter w;
+    w.u16(sideId);
+    WriteString(name.substr(0, MessageBase::kMaxName), w);
+    w.u16(createCode);
+    WriteMissionSettingsMessage(w, settings);
+    w.u16(targetId);
+    w.count16(unitIds.size(), "mission units");
+    for (const std::uint16_t id : unitIds) w.u16(id);
+    w.u8(targeted);
+    return w.Data();
+}
+}  // namespace
+
+MsgCreateMission::MsgCreateMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                                   const MissionSettings& settings, std::uint16_t targetId,
+                                   const std::vector<std::uint16_t>& unitIds)
+    : MsgClientOrder(18, {}, {CreateMissionBlock(sideId, name, createCode, settings, targetId, unitIds, 1)})
+{
+}
+
+MsgCreateMission::MsgCreateMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                                   const MissionSettings& settings, const std::vector<std::uint16_t>& unitIds)
+    : MsgClientOrder(18, {}, {CreateMissionBlock(sideId, name, createCode, settings, 0, unitIds, 0)})
+{
+}
+
+MsgMissionsEdited::MsgMissionsEdited(std::uint16_t sideId) : MsgClientOrder(20, {sideId}, {std::string()})
+{
+    Side* side = FindSide(sideId);
+    if (side == nullptr) return;
+    OperationsManager& ops = side->operations;
+    MissionRecList& missions = ops.Missions();
+    std::size_t count = 0;
+    for (MissionRec* m = missions.First(); m != nullptr; m = MissionRecList::Next(m)) ++count;
+    ByteWriter w;
+    w.count16(count, "missions");
+    // While the windows hold edit copies the copies are what the player made.
+    const bool copies = ops.EditingCopies();
+    for (MissionRec* m = missions.First(); m != nullptr; m = MissionRecList::Next(m)) {
+        const MissionSettings settings = ops.EditedSettings(m->Id());
+        WriteMissionEdit(w, m->Id(), copies ? m->editDeleted : 0, settings, copies ? m->editUnits : m->units,
+                         copies ? m->editAircraft : m->aircraft, settings.followOn, m->parameters.Get());
+    }
+    blocks = {w.Data()};
 }
 
 MsgAddRefPoint::MsgAddRefPoint(std::uint16_t sideId, const LatLonPoint& at) : MsgClientOrder(24, {sideId, Lat(at), Lon(at)}) {}

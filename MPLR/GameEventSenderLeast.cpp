@@ -9,6 +9,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
 #include "MPLR/MessageQueue.h"
+#include "common/ByteWriter.h"
 #include "MPLR/Messages.h"
 #include "MPLR/OrderEvents.h"
 #include "gameui/ThreatTypeDialog.h"
@@ -306,6 +307,42 @@ std::vector<SentIntercept>& Intercepts()
     return intercepts;
 }
 }  // namespace
+
+void SendCreateMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode, const MissionSettings& settings,
+                       std::uint16_t targetId, const std::vector<std::uint16_t>& unitIds)
+{
+    SendClientMessage(MsgCreateMission(sideId, name, createCode, settings, targetId, unitIds));
+}
+
+void SendCreateZonedMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                            const MissionSettings& settings, const std::vector<std::uint16_t>& unitIds)
+{
+    SendClientMessage(MsgCreateMission(sideId, name, createCode, settings, unitIds));
+}
+
+void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targets, const std::vector<std::uint16_t>& aircraft)
+{
+    if (targets.empty() || aircraft.empty()) return;
+    // The server reads the aircraft first, then the targets.
+    ByteWriter w;
+    if (!w.count16(aircraft.size(), "strike aircraft")) return;
+    for (const std::uint16_t id : aircraft) w.u16(id);
+    if (!w.count16(targets.size(), "strike targets")) return;
+    for (const std::uint16_t id : targets) w.u16(id);
+    SendClientMessage(MsgAirStrike(sideId, w.Data()));
+}
+
+void SendMissionsEdited(std::uint16_t sideId) { SendClientMessage(MsgMissionsEdited(sideId)); }
+
+void SendForceUnassigned(std::uint16_t sideId, std::uint16_t unitId, const std::vector<std::uint16_t>& others)
+{
+    SendClientMessage(MsgForceUnassigned(sideId, unitId, others));
+}
+
+void SendWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at)
+{
+    SendClientMessage(MsgWeaponRetarget(a, b, at));
+}
 
 void SendIntercept(std::uint16_t sideId, std::string block)
 {

@@ -56,6 +56,21 @@ void SendSessionPlayback(int command);
 /// Message 35 (the command checked the two units); the station is copied.
 class StationRecord;
 void SendAddUnitToGroup(const StationRecord* station, std::uint16_t groupId, std::uint16_t unitId);
+
+struct MissionSettings;
+/// A client's new mission (18): targeted with a target, zoned without; the world is left as it is.
+void SendCreateMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode, const MissionSettings& settings,
+                       std::uint16_t targetId, const std::vector<std::uint16_t>& unitIds);
+void SendCreateZonedMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
+                            const MissionSettings& settings, const std::vector<std::uint16_t>& unitIds);
+/// An air strike of the chosen aircraft on the targets (22); nothing when either list is empty.
+void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targets, const std::vector<std::uint16_t>& aircraft);
+/// The side's missions as the player edited them (20).
+void SendMissionsEdited(std::uint16_t sideId);
+/// The unit and the further ones leave their missions (37).
+void SendForceUnassigned(std::uint16_t sideId, std::uint16_t unitId, const std::vector<std::uint16_t>& others);
+/// A weapon in flight takes the attack's target position (64).
+void SendWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at);
 /// The threat dialog's client sender: 38 for a unit that exists, 39 with the outline.
 struct ThreatDialogSender;
 ThreatDialogSender ClientThreatDialogSender();

@@ -451,6 +451,21 @@ struct MsgShipPatrolSet : MsgClientOrder {
                      std::int32_t rangeB, std::int32_t bearingB, std::uint8_t kind)
         : MsgClientOrder(17, {memberId, axis, rangeA, bearingA, rangeB, bearingB, kind}) {}
 };
+struct MissionSettings;
+/// 18: the side, the name (cut at 31 characters), the create code, the settings, the target (0 for a
+/// zoned mission), the unit ids, then 1 for a targeted mission and 0 for a zoned one.
+struct MsgCreateMission : MsgClientOrder {
+    MsgCreateMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode, const MissionSettings& settings,
+                     std::uint16_t targetId, const std::vector<std::uint16_t>& unitIds);
+    /// The zoned form.
+    MsgCreateMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode, const MissionSettings& settings,
+                     const std::vector<std::uint16_t>& unitIds);
+};
+/// 20: the side, then its missions as edited (the server's edit-list form); empty for a side the world
+/// does not know.
+struct MsgMissionsEdited : MsgClientOrder {
+    explicit MsgMissionsEdited(std::uint16_t sideId);
+};
 struct MsgDropContact : MsgClientOrder {
     MsgDropContact(std::uint16_t networkId, std::uint16_t contactId) : MsgClientOrder(19, {networkId, contactId}) {}
 };

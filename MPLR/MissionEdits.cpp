@@ -84,16 +84,23 @@ bool ReadMissionEdits(ByteReader& r, std::vector<std::unique_ptr<MissionEdit>>& 
 void WriteMissionEdits(ByteWriter& w, const std::vector<std::unique_ptr<MissionEdit>>& edits)
 {
     w.u16(static_cast<std::uint16_t>(edits.size()));
-    for (const auto& edit : edits) {
-        w.u16(edit->missionId);
-        w.u8(edit->deleted);
-        WriteMissionSettingsMessage(w, edit->settings);
-        const_cast<MissionUnitRecList&>(edit->units).Write(w);
-        const_cast<PlaneRecRefList&>(edit->aircraft).Write(w);
-        w.u32(edit->followOn);
-        PropertySet empty;
-        (edit->parameters ? *edit->parameters : empty).WriteBinary(w);
-    }
+    for (const auto& edit : edits)
+        WriteMissionEdit(w, edit->missionId, edit->deleted, edit->settings, edit->units, edit->aircraft, edit->followOn,
+                         edit->parameters.Get());
+}
+
+void WriteMissionEdit(ByteWriter& w, std::uint16_t missionId, std::uint8_t deleted, const MissionSettings& settings,
+                      const MissionUnitRecList& units, const PlaneRecRefList& aircraft, std::uint32_t followOn,
+                      PropertySet* parameters)
+{
+    w.u16(missionId);
+    w.u8(deleted);
+    WriteMissionSettingsMessage(w, settings);
+    const_cast<MissionUnitRecList&>(units).Write(w);
+    const_cast<PlaneRecRefList&>(aircraft).Write(w);
+    w.u32(followOn);
+    PropertySet empty;
+    (parameters != nullptr ? *parameters : empty).WriteBinary(w);
 }
 
 namespace {

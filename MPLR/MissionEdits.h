@@ -43,6 +43,10 @@ struct MissionEdit {
 bool ReadMissionEdits(ByteReader& r, std::vector<std::unique_ptr<MissionEdit>>& out);
 /// The same form (the client's writer; tests and seeds use it).
 void WriteMissionEdits(ByteWriter& w, const std::vector<std::unique_ptr<MissionEdit>>& edits);
+/// One record of that form.
+void WriteMissionEdit(ByteWriter& w, std::uint16_t missionId, std::uint8_t deleted, const MissionSettings& settings,
+                      const MissionUnitRecList& units, const PlaneRecRefList& aircraft, std::uint32_t followOn,
+                      PropertySet* parameters);
 
 /// Checks the edits against the side: every mission must be the side's, every listed unit and aircraft
 /// host that exists must be on the side. On a failure `why` says which and nothing changes. Otherwise

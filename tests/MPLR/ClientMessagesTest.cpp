@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <tuple>
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
@@ -12,6 +13,8 @@
 #include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "MISSION/MissionSettings.h"
+#include "common/StreamHelpers.h"
 #include "common/ListOf.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
@@ -156,10 +159,14 @@ TEST_F(ClientMessagesTest, OrderBodiesAreTheirLayoutsFilledFromTheArguments)
     PathPoint at;
     at.SetLocation(LatLonPoint(0x01020304, -2));
     const LatLonPoint there(0x10, 0x20);
+    MissionSettings settings;
+    settings.pursuitRadius = 5;
+    settings.flags = 0x10;
+#define ZERO24 " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     struct Row {
         const char* name;
         std::unique_ptr<MsgClientOrder> message;
-        const char* bytes;
+        const char* bytes;  // null: checked below
     };
     Row rows[] = {
         {"reload", std::make_unique<MsgReloadMount>(1, 2, 3, 4, 5, 6, 7, 8), "01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 01"},
@@ -185,13 +192,48 @@ TEST_F(ClientMessagesTest, OrderBodiesAreTheirLayoutsFilledFromTheArguments)
         {"no path", std::make_unique<MsgClientSetUnitPath>(nullptr, 3), "03 00 02 00 00 00"},
         {"join without station", std::make_unique<MsgAddUnitToGroup>(nullptr, 20, 21), "15 00 14 00 00"},
         {"zone deleted", std::make_unique<MsgSetThreatPoly>(6, nullptr, 0, 2), "06 00 00 00 00 00 00 00 02 00"},
+        // Side, name, code, settings (radius, flags, twelve plan values, delay, window, no set, no
+        // follow-on), target, ids, targeted.
+        {"targeted mission", std::make_unique<MsgCreateMission>(2, "Ab", 9, settings, 7, std::vector<std::uint16_t>{3}),
+         "02 00 02 00 41 62 09 00 05 00 10 00 00 00" ZERO24 "00 00 00 00 00 00 00 00 00 00 00 00 00 00 07 00 01 00 03 00 01"},
+        {"zoned mission", std::make_unique<MsgCreateMission>(2, "Ab", 1, settings, std::vector<std::uint16_t>{}),
+         "02 00 02 00 41 62 01 00 05 00 10 00 00 00" ZERO24 "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {"mission name cut", std::make_unique<MsgCreateMission>(2, std::string(40, 'x'), 1, settings, std::vector<std::uint16_t>{}),
+         nullptr},
+        {"missions of no side", std::make_unique<MsgMissionsEdited>(5), "05 00 00 00 00 00"},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Hex(Body(*row.message)), row.bytes);
+        if (row.bytes != nullptr) {
+            EXPECT_EQ(Hex(Body(*row.message)), row.bytes);
+        }
         EXPECT_FALSE(row.message->Oversized());
         auto back = ReadBack(*row.message);
         EXPECT_EQ(static_cast<LayoutMessage&>(*back).numbers, row.message->numbers);
+        EXPECT_EQ(static_cast<LayoutMessage&>(*back).blocks, row.message->blocks);
+    }
+#undef ZERO24
+    // The server's reader takes the mission back, its name cut to a name's length.
+    for (const auto& [i, name, target, targeted] :
+         {std::tuple{std::size_t{23}, "Ab", 7, 1}, std::tuple{std::size_t{24}, "Ab", 0, 0},
+          std::tuple{std::size_t{25}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 0, 0}}) {
+        SCOPED_TRACE(name);
+        ByteReader r(rows[i].message->blocks.at(0));
+        EXPECT_EQ(r.u16(), 2);
+        std::string read;
+        ASSERT_TRUE(ReadString(read, r));
+        EXPECT_EQ(read, name);
+        r.u16();
+        MissionSettings back;
+        ASSERT_TRUE(ReadMissionSettingsMessage(r, back));
+        EXPECT_EQ(back.pursuitRadius, 5);
+        EXPECT_EQ(back.flags, 0x10u);
+        EXPECT_EQ(r.u16(), target);
+        const std::uint16_t count = r.u16();
+        for (std::uint16_t k = 0; k < count; ++k) r.u16();
+        EXPECT_EQ(r.u8(), targeted);
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(r.Left(), 0u);
     }
 }
 

@@ -16,6 +16,8 @@
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionBuild.h"
 #include "MISSION/MissionUnitRec.h"
+#include "MISSION/OperationsManager.h"
+#include "MPLR/MissionEdits.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -337,4 +339,72 @@ TEST_F(ClientSendersTest, ChoosingTheFlagshipAsksTheServer)
     EXPECT_EQ(SelectCurrentUnitInOperations(), 0);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(Saved(), before);
+}
+
+TEST_F(ClientSendersTest, MissionOrdersGoToTheServerAndTheMissionsStayAsTheyWere)
+{
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    OperationsManager& ops = blue->operations;
+    std::size_t missionCount = 0;
+    for (MissionRec* m = ops.Missions().First(); m != nullptr; m = MissionRecList::Next(m)) ++missionCount;
+    const std::string before = Saved();
+
+    // Confirming the mission windows' edit sends the edited list; the copies go locally.
+    ops.GetMissionList();
+    ASSERT_TRUE(ops.EditingCopies());
+    ops.EndMissionEdit(true);
+    EXPECT_FALSE(ops.EditingCopies());
+    EXPECT_FALSE(ops.EditingMissions());
+    std::vector<SentBody> bodies = TakeSentBodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].type, 20);
+    EXPECT_EQ(Sent().size(), 1u);
+    {
+        ByteReader r(bodies[0].body);
+        EXPECT_EQ(r.u16(), kBlue);
+        ByteReader list(r.bytes(r.u32()));
+        std::vector<std::unique_ptr<MissionEdit>> edits;
+        ASSERT_TRUE(ReadMissionEdits(list, edits));
+        EXPECT_EQ(list.Left(), 0u);
+        ASSERT_EQ(edits.size(), missionCount);
+        EXPECT_EQ(edits[0]->missionId, ops.Missions().First()->Id());
+    }
+    EXPECT_EQ(Saved(), before);
+    // Cancelled: nothing goes out.
+    ops.GetMissionList();
+    ops.EndMissionEdit(false);
+    EXPECT_TRUE(TakeSentBodies().empty());
+
+    MissionSettings settings;
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        int type;
+    } rows[] = {
+        {"a targeted mission", [&] { SendCreateMission(kBlue, "Strike one", 9, settings, 5, {kShip}); }, 18},
+        {"a zoned mission", [&] { SendCreateZonedMission(kBlue, "Zone one", 1, settings, {kShip}); }, 18},
+        {"units out of their missions", [] { SendForceUnassigned(kBlue, kShip, {}); }, 37},
+        {"a weapon retargeted", [] { SendWeaponRetarget(40, 6, LatLonPoint(0x10, 0x20)); }, 64},
+        {"an air strike", [] { SendAirStrike(kBlue, {7}, {kShip}); }, 22},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        bodies = TakeSentBodies();
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_EQ(bodies[0].type, row.type);
+        const Sends sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, static_cast<std::uint32_t>(row.type));
+        EXPECT_EQ(Saved(), before);
+    }
+    // The strike's block: the aircraft, then the targets, as the server reads them.
+    SendAirStrike(kBlue, {7, 8}, {kShip});
+    EXPECT_EQ(Sent(), (Sends{{22, "01 00 0A 00 00 00 01 00 03 00 02 00 07 00 08 00"}}));
+    // Confirmed without a unit or a target: nothing.
+    SendAirStrike(kBlue, {7}, {});
+    SendAirStrike(kBlue, {}, {kShip});
+    EXPECT_TRUE(Sent().empty());
+    TakeSentBodies();
 }

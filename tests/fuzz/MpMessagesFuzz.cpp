@@ -354,6 +354,9 @@ std::vector<FuzzSeed> FuzzSeeds()
     client("sonobuoys", MsgCreateSonobuoyLeg(5, route));
     client("rules", MessageSetRulesOfEngagement(1, *rules));
     client("retarget", MsgWeaponRetarget(40, 6, near));
+    client("create-mission", MsgCreateMission(1, "Picket", 9, MissionSettings(), 6, {5}));
+    client("create-zoned-mission", MsgCreateMission(1, "Picket", 3, MissionSettings(), {5}));
+    client("missions-edited", MsgMissionsEdited(1));
     client("create-session", MsgCreateSession("Beta", "P1"));
     client("annex-chunk", MsgSendAnnexChunk(0, "P1"));
     client("battlesets", MsgGetBattlesets("P1"));
