@@ -294,14 +294,15 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptSendsItsFightersAtTheBomber
     }
     const std::uint16_t airStrike = ops.CreateAirStrike({kBomberA, kBomberB}, fighters);
     ASSERT_NE(airStrike, 0);
-    // At the first pass each fighter is sent to identify a bomber of its own.
-    RunUntil(World().GameTime() + 60);
+    // At the first pass each fighter goes at a bomber of its own: to identify it, or (this close, with
+    // its missiles ready) straight to firing.
+    RunUntil(World().GameTime() + 5);
     std::set<std::uint16_t> aimedAt;
     for (const std::uint16_t f : fighters) {
         const MissionUnitRec* rec = ops.FindUnitRec(f);
         ASSERT_NE(rec, nullptr) << f << " " << Summary();
         EXPECT_EQ(ops.MissionOf(f), airStrike);
-        EXPECT_EQ(rec->task.Get(), 17) << f;
+        EXPECT_TRUE(rec->task.Get() == 17 || rec->task.Get() == 6) << f << " " << Summary();
         aimedAt.insert(rec->taskTarget.Get());
     }
     EXPECT_EQ(aimedAt, (std::set<std::uint16_t>{kBomberA, kBomberB})) << Summary();

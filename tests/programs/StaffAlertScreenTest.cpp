@@ -120,6 +120,14 @@ protected:
 };
 }  // namespace
 
+namespace {
+// A log line read back: whole, or without its first letter while the log's caret blinks on it.
+bool SameLine(const std::string& seen, const std::string& wanted)
+{
+    return seen == wanted || (!wanted.empty() && seen == wanted.substr(1));
+}
+}  // namespace
+
 TEST_F(StaffAlertScreen, QueuedReportAndWeaponsFreeKeyOpenAlertsThatContinueCloses)
 {
     const std::string loaded = Text(0, 0, kWidth, kHeight, Has("Done Loading Scenario."));
@@ -133,8 +141,7 @@ TEST_F(StaffAlertScreen, QueuedReportAndWeaponsFreeKeyOpenAlertsThatContinueClos
     // The alert's text is wrapped over its lines inside a border: compared by its letters.
     EXPECT_NE(Letters(alert).find(Letters(report)), std::string::npos) << alert;
     reader->SaveScreenshot(window, "staff-alert-report");
-    // (the log's caret stands on the newest line's first letter)
-    EXPECT_EQ(Letters(NewestLogLine("Red submarine")), Letters(report).substr(1)) << Text(0, 0, kWidth, kHeight, Has(""));
+    EXPECT_TRUE(SameLine(Letters(NewestLogLine("Red submarine")), Letters(report))) << Text(0, 0, kWidth, kHeight, Has(""));
 
     // With the map in front (a click beside the alert) keys reach the bar: F12 stops the clock, so
     // nothing else comes in, and the backquote key orders weapons free, its alert 15 right and 10 down.
@@ -144,7 +151,7 @@ TEST_F(StaffAlertScreen, QueuedReportAndWeaponsFreeKeyOpenAlertsThatContinueClos
     std::vector<TextLine> front = Lines(left, top, Staff_Window::kWidth, Staff_Window::kHeight, Has("weapons free"),
                                         std::chrono::seconds(30));
     EXPECT_NE(Letters(JoinedText(front)).find(Letters(kWeaponsFree)), std::string::npos) << JoinedText(front);
-    EXPECT_EQ(Letters(NewestLogLine("weapons free")), Letters(kWeaponsFree).substr(1));
+    EXPECT_TRUE(SameLine(Letters(NewestLogLine("weapons free")), Letters(kWeaponsFree)));
     EXPECT_TRUE(reader->SaveScreenshot(window, "staff-alert"));
 
     // C~ontinue closes the front alert (the report's stays open behind the map the click brought up).
