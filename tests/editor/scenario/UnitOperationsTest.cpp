@@ -287,8 +287,13 @@ TEST_F(UnitOperations, RebuildAllUnitsKeepsWhatTheAuthorSetAndDropsNetworkMerges
         EXPECT_EQ(u->Flags() & 0x70000, before[i].emission) << u->name;
     }
     EXPECT_EQ(i, before.size());
+    // The queued merges are gone. They are told by their due time, not their address (freed, it may be
+    // reused), and not by kind: the networks the rebuild sets up may queue a merge of their own, due now.
+    const std::uint32_t mergesDue = World().GameTime() + 60;
     for (GameEvent* e = FindNextEvent(nullptr, 255); e; e = FindNextEvent(e, 255))
-        EXPECT_EQ(std::count(merges.begin(), merges.end(), e), 0);  // the queued merges are gone
+        if (dynamic_cast<MergeNetworkEvent*>(e)) {
+            EXPECT_NE(e->GetTime(), mergesDue);
+        }
     EXPECT_EQ(World().Sides().GetCurrentSideId(), current);
 }
 
@@ -337,7 +342,9 @@ TEST_F(UnitOperations, EmconEntriesSwitchEmittersOnByNameAndLogThem)
         if (s->state == sensor::kActive) (sonar ? activeSonar : otherActive) = true;
     }
     EXPECT_EQ(otherActive, false);
-    if (activeSonar) EXPECT_NE(sub->Flags() & Unit::kFlagDetectable, 0u);  // emitting: it can be found
+    if (activeSonar) {
+        EXPECT_NE(sub->Flags() & Unit::kFlagDetectable, 0u);  // emitting: it can be found
+    }
     const std::string log = Log();
     EXPECT_NE(log.find("Unit # 1 could not be found: "), std::string::npos);
     EXPECT_NE(log.find("UnitNumber2 Sonar EMCON state is: off"), std::string::npos);
