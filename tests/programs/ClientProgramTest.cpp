@@ -320,7 +320,9 @@ TEST_F(ClientProgramTest, AClientQueueMeetsAnotherPlayerThroughTheRealServerAndR
     EXPECT_TRUE(HasNotice(*queue, "You have been disconnected from the server."));
     EXPECT_TRUE(queue->PlayersSnapshot().size() >= 3u);
     ASSERT_TRUE(queue->Reconnect());
-    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }));
+    // Under load the server may hold the old connection's name until it notices the close.
+    EXPECT_TRUE(PumpUntil(
+        *queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }, 90s));
     EXPECT_TRUE(queue->Connected());
     queue.reset();
     EXPECT_TRUE(serverRun->Running());

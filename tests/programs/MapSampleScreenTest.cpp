@@ -1080,17 +1080,23 @@ TEST_F(MapSampleScreen, PictureWithTheMediaWidgetShowsTheViewerAndMountsClosesIt
     }
     ASSERT_NE(viewer, 0u) << "the viewer's window, shown with the carrier's picture\n" << folder.Read("stderr.txt");
     int matching = 0, points = 0;
-    for (int py = 2; py < picture.height; py += 9)
-        for (int px = 2; px < picture.width; px += 9) {
-            ++points;
-            const std::size_t e = static_cast<std::size_t>(picture.Pixel(px, py)) * 4;
-            const bool sixBit = picture.palette[3] == 255 || picture.palette[3] == 254;
-            auto c = [&](std::size_t at) { return sixBit ? (picture.palette[at] << 2 | picture.palette[at] >> 4) & 0xFF : picture.palette[at]; };
-            Rgb seen{};
-            if (reader.Pixel(viewer, px, py, seen) && std::abs(seen.r - c(e)) <= 2 && std::abs(seen.g - c(e + 1)) <= 2 &&
-                std::abs(seen.b - c(e + 2)) <= 2)
-                ++matching;
-        }
+    // The window may be mapped a moment before the viewer has drawn into it: read until it has.
+    const auto paintBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    do {
+        if (points != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        matching = points = 0;
+        for (int py = 2; py < picture.height; py += 9)
+            for (int px = 2; px < picture.width; px += 9) {
+                ++points;
+                const std::size_t e = static_cast<std::size_t>(picture.Pixel(px, py)) * 4;
+                const bool sixBit = picture.palette[3] == 255 || picture.palette[3] == 254;
+                auto c = [&](std::size_t at) { return sixBit ? (picture.palette[at] << 2 | picture.palette[at] >> 4) & 0xFF : picture.palette[at]; };
+                Rgb seen{};
+                if (reader.Pixel(viewer, px, py, seen) && std::abs(seen.r - c(e)) <= 2 && std::abs(seen.g - c(e + 1)) <= 2 &&
+                    std::abs(seen.b - c(e + 2)) <= 2)
+                    ++matching;
+            }
+    } while (matching * 10 < points * 9 && std::chrono::steady_clock::now() < paintBy);
     EXPECT_GE(matching * 10, points * 9) << "the class picture's pixels in the viewer";
     EXPECT_TRUE(reader.SaveScreenshot(viewer, "platform-display/viewer"));
 
