@@ -371,36 +371,13 @@ void InterceptMissionRec::UpdateNetworkTasks(Network& network)
 
 std::uint16_t InterceptMissionRec::AssignInterceptor(Contact& contact)
 {
-    std::size_t best = freeUnits.size();
-    std::int32_t bestTime = 0x7FFFFFFF;
-    std::uint32_t bestCount = 1000;
-    LatLonPoint bestAim;
-    std::int32_t bestLevel = 0;
-    double bestAltitude = 0;
-    for (std::size_t i = 0; i < freeUnits.size(); ++i) {
-        Rec* rec = units.Find(freeUnits[i]);
-        Unit* u = FindUnit(freeUnits[i]);
-        if (!rec || !u || !CanUnitAttack(*rec, *u, contact) || rec->count > bestCount) continue;
-        LatLonPoint aim;
-        std::int32_t level = 0;
-        double altitude = u->altitude;
-        std::uint32_t time_s = 0;
-        if (!ComputeInterceptPoint(aim, &contact, *u, *rec, level, altitude, time_s, true)) continue;
-        if (static_cast<std::int64_t>(time_s) >= bestTime) continue;
-        best = i;
-        bestTime = static_cast<std::int32_t>(std::min<std::uint32_t>(time_s, 0x7FFFFFFE));
-        bestCount = rec->count;
-        bestAim = aim;
-        bestLevel = level;
-        bestAltitude = altitude;
-    }
-    if (best == freeUnits.size()) return 0;
-    const std::uint16_t unitId = freeUnits[best];
-    freeUnits.erase(freeUnits.begin() + static_cast<std::ptrdiff_t>(best));
+    const InterceptorChoice chosen = TakeQuickestInterceptor(freeUnits, contact, true, false);
+    if (chosen.unitId == 0) return 0;
+    const std::uint16_t unitId = chosen.unitId;
     Rec* rec = units.Find(unitId);
     Unit* u = FindUnit(unitId);
     if (!rec || !u) return 0;
-    SendInterceptor(*rec, *u, contact, bestAim, bestLevel, bestAltitude);
+    SendInterceptor(*rec, *u, contact, chosen.aim, chosen.level, chosen.altitude);
     return u->CountWeapons(contact.category);
 }
 

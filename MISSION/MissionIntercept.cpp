@@ -13,6 +13,7 @@
 #include "MISSION/MissionRec.h"
 #include "Map/Uncertain_Poly.h"
 #include "Math/NavMath.h"
+#include "navigation/Navigate.h"
 #include "sensors/Contact.h"
 
 namespace {
@@ -103,6 +104,34 @@ bool MissionRec::CanChangeThrottle(Unit& u, std::int32_t level)
     if (IsAir(u)) return level != kTopThrottle && level >= 1;
     if (u.TypeLetter() == 'U') return static_cast<std::uint32_t>(level) < 3;
     return static_cast<std::uint32_t>(level) < 4;
+}
+
+MissionRec::InterceptorChoice MissionRec::TakeQuickestInterceptor(std::vector<std::uint16_t>& candidates, Contact& contact,
+                                                                  bool keepOutside, bool legalLegOnly)
+{
+    InterceptorChoice choice;
+    std::size_t best = candidates.size();
+    std::int32_t bestTime = 0x7FFFFFFF;
+    std::uint32_t bestCount = 1000;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        Rec* rec = units.Find(candidates[i]);
+        Unit* u = FindUnit(candidates[i]);
+        if (!rec || !u || !CanUnitAttack(*rec, *u, contact) || rec->count > bestCount) continue;
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = u->altitude;
+        std::uint32_t time_s = 0;
+        if (!ComputeInterceptPoint(aim, &contact, *u, *rec, level, altitude, time_s, keepOutside)) continue;
+        if (static_cast<std::int64_t>(time_s) >= bestTime) continue;
+        if (legalLegOnly && !Navigate::IsLegForUnitLegal(u->GetId(), u->location, aim)) continue;
+        best = i;
+        bestTime = static_cast<std::int32_t>(std::min<std::uint32_t>(time_s, 0x7FFFFFFE));
+        bestCount = rec->count;
+        choice = {candidates[i], aim, level, altitude};
+    }
+    if (best == candidates.size()) return {};
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(best));
+    return choice;
 }
 
 bool MissionRec::ComputeInterceptPoint(LatLonPoint& aim, Contact* contact, Unit& u, Rec& rec, std::int32_t& level, double& altitude,

@@ -390,6 +390,18 @@ public:
     /// 0) without a contact or a plan.
     bool ComputeInterceptPoint(LatLonPoint& aim, Contact* contact, Unit& u, MissionUnitRec& rec, std::int32_t& level,
                                double& altitude, std::uint32_t& time_s, bool keepOutside);
+    /// Where and how a chosen interceptor is sent.
+    struct InterceptorChoice {
+        std::uint16_t unitId = 0;
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = 0;
+    };
+    /// Takes out of the candidates the member that would reach the contact soonest among those the
+    /// mission lets attack it (ties and larger entries lose to the first smaller one). With legalLegOnly
+    /// the leg to the aim must be one the unit may sail. Unit id 0 when none can.
+    InterceptorChoice TakeQuickestInterceptor(std::vector<std::uint16_t>& candidates, Contact& contact, bool keepOutside,
+                                              bool legalLegOnly);
     bool PlanFixedApproach(Contact& contact, Unit& u, std::int32_t& level, double& altitude, std::uint32_t& time_s,
                            LatLonPoint& aim, std::uint32_t category, bool keepOutside);
     bool PlanMovingIntercept(Contact& contact, Unit& u, std::int32_t& level, double& altitude, std::uint32_t& time_s,

@@ -364,33 +364,9 @@ void PatrolMissionRec::UpdateNetworkTasks(Network& network)
 
 std::uint16_t PatrolMissionRec::AssignInterceptor(Contact& contact)
 {
-    std::size_t best = investigators.size();
-    std::int32_t bestTime = 0x7FFFFFFF;
-    std::uint32_t bestCount = 1000;
-    LatLonPoint bestAim;
-    std::int32_t bestLevel = 0;
-    double bestAltitude = 0;
-    for (std::size_t i = 0; i < investigators.size(); ++i) {
-        Rec* rec = units.Find(investigators[i]);
-        Unit* u = FindUnit(investigators[i]);
-        if (!rec || !u || !CanUnitAttack(*rec, *u, contact) || rec->count > bestCount) continue;
-        LatLonPoint aim;
-        std::int32_t level = 0;
-        double altitude = u->altitude;
-        std::uint32_t time_s = 0;
-        if (!ComputeInterceptPoint(aim, &contact, *u, *rec, level, altitude, time_s, false)) continue;
-        if (static_cast<std::int32_t>(time_s) >= bestTime) continue;
-        if (!Navigate::IsLegForUnitLegal(u->GetId(), u->location, aim)) continue;
-        best = i;
-        bestTime = static_cast<std::int32_t>(time_s);
-        bestCount = rec->count;
-        bestAim = aim;
-        bestLevel = level;
-        bestAltitude = altitude;
-    }
-    if (best == investigators.size()) return 0;
-    const std::uint16_t unitId = investigators[best];
-    investigators.erase(investigators.begin() + static_cast<std::ptrdiff_t>(best));
+    const InterceptorChoice chosen = TakeQuickestInterceptor(investigators, contact, false, true);
+    if (chosen.unitId == 0) return 0;
+    const std::uint16_t unitId = chosen.unitId;
     Rec* rec = units.Find(unitId);
     Unit* u = FindUnit(unitId);
     if (!rec || !u) return 0;
@@ -400,7 +376,7 @@ std::uint16_t PatrolMissionRec::AssignInterceptor(Contact& contact)
     }
     if (rec->task != Rec::kTaskNone) rec->SetTask(kTaskIntercept, contact.GetId(), contact.category);
     u->ClearPath();
-    StepIntercept(*u, *rec, static_cast<std::uint16_t>(std::min<std::int32_t>(bestLevel, 0x7fff)), &bestAim, bestAltitude);
+    StepIntercept(*u, *rec, static_cast<std::uint16_t>(std::min<std::int32_t>(chosen.level, 0x7fff)), &chosen.aim, chosen.altitude);
     contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
     return u->CountWeapons(contact.category);
 }

@@ -341,33 +341,9 @@ void TransitMissionRec::UpdateNetworkTasks(Network& network)
 
 std::uint16_t TransitMissionRec::AssignInterceptor(Contact& contact)
 {
-    std::size_t best = freeUnits.size();
-    std::int32_t bestTime = 0x7FFFFFFF;
-    std::uint32_t bestCount = 1000;
-    LatLonPoint bestAim;
-    std::int32_t bestLevel = 0;
-    double bestAltitude = 0;
-    for (std::size_t i = 0; i < freeUnits.size(); ++i) {
-        Rec* rec = units.Find(freeUnits[i]);
-        Unit* u = FindUnit(freeUnits[i]);
-        if (!rec || !u || !CanUnitAttack(*rec, *u, contact)) continue;
-        if (rec->count > bestCount) continue;
-        LatLonPoint aim;
-        std::int32_t level = 0;
-        double altitude = u->altitude;
-        std::uint32_t time_s = 0;
-        if (!ComputeInterceptPoint(aim, &contact, *u, *rec, level, altitude, time_s, false)) continue;
-        if (static_cast<std::int32_t>(time_s) >= bestTime) continue;
-        best = i;
-        bestTime = static_cast<std::int32_t>(time_s);
-        bestCount = rec->count;
-        bestAim = aim;
-        bestLevel = level;
-        bestAltitude = altitude;
-    }
-    if (best == freeUnits.size()) return 0;
-    const std::uint16_t unitId = freeUnits[best];
-    freeUnits.erase(freeUnits.begin() + static_cast<std::ptrdiff_t>(best));
+    const InterceptorChoice chosen = TakeQuickestInterceptor(freeUnits, contact, false, false);
+    if (chosen.unitId == 0) return 0;
+    const std::uint16_t unitId = chosen.unitId;
     Rec* rec = units.Find(unitId);
     Unit* u = FindUnit(unitId);
     if (!rec || !u) return 0;
@@ -379,7 +355,7 @@ std::uint16_t TransitMissionRec::AssignInterceptor(Contact& contact)
     SetAircraftTargetRole(*u, contact.category);
     u->ClearPath();
     // The step takes a 16-bit level: the highest setting stays above flank.
-    StepIntercept(*u, *rec, static_cast<std::uint16_t>(std::min<std::int32_t>(bestLevel, 0x7fff)), &bestAim, bestAltitude);
+    StepIntercept(*u, *rec, static_cast<std::uint16_t>(std::min<std::int32_t>(chosen.level, 0x7fff)), &chosen.aim, chosen.altitude);
     contact.missionTargeted.SetBits(static_cast<std::uint8_t>(GetClaimBit()));
     return u->CountWeapons(contact.category);
 }
