@@ -519,6 +519,15 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
         saved = std::filesystem::exists(folder.Dir() + "SCENARIO/Alpha001.SAV");
     }
     EXPECT_TRUE(saved);
+    // Under load the save can show before the update sent after it has arrived.
+    while (p1Blocks.size() <= ordersAt && std::chrono::steady_clock::now() < until + 30s) {
+        const mptest::Received next = p1Update(1s);
+        if (next.type == 1) {
+            EXPECT_EQ(UpdateGameTime(next) - time, 15u) << "update " << BlockNumber(next);
+            time = UpdateGameTime(next);
+            ASSERT_TRUE(p1.Send(MsgClientAck("P1", BlockNumber(next)), "Alpha"));
+        }
+    }
     std::this_thread::sleep_for(500ms);  // the save is written whole before it is catalogued
     EXPECT_NE(folder.Read("SCENARIO/Alpha001.SAV").find("MissionAutoDefenseWeaponsTight"), std::string::npos);
     {
