@@ -467,21 +467,19 @@ void Display_Window::Build()
     case PlatformDisplayMode::Weapons: items = ListMountWeapons(category, static_cast<std::uint16_t>(m_currentSelection)); break;
     }
 
-    const dialog_list_member* shown = nullptr;
-    for (const dialog_list_member& m : items) {
-        DataButton* row = AddListRow(*m_list, &ButtonPressed, m.text, m.id, kItem);
-        if (wanted != 0 && static_cast<std::int32_t>(m.id) == wanted && !shown) {
-            shown = &m;
-            row->statusFlags |= WOS_CURRENT;
+    for (const dialog_list_member& m : items) AddListRow(*m_list, &ButtonPressed, m.text, m.id, kItem);
+    // The list keeps its rows in order of their texts: the wanted row, else the top one.
+    DataButton *shown = nullptr, *top = nullptr;
+    for (UI_WINDOW_OBJECT* o = m_list->First(); o && !shown; o = UIW_WINDOW::Next(o))
+        if (auto* row = dynamic_cast<DataButton*>(o)) {
+            if (!top) top = row;
+            if (wanted != 0 && static_cast<std::int32_t>(RowData(o)) == wanted) shown = row;
         }
-    }
-    if (!shown && !items.empty()) {
-        shown = &items.front();
-        if (UI_WINDOW_OBJECT* row = ItemOf(shown->id)) row->statusFlags |= WOS_CURRENT;
-    }
+    if (!shown) shown = top;
     if (shown) {
-        m_currentSelection = static_cast<std::int32_t>(shown->id);
-        ShowEntry(shown->text, m_mode, static_cast<char>(m_category), false);
+        shown->statusFlags |= WOS_CURRENT;
+        m_currentSelection = static_cast<std::int32_t>(RowData(shown));
+        ShowEntry(shown->GetText(), m_mode, static_cast<char>(m_category), false);
     } else {
         if (m_mode == PlatformDisplayMode::Mounts) m_currentSelection = 0;
         ShowEntry({}, m_mode, static_cast<char>(m_category), true);

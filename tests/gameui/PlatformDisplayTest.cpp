@@ -78,14 +78,17 @@ TEST_F(PlatformDisplayTest, ForNoUnitItListsEveryShipClassAndShowsTheFirst)
     EXPECT_EQ(w->Category(), 'S');
     EXPECT_EQ(Sorted(w->ListTexts()), Sorted({"Flight II Kestrel", "Albatross"}));
     EXPECT_EQ(w->ShownButtons(), (std::vector<int>{D::kShowAll, D::kSensors, D::kMounts, D::kPicture}));
-    EXPECT_EQ(w->CurrentSelection(), annexdata::id::kDestroyer) << "the first class of the list";
-    EXPECT_EQ(w->Title(), "Data for Flight II Kestrel platform");
-    EXPECT_EQ(w->Text().rfind("Class: Flight II Kestrel\n", 0), 0u) << w->Text();
+    // The list's top row, in order of the texts (the database holds the destroyer first).
+    EXPECT_EQ(w->ListTexts().front(), "Albatross");
+    EXPECT_EQ(w->CurrentSelection(), annexdata::id::kCarrier) << "the first class of the list";
+    EXPECT_EQ(w->Title(), "Data for Albatross platform");
+    EXPECT_EQ(w->Text().rfind("Class: Albatross\n", 0), 0u) << w->Text();
+    EXPECT_NE(w->ItemOf(annexdata::id::kCarrier)->statusFlags & WOS_CURRENT, 0u) << "the row shown is the current one";
 
     // A list item shows its own sheet.
-    w->Press(D::kItem, "Albatross", annexdata::id::kCarrier);
-    EXPECT_EQ(w->Title(), "Data for Albatross platform");
-    EXPECT_EQ(w->Text().rfind("Class: Albatross\n", 0), 0u);
+    w->Press(D::kItem, "Flight II Kestrel", annexdata::id::kDestroyer);
+    EXPECT_EQ(w->Title(), "Data for Flight II Kestrel platform");
+    EXPECT_EQ(w->Text().rfind("Class: Flight II Kestrel\n", 0), 0u);
 }
 
 TEST_F(PlatformDisplayTest, CategoriesChooseTheirButtonsAndASecondPressDoesNothing)
@@ -263,6 +266,7 @@ TEST_F(PlatformDisplayTest, PictureOpensThePictureWindowForTheClassPicture)
     EXPECT_EQ(GetMediaKey(999, 'S'), 0u);
     Display_Window* w = OpenPlatformDisplay(std::nullopt, 0);
     ASSERT_NE(w, nullptr);
+    w->Press(D::kItem, "Flight II Kestrel", annexdata::id::kDestroyer);
     w->Press(D::kPicture);
     DemoWinB* picture = w->PictureWindow();
     ASSERT_NE(picture, nullptr);
