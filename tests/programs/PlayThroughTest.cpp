@@ -8,10 +8,17 @@
 // brings back the start screen; Alt+X and Enter end the program with 0. Second: Resign; the report
 // starts "Scenario Terminated Before Duration Expired.". Third: VCR Playback plays the first run's
 // recording; End Playback brings back the start screen; Load File lists scenarios and saves, Esc returns.
+// The media viewer and its widget are set up beside the game as tools/play sets them: in the first run
+// Window > Platform Display shows the carrier's sheet, Picture shows its class picture in the viewer's
+// own window, and Esc on the display closes the viewer with it.
 // Writes screens/play-through/NN-<screen>.png.
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -23,6 +30,9 @@
 #include "Arena/EditorBuild.h"
 #include "Arena/ScenarioHeader.h"
 #include "common/ByteReader.h"
+#include "common/IniFile.h"
+#include "gameui/PcxPicture.h"
+#include "gameui/ResourceLoader.h"
 #include "programs/ProgramRun.h"
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
@@ -36,6 +46,8 @@
 namespace {
 const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
 constexpr int kWidth = 640, kHeight = 480;
+// The sample's carrier class shows ship picture 1.
+constexpr std::uint32_t kCarrierPicture = 0xC0000u + 1;
 
 class PlayThrough : public WorldFixture {
 protected:
@@ -52,6 +64,19 @@ protected:
             << error;
         ASSERT_FALSE(sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
         ASSERT_TRUE(sample::WriteSampleBattleSet(scenarios));
+        // The viewer beside the game and its widget in the folder's own registry file, which the game
+        // inherits; the viewer's window messages under the folder.
+        std::filesystem::create_symlink(ORVANEL_VIEWER_PROGRAM, folder.Dir() + "Zelmar");
+        for (const char* name : {"ORVANEL_COM_REGISTRY", "XDG_RUNTIME_DIR"})
+            if (const char* was = std::getenv(name)) keptEnvironment.emplace_back(name, was);
+        ::setenv("ORVANEL_COM_REGISTRY", (folder.Dir() + "com-registry").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", folder.Path().string().c_str(), 1);
+        void* lib = ::dlopen(ORVANEL_ZELMAR, RTLD_NOW);
+        ASSERT_NE(lib, nullptr) << ::dlerror();
+        auto reg = reinterpret_cast<std::int32_t (*)()>(::dlsym(lib, "DllRegisterServer"));
+        ASSERT_NE(reg, nullptr);
+        ASSERT_EQ(reg(), 0);
+        ::dlclose(lib);
         server = std::make_unique<XvfbServer>();
     }
     void TearDown() override
@@ -59,6 +84,9 @@ protected:
         driver.reset();
         game.reset();
         reader.reset();
+        ::unsetenv("ORVANEL_COM_REGISTRY");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        for (const auto& [name, value] : keptEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
         WorldFixture::TearDown();
     }
     /// The game started with `-T` and no scenario, its window found and focused.
@@ -85,6 +113,41 @@ protected:
         return {-1, -1};
     }
     void Shot(const std::string& name) { EXPECT_TRUE(reader->SaveScreenshot(window, "play-through/" + name)); }
+    /// The class picture as the game's decoder reads it from the folder's resource files.
+    std::unique_ptr<PcxPicture> DecodeHere(std::uint32_t key)
+    {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Dir());
+        IniFile ini(folder.Dir() + "Orvanel3.ini");
+        const auto status = ResourceLoader::Initialize(ini, "Orvanel3", folder.Dir(), "");
+        auto picture = status == ResourceLoader::kUsable ? std::make_unique<PcxPicture>(key, false) : nullptr;
+        ResourceLoader::Shutdown();
+        std::filesystem::current_path(here);
+        return picture;
+    }
+    /// How many of a grid of the picture's points the window shows in the picture's colours, read until
+    /// nine in ten do or `patience` runs out (a window is mapped a moment before its owner draws into it).
+    std::pair<int, int> MatchPicture(unsigned long shown, const PcxPicture& picture, std::chrono::seconds patience)
+    {
+        const bool sixBit = picture.palette[3] == 255 || picture.palette[3] == 254;
+        auto c = [&](std::size_t at) { return sixBit ? (picture.palette[at] << 2 | picture.palette[at] >> 4) & 0xFF : picture.palette[at]; };
+        int matching = 0, points = 0;
+        const auto by = std::chrono::steady_clock::now() + patience;
+        do {
+            if (points != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            matching = points = 0;
+            for (int py = 2; py < picture.height; py += 9)
+                for (int px = 2; px < picture.width; px += 9) {
+                    ++points;
+                    const std::size_t e = static_cast<std::size_t>(picture.Pixel(px, py)) * 4;
+                    Rgb seen{};
+                    if (reader->Pixel(shown, px, py, seen) && std::abs(seen.r - c(e)) <= 2 && std::abs(seen.g - c(e + 1)) <= 2 &&
+                        std::abs(seen.b - c(e + 2)) <= 2)
+                        ++matching;
+                }
+        } while (matching * 10 < points * 9 && std::chrono::steady_clock::now() < by);
+        return {matching, points};
+    }
     /// How many colours a box of the window shows.
     int Colours(int left, int top, int width, int height)
     {
@@ -204,6 +267,7 @@ protected:
     std::unique_ptr<XWindowReader> reader;
     std::unique_ptr<ScreenDriver> driver;
     unsigned long window = 0;
+    std::vector<std::pair<std::string, std::string>> keptEnvironment;
 };
 
 TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecordingBack)
@@ -265,8 +329,53 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
             display = driver->Screen(ScreenDriver::Has(" platform"), std::chrono::seconds(20));
     EXPECT_NE(display.find(" platform"), std::string::npos) << display;
     Shot("07b-platform-display");
+
+    // The carrier's sheet (from Show All's list when another unit was selected); Picture starts the
+    // viewer through the media widget and its window shows the carrier's class picture.
+    const std::string carrierSheet = "Data for Albatross platform";
+    for (int attempt = 0; attempt < 3 && display.find(carrierSheet) == std::string::npos; ++attempt) {
+        std::vector<TextLine> displayLines;
+        driver->Text(driver->Whole(), ScreenDriver::Has("Show All"), &displayLines, std::chrono::seconds(10));
+        const auto [ax, ay] = ScreenDriver::Find(displayLines, "Show All", kHeight / 2);
+        if (ax >= 0) driver->Click(ax + 8, ay);
+        // The class's row in the list, left of the text view.
+        std::vector<TextLine> listed;
+        driver->Text(driver->Whole(), ScreenDriver::Has("Albatross"), &listed, std::chrono::seconds(10));
+        for (const TextLine& l : listed)
+            if (const auto at = l.text.find("Albatross"); at != std::string::npos && l.y > 50 && l.columns[at] < 240) {
+                driver->Click(l.columns[at] + 12, l.y + 8);
+                break;
+            }
+        display = driver->Screen(ScreenDriver::Has(carrierSheet), std::chrono::seconds(10));
+    }
+    ASSERT_NE(display.find(carrierSheet), std::string::npos) << display;
+    const std::unique_ptr<PcxPicture> picture = DecodeHere(kCarrierPicture);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->status, PcxPicture::kDecoded);
+    const std::string viewerTitle = "Orvanel Media Viewer - S " + std::to_string(kCarrierPicture & 0xFFFF);
+    unsigned long viewer = 0;
+    for (int attempt = 0; attempt < 3 && viewer == 0; ++attempt) {
+        std::vector<TextLine> displayLines;
+        driver->Text(driver->Whole(), ScreenDriver::Has("Picture"), &displayLines, std::chrono::seconds(10));
+        const auto [px, py] = ScreenDriver::Find(displayLines, "Picture", kHeight / 2);
+        if (px < 0) continue;
+        driver->Click(px + 8, py);
+        viewer = reader->FindWindow(viewerTitle, picture->width, picture->height, std::chrono::seconds(15));
+    }
+    ASSERT_NE(viewer, 0u) << "the viewer's window with the carrier's picture\n" << folder.Read("stderr.txt");
+    const auto [matching, points] = MatchPicture(viewer, *picture, std::chrono::seconds(15));
+    EXPECT_GE(matching * 10, points * 9) << "the class picture's pixels in the viewer";
+    EXPECT_TRUE(reader->SaveScreenshot(viewer, "play-through/07c-media-viewer"));
+
     driver->Keys({"Escape"});
     EXPECT_EQ(driver->Screen(ScreenDriver::Lacks(" platform")).find(" platform"), std::string::npos) << "Esc closes it";
+    // The display's close asks the viewer to close: its window goes before the map is clicked again.
+    bool viewerGone = false;
+    for (int i = 0; i < 75 && !viewerGone; ++i) {
+        viewerGone = reader->FindWindow(viewerTitle, picture->width, picture->height, std::chrono::milliseconds(200)) == 0;
+        if (!viewerGone) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(viewerGone) << "Esc on the display closes the viewer";
 
     // F3 lays a path for the unit with two map clicks (the map's title bar takes the keys without a
     // click on the sea, which would drop the selection); F3 again ends it.
