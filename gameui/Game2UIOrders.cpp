@@ -52,6 +52,13 @@ void ScheduleAttack(Network& net, bool atPoint, const LatLonPoint& point)
         event->pointLatitude = point.latitude;
         event->pointLongitude = point.longitude;
     }
+    // A client allocates the attack itself (the dialog, the refusals); its launch and retargets go to
+    // the server.
+    if (missions::GetBuild() == missions::Build::Client) {
+        if (const Arena* world = CurrentWorld()) event->SetTime(world->GameTime());
+        event->HandleEvent();
+        return;
+    }
     ScheduleEvent(event.release());
 }
 }  // namespace

@@ -32,6 +32,7 @@
 #include "gameui/Game2UIAccess.h"
 #include "Arena/Entities/Sub.h"
 #include "gameui/Game2Nav.h"
+#include "gameui/FrontEnd.h"
 #include "navigation/PathOrderEvents.h"
 #include "gameui/ThreatTypeDialog.h"
 #include "Arena/Entities/GroupServices.h"
@@ -407,4 +408,77 @@ TEST_F(ClientSendersTest, MissionOrdersGoToTheServerAndTheMissionsStayAsTheyWere
     SendAirStrike(kBlue, {}, {kShip});
     EXPECT_TRUE(Sent().empty());
     TakeSentBodies();
+}
+
+TEST_F(ClientSendersTest, NewMissionsStationOrdersAndSavesAreTheServersToMake)
+{
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    OperationsManager& ops = blue->operations;
+    const std::vector<std::uint16_t> missions = ops.MissionIds();
+    // The ship's mission: a move in place with reset would stop and release it in the game.
+    const std::uint16_t shipMission = ops.MissionOf(kShip);
+    ASSERT_NE(shipMission, 0);
+    Unit* ship = FindUnit(kShip);
+    auto* leg = new PathPoint();
+    leg->SetLocation(LatLonPoint(0x100, 0x200));
+    ship->SetPath(leg);
+    const std::string before = Saved();
+    MissionSettings settings;
+    settings.pursuitRadius = 77;
+    const auto bodyOf = [](const MessageBase& m) {
+        ByteWriter w;
+        m.Write(w);
+        return Hex(w.Data());
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        Sends expected;
+    } rows[] = {
+        {"a strike from the mission dialog",
+         [&] { EXPECT_EQ(UI2SIDE::CreateNewMission(kBlue, "Strike one", 11, 0, {kDieselSub}, &settings), 0); },
+         {{18, bodyOf(MsgCreateMission(kBlue, "Strike one", 11, settings, 0, {kDieselSub}))}}},
+        {"a patrol from the mission dialog",
+         [&] { EXPECT_EQ(UI2SIDE::CreateNewZonedMission(kBlue, "Box", 1, {40, 41}, &settings), 0); },
+         {{18, bodyOf(MsgCreateMission(kBlue, "Box", 1, settings, std::vector<std::uint16_t>{40, 41}))}}},
+        {"a mission of no side", [] { EXPECT_EQ(UI2SIDE::CreateNewMission(99, "S", 11, 0, {kDieselSub}, nullptr), 0); }, {}},
+        {"the ship stopped in its mission",
+         [&] { ops.MoveUnit(shipMission, kShip, shipMission, true); }, {}},
+        {"a sensor order with the ship's station",
+         [] { OrderSensorState(kShip, 1, 0, nullptr, OrderDelivery::WithStation, {}); }, {{11, ""}}},
+        {"a comm order with the ship's station",
+         [] { OrderCommState(kShip, 1, nullptr, OrderDelivery::WithStation, {}); }, {{12, ""}}},
+        {"a sensor order for a unit with no station",
+         [] { OrderSensorState(kDieselSub, 1, 0, nullptr, OrderDelivery::WithStation, {}); }, {}},
+        {"a save under a typed name", [] { EXPECT_TRUE(SaveGameFromRequester("Mine.SAV")); }, {{54, ""}}},
+        {"the direct save of a player who is not the controller", [] { SendSaveGame({}); }, {}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        Sends sent = Sent();
+        for (auto& [type, body] : sent)
+            if (type == 11 || type == 12) {
+                // The member, then its event's record.
+                EXPECT_EQ(body.substr(0, 5), "03 00") << body;
+                body.clear();
+            }
+        EXPECT_EQ(sent, row.expected);
+        EXPECT_EQ(Saved(), before);
+    }
+    EXPECT_EQ(ops.MissionIds(), missions) << "the new missions come with the server's update";
+    EXPECT_EQ(ship->path.Count(), 1u);
+    EXPECT_EQ(LastSaveName(), "Mine.SAV");
+    // The controller's direct save.
+    ClientData own;
+    own.name = "Bob";
+    own.status = ClientData::kController;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->Players()["Bob"] = std::make_unique<ClientData>(own);
+    }
+    SendSaveGame({});
+    EXPECT_EQ(Sent(), (Sends{{54, ""}}));
+    EXPECT_EQ(LastSaveName(), "Mine.SAV");
 }
