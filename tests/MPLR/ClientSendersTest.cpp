@@ -508,6 +508,7 @@ TEST_F(ClientSendersTest, OverLoopbackEveryOrderReadsBackThroughTheServersReader
     }
     Side* blue = FindSide(kBlue);
     ASSERT_NE(blue, nullptr);
+    CurrentWorld()->SetCurrentNetworkId(kBlueSecondNetwork);  // the player commands the ship
     const std::string before = Saved();
     MissionSettings settings;
     MissionUnitRec rec(kShip);
@@ -527,6 +528,7 @@ TEST_F(ClientSendersTest, OverLoopbackEveryOrderReadsBackThroughTheServersReader
          },
          {8}},
         {"a speed order", [] { ScheduleEvent(new SetSpeedEvent(kShip, 12)); }, {5}},
+        {"the ship given its own path", [] { AssignUnitToMission(kShip, OperationsManager::kPlotted, false); }, {14}},
         {"a reference point", [&] { blue->AddReferencePoint(LatLonPoint(0x10, 0x20)); }, {24}},
         {"a task change", [&] { rec.ChangeTask(2, 0, 0); }, {15, 15, 15, 15}},
         {"a new strike", [&] { UI2SIDE::CreateNewMission(kBlue, "Strike one", 11, 0, {kDieselSub}, &settings); }, {18}},
