@@ -1,6 +1,7 @@
 #include "Event/AttackEvents.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Arena/Arena.h"
 #include "Arena/Components/Allocation.h"
@@ -11,6 +12,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
 #include "MISSION/AIControlLeast.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexSensor.h"
@@ -27,6 +30,8 @@ namespace {
 
 void ScheduleNow(GameEvent* e)
 {
+    // A client's launches are the server's to schedule.
+    if (missions::GetBuild() == missions::Build::Client) return SendGameEvent(e);
     if (Arena* world = CurrentWorld()) {
         e->SetTime(world->GameTime());
         world->Events().Schedule(e, true);
@@ -313,9 +318,23 @@ bool AttackEvent::HandleEvent()
     // engage, else the point, in attacker order.
     if (onlyWeapons) {
         const LatLonPoint at(pointLatitude, pointLongitude);
-        for (std::uint16_t id : attackers)
-            if (auto* w = dynamic_cast<Weapon*>(FindUnit(id)); w && !w->Retarget(targets, at) && IsPlayerUnit(*w))
-                PostGameMessage(w->name + " was not able to retarget");
+        const bool client = missions::GetBuild() == missions::Build::Client;
+        std::vector<std::uint16_t> left = targets;
+        for (std::uint16_t id : attackers) {
+            auto* w = dynamic_cast<Weapon*>(FindUnit(id));
+            if (!w) continue;
+            bool done = false;
+            if (!client) {
+                done = w->Retarget(left, at);
+            } else if (const std::optional<std::uint16_t> choice = w->RetargetChoice(left, at)) {
+                // The server retargets the weapon; here the choice only leaves the list, as it would.
+                if (*choice != 0) left.erase(std::find(left.begin(), left.end(), *choice));
+                SendWeaponRetarget(id, *choice, at);
+                done = true;
+            }
+            if (!done && IsPlayerUnit(*w)) PostGameMessage(w->name + " was not able to retarget");
+        }
+        if (!client) targets = std::move(left);
         return false;
     }
     const Arena* world = CurrentWorld();

@@ -215,6 +215,9 @@ void OperationsManager::MoveUnit(std::uint16_t fromMissionId, std::uint16_t unit
 {
     MissionRec* from = FindMission(fromMissionId);
     if (!from) return;
+    // A client only mirrors the move (its mission edits among them); stopping and releasing the unit
+    // are its server's.
+    if (!missions::RunsMissions()) reset = false;
     Unit* unit = FindUnit(unitId);
     if (fromMissionId == toMissionId) {
         MissionUnitRec* rec = reset ? from->units.Find(unitId) : nullptr;
@@ -246,8 +249,6 @@ void OperationsManager::MoveUnitFromCurrent(std::uint16_t unitId, std::uint16_t 
 {
     const MissionRec* m = GetMissionOfUnit(unitId);
     if (!m) return;
-    // A client only mirrors the move; stopping and releasing the unit are its server's.
-    if (!missions::RunsMissions()) reset = false;
     MoveUnit(m->Id(), unitId, toMissionId, reset);
 }
 

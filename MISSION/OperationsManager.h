@@ -84,7 +84,8 @@ public:
     bool AddPlaneRecID(PlaneRec& entry, std::uint16_t fromUnitId);
     /// The record goes from one mission to another. To NoMission (or a missing target) with reset, the
     /// member's task ends, the unit stops, is released (flag 0x80000000) and attached; without reset it
-    /// is added. From and to equal with reset: the member is stopped and released in place.
+    /// is added. From and to equal with reset: the member is stopped and released in place. A client
+    /// never resets (the server does).
     void MoveUnit(std::uint16_t fromMissionId, std::uint16_t unitId, std::uint16_t toMissionId, bool reset);
     /// MoveUnit from the unit's current mission; nothing for a unit in no mission.
     void MoveUnitFromCurrent(std::uint16_t unitId, std::uint16_t toMissionId, bool reset);

@@ -143,6 +143,18 @@ void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const Ga
     SendClientMessage(MsgClientAddEventToPathPoint(unitId, point, event));
 }
 
+void SendStationEvent(std::uint16_t unitId, const GameEvent& event)
+{
+    switch (static_cast<EventType>(event.GetType())) {
+    case EventType::SensorState: SendClientMessage(MsgSetFormationSensorMode(unitId, event)); return;
+    case EventType::CommState: SendClientMessage(MsgClientSetFormationCommMode(unitId, event)); return;
+    default: break;
+    }
+    Note("Station event of type " + std::to_string(event.GetType()) + " not sent: no message takes it");
+    std::lock_guard hold(Lock());
+    Dropped().push_back(event.GetType());
+}
+
 void SendSessionPlayback(int command)
 {
     static constexpr std::uint8_t kDirectionMode[][2] = {{1, 1}, {1, 2}, {1, 3}, {0, 1}, {0, 2}, {0, 3}, {1, 0}};
@@ -330,6 +342,32 @@ void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targe
     if (!w.count16(targets.size(), "strike targets")) return;
     for (const std::uint16_t id : targets) w.u16(id);
     SendClientMessage(MsgAirStrike(sideId, w.Data()));
+}
+
+namespace {
+std::string& SaveName()
+{
+    static std::string name;
+    return name;
+}
+}  // namespace
+
+void SendSaveGame(const std::string& typedName)
+{
+    if (typedName.empty()) {
+        MessageQueue* queue = ClientQueue();
+        if (queue == nullptr || !queue->IsOwnPlayerController()) return;
+    } else {
+        std::lock_guard hold(Lock());
+        SaveName() = typedName;
+    }
+    SendClientMessage(MsgSaveGame());
+}
+
+std::string LastSaveName()
+{
+    std::lock_guard hold(Lock());
+    return SaveName();
 }
 
 void SendMissionsEdited(std::uint16_t sideId) { SendClientMessage(MsgMissionsEdited(sideId)); }

@@ -49,6 +49,9 @@ void SendRequestedTimeCompression(std::uint16_t compression);
 /// Message 6: the order event on the unit's path point (the caller keeps and frees the event); any
 /// other event is dropped as `SendGameEvent` drops it.
 void SendEventToPathPoint(std::uint16_t unitId, const PathPoint& point, const GameEvent& event);
+/// A formation member's station order: a sensor state as message 11, a communication state as 12; any
+/// other event is dropped as `SendGameEvent` drops it (the caller keeps and frees the event).
+void SendStationEvent(std::uint16_t unitId, const GameEvent& event);
 /// Message 50 for a playback control button (the session's command index: back step, reverse, rewind,
 /// forward step, play, fast forward, pause): direction 0 forward / 1 back, mode 1 step, 2 play, 3 fast,
 /// 0 stop. The eighth button (end) is the client's own and sends nothing.
@@ -71,6 +74,11 @@ void SendMissionsEdited(std::uint16_t sideId);
 void SendForceUnassigned(std::uint16_t sideId, std::uint16_t unitId, const std::vector<std::uint16_t>& others);
 /// A weapon in flight takes the attack's target position (64).
 void SendWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at);
+/// The client's save (54): the server saves the session's game under its own name. A name typed in the
+/// save dialog is kept as the last save name; the direct save (no name) is the controller's only.
+void SendSaveGame(const std::string& typedName);
+/// The name last typed into the client's save dialog (empty when none).
+std::string LastSaveName();
 /// The threat dialog's client sender: 38 for a unit that exists, 39 with the outline.
 struct ThreatDialogSender;
 ThreatDialogSender ClientThreatDialogSender();

@@ -12,6 +12,9 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/Messages.h"
 #include "Map/GISManager.h"
 #include "Map/Map.h"
 #include "Map/MapProjection.h"
@@ -156,6 +159,11 @@ void SonobuoyLine()
         return;
     }
     PathPoint* start = EditedPathCurrent();
+    if (missions::GetBuild() == missions::Build::Client) {
+        // The server lays it from the current point (none: from the unit) and checks the leg itself.
+        SendClientMessage(MsgCreateSonobuoyLeg(unitId, start));
+        return;
+    }
     if (!start) {
         // The line starts where the unit is.
         start = new PathPoint();
@@ -311,11 +319,7 @@ bool MapKeyCommand(bool& handled, UI_EVENT& event, Map_Window& window, int& resu
         if (!replay) ToggleBatteryRecharge();
     } else if (Is(code, {0x1681, 0x1675})) {  // U
         if (replay) return false;
-        std::vector<std::uint16_t> ids;
-        if (selected) ids.push_back(selected);
-        for (std::uint16_t id : SelectedUnitIds())
-            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-        ReleaseUnits(ids);
+        ForceSelectedUnitUnassigned();
         Sound();
     } else if (const int kind = SonobuoyKindOfKey(code, event.key.shiftState); kind >= 0) {
         if (replay) return false;

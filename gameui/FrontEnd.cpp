@@ -10,6 +10,8 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "gameui/FrontEndWindow.h"
 #include "gameui/Game2UISearches.h"
 #include "gameui/GameErrors.h"
@@ -130,6 +132,11 @@ bool LoadReplayFromRequester(const std::string& name)
 
 bool SaveGameFromRequester(const std::string& name)
 {
+    // A client's game is the server's to save; the typed name stays here.
+    if (!name.empty() && missions::GetBuild() == missions::Build::Client) {
+        SendSaveGame(name);
+        return true;
+    }
     if (!name.empty() && CurrentSession() && SaveCurrentGame(name)) return true;
     ReportNonfatalError("Scenario Not Saved");
     return false;

@@ -40,6 +40,8 @@ void Deliver(Unit& u, std::unique_ptr<GameEvent> event, const PathPoint* point, 
     case OrderDelivery::WithStation: {
         Unit* group = u.groupId ? FindUnit(u.groupId) : nullptr;
         StationRecord* station = group && group != &u ? group->FindMemberStation(u.GetId()) : nullptr;
+        // A client's stations are the server's: it adds the order there.
+        if (station && missions::GetBuild() == missions::Build::Client) return SendStationEvent(u.GetId(), *event);
         if (station) station->AddStationEvent(event.release());
         return;  // no station for the unit: the order has nowhere to go
     }

@@ -12,6 +12,7 @@
 #include "gameui/Game2UIOrders.h"
 #include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/UnitSelection.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -46,6 +47,20 @@ void ReleaseUnits(const std::vector<std::uint16_t>& ids)
         if (u->groupId) OrderDetachUnit(id);
         for (const std::uint8_t type : kReleasedEventTypes) RemoveUnitEvents(type, id);
     }
+}
+
+void ForceSelectedUnitUnassigned()
+{
+    std::vector<std::uint16_t> ids;
+    if (const std::uint16_t selected = SelectedUnitId()) ids.push_back(selected);
+    for (const std::uint16_t id : SelectedUnitIds())
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    if (missions::GetBuild() != missions::Build::Client) return ReleaseUnits(ids);
+    const std::uint16_t sideId = GetPlayerSideId();
+    if (ids.empty() || sideId == 0) return;
+    // The server takes a named unit alone out of its mission and the list only with unit 0.
+    if (ids.size() == 1) SendForceUnassigned(sideId, ids.front(), {});
+    else SendForceUnassigned(sideId, 0, ids);
 }
 
 std::vector<std::uint16_t> GroupUnits(std::vector<std::uint16_t> ids)

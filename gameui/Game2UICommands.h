@@ -24,6 +24,9 @@ bool ReplayActive();
 /// Release (U): each unit goes to mission 1 (none) with its orders reset, leaves its group, and its
 /// queued events of types 16, 19 and 21 go. Units the player does not control are left alone.
 void ReleaseUnits(const std::vector<std::uint16_t>& ids);
+/// The map's U: the selected unit and then the multi-selection are released. A client asks its server
+/// (message 37 for the player's side: one unit by name, more as the list) and changes nothing itself.
+void ForceSelectedUnitUnassigned();
 /// Groups the units (those the player does not control leave the list first); answers the ids of the
 /// resulting groups, each once: a member that is a group gives itself, another its group id.
 std::vector<std::uint16_t> GroupUnits(std::vector<std::uint16_t> ids);

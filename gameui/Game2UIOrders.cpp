@@ -15,6 +15,7 @@
 #include "MISSION/AircraftActionEvent.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionUnitRec.h"
+#include "MISSION/OperationsManager.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/OperationButton.h"
@@ -51,6 +52,13 @@ void ScheduleAttack(Network& net, bool atPoint, const LatLonPoint& point)
     if (atPoint) {
         event->pointLatitude = point.latitude;
         event->pointLongitude = point.longitude;
+    }
+    // A client allocates the attack itself (the dialog, the refusals); its launch and retargets go to
+    // the server.
+    if (missions::GetBuild() == missions::Build::Client) {
+        if (const Arena* world = CurrentWorld()) event->SetTime(world->GameTime());
+        event->HandleEvent();
+        return;
     }
     ScheduleEvent(event.release());
 }
@@ -93,6 +101,11 @@ void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool fla
 {
     Unit* u = FindUnit(unitId);
     if (!u || !IsPlayerUnit(*u)) return;
+    // A client's missions are the server's: a unit given its own path there moves to the plotted mission.
+    if (missions::GetBuild() == missions::Build::Client) {
+        if (missionId == OperationsManager::kPlotted) SendClientMessage(MsgUnitGivenOrders(unitId));
+        return;
+    }
     MoveUnitToMissionOfItsSide(*u, missionId, flag);
 }
 

@@ -13,6 +13,8 @@
 #include "Arena/GameSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "Map/Map_Window.h"
 #include "gameui/ApplicationClose.h"
 #include "gameui/DialogSpecLeast.h"
@@ -400,7 +402,10 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     switch (command) {
     case 1002:
-        if (IsWindowOpen(Map_Window::kMainMapId)) SaveUnderScenarioName();
+        if (!IsWindowOpen(Map_Window::kMainMapId)) break;
+        // A client asks its server, and only as the session's controller.
+        if (missions::GetBuild() == missions::Build::Client) SendSaveGame({});
+        else SaveUnderScenarioName();
         break;
     case 1000:
         if (ScenarioLoaded())

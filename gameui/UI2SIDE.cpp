@@ -73,10 +73,15 @@ DialogList UnitList(const std::vector<std::uint16_t>& ids)
 }  // namespace
 
 std::uint16_t UI2SIDE::CreateNewMission(std::uint16_t sideId, const std::string& name, std::uint16_t createCode,
-                                        std::uint16_t, const std::vector<std::uint16_t>& targets,
+                                        std::uint16_t option, const std::vector<std::uint16_t>& targets,
                                         const MissionSettings* settings)
 {
     Side* side = NamedSideOrReport(sideId);
+    if (side && missions::GetBuild() == missions::Build::Client) {
+        // The server makes it: the mission and its id come with its next update.
+        SendCreateMission(sideId, name, createCode, settings ? *settings : MissionSettings{}, option, targets);
+        return 0;
+    }
     return side ? WithSettings(*side, side->operations.CreateMission(name, createCode, targets), settings) : 0;
 }
 
@@ -85,6 +90,10 @@ std::uint16_t UI2SIDE::CreateNewZonedMission(std::uint16_t sideId, const std::st
                                              const MissionSettings* settings)
 {
     Side* side = NamedSideOrReport(sideId);
+    if (side && missions::GetBuild() == missions::Build::Client) {
+        SendCreateZonedMission(sideId, name, createCode, settings ? *settings : MissionSettings{}, zone);
+        return 0;
+    }
     return side ? WithSettings(*side, side->operations.CreateZonedMission(name, zone, createCode), settings) : 0;
 }
 

@@ -3,6 +3,7 @@
 // weapon class record with its warheads, engines, fuel and damage model, what it is as a target and
 // how it is drawn, and its flight.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Arena/Entities/Unit.h"
@@ -146,6 +147,9 @@ public:
     /// becomes the target; else a weapon that may be sent to a bearing-only-launch point (flag 0x20000)
     /// and a valid point drops its target and flies there. False when neither.
     bool Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point);
+    /// What Retarget would do, changing nothing: the listed target it would take, 0 for the point,
+    /// none when neither.
+    std::optional<std::uint16_t> RetargetChoice(const std::vector<std::uint16_t>& ids, const LatLonPoint& point);
 
     // Seeker (WeaponSeeker.cpp).
     /// The seeker against the world's unit pass and the flight step's candidates.

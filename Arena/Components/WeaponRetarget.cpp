@@ -1,4 +1,6 @@
 // Giving a weapon in flight a new target: an attack order that names only weapons already flying.
+#include <algorithm>
+
 #include "Arena/Arena.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -11,21 +13,30 @@ namespace {
 constexpr std::uint32_t kBearingOnlyLaunchPoint = 0x20000;
 }  // namespace
 
-bool Weapon::Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point)
+std::optional<std::uint16_t> Weapon::RetargetChoice(const std::vector<std::uint16_t>& ids, const LatLonPoint& point)
 {
     Arena* world = CurrentWorld();
     Network* network = world != nullptr && networkId != 0 ? world->Networks().Find(networkId) : nullptr;
-    for (auto it = ids.begin(); it != ids.end(); ++it) {
-        Unit* target = FindUnit(*it);
+    for (const std::uint16_t id : ids) {
+        Unit* target = FindUnit(id);
         if (target == nullptr || target == this || target->sideId == sideId) continue;
-        if (network != nullptr ? network->FindContact(*it) == nullptr : networkId != 0) continue;
+        if (network != nullptr ? network->FindContact(id) == nullptr : networkId != 0) continue;
         if (!CanEngage(*target, true)) continue;
-        const std::uint16_t id = *it;
-        ids.erase(it);
-        AcquireTarget(id);
+        return id;
+    }
+    if (!point.IsValid() || (weaponFlags & kBearingOnlyLaunchPoint) == 0) return std::nullopt;
+    return 0;
+}
+
+bool Weapon::Retarget(std::vector<std::uint16_t>& ids, const LatLonPoint& point)
+{
+    const std::optional<std::uint16_t> choice = RetargetChoice(ids, point);
+    if (!choice) return false;
+    if (*choice != 0) {
+        ids.erase(std::find(ids.begin(), ids.end(), *choice));
+        AcquireTarget(*choice);
         return true;
     }
-    if (!point.IsValid() || (weaponFlags & kBearingOnlyLaunchPoint) == 0) return false;
     DropTarget();
     ClearPath();
     auto* aim = new PathPoint();

@@ -32,6 +32,7 @@
 #include "gameui/Game2UIAccess.h"
 #include "Arena/Entities/Sub.h"
 #include "gameui/Game2Nav.h"
+#include "gameui/FrontEnd.h"
 #include "navigation/PathOrderEvents.h"
 #include "gameui/ThreatTypeDialog.h"
 #include "Arena/Entities/GroupServices.h"
@@ -40,6 +41,7 @@
 #include "scenario/Side.h"
 #include "support/AnnexTestData.h"
 #include "support/MpFakeNetwork.h"
+#include "support/MpTestServer.h"
 #include "support/ScenarioFixtureTest.h"
 
 using namespace fixture;
@@ -407,4 +409,171 @@ TEST_F(ClientSendersTest, MissionOrdersGoToTheServerAndTheMissionsStayAsTheyWere
     SendAirStrike(kBlue, {}, {kShip});
     EXPECT_TRUE(Sent().empty());
     TakeSentBodies();
+}
+
+TEST_F(ClientSendersTest, NewMissionsStationOrdersAndSavesAreTheServersToMake)
+{
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    OperationsManager& ops = blue->operations;
+    const std::vector<std::uint16_t> missions = ops.MissionIds();
+    // The ship's mission: a move in place with reset would stop and release it in the game.
+    const std::uint16_t shipMission = ops.MissionOf(kShip);
+    ASSERT_NE(shipMission, 0);
+    Unit* ship = FindUnit(kShip);
+    auto* leg = new PathPoint();
+    leg->SetLocation(LatLonPoint(0x100, 0x200));
+    ship->SetPath(leg);
+    const std::string before = Saved();
+    MissionSettings settings;
+    settings.pursuitRadius = 77;
+    const auto bodyOf = [](const MessageBase& m) {
+        ByteWriter w;
+        m.Write(w);
+        return Hex(w.Data());
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        Sends expected;
+    } rows[] = {
+        {"a strike from the mission dialog",
+         [&] { EXPECT_EQ(UI2SIDE::CreateNewMission(kBlue, "Strike one", 11, 0, {kDieselSub}, &settings), 0); },
+         {{18, bodyOf(MsgCreateMission(kBlue, "Strike one", 11, settings, 0, {kDieselSub}))}}},
+        {"a patrol from the mission dialog",
+         [&] { EXPECT_EQ(UI2SIDE::CreateNewZonedMission(kBlue, "Box", 1, {40, 41}, &settings), 0); },
+         {{18, bodyOf(MsgCreateMission(kBlue, "Box", 1, settings, std::vector<std::uint16_t>{40, 41}))}}},
+        {"a mission of no side", [] { EXPECT_EQ(UI2SIDE::CreateNewMission(99, "S", 11, 0, {kDieselSub}, nullptr), 0); }, {}},
+        {"the ship stopped in its mission",
+         [&] { ops.MoveUnit(shipMission, kShip, shipMission, true); }, {}},
+        {"a sensor order with the ship's station",
+         [] { OrderSensorState(kShip, 1, 0, nullptr, OrderDelivery::WithStation, {}); }, {{11, ""}}},
+        {"a comm order with the ship's station",
+         [] { OrderCommState(kShip, 1, nullptr, OrderDelivery::WithStation, {}); }, {{12, ""}}},
+        {"a sensor order for a unit with no station",
+         [] { OrderSensorState(kDieselSub, 1, 0, nullptr, OrderDelivery::WithStation, {}); }, {}},
+        {"a save under a typed name", [] { EXPECT_TRUE(SaveGameFromRequester("Mine.SAV")); }, {{54, ""}}},
+        {"the direct save of a player who is not the controller", [] { SendSaveGame({}); }, {}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        Sends sent = Sent();
+        for (auto& [type, body] : sent)
+            if (type == 11 || type == 12) {
+                // The member, then its event's record.
+                EXPECT_EQ(body.substr(0, 5), "03 00") << body;
+                body.clear();
+            }
+        EXPECT_EQ(sent, row.expected);
+        EXPECT_EQ(Saved(), before);
+    }
+    EXPECT_EQ(ops.MissionIds(), missions) << "the new missions come with the server's update";
+    EXPECT_EQ(ship->path.Count(), 1u);
+    EXPECT_EQ(LastSaveName(), "Mine.SAV");
+    // The controller's direct save.
+    ClientData own;
+    own.name = "Bob";
+    own.status = ClientData::kController;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->Players()["Bob"] = std::make_unique<ClientData>(own);
+    }
+    SendSaveGame({});
+    EXPECT_EQ(Sent(), (Sends{{54, ""}}));
+    EXPECT_EQ(LastSaveName(), "Mine.SAV");
+}
+
+// Over loopback to a scripted server: each command's message arrives in the session's group under the
+// player's name, reads back through the server's reader and writes out to the same bytes.
+TEST_F(ClientSendersTest, OverLoopbackEveryOrderReadsBackThroughTheServersReader)
+{
+    mptest::MpTestServer hub;
+    ASSERT_TRUE(hub.Listening());
+    queue.reset();
+    MessageQueue::Settings s;
+    s.ownName = "Bob";
+    s.host = "127.0.0.1";
+    s.port = std::to_string(hub.Port());
+    queue = std::make_unique<MessageQueue>(s);
+    ASSERT_TRUE(hub.Accept());
+    EXPECT_EQ(hub.ClientName(), "Bob");
+    ClientData own;
+    own.name = "Bob";
+    own.sideId = kBlue;
+    own.status = ClientData::kController;
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        queue->Players()["Bob"] = std::make_unique<ClientData>(own);
+    }
+    Side* blue = FindSide(kBlue);
+    ASSERT_NE(blue, nullptr);
+    CurrentWorld()->SetCurrentNetworkId(kBlueSecondNetwork);  // the player commands the ship
+    const std::string before = Saved();
+    MissionSettings settings;
+    MissionUnitRec rec(kShip);
+    rec.SetTask(1, 0, 0);
+    TakeSentBodies();
+
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        std::vector<std::uint32_t> types;
+    } rows[] = {
+        {"a path",
+         [] {
+             auto* p = new PathPoint();
+             p->SetLocation(LatLonPoint(4096 * 10, 4096 * 10));
+             SetUnitPath(p, kShip);
+         },
+         {8}},
+        {"a speed order", [] { ScheduleEvent(new SetSpeedEvent(kShip, 12)); }, {5}},
+        {"the ship given its own path", [] { AssignUnitToMission(kShip, OperationsManager::kPlotted, false); }, {14}},
+        {"a reference point", [&] { blue->AddReferencePoint(LatLonPoint(0x10, 0x20)); }, {24}},
+        {"a task change", [&] { rec.ChangeTask(2, 0, 0); }, {15, 15, 15, 15}},
+        {"a new strike", [&] { UI2SIDE::CreateNewMission(kBlue, "Strike one", 11, 0, {kDieselSub}, &settings); }, {18}},
+        {"the missions edited",
+         [&] {
+             blue->operations.GetMissionList();
+             blue->operations.EndMissionEdit(true);
+         },
+         {20}},
+        {"the ship released",
+         [] {
+             SetSelectedUnitId(kShip);
+             ForceSelectedUnitUnassigned();
+             SetSelectedUnitId(0);
+         },
+         {37}},
+        {"a station sensor order", [] { OrderSensorState(kShip, 1, 0, nullptr, OrderDelivery::WithStation, {}); }, {11}},
+        {"a join", [] { JoinUnitToGroup(kHelicopter, kGroup, nullptr); }, {35}},
+        {"a detach", [] { DetachUnitFromGroup(kShip, kGroup); }, {16}},
+        {"threats", [] { ClientThreatDialogSender().changeUnitThreats(kShip, 0x12); }, {38}},
+        {"a weapon retarget", [] { SendWeaponRetarget(40, 6, LatLonPoint(0x10, 0x20)); }, {64}},
+        {"an air strike", [] { SendAirStrike(kBlue, {7}, {kShip}); }, {22}},
+        {"a save", [] { SaveGameFromRequester("Mine.SAV"); }, {54}},
+        {"a pause", [] { RequestTimeCompression(true); }, {4}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.command();
+        const std::vector<SentBody> recorded = TakeSentBodies();
+        for (std::size_t i = 0; i < row.types.size(); ++i) {
+            const mptest::Received got = hub.Next(row.types[i]);
+            ASSERT_EQ(got.type, row.types[i]);
+            EXPECT_EQ(got.group, "Alpha");
+            EXPECT_EQ(got.sender, "Bob");
+            const std::unique_ptr<MessageBase> read = got.Decode();
+            ASSERT_NE(read, nullptr) << "the server's reader refuses it";
+            ByteWriter again;
+            read->Write(again);
+            EXPECT_EQ(Hex(again.Data()), Hex(got.body));
+            // The time compression goes round the sender's sink; every order passes through it.
+            if (row.types[i] != 4) {
+                ASSERT_LT(i, recorded.size());
+                EXPECT_EQ(Hex(recorded[i].body), Hex(got.body));
+            }
+        }
+        EXPECT_EQ(Saved(), before);
+    }
 }

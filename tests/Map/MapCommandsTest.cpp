@@ -18,6 +18,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DropSonoBuoyEvent.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
 #include "Map/MapPrefs.h"
@@ -896,6 +898,84 @@ TEST_F(MapCommandsTest, GGroupsTheSelectionIntoOneSelectedGroupAndUReleasesItsMe
     SetSelectedUnitId(5);
     Key(0x1681);
     EXPECT_EQ(FindUnit(5)->groupId, 0);
+}
+
+TEST_F(MapCommandsTest, AClientsSonobuoyLineAndReleaseKeysAskTheServerAndChangeNothing)
+{
+    Unit& u = *FindUnit(5);
+    auto m = std::make_unique<Mount>(u.mounts.NextFreeId());
+    m->owner = &u;
+    WeaponRec rec;
+    rec.weaponId = annexdata::id::kSonobuoy;
+    rec.count = 8;
+    m->weapons.push_back(rec);
+    u.mounts.Insert(std::move(m));
+    const LatLonPoint a = DegPoint(15, 8), b = DegPoint(15, 9);
+    struct ClientBuild {
+        ClientBuild() { missions::SetBuild(missions::Build::Client); }
+        ~ClientBuild() { missions::SetBuild(missions::Build::Game); }
+    } client;
+    TakeSentBodies();
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        char h[4];
+        for (const unsigned char c : bytes) std::snprintf(h, sizeof h, "%02X", c), out += h;
+        return out;
+    };
+    const auto le32 = [&](std::int32_t v) {
+        ByteWriter w;
+        w.i32(v);
+        return hex(w.Data());
+    };
+    struct Case {
+        const char* what;
+        int current;  // the edited path's current point: -1 none, else its index
+        std::string body;
+    } cases[] = {
+        // The server starts the line at the unit; it also checks the leg, so the last point goes too.
+        {"from the unit", -1, "0500FFFFFF7FFFFFFF7F"},
+        {"from the first point", 0, "0500" + le32(a.latitude) + le32(a.longitude)},
+        {"from the last point", 1, "0500" + le32(b.latitude) + le32(b.longitude)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSelectedUnitId(0);
+        DeleteEditedPath();
+        GivePath({a, b});
+        if (c.current >= 0) SetEditedPathCurrent(c.current == 0 ? EditedPathHead() : EditedPathHead()->Next());
+        SetSelectedUnitId(5);
+        messages.clear();
+        Key(0x273A);
+        EXPECT_TRUE(messages.empty()) << Last();
+        const std::vector<SentBody> sent = TakeSentBodies();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].type, 62);
+        EXPECT_EQ(hex(sent[0].body), c.body);
+        EXPECT_EQ(UnitPath().size(), 2u) << "the line comes with the server's update";
+        EXPECT_EQ(FindUnit(5)->path.First()->events.First(), nullptr);
+    }
+    // A refusal is the game's and sends nothing.
+    DeleteEditedPath();
+    FindUnit(5)->ClearPath();
+    SetSelectedUnitId(5);
+    Key(0x273A);
+    EXPECT_EQ(Last(), "Cannot create a sonobuoy line unless the unit already has a path");
+    EXPECT_TRUE(TakeSentBodies().empty());
+
+    // U: one unit by name; with a multi-selection every unit as the list (the server takes a named
+    // unit alone).
+    SetSelectedUnitIds({});
+    Key(0x1681);
+    SetSelectedUnitIds({6});
+    Key(0x1681);
+    SetSelectedUnitId(0);
+    SetSelectedUnitIds({});
+    Key(0x1681);
+    const std::vector<SentBody> released = TakeSentBodies();
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0].type, 37);
+    EXPECT_EQ(hex(released[0].body), "010005000000");
+    EXPECT_EQ(hex(released[1].body), "01000000020005000600");
 }
 
 // ---- preferences, colour dialogs, drag line and arrow head ----

@@ -1,7 +1,8 @@
 // The main map of a loaded game on a real X window: the island's coast vertices show the coast colour,
 // open sea the map background, the friendly ship's strokes its colour at its projected point, the hostile
 // contact's symbol the hostile colour shifted for its area inside the area's outline; after the window
-// moves the vertex shows at its new pixel. Writes screens/map-window.png (5-degree grid, wind).
+// moves the vertex shows at its new pixel. Writes screens/map-window.png (5-degree grid, wind). A client's
+// path plotted with xdotool goes to its server and the ship keeps its old path (screens/client-path.png).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "Arena/Session.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Map/MapProjection.h"
 #include "Map/Map_Window.h"
 #include "Map/Uncertain_Poly.h"
 #include "gameui/GameWindows.h"
@@ -27,9 +29,20 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/MapTestData.h"
+#include "support/AnnexTestData.h"
+#include "Arena/Entities/Ship.h"
 #include "support/TempFolder.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIWindowManager.h"
+#include "common/ByteWriter.h"
+#include "common/ByteReader.h"
+#include "uikit/UIMenu.h"
+#include "navigation/PathPoint.h"
+#include "gameui/OperationButton.h"
+#include "support/MpTestServer.h"
+#include "MPLR/Messages.h"
+#include "MPLR/MessageQueue.h"
+#include "MISSION/MissionBuild.h"
 
 namespace {
 constexpr int kSea = 0, kCoast = 1, kGrid = 3, kFriendly = 6, kHostileArea = 34, kUncertain = 43;
@@ -55,7 +68,7 @@ protected:
         FreeSymbolSet();
         Game().latLonIncrement = 5;
         Game().mapPreferences = 7 | 0x18881 | mapflags::kWindLayer;
-        ASSERT_TRUE(CreateDisplayAndDevices(*ScreenEnvironment::library, input, InterfaceSettings{}).displayReady);
+        ASSERT_TRUE(CreateDisplayAndDevices(*ScreenEnvironment::library, Input(), InterfaceSettings{}).displayReady);
         ASSERT_TRUE(reader.Connected());
         window = reader.FindWindow(kProgramWindowTitle, 640, 480, kScreenPatience);
         ASSERT_NE(window, 0u);
@@ -126,6 +139,9 @@ protected:
         EXPECT_TRUE(Shows(x, y, entry, seen)) << what << " at " << x << "," << y << " saw " << seen.r << "," << seen.g << "," << seen.b;
     }
 
+    /// The devices' source of input: scripted unless a test drives the window with xdotool.
+    virtual InputSource& Input() { return input; }
+
     ScriptedInputSource input;
     XWindowReader reader;
     unsigned long window = 0;
@@ -181,4 +197,107 @@ TEST_F(MapScreen, CoastUnitsContactAndMove) {
     const XYPoint moved = ScreenOf(DegPoint(15.8, -64.8));
     EXPECT_EQ(moved.x, vertex.x + 30);
     ExpectShows(moved.x, moved.y, kCoast, "coast vertex after the move");
+}
+
+namespace {
+class ClientMapScreen : public MapScreen {
+protected:
+    InputSource& Input() override { return xinput; }
+    // A click that the loaded screen may lose is given again until it took.
+    bool Click(int x, int y, const std::function<bool()>& done)
+    {
+        const std::string id = std::to_string(window);
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (DriveWithXdotool(id, {{"mousemove", "--window", id, std::to_string(x), std::to_string(y)}, {"mousedown", "1"}, {"mouseup", "1"}},
+                                 done))
+                return true;
+        return false;
+    }
+    AllegroInputSource xinput;
+};
+}  // namespace
+
+TEST_F(ClientMapScreen, APathPlottedOnAClientGoesToItsServerAndTheShipKeepsItsOldPath)
+{
+    mptest::MpTestServer hub;
+    ASSERT_TRUE(hub.Listening());
+    session->name = "Alpha";
+    session->arena->Sides().Find(1)->playerFlag = 1;
+    // A destroyer of the player's network, which can be given a path at sea.
+    annexdata::FillFixtureAnnexes();
+    struct Annexes {
+        ~Annexes() { annexdata::ResetAnnexes(); }
+    } annexes;
+    auto* ship = static_cast<Ship*>(session->arena->Units().Insert(std::make_unique<Ship>(11, annexdata::id::kDestroyer)));
+    ship->sideId = 1;
+    ship->SetLocation(DegPoint(12.5, -64));
+    ship->navigationFlags = 0xF0000FFF;
+    GetCurrentNetwork()->AddMember(11);
+    ship->networkId = GetCurrentNetwork()->GetId();
+    const LatLonPoint old = DegPoint(12.5, -67);
+    auto* leg = new PathPoint();
+    leg->SetLocation(old);
+    ship->SetPath(leg);
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(hub.Port());
+    auto queue = std::make_unique<MessageQueue>(settings);
+    ASSERT_TRUE(hub.Accept());
+    struct ClientBuild {
+        ClientBuild() { missions::SetBuild(missions::Build::Client); }
+        ~ClientBuild() { missions::SetBuild(missions::Build::Game); }
+    } client;
+    UI_REGION area{};
+    ASSERT_TRUE(map->ClientArea(area));
+
+    // The ship clicked, then the bar's Path button, then a point of open sea.
+    const XYPoint at = ScreenOf(DegPoint(12.5, -64));
+    ASSERT_TRUE(Click(at.x + 2, at.y + 2, [] { return SelectedUnitId() == 11; }));
+    Operation_Button* path = nullptr;
+    for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_TOOL_BAR*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                if (auto* op = dynamic_cast<Operation_Button*>(b); op && op->Kind() == Operation_Button::kEditPath) path = op;
+    ASSERT_NE(path, nullptr);
+    ASSERT_TRUE(Click((path->screenRegion.left + path->screenRegion.right) / 2, (path->screenRegion.top + path->screenRegion.bottom) / 2,
+                      [] { return MapCommandMode() == Operation_Button::kEditPathMode; }));
+    const XYPoint sea = ScreenOf(DegPoint(12, -68));
+    LatLonPoint clicked;
+    XYPoint world;
+    map->ScreenToWorld(world, sea.x, sea.y);
+    session->map->Projection()->XY_to_LatLon(world, clicked);
+    const auto plottedThere = [&] {
+        for (const PathPoint* p = EditedPathHead(); p; p = p->Next())
+            if (p->location == clicked) return true;
+        return false;
+    };
+    ASSERT_TRUE(Click(sea.x, sea.y, plottedThere));
+
+    // The Path button told the server the ship was given orders (it joins the plotted mission there).
+    const mptest::Received given = hub.Next(14);
+    ASSERT_EQ(given.type, 14u);
+    EXPECT_EQ(given.body, std::string("\x0B\x00", 2));
+    // The last path order names the ship and carries the plotted point.
+    mptest::Received order;
+    for (mptest::Received r = hub.Next(8); r.type == 8; r = hub.Next(8, std::chrono::milliseconds(500))) order = std::move(r);
+    ASSERT_EQ(order.type, 8u);
+    EXPECT_EQ(order.group, "Alpha");
+    const std::unique_ptr<MessageBase> read = order.Decode();
+    ASSERT_NE(read, nullptr);
+    ByteReader body(order.body);
+    EXPECT_EQ(body.u16(), 11);
+    ByteWriter plotted;
+    clicked.Write(plotted);
+    EXPECT_NE(order.body.find(plotted.Data()), std::string::npos) << "the clicked point travels";
+
+    // Until the server's update the ship keeps the path it had.
+    ASSERT_EQ(ship->path.Count(), 1u);
+    EXPECT_EQ(ship->path.First()->location, old);
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpMainLoop([&] { return std::chrono::steady_clock::now() > shown; });
+    EXPECT_TRUE(reader.SaveScreenshot(window, "client-path"));
+    SetMapCommandMode(0);
+    SetSelectedUnitId(0);
+    DeleteEditedPath();
 }

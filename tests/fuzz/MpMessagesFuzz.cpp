@@ -30,6 +30,8 @@
 #include "Arena/Session.h"
 #include "Arena/GameFile.h"
 #include "scenario/Side.h"
+#include "sensors/SensorStateEvent.h"
+#include "sensors/CommStateEvent.h"
 
 namespace mplr {
 ServerSession*& ThreadSession();
@@ -361,6 +363,13 @@ std::vector<FuzzSeed> FuzzSeeds()
     client("annex-chunk", MsgSendAnnexChunk(0, "P1"));
     client("battlesets", MsgGetBattlesets("P1"));
     client("sides", MsgGetScenarioSides("P1"));
+    SensorStateEvent sensing;
+    sensing.SetUnitId(5);
+    client("station-sensors", MsgSetFormationSensorMode(5, sensing));
+    CommStateEvent talking;
+    talking.SetUnitId(5);
+    client("station-comms", MsgClientSetFormationCommMode(5, talking));
+    client("save", MsgSaveGame());
     PathPoint::DeletePath(route);
     return seeds;
 }

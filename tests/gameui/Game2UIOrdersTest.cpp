@@ -12,7 +12,9 @@
 #include "Event/AttackEvents.h"
 #include "Event/EventTypes.h"
 #include "MISSION/AirFacility.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
@@ -97,6 +99,38 @@ TEST_F(Game2UIOrdersTest, AttackOrdersStoreTheSelectionInTheNetworkAndQueueOneEv
     EXPECT_EQ(at->attackers, (std::vector<std::uint16_t>{10, 11}));  // the network keeps ids in order
     EXPECT_EQ(at->pointLongitude, 200);
     EXPECT_TRUE(at->targets.empty());
+}
+
+// A client runs the attack order itself (its refusals, the allocation, the dialog); only the launch or
+// the retargets it leads to go to the server, so nothing is queued and no order event is dropped.
+TEST_F(Game2UIOrdersTest, AClientRunsItsAttackOrderInsteadOfQueueingIt)
+{
+    AddUnit('S', 10);
+    TestUnit& red = AddUnit('S', 20, 2, 7);
+    AddContact(5, red);
+    FindSide(1)->operations.AssignUnitToMission(10, 1);
+    struct ClientBuild {
+        ClientBuild() { missions::SetBuild(missions::Build::Client); }
+        ~ClientBuild() { missions::SetBuild(missions::Build::Game); }
+    } client;
+    TakeDroppedGameEventTypes();
+    TakeSentBodies();
+    OrderAttack(20, {10});
+    EXPECT_EQ(QueuedEvents(), 0);
+    EXPECT_TRUE(TakeDroppedGameEventTypes().empty()) << "the attack order itself is never sent";
+    EXPECT_TRUE(TakeSentBodies().empty()) << "a ship without weapons launches nothing";
+    SetSelectedUnitId(10);
+    OrderAttackPosition(LatLonPoint{100, 200});
+    EXPECT_EQ(QueuedEvents(), 0);
+    EXPECT_TRUE(TakeDroppedGameEventTypes().empty());
+    // Handled here, the order says why it does nothing as the game's handler would.
+    messages.clear();
+    AttackEvent none;
+    none.attackers = {10};
+    EXPECT_FALSE(none.HandleEvent());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "No Enemy Units or Contacts were selected");
+    SetSelectedUnitId(0);
 }
 
 TEST_F(Game2UIOrdersTest, MissionAndGroupOrdersOnlyForControlledUnits)

@@ -43,6 +43,7 @@
 #include "sensors/SensorKinds.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
+#include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
@@ -409,6 +410,79 @@ TEST_F(WeaponFlightTest, ASetTargetEventTurnsTheWeaponOnItsCandidate)
     back.Read(in, testunit::CurrentFileVersion());
     EXPECT_EQ(back.GetUnitId(), w.GetId());
     EXPECT_EQ(back.GetTime(), 1001u);
+}
+
+// A client's order to weapons in flight chooses as the game does and asks the server for each retarget
+// (weapon, target or 0 for the point, the point); its own weapons fly on as they were.
+TEST_F(WeaponFlightTest, AClientsOrderToWeaponsInFlightAsksTheServerForEachRetarget)
+{
+    Ship& a = AddTarget(22, LatLonPoint(-30 * kMin, -30 * kMin));
+    Ship& b = AddTarget(23, LatLonPoint(-31 * kMin, -30 * kMin));
+    Network* net = World().Networks().Insert(std::make_unique<Network>(3));
+    net->AddContact(std::make_unique<Contact>(a, 1));
+    net->AddContact(std::make_unique<Contact>(b, 1));
+    World().SetCurrentNetworkId(3);
+    std::vector<Weapon*> weapons;
+    for (std::uint16_t id : {95, 96, 97}) {
+        Weapon& w = AddWeapon(id::kSsm, id, LatLonPoint(-30 * kMin, -40 * kMin), 20.0);
+        w.networkId = 3;
+        PathTo(w, LatLonPoint(-20 * kMin, -40 * kMin));
+        weapons.push_back(&w);
+    }
+    weapons[2]->weaponFlags = weapons[2]->weaponFlags.Get() | 0x20000;  // may fly to a bearing-only point
+    std::string told;
+    SetGameMessageListener([&told](const std::string& t) { told += t + "\n"; });
+    struct Restore {
+        Restore() { missions::SetBuild(missions::Build::Client); }
+        ~Restore()
+        {
+            missions::SetBuild(missions::Build::Game);
+            SetGameMessageListener(nullptr);
+        }
+    } restore;
+    TakeSentBodies();
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        char h[4];
+        for (const unsigned char c : bytes) std::snprintf(h, sizeof h, "%02X", c), out += h;
+        return out;
+    };
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> attackers, targets;
+        std::int32_t latitude, longitude;
+        std::vector<std::string> bodies;
+        std::string told;
+    } cases[] = {
+        {"two contacts for three weapons", {95, 96, 97}, {23, 22}, 0x7FFFFFFF, 0x7FFFFFFF,
+         {"5F0017" "00FFFFFF7FFFFFFF7F", "600016" "00FFFFFF7FFFFFFF7F"}, weapons[2]->name + " was not able to retarget\n"},
+        {"the point", {97}, {}, 0x10, 0x20, {"61000000" "1000000020000000"}, ""},
+        {"the point for one that may not", {95}, {}, 0x10, 0x20, {}, weapons[0]->name + " was not able to retarget\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        AttackEvent order;
+        order.attackers = c.attackers;
+        order.targets = c.targets;
+        order.pointLatitude = c.latitude;
+        order.pointLongitude = c.longitude;
+        EXPECT_FALSE(order.HandleEvent());
+        std::vector<std::string> bodies;
+        for (const SentBody& sent : TakeSentBodies()) {
+            EXPECT_EQ(sent.type, 64);
+            bodies.push_back(hex(sent.body));
+        }
+        EXPECT_EQ(bodies, c.bodies);
+        EXPECT_EQ(told, c.told);
+        for (Weapon* w : weapons) {
+            EXPECT_EQ(w->targetId.Get(), 0) << "the server's update retargets it";
+            ASSERT_EQ(w->path.Count(), 1u);
+            EXPECT_EQ(w->path.First()->location.latitude.Get(), -20 * kMin);
+        }
+    }
+    EXPECT_EQ(Queued(EventType::LaunchAttack), 0u);
 }
 
 // An attack order naming only weapons in flight gives them new targets: in attacker order each takes
