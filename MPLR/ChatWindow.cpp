@@ -97,7 +97,7 @@ bool OwnSpectator()
 
 int ToggleSendToAll(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 {
-    // The kit's check box in a window that selects one object stays set: the box toggles itself.
+    // The kit leaves a check box's selection alone: the box toggles itself.
     if (code == 1002 && object->IsSelectable() && !(object->objectFlags & WOF_VIEW_ONLY)) {
         object->statusFlags ^= WOS_SELECTED;
         if (object->screenId) RedrawNow(object);
@@ -117,6 +117,8 @@ ChatWindow::ChatWindow(int width, int height, bool spectator)
 {
     numberId = kId;
     statusFlags |= WOS_GRAPHICS;
+    // Sending the line selects it: "Send to All" must keep its own selection.
+    windowFlags |= WNF_SELECT_MULTIPLE;
     const UI_DISPLAY* display = Kit().display;
     const int cw = display != nullptr && display->cellWidth > 0 ? display->cellWidth : 8;
     const int ch = display != nullptr && display->cellHeight > 0 ? display->cellHeight : 16;

@@ -174,6 +174,7 @@ TEST_F(ChatWindowTest, EnterSendsTheLineToAllOrToTheOwnSideAndAltTurnsThatRoundE
         EXPECT_EQ(sent[0].side, row.sentSide);
         EXPECT_EQ(sent[0].text, std::string(row.sentText) + '\0');
         EXPECT_STREQ(w->Line()->Text(), "");
+        EXPECT_EQ(w->SendToAll(), !row.clickSendToAll || row.side == 0) << "sending leaves the choice as it was";
         chat::CloseChatWindow();
     }
 }
