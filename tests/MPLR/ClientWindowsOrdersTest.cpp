@@ -1,6 +1,6 @@
-// The client's orders-at-waypoint window on the memory display: closing it sends the unit's given
-// orders, then the edited path, to the session; the client's world keeps the unit as it was until the
-// server's update.
+// The client's order windows on the memory display: closing the orders-at-waypoint window sends the
+// unit's given orders, then the edited path, to the session, and the client's world keeps the unit as it
+// was until the server's update; a rename stays on this client and sends nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,10 @@
 #include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
 #include "MPLR/MessageQueue.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/NameEntry.h"
 #include "gameui/PathOrders.h"
 #include "gameui/WaypointEditWindow.h"
 #include "navigation/PathPoint.h"
@@ -20,10 +23,12 @@
 #include "tests/gameui/Game2UIWorld.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
+#include "uikit/UIString.h"
+#include "uikit/UIWindowManager.h"
 
 namespace {
 
-class ClientWaypointWindow : public g2ui::Game2UIWorld {
+class ClientOrderWindows : public g2ui::Game2UIWorld {
 protected:
     void SetUp() override
     {
@@ -63,7 +68,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ClientWaypointWindow, ClosingSendsTheGivenOrdersThenThePathAndChangesNothingHere)
+TEST_F(ClientOrderWindows, ClosingSendsTheGivenOrdersThenThePathAndChangesNothingHere)
 {
     const std::uint16_t missionBefore = World().Sides().Find(1)->operations.MissionOf(50);
     Waypoint_Edit_Window* w = OpenWaypointEditWindow();
@@ -91,4 +96,18 @@ TEST_F(ClientWaypointWindow, ClosingSendsTheGivenOrdersThenThePathAndChangesNoth
     EXPECT_EQ(FindUnit(50)->path.Count(), 0u);
     EXPECT_EQ(World().Sides().Find(1)->operations.MissionOf(50), missionBefore);
     ASSERT_NE(EditedPathHead(), nullptr);  // the edited chain stays the map's
+}
+
+TEST_F(ClientOrderWindows, ARenamedGroupChangesOnlyHereAndSendsNothing)
+{
+    AddGroup(20).name = "Carrier Group";
+    SetSelectedUnitId(20);
+    ASSERT_TRUE(OpenNameOrNumberDialog(nullptr, 1));
+    auto* dialog = dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front());
+    ASSERT_NE(dialog, nullptr);
+    for (const auto& c : dialog->Controls())
+        if (c.tag == kTagString) static_cast<UIW_STRING*>(c.object)->SetText(32, "Task Force 7");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(FindUnit(20)->name, "Task Force 7");
+    EXPECT_TRUE(net.TakeSent().empty());
 }
