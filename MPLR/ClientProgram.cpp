@@ -135,6 +135,12 @@ bool ClientLoopPass(MessageQueue& queue)
     return true;
 }
 
+int ClientRequestedCompression()
+{
+    MessageQueue* queue = MessageQueue::Get();
+    return queue != nullptr ? static_cast<int>(queue->GetOwnRequestedTimeCompression()) : 0;
+}
+
 ProgramIdentity SelectClientBuild()
 {
     sensing::SetBuild(sensing::Build::Client);
@@ -152,10 +158,7 @@ ProgramIdentity SelectClientBuild()
     DefaultScenarioHeader().SetProgramVersion(ClientVersion(), ClientVersionText(ClientVersion()));
     SetAboutShowsMultiplayerVersion(true);
     SetStatusBarBuild(StatusBarBuild::Client);
-    SetRequestedCompressionSource([] {
-        MessageQueue* queue = MessageQueue::Get();
-        return queue != nullptr ? static_cast<int>(queue->GetOwnRequestedTimeCompression()) : 0;
-    });
+    SetRequestedCompressionSource(ClientRequestedCompression);
     UseMultiplayerCustomDifficulty(true);
     Menu_Bar::UseChatWindowEntry(chat::OpenChatWindow);
     // The results' continue and every other way back to the start screen lead to the lobby.

@@ -16,6 +16,10 @@
 #include "gameui/FrontEnd.h"
 #include "gameui/FrontEndWindow.h"
 #include "gameui/SidesWindow.h"
+#include "gameui/StatusWindow.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "support/MpFakeNetwork.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InfoWindows.h"
 #include "gameui/InterfaceSetup.h"
@@ -192,4 +196,44 @@ TEST_F(ClientWindowsTest, WhereTheGameOpensItsStartScreenTheClientOpensTheLobby)
     EXPECT_NE(FindWindowById(InterfaceWindowManager(), SessionConfigurationWindow::kId), nullptr);
     EXPECT_EQ(CurrentFrontEnd(), nullptr);
     SetFrontEndOpener(nullptr);
+}
+
+TEST_F(ClientWindowsTest, TheStatusBarShowsTheCompressionThisPlayerAskedForByTheCompressionLinesRules)
+{
+    mptest::FakeNetwork net;
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = "1";
+    settings.network = &net;
+    auto queue = std::make_unique<MessageQueue>(settings);
+    SetStatusBarBuild(StatusBarBuild::Client);
+    SetRequestedCompressionSource(ClientRequestedCompression);
+    Status_Window* bar = OpenStatusWindow();
+    ASSERT_NE(bar, nullptr);
+    struct Row {
+        std::uint16_t asked;
+        const char* shown;
+    };
+    for (const Row row : {Row{0, "0"}, Row{7, "5"}, Row{120, "2"}}) {
+        SCOPED_TRACE(row.asked);
+        ClientData own;
+        own.name = "Bob";
+        own.requestedCompression = row.asked;
+        own.programVersion = FormatVersion(1, 0, 10, 0);
+        net.Deliver("Bob", mptest::Envelope("Hub", 0, MsgNewPlayer("Bob")), "default");
+        net.Deliver("Bob", mptest::Envelope("Hub", 0, MsgClientStatusChange(own)), "default");
+        for (int i = 0; i < 20 && queue->ProcessNetworkMessages(); ++i) {
+        }
+        ASSERT_EQ(ClientRequestedCompression(), row.asked);
+        ClockRecord clock;
+        clock.compression = static_cast<std::int16_t>(row.asked);
+        bar->ShowClock(clock);
+        EXPECT_EQ(bar->RequestedText(), row.shown);
+        EXPECT_EQ(bar->RequestedText(), bar->CompressionText());
+        EXPECT_EQ(bar->RequestedUnitText(), bar->UnitText());
+    }
+    SetStatusBarBuild(StatusBarBuild::Game);
+    SetRequestedCompressionSource(nullptr);
+    queue.reset();
 }
