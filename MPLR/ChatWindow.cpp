@@ -107,8 +107,8 @@ int ToggleSendToAll(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
 
 bool IsEnter(const UI_EVENT& event)
 {
-    // With Alt held the kit's table has no code for Enter: the key's character tells it.
-    return (event.rawCode & 0xFFFF) == ChatWindow::kEnter || ((event.key.shiftState & 8) && (event.key.value & 0xFF) == '\r');
+    const std::int32_t raw = event.rawCode & 0xFFFF;
+    return raw == ChatWindow::kEnter || raw == ChatWindow::kAltEnter;
 }
 }  // namespace
 

@@ -63,8 +63,8 @@ class ChatWindow : public UIW_WINDOW {
 public:
     static constexpr std::uint16_t kId = 16112;
     static constexpr int kLineLength = 254;
-    /// The raw code of Enter.
-    static constexpr std::int32_t kEnter = 0x1C0D;
+    /// The raw codes of Enter and of Alt+Enter.
+    static constexpr std::int32_t kEnter = 0x1C0D, kAltEnter = 0x1C00;
     /// On the lowest third of the right half of a `width` x `height` screen; a spectator's "Send to
     /// All" cannot be switched off.
     ChatWindow(int width, int height, bool spectator);

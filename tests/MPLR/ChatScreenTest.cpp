@@ -1,6 +1,7 @@
 // The chat window on a real X window under its own Xvfb, driven with xdotool as a player meets it: a
 // received line shown in its list, a line typed and sent with Return to everyone, then, "Send to All"
-// clicked off, to the own side. Writes screens/client-windows/chat_window.png.
+// clicked off, to the own side, and with Alt+Return to everyone again. Writes
+// screens/client-windows/chat_window.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,12 +85,12 @@ protected:
         return JoinedText(reader.ReadText(window, 320, 320, 320, 160));
     }
     /// Types a line into the chat line and sends it with Return; the chat messages that went out.
-    std::vector<std::pair<std::uint16_t, std::string>> TypeAndSend(ChatWindow& w, const std::string& text)
+    std::vector<std::pair<std::uint16_t, std::string>> TypeAndSend(ChatWindow& w, const std::string& text, const std::string& enter = "Return")
     {
         EXPECT_TRUE(DriveWithXdotool(id, {{"type", "--window", id, "--delay", "120", text}},
                                      [&] { return std::string(w.Line()->Text()) == text; }))
             << w.Line()->Text();
-        EXPECT_TRUE(DriveWithXdotool(id, {{"key", "--window", id, "Return"}}, [&] { return std::string(w.Line()->Text()).empty(); }));
+        EXPECT_TRUE(DriveWithXdotool(id, {{"key", "--window", id, enter}}, [&] { return std::string(w.Line()->Text()).empty(); }));
         std::vector<std::pair<std::uint16_t, std::string>> out;
         for (const mptest::Sent& s : net.TakeSent()) {
             if (s.type != 2) continue;
@@ -140,4 +141,10 @@ TEST_F(ChatScreen, AReceivedLineShowsAndTypedLinesGoToAllThenToTheOwnSide)
     ASSERT_EQ(toSide.size(), 1u);
     EXPECT_EQ(toSide[0].first, 2);
     EXPECT_EQ(toSide[0].second, std::string("Bob (net) : blue only\n") + '\0');
+    // Alt with Return turns the choice round for this one line.
+    const auto turned = TypeAndSend(*w, "everyone again", "alt+Return");
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_EQ(turned[0].first, 0);
+    EXPECT_EQ(turned[0].second, std::string("Bob (all) : everyone again\n") + '\0');
+    EXPECT_FALSE(w->SendToAll());
 }
