@@ -2,9 +2,16 @@
 // The chat of the client: the lines the lobby and the game's chat window show, wrapped to the width of
 // their list. The chat window is made once a run and then only hidden and shown again.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "uikit/UIWindow.h"
+
+class UIW_BUTTON;
+class UIW_STRING;
+class UIW_VT_LIST;
 
 namespace chat {
 /// A text cut into list lines `width` characters wide: a piece ends after the last space that lies
@@ -46,4 +53,49 @@ bool SendToAll();
 bool SendToAllForced();
 /// The chat window's lines so far.
 std::vector<std::string> ChatWindowLines();
+/// Deletes the chat window, shown or hidden (at the program's end).
+void CloseChatWindow();
+}  // namespace chat
+
+/// The game's chat: the received lines, the line being written (Enter sends it) and "Send to All"
+/// (off: to the own side only). Closing or minimizing it only hides it.
+class ChatWindow : public UIW_WINDOW {
+public:
+    static constexpr std::uint16_t kId = 16112;
+    static constexpr int kLineLength = 254;
+    /// The raw codes of Enter and of Alt+Enter.
+    static constexpr std::int32_t kEnter = 0x1C0D, kAltEnter = 0x1C00;
+    /// On the lowest third of the right half of a `width` x `height` screen; a spectator's "Send to
+    /// All" cannot be switched off.
+    ChatWindow(int width, int height, bool spectator);
+    ~ChatWindow() override;
+    int HandleEvent(UI_EVENT& event) override;
+
+    /// Wraps a received text into the list (the oldest of 127 lines makes room).
+    void AddLine(const std::string& text);
+    /// Sends the line written (to all unless "Send to All" is off, `invert` turning that round) and
+    /// empties it; an empty line sends nothing.
+    void SendLine(bool invert);
+    void ForceSendToAll();
+    bool SendToAll() const;
+    /// The list's width in characters that a line may fill.
+    int WrapWidth() const { return m_wrapWidth; }
+    std::vector<std::string> ListTexts() const;
+
+    UIW_VT_LIST* List() const { return m_list; }
+    UIW_STRING* Line() const { return m_line; }
+    UIW_BUTTON* SendToAllButton() const { return m_toAll; }
+
+private:
+    bool LastRowInView() const;
+    UIW_VT_LIST* m_list = nullptr;
+    UIW_STRING* m_line = nullptr;
+    UIW_BUTTON* m_toAll = nullptr;
+    int m_wrapWidth = 1;
+    int m_nextKey = 0;
+};
+
+namespace chat {
+/// The chat window made by OpenChatWindow (shown or hidden), or null.
+ChatWindow* Window();
 }  // namespace chat

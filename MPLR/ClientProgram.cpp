@@ -12,9 +12,14 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
+#include "MPLR/ChatWindow.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/InfoWindows.h"
+#include "gameui/MenuBar.h"
+#include "gameui/SidesWindow.h"
+#include "gameui/StatusWindow.h"
 #include "MPLR/MessageQueue.h"
 #include "gameui/ThreatTypeDialog.h"
 #include "annex/DatabaseSignature.h"
@@ -130,6 +135,12 @@ bool ClientLoopPass(MessageQueue& queue)
     return true;
 }
 
+int ClientRequestedCompression()
+{
+    MessageQueue* queue = MessageQueue::Get();
+    return queue != nullptr ? static_cast<int>(queue->GetOwnRequestedTimeCompression()) : 0;
+}
+
 ProgramIdentity SelectClientBuild()
 {
     sensing::SetBuild(sensing::Build::Client);
@@ -146,6 +157,12 @@ ProgramIdentity SelectClientBuild()
     });
     DefaultScenarioHeader().SetProgramVersion(ClientVersion(), ClientVersionText(ClientVersion()));
     SetAboutShowsMultiplayerVersion(true);
+    SetStatusBarBuild(StatusBarBuild::Client);
+    SetRequestedCompressionSource(ClientRequestedCompression);
+    UseMultiplayerCustomDifficulty(true);
+    Menu_Bar::UseChatWindowEntry(chat::OpenChatWindow);
+    // The results' continue and every other way back to the start screen lead to the lobby.
+    SetFrontEndOpener(lobby::OpenLobby);
     ProgramIdentity identity;
     identity.shortName = "Q7Client";
     identity.readProgramKeys = ReadClientKeys;
@@ -158,6 +175,7 @@ ProgramIdentity SelectClientBuild()
     identity.shutdown = [] {
         if (g_queue) g_queue->networkStop = true;
         lobby::CloseLobby();
+        chat::CloseChatWindow();
         g_queue.reset();
     };
     return identity;

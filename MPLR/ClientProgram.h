@@ -27,6 +27,10 @@ FormatVersion ClientVersion();
 /// "Client a.b.c", with " Build d" when the fourth part is not 0.
 std::string ClientVersionText(const FormatVersion& version);
 
+/// The time compression this player last asked the server for (its record's; 0 without a queue): the
+/// status bar's requested row.
+int ClientRequestedCompression();
+
 /// Sets the client's variation points and returns its identity for GameMain.
 ProgramIdentity SelectClientBuild();
 int ClientMain(int argc, const char* const* argv);

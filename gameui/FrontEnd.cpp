@@ -32,6 +32,7 @@ namespace {
 bool g_frontEndOpen = false;
 bool g_databaseLocked = true;  // locked until the database load says otherwise
 ScenarioFileLoader g_loader;
+void (*g_opener)() = nullptr;
 
 void LogLine(const std::string& line)
 {
@@ -41,6 +42,10 @@ void LogLine(const std::string& line)
 
 void OpenFrontEnd()
 {
+    if (g_opener != nullptr) {
+        g_opener();
+        return;
+    }
     ThreadSafe guard(GlobalUILock());
     g_frontEndOpen = true;
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
@@ -52,6 +57,8 @@ void OpenFrontEnd()
 }
 
 bool FrontEndOpen() { return g_frontEndOpen; }
+
+void SetFrontEndOpener(void (*open)()) { g_opener = open; }
 
 void SetScenarioFileLoader(ScenarioFileLoader loader) { g_loader = std::move(loader); }
 

@@ -12,6 +12,9 @@
 /// Opens the start screen: an empty window over the whole screen, so the loop runs until it is closed.
 void OpenFrontEnd();
 bool FrontEndOpen();
+/// Where a build opens something else in the start screen's place (the client: its lobby); one
+/// start-up call, null for the start screen.
+void SetFrontEndOpener(void (*open)());
 
 /// Loads and starts a scenario or saved game through the loader: Show All off, the map's loading mark
 /// on while it loads, the -C compression, the after-action log, then the windows refreshed. False for

@@ -190,6 +190,14 @@ namespace {
 void (*g_serverStatus)() = nullptr;  // set: the server's form of the bar
 void (*g_editorPullDowns)(UIW_PULL_DOWN_MENU&) = nullptr;  // set: the editors' pull-downs follow the game's
 bool (*g_editorKeys)(int) = nullptr;
+void (*g_openChat)() = nullptr;  // set: the client's "Chat Window" entry
+
+int ChatWindowItemFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int status)
+{
+    if (status != 1002 || g_openChat == nullptr) return 0;
+    g_openChat();
+    return 1002;
+}
 }
 
 void Menu_Bar::UseServerForm(void (*showStatus)()) { g_serverStatus = showStatus; }
@@ -197,6 +205,8 @@ void Menu_Bar::UseServerForm(void (*showStatus)()) { g_serverStatus = showStatus
 void Menu_Bar::UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU&)) { g_editorPullDowns = build; }
 
 void Menu_Bar::UseEditorKeys(bool (*key)(int)) { g_editorKeys = key; }
+
+void Menu_Bar::UseChatWindowEntry(void (*open)()) { g_openChat = open; }
 
 void Menu_Bar::Build()
 {
@@ -256,8 +266,10 @@ void Menu_Bar::Build()
     auto* legend = Submenu("~Legend", {Item(0x7B001C, 1030), Item(0x7B001D, 1042), Item(0x7B001E, 1043), Item(0x7B001F, 1045)});
     auto* schemes = Submenu("Window Schemes", {Item("Load Scheme", 1059), Item("Save Scheme", 1060)});
     for (UIW_POP_UP_ITEM* i : {Item(0x7B001A, 1007), Item(0x7B001B, 1026), Item(0x7B002D, 1017), Item("Order of ~Battle", 1049),
-                               Separator(), legend, Separator(), Item(0x7B0020, 1011), Item(0x7B0003, 1032),
-                               Item(0x7B002C, 1016), Separator(), schemes, Separator(),
+                               Separator(), legend, Separator()})
+        m_windowMenu->menu.AddObject(i);
+    if (g_openChat != nullptr) m_windowMenu->menu.AddObject(Item("Chat Window", 1062, ChatWindowItemFunction));
+    for (UIW_POP_UP_ITEM* i : {Item(0x7B0020, 1011), Item(0x7B0003, 1032), Item(0x7B002C, 1016), Separator(), schemes, Separator(),
                                Item(Label(0x7B0002), 0, CloseFrontWindowFunction), Separator()})
         m_windowMenu->menu.AddObject(i);
     m_pullDowns->AddObject(m_windowMenu);

@@ -55,6 +55,9 @@ public:
     static void UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU& pullDowns));
     /// The editors' own keys of the bar (one start-up call): true when the key was theirs.
     static void UseEditorKeys(bool (*key)(int code));
+    /// The client's "Chat Window" entry of the window menu, before the message log's (one start-up
+    /// call): its selection runs `open`.
+    static void UseChatWindowEntry(void (*open)());
 
     /// The scenario editor's pull-down, appended to the bar's (editor/scenario/ScenarioMenu.cpp).
     static void BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns);

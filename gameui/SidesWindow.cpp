@@ -35,6 +35,7 @@ std::uint16_t g_lastChosen = 0;
 std::uint16_t g_pendingDifficulty = DifficultyWindow::kUnset;
 std::uint16_t g_pendingRealism = DifficultyWindow::kUnset;
 bool g_hard = false;
+bool g_multiplayerCustom = false;
 
 int CellWidth() { return Kit().display ? std::max(Kit().display->cellWidth, 1) : 8; }
 int CellHeight() { return Kit().display ? std::max(Kit().display->cellHeight, 1) : 16; }
@@ -593,12 +594,43 @@ std::uint16_t CustomDifficultyMask(int detection)
     }
 }
 
+void UseMultiplayerCustomDifficulty(bool multiplayer) { g_multiplayerCustom = multiplayer; }
+
 void OpenCustomDifficultyDialog()
 {
     const Session* s = CurrentSession();
     const std::uint16_t mask =
         g_pendingDifficulty != DifficultyWindow::kUnset ? g_pendingDifficulty : (s ? static_cast<std::uint16_t>(s->realismLevel) : 0);
     const CustomDifficultyChoice c = CustomDifficultyFor(mask, g_hard);
+    if (g_multiplayerCustom) {
+        // The realism flags the boxes show: bits 0, 1, 4, 5, 6.
+        static constexpr std::uint16_t kFlagBits[5] = {0x01, 0x02, 0x10, 0x20, 0x40};
+        const std::uint16_t flags = g_pendingRealism != DifficultyWindow::kUnset ? g_pendingRealism : Game().realismLevel;
+        auto spec = NewDialogSpec(41, [](DialogSpec& d) {
+            int detection = -1;
+            for (int k : {4, 3, 2, 1, 0})
+                if (DialogItemValue(d, static_cast<std::size_t>(k)) != 0) {
+                    detection = k;
+                    break;
+                }
+            g_pendingDifficulty = CustomDifficultyMask(detection);
+            std::uint16_t realism = g_pendingRealism != DifficultyWindow::kUnset ? g_pendingRealism : Game().realismLevel;
+            for (int k = 0; k < 5; ++k) {
+                if (DialogItemValue(d, static_cast<std::size_t>(5 + k)) != 0) realism |= kFlagBits[k];
+                else realism &= static_cast<std::uint16_t>(~kFlagBits[k]);
+            }
+            g_pendingRealism = realism;
+            if (Session* session = CurrentSession()) session->aircraftLogistics = DialogItemValue(d, 10) != 0 ? 1 : 0;
+            // No real-time box here: the difficulty window's OK sets 0x100 after custom settings.
+            g_hard = true;
+        });
+        for (int k = 0; k < 5; ++k) AddRadioItem(*spec, c.detection == k ? 1 : 0);
+        for (int k = 0; k < 5; ++k) AddCheckItem(*spec, (flags & kFlagBits[k]) != 0);
+        AddCheckItem(*spec, s && s->aircraftLogistics != 0);
+        ThreadSafe guard(GlobalUILock());
+        ShowDialog(std::move(spec), 50, 50, "Custom Difficulty Settings MP");
+        return;
+    }
     auto spec = NewDialogSpec(27, [](DialogSpec& d) {
         // The first of Full Reality, Auto Datalink, Auto Side ID, Auto ID, Show All that is selected.
         int detection = -1;

@@ -118,3 +118,6 @@ std::uint16_t CustomDifficultyMask(int detection);
 /// Opens the Custom Difficulty Settings dialog at (50, 50); its OK sets the pending values the
 /// difficulty window applies.
 void OpenCustomDifficultyDialog();
+/// The client's form of the custom dialog (layout 41, "Custom Difficulty Settings MP"): no real-time
+/// box, and its OK always has the difficulty window's OK set 0x100. One start-up call.
+void UseMultiplayerCustomDifficulty(bool multiplayer);

@@ -5,7 +5,10 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/Messages.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
@@ -159,6 +162,12 @@ void Waypoint_Edit_Window::GivePath()
     const std::uint16_t unitId = SelectedUnitId();
     Unit* u = FindUnit(unitId);
     if (!u || EditedThreatPolyId() != 0) return;
+    if (missions::GetBuild() == missions::Build::Client) {
+        // The server gives the orders and sets the path; the unit shows both with the next update.
+        SendClientMessage(MsgUnitGivenOrders(unitId));
+        SendClientSetUnitPath(EditedPathHead() ? PathPoint::CopyPath(EditedPathHead()) : nullptr, unitId);
+        return;
+    }
     if (Side* side = FindSide(u->sideId))
         if (side->operations.MissionOf(unitId) == OperationsManager::kNoMission)
             side->operations.MoveUnitFromCurrent(unitId, OperationsManager::kPlotted, true);

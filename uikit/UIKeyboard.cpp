@@ -63,7 +63,7 @@ KeyTable BuildKeyTable()
     Row(t, 64, 0x0F09, 0x0F00, 0x9400, 0);
     Row(t, 65, 0x1A5B, 0x1A7B, 0, 0);
     Row(t, 66, 0x1B5D, 0x1A7D, 0, 0);
-    Row(t, 67, 0x1C0D, 0, 0, 0);
+    Row(t, 67, 0x1C0D, 0, 0, 0x1C00);
     Row(t, 72, 0x332C, 0, 0, 0);
     Row(t, kKeyStop, 0x342E, 0, 0, 0x3400);
     Row(t, 75, 0x3920, 0, 0, 0x3920);

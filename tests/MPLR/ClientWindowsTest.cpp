@@ -1,12 +1,25 @@
 // The client's windows on the memory display: the waiting notice kept in front of the lobby, one code
-// at a time, and its Quit; the client's form of the about window.
+// at a time, and its Quit; the client's forms of the about window, of the custom difficulty dialog and
+// of the way back to the start screen.
 #include <gtest/gtest.h>
 
+#include "Arena/CurrentSession.h"
+#include "Arena/GameSettings.h"
 #include "Arena/ScenarioHeader.h"
+#include "Arena/Session.h"
 #include "MPLR/ClientProgram.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/ModalNotifier.h"
 #include "gameui/ApplicationClose.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/DialogWindow.h"
+#include "gameui/FrontEnd.h"
+#include "gameui/FrontEndWindow.h"
+#include "gameui/SidesWindow.h"
+#include "gameui/StatusWindow.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "support/MpFakeNetwork.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InfoWindows.h"
 #include "gameui/InterfaceSetup.h"
@@ -132,4 +145,95 @@ TEST_F(ClientWindowsTest, TheClientsAboutWindowNamesItsMultiplayerVersionAndMove
     ASSERT_GE(game.closeTop, 0);
     EXPECT_GT(client.closeTop, game.closeTop);
     EXPECT_LT(client.lineTop, client.closeTop);
+}
+
+TEST_F(ClientWindowsTest, TheClientsCustomDifficultyGivesLevelsFifteenSevenThreeOneOrNoneAndAlwaysMarksThemChosen)
+{
+    UseMultiplayerCustomDifficulty(true);
+    Session session;
+    SetCurrentSession(&session);
+    const std::uint16_t expected[] = {15, 7, 3, 1, 0};
+    for (int choice = 0; choice < 5; ++choice) {
+        SCOPED_TRACE(choice);
+        session.realismLevel = 0x8000;  // unset: the dialog starts from the session's
+        Game().realismLevel = 0x02;
+        DifficultyWindow* difficulty = OpenDifficultyWindow();
+        ASSERT_NE(difficulty, nullptr);
+        OpenCustomDifficultyDialog();
+        auto* dialog = dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->layout, 41u);
+        EXPECT_EQ(OpenDialog()->title, "Custom Difficulty Settings MP");
+        std::vector<Quillo_Radio_Button*> levels;
+        std::vector<UIW_BUTTON*> boxes;
+        for (const auto& c : dialog->Controls()) {
+            if (c.tag == kTagRadio) levels.push_back(static_cast<Quillo_Radio_Button*>(c.object));
+            if (c.tag == kTagCheck) boxes.push_back(static_cast<UIW_BUTTON*>(c.object));
+        }
+        ASSERT_EQ(levels.size(), 5u);
+        // No real-time box: the five realism flags and the last box.
+        ASSERT_EQ(boxes.size(), 6u);
+        EXPECT_TRUE(boxes[1]->statusFlags & WOS_SELECTED) << "flag bit 1 from the program's flags";
+        levels[static_cast<std::size_t>(choice)]->Select();
+        UI_EVENT select(UIEventCode::Select);
+        boxes[2]->HandleEvent(select);  // bit 4 on
+        ASSERT_TRUE(ConfirmOpenDialog());
+        difficulty->Confirm();
+        EXPECT_EQ(session.realismLevel.Get(), expected[choice] | 0x100) << "chosen custom settings";
+        EXPECT_EQ(Game().realismLevel, 0x12);
+        RunUserEvents();
+    }
+    SetCurrentSession(nullptr);
+    UseMultiplayerCustomDifficulty(false);
+    Game().realismLevel = 0;
+}
+
+TEST_F(ClientWindowsTest, WhereTheGameOpensItsStartScreenTheClientOpensTheLobby)
+{
+    SetFrontEndOpener(lobby::OpenLobby);
+    OpenFrontEnd();  // as the results' continue does
+    EXPECT_NE(FindWindowById(InterfaceWindowManager(), SessionConfigurationWindow::kId), nullptr);
+    EXPECT_EQ(CurrentFrontEnd(), nullptr);
+    SetFrontEndOpener(nullptr);
+}
+
+TEST_F(ClientWindowsTest, TheStatusBarShowsTheCompressionThisPlayerAskedForByTheCompressionLinesRules)
+{
+    mptest::FakeNetwork net;
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = "1";
+    settings.network = &net;
+    auto queue = std::make_unique<MessageQueue>(settings);
+    SetStatusBarBuild(StatusBarBuild::Client);
+    SetRequestedCompressionSource(ClientRequestedCompression);
+    Status_Window* bar = OpenStatusWindow();
+    ASSERT_NE(bar, nullptr);
+    struct Row {
+        std::uint16_t asked;
+        const char* shown;
+    };
+    for (const Row row : {Row{0, "0"}, Row{7, "5"}, Row{120, "2"}}) {
+        SCOPED_TRACE(row.asked);
+        ClientData own;
+        own.name = "Bob";
+        own.requestedCompression = row.asked;
+        own.programVersion = FormatVersion(1, 0, 10, 0);
+        net.Deliver("Bob", mptest::Envelope("Hub", 0, MsgNewPlayer("Bob")), "default");
+        net.Deliver("Bob", mptest::Envelope("Hub", 0, MsgClientStatusChange(own)), "default");
+        for (int i = 0; i < 20 && queue->ProcessNetworkMessages(); ++i) {
+        }
+        ASSERT_EQ(ClientRequestedCompression(), row.asked);
+        ClockRecord clock;
+        clock.compression = static_cast<std::int16_t>(row.asked);
+        bar->ShowClock(clock);
+        EXPECT_EQ(bar->RequestedText(), row.shown);
+        EXPECT_EQ(bar->RequestedText(), bar->CompressionText());
+        EXPECT_EQ(bar->RequestedUnitText(), bar->UnitText());
+    }
+    SetStatusBarBuild(StatusBarBuild::Game);
+    SetRequestedCompressionSource(nullptr);
+    queue.reset();
 }

@@ -1,0 +1,113 @@
+// The client's order windows on the memory display: closing the orders-at-waypoint window sends the
+// unit's given orders, then the edited path, to the session, and the client's world keeps the unit as it
+// was until the server's update; a rename stays on this client and sends nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Arena/CurrentSession.h"
+#include "Event/TimeControlEvents.h"
+#include "MISSION/MissionBuild.h"
+#include "MISSION/OperationsManager.h"
+#include "MPLR/MessageQueue.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/DialogWindow.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/NameEntry.h"
+#include "gameui/PathOrders.h"
+#include "gameui/WaypointEditWindow.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
+#include "support/MpFakeNetwork.h"
+#include "tests/gameui/Game2UIWorld.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/UIString.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+
+class ClientOrderWindows : public g2ui::Game2UIWorld {
+protected:
+    void SetUp() override
+    {
+        Game2UIWorld::SetUp();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        CurrentSession()->name = "Alpha";  // the session the client joined
+        MessageQueue::Settings s;
+        s.ownName = "Bob";
+        s.host = "127.0.0.1";
+        s.port = "1";
+        s.network = &net;
+        queue = std::make_unique<MessageQueue>(s);
+        missions::SetBuild(missions::Build::Client);
+        AddUnit('S', 50);
+        SetSelectedUnitId(50);
+        auto* first = new PathPoint;
+        first->location = LatLonPoint{0, 1000};
+        auto* second = new PathPoint;
+        second->location = LatLonPoint{0, 2000};
+        PathPoint::AppendChain(second, first);
+        SetEditedPath(first, second);
+        net.TakeSent();
+    }
+    void TearDown() override
+    {
+        DestroyInterface();
+        DeleteEditedPath();
+        missions::SetBuild(missions::Build::Game);
+        queue.reset();
+        Game2UIWorld::TearDown();
+    }
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    mptest::FakeNetwork net;
+    std::unique_ptr<MessageQueue> queue;
+};
+
+}  // namespace
+
+TEST_F(ClientOrderWindows, ClosingSendsTheGivenOrdersThenThePathAndChangesNothingHere)
+{
+    const std::uint16_t missionBefore = World().Sides().Find(1)->operations.MissionOf(50);
+    Waypoint_Edit_Window* w = OpenWaypointEditWindow();
+    ASSERT_NE(w, nullptr);
+    UI_EVENT esc(UIEventCode::Keyboard, 283);
+    esc.key = {0, 27};
+    w->HandleEvent(esc);
+    bool taken = true;
+    for (int i = 0; i < 200 && taken; ++i) ProcessNextUIEvent(&taken);
+    ASSERT_EQ(ActiveWaypointEditWindow(), nullptr);
+
+    std::vector<std::uint32_t> types;
+    std::vector<std::string> bodies;
+    for (const mptest::Sent& s : net.TakeSent()) {
+        EXPECT_EQ(s.destination, "Alpha");
+        types.push_back(s.type);
+        bodies.push_back(s.body);
+    }
+    ASSERT_EQ(types, (std::vector<std::uint32_t>{14, 8}));
+    EXPECT_EQ(bodies[0], std::string("\x32\x00", 2));  // unit 50
+    ASSERT_GE(bodies[1].size(), 4u);
+    EXPECT_EQ(bodies[1].substr(0, 2), std::string("\x32\x00", 2));
+    EXPECT_EQ(bodies[1][2] | bodies[1][3] << 8, static_cast<int>(bodies[1].size()) - 4) << "the path block";
+    // The server sets both: the client's unit has no path and stays in its mission.
+    EXPECT_EQ(FindUnit(50)->path.Count(), 0u);
+    EXPECT_EQ(World().Sides().Find(1)->operations.MissionOf(50), missionBefore);
+    ASSERT_NE(EditedPathHead(), nullptr);  // the edited chain stays the map's
+}
+
+TEST_F(ClientOrderWindows, ARenamedGroupChangesOnlyHereAndSendsNothing)
+{
+    AddGroup(20).name = "Carrier Group";
+    SetSelectedUnitId(20);
+    ASSERT_TRUE(OpenNameOrNumberDialog(nullptr, 1));
+    auto* dialog = dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front());
+    ASSERT_NE(dialog, nullptr);
+    for (const auto& c : dialog->Controls())
+        if (c.tag == kTagString) static_cast<UIW_STRING*>(c.object)->SetText(32, "Task Force 7");
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(FindUnit(20)->name, "Task Force 7");
+    EXPECT_TRUE(net.TakeSent().empty());
+}
