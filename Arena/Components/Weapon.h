@@ -98,7 +98,9 @@ public:
     /// Takes over the caller's reference; releases the model held before.
     void SetAttackModel(IAttackModel* model);
     /// The ordered altitude, metres.
-    double GetOrderedAltitude() const { return orderedAltitude; }
+    double GetOrderedAltitude() const override { return orderedAltitude; }
+    /// The altitude the flight heads for, kept inside the cruise-setting envelope when there is one.
+    void SetOrderedAltitude(double altitude_m) override;
     /// 1 for missiles, 6 otherwise.
     int GetEngagementClass() const { return weaponType == weapon::kMissile ? 1 : 6; }
     std::int32_t GetTargetType() override { return static_cast<std::int32_t>(targetCategory); }

@@ -49,6 +49,13 @@ std::uint32_t Weapon::TargetCategoryOf(Unit& u)
     return u.GetCategory();
 }
 
+void Weapon::SetOrderedAltitude(double x)
+{
+    // Buoys and mines have no envelope (low above high): they keep what they are given.
+    if (performanceLow <= performanceHigh) x = std::clamp(x, performanceLow.Get(), performanceHigh.Get());
+    orderedAltitude = x;
+}
+
 void Weapon::CountFate(std::uint8_t fate)
 {
     if (Side* side = FindSide(sideId)) side->CountWeaponResult(databaseId, fate);

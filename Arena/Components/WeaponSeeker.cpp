@@ -255,6 +255,8 @@ bool Weapon::EngageCandidate(Unit& candidate)
         CheckLink(candidate);
         return isTarget;
     }
+    // Never the unit that fired it, from the flight step or the world's pairwise pass alike.
+    if (shooterId != 0 && candidate.GetId() == shooterId) return isTarget;
     const std::int32_t reach = SeekerReachNm(candidate);
     if (reach < 0 || attempt.RangeNm() > reach || skip) return isTarget;
 

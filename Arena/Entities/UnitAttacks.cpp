@@ -372,7 +372,8 @@ std::int32_t Unit::AddEvasionModifiers(std::int32_t value, std::uint32_t attackF
         value += 10;
         reasons |= 1;
     }
-    if (GetAltitudeBand() < 8) {
+    // The position's band (below 31 m over water, 101 m over land), not the engine band plug-ins see.
+    if (Q7Position::GetAltitudeBand() < 8) {
         // Skimming the sea: a weapon made for low targets is fooled less.
         const bool capable = (attackFlags & 0x4000) != 0;
         value += capable ? 10 : 40;

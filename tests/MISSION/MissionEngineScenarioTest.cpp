@@ -337,7 +337,11 @@ TEST_F(TwoSidesScenarioTest, TheRecordingOfTheMissionsPlaysFrameByFrameBothWays)
     ASSERT_GE(states.size(), 20u);
     EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const std::string& st) { return st.find("m1t19>61") != std::string::npos || st.find("m1t3>61") != std::string::npos; }))
         << "the boat turned away from the torpedo";
-    EXPECT_NE(states.back().find("m3t6>31"), std::string::npos) << "the patrol fired on the ship: " << states.back();
+    // Its missiles all go for the ship (none turns on the destroyer that fired it), and once they are
+    // gone the patrol is back on its task 1.
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const std::string& st) { return st.find("21S") != std::string::npos && st.find("m3t6>31") != std::string::npos; }))
+        << "the patrol fired on the ship";
+    EXPECT_NE(states.back().find("m3t1>0"), std::string::npos) << "and went back to patrolling: " << states.back();
     EXPECT_NE(states.back().find("m1t27>100"), std::string::npos) << "the boat is charging: " << states.back();
     settings.replayRecording = false;
     SetSessionSettings(settings);

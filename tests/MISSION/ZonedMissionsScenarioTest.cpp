@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
@@ -27,6 +28,8 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
 #include "annex/AnnexSensor.h"
+#include "annex/AnnexComm.h"
+#include "annex/AnnexWeapon.h"
 #include "sensors/Network.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
@@ -738,4 +741,70 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAnd
     EXPECT_GT(seenAt, 20.0 * kNm) << "seen by radar, not by eye";
     EXPECT_TRUE(firing) << "the group takes the bomber on";
     EXPECT_TRUE(fired) << "a missile leaves its rail";
+}
+
+TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersShootDownABomberInTheirZoneAndGoBackToPatrolling)
+{
+    // The fixture's air-to-air missile as a real one is: warheads classified as a database load does,
+    // a motor that lasts its 90 nm launch range (the fixture's burns a minute, 15 nm), a radar seeker
+    // that finds aircraft, and a mid-course link to its shooter, which keeps the seeker on the
+    // shooter's target rather than the wingman beside it (a channel of the fighter's radio for each
+    // missile in the air: the fixture's four leave the last of a salvo unlinked, free to take a friend).
+    WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });
+    FindAnnexFuelStorage(annexdata::id::kRocketFuel)->capacity = 400;
+    auto* seeker = const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kMissileSeeker));
+    seeker->searchType = sensor::kAirIntercept | sensor::kRangeInfo | sensor::kBearingInfo | sensor::kAltitudeInfo;
+    seeker->activeDetectionDiff = -1700;
+    FindAnnexWeapon(annexdata::id::kSam)->comms = {annexdata::id::kRadio};
+    FindAnnexComm(annexdata::id::kRadio)->channels = 8;
+
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    computer.SetPosture(1, 1);
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(patrol, nullptr);
+    patrol->flags = (patrol->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+    constexpr std::uint16_t kBomber = 70;
+    auto& bomber = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(annexdata::id::kFighter, kBomber, annexdata::id::kStrike)));
+    bomber.sideId = 1;
+    bomber.SetFlags(0x7000);
+    bomber.SetLocation(At(sea, 38 * kNm, 75 * kDeg));
+    bomber.SetOrderedAltitude(3000);
+    bomber.SetAltitude(3000);
+    bomber.SetSpeed(100, 3000, false);
+    Network::CreateFor(bomber);
+
+    std::uint16_t groupId = 0;
+    std::set<std::uint16_t> fighters;
+    bool firing = false, climbed = false;
+    std::uint32_t killedAt = 0, patrollingAt = 0;
+    for (std::uint32_t t = 0; t < 3600 && patrollingAt == 0; t += 15) {
+        RunUntil(World().GameTime() + 15);
+        for (Plane* f : Fighters())
+            if (f->GetId() != kBomber) {
+                fighters.insert(f->GetId());
+                if (groupId == 0) groupId = f->groupId;
+            }
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (u->TypeLetter() == 'W' && u->altitude.Get() > 2500) climbed = true;
+        const MissionUnitRec* rec = groupId ? patrol->units.Find(groupId) : nullptr;
+        if (rec && rec->task == MissionUnitRec::kTaskFiring) firing = true;
+        const Unit* b = FindUnit(kBomber);
+        if (killedAt == 0 && (!b || b->IsRemoved())) killedAt = World().GameTime();
+        if (killedAt != 0 && rec && rec->task == MissionUnitRec::kTaskAwaiting) patrollingAt = World().GameTime();
+    }
+    ASSERT_NE(groupId, 0) << "the fighters went up as one group";
+    EXPECT_TRUE(firing) << "the group takes the bomber on";
+    EXPECT_TRUE(climbed) << "the missiles climb to the bomber's 3,000 m";
+    EXPECT_NE(killedAt, 0u) << "the bomber is shot down";
+    EXPECT_NE(patrollingAt, 0u) << "and the group goes back to its patrol";
+    EXPECT_GE(computer.weaponTally[annexdata::id::kSam][weapon::fate::kHit], 1u);
+    ASSERT_EQ(fighters.size(), 2u);
+    for (std::uint16_t f : fighters) EXPECT_NE(FindUnit(f), nullptr) << "no fighter lost to its own side's missiles: " << f;
 }

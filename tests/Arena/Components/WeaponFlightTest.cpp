@@ -600,6 +600,46 @@ LatLonPoint Offset(const LatLonPoint& from, std::int32_t range, double degrees)
     return p;
 }
 
+TEST_F(WeaponFlightTest, AMissileFliesAtTheAltitudeOfItsPathsLastPointAndTakesAltitudeOrdersInsideItsEnvelope)
+{
+    // An air-to-air shot from low level at a target at 3,000 m: the launch gives the weapon the last
+    // point's altitude, and later orders (a seeker's climb to its target) reach it through the unit's
+    // order, clamped to the rocket's 0-15,000 m envelope.
+    auto* launcherPath = new PathPoint();
+    launcherPath->SetLocation(LatLonPoint(-30 * kMin, -40 * kMin));
+    NewUnitEvent launcher("", 'S', 1, id::kDestroyer, 0, launcherPath, 0, 0, 0, 0);
+    launcher.HandleEvent();
+    Unit* shooter = FindUnit(launcher.BuiltUnitId());
+    ASSERT_NE(shooter, nullptr);
+    auto* a = new PathPoint();
+    a->SetLocation(shooter->location);
+    a->altitude = 11.0;
+    auto* b = new PathPoint();
+    b->SetLocation(Offset(shooter->location, 30 * 4096, 270.0));
+    b->altitude = 3000.0;
+    LinkedList<PathPoint>::AppendChain(b, a);
+    NewUnitEvent fire("", 'W', 1, id::kSam, 0, a, shooter->GetId(), 0, 0, 0);
+    fire.HandleEvent();
+    auto* w = dynamic_cast<Weapon*>(FindUnit(fire.BuiltUnitId()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetOrderedAltitude(), 3000.0);
+    w->UpdateMovement(1);
+    EXPECT_EQ(w->altitude.Get(), 3000.0) << "no climb rate: it is there in one step";
+    const std::uint16_t weaponId = w->GetId();
+
+    struct Case {
+        double order, ordered;
+    };
+    for (const Case& c : {Case{500.0, 500.0}, Case{20000.0, 15000.0}}) {
+        SCOPED_TRACE(c.order);
+        SetAltEvent(w->GetId(), c.order).HandleEvent();
+        EXPECT_EQ(w->GetOrderedAltitude(), c.ordered);
+        w->UpdateMovement(1);
+        ASSERT_EQ(FindUnit(weaponId), w) << "still flying";
+        EXPECT_EQ(w->altitude.Get(), c.ordered);
+    }
+}
+
 /// The combat log's lines while alive (verbose weapon detection and the resolution display on).
 class LogCapture {
 public:
@@ -925,6 +965,11 @@ TEST_F(WeaponFlightTest, ASearchingSeekerNeverTakesTheUnitThatFiredIt)
     EXPECT_EQ(w.candidateTargetId.Get(), 0);
     EXPECT_EQ(w.acquired.Get(), 0);
     EXPECT_EQ(Queued(EventType::SetTarget), 0u);
+    // Nor when the world's pairwise pass offers it the launcher.
+    static_cast<Unit&>(w).Engage(launcher);
+    EXPECT_EQ(w.candidateTargetId.Get(), 0);
+    EXPECT_EQ(w.acquired.Get(), 0);
+    EXPECT_EQ(Queued(EventType::SetTarget), 0u);
     // Another ship of its own side in the same place is still a candidate.
     w.shooterId = 0;
     w.RunSeeker();
@@ -1194,6 +1239,12 @@ TEST_F(WeaponFlightTest, EvasionStartsFromAPlanesRatingUnlessSurprisedAndFromAMi
     EXPECT_GT(plane.GetSpecialCategory(), 0);
     EXPECT_EQ(aware, surprised);
     EXPECT_EQ(plane.AddEvasionModifiers(0, 0, bare), unseen);
+    // Sea-skimming counts by the height of its position, not by its engine's band: only the low pass.
+    EXPECT_EQ(aware & 6u, 0u) << "at 3,000 m";
+    plane.SetAltitude(20.0);
+    std::uint32_t low = 0;
+    EXPECT_EQ(plane.GetEvasion(0, false, low), seen + 40);
+    EXPECT_EQ(low & 6u, 4u) << "at 20 m over the sea";
 
     // A sea-skimming missile: its own five tenths, and a weapon made for low targets is fooled less.
     Weapon& skimmer = AddWeapon(id::kSsm, 701, LatLonPoint(0, 0), 10.0);
