@@ -447,14 +447,20 @@ void SessionConfigurationWindow::Fill(Widget id)
     const std::vector<Row>& rows = id == kSidesList ? g_sideRows : id == kSessionsList ? g_sessionRows
                                    : id == kMembersList ? g_memberRows : g_first;
     Retire(*list);
+    std::vector<DataButton*> shown;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        DataButton* b = AddListRow(*list, r.value != 0 ? LobbyButtonCallback : nullptr, r.label, i, r.value);
+        DataButton* b = AddListRow(*list, rows[i].value != 0 ? LobbyButtonCallback : nullptr, rows[i].label, i, rows[i].value);
         b->numberId = static_cast<std::uint16_t>(1000 + i);
-        if (r.chosen || r.marked) b->objectFlags |= WOF_BORDER;
-        if (r.marked) b->statusFlags |= WOS_SELECTED;
+        shown.push_back(b);
     }
     RelayoutList(*list);
+    // The list's layout takes the rows' frames away: the marks go on after it.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].chosen && !rows[i].marked) continue;
+        shown[i]->objectFlags |= WOF_BORDER;
+        if (rows[i].marked) shown[i]->statusFlags |= WOS_SELECTED;
+        RedrawNow(shown[i]);
+    }
     numberId = kId;
     MarkScreenDirty();
 }
