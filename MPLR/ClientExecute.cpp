@@ -139,5 +139,7 @@ void ChunkMessage::ExecuteOnClient(MessageQueue& queue)
 {
     // The server answers: its first database chunk ends the wait of the first lobby.
     if (m_type == 44) notifier::HideNotice(kNoticeWaitingForServer);
+    // The simulation begins: the lobby has had its day (the controller's closed itself already).
+    if (m_type == 3) lobby::CloseLobby();
     MessageBase::ExecuteOnClient(queue);
 }

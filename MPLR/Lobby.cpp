@@ -312,10 +312,11 @@ T* AtPixel(T* o, int left, int top, int width, int height, std::uint16_t id)
 
 UIW_VT_LIST* NewList(int left, int top, int width, int height, std::uint16_t id, std::uint16_t objectFlags = 0)
 {
-    auto* list = AtPixel(new UIW_VT_LIST(0, 0, 1, 1, nullptr, WNF_NO_WRAP, 0, objectFlags | WOF_BORDER), left, top, width, height, id);
-    auto* bar = new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT);
-    bar->numberId = static_cast<std::uint16_t>(id + 100);
-    list->AddObject(bar);
+    UIW_VT_LIST* list = MakeRowList(left, top, width, height);
+    list->objectFlags |= objectFlags;
+    list->numberId = id;
+    for (UI_ELEMENT* e = list->supportList.First(); e != nullptr; e = e->Next())
+        static_cast<UI_WINDOW_OBJECT*>(e)->numberId = static_cast<std::uint16_t>(id + 100);
     return list;
 }
 }  // namespace
@@ -449,7 +450,11 @@ void SessionConfigurationWindow::Fill(Widget id)
     Retire(*list);
     std::vector<DataButton*> shown;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        DataButton* b = AddListRow(*list, rows[i].value != 0 ? LobbyButtonCallback : nullptr, rows[i].label, i, rows[i].value);
+        // As the file lists' entries: a click on an entry with BTF_NO_TOGGLE never reaches its callback.
+        auto* b = new DataButton(rows[i].value != 0 ? LobbyButtonCallback : nullptr, BTF_NO_3D, 0, rows[i].label.c_str(),
+                                 reinterpret_cast<void*>(i), rows[i].value);
+        b->objectFlags &= ~WOF_JUSTIFY_CENTER;
+        list->AddObject(b);
         b->numberId = static_cast<std::uint16_t>(1000 + i);
         shown.push_back(b);
     }
@@ -473,6 +478,10 @@ void SessionConfigurationWindow::ShowDescription(const std::string& text)
 
 void SessionConfigurationWindow::FocusChatLine()
 {
+    // A list the player is using keeps the focus: refreshes come often, and one between the press and
+    // the release of a click would take the click away.
+    for (const UI_WINDOW_OBJECT* list : {m_first, m_sides, m_sessions, m_members})
+        if (Current() == list) return;
     if (m_chatLine->parent == this) AddObject(m_chatLine);
 }
 
