@@ -45,6 +45,7 @@ bool g_disconnected = false;
 bool g_entryDialogOpen = false;
 std::string g_title;
 SessionConfigurationWindow* g_window = nullptr;
+int g_handling = 0;  // the lobby's own handler is running (a close then waits for the main loop)
 LobbyPage g_page = LobbyPage::Sessions;
 std::int32_t g_chosenBattleset = -1;  // confirmed by the controller, or followed
 std::int32_t g_markedScenario = -1;   // the controller's scenario as a member sees it
@@ -510,6 +511,10 @@ void SessionConfigurationWindow::SetTitleText(const std::string& title)
 
 int SessionConfigurationWindow::HandleEvent(UI_EVENT& event)
 {
+    struct Handling {
+        Handling() { ++g_handling; }
+        ~Handling() { --g_handling; }
+    } handling;
     ReleaseRetired();
     const int code = static_cast<int>(event.type);
     if (event.type == UIEventCode::Keyboard) {
@@ -636,10 +641,18 @@ void CloseLobby()
     g_memberRows.clear();
     g_description.clear();
     if (window == nullptr || !OnScreen(window)) return;
-    // Posted: the lobby may be in its own handler (the controller's "Begin Scenario").
-    auto close = CreateUserEvent(kUserEventWindowClose);
-    close->SetPointerParam(3, window);
-    QueueUserEvent(std::move(close));
+    if (g_handling > 0) {
+        // From the lobby's own handler (the controller's "Begin Scenario"): the main loop deletes it.
+        auto close = CreateUserEvent(kUserEventWindowClose);
+        close->SetPointerParam(3, window);
+        QueueUserEvent(std::move(close));
+        return;
+    }
+    // At once otherwise: a fatal error may follow before the main loop runs again.
+    ThreadSafe ui(GlobalUILock());
+    InterfaceWindowManager()->RemoveWindow(window);
+    delete window;
+    MarkScreenDirty();
 }
 
 void RefreshSessions()
