@@ -350,6 +350,12 @@ TEST_F(ClientLobbyTest, TheControllersChoicesGoToTheServerAndAMembersClicksChang
     EXPECT_EQ(m.recipientSide, 0);
     EXPECT_EQ(m.text, "hello all");
     EXPECT_EQ(Lobby().ChatLineText(), "");
+    Key(kEnter);  // an empty line goes too
+    const auto empty = Sent(2);
+    ASSERT_EQ(empty.size(), 1u);
+    ByteReader er(empty[0].body);
+    m.Read(er);
+    EXPECT_EQ(m.text, "");
 }
 
 TEST_F(ClientLobbyTest, ASideHoldsOnePlayerAndARefreshKeepsTheSidesUntilTheControllerGoesBack)
@@ -415,6 +421,18 @@ TEST_F(ClientLobbyTest, ANewSessionIsNamedInItsEntryAndAClosedSessionIsNotJoined
     Server(MsgSessionInfo(SessionInfo{1, "Alpha", 1}));
     Pump();
     net.TakeSent();
+    // Enter outside the chat line: "Create ~Session" is the button callback's alone. Escape asks to exit.
+    {
+        ThreadSafe ui(GlobalUILock());
+        Lobby().AddObject(Lobby().Child(Widget::kSessionsList));
+    }
+    Key(kEnter);
+    EXPECT_EQ(OpenDialog(), nullptr);
+    EXPECT_TRUE(net.TakeSent().empty());
+    Key(kEscape);
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Exit Orvanel3");
+    ASSERT_TRUE(CancelOpenDialog());
     Press(Widget::kLeftButton);
     DialogSpec* entry = OpenDialog();
     ASSERT_NE(entry, nullptr);
@@ -484,7 +502,8 @@ TEST_F(ClientLobbyTest, ADisconnectedLobbyOffersReconnectAloneAndIsBuiltAgainFro
     EXPECT_EQ(Entries(Widget::kFirstList), (std::vector<std::string>{"Bob", "Ann"}));  // as they came
     hub.Drop();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && queue->Connected()) {
+    // Until the pump has told the lobby (the connection is marked gone before that).
+    while (std::chrono::steady_clock::now() < deadline && !lobby::Disconnected()) {
         queue->WaitForArrivals(50);
         Pump();
     }
