@@ -479,10 +479,6 @@ void SessionConfigurationWindow::ShowDescription(const std::string& text)
 
 void SessionConfigurationWindow::FocusChatLine()
 {
-    // A list the player is using keeps the focus: refreshes come often, and one between the press and
-    // the release of a click would take the click away.
-    for (const UI_WINDOW_OBJECT* list : {m_first, m_sides, m_sessions, m_members})
-        if (Current() == list) return;
     if (m_chatLine->parent == this) AddObject(m_chatLine);
 }
 

@@ -56,6 +56,7 @@ protected:
     {
         lobby::CloseLobby();
         CloseCurrentSession();
+        lobby::SetDisconnected(false);  // the lobby outlives the queue of a test
         queue.reset();
     }
     void Server(const MessageBase& m) { net.Deliver("Bob", Envelope("Hub", 0, m)); }

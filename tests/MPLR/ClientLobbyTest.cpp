@@ -86,6 +86,7 @@ protected:
         for (std::uint32_t code : notifier::Codes()) notifier::HideNotice(code);
         lobby::CloseLobby();
         RunUserEvents();
+        lobby::SetDisconnected(false);  // the lobby outlives the queue of a test
         while (OpenDialog() != nullptr && CancelOpenDialog()) {
         }
         CloseCurrentSession();
