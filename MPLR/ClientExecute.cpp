@@ -85,7 +85,7 @@ void MsgChat::ExecuteOnClient(MessageQueue& queue)
 void MsgBattlesetList::ExecuteOnClient(MessageQueue& queue)
 {
     queue.SetCatalogue(catalogue);
-    if (lobby::IsOpen() && lobby::Page() == LobbyPage::Battlesets) lobby::RebuildPage();
+    if (lobby::IsOpen() && lobby::Page() == LobbyPage::Battlesets) lobby::RefreshBattlesets();
 }
 
 void MsgSelectBattleset::ExecuteOnClient(MessageQueue& queue)
@@ -93,10 +93,7 @@ void MsgSelectBattleset::ExecuteOnClient(MessageQueue& queue)
     const std::int64_t id = Key();
     if (id >= 0 && queue.CatalogueEntry(static_cast<std::uint32_t>(id), -1, nullptr))
         queue.SetSelectedBattleset(static_cast<std::int32_t>(id));
-    if (lobby::IsOpen() && !queue.IsOwnPlayerController()) {
-        lobby::ShowPage(LobbyPage::Battlesets);
-        lobby::MarkBattleset(queue.SelectedBattleset());
-    }
+    lobby::FollowBattlesetSelection();
 }
 
 void MsgSelectScenario::ExecuteOnClient(MessageQueue& queue)
@@ -107,11 +104,9 @@ void MsgSelectScenario::ExecuteOnClient(MessageQueue& queue)
         queue.CatalogueEntry(static_cast<std::uint32_t>(battleset), static_cast<std::int32_t>(id), nullptr))
         queue.SetSelectedScenario(static_cast<std::int32_t>(id));
     if (!lobby::IsOpen()) return;
-    if (!queue.IsOwnPlayerController()) {
-        lobby::ShowPage(LobbyPage::Scenarios);
-        lobby::MarkScenario(queue.SelectedScenario());
-    }
-    if (Load()) lobby::ShowPage(LobbyPage::Sides);
+    lobby::FollowScenarioSelection();
+    // Confirmed: everyone waits on the sides page for the scenario's sides.
+    if (Load() && lobby::Page() != LobbyPage::Sides) lobby::SetPage(LobbyPage::Sides);
 }
 
 void MsgScenarioSides::ExecuteOnClient(MessageQueue&)
@@ -144,5 +139,7 @@ void ChunkMessage::ExecuteOnClient(MessageQueue& queue)
 {
     // The server answers: its first database chunk ends the wait of the first lobby.
     if (m_type == 44) notifier::HideNotice(kNoticeWaitingForServer);
+    // The simulation begins: the lobby has had its day (the controller's closed itself already).
+    if (m_type == 3) lobby::CloseLobby();
     MessageBase::ExecuteOnClient(queue);
 }

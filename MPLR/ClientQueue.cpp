@@ -157,16 +157,7 @@ bool MessageQueue::Reconnect()
 
 // ---- players ----
 
-void MessageQueue::RefreshLobbyPlayers()
-{
-    if (!lobby::IsOpen()) return;
-    if (lobby::Page() == LobbyPage::Sessions) {
-        lobby::RefreshSessionMembers();
-        lobby::RefreshPlayers();
-    } else if (lobby::Page() == LobbyPage::Sides) {
-        lobby::RefreshPlayers();
-    }
-}
+void MessageQueue::RefreshLobbyPlayers() { lobby::RefreshLobbyPlayers(); }
 
 bool MessageQueue::AddPlayer(std::unique_ptr<ClientData> record)
 {

@@ -56,6 +56,7 @@ protected:
     {
         lobby::CloseLobby();
         CloseCurrentSession();
+        lobby::SetDisconnected(false);  // the lobby outlives the queue of a test
         queue.reset();
     }
     void Server(const MessageBase& m) { net.Deliver("Bob", Envelope("Hub", 0, m)); }
@@ -100,7 +101,8 @@ TEST_F(ClientLobbyExecuteTest, SelectionsFollowTheCatalogueAndMoveAMembersLobbyB
         {"member, scenario confirmed", 0x10, 3, 1, 1, 3, 1, LobbyPage::Sides, 3, 1},
         {"member, unknown battleset still switches", 0x10, -1, -2, 0, -1, -1, LobbyPage::Battlesets, -1, -1},
         {"member, scenario missing from the battleset", 0x10, 3, 7, 0, 3, -1, LobbyPage::Scenarios, 3, -1},
-        {"controller stays on its page", 0x11, 3, 1, 0, 3, 1, LobbyPage::Sessions, -1, -1},
+        // The controller's lobby went to the battlesets with its session and stays there.
+        {"controller stays on its page", 0x11, 3, 1, 0, 3, 1, LobbyPage::Battlesets, -1, -1},
         {"controller, confirmed goes to the sides", 0x11, 3, 1, 1, 3, 1, LobbyPage::Sides, -1, -1},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,220 @@
+// Three players meet in the lobby of the real server, each client on its own private X screen, driven
+// by xdotool and read back from its window: Ann creates a session, Bob joins it and watches Ann choose
+// a battleset and a scenario and give the sides out, the game begins; Cid, left in the lobby, finds the
+// session closed. A PNG per step under screens/client-windows/.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "programs/ProgramRun.h"
+#include "support/ProgramTestData.h"
+#include "support/SampleWorld.h"
+#include "support/ScreenDriver.h"
+#include "support/TempFolder.h"
+#include "uikit/XWindowReader.h"
+#include "uikit/XvfbServer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream o;
+    o << in.rdbuf();
+    return o.str();
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+/// One player: a private X screen, the client program on it and its window read back.
+struct Player {
+    explicit Player(std::string playerName) : name(std::move(playerName)) {}
+    void Use() const { setenv("DISPLAY", x.Display().c_str(), 1); }
+    bool Start(std::uint16_t port)
+    {
+        programdata::IniKeys keys;
+        keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\n";
+        if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
+        std::filesystem::remove_all(folder.Dir() + "ANNEX");
+        Use();
+        run = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_BINARY);
+        window = reader.FindWindow(kTitle, 640, 480, 60s);
+        if (window == 0) return false;
+        screen = std::make_unique<ScreenDriver>(reader, window, 640, 480, 0);
+        return true;
+    }
+    std::string Log() const { return ReadFile(folder.Dir() + "debug_Q7Client_b0.txt"); }
+    /// The window's text once it holds `words` (the last read when it never does).
+    std::string Shows(const std::string& words, std::chrono::seconds patience = 60s)
+    {
+        Use();
+        return screen->Screen(ScreenDriver::Has(words), patience);
+    }
+    bool Has(const std::string& words, std::chrono::seconds patience = 60s)
+    {
+        return Shows(words, patience).find(words) != std::string::npos;
+    }
+    /// Clicks the words and waits for `then`; a click lost under load is tried again.
+    bool Click(const std::string& words, const std::string& then, int attempts = 3)
+    {
+        Use();
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            std::vector<TextLine> lines;
+            screen->Text(screen->Whole(), ScreenDriver::Has(words), &lines, 30s);
+            const auto [x, y] = ScreenDriver::Find(lines, words);
+            if (x < 0) return false;
+            screen->Click(x + 24, y, 600, 8);  // inside the word, clear of a list's left edge
+            if (screen->Text(screen->Whole(), ScreenDriver::Has(then), nullptr, 10s).find(then) != std::string::npos) return true;
+        }
+        return false;
+    }
+    void Keys(const std::vector<std::string>& keys)
+    {
+        Use();
+        screen->Focus();
+        screen->Keys(keys);
+    }
+    void Shot(const std::string& step)
+    {
+        Use();
+        reader.SaveScreenshot(window, "client-windows/" + step);
+    }
+
+    std::string name;
+    XvfbServer x{"800x600x24"};
+    XWindowReader reader;
+    TempFolder folder{"mpclient"};
+    std::unique_ptr<ProgramRun> run;
+    unsigned long window = 0;
+    std::unique_ptr<ScreenDriver> screen;
+};
+
+class ClientWindowsScreenTest : public testing::Test {
+protected:
+    std::string ServerLog() const { return ReadFile(server.Dir() + "debug_Q7Server_b0.txt"); }
+    /// The real server on its own X screen, its scenario folder holding the sample battle set.
+    std::uint16_t StartServer()
+    {
+        programdata::IniKeys keys;
+        keys.videoWidth = 800;
+        keys.videoHeight = 600;
+        keys.extra = "ServerPort=0\nServerName=Hub\nMPLogging=ON\nMPLogDir=MPLOGS\n";
+        if (!programdata::WriteProgramFolder(server.Dir(), keys)) return 0;
+        const std::string scenarios = server.Dir() + "SCENARIO/";
+        std::filesystem::create_directories(scenarios);
+        std::string error;
+        if (sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) return 0;
+        if (sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) return 0;
+        if (!sample::WriteSampleBattleSet(scenarios)) return 0;
+        setenv("DISPLAY", serverScreen.Display().c_str(), 1);
+        serverRun = std::make_unique<ProgramRun>(server.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_SERVER_BINARY);
+        std::smatch m;
+        std::string log;
+        const bool up = WaitFor([&] {
+            log = ServerLog();
+            return std::regex_search(log, m, std::regex("listening on port ([0-9]+)"));
+        }, 60s);
+        return up ? static_cast<std::uint16_t>(std::stoi(m[1])) : 0;
+    }
+    XvfbServer serverScreen{"1024x768x24"};
+    TempFolder server{"mpserver"};
+    std::unique_ptr<ProgramRun> serverRun;
+};
+}  // namespace
+
+TEST_F(ClientWindowsScreenTest, AnnsSessionFromCreationToTheBeginningWhileBobFollowsAndCidFindsItClosed)
+{
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    Player ann("Ann"), bob("Bob"), cid("Cid");
+    for (Player* p : {&ann, &bob, &cid}) {
+        ASSERT_TRUE(p->Start(port)) << p->name << p->Log();
+        EXPECT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    }
+    ann.Shot("1_lobby");
+
+    // Ann names a new session.
+    ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
+    ann.Shot("2_new_session");
+    ann.Keys({"shift+a", "l", "p", "h", "a", "Return"});
+    EXPECT_TRUE(ann.Has("Battlesets")) << ann.Shows("Battlesets");
+    EXPECT_TRUE(ann.Has("Sample Battles")) << ann.Shows("Sample Battles");
+    ann.Shot("3_battlesets");
+
+    // Bob joins it.
+    const bool chose = bob.Click("Alpha (Open)", "Ann");
+    bob.Shot("4_bob_chooses");
+    ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
+    ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
+    EXPECT_TRUE(bob.Has("Sample Battles"));
+    const std::string bobsPage = bob.Shows("Lobby");
+    EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
+    bob.Shot("5_bob_joined");
+
+    // Ann's battleset and scenario: Bob's page follows with the same entry.
+    ASSERT_TRUE(ann.Click("Sample Battles", "exercise")) << ann.Shows("exercise");
+    EXPECT_TRUE(bob.Has("exercise")) << bob.Shows("exercise");
+    ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
+    ASSERT_TRUE(ann.Click("Sample", "Select Scenario")) << ann.Shows("Select Scenario");
+    EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
+    bob.Shot("5_bob_follows");
+    ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
+    EXPECT_TRUE(ann.Has("Ann : SPECTATOR")) << ann.Shows("Ann : SPECTATOR");
+    EXPECT_TRUE(ann.Has("Bob : SPECTATOR")) << ann.Shows("Bob : SPECTATOR");
+    EXPECT_TRUE(bob.Has("Bob : SPECTATOR")) << bob.Shows("Bob : SPECTATOR");
+    ann.Shot("6_sides");
+
+    // Blue to Ann, Red to Bob.
+    ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
+    ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
+    ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
+    ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
+    EXPECT_TRUE(bob.Has("Bob : Red")) << bob.Shows("Bob : Red");
+    ann.Shot("7_sides_given");
+    bob.Shot("7_bob_sides");
+
+    // The game begins: both lobbies close.
+    ann.Click("Begin Scenario", "", 1);
+    for (Player* p : {&ann, &bob}) {
+        p->Use();
+        const std::string after = p->screen->Screen(ScreenDriver::Lacks("Players"), 60s);
+        EXPECT_EQ(after.find("Begin Scenario"), std::string::npos) << p->name << after;
+        EXPECT_EQ(after.find("Players"), std::string::npos) << p->name << after;
+    }
+    ann.Shot("8_begun");
+
+    // Cid sees the session closed, and joining it does nothing.
+    EXPECT_TRUE(cid.Has("Alpha (Closed)")) << cid.Shows("Alpha (Closed)");
+    ASSERT_TRUE(cid.Click("Alpha (Closed)", "Ann"));
+    cid.Click("Join Session", "Battlesets", 1);
+    const std::string cids = cid.Shows("Lobby");
+    EXPECT_NE(cids.find("Create Session"), std::string::npos) << cids;
+    EXPECT_EQ(cids.find("Battlesets"), std::string::npos) << cids;
+    cid.Shot("9_cid_closed");
+
+    for (Player* p : {&ann, &bob, &cid}) {
+        p->Use();
+        p->reader.SendDeleteWindow(p->window);
+        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
+    }
+}
