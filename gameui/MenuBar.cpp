@@ -68,9 +68,11 @@ bool ReplayRunning()
     return s && s->playback != nullptr;
 }
 
-UIW_POP_UP_ITEM* Item(const std::string& text, int command, UI_CALLBACK callback = &Menu_Bar::DispatchCommand)
+UI_CALLBACK g_itemFunction = &Menu_Bar::DispatchCommand;  // the editors set theirs
+
+UIW_POP_UP_ITEM* Item(const std::string& text, int command, UI_CALLBACK callback = nullptr)
 {
-    return new UIW_POP_UP_ITEM(text.c_str(), 0, BTF_NO_TOGGLE, callback, command);
+    return new UIW_POP_UP_ITEM(text.c_str(), 0, BTF_NO_TOGGLE, callback ? callback : g_itemFunction, command);
 }
 UIW_POP_UP_ITEM* Item(std::uint32_t id, int command) { return Item(Label(id), command); }
 UIW_POP_UP_ITEM* Separator() { return new UIW_POP_UP_ITEM; }
@@ -195,6 +197,11 @@ void Menu_Bar::UseServerForm(void (*showStatus)()) { g_serverStatus = showStatus
 void Menu_Bar::UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU&)) { g_editorPullDowns = build; }
 
 void Menu_Bar::UseEditorKeys(bool (*key)(int)) { g_editorKeys = key; }
+
+void Menu_Bar::UseEditorCommands(UI_CALLBACK itemFunction)
+{
+    g_itemFunction = itemFunction ? itemFunction : &Menu_Bar::DispatchCommand;
+}
 
 void Menu_Bar::Build()
 {

@@ -55,6 +55,8 @@ public:
     static void UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU& pullDowns));
     /// The editors' own keys of the bar (one start-up call): true when the key was theirs.
     static void UseEditorKeys(bool (*key)(int code));
+    /// The editors' user function of every item of the bar (one start-up call; null: the game's).
+    static void UseEditorCommands(UI_CALLBACK itemFunction);
 
     /// The scenario editor's pull-down, appended to the bar's (editor/scenario/ScenarioMenu.cpp).
     static void BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns);

@@ -1,7 +1,7 @@
 #include "editor/scenario/ScenarioEditorProgram.h"
 
 #include "editor/database/EditorProgram.h"
-#include "editor/scenario/AddUnit.h"
+#include "editor/scenario/EditorMapCommands.h"
 #include "editor/scenario/AircraftEditing.h"
 #include "editor/scenario/ScenarioMenu.h"
 #include "gameui/MenuBar.h"
@@ -13,7 +13,8 @@ ProgramIdentity SelectScenarioEditorBuild()
     Menu_Bar::UseEditorPullDowns(&Menu_Bar::BuildScenarioMenu);
     Menu_Bar::UseEditorKeys(ScenarioEditorKey);
     UseEditorAircraftEditing();
-    UseEditorUnitPlacement();
+    Menu_Bar::UseEditorCommands(&Menu_Bar::OnEditorCommand);
+    UseEditorMapCommands();
     return identity;
 }
 
