@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
+#include "Arena/SaveGame.h"
 #include "Arena/Session.h"
 #include "Event/EventTypes.h"
 #include "Event/NewUnitEvent.h"
@@ -348,6 +351,73 @@ TEST_F(EditorCommands, SaveAsksForANameAfterANewScenarioThenSavesUnderIt)
     ASSERT_TRUE(LoadScenarioFile(made));
     EXPECT_EQ(CurrentSession()->header.Name(), "Made");
     EXPECT_FALSE(CurrentSession()->header.IsSavedGame());
+}
+
+// A seeded run of commands, keys, clicks and answers in any order: nothing crashes, and the world
+// saved afterwards reads back with the units left in it.
+TEST_F(EditorCommands, ARandomRunOfCommandsKeysAndClicksLeavesAWorldThatSavesAndReadsBack)
+{
+    const int commands[] = {kCommandAddUnit, kCommandDeleteUnit, kCommandMoveUnit, kCommandSetParentUnit,
+                            kCommandPassThrough, kCommandCopyThreatPoly, kCommandLockReferencePoints,
+                            kCommandUnlockReferencePoints, kCommandAlternateLocation, kCommandScrubLaunches,
+                            kCommandEditAircraft, kCommandSetSide, kCommandRebuildUnit, kCommandRebuildUnitMagazine,
+                            kCommandRebuildAllUnits, kCommandRebuildAllMagazines, kCommandEditSides,
+                            kCommandVictoryConditions, kCommandLink16Setup, kCommandScenarioDuration,
+                            kCommandChangeStartDate, kCommandSonarConditions, kCommandExportTextData, kCommandSaveAs,
+                            kCommandDisplayOption, 1004, 1011, 1012, 1013};
+    const int keys[] = {0x52E0, 0x1E01, 0x53E0, 0x93E0, 0x4FE0, 0x92E0, 0x1910, 0x011B, 0x3920, 0x0E08, 0x1C0D, 0x4B00};
+    std::mt19937 random(7401);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    UI_REGION client{};
+    ASSERT_TRUE(map->ClientArea(client));
+    for (int step = 0; step < 400; ++step) {
+        switch (pick(6)) {
+        case 0: RunScenarioEditorCommand(commands[pick(static_cast<int>(std::size(commands)))]); break;
+        case 1: Key(keys[pick(static_cast<int>(std::size(keys)))]); break;
+        case 2:
+        case 3: {
+            // Mostly on the units, now and then anywhere in the window.
+            const std::vector<std::uint16_t> ids{kShip, kHelicopter, kDieselSub, kFacility, kNuclearSub, 1};
+            int x = client.left + pick(client.right - client.left + 1), y = client.top + pick(client.bottom - client.top + 1);
+            if (const Unit* u = FindUnit(ids[pick(static_cast<int>(ids.size()))]); u && pick(3) != 0) ScreenOf(u->location, x, y);
+            for (int raw : {0x1100, 0x1000}) {
+                UI_EVENT e(UIEventCode::Mouse, raw);
+                e.position = {x, y};
+                map->HandleEvent(e);
+            }
+            break;
+        }
+        case 4: {
+            const std::vector<std::uint16_t> ids{0, kShip, kHelicopter, kGroup, kAirGroup, kDieselSub, kFacility, 999};
+            SetSelectedUnitId(ids[pick(static_cast<int>(ids.size()))]);
+            SetSelectedUnitIds(pick(2) ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{kHelicopter, kAirGroup, kShip});
+            World().Sides().SetCurrentSide(static_cast<std::uint16_t>(pick(4)));
+            break;
+        }
+        default:
+            // An open dialog is answered either way; windows and requesters take Esc.
+            if (OpenDialog()) pick(2) ? ConfirmOpenDialog() : CancelOpenDialog();
+            else if (UI_WINDOW_OBJECT* front = InterfaceWindowManager()->First(); front && front != map) {
+                UI_EVENT esc(UIEventCode::Keyboard);
+                esc.rawCode = 0x011B;
+                esc.key = {0x011B, 0};
+                front->HandleEvent(esc);
+            }
+            break;
+        }
+        RunUserEvents();
+    }
+    while (CancelOpenDialog()) {}
+    RunUserEvents();
+    SetMapCommandMode(0);
+    std::vector<std::uint16_t> left;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) left.push_back(u->GetId());
+    const std::string saved = dir.Dir() + "Random.SCN";
+    ASSERT_TRUE(SaveGame(saved));
+    ASSERT_TRUE(LoadScenarioFile(saved));
+    std::vector<std::uint16_t> read;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) read.push_back(u->GetId());
+    EXPECT_EQ(read, left);
 }
 
 }  // namespace
