@@ -325,6 +325,14 @@ void File_Requester::EnterFolder(const std::string& name)
     Refill(true);
 }
 
+std::string File_Requester::SaveExtensionList() const
+{
+    // A save requester listing one kind of file names it by that kind's extension (the editors save
+    // scenarios); the game's lists its saved games.
+    const bool save = m_mode == kRequestSave || m_mode == kRequestSaveAs;
+    return save && m_pattern.find('.') != std::string::npos ? m_pattern : Game().saveGameList;
+}
+
 void File_Requester::Confirm()
 {
     const std::string name = TypedName();
@@ -333,7 +341,7 @@ void File_Requester::Confirm()
     auto close = CreateUserEvent(kUserEventWindowClose);
     close->SetPointerParam(3, this);
     QueueUserEvent(std::move(close));
-    if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, Game().saveGameList));
+    if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, SaveExtensionList()));
 }
 
 void File_Requester::SetEditorRules(bool editor) { g_editorRequesters = editor; }
@@ -353,7 +361,7 @@ void File_Requester::NameEntered()
     const std::string name = TypedName();
     if (m_mode == kRequestSave || m_mode == kRequestSaveAs) {
         if (name.empty() || name.find_first_of("*? ") != std::string::npos) return;
-        if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, Game().saveGameList));
+        if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, SaveExtensionList()));
         return;
     }
     Refill(true);

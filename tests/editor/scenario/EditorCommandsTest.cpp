@@ -325,12 +325,15 @@ TEST_F(EditorCommands, SaveAsksForANameAfterANewScenarioThenSavesUnderIt)
     auto* requester = dynamic_cast<File_Requester*>(InterfaceWindowManager()->First());
     ASSERT_NE(requester, nullptr);
     EXPECT_EQ(requester->Mode(), kRequestSaveAs);
-    requester->Cancel();
+    EXPECT_EQ(requester->TypedName(), "*.SCN");
+    // A name typed without an extension is a scenario's; the answer asks for the scenario's name and
+    // description, then writes the scenario.
+    Game().scenarioDir = dir.Dir();
+    requester->EnterFolder(dir.Dir());
+    requester->SetTypedName("Made");
+    requester->Confirm();
     RunUserEvents();
-
-    // The answer asks for the scenario's name and description, then writes the scenario.
     const std::string made = dir.Dir() + "Made.SCN";
-    SaveScenarioAsCallback(made);
     ScenarioText_Window* text = nullptr;
     for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && !text; o = UIW_WINDOW::Next(o))
         text = dynamic_cast<ScenarioText_Window*>(o);
