@@ -93,6 +93,12 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     }
+    /// The text typed into the window, a pause after it.
+    void Type(const std::string& text)
+    {
+        RunCommand({"xdotool", "type", "--window", m_id, "--delay", "120", text});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
     /// A left click at window coordinates, then the pointer moved off to (parkX, parkY).
     void Click(int x, int y, int parkX = 620, int parkY = 300)
     {
