@@ -244,10 +244,12 @@ void Menu_Bar::Build()
                                               Submenu(Label(0x7B0032), {Item(0x7B0033, 7), Item(0x7B0034, 9)}),
                                               Item(0x7B0035, 5), Item(0x7B0009, 21), Item(0x7B0036, 8)});
     auto* symbols = Submenu(Label(0x7B0038), {Item(0x7B0039, 1012), Item(0x7B003A, 1013)});
+    // The editors keep command 1082 but offer no item for it.
+    UIW_POP_UP_ITEM* rules = g_itemFunction == &Menu_Bar::DispatchCommand ? Item("Rules of Engagement", 1082) : nullptr;
     for (UIW_POP_UP_ITEM* i : {m_pauseItem, Item(0x7B0016, 6), Separator(), m_mapPointItem, m_mouseoverItem,
                                Item(0x7B0019, 1022), Item(0x7B0007, 1031), Separator(), colours, symbols, Separator(),
-                               Item("Rules of Engagement", 1082), Item(0x7B000B, 1024)})
-        view->menu.AddObject(i);
+                               rules, Item(0x7B000B, 1024)})
+        if (i) view->menu.AddObject(i);
     m_pullDowns->AddObject(view);
 
     auto* mission = new UIW_PULL_DOWN_ITEM("~Mission");

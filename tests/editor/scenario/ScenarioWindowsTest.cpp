@@ -284,13 +284,14 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
         EXPECT_STREQ(items[m.at]->GetText(), m.text);
         EXPECT_EQ(subCommands(items[m.at]), m.commands) << m.text;
     }
-    // Every item of the bar, the game's pull-downs too, runs through the editor's user function.
+    // Every item of the bar, the game's pull-downs too, runs through the editor's user function; none
+    // carries the rules of engagement (1082).
     std::function<int(UIW_POP_UP_ITEM*)> foreign = [&](UIW_POP_UP_ITEM* holder) {
         int n = 0;
         for (UI_WINDOW_OBJECT* o = holder->menu.First(); o; o = UIW_WINDOW::Next(o))
             if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
                 if (item->menu.First()) n += foreign(item);
-                else if (item->value != 0 && item->callback != &Menu_Bar::OnEditorCommand) ++n;
+                else if (item->value == 1082 || (item->value != 0 && item->callback != &Menu_Bar::OnEditorCommand)) ++n;
             }
         return n;
     };
@@ -299,7 +300,7 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
         if (auto* p = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o))
             for (UI_WINDOW_OBJECT* i = p->menu.First(); i; i = UIW_WINDOW::Next(i))
                 if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(i)) {
-                    EXPECT_EQ(foreign(item) + (item->value != 0 && !item->menu.First() && item->callback != &Menu_Bar::OnEditorCommand), 0)
+                    EXPECT_EQ(foreign(item) + (!item->menu.First() && (item->value == 1082 || (item->value != 0 && item->callback != &Menu_Bar::OnEditorCommand))), 0)
                         << item->GetText();
                     ++gameItems;
                 }
