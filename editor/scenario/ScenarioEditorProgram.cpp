@@ -1,5 +1,6 @@
 #include "editor/scenario/ScenarioEditorProgram.h"
 
+#include "annex/AnnexDatabaseLoad.h"
 #include "editor/database/EditorProgram.h"
 #include "editor/scenario/EditorMapCommands.h"
 #include "editor/scenario/AircraftEditing.h"
@@ -9,6 +10,8 @@
 ProgramIdentity SelectScenarioEditorBuild()
 {
     ProgramIdentity identity = SelectDatabaseEditorBuild();
+    // It never saves the database, so it leaves the database editor's lock alone.
+    TakeDatabaseEditLockHook = nullptr;
     identity.shortName = "Rirudivu";
     Menu_Bar::UseEditorPullDowns(&Menu_Bar::BuildScenarioMenu);
     Menu_Bar::UseEditorKeys(ScenarioEditorKey);

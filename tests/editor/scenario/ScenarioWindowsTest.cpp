@@ -243,6 +243,7 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
     const ProgramIdentity identity = SelectScenarioEditorBuild();
     EXPECT_EQ(identity.shortName, "Rirudivu");
     EXPECT_TRUE(EditorBuildSelected());
+    EXPECT_FALSE(TakeDatabaseEditLockHook) << "the scenario editor takes no edit lock";
     ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
     Menu_Bar* bar = Menu_Bar::Current();
     ASSERT_NE(bar, nullptr);
