@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "Arena/EditorBuild.h"
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
@@ -281,8 +282,6 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     game.aircraftLogistics = keys.Switch("AircraftLogistics", "on", false);
     game.gunAttackResolutionOutput = keys.Switch("GunAttackResolutionOutput", "on", false);
     game.damageModelDetailedOutput = keys.Switch("DamageModelDetailedOutput", "on", false);
-    game.classRestrictionByCountry = keys.Switch("ClassRestrictionByCountry", "ON", false);
-    game.classRestrictionByTime = keys.Switch("ClassRestrictionByTime", "ON", false);
     // A user option turns a mission rule on whatever the key says.
     missions.redundantStrikes = keys.Switch("RedundantStrikesEnabled", "on", missions.redundantStrikes) ||
                                 UserOptionOn(UserOptionId::MissionStrikeRedundant);
@@ -299,6 +298,13 @@ int ReadIniKeys(IniFile& ini, const std::string& sections, IniResult& result, Co
     missions.alternateBombRange = UserOptionOn(UserOptionId::AlternateBombRange);
     log.Line(std::string("Damage Model Detailed logging: ") + (game.damageModelDetailedOutput ? "enabled" : "disabled"));
     log.Line(std::string("Ballistic resolution logging: ") + (game.gunAttackResolutionOutput ? "1" : "0"));
+    if (EditorBuildSelected()) {
+        // Only the editors' class lists read them.
+        game.classRestrictionByTime = keys.Switch("ClassRestrictionByTime", "on", false);
+        log.Line(std::string("Class Restriction: ") + (game.classRestrictionByTime ? "enabled" : "disabled"));
+        game.classRestrictionByCountry = keys.Switch("ClassRestrictionByCountry", "ON", false);
+        log.Line(std::string("Country Restriction: ") + (game.classRestrictionByCountry ? "enabled" : "disabled"));
+    }
     if (keys.Integer("DefaultPursuitRadius", n)) missions.defaultPursuitRadius = std::clamp(n, 0, 1000);
 
     const int resourceStatus = services.createResourceLoader ? services.createResourceLoader(ini, sections) : 0;

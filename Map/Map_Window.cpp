@@ -21,6 +21,7 @@
 #include "Math/NavMath.h"
 #include "Math/Poly.h"
 #include "gameui/Game2UIQueries.h"
+#include "gameui/Game2UISearches.h"
 #include "gameui/Game2UIThreats.h"
 #include "gameui/MapMarks.h"
 #include "gameui/GameErrors.h"
@@ -67,14 +68,16 @@ Map_Window* Map_Window::BeingDrawn() { return g_beingDrawn; }
 
 namespace {
 Map_Window::PlaceUnitHandler g_placeUnit;
+Map_Window::EditorClicks g_editorClicks;
 }  // namespace
 
 void Map_Window::UsePlaceUnitClick(PlaceUnitHandler place) { g_placeUnit = std::move(place); }
 
-bool Map_Window::OnClickPlaceUnit(int x, int y)
+void Map_Window::UseEditorClicks(EditorClicks clicks) { g_editorClicks = std::move(clicks); }
+const Map_Window::EditorClicks& Map_Window::EditorClickActions() { return g_editorClicks; }
+
+LatLonPoint Map_Window::ClickPosition(int x, int y) const
 {
-    if (!g_placeUnit) return false;
-    SetMapCommandMode(mapmode::kNone);
     LatLonPoint at;
     if (const Map* map = CurrentMap(); map && map->Projection()) {
         XYPoint world;
@@ -82,6 +85,23 @@ bool Map_Window::OnClickPlaceUnit(int x, int y)
         map->Projection()->XY_to_LatLon(world, at);
     }
     if (!at.IsValid()) at.SetInvalid();
+    return at;
+}
+
+std::uint16_t Map_Window::UnitUnderClick(int x, int y) const
+{
+    XYRect box;
+    SetPickBox(box, x, y);
+    MapRect r;
+    if (!MapBoxOf(box, r)) return 0;
+    return FindUnitInRect(SelectedUnitId(), displayFlags, 0, r);
+}
+
+bool Map_Window::OnClickPlaceUnit(int x, int y)
+{
+    if (!g_placeUnit) return false;
+    SetMapCommandMode(mapmode::kNone);
+    const LatLonPoint at = ClickPosition(x, y);
     g_placeUnit(at.latitude.Get(), at.longitude.Get());
     Redraw();
     return true;
@@ -135,6 +155,7 @@ int Map_Window::HandleEvent(UI_EVENT& event)
         if (kit != static_cast<int>(UIEventCode::Keyboard) && kit != static_cast<int>(UIEventCode::NotHandled)) return kit;
         bool handled = false;
         int result = kit;
+        if (g_editorClicks.key && g_editorClicks.key(event.rawCode & 0xFFFF, *this)) return 0;
         if (MapKeyCommand(handled, event, *this, result)) return 0;
         return kit;
     }

@@ -13,6 +13,7 @@
 #include "Math/XYRect.h"
 #include "uikit/UIWindow.h"
 
+class LatLonPoint;
 class Poly;
 class Orvanel_Display;
 
@@ -90,6 +91,23 @@ public:
     bool OnClickPlaceUnit(int x, int y);
     using PlaceUnitHandler = std::function<void(std::int32_t latitude, std::int32_t longitude)>;
     static void UsePlaceUnitClick(PlaceUnitHandler place);
+    /// The clicked point as latitude and longitude; invalid without a map projection.
+    LatLonPoint ClickPosition(int x, int y) const;
+    /// The unit a click at the point picks, starting after the selected unit; 0 for none.
+    std::uint16_t UnitUnderClick(int x, int y) const;
+
+    /// The editors' actions of their other map modes (5 delete, 6 move the selected unit, 26 one more of
+    /// the last unit, 27 new parent of the gathered aircraft) and their map keys; the game sets none.
+    struct EditorClicks {
+        std::function<void(std::uint16_t unitId)> deleteUnit;
+        std::function<void(const LatLonPoint& at)> moveUnit;
+        std::function<void(const LatLonPoint& at)> placeAnother;
+        std::function<void(std::uint16_t unitId)> newParent;
+        /// True when the key was the editor's.
+        std::function<bool(int code, Map_Window& window)> key;
+    };
+    static void UseEditorClicks(EditorClicks clicks);
+    static const EditorClicks& EditorClickActions();
 
     // Coordinates.
     void WorldToScreen(XYPoint& out, const XYPoint& world) const;

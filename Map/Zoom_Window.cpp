@@ -5,6 +5,7 @@
 
 #include "Arena/GameSettings.h"
 #include "Map/Map.h"
+#include "Math/LatLonPoint.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
 #include "gameui/ActionButton.h"
@@ -31,7 +32,9 @@ namespace {
 // UI thread only, under the global UI lock.
 std::uint16_t g_nextZoomId = Zoom_Window::kFirstZoomId;
 
-constexpr int kEsc = 0x011B, kAltZ = 0x2C00, kAltX = 0x2D00, kRightPress = 0x2200;
+constexpr int kEsc = 0x011B, kAltZ = 0x2C00, kAltX = 0x2D00, kRightPress = 0x2200, kLeftPress = 0x1100;
+// The editors' map modes beside place-unit (3).
+constexpr std::uint16_t kDeleteUnitMode = 5, kMoveUnitMode = 6, kPlaceAnotherMode = 26, kNewParentMode = 27;
 constexpr int kAlt = 8;
 constexpr int kSmallestFit = 200;  // pixels: a new zoom map is at least this wide and high
 // Own field numbers: the kit numbers unnumbered fields from the window's id and moves the id on.
@@ -156,9 +159,75 @@ int Zoom_Window::HandleEvent(UI_EVENT& event)
             return 0;
         }
     }
+    if (event.type == UIEventCode::Mouse && (event.rawCode & 0xFFFF) == kLeftPress) {
+        UI_REGION client{};
+        const int x = event.position.column, y = event.position.line;
+        if (ClientArea(client) && x >= client.left && x <= client.right && y >= client.top && y <= client.bottom &&
+            OnEditorClick(x, y))
+            return 0;
+    }
     // Becoming current: the status area's hint names the map.
     if (static_cast<int>(event.type) == -204) SetHintText(ResourceLoader::Load(kHintText).c_str());
     return Map_Window::HandleEvent(event);
+}
+
+bool Zoom_Window::OnEditorClick(int x, int y)
+{
+    ThreadSafe guard(GlobalUILock());
+    if (ReplayActive()) return false;
+    switch (MapCommandMode()) {
+    case mapmode::kPlaceUnit: return OnClickPlaceUnit(x, y);
+    case kDeleteUnitMode: return OnClickDeleteUnit(x, y);
+    case kMoveUnitMode: return OnClickMoveUnit(x, y);
+    case kPlaceAnotherMode: return OnClickPlaceAnother(x, y);
+    case kNewParentMode: return OnClickNewParent(x, y);
+    default: return false;
+    }
+}
+
+bool Zoom_Window::OnClickDeleteUnit(int x, int y)
+{
+    const EditorClicks& editor = EditorClickActions();
+    if (!editor.deleteUnit) return false;
+    SetMapCommandMode(mapmode::kNone);
+    if (const std::uint16_t id = UnitUnderClick(x, y)) {
+        editor.deleteUnit(id);
+        RefreshPlayerSideView();
+    }
+    Redraw();
+    return true;
+}
+
+bool Zoom_Window::OnClickMoveUnit(int x, int y)
+{
+    const EditorClicks& editor = EditorClickActions();
+    if (!editor.moveUnit) return false;
+    if (!UnitUnderClick(x, y)) {
+        editor.moveUnit(ClickPosition(x, y));
+        SetMapCommandMode(mapmode::kNone);
+    }
+    Redraw();
+    return true;
+}
+
+bool Zoom_Window::OnClickPlaceAnother(int x, int y)
+{
+    const EditorClicks& editor = EditorClickActions();
+    if (!editor.placeAnother) return false;
+    SetMapCommandMode(mapmode::kNone);
+    editor.placeAnother(ClickPosition(x, y));
+    Redraw();
+    return true;
+}
+
+bool Zoom_Window::OnClickNewParent(int x, int y)
+{
+    const EditorClicks& editor = EditorClickActions();
+    if (!editor.newParent) return false;
+    SetMapCommandMode(mapmode::kNone);
+    if (const std::uint16_t id = UnitUnderClick(x, y)) editor.newParent(id);
+    Redraw();
+    return true;
 }
 
 void Zoom_Window::SetOriginAndWorld(const XYRect& world, int left, int top)

@@ -43,6 +43,16 @@ public:
     /// followed unit no longer in the world is not followed.
     void ApplyRecord(const MapWindowRecord& record);
 
+    /// The editors' clicks (modes 5 and 6): the unit under the click is deleted at once (the mode ends
+    /// first); the selected unit moves to a click on open map (the mode ends then, a click on a unit
+    /// keeps it). Both redraw; false, changing nothing, without the editors' actions (the game).
+    bool OnClickDeleteUnit(int x, int y);
+    bool OnClickMoveUnit(int x, int y);
+    /// Modes 26 (one more of the last unit at the click) and 27 (the unit under the click becomes the
+    /// gathered aircraft's parent); the mode ends first.
+    bool OnClickPlaceAnother(int x, int y);
+    bool OnClickNewParent(int x, int y);
+
     /// A window following a unit is titled "<text 8061068> : <unit name>" ("Unknown" without a name).
     void UpdateFollowTitle();
 
@@ -62,6 +72,8 @@ public:
     static void SetNextZoomId(std::uint16_t id);
 
 private:
+    /// A left press in the client area in one of the editors' modes; true when taken.
+    bool OnEditorClick(int x, int y);
     /// The title bar, the icon's caption and the window menu's entry show m_title.
     void ShowTitle(bool renewMenuEntry);
     std::string m_title;

@@ -194,6 +194,10 @@ std::vector<char> RequesterDrives()
     return drives;
 }
 
+namespace {
+std::atomic<bool> g_editorRequesters{false};
+}  // namespace
+
 File_Requester::File_Requester(int mode, const std::string& pattern, const std::string& folder, RequesterAnswer answer)
     : UIW_WINDOW((DisplayWidth() - kWidth) / 2, (DisplayHeight() - kHeight) / 2, kWidth, kHeight, 0, WOAF_NO_SIZE),
       m_mode(mode), m_pattern(pattern.substr(0, kFieldLength)), m_folder(WithoutTrailingSeparator(folder)), m_answer(std::move(answer))
@@ -222,7 +226,8 @@ File_Requester::File_Requester(int mode, const std::string& pattern, const std::
     AddObject(m_folders = MakeList(16 + 2 * width, listTop, width, lists));
     AddObject(m_drives = MakeList(24 + 3 * width, listTop, width, lists));
     // Buttons along the bottom.
-    const bool fromStart = (mode == kRequestLoadGame || mode == kRequestReplay) && !IsMapLoaded();
+    // The editors have no start screen to go back to.
+    const bool fromStart = (mode == kRequestLoadGame || mode == kRequestReplay) && !IsMapLoaded() && !g_editorRequesters;
     struct Button {
         const char* text;
         int value;
@@ -320,6 +325,14 @@ void File_Requester::EnterFolder(const std::string& name)
     Refill(true);
 }
 
+std::string File_Requester::SaveExtensionList() const
+{
+    // A save requester listing one kind of file names it by that kind's extension (the editors save
+    // scenarios); the game's lists its saved games.
+    const bool save = m_mode == kRequestSave || m_mode == kRequestSaveAs;
+    return save && m_pattern.find('.') != std::string::npos ? m_pattern : Game().saveGameList;
+}
+
 void File_Requester::Confirm()
 {
     const std::string name = TypedName();
@@ -328,12 +341,8 @@ void File_Requester::Confirm()
     auto close = CreateUserEvent(kUserEventWindowClose);
     close->SetPointerParam(3, this);
     QueueUserEvent(std::move(close));
-    if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, Game().saveGameList));
+    if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, SaveExtensionList()));
 }
-
-namespace {
-std::atomic<bool> g_editorRequesters{false};
-}  // namespace
 
 void File_Requester::SetEditorRules(bool editor) { g_editorRequesters = editor; }
 
@@ -352,7 +361,7 @@ void File_Requester::NameEntered()
     const std::string name = TypedName();
     if (m_mode == kRequestSave || m_mode == kRequestSaveAs) {
         if (name.empty() || name.find_first_of("*? ") != std::string::npos) return;
-        if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, Game().saveGameList));
+        if (m_answer) m_answer(BuildRequesterPath(m_folder, name, m_mode, SaveExtensionList()));
         return;
     }
     Refill(true);

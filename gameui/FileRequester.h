@@ -76,6 +76,8 @@ public:
 
 private:
     void Refill(bool redraw);
+    /// Where a typed name without an extension takes its extension from (RequesterDefaultExtension).
+    std::string SaveExtensionList() const;
     void Queue(int code, const std::string& text);
 
     int m_mode;

@@ -70,9 +70,11 @@ bool ReplayRunning()
     return s && s->playback != nullptr;
 }
 
-UIW_POP_UP_ITEM* Item(const std::string& text, int command, UI_CALLBACK callback = &Menu_Bar::DispatchCommand)
+UI_CALLBACK g_itemFunction = &Menu_Bar::DispatchCommand;  // the editors set theirs
+
+UIW_POP_UP_ITEM* Item(const std::string& text, int command, UI_CALLBACK callback = nullptr)
 {
-    return new UIW_POP_UP_ITEM(text.c_str(), 0, BTF_NO_TOGGLE, callback, command);
+    return new UIW_POP_UP_ITEM(text.c_str(), 0, BTF_NO_TOGGLE, callback ? callback : g_itemFunction, command);
 }
 UIW_POP_UP_ITEM* Item(std::uint32_t id, int command) { return Item(Label(id), command); }
 UIW_POP_UP_ITEM* Separator() { return new UIW_POP_UP_ITEM; }
@@ -207,6 +209,10 @@ void Menu_Bar::UseEditorPullDowns(void (*build)(UIW_PULL_DOWN_MENU&)) { g_editor
 void Menu_Bar::UseEditorKeys(bool (*key)(int)) { g_editorKeys = key; }
 
 void Menu_Bar::UseChatWindowEntry(void (*open)()) { g_openChat = open; }
+void Menu_Bar::UseEditorCommands(UI_CALLBACK itemFunction)
+{
+    g_itemFunction = itemFunction ? itemFunction : &Menu_Bar::DispatchCommand;
+}
 
 void Menu_Bar::Build()
 {
@@ -249,10 +255,12 @@ void Menu_Bar::Build()
                                               Submenu(Label(0x7B0032), {Item(0x7B0033, 7), Item(0x7B0034, 9)}),
                                               Item(0x7B0035, 5), Item(0x7B0009, 21), Item(0x7B0036, 8)});
     auto* symbols = Submenu(Label(0x7B0038), {Item(0x7B0039, 1012), Item(0x7B003A, 1013)});
+    // The editors keep command 1082 but offer no item for it.
+    UIW_POP_UP_ITEM* rules = g_itemFunction == &Menu_Bar::DispatchCommand ? Item("Rules of Engagement", 1082) : nullptr;
     for (UIW_POP_UP_ITEM* i : {m_pauseItem, Item(0x7B0016, 6), Separator(), m_mapPointItem, m_mouseoverItem,
                                Item(0x7B0019, 1022), Item(0x7B0007, 1031), Separator(), colours, symbols, Separator(),
-                               Item("Rules of Engagement", 1082), Item(0x7B000B, 1024)})
-        view->menu.AddObject(i);
+                               rules, Item(0x7B000B, 1024)})
+        if (i) view->menu.AddObject(i);
     m_pullDowns->AddObject(view);
 
     auto* mission = new UIW_PULL_DOWN_ITEM("~Mission");

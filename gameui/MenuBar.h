@@ -58,6 +58,8 @@ public:
     /// The client's "Chat Window" entry of the window menu, before the message log's (one start-up
     /// call): its selection runs `open`.
     static void UseChatWindowEntry(void (*open)());
+    /// The editors' user function of every item of the bar (one start-up call; null: the game's).
+    static void UseEditorCommands(UI_CALLBACK itemFunction);
 
     /// The scenario editor's pull-down, appended to the bar's (editor/scenario/ScenarioMenu.cpp).
     static void BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns);

@@ -3,7 +3,11 @@
 #include "Arena/EditorBuild.h"
 #include "editor/database/DatabaseEditLock.h"
 #include "editor/database/EditorTools.h"
+#include "gameui/FileRequester.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/MenuBar.h"
+#include "Arena/GameSettings.h"
+#include "platform/Paths.h"
 
 ProgramIdentity SelectDatabaseEditorBuild()
 {
@@ -13,8 +17,11 @@ ProgramIdentity SelectDatabaseEditorBuild()
     ProgramIdentity identity;
     identity.shortName = "Q7Editor";
     identity.annexLoader = AnnexLoaderBuild::Editor;
-    // The editor starts on its menus: no start screen.
-    identity.openStartScreen = [] {};
+    // The editors have no start screen: they start by asking for a scenario (cancelled: the bare menus).
+    identity.openStartScreen = [] {
+        OpenFileRequester(kRequestLoadGame, Game().loadList, Game().scenarioDir,
+                          [](const std::string& path) { LoadScenarioFromRequester(plat::ToNativePath(path)); });
+    };
     return identity;
 }
 

@@ -1,7 +1,8 @@
 #include "editor/scenario/ScenarioEditorProgram.h"
 
+#include "annex/AnnexDatabaseLoad.h"
 #include "editor/database/EditorProgram.h"
-#include "editor/scenario/AddUnit.h"
+#include "editor/scenario/EditorMapCommands.h"
 #include "editor/scenario/AircraftEditing.h"
 #include "editor/scenario/ScenarioMenu.h"
 #include "gameui/MenuBar.h"
@@ -9,11 +10,14 @@
 ProgramIdentity SelectScenarioEditorBuild()
 {
     ProgramIdentity identity = SelectDatabaseEditorBuild();
+    // It never saves the database, so it leaves the database editor's lock alone.
+    TakeDatabaseEditLockHook = nullptr;
     identity.shortName = "Rirudivu";
     Menu_Bar::UseEditorPullDowns(&Menu_Bar::BuildScenarioMenu);
     Menu_Bar::UseEditorKeys(ScenarioEditorKey);
     UseEditorAircraftEditing();
-    UseEditorUnitPlacement();
+    Menu_Bar::UseEditorCommands(&Menu_Bar::OnEditorCommand);
+    UseEditorMapCommands();
     return identity;
 }
 

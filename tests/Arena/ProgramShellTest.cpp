@@ -276,6 +276,45 @@ TEST_F(IniKeysTest, FoldersAndTheAnnexKey)
     SetAnnexCipherKey("");
 }
 
+// Only the editor builds read the class restrictions, each logged after the ballistic logging line;
+// either word's case switches them on.
+TEST_F(IniKeysTest, TheEditorsReadTheClassRestrictionKeys)
+{
+    const std::string text = "[Orvanel3]\nClassRestrictionByTime=On\nClassRestrictionByCountry=on\n";
+    struct Case {
+        bool editor;
+        bool on;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        const std::string logName = folder.File(c.editor ? "editor.log" : "game.log");
+        Game().classRestrictionByTime = Game().classRestrictionByCountry = false;
+        Program().programFolder = folder.Dir();
+        folder.Write("orvanel3.ini", text);
+        IniFile ini(folder.File("orvanel3.ini"));
+        IniResult result;
+        {
+            const bool was = EditorBuildSelected();
+            SelectEditorBuild(c.editor);
+            ASSERT_EQ(ReadIniKeys(ini, "Orvanel3", result, options, IniServices{}, logName), 0);
+            SelectEditorBuild(was);
+        }
+        Logger::Release(logName);
+        EXPECT_EQ(Game().classRestrictionByTime, c.on) << c.editor;
+        EXPECT_EQ(Game().classRestrictionByCountry, c.on) << c.editor;
+        const std::string log = ReadAll(logName);
+        const std::size_t ballistic = log.find("Ballistic resolution logging: ");
+        ASSERT_NE(ballistic, std::string::npos);
+        const std::size_t time = log.find("Class Restriction: enabled"), country = log.find("Country Restriction: enabled");
+        if (c.editor) {
+            EXPECT_GT(time, ballistic) << log;
+            EXPECT_GT(country, time) << log;
+        } else {
+            EXPECT_EQ(log.find("Restriction"), std::string::npos) << log;
+        }
+    }
+    Game().classRestrictionByTime = Game().classRestrictionByCountry = false;
+}
+
 TEST_F(IniKeysTest, NamedSectionFallsBackToTheMainOne)
 {
     const IniResult r = Read("[MySection]\nRunInWindow=on\n[Orvanel3]\nRunInWindow=off\nVideoWidth=800\n",

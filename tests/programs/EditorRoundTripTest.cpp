@@ -119,6 +119,7 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
+    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
     ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Countries")).find("Database"), std::string::npos);
     const int databaseX = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Database")), "Database").first;
     ASSERT_GE(databaseX, 0);
@@ -445,6 +446,7 @@ TEST_F(EditorRoundTrip, EditsAShipASubAndWalksTheCountryTree)
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
+    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
     const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
     const int databaseX = ScreenDriver::Find(bar, "Database").first;
     const int countriesX = ScreenDriver::Find(bar, "Countries").first;
@@ -660,6 +662,7 @@ TEST_F(EditorRoundTrip, PrintsCopiesAndDeletesEntriesAndSavesTheCountryList)
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
+    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
     const std::vector<TextLine> bar = screen.Lines(screen.Bar(), ScreenDriver::Has("Countries"));
     const int databaseX = ScreenDriver::Find(bar, "Database").first;
     const int countriesX = ScreenDriver::Find(bar, "Countries").first;

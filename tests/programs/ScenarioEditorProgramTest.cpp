@@ -56,6 +56,7 @@ TEST_F(ScenarioEditorProgram, TheScenarioPullDownOpensTheCreatorAndTheSonarWindo
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
+    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
     ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Scenario")).find("Scenario"), std::string::npos);
 
     ASSERT_TRUE(screen.ChooseMenuItem("Scenario", "Sonar Conditions"));
@@ -125,12 +126,13 @@ TEST_F(ScenarioEditorProgram, BatchRebuildFromBattlesetListsTheFoldersBattlesets
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
+    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
     ASSERT_NE(screen.Text(screen.Bar(), ScreenDriver::Has("Scenario")).find("Scenario"), std::string::npos);
 
     // Scenario > Batch Rebuild opens its sub-menu; its From Battleset opens the choice.
     std::string text;
     for (int attempt = 0; attempt < 3 && text.find("Select Battleset to Rebuild") == std::string::npos; ++attempt) {
-        ASSERT_TRUE(screen.ChooseMenuItem("Scenario", "Batch Rebuild"));
+        ASSERT_TRUE(screen.ChooseMenuItem("Scenario", "Batch Rebuild", 8, kHeight - 40));
         std::vector<TextLine> lines;
         screen.Text(screen.Whole(), ScreenDriver::Has("From Scenlist.ini"), &lines, std::chrono::seconds(10));
         const auto [bx, by] = ScreenDriver::Find(lines, "Batch Rebuild", 22);
@@ -139,7 +141,7 @@ TEST_F(ScenarioEditorProgram, BatchRebuildFromBattlesetListsTheFoldersBattlesets
             screen.Keys({"Escape", "Escape"});
             continue;
         }
-        screen.Click(fx + 8, fy);
+        screen.Click(fx + 8, fy, 8, kHeight - 40);
         text = screen.Screen(ScreenDriver::Has("Select Battleset to Rebuild"), std::chrono::seconds(10));
     }
     ASSERT_NE(text.find("Select Battleset to Rebuild"), std::string::npos) << text;

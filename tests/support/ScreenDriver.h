@@ -93,6 +93,12 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     }
+    /// The text typed into the window, a pause after it.
+    void Type(const std::string& text)
+    {
+        RunCommand({"xdotool", "type", "--window", m_id, "--delay", "120", text});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
     /// A left click at window coordinates, then the pointer moved off to (parkX, parkY).
     void Click(int x, int y, int parkX = 620, int parkY = 300)
     {
@@ -136,8 +142,9 @@ public:
         return text;
     }
     /// Opens the pull-down under the bar title `title` and clicks its item `item`; false when either is
-    /// not found.
-    bool ChooseMenuItem(const std::string& title, const std::string& item)
+    /// not found. The pointer rests at the park point afterwards (off a long pull-down, whose items would
+    /// open their own sub-menus under it).
+    bool ChooseMenuItem(const std::string& title, const std::string& item, int parkX = 620, int parkY = 300)
     {
         const std::vector<TextLine> bar = Lines(Bar(), Has(title));
         const auto [titleX, titleY] = Find(bar, title);
@@ -146,8 +153,21 @@ public:
         OpenPullDown(titleX + 4, Has(item), &lines);
         const auto [itemX, itemY] = Find(lines, item, m_bar);
         if (itemX < 0) return false;
-        Click(itemX + 8, itemY);
+        Click(itemX + 8, itemY, parkX, parkY);
         return true;
+    }
+
+    /// The editors start on the scenario requester: Esc until it is gone (a key lost under load is sent
+    /// again). False when it never showed or never went.
+    bool DismissStartRequester()
+    {
+        const std::string title = "Load Scenario or Saved Game";
+        if (Screen(Has(title)).find(title) == std::string::npos) return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Keys({"Escape"});
+            if (Text(Whole(), Lacks(title), nullptr, std::chrono::seconds(10)).find(title) == std::string::npos) return true;
+        }
+        return false;
     }
 
     static constexpr auto kPatience = std::chrono::seconds(120);

@@ -297,8 +297,10 @@ TEST_F(AircraftEditing, TheScenarioEditorsStartUpSendsPlaceUnitClicksToTheAddCha
             SelectEditorBuild(false);
             Menu_Bar::UseEditorPullDowns(nullptr);
             Menu_Bar::UseEditorKeys(nullptr);
+            Menu_Bar::UseEditorCommands(nullptr);
             TakeDatabaseEditLockHook = nullptr;
             Map_Window::UsePlaceUnitClick(nullptr);
+            Map_Window::UseEditorClicks({});
         }
     } restore;
     Map_Window::UsePlaceUnitClick(nullptr);  // as the game starts (an earlier editor start-up may have set it)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -232,6 +233,9 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
             SelectEditorBuild(false);
             Menu_Bar::UseEditorPullDowns(nullptr);
             Menu_Bar::UseEditorKeys(nullptr);
+            Menu_Bar::UseEditorCommands(nullptr);
+            Map_Window::UseEditorClicks({});
+            Map_Window::UsePlaceUnitClick(nullptr);
             TakeDatabaseEditLockHook = nullptr;
         }
     } restore;
@@ -239,6 +243,7 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
     const ProgramIdentity identity = SelectScenarioEditorBuild();
     EXPECT_EQ(identity.shortName, "Rirudivu");
     EXPECT_TRUE(EditorBuildSelected());
+    EXPECT_FALSE(TakeDatabaseEditLockHook) << "the scenario editor takes no edit lock";
     ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
     Menu_Bar* bar = Menu_Bar::Current();
     ASSERT_NE(bar, nullptr);
@@ -250,26 +255,57 @@ TEST_F(ScenarioWindows, TheScenarioEditorsPullDownOpensEachCommandsWindow)
     std::vector<UIW_POP_UP_ITEM*> items;
     for (UI_WINDOW_OBJECT* o = scenarioMenu->menu.First(); o; o = UIW_WINDOW::Next(o))
         if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
-            values.push_back(item->value);
+            values.push_back(item->menu.First() ? 0 : item->value);
             items.push_back(item);
         }
-    // The new-scenario item, a separator, the four settings, sides and victory conditions, then the two batch sub-menus.
-    ASSERT_EQ(values.size(), 10u);
-    EXPECT_EQ(values[6], kCommandEditSides);
-    EXPECT_EQ(values[7], kCommandVictoryConditions);
-    EXPECT_EQ(values[0], kCommandNewScenario);
-    EXPECT_EQ(std::vector<int>(values.begin() + 2, values.begin() + 6),
-              (std::vector<int>{kCommandScenarioDuration, kCommandExportTextData, kCommandChangeStartDate, kCommandSonarConditions}));
     const auto subCommands = [](UIW_POP_UP_ITEM* holder) {
         std::vector<int> commands;
         for (UI_WINDOW_OBJECT* o = holder->menu.First(); o; o = UIW_WINDOW::Next(o))
             if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) commands.push_back(item->value);
         return commands;
     };
-    EXPECT_STREQ(items[8]->GetText(), "Batch Rebuild");
-    EXPECT_EQ(subCommands(items[8]), (std::vector<int>{kCommandRebuildFromScenlist, kCommandRebuildFromBattleset}));
-    EXPECT_STREQ(items[9]->GetText(), "Batch Export Weapon Edits");
-    EXPECT_EQ(subCommands(items[9]), std::vector<int>{kCommandExportWeaponEditsFromBattleset});
+    // Top to bottom (0: a separator or a sub-menu's holder), then each sub-menu's items.
+    EXPECT_EQ(values, (std::vector<int>{kCommandNewScenario, 0, kCommandScenarioDuration, kCommandExportTextData,
+                                        kCommandChangeStartDate, kCommandSonarConditions, kCommandEditSides,
+                                        kCommandVictoryConditions, kCommandCopyThreatPoly, kCommandLockReferencePoints,
+                                        kCommandUnlockReferencePoints, kCommandDisplayOption, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(items.size(), 18u);
+    struct SubMenu { std::size_t at; const char* text; std::vector<int> commands; };
+    const SubMenu subMenus[] = {
+        {12, "Mission Profiles", {kCommandSaveMissionProfiles, kCommandJoinMissionProfiles}},
+        {13, "&Unit", {kCommandAddUnit, kCommandDeleteUnit, kCommandEditAircraft, kCommandMoveUnit, kCommandAlternateLocation,
+                       kCommandSetParentUnit, kCommandScrubLaunches, kCommandSetSide, kCommandLink16Setup, 0,
+                       kCommandRebuildUnit, kCommandRebuildUnitMagazine}},
+        {14, "Scenario Rebuild", {kCommandExportAllWeaponEdits, 0, kCommandRebuildAllUnits, kCommandRebuildAllMagazines,
+                                  kCommandImportAllWeaponEdits}},
+        {16, "Batch Rebuild", {kCommandRebuildFromScenlist, kCommandRebuildFromBattleset}},
+        {17, "Batch Export Weapon Edits", {kCommandExportWeaponEditsFromBattleset}},
+    };
+    for (const SubMenu& m : subMenus) {
+        EXPECT_STREQ(items[m.at]->GetText(), m.text);
+        EXPECT_EQ(subCommands(items[m.at]), m.commands) << m.text;
+    }
+    // Every item of the bar, the game's pull-downs too, runs through the editor's user function; none
+    // carries the rules of engagement (1082).
+    std::function<int(UIW_POP_UP_ITEM*)> foreign = [&](UIW_POP_UP_ITEM* holder) {
+        int n = 0;
+        for (UI_WINDOW_OBJECT* o = holder->menu.First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
+                if (item->menu.First()) n += foreign(item);
+                else if (item->value == 1082 || (item->value != 0 && item->callback != &Menu_Bar::OnEditorCommand)) ++n;
+            }
+        return n;
+    };
+    int gameItems = 0;
+    for (UI_WINDOW_OBJECT* o = bar->PullDowns()->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* p = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o))
+            for (UI_WINDOW_OBJECT* i = p->menu.First(); i; i = UIW_WINDOW::Next(i))
+                if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(i)) {
+                    EXPECT_EQ(foreign(item) + (!item->menu.First() && (item->value == 1082 || (item->value != 0 && item->callback != &Menu_Bar::OnEditorCommand))), 0)
+                        << item->GetText();
+                    ++gameItems;
+                }
+    EXPECT_GT(gameItems, static_cast<int>(items.size()));
     auto itemOf = [&](int command) {
         for (UIW_POP_UP_ITEM* item : items)
             if (item->value == command) return item;

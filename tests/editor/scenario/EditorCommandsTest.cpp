@@ -1,0 +1,426 @@
+// The scenario editor's commands, map keys and map clicks on the memory display, over the fixture
+// scenario with its forces and the main map open: what each command arms or says, what a click in each
+// mode does to the world, Save and Save As under the scenario's name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/EditorBuild.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameSettings.h"
+#include "Arena/SaveGame.h"
+#include "Arena/Session.h"
+#include "Event/EventTypes.h"
+#include "Event/NewUnitEvent.h"
+#include "Map/Map.h"
+#include "Map/MapKeyCommand.h"
+#include "Map/Zoom_Window.h"
+#include "annex/AnnexDatabaseLoad.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexShip.h"
+#include "editor/scenario/AddUnit.h"
+#include "editor/scenario/EditorMapCommands.h"
+#include "editor/scenario/ScenarioEditorProgram.h"
+#include "editor/scenario/ScenarioMenu.h"
+#include "gameui/DialogSpecLeast.h"
+#include "gameui/FileRequester.h"
+#include "gameui/GameWindows.h"
+#include "gameui/GameErrors.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
+#include "gameui/MessageWindow.h"
+#include "gameui/ScenarioTextWindow.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/UnitSelection.h"
+#include "gameui/UserEventQueue.h"
+#include "navigation/PathPoint.h"
+#include "scenario/SideManager.h"
+#include "support/AnnexTestData.h"
+#include "support/ScenarioFixtureTest.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIMenu.h"
+#include "uikit/UIWindowManager.h"
+
+namespace {
+using namespace fixture;
+
+class EditorCommands : public ScenarioFileTest {
+protected:
+    void RegisterUnits() override
+    {
+        testunit::RegisterTestUnits();
+        RegisterVesselClasses();
+    }
+    void SetUp() override
+    {
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        ScenarioFileTest::SetUp();
+        ScenarioFixtureOptions options;
+        options.name = "Forces";
+        options.withForces = true;
+        forces = WriteFixtureScenario(dir.Dir(), options);
+        ASSERT_FALSE(forces.empty());
+        SelectScenarioEditorBuild();
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        ASSERT_TRUE(LoadScenarioFile(forces));
+        SetShowAllView(true);
+        SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });
+        if (!FindMessageWindow(InterfaceWindowManager())) InterfaceWindowManager()->AddWindow(new Message_Window);
+        map = MainMap();
+        if (!map) {
+            map = new Zoom_Window(0, 7, 0, 22, 640, 458, true, 0);
+            map->SetWorldRect(CurrentMap()->XYBoundary());
+            map->FitWindowToWorld();
+            InterfaceWindowManager()->AddWindow(map);
+        }
+        SetMapCommandMode(0);
+        const Unit* ship = FindUnit(kShip);
+        ASSERT_NE(ship, nullptr);
+        openSea = LatLonPoint{ship->location.latitude - 60 * 4096 / 4, ship->location.longitude - 60 * 4096 / 4};
+    }
+    void TearDown() override
+    {
+        while (CancelOpenDialog()) {}
+        RunUserEvents();
+        SetGameMessageListener(nullptr);
+        SetSelectedUnitId(0);
+        SetSelectedUnitIds({});
+        SetMapCommandMode(0);
+        SaveNameBuffer().clear();
+        LastAddedUnitRecord() = {};
+        DestroyInterface();
+        SelectEditorBuild(false);
+        Menu_Bar::UseEditorPullDowns(nullptr);
+        Menu_Bar::UseEditorKeys(nullptr);
+        Menu_Bar::UseEditorCommands(nullptr);
+        Map_Window::UseEditorClicks({});
+        Map_Window::UsePlaceUnitClick(nullptr);
+        TakeDatabaseEditLockHook = nullptr;
+        ScenarioFileTest::TearDown();
+        annexdata::ResetAnnexes();
+    }
+    static Zoom_Window* MainMap()
+    {
+        for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* z = dynamic_cast<Zoom_Window*>(o); z && z->numberId == Map_Window::kMainMapId) return z;
+        return nullptr;
+    }
+    Arena& World() { return *CurrentWorld(); }
+    std::string Log() const
+    {
+        Message_Window* log = FindMessageWindow(InterfaceWindowManager());
+        return log && log->Log().Text() ? log->Log().Text() : std::string();
+    }
+    bool Said(const std::string& text) const
+    {
+        for (const std::string& m : messages)
+            if (m.find(text) != std::string::npos) return true;
+        return Log().find(text) != std::string::npos;
+    }
+    /// The screen point of a position on the main map.
+    void ScreenOf(const LatLonPoint& p, int& x, int& y) const
+    {
+        XYPoint world, screen;
+        CurrentMap()->ToMapXY(p, world);
+        map->WorldToScreen(screen, world);
+        x = screen.x, y = screen.y;
+    }
+    /// A left press (and its release) on the main map at a position.
+    void ClickAt(const LatLonPoint& p)
+    {
+        int x = 0, y = 0;
+        ScreenOf(p, x, y);
+        for (int raw : {0x1100, 0x1000}) {
+            UI_EVENT e(UIEventCode::Mouse, raw);
+            e.position = {x, y};
+            map->HandleEvent(e);
+        }
+    }
+    /// Open sea a good way from every unit (where the ship stood at the start, a quarter degree off).
+    LatLonPoint OpenSea() const { return openSea; }
+    void Key(int code)
+    {
+        UI_EVENT e(UIEventCode::Keyboard);
+        e.rawCode = code;
+        e.key = {static_cast<std::uint16_t>(code), 0};
+        map->HandleEvent(e);
+    }
+    int NewUnitEvents()
+    {
+        int n = 0;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit))) ++n;
+        return n;
+    }
+
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    std::string forces;
+    std::vector<std::string> messages;
+    Zoom_Window* map = nullptr;
+    LatLonPoint openSea;
+};
+
+// What each command arms, or says instead, by the state it finds.
+TEST_F(EditorCommands, CommandsArmTheirModesOnlyWhenTheirConditionsHold)
+{
+    struct Case {
+        const char* what;
+        int command;
+        bool currentSide;
+        std::uint16_t selected;
+        std::vector<std::uint16_t> group;
+        int mode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"place, with a side", kCommandAddUnit, true, 0, {}, editormode::kPlaceUnit, "Now click on spot to place this object."},
+        {"place, no side", kCommandAddUnit, false, 0, {}, 0, "Cannot create unit, no side currently selected!"},
+        {"delete", kCommandDeleteUnit, true, 0, {}, editormode::kDeleteUnit, nullptr},
+        {"move, no unit", kCommandMoveUnit, true, 0, {}, 0, "No unit selected to move."},
+        {"move", kCommandMoveUnit, true, kShip, {}, editormode::kMoveUnit, nullptr},
+        {"new parent, ships only", kCommandSetParentUnit, true, 0, {kShip, kFacility}, 0, nullptr},
+        {"new parent, a helicopter", kCommandSetParentUnit, true, kHelicopter, {}, editormode::kNewParent,
+         "Select new parent unit for selected unit(s)"},
+        {"pass through", kCommandPassThrough, true, 0, {}, editormode::kPassThrough, nullptr},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        ClearMessageWindow();
+        SetMapCommandMode(0);
+        World().Sides().SetCurrentSide(static_cast<std::uint16_t>(c.currentSide ? kBlue : 0));
+        SetSelectedUnitId(c.selected);
+        SetSelectedUnitIds(c.group);
+        RunScenarioEditorCommand(c.command);
+        EXPECT_EQ(MapCommandMode(), c.mode) << c.what;
+        if (c.said) EXPECT_TRUE(Said(c.said)) << c.what;
+        else EXPECT_TRUE(messages.empty()) << c.what << ": " << messages.front();
+    }
+    // Without a scenario the unit commands do nothing at all.
+    CloseCurrentSession();
+    messages.clear();
+    SetMapCommandMode(0);
+    for (int command : {kCommandAddUnit, kCommandDeleteUnit, kCommandMoveUnit, kCommandSetParentUnit, kCommandPassThrough}) {
+        RunScenarioEditorCommand(command);
+        EXPECT_EQ(MapCommandMode(), 0) << command;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// The items' user function runs a command only on a selection (1002) and answers 1002 then, 0 else.
+TEST_F(EditorCommands, TheUserFunctionRunsTheItemsCommandOnlyOnASelection)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    UIW_POP_UP_ITEM item("~Add Unit", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, kCommandAddUnit);
+    UI_EVENT e(UIEventCode::Select);
+    for (int code : {0, 1001, 1003}) {
+        EXPECT_EQ(Menu_Bar::OnEditorCommand(&item, e, code), 0) << code;
+        EXPECT_EQ(MapCommandMode(), 0) << code;
+    }
+    EXPECT_EQ(Menu_Bar::OnEditorCommand(&item, e, 1002), 1002);
+    EXPECT_EQ(MapCommandMode(), editormode::kPlaceUnit);
+    // A command the editor shares with the game runs as the game's: the message log comes to the front.
+    UIW_POP_UP_ITEM shared("~Message Log", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1011);
+    EXPECT_EQ(Menu_Bar::OnEditorCommand(&shared, e, 1002), 1002);
+    EXPECT_NE(FindMessageWindow(InterfaceWindowManager()), nullptr);
+}
+
+TEST_F(EditorCommands, ClicksPlaceDeleteAndMoveUnits)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    // Mode 3: the unit-type choice for the clicked spot; the mode ends.
+    RunScenarioEditorCommand(kCommandAddUnit);
+    ClickAt(OpenSea());
+    EXPECT_EQ(MapCommandMode(), 0);
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Select Unit Type");
+    while (CancelOpenDialog()) {}
+
+    // Mode 6: a click on a unit keeps the mode; one on open map moves the selected unit there.
+    SetSelectedUnitId(kShip);
+    RunScenarioEditorCommand(kCommandMoveUnit);
+    const LatLonPoint sub = FindUnit(kDieselSub)->location;
+    ClickAt(sub);
+    EXPECT_EQ(MapCommandMode(), editormode::kMoveUnit);
+    const LatLonPoint shipWas = FindUnit(kShip)->location;
+    const LatLonPoint to = OpenSea();
+    ClickAt(to);
+    EXPECT_EQ(MapCommandMode(), 0);
+    const Unit* ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_NE(ship->location.latitude, shipWas.latitude);
+    EXPECT_LT(std::abs(ship->location.latitude - to.latitude), 60 * 4096 / 20);  // within a pixel or two
+    EXPECT_LT(std::abs(ship->location.longitude - to.longitude), 60 * 4096 / 20);
+
+    // Mode 5 (grey Delete): the unit under the click goes at once; a click on open map deletes nothing.
+    SetSelectedUnitId(0);
+    Key(0x53E0);
+    EXPECT_EQ(MapCommandMode(), editormode::kDeleteUnit);
+    EXPECT_TRUE(Said("Now click on object to delete."));
+    ClickAt(sub);
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(FindUnit(kDieselSub), nullptr);
+    const std::size_t units = World().Units().Count();
+    Key(0x53E0);
+    ClickAt(shipWas);  // the ship has left it
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(World().Units().Count(), units);
+}
+
+TEST_F(EditorCommands, CtrlAPlacesTheLastUnitAgainAtTheClick)
+{
+    World().Sides().SetCurrentSide(std::uint16_t{0});
+    Key(0x1E01);
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_TRUE(Said("Cannot create unit, no side currently selected!"));
+    World().Sides().SetCurrentSide(kBlue);
+    const AnnexShip* ddg = ShipAnnex->Find(annexdata::id::kDestroyer);
+    ASSERT_NE(ddg, nullptr);
+    LastAddedUnitRecord() = {"Second", 'S', static_cast<std::uint8_t>(kBlue), ddg->id, 0};
+    const int before = NewUnitEvents();
+    Key(0x1E01);
+    EXPECT_EQ(MapCommandMode(), editormode::kPlaceAnother);
+    EXPECT_TRUE(Said("Now click on spot to place this object."));
+    ClickAt(OpenSea());
+    EXPECT_EQ(MapCommandMode(), 0);
+    EXPECT_EQ(NewUnitEvents(), before + 1);
+}
+
+TEST_F(EditorCommands, CtrlDeleteDeletesTheWholeGroupSelectionAndClearsIt)
+{
+    SetSelectedUnitIds({kShip, kDieselSub});
+    SetSelectedUnitId(kFacility);
+    Key(0x93E0);
+    EXPECT_EQ(FindUnit(kShip), nullptr);
+    EXPECT_EQ(FindUnit(kDieselSub), nullptr);
+    EXPECT_NE(FindUnit(kFacility), nullptr);  // the group selection goes, not the single unit
+    EXPECT_TRUE(SelectedUnitIds().empty());
+    EXPECT_EQ(SelectedUnitId(), 0);
+    // Without a selection nothing goes; then the single selected unit.
+    const std::size_t units = World().Units().Count();
+    Key(0x93E0);
+    EXPECT_EQ(World().Units().Count(), units);
+    SetSelectedUnitId(kFacility);
+    Key(0x93E0);
+    EXPECT_EQ(FindUnit(kFacility), nullptr);
+}
+
+TEST_F(EditorCommands, SaveAsksForANameAfterANewScenarioThenSavesUnderIt)
+{
+    ASSERT_TRUE(IsWindowOpen(Map_Window::kMainMapId));
+    RunScenarioEditorCommand(kCommandNewScenario);
+    while (CancelOpenDialog()) {}
+    RunUserEvents();
+    EXPECT_EQ(SaveNameBuffer(), "*.SCN");
+    RunScenarioEditorCommand(kCommandSave);
+    auto* requester = dynamic_cast<File_Requester*>(InterfaceWindowManager()->First());
+    ASSERT_NE(requester, nullptr);
+    EXPECT_EQ(requester->Mode(), kRequestSaveAs);
+    EXPECT_EQ(requester->TypedName(), "*.SCN");
+    // A name typed without an extension is a scenario's; the answer asks for the scenario's name and
+    // description, then writes the scenario.
+    Game().scenarioDir = dir.Dir();
+    requester->EnterFolder(dir.Dir());
+    requester->SetTypedName("Made");
+    requester->Confirm();
+    RunUserEvents();
+    const std::string made = dir.Dir() + "Made.SCN";
+    ScenarioText_Window* text = nullptr;
+    for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o && !text; o = UIW_WINDOW::Next(o))
+        text = dynamic_cast<ScenarioText_Window*>(o);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Mode(), ScenarioText_Window::kEdit);
+    text->SetEnteredName("Made");
+    text->Continue();
+    RunUserEvents();
+    ASSERT_TRUE(std::filesystem::exists(made));
+    EXPECT_EQ(SaveNameBuffer(), made);
+
+    // Save now writes under that name as it stands, asking nothing.
+    std::filesystem::remove(made);
+    RunScenarioEditorCommand(kCommandSave);
+    EXPECT_EQ(dynamic_cast<File_Requester*>(InterfaceWindowManager()->First()), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "Made.SAV"));
+    ASSERT_TRUE(LoadScenarioFile(made));
+    EXPECT_EQ(CurrentSession()->header.Name(), "Made");
+    EXPECT_FALSE(CurrentSession()->header.IsSavedGame());
+}
+
+// A seeded run of commands, keys, clicks and answers in any order: nothing crashes, and the world
+// saved afterwards reads back with the units left in it.
+TEST_F(EditorCommands, ARandomRunOfCommandsKeysAndClicksLeavesAWorldThatSavesAndReadsBack)
+{
+    const int commands[] = {kCommandAddUnit, kCommandDeleteUnit, kCommandMoveUnit, kCommandSetParentUnit,
+                            kCommandPassThrough, kCommandCopyThreatPoly, kCommandLockReferencePoints,
+                            kCommandUnlockReferencePoints, kCommandAlternateLocation, kCommandScrubLaunches,
+                            kCommandEditAircraft, kCommandSetSide, kCommandRebuildUnit, kCommandRebuildUnitMagazine,
+                            kCommandRebuildAllUnits, kCommandRebuildAllMagazines, kCommandEditSides,
+                            kCommandVictoryConditions, kCommandLink16Setup, kCommandScenarioDuration,
+                            kCommandChangeStartDate, kCommandSonarConditions, kCommandExportTextData, kCommandSaveAs,
+                            kCommandDisplayOption, 1004, 1011, 1012, 1013};
+    const int keys[] = {0x52E0, 0x1E01, 0x53E0, 0x93E0, 0x4FE0, 0x92E0, 0x1910, 0x011B, 0x3920, 0x0E08, 0x1C0D, 0x4B00};
+    std::mt19937 random(7401);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    UI_REGION client{};
+    ASSERT_TRUE(map->ClientArea(client));
+    for (int step = 0; step < 400; ++step) {
+        switch (pick(6)) {
+        case 0: RunScenarioEditorCommand(commands[pick(static_cast<int>(std::size(commands)))]); break;
+        case 1: Key(keys[pick(static_cast<int>(std::size(keys)))]); break;
+        case 2:
+        case 3: {
+            // Mostly on the units, now and then anywhere in the window.
+            const std::vector<std::uint16_t> ids{kShip, kHelicopter, kDieselSub, kFacility, kNuclearSub, 1};
+            int x = client.left + pick(client.right - client.left + 1), y = client.top + pick(client.bottom - client.top + 1);
+            if (const Unit* u = FindUnit(ids[pick(static_cast<int>(ids.size()))]); u && pick(3) != 0) ScreenOf(u->location, x, y);
+            for (int raw : {0x1100, 0x1000}) {
+                UI_EVENT e(UIEventCode::Mouse, raw);
+                e.position = {x, y};
+                map->HandleEvent(e);
+            }
+            break;
+        }
+        case 4: {
+            const std::vector<std::uint16_t> ids{0, kShip, kHelicopter, kGroup, kAirGroup, kDieselSub, kFacility, 999};
+            SetSelectedUnitId(ids[pick(static_cast<int>(ids.size()))]);
+            SetSelectedUnitIds(pick(2) ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{kHelicopter, kAirGroup, kShip});
+            World().Sides().SetCurrentSide(static_cast<std::uint16_t>(pick(4)));
+            break;
+        }
+        default:
+            // An open dialog is answered either way; windows and requesters take Esc.
+            if (OpenDialog()) pick(2) ? ConfirmOpenDialog() : CancelOpenDialog();
+            else if (UI_WINDOW_OBJECT* front = InterfaceWindowManager()->First(); front && front != map) {
+                UI_EVENT esc(UIEventCode::Keyboard);
+                esc.rawCode = 0x011B;
+                esc.key = {0x011B, 0};
+                front->HandleEvent(esc);
+            }
+            break;
+        }
+        RunUserEvents();
+    }
+    while (CancelOpenDialog()) {}
+    RunUserEvents();
+    SetMapCommandMode(0);
+    std::vector<std::uint16_t> left;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) left.push_back(u->GetId());
+    const std::string saved = dir.Dir() + "Random.SCN";
+    ASSERT_TRUE(SaveGame(saved));
+    ASSERT_TRUE(LoadScenarioFile(saved));
+    std::vector<std::uint16_t> read;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) read.push_back(u->GetId());
+    EXPECT_EQ(read, left);
+}
+
+}  // namespace

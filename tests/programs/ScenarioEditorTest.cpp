@@ -1,0 +1,214 @@
+// The scenario editor end to end under a private Xvfb at 1024 x 768, driven with xdotool: it opens
+// the victory scenario, grey Insert and a click on the map ask for the new unit's kind, the second kind
+// and its first class make a unit there; Game > Save As "Made" asks for the scenario's name and writes
+// Made.SCN. The game then runs Made.SCN in auto-run to its end (the results file reports both sides),
+// and read back it holds the sides and one unit more than the scenario it was made from. Writes
+// screens/scenario-editor/made-*.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "Arena/GameFile.h"
+#include "Arena/GameSettings.h"
+#include "Arena/ScenarioHeader.h"
+#include "Arena/Session.h"
+#include "Event/EventTypes.h"
+#include "programs/ProgramRun.h"
+#include "scenario/SideManager.h"
+#include "support/AnnexTestData.h"
+#include "support/ProgramTestData.h"
+#include "support/SampleWorld.h"
+#include "support/ScreenDriver.h"
+#include "support/TempFolder.h"
+#include "support/WorldFixture.h"
+#include "uikit/XWindowReader.h"
+#include "uikit/XvfbServer.h"
+
+namespace {
+const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+constexpr int kWidth = 1024, kHeight = 768;
+
+int RunGame(const std::string& folder, const std::string& args)
+{
+    const std::string command = "cd '" + folder + "' && timeout 300 '" ORVANEL3_BINARY "' " + args + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ScenarioEditorEndToEnd : public WorldFixture {
+protected:
+    void TearDown() override
+    {
+        editor.reset();
+        reader.reset();
+        CloseCurrentSession();
+        ScenarioHeader::SetEditorRules(false);
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    /// Units and queued new units of a scenario file, and its side count; -1 when it does not load.
+    struct Contents {
+        int units = -1, newUnits = 0, sides = 0;
+    };
+    Contents Read(const std::string& path)
+    {
+        Contents c;
+        if (!LoadScenarioFile(path)) {
+            ADD_FAILURE() << path << ": " << (errors.empty() ? "" : errors.back());
+            return c;
+        }
+        c.units = static_cast<int>(CurrentWorld()->Units().Count());
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit)))
+            ++c.newUnits;
+        c.sides = static_cast<int>(CurrentWorld()->Sides().Sides().Count());
+        CloseCurrentSession();
+        return c;
+    }
+    /// Clicks the list row `row` (0 first) of the open choice dialog; true once the screen reads as
+    /// `done` wants. The rows (blue on grey) do not read back: they stand where the dialog puts them
+    /// under its prompt.
+    bool ChooseRow(ScreenDriver& screen, int row, const ScreenDriver::Want& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::vector<TextLine> lines;
+            screen.Text(screen.Whole(), ScreenDriver::Has("Choose one"), &lines);
+            const auto [cx, cy] = ScreenDriver::Find(lines, "Choose one");
+            if (cx < 0) return false;
+            // A row is a button: its click is the choice.
+            screen.Click(cx + 24, cy + 32 + 17 * row, 8, kHeight - 40);
+            if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(10)))) return true;
+        }
+        return false;
+    }
+    TempFolder folder{"scenarioeditorrun"};
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<ProgramRun> editor;
+    std::unique_ptr<XWindowReader> reader;
+};
+
+TEST_F(ScenarioEditorEndToEnd, AUnitAddedAndSavedAsMadeMakesAScenarioTheGamePlays)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::string error;
+    const std::string victory = sample::WriteVictoryScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
+    ASSERT_FALSE(victory.empty()) << error;
+
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Victory.scn"},
+                                          ORVANEL3SCENARIOEDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    // The scenario loads; the side choice that opens beside it takes its first side.
+    std::string loaded = screen.Screen(ScreenDriver::Has("Main Map"));
+    ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<TextLine> lines;
+        loaded = screen.Text(screen.Whole(), ScreenDriver::Has("Choose Side"), &lines, std::chrono::seconds(attempt ? 5 : 20));
+        if (loaded.find("Choose Side") == std::string::npos) break;
+        const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", kHeight / 3);
+        if (okx >= 0) screen.Click(okx, oky, 8, kHeight - 40);
+        screen.Text(screen.Whole(), ScreenDriver::Lacks("Choose Side"), nullptr, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(screen.Screen(ScreenDriver::Has("Main Map")).find("Choose Side"), std::string::npos) << loaded;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/made-1-loaded"));
+
+    // Grey Insert over the main map, then a click there: the kinds for that spot.
+    std::vector<TextLine> mapLines;
+    screen.Text(screen.Whole(), ScreenDriver::Has("Main Map"), &mapLines);
+    const auto [mx, my] = ScreenDriver::Find(mapLines, "Main Map");
+    ASSERT_GE(mx, 0);
+    const int clickX = mx, clickY = my + 200;
+    std::string kinds;
+    for (int attempt = 0; attempt < 3 && kinds.find("Select Unit Type") == std::string::npos; ++attempt) {
+        screen.Click(clickX, clickY + 40, clickX, clickY + 40);  // the map in front (an ordinary click selects)
+        screen.Keys({"Insert"});
+        screen.Click(clickX, clickY, 8, kHeight - 40);
+        kinds = screen.Screen(ScreenDriver::Has("Select Unit Type"), std::chrono::seconds(15));
+        if (kinds.find("Select Unit Type") == std::string::npos) screen.Keys({"Escape"});
+    }
+    ASSERT_NE(kinds.find("Select Unit Type"), std::string::npos) << kinds;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/made-2-kinds"));
+    // The second kind (a ship at sea, a facility on land), then its first class after "NONE".
+    ASSERT_TRUE(ChooseRow(screen, 1, [](const std::string& t) {
+        return t.find("Select Unit Type") == std::string::npos && t.find("Choose one") != std::string::npos;
+    }));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/made-3-classes"));
+    ASSERT_TRUE(ChooseRow(screen, 1, ScreenDriver::Lacks("Choose one")));
+
+    // Game > Save As, "Made": the scenario's name and description, Continue writes it.
+    std::string asked;
+    for (int attempt = 0; attempt < 3 && asked.find("Save Game As") == std::string::npos; ++attempt) {
+        ASSERT_TRUE(screen.ChooseMenuItem("Game", "Save As", 8, kHeight - 40));
+        asked = screen.Screen(ScreenDriver::Has("Save Game As"), std::chrono::seconds(10));
+    }
+    ASSERT_NE(asked.find("Save Game As"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("*.SCN"), std::string::npos) << asked;
+    screen.Keys({"End"});
+    for (int i = 0; i < 8; ++i) screen.Keys({"BackSpace"});
+    screen.Type("Made");
+    screen.Keys({"Return"});
+    const std::string named = screen.Screen(ScreenDriver::Lacks("Save Game As"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/made-4-description"));
+    const std::string made = folder.Dir() + "SCENARIO/Made.SCN";
+    for (int attempt = 0; attempt < 3 && !std::filesystem::exists(made); ++attempt) {
+        std::vector<TextLine> lines;
+        screen.Text(screen.Whole(), ScreenDriver::Has("Continue"), &lines, std::chrono::seconds(10));
+        const auto [cx, cy] = ScreenDriver::Find(lines, "Continue");
+        if (cx >= 0) screen.Click(cx, cy, 8, kHeight - 40);
+        for (int wait = 0; wait < 20 && !std::filesystem::exists(made); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(std::filesystem::exists(made)) << named << folder.Read("stderr.txt");
+    reader->SendDeleteWindow(window);
+    screen.Keys({"Return"});
+    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+    editor.reset();
+
+    // The game plays it to its end.
+    ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -O" + folder.Dir() + "out Made.SCN"), 0);
+    // The results file takes the scenario's title (kept from the scenario it was made from) and
+    // reports both sides.
+    const auto results = folder.Path() / "out" / "Victory001-Results.TXT";
+    ASSERT_TRUE(std::filesystem::exists(results));
+    std::ifstream in(results, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Victory report for Blue:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Victory report for Red:"), std::string::npos) << text;
+
+    // Read back: the sides, and the one unit more (placed, or queued to come at the start).
+    annexdata::FillFixtureAnnexes();
+    annexdata::AddSampleFixtureRecords();
+    RegisterVesselClasses();
+    // Read as the editors read a scenario made on another database (the program folder's).
+    ScenarioHeader::SetEditorRules(true);
+    const Contents before = Read(victory), after = Read(made);
+    ScenarioHeader::SetEditorRules(false);
+    ASSERT_GE(before.units, 0);
+    EXPECT_EQ(after.sides, before.sides);
+    EXPECT_EQ(after.units + after.newUnits, before.units + before.newUnits + 1);
+}
+
+}  // namespace
