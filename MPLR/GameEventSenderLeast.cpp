@@ -344,6 +344,12 @@ void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targe
     SendClientMessage(MsgAirStrike(sideId, w.Data()));
 }
 
+bool IsLocalSpectator()
+{
+    MessageQueue* queue = ClientQueue();
+    return queue != nullptr && queue->IsOwnSpectator();
+}
+
 namespace {
 std::string& SaveName()
 {
