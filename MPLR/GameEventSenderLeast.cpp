@@ -347,7 +347,10 @@ void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targe
 bool IsLocalSpectator()
 {
     MessageQueue* queue = ClientQueue();
-    return queue != nullptr && queue->IsOwnSpectator();
+    if (queue == nullptr) return false;
+    ThreadSafe guard(queue->PlayersLock());
+    const ClientData* own = queue->FindPlayer(queue->OwnName());
+    return own != nullptr && (own->status & ClientData::kNew) != 0;
 }
 
 namespace {

@@ -1012,11 +1012,12 @@ TEST_F(MapCommandsTest, AClientPlayerWithoutASideOnlyWatchesAndOneWithASideActs)
         const char* what;
         std::uint32_t annStatus, bobStatus;
         std::uint16_t bobSide;
-        bool bobActs;
+        bool bobListed, bobActs;
     } players[] = {
-        {"Bob watches, Ann plays", 0, ClientData::kNew, 0, false},
-        {"Bob plays, Ann watches", ClientData::kNew, 0, 1, true},
-        {"Bob is umpire", ClientData::kNew, ClientData::kUmpire, 0, true},
+        {"Bob watches, Ann plays", 0, ClientData::kNew, 0, true, false},
+        {"Bob plays, Ann watches", ClientData::kNew, 0, 1, true, true},
+        {"Bob is umpire", ClientData::kNew, ClientData::kUmpire, 0, true, true},
+        {"Bob not listed yet, Ann watches", ClientData::kNew, 0, 0, false, true},
     };
     mptest::FakeNetwork network;
     for (const Player& p : players) {
@@ -1029,6 +1030,7 @@ TEST_F(MapCommandsTest, AClientPlayerWithoutASideOnlyWatchesAndOneWithASideActs)
         auto queue = std::make_unique<MessageQueue>(settings);
         for (auto [name, status, side] : {std::tuple{"Ann", p.annStatus, std::uint16_t{1}},
                                           std::tuple{"Bob", p.bobStatus, p.bobSide}}) {
+            if (std::string(name) == "Bob" && !p.bobListed) continue;
             auto record = std::make_unique<ClientData>();
             record->name = name;
             record->status = status;
