@@ -6,6 +6,7 @@
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "gameui/RefreshView.h"
 
 namespace {
 TimeCompressionState g_state;
@@ -15,6 +16,13 @@ void Apply(std::uint16_t compression)
     // A client asks the server, which settles the session's compression for all its players.
     if (missions::GetBuild() == missions::Build::Client) return SendRequestedTimeCompression(compression);
     ScheduleEvent(new SetTimeCompressionEvent(compression));
+}
+
+/// The player's own choice: on a client the screens show the request at once (no event will).
+void Choose(std::uint16_t compression)
+{
+    Apply(compression);
+    if (missions::GetBuild() == missions::Build::Client) RefreshView(0);
 }
 }  // namespace
 
@@ -26,7 +34,7 @@ void SelectDialValue(int index)
 {
     if (index < 0 || index >= static_cast<int>(kDialValues.size())) return;
     g_state.dialValue = kDialValues[static_cast<std::size_t>(index)];
-    if (!g_state.stopped) Apply(g_state.dialValue);
+    if (!g_state.stopped) Choose(g_state.dialValue);
 }
 
 void StepTimeCompression(int direction)
@@ -36,18 +44,14 @@ void StepTimeCompression(int direction)
         if (direction < 0 && it != kDialValues.begin()) g_state.dialValue = *(it - 1);
         else if (direction >= 0 && it + 1 != kDialValues.end()) g_state.dialValue = *(it + 1);
     }
-    if (!g_state.stopped) Apply(g_state.dialValue);
+    if (!g_state.stopped) Choose(g_state.dialValue);
 }
 
 void RequestTimeCompression(bool stop)
 {
-    if (stop) {
-        Apply(0);
-        g_state.stopped = 1;
-    } else {
-        Apply(g_state.dialValue);
-        g_state.stopped = 0;
-    }
+    // The flag first: a client's refresh shows it.
+    g_state.stopped = stop ? 1 : 0;
+    Choose(stop ? 0 : g_state.dialValue);
 }
 
 void SuspendTimeCompression()

@@ -344,6 +344,15 @@ void SendAirStrike(std::uint16_t sideId, const std::vector<std::uint16_t>& targe
     SendClientMessage(MsgAirStrike(sideId, w.Data()));
 }
 
+bool IsLocalSpectator()
+{
+    MessageQueue* queue = ClientQueue();
+    if (queue == nullptr) return false;
+    ThreadSafe guard(queue->PlayersLock());
+    const ClientData* own = queue->FindPlayer(queue->OwnName());
+    return own != nullptr && (own->status & ClientData::kNew) != 0;
+}
+
 namespace {
 std::string& SaveName()
 {

@@ -79,6 +79,9 @@ void SendWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at)
 void SendSaveGame(const std::string& typedName);
 /// The name last typed into the client's save dialog (empty when none).
 std::string LastSaveName();
+/// This client's player watches without a side: its own record carries 0x10 (false while the server
+/// has not listed it, and without a client queue).
+bool IsLocalSpectator();
 /// The threat dialog's client sender: 38 for a unit that exists, 39 with the outline.
 struct ThreatDialogSender;
 ThreatDialogSender ClientThreatDialogSender();

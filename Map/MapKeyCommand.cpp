@@ -304,11 +304,16 @@ bool SetModePointer(const UI_EVENT& event, Map_Window& window)
     return true;
 }
 
+bool ActingCommandsIgnored()
+{
+    return ReplayActive() || (missions::GetBuild() == missions::Build::Client && IsLocalSpectator());
+}
+
 bool MapKeyCommand(bool& handled, UI_EVENT& event, Map_Window& window, int& result)
 {
     ThreadSafe guard(GlobalUILock());
     const int code = event.rawCode & 0xFFFF;
-    const bool replay = ReplayActive();
+    const bool ignoreActing = ActingCommandsIgnored();
     const std::uint16_t selected = SelectedUnitId();
 
     if (Is(code, {0x0E08})) {
@@ -316,13 +321,13 @@ bool MapKeyCommand(bool& handled, UI_EVENT& event, Map_Window& window, int& resu
     } else if (Is(code, {0x3920})) {
         SelectNextUnitInView(window);
     } else if (Is(code, {0x1378, 0x1372})) {  // R
-        if (!replay) ToggleBatteryRecharge();
+        if (!ignoreActing) ToggleBatteryRecharge();
     } else if (Is(code, {0x1681, 0x1675})) {  // U
-        if (replay) return false;
+        if (ignoreActing) return false;
         ForceSelectedUnitUnassigned();
         Sound();
     } else if (const int kind = SonobuoyKindOfKey(code, event.key.shiftState); kind >= 0) {
-        if (replay) return false;
+        if (ignoreActing) return false;
         DropSonobuoy(window, static_cast<std::uint8_t>(kind));
     } else if (Is(code, {0x273A})) {
         SonobuoyLine();
@@ -331,17 +336,17 @@ bool MapKeyCommand(bool& handled, UI_EVENT& event, Map_Window& window, int& resu
     } else if (Is(code, {0x2064})) {  // D
         if (selected) OrderDetachUnit(selected);
     } else if (Is(code, {0x2267})) {  // G
-        if (!replay) GroupSelection(window);
+        if (!ignoreActing) GroupSelection(window);
     } else if (Is(code, {0x2368})) {  // H
-        if (replay) return false;
+        if (ignoreActing) return false;
         if (const Arena* world = CurrentWorld()) DeclareContactsHostile(world->CurrentNetworkId());
         Sound();
     } else if (Is(code, {0x2470, 0x246A})) {  // J
-        if (!replay) JettisonExcessLoad();
+        if (!ignoreActing) JettisonExcessLoad();
     } else if (Is(code, {0x240A})) {  // Ctrl+J
-        if (!replay) JettisonAllLoad();
+        if (!ignoreActing) JettisonAllLoad();
     } else if (Is(code, {0x2571, 0x256B})) {  // K
-        if (replay) return false;
+        if (ignoreActing) return false;
         if (const Arena* world = CurrentWorld()) MarkContactStopped(world->CurrentNetworkId());
         Sound();
     } else if (Is(code, {0x3174, 0x316E})) {  // N
@@ -353,21 +358,21 @@ bool MapKeyCommand(bool& handled, UI_EVENT& event, Map_Window& window, int& resu
         }
     } else if (Is(code, {0x2C86, 0x2C7A, 0x2D84, 0x2D78})) {  // Z, X: taken, nothing done
     } else if (Is(code, {0x3002, 0x5E00})) {  // Ctrl+B, Ctrl+F1
-        if (!replay) ArmMode(mapmode::kFireAt, event, window, "Please click the spot you wish to fire at now.");
+        if (!ignoreActing) ArmMode(mapmode::kFireAt, event, window, "Please click the spot you wish to fire at now.");
     } else if (Is(code, {0x5300, 0x3400})) {  // keypad Del, Alt+.
-        if (!replay) ArmMode(mapmode::kDeleteObject, event, window, "Now click on object to delete.");
+        if (!ignoreActing) ArmMode(mapmode::kDeleteObject, event, window, "Now click on object to delete.");
     } else if (Is(code, {0x5200, 0x7830, 0x0B30})) {  // keypad 0, 0
-        if (replay) return false;
+        if (ignoreActing) return false;
         if (GetPlayerSideId())
             ArmMode(mapmode::kPlaceObject, event, window, "Now click on spot to place this object.");
         else
             ReportNonfatalError("Cannot create unit, no side currently selected!");
     } else if (Is(code, {0x5100, 0x7B33, 0x0433})) {  // keypad 3, 3
-        if (!replay && selected) DropTrack(selected);
+        if (!ignoreActing && selected) DropTrack(selected);
     } else if (Is(code, {0x4700, 0x7F37})) {  // keypad 7, 7
-        if (!replay) OpenNameOrNumberDialog(window, 1);
+        if (!ignoreActing) OpenNameOrNumberDialog(window, 1);
     } else if (Is(code, {0x7700, 0x7F23})) {  // Ctrl+keypad 7, Ctrl+7
-        if (!replay) OpenNameOrNumberDialog(window, 2);
+        if (!ignoreActing) OpenNameOrNumberDialog(window, 2);
     } else if (Is(code, {0x4900, 0x8139, 0x0A39})) {  // keypad 9, 9
         window.ToggleGroupDisplay();
     } else if (Is(code, {0x372A})) {

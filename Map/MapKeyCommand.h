@@ -15,6 +15,10 @@ inline constexpr std::uint16_t kNone = 0, kZoomDrag = 1, kEditPath = 2, kPlaceUn
                                kDeleteObject = 20, kMoveObject = 21, kFireAt = 24, kAttack = 25;
 }  // namespace mapmode
 
+/// The commands and presses that act on the game are ignored: during a replay, and on a client whose
+/// player watches without a side.
+bool ActingCommandsIgnored();
+
 /// Runs the command of a key event. True only when the key went on to the menu bar (window id 1):
 /// then `result` is the bar's answer and `handled` is set; false otherwise.
 bool MapKeyCommand(bool& handled, UI_EVENT& event, Map_Window& window, int& result);

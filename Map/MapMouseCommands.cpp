@@ -813,28 +813,30 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
             window.ScreenToWorld(at, x, y);
             GetMapPointInfo(at);
         }
+        // Replays and a client player without a side only watch: their presses give no orders.
+        const bool ignorePress = ActingCommandsIgnored();
         switch (mode) {
             case mapmode::kEditPath:
-                if (!replay) {
+                if (!ignorePress) {
                     AddPathPoint(window, x, y, true);
                     GivePathToUnit();
                     RedrawForced(window);
                 }
                 break;
             case mapmode::kNewPolygon:
-                if (!replay) AddPolygonPoint(window, x, y), RedrawForced(window);
+                if (!ignorePress) AddPolygonPoint(window, x, y), RedrawForced(window);
                 break;
             case mapmode::kPlaceObject:
-                if (!replay) PlaceReferencePoint(window, x, y);
+                if (!ignorePress) PlaceReferencePoint(window, x, y);
                 break;
             case mapmode::kDeleteObject:
-                if (!replay) DeleteObjectAt(window, x, y);
+                if (!ignorePress) DeleteObjectAt(window, x, y);
                 break;
             case mapmode::kMoveObject:
-                if (!replay) MoveReferencePointTo(window, x, y);
+                if (!ignorePress) MoveReferencePointTo(window, x, y);
                 break;
             case mapmode::kFireAt:
-                if (!replay) FireAtSpot(window, x, y);
+                if (!ignorePress) FireAtSpot(window, x, y);
                 break;
             case mapmode::kZoomArmed:
                 SetMapCommandMode(mapmode::kZoomDrag);
@@ -842,7 +844,7 @@ bool MapMouseCommand(UI_EVENT& event, Map_Window& window)
                 break;
             default:
                 if (IsSectorMode(mode)) {
-                    if (!replay) SectorPress(window, x, y);
+                    if (!ignorePress) SectorPress(window, x, y);
                     return true;
                 }
                 SelectionPress(window, x, y);

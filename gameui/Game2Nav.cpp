@@ -17,6 +17,7 @@
 #include "sensors/SensorStateEvent.h"
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/Messages.h"
 
 namespace {
 constexpr std::uint16_t kPathPointClickMode = 7;
@@ -139,6 +140,11 @@ void ClearSelectedUnitPath()
 void MoveSelectedUnitToPlotted()
 {
     const Unit* u = FindUnit(SelectedUnitId());
+    // A client's missions are the server's: it moves a unit given orders there.
+    if (u && missions::GetBuild() == missions::Build::Client) {
+        SendClientMessage(MsgUnitGivenOrders(u->GetId()));
+        return;
+    }
     if (Side* side = u ? FindSide(u->sideId) : nullptr) side->operations.MoveToPlotted(u->GetId());
 }
 

@@ -6,6 +6,8 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/UnitContactLeast.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
@@ -67,7 +69,13 @@ void InterceptDialogDone(std::unique_ptr<DialogSpec> spec)
     if (!spec->lists.empty())
         for (const dialog_list_member& m : spec->lists.front())
             if (m.Selected()) chosen.push_back(static_cast<std::uint16_t>(m.id));
-    if (!chosen.empty())
-        CreateInterceptMission({static_cast<std::uint16_t>(spec->value)}, GetPlayerSideId(), chosen);
+    const std::vector<std::uint16_t> targets{static_cast<std::uint16_t>(spec->value)};
+    if (chosen.empty()) {
+    } else if (missions::GetBuild() == missions::Build::Client) {
+        // The server makes the attack mission: here nothing is seen, made or moved.
+        SendAirStrike(GetPlayerSideId(), targets, chosen);
+    } else {
+        CreateInterceptMission(targets, GetPlayerSideId(), chosen);
+    }
     FreeDialogSpec(std::move(spec));
 }

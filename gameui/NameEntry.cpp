@@ -6,6 +6,7 @@
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "MISSION/MissionBuild.h"
 #include "Map/Threat_Poly.h"
 #include "Map/Map_Window.h"
 #include "gameui/DialogSpecLeast.h"
@@ -105,7 +106,9 @@ bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
             Network* n = GetCurrentNetwork();
             Contact* c = n && n->GetId() == networkId ? n->FindContact(selected) : nullptr;
             if (!c) return;
-            c->name.Set(Typed(s));
+            // No message carries a rename: a client's stays its own, unmarked for any update.
+            if (missions::GetBuild() == missions::Build::Client) c->name.SetRaw(Typed(s));
+            else c->name.Set(Typed(s));
             RefreshOwner(s);
         }, owner);
         return true;

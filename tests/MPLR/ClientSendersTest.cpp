@@ -2,6 +2,7 @@
 // message to the session, and the world the client shows (its saved bytes) is the same afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "MISSION/MissionBuild.h"
 #include "MISSION/MissionUnitRec.h"
 #include "MISSION/OperationsManager.h"
+#include "gameui/Game2UIRecorder.h"
 #include "MPLR/MissionEdits.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "MPLR/MessageQueue.h"
@@ -225,7 +227,11 @@ TEST_F(ClientSendersTest, PausingSendsTheOwnRecordAndLeavesTheWorldsCompression)
         queue->Players()["Bob"] = std::make_unique<ClientData>(own);
     }
     const std::string before = Saved();
+    std::vector<UICall> calls;
+    SetUICallListener([&calls](const UICallRecord& c) { calls.push_back(c.call); });
     RequestTimeCompression(true);
+    SetUICallListener(nullptr);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), UICall::Refresh), calls.end()) << "the pause shows at once";
     const auto sent = net.TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, 4u);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Arena/Arena.h"
@@ -19,7 +20,9 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DropSonoBuoyEvent.h"
 #include "MISSION/MissionBuild.h"
+#include "MPLR/ClientData.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/MessageQueue.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
 #include "Map/MapPrefs.h"
@@ -55,6 +58,7 @@
 #include "support/AnnexTestData.h"
 #include "MapWindowFixture.h"
 #include "support/MapTestData.h"
+#include "support/MpFakeNetwork.h"
 #include "support/TempFolder.h"
 #include "support/SideTestData.h"
 #include "gameui/Game2UIThreats.h"
@@ -976,6 +980,110 @@ TEST_F(MapCommandsTest, AClientsSonobuoyLineAndReleaseKeysAskTheServerAndChangeN
     EXPECT_EQ(released[0].type, 37);
     EXPECT_EQ(hex(released[0].body), "010005000000");
     EXPECT_EQ(hex(released[1].body), "01000000020005000600");
+}
+
+// A client's player without a side only watches: the acting keys and presses do nothing, the view
+// keys still work. The rule reads the player's own record: Ann sorts first in the players map, and her
+// watching does not stop Bob, who plays a side.
+TEST_F(MapCommandsTest, AClientPlayerWithoutASideOnlyWatchesAndOneWithASideActs)
+{
+    struct ClientBuild {
+        ClientBuild() { missions::SetBuild(missions::Build::Client); }
+        ~ClientBuild() { missions::SetBuild(missions::Build::Game); }
+    } client;
+    struct KeyCase {
+        const char* what;
+        int code;
+        bool acting;
+        std::uint16_t mode;  // afterwards when it acts; 0xFFFF: unchanged
+        std::uint32_t flagsToggled;
+        const char* message;  // null: none
+        int sentType;         // the order it sends when it acts; 0: none
+    } keys[] = {
+        {"Ctrl+B", 0x3002, true, 24, 0, "Please click the spot you wish to fire at now.", 0},
+        {"keypad Del", 0x5300, true, 20, 0, "Now click on object to delete.", 0},
+        {"0", 0x7830, true, 19, 0, "Now click on spot to place this object.", 0},
+        {"U", 0x1681, true, 0xFFFF, 0, nullptr, 37},
+        {"R", 0x1378, true, 0xFFFF, 0, "Can only toggle recharge for a submarine!", 0},
+        {"S", 0x1F79, false, 0xFFFF, mapflags::kExtentText, nullptr, 0},
+        {"N", 0x3174, false, 0xFFFF, 0, "Mouseover Text Displaying Lat/Lon", 0},
+    };
+    struct Player {
+        const char* what;
+        std::uint32_t annStatus, bobStatus;
+        std::uint16_t bobSide;
+        bool bobListed, bobActs;
+    } players[] = {
+        {"Bob watches, Ann plays", 0, ClientData::kNew, 0, true, false},
+        {"Bob plays, Ann watches", ClientData::kNew, 0, 1, true, true},
+        {"Bob is umpire", ClientData::kNew, ClientData::kUmpire, 0, true, true},
+        {"Bob not listed yet, Ann watches", ClientData::kNew, 0, 0, false, true},
+    };
+    mptest::FakeNetwork network;
+    for (const Player& p : players) {
+        SCOPED_TRACE(p.what);
+        MessageQueue::Settings settings;
+        settings.ownName = "Bob";
+        settings.host = "127.0.0.1";
+        settings.port = "1";
+        settings.network = &network;
+        auto queue = std::make_unique<MessageQueue>(settings);
+        for (auto [name, status, side] : {std::tuple{"Ann", p.annStatus, std::uint16_t{1}},
+                                          std::tuple{"Bob", p.bobStatus, p.bobSide}}) {
+            if (std::string(name) == "Bob" && !p.bobListed) continue;
+            auto record = std::make_unique<ClientData>();
+            record->name = name;
+            record->status = status;
+            record->sideId = side;
+            queue->AddPlayer(std::move(record));
+        }
+        EXPECT_EQ(IsLocalSpectator(), !p.bobActs);
+        for (const KeyCase& k : keys) {
+            SCOPED_TRACE(k.what);
+            SetMapCommandMode(0);
+            SetMouseoverMode(1);
+            SetSelectedUnitIds({});
+            SetSelectedUnitId(5);
+            messages.clear();
+            TakeSentBodies();
+            const std::uint32_t before = window->displayFlags;
+            Key(k.code);
+            const bool acts = p.bobActs || !k.acting;
+            EXPECT_EQ(MapCommandMode(), acts && k.mode != 0xFFFF ? k.mode : 0);
+            EXPECT_EQ(window->displayFlags ^ before, acts ? k.flagsToggled : 0u);
+            if (k.message) {
+                EXPECT_EQ(Last(), acts ? k.message : "");
+            }
+            const std::vector<SentBody> sent = TakeSentBodies();
+            if (acts && k.sentType) {
+                ASSERT_EQ(sent.size(), 1u);
+                EXPECT_EQ(sent[0].type, k.sentType);
+            } else {
+                EXPECT_TRUE(sent.empty());
+            }
+            if (k.code == 0x1F79) window->displayFlags = before;
+        }
+        // A press while a path is edited: a path for the server, or nothing at all.
+        GivePath({DegPoint(15, 8)});
+        SetEditedPathCurrent(EditedPathHead());
+        SetMapCommandMode(mapmode::kEditPath);
+        TakeSentBodies();
+        const XYPoint at = Screen(DegPoint(14, 8));
+        Click(at.x, at.y);
+        int points = 0;
+        for (PathPoint* q = EditedPathHead(); q; q = q->Next()) ++points;
+        EXPECT_EQ(points, p.bobActs ? 2 : 1);
+        const std::vector<SentBody> sent = TakeSentBodies();
+        ASSERT_EQ(sent.size(), p.bobActs ? 1u : 0u);
+        if (p.bobActs) {
+            EXPECT_EQ(sent[0].type, 8);
+        }
+        EXPECT_EQ(UnitPath().size(), 1u) << "the new path comes with the server's update";
+        SetMapCommandMode(0);
+        DeleteEditedPath();
+        SetSelectedUnitId(0);
+    }
+    EXPECT_FALSE(IsLocalSpectator()) << "no client queue: nobody watches";
 }
 
 // ---- preferences, colour dialogs, drag line and arrow head ----

@@ -8,7 +8,9 @@
 #include "Arena/Entities/Group.h"
 #include "Event/EventTypes.h"
 #include "Event/GameEvent.h"
-#include "gameui/Game2Nav.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
+#include "gameui//Game2Nav.h"
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/MapMarks.h"
 #include "sensors/Contact.h"
@@ -238,6 +240,19 @@ TEST_F(Game2NavOrdersTest, SelectedUnitPathClearedAndUnitsMovedToPlotted)
     EXPECT_EQ(ops.MissionOf(11), OperationsManager::kNoMission) << "only the selected unit moves";
     SetSelectedUnitId(99);
     MoveSelectedUnitToPlotted();  // no such unit: nothing
+
+    // A client tells the server the unit was given orders (14) and moves nothing itself.
+    missions::SetBuild(missions::Build::Client);
+    TakeSentBodies();
+    MoveSelectedUnitToPlotted();
+    SetSelectedUnitId(11);
+    MoveSelectedUnitToPlotted();
+    missions::SetBuild(missions::Build::Game);
+    const std::vector<SentBody> sent = TakeSentBodies();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, 14);
+    EXPECT_EQ(sent[0].body, std::string("\x0B\x00", 2));
+    EXPECT_EQ(ops.MissionOf(11), OperationsManager::kNoMission);
 }
 
 }  // namespace

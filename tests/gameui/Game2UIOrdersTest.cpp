@@ -282,6 +282,33 @@ TEST_F(Game2UIOrdersTest, TheInterceptorListOffersControlledAircraftAndMakesTheM
     EXPECT_EQ(ops.GetMissionKind(mission), 7);
     EXPECT_EQ(ops.MissionOf(13), 1);
 
+    // A client asks the server for the attack (22: side, then the aircraft, then the target) and
+    // makes no mission of its own; with nothing chosen it sends nothing.
+    {
+        struct ClientBuild {
+            ClientBuild() { missions::SetBuild(missions::Build::Client); }
+            ~ClientBuild() { missions::SetBuild(missions::Build::Game); }
+        } client;
+        TakeSentBodies();
+        spec = BuildInterceptDialog();
+        ASSERT_NE(spec, nullptr);
+        InterceptDialogDone(std::move(spec));
+        EXPECT_TRUE(TakeSentBodies().empty());
+        spec = BuildInterceptDialog();
+        ASSERT_NE(spec, nullptr);
+        ASSERT_EQ(spec->lists[0].size(), 2u);
+        for (dialog_list_member& line : spec->lists[0]) line.state = 1;
+        spec->close = [&closed](DialogSpec&) { ++closed; };
+        InterceptDialogDone(std::move(spec));
+        EXPECT_EQ(closed, 3);
+        const std::vector<SentBody> sent = TakeSentBodies();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].type, 22);
+        EXPECT_EQ(sent[0].body, std::string("\x01\x00\x0A\x00\x00\x00\x02\x00\x0C\x00\x0D\x00\x01\x00\x15\x00", 16));
+        EXPECT_EQ(ops.MissionOf(12), mission);
+        EXPECT_EQ(ops.MissionOf(13), 1) << "the aircraft join with the server's update";
+    }
+
     // No aircraft the player commands: no dialog.
     for (std::uint16_t id : {12, 13}) FindUnit(id)->SetFlags(Unit::kFlagBingo);
     EXPECT_EQ(BuildInterceptDialog(), nullptr);

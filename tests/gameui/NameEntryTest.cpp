@@ -4,12 +4,15 @@
 
 #include "Arena/Entities/Group.h"
 #include "Game2UIWorld.h"
+#include "MISSION/MissionBuild.h"
 #include "Map/Threat_Poly.h"
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/NameEntry.h"
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/ThreatManager.h"
+#include "sensors/Contact.h"
+#include "sensors/Network.h"
 #include "navigation/PathPoint.h"
 #include "support/SideTestData.h"
 
@@ -67,6 +70,37 @@ TEST_F(NameEntryTest, RenameThreatZoneKeepsTheTrailingBlank)
     EXPECT_EQ(ThreatZoneNameFromTyped(std::string(32, 'Z')), std::string(30, 'Z') + " ");
     SetSelectedThreatZoneId(0);
     EXPECT_FALSE(OpenNameOrNumberDialog(nullptr, 1));
+}
+
+// A contact's new name is marked for the recording and the updates; a client's rename goes to no one
+// (no message carries it), so it is its own and unmarked.
+TEST_F(NameEntryTest, RenameContactIsMarkedInTheGameAndLocalOnAClient)
+{
+    Unit& red = AddUnit('S', 20, 2, 7);
+    auto made = std::make_unique<Contact>(red, 1);
+    made->SetId(20);
+    Contact* contact = made.get();
+    FindNetwork(5)->AddContact(std::move(made));
+    constexpr MemberChangeTracker::TrackSet kMarks = 1;
+    contact->BindTracker(kMarks);
+    struct Row {
+        missions::Build build;
+        const char* name;
+        bool marked;
+    } rows[] = {{missions::Build::Game, "Bandit", true}, {missions::Build::Client, "Raider", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        missions::SetBuild(row.build);
+        contact->Tracker().Clear(kMarks);
+        SetSelectedUnitId(20);
+        ASSERT_TRUE(OpenNameOrNumberDialog(nullptr, 1));
+        EXPECT_EQ(OpenDialog()->title, "Rename Contact");
+        Type(row.name);
+        EXPECT_EQ(contact->name.Get(), row.name);
+        EXPECT_EQ(contact->Tracker().IsChanged(kMarks), row.marked);
+    }
+    missions::SetBuild(missions::Build::Game);
+    SetSelectedUnitId(0);
 }
 
 TEST_F(NameEntryTest, CountsGoToTheAskerUnlessItIsGone)
