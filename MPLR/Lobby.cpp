@@ -651,6 +651,15 @@ void CloseLobby()
     MarkScreenDirty();
 }
 
+void BeginRun()
+{
+    CloseLobby();
+    g_firstOpening = true;
+    g_disconnected = false;
+    g_title.clear();
+    g_chat = chat::ChatLines(g_chat.Width(), g_chat.Rows());
+}
+
 void RefreshSessions()
 {
     if (!IsOpen()) return;
