@@ -186,7 +186,9 @@ TEST_F(ClientLobbyExecuteTest, AChatLineReachesThePlayersOfItsSideOnly)
         const auto windowLines = chat::ChatWindowLines();
         EXPECT_EQ(lobbyLines.size(), lobbyBefore + (c.shown ? 1 : 0));
         EXPECT_EQ(windowLines.size() > windowBefore, c.shown);
-        if (c.shown) EXPECT_EQ(lobbyLines.back(), line);
+        if (c.shown) {
+            EXPECT_EQ(lobbyLines.back(), line);
+        }
     }
 }
 

@@ -292,7 +292,9 @@ TEST_F(ClientLobbyTest, EachPageShowsItsCaptionsButtonsAndListsForTheControllerA
         EXPECT_EQ(Button(Widget::kLeftButton), c.left);
         EXPECT_EQ(Button(Widget::kMiddleButton), c.middle);
         EXPECT_EQ(Button(Widget::kRightButton), c.right);
-        if (c.page != LobbyPage::Sessions) EXPECT_EQ(Entries(Widget::kFirstList), c.first);
+        if (c.page != LobbyPage::Sessions) {
+            EXPECT_EQ(Entries(Widget::kFirstList), c.first);
+        }
         const Widget second = c.page == LobbyPage::Sessions ? Widget::kSessionsList : Widget::kSidesList;
         EXPECT_EQ(Entries(second), c.second);
         const bool sessions = c.page == LobbyPage::Sessions;
