@@ -163,6 +163,7 @@ ProgramIdentity SelectClientBuild()
     Menu_Bar::UseChatWindowEntry(chat::OpenChatWindow);
     // The results' continue and every other way back to the start screen lead to the lobby.
     SetFrontEndOpener(lobby::OpenLobby);
+    lobby::BeginRun();
     ProgramIdentity identity;
     identity.shortName = "Q7Client";
     identity.readProgramKeys = ReadClientKeys;

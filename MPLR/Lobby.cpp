@@ -34,6 +34,7 @@ constexpr const char* kDisconnectedTitle = "Disconnected from server";
 constexpr int kEscape = 0x011B, kEnter = 0x1C0D, kAltX = 0x2D00;
 constexpr std::size_t kNameLabel = 31, kCatalogueLabel = 131, kSidesLabel = 63, kDescriptionLength = 8095;
 constexpr std::size_t kChatLineLength = 254, kSessionNameLength = 131;
+constexpr int kNewSessionEntryType = 101;  // of the name and number entries
 
 using lobby::List;
 using lobby::Row;
@@ -242,12 +243,8 @@ void JoinChosenSession()
 void OpenNewSessionDialog()
 {
     if (g_entryDialogOpen) return;
-    g_entryDialogOpen = true;
-    auto spec = NewDialogSpec(kNameEntryDialogLayout, nullptr, 0, [](DialogSpec& s) {
-        lobby::CreateSessionNamed(s.strings.empty() ? std::string() : s.strings.front().text);
-    }, [](DialogSpec&) { g_entryDialogOpen = false; });
-    AddStringItem(*spec, kSessionNameLength + 1, "");
-    ShowDialog("Enter Name for New Session", kNameEntryDialogLayout, std::move(spec), true);
+    g_entryDialogOpen = true;  // before it opens: a headless dialog may end at once
+    if (!OpenNameOrNumberDialog(nullptr, kNewSessionEntryType)) g_entryDialogOpen = false;
 }
 
 void PostCommand(int command)
@@ -649,6 +646,16 @@ void CloseLobby()
     InterfaceWindowManager()->RemoveWindow(window);
     delete window;
     MarkScreenDirty();
+}
+
+void BeginRun()
+{
+    CloseLobby();
+    g_firstOpening = true;
+    g_disconnected = false;
+    g_title.clear();
+    g_chat = chat::ChatLines(g_chat.Width(), g_chat.Rows());
+    SetNewSessionEntry({lobby::CreateSessionNamed, [] { g_entryDialogOpen = false; }});
 }
 
 void RefreshSessions()

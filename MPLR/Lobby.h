@@ -108,6 +108,9 @@ bool IsOpen();
 LobbyPage Page();
 /// Closes the lobby (posted: the main loop deletes the window); a second close does nothing.
 void CloseLobby();
+/// A new run of the client: the lobby closed, its next opening the run's first (notice 1 again), its
+/// title, chat and connection state forgotten; the new-session entry (text entry 101) leads here.
+void BeginRun();
 /// The window on the screen, or null (headless: never one).
 SessionConfigurationWindow* Window();
 

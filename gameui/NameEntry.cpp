@@ -28,6 +28,7 @@
 namespace {
 
 EditorEntryAccepted g_minutesToReady;
+NewSessionEntry g_newSession;
 
 std::string Typed(const DialogSpec& spec) { return spec.strings.empty() ? std::string() : spec.strings.front().text; }
 
@@ -75,6 +76,8 @@ void RefreshOwner(const DialogSpec& spec)
 }  // namespace
 
 void SetMinutesToReadyEntry(EditorEntryAccepted accepted) { g_minutesToReady = std::move(accepted); }
+
+void SetNewSessionEntry(NewSessionEntry entry) { g_newSession = std::move(entry); }
 
 std::string ThreatZoneNameFromTyped(const std::string& typed)
 {
@@ -145,6 +148,17 @@ bool OpenNameOrNumberDialog(UIW_WINDOW* owner, int type)
         }, nullptr);
         AddStringItem(*spec, kEditorEntryLength, "-1");
         ShowDialog("Minutes to Ready (-1=Default)", kNameEntryDialogLayout, std::move(spec), true);
+        return true;
+    }
+    if (type == 101) {
+        if (!g_newSession.accepted) return false;
+        auto spec = NewDialogSpec(kNameEntryDialogLayout, nullptr, 0, [](DialogSpec& s) {
+            if (g_newSession.accepted) g_newSession.accepted(Typed(s));
+        }, [](DialogSpec&) {
+            if (g_newSession.closed) g_newSession.closed();
+        });
+        AddStringItem(*spec, kSessionNameEntryLength, "");
+        ShowDialog("Enter Name for New Session", kNameEntryDialogLayout, std::move(spec), true);
         return true;
     }
     if (type == 2) {

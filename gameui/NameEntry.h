@@ -1,7 +1,8 @@
 #pragma once
 // The one-line entry dialogs on layout 26: renaming the selected group, contact or edited threat zone
 // (type 1), the selected reference point (2), a mission (5), and typing a count of aircraft or weapons
-// (3, 4, 6, 7), and the editors' own entries (8: an aircraft entry's minutes to ready). Shown modal;
+// (3, 4, 6, 7), the editors' own entries (8: an aircraft entry's minutes to ready) and the client's
+// (101: a new session's name). Shown modal;
 // the accept callbacks look their target up again.
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,15 @@ using EditorEntryAccepted = std::function<void(UIW_WINDOW& owner, const std::str
 void SetMinutesToReadyEntry(EditorEntryAccepted accepted);
 /// The editors' entry field: 132 bytes.
 constexpr std::size_t kEditorEntryLength = 132;
+/// The client's name for a new session (type 101, no owner), set by its start-up: the typed name goes
+/// to `accepted`, and `closed` follows the dialog's end either way. Without it type 101 opens nothing.
+struct NewSessionEntry {
+    std::function<void(const std::string& typed)> accepted;
+    std::function<void()> closed;
+};
+void SetNewSessionEntry(NewSessionEntry entry);
+/// The session name field: 131 characters.
+constexpr std::size_t kSessionNameEntryLength = 132;
 
 /// A map window (ids 1000-9999 and 30000-65000) that is not minimized redraws whole, unless a map pick
 /// is waiting.

@@ -10,6 +10,7 @@
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
 #include "support/MpFakeNetwork.h"
+#include "support/MpMessageFill.h"
 
 using mptest::Envelope;
 
@@ -185,7 +186,76 @@ TEST_F(ClientLobbyExecuteTest, AChatLineReachesThePlayersOfItsSideOnly)
         const auto windowLines = chat::ChatWindowLines();
         EXPECT_EQ(lobbyLines.size(), lobbyBefore + (c.shown ? 1 : 0));
         EXPECT_EQ(windowLines.size() > windowBefore, c.shown);
-        if (c.shown) EXPECT_EQ(lobbyLines.back(), line);
+        if (c.shown) {
+            EXPECT_EQ(lobbyLines.back(), line);
+        }
+    }
+}
+
+TEST_F(ClientLobbyExecuteTest, ADamagedLobbyOrChatBodyIsRefusedWholeAndEndsTheConnection)
+{
+    const auto body = [](const MessageBase& m) {
+        ByteWriter w;
+        m.Write(w);
+        return w.Data();
+    };
+    const auto cut = [](std::string bytes) {
+        bytes.pop_back();
+        return bytes;
+    };
+    MsgScenarioSides sides;
+    sides.sides = {{1, "Blue"}, {2, "Red"}};
+    ByteWriter catalogue;
+    Catalogue().Write(catalogue);
+    ByteWriter shortCatalogue;  // the block whole, the catalogue in it cut inside
+    shortCatalogue.u32(static_cast<std::uint32_t>(catalogue.Data().size() - 3));
+    shortCatalogue.bytes(catalogue.Data().substr(0, catalogue.Data().size() - 3));
+    ByteWriter manySides;  // 65535 sides in two bytes
+    manySides.u32(2);
+    manySides.u16(0xFFFF);
+    ByteWriter longText;  // a chat text longer than the body
+    longText.u16(0);
+    longText.u16(0xFFFF);
+    longText.bytes("abc");
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"chat cut short", 2, cut(body(MsgChat(0, "Ann (all) : hello\n")))},
+        {"chat text past the body", 2, longText.Data()},
+        {"scenario choice cut short", 28, cut(body(MsgSelectScenario(1, 1)))},
+        {"catalogue cut short", 30, cut(body(MsgBattlesetList(Catalogue())))},
+        {"catalogue cut inside its block", 30, shortCatalogue.Data()},
+        {"sides cut short", 31, cut(body(sides))},
+        {"more sides than bytes", 31, manySides.Data()},
+        {"battleset choice cut short", 32, cut(body(MsgSelectBattleset(3)))},
+        {"controller mode without its byte", 33, cut(body(MsgClientControllerMode(true)))},
+        {"saved game cut short", 55, cut(body(*mptest::Filled(55)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Meet(0x10);
+        Server(MsgChat(0, "Ann (all) : before\n"));
+        Pump();
+        const auto chatBefore = lobby::ChatLines();
+        const auto windowBefore = chat::ChatWindowLines();
+        const std::int32_t battlesetBefore = queue->SelectedBattleset(), scenarioBefore = queue->SelectedScenario();
+        net.Deliver("Bob", mptest::RawEnvelope("Hub", c.type, c.body));
+        Pump();
+        Pump();
+        EXPECT_FALSE(queue->Connected());
+        EXPECT_TRUE(lobby::Disconnected());
+        EXPECT_EQ(lobby::ChatLines(), chatBefore);
+        EXPECT_EQ(chat::ChatWindowLines(), windowBefore);
+        EXPECT_EQ(lobby::Page(), LobbyPage::Sessions);  // the disconnected lobby's, with Reconnect
+        EXPECT_EQ(queue->SelectedBattleset(), battlesetBefore);
+        EXPECT_EQ(queue->SelectedScenario(), scenarioBefore);
+        EXPECT_FALSE(queue->IsOwnPlayerController());
+        EXPECT_TRUE(lobby::Sides().empty());
     }
 }
 

@@ -13,9 +13,11 @@
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/UserEventQueue.h"
 #include "support/MpFakeNetwork.h"
 #include "support/MpTestServer.h"
@@ -69,6 +71,7 @@ protected:
     {
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
         CreateWindowManager();
+        lobby::BeginRun();  // as a client run starts: the first opening shows notice 1
     }
     void MakeQueue()
     {
@@ -289,7 +292,9 @@ TEST_F(ClientLobbyTest, EachPageShowsItsCaptionsButtonsAndListsForTheControllerA
         EXPECT_EQ(Button(Widget::kLeftButton), c.left);
         EXPECT_EQ(Button(Widget::kMiddleButton), c.middle);
         EXPECT_EQ(Button(Widget::kRightButton), c.right);
-        if (c.page != LobbyPage::Sessions) EXPECT_EQ(Entries(Widget::kFirstList), c.first);
+        if (c.page != LobbyPage::Sessions) {
+            EXPECT_EQ(Entries(Widget::kFirstList), c.first);
+        }
         const Widget second = c.page == LobbyPage::Sessions ? Widget::kSessionsList : Widget::kSidesList;
         EXPECT_EQ(Entries(second), c.second);
         const bool sessions = c.page == LobbyPage::Sessions;
@@ -411,6 +416,66 @@ TEST_F(ClientLobbyTest, ASideHoldsOnePlayerAndARefreshKeepsTheSidesUntilTheContr
     m.Read(br);
     EXPECT_EQ(m.record.name, "Bob");
     EXPECT_EQ(m.record.sideId, 0);
+}
+
+TEST_F(ClientLobbyTest, TheCustomDifficultyChosenFromTheLobbyGoesWithBeginScenario)
+{
+    UseMultiplayerCustomDifficulty(true);
+    struct Case {
+        int choice;  // of the dialog's five levels
+        std::uint16_t sent;
+    };
+    for (const Case c : {Case{1, 0x107}, Case{4, 0x100}}) {
+        SCOPED_TRACE(c.choice);
+        MakeQueue();
+        Meet(true);
+        Select(Widget::kFirstList, "North Sea");
+        Press(Widget::kLeftButton);
+        ASSERT_EQ(lobby::Page(), LobbyPage::Scenarios);
+        ASSERT_EQ(Button(Widget::kMiddleButton), (ButtonShown{"~Difficulty", kLobbyDifficulty}));
+        Press(Widget::kMiddleButton);
+        auto* difficulty = dynamic_cast<DifficultyWindow*>(InterfaceWindowManager()->Front());
+        ASSERT_NE(difficulty, nullptr);
+        const auto press = [&](int value) {
+            for (UI_WINDOW_OBJECT* o = difficulty->First(); o != nullptr; o = UIW_WINDOW::Next(o))
+                if (auto* b = dynamic_cast<UIW_BUTTON*>(o); b != nullptr && dynamic_cast<Quillo_Radio_Button*>(o) == nullptr && b->value == value)
+                    return Select(b);
+            ADD_FAILURE() << "no button " << value;
+        };
+        press(DifficultyWindow::kCustom);
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->title, "Custom Difficulty Settings MP");
+        auto* dialog = dynamic_cast<Dialog_Window*>(InterfaceWindowManager()->Front());
+        ASSERT_NE(dialog, nullptr);
+        std::vector<Quillo_Radio_Button*> levels;
+        for (const auto& control : dialog->Controls())
+            if (control.tag == kTagRadio) levels.push_back(static_cast<Quillo_Radio_Button*>(control.object));
+        ASSERT_EQ(levels.size(), 5u);
+        levels[static_cast<std::size_t>(c.choice)]->Select();
+        ASSERT_TRUE(ConfirmOpenDialog());
+        press(DifficultyWindow::kOk);
+        EXPECT_EQ(dynamic_cast<DifficultyWindow*>(InterfaceWindowManager()->Front()), nullptr);
+
+        Select(Widget::kFirstList, "Second");
+        Press(Widget::kLeftButton);
+        MsgScenarioSides sides;
+        sides.sides = {{1, "Blue"}, {2, "Red"}};
+        Server(sides);
+        Pump();
+        ASSERT_EQ(lobby::Page(), LobbyPage::Sides);
+        net.TakeSent();
+        Press(Widget::kLeftButton);  // "Begin Scenario"
+        const auto begun = Sent(29);
+        ASSERT_EQ(begun.size(), 1u);
+        MsgBeginScenario m;
+        ByteReader r(begun[0].body);
+        m.Read(r);
+        EXPECT_EQ(m.Difficulty(), c.sent);
+        EXPECT_FALSE(lobby::IsOpen());  // the controller's lobby closes at once
+        TearDown();
+        SetUp();
+    }
+    UseMultiplayerCustomDifficulty(false);
 }
 
 TEST_F(ClientLobbyTest, ANewSessionIsNamedInItsEntryAndAClosedSessionIsNotJoined)

@@ -40,6 +40,7 @@ protected:
     {
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
         CreateWindowManager();
+        lobby::BeginRun();  // as a client run starts: the first opening shows notice 1
     }
     void TearDown() override
     {

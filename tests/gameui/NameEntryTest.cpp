@@ -115,4 +115,26 @@ TEST_F(NameEntryTest, CountsGoToTheAskerUnlessItIsGone)
     EXPECT_FALSE(OpenNameOrNumberDialog(nullptr, 9));
 }
 
+TEST_F(NameEntryTest, TheClientsNewSessionEntryTakes131CharactersAndEndsEitherWay)
+{
+    EXPECT_FALSE(OpenNameOrNumberDialog(nullptr, 101)) << "the game has no such entry";
+    std::vector<std::string> typed;
+    int closed = 0;
+    SetNewSessionEntry({[&](const std::string& t) { typed.push_back(t); }, [&] { ++closed; }});
+    ASSERT_TRUE(OpenNameOrNumberDialog(nullptr, 101));
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Enter Name for New Session");
+    EXPECT_EQ(OpenDialog()->owner, nullptr);
+    EXPECT_EQ(OpenDialog()->strings[0].size, 132u);
+    EXPECT_EQ(OpenDialog()->strings[0].text, "");
+    Type("Alpha");
+    EXPECT_EQ(typed, std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(OpenNameOrNumberDialog(nullptr, 101));
+    ASSERT_TRUE(CancelOpenDialog());
+    EXPECT_EQ(typed.size(), 1u);
+    EXPECT_EQ(closed, 2);
+    SetNewSessionEntry({});
+}
+
 }  // namespace

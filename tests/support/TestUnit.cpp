@@ -1,5 +1,7 @@
 #include "support/TestUnit.h"
 
+#include "Arena/Entities/Facility.h"
+
 namespace testunit {
 
 namespace {
@@ -14,6 +16,8 @@ void RegisterTestUnits()
 void UnregisterTestUnits()
 {
     for (char c : kLetters) RegisterUnitClass(c, {});
+    // The group model registers its facility at start-up: later tests of the same run read 'F' units.
+    RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
 }
 
 FormatVersion CurrentFileVersion() { return FormatVersion(3, 10, 0, 28); }
