@@ -23,6 +23,7 @@
 #include "Arena/RepeatableRun.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
+#include "Math/NavMath.h"
 #include "Arena/SessionSettings.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/FerryMission.h"
@@ -32,10 +33,12 @@
 #include "MISSION/StrikeMission.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
+#include "annex/AnnexSensor.h"
 #include "common/RandomGen.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/Sensor.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -141,8 +144,10 @@ protected:
         for (const std::uint16_t b : {kBomberA, kBomberB}) {
             auto p = std::make_unique<Plane>(id::kFighter, b, id::kStrike);
             p->sideId = kPlayerSide;
+            p->SetFlags(0x7000);
             p->SetLocation(At(sea, (60 + (b - kBomberA) * 2) * kNm, 225 * kDeg));
             p->SetAltitude(6000.0);
+            p->SetOrderedAltitude(6000.0);
             Plane& bomber = *static_cast<Plane*>(World().Units().Insert(std::move(p)));
             Hold(*net, bomber, 0x4);
         }
@@ -275,37 +280,72 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesSink
     EXPECT_EQ(interceptRec->TargetIds(), (std::vector<std::uint16_t>{kBomberA, kBomberB}));
 }
 
-TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptSendsItsFightersAtTheBombers)
+TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersAndFireAtThem)
 {
+    // Radars that see aircraft well beyond a few miles: the carrier's holds the bombers throughout.
+    const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kFighterRadar))->activeDetectionDiff = -2000;
+    const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kAirSearchRadar))->activeDetectionDiff = -2000;
     Place();
     ASSERT_FALSE(HasFatalFailure());
     OperationsManager& ops = Computer().operations;
-    // Two fighters already up over the carrier, picked to go at the bombers.
+    MissionRec& standing = *ops.FindMission(OperationsManager::kNoMission);
+    standing.flags = (standing.flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+    // Two fighters up 100 nm north of the carrier, about 150 nm from the bombers: out of missile range.
     std::vector<std::uint16_t> fighters;
+    std::map<std::uint16_t, std::uint32_t> missiles;
     for (const std::uint16_t f : {200, 201}) {
         auto p = std::make_unique<Plane>(id::kFighter, f, id::kAirToAir);
         p->sideId = kComputerSide;
-        p->SetLocation(At(sea, (1 + f - 200) * kNm, 0));
+        p->SetFlags(0x7000);
+        p->SetLocation(At(sea, (100 + f - 200) * kNm, 0));
         p->SetAltitude(6000.0);
+        p->SetOrderedAltitude(6000.0);
         Unit& u = *World().Units().Insert(std::move(p));
         net->AddMember(f);
         u.networkId = net->GetId();
         fighters.push_back(f);
+        missiles[f] = u.CountWeapons(0x4);
+        ASSERT_GT(missiles[f], 0u);
     }
     const std::uint16_t airStrike = ops.CreateAirStrike({kBomberA, kBomberB}, fighters);
     ASSERT_NE(airStrike, 0);
-    // At the first pass each fighter goes at a bomber of its own: to identify it, or (this close, with
-    // its missiles ready) straight to firing.
+    auto rangeTo = [](std::uint16_t a, std::uint16_t b) { return NavMath::RangeFromTo(FindUnit(a)->location, FindUnit(b)->location); };
+    // At the first pass each fighter goes to identify a bomber of its own.
     RunUntil(World().GameTime() + 5);
-    std::set<std::uint16_t> aimedAt;
+    std::map<std::uint16_t, std::uint16_t> targetOf;
+    std::map<std::uint16_t, std::int32_t> startRange;
     for (const std::uint16_t f : fighters) {
         const MissionUnitRec* rec = ops.FindUnitRec(f);
         ASSERT_NE(rec, nullptr) << f << " " << Summary();
         EXPECT_EQ(ops.MissionOf(f), airStrike);
-        EXPECT_TRUE(rec->task.Get() == 17 || rec->task.Get() == 6) << f << " " << Summary();
-        aimedAt.insert(rec->taskTarget.Get());
+        EXPECT_EQ(rec->task.Get(), 17) << f << " " << Summary();
+        targetOf[f] = rec->taskTarget.Get();
+        startRange[f] = rangeTo(f, targetOf[f]);
+        EXPECT_GT(startRange[f], 120 * kNm);
     }
-    EXPECT_EQ(aimedAt, (std::set<std::uint16_t>{kBomberA, kBomberB})) << Summary();
+    EXPECT_EQ(targetOf.size(), 2u);
+    EXPECT_NE(targetOf[200], targetOf[201]) << Summary();
+
+    // Every 15 s: the fighters stay on their bombers, closing, until each has fired; the bombers stay held.
+    std::map<std::uint16_t, std::int32_t> firedAt;
+    const std::uint32_t giveUp = World().GameTime() + 15 * 60;
+    while (firedAt.size() < fighters.size() && World().GameTime() < giveUp) {
+        RunUntil(World().GameTime() + 15);
+        for (const std::uint16_t b : {kBomberA, kBomberB}) ASSERT_NE(net->FindContact(b), nullptr) << b << " " << Summary();
+        for (const std::uint16_t f : fighters) {
+            if (firedAt.count(f)) continue;
+            ASSERT_EQ(ops.MissionOf(f), airStrike) << f << " still on the intercept; " << Summary();
+            const MissionUnitRec* rec = ops.FindUnitRec(f);
+            ASSERT_NE(rec, nullptr);
+            if (FindUnit(f)->CountWeapons(0x4) < missiles[f]) firedAt[f] = rangeTo(f, targetOf[f]);
+            else EXPECT_EQ(rec->taskTarget.Get(), targetOf[f]) << f << " " << Summary();
+        }
+    }
+    ASSERT_EQ(firedAt.size(), 2u) << "both fighters fired; " << Summary();
+    for (const auto& [f, range] : firedAt) {
+        EXPECT_LT(range, startRange[f] - 20 * kNm) << f << " closed before firing";
+        EXPECT_LE(range, 90 * kNm + kNm) << f << " fired within its missiles' range";
+    }
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeReloadsToTheSameBytesAndGoesOnInStep)
