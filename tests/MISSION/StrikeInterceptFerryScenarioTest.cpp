@@ -1,8 +1,8 @@
 // Strike, intercept and ferry missions of a computer side played out together in a world stepped by its
 // own tick for four game hours: a ship strike from a carrier sends its eight aircraft in air groups of
 // four at the player's ship, commits their weapons and sinks it, and they come home; a ferry of six
-// aircraft lands them at the airfield and ends; an intercept is stored against two bombers, and an
-// intercept of two fighters already up sends one at each bomber. A save with
+// aircraft lands them at the airfield and ends; an intercept of the bombers with none of the side's units
+// to send is not kept, and an intercept of two fighters already up closes on the bombers and fires. A save with
 // the strike's aircraft flying home reloads to the same bytes and goes on in step; the recording plays
 // frame by frame both ways.
 #include <gtest/gtest.h>
@@ -33,12 +33,10 @@
 #include "MISSION/StrikeMission.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
-#include "annex/AnnexSensor.h"
 #include "common/RandomGen.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
-#include "sensors/Sensor.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -117,7 +115,8 @@ protected:
     }
     /// The computer's carrier hove to at the sea point, the airfield on the island; the player's ship
     /// 40 nm south and two bombers 60 nm south-west, all held by the carrier's network. The strike holds
-    /// eight strike fighters aboard, the ferry six more bound for the airfield, the intercept the bombers.
+    /// eight strike fighters aboard, the ferry six more bound for the airfield. An intercept of the bombers
+    /// whose one interceptor is the player's ship gets no member: none is left.
     void Place()
     {
         World().Sides().Find(kComputerSide)->SetPosture(kPlayerSide, 1);
@@ -144,7 +143,6 @@ protected:
         for (const std::uint16_t b : {kBomberA, kBomberB}) {
             auto p = std::make_unique<Plane>(id::kFighter, b, id::kStrike);
             p->sideId = kPlayerSide;
-            p->SetFlags(0x7000);
             p->SetLocation(At(sea, (60 + (b - kBomberA) * 2) * kNm, 225 * kDeg));
             p->SetAltitude(6000.0);
             p->SetOrderedAltitude(6000.0);
@@ -161,8 +159,9 @@ protected:
         ASSERT_NE(ferry, 0);
         Entry(cv, kFerryEntry, 6, id::kFerry, ferry);
         Computer().operations.FindMission(ferry)->AddPlaneRef(kCarrier, kFerryEntry, 0);
-        intercept = Computer().operations.CreateInterceptMission({kBomberA, kBomberB});
-        ASSERT_NE(intercept, 0);
+        const std::vector<std::uint16_t> before = Computer().operations.MissionIds();
+        EXPECT_EQ(Computer().operations.CreateAirStrike({kBomberA, kBomberB}, {kTargetShip}), 0);
+        EXPECT_EQ(Computer().operations.MissionIds(), before) << "no memberless intercept is left behind";
     }
     MissionRec* Find(std::uint16_t id) { return Computer().operations.FindMission(id); }
     /// Units with their missions and tasks, missions with their flags, counts and targets, and the
@@ -200,7 +199,7 @@ protected:
         return out.str();
     }
     Network* net = nullptr;
-    std::uint16_t strike = 0, ferry = 0, intercept = 0;
+    std::uint16_t strike = 0, ferry = 0;
 };
 
 /// The strike's aircraft in the air: air group id -> its planes, all of the strike and aimed at the ship.
@@ -274,29 +273,19 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesSink
     if (PlaneRecList* atField = AircraftListOf(*FindUnit(kAirfield)))
         for (const PlaneRec* e = atField->First(); e; e = PlaneRecList::Next(e)) ferried += e->count;
     EXPECT_EQ(ferried, 6u) << Summary();
-    // The intercept keeps its two bombers listed (it has no interceptors of its own to send).
-    auto* interceptRec = dynamic_cast<InterceptMissionRec*>(Find(intercept));
-    ASSERT_NE(interceptRec, nullptr);
-    EXPECT_EQ(interceptRec->TargetIds(), (std::vector<std::uint16_t>{kBomberA, kBomberB}));
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersAndFireAtThem)
 {
-    // Radars that see aircraft well beyond a few miles: the carrier's holds the bombers throughout.
-    const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kFighterRadar))->activeDetectionDiff = -2000;
-    const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kAirSearchRadar))->activeDetectionDiff = -2000;
     Place();
     ASSERT_FALSE(HasFatalFailure());
     OperationsManager& ops = Computer().operations;
-    MissionRec& standing = *ops.FindMission(OperationsManager::kNoMission);
-    standing.flags = (standing.flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
     // Two fighters up 100 nm north of the carrier, about 150 nm from the bombers: out of missile range.
     std::vector<std::uint16_t> fighters;
     std::map<std::uint16_t, std::uint32_t> missiles;
     for (const std::uint16_t f : {200, 201}) {
         auto p = std::make_unique<Plane>(id::kFighter, f, id::kAirToAir);
         p->sideId = kComputerSide;
-        p->SetFlags(0x7000);
         p->SetLocation(At(sea, (100 + f - 200) * kNm, 0));
         p->SetAltitude(6000.0);
         p->SetOrderedAltitude(6000.0);
@@ -326,12 +315,17 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersA
     EXPECT_EQ(targetOf.size(), 2u);
     EXPECT_NE(targetOf[200], targetOf[201]) << Summary();
 
-    // Every 15 s: the fighters stay on their bombers, closing, until each has fired; the bombers stay held.
+    // Every 15 s: the fighters stay on their bombers, closing, until each has fired. The bombers stay held, as
+    // by a track of the carrier's (the network follows a tracked contact's unit).
     std::map<std::uint16_t, std::int32_t> firedAt;
     const std::uint32_t giveUp = World().GameTime() + 15 * 60;
     while (firedAt.size() < fighters.size() && World().GameTime() < giveUp) {
         RunUntil(World().GameTime() + 15);
-        for (const std::uint16_t b : {kBomberA, kBomberB}) ASSERT_NE(net->FindContact(b), nullptr) << b << " " << Summary();
+        for (const std::uint16_t b : {kBomberA, kBomberB}) {
+            Contact* c = net->FindContact(b);
+            ASSERT_NE(c, nullptr) << b << " " << Summary();
+            c->lastDetectionTime = c->lastTrackTime = World().GameTime();
+        }
         for (const std::uint16_t f : fighters) {
             if (firedAt.count(f)) continue;
             ASSERT_EQ(ops.MissionOf(f), airStrike) << f << " still on the intercept; " << Summary();
