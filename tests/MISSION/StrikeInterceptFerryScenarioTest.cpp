@@ -164,10 +164,9 @@ protected:
         EXPECT_EQ(Computer().operations.MissionIds(), before) << "no memberless intercept is left behind";
     }
     MissionRec* Find(std::uint16_t id) { return Computer().operations.FindMission(id); }
-    /// Units with their missions and tasks, missions with their flags, counts and targets, and the
-    /// carrier's entries (by id unless `entryIds` is false; without them the no-mission pool's reference
-    /// and member counts are left out too, as they follow the entry ids).
-    std::string Summary(bool entryIds = true)
+    /// Units with their missions and tasks, missions with their flags, counts and targets (the no-mission
+    /// pool's counts unless `poolCounts` is false), and the carrier's entries with their ids.
+    std::string Summary(bool poolCounts = true)
     {
         std::ostringstream out;
         out << World().GameTime() << " units:";
@@ -181,12 +180,12 @@ protected:
         for (const std::uint16_t m : Computer().operations.MissionIds()) {
             MissionRec* r = Find(m);
             out << " " << m << "k" << r->kind << "f" << std::hex << r->flags.Get() << std::dec;
-            if (entryIds || r->kind != 1) out << "a" << r->aircraft.Count() << "u" << r->units.Count();
+            if (poolCounts || r->kind != 1) out << "a" << r->aircraft.Count() << "u" << r->units.Count();
             if (auto* st = dynamic_cast<StrikeMissionRec*>(r)) out << "t" << st->currentTarget.Get();
         }
         if (auto* cv = dynamic_cast<Ship*>(FindUnit(kCarrier)))
             for (const PlaneRec* e = cv->aircraft.First(); e; e = PlaneRecList::Next(e))
-                out << " e" << (entryIds ? e->GetId() : 0) << "x" << int{e->count} << "s" << std::hex << e->status.Get() << std::dec << "m" << e->missionId.Get();
+                out << " e" << e->GetId() << "x" << int{e->count} << "s" << std::hex << e->status.Get() << std::dec << "m" << e->missionId.Get();
         return out.str();
     }
     /// Every unit's place, altitude and speed.
@@ -367,9 +366,9 @@ TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeRel
     Restart(once);
     EXPECT_TRUE(Save(*session) == once) << "a saved game with a strike under way reloads to the same bytes";
     RunUntil(end);
-    // Entry ids are left out: a host's next entry id is not saved, so a reload whose host holds no
-    // entries numbers its landed aircraft from 1 again, and the no-mission pool keeps a different count
-    // of references to them.
+    // The landed aircraft get the entry ids they got in the first run: the host keeps its highest one. The
+    // no-mission pool's counts are left out: after a reload the ferry's aircraft at the airfield land as
+    // three entries, not merged into one, and the pool holds a reference for each.
     EXPECT_EQ(Summary(false), atEnd);
     EXPECT_EQ(Places(), places) << "every unit in the same place";
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";

@@ -16,6 +16,6 @@ void UnregisterTestUnits()
     for (char c : kLetters) RegisterUnitClass(c, {});
 }
 
-FormatVersion CurrentFileVersion() { return FormatVersion(3, 10, 0, 28); }
+FormatVersion CurrentFileVersion() { return FormatVersion(3, 10, 0, 29); }
 
 }  // namespace testunit
