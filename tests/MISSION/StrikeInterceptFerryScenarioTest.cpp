@@ -1,10 +1,11 @@
 // Strike, intercept and ferry missions of a computer side played out together in a world stepped by its
 // own tick for four game hours: a ship strike from a carrier sends its eight aircraft in air groups of
-// four at the player's ship, commits their weapons and sinks it, and they come home; a ferry of six
-// aircraft lands them at the airfield and ends; an intercept of the bombers with none of the side's units
-// to send is not kept, and an intercept of two fighters already up closes on the bombers and fires. A save with
-// the strike's aircraft flying home reloads to the same bytes and goes on in step; the recording plays
-// frame by frame both ways.
+// four at the player's ship, commits their weapons and sinks it, and they come home; against a ship one
+// wave cannot sink, aircraft readied again go out at it. A ferry of six aircraft lands them at the
+// airfield and ends; an intercept of the bombers with none of the side's units to send is not kept, and
+// an intercept of two fighters already up closes on the bombers and fires. A save with the strike's
+// aircraft flying home reloads to the same bytes and goes on in step; the recording plays frame by frame
+// both ways.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -117,7 +118,7 @@ protected:
     /// 40 nm south and two bombers 60 nm south-west, all held by the carrier's network. The strike holds
     /// eight strike fighters aboard, the ferry six more bound for the airfield. An intercept of the bombers
     /// whose one interceptor is the player's ship gets no member: none is left.
-    void Place()
+    void Place(std::uint16_t targetClass = id::kDestroyer)
     {
         World().Sides().Find(kComputerSide)->SetPosture(kPlayerSide, 1);
         Ship& cv = Put(kCarrier, id::kDeckCarrier, sea, kComputerSide);
@@ -137,7 +138,7 @@ protected:
         field.networkId = net->GetId();
         Computer().operations.AssignUnit(kAirfield, OperationsManager::kNoMission);
 
-        Ship& target = Put(kTargetShip, id::kDestroyer, At(sea, 40 * kNm, 180 * kDeg), kPlayerSide);
+        Ship& target = Put(kTargetShip, targetClass, At(sea, 40 * kNm, 180 * kDeg), kPlayerSide);
         target.speed.SetRaw(0);
         Hold(*net, target, 0x1);
         for (const std::uint16_t b : {kBomberA, kBomberB}) {
@@ -272,6 +273,48 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesSink
     if (PlaneRecList* atField = AircraftListOf(*FindUnit(kAirfield)))
         for (const PlaneRec* e = atField->First(); e; e = PlaneRecList::Next(e)) ferried += e->count;
     EXPECT_EQ(ferried, 6u) << Summary();
+}
+
+TEST_F(StrikeInterceptFerryScenarioTest, AgainstATougherShipTheAircraftReturnAndAReplacementWaveGoesOut)
+{
+    // A ship of 250 times the destroyer's damage points, held in the carrier's network as by a track.
+    FindAnnexShip(id::kCarrier)->damagePoints = 60000;
+    Place(id::kCarrier);
+    ASSERT_FALSE(HasFatalFailure());
+    OperationsManager& ops = Computer().operations;
+    Unit& ship = *FindUnit(kTargetShip);
+    const auto aboard = [&] {
+        std::uint32_t n = 0;
+        for (const PlaneRec* e = static_cast<Ship*>(FindUnit(kCarrier))->aircraft.First(); e; e = PlaneRecList::Next(e))
+            if (e->loadoutId == id::kStrike && e->missionId == strike) n += e->count;
+        return n;
+    };
+    std::set<std::uint16_t> firstWaves, replacements;
+    std::map<std::uint16_t, std::uint16_t> sentAt;  // replacement plane -> its target when first seen up
+    std::uint32_t returnedAt = 0, damageAtReturn = 0;
+    const std::uint32_t end = World().GameTime() + 4 * 3600;
+    while (World().GameTime() < end && FindUnit(kTargetShip)) {
+        RunUntil(World().GameTime() + 60);
+        if (Contact* c = net->FindContact(kTargetShip)) c->lastDetectionTime = c->lastTrackTime = World().GameTime();
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+            if (u->TypeLetter() != 'P' || ops.MissionOf(u->GetId()) != strike) continue;
+            if (returnedAt == 0) firstWaves.insert(u->GetId());
+            else if (!firstWaves.count(u->GetId()) && replacements.insert(u->GetId()).second)
+                if (const MissionUnitRec* rec = ops.FindUnitRec(u->GetId())) sentAt[u->GetId()] = rec->taskTarget.Get();
+        }
+        // The first aircraft back aboard the carrier for the strike: the first waves are over.
+        if (returnedAt == 0 && firstWaves.size() == 8 && aboard() > 0) {
+            returnedAt = World().GameTime();
+            damageAtReturn = ship.damageModel->GetDamage();
+        }
+    }
+    ASSERT_NE(FindUnit(kTargetShip), nullptr) << "too tough to sink in four hours";
+    ASSERT_EQ(firstWaves.size(), 8u) << Summary();
+    ASSERT_NE(returnedAt, 0u) << "strike aircraft came back aboard; " << Summary();
+    EXPECT_GT(damageAtReturn, 0u) << "the first waves hit the ship";
+    EXPECT_FALSE(replacements.empty()) << "aircraft readied again went out at the ship; " << Summary();
+    for (const std::uint16_t p : replacements) EXPECT_EQ(sentAt[p], kTargetShip) << p << " went at the ship";
+    EXPECT_NE(ops.FindMission(strike), nullptr) << "the strike goes on while its target does";
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersAndFireAtThem)
