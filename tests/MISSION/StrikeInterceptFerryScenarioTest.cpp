@@ -382,6 +382,15 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersA
         EXPECT_LT(range, startRange[f] - 20 * kNm) << f << " closed before firing";
         EXPECT_LE(range, 90 * kNm + kNm) << f << " fired within its missiles' range";
     }
+    // With both bombers gone (their contacts age out of the network untracked) the intercept ends, though
+    // it still has a member.
+    ASSERT_NE(ops.FindMission(airStrike), nullptr);
+    ASSERT_GT(ops.FindMission(airStrike)->units.Count(), 0u) << Summary();
+    for (const std::uint16_t b : {kBomberA, kBomberB}) FindUnit(b)->ScheduleDeletion(0);
+    RunUntil(World().GameTime() + 300);
+    EXPECT_EQ(net->FindContact(kBomberA), nullptr);
+    EXPECT_EQ(FindUnit(kBomberA), nullptr);
+    EXPECT_EQ(ops.FindMission(airStrike), nullptr) << "the intercept disbands with its targets; " << Summary();
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeReloadsToTheSameBytesAndGoesOnInStep)
