@@ -17,7 +17,7 @@ public:
     static constexpr std::size_t kDescriptionBytes = 8096;
     static constexpr std::size_t kReservedBytes = 30;
     /// The format every file is written with and every file read is compared against.
-    static FormatVersion GameFormatVersion() { return FormatVersion(3, 10, 0, 28); }
+    static FormatVersion GameFormatVersion() { return FormatVersion(3, 10, 0, 29); }
     /// The program's release number (what the about window shows).
     static FormatVersion ReleaseVersion() { return FormatVersion(3, 10, 1, 0); }
 

@@ -824,6 +824,19 @@ std::uint16_t PlaneRecList::MergePlaneRecs(const std::vector<PlaneRecRef*>& refs
     return kept->GetId();
 }
 
+void PlaneRecList::WriteHighestId(ByteWriter& w) const { w.u16(HighestId()); }
+
+bool PlaneRecList::ReadHighestId(ByteReader& r)
+{
+    // Files before 3.10.0.29 lack it: the highest entry read stands for it, as it always did.
+    const Session* s = CurrentSession();
+    if (s && !s->replayPlayback && s->fileVersion < FormatVersion(3, 10, 0, 29)) return true;
+    const std::uint16_t highest = r.u16();
+    if (!r.ok()) return false;
+    if (highest > HighestId()) SetHighestId(highest);
+    return true;
+}
+
 void PlaneRecList::ValidateLoadouts(Unit& host)
 {
     for (PlaneRec* e = First(); e;) {

@@ -236,6 +236,10 @@ public:
     std::uint16_t MergePlaneRecs(const std::vector<PlaneRecRef*>& refs);
     /// After a load: entries of a missing class are removed and illegal loadouts cleared (reported).
     void ValidateLoadouts(Unit& host);
+    /// The host's record keeps the highest entry id handed out, so that a reload numbers the next landed
+    /// aircraft as the game would have: written after the list, read from files that have it.
+    void WriteHighestId(ByteWriter& w) const;
+    bool ReadHighestId(ByteReader& r);
 };
 
 /// After a scenario or saved game is read: every host's entries of a missing class go and illegal

@@ -228,6 +228,7 @@ void AircraftActionEvent::Intercept(std::uint16_t sideId, const std::vector<std:
             if (u->GroupType() != 0) owner->SetUnitMission(id, mission, false);
             else owner->MoveUnitToMission(id, mission, false);
         }
+        owner->operations.FinishInterceptMission(mission);
     }
 }
 

@@ -203,6 +203,9 @@ public:
     /// (their members along) and its listed aircraft (each leaving a host group that is not listed). Its id,
     /// 0 when either list is empty or no mission was made.
     std::uint16_t CreateAirStrike(const std::vector<std::uint16_t>& targets, const std::vector<std::uint16_t>& aircraft);
+    /// After an intercept's units have been moved in: without a member it is deleted (its validity test tells
+    /// the player) and the answer is 0, else it gets its description and the answer is its id.
+    std::uint16_t FinishInterceptMission(std::uint16_t missionId);
     /// Whether a strike of the code (9 air, 10 land, 11 surface, 12 submarine) may take the unit or the
     /// displayed network's contact; never one of the player's own network.
     bool CanStrikeTarget(std::uint16_t createCode, std::uint16_t id);

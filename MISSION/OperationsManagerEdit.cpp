@@ -162,7 +162,20 @@ std::uint16_t OperationsManager::CreateAirStrike(const std::vector<std::uint16_t
         }
         MoveUnitFromCurrent(unitId, id, false);
     }
-    return id;
+    return FinishInterceptMission(id);
+}
+
+std::uint16_t OperationsManager::FinishInterceptMission(std::uint16_t missionId)
+{
+    MissionRec* mission = missionId > 2 ? FindMission(missionId) : nullptr;
+    if (!mission) return 0;
+    // Nothing else would end a mission that never had a member: it has no network to be passed over.
+    if (!mission->IsValid()) {
+        DeleteMission(missionId);
+        return 0;
+    }
+    mission->BuildDescription();
+    return missionId;
 }
 
 bool OperationsManager::CanStrikeTarget(std::uint16_t createCode, std::uint16_t id)

@@ -474,6 +474,7 @@ void RunUnitOrder(OrderRun& run, int type)
             if (u->GroupType() != 0) side->SetUnitMission(id, missionId, false);
             else side->MoveUnitToMission(id, missionId, false);
         }
+        side->operations.FinishInterceptMission(missionId);
         break;
     }
     case 20: {

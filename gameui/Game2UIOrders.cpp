@@ -184,7 +184,7 @@ std::uint16_t CreateInterceptMission(const std::vector<std::uint16_t>& targets, 
         if (u->GroupType() != 0) side->SetUnitMission(unitId, id, false);
         else side->MoveUnitToMission(unitId, id, false);
     }
-    return id;
+    return side->operations.FinishInterceptMission(id);
 }
 
 void StartAircraftAction(std::uint16_t unitId)

@@ -533,6 +533,7 @@ void Facility::Write(ByteWriter& w)
     w.u16(GetId());
     airFacilities.Write(w);
     aircraft.Write(w);
+    aircraft.WriteHighestId(w);
     w.u16(databaseId);
     WriteString(name, w);
     w.u16(freeSpace);
@@ -550,7 +551,7 @@ bool Facility::Read(ByteReader& r)
 {
     comms.RemoveAll();
     r.u16();  // the unit part carries the id again
-    if (!r.ok() || !airFacilities.Read(r) || !aircraft.Read(r)) return false;
+    if (!r.ok() || !airFacilities.Read(r) || !aircraft.Read(r) || !aircraft.ReadHighestId(r)) return false;
     databaseId.SetRaw(r.u16());
     if (!ReadString(name, r)) return false;
     freeSpace.SetRaw(r.u16());

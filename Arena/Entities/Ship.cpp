@@ -204,6 +204,7 @@ void Ship::Write(ByteWriter& w)
     w.u32(shipType);
     airFacilities.Write(w);
     aircraft.Write(w);
+    aircraft.WriteHighestId(w);
     w.f64(sensorHeight);
     w.u16(freeAircraftSpace);
     w.u16(aircraftSpace);
@@ -215,7 +216,7 @@ bool Ship::Read(ByteReader& r)
     databaseId.SetRaw(r.u16());
     classRecord = ShipAnnex ? ShipAnnex->Find(databaseId) : nullptr;
     shipType = r.u32();
-    if (!r.ok() || !airFacilities.Read(r) || !aircraft.Read(r)) return false;
+    if (!r.ok() || !airFacilities.Read(r) || !aircraft.Read(r) || !aircraft.ReadHighestId(r)) return false;
     if (FileAtLeast(FormatVersion(3, 7, 1, 1))) sensorHeight = ReadAltitude(r, "ship: sensor height");
     else sensorHeight = r.u16() * 10.0;
     freeAircraftSpace.SetRaw(r.u16());

@@ -164,7 +164,7 @@ TEST_F(GameFileTest, DamagedFilesFailWithTheirSectionsMessage)
     // Header: version 8, name 36, length 2, description, flag, signature byte, header byte, 30 reserved.
     struct Case { const char* what; std::string bytes; const char* message; };
     std::string later = good;
-    later[6] = 29;  // 3.10.0.29
+    later[6] = 30;  // 3.10.0.30
     std::string longDescription = good;
     longDescription[44] = static_cast<char>(0xFF);
     longDescription[45] = static_cast<char>(0xFF);

@@ -56,13 +56,13 @@ TEST_F(ScenarioHeaderFile, VersionRules)
 {
     {
         ScenarioHeader h;
-        const std::string bytes = HeaderBytes(FormatVersion(3, 10, 0, 28), "Current", "d");
+        const std::string bytes = HeaderBytes(ScenarioHeader::GameFormatVersion(), "Current", "d");
         ByteReader r(bytes);
         EXPECT_TRUE(h.Read(r, false));
         EXPECT_EQ(r.Left(), 0u);
         EXPECT_FALSE(Mentions("Loading old file"));
         EXPECT_TRUE(Mentions("Scenario database signature matches current database!"));
-        EXPECT_EQ(session.fileVersion, FormatVersion(3, 10, 0, 28));
+        EXPECT_EQ(session.fileVersion, ScenarioHeader::GameFormatVersion());
     }
     messages.clear();
     {
@@ -72,13 +72,13 @@ TEST_F(ScenarioHeaderFile, VersionRules)
         EXPECT_TRUE(h.Read(r, false));
         // Two messages, the version's first.
         EXPECT_EQ(messages, (std::vector<std::string>{
-                                "Loading old file...\nGame Format Version = 3.10.0.28\nFile Format Version = 3.9.2.1",
+                                "Loading old file...\nGame Format Version = 3.10.0.29\nFile Format Version = 3.9.2.1",
                                 "Scenario database signature matches current database!"}));
     }
     messages.clear();
     {
         ScenarioHeader h;
-        const std::string bytes = HeaderBytes(FormatVersion(3, 10, 0, 29), "Later", "d");
+        const std::string bytes = HeaderBytes(FormatVersion(3, 10, 0, 30), "Later", "d");
         ByteReader r(bytes);
         EXPECT_FALSE(h.Read(r, false));
         EXPECT_EQ(r.Pos(), 8u);  // nothing but the version is read
@@ -108,7 +108,7 @@ TEST_F(ScenarioHeaderFile, EmptyDescriptionAndWritingBackWhatWasRead)
 
     // name bytes after the zero and the header byte come back as read
     const std::string name = std::string("Gulf\0junk", 9);
-    const std::string bytes = HeaderBytes(FormatVersion(3, 10, 0, 28), name, "About the gulf", 0, 0x77);
+    const std::string bytes = HeaderBytes(ScenarioHeader::GameFormatVersion(), name, "About the gulf", 0, 0x77);
     ScenarioHeader h;
     ByteReader r(bytes);
     ASSERT_TRUE(h.Read(r, false));

@@ -141,6 +141,37 @@ TEST_F(AircraftRecordsTest, AnEntryWritesReadsAndWritesTheSameBytesWithItsStatio
     EXPECT_NE(br.Error().find("station kind"), std::string::npos) << br.Error();
 }
 
+TEST_F(AircraftRecordsTest, AHostsListKeepsItsHighestEntryIdAndOlderFilesReadWithout)
+{
+    // Entries 1 to 5 handed out, all gone again but the first: the next landing gets 6, also after a reload.
+    for (std::uint16_t n = 1; n <= 5; ++n) ASSERT_EQ(AddAircraft(cv->aircraft, 50, id::kFighter, 1, id::kAirToAir, 0)->GetId(), n);
+    for (std::uint16_t n = 2; n <= 5; ++n) cv->aircraft.Erase(cv->aircraft.Find(n));
+    ByteWriter w;
+    cv->aircraft.Write(w);
+    cv->aircraft.WriteHighestId(w);
+    const std::string bytes = w.Data();
+    const auto readBack = [&](const std::string& b, bool expectOk = true) {
+        auto list = std::make_unique<PlaneRecList>();
+        ByteReader r(b);
+        const bool ok = list->Read(r) && list->ReadHighestId(r);
+        EXPECT_EQ(ok, expectOk) << r.Error();
+        if (ok) EXPECT_EQ(r.Left(), 0u);
+        return list;
+    };
+    EXPECT_EQ(readBack(bytes)->NextFreeId(), 6);
+    // A file of 3.10.0.28 has no such word: the entries read stand for it, as before.
+    session->fileVersion = FormatVersion(3, 10, 0, 28);
+    EXPECT_EQ(readBack(bytes.substr(0, bytes.size() - 2))->NextFreeId(), 2);
+    // Cut inside the word: the read fails.
+    session->fileVersion = testunit::CurrentFileVersion();
+    readBack(bytes.substr(0, bytes.size() - 1), false);
+    // A lower word never lowers what the entries read gave.
+    std::string low = bytes;
+    low[low.size() - 2] = 0;
+    low[low.size() - 1] = 0;
+    EXPECT_EQ(readBack(low)->NextFreeId(), 2);
+}
+
 TEST_F(AircraftRecordsTest, AStoredEntryWithoutReadyTimeOrSizeGetsThemBack)
 {
     struct Case {

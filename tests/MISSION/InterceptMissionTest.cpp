@@ -132,6 +132,36 @@ TEST_F(InterceptMissionTest, WithoutMembersOrTargetsTheMissionEnds)
     EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
 }
 
+TEST_F(InterceptMissionTest, AnInterceptOrderThatGetsNoMemberLeavesNoMission)
+{
+    Target(60, 0x4);
+    // A unit of another side never joins: no mission is kept.
+    Ship& foreign = AddShip(32, sea);
+    foreign.sideId = 1;
+    const std::vector<std::uint16_t> before = side->operations.MissionIds();
+    EXPECT_EQ(side->operations.CreateAirStrike({60}, {32}), 0);
+    EXPECT_EQ(side->operations.MissionIds(), before);
+    // The one-list creation keeps the mission for the units to come; finishing it without any ends it.
+    const std::uint16_t bare = side->operations.CreateInterceptMission({60});
+    ASSERT_NE(side->operations.FindMission(bare), nullptr);
+    EXPECT_EQ(side->operations.FinishInterceptMission(bare), 0);
+    EXPECT_EQ(side->operations.FindMission(bare), nullptr);
+    EXPECT_EQ(side->operations.FinishInterceptMission(OperationsManager::kNoMission), 0) << "never a standing mission";
+    EXPECT_NE(side->operations.FindMission(OperationsManager::kNoMission), nullptr);
+
+    // With a plane of the side it is kept and described.
+    auto plane = std::make_unique<testunit::TestUnit>('P', 40);
+    plane->sideId = 2;
+    plane->SetLocation(sea);
+    World().Units().Insert(std::move(plane));
+    const std::uint16_t id = side->operations.CreateAirStrike({60}, {32, 40});
+    auto* m = dynamic_cast<InterceptMissionRec*>(side->operations.FindMission(id));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(side->operations.MissionOf(40), id);
+    EXPECT_EQ(m->units.Count(), 1u);
+    EXPECT_EQ(m->description.value_or(""), "Intercept: Bandit60");
+}
+
 TEST_F(InterceptMissionTest, ReferencesAreHandedBackOnceAndAGoneHostStillLeaves)
 {
     Target(60, 0x1);

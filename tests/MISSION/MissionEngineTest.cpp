@@ -1314,6 +1314,67 @@ TEST_F(InterceptPlanningTest, AMovingContactIsMetAheadAndAShortInterceptAimsAtTh
     EXPECT_NEAR(Range(aim, meet), 0, 8);
 }
 
+TEST_F(InterceptPlanningTest, AnAircraftMeetsAMovingAircraftWhereItWillBeOrFindsNoApproach)
+{
+    Planner& fighter = AddPlanner('P', 10);
+    fighter.maxSpeed = 600;  // full throttle against aircraft
+    Rec& rec = *plain->FindUnitRec(10);
+    struct Row {
+        const char* name;
+        std::int32_t bearing;  // of the contact from the fighter, degrees
+        std::uint16_t course, knots;
+        bool met;
+    };
+    const Row rows[] = {
+        {"head-on", 0, 180, 400, true},
+        {"tail chase", 0, 0, 300, true},
+        {"crossing", 0, 90, 300, true},
+        {"crossing from the east", 90, 0, 300, true},
+        {"oblique from behind", 45, 20, 300, true},
+        {"faster, running away", 0, 0, 700, false},
+        {"faster, coming at it", 0, 180, 700, true},
+        {"faster, closing obliquely", 0, 150, 700, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Contact& bandit = ContactAt(70, 0x4, LatLonPoint{0, 0}, true, row.course, row.knots);
+        NavMath::PointAtRangeBearing(40 * kNm, bandit.location, fighter.location, row.bearing * 0x3C000);
+        LatLonPoint aim;
+        std::int32_t level = 0;
+        double altitude = 0;
+        std::uint32_t time_s = 0;
+        const bool ok = plain->ComputeInterceptPoint(aim, &bandit, fighter, rec, level, altitude, time_s, false);
+        std::int32_t heading = 0, t = 0;
+        LatLonPoint meet = bandit.location;
+        const bool solvable = Intercept(600, bandit.location, row.course * 0x3C000, row.knots, fighter.location, heading, t, meet);
+        ASSERT_EQ(solvable, row.met) << "the pursuit geometry itself";
+        ASSERT_EQ(ok, row.met) << time_s;
+        if (!ok) {
+            EXPECT_EQ(time_s, 0u);
+        } else {
+            EXPECT_EQ(level, 3) << "full throttle";
+            // The time is the flight to the meeting point, and the contact gets there in that time too.
+            EXPECT_NEAR(time_s, Range(fighter.location, meet) * 3600.0 / (600 * kNm), 2.0);
+            EXPECT_NEAR(Range(bandit.location, meet), row.knots * kNm * time_s / 3600.0, 0.02 * Range(bandit.location, meet) + 64);
+            // The aim is a quarter of the way to the meeting point, on the line to it.
+            const std::int32_t whole = Range(fighter.location, meet);
+            EXPECT_NEAR(Range(fighter.location, aim), whole / 4, 0.002 * whole + 16);
+            EXPECT_NEAR(Range(aim, meet), whole * 3 / 4, 0.002 * whole + 16);
+        }
+        // Inside the stand-off ring of a 90 nm missile (2 nm at the shortest) it still finds an approach,
+        // to a point short of the contact's path.
+        fighter.weaponRange = 900;
+        fighter.minWeaponRange = 20;
+        std::uint32_t outsideTime = 0;
+        EXPECT_EQ(plain->ComputeInterceptPoint(aim, &bandit, fighter, rec, level, altitude, outsideTime, true), row.met);
+        if (ok) EXPECT_LT(outsideTime, time_s);
+        fighter.weaponRange = 0;
+        fighter.minWeaponRange = 0;
+        FindNetwork(5)->Contacts().Erase(&bandit);
+        World().Units().Erase(FindUnit(70));
+    }
+}
+
 TEST_F(InterceptPlanningTest, PointPartwayCapsItsShareAtTheWholeWay)
 {
     const LatLonPoint from{0, 0};

@@ -1,10 +1,11 @@
 // Strike, intercept and ferry missions of a computer side played out together in a world stepped by its
 // own tick for four game hours: a ship strike from a carrier sends its eight aircraft in air groups of
-// four at the player's ship, commits their weapons and sinks it, and they come home; a ferry of six
-// aircraft lands them at the airfield and ends; an intercept is stored against two bombers, and an
-// intercept of two fighters already up sends one at each bomber. A save with
-// the strike's aircraft flying home reloads to the same bytes and goes on in step; the recording plays
-// frame by frame both ways.
+// four at the player's ship, commits their weapons and sinks it, and they come home; against a ship one
+// wave cannot sink, aircraft readied again go out at it. A ferry of six aircraft lands them at the
+// airfield and ends; an intercept of the bombers with none of the side's units to send is not kept, and
+// an intercept of two fighters already up closes on the bombers and fires. A save with the strike's
+// aircraft flying home reloads to the same bytes and goes on in step; the recording plays frame by frame
+// both ways.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,6 +24,7 @@
 #include "Arena/RepeatableRun.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
+#include "Math/NavMath.h"
 #include "Arena/SessionSettings.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/FerryMission.h"
@@ -114,8 +116,9 @@ protected:
     }
     /// The computer's carrier hove to at the sea point, the airfield on the island; the player's ship
     /// 40 nm south and two bombers 60 nm south-west, all held by the carrier's network. The strike holds
-    /// eight strike fighters aboard, the ferry six more bound for the airfield, the intercept the bombers.
-    void Place()
+    /// eight strike fighters aboard, the ferry six more bound for the airfield. An intercept of the bombers
+    /// whose one interceptor is the player's ship gets no member: none is left.
+    void Place(std::uint16_t targetClass = id::kDestroyer)
     {
         World().Sides().Find(kComputerSide)->SetPosture(kPlayerSide, 1);
         Ship& cv = Put(kCarrier, id::kDeckCarrier, sea, kComputerSide);
@@ -135,7 +138,7 @@ protected:
         field.networkId = net->GetId();
         Computer().operations.AssignUnit(kAirfield, OperationsManager::kNoMission);
 
-        Ship& target = Put(kTargetShip, id::kDestroyer, At(sea, 40 * kNm, 180 * kDeg), kPlayerSide);
+        Ship& target = Put(kTargetShip, targetClass, At(sea, 40 * kNm, 180 * kDeg), kPlayerSide);
         target.speed.SetRaw(0);
         Hold(*net, target, 0x1);
         for (const std::uint16_t b : {kBomberA, kBomberB}) {
@@ -143,6 +146,7 @@ protected:
             p->sideId = kPlayerSide;
             p->SetLocation(At(sea, (60 + (b - kBomberA) * 2) * kNm, 225 * kDeg));
             p->SetAltitude(6000.0);
+            p->SetOrderedAltitude(6000.0);
             Plane& bomber = *static_cast<Plane*>(World().Units().Insert(std::move(p)));
             Hold(*net, bomber, 0x4);
         }
@@ -156,14 +160,14 @@ protected:
         ASSERT_NE(ferry, 0);
         Entry(cv, kFerryEntry, 6, id::kFerry, ferry);
         Computer().operations.FindMission(ferry)->AddPlaneRef(kCarrier, kFerryEntry, 0);
-        intercept = Computer().operations.CreateInterceptMission({kBomberA, kBomberB});
-        ASSERT_NE(intercept, 0);
+        const std::vector<std::uint16_t> before = Computer().operations.MissionIds();
+        EXPECT_EQ(Computer().operations.CreateAirStrike({kBomberA, kBomberB}, {kTargetShip}), 0);
+        EXPECT_EQ(Computer().operations.MissionIds(), before) << "no memberless intercept is left behind";
     }
     MissionRec* Find(std::uint16_t id) { return Computer().operations.FindMission(id); }
-    /// Units with their missions and tasks, missions with their flags, counts and targets, and the
-    /// carrier's entries (by id unless `entryIds` is false; without them the no-mission pool's reference
-    /// and member counts are left out too, as they follow the entry ids).
-    std::string Summary(bool entryIds = true)
+    /// Units with their missions and tasks, missions with their flags, counts and targets (the no-mission
+    /// pool's counts unless `poolCounts` is false), and the carrier's entries with their ids.
+    std::string Summary(bool poolCounts = true)
     {
         std::ostringstream out;
         out << World().GameTime() << " units:";
@@ -177,12 +181,12 @@ protected:
         for (const std::uint16_t m : Computer().operations.MissionIds()) {
             MissionRec* r = Find(m);
             out << " " << m << "k" << r->kind << "f" << std::hex << r->flags.Get() << std::dec;
-            if (entryIds || r->kind != 1) out << "a" << r->aircraft.Count() << "u" << r->units.Count();
+            if (poolCounts || r->kind != 1) out << "a" << r->aircraft.Count() << "u" << r->units.Count();
             if (auto* st = dynamic_cast<StrikeMissionRec*>(r)) out << "t" << st->currentTarget.Get();
         }
         if (auto* cv = dynamic_cast<Ship*>(FindUnit(kCarrier)))
             for (const PlaneRec* e = cv->aircraft.First(); e; e = PlaneRecList::Next(e))
-                out << " e" << (entryIds ? e->GetId() : 0) << "x" << int{e->count} << "s" << std::hex << e->status.Get() << std::dec << "m" << e->missionId.Get();
+                out << " e" << e->GetId() << "x" << int{e->count} << "s" << std::hex << e->status.Get() << std::dec << "m" << e->missionId.Get();
         return out.str();
     }
     /// Every unit's place, altitude and speed.
@@ -195,7 +199,7 @@ protected:
         return out.str();
     }
     Network* net = nullptr;
-    std::uint16_t strike = 0, ferry = 0, intercept = 0;
+    std::uint16_t strike = 0, ferry = 0;
 };
 
 /// The strike's aircraft in the air: air group id -> its planes, all of the strike and aimed at the ship.
@@ -269,43 +273,124 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheStrikeLaunchesInGroupSizeBatchesSink
     if (PlaneRecList* atField = AircraftListOf(*FindUnit(kAirfield)))
         for (const PlaneRec* e = atField->First(); e; e = PlaneRecList::Next(e)) ferried += e->count;
     EXPECT_EQ(ferried, 6u) << Summary();
-    // The intercept keeps its two bombers listed (it has no interceptors of its own to send).
-    auto* interceptRec = dynamic_cast<InterceptMissionRec*>(Find(intercept));
-    ASSERT_NE(interceptRec, nullptr);
-    EXPECT_EQ(interceptRec->TargetIds(), (std::vector<std::uint16_t>{kBomberA, kBomberB}));
 }
 
-TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptSendsItsFightersAtTheBombers)
+TEST_F(StrikeInterceptFerryScenarioTest, AgainstATougherShipTheAircraftReturnAndAReplacementWaveGoesOut)
+{
+    // A ship of 250 times the destroyer's damage points, held in the carrier's network as by a track.
+    FindAnnexShip(id::kCarrier)->damagePoints = 60000;
+    Place(id::kCarrier);
+    ASSERT_FALSE(HasFatalFailure());
+    OperationsManager& ops = Computer().operations;
+    Unit& ship = *FindUnit(kTargetShip);
+    const auto aboard = [&] {
+        std::uint32_t n = 0;
+        for (const PlaneRec* e = static_cast<Ship*>(FindUnit(kCarrier))->aircraft.First(); e; e = PlaneRecList::Next(e))
+            if (e->loadoutId == id::kStrike && e->missionId == strike) n += e->count;
+        return n;
+    };
+    std::set<std::uint16_t> firstWaves, replacements;
+    std::map<std::uint16_t, std::uint16_t> sentAt;  // replacement plane -> its target when first seen up
+    std::uint32_t returnedAt = 0, damageAtReturn = 0;
+    const std::uint32_t end = World().GameTime() + 4 * 3600;
+    while (World().GameTime() < end && FindUnit(kTargetShip)) {
+        RunUntil(World().GameTime() + 60);
+        if (Contact* c = net->FindContact(kTargetShip)) c->lastDetectionTime = c->lastTrackTime = World().GameTime();
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+            if (u->TypeLetter() != 'P' || ops.MissionOf(u->GetId()) != strike) continue;
+            if (returnedAt == 0) firstWaves.insert(u->GetId());
+            else if (!firstWaves.count(u->GetId()) && replacements.insert(u->GetId()).second)
+                if (const MissionUnitRec* rec = ops.FindUnitRec(u->GetId())) sentAt[u->GetId()] = rec->taskTarget.Get();
+        }
+        // The first aircraft back aboard the carrier for the strike: the first waves are over.
+        if (returnedAt == 0 && firstWaves.size() == 8 && aboard() > 0) {
+            returnedAt = World().GameTime();
+            damageAtReturn = ship.damageModel->GetDamage();
+        }
+    }
+    ASSERT_NE(FindUnit(kTargetShip), nullptr) << "too tough to sink in four hours";
+    ASSERT_EQ(firstWaves.size(), 8u) << Summary();
+    ASSERT_NE(returnedAt, 0u) << "strike aircraft came back aboard; " << Summary();
+    EXPECT_GT(damageAtReturn, 0u) << "the first waves hit the ship";
+    EXPECT_FALSE(replacements.empty()) << "aircraft readied again went out at the ship; " << Summary();
+    for (const std::uint16_t p : replacements) EXPECT_EQ(sentAt[p], kTargetShip) << p << " went at the ship";
+    EXPECT_NE(ops.FindMission(strike), nullptr) << "the strike goes on while its target does";
+}
+
+TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersAndFireAtThem)
 {
     Place();
     ASSERT_FALSE(HasFatalFailure());
     OperationsManager& ops = Computer().operations;
-    // Two fighters already up over the carrier, picked to go at the bombers.
+    // Two fighters up 100 nm north of the carrier, about 150 nm from the bombers: out of missile range.
     std::vector<std::uint16_t> fighters;
+    std::map<std::uint16_t, std::uint32_t> missiles;
     for (const std::uint16_t f : {200, 201}) {
         auto p = std::make_unique<Plane>(id::kFighter, f, id::kAirToAir);
         p->sideId = kComputerSide;
-        p->SetLocation(At(sea, (1 + f - 200) * kNm, 0));
+        p->SetLocation(At(sea, (100 + f - 200) * kNm, 0));
         p->SetAltitude(6000.0);
+        p->SetOrderedAltitude(6000.0);
         Unit& u = *World().Units().Insert(std::move(p));
         net->AddMember(f);
         u.networkId = net->GetId();
         fighters.push_back(f);
+        missiles[f] = u.CountWeapons(0x4);
+        ASSERT_GT(missiles[f], 0u);
     }
     const std::uint16_t airStrike = ops.CreateAirStrike({kBomberA, kBomberB}, fighters);
     ASSERT_NE(airStrike, 0);
-    // At the first pass each fighter goes at a bomber of its own: to identify it, or (this close, with
-    // its missiles ready) straight to firing.
+    auto rangeTo = [](std::uint16_t a, std::uint16_t b) { return NavMath::RangeFromTo(FindUnit(a)->location, FindUnit(b)->location); };
+    // At the first pass each fighter goes to identify a bomber of its own.
     RunUntil(World().GameTime() + 5);
-    std::set<std::uint16_t> aimedAt;
+    std::map<std::uint16_t, std::uint16_t> targetOf;
+    std::map<std::uint16_t, std::int32_t> startRange;
     for (const std::uint16_t f : fighters) {
         const MissionUnitRec* rec = ops.FindUnitRec(f);
         ASSERT_NE(rec, nullptr) << f << " " << Summary();
         EXPECT_EQ(ops.MissionOf(f), airStrike);
-        EXPECT_TRUE(rec->task.Get() == 17 || rec->task.Get() == 6) << f << " " << Summary();
-        aimedAt.insert(rec->taskTarget.Get());
+        EXPECT_EQ(rec->task.Get(), 17) << f << " " << Summary();
+        targetOf[f] = rec->taskTarget.Get();
+        startRange[f] = rangeTo(f, targetOf[f]);
+        EXPECT_GT(startRange[f], 120 * kNm);
     }
-    EXPECT_EQ(aimedAt, (std::set<std::uint16_t>{kBomberA, kBomberB})) << Summary();
+    EXPECT_EQ(targetOf.size(), 2u);
+    EXPECT_NE(targetOf[200], targetOf[201]) << Summary();
+
+    // Every 15 s: the fighters stay on their bombers, closing, until each has fired. The bombers stay held, as
+    // by a track of the carrier's (the network follows a tracked contact's unit).
+    std::map<std::uint16_t, std::int32_t> firedAt;
+    const std::uint32_t giveUp = World().GameTime() + 15 * 60;
+    while (firedAt.size() < fighters.size() && World().GameTime() < giveUp) {
+        RunUntil(World().GameTime() + 15);
+        for (const std::uint16_t b : {kBomberA, kBomberB}) {
+            Contact* c = net->FindContact(b);
+            ASSERT_NE(c, nullptr) << b << " " << Summary();
+            c->lastDetectionTime = c->lastTrackTime = World().GameTime();
+        }
+        for (const std::uint16_t f : fighters) {
+            if (firedAt.count(f)) continue;
+            ASSERT_EQ(ops.MissionOf(f), airStrike) << f << " still on the intercept; " << Summary();
+            const MissionUnitRec* rec = ops.FindUnitRec(f);
+            ASSERT_NE(rec, nullptr);
+            if (FindUnit(f)->CountWeapons(0x4) < missiles[f]) firedAt[f] = rangeTo(f, targetOf[f]);
+            else EXPECT_EQ(rec->taskTarget.Get(), targetOf[f]) << f << " " << Summary();
+        }
+    }
+    ASSERT_EQ(firedAt.size(), 2u) << "both fighters fired; " << Summary();
+    for (const auto& [f, range] : firedAt) {
+        EXPECT_LT(range, startRange[f] - 20 * kNm) << f << " closed before firing";
+        EXPECT_LE(range, 90 * kNm + kNm) << f << " fired within its missiles' range";
+    }
+    // With both bombers gone (their contacts age out of the network untracked) the intercept ends, though
+    // it still has a member.
+    ASSERT_NE(ops.FindMission(airStrike), nullptr);
+    ASSERT_GT(ops.FindMission(airStrike)->units.Count(), 0u) << Summary();
+    for (const std::uint16_t b : {kBomberA, kBomberB}) FindUnit(b)->ScheduleDeletion(0);
+    RunUntil(World().GameTime() + 300);
+    EXPECT_EQ(net->FindContact(kBomberA), nullptr);
+    EXPECT_EQ(FindUnit(kBomberA), nullptr);
+    EXPECT_EQ(ops.FindMission(airStrike), nullptr) << "the intercept disbands with its targets; " << Summary();
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeReloadsToTheSameBytesAndGoesOnInStep)
@@ -333,9 +418,9 @@ TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeRel
     Restart(once);
     EXPECT_TRUE(Save(*session) == once) << "a saved game with a strike under way reloads to the same bytes";
     RunUntil(end);
-    // Entry ids are left out: a host's next entry id is not saved, so a reload whose host holds no
-    // entries numbers its landed aircraft from 1 again, and the no-mission pool keeps a different count
-    // of references to them.
+    // The landed aircraft get the entry ids they got in the first run: the host keeps its highest one. The
+    // no-mission pool's counts are left out: after a reload the ferry's aircraft at the airfield land as
+    // three entries, not merged into one, and the pool holds a reference for each.
     EXPECT_EQ(Summary(false), atEnd);
     EXPECT_EQ(Places(), places) << "every unit in the same place";
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";

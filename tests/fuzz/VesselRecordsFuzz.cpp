@@ -18,7 +18,7 @@ namespace {
 
 namespace id = annexdata::id;
 
-const FormatVersion kVersions[4] = {FormatVersion(3, 10, 0, 16), FormatVersion(3, 9, 0, 0), FormatVersion(3, 7, 1, 0),
+const FormatVersion kVersions[4] = {FormatVersion(3, 10, 0, 29), FormatVersion(3, 9, 0, 0), FormatVersion(3, 7, 1, 0),
                                     FormatVersion(3, 6, 0, 0)};
 
 void Prepare(int version)

@@ -25,9 +25,9 @@ struct Digests {
 inline constexpr int kSmallUnits = 150, kFullUnits = 1000;
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"92fe3faa242b2b58ac0d1dcfe7a4dd52e7d0bde5cca5b8a4ad1e0db0bd7d8a32",
+    static const Digests small{"6c411f951af0a9c01ce79b086c14ba56c94993cae4732f906de3babae559da08",
                                "5867520c515f63eef610a34311addce8214705890d9e5ba33d3c0123943e21ba"};
-    static const Digests full{"1a93c0334f781486ee5fbb1a11a486a0a59fb6a3c9ae4e3e737aea3d03fb0c2a",
+    static const Digests full{"6fd53531861f60c5846cdf581ec9f36da0de32280a375714a46812ddb136d7fb",
                               "9add4b98666fef781f7de8e6555e724480aa5aa0c3ad97e7ebb56bf8c294c99e"};
     return units == kFullUnits ? full : small;
 }

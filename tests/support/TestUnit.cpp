@@ -20,6 +20,6 @@ void UnregisterTestUnits()
     RegisterUnitClass('F', [] { return std::make_unique<Facility>(); });
 }
 
-FormatVersion CurrentFileVersion() { return FormatVersion(3, 10, 0, 28); }
+FormatVersion CurrentFileVersion() { return FormatVersion(3, 10, 0, 29); }
 
 }  // namespace testunit

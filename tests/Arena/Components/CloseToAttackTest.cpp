@@ -15,6 +15,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/AttackEvents.h"
 #include "MISSION/InterceptMission.h"
+#include "Math/NavMath.h"
 #include "MISSION/MissionBuild.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
@@ -342,6 +343,28 @@ TEST_F(SampleCloseToAttack, ADestroyersOrderOnTheRedBoatAsksToCloseAndYesSendsIt
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->TargetIds(), (std::vector<std::uint16_t>{sample::kSubmarine}));
     EXPECT_NE(m->FindUnitRec(sample::kDestroyerNorth), nullptr) << "the destroyer goes to intercept the boat";
+
+    // Played on: the destroyer stays on the intercept and closes on the boat.
+    const auto range = [] {
+        const Unit* dd = FindUnit(sample::kDestroyerNorth);
+        const Unit* boat = FindUnit(sample::kSubmarine);
+        return dd && boat ? NavMath::RangeFromTo(dd->location, boat->location) : -1;
+    };
+    const std::int32_t before = range();
+    ASSERT_GT(before, 0);
+    const std::uint16_t missionId = m->Id();
+    world.SetTimeCompression(60);
+    const std::uint32_t until = world.GameTime() + 10 * 60;
+    std::uint32_t clock = 1000;
+    for (int i = 0; i < 200000 && world.GameTime() < until; ++i) CurrentSession()->Cycle(clock += 250);
+    ASSERT_GE(world.GameTime(), until);
+    ASSERT_NE(FindUnit(sample::kDestroyerNorth), nullptr);
+    MissionRec* still = blue->operations.FindMission(missionId);
+    ASSERT_NE(still, nullptr) << "the intercept goes on";
+    const MissionUnitRec* rec = still->FindUnitRec(sample::kDestroyerNorth);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->taskTarget.Get(), sample::kSubmarine) << "sent at the boat (task " << rec->task.Get() << ")";
+    EXPECT_LT(range(), before) << "closer to the boat than when it was asked";
 }
 
 }  // namespace

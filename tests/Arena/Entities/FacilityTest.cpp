@@ -161,6 +161,7 @@ TEST_F(FacilityTest, RecordsWriteReadWriteEqualAndRefuseUnknownModelCategories)
     head.u16(7);
     f.airFacilities.Write(head);
     f.aircraft.Write(head);
+    f.aircraft.WriteHighestId(head);
     head.u16(f.databaseId);
     head.u16(static_cast<std::uint16_t>(f.name.size()));
     const std::size_t category = head.Size() + f.name.size() + 2 + 2 + 4 + 4 + 4;
@@ -205,7 +206,10 @@ TEST_F(FacilityTest, OldRecordsComputeTheTopHeightFromTheGround)
     // The same record as a 3.7.1.0 file holds it: two i16 damage values, the two noise levels after
     // the id, none of the later unit fields, the altitude in tenths and no top height.
     ByteWriter old;
-    old.bytes(full.data(), prefix - 28);  // the model block (24 bytes) and the flags
+    // Letter, id and the two empty lists, without the highest entry id that follows them since 3.10.0.29.
+    const std::size_t lists = 1 + 2 + 2 + 2;
+    old.bytes(full.data(), lists);
+    old.bytes(full.data() + lists + 2, prefix - 28 - lists - 2);  // up to the model block (24 bytes) and the flags
     old.i16(40);
     old.i16(25);
     old.bytes(full.data() + prefix - 4, 4);

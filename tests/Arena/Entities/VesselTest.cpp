@@ -655,8 +655,9 @@ TEST_F(VesselTest, DamagedRecordsFailTheLoad)
 {
     Ship blank;
     std::string bytes = Bytes(blank);
-    // The model category follows letter, id, type, two empty lists, height, two spaces, three armours.
-    const std::size_t at = 1 + 2 + 4 + 2 + 2 + 8 + 2 + 2 + 12;
+    // The model category follows letter, id, type, two empty lists, the highest entry id, height, two
+    // spaces, three armours.
+    const std::size_t at = 1 + 2 + 4 + 2 + 2 + 2 + 8 + 2 + 2 + 12;
     std::string bad = bytes;
     bad[at] = 7;
     std::string error;
