@@ -1,7 +1,8 @@
 // Zoned missions played out in a world stepped by its own tick: a computer side's destroyer on an
 // anti-surface patrol of three points keeps moving between points of its zone and never strays from
 // it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
-// reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
+// reconnaissance together saved and reloaded, and their recording played both ways; a recon picket
+// shadowing the ship it found and investigating it again once the track is old; a transit's points
 // in turn; a carrier's ground reconnaissance sortie, an AAW patrol's launch and its fighters following
 // their group and taking the patrol's radar order themselves, a transit's fighters from an outside
 // host, and an ASW helicopter's buoy lines.
@@ -309,6 +310,71 @@ TEST_F(ZonedMissionsScenarioTest, TheRecordingOfTheFourKindsPlaysFrameByFrameBot
         ASSERT_EQ(state(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
     }
     CloseCurrentSession();
+}
+
+TEST_F(ZonedMissionsScenarioTest, AReconDestroyerShadowsTheShipItFoundAndInvestigatesAgainWhenTheTrackGrowsOld)
+{
+    Side& computer = Computer();
+    computer.SetPosture(1, 1);
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Search", points, 7);
+    auto* recon = dynamic_cast<ReconMissionRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(recon, nullptr);
+    recon->flags = (recon->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+    // The fixture's radar has no detection differential and no surface search: with both it sees a
+    // destroyer some 20 nm off.
+    auto& radar = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kAirSearchRadar));
+    radar.activeDetectionDiff = -2000;
+    radar.searchType |= 0x1;
+    constexpr std::uint16_t kScout = 24, kStranger = 60;
+    Ship& dd = AddShip(kScout, At(sea, 25 * kNm, 135 * kDeg));
+    dd.sideId = kComputerSide;
+    dd.SetFlags(0x7000);
+    Network::CreateFor(dd);
+    // An unarmed picket: it may never engage what it finds, so it watches it.
+    dd.mounts.RemoveAll();
+    dd.SetAllWeaponDisplayRings();
+    for (Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
+        if (z->annexId == annexdata::id::kAirSearchRadar) z->state = sensor::kActive;
+    ASSERT_TRUE(computer.operations.AssignUnitToMission(kScout, id));
+    MissionRec::StepLater(kScout, 0);
+    // A stranger making 5 knots in the zone, 10 nm from the picket.
+    Ship& stranger = AddShip(kStranger, At(sea, 35 * kNm, 140 * kDeg));
+    stranger.SetFlags(0x7000);
+    stranger.speed.SetRaw(5);
+    Network::CreateFor(stranger);
+
+    std::vector<std::uint16_t> tasks;
+    std::uint32_t ageAtReinvestigation = 0;
+    bool radarWhileShadowing = false;
+    for (std::uint32_t t = 0; t < 3 * 3600; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        const MissionUnitRec* rec = recon->FindUnitRec(kScout);
+        ASSERT_NE(rec, nullptr);
+        Network* n = FindNetwork(dd.networkId);
+        const Contact* c = n ? n->FindContact(kStranger) : nullptr;
+        if (tasks.empty() || tasks.back() != rec->task) {
+            if (rec->task == 5 && !tasks.empty() && tasks.back() == 7 && c) ageAtReinvestigation = World().GameTime() - c->lastDetectionTime;
+            tasks.push_back(rec->task);
+        }
+        if (rec->task == 7)
+            for (const Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
+                radarWhileShadowing = radarWhileShadowing || (z->annexId == annexdata::id::kAirSearchRadar && z->state == sensor::kActive);
+        // Close to it the stranger slips out of sight: its track ages and gains an area to search.
+        if (rec->task == 5 && (stranger.Flags() & 0x7000) && NavMath::RangeFromTo(dd.location, stranger.location) < 4 * kNm)
+            stranger.ClearFlags(0x7000);
+    }
+    std::ostringstream seen;
+    for (std::uint16_t task : tasks) seen << task << " ";
+    const auto at = [&](std::size_t from, std::uint16_t task) { return std::find(tasks.begin() + std::min(from, tasks.size()), tasks.end(), task) - tasks.begin(); };
+    const std::size_t found = at(0, 5), shadowed = at(found + 1, 7), again = at(shadowed + 1, 5);
+    EXPECT_LT(found, tasks.size()) << "it investigates the stranger: " << seen.str();
+    EXPECT_LT(shadowed, tasks.size()) << "it shadows what it found: " << seen.str();
+    EXPECT_LT(again, tasks.size()) << "it investigates the old track again: " << seen.str();
+    EXPECT_GT(ageAtReinvestigation, 2880u) << "only once the surface track is older than 2880 s";
+    EXPECT_FALSE(radarWhileShadowing) << "a shadow does not give itself away";
 }
 
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
