@@ -112,6 +112,55 @@ protected:
         AddShip(60, At(sea, 35 * kNm, 140 * kDeg)).sideId = 1;
         return {asuw, asw, transit, recon};
     }
+    static constexpr std::uint16_t kScout = 24, kStranger = 60;
+    /// A reconnaissance of two points with an unarmed destroyer, its radar on; a stranger making 5 knots
+    /// in the zone, 10 nm from it.
+    ReconMissionRec* PlacePicket()
+    {
+        Side& computer = Computer();
+        computer.SetPosture(1, 1);
+        std::vector<std::uint16_t> points;
+        for (const LatLonPoint& p : {At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)})
+            points.push_back(computer.AddReferencePoint(p)->GetId());
+        const std::uint16_t id = computer.operations.CreateZonedMission("Search", points, 7);
+        auto* recon = dynamic_cast<ReconMissionRec*>(computer.operations.FindMission(id));
+        if (!recon) return nullptr;
+        recon->flags = (recon->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+        // The fixture's radar has no detection differential and no surface search: with both it sees a
+        // destroyer some 20 nm off.
+        auto& radar = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kAirSearchRadar));
+        radar.activeDetectionDiff = -2000;
+        radar.searchType |= 0x1;
+        Ship& dd = AddShip(kScout, At(sea, 25 * kNm, 135 * kDeg));
+        dd.sideId = kComputerSide;
+        dd.SetFlags(0x7000);
+        Network::CreateFor(dd);
+        // Unarmed: it may never engage what it finds, so it watches it.
+        dd.mounts.RemoveAll();
+        dd.SetAllWeaponDisplayRings();
+        for (Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
+            if (z->annexId == annexdata::id::kAirSearchRadar) z->state = sensor::kActive;
+        EXPECT_TRUE(computer.operations.AssignUnitToMission(kScout, id));
+        MissionRec::StepLater(kScout, 0);
+        Ship& stranger = AddShip(kStranger, At(sea, 35 * kNm, 140 * kDeg));
+        stranger.SetFlags(0x7000);
+        stranger.speed.SetRaw(5);
+        Network::CreateFor(stranger);
+        return recon;
+    }
+    /// A minute of the picket's world; close to it the stranger slips out of sight, so its track ages and
+    /// gains an area to search.
+    void RunPicketMinute()
+    {
+        RunUntil(World().GameTime() + 60);
+        auto* recon = dynamic_cast<ReconMissionRec*>(Computer().operations.GetMissionOfUnit(kScout));
+        const MissionUnitRec* rec = recon ? recon->FindUnitRec(kScout) : nullptr;
+        Unit* dd = FindUnit(kScout);
+        Unit* stranger = FindUnit(kStranger);
+        if (rec && dd && stranger && rec->task == 5 && (stranger->Flags() & 0x7000) &&
+            NavMath::RangeFromTo(dd->location, stranger->location) < 4 * kNm)
+            stranger->ClearFlags(0x7000);
+    }
     PatrolMissionRec* Patrol(std::uint16_t id)
     {
         return dynamic_cast<PatrolMissionRec*>(FindSide(kComputerSide)->operations.FindMission(id));
@@ -314,43 +363,14 @@ TEST_F(ZonedMissionsScenarioTest, TheRecordingOfTheFourKindsPlaysFrameByFrameBot
 
 TEST_F(ZonedMissionsScenarioTest, AReconDestroyerShadowsTheShipItFoundAndInvestigatesAgainWhenTheTrackGrowsOld)
 {
-    Side& computer = Computer();
-    computer.SetPosture(1, 1);
-    std::vector<std::uint16_t> points;
-    for (const LatLonPoint& p : {At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)})
-        points.push_back(computer.AddReferencePoint(p)->GetId());
-    const std::uint16_t id = computer.operations.CreateZonedMission("Search", points, 7);
-    auto* recon = dynamic_cast<ReconMissionRec*>(computer.operations.FindMission(id));
+    ReconMissionRec* recon = PlacePicket();
     ASSERT_NE(recon, nullptr);
-    recon->flags = (recon->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
-    // The fixture's radar has no detection differential and no surface search: with both it sees a
-    // destroyer some 20 nm off.
-    auto& radar = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kAirSearchRadar));
-    radar.activeDetectionDiff = -2000;
-    radar.searchType |= 0x1;
-    constexpr std::uint16_t kScout = 24, kStranger = 60;
-    Ship& dd = AddShip(kScout, At(sea, 25 * kNm, 135 * kDeg));
-    dd.sideId = kComputerSide;
-    dd.SetFlags(0x7000);
-    Network::CreateFor(dd);
-    // An unarmed picket: it may never engage what it finds, so it watches it.
-    dd.mounts.RemoveAll();
-    dd.SetAllWeaponDisplayRings();
-    for (Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
-        if (z->annexId == annexdata::id::kAirSearchRadar) z->state = sensor::kActive;
-    ASSERT_TRUE(computer.operations.AssignUnitToMission(kScout, id));
-    MissionRec::StepLater(kScout, 0);
-    // A stranger making 5 knots in the zone, 10 nm from the picket.
-    Ship& stranger = AddShip(kStranger, At(sea, 35 * kNm, 140 * kDeg));
-    stranger.SetFlags(0x7000);
-    stranger.speed.SetRaw(5);
-    Network::CreateFor(stranger);
-
+    const Unit& dd = *FindUnit(kScout);
     std::vector<std::uint16_t> tasks;
     std::uint32_t ageAtReinvestigation = 0;
     bool radarWhileShadowing = false;
     for (std::uint32_t t = 0; t < 3 * 3600; t += 60) {
-        RunUntil(World().GameTime() + 60);
+        RunPicketMinute();
         const MissionUnitRec* rec = recon->FindUnitRec(kScout);
         ASSERT_NE(rec, nullptr);
         Network* n = FindNetwork(dd.networkId);
@@ -362,19 +382,56 @@ TEST_F(ZonedMissionsScenarioTest, AReconDestroyerShadowsTheShipItFoundAndInvesti
         if (rec->task == 7)
             for (const Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
                 radarWhileShadowing = radarWhileShadowing || (z->annexId == annexdata::id::kAirSearchRadar && z->state == sensor::kActive);
-        // Close to it the stranger slips out of sight: its track ages and gains an area to search.
-        if (rec->task == 5 && (stranger.Flags() & 0x7000) && NavMath::RangeFromTo(dd.location, stranger.location) < 4 * kNm)
-            stranger.ClearFlags(0x7000);
     }
     std::ostringstream seen;
     for (std::uint16_t task : tasks) seen << task << " ";
-    const auto at = [&](std::size_t from, std::uint16_t task) { return std::find(tasks.begin() + std::min(from, tasks.size()), tasks.end(), task) - tasks.begin(); };
+    const auto at = [&](std::size_t from, std::uint16_t task) {
+        return static_cast<std::size_t>(std::find(tasks.begin() + static_cast<std::ptrdiff_t>(std::min(from, tasks.size())), tasks.end(), task) - tasks.begin());
+    };
     const std::size_t found = at(0, 5), shadowed = at(found + 1, 7), again = at(shadowed + 1, 5);
     EXPECT_LT(found, tasks.size()) << "it investigates the stranger: " << seen.str();
     EXPECT_LT(shadowed, tasks.size()) << "it shadows what it found: " << seen.str();
     EXPECT_LT(again, tasks.size()) << "it investigates the old track again: " << seen.str();
     EXPECT_GT(ageAtReinvestigation, 2880u) << "only once the surface track is older than 2880 s";
     EXPECT_FALSE(radarWhileShadowing) << "a shadow does not give itself away";
+}
+
+TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSameBytesAndGoesOnInStep)
+{
+    ASSERT_NE(PlacePicket(), nullptr);
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Picket");
+    Restart(Save(*session));
+    const std::uint32_t start = World().GameTime();
+    while (World().GameTime() < start + 2 * 3600) RunPicketMinute();
+    const MissionUnitRec* rec = Computer().operations.GetMissionOfUnit(kScout)->FindUnitRec(kScout);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(rec->task == 5 || rec->task == 7) << "saved while it works on the stranger's old track: " << rec->task.Get();
+    EXPECT_EQ(rec->taskTarget.Get(), kStranger);
+    const std::string mid = Save(*session);
+    const auto missionBytes = [&] {
+        ByteWriter w;
+        Computer().operations.Write(w);
+        return w.Data();
+    };
+    const auto where = [&] {
+        std::vector<LatLonPoint> at;
+        for (std::uint16_t id : {kScout, kStranger}) at.push_back(FindUnit(id)->location);
+        return at;
+    };
+    while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
+    const std::vector<LatLonPoint> after = where();
+    const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
+    const std::string end = missionBytes();
+
+    Restart(mid);
+    const std::string once = Save(*session);
+    Restart(once);
+    EXPECT_TRUE(Save(*session) == once) << "the picket reloads to the same bytes";
+    while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
+    EXPECT_EQ(where(), after);
+    EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
+    EXPECT_TRUE(missionBytes() == end) << "the same mission at three hours";
 }
 
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
