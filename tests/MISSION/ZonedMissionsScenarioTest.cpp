@@ -113,8 +113,8 @@ protected:
         return {asuw, asw, transit, recon};
     }
     static constexpr std::uint16_t kScout = 24, kStranger = 60;
-    /// A reconnaissance of two points with an unarmed destroyer, its radar on; a stranger making 5 knots
-    /// in the zone, 10 nm from it.
+    /// A reconnaissance of two points with an unarmed destroyer, its radar on; a stranger in the zone,
+    /// 10 nm from it.
     ReconMissionRec* PlacePicket()
     {
         Side& computer = Computer();
@@ -149,7 +149,8 @@ protected:
         return recon;
     }
     /// A minute of the picket's world; close to it the stranger slips out of sight, so its track ages and
-    /// gains an area to search.
+    /// gains an area to search. The stranger lies still but reads 5 knots (a reload zeroes an unordered
+    /// speed), so the area grows.
     void RunPicketMinute()
     {
         RunUntil(World().GameTime() + 60);
@@ -157,6 +158,7 @@ protected:
         const MissionUnitRec* rec = recon ? recon->FindUnitRec(kScout) : nullptr;
         Unit* dd = FindUnit(kScout);
         Unit* stranger = FindUnit(kStranger);
+        if (stranger) stranger->speed.SetRaw(5);
         if (rec && dd && stranger && rec->task == 5 && (stranger->Flags() & 0x7000) &&
             NavMath::RangeFromTo(dd->location, stranger->location) < 4 * kNm)
             stranger->ClearFlags(0x7000);
@@ -401,12 +403,17 @@ TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSam
     ASSERT_NE(PlacePicket(), nullptr);
     session->fileVersion = ScenarioHeader::GameFormatVersion();
     session->header.SetName("Picket");
-    Restart(Save(*session));
     const std::uint32_t start = World().GameTime();
-    while (World().GameTime() < start + 2 * 3600) RunPicketMinute();
+    bool shadowed = false;
+    while (World().GameTime() < start + 2 * 3600) {
+        RunPicketMinute();
+        const MissionUnitRec* r = Computer().operations.GetMissionOfUnit(kScout)->FindUnitRec(kScout);
+        shadowed = shadowed || (r && r->task == 7);
+    }
+    EXPECT_TRUE(shadowed) << "it shadowed the stranger before the save";
     const MissionUnitRec* rec = Computer().operations.GetMissionOfUnit(kScout)->FindUnitRec(kScout);
     ASSERT_NE(rec, nullptr);
-    EXPECT_TRUE(rec->task == 5 || rec->task == 7) << "saved while it works on the stranger's old track: " << rec->task.Get();
+    EXPECT_EQ(rec->task.Get(), 5) << "saved while it investigates the stranger's old track";
     EXPECT_EQ(rec->taskTarget.Get(), kStranger);
     const std::string mid = Save(*session);
     const auto missionBytes = [&] {
@@ -419,15 +426,17 @@ TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSam
         for (std::uint16_t id : {kScout, kStranger}) at.push_back(FindUnit(id)->location);
         return at;
     };
+    // The stranger's speed reading is the test's own, not the saved game's: both runs go on from a reload.
+    Restart(mid);
+    const std::string once = Save(*session);
+    Restart(once);
+    EXPECT_TRUE(Save(*session) == once) << "the picket reloads to the same bytes";
     while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
     const std::vector<LatLonPoint> after = where();
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
     const std::string end = missionBytes();
 
     Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "the picket reloads to the same bytes";
     while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
     EXPECT_EQ(where(), after);
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
