@@ -2,7 +2,8 @@
 // anti-surface patrol of three points keeps moving between points of its zone and never strays from
 // it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
 // reconnaissance together saved and reloaded, and their recording played both ways; a recon picket
-// shadowing the ship it found and investigating it again once the track is old; a transit's points
+// shadowing the ship it found and investigating it again once the track is old; an ASW patrol's
+// destroyer going after a boat and running torpedoes at it; a transit's points
 // in turn; a carrier's ground reconnaissance sortie, an AAW patrol's launch and its fighters following
 // their group and taking the patrol's radar order themselves, a transit's fighters from an outside
 // host, and an ASW helicopter's buoy lines.
@@ -20,6 +21,7 @@
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SessionSettings.h"
@@ -441,6 +443,57 @@ TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSam
     EXPECT_EQ(where(), after);
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
     EXPECT_TRUE(missionBytes() == end) << "the same mission at three hours";
+}
+
+TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAfterItAndRunsTorpedoesAtIt)
+{
+    Side& computer = Computer();
+    computer.SetPosture(1, 1);
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 20 * kNm, 135 * kDeg), At(sea, 30 * kNm, 135 * kDeg), At(sea, 25 * kNm, 160 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Screen", points, 3);
+    MissionRec* asw = computer.operations.FindMission(id);
+    ASSERT_NE(asw, nullptr);
+    // The fixture's bow sonar has no detection differential and does not search for boats.
+    auto& sonar = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kHullSonar));
+    sonar.activeDetectionDiff = -2000;
+    sonar.passiveDetectionDiff = -2000;
+    sonar.searchType |= 0x1 | 0x2 | 0x4;
+    constexpr std::uint16_t kHunter = 24, kBoat = 60;
+    Ship& dd = AddShip(kHunter, At(sea, 25 * kNm, 140 * kDeg));
+    dd.sideId = kComputerSide;
+    dd.SetFlags(0x7000);
+    Network::CreateFor(dd);
+    for (Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
+        if (z->annexId == annexdata::id::kHullSonar) z->state = sensor::kActive;
+    ASSERT_TRUE(computer.operations.AssignUnitToMission(kHunter, id));
+    MissionRec::StepLater(kHunter, 0);
+    // A diesel boat of the other side at 50 m, two and a half miles off.
+    auto made = std::make_unique<Sub>(kBoat, annexdata::id::kDieselSub);
+    made->sideId = 1;
+    made->navigationFlags = 0xF0000FFF;
+    made->SetLocation(At(sea, 26 * kNm, 145 * kDeg));
+    made->SetAltitude(-50.0);
+    made->orderedAltitude = -50.0;
+    Sub& boat = *static_cast<Sub*>(World().Units().Insert(std::move(made)));
+    boat.SetFlags(0x7000);
+    Network::CreateFor(boat);
+
+    bool heard = false, after = false;
+    std::set<std::uint16_t> torpedoes;
+    for (int t = 0; t < 120; ++t) {
+        RunUntil(World().GameTime() + 5);
+        Network* n = FindNetwork(dd.networkId);
+        heard = heard || (n && n->FindContact(kBoat));
+        const MissionUnitRec* rec = asw->FindUnitRec(kHunter);
+        after = after || (rec && rec->task == 5 && rec->taskTarget == kBoat);
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (auto* w = dynamic_cast<Weapon*>(u); w && w->shooterId == kHunter && w->targetId == kBoat) torpedoes.insert(w->GetId());
+    }
+    EXPECT_TRUE(heard) << "the boat is in the destroyer's network";
+    EXPECT_TRUE(after) << "the patrol sends its destroyer after the boat";
+    EXPECT_GE(torpedoes.size(), 2u) << "torpedoes run at the boat";
 }
 
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
