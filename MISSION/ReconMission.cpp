@@ -18,7 +18,7 @@
 namespace {
 using Rec = MissionUnitRec;
 constexpr std::int32_t kNm = 4096;
-constexpr std::uint16_t kTaskInvestigate = 5, kTaskShadow = 7, kTaskSearch = 8, kTaskReturnToGroup = 16;
+constexpr std::uint16_t kTaskInvestigate = 5, kTaskShadow = 7, kTaskSearch = 8, kTaskReturnToGroup = 16, kTaskIdentify = 17;
 
 std::string Text(std::uint32_t id, const char* fallback)
 {
@@ -83,6 +83,23 @@ bool ReconMissionRec::IsContactStale(const Contact& contact)
     const Arena* world = CurrentWorld();
     const std::uint32_t now = world ? world->GameTime() : 0;
     return static_cast<std::uint64_t>(contact.lastDetectionTime) + limit < now;
+}
+
+void ReconMissionRec::StepUnit(std::uint16_t unitId)
+{
+    const Rec* before = units.Find(unitId);
+    const bool investigating = before && before->task == kTaskInvestigate;
+    MissionRec::StepUnit(unitId);
+    // The investigation's arrival gives search or identify: a recon member watches what it found instead,
+    // or nothing would ever be shadowed.
+    Rec* rec = investigating ? units.Find(unitId) : nullptr;
+    if (!rec || (rec->task != kTaskSearch && rec->task != kTaskIdentify)) return;
+    const Unit* u = FindUnit(unitId);
+    Network* network = u ? FindNetwork(u->networkId) : nullptr;
+    Contact* contact = network ? network->FindContact(rec->taskTarget) : nullptr;
+    if (!contact || CanEngageNow(*contact)) return;
+    // Orders were cancelled and the step queued on arrival.
+    rec->SetTask(kTaskShadow, contact->GetId(), contact->category);
 }
 
 void ReconMissionRec::StepAwaitTask(Unit& u, Rec& rec)

@@ -220,6 +220,8 @@ public:
     /// The unit keeps its attack role.
     void SetAircraftTargetRole(Unit&, std::uint32_t) override {}
 
+    /// A member whose investigation arrives at its contact shadows it (task 7) unless it may engage it now.
+    void StepUnit(std::uint16_t unitId) override;
     void StepAwaitTask(Unit& u, MissionUnitRec& rec) override;
     void StepShadow(Unit& u, MissionUnitRec& rec) override;
     void InvestigatePathIssued(MissionUnitRec& rec) override;

@@ -535,6 +535,56 @@ TEST_F(ZonedMissionTest, ReconStalenessByTypeAndAShadowWithoutAnAreaNeverReinves
     EXPECT_EQ(recon->ChooseShadowTask(nullptr), 1);
 }
 
+TEST_F(ZonedMissionTest, AReconMemberArrivingAtTheContactItInvestigatesShadowsItUntilTheTrackGrowsOldWhereAPatrolProsecutesOrIdentifies)
+{
+    World().Networks().Insert(std::make_unique<Network>(8));
+    Network& net = *FindNetwork(8);
+    Ship& stranger = AddShip(60, At(sea, kNm / 4, 0));
+    stranger.sideId = 1;
+    auto made = std::make_unique<Contact>(stranger, 0);
+    made->category = 0x1;
+    made->location = stranger.location;
+    made->TakeArea(Uncertain_Poly::Circle(2 * kNm, made->location));
+    Contact& contact = *net.Contacts().Insert(std::move(made));
+    struct Case {
+        std::uint16_t code;
+        bool weaponsFree;
+        std::uint16_t task;
+    };
+    std::uint16_t unitId = 30;
+    // The recon ship has no weapon that reaches, so it may not engage now even with weapons free; the
+    // patrol prosecutes what it may not engage and identifies what it may.
+    for (const Case k : {Case{7, false, 7}, Case{7, true, 7}, Case{2, false, 9}, Case{2, true, 17}}) {
+        // A computer side's missions are always weapons free; a player's follow the mission's order.
+        side->playerFlag = !k.weaponsFree;
+        ZonedMission* m = Create(k.code, {Point(sea), Point(At(sea, 20 * kNm, 90 * kDeg))});
+        ASSERT_NE(m, nullptr) << k.code;
+        m->SetWeaponsFree(k.weaponsFree);
+        Ship& dd = AddShip(++unitId, sea);
+        dd.sideId = 2;
+        dd.networkId = 8;
+        net.AddMember(unitId);
+        ASSERT_TRUE(side->operations.AssignUnitToMission(unitId, m->Id()));
+        m->FindUnitRec(unitId)->SetTask(5, 60, 0x1);
+        dd.ClearPath();  // the assignment's own path
+        m->StepUnit(unitId);
+        const MissionUnitRec& rec = *m->FindUnitRec(unitId);
+        EXPECT_EQ(rec.task.Get(), k.task) << "code " << k.code << " weapons free " << k.weaponsFree;
+        EXPECT_EQ(rec.taskTarget.Get(), 60) << "code " << k.code;
+        EXPECT_EQ(rec.taskData.Get(), 0x1u) << "code " << k.code;
+    }
+    // Shadowing, the track grows old: the member investigates it again.
+    side->playerFlag = 0;
+    MissionRec* recon = side->operations.GetMissionOfUnit(31);
+    ASSERT_NE(recon, nullptr);
+    World().SetGameTime(10000);
+    contact.lastDetectionTime = 10000 - 2881;
+    FindUnit(31)->ClearPath();
+    recon->StepUnit(31);
+    EXPECT_EQ(recon->FindUnitRec(31)->task.Get(), 5);
+    EXPECT_EQ(recon->FindUnitRec(31)->taskTarget.Get(), 60);
+}
+
 TEST_F(ZonedMissionTest, ElectronicSupportHasNoTargetsAndNeverAssignsInvestigators)
 {
     auto* es = dynamic_cast<ReconMissionRec*>(Create(6, {Point(sea)}));

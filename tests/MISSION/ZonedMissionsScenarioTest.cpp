@@ -1,7 +1,9 @@
 // Zoned missions played out in a world stepped by its own tick: a computer side's destroyer on an
 // anti-surface patrol of three points keeps moving between points of its zone and never strays from
 // it; a save in the middle reloads to the same bytes and goes on in step. Two patrols, a transit and a
-// reconnaissance together saved and reloaded, and their recording played both ways; a transit's points
+// reconnaissance together saved and reloaded, and their recording played both ways; a recon picket
+// shadowing the ship it found and investigating it again once the track is old; an ASW patrol's
+// destroyer going after a boat and running torpedoes at it; a transit's points
 // in turn; a carrier's ground reconnaissance sortie, an AAW patrol's launch and its fighters following
 // their group and taking the patrol's radar order themselves, a transit's fighters from an outside
 // host, and an ASW helicopter's buoy lines.
@@ -19,6 +21,7 @@
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/GameFile.h"
 #include "Arena/RepeatableRun.h"
 #include "Arena/SessionSettings.h"
@@ -110,6 +113,57 @@ protected:
         // A stranger of the other side inside the reconnaissance zone.
         AddShip(60, At(sea, 35 * kNm, 140 * kDeg)).sideId = 1;
         return {asuw, asw, transit, recon};
+    }
+    static constexpr std::uint16_t kScout = 24, kStranger = 60;
+    /// A reconnaissance of two points with an unarmed destroyer, its radar on; a stranger in the zone,
+    /// 10 nm from it.
+    ReconMissionRec* PlacePicket()
+    {
+        Side& computer = Computer();
+        computer.SetPosture(1, 1);
+        std::vector<std::uint16_t> points;
+        for (const LatLonPoint& p : {At(sea, 20 * kNm, 135 * kDeg), At(sea, 40 * kNm, 135 * kDeg)})
+            points.push_back(computer.AddReferencePoint(p)->GetId());
+        const std::uint16_t id = computer.operations.CreateZonedMission("Search", points, 7);
+        auto* recon = dynamic_cast<ReconMissionRec*>(computer.operations.FindMission(id));
+        if (!recon) return nullptr;
+        recon->flags = (recon->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+        // The fixture's radar has no detection differential and no surface search: with both it sees a
+        // destroyer some 20 nm off.
+        auto& radar = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kAirSearchRadar));
+        radar.activeDetectionDiff = -2000;
+        radar.searchType |= 0x1;
+        Ship& dd = AddShip(kScout, At(sea, 25 * kNm, 135 * kDeg));
+        dd.sideId = kComputerSide;
+        dd.SetFlags(0x7000);
+        Network::CreateFor(dd);
+        // Unarmed: it may never engage what it finds, so it watches it.
+        dd.mounts.RemoveAll();
+        dd.SetAllWeaponDisplayRings();
+        for (Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
+            if (z->annexId == annexdata::id::kAirSearchRadar) z->state = sensor::kActive;
+        EXPECT_TRUE(computer.operations.AssignUnitToMission(kScout, id));
+        MissionRec::StepLater(kScout, 0);
+        Ship& stranger = AddShip(kStranger, At(sea, 35 * kNm, 140 * kDeg));
+        stranger.SetFlags(0x7000);
+        stranger.speed.SetRaw(5);
+        Network::CreateFor(stranger);
+        return recon;
+    }
+    /// A minute of the picket's world; close to it the stranger slips out of sight, so its track ages and
+    /// gains an area to search. The stranger lies still but reads 5 knots (a reload zeroes an unordered
+    /// speed), so the area grows.
+    void RunPicketMinute()
+    {
+        RunUntil(World().GameTime() + 60);
+        auto* recon = dynamic_cast<ReconMissionRec*>(Computer().operations.GetMissionOfUnit(kScout));
+        const MissionUnitRec* rec = recon ? recon->FindUnitRec(kScout) : nullptr;
+        Unit* dd = FindUnit(kScout);
+        Unit* stranger = FindUnit(kStranger);
+        if (stranger) stranger->speed.SetRaw(5);
+        if (rec && dd && stranger && rec->task == 5 && (stranger->Flags() & 0x7000) &&
+            NavMath::RangeFromTo(dd->location, stranger->location) < 4 * kNm)
+            stranger->ClearFlags(0x7000);
     }
     PatrolMissionRec* Patrol(std::uint16_t id)
     {
@@ -309,6 +363,137 @@ TEST_F(ZonedMissionsScenarioTest, TheRecordingOfTheFourKindsPlaysFrameByFrameBot
         ASSERT_EQ(state(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
     }
     CloseCurrentSession();
+}
+
+TEST_F(ZonedMissionsScenarioTest, AReconDestroyerShadowsTheShipItFoundAndInvestigatesAgainWhenTheTrackGrowsOld)
+{
+    ReconMissionRec* recon = PlacePicket();
+    ASSERT_NE(recon, nullptr);
+    const Unit& dd = *FindUnit(kScout);
+    std::vector<std::uint16_t> tasks;
+    std::uint32_t ageAtReinvestigation = 0;
+    bool radarWhileShadowing = false;
+    for (std::uint32_t t = 0; t < 3 * 3600; t += 60) {
+        RunPicketMinute();
+        const MissionUnitRec* rec = recon->FindUnitRec(kScout);
+        ASSERT_NE(rec, nullptr);
+        Network* n = FindNetwork(dd.networkId);
+        const Contact* c = n ? n->FindContact(kStranger) : nullptr;
+        if (tasks.empty() || tasks.back() != rec->task) {
+            if (rec->task == 5 && !tasks.empty() && tasks.back() == 7 && c) ageAtReinvestigation = World().GameTime() - c->lastDetectionTime;
+            tasks.push_back(rec->task);
+        }
+        if (rec->task == 7)
+            for (const Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
+                radarWhileShadowing = radarWhileShadowing || (z->annexId == annexdata::id::kAirSearchRadar && z->state == sensor::kActive);
+    }
+    std::ostringstream seen;
+    for (std::uint16_t task : tasks) seen << task << " ";
+    const auto at = [&](std::size_t from, std::uint16_t task) {
+        return static_cast<std::size_t>(std::find(tasks.begin() + static_cast<std::ptrdiff_t>(std::min(from, tasks.size())), tasks.end(), task) - tasks.begin());
+    };
+    const std::size_t found = at(0, 5), shadowed = at(found + 1, 7), again = at(shadowed + 1, 5);
+    EXPECT_LT(found, tasks.size()) << "it investigates the stranger: " << seen.str();
+    EXPECT_LT(shadowed, tasks.size()) << "it shadows what it found: " << seen.str();
+    EXPECT_LT(again, tasks.size()) << "it investigates the old track again: " << seen.str();
+    EXPECT_GT(ageAtReinvestigation, 2880u) << "only once the surface track is older than 2880 s";
+    EXPECT_FALSE(radarWhileShadowing) << "a shadow does not give itself away";
+}
+
+TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSameBytesAndGoesOnInStep)
+{
+    ASSERT_NE(PlacePicket(), nullptr);
+    session->fileVersion = ScenarioHeader::GameFormatVersion();
+    session->header.SetName("Picket");
+    const std::uint32_t start = World().GameTime();
+    bool shadowed = false;
+    while (World().GameTime() < start + 2 * 3600) {
+        RunPicketMinute();
+        const MissionUnitRec* r = Computer().operations.GetMissionOfUnit(kScout)->FindUnitRec(kScout);
+        shadowed = shadowed || (r && r->task == 7);
+    }
+    EXPECT_TRUE(shadowed) << "it shadowed the stranger before the save";
+    const MissionUnitRec* rec = Computer().operations.GetMissionOfUnit(kScout)->FindUnitRec(kScout);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->task.Get(), 5) << "saved while it investigates the stranger's old track";
+    EXPECT_EQ(rec->taskTarget.Get(), kStranger);
+    const std::string mid = Save(*session);
+    const auto missionBytes = [&] {
+        ByteWriter w;
+        Computer().operations.Write(w);
+        return w.Data();
+    };
+    const auto where = [&] {
+        std::vector<LatLonPoint> at;
+        for (std::uint16_t id : {kScout, kStranger}) at.push_back(FindUnit(id)->location);
+        return at;
+    };
+    // The stranger's speed reading is the test's own, not the saved game's: both runs go on from a reload.
+    Restart(mid);
+    const std::string once = Save(*session);
+    Restart(once);
+    EXPECT_TRUE(Save(*session) == once) << "the picket reloads to the same bytes";
+    while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
+    const std::vector<LatLonPoint> after = where();
+    const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
+    const std::string end = missionBytes();
+
+    Restart(mid);
+    while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
+    EXPECT_EQ(where(), after);
+    EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";
+    EXPECT_TRUE(missionBytes() == end) << "the same mission at three hours";
+}
+
+TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAfterItAndRunsTorpedoesAtIt)
+{
+    Side& computer = Computer();
+    computer.SetPosture(1, 1);
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 20 * kNm, 135 * kDeg), At(sea, 30 * kNm, 135 * kDeg), At(sea, 25 * kNm, 160 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Screen", points, 3);
+    MissionRec* asw = computer.operations.FindMission(id);
+    ASSERT_NE(asw, nullptr);
+    // The fixture's bow sonar has no detection differential and does not search for boats.
+    auto& sonar = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kHullSonar));
+    sonar.activeDetectionDiff = -2000;
+    sonar.passiveDetectionDiff = -2000;
+    sonar.searchType |= 0x1 | 0x2 | 0x4;
+    constexpr std::uint16_t kHunter = 24, kBoat = 60;
+    Ship& dd = AddShip(kHunter, At(sea, 25 * kNm, 140 * kDeg));
+    dd.sideId = kComputerSide;
+    dd.SetFlags(0x7000);
+    Network::CreateFor(dd);
+    for (Sensor* z = dd.sensors.First(); z; z = IDListOf<Sensor>::Next(z))
+        if (z->annexId == annexdata::id::kHullSonar) z->state = sensor::kActive;
+    ASSERT_TRUE(computer.operations.AssignUnitToMission(kHunter, id));
+    MissionRec::StepLater(kHunter, 0);
+    // A diesel boat of the other side at 50 m, two and a half miles off.
+    auto made = std::make_unique<Sub>(kBoat, annexdata::id::kDieselSub);
+    made->sideId = 1;
+    made->navigationFlags = 0xF0000FFF;
+    made->SetLocation(At(sea, 26 * kNm, 145 * kDeg));
+    made->SetAltitude(-50.0);
+    made->orderedAltitude = -50.0;
+    Sub& boat = *static_cast<Sub*>(World().Units().Insert(std::move(made)));
+    boat.SetFlags(0x7000);
+    Network::CreateFor(boat);
+
+    bool heard = false, after = false;
+    std::set<std::uint16_t> torpedoes;
+    for (int t = 0; t < 120; ++t) {
+        RunUntil(World().GameTime() + 5);
+        Network* n = FindNetwork(dd.networkId);
+        heard = heard || (n && n->FindContact(kBoat));
+        const MissionUnitRec* rec = asw->FindUnitRec(kHunter);
+        after = after || (rec && rec->task == 5 && rec->taskTarget == kBoat);
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (auto* w = dynamic_cast<Weapon*>(u); w && w->shooterId == kHunter && w->targetId == kBoat) torpedoes.insert(w->GetId());
+    }
+    EXPECT_TRUE(heard) << "the boat is in the destroyer's network";
+    EXPECT_TRUE(after) << "the patrol sends its destroyer after the boat";
+    EXPECT_GE(torpedoes.size(), 2u) << "torpedoes run at the boat";
 }
 
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
