@@ -69,6 +69,12 @@ void OpenChatWindow()
     g_open = true;
 }
 
+bool IsChatWindowOpen()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_open;
+}
+
 void AddChatWindowLine(const std::string& text)
 {
     std::lock_guard<std::mutex> g(g_lock);
