@@ -225,6 +225,7 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     // The start is acknowledged under its own number; the updates count on from there.
     queue.expectedUpdate = number == 0 ? 1 : number;
     queue.sessionBegun = true;
+    queue.scenarioTerminatedEarly = true;
 
     Arena& world = *s->arena;
     std::uint16_t played = sideId;

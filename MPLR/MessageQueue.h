@@ -242,6 +242,9 @@ public:
     ClientReceive annexReceive, scenarioReceive, updateReceive;
     /// The current Session's world was read from its start data (or a recording's).
     bool sessionBegun = false;
+    /// The results say the game ended before its time unless the server ended it (message 10); set
+    /// again at every start.
+    std::atomic<bool> scenarioTerminatedEarly{true};
     /// The last database chunk (47) asked for.
     std::atomic<std::uint32_t> annexChunkCounter{0};
     /// A new or closed Session: its start data and updates start over, update 1 expected.

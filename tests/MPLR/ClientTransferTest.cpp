@@ -4,6 +4,7 @@
 // check and the acknowledgements are what the server sees of it. Damaged streams end the connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
 #include "annex/AnnexLists.h"
+#include "gameui/GameErrors.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
 #include "navigation/PathPoint.h"
@@ -450,4 +452,77 @@ TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBet
     EXPECT_FALSE(mplr::ReadReceivedAnnexes(image, stop, error));
     EXPECT_NE(error.find("stopped"), std::string::npos) << error;
     annexdata::ResetAnnexes();
+}
+
+// The server's game messages on the client's world: each changes what it names, and names of units or
+// sides the world does not hold change nothing.
+TEST_F(ClientTransferTest, TheServersWorldEventsActOnTheClientsWorldAndMissingUnitsChangeNothing)
+{
+    Start(0, 1);
+    std::vector<std::string> messages;
+    SetGameMessageListener([&](const std::string& t) { messages.push_back(t); });
+    const auto layout = [](int type, std::vector<std::int64_t> numbers) {
+        auto m = std::make_unique<LayoutMessage>(type);
+        m->numbers = std::move(numbers);
+        return m;
+    };
+    Server(*layout(61, {1, kBlueShip}));
+    Server(*layout(61, {9, kRedShip}));  // no side 9
+    Server(*layout(67, {kRedShip, 1, 0}));
+    Server(*layout(67, {77, 2, 0}));  // no unit 77
+    Server(*layout(25, {77, kBlueShip}));
+    Server(*layout(45, {kBlueShip}));
+    Server(MsgStaffMessage(0, "Staff: a hit on the Red ship.", 0, 0x100, 0));
+    Pump();
+    Arena& world = *CurrentSession()->arena;
+    EXPECT_EQ(world.Sides().Find(1)->operations.CurrentUnit(), kBlueShip);
+    EXPECT_EQ(ClientUnit(kRedShip)->sideId.Get(), 1u);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Staff: a hit on the Red ship."), messages.end());
+    EXPECT_TRUE(queue->Connected());
+    SetGameMessageListener(nullptr);
+
+    // The end of the game: the results will not say it ended early; Bob asks to leave.
+    net.TakeSent();
+    EXPECT_TRUE(queue->scenarioTerminatedEarly.load());
+    Server(MsgGameOver());
+    Pump();
+    EXPECT_FALSE(queue->scenarioTerminatedEarly.load());
+    const auto leave = SentOfType(42);
+    ASSERT_EQ(leave.size(), 1u);
+    ByteReader r(leave[0].body);
+    MsgClientJoinSession join;
+    join.Read(r);
+    EXPECT_EQ(join.value, 0u);
+    // An overlay whose length runs past its message is a fault.
+    LayoutMessage overlay(46);
+    ByteWriter w;
+    w.u32(100);
+    w.bytes("short");
+    overlay.blocks = {w.Data()};
+    Server(overlay);
+    Pump();
+    EXPECT_FALSE(queue->Connected());
+    EXPECT_TRUE(Fault("Message of type 46 "));
+}
+
+TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlayback)
+{
+    Meet(0, 0);
+    ByteWriter w;
+    const std::string start = StartBlock(4);
+    w.u32(4);
+    w.bytes(start.substr(10));  // the recording's block: the number, then the game
+    LayoutMessage playback(53);
+    playback.blocks = {w.Data()};
+    Server(playback);
+    Pump();
+    ASSERT_NE(CurrentSession(), nullptr);
+    EXPECT_EQ(CurrentSession()->replayPlayback, 1u);
+    EXPECT_NE(ClientUnit(kRedShip), nullptr);
+    EXPECT_EQ(queue->expectedUpdate.load(), 4u);
+    // A second recording for the same Session is refused.
+    Server(playback);
+    Pump();
+    EXPECT_FALSE(queue->Connected());
+    EXPECT_TRUE(Fault("a recording for a game already begun"));
 }
