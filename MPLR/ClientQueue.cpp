@@ -5,6 +5,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/AfterActionLog.h"
+#include "Arena/GameFile.h"
 #include "MPLR/ClientTransfer.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
@@ -102,6 +103,20 @@ void MessageQueue::HoldWhileWorkerReads()
         }
         m = next;
     }
+}
+
+bool MessageQueue::WriteStateFile(Session& game, const std::string& name, std::uint32_t update)
+{
+    if (m_settings.stateDir.empty() || !game.arena) return true;
+    ByteWriter w;
+    bool written = false;
+    {
+        ThreadSafe guard(game.WorldLock());
+        written = WriteGameFile(game, w, false) && w.ok();
+    }
+    if (written && WriteFileReplacing(mplr::StateFilePath(m_settings.stateDir, name, update), w.Data())) return true;
+    WriteMPLog("The state file of update " + std::to_string(update) + " was not written\n");
+    return false;
 }
 
 // ---- notices ----

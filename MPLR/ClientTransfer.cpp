@@ -37,7 +37,6 @@ namespace mplr {
 namespace {
 
 std::atomic<bool> g_workerReading{false};
-std::string g_stateDir;
 std::uint64_t g_maxStream = kMaxReceiveStream;
 
 struct Kind {
@@ -99,25 +98,9 @@ void KeepPathEditSelection(Arena& world, const LatLonPoint& remembered)
     else DeleteEditedPath();
 }
 
-void WriteStateFile(Session& s, const std::string& name, std::uint32_t update)
-{
-    if (g_stateDir.empty()) return;
-    ByteWriter w;
-    bool written = false;
-    {
-        ThreadSafe guard(s.WorldLock());
-        written = WriteGameFile(s, w, false) && w.ok();
-    }
-    if (!written || !WriteFileReplacing(StateFilePath(g_stateDir, name, update), w.Data()))
-        MessageQueue::Get()->WriteMPLog("State file of update " + std::to_string(update) + " not written\n");
-}
-
 }  // namespace
 
 void SetMaxReceiveStream(std::uint64_t bytes) { g_maxStream = bytes == 0 ? kMaxReceiveStream : bytes; }
-
-void SetClientStateDir(std::string folder) { g_stateDir = std::move(folder); }
-const std::string& ClientStateDir() { return g_stateDir; }
 
 std::string StateFilePath(const std::string& folder, const std::string& name, std::uint32_t update)
 {
@@ -200,7 +183,7 @@ void ApplyCycleUpdate(MessageQueue& queue, const std::string& stream)
     // A spectator plays no side: there is nobody's victory to look at.
     if (!queue.IsOwnSpectator()) CheckVictoryConditions(static_cast<Unit*>(nullptr));
     queue.PostControlMessage(MsgClientAck(queue));
-    WriteStateFile(*s, queue.OwnName(), number);
+    queue.WriteStateFile(*s, queue.OwnName(), number);
 }
 
 void StartClientSimulation(MessageQueue& queue, const std::string& stream)

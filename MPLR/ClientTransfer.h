@@ -48,9 +48,6 @@ bool WorkerReading();
 /// Whether message `type` runs while the worker reads (roster, lobby and chat).
 bool RunsDuringWorkerRead(int type);
 
-/// The folder where the client writes "<player>.<k>.SAV" after applying update k (empty: none).
-void SetClientStateDir(std::string folder);
-const std::string& ClientStateDir();
 /// "<folder>/<name>.<k>.SAV" with the name made safe for a file name.
 std::string StateFilePath(const std::string& folder, const std::string& name, std::uint32_t update);
 

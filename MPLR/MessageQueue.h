@@ -23,6 +23,7 @@
 
 class INetwork;
 class ServerSession;
+class Session;
 
 /// Walks the players map in name order and holds the players lock from its making to its end, so the
 /// records it reaches stay put meanwhile. Handed out positioned; deleting it releases the lock.
@@ -70,6 +71,9 @@ public:
         std::uint32_t updateTimeout_ms = 30000;
         /// A network to use instead of creating one (tests); not released by the queue.
         INetwork* network = nullptr;
+        /// "MPStateDir": where the world is written after each update ("<session>.<k>.SAV" on the
+        /// server, "<player>.<k>.SAV" on a client); empty: nowhere.
+        std::string stateDir;
     };
     /// Counts of what arrived and was not carried out.
     struct Counters {
@@ -191,6 +195,10 @@ public:
 
     /// The scenario folder (ends in '/'; empty without a catalogue).
     const std::string& ScenarioDir() const { return m_settings.scenarioDir; }
+    const std::string& StateDir() const { return m_settings.stateDir; }
+    /// After update `update`: the game written as "<name>.<update>.SAV" into the state folder (when
+    /// one is set); false when it could not be written (logged).
+    bool WriteStateFile(Session& game, const std::string& name, std::uint32_t update);
     /// Where session `sessionName` saves its game next: the scenario folder, the name, the first free
     /// number of three digits or more, the saved games' extension; empty (told in the message log) when
     /// the path would be longer than 254 characters.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Arena/Arena.h"
@@ -87,6 +89,7 @@ public:
         s.host = "127.0.0.1";
         s.port = "1";
         s.network = &net;
+        s.stateDir = stateDir.Dir();
         queue = std::make_unique<MessageQueue>(s);
     }
     void TearDown() override
@@ -192,6 +195,7 @@ public:
     }
 
     TempFolder tiles{"clienttransfer"};
+    TempFolder stateDir{"clientstate"};
     std::unique_ptr<Session> host;
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
@@ -253,6 +257,20 @@ TEST_F(ClientTransferTest, ALongUpdateIsAskedForChunkByChunkARepeatIsDroppedAndT
     EXPECT_EQ(ClientUnit(kBlueShip)->location, LatLonPoint(4096 * 60 * 9 + 640, 4096 * 60 * 4 + 320));
     EXPECT_GT(VictoryChecks(), checks);
     EXPECT_TRUE(queue->Connected());
+
+    // The applied update's world went to the state folder, and it reads as a game; the repeat wrote none.
+    EXPECT_FALSE(std::filesystem::exists(stateDir.Dir() + "Bob.7.SAV"));
+    std::ifstream in(stateDir.Dir() + "Bob.8.SAV", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Session read;
+    CurrentScope scope(read);
+    ByteReader r(bytes);
+    std::string error;
+    ASSERT_TRUE(ReadGameFile(read, r, tiles.Dir(), error)) << error;
+    ASSERT_NE(read.arena->Units().Find(kBlueShip), nullptr);
+    EXPECT_EQ(read.arena->Units().Find(kBlueShip)->location, LatLonPoint(4096 * 60 * 9 + 640, 4096 * 60 * 4 + 320));
+    read.arena.reset();
 }
 
 TEST_F(ClientTransferTest, ASpectatorAppliesAndAcknowledgesButLooksAtNobodysVictory)
