@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -35,6 +36,7 @@
 #include "scenario/VictoryHooks.h"
 #include "support/AnnexTestData.h"
 #include "support/MpFakeNetwork.h"
+#include "support/MpTestServer.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -543,4 +545,94 @@ TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlayback)
     Pump();
     EXPECT_FALSE(queue->Connected());
     EXPECT_TRUE(Fault("a recording for a game already begun"));
+}
+
+namespace {
+bool PumpUntil(MessageQueue& queue, const std::function<bool()>& done, std::chrono::seconds patience = std::chrono::seconds(30))
+{
+    for (const auto limit = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < limit;) {
+        queue.ProcessNetworkMessages();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+}  // namespace
+
+// The same faults over a real connection: each is named, the client closes its end, the program goes on
+// and Reconnect brings the roster back for the next.
+TEST_F(ClientTransferTest, OverARealConnectionEachFaultClosesTheClientsEndAndReconnectWorks)
+{
+    queue.reset();
+    mptest::MpTestServer server;
+    ASSERT_TRUE(server.Listening());
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(server.Port());
+    std::thread connecting([&] { queue = std::make_unique<MessageQueue>(settings); });
+    ASSERT_TRUE(server.Accept());
+    connecting.join();
+    const auto hasPlayer = [&](const std::string& name) {
+        for (const ClientData& d : queue->PlayersSnapshot())
+            if (d.name == name) return true;
+        return false;
+    };
+    const auto meet = [&](bool join) {
+        server.Send(MsgNewPlayer("Hub"));
+        server.Send(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+        server.Send(MsgNewPlayer("Bob"));
+        if (!PumpUntil(*queue, [&] { return hasPlayer("Hub") && hasPlayer("Bob"); })) return false;
+        if (!join) return true;
+        server.Send(MsgSessionInfo(SessionInfo{1, "Alpha", 1}));
+        server.Send(MsgClientStatusChange(Record("Bob", 1, 0, 1)));
+        return PumpUntil(*queue, [&] { return CurrentSession() != nullptr; });
+    };
+    const auto chunk = [&](int type, const std::string& bytes) {
+        ChunkMessage m(type);
+        m.chunk = bytes;
+        m.last = 1;
+        return server.Send(m);
+    };
+    const auto raw = [](std::uint32_t type, std::uint32_t length, std::size_t bytes) {
+        ByteWriter w;
+        w.u8(1);
+        w.u32(length);
+        w.bytes(std::string(bytes, 'x'));
+        return RawEnvelope("Hub", type, w.Data());
+    };
+    struct Case {
+        const char* what;
+        bool join, start;
+        std::function<void()> send;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a chunk longer than 4,194,304 bytes", true, true, [&] { server.SendPayload(raw(1, kChunkSize + 1, kChunkSize + 1)); }, "Message of type 1 "},
+        {"a chunk longer than its body", false, false, [&] { server.SendPayload(raw(44, 100, 10)); }, "Message of type 44 "},
+        {"a missed update", true, true, [&] { chunk(1, UpdateBlock(9)); }, "an update was missed"},
+        {"an update that does not read", true, true, [&] { chunk(1, UpdateBlock(8).substr(0, 9)); }, "update 8 does not read"},
+        {"start data that does not read", true, false, [&] { chunk(3, StartBlock(7).substr(0, 200)); }, "Error Parsing Scenario Data!"},
+        {"a chunk with no matching session", false, false, [&] { chunk(1, UpdateBlock(1)); }, "a chunk with no matching session"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            std::thread again([&] { EXPECT_TRUE(queue->Reconnect()); });
+            ASSERT_TRUE(server.Accept());
+            again.join();
+        }
+        first = false;
+        ASSERT_TRUE(meet(c.join));
+        if (c.start) {
+            chunk(3, StartBlock(7));
+            ASSERT_TRUE(PumpUntil(*queue, [&] { return queue->sessionBegun; }));
+        }
+        c.send();
+        EXPECT_TRUE(PumpUntil(*queue, [&] { return !queue->Connected(); }));
+        EXPECT_TRUE(Fault(c.text));
+        EXPECT_EQ(CurrentSession(), nullptr);
+        EXPECT_TRUE(server.ClientClosed(std::chrono::seconds(10)));
+    }
 }
