@@ -117,6 +117,11 @@ void ReceiveChunk(MessageQueue& queue, int type, bool last, const std::string& c
         queue.ServerFault(type, "a chunk with no matching session");
         return;
     }
+    // Updates change a world the start data made: before it there is nothing to change.
+    if (type == 1 && !queue.sessionBegun) {
+        queue.ServerFault(type, "an update before the game's start data");
+        return;
+    }
     if (!k.stream.open) {
         if (type == 44) notifier::ShowNotice(kNoticeReceivingDatabase);
         else if (type == 3) notifier::ShowNotice(kNoticeReceivingScenario);

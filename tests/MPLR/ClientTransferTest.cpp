@@ -381,6 +381,8 @@ TEST_F(ClientTransferTest, DamagedOrImpossibleStreamsEndTheConnectionAndNameThei
              t.SendBlock(1, t.UpdateBlock(1));
          },
          "a chunk with no matching session"},
+        {"an update before the start data", false, [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(1)); },
+         "an update before the game's start data"},
         {"a staff text past its block", false,
          [](ClientTransferTest& t) {
              ByteWriter inner;
@@ -441,12 +443,15 @@ TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBet
     EXPECT_TRUE(mplr::ReadReceivedAnnexes(image, never, error)) << error;
     EXPECT_EQ(ShipAnnex->Count(), ships);
 
-    // A job that waits: the roster runs meanwhile, a chunk waits behind it; a worker close ends it.
-    Meet(0, 1);
+    // A job that waits: the roster runs meanwhile, a world message waits for it; a worker close ends it.
+    Start(0, 1);
     std::atomic<bool> stopped{false};
     std::uint32_t code = 99;
     std::thread closer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        LayoutMessage flagship(61);
+        flagship.numbers = {1, kBlueShip};
+        Server(flagship);
         Server(MsgNewPlayer("Cid"));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         QueueUserEvent(CreateUserEvent(kUserEventWorkerThreadClose));
@@ -465,6 +470,10 @@ TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBet
         ThreadSafe guard(queue->PlayersLock());
         EXPECT_NE(queue->FindPlayer("Cid"), nullptr);
     }
+    Side* blue = CurrentSession()->arena->Sides().Find(1);
+    EXPECT_EQ(blue->operations.CurrentUnit(), 0u) << "held while the worker read";
+    Pump();
+    EXPECT_EQ(blue->operations.CurrentUnit(), kBlueShip);
     // The pass that saw the close ran it.
     EXPECT_FALSE(mplr::IsWorkerCloseQueued());
 
