@@ -206,7 +206,7 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     if (!r.ok()) return queue.ServerFault(3, "Error Parsing Scenario Data! (the start data is cut short)");
     std::string error;
     if (!ReadGameFile(*s, r, MapFolderFor(std::string()), error))
-        return queue.ServerFault(3, "Error Parsing Scenario Data! (" + error + ")");
+        return queue.ServerFault(3, "Error Parsing Scenario Data! (" + error + (r.ok() ? std::string() : ": " + r.Error()) + ")");
     s->realismLevel = realism;
     auto& userOptions = UserOptions();
     for (std::size_t i = 0; i < userOptions.size() && i < 16; ++i) userOptions[i].on = ((options >> i) & 1u) != 0;
