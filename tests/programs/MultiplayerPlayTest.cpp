@@ -25,6 +25,7 @@
 #include "MPLR/Messages.h"
 #include "annex/AnnexLists.h"
 #include "programs/ProgramRun.h"
+#include "support/MpRelay.h"
 #include "support/MpTestClient.h"
 #include "support/ProgramTestData.h"
 #include "support/ReplicaImage.h"
@@ -108,7 +109,9 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     MessageQueue::Settings settings;
     settings.ownName = "Bob";
     settings.host = "127.0.0.1";
-    settings.port = std::to_string(port);
+    mptest::MpRelay relay(port);
+    ASSERT_TRUE(relay.Listening());
+    settings.port = std::to_string(relay.Port());
     settings.stateDir = bobState.Dir();
     auto bob = std::make_unique<MessageQueue>(settings);
     MpTestClient ann(port, "Ann");
@@ -160,16 +163,49 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     }();
     ASSERT_NE(CurrentSession()->arena->Sides().GetCurrentSide(), nullptr);
     EXPECT_EQ(CurrentSession()->arena->Sides().GetCurrentSide()->GetId(), sample::kRed);
-    constexpr std::uint32_t kLast = 6;
+    // Both ask for compression 15 on the way.
+    constexpr std::uint32_t kLast = 8;
     for (std::uint32_t k = 2; k <= kLast; ++k) {
         SCOPED_TRACE("update " + std::to_string(k));
+        if (k == 3) {
+            blue.requestedCompression = 15;
+            ASSERT_TRUE(ann.Send(MsgClientStatusChange(blue)));
+            ASSERT_TRUE(bob->SendClientStatus(15));
+        }
         ASSERT_EQ(ann.Next(1, 60s).type, 1u);
         ASSERT_TRUE(ann.Send(MsgClientAck("Ann", k), "Alpha"));
         ASSERT_TRUE(PumpUntil(*bob, [&] { return bob->expectedUpdate.load() > k; }));
         EXPECT_TRUE(bob->Connected());
     }
-    bob->SendClientJoinSession(0);
-    PumpUntil(*bob, [&] { return CurrentSession() == nullptr; }, 10s);
+    EXPECT_EQ(CurrentSession()->arena->GetTimeCompression(), 15u);
+
+    // The relay is cut: Bob is told, the game goes on for Ann alone.
+    relay.Cut();
+    EXPECT_TRUE(PumpUntil(*bob, [&] { return !bob->Connected(); }));
+    const auto told = [&](const std::string& text) {
+        for (const std::string& n : bob->Notices())
+            if (n == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(told("You have been disconnected from the server."));
+    EXPECT_EQ(CurrentSession(), nullptr);
+    std::uint32_t next = kLast + 1;
+    for (int i = 0; i < 2; ++i, ++next) {
+        ASSERT_EQ(ann.Next(1, 90s).type, 1u) << "update " << next;
+        ASSERT_TRUE(ann.Send(MsgClientAck("Ann", next), "Alpha"));
+    }
+    // Restored: Bob reconnects, has the roster and the database again and sees Alpha in the catalogue.
+    relay.Restore();
+    ASSERT_TRUE(bob->Reconnect());
+    ASSERT_TRUE(PumpUntil(*bob, [&] {
+        bool hub = false, annThere = false, alphaListed = false;
+        for (const ClientData& d : bob->PlayersSnapshot()) hub |= d.name == "Hub", annThere |= d.name == "Ann";
+        for (const SessionInfo& i : bob->SessionInfos()) alphaListed |= i.name == "Alpha";
+        return hub && annThere && alphaListed && ShipAnnex != nullptr && ShipAnnex->Count() > 0 && !bob->annexReceive.open &&
+               !bob->Notices().empty();
+    }, 90s));
+    EXPECT_TRUE(bob->Connected());
+    EXPECT_EQ(relay.Relayed(), 2);
 
     const std::string mapDir = folder.Dir() + "SCENARIO/";
     int compared = 0;
