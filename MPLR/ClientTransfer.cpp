@@ -9,6 +9,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/GameFile.h"
+#include "Arena/GameSettings.h"
 #include "Arena/MainLoop.h"
 #include "Arena/Session.h"
 #include "Arena/UserOptions.h"
@@ -96,6 +97,15 @@ void KeepPathEditSelection(Arena& world, const LatLonPoint& remembered)
         }
     if (copy != nullptr) SetEditedPath(copy, selected);
     else DeleteEditedPath();
+}
+
+/// Where the client finds the tile files a game names: the set map folder, else "MapDir", else the
+/// scenario folder (the sample's tiles sit beside its scenarios).
+std::string ClientMapFolder()
+{
+    std::string folder = Game().mapDir.empty() ? Game().scenarioDir : Game().mapDir;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder.push_back('/');
+    return MapFolderFor(folder);
 }
 
 }  // namespace
@@ -205,7 +215,7 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     const std::uint32_t options = r.u32();
     if (!r.ok()) return queue.ServerFault(3, "Error Parsing Scenario Data! (the start data is cut short)");
     std::string error;
-    if (!ReadGameFile(*s, r, MapFolderFor(std::string()), error))
+    if (!ReadGameFile(*s, r, ClientMapFolder(), error))
         return queue.ServerFault(3, "Error Parsing Scenario Data! (" + error + (r.ok() ? std::string() : ": " + r.Error()) + ")");
     s->realismLevel = realism;
     auto& userOptions = UserOptions();
@@ -246,7 +256,7 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block)
     ByteReader r(block);
     const std::uint32_t number = r.u32();
     std::string error;
-    if (!r.ok() || !ReadGameFile(*s, r, MapFolderFor(std::string()), error))
+    if (!r.ok() || !ReadGameFile(*s, r, ClientMapFolder(), error))
         return queue.ServerFault(53, "Error Parsing Scenario Data! (" + (error.empty() ? r.Error() : error) + ")");
     queue.expectedUpdate = number == 0 ? 1 : number;
     queue.sessionBegun = true;

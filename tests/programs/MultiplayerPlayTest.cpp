@@ -19,6 +19,7 @@
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/GameFile.h"
+#include "Arena/GameSettings.h"
 #include "Arena/Session.h"
 #include "MPLR/ClientProgram.h"
 #include "MPLR/MessageQueue.h"
@@ -105,7 +106,8 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     SelectClientBuild();
     RegisterVesselClasses();
     InstallAircraftAndWeaponModels();
-    SetMapFolder(folder.Dir() + "SCENARIO/");
+    // The tile files beside the scenarios, as in the sample's folders.
+    Game().scenarioDir = folder.Dir() + "SCENARIO/";
     MessageQueue::Settings settings;
     settings.ownName = "Bob";
     settings.host = "127.0.0.1";
