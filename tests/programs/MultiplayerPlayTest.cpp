@@ -17,6 +17,7 @@
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Platform.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
@@ -25,6 +26,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "annex/AnnexLists.h"
+#include "navigation/PathOrderEvents.h"
 #include "programs/ProgramRun.h"
 #include "support/MpRelay.h"
 #include "support/MpTestClient.h"
@@ -169,6 +171,12 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     constexpr std::uint32_t kLast = 8;
     for (std::uint32_t k = 2; k <= kLast; ++k) {
         SCOPED_TRACE("update " + std::to_string(k));
+        if (k == 4) {
+            // Bob orders his submarine's speed, as the speed dialog does.
+            SetSpeedEvent order(sample::kSubmarine, 4);
+            order.SetTime(CurrentSession()->arena->GameTime());
+            ASSERT_TRUE(bob->PostSimMessage(MsgGameEvent(order)));
+        }
         if (k == 3) {
             blue.requestedCompression = 15;
             ASSERT_TRUE(ann.Send(MsgClientStatusChange(blue)));
@@ -223,6 +231,19 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
         ++compared;
     }
     EXPECT_GE(compared, 3);
+    // The server's last file holds the order (a saved game loads paused: its compression is not kept).
+    {
+        const std::string bytes = ReadFile(folder.Dir() + "STATE/Alpha." + std::to_string(kLast) + ".SAV");
+        auto game = std::make_unique<Session>();
+        SetCurrentSession(game.get());
+        ByteReader r(bytes);
+        ASSERT_TRUE(ReadGameFile(*game, r, mapDir, error)) << error;
+        const auto* boat = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kSubmarine));
+        ASSERT_NE(boat, nullptr);
+        EXPECT_EQ(boat->orderedSpeed.Get(), 4u);
+        game.reset();
+        SetCurrentSession(nullptr);
+    }
     bob.reset();
     EXPECT_TRUE(run.Running());
 }
