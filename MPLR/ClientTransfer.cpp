@@ -321,9 +321,10 @@ std::uint32_t RunWorkerThread(const WorkerJob& job, MessageQueue* queue)
 {
     struct Shared {
         const WorkerJob* job;
+        MessageQueue* queue;
         std::atomic<bool> cancel{false};
         std::atomic<bool> done{false};
-    } shared{&job};
+    } shared{&job, queue};
     plat::Thread worker = plat::Thread::Start(
         +[](void* arg) -> std::uint32_t {
             auto* s = static_cast<Shared*>(arg);
@@ -334,6 +335,8 @@ std::uint32_t RunWorkerThread(const WorkerJob& job, MessageQueue* queue)
                 code = 1;
             }
             s->done = true;
+            // The pump waiting for arrivals wakes at once.
+            if (s->queue != nullptr) s->queue->OnMessage();
             return code;
         },
         &shared);

@@ -51,7 +51,8 @@ struct Worlds {
         queue->AddPlayer(std::move(bob));
         NewSession();
         client = CurrentSession();
-        // The first update brings every unit.
+        // No start data here: the first update brings every unit.
+        queue->sessionBegun = true;
         queue->expectedUpdate = number;
         mplr::ApplyCycleUpdate(*queue, Update());
         net.TakeSent();
@@ -105,6 +106,7 @@ void BM_ClientCycleOf1000Units(benchmark::State& state)
         }
     }
     state.counters["bytes"] = static_cast<double>(worlds.Update(percent).size());
+    if (!worlds.queue->Connected()) state.SkipWithError("the client refused an update");
 }
 BENCHMARK(BM_ClientCycleOf1000Units)
     ->ArgNames({"percent", "whole"})
@@ -118,11 +120,19 @@ void BM_DatabaseReadOnTheWorker(benchmark::State& state)
     annexdata::FillFixtureAnnexes();
     annexdata::AddSampleFixtureRecords();
     const std::string image = BuildAnnexImage();
+    // The main thread pumps a client queue meanwhile, as the client's does.
+    mptest::FakeNetwork net;
+    MessageQueue::Settings s;
+    s.ownName = "Bob";
+    s.host = "127.0.0.1";
+    s.port = "1";
+    s.network = &net;
+    MessageQueue queue(s);
     for (auto _ : state) {
         std::string error;
         const std::uint32_t code = mplr::RunWorkerThread(
             [&](const std::atomic<bool>& cancel) -> std::uint32_t { return mplr::ReadReceivedAnnexes(image, cancel, error) ? 0 : 1; },
-            nullptr);
+            &queue);
         benchmark::DoNotOptimize(code);
     }
     state.counters["bytes"] = static_cast<double>(image.size());
