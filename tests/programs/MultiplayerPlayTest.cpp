@@ -1,4 +1,4 @@
-// The real server hosting the sample game on loopback: Ann, a scripted controller playing Blue, and
+// The real server hosting the two players' sample game (Duel) on loopback: Ann, a scripted controller playing Blue, and
 // Bob, this process's client queue playing Red through the client's own code (the database read on the
 // worker, the start data, every update applied and acknowledged). Both programs write their world
 // after each update into their "MPStateDir"; for every update both wrote, Bob's replica of the world
@@ -93,7 +93,7 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     keys.extra = "ServerPort=0\nServerName=Hub\nUpdateTimeout=60000\nMPLogging=on\nMPLogDir=MPLOGS\nMPStateDir=STATE\n";
     ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
     std::string error;
-    ASSERT_FALSE(sample::WriteSampleScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    ASSERT_FALSE(sample::WriteDuelScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
     ProgramRun run(folder.Dir(), {"-T"}, ORVANEL3_SERVER_BINARY);
     std::smatch m;
     std::string log;
@@ -129,7 +129,7 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     ASSERT_NE(catalogue, nullptr);
     std::int16_t sampleKey = -1;
     for (const auto& [key, entry] : dynamic_cast<MsgBattlesetList&>(*catalogue).catalogue.entries.at(0).scenarios.entries)
-        if (entry.fileName == "Sample.SCN") sampleKey = static_cast<std::int16_t>(key);
+        if (entry.fileName == "Duel.SCN") sampleKey = static_cast<std::int16_t>(key);
     ASSERT_GE(sampleKey, 0);
     ASSERT_TRUE(ann.Send(MsgCreateSession("Alpha", "Ann")));
     ASSERT_EQ(ann.Next(33).type, 33u);
@@ -173,7 +173,7 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
         SCOPED_TRACE("update " + std::to_string(k));
         if (k == 4) {
             // Bob orders his submarine's speed, as the speed dialog does.
-            SetSpeedEvent order(sample::kSubmarine, 4);
+            SetSpeedEvent order(sample::kDuelRedSub, 4);
             order.SetTime(CurrentSession()->arena->GameTime());
             ASSERT_TRUE(bob->PostSimMessage(MsgGameEvent(order)));
         }
@@ -238,7 +238,7 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
         SetCurrentSession(game.get());
         ByteReader r(bytes);
         ASSERT_TRUE(ReadGameFile(*game, r, mapDir, error)) << error;
-        const auto* boat = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kSubmarine));
+        const auto* boat = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kDuelRedSub));
         ASSERT_NE(boat, nullptr);
         EXPECT_EQ(boat->orderedSpeed.Get(), 4u);
         game.reset();
