@@ -283,6 +283,12 @@ void OpenChatWindow()
     MarkScreenDirty();
 }
 
+bool IsChatWindowOpen()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_open;
+}
+
 void AddChatWindowLine(const std::string& text)
 {
     {

@@ -45,6 +45,7 @@ private:
 
 /// Opens the chat window, or puts it in front again with the lines it had.
 void OpenChatWindow();
+bool IsChatWindowOpen();
 /// Shows a received chat line (in the chat window's list, kept while it is hidden or not yet open).
 void AddChatWindowLine(const std::string& text);
 /// "Send to All" stays on and can no longer be changed.

@@ -3,6 +3,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Session.h"
 #include "MPLR/ChatWindow.h"
+#include "MPLR/ClientTransfer.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -39,6 +40,7 @@ void MsgClientStatusChange::ExecuteOnClient(MessageQueue& queue)
     }
     if (sessionMade) {
         NewSession();
+        queue.ResetSessionTransfers();
         if (Session* s = CurrentSession()) s->name = sessionName.c_str();
         queue.m_clientSessionId = newSession;
     }
@@ -139,7 +141,5 @@ void ChunkMessage::ExecuteOnClient(MessageQueue& queue)
 {
     // The server answers: its first database chunk ends the wait of the first lobby.
     if (m_type == 44) notifier::HideNotice(kNoticeWaitingForServer);
-    // The simulation begins: the lobby has had its day (the controller's closed itself already).
-    if (m_type == 3) lobby::CloseLobby();
-    MessageBase::ExecuteOnClient(queue);
+    mplr::ReceiveChunk(queue, m_type, last != 0, chunk);
 }

@@ -73,7 +73,15 @@ int ReadClientKeys(IniFile& ini, const std::string& sections)
             }
         }
     }
+    // The project's own key: the world after every update, for the tests that compare them.
+    std::string stateDir;
+    if (ini.GetString(sections, "MPStateDir", stateDir, 254) && !stateDir.empty()) {
+        FixPath(stateDir, Program().programFolder);
+        std::error_code ec;
+        std::filesystem::create_directories(stateDir, ec);
+    }
     MessageQueue::Settings settings;
+    settings.stateDir = stateDir;
     settings.ownName = client.playerName;
     settings.port = client.serverPort;
     settings.host = client.serverIP;

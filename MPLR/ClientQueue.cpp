@@ -4,6 +4,9 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "Arena/AfterActionLog.h"
+#include "Arena/GameFile.h"
+#include "MPLR/ClientTransfer.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -40,7 +43,8 @@ bool MessageQueue::ProcessClientMessages()
         if (!payload) payload.reset(m_network->Receive(size, "default", from));
         const bool received = payload != nullptr;
         if (received) DecodeMessage(payload.get(), size, from, m_defaultList);
-        const bool dispatched = DispatchNextMessage(m_defaultList);
+        HoldWhileWorkerReads();
+        const bool dispatched = DispatchNextMessage(m_heldList.First() != nullptr && !mplr::WorkerReading() ? m_heldList : m_defaultList);
         if (received || dispatched) any = true;
         // A message that made or ended the Session ends the drain: the next pump reads the new group.
         if (CurrentSession() != noted || (!received && !dispatched) || networkStop.load()) break;
@@ -49,12 +53,70 @@ bool MessageQueue::ProcessClientMessages()
         // The end-of-game dialog comes with the client windows; until then the game ends here.
         m_resultsPending = false;
         CloseCurrentSession();
+        ResetSessionTransfers();
         m_clientSessionId = 0;
         lobby::OpenLobby();
     }
     ShowQueuedNotices();
     if (m_disconnectPending.load()) FinishDisconnect();
     return any;
+}
+
+// ---- transfers ----
+
+void MessageQueue::ResetSessionTransfers()
+{
+    scenarioReceive = {};
+    updateReceive = {};
+    scenarioChunkCounter = 0;
+    updateChunkCounter = 0;
+    expectedUpdate = 1;
+    sessionBegun = false;
+}
+
+void MessageQueue::ResetTransfers()
+{
+    ResetSessionTransfers();
+    annexReceive = {};
+    annexChunkCounter = 0;
+}
+
+void MessageQueue::ServerFault(int type, const std::string& reason)
+{
+    const std::string text = "Message of type " + std::to_string(type) + " from the server refused: " + reason;
+    if (CurrentSession() != nullptr) WriteAfterActionLogEntry(text + "\n");
+    // Shown at once: the disconnect that follows closes the world and tells the player so.
+    ShowNotice(text, true);
+    DisconnectBecause(text);
+}
+
+void MessageQueue::HoldWhileWorkerReads()
+{
+    if (!mplr::WorkerReading()) return;
+    ThreadSafe guard(m_defaultList.Lock());
+    for (MessageBase* m = m_defaultList.First(); m != nullptr;) {
+        MessageBase* next = m->Next();
+        // What reads the database or the world waits, in its order; roster, lobby and chat go on.
+        if (!mplr::RunsDuringWorkerRead(m->GetType())) {
+            m_defaultList.Remove(m);
+            m_heldList.Append(m);
+        }
+        m = next;
+    }
+}
+
+bool MessageQueue::WriteStateFile(Session& game, const std::string& name, std::uint32_t update)
+{
+    if (m_settings.stateDir.empty() || !game.arena) return true;
+    ByteWriter w;
+    bool written = false;
+    {
+        ThreadSafe guard(game.WorldLock());
+        written = WriteGameFile(game, w, false) && w.ok();
+    }
+    if (written && WriteFileReplacing(mplr::StateFilePath(m_settings.stateDir, name, update), w.Data())) return true;
+    WriteMPLog("The state file of update " + std::to_string(update) + " was not written\n");
+    return false;
 }
 
 // ---- notices ----
@@ -120,6 +182,8 @@ void MessageQueue::FinishDisconnect()
         ShowNotice(text, false);
     }
     if (CurrentSession() != nullptr) CloseCurrentSession();
+    ResetTransfers();
+    m_heldList.RemoveAll();
     m_clientSessionId = 0;
     // Released here, on the main thread, never by a receive thread; the own departure this causes is
     // already told.
@@ -150,6 +214,7 @@ bool MessageQueue::Reconnect()
         return false;
     }
     m_disconnectTold = false;
+    ResetTransfers();
     lobby::SetDisconnected(false);
     RefreshLobbyPlayers();
     return true;
@@ -294,6 +359,7 @@ void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::stri
         } else {
             log += "\t...Destroying Session\n";
             if (s != nullptr) CloseCurrentSession();
+            ResetSessionTransfers();
             m_clientSessionId = 0;
         }
     }

@@ -306,7 +306,7 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
         message->Read(body);
         if (!body.ok()) {
             ++m_counters.badBody;
-            DisconnectBecause("message of type " + std::to_string(type) + " does not read: " + body.Error());
+            ServerFault(static_cast<int>(type), "the message does not read: " + body.Error());
             return;
         }
         message->SetSender(sender);

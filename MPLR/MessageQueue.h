@@ -23,6 +23,7 @@
 
 class INetwork;
 class ServerSession;
+class Session;
 
 /// Walks the players map in name order and holds the players lock from its making to its end, so the
 /// records it reaches stay put meanwhile. Handed out positioned; deleting it releases the lock.
@@ -70,6 +71,9 @@ public:
         std::uint32_t updateTimeout_ms = 30000;
         /// A network to use instead of creating one (tests); not released by the queue.
         INetwork* network = nullptr;
+        /// "MPStateDir": where the world is written after each update ("<session>.<k>.SAV" on the
+        /// server, "<player>.<k>.SAV" on a client); empty: nowhere.
+        std::string stateDir;
     };
     /// Counts of what arrived and was not carried out.
     struct Counters {
@@ -191,6 +195,10 @@ public:
 
     /// The scenario folder (ends in '/'; empty without a catalogue).
     const std::string& ScenarioDir() const { return m_settings.scenarioDir; }
+    const std::string& StateDir() const { return m_settings.stateDir; }
+    /// After update `update`: the game written as "<name>.<update>.SAV" into the state folder (when
+    /// one is set); false when it could not be written (logged).
+    bool WriteStateFile(Session& game, const std::string& name, std::uint32_t update);
     /// Where session `sessionName` saves its game next: the scenario folder, the name, the first free
     /// number of three digits or more, the saved games' extension; empty (told in the message log) when
     /// the path would be longer than 254 characters.
@@ -233,6 +241,28 @@ public:
     /// The client Session's transfers: the update it expects next (acknowledgements advance it, never
     /// to 0) and the chunk counters of the start data (48) and of the update being fetched (49).
     std::atomic<std::uint32_t> expectedUpdate{1}, scenarioChunkCounter{0}, updateChunkCounter{0};
+    /// A stream the server sends in chunks (MPLR/ClientTransfer): open from its first chunk, its bytes
+    /// so far.
+    struct ClientReceive {
+        bool open = false;
+        std::string bytes;
+    };
+    ClientReceive annexReceive, scenarioReceive, updateReceive;
+    /// The current Session's world was read from its start data (or a recording's).
+    bool sessionBegun = false;
+    /// The results say the game ended before its time unless the server ended it (message 10); set
+    /// again at every start.
+    std::atomic<bool> scenarioTerminatedEarly{true};
+    /// The last database chunk (47) asked for.
+    std::atomic<std::uint32_t> annexChunkCounter{0};
+    /// A new or closed Session: its start data and updates start over, update 1 expected.
+    void ResetSessionTransfers();
+    /// The connection ended or began again: the database stream too.
+    void ResetTransfers();
+    /// What the server sent cannot be used: the player reads the message type and the reason (staff
+    /// window, message log, after-action log), the game's world closes and the connection ends cleanly,
+    /// leaving Reconnect to the player.
+    void ServerFault(int type, const std::string& reason);
     /// The battleset and scenario chosen in the lobby (-1: none).
     std::int32_t SelectedBattleset() const { return m_selectedBattleset.load(); }
     std::int32_t SelectedScenario() const { return m_selectedScenario.load(); }
@@ -274,6 +304,8 @@ private:
     /// window with the alert sound.
     void QueueNotice(const std::string& text, bool alert = false);
     void ShowQueuedNotices();
+    /// While the worker reads the database, moves what must wait for it to the held list.
+    void HoldWhileWorkerReads();
     /// Kept in the notice list, then shown: an alert as a staff alert, else a message log line.
     void ShowNotice(const std::string& text, bool alert);
     /// The own disconnect: told once, the client Session closed, the endpoint released (main thread).
@@ -333,6 +365,8 @@ private:
     std::mutex m_noticeLock;
     std::vector<std::pair<std::string, bool>> m_queuedNotices;
     std::vector<std::string> m_notices;
+    // Messages that read the database or the world wait here, in order, while the worker reads it.
+    ListOf<MessageBase> m_heldList;
     // The server lists everyone to a newcomer and ends the list with the first database chunk; only
     // players announced after it are new arrivals.
     bool m_rosterListed = false;

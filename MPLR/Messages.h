@@ -29,6 +29,9 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue& queue) override;
+    /// The server's world events: 25 reload dialog, 45 hit marker, 46 overlay data, 53 recording, 61
+    /// flagship, 67 side change (MPLR/ClientGameExecute).
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool AcceptFrom(const std::string& sender, std::string& why) const override;
     bool Flag() const override;
 
@@ -133,6 +136,7 @@ public:
     void Read(ByteReader&) override {}
     void Write(ByteWriter&) const override {}
     void Execute(MessageQueue& queue) override;
+    void ExecuteOnClient(MessageQueue& queue) override;
     bool Flag() const override { return true; }
 };
 
@@ -293,6 +297,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     void Execute(MessageQueue&) override {}
+    void ExecuteOnClient(MessageQueue& queue) override;
     std::uint16_t networkId = 0;
     std::string text;
     std::uint32_t userValue = 0;

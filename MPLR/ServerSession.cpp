@@ -172,6 +172,7 @@ void ServerSession::SendUpdate(Session& game)
         return;
     }
     lastUpdate = w.Data();
+    m_queue.WriteStateFile(game, m_name, updateNumber.load());
     bool last = false;
     ChunkMessage update(1);
     update.chunk = GetBlobChunk(lastUpdate, 0, last);

@@ -4,6 +4,7 @@
 // takes that id's place (a lookup would have found the later one anyway).
 // Database records are read-only catalogue data that are never change-recorded, so this list
 // carries no change tracking; what it adds over a plain map is the lock and all-or-nothing reads.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -103,9 +104,10 @@ public:
 
     /// Whole-list form: u16 count, then the records. All or nothing: on a short or damaged
     /// stream nothing is added, false is returned and `error` says which record failed.
-    bool ReadList(ByteReader& r, const AnnexFormat& f, std::string* error = nullptr)
+    /// With `stop`: the read ends (false, nothing added) at the first record after it was set.
+    bool ReadList(ByteReader& r, const AnnexFormat& f, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr)
     {
-        return ReadSome(r, f, nullptr, error);
+        return ReadSome(r, f, nullptr, error, stop);
     }
 
     /// Like ReadList, keeping only the records whose ids are in `keep`.
@@ -123,7 +125,8 @@ public:
     }
 
 private:
-    bool ReadSome(ByteReader& r, const AnnexFormat& f, const std::set<std::uint16_t>* keep, std::string* error)
+    bool ReadSome(ByteReader& r, const AnnexFormat& f, const std::set<std::uint16_t>* keep, std::string* error,
+                  const std::atomic<bool>* stop = nullptr)
     {
         const std::uint16_t count = r.u16();
         if (!r.ok()) return Fail(error, "no record count");
@@ -134,6 +137,7 @@ private:
         std::vector<std::unique_ptr<T>> read;
         read.reserve(count);
         for (std::uint16_t i = 0; i < count; ++i) {
+            if (stop != nullptr && stop->load()) return Fail(error, "stopped");
             auto rec = std::make_unique<T>();
             rec->Read(r, f);
             if (!r.ok())

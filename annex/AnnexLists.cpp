@@ -162,14 +162,14 @@ void DeleteAllAnnexes()
     Delete(WarheadAnnex);
 }
 
-bool ReadAnnexList(AnnexFileIndex which, ByteReader& r, const AnnexFormat& f, std::string* error)
+bool ReadAnnexList(AnnexFileIndex which, ByteReader& r, const AnnexFormat& f, std::string* error, const std::atomic<bool>* stop)
 {
     return WithList(which, [&](auto* list) {
         if (!list) {
             if (error) *error = "list not created";
             return false;
         }
-        return list->ReadList(r, f, error);
+        return list->ReadList(r, f, error, stop);
     });
 }
 

@@ -3,6 +3,7 @@
 // Loading runs once on one thread before the simulation reads the lists; afterwards they are
 // read-only (each lookup takes its list's lock).
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,7 +65,9 @@ void DeleteAllAnnexes();
 
 /// Reads one list (index in load order) from r into its global list; all or nothing.
 /// Country: the list alone (CountryFileVersion is read by the caller).
-bool ReadAnnexList(AnnexFileIndex which, ByteReader& r, const AnnexFormat& f, std::string* error = nullptr);
+/// With `stop`: ends between two records once it is set (false, "stopped").
+bool ReadAnnexList(AnnexFileIndex which, ByteReader& r, const AnnexFormat& f, std::string* error = nullptr,
+                   const std::atomic<bool>* stop = nullptr);
 void WriteAnnexList(AnnexFileIndex which, ByteWriter& w);
 /// A whole .dat file: the header (or CountryFileVersion) and the list.
 void WriteAnnexFile(AnnexFileIndex which, ByteWriter& w);

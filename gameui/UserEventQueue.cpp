@@ -62,6 +62,7 @@ private:
 class WorkerThreadClose : public UserEvent {
 public:
     void Execute() override {}
+    int Kind() const override { return kUserEventWorkerThreadClose; }
     std::unique_ptr<UserEvent> Clone() const override { return std::make_unique<WorkerThreadClose>(*this); }
 };
 
@@ -148,6 +149,14 @@ void UserEventQueue::PostOwned(std::unique_ptr<UserEvent> event)
     if (!event) return;
     ThreadSafe guard(GlobalUILock());
     m_events.push_back(std::move(event));
+}
+
+bool UserEventQueue::Holds(int kind) const
+{
+    ThreadSafe guard(GlobalUILock());
+    for (const auto& e : m_events)
+        if (e->Kind() == kind) return true;
+    return false;
 }
 
 bool UserEventQueue::Empty() const

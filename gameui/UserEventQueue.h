@@ -16,6 +16,8 @@ public:
     UserEvent& operator=(const UserEvent&) = delete;
     virtual ~UserEvent() = default;
     virtual void Execute() = 0;
+    /// The kind it was created as (CreateUserEvent); -1 for events made otherwise.
+    virtual int Kind() const { return -1; }
     /// A new copy for the queue.
     virtual std::unique_ptr<UserEvent> Clone() const = 0;
     virtual void SetPointerParam(std::int32_t key, void* pointer) { m_pointers[key] = pointer; }
@@ -71,6 +73,8 @@ public:
     /// Runs and deletes queued events front first until none is left, those posted meanwhile included.
     void RunAll();
     bool Empty() const;
+    /// An event of that kind waits (the queue is left as it is).
+    bool Holds(int kind) const;
     ~UserEventQueue();
 
 private:

@@ -304,7 +304,8 @@ TEST_F(ClientLobbyExecuteTest, TheFirstLobbysWaitEndsWithTheFirstDatabaseChunkOr
     first.chunk = "x";
     Server(first);
     Pump();
-    EXPECT_TRUE(notifier::Codes().empty());
+    // The wait gives way to the database's own notice while the rest of it comes.
+    EXPECT_EQ(notifier::Codes(), std::vector<std::uint32_t>{kNoticeReceivingDatabase});
 
     notifier::ShowNotice(kNoticeWaitingForSessionCreation);
     queue->DisconnectBecause("test");

@@ -121,6 +121,7 @@ protected:
         s.network = &net;
         s.updateTimeout_ms = 60000;
         s.scenarioDir = scenarioDir;
+        s.stateDir = stateDir;
         queue = std::make_unique<MessageQueue>(s);
         Pump();
         for (const char* name : {"P1", "P2"}) {
@@ -247,6 +248,7 @@ protected:
 
     bool usesDatabase = false;
     std::string scenarioDir;  // the catalogue's folder; none by default
+    std::string stateDir;     // where the world goes after each update; none by default
     TempFolder tiles{"hosted"};
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
@@ -2261,6 +2263,51 @@ TEST_F(HostedSaveTest, AHostedGameAutosavesEveryTenthUpdate)
     auto probe = std::make_unique<Session>();
     PlayersGameScope scope(*probe);
     EXPECT_TRUE(ReadGameFile(*probe, r, tiles.Dir(), error)) << error;
+    probe.reset();
+}
+
+namespace {
+class HostedStateTest : public HostedGameTest {
+protected:
+    void SetUp() override
+    {
+        stateDir = folder.Dir();
+        HostedGameTest::SetUp();
+    }
+    TempFolder folder{"hostedstate"};
+};
+}  // namespace
+
+// With a state folder, each update's world is written right after the update: update k's file holds the
+// world the update was written from.
+TEST_F(HostedStateTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
+{
+    ServerPacingScope pacing;
+    Begin();
+    LatLonPoint moved;
+    OnSessionThread([&] {
+        Unit* u = FindUnit(kBlueShip);
+        u->SetLocation(LatLonPoint(u->location.latitude + 640, u->location.longitude));
+        moved = u->location;
+    });
+    net.TakeSent();
+    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
+    Pump();
+    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
+    EXPECT_FALSE(std::filesystem::exists(folder.Dir() + "Alpha.1.SAV"));
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(folder.Dir() + "Alpha.2.SAV"); }));
+    const std::string saved = folder.Read("Alpha.2.SAV");
+    ByteReader r(saved);
+    std::string error;
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    auto probe = std::make_unique<Session>();
+    PlayersGameScope scope(*probe);
+    ASSERT_TRUE(ReadGameFile(*probe, r, tiles.Dir(), error)) << error;
+    ASSERT_NE(probe->arena->Units().Find(kBlueShip), nullptr);
+    EXPECT_EQ(probe->arena->Units().Find(kBlueShip)->location, moved);
     probe.reset();
 }
 

@@ -2,8 +2,18 @@
 // on the default group. The client queue decodes, checks and executes them by its own pump; whatever
 // it refuses ends the connection (a new queue takes the next input).
 #include "FuzzTarget.h"
+#include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "MISSION/OperationsManager.h"
+#include "gameui/GameErrors.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "support/SensingWorld.h"
+#include "support/TempFolder.h"
+#include "support/TestUnit.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
@@ -49,11 +59,75 @@ ClientData Record(const std::string& name, std::uint32_t session, std::uint32_t 
     return d;
 }
 
+/// The map the games are played on: its tile files, written once, are where the client looks for them.
+const std::string& MapFolder()
+{
+    static TempFolder* f = new TempFolder("mpclientfuzz");  // lives until the process ends
+    static const std::string folder = [] {
+        Session scratch;
+        sensingworld::LoadMap(scratch, f->Dir());
+        SetMapFolder(f->Dir());
+        return f->Dir();
+    }();
+    return folder;
+}
+
+/// A game of two sides with a ship each, as a hosted session writes it: its start data (update 1)
+/// and the update after a move.
+struct HostedGame {
+    std::string start, update;
+};
+HostedGame MakeHostedGame()
+{
+    HostedGame out;
+    Session* was = CurrentSession();
+    auto host = std::make_unique<Session>();
+    SetCurrentSession(host.get());
+    if (!sensingworld::LoadMap(*host, MapFolder())) return out;
+    Arena& world = *host->arena;
+    for (std::uint16_t side : {1, 2}) {
+        world.Sides().AddSide(side, side == 1 ? "Blue" : "Red");
+        auto unit = std::make_unique<testunit::TestUnit>('S', static_cast<std::uint16_t>(4 + side));
+        unit->sideId = side;
+        unit->SetLocation(LatLonPoint(4096 * 60 * 9, 4096 * 60 * 4));
+        world.Units().Insert(std::move(unit));
+        world.Sides().Find(side)->operations.AssignUnit(static_cast<std::uint16_t>(4 + side), OperationsManager::kNoMission);
+    }
+    ByteWriter w;
+    w.u32(1);
+    w.u16(0);
+    w.u32(0);
+    world.BindChangeTracking(2);
+    host->recordChannelMask = Arena::kClientChannel;
+    if (WriteGameFile(*host, w, false)) out.start = w.Data();
+    host->recordChannelMask = 0;
+    world.Units().Find(5)->SetLocation(LatLonPoint(4096 * 60 * 9 + 640, 4096 * 60 * 4));
+    ByteWriter u;
+    u.u32(2);
+    if (world.WriteCycleUpdate(u)) out.update = u.Data();
+    host.reset();
+    SetCurrentSession(was);
+    return out;
+}
+
+/// A chunk message in the server's envelope.
+std::string Chunk(std::uint32_t serial, int type, std::string bytes, bool last)
+{
+    ChunkMessage m(type);
+    m.chunk = std::move(bytes);
+    m.last = last ? 1 : 0;
+    return mptest::Envelope("Hub", serial, m);
+}
+
 }  // namespace
 
 ORVANEL_FUZZ_TARGET(data, size)
 {
     static Client* client = [] {
+        // Games arrive with the test units' letter; their reports go nowhere.
+        RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+        SetGameMessageListener([](const std::string&) {});
+        MapFolder();
         auto* c = new Client;  // lives until the process ends
         c->Make();
         return c;
@@ -100,6 +174,45 @@ std::vector<FuzzSeed> FuzzSeeds()
                                Envelope("Hub", 8, MsgSelectScenario(0, 1)), Envelope("Hub", 9, sides),
                                Envelope("Hub", 10, MsgChat(0, "Ann (all) : hello\n")),
                                Envelope("Hub", 11, MsgClientControllerMode(true))})});
+    // A game: Bob joins Alpha as Blue, the start data and an update in chunks, then the game's own
+    // messages over that world.
+    const HostedGame game = MakeHostedGame();
+    if (!game.start.empty() && game.start.size() < 60000 && !game.update.empty()) {
+        ClientData blue = Record("Bob", 1, 0);
+        blue.sideId = 1;
+        const std::vector<std::string> joined{hub, hubStatus, bob, ann, alpha, Envelope("Hub", 5, MsgClientStatusChange(blue))};
+        const auto with = [&](std::vector<std::string> more) {
+            std::vector<std::string> all = joined;
+            all.insert(all.end(), more.begin(), more.end());
+            return Sequence(all);
+        };
+        const std::size_t half = game.start.size() / 2;
+        const std::string started = Chunk(6, 3, game.start, true);
+        seeds.push_back({"game-start-in-chunks", with({Chunk(6, 3, game.start.substr(0, half), false),
+                                                       Chunk(7, 3, game.start.substr(half), true),
+                                                       Chunk(8, 1, game.update, true)})});
+        const auto layout = [](int type, std::vector<std::int64_t> numbers, std::vector<std::string> blocks = {}) {
+            LayoutMessage m(type);
+            m.numbers = std::move(numbers);
+            m.blocks = std::move(blocks);
+            return Envelope("Hub", 9, m);
+        };
+        ByteWriter overlay;
+        overlay.u32(0);
+        ByteWriter recording;
+        recording.u32(1);
+        recording.bytes(game.start.substr(10));
+        seeds.push_back({"game-events", with({started, Chunk(7, 1, game.update.substr(0, 6), false),
+                                              Chunk(8, 1, game.update.substr(6), true), layout(61, {1, 5}),
+                                              layout(67, {6, 1, 0}), layout(25, {5, 6}), layout(45, {5}), layout(46, {}, {overlay.Data()}),
+                                              Envelope("Hub", 10, MsgStaffMessage(0, "Staff: contact.", 0, 0x100, 0)),
+                                              Envelope("Hub", 11, MsgGameOver())})});
+        seeds.push_back({"game-repeat-and-gap", with({started, Chunk(7, 1, game.update, true),
+                                                      Chunk(8, 1, game.update, true)})});
+        seeds.push_back({"game-recording", with({layout(53, {}, {recording.Data()})})});
+        seeds.push_back({"database-chunks", with({Chunk(6, 44, std::string(40, '\0'), false),
+                                                  Chunk(7, 44, std::string(40, '\0'), true)})});
+    }
     // Every type as the shared writers fill it, after the lobby.
     for (std::uint32_t type = 1; type <= kHighestMessageType; ++type) {
         std::unique_ptr<MessageBase> m = mptest::Filled(type);

@@ -21,9 +21,11 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "MPLR/AnnexImage.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "programs/ProgramRun.h"
+#include "support/AnnexTestData.h"
 #include "support/MpTestClient.h"
 #include "support/MpMessageFill.h"
 #include "support/MpTestServer.h"
@@ -420,6 +422,50 @@ TEST_F(ClientProgramTest, TheFirstLobbyWaitsBehindTheNoticeUntilTheServerSendsIt
         return text.find("Waiting for Server") == std::string::npos;
     }, 60s)) << text;
     EXPECT_TRUE(run.Running());
+    reader.SendDeleteWindow(window);
+    EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
+}
+
+// The database in two chunks: while the server holds the second, the notice says it is being received
+// and the client has asked for chunk 1; the last chunk read, the notice goes and the client stays up.
+TEST_F(ClientProgramTest, TheDatabaseNoticeShowsWhileTheLastChunkIsHeldAndGoesOnceItIsRead)
+{
+    annexdata::FillFixtureAnnexes();
+    const std::string image = BuildAnnexImage();
+    annexdata::ResetAnnexes();
+    ASSERT_GT(image.size(), 100u);
+    mptest::MpTestServer hub;
+    ASSERT_TRUE(hub.Listening());
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\nServerPort=" + std::to_string(hub.Port()) + "\nPlayerName=Bob\n"));
+    ProgramRun run(client.Dir(), {"-T"}, ORVANEL3_BINARY);
+    ASSERT_TRUE(hub.Accept(60s)) << ClientLog();
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
+    ASSERT_NE(window, 0u);
+    ChunkMessage first(44);
+    first.chunk = image.substr(0, image.size() / 2);
+    ASSERT_TRUE(hub.Send(first));
+    const mptest::Received asked = hub.Next(47, 60s);
+    ASSERT_EQ(asked.type, 47u) << ClientLog();
+    ByteReader r(asked.body);
+    EXPECT_EQ(r.u32(), 1u);
+    std::string text;
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 160, 120, 320, 240));
+        return text.find("Receiving Database from Server") != std::string::npos;
+    }, 60s)) << text;
+    reader.SaveScreenshot(window, "client/receiving_database");
+    ChunkMessage last(44);
+    last.chunk = image.substr(image.size() / 2);
+    last.last = 1;
+    ASSERT_TRUE(hub.Send(last));
+    EXPECT_TRUE(WaitFor([&] {
+        text = JoinedText(reader.ReadText(window, 160, 120, 320, 240));
+        return text.find("Database") == std::string::npos;
+    }, 60s)) << text;
+    EXPECT_TRUE(run.Running());
+    EXPECT_EQ(hub.Next(47, 2s).type, 0u) << "nothing more is asked for";
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
 }

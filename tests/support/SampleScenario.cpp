@@ -42,6 +42,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "victory scenario written to " << victory << std::endl;
+    // The two players' scenario, for the server's lobby.
+    const std::string duel = sample::WriteDuelScenario(folder, mapData, error);
+    if (duel.empty()) {
+        std::cerr << "could not write the two players' scenario into " << folder << ": " << error << std::endl;
+        return 1;
+    }
+    std::cout << "two players' scenario written to " << duel << std::endl;
     // The start screen lists both through the sample battle set.
     if (!sample::WriteSampleBattleSet(folder)) {
         std::cerr << "could not write the sample battle set into " << folder << std::endl;

@@ -90,6 +90,12 @@ constexpr double kVictoryBox[2][2] = {{15.2, -76.2}, {14.8, -75.8}};
 std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                  const Options& options = {"Victory", 4 * 3600});
 
+// The two players' scenario (Duel.scn, one game hour): Blue and Red each a destroyer and a diesel
+// submarine patrolling south of Jamaica, both sides open to players.
+constexpr std::uint16_t kDuelBlueShip = 50, kDuelBlueSub = 51, kDuelRedShip = 60, kDuelRedSub = 61;
+std::string WriteDuelScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                              const Options& options = {"Duel", 3600});
+
 /// The sample battle set: `<scenarioFolder>Sample.dsd` listing the sample and the victory scenario, as
 /// the start screen shows it. False when it could not be written.
 constexpr const char* kBattleSetName = "Sample Battles";

@@ -1,0 +1,686 @@
+// The client's receive streams over a network in memory: a host world of two sides (a ship each) is
+// written as the server writes it (start data, updates) and sent in chunks to Bob's client, whose own
+// world follows it; chunk requests, the update number check, the path-editing selection, the victory
+// check and the acknowledgements are what the server sees of it. Damaged streams end the connection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <thread>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "MISSION/OperationsManager.h"
+#include "MPLR/AnnexImage.h"
+#include "MPLR/ChatWindow.h"
+#include "MPLR/ClientTransfer.h"
+#include "MPLR/Lobby.h"
+#include "MPLR/MessageQueue.h"
+#include "MPLR/Messages.h"
+#include "MPLR/ModalNotifier.h"
+#include "annex/AnnexLists.h"
+#include "gameui/GameErrors.h"
+#include "gameui/SideSelectionLeast.h"
+#include "gameui/UserEventQueue.h"
+#include "navigation/PathPoint.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "scenario/VictoryHooks.h"
+#include "support/AnnexTestData.h"
+#include "support/MpFakeNetwork.h"
+#include "support/MpRelay.h"
+#include "support/MpTestServer.h"
+#include "support/SensingWorld.h"
+#include "support/TempFolder.h"
+#include "support/TestUnit.h"
+
+using mptest::Envelope;
+using mptest::RawEnvelope;
+
+namespace {
+
+constexpr std::uint16_t kBlueShip = 5, kRedShip = 6;
+
+ClientData Record(const std::string& name, std::uint32_t session, std::uint32_t status, std::uint16_t side = 0)
+{
+    ClientData d;
+    d.name = name;
+    d.sessionId = session;
+    d.status = status;
+    d.sideId = side;
+    d.programVersion = FormatVersion(1, 0, 10, 0);
+    return d;
+}
+
+/// Makes `s` current for a while (the world writers and readers look at the current session).
+struct CurrentScope {
+    explicit CurrentScope(Session& s) : was(CurrentSession()) { SetCurrentSession(&s); }
+    ~CurrentScope() { SetCurrentSession(was); }
+    Session* was;
+};
+
+class ClientTransferTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+        SetMapFolder(tiles.Dir());
+        host = std::make_unique<Session>();
+        ASSERT_TRUE(sensingworld::LoadMap(*host, tiles.Dir()));
+        {
+            CurrentScope scope(*host);
+            Arena& world = *host->arena;
+            for (auto [side, name, ship] : {std::tuple{1, "Blue", kBlueShip}, std::tuple{2, "Red", kRedShip}}) {
+                world.Sides().AddSide(static_cast<std::uint16_t>(side), name);
+                auto unit = std::make_unique<testunit::TestUnit>('S', ship);
+                unit->sideId = static_cast<std::uint16_t>(side);
+                unit->SetLocation(LatLonPoint(4096 * 60 * 9, 4096 * 60 * 4));
+                world.Units().Insert(std::move(unit));
+                world.Sides().Find(static_cast<std::uint16_t>(side))->operations.AssignUnit(ship, OperationsManager::kNoMission);
+            }
+        }
+        MessageQueue::Settings s;
+        s.ownName = "Bob";
+        s.host = "127.0.0.1";
+        s.port = "1";
+        s.network = &net;
+        s.stateDir = stateDir.Dir();
+        queue = std::make_unique<MessageQueue>(s);
+    }
+    void TearDown() override
+    {
+        lobby::CloseLobby();
+        DeleteEditedPath();
+        SetSelectedUnitId(0);
+        CloseCurrentSession();
+        queue.reset();
+        {
+            CurrentScope scope(*host);
+            host.reset();
+        }
+        SetMapFolder({});
+        mplr::SetMaxReceiveStream(0);
+        RegisterVesselClasses();
+    }
+    void Server(const MessageBase& m) { net.Deliver("Bob", Envelope("Hub", 0, m)); }
+    void Pump()
+    {
+        for (int i = 0; i < 50 && queue->ProcessNetworkMessages(); ++i) {
+        }
+    }
+    /// Bob (with that status and side) in session Alpha, whose Session the client made.
+    void Meet(std::uint32_t status, std::uint16_t side)
+    {
+        Server(MsgNewPlayer("Hub"));
+        Server(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+        Server(MsgNewPlayer("Bob"));
+        Server(MsgSessionInfo(SessionInfo{1, "Alpha", 1}));
+        Server(MsgClientStatusChange(Record("Bob", 1, status, side)));
+        Pump();
+        ASSERT_NE(CurrentSession(), nullptr);
+        net.TakeSent();
+    }
+    /// The host's start data under update number `number`; its world's changes are gathered from here.
+    std::string StartBlock(std::uint32_t number)
+    {
+        CurrentScope scope(*host);
+        ByteWriter w;
+        w.u32(number);
+        w.u16(0);
+        w.u32(0);
+        host->arena->BindChangeTracking(2);
+        host->recordChannelMask = Arena::kClientChannel;
+        EXPECT_TRUE(WriteGameFile(*host, w, false));
+        host->recordChannelMask = 0;
+        return w.Data();
+    }
+    std::string UpdateBlock(std::uint32_t number)
+    {
+        CurrentScope scope(*host);
+        ByteWriter w;
+        w.u32(number);
+        EXPECT_TRUE(host->arena->WriteCycleUpdate(w));
+        return w.Data();
+    }
+    /// The block in chunks, as the server cuts it: the first unasked, the others as asked.
+    void SendBlock(int type, const std::string& block, std::uint32_t index = 0)
+    {
+        ChunkMessage m(type);
+        bool last = false;
+        m.chunk = GetBlobChunk(block, index, last);
+        m.last = last ? 1 : 0;
+        Server(m);
+        Pump();
+    }
+    /// Meets, then starts the game from the host's start data numbered 7.
+    void Start(std::uint32_t status, std::uint16_t side)
+    {
+        Meet(status, side);
+        SendBlock(3, StartBlock(7));
+        ASSERT_NE(CurrentSession(), nullptr);
+        ASSERT_TRUE(queue->sessionBegun);
+        ASSERT_NE(ClientUnit(kBlueShip), nullptr);
+    }
+    std::vector<mptest::Sent> SentOfType(std::uint32_t type)
+    {
+        std::vector<mptest::Sent> out;
+        for (auto& s : net.TakeSent())
+            if (s.type == type) out.push_back(s);
+        return out;
+    }
+    static std::uint32_t AckedNumber(const mptest::Sent& s)
+    {
+        ByteReader r(s.body);
+        MsgClientAck ack;
+        ack.Read(r);
+        return ack.value;
+    }
+    static std::uint32_t RequestedIndex(const mptest::Sent& s)
+    {
+        ByteReader r(s.body);
+        return r.u32();
+    }
+    Unit* HostUnit(std::uint16_t id) { return host->arena->Units().Find(id); }
+    Unit* ClientUnit(std::uint16_t id) { return CurrentSession()->arena->Units().Find(id); }
+    bool Fault(const std::string& part)
+    {
+        for (const std::string& n : queue->Notices())
+            if (n.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    TempFolder tiles{"clienttransfer"};
+    TempFolder stateDir{"clientstate"};
+    std::unique_ptr<Session> host;
+    mptest::FakeNetwork net;
+    std::unique_ptr<MessageQueue> queue;
+};
+
+}  // namespace
+
+TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheChatWindowAndAcknowledgesTheStartsNumber)
+{
+    Meet(0, 1);
+    lobby::OpenLobby();
+    SendBlock(3, StartBlock(7));
+    Session* s = CurrentSession();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->arena->Sides().GetCurrentSide(), nullptr);
+    EXPECT_EQ(s->arena->Sides().GetCurrentSide()->GetId(), 1u);
+    EXPECT_FALSE(ShowAllView());
+    EXPECT_FALSE(lobby::IsOpen());
+    EXPECT_TRUE(chat::IsChatWindowOpen());
+    EXPECT_NE(ClientUnit(kBlueShip), nullptr);
+    const auto acks = SentOfType(21);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(AckedNumber(acks[0]), 7u);
+    EXPECT_EQ(queue->expectedUpdate.load(), 8u);
+    EXPECT_TRUE(notifier::Codes().empty());
+}
+
+TEST_F(ClientTransferTest, ALongUpdateIsAskedForChunkByChunkARepeatIsDroppedAndTheNextTaken)
+{
+    Start(0, 1);
+    net.TakeSent();
+    // Update 7 again (already acknowledged by the start), 8,388,609 bytes long.
+    std::string repeat = UpdateBlock(7);
+    repeat.resize(2 * kChunkSize + 1, '\0');
+    const unsigned checks = VictoryChecks();
+    SendBlock(1, repeat, 0);
+    auto requests = SentOfType(49);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(RequestedIndex(requests[0]), 1u);
+    SendBlock(1, repeat, 1);
+    requests = SentOfType(49);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(RequestedIndex(requests[0]), 2u);
+    SendBlock(1, repeat, 2);
+    EXPECT_TRUE(SentOfType(21).empty()) << "a repeat is not acknowledged";
+    EXPECT_EQ(queue->updateChunkCounter.load(), 0u);
+    EXPECT_FALSE(queue->updateReceive.open);
+    EXPECT_EQ(VictoryChecks(), checks);
+
+    // The next one is applied, checked for victory and acknowledged.
+    {
+        CurrentScope scope(*host);
+        HostUnit(kBlueShip)->SetLocation(LatLonPoint(4096 * 60 * 9 + 640, 4096 * 60 * 4 + 320));
+    }
+    SendBlock(1, UpdateBlock(8));
+    const auto acks = SentOfType(21);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(AckedNumber(acks[0]), 8u);
+    EXPECT_EQ(ClientUnit(kBlueShip)->location, LatLonPoint(4096 * 60 * 9 + 640, 4096 * 60 * 4 + 320));
+    EXPECT_GT(VictoryChecks(), checks);
+    EXPECT_TRUE(queue->Connected());
+
+    // The applied update's world went to the state folder, and it reads as a game; the repeat wrote none.
+    EXPECT_FALSE(std::filesystem::exists(stateDir.Dir() + "Bob.7.SAV"));
+    std::ifstream in(stateDir.Dir() + "Bob.8.SAV", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Session read;
+    CurrentScope scope(read);
+    ByteReader r(bytes);
+    std::string error;
+    ASSERT_TRUE(ReadGameFile(read, r, tiles.Dir(), error)) << error;
+    ASSERT_NE(read.arena->Units().Find(kBlueShip), nullptr);
+    EXPECT_EQ(read.arena->Units().Find(kBlueShip)->location, LatLonPoint(4096 * 60 * 9 + 640, 4096 * 60 * 4 + 320));
+    read.arena.reset();
+}
+
+TEST_F(ClientTransferTest, ASpectatorAppliesAndAcknowledgesButLooksAtNobodysVictory)
+{
+    Start(ClientData::kNew, 0);
+    EXPECT_TRUE(ShowAllView());
+    net.TakeSent();
+    const unsigned checks = VictoryChecks();
+    SendBlock(1, UpdateBlock(8));
+    const auto acks = SentOfType(21);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(AckedNumber(acks[0]), 8u);
+    EXPECT_EQ(VictoryChecks(), checks);
+}
+
+TEST_F(ClientTransferTest, TheSelectedWaypointIsFoundAgainByItsPositionInTheNewPath)
+{
+    const auto point = [](std::int32_t lat, std::int32_t lon) {
+        auto* p = new PathPoint;
+        p->SetLocation(LatLonPoint(lat, lon));
+        return p;
+    };
+    const auto setPath = [&](std::vector<std::pair<std::int32_t, std::int32_t>> at) {
+        CurrentScope scope(*host);
+        Unit* u = HostUnit(kBlueShip);
+        u->path.RemoveAll();
+        for (auto [lat, lon] : at) u->path.Append(point(lat, lon));
+    };
+    constexpr std::int32_t k = 4096 * 60;
+    setPath({{9 * k, 5 * k}, {9 * k + 100, 6 * k}, {9 * k + 200, 7 * k}});
+    Start(0, 1);
+    SetSelectedUnitId(kBlueShip);
+    PathPoint* copy = PathPoint::CopyPath(ClientUnit(kBlueShip)->path.First());
+    ASSERT_NE(copy, nullptr);
+    SetEditedPath(copy, copy->Next());
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int32_t, std::int32_t>> path;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"the first point moved, the selected one stays", {{8 * k, 5 * k}, {9 * k + 100, 6 * k}, {9 * k + 200, 7 * k}}, true},
+        {"nothing of the path changed", {{8 * k, 5 * k}, {9 * k + 100, 6 * k}, {9 * k + 200, 7 * k}}, true},
+        {"the selected point moved by its longitude", {{8 * k, 5 * k}, {9 * k + 100, 6 * k + 1}}, false},
+    };
+    std::uint32_t number = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setPath(c.path);
+        SendBlock(1, UpdateBlock(number++));
+        ASSERT_NE(EditedPathHead(), nullptr);
+        std::size_t n = 0;
+        for (const PathPoint* p = EditedPathHead(); p != nullptr; p = p->Next()) ++n;
+        EXPECT_EQ(n, c.path.size());
+        if (c.selected) {
+            ASSERT_NE(EditedPathCurrent(), nullptr);
+            EXPECT_EQ(EditedPathCurrent()->location.latitude.Get(), 9 * k + 100);
+            EXPECT_EQ(EditedPathCurrent()->location.longitude.Get(), 6 * k);
+        } else {
+            EXPECT_EQ(EditedPathCurrent(), nullptr);
+        }
+    }
+    EXPECT_TRUE(queue->Connected());
+}
+
+// What the server must never send: each case is named to the player, the game closes and the
+// connection ends; the program goes on.
+TEST_F(ClientTransferTest, DamagedOrImpossibleStreamsEndTheConnectionAndNameTheirFault)
+{
+    struct Case {
+        const char* what;
+        bool started;
+        std::function<void(ClientTransferTest&)> send;
+        const char* text;
+    };
+    const auto raw = [](std::uint32_t type, std::uint8_t last, std::uint32_t length, std::size_t bytes) {
+        ByteWriter w;
+        w.u8(last);
+        w.u32(length);
+        w.bytes(std::string(bytes, 'x'));
+        return RawEnvelope("Hub", type, w.Data());
+    };
+    const Case cases[] = {
+        {"a chunk longer than 4,194,304 bytes", true,
+         [&](ClientTransferTest& t) { t.net.Deliver("Bob", raw(1, 1, kChunkSize + 1, kChunkSize + 1)); }, "Message of type 1 "},
+        {"a chunk longer than its body", true, [&](ClientTransferTest& t) { t.net.Deliver("Bob", raw(44, 1, 100, 10)); },
+         "Message of type 44 "},
+        {"a stream past its limit", true,
+         [](ClientTransferTest& t) {
+             mplr::SetMaxReceiveStream(kChunkSize);
+             std::string block(kChunkSize + 1, '\0');
+             t.SendBlock(1, block, 0);
+             t.SendBlock(1, block, 1);
+         },
+         "longer than 1 GiB"},
+        {"a missed update", true, [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(9)); }, "an update was missed"},
+        {"an update that does not read", true, [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(8).substr(0, 9)); },
+         "update 8 does not read"},
+        {"start data that does not read", false,
+         [](ClientTransferTest& t) { t.SendBlock(3, t.StartBlock(7).substr(0, 200)); }, "Error Parsing Scenario Data!"},
+        {"an update with no session", false,
+         [](ClientTransferTest& t) {
+             t.Server(MsgClientStatusChange(Record("Bob", 0, 0)));
+             t.Pump();
+             t.SendBlock(1, t.UpdateBlock(1));
+         },
+         "a chunk with no matching session"},
+        {"an update before the start data", false, [](ClientTransferTest& t) { t.SendBlock(1, t.UpdateBlock(1)); },
+         "an update before the game's start data"},
+        {"a staff text past its block", false,
+         [](ClientTransferTest& t) {
+             ByteWriter inner;
+             inner.u16(0);
+             inner.u16(200);
+             inner.bytes("short");
+             ByteWriter w;
+             w.u16(static_cast<std::uint16_t>(inner.Size()));
+             w.bytes(inner.Data());
+             t.net.Deliver("Bob", RawEnvelope("Hub", 13, w.Data()));
+         },
+         "Message of type 13 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.started) Start(0, 1);
+        else Meet(0, 1);
+        net.TakeSent();
+        c.send(*this);
+        Pump();
+        Pump();
+        EXPECT_TRUE(Fault(c.text));
+        EXPECT_TRUE(Fault("You have been disconnected from the server."));
+        EXPECT_FALSE(queue->Connected());
+        EXPECT_EQ(CurrentSession(), nullptr);
+        EXPECT_TRUE(SentOfType(21).empty());
+    }
+}
+
+TEST_F(ClientTransferTest, ANewSessionStartsItsStreamsAfresh)
+{
+    Start(0, 1);
+    std::string block(kChunkSize + 1, '\0');
+    SendBlock(1, block, 0);
+    EXPECT_TRUE(queue->updateReceive.open);
+    Server(MsgClientStatusChange(Record("Bob", 0, 0)));
+    Pump();
+    EXPECT_FALSE(queue->updateReceive.open);
+    EXPECT_EQ(queue->updateChunkCounter.load(), 0u);
+    EXPECT_EQ(queue->expectedUpdate.load(), 1u);
+}
+
+// The database: read on a worker thread while the network goes on; messages that read the world wait
+// for it, the roster does not; a queued worker close stops the read between records.
+TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBetweenRecords)
+{
+    annexdata::FillFixtureAnnexes();
+    // The server's image of a database loaded from files of an older annex version.
+    AnnexVersion = 1;
+    const std::string image = BuildAnnexImage();
+    const std::size_t ships = ShipAnnex->Count();
+    ASSERT_GT(ships, 0u);
+    DeleteAllAnnexes();
+    std::atomic<bool> never{false};
+    std::string error;
+    EXPECT_TRUE(mplr::ReadReceivedAnnexes(image, never, error)) << error;
+    EXPECT_EQ(ShipAnnex->Count(), ships);
+
+    // A job that waits: the roster runs meanwhile, a world message waits for it; a worker close ends it.
+    Start(0, 1);
+    std::atomic<bool> stopped{false};
+    std::uint32_t code = 99;
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        LayoutMessage flagship(61);
+        flagship.numbers = {1, kBlueShip};
+        Server(flagship);
+        Server(MsgNewPlayer("Cid"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QueueUserEvent(CreateUserEvent(kUserEventWorkerThreadClose));
+    });
+    code = mplr::RunWorkerThread(
+        [&](const std::atomic<bool>& cancel) -> std::uint32_t {
+            while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopped = true;
+            return 5;
+        },
+        queue.get());
+    closer.join();
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(code, 5u);
+    {
+        ThreadSafe guard(queue->PlayersLock());
+        EXPECT_NE(queue->FindPlayer("Cid"), nullptr);
+    }
+    Side* blue = CurrentSession()->arena->Sides().Find(1);
+    EXPECT_EQ(blue->operations.CurrentUnit(), 0u) << "held while the worker read";
+    Pump();
+    EXPECT_EQ(blue->operations.CurrentUnit(), kBlueShip);
+    // The pass that saw the close ran it.
+    EXPECT_FALSE(mplr::IsWorkerCloseQueued());
+
+    // A stop set before the read: nothing read past the first record.
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(mplr::ReadReceivedAnnexes(image, stop, error));
+    EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+    annexdata::ResetAnnexes();
+}
+
+// The server's game messages on the client's world: each changes what it names, and names of units or
+// sides the world does not hold change nothing.
+TEST_F(ClientTransferTest, TheServersWorldEventsActOnTheClientsWorldAndMissingUnitsChangeNothing)
+{
+    Start(0, 1);
+    std::vector<std::string> messages;
+    SetGameMessageListener([&](const std::string& t) { messages.push_back(t); });
+    const auto layout = [](int type, std::vector<std::int64_t> numbers) {
+        auto m = std::make_unique<LayoutMessage>(type);
+        m->numbers = std::move(numbers);
+        return m;
+    };
+    Server(*layout(61, {1, kBlueShip}));
+    Server(*layout(61, {9, kRedShip}));  // no side 9
+    Server(*layout(67, {kRedShip, 1, 0}));
+    Server(*layout(67, {77, 2, 0}));  // no unit 77
+    Server(*layout(25, {77, kBlueShip}));
+    Server(*layout(45, {kBlueShip}));
+    Server(MsgStaffMessage(0, "Staff: a hit on the Red ship.", 0, 0x100, 0));
+    Pump();
+    Arena& world = *CurrentSession()->arena;
+    EXPECT_EQ(world.Sides().Find(1)->operations.CurrentUnit(), kBlueShip);
+    EXPECT_EQ(ClientUnit(kRedShip)->sideId.Get(), 1u);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Staff: a hit on the Red ship."), messages.end());
+    EXPECT_TRUE(queue->Connected());
+    SetGameMessageListener(nullptr);
+
+    // The end of the game: the results will not say it ended early; Bob asks to leave.
+    net.TakeSent();
+    EXPECT_TRUE(queue->scenarioTerminatedEarly.load());
+    Server(MsgGameOver());
+    Pump();
+    EXPECT_FALSE(queue->scenarioTerminatedEarly.load());
+    const auto leave = SentOfType(42);
+    ASSERT_EQ(leave.size(), 1u);
+    ByteReader r(leave[0].body);
+    MsgClientJoinSession join;
+    join.Read(r);
+    EXPECT_EQ(join.value, 0u);
+    // An overlay whose length runs past its message is a fault.
+    LayoutMessage overlay(46);
+    ByteWriter w;
+    w.u32(100);
+    w.bytes("short");
+    overlay.blocks = {w.Data()};
+    Server(overlay);
+    Pump();
+    EXPECT_FALSE(queue->Connected());
+    EXPECT_TRUE(Fault("Message of type 46 "));
+}
+
+TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlayback)
+{
+    Meet(0, 0);
+    ByteWriter w;
+    const std::string start = StartBlock(4);
+    w.u32(4);
+    w.bytes(start.substr(10));  // the recording's block: the number, then the game
+    LayoutMessage playback(53);
+    playback.blocks = {w.Data()};
+    Server(playback);
+    Pump();
+    ASSERT_NE(CurrentSession(), nullptr);
+    EXPECT_EQ(CurrentSession()->replayPlayback, 1u);
+    EXPECT_NE(ClientUnit(kRedShip), nullptr);
+    EXPECT_EQ(queue->expectedUpdate.load(), 4u);
+    // A second recording for the same Session is refused.
+    Server(playback);
+    Pump();
+    EXPECT_FALSE(queue->Connected());
+    EXPECT_TRUE(Fault("a recording for a game already begun"));
+}
+
+namespace {
+bool PumpUntil(MessageQueue& queue, const std::function<bool()>& done, std::chrono::seconds patience = std::chrono::seconds(30))
+{
+    for (const auto limit = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < limit;) {
+        queue.ProcessNetworkMessages();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+}  // namespace
+
+// The same faults over a real connection: each is named, the client closes its end, the program goes on
+// and Reconnect brings the roster back for the next.
+TEST_F(ClientTransferTest, OverARealConnectionEachFaultClosesTheClientsEndAndReconnectWorks)
+{
+    queue.reset();
+    mptest::MpTestServer server;
+    ASSERT_TRUE(server.Listening());
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(server.Port());
+    std::thread connecting([&] { queue = std::make_unique<MessageQueue>(settings); });
+    ASSERT_TRUE(server.Accept());
+    connecting.join();
+    const auto hasPlayer = [&](const std::string& name) {
+        for (const ClientData& d : queue->PlayersSnapshot())
+            if (d.name == name) return true;
+        return false;
+    };
+    const auto meet = [&](bool join) {
+        server.Send(MsgNewPlayer("Hub"));
+        server.Send(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+        server.Send(MsgNewPlayer("Bob"));
+        if (!PumpUntil(*queue, [&] { return hasPlayer("Hub") && hasPlayer("Bob"); })) return false;
+        if (!join) return true;
+        server.Send(MsgSessionInfo(SessionInfo{1, "Alpha", 1}));
+        server.Send(MsgClientStatusChange(Record("Bob", 1, 0, 1)));
+        return PumpUntil(*queue, [&] { return CurrentSession() != nullptr; });
+    };
+    const auto chunk = [&](int type, const std::string& bytes) {
+        ChunkMessage m(type);
+        m.chunk = bytes;
+        m.last = 1;
+        return server.Send(m);
+    };
+    const auto raw = [](std::uint32_t type, std::uint32_t length, std::size_t bytes) {
+        ByteWriter w;
+        w.u8(1);
+        w.u32(length);
+        w.bytes(std::string(bytes, 'x'));
+        return RawEnvelope("Hub", type, w.Data());
+    };
+    struct Case {
+        const char* what;
+        bool join, start;
+        std::function<void()> send;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a chunk longer than 4,194,304 bytes", true, true, [&] { server.SendPayload(raw(1, kChunkSize + 1, kChunkSize + 1)); }, "Message of type 1 "},
+        {"a chunk longer than its body", false, false, [&] { server.SendPayload(raw(44, 100, 10)); }, "Message of type 44 "},
+        {"a missed update", true, true, [&] { chunk(1, UpdateBlock(9)); }, "an update was missed"},
+        {"an update that does not read", true, true, [&] { chunk(1, UpdateBlock(8).substr(0, 9)); }, "update 8 does not read"},
+        {"start data that does not read", true, false, [&] { chunk(3, StartBlock(7).substr(0, 200)); }, "Error Parsing Scenario Data!"},
+        {"a chunk with no matching session", false, false, [&] { chunk(1, UpdateBlock(1)); }, "a chunk with no matching session"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            std::thread again([&] { EXPECT_TRUE(queue->Reconnect()); });
+            ASSERT_TRUE(server.Accept());
+            again.join();
+        }
+        first = false;
+        ASSERT_TRUE(meet(c.join));
+        if (c.start) {
+            chunk(3, StartBlock(7));
+            ASSERT_TRUE(PumpUntil(*queue, [&] { return queue->sessionBegun; }));
+        }
+        c.send();
+        EXPECT_TRUE(PumpUntil(*queue, [&] { return !queue->Connected(); }));
+        EXPECT_TRUE(Fault(c.text));
+        EXPECT_EQ(CurrentSession(), nullptr);
+        EXPECT_TRUE(server.ClientClosed(std::chrono::seconds(10)));
+    }
+}
+
+// The relay between a client and its server: cut, the client is told and the server loses it; restored,
+// Reconnect goes through it again.
+TEST_F(ClientTransferTest, ACutRelayDisconnectsTheClientAndARestoredOneTakesItsReconnect)
+{
+    queue.reset();
+    mptest::MpTestServer server;
+    ASSERT_TRUE(server.Listening());
+    mptest::MpRelay relay(server.Port());
+    ASSERT_TRUE(relay.Listening());
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(relay.Port());
+    std::thread connecting([&] { queue = std::make_unique<MessageQueue>(settings); });
+    ASSERT_TRUE(server.Accept());
+    connecting.join();
+    EXPECT_EQ(server.ClientName(), "Bob");
+    const auto meet = [&] {
+        server.Send(MsgNewPlayer("Hub"));
+        server.Send(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+        server.Send(MsgNewPlayer("Bob"));
+        return PumpUntil(*queue, [&] { return queue->PlayersSnapshot().size() == 2; });
+    };
+    ASSERT_TRUE(meet());
+    relay.Cut();
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return !queue->Connected(); }));
+    EXPECT_TRUE(Fault("You have been disconnected from the server."));
+    EXPECT_TRUE(server.ClientClosed(std::chrono::seconds(10)));
+    EXPECT_FALSE(queue->Reconnect()) << "the cut relay takes nobody";
+    relay.Restore();
+    std::thread again([&] { EXPECT_TRUE(queue->Reconnect()); });
+    ASSERT_TRUE(server.Accept());
+    again.join();
+    EXPECT_TRUE(meet());
+    EXPECT_TRUE(queue->Connected());
+    EXPECT_EQ(relay.Relayed(), 2);
+}
