@@ -11,7 +11,9 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Intercept.h"
 #include "Event/ReloadEvent.h"
+#include "MISSION/MissionBuild.h"
 #include "MISSION/OperationsManager.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "MISSION/MissionRec.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
@@ -523,6 +525,12 @@ void ReplenishmentReloadAccepted(DialogSpec& spec)
             const std::int32_t diff = std::int32_t{wanted->count} - std::int32_t{load->count};
             const auto quantity = static_cast<std::uint16_t>(std::min(std::abs(diff), 0xFFFF));
             const bool storeIsMagazine = (storeEntry.id & kMagazineBit) != 0;
+            if (missions::GetBuild() == missions::Build::Client) {
+                // The server books the transfer; the client's stores change with its updates.
+                SendReloadMount(static_cast<std::int16_t>(std::clamp(diff, -32767, 32767)), store->GetId(), load->id, receiver->GetId(),
+                                magazine->GetId(), supply->id, source->GetId(), storeIsMagazine);
+                continue;
+            }
             ReloadEvent* e = diff > 0 ? new ReloadEvent(source->GetId(), quantity, store->GetId(), load->id, receiver->GetId(), storeIsMagazine,
                                                         magazine->GetId(), supply->id, true)
                                       : new ReloadEvent(receiver->GetId(), quantity, magazine->GetId(), supply->id, source->GetId(), true,

@@ -391,6 +391,12 @@ void SendWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at)
     SendClientMessage(MsgWeaponRetarget(a, b, at));
 }
 
+void SendReloadMount(std::int16_t change, std::uint16_t mountA, std::uint16_t entryA, std::uint16_t unitA, std::uint16_t mountB,
+                     std::uint16_t entryB, std::uint16_t unitB, bool aIsMagazine)
+{
+    SendClientMessage(MsgReloadMount(change, mountA, entryA, unitA, mountB, entryB, unitB, aIsMagazine ? 1 : 0));
+}
+
 void SendIntercept(std::uint16_t sideId, std::string block)
 {
     SendClientMessage(MsgIntercept(sideId, block));

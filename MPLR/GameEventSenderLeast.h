@@ -74,6 +74,10 @@ void SendMissionsEdited(std::uint16_t sideId);
 void SendForceUnassigned(std::uint16_t sideId, std::uint16_t unitId, const std::vector<std::uint16_t>& others);
 /// A weapon in flight takes the attack's target position (64).
 void SendWeaponRetarget(std::uint16_t a, std::uint16_t b, const LatLonPoint& at);
+/// One changed line of the reload dialog (23): `change` into mount A (receiver) from B's magazine, or
+/// out of A into it when negative; the server books and runs the transfer.
+void SendReloadMount(std::int16_t change, std::uint16_t mountA, std::uint16_t entryA, std::uint16_t unitA, std::uint16_t mountB,
+                     std::uint16_t entryB, std::uint16_t unitB, bool aIsMagazine);
 /// The client's save (54): the server saves the session's game under its own name. A name typed in the
 /// save dialog is kept as the last save name; the direct save (no name) is the controller's only.
 void SendSaveGame(const std::string& typedName);

@@ -14,6 +14,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/CreateEvent.h"
 #include "Event/UnderwayReplenishmentEvent.h"
+#include "MISSION/MissionBuild.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
@@ -195,6 +197,58 @@ TEST_F(UnderwayReplenishmentTest, APlayersRearmOpensTheReloadDialogAndOkMovesThe
         EXPECT_EQ(reload->GetTime(), 0u) << "a self rearm is due at once";
         EXPECT_EQ(load.reserveValue, 2);
     }
+}
+
+TEST_F(UnderwayReplenishmentTest, OnAClientOkSendsEachChangedLineToTheServerAndBooksNothing)
+{
+    World().Sides().AddSide(1, "Blue")->playerFlag = true;
+    World().Sides().SetCurrentSide(1);
+    ddg->sideId = 1;
+    Mount* launcher = nullptr;
+    Mount* magazine = nullptr;
+    for (Mount* m = ddg->mounts.First(); m && !launcher; m = IDListOf<Mount>::Next(m))
+        for (Mount* g = ddg->magazines.First(); g && !launcher; g = IDListOf<Mount>::Next(g))
+            for (auto& w : m->weapons)
+                for (auto& stored : g->weapons)
+                    if (w.weaponId == stored.weaponId && stored.count > 0 && w.maxCount > 0) launcher = m, magazine = g;
+    ASSERT_NE(launcher, nullptr);
+    auto& load = launcher->weapons.front();
+    load.count = 0;
+    launcher->RecalculateFreeCapacity();
+    launcher->state = Mount::kStateOperational;
+
+    missions::SetBuild(missions::Build::Client);
+    struct GameBuildBack {
+        ~GameBuildBack() { missions::SetBuild(missions::Build::Game); }
+    } back;
+    TakeSentBodies();
+    Unrep self(101, 101);
+    EXPECT_FALSE(self.HandleEvent());
+    DialogSpec* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (auto& store : dialog->lists[0])
+        if (store.id == launcher->GetId())
+            for (auto& weapon : store.sub)
+                if (static_cast<VirtualMount*>(weapon.data.get())->weaponId == load.weaponId)
+                    static_cast<VirtualMount*>(weapon.data.get())->count = 2;
+    ASSERT_TRUE(ConfirmOpenDialog());
+    EXPECT_EQ(FindNextUnitEvent(Code(EventType::Reload), nullptr, 101), nullptr) << "the server books the transfer";
+    EXPECT_EQ(load.reserveValue, 0);
+    const std::vector<SentBody> sent = TakeSentBodies();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, 23);
+    ByteReader r(sent[0].body);
+    EXPECT_EQ(static_cast<std::int16_t>(r.u16()), 2) << "two into the launcher";
+    EXPECT_EQ(r.u16(), launcher->GetId());
+    EXPECT_EQ(r.u16(), load.id);
+    EXPECT_EQ(r.u16(), 101u);
+    EXPECT_EQ(r.u16(), magazine->GetId());
+    r.u16();  // the magazine's entry of that weapon
+    EXPECT_EQ(r.u16(), 101u);
+    EXPECT_EQ(r.u8(), 0u) << "the launcher is a mount, not a magazine";
+    EXPECT_EQ(r.u8(), 1u);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.Left(), 0u);
 }
 
 TEST_F(UnderwayReplenishmentTest, ARearmForAPlayerElsewhereGoesToItsRouteWithTheWaitPointerShownMeanwhile)
