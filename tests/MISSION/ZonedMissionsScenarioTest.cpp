@@ -445,7 +445,7 @@ TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSam
     EXPECT_TRUE(missionBytes() == end) << "the same mission at three hours";
 }
 
-TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAfterItAndRunsTorpedoesAtIt)
+TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneSinksItWithTorpedoesAndGoesBackToPatrolling)
 {
     Side& computer = Computer();
     computer.SetPosture(1, 1);
@@ -460,6 +460,12 @@ TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAf
     sonar.activeDetectionDiff = -2000;
     sonar.passiveDetectionDiff = -2000;
     sonar.searchType |= 0x1 | 0x2 | 0x4;
+    // The fixture's torpedo as a real one is: warheads classified as a database load does, and a homing
+    // head that finds boats (it has no search bits or detection differential and would hear nothing).
+    WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });
+    auto& head = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kTorpedoSeeker));
+    head.searchType = sensor::kSubSearch | sensor::kSurfaceSearch | sensor::kRangeInfo | sensor::kBearingInfo;
+    head.activeDetectionDiff = -2000;
     constexpr std::uint16_t kHunter = 24, kBoat = 60;
     Ship& dd = AddShip(kHunter, At(sea, 25 * kNm, 140 * kDeg));
     dd.sideId = kComputerSide;
@@ -494,6 +500,18 @@ TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAf
     EXPECT_TRUE(heard) << "the boat is in the destroyer's network";
     EXPECT_TRUE(after) << "the patrol sends its destroyer after the boat";
     EXPECT_GE(torpedoes.size(), 2u) << "torpedoes run at the boat";
+
+    // One finds it: the boat is sunk and the destroyer goes back to its patrol (task 1, which an ASW
+    // patrol's ship leaves in the same step for its drift leg, task 4).
+    bool back = false;
+    for (int t = 0; t < 360 && !back; ++t) {
+        RunUntil(World().GameTime() + 5);
+        const MissionUnitRec* rec = asw->FindUnitRec(kHunter);
+        back = FindUnit(kBoat) == nullptr && rec && (rec->task == 1 || rec->task == 4) && rec->taskTarget == 0;
+    }
+    const Unit* left = FindUnit(kBoat);
+    EXPECT_TRUE(left == nullptr || left->IsRemoved()) << "the boat is sunk";
+    EXPECT_TRUE(back) << "the destroyer is back in task 1: " << asw->FindUnitRec(kHunter)->task.Get() << " on " << asw->FindUnitRec(kHunter)->taskTarget.Get() << " boat " << (FindUnit(kBoat) != nullptr);
 }
 
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
