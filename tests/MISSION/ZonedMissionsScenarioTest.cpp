@@ -19,6 +19,7 @@
 
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Sub.h"
@@ -664,6 +665,51 @@ TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceFliesOneSortieAtATimeAndItsAir
     EXPECT_TRUE(landed) << "home and aboard";
 }
 
+
+TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceSendsItsSortieToAFacilityInItsZoneOneAircraftAtATimeAndItLands)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 40 * kNm, 90 * kDeg), At(sea, 60 * kNm, 100 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Overland", points, 5);
+    auto* ground = dynamic_cast<GroundReconRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(ground, nullptr);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(ground->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+    // A bunker of the other side between the two points: known to the carrier's network at any range.
+    constexpr std::uint16_t kBunkerId = 70;
+    auto made = std::make_unique<Facility>(annexdata::id::kBunker);
+    made->SetId(kBunkerId);
+    made->sideId = 1;
+    made->SetLocation(At(sea, 50 * kNm, 95 * kDeg));
+    Facility& bunker = *static_cast<Facility*>(World().Units().Insert(std::move(made)));
+    bunker.SetFlags(0x2000);
+
+    std::uint16_t firstId = 0;
+    bool sent = false, landed = false;
+    double closest = 1e12;
+    for (std::uint32_t t = 0; t < 4 * 3600 && !landed; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        const std::vector<Plane*> up = Fighters();
+        ASSERT_LE(up.size(), 1u) << "one aircraft at a time, at " << World().GameTime();
+        if (firstId == 0 && !up.empty()) firstId = up.front()->GetId();
+        if (firstId == 0) continue;
+        const MissionUnitRec* rec = ground->FindUnitRec(firstId);
+        sent = sent || (rec && rec->task == 5 && rec->taskTarget == kBunkerId);
+        landed = FindUnit(firstId) == nullptr;
+        if (!landed) {
+            ASSERT_EQ(up.size(), 1u);
+            EXPECT_EQ(up.front()->GetId(), firstId) << "the next waits for the landing";
+            closest = std::min<double>(closest, NavMath::RangeFromTo(bunker.location, up.front()->location));
+        }
+    }
+    EXPECT_NE(firstId, 0) << "a sortie went up";
+    EXPECT_TRUE(sent) << "the sortie investigates the bunker";
+    EXPECT_LT(closest, 5.0 * kNm) << "and flies over it";
+    EXPECT_TRUE(landed) << "home and aboard";
+}
 
 TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForItself)
 {
