@@ -304,8 +304,10 @@ void GroundReconRec::UpdateNetworkTasks(Network& network)
     for (const TargetUnitRec& target : std::vector<TargetUnitRec>(engagedTargets)) {
         if (investigators.empty()) break;
         Contact* contact = network.FindContact(target.targetId);
-        if (!contact || (contact->missionTargeted & GetClaimBit()) || (contact->detectionFlags & Contact::kSideKnown) ||
-            contact->TrackNumber() != 0 || contact->Area() || contact->typeLetter != 'F' || !ZoneContains(contact->location))
+        // Facilities are identified at any range, so a facility's side is always known: asking for an
+        // unknown side would leave every one of them unvisited. No track number and no area is enough.
+        if (!contact || (contact->missionTargeted & GetClaimBit()) || contact->TrackNumber() != 0 || contact->Area() ||
+            contact->typeLetter != 'F' || !ZoneContains(contact->location))
             continue;
         AssignInvestigator(*contact);
     }

@@ -660,6 +660,57 @@ TEST_F(ZonedMissionTest, GroundReconLaunchesOneAircraftOfTheLongestRangeAtATimeA
 }
 
 
+TEST_F(ZonedMissionTest, GroundReconSendsAFreeMemberToAKnownFacilityInItsZoneThatHasNoTrackNumber)
+{
+    // A facility's side is known at any range, so the side cannot be what decides the visit. The pass
+    // does not look at the member's kind: a destroyer held as a file may hold one stands in for the
+    // aircraft, whose reach the fixture's planes (no performance tables) could not plan.
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 30 * kNm, 90 * kDeg)), c = Point(At(sea, 30 * kNm, 180 * kDeg));
+    auto* ground = dynamic_cast<GroundReconRec*>(Create(5, {a, b, c}));
+    ASSERT_NE(ground, nullptr);
+    World().Networks().Insert(std::make_unique<Network>(8));
+    Network& net = *FindNetwork(8);
+    struct Case {
+        const char* what;
+        char letter;
+        LatLonPoint where;
+        std::uint32_t track;
+        bool sent;
+    } cases[] = {
+        {"a known facility in the zone", 'F', At(sea, 15 * kNm, 135 * kDeg), 0, true},
+        {"one with a track number", 'F', At(sea, 15 * kNm, 135 * kDeg), 7, false},
+        {"one outside the zone box", 'F', At(sea, 15 * kNm, 0), 0, false},
+        {"a ship in the zone", 'S', At(sea, 15 * kNm, 135 * kDeg), 0, false},
+    };
+    std::uint16_t next = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t memberId = next++, targetId = next++;
+        Ship& dd = AddShip(memberId, At(sea, 5 * kNm, 270 * kDeg));
+        dd.sideId = 2;
+        dd.networkId = 8;
+        net.AddMember(memberId);
+        ground->units.Insert(std::make_unique<MissionUnitRec>(memberId));
+        MissionUnitRec& rec = *ground->FindUnitRec(memberId);
+        rec.task = MissionUnitRec::kTaskAwaiting;
+        Ship& target = AddShip(targetId, c.where);
+        target.sideId = 1;
+        auto contact = std::make_unique<Contact>(target, 0);
+        contact->typeLetter = c.letter;
+        contact->category = 0x40;
+        contact->location = c.where;
+        contact->SetSideIdentified(1);
+        contact->SetTrackNumber(c.track);
+        Contact& known = *net.Contacts().Insert(std::move(contact));
+        ground->engagedTargets.assign(1, TargetUnitRec(targetId));
+        ground->UpdateNetworkTasks(net);
+        EXPECT_EQ(rec.task == 5 && rec.taskTarget == targetId, c.sent) << rec.task.Get();
+        EXPECT_EQ((known.missionTargeted & 0x1) != 0, c.sent) << "the claim";
+        // Done with this case: the member is busy, so the next case has one free member.
+        rec.task = 10;
+    }
+}
+
 TEST_F(ZonedMissionTest, AGroundReconShipLeavesForNoMissionOnlyWhenThePlayerControlsIt)
 {
     // A ship already in the mission (as a file may hold it: the mission refuses new ones) is handed

@@ -19,6 +19,7 @@
 
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/AirGroup.h"
+#include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Sub.h"
@@ -445,7 +446,7 @@ TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSam
     EXPECT_TRUE(missionBytes() == end) << "the same mission at three hours";
 }
 
-TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAfterItAndRunsTorpedoesAtIt)
+TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneSinksItWithTorpedoesAndGoesBackToPatrolling)
 {
     Side& computer = Computer();
     computer.SetPosture(1, 1);
@@ -460,6 +461,12 @@ TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAf
     sonar.activeDetectionDiff = -2000;
     sonar.passiveDetectionDiff = -2000;
     sonar.searchType |= 0x1 | 0x2 | 0x4;
+    // The fixture's torpedo as a real one is: warheads classified as a database load does, and a homing
+    // head that finds boats (it has no search bits or detection differential and would hear nothing).
+    WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });
+    auto& head = *const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kTorpedoSeeker));
+    head.searchType = sensor::kSubSearch | sensor::kSurfaceSearch | sensor::kRangeInfo | sensor::kBearingInfo;
+    head.activeDetectionDiff = -2000;
     constexpr std::uint16_t kHunter = 24, kBoat = 60;
     Ship& dd = AddShip(kHunter, At(sea, 25 * kNm, 140 * kDeg));
     dd.sideId = kComputerSide;
@@ -494,6 +501,18 @@ TEST_F(ZonedMissionsScenarioTest, AnAswPatrolsDestroyerHearsABoatInItsZoneGoesAf
     EXPECT_TRUE(heard) << "the boat is in the destroyer's network";
     EXPECT_TRUE(after) << "the patrol sends its destroyer after the boat";
     EXPECT_GE(torpedoes.size(), 2u) << "torpedoes run at the boat";
+
+    // One finds it: the boat is sunk and the destroyer goes back to its patrol (task 1, which an ASW
+    // patrol's ship leaves in the same step for its drift leg, task 4).
+    bool back = false;
+    for (int t = 0; t < 360 && !back; ++t) {
+        RunUntil(World().GameTime() + 5);
+        const MissionUnitRec* rec = asw->FindUnitRec(kHunter);
+        back = FindUnit(kBoat) == nullptr && rec && (rec->task == 1 || rec->task == 4) && rec->taskTarget == 0;
+    }
+    const Unit* left = FindUnit(kBoat);
+    EXPECT_TRUE(left == nullptr || left->IsRemoved()) << "the boat is sunk";
+    EXPECT_TRUE(back) << "the destroyer is back in task 1: " << asw->FindUnitRec(kHunter)->task.Get() << " on " << asw->FindUnitRec(kHunter)->taskTarget.Get() << " boat " << (FindUnit(kBoat) != nullptr);
 }
 
 TEST_F(ZonedMissionsScenarioTest, ATransitPassesItsPointsInTurnAndDisbandsAtTheEnd)
@@ -646,6 +665,51 @@ TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceFliesOneSortieAtATimeAndItsAir
     EXPECT_TRUE(landed) << "home and aboard";
 }
 
+
+TEST_F(ZonedAirScenarioTest, AGroundReconnaissanceSendsItsSortieToAFacilityInItsZoneOneAircraftAtATimeAndItLands)
+{
+    Ship& cv = PlaceCarrier();
+    Side& computer = Computer();
+    std::vector<std::uint16_t> points;
+    for (const LatLonPoint& p : {At(sea, 40 * kNm, 90 * kDeg), At(sea, 60 * kNm, 100 * kDeg)})
+        points.push_back(computer.AddReferencePoint(p)->GetId());
+    const std::uint16_t id = computer.operations.CreateZonedMission("Overland", points, 5);
+    auto* ground = dynamic_cast<GroundReconRec*>(computer.operations.FindMission(id));
+    ASSERT_NE(ground, nullptr);
+    cv.aircraft.Find(kEntry)->missionId = id;
+    ASSERT_NE(ground->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+    // A bunker of the other side between the two points: known to the carrier's network at any range.
+    constexpr std::uint16_t kBunkerId = 70;
+    auto made = std::make_unique<Facility>(annexdata::id::kBunker);
+    made->SetId(kBunkerId);
+    made->sideId = 1;
+    made->SetLocation(At(sea, 50 * kNm, 95 * kDeg));
+    Facility& bunker = *static_cast<Facility*>(World().Units().Insert(std::move(made)));
+    bunker.SetFlags(0x2000);
+
+    std::uint16_t firstId = 0;
+    bool sent = false, landed = false;
+    double closest = 1e12;
+    for (std::uint32_t t = 0; t < 4 * 3600 && !landed; t += 60) {
+        RunUntil(World().GameTime() + 60);
+        const std::vector<Plane*> up = Fighters();
+        ASSERT_LE(up.size(), 1u) << "one aircraft at a time, at " << World().GameTime();
+        if (firstId == 0 && !up.empty()) firstId = up.front()->GetId();
+        if (firstId == 0) continue;
+        const MissionUnitRec* rec = ground->FindUnitRec(firstId);
+        sent = sent || (rec && rec->task == 5 && rec->taskTarget == kBunkerId);
+        landed = FindUnit(firstId) == nullptr;
+        if (!landed) {
+            ASSERT_EQ(up.size(), 1u);
+            EXPECT_EQ(up.front()->GetId(), firstId) << "the next waits for the landing";
+            closest = std::min<double>(closest, NavMath::RangeFromTo(bunker.location, up.front()->location));
+        }
+    }
+    EXPECT_NE(firstId, 0) << "a sortie went up";
+    EXPECT_TRUE(sent) << "the sortie investigates the bunker";
+    EXPECT_LT(closest, 5.0 * kNm) << "and flies over it";
+    EXPECT_TRUE(landed) << "home and aboard";
+}
 
 TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForItself)
 {
