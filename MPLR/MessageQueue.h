@@ -68,6 +68,9 @@ public:
         std::uint32_t maxSessions = 32;
         /// Milliseconds a session's member may leave an update unacknowledged.
         std::uint32_t updateTimeout_ms = 30000;
+        /// The "MPStateDir" folder: each session's world is written there after each update, as
+        /// "<session>.<k>.SAV" (empty: none).
+        std::string stateDir;
         /// A network to use instead of creating one (tests); not released by the queue.
         INetwork* network = nullptr;
     };
@@ -191,6 +194,7 @@ public:
 
     /// The scenario folder (ends in '/'; empty without a catalogue).
     const std::string& ScenarioDir() const { return m_settings.scenarioDir; }
+    const std::string& StateDir() const { return m_settings.stateDir; }
     /// Where session `sessionName` saves its game next: the scenario folder, the name, the first free
     /// number of three digits or more, the saved games' extension; empty (told in the message log) when
     /// the path would be longer than 254 characters.

@@ -11,7 +11,9 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "scenario/Side.h"
+#include "platform/Paths.h"
 #include "zephlib/Logger.h"
+#include "zephlib/MPCriticalSection.h"
 
 namespace mplr {
 ServerSession*& ThreadSession();
@@ -172,12 +174,37 @@ void ServerSession::SendUpdate(Session& game)
         return;
     }
     lastUpdate = w.Data();
+    WriteStateFile(game, updateNumber.load());
     bool last = false;
     ChunkMessage update(1);
     update.chunk = GetBlobChunk(lastUpdate, 0, last);
     update.last = last ? 1 : 0;
     awaitingAcks = true;
     m_queue.PostSimMessage(update);
+}
+
+std::string ServerSession::StateFilePath(const std::string& folder, const std::string& session, std::uint32_t update)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    std::string stem = FileNameSafe(session.substr(0, MessageBase::kMaxName));
+    if (stem.empty()) stem = "_";
+    return path + stem + "." + std::to_string(update) + ".SAV";
+}
+
+void ServerSession::WriteStateFile(Session& game, std::uint32_t update)
+{
+    const std::string& folder = m_queue.StateDir();
+    if (folder.empty()) return;
+    ByteWriter w;
+    bool written = false;
+    {
+        ThreadSafe guard(game.WorldLock());
+        written = WriteGameFile(game, w, false) && w.ok();
+    }
+    const std::string path = StateFilePath(folder, m_name, update);
+    if (!written || !WriteFileReplacing(plat::ToNativePath(path), w.Data()))
+        m_queue.WriteMPLog("Session " + m_name + ": state file " + path + " not written\n");
 }
 
 void ServerSession::Start()
