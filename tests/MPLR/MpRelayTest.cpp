@@ -1,5 +1,6 @@
 // The test relay between a client and a server: bytes go both ways unchanged (a stream larger than
-// any socket buffer too), a cut ends both sides and refuses newcomers, a restore lets them through.
+// any socket buffer too), a cut ends both sides and refuses newcomers, a restore on the same port lets
+// them through.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,13 +53,12 @@ TEST(MpRelay, CarriesBothWaysThenCutsBothSidesAndRefusesUntilRestored)
     EXPECT_EQ(relay.Carried(), 0u);
     EXPECT_TRUE(bob.Closed(5s));
     EXPECT_TRUE(server.ClientClosed(5s));
-    // While cut, a newcomer is closed at once and never reaches the server.
+    // While cut, a newcomer is refused and never reaches the server.
     mptest::MpTestClient again(relay.Port(), "Bob");
-    EXPECT_TRUE(again.Closed(5s));
-    EXPECT_EQ(relay.Refused(), 1u);
+    EXPECT_FALSE(again.Connected());
     EXPECT_FALSE(server.Accept(300ms));
 
-    relay.Restore();
+    ASSERT_TRUE(relay.Restore());
     mptest::MpTestClient back(relay.Port(), "Bob");
     ASSERT_TRUE(back.Connected());
     ASSERT_TRUE(server.Accept(10s));

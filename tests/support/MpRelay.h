@@ -1,7 +1,8 @@
 #pragma once
 // A loopback relay between clients and a server for tests of lost connections: clients connect to the
 // relay's port, each connection is carried to the server's port byte for byte, and a test can cut every
-// connection it carries (both sides closed, new ones refused until restored) and restore it.
+// connection it carries (both sides closed, and the port closed: new connections are refused) and
+// restore it (the same port listens again).
 #include <poll.h>
 
 #include <atomic>
@@ -26,6 +27,7 @@ public:
         m_listener = plat::Socket::CreateStream();
         m_listener.SetReuseAddress(true);
         m_listening = m_listener.Bind(*plat::ParseIPv4("127.0.0.1"), 0) && m_listener.Listen(8);
+        m_port = m_listener.LocalPort();
         if (m_listening) m_thread = std::thread([this] { Run(); });
     }
     ~MpRelay()
@@ -37,21 +39,27 @@ public:
     MpRelay& operator=(const MpRelay&) = delete;
 
     bool Listening() const { return m_listening; }
-    std::uint16_t Port() const { return m_listener.LocalPort(); }
+    std::uint16_t Port() const { return m_port; }
 
-    /// Closes both sides of every carried connection and refuses new ones (accepted, then closed).
-    /// Returns once the connections are closed.
+    /// Closes both sides of every carried connection and the relay's port, so that new connections are
+    /// refused. Returns once they are closed.
     void Cut()
     {
         m_cut = true;
         WaitForRelayPass();
     }
-    /// New connections are carried again.
-    void Restore() { m_cut = false; }
+    /// The same port listens again and new connections are carried; false when the port could not be
+    /// taken again.
+    bool Restore()
+    {
+        m_cut = false;
+        WaitForRelayPass();
+        return m_listenerOpen.load();
+    }
     bool IsCut() const { return m_cut.load(); }
     /// Connections carried now.
     std::size_t Carried() const { return m_carried.load(); }
-    /// Connections refused while cut, and connections the server did not take.
+    /// Connections the server did not take.
     std::size_t Refused() const { return m_refused.load(); }
 
 private:
@@ -78,11 +86,6 @@ private:
     {
         plat::Socket client = m_listener.Accept();
         if (!client.IsValid()) return;
-        if (m_cut) {
-            ++m_refused;
-            client.Close();
-            return;
-        }
         plat::Socket server = plat::Socket::CreateStream();
         if (!server.Connect(*plat::ParseIPv4("127.0.0.1"), m_serverPort, 5000) || !server.SetNonBlocking(true)) {
             ++m_refused;
@@ -124,6 +127,14 @@ private:
         while (!m_stop) {
             if (m_cut) {
                 for (auto& p : m_pairs) p->done = true;
+                if (m_listener.IsValid()) m_listener.Close();
+                m_listenerOpen = false;
+            } else if (!m_listener.IsValid()) {
+                // Restored: the port the clients know, taken again.
+                m_listener = plat::Socket::CreateStream();
+                m_listener.SetReuseAddress(true);
+                m_listenerOpen = m_listener.Bind(*plat::ParseIPv4("127.0.0.1"), m_port) && m_listener.Listen(8);
+                if (!m_listenerOpen) m_listener.Close();
             }
             std::erase_if(m_pairs, [](const std::unique_ptr<Pair>& p) {
                 if (!p->done) return false;
@@ -134,7 +145,8 @@ private:
             m_carried = m_pairs.size();
             ++m_passes;
             std::vector<pollfd> fds;
-            fds.push_back({m_listener.Descriptor(), POLLIN, 0});
+            // A closed listener's slot stays, ignored by poll (negative descriptor).
+            fds.push_back({m_listener.IsValid() ? m_listener.Descriptor() : -1, POLLIN, 0});
             for (auto& p : m_pairs) {
                 const auto events = [](const Side& self, const Side& other) {
                     short e = 0;
@@ -173,6 +185,8 @@ private:
     const std::uint16_t m_serverPort;
     plat::Socket m_listener;
     bool m_listening = false;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_listenerOpen{true};
     std::vector<std::unique_ptr<Pair>> m_pairs;  // the relay's thread only
     std::atomic<bool> m_stop{false}, m_cut{false};
     std::atomic<std::size_t> m_carried{0}, m_refused{0};
