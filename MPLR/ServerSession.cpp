@@ -10,6 +10,7 @@
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "gameui/GameErrors.h"
 #include "scenario/Side.h"
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"
@@ -203,8 +204,12 @@ void ServerSession::WriteStateFile(Session& game, std::uint32_t update)
         written = WriteGameFile(game, w, false) && w.ok();
     }
     const std::string path = StateFilePath(folder, m_name, update);
-    if (!written || !WriteFileReplacing(plat::ToNativePath(path), w.Data()))
-        m_queue.WriteMPLog("Session " + m_name + ": state file " + path + " not written\n");
+    if (written && WriteFileReplacing(plat::ToNativePath(path), w.Data())) return;
+    const std::string text = "Session " + m_name + ": state file " + path + " not written";
+    m_queue.WriteMPLog(text + "\n");
+    // The debug log hears of the first failure even with the multiplayer logs off.
+    if (!m_stateFileFailed && !DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << text << "\n";
+    m_stateFileFailed = true;
 }
 
 void ServerSession::Start()

@@ -109,6 +109,7 @@ private:
     const std::string m_name;
     std::string m_eventLog;
     std::string m_chatLog;
+    bool m_stateFileFailed = false;
     ListOf<MessageBase> m_messages;
     std::unique_ptr<Session> m_game;
     std::thread m_thread;

@@ -2900,16 +2900,26 @@ TEST_F(HostedStateFileTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
     EXPECT_FALSE(std::filesystem::exists(stateDir + "/Alpha.1.SAV"));  // the start data is no update
 }
 
-// A state folder that cannot be written to loses the state files only: the game goes on.
+// A state folder that cannot be written to loses the state files only: the game goes on, and the debug
+// log hears of the first failure.
 TEST_F(HostedStateFileTest, AnUnwritableStateFolderStopsNothing)
 {
     std::filesystem::remove_all(stateDir);
     mptest::WriteBytes(stateDir, "a file where the folder was");
+    const std::string log = states.File("debug.txt");
+    Logger::InitializeTextLog(log);
+    SetDebugLogName(log);
     ServerPacingScope pacing;
     Begin();
-    for (std::uint32_t number = 1; number <= 2; ++number) AckAndAwaitNext(number);
+    for (std::uint32_t number = 1; number <= 3; ++number) AckAndAwaitNext(number);
     EXPECT_EQ(session->state.load(), 4u);
+    SetDebugLogName("");
+    Logger::Release(log);
     EXPECT_EQ(states.Read("states"), "a file where the folder was");
+    const std::string text = states.Read("debug.txt");
+    const std::string line = "Session Alpha: state file " + stateDir + "/Alpha.2.SAV not written";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("Alpha.3.SAV"), std::string::npos) << "only the first failure: " << text;
 }
 
 // A session's name picks the file's name only, never its folder.
