@@ -68,11 +68,11 @@ public:
         std::uint32_t maxSessions = 32;
         /// Milliseconds a session's member may leave an update unacknowledged.
         std::uint32_t updateTimeout_ms = 30000;
-        /// The "MPStateDir" folder: each session's world is written there after each update, as
-        /// "<session>.<k>.SAV" (empty: none).
-        std::string stateDir;
         /// A network to use instead of creating one (tests); not released by the queue.
         INetwork* network = nullptr;
+        /// "MPStateDir": where the world is written after each update ("<session>.<k>.SAV" on the
+        /// server, "<player>.<k>.SAV" on a client); empty: nowhere.
+        std::string stateDir;
     };
     /// Counts of what arrived and was not carried out.
     struct Counters {

@@ -66,6 +66,7 @@ TEST(MpRelay, CarriesBothWaysThenCutsBothSidesAndRefusesUntilRestored)
     ASSERT_TRUE(server.Send(MsgClientAck("Hub", 8)));
     EXPECT_EQ(back.Next(MsgClientAck().GetType(), 10s).sender, "Hub");
     EXPECT_EQ(relay.Carried(), 1u);
+    EXPECT_EQ(relay.Relayed(), 2);  // the refused one never was
 }
 
 // A server that is not there: the relay closes the client's connection instead of holding it open.

@@ -59,6 +59,8 @@ public:
     bool IsCut() const { return m_cut.load(); }
     /// Connections carried now.
     std::size_t Carried() const { return m_carried.load(); }
+    /// Connections carried since the relay began.
+    int Relayed() const { return m_relayed.load(); }
     /// Connections the server did not take.
     std::size_t Refused() const { return m_refused.load(); }
 
@@ -98,6 +100,7 @@ private:
         pair->client.socket = std::move(client);
         pair->server.socket = std::move(server);
         m_pairs.push_back(std::move(pair));
+        ++m_relayed;
     }
 
     /// Reads what `from` has into `to`'s pending bytes; false when `from` closed or failed.
@@ -191,6 +194,7 @@ private:
     std::atomic<bool> m_stop{false}, m_cut{false};
     std::atomic<std::size_t> m_carried{0}, m_refused{0};
     std::atomic<std::uint64_t> m_passes{0};
+    std::atomic<int> m_relayed{0};
     std::thread m_thread;
 };
 
