@@ -184,34 +184,6 @@ void ServerSession::SendUpdate(Session& game)
     m_queue.PostSimMessage(update);
 }
 
-std::string ServerSession::StateFilePath(const std::string& folder, const std::string& session, std::uint32_t update)
-{
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path.push_back('/');
-    std::string stem = FileNameSafe(session.substr(0, MessageBase::kMaxName));
-    if (stem.empty()) stem = "_";
-    return path + stem + "." + std::to_string(update) + ".SAV";
-}
-
-void ServerSession::WriteStateFile(Session& game, std::uint32_t update)
-{
-    const std::string& folder = m_queue.StateDir();
-    if (folder.empty()) return;
-    ByteWriter w;
-    bool written = false;
-    {
-        ThreadSafe guard(game.WorldLock());
-        written = WriteGameFile(game, w, false) && w.ok();
-    }
-    const std::string path = StateFilePath(folder, m_name, update);
-    if (written && WriteFileReplacing(plat::ToNativePath(path), w.Data())) return;
-    const std::string text = "Session " + m_name + ": state file " + path + " not written";
-    m_queue.WriteMPLog(text + "\n");
-    // The debug log hears of the first failure even with the multiplayer logs off.
-    if (!m_stateFileFailed && !DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << text << "\n";
-    m_stateFileFailed = true;
-}
-
 void ServerSession::Start()
 {
     m_thread = std::thread([this] { Run(); });

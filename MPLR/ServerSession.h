@@ -94,22 +94,17 @@ public:
     /// Writes the game's changes as the next update, keeps it as the block clients fetch, sends its
     /// first chunk to the session and awaits the acknowledgements (the session's thread).
     void SendUpdate(Session& game);
-    /// "<folder>/<session>.<k>.SAV", the session's name made safe for a file name (never a folder).
-    static std::string StateFilePath(const std::string& folder, const std::string& session, std::uint32_t update);
 
 private:
     void Run();
     /// One step of a running game; true when there is none or it waits at its pacing step.
     bool StepGame();
-    /// With a state folder set, the world as it is after update `update` (a failure is logged).
-    void WriteStateFile(Session& game, std::uint32_t update);
 
     MessageQueue& m_queue;
     const std::uint32_t m_id;
     const std::string m_name;
     std::string m_eventLog;
     std::string m_chatLog;
-    bool m_stateFileFailed = false;
     ListOf<MessageBase> m_messages;
     std::unique_ptr<Session> m_game;
     std::thread m_thread;

@@ -56,6 +56,7 @@
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/ClientTransfer.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
@@ -2267,51 +2268,6 @@ TEST_F(HostedSaveTest, AHostedGameAutosavesEveryTenthUpdate)
     probe.reset();
 }
 
-namespace {
-class HostedStateTest : public HostedGameTest {
-protected:
-    void SetUp() override
-    {
-        stateDir = folder.Dir();
-        HostedGameTest::SetUp();
-    }
-    TempFolder folder{"hostedstate"};
-};
-}  // namespace
-
-// With a state folder, each update's world is written right after the update: update k's file holds the
-// world the update was written from.
-TEST_F(HostedStateTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
-{
-    ServerPacingScope pacing;
-    Begin();
-    LatLonPoint moved;
-    OnSessionThread([&] {
-        Unit* u = FindUnit(kBlueShip);
-        u->SetLocation(LatLonPoint(u->location.latitude + 640, u->location.longitude));
-        moved = u->location;
-    });
-    net.TakeSent();
-    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
-    Pump();
-    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
-    EXPECT_FALSE(std::filesystem::exists(folder.Dir() + "Alpha.1.SAV"));
-    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(folder.Dir() + "Alpha.2.SAV"); }));
-    const std::string saved = folder.Read("Alpha.2.SAV");
-    ByteReader r(saved);
-    std::string error;
-    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
-    struct ShipsAgain {
-        ~ShipsAgain() { RegisterVesselClasses(); }
-    } shipsAgain;
-    auto probe = std::make_unique<Session>();
-    PlayersGameScope scope(*probe);
-    ASSERT_TRUE(ReadGameFile(*probe, r, tiles.Dir(), error)) << error;
-    ASSERT_NE(probe->arena->Units().Find(kBlueShip), nullptr);
-    EXPECT_EQ(probe->arena->Units().Find(kBlueShip)->location, moved);
-    probe.reset();
-}
-
 TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSession)
 {
     std::int16_t set = -1, key = -1;
@@ -2962,7 +2918,7 @@ TEST_F(HostedStateFileTest, AnUnwritableStateFolderStopsNothing)
     Logger::Release(log);
     EXPECT_EQ(states.Read("states"), "a file where the folder was");
     const std::string text = states.Read("debug.txt");
-    const std::string line = "Session Alpha: state file " + stateDir + "/Alpha.2.SAV not written";
+    const std::string line = "State file " + stateDir + "/Alpha.2.SAV not written";
     EXPECT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find("Alpha.3.SAV"), std::string::npos) << "only the first failure: " << text;
 }
@@ -2980,9 +2936,9 @@ TEST(ServerStateFileName, TheSessionsNameNeverLeavesTheFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
-        const std::string path = ServerSession::StateFilePath("/tmp/states", c.session, 7);
+        const std::string path = mplr::StateFilePath("/tmp/states", c.session, 7);
         EXPECT_EQ(path, std::string("/tmp/states/") + c.file);
         EXPECT_EQ(std::filesystem::path(path).parent_path(), "/tmp/states");
     }
-    EXPECT_EQ(ServerSession::StateFilePath("/tmp/states/", "Alpha", 12), "/tmp/states/Alpha.12.SAV");
+    EXPECT_EQ(mplr::StateFilePath("/tmp/states/", "Alpha", 12), "/tmp/states/Alpha.12.SAV");
 }
