@@ -372,6 +372,7 @@ TEST_F(ClientProgramTest, ACutRelayIsALostConnectionToBothSidesAndARestoredOneTa
         *queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }, 90s));
     EXPECT_TRUE(queue->Connected());
     EXPECT_EQ(relay.Carried(), 1u);
+    EXPECT_EQ(relay.Relayed(), 2);  // the reconnect went through the relay
     queue.reset();
     EXPECT_TRUE(serverRun->Running());
 }
