@@ -43,13 +43,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "victory scenario written to " << victory << std::endl;
-    // The two players' scenario, for the server's lobby.
-    const std::string duel = sample::WriteDuelScenario(folder, mapData, error);
-    if (duel.empty()) {
-        std::cerr << "could not write the two players' scenario into " << folder << ": " << error << std::endl;
-        return 1;
-    }
-    std::cout << "two players' scenario written to " << duel << std::endl;
     // The two-player scenario for the multiplayer lobby, in its own battle set.
     const std::string twoPlayer = sample::WriteTwoPlayerScenario(folder, mapData, error);
     if (twoPlayer.empty() || !sample::WriteTwoPlayerBattleSet(folder)) {

@@ -558,60 +558,6 @@ void BuildVictoryWorld(Session& session)
     launch->SetTime(kVictoryAttackTime);
     world.Events().Schedule(launch, false);
 }
-/// Two players' waters: each side a destroyer and a diesel submarine following their patrol paths
-/// south of Jamaica, on one network per side.
-void BuildDuelWorld(Session& session)
-{
-    Arena& world = *session.arena;
-    struct Placed {
-        std::uint16_t id, side, network;
-        bool boat;
-        const char* name;
-        double lat, lon;
-    };
-    const Placed units[] = {
-        {kDuelBlueShip, kBlue, kBlueNetwork, false, "Halyard", 15.5, -77.0},
-        {kDuelBlueSub, kBlue, kBlueNetwork, true, "Grouper", 15.2, -76.6},
-        {kDuelRedShip, kRed, kRedNetwork, false, "Corvina", 15.6, -75.0},
-        {kDuelRedSub, kRed, kRedNetwork, true, "Moray", 15.3, -75.4},
-    };
-    for (const Placed& p : units) {
-        Unit* u = nullptr;
-        if (p.boat) {
-            Sub& boat = Place(world, std::make_unique<Sub>(p.id, id::kDieselSub), p.side, p.network, Deg(p.lat, p.lon));
-            boat.SetAltitude(-50);
-            boat.orderedAltitude = -50.0;
-            boat.SetSpeed(5, -50.0, true);
-            u = &boat;
-        } else {
-            Ship& ship = Place(world, std::make_unique<Ship>(p.id, id::kDestroyer), p.side, p.network, Deg(p.lat, p.lon));
-            ship.SetSpeed(12, 0.0, true);
-            u = &ship;
-        }
-        u->name = p.name;
-        // A box patrol around where it starts.
-        Follow(*u, {Deg(p.lat - 0.3, p.lon), Deg(p.lat - 0.3, p.lon + 0.4), Deg(p.lat, p.lon + 0.4), Deg(p.lat, p.lon)});
-    }
-    for (auto [network, first, second] : {std::tuple{kBlueNetwork, kDuelBlueShip, kDuelBlueSub}, std::tuple{kRedNetwork, kDuelRedShip, kDuelRedSub}}) {
-        auto net = std::make_unique<Network>(network);
-        net->AddMember(first);
-        net->AddMember(second);
-        world.Networks().Insert(std::move(net));
-    }
-    world.SetCurrentNetworkId(kBlueNetwork);
-    SideManager& sides = world.Sides();
-    Side* blue = sides.AddSide(kBlue, "Blue");
-    Side* red = sides.AddSide(kRed, "Red");
-    blue->SetBriefing("Patrol south of Jamaica with Halyard and Grouper; Red patrols to the east.");
-    red->SetBriefing("Patrol east of Blue with Corvina and Moray.");
-    sides.SetPosture(kBlue, kRed, Posture::Hostile);
-    sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    for (std::uint16_t u : {kDuelBlueShip, kDuelBlueSub}) blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    for (std::uint16_t u : {kDuelRedShip, kDuelRedSub}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kDuelBlueShip);
-    red->operations.SetCurrentUnit(kDuelRedShip);
-    sides.SetCurrentSide(blue);
-}
 
 /// Blue and Red: a destroyer and an attack boat each, the pair on the side's patrol mission over three
 /// reference points around it; the side's network holds both. Each side wants its destroyer kept.
@@ -668,13 +614,6 @@ void BuildTwoPlayerWorld(Session& session)
     sides.SetCurrentSide(sides.Find(kBlue));
 }
 }  // namespace
-
-std::string WriteDuelScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
-                              const Options& options)
-{
-    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: two players, a destroyer and a submarine each.",
-                        "Blue and Red patrol south of Jamaica.\n", BuildDuelWorld, nullptr);
-}
 
 std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                 const Options& options)

@@ -90,11 +90,6 @@ constexpr double kVictoryBox[2][2] = {{15.2, -76.2}, {14.8, -75.8}};
 std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                  const Options& options = {"Victory", 4 * 3600});
 
-// The two players' scenario (Duel.scn, one game hour): Blue and Red each a destroyer and a diesel
-// submarine patrolling south of Jamaica, both sides open to players.
-constexpr std::uint16_t kDuelBlueShip = 50, kDuelBlueSub = 51, kDuelRedShip = 60, kDuelRedSub = 61;
-std::string WriteDuelScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
-                              const Options& options = {"Duel", 3600});
 // The two-player scenario (TwoPlayer.scn) for the multiplayer lobby: Blue and Red each take a destroyer and
 // an attack submarine on a patrol mission of their own south of Jamaica, eighty miles apart; it ends after
 // one game hour. Each side wins by keeping its destroyer.
