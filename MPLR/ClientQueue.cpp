@@ -13,6 +13,7 @@
 #include "MPLR/ModalNotifier.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
+#include "platform/Paths.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
 #include "zephlib/TCPexception.h"
@@ -114,8 +115,12 @@ bool MessageQueue::WriteStateFile(Session& game, const std::string& name, std::u
         ThreadSafe guard(game.WorldLock());
         written = WriteGameFile(game, w, false) && w.ok();
     }
-    if (written && WriteFileReplacing(mplr::StateFilePath(m_settings.stateDir, name, update), w.Data())) return true;
-    WriteMPLog("The state file of update " + std::to_string(update) + " was not written\n");
+    const std::string path = mplr::StateFilePath(m_settings.stateDir, name, update);
+    if (written && WriteFileReplacing(plat::ToNativePath(path), w.Data())) return true;
+    const std::string text = "State file " + path + " not written";
+    WriteMPLog(text + "\n");
+    // The debug log hears of the first failure even with the multiplayer logs off.
+    if (!m_stateFileFailed.exchange(true) && !DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << text << "\n";
     return false;
 }
 

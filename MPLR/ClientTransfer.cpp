@@ -116,7 +116,10 @@ std::string StateFilePath(const std::string& folder, const std::string& name, st
 {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path.push_back('/');
-    return path + FileNameSafe(name) + "." + std::to_string(update) + ".SAV";
+    // Names come from peers: cut as the messages carry them, and never empty.
+    std::string stem = FileNameSafe(name.substr(0, MessageBase::kMaxName));
+    if (stem.empty()) stem = "_";
+    return path + stem + "." + std::to_string(update) + ".SAV";
 }
 
 void ReceiveChunk(MessageQueue& queue, int type, bool last, const std::string& chunk)

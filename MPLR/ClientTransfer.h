@@ -48,7 +48,8 @@ bool WorkerReading();
 /// Whether message `type` runs while the worker reads (roster, lobby and chat).
 bool RunsDuringWorkerRead(int type);
 
-/// "<folder>/<name>.<k>.SAV" with the name made safe for a file name.
+/// "<folder>/<name>.<k>.SAV", the name (at most 31 characters, "_" when empty) made safe for a file name:
+/// it never picks the folder.
 std::string StateFilePath(const std::string& folder, const std::string& name, std::uint32_t update);
 
 }  // namespace mplr

@@ -197,7 +197,8 @@ public:
     const std::string& ScenarioDir() const { return m_settings.scenarioDir; }
     const std::string& StateDir() const { return m_settings.stateDir; }
     /// After update `update`: the game written as "<name>.<update>.SAV" into the state folder (when
-    /// one is set); false when it could not be written (logged).
+    /// one is set), through a temporary file; false when it could not be written (logged, the game goes
+    /// on).
     bool WriteStateFile(Session& game, const std::string& name, std::uint32_t update);
     /// Where session `sessionName` saves its game next: the scenario folder, the name, the first free
     /// number of three digits or more, the saved games' extension; empty (told in the message log) when
@@ -337,6 +338,7 @@ private:
 
     MPCriticalSection m_sessionMapLock;  // innermost
     std::map<std::uint32_t, std::unique_ptr<ServerSession>> m_sessions;
+    std::atomic<bool> m_stateFileFailed{false};  // a state file was not written: the debug log knows
     std::uint32_t m_nextSessionId = 1;
     std::atomic<std::uint32_t> m_finished{0};
     friend class ServerSession;

@@ -88,12 +88,14 @@ int ReadServerKeys(IniFile& ini, const std::string& sections)
             }
         }
     }
-    // The project's own key: the world after every update, for the tests that compare them.
     std::string stateDir;
     if (ini.GetString(sections, "MPStateDir", stateDir, 254) && !stateDir.empty()) {
+        // The sessions' worlds after each update, for checking the clients' copies against them. A
+        // folder that cannot be made only means no state files: each failed write is logged.
         FixPath(stateDir, Program().programFolder);
         std::error_code ec;
         std::filesystem::create_directories(stateDir, ec);
+        if (ec) DebugLine("MPStateDir " + stateDir + " could not be made: " + ec.message());
     }
     MessageQueue::Settings settings;
     settings.stateDir = stateDir;

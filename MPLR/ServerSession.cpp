@@ -10,8 +10,11 @@
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "gameui/GameErrors.h"
 #include "scenario/Side.h"
+#include "platform/Paths.h"
 #include "zephlib/Logger.h"
+#include "zephlib/MPCriticalSection.h"
 
 namespace mplr {
 ServerSession*& ThreadSession();

@@ -36,7 +36,6 @@
 #include "scenario/VictoryHooks.h"
 #include "support/AnnexTestData.h"
 #include "support/MpFakeNetwork.h"
-#include "support/MpRelay.h"
 #include "support/MpTestServer.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
@@ -647,40 +646,3 @@ TEST_F(ClientTransferTest, OverARealConnectionEachFaultClosesTheClientsEndAndRec
     }
 }
 
-// The relay between a client and its server: cut, the client is told and the server loses it; restored,
-// Reconnect goes through it again.
-TEST_F(ClientTransferTest, ACutRelayDisconnectsTheClientAndARestoredOneTakesItsReconnect)
-{
-    queue.reset();
-    mptest::MpTestServer server;
-    ASSERT_TRUE(server.Listening());
-    mptest::MpRelay relay(server.Port());
-    ASSERT_TRUE(relay.Listening());
-    MessageQueue::Settings settings;
-    settings.ownName = "Bob";
-    settings.host = "127.0.0.1";
-    settings.port = std::to_string(relay.Port());
-    std::thread connecting([&] { queue = std::make_unique<MessageQueue>(settings); });
-    ASSERT_TRUE(server.Accept());
-    connecting.join();
-    EXPECT_EQ(server.ClientName(), "Bob");
-    const auto meet = [&] {
-        server.Send(MsgNewPlayer("Hub"));
-        server.Send(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
-        server.Send(MsgNewPlayer("Bob"));
-        return PumpUntil(*queue, [&] { return queue->PlayersSnapshot().size() == 2; });
-    };
-    ASSERT_TRUE(meet());
-    relay.Cut();
-    EXPECT_TRUE(PumpUntil(*queue, [&] { return !queue->Connected(); }));
-    EXPECT_TRUE(Fault("You have been disconnected from the server."));
-    EXPECT_TRUE(server.ClientClosed(std::chrono::seconds(10)));
-    EXPECT_FALSE(queue->Reconnect()) << "the cut relay takes nobody";
-    relay.Restore();
-    std::thread again([&] { EXPECT_TRUE(queue->Reconnect()); });
-    ASSERT_TRUE(server.Accept());
-    again.join();
-    EXPECT_TRUE(meet());
-    EXPECT_TRUE(queue->Connected());
-    EXPECT_EQ(relay.Relayed(), 2);
-}

@@ -56,6 +56,7 @@
 #include "sensors/Network.h"
 #include "sensors/SensorStateEvent.h"
 #include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/ClientTransfer.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/MissionEdits.h"
@@ -72,6 +73,7 @@
 #include "support/MpCatalogueData.h"
 #include "gameui/MapMarks.h"
 #include "support/MpFakeNetwork.h"
+#include "support/ReplicaImage.h"
 #include "support/SampleWorld.h"
 #include "support/ScenarioFixture.h"
 #include "support/SensingWorld.h"
@@ -2266,51 +2268,6 @@ TEST_F(HostedSaveTest, AHostedGameAutosavesEveryTenthUpdate)
     probe.reset();
 }
 
-namespace {
-class HostedStateTest : public HostedGameTest {
-protected:
-    void SetUp() override
-    {
-        stateDir = folder.Dir();
-        HostedGameTest::SetUp();
-    }
-    TempFolder folder{"hostedstate"};
-};
-}  // namespace
-
-// With a state folder, each update's world is written right after the update: update k's file holds the
-// world the update was written from.
-TEST_F(HostedStateTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
-{
-    ServerPacingScope pacing;
-    Begin();
-    LatLonPoint moved;
-    OnSessionThread([&] {
-        Unit* u = FindUnit(kBlueShip);
-        u->SetLocation(LatLonPoint(u->location.latitude + 640, u->location.longitude));
-        moved = u->location;
-    });
-    net.TakeSent();
-    for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, 1), "Alpha");
-    Pump();
-    ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; }));
-    EXPECT_FALSE(std::filesystem::exists(folder.Dir() + "Alpha.1.SAV"));
-    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(folder.Dir() + "Alpha.2.SAV"); }));
-    const std::string saved = folder.Read("Alpha.2.SAV");
-    ByteReader r(saved);
-    std::string error;
-    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
-    struct ShipsAgain {
-        ~ShipsAgain() { RegisterVesselClasses(); }
-    } shipsAgain;
-    auto probe = std::make_unique<Session>();
-    PlayersGameScope scope(*probe);
-    ASSERT_TRUE(ReadGameFile(*probe, r, tiles.Dir(), error)) << error;
-    ASSERT_NE(probe->arena->Units().Find(kBlueShip), nullptr);
-    EXPECT_EQ(probe->arena->Units().Find(kBlueShip)->location, moved);
-    probe.reset();
-}
-
 TEST_F(HostedReplayTest, ARecordingChosenToLoadIsReplayedAndGoesToTheWholeSession)
 {
     std::int16_t set = -1, key = -1;
@@ -2880,4 +2837,108 @@ TEST_F(HostedGameTest, BluesOrdersAreCarriedOutInTheFixtureWorld)
         Logger::Release(eventLog);
     });
     EXPECT_NE(ReadAll(eventLog).find("refused: Can't toggle recharge for a nuclear-powered submarine!"), std::string::npos);
+}
+
+namespace {
+class HostedStateFileTest : public HostedGameTest {
+protected:
+    void SetUp() override
+    {
+        stateDir = states.Dir() + "states";
+        std::filesystem::create_directories(stateDir);
+        HostedGameTest::SetUp();
+    }
+    /// Acknowledges update `number` for both players and waits for the next one.
+    void AckAndAwaitNext(std::uint32_t number)
+    {
+        net.TakeSent();
+        for (const char* p : {"P1", "P2"}) From(p, MsgClientAck(p, number), "Alpha");
+        Pump();
+        ASSERT_TRUE(Eventually([&] { return net.Count("Alpha", 1) >= 1; })) << "after update " << number;
+    }
+    TempFolder states{"hostedstate"};
+};
+}  // namespace
+
+// With a state folder, the server writes the session's world right after each update: "Alpha.<k>.SAV"
+// exists as update k goes out, reads back as a game, and its replica is the server's world's.
+TEST_F(HostedStateFileTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
+{
+    RegisterUnitClass('S', [] { return std::make_unique<testunit::TestUnit>('S'); });
+    struct ShipsAgain {
+        ~ShipsAgain() { RegisterVesselClasses(); }
+    } shipsAgain;
+    ServerPacingScope pacing;
+    Begin();
+    for (std::uint32_t number = 1; number <= 3; ++number) {
+        SCOPED_TRACE("update " + std::to_string(number + 1));
+        // The Blue ship moves on the server before the update that carries it.
+        OnSessionThread([&] {
+            Unit* u = FindUnit(kBlueShip);
+            u->SetLocation(LatLonPoint(u->location.latitude + 64 * number, u->location.longitude + 32));
+        });
+        AckAndAwaitNext(number);
+        const std::string path = stateDir + "/Alpha." + std::to_string(number + 1) + ".SAV";
+        ASSERT_TRUE(std::filesystem::is_regular_file(path));
+        // The session waits for the acknowledgements: its world is the one the update was written from.
+        std::string serverImage;
+        LatLonPoint serverBlue;
+        OnSessionThread([&] {
+            serverImage = replicaimage::Of(*CurrentSession()->arena);
+            serverBlue = FindUnit(kBlueShip)->location;
+        });
+        const std::string bytes = states.Read("states/Alpha." + std::to_string(number + 1) + ".SAV");
+        ByteReader r(bytes);
+        auto probe = std::make_unique<Session>();
+        PlayersGameScope scope(*probe);
+        std::string error;
+        ASSERT_TRUE(ReadGameFile(*probe, r, tiles.Dir(), error)) << error;
+        EXPECT_EQ(FindUnit(kBlueShip)->location, serverBlue);
+        probe->arena->BindChangeTracking(0);  // sized as a client's world is
+        EXPECT_EQ(replicaimage::Of(*probe->arena), serverImage);
+        probe.reset();
+    }
+    EXPECT_FALSE(std::filesystem::exists(stateDir + "/Alpha.1.SAV"));  // the start data is no update
+}
+
+// A state folder that cannot be written to loses the state files only: the game goes on, and the debug
+// log hears of the first failure.
+TEST_F(HostedStateFileTest, AnUnwritableStateFolderStopsNothing)
+{
+    std::filesystem::remove_all(stateDir);
+    mptest::WriteBytes(stateDir, "a file where the folder was");
+    const std::string log = states.File("debug.txt");
+    Logger::InitializeTextLog(log);
+    SetDebugLogName(log);
+    ServerPacingScope pacing;
+    Begin();
+    for (std::uint32_t number = 1; number <= 3; ++number) AckAndAwaitNext(number);
+    EXPECT_EQ(session->state.load(), 4u);
+    SetDebugLogName("");
+    Logger::Release(log);
+    EXPECT_EQ(states.Read("states"), "a file where the folder was");
+    const std::string text = states.Read("debug.txt");
+    const std::string line = "State file " + stateDir + "/Alpha.2.SAV not written";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("Alpha.3.SAV"), std::string::npos) << "only the first failure: " << text;
+}
+
+// A session's name picks the file's name only, never its folder.
+TEST(ServerStateFileName, TheSessionsNameNeverLeavesTheFolder)
+{
+    const struct {
+        const char* session;
+        const char* file;
+    } cases[] = {
+        {"Alpha", "Alpha.7.SAV"},     {"../../etc/passwd", ".._.._etc_passwd.7.SAV"},
+        {"..", "__.7.SAV"},           {"/abs", "_abs.7.SAV"},
+        {"a\\b", "a_b.7.SAV"},        {"", "_.7.SAV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        const std::string path = mplr::StateFilePath("/tmp/states", c.session, 7);
+        EXPECT_EQ(path, std::string("/tmp/states/") + c.file);
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), "/tmp/states");
+    }
+    EXPECT_EQ(mplr::StateFilePath("/tmp/states/", "Alpha", 12), "/tmp/states/Alpha.12.SAV");
 }

@@ -28,6 +28,7 @@
 #include "support/AnnexTestData.h"
 #include "support/MpTestClient.h"
 #include "support/MpMessageFill.h"
+#include "support/MpRelay.h"
 #include "support/MpTestServer.h"
 #include "support/ProgramTestData.h"
 #include "support/TempFolder.h"
@@ -326,6 +327,52 @@ TEST_F(ClientProgramTest, AClientQueueMeetsAnotherPlayerThroughTheRealServerAndR
     EXPECT_TRUE(PumpUntil(
         *queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }, 90s));
     EXPECT_TRUE(queue->Connected());
+    queue.reset();
+    EXPECT_TRUE(serverRun->Running());
+}
+
+// Bob's client reaches the real server through the test relay: cutting it is a lost connection on both
+// sides (Bob is told he was disconnected, the others hear Bob is gone), and once restored Bob's
+// Reconnect brings the roster back through the relay.
+TEST_F(ClientProgramTest, ACutRelayIsALostConnectionToBothSidesAndARestoredOneTakesTheReconnect)
+{
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    mptest::MpRelay relay(port);
+    ASSERT_TRUE(relay.Listening());
+    MpTestClient ann(port, "Ann");
+    ASSERT_TRUE(ann.Connected());
+    MessageQueue::Settings settings;
+    settings.ownName = "Bob";
+    settings.host = "127.0.0.1";
+    settings.port = std::to_string(relay.Port());
+    auto queue = std::make_unique<MessageQueue>(settings);
+    ASSERT_TRUE(PumpUntil(*queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }));
+    EXPECT_EQ(relay.Carried(), 1u);
+
+    relay.Cut();
+    EXPECT_TRUE(PumpUntil(*queue, [&] { return HasNotice(*queue, "You have been disconnected from the server."); }));
+    EXPECT_FALSE(queue->Connected());
+    bool gone = false;
+    for (int i = 0; i < 20 && !gone; ++i) {
+        const mptest::Received r = ann.Next(9, 30s);
+        if (r.type != 9) break;
+        auto m = r.Decode();
+        const auto* removed = dynamic_cast<const MsgRemovePlayer*>(m.get());
+        gone = removed != nullptr && removed->name == "Bob";
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(WaitFor([&] { return ServerEvents().find("Bob left.") != std::string::npos; }, 30s)) << ServerEvents();
+    // While cut, a reconnect is refused at the relay.
+    EXPECT_FALSE(queue->Reconnect());
+
+    ASSERT_TRUE(relay.Restore());
+    ASSERT_TRUE(queue->Reconnect());
+    EXPECT_TRUE(PumpUntil(
+        *queue, [&] { return HasPlayer(*queue, "Hub") && HasPlayer(*queue, "Ann") && HasPlayer(*queue, "Bob"); }, 90s));
+    EXPECT_TRUE(queue->Connected());
+    EXPECT_EQ(relay.Carried(), 1u);
+    EXPECT_EQ(relay.Relayed(), 2);  // the reconnect went through the relay
     queue.reset();
     EXPECT_TRUE(serverRun->Running());
 }

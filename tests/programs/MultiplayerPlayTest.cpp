@@ -1,4 +1,4 @@
-// The real server hosting the two players' sample game (Duel) on loopback: Ann, a scripted controller playing Blue, and
+// The real server hosting the two-player sample game on loopback: Ann, a scripted controller playing Blue, and
 // Bob, this process's client queue playing Red through the client's own code (the database read on the
 // worker, the start data, every update applied and acknowledged). Both programs write their world
 // after each update into their "MPStateDir"; for every update both wrote, Bob's replica of the world
@@ -93,7 +93,8 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     keys.extra = "ServerPort=0\nServerName=Hub\nUpdateTimeout=60000\nMPLogging=on\nMPLogDir=MPLOGS\nMPStateDir=STATE\n";
     ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
     std::string error;
-    ASSERT_FALSE(sample::WriteDuelScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    ASSERT_FALSE(sample::WriteTwoPlayerScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+    ASSERT_TRUE(sample::WriteTwoPlayerBattleSet(folder.Dir() + "SCENARIO/"));
     ProgramRun run(folder.Dir(), {"-T"}, ORVANEL3_SERVER_BINARY);
     std::smatch m;
     std::string log;
@@ -127,9 +128,15 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     ASSERT_TRUE(ann.Send(MsgGetBattlesets()));
     auto catalogue = ann.Next(30).Decode();
     ASSERT_NE(catalogue, nullptr);
-    std::int16_t sampleKey = -1;
-    for (const auto& [key, entry] : dynamic_cast<MsgBattlesetList&>(*catalogue).catalogue.entries.at(0).scenarios.entries)
-        if (entry.fileName == "Duel.SCN") sampleKey = static_cast<std::int16_t>(key);
+    // The lobby offers the game in the two-player battle set.
+    std::int16_t setKey = -1, sampleKey = -1;
+    for (const auto& [key, set] : dynamic_cast<MsgBattlesetList&>(*catalogue).catalogue.entries)
+        if (set.displayName == sample::kTwoPlayerBattleSetName) {
+            setKey = static_cast<std::int16_t>(key);
+            for (const auto& [k, entry] : set.scenarios.entries)
+                if (entry.fileName == "TwoPlayer.SCN") sampleKey = static_cast<std::int16_t>(k);
+        }
+    ASSERT_GE(setKey, 0);
     ASSERT_GE(sampleKey, 0);
     ASSERT_TRUE(ann.Send(MsgCreateSession("Alpha", "Ann")));
     ASSERT_EQ(ann.Next(33).type, 33u);
@@ -142,7 +149,7 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     ASSERT_TRUE(bob->SendClientJoinSession(alpha.id));
     ASSERT_TRUE(PumpUntil(*bob, [&] { return CurrentSession() != nullptr; }));
 
-    ASSERT_TRUE(ann.Send(MsgSelectBattleset(0), "Alpha"));
+    ASSERT_TRUE(ann.Send(MsgSelectBattleset(setKey), "Alpha"));
     ASSERT_TRUE(ann.Send(MsgSelectScenario(sampleKey, 1), "Alpha"));
     ASSERT_EQ(ann.Next(31, 60s).type, 31u);
     ClientData blue;
@@ -172,8 +179,8 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     for (std::uint32_t k = 2; k <= kLast; ++k) {
         SCOPED_TRACE("update " + std::to_string(k));
         if (k == 4) {
-            // Bob orders his submarine's speed, as the speed dialog does.
-            SetSpeedEvent order(sample::kDuelRedSub, 4);
+            // Bob orders his destroyer's speed, as the speed dialog does.
+            SetSpeedEvent order(sample::kTwoPlayerRedShip, 4);
             order.SetTime(CurrentSession()->arena->GameTime());
             ASSERT_TRUE(bob->PostSimMessage(MsgGameEvent(order)));
         }
@@ -238,9 +245,9 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
         SetCurrentSession(game.get());
         ByteReader r(bytes);
         ASSERT_TRUE(ReadGameFile(*game, r, mapDir, error)) << error;
-        const auto* boat = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kDuelRedSub));
-        ASSERT_NE(boat, nullptr);
-        EXPECT_EQ(boat->orderedSpeed.Get(), 4u);
+        const auto* ship = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kTwoPlayerRedShip));
+        ASSERT_NE(ship, nullptr);
+        EXPECT_EQ(ship->orderedSpeed.Get(), 4u);
         game.reset();
         SetCurrentSession(nullptr);
     }

@@ -34,6 +34,7 @@
 #include "support/MpCatalogueData.h"
 #include "support/MpTestClient.h"
 #include "support/ProgramTestData.h"
+#include "support/ReplicaImage.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "uikit/XWindowReader.h"
@@ -639,5 +640,127 @@ TEST_F(ServerProgramTest, ASessionHostsAGameAndPacesItsPlayers)
     const std::string sessionLog = folder.Read("MPLOGS/Alpha.001-Hub.EVT");
     ASSERT_EQ(later.type, 1u) << sessionLog.substr(sessionLog.size() > 6000 ? sessionLog.size() - 6000 : 0) << Log();
     EXPECT_EQ(UpdateGameTime(later) - time, 15u);
+    EXPECT_TRUE(run.Running());
+}
+
+// With "MPStateDir" set, the server writes a session's world after each update it sends, as
+// "<session>.<k>.SAV" in that folder: the two-player game played for a few updates leaves one file per
+// update, each read back as a game whose replica is that of a player's world kept by the updates alone.
+TEST_F(ServerProgramTest, EachUpdateLeavesTheSessionsWorldInTheStateFolder)
+{
+    programdata::IniKeys keys;
+    keys.extra = "ServerPort=0\nServerName=Hub\nMPLogging=on\nMPLogDir=MPLOGS\nMPStateDir=STATES\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::string error;
+    const std::string scenarios = folder.Dir() + "SCENARIO/";
+    ASSERT_FALSE(sample::WriteTwoPlayerScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) << error;
+    ASSERT_TRUE(sample::WriteTwoPlayerBattleSet(scenarios));
+    ProgramRun run(folder.Dir(), {"-T"});
+    ASSERT_TRUE(LogHas("listening on port ")) << Log();
+    std::smatch m;
+    const std::string log = Log();
+    ASSERT_TRUE(std::regex_search(log, m, std::regex("listening on port ([0-9]+)")));
+    const auto port = static_cast<std::uint16_t>(std::stoi(m[1]));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Dir() + "STATES"));
+
+    MpTestClient p1(port, "Ann");
+    MpTestClient p2(port, "Bob");
+    ASSERT_EQ(p1.Next(44).type, 44u);
+    ASSERT_EQ(p2.Next(44).type, 44u);
+    ASSERT_TRUE(p1.Send(MsgGetBattlesets()));
+    auto catalogue = p1.Next(30).Decode();
+    ASSERT_NE(catalogue, nullptr);
+    std::int16_t setKey = -1, scenarioKey = -1;
+    for (const auto& [key, set] : dynamic_cast<MsgBattlesetList&>(*catalogue).catalogue.entries)
+        if (set.displayName == sample::kTwoPlayerBattleSetName) {
+            setKey = static_cast<std::int16_t>(key);
+            for (const auto& [k, entry] : set.scenarios.entries)
+                if (entry.fileName == "TwoPlayer.SCN") scenarioKey = static_cast<std::int16_t>(k);
+        }
+    ASSERT_GE(setKey, 0);
+    ASSERT_GE(scenarioKey, 0);
+    ASSERT_TRUE(p1.Send(MsgCreateSession("Alpha", "Ann")));
+    ASSERT_EQ(p1.Next(33).type, 33u);
+    ASSERT_TRUE(p2.Send(MsgClientJoinSession("Bob", 1)));
+    ASSERT_TRUE(LogHas("Bob joining session 1", 60s, "MPLOGS/Hub-001.EVT"));
+    ASSERT_TRUE(p1.Send(MsgSelectBattleset(setKey), "Alpha"));
+    ASSERT_TRUE(p1.Send(MsgSelectScenario(scenarioKey, 1), "Alpha"));
+    auto sides = p1.Next(31, 60s).Decode();
+    ASSERT_NE(sides, nullptr) << folder.Read("MPLOGS/Alpha.001-Hub.EVT");
+    EXPECT_EQ(dynamic_cast<MsgScenarioSides&>(*sides).sides,
+              (std::vector<std::pair<std::uint16_t, std::string>>{{sample::kBlue, "Blue"}, {sample::kRed, "Red"}}));
+    ClientData blue;
+    blue.name = "Ann";
+    blue.sideId = sample::kBlue;
+    ClientData red;
+    red.name = "Bob";
+    red.sideId = sample::kRed;
+    ASSERT_TRUE(p1.Send(MsgClientStatusChange(blue)));
+    ASSERT_TRUE(p1.Send(MsgClientStatusChange(red)));
+    ASSERT_TRUE(LogHas("Message of type 4 dispatched", 30s, "MPLOGS/Hub-001.EVT"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(p1.Send(MsgBeginScenario(0), "Alpha"));
+    const mptest::Received start = p1.Next(3, 60s);
+    ASSERT_EQ(start.type, 3u);
+    ASSERT_EQ(p2.Next(3, 60s).type, 3u);
+
+    // Ann's copy of the world: the start data, then every update.
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    SetScenarioSignatureSkipped(true);  // the server signs with the program folder's database
+    struct Unskip {
+        ~Unskip()
+        {
+            SetScenarioSignatureSkipped(false);
+            SetCurrentSession(nullptr);
+        }
+    } unskip;
+    auto client = std::make_unique<Session>();
+    SetCurrentSession(client.get());
+    {
+        auto startMessage = start.Decode();
+        const auto* chunk = dynamic_cast<const ChunkMessage*>(startMessage.get());
+        ASSERT_TRUE(chunk != nullptr && chunk->last == 1);
+        ByteReader r(chunk->chunk);
+        r.u32();  // the update number,
+        r.u16();  // the difficulty flags,
+        r.u32();  // the option bits, then the game
+        ASSERT_TRUE(ReadGameFile(*client, r, scenarios, error)) << error;
+        client->arena->BindChangeTracking(0);
+    }
+    std::uint32_t number = 1;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(p1.Send(MsgClientAck("Ann", number), "Alpha"));
+        ASSERT_TRUE(p2.Send(MsgClientAck("Bob", number), "Alpha"));
+        const mptest::Received update = p1.Next(1, 30s);
+        ASSERT_EQ(update.type, 1u);
+        ASSERT_EQ(p2.Next(1, 30s).type, 1u);
+        number = BlockNumber(update);
+        SCOPED_TRACE("update " + std::to_string(number));
+        auto decoded = update.Decode();
+        const auto* chunk = dynamic_cast<const ChunkMessage*>(decoded.get());
+        ASSERT_TRUE(chunk != nullptr && chunk->last == 1);
+        ByteReader u(chunk->chunk);
+        u.u32();
+        SetCurrentSession(client.get());
+        ASSERT_TRUE(client->arena->ReadCycleUpdate(u)) << u.Error();
+        const std::string ours = replicaimage::OfReadBack(*client->arena);
+        ASSERT_GT(ours.size(), 200u) << ours;  // four units, two sides, two networks
+
+        const std::string name = "STATES/Alpha." + std::to_string(number) + ".SAV";
+        ASSERT_TRUE(std::filesystem::is_regular_file(folder.Dir() + name)) << name;
+        const std::string bytes = folder.Read(name);
+        ByteReader r(bytes);
+        auto state = std::make_unique<Session>();
+        SetCurrentSession(state.get());
+        ASSERT_TRUE(ReadGameFile(*state, r, scenarios, error)) << error;
+        EXPECT_EQ(state->arena->GameTime(), client->arena->GameTime());
+        EXPECT_EQ(replicaimage::OfReadBack(*state->arena), ours);
+        state.reset();
+    }
+    SetCurrentSession(client.get());
+    client.reset();
+    SetCurrentSession(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder.Dir() + "STATES/Alpha.1.SAV"));  // the start data is no update
     EXPECT_TRUE(run.Running());
 }

@@ -1,6 +1,7 @@
 // Writes the sample scenario into a program folder made by orvanel_sample_data:
 // orvanel_sample_scenario <folder> [end time in game seconds] [map data folder]; the victory scenario
-// (Victory.SCN) goes beside it, and the battle set Sample.dsd lists both for the start screen.
+// (Victory.SCN) goes beside it, and the battle set Sample.dsd lists both for the start screen; the
+// two-player scenario (TwoPlayer.SCN) and its battle set TwoPlayer.dsd are for the multiplayer lobby.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -42,13 +43,13 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "victory scenario written to " << victory << std::endl;
-    // The two players' scenario, for the server's lobby.
-    const std::string duel = sample::WriteDuelScenario(folder, mapData, error);
-    if (duel.empty()) {
-        std::cerr << "could not write the two players' scenario into " << folder << ": " << error << std::endl;
+    // The two-player scenario for the multiplayer lobby, in its own battle set.
+    const std::string twoPlayer = sample::WriteTwoPlayerScenario(folder, mapData, error);
+    if (twoPlayer.empty() || !sample::WriteTwoPlayerBattleSet(folder)) {
+        std::cerr << "could not write the two-player scenario into " << folder << ": " << error << std::endl;
         return 1;
     }
-    std::cout << "two players' scenario written to " << duel << std::endl;
+    std::cout << "two-player scenario written to " << twoPlayer << std::endl;
     // The start screen lists both through the sample battle set.
     if (!sample::WriteSampleBattleSet(folder)) {
         std::cerr << "could not write the sample battle set into " << folder << std::endl;

@@ -558,68 +558,62 @@ void BuildVictoryWorld(Session& session)
     launch->SetTime(kVictoryAttackTime);
     world.Events().Schedule(launch, false);
 }
-/// Two players' waters: each side a destroyer and a diesel submarine following their patrol paths
-/// south of Jamaica, on one network per side.
-void BuildDuelWorld(Session& session)
+
+/// Blue and Red: a destroyer and an attack boat each, the pair on the side's patrol mission over three
+/// reference points around it; the side's network holds both. Each side wants its destroyer kept.
+void BuildTwoPlayerWorld(Session& session)
 {
     Arena& world = *session.arena;
-    struct Placed {
-        std::uint16_t id, side, network;
-        bool boat;
-        const char* name;
-        double lat, lon;
-    };
-    const Placed units[] = {
-        {kDuelBlueShip, kBlue, kBlueNetwork, false, "Halyard", 15.5, -77.0},
-        {kDuelBlueSub, kBlue, kBlueNetwork, true, "Grouper", 15.2, -76.6},
-        {kDuelRedShip, kRed, kRedNetwork, false, "Corvina", 15.6, -75.0},
-        {kDuelRedSub, kRed, kRedNetwork, true, "Moray", 15.3, -75.4},
-    };
-    for (const Placed& p : units) {
-        Unit* u = nullptr;
-        if (p.boat) {
-            Sub& boat = Place(world, std::make_unique<Sub>(p.id, id::kDieselSub), p.side, p.network, Deg(p.lat, p.lon));
-            boat.SetAltitude(-50);
-            boat.orderedAltitude = -50.0;
-            boat.SetSpeed(5, -50.0, true);
-            u = &boat;
-        } else {
-            Ship& ship = Place(world, std::make_unique<Ship>(p.id, id::kDestroyer), p.side, p.network, Deg(p.lat, p.lon));
-            ship.SetSpeed(12, 0.0, true);
-            u = &ship;
-        }
-        u->name = p.name;
-        // A box patrol around where it starts.
-        Follow(*u, {Deg(p.lat - 0.3, p.lon), Deg(p.lat - 0.3, p.lon + 0.4), Deg(p.lat, p.lon + 0.4), Deg(p.lat, p.lon)});
-    }
-    for (auto [network, first, second] : {std::tuple{kBlueNetwork, kDuelBlueShip, kDuelBlueSub}, std::tuple{kRedNetwork, kDuelRedShip, kDuelRedSub}}) {
-        auto net = std::make_unique<Network>(network);
-        net->AddMember(first);
-        net->AddMember(second);
-        world.Networks().Insert(std::move(net));
-    }
-    world.SetCurrentNetworkId(kBlueNetwork);
     SideManager& sides = world.Sides();
-    Side* blue = sides.AddSide(kBlue, "Blue");
-    Side* red = sides.AddSide(kRed, "Red");
-    blue->SetBriefing("Patrol south of Jamaica with Halyard and Grouper; Red patrols to the east.");
-    red->SetBriefing("Patrol east of Blue with Corvina and Moray.");
+    struct Force {
+        std::uint16_t side, network, ship, sub;
+        const char* name;
+        const char* shipName;
+        const char* subName;
+        const char* mission;
+        double latitude, longitude;
+        const char* briefing;
+    };
+    const Force forces[] = {
+        {kBlue, kBlueNetwork, kTwoPlayerBlueShip, kTwoPlayerBlueSub, "Blue", "Cleat", "Grayling", kTwoPlayerBlueMission, 15.5,
+         -77.0, "Patrol south of Jamaica with Cleat and Grayling; find Red's pair before it finds you."},
+        {kRed, kRedNetwork, kTwoPlayerRedShip, kTwoPlayerRedSub, "Red", "Corvina", "Moray", kTwoPlayerRedMission, 15.5, -75.6,
+         "Hold the waters east of Blue's patrol with Corvina and Moray; keep Corvina afloat."},
+    };
+    for (const Force& f : forces) {
+        Ship& ship = Place(world, std::make_unique<Ship>(f.ship, id::kDestroyer), f.side, f.network, Deg(f.latitude, f.longitude));
+        ship.name = f.shipName;
+        ship.navigationFlags = 0xF0000FFF;
+        Sub& boat = Place(world, std::make_unique<Sub>(f.sub, id::kAttackBoat), f.side, f.network,
+                          Deg(f.latitude - 0.2, f.longitude + 0.1));
+        boat.name = f.subName;
+        boat.SetAltitude(-60);
+        boat.orderedAltitude = -60.0;
+        auto net = std::make_unique<Network>(f.network);
+        net->AddMember(f.ship);
+        net->AddMember(f.sub);
+        world.Networks().Insert(std::move(net));
+        Side* side = sides.AddSide(f.side, f.name);
+        side->SetBriefing(f.briefing);
+        std::vector<std::uint16_t> zone;
+        for (auto [dLat, dLon] : {std::pair{0.3, -0.3}, std::pair{0.3, 0.3}, std::pair{-0.4, 0.0}})
+            if (ReferencePoint* p = side->AddReferencePoint(Deg(f.latitude + dLat, f.longitude + dLon))) zone.push_back(p->GetId());
+        const std::uint16_t mission = side->operations.CreateZonedMission(f.mission, zone, 3);
+        for (std::uint16_t u : {f.ship, f.sub}) side->operations.AssignUnit(u, mission != 0 ? mission : OperationsManager::kNoMission);
+        side->operations.SetCurrentUnit(f.ship);
+        auto keep = std::make_unique<VictoryConditionProtect>();
+        keep->number.SetRaw(1);
+        keep->percent.SetRaw(100);
+        keep->expectedState.SetRaw(0);
+        keep->AddThing(std::make_unique<UnitTypeThing>('S'));
+        side->victory.SetRoot(std::move(keep));
+    }
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    for (std::uint16_t u : {kDuelBlueShip, kDuelBlueSub}) blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    for (std::uint16_t u : {kDuelRedShip, kDuelRedSub}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kDuelBlueShip);
-    red->operations.SetCurrentUnit(kDuelRedShip);
-    sides.SetCurrentSide(blue);
+    world.SetCurrentNetworkId(kBlueNetwork);
+    sides.SetCurrentSide(sides.Find(kBlue));
 }
 }  // namespace
-
-std::string WriteDuelScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
-                              const Options& options)
-{
-    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: two players, a destroyer and a submarine each.",
-                        "Blue and Red patrol south of Jamaica.\n", BuildDuelWorld, nullptr);
-}
 
 std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                 const Options& options)
@@ -659,6 +653,22 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
 {
     return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: Halyard against Corvina.",
                         "Halyard has Corvina in sight; Bowline holds the Pedro box.\n", BuildVictoryWorld, nullptr);
+}
+
+std::string WriteTwoPlayerScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                   const Options& options)
+{
+    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: two players, a destroyer and a submarine each.",
+                        "Blue and Red patrol south of Jamaica.\n", BuildTwoPlayerWorld, nullptr);
+}
+
+bool WriteTwoPlayerBattleSet(const std::string& scenarioFolder)
+{
+    BattlesetFile set;
+    set.name = kTwoPlayerBattleSetName;
+    set.description = kTwoPlayerBattleSetDescription;
+    set.entries = {{"Two Players", "TwoPlayer.SCN"}};
+    return WriteBattleSet(scenarioFolder + "TwoPlayer.dsd", set);
 }
 
 bool WriteSampleBattleSet(const std::string& scenarioFolder)

@@ -90,11 +90,21 @@ constexpr double kVictoryBox[2][2] = {{15.2, -76.2}, {14.8, -75.8}};
 std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                  const Options& options = {"Victory", 4 * 3600});
 
-// The two players' scenario (Duel.scn, one game hour): Blue and Red each a destroyer and a diesel
-// submarine patrolling south of Jamaica, both sides open to players.
-constexpr std::uint16_t kDuelBlueShip = 50, kDuelBlueSub = 51, kDuelRedShip = 60, kDuelRedSub = 61;
-std::string WriteDuelScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
-                              const Options& options = {"Duel", 3600});
+// The two-player scenario (TwoPlayer.scn) for the multiplayer lobby: Blue and Red each take a destroyer and
+// an attack submarine on a patrol mission of their own south of Jamaica, eighty miles apart; it ends after
+// one game hour. Each side wins by keeping its destroyer.
+constexpr std::uint16_t kTwoPlayerBlueShip = 2, kTwoPlayerBlueSub = 20, kTwoPlayerRedShip = 40, kTwoPlayerRedSub = 41;
+constexpr std::uint32_t kTwoPlayerEndTime = 3600;
+inline constexpr const char* kTwoPlayerBlueMission = "Blue Patrol";
+inline constexpr const char* kTwoPlayerRedMission = "Red Patrol";
+/// Writes `<scenarioFolder><name>.SCN` (default name "TwoPlayer") and the tile files it needs; as
+/// WriteSampleScenario.
+std::string WriteTwoPlayerScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                   const Options& options = {"TwoPlayer", kTwoPlayerEndTime});
+/// The lobby's two-player battle set: `<scenarioFolder>TwoPlayer.dsd` listing the two-player scenario.
+constexpr const char* kTwoPlayerBattleSetName = "Two-Player Battles";
+constexpr const char* kTwoPlayerBattleSetDescription = "Blue against Red south of Jamaica: a destroyer and a submarine each.";
+bool WriteTwoPlayerBattleSet(const std::string& scenarioFolder);
 
 /// The sample battle set: `<scenarioFolder>Sample.dsd` listing the sample and the victory scenario, as
 /// the start screen shows it. False when it could not be written.

@@ -1,0 +1,120 @@
+// The two-player scenario the multiplayer lobby offers, loaded and played headless: Blue and Red are
+// both open to players, each holds a destroyer and an attack boat on its own patrol mission, and the
+// game's results come after one game hour.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arena/Arena.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "MISSION/MissionRec.h"
+#include "MPLR/Catalogue.h"
+#include "gameui/SideSelectionLeast.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "support/AnnexTestData.h"
+#include "support/SampleWorld.h"
+#include "support/TempFolder.h"
+#include "support/UICallLog.h"
+#include "support/WorldFixture.h"
+
+namespace {
+
+class TwoPlayerScenarioTest : public WorldFixture {
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        std::string error;
+        path = sample::WriteTwoPlayerScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        annexdata::FillFixtureAnnexes();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+    }
+    void TearDown() override
+    {
+        CloseCurrentSession();
+        SetCurrentSession(nullptr);
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
+    }
+    Arena& Game() { return *CurrentSession()->arena; }
+
+    TempFolder dir{"twoplayer"};
+    std::string path;
+};
+
+TEST_F(TwoPlayerScenarioTest, BlueAndRedEachHoldAShipAndASubmarineOnTheirPatrolForOneHour)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    struct Force {
+        std::uint16_t side, ship, sub;
+        const char* mission;
+    };
+    for (const Force f : {Force{sample::kBlue, sample::kTwoPlayerBlueShip, sample::kTwoPlayerBlueSub, sample::kTwoPlayerBlueMission},
+                          Force{sample::kRed, sample::kTwoPlayerRedShip, sample::kTwoPlayerRedSub, sample::kTwoPlayerRedMission}}) {
+        SCOPED_TRACE(f.mission);
+        Side* side = Game().Sides().Find(f.side);
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(side->humanPlayable.Get(), 1);
+        const MissionRec* patrol = nullptr;
+        for (const std::uint16_t id : side->operations.MissionIds())
+            if (const std::string* name = side->operations.MissionName(id); name && *name == f.mission)
+                patrol = side->operations.FindMission(id);
+        ASSERT_NE(patrol, nullptr);
+        EXPECT_EQ(patrol->kind, static_cast<std::uint16_t>(MissionKind::Patrol));
+        for (const auto [unit, type] : {std::pair{f.ship, 'S'}, std::pair{f.sub, 'U'}}) {
+            Unit* u = Game().Units().Find(unit);
+            ASSERT_NE(u, nullptr) << unit;
+            EXPECT_EQ(u->sideId, f.side);
+            EXPECT_EQ(u->TypeLetter(), type);
+            EXPECT_EQ(side->operations.GetMissionOfUnit(unit), patrol) << unit;
+        }
+    }
+    std::size_t units = 0;
+    for (Unit* u = Game().Units().First(); u; u = IDListOf<Unit>::Next(u)) ++units;
+    EXPECT_EQ(units, 4u);
+    // The hour ends the game with its results.
+    std::vector<std::uint32_t> results;
+    SetUICallListener([&](const UICallRecord& r) {
+        if (r.call == UICall::ResultWindow) results.push_back(Game().GameTime());
+    });
+    Session* s = CurrentSession();
+    s->arena->SetTimeCompression(60);
+    std::uint32_t now_ms = 1000;
+    for (int i = 0; i < 200000 && s->arena && !s->closing && results.empty() && s->arena->GameTime() < 2 * 3600; ++i)
+        s->Cycle(now_ms += 250);
+    SetUICallListener(nullptr);
+    ASSERT_FALSE(results.empty()) << "no results by " << (s->arena ? s->arena->GameTime() : 0);
+    EXPECT_GE(results.front(), sample::kTwoPlayerEndTime);
+    EXPECT_LE(results.front(), sample::kTwoPlayerEndTime + 60);
+}
+
+// The lobby's battle set lists the scenario, and the sample's own battle set is left as it was.
+TEST_F(TwoPlayerScenarioTest, ItsBattleSetListsItBesideTheSamplesUnchangedOne)
+{
+    ASSERT_TRUE(sample::WriteTwoPlayerBattleSet(dir.Dir()));
+    ASSERT_TRUE(sample::WriteSampleBattleSet(dir.Dir()));
+    BattlesetFile two, own;
+    std::string error;
+    ASSERT_TRUE(two.Read(dir.Read("TwoPlayer.dsd"), error)) << error;
+    EXPECT_EQ(two.name, sample::kTwoPlayerBattleSetName);
+    ASSERT_EQ(two.entries.size(), 1u);
+    EXPECT_EQ(two.entries[0].fileName, "TwoPlayer.SCN");
+    ASSERT_TRUE(own.Read(dir.Read("Sample.dsd"), error)) << error;
+    ASSERT_EQ(own.entries.size(), 2u);
+    EXPECT_EQ(own.entries[0].fileName, "Sample.SCN");
+    EXPECT_EQ(own.entries[1].fileName, "Victory.SCN");
+}
+
+}  // namespace
