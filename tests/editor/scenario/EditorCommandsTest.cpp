@@ -22,6 +22,11 @@
 #include "Map/Map.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/Zoom_Window.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
+#include "common/PropertySetManager.h"
+#include "common/StringRegistry.h"
+#include "scenario/Side.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
@@ -232,6 +237,60 @@ TEST_F(EditorCommands, TheUserFunctionRunsTheItemsCommandOnlyOnASelection)
     UIW_POP_UP_ITEM shared("~Message Log", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1011);
     EXPECT_EQ(Menu_Bar::OnEditorCommand(&shared, e, 1002), 1002);
     EXPECT_NE(FindMessageWindow(InterfaceWindowManager()), nullptr);
+}
+
+// The change display item turns its own text over; the mission profile items ask first and act only
+// on Ok: Save writes the registered sets into the profile folder, Join gives the current side's
+// missions copies of their sets under the side's name.
+TEST_F(EditorCommands, TheDisplayOptionAndMissionProfileItemsAct)
+{
+    UI_EVENT e(UIEventCode::Select);
+    UIW_POP_UP_ITEM changes("Show ~Changes [ON]", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, kCommandDisplayOption);
+    ASSERT_TRUE(ShowChangesOn());
+    for (const char* shown : {"Show Changes [OFF]", "Show Changes [ON]"}) {
+        EXPECT_EQ(Menu_Bar::OnEditorCommand(&changes, e, 1002), 1002);
+        EXPECT_EQ(changes.GetText(true), shown);
+        EXPECT_EQ(ShowChangesOn(), std::string(shown).find("ON") != std::string::npos);
+    }
+
+    auto profile = AdoptSmart<PropertySet>(new PropertySet);
+    profile->SetName("EditorTestProfile");
+    profile->SetInteger("Mission_AirGroupSize", 3);
+    ASSERT_TRUE(RegisterPropertySet(profile));
+    const std::string folder = GetBaseDirectory();
+    SetBaseDirectory(dir.Dir() + "/");
+    const std::filesystem::path written = std::filesystem::path(dir.Dir()) / "EditorTestProfile.qvs";
+    UIW_POP_UP_ITEM save("Save", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, kCommandSaveMissionProfiles);
+    for (bool ok : {false, true}) {
+        EXPECT_EQ(Menu_Bar::OnEditorCommand(&save, e, 1002), 1002);
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->prompt, "Save Mission Profiles");
+        EXPECT_TRUE(ok ? ConfirmOpenDialog() : CancelOpenDialog());
+        EXPECT_EQ(std::filesystem::exists(written), ok);
+    }
+    SetBaseDirectory(folder);
+
+    Side* blue = World().Sides().Find(kBlue);
+    ASSERT_NE(blue, nullptr);
+    MissionRec* standing = blue->operations.FindMission(OperationsManager::kNoMission);
+    ASSERT_NE(standing, nullptr);
+    standing->UseParameterSet(GetId("EditorTestProfile"));
+    UIW_POP_UP_ITEM join("Join", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, kCommandJoinMissionProfiles);
+    World().Sides().SetCurrentSide(static_cast<Side*>(nullptr));
+    EXPECT_EQ(Menu_Bar::OnEditorCommand(&join, e, 1002), 1002);
+    EXPECT_EQ(OpenDialog(), nullptr) << "no current side: nothing asked";
+    World().Sides().SetCurrentSide(kBlue);
+    for (bool ok : {false, true}) {
+        EXPECT_EQ(Menu_Bar::OnEditorCommand(&join, e, 1002), 1002);
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->prompt, "Join Mission Profiles");
+        EXPECT_TRUE(ok ? ConfirmOpenDialog() : CancelOpenDialog());
+        ASSERT_TRUE(standing->parameters);
+        EXPECT_EQ(standing->parameters->GetName(), ok ? blue->name + "_EditorTestProfile" : "EditorTestProfile");
+    }
+    std::int32_t size = 0;
+    EXPECT_TRUE(standing->parameters->GetInteger("Mission_AirGroupSize", size));
+    EXPECT_EQ(size, 3);
 }
 
 TEST_F(EditorCommands, ClicksPlaceDeleteAndMoveUnits)
