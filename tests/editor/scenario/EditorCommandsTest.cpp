@@ -34,6 +34,12 @@
 #include "editor/scenario/EditorMapCommands.h"
 #include "editor/scenario/ScenarioEditorProgram.h"
 #include "editor/scenario/ScenarioMenu.h"
+#include "editor/scenario/VictoryEditor.h"
+#include "Map/MapDrawLeast.h"
+#include "scenario/VictoryConditions.h"
+#include "scenario/VictoryManager.h"
+#include "uikit/OrvanelDisplay.h"
+#include <tuple>
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/FileRequester.h"
 #include "gameui/GameWindows.h"
@@ -103,6 +109,7 @@ protected:
         SetMapCommandMode(0);
         SaveNameBuffer().clear();
         LastAddedUnitRecord() = {};
+        MarkedRectangle() = Q7Rect(0, 0, 0, 0);
         DestroyInterface();
         SelectEditorBuild(false);
         Menu_Bar::UseEditorPullDowns(nullptr);
@@ -291,6 +298,62 @@ TEST_F(EditorCommands, TheDisplayOptionAndMissionProfileItemsAct)
     std::int32_t size = 0;
     EXPECT_TRUE(standing->parameters->GetInteger("Mission_AirGroupSize", size));
     EXPECT_EQ(size, 3);
+}
+
+// A new area condition starts with nothing marked; a selection box drawn on the map meanwhile is the
+// marked rectangle: the maps draw it, Ok gives it to the condition as its area, and showing that
+// condition in the list marks its area again.
+TEST_F(EditorCommands, TheSelectionBoxMarksTheAreaThatAreaConditionsTake)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    MainVictoryConditionsWindow* main = OpenVictoryConditionsEditor();
+    ASSERT_NE(main, nullptr);
+    main->Press(MainVictoryConditionsWindow::kAddStation);
+    auto* sub = dynamic_cast<SubVictoryWindow*>(InterfaceWindowManager()->First());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(HasMarkedRectangle()) << "the new condition's empty area";
+
+    // Right of the victory windows, so the map shows there.
+    const int ax = 372, ay = 120, bx = 440, by = 260;
+    for (auto [raw, x, y] : {std::tuple{0x1100, ax, ay}, {0x0100, bx, by}, {0x1000, bx, by}}) {
+        UI_EVENT e(UIEventCode::Mouse, raw);
+        e.position = {x, y};
+        map->HandleEvent(e);
+    }
+    ASSERT_TRUE(HasMarkedRectangle());
+    const Q7Rect marked = VictoryMarkedArea();
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ScreenOf(marked.corner1, x1, y1);
+    ScreenOf(marked.corner2, x2, y2);
+    EXPECT_NEAR(x1, ax, 2);
+    EXPECT_NEAR(y1, ay, 2);
+    EXPECT_NEAR(x2, bx, 2);
+    EXPECT_NEAR(y2, by, 2);
+
+    // Drawn on the map in the editors only: the box's top edge, halfway along.
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    const auto edges = [&] {
+        map->MapUpdate_Window(map->screenRegion, true);
+        return std::pair{library.GetPixel(back, (x1 + x2) / 2, y1), library.GetPixel(back, x2, (y1 + y2) / 2)};
+    };
+    const auto drawn = edges();
+    SelectEditorBuild(false);
+    const auto game = edges();
+    EXPECT_NE(drawn.first, game.first);
+    EXPECT_NE(drawn.second, game.second);
+    SelectEditorBuild(true);
+
+    sub->Press(SubVictoryWindow::kOk);
+    RunUserEvents();
+    bool taken = true;
+    for (int i = 0; i < 200 && taken; ++i) ProcessNextUIEvent(&taken);
+    RunUserEvents();
+    VictoryCondition* root = World().Sides().Find(kBlue)->victory.Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetArea(), marked);
+    MarkedRectangle() = Q7Rect(0, 0, 0, 0);
+    main->RefreshList();
+    EXPECT_EQ(VictoryMarkedArea(), marked) << "the shown area condition marks its area";
 }
 
 TEST_F(EditorCommands, ClicksPlaceDeleteAndMoveUnits)
