@@ -3,6 +3,7 @@
 // mode does to the world, Save and Save As under the scenario's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -354,6 +355,22 @@ TEST_F(EditorCommands, TheSelectionBoxMarksTheAreaThatAreaConditionsTake)
     MarkedRectangle() = Q7Rect(0, 0, 0, 0);
     main->RefreshList();
     EXPECT_EQ(VictoryMarkedArea(), marked) << "the shown area condition marks its area";
+}
+
+// Directive 7 is the editors' own: the game build reports it as unknown, like directive 1.
+TEST_F(EditorCommands, OnlyTheEditorsKnowTheMarkedRectangleDirective)
+{
+    MarkedRectangle() = Q7Rect(OpenSea().latitude + 4096, OpenSea().longitude, OpenSea().latitude, OpenSea().longitude + 4096);
+    const std::string unknown = "MapDraw::DrawPointOfInterest: unknown directive";
+    for (auto [editor, directive, reported] : {std::tuple{true, 7, false}, {true, 1, true}, {false, 7, true}, {false, 1, true}}) {
+        SelectEditorBuild(editor);
+        messages.clear();
+        MapDraw::DrawPointOfInterest(directive, map, mapcolours::kDragBox, XYPoint(0, 0));
+        // Only this draw's messages: the log keeps the earlier ones.
+        EXPECT_EQ(std::find(messages.begin(), messages.end(), unknown) != messages.end(), reported)
+            << "editor " << editor << ", directive " << directive;
+    }
+    SelectEditorBuild(true);
 }
 
 TEST_F(EditorCommands, ClicksPlaceDeleteAndMoveUnits)
