@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Arena/EditorBuild.h"
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
 #include "Math/Angle.h"
@@ -102,6 +103,36 @@ void MapDraw::DrawBox(int x, int y, int h, Map_Window& w, std::int32_t c) {
     w.ScreenLine(x - h, y - h, x + h, y - h, c);
 }
 
+Q7Rect& MarkedRectangle()
+{
+    static Q7Rect marked(0, 0, 0, 0);
+    return marked;
+}
+
+bool HasMarkedRectangle()
+{
+    const Q7Rect& m = MarkedRectangle();
+    return m.IsValid() && m.corner2.IsValid() && !(m.corner1 == m.corner2);
+}
+
+namespace {
+void DrawMarkedRectangle(Map_Window& w)
+{
+    const Map* map = CurrentMap();
+    if (!map || !HasMarkedRectangle()) return;
+    XYPoint a, b, pa, pb;
+    map->ToMapXY(MarkedRectangle().corner1, a);
+    map->ToMapXY(MarkedRectangle().corner2, b);
+    w.WorldToScreen(pa, a);
+    w.WorldToScreen(pb, b);
+    const std::int32_t c = mapcolours::kDragBox;
+    w.ScreenLine(pa.x, pa.y, pb.x, pa.y, c);
+    w.ScreenLine(pb.x, pa.y, pb.x, pb.y, c);
+    w.ScreenLine(pb.x, pb.y, pa.x, pb.y, c);
+    w.ScreenLine(pa.x, pb.y, pa.x, pa.y, c);
+}
+}  // namespace
+
 void MapDraw::DrawPointOfInterest(int directive, const XYPoint& at, std::int32_t colour) {
     if (Map_Window* w = Map_Window::BeingDrawn()) DrawPointOfInterest(directive, w, colour, at);
 }
@@ -154,6 +185,12 @@ void MapDraw::DrawPointOfInterest(int directive, Map_Window* window, std::int32_
             w.ScreenLine(x - v, y - v, x - f, y, c);
             return;
         }
+        case 7:
+            if (EditorBuildSelected()) {
+                DrawMarkedRectangle(w);
+                return;
+            }
+            [[fallthrough]];
         default: {
             ThreadSafe guard(GlobalUILock());
             PostGameMessage("MapDraw::DrawPointOfInterest: unknown directive");

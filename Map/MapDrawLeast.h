@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Math/LatLonPoint.h"
+#include "Math/Q7Rect.h"
 #include "Math/XYPoint.h"
 
 class Map_Window;
@@ -18,7 +19,8 @@ inline constexpr std::int32_t kRingStep = 3686400;  ///< 15 degrees
 int MarkerSize(std::int32_t unitsPerPixel);
 
 /// Marker `directive` at a map-plane position on `window` (0 selection boxes, 2 cross, 3 small octagon,
-/// 4 triangle, 5 large octagon, 6 star); other directives post a message and draw nothing.
+/// 4 triangle, 5 large octagon, 6 star; in the editor builds 7, the marked rectangle, where the
+/// position is not used); other directives post a message and draw nothing.
 void DrawPointOfInterest(int directive, Map_Window* window, std::int32_t colour, const XYPoint& at);
 /// The same on the map window being drawn; nothing without one.
 void DrawPointOfInterest(int directive, const XYPoint& at, std::int32_t colour);
@@ -40,6 +42,12 @@ void DrawRangeSector(Map_Window& window, std::int32_t colour, const XYPoint& cen
 void DrawUnitRangeSector(Map_Window& window, std::uint16_t unitId, std::int32_t colour, std::int32_t rangeA,
                          std::int32_t startBearing, std::int32_t rangeB, std::int32_t endBearing);
 }  // namespace MapDraw
+
+/// The editors' marked rectangle (latitude/longitude corners): the last selection box, or the area
+/// an area condition shows. Both corners equal: nothing marked.
+Q7Rect& MarkedRectangle();
+/// Whether the marked rectangle spans anything worth drawing.
+bool HasMarkedRectangle();
 
 /// Exchanges the corners when `west` lies east of `east` the shorter way (or exactly opposite); true then.
 bool SortCornersWestToEast(LatLonPoint& east, LatLonPoint& west);

@@ -6,7 +6,9 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/EditorBuild.h"
 #include "Map/Map.h"
+#include "Map/MapDrawLeast.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapPrefs.h"
 #include "Map/MapProjection.h"
@@ -555,6 +557,8 @@ void BoxEnd(Map_Window& window)
     }
     MapRect r;
     if (!MapBoxOf(XYRect(a.x, a.y, b.x, b.y), r)) return;
+    // The editors keep the box: area conditions take it as their area.
+    if (EditorBuildSelected()) MarkedRectangle() = Q7Rect(r.north, r.west, r.south, r.east);
     SetSelectedUnitId(0);
     ClearPathEditSelection();
     SetSelectedUnitIds({});

@@ -15,6 +15,7 @@
 #include "Map/Map.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/MapMouseCommands.h"
+#include "Arena/EditorBuild.h"
 #include "Map/MapDrawLeast.h"
 #include "Map/NukeDisplayManager.h"
 #include "Map/Uncertain_Poly.h"
@@ -398,6 +399,7 @@ void Map_Window::MapUpdate_Window(const UI_REGION& rect, bool force)
             EmbellishCurrentPath();
         }
         DrawMapMarks(*this);
+        if (EditorBuildSelected() && HasMarkedRectangle()) MapDraw::DrawPointOfInterest(7, this, mapcolours::kDragBox, XYPoint(0, 0));
         display->EndMapDraw(screenId);
     }
     // Outside a redraw the pen draws nothing.

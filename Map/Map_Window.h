@@ -50,6 +50,7 @@ inline constexpr std::int32_t kPathLine = 20;
 inline constexpr std::int32_t kPathPoint = 21;
 inline constexpr std::int32_t kLegMark = 22;
 inline constexpr std::int32_t kCurrentPathPoint = 23;
+inline constexpr std::int32_t kDragBox = 19;
 inline constexpr std::int32_t kSelectionBox = 24;
 inline constexpr std::int32_t kMultiSelectionBox = 22;
 inline constexpr std::int32_t kLabel = 3;

@@ -13,6 +13,11 @@
 #include "Arena/GameSettings.h"
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
+#include "Arena/Entities/WorldAccessors.h"
+#include "common/PropertySetManager.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "uikit/UIButton.h"
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSenderLeast.h"
 #include "Map/Map_Window.h"
@@ -58,6 +63,7 @@
 namespace {
 Menu_Bar* g_bar = nullptr;
 bool g_mapPointInfo = false;
+bool g_showChanges = true;
 std::mutex g_unavailableMutex;
 std::map<int, int> g_unavailable;
 
@@ -154,6 +160,7 @@ constexpr int kShiftKeys = 0x4 | 0x8;
 }  // namespace
 
 bool& MapPointInfoOn() { return g_mapPointInfo; }
+bool& ShowChangesOn() { return g_showChanges; }
 
 int UnavailableCommandCount(int command)
 {
@@ -417,7 +424,7 @@ int Menu_Bar::DispatchCommand(UI_WINDOW_OBJECT* item, UI_EVENT&, int status)
     return 1002;
 }
 
-void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
+void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT* item)
 {
     UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
     switch (command) {
@@ -534,9 +541,25 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT*)
     case 10: case 1008:
     case 1021: OpenHelpBook(); break;
     case 1041: OpenHelpBook("TABLE OF CONTENTS", UIW_GAME_BOOK::kTutorialBase); break;
-    case 1022: case 1031:
-    case 1037: case 1038: case 1039: case 1080:
+    case 1009:
+        g_showChanges = !g_showChanges;
+        // No item of the game carries it: the editors' item is the one selected.
+        if (auto* button = dynamic_cast<UIW_BUTTON*>(item)) button->SetText(g_showChanges ? ResourceLoader::LoadOr(0x7B0018, "Show ~Changes [ON]").c_str()
+                                                                  : ResourceLoader::LoadOr(0x7B0044, "Show ~Changes [OFF]").c_str());
+        break;
+    case 1080:
+        if (ScenarioLoaded()) ShowConfirmDialog("Save Mission Profiles", [] { SaveAllPropertySets(); });
+        break;
     case 1081:
+        if (ScenarioLoaded() && CurrentWorld() && CurrentWorld()->Sides().GetCurrentSide())
+            ShowConfirmDialog("Join Mission Profiles", [] {
+                // The side is looked up again: it may have gone while the dialog was open.
+                if (Arena* world = CurrentWorld())
+                    if (Side* side = world->Sides().GetCurrentSide()) side->operations.CopyParameterSetsForSide();
+            });
+        break;
+    case 1022: case 1031:
+    case 1037: case 1038: case 1039:
         Unavailable(command);
         break;
     default: break;

@@ -89,6 +89,8 @@ void TogglePause();
 void ShowConfirmDialog(const std::string& text, void (*onConfirm)());
 /// The map point info toggle (command 1004, key 5).
 bool& MapPointInfoOn();
+/// The change display toggled by command 1009 (on at start; only the editors carry an item for it).
+bool& ShowChangesOn();
 /// The display's animation switch, toggled by V: "Animations now OFF" / "Animations now ON".
 void ToggleAnimations();
 /// Commands whose windows come later: each logs once that it is not there yet. How many were asked.

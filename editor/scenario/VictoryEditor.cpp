@@ -9,7 +9,9 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/ProgramSettings.h"
 #include "annex/AnnexLists.h"
+#include "Map/MapDrawLeast.h"
 #include "gameui/DialogSpecLeast.h"
+#include "gameui/GameWindows.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "scenario/SideManager.h"
@@ -94,10 +96,12 @@ std::string ClassText(char letter, std::uint16_t classId)
 
 }  // namespace
 
-Q7Rect& VictoryMarkedArea()
+Q7Rect& VictoryMarkedArea() { return MarkedRectangle(); }
+
+void ShowMarkedArea(const Q7Rect& area)
 {
-    static Q7Rect area(0, 0, 0, 0);
-    return area;
+    MarkedRectangle() = area;
+    UpdateAllWindows(0);
 }
 
 std::string VictoryListText(std::uint8_t kind)
@@ -187,7 +191,7 @@ void MainVictoryConditionsWindow::RefreshList()
         DataButton* row = AddListRow(*m_list, &OnButton, Cut(VictoryListText(c->GetKind()), 30), c->GetId(), kEntry);
         if (c == m_selected) row->statusFlags |= WOS_SELECTED;
     }
-    if (m_selected && (m_selected->GetKind() == 5 || m_selected->GetKind() == 6)) VictoryMarkedArea() = m_selected->GetArea();
+    if (m_selected && (m_selected->GetKind() == 5 || m_selected->GetKind() == 6)) ShowMarkedArea(m_selected->GetArea());
     RelayoutList(*m_list);
 }
 
@@ -229,7 +233,7 @@ void MainVictoryConditionsWindow::SelectEntry(std::uint16_t id)
             int k = 0;
             for (UI_WINDOW_OBJECT* o = m_list->First(); o; o = Next(o), ++k)
                 o->statusFlags = k == i ? (o->statusFlags | WOS_SELECTED) : (o->statusFlags & ~WOS_SELECTED);
-            if (c->GetKind() == 5 || c->GetKind() == 6) VictoryMarkedArea() = c->GetArea();
+            if (c->GetKind() == 5 || c->GetKind() == 6) ShowMarkedArea(c->GetArea());
             return;
         }
 }
@@ -379,7 +383,7 @@ SubVictoryWindow::SubVictoryWindow(MainVictoryConditionsWindow& main, int type)
     AddObject(Placed(new UIW_BUTTON(196, y, 92, "Cancel", BTF_NO_TOGGLE, WOF_JUSTIFY_CENTER, &OnButton, kCancel), 196, y, 92, ch));
     RefreshThingList();
     OffScreen(&m_main);
-    if (c && (m_type == 5 || m_type == 6)) VictoryMarkedArea() = c->GetArea();
+    if (c && (m_type == 5 || m_type == 6)) ShowMarkedArea(c->GetArea());
 }
 
 SubVictoryWindow::~SubVictoryWindow() { OnScreen(&m_main); }

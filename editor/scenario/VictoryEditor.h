@@ -114,9 +114,10 @@ void OnVCThingPicked(DialogSpec& spec);
 /// The picker closed: its dialog comes back.
 void OnVCThingPickClosed(DialogSpec& spec);
 
-/// The map's marked rectangle as the area conditions read and show it (the zoom window's rubber band
-/// sets it when the map has one).
+/// The map's marked rectangle as the area conditions read it (the selection box sets it).
 Q7Rect& VictoryMarkedArea();
+/// An area condition's area becomes the marked rectangle, drawn on the maps.
+void ShowMarkedArea(const Q7Rect& area);
 
 /// Command 22: the window for the current side; nothing without one (the side lookup posts why).
 MainVictoryConditionsWindow* OpenVictoryConditionsEditor();

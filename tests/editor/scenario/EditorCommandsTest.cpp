@@ -3,6 +3,7 @@
 // mode does to the world, Save and Save As under the scenario's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -22,6 +23,11 @@
 #include "Map/Map.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/Zoom_Window.h"
+#include "MISSION/MissionRec.h"
+#include "MISSION/OperationsManager.h"
+#include "common/PropertySetManager.h"
+#include "common/StringRegistry.h"
+#include "scenario/Side.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
@@ -29,6 +35,12 @@
 #include "editor/scenario/EditorMapCommands.h"
 #include "editor/scenario/ScenarioEditorProgram.h"
 #include "editor/scenario/ScenarioMenu.h"
+#include "editor/scenario/VictoryEditor.h"
+#include "Map/MapDrawLeast.h"
+#include "scenario/VictoryConditions.h"
+#include "scenario/VictoryManager.h"
+#include "uikit/OrvanelDisplay.h"
+#include <tuple>
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/FileRequester.h"
 #include "gameui/GameWindows.h"
@@ -98,6 +110,7 @@ protected:
         SetMapCommandMode(0);
         SaveNameBuffer().clear();
         LastAddedUnitRecord() = {};
+        MarkedRectangle() = Q7Rect(0, 0, 0, 0);
         DestroyInterface();
         SelectEditorBuild(false);
         Menu_Bar::UseEditorPullDowns(nullptr);
@@ -232,6 +245,132 @@ TEST_F(EditorCommands, TheUserFunctionRunsTheItemsCommandOnlyOnASelection)
     UIW_POP_UP_ITEM shared("~Message Log", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1011);
     EXPECT_EQ(Menu_Bar::OnEditorCommand(&shared, e, 1002), 1002);
     EXPECT_NE(FindMessageWindow(InterfaceWindowManager()), nullptr);
+}
+
+// The change display item turns its own text over; the mission profile items ask first and act only
+// on Ok: Save writes the registered sets into the profile folder, Join gives the current side's
+// missions copies of their sets under the side's name.
+TEST_F(EditorCommands, TheDisplayOptionAndMissionProfileItemsAct)
+{
+    UI_EVENT e(UIEventCode::Select);
+    UIW_POP_UP_ITEM changes("Show ~Changes [ON]", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, kCommandDisplayOption);
+    ASSERT_TRUE(ShowChangesOn());
+    for (const char* shown : {"Show Changes [OFF]", "Show Changes [ON]"}) {
+        EXPECT_EQ(Menu_Bar::OnEditorCommand(&changes, e, 1002), 1002);
+        EXPECT_EQ(changes.GetText(true), shown);
+        EXPECT_EQ(ShowChangesOn(), std::string(shown).find("ON") != std::string::npos);
+    }
+
+    auto profile = AdoptSmart<PropertySet>(new PropertySet);
+    profile->SetName("EditorTestProfile");
+    profile->SetInteger("Mission_AirGroupSize", 3);
+    ASSERT_TRUE(RegisterPropertySet(profile));
+    const std::string folder = GetBaseDirectory();
+    SetBaseDirectory(dir.Dir() + "/");
+    const std::filesystem::path written = std::filesystem::path(dir.Dir()) / "EditorTestProfile.qvs";
+    UIW_POP_UP_ITEM save("Save", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, kCommandSaveMissionProfiles);
+    for (bool ok : {false, true}) {
+        EXPECT_EQ(Menu_Bar::OnEditorCommand(&save, e, 1002), 1002);
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->prompt, "Save Mission Profiles");
+        EXPECT_TRUE(ok ? ConfirmOpenDialog() : CancelOpenDialog());
+        EXPECT_EQ(std::filesystem::exists(written), ok);
+    }
+    SetBaseDirectory(folder);
+
+    Side* blue = World().Sides().Find(kBlue);
+    ASSERT_NE(blue, nullptr);
+    MissionRec* standing = blue->operations.FindMission(OperationsManager::kNoMission);
+    ASSERT_NE(standing, nullptr);
+    standing->UseParameterSet(GetId("EditorTestProfile"));
+    UIW_POP_UP_ITEM join("Join", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, kCommandJoinMissionProfiles);
+    World().Sides().SetCurrentSide(static_cast<Side*>(nullptr));
+    EXPECT_EQ(Menu_Bar::OnEditorCommand(&join, e, 1002), 1002);
+    EXPECT_EQ(OpenDialog(), nullptr) << "no current side: nothing asked";
+    World().Sides().SetCurrentSide(kBlue);
+    for (bool ok : {false, true}) {
+        EXPECT_EQ(Menu_Bar::OnEditorCommand(&join, e, 1002), 1002);
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->prompt, "Join Mission Profiles");
+        EXPECT_TRUE(ok ? ConfirmOpenDialog() : CancelOpenDialog());
+        ASSERT_TRUE(standing->parameters);
+        EXPECT_EQ(standing->parameters->GetName(), ok ? blue->name + "_EditorTestProfile" : "EditorTestProfile");
+    }
+    std::int32_t size = 0;
+    EXPECT_TRUE(standing->parameters->GetInteger("Mission_AirGroupSize", size));
+    EXPECT_EQ(size, 3);
+}
+
+// A new area condition starts with nothing marked; a selection box drawn on the map meanwhile is the
+// marked rectangle: the maps draw it, Ok gives it to the condition as its area, and showing that
+// condition in the list marks its area again.
+TEST_F(EditorCommands, TheSelectionBoxMarksTheAreaThatAreaConditionsTake)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    MainVictoryConditionsWindow* main = OpenVictoryConditionsEditor();
+    ASSERT_NE(main, nullptr);
+    main->Press(MainVictoryConditionsWindow::kAddStation);
+    auto* sub = dynamic_cast<SubVictoryWindow*>(InterfaceWindowManager()->First());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(HasMarkedRectangle()) << "the new condition's empty area";
+
+    // Right of the victory windows, so the map shows there.
+    const int ax = 372, ay = 120, bx = 440, by = 260;
+    for (auto [raw, x, y] : {std::tuple{0x1100, ax, ay}, {0x0100, bx, by}, {0x1000, bx, by}}) {
+        UI_EVENT e(UIEventCode::Mouse, raw);
+        e.position = {x, y};
+        map->HandleEvent(e);
+    }
+    ASSERT_TRUE(HasMarkedRectangle());
+    const Q7Rect marked = VictoryMarkedArea();
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ScreenOf(marked.corner1, x1, y1);
+    ScreenOf(marked.corner2, x2, y2);
+    EXPECT_NEAR(x1, ax, 2);
+    EXPECT_NEAR(y1, ay, 2);
+    EXPECT_NEAR(x2, bx, 2);
+    EXPECT_NEAR(y2, by, 2);
+
+    // Drawn on the map in the editors only: the box's top edge, halfway along.
+    GfxBitmap* back = InterfaceDisplay()->Screen().GetDisplayBitmap(ProgramScreen::BackBuffer);
+    const auto edges = [&] {
+        map->MapUpdate_Window(map->screenRegion, true);
+        return std::pair{library.GetPixel(back, (x1 + x2) / 2, y1), library.GetPixel(back, x2, (y1 + y2) / 2)};
+    };
+    const auto drawn = edges();
+    SelectEditorBuild(false);
+    const auto game = edges();
+    EXPECT_NE(drawn.first, game.first);
+    EXPECT_NE(drawn.second, game.second);
+    SelectEditorBuild(true);
+
+    sub->Press(SubVictoryWindow::kOk);
+    RunUserEvents();
+    bool taken = true;
+    for (int i = 0; i < 200 && taken; ++i) ProcessNextUIEvent(&taken);
+    RunUserEvents();
+    VictoryCondition* root = World().Sides().Find(kBlue)->victory.Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetArea(), marked);
+    MarkedRectangle() = Q7Rect(0, 0, 0, 0);
+    main->RefreshList();
+    EXPECT_EQ(VictoryMarkedArea(), marked) << "the shown area condition marks its area";
+}
+
+// Directive 7 is the editors' own: the game build reports it as unknown, like directive 1.
+TEST_F(EditorCommands, OnlyTheEditorsKnowTheMarkedRectangleDirective)
+{
+    MarkedRectangle() = Q7Rect(OpenSea().latitude + 4096, OpenSea().longitude, OpenSea().latitude, OpenSea().longitude + 4096);
+    const std::string unknown = "MapDraw::DrawPointOfInterest: unknown directive";
+    for (auto [editor, directive, reported] : {std::tuple{true, 7, false}, {true, 1, true}, {false, 7, true}, {false, 1, true}}) {
+        SelectEditorBuild(editor);
+        messages.clear();
+        MapDraw::DrawPointOfInterest(directive, map, mapcolours::kDragBox, XYPoint(0, 0));
+        // Only this draw's messages: the log keeps the earlier ones.
+        EXPECT_EQ(std::find(messages.begin(), messages.end(), unknown) != messages.end(), reported)
+            << "editor " << editor << ", directive " << directive;
+    }
+    SelectEditorBuild(true);
 }
 
 TEST_F(EditorCommands, ClicksPlaceDeleteAndMoveUnits)

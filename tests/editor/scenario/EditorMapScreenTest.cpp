@@ -17,6 +17,8 @@
 #include "Map/Zoom_Window.h"
 #include "editor/scenario/EditorMapCommands.h"
 #include "gameui/DialogSpecLeast.h"
+#include "Arena/EditorBuild.h"
+#include "Map/MapDrawLeast.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
@@ -132,6 +134,32 @@ TEST_F(EditorMapScreen, InsertAndAClickAtSeaAskForTheKindDeleteAndAClickRemoveTh
     EXPECT_NE(FindUnit(kShip), nullptr);
     Shown();
     EXPECT_TRUE(reader.SaveScreenshot(window, "scenario-editor/unit-deleted"));
+}
+
+// A box dragged on the editor's map stays there, drawn, as the marked rectangle area conditions take.
+TEST_F(EditorMapScreen, ABoxDraggedOnTheMapStaysMarked)
+{
+    EditorBuildScope editor;
+    MarkedRectangle() = Q7Rect(0, 0, 0, 0);
+    const int ax = 200, ay = 120, bx = 420, by = 300;
+    ASSERT_TRUE(DriveWithXdotool(id, {{"mousemove", "--window", id, std::to_string(ax), std::to_string(ay)}, {"mousedown", "1"},
+                                      {"mousemove", "--window", id, "300", "200"},
+                                      {"mousemove", "--window", id, std::to_string(bx), std::to_string(by)}, {"mouseup", "1"},
+                                      {"mousemove", "--window", id, "630", "470"}},
+                                 [] { return HasMarkedRectangle(); }));
+    map->MapUpdate_Window(map->screenRegion, true);
+    Shown();
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ScreenOf(MarkedRectangle().corner1, x1, y1);
+    ScreenOf(MarkedRectangle().corner2, x2, y2);
+    EXPECT_NEAR(x1, ax, 2);
+    EXPECT_NEAR(y2, by, 2);
+    Rgb edge{}, inside{};
+    ASSERT_TRUE(reader.Pixel(window, (x1 + x2) / 2, y1, edge));
+    ASSERT_TRUE(reader.Pixel(window, (x1 + x2) / 2, y1 + 6, inside));
+    EXPECT_FALSE(edge.r == inside.r && edge.g == inside.g && edge.b == inside.b) << "the rectangle's top edge is drawn";
+    EXPECT_TRUE(reader.SaveScreenshot(window, "scenario-editor/marked-area"));
+    MarkedRectangle() = Q7Rect(0, 0, 0, 0);
 }
 
 }  // namespace
