@@ -3,9 +3,9 @@
 // four at the player's ship, commits their weapons and sinks it, and they come home; against a ship one
 // wave cannot sink, aircraft readied again go out at it. A ferry of six aircraft lands them at the
 // airfield and ends; an intercept of the bombers with none of the side's units to send is not kept, and
-// an intercept of two fighters already up closes on the bombers and fires. A save with the strike's
-// aircraft flying home reloads to the same bytes and goes on in step; the recording plays frame by frame
-// both ways.
+// an intercept of two fighters already up closes on the bombers, shoots one down and goes home. A save
+// with the strike's aircraft flying home reloads to the same bytes and goes on in step; the recording
+// plays frame by frame both ways.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Facility.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Plane.h"
@@ -317,11 +318,15 @@ TEST_F(StrikeInterceptFerryScenarioTest, AgainstATougherShipTheAircraftReturnAnd
     EXPECT_NE(ops.FindMission(strike), nullptr) << "the strike goes on while its target does";
 }
 
-TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersAndFireAtThem)
+TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersShootThemDownAndGoHome)
 {
+    annexdata::MakeAirToAirMissileLive();
     Place();
     ASSERT_FALSE(HasFatalFailure());
     OperationsManager& ops = Computer().operations;
+    // The strike's and the ferry's aircraft stay aboard: only the interceptors go at the bombers.
+    ASSERT_TRUE(ops.DeleteMission(strike));
+    ASSERT_TRUE(ops.DeleteMission(ferry));
     // Two fighters up 100 nm north of the carrier, about 150 nm from the bombers: out of missile range.
     std::vector<std::uint16_t> fighters;
     std::map<std::uint16_t, std::uint32_t> missiles;
@@ -331,6 +336,7 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersA
         p->SetLocation(At(sea, (100 + f - 200) * kNm, 0));
         p->SetAltitude(6000.0);
         p->SetOrderedAltitude(6000.0);
+        p->SetFlags(0x7000);  // as a launch leaves it: senses, can be seen, links its missiles
         Unit& u = *World().Units().Insert(std::move(p));
         net->AddMember(f);
         u.networkId = net->GetId();
@@ -382,15 +388,56 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersA
         EXPECT_LT(range, startRange[f] - 20 * kNm) << f << " closed before firing";
         EXPECT_LE(range, 90 * kNm + kNm) << f << " fired within its missiles' range";
     }
-    // With both bombers gone (their contacts age out of the network untracked) the intercept ends, though
-    // it still has a member.
+    // The missiles, linked to their fighters, stay on the fighters' own bombers: every 15 s until a bomber
+    // is down, no fighter lost and every missile in the air aimed at a bomber.
+    std::uint16_t downed = 0;
+    for (std::uint32_t stop = World().GameTime() + 20 * 60; downed == 0 && World().GameTime() < stop;) {
+        RunUntil(World().GameTime() + 15);
+        for (const std::uint16_t b : {kBomberA, kBomberB}) {
+            if (!FindUnit(b)) downed = b;
+            else if (Contact* c = net->FindContact(b)) c->lastDetectionTime = c->lastTrackTime = World().GameTime();
+        }
+        for (const std::uint16_t f : fighters) ASSERT_NE(FindUnit(f), nullptr) << f << " lost; " << Summary();
+        for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
+            if (auto* w = dynamic_cast<Weapon*>(u); w && w->targetId != 0)
+                EXPECT_EQ(w->targetId.Get(), targetOf[w->shooterId]) << u->GetId() << " from " << w->shooterId.Get();
+    }
+    ASSERT_NE(downed, 0) << "the fighters' missiles shoot a bomber down; " << Summary();
+    EXPECT_GE(Computer().weaponTally[id::kSam][weapon::fate::kHit], 1u);
+    // The fighter whose bomber is down leaves the intercept, flies home and lands at a base of its side.
+    std::uint16_t home = 0;
+    for (const std::uint16_t f : fighters)
+        if (targetOf[f] == downed) home = f;
+    const auto aboard = [&] {
+        std::uint32_t n = 0;
+        for (const std::uint16_t host : {kCarrier, kAirfield})
+            for (const PlaneRec* e = AircraftListOf(*FindUnit(host))->First(); e; e = PlaneRecList::Next(e))
+                if (e->loadoutId == id::kAirToAir) n += e->count;
+        return n;
+    };
+    bool released = false;
+    for (std::uint32_t stop = World().GameTime() + 2 * 3600; FindUnit(home) && World().GameTime() < stop;) {
+        RunUntil(World().GameTime() + 60);
+        if (const Unit* b = FindUnit(downed == kBomberA ? kBomberB : kBomberA))
+            if (Contact* c = net->FindContact(b->GetId())) c->lastDetectionTime = c->lastTrackTime = World().GameTime();
+        if (FindUnit(home) && ops.MissionOf(home) != airStrike) released = true;
+    }
+    EXPECT_TRUE(released) << home << " left the intercept while in the air";
+    EXPECT_EQ(FindUnit(home), nullptr) << home << " landed; " << Summary();
+    EXPECT_EQ(aboard(), 1u) << Summary();
+
+    // With both bombers gone (the one left ages out of the network untracked) the intercept ends, though it
+    // still has a member, which leaves it.
     ASSERT_NE(ops.FindMission(airStrike), nullptr);
     ASSERT_GT(ops.FindMission(airStrike)->units.Count(), 0u) << Summary();
-    for (const std::uint16_t b : {kBomberA, kBomberB}) FindUnit(b)->ScheduleDeletion(0);
+    for (const std::uint16_t b : {kBomberA, kBomberB})
+        if (Unit* u = FindUnit(b)) u->ScheduleDeletion(0);
     RunUntil(World().GameTime() + 300);
     EXPECT_EQ(net->FindContact(kBomberA), nullptr);
-    EXPECT_EQ(FindUnit(kBomberA), nullptr);
+    EXPECT_EQ(net->FindContact(kBomberB), nullptr);
     EXPECT_EQ(ops.FindMission(airStrike), nullptr) << "the intercept disbands with its targets; " << Summary();
+    for (const std::uint16_t f : fighters)
+        if (FindUnit(f)) EXPECT_NE(ops.MissionOf(f), airStrike) << f;
 }
 
 TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeReloadsToTheSameBytesAndGoesOnInStep)

@@ -994,18 +994,7 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAnd
 
 TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersShootDownABomberInTheirZoneAndGoBackToPatrolling)
 {
-    // The fixture's air-to-air missile as a real one is: warheads classified as a database load does,
-    // a motor that lasts its 90 nm launch range (the fixture's burns a minute, 15 nm), a radar seeker
-    // that finds aircraft, and a mid-course link to its shooter, which keeps the seeker on the
-    // shooter's target rather than the wingman beside it (a channel of the fighter's radio for each
-    // missile in the air: the fixture's four leave the last of a salvo unlinked, free to take a friend).
-    WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });
-    FindAnnexFuelStorage(annexdata::id::kRocketFuel)->capacity = 400;
-    auto* seeker = const_cast<AnnexSensor*>(FindAnnexSensor(annexdata::id::kMissileSeeker));
-    seeker->searchType = sensor::kAirIntercept | sensor::kRangeInfo | sensor::kBearingInfo | sensor::kAltitudeInfo;
-    seeker->activeDetectionDiff = -1700;
-    FindAnnexWeapon(annexdata::id::kSam)->comms = {annexdata::id::kRadio};
-    FindAnnexComm(annexdata::id::kRadio)->channels = 8;
+    annexdata::MakeAirToAirMissileLive();
 
     Ship& cv = PlaceCarrier();
     Side& computer = Computer();

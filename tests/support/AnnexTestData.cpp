@@ -11,6 +11,7 @@
 #include "annex/AnnexTypes.h"
 #include "annex/CrossReference.h"
 #include "annex/DiskAnnexLists.h"
+#include "sensors/Sensor.h"
 
 namespace annexdata {
 
@@ -1035,6 +1036,17 @@ void AddSampleFixtureRecords()
         FindAnnexShip(ship)->pictureIndex = static_cast<std::uint16_t>(index);
         FindAnnexShip(ship)->textIndex = static_cast<std::uint16_t>(index);
     }
+}
+
+void MakeAirToAirMissileLive()
+{
+    WeaponAnnex->ForEach([](AnnexWeapon& w) { w.ClassifyWarheads(); });
+    FindAnnexFuelStorage(id::kRocketFuel)->capacity = 400;
+    AnnexSensor& seeker = *FindAnnexSensor(id::kMissileSeeker);
+    seeker.searchType = sensor::kAirIntercept | sensor::kRangeInfo | sensor::kBearingInfo | sensor::kAltitudeInfo;
+    seeker.activeDetectionDiff = -1700;
+    FindAnnexWeapon(id::kSam)->comms = {id::kRadio};
+    FindAnnexComm(id::kRadio)->channels = 8;
 }
 
 void AddAirOperationsFixtureRecords()
