@@ -22,6 +22,7 @@
 #include "annex/DiskAnnexLists.h"
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
+#include "gameui/GameWindows.h"
 #include "gameui/ApplicationClose.h"
 #include "gameui/PathOrders.h"
 #include "gameui/RefreshView.h"
@@ -240,6 +241,8 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     }
     SetShowAllView(played == 0);
     world.BindChangeTracking(0);
+    // The world came over the network, not from a file: the map window is opened here, as a load does.
+    OpenGameWindows();
     if (played == 0) OpenSideWindow();
     chat::OpenChatWindow();
     RefreshView(0);
@@ -264,6 +267,7 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block)
     queue.expectedUpdate = number == 0 ? 1 : number;
     queue.sessionBegun = true;
     s->replayPlayback = 1;
+    OpenGameWindows();
     OpenSideWindow();
     RefreshView(1);
     s->arena->BindChangeTracking(0);

@@ -27,9 +27,14 @@
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
 #include "annex/AnnexLists.h"
+#include "Map/Map_Window.h"
 #include "gameui/GameErrors.h"
+#include "gameui/GameWindows.h"
+#include "gameui/InterfaceSetup.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -205,8 +210,23 @@ public:
 
 }  // namespace
 
-TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheChatWindowAndAcknowledgesTheStartsNumber)
+TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheMapAndChatWindowsAndAcknowledgesTheStartsNumber)
 {
+    // A screen of its own: the start opens the game's windows on it.
+    MemoryGraphics library;
+    ScriptedInputSource input;
+    ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    CreateWindowManager();
+    struct Screen {
+        ~Screen()
+        {
+            lobby::CloseLobby();
+            RunUserEvents();
+            CloseGameWindows();
+            chat::CloseChatWindow();
+            DestroyInterface();
+        }
+    } screen;
     Meet(0, 1);
     lobby::OpenLobby();
     SendBlock(3, StartBlock(7));
@@ -217,6 +237,8 @@ TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheChatWindowAndAcknowl
     EXPECT_FALSE(ShowAllView());
     EXPECT_FALSE(lobby::IsOpen());
     EXPECT_TRUE(chat::IsChatWindowOpen());
+    EXPECT_TRUE(IsWindowOpen(Map_Window::kMainMapId));
+    EXPECT_TRUE(IsWindowOpen(ChatWindow::kId));
     EXPECT_NE(ClientUnit(kBlueShip), nullptr);
     const auto acks = SentOfType(21);
     ASSERT_EQ(acks.size(), 1u);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,10 @@ using namespace std::chrono_literals;
 
 namespace {
 const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
+/// Fewer colours than this where the map goes: no map is drawn.
+const int kMapColours = 6;
+/// From the middle of the chat window's title down to the middle of its chat line, in pixels.
+const int kChatLineBelowTitle = 90;
 
 std::string ReadFile(const std::string& path)
 {
@@ -53,7 +58,9 @@ struct Player {
     bool Start(std::uint16_t port)
     {
         programdata::IniKeys keys;
-        keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\n";
+        // Map data but no database: that comes from the server.
+        keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\nMapDir=" +
+                     sample::DefaultMapDataFolder() + "\n";
         if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
         std::filesystem::remove_all(folder.Dir() + "ANNEX");
         Use();
@@ -93,6 +100,21 @@ struct Player {
         Use();
         screen->Focus();
         screen->Keys(keys);
+    }
+    /// How many colours the box shows (an empty sea is one or two; a drawn map many more).
+    int Colours(int left, int top, int width, int height)
+    {
+        Use();
+        int w = 0, h = 0;
+        std::vector<Rgb> pixels;
+        if (!reader.Capture(window, w, h, pixels)) return 0;
+        std::set<std::uint32_t> seen;
+        for (int y = top; y < std::min(top + height, h); ++y)
+            for (int x = left; x < std::min(left + width, w); ++x) {
+                const Rgb& c = pixels[static_cast<std::size_t>(y) * w + x];
+                seen.insert(static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b));
+            }
+        return static_cast<int>(seen.size());
     }
     void Shot(const std::string& step)
     {
@@ -136,6 +158,50 @@ protected:
         }, 60s);
         return up ? static_cast<std::uint16_t>(std::stoi(m[1])) : 0;
     }
+    /// Ann creates "Alpha", Bob joins; Ann chooses the sample battle set and scenario and gives Blue to
+    /// herself and Red to Bob. The PNGs' names start with `prefix`.
+    void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix)
+    {
+        // Ann names a new session.
+        ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
+        ann.Shot(prefix + "2_new_session");
+        ann.Keys({"shift+a", "l", "p", "h", "a", "Return"});
+        EXPECT_TRUE(ann.Has("Battlesets")) << ann.Shows("Battlesets");
+        EXPECT_TRUE(ann.Has("Sample Battles")) << ann.Shows("Sample Battles");
+        ann.Shot(prefix + "3_battlesets");
+
+        // Bob joins it.
+        const bool chose = bob.Click("Alpha (Open)", "Ann");
+        bob.Shot(prefix + "4_bob_chooses");
+        ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
+        ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
+        EXPECT_TRUE(bob.Has("Sample Battles"));
+        const std::string bobsPage = bob.Shows("Lobby");
+        EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
+        bob.Shot(prefix + "5_bob_joined");
+
+        // Ann's battleset and scenario: Bob's page follows with the same entry.
+        ASSERT_TRUE(ann.Click("Sample Battles", "exercise")) << ann.Shows("exercise");
+        EXPECT_TRUE(bob.Has("exercise")) << bob.Shows("exercise");
+        ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
+        ASSERT_TRUE(ann.Click("Sample", "Select Scenario")) << ann.Shows("Select Scenario");
+        EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
+        bob.Shot(prefix + "5_bob_follows");
+        ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
+        EXPECT_TRUE(ann.Has("Ann : SPECTATOR")) << ann.Shows("Ann : SPECTATOR");
+        EXPECT_TRUE(ann.Has("Bob : SPECTATOR")) << ann.Shows("Bob : SPECTATOR");
+        EXPECT_TRUE(bob.Has("Bob : SPECTATOR")) << bob.Shows("Bob : SPECTATOR");
+        ann.Shot(prefix + "6_sides");
+
+        // Blue to Ann, Red to Bob.
+        ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
+        ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
+        ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
+        ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
+        EXPECT_TRUE(bob.Has("Bob : Red")) << bob.Shows("Bob : Red");
+        ann.Shot(prefix + "7_sides_given");
+        bob.Shot(prefix + "7_bob_sides");
+    }
     XvfbServer serverScreen{"1024x768x24"};
     TempFolder server{"mpserver"};
     std::unique_ptr<ProgramRun> serverRun;
@@ -153,45 +219,8 @@ TEST_F(ClientWindowsScreenTest, AnnsSessionFromCreationToTheBeginningWhileBobFol
     }
     ann.Shot("1_lobby");
 
-    // Ann names a new session.
-    ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
-    ann.Shot("2_new_session");
-    ann.Keys({"shift+a", "l", "p", "h", "a", "Return"});
-    EXPECT_TRUE(ann.Has("Battlesets")) << ann.Shows("Battlesets");
-    EXPECT_TRUE(ann.Has("Sample Battles")) << ann.Shows("Sample Battles");
-    ann.Shot("3_battlesets");
-
-    // Bob joins it.
-    const bool chose = bob.Click("Alpha (Open)", "Ann");
-    bob.Shot("4_bob_chooses");
-    ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
-    ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
-    EXPECT_TRUE(bob.Has("Sample Battles"));
-    const std::string bobsPage = bob.Shows("Lobby");
-    EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
-    bob.Shot("5_bob_joined");
-
-    // Ann's battleset and scenario: Bob's page follows with the same entry.
-    ASSERT_TRUE(ann.Click("Sample Battles", "exercise")) << ann.Shows("exercise");
-    EXPECT_TRUE(bob.Has("exercise")) << bob.Shows("exercise");
-    ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
-    ASSERT_TRUE(ann.Click("Sample", "Select Scenario")) << ann.Shows("Select Scenario");
-    EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
-    bob.Shot("5_bob_follows");
-    ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
-    EXPECT_TRUE(ann.Has("Ann : SPECTATOR")) << ann.Shows("Ann : SPECTATOR");
-    EXPECT_TRUE(ann.Has("Bob : SPECTATOR")) << ann.Shows("Bob : SPECTATOR");
-    EXPECT_TRUE(bob.Has("Bob : SPECTATOR")) << bob.Shows("Bob : SPECTATOR");
-    ann.Shot("6_sides");
-
-    // Blue to Ann, Red to Bob.
-    ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
-    ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
-    ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
-    ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
-    EXPECT_TRUE(bob.Has("Bob : Red")) << bob.Shows("Bob : Red");
-    ann.Shot("7_sides_given");
-    bob.Shot("7_bob_sides");
+    MeetInAlpha(ann, bob, "");
+    if (HasFatalFailure()) return;
 
     // The game begins: both lobbies close.
     ann.Click("Begin Scenario", "", 1);
@@ -213,6 +242,71 @@ TEST_F(ClientWindowsScreenTest, AnnsSessionFromCreationToTheBeginningWhileBobFol
     cid.Shot("9_cid_closed");
 
     for (Player* p : {&ann, &bob, &cid}) {
+        p->Use();
+        p->reader.SendDeleteWindow(p->window);
+        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
+    }
+}
+
+// After "Begin Scenario": each game window shows the map and the chat window; Ann's chat line reaches
+// Bob's chat window. PNGs play_… and 10_… onward.
+TEST_F(ClientWindowsScreenTest, AfterTheBeginningBothSeeTheMapAndTheChatWindowAndBobReadsAnnsLine)
+{
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    Player ann("Ann"), bob("Bob");
+    for (Player* p : {&ann, &bob}) {
+        ASSERT_TRUE(p->Start(port)) << p->name << p->Log();
+        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    }
+    MeetInAlpha(ann, bob, "play_");
+    if (HasFatalFailure()) return;
+    ann.Click("Begin Scenario", "", 1);
+
+    // The start data read: the chat window and the map (the desk before it is one flat colour).
+    for (Player* p : {&ann, &bob}) {
+        const std::string shown = p->Shows("Chat Window");
+        EXPECT_NE(shown.find("Chat Window"), std::string::npos) << p->name << shown;
+        EXPECT_TRUE(WaitFor([&] { return p->Colours(0, 30, 640, 290) >= kMapColours; }, 60s))
+            << p->name << " shows " << p->Colours(0, 30, 640, 290) << " colours where the map is\n" << p->Log();
+    }
+    ann.Shot("10_ann_map_and_chat");
+    bob.Shot("10_bob_map_and_chat");
+    // The sample's staff alert at the start is answered (while it shows, the clock would be held).
+    for (Player* p : {&ann, &bob}) {
+        if (!p->Has("Staff Alert", 10s)) continue;
+        for (int attempt = 0; attempt < 3 && p->Has("Staff Alert", 1s); ++attempt) {
+            p->Use();
+            std::vector<TextLine> lines;
+            p->screen->Text(p->screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
+            const auto [x, y] = ScreenDriver::Find(lines, "Continue");
+            if (x >= 0) p->screen->Click(x + 16, y, 600, 8);
+            p->Use();
+            p->screen->Screen(ScreenDriver::Lacks("Staff Alert"), 10s);
+        }
+        EXPECT_FALSE(p->Has("Staff Alert", 1s)) << p->name;
+    }
+
+    // Ann types into her chat line and sends it; Bob reads it in his chat window (typed again when a
+    // key was lost under load).
+    const std::string heard = "Ann (all) : ahoy";
+    bool read = false;
+    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+        ann.Use();
+        std::vector<TextLine> lines;
+        ann.screen->Text(ann.screen->Whole(), ScreenDriver::Has("Chat Window"), &lines, 30s);
+        const auto [x, y] = ScreenDriver::Find(lines, "Chat Window");
+        ASSERT_GE(x, 0);
+        ann.screen->Click(x, y + kChatLineBelowTitle, 600, 8);
+        ann.screen->Type("ahoy");
+        if (attempt == 0) ann.Shot("11_ann_types");
+        ann.Keys({"Return"});
+        read = bob.Has(heard, 20s);
+    }
+    EXPECT_TRUE(read) << bob.Shows(heard, 1s);
+    bob.Shot("12_bob_reads");
+
+    for (Player* p : {&ann, &bob}) {
         p->Use();
         p->reader.SendDeleteWindow(p->window);
         EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
