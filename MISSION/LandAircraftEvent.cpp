@@ -10,6 +10,7 @@
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "Event/DeleteUnitEvent.h"
+#include "Event/EventTypes.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionNotices.h"
@@ -69,6 +70,8 @@ bool LandAircraftEvent::LandPlane()
     auto* plane = dynamic_cast<Plane*>(FindUnit(planeId));
     Arena* world = CurrentWorld();
     if (!plane || !world) return false;
+    // Two orders home (the mission's and the plane's own when out of ordnance) must not land it twice.
+    if (FindNextUnitEvent(Code(EventType::DeleteUnit), nullptr, planeId)) return false;
     Side* side = FindSide(plane->sideId);
     const std::uint16_t mission = side ? side->operations.MissionOf(planeId) : 0;
     if (side && mission) NotifyMission({MissionNotice::kReturning, mission, planeId, 0});

@@ -198,6 +198,18 @@ void StrikeMissionRec::SetCurrentTarget(std::uint16_t id, Contact* contact)
 
 void StrikeMissionRec::DropCurrentTarget(Contact* contact)
 {
+    // A reference left aimed at the dropped target would never be launched again.
+    const std::uint16_t target = currentTarget, g = GroupOf(target);
+    for (PlaneRecRef* ref = aircraft.First(); ref; ref = PlaneRecRefList::Next(ref)) {
+        if (ref->launchTarget == 0 || (ref->launchTarget != target && ref->launchTarget != g)) continue;
+        switch (ref->launchTask.Get()) {
+        case 2: case 11: case 21: case 22: break;
+        default: continue;
+        }
+        if (LaunchQueued(*ref)) continue;
+        ref->SetLaunchTask(0, 0, 0);
+        ref->launchState = PlaneRecRef::kIdle;
+    }
     currentTarget = 0;
     Unclaim(contact);
     flags.ClearBits(~kStriking);
@@ -619,6 +631,15 @@ std::uint16_t StrikeMissionRec::CurrentTargetTask(Network& network)
     return ChooseTaskForContact(c);
 }
 
+bool StrikeMissionRec::LaunchQueued(const PlaneRecRef& ref)
+{
+    // The host's own queued events answer, not a walk of the whole queue.
+    const auto launchType = Code(EventType::LaunchAircraft);
+    for (GameEvent* e = FindNextUnitEvent(launchType, nullptr, ref.hostId); e; e = FindNextUnitEvent(launchType, e, ref.hostId))
+        if (static_cast<LaunchAircraftEvent*>(e)->entryId == ref.entryId) return true;
+    return false;
+}
+
 void StrikeMissionRec::CheckTargetProgress(Network& network)
 {
     const std::uint16_t target = currentTarget;
@@ -633,16 +654,13 @@ void StrikeMissionRec::CheckTargetProgress(Network& network)
             default: break;
             }
         }
-        const auto launchType = Code(EventType::LaunchAircraft);
         for (PlaneRecRef* ref = aircraft.First(); ref; ref = PlaneRecRefList::Next(ref)) {
             if (!aimsAtTarget(ref->launchTarget)) continue;
             switch (ref->launchTask.Get()) {
             case 2: case 11: case 21: case 22: break;
             default: continue;
             }
-            // The host's own queued events answer, not a walk of the whole queue.
-            for (GameEvent* e = FindNextUnitEvent(launchType, nullptr, ref->hostId); e; e = FindNextUnitEvent(launchType, e, ref->hostId))
-                if (static_cast<LaunchAircraftEvent*>(e)->entryId == ref->entryId) return;
+            if (LaunchQueued(*ref)) return;
             ref->SetLaunchTask(0, 0, 0);
             ref->launchState = PlaneRecRef::kIdle;
         }

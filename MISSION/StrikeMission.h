@@ -112,5 +112,7 @@ private:
     Contact* CurrentContact(Network& network);
     void SetCurrentTarget(std::uint16_t id, Contact* contact);
     void DropCurrentTarget(Contact* contact);
+    /// True while the host's event queue holds a launch of the reference's entry.
+    bool LaunchQueued(const PlaneRecRef& ref);
     bool HasParameter(const char* key);
 };

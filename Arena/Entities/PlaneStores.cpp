@@ -118,6 +118,12 @@ void Plane::RequestOrdnanceCheck()
     ordnanceClasses = (ordnanceClasses & ~kCheckDone) | kCheckRequested;
 }
 
+void Plane::ProcessPendingAttacks(std::vector<PendingAttack::AttackRec>& records)
+{
+    Unit::ProcessPendingAttacks(records);
+    RequestOrdnanceCheck();
+}
+
 void Plane::CheckOrdnance()
 {
     if (!(ordnanceClasses & kCheckRequested)) return;

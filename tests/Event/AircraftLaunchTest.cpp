@@ -435,6 +435,22 @@ TEST_F(LandingTest, FarAwayApproachesCloseByLands)
     EXPECT_EQ(cv->freeAircraftSpace, freeBefore - entry->spaceEach) << "the landed aircraft takes its space aboard";
 }
 
+TEST_F(LandingTest, APlaneOrderedHomeTwiceLandsOnce)
+{
+    // The mission's order home and the plane's own (out of ordnance) both come due in one tick.
+    Flying(61, 100);  // almost overhead
+    cv->freeAircraftSpace.SetRaw(40);
+    LandAircraftEvent first(61, 50), second(61, 50);
+    EXPECT_FALSE(first.HandleEvent());
+    EXPECT_FALSE(second.HandleEvent());
+    std::uint32_t aboard = 0;
+    for (const PlaneRec* e = cv->aircraft.First(); e; e = PlaneRecList::Next(e)) aboard += e->count;
+    EXPECT_EQ(aboard, 1u);
+    GameEvent* del = FindNextEvent(nullptr, Code(EventType::DeleteUnit));
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(FindNextEvent(del, Code(EventType::DeleteUnit)), nullptr);
+}
+
 TEST_F(LandingTest, TheApproachLeadsAMovingCarrier)
 {
     cv->SetSpeed(30, 0.0, true);

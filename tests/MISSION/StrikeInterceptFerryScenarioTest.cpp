@@ -294,7 +294,8 @@ TEST_F(StrikeInterceptFerryScenarioTest, AgainstATougherShipTheAircraftReturnAnd
     std::map<std::uint16_t, std::uint16_t> sentAt;  // replacement plane -> its target when first seen up
     std::uint32_t returnedAt = 0, damageAtReturn = 0;
     const std::uint32_t end = World().GameTime() + 4 * 3600;
-    while (World().GameTime() < end && FindUnit(kTargetShip)) {
+    // Until a replacement is up (the replacements may go on to sink the ship).
+    while (World().GameTime() < end && FindUnit(kTargetShip) && replacements.empty()) {
         RunUntil(World().GameTime() + 60);
         if (Contact* c = net->FindContact(kTargetShip)) c->lastDetectionTime = c->lastTrackTime = World().GameTime();
         for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
@@ -309,7 +310,7 @@ TEST_F(StrikeInterceptFerryScenarioTest, AgainstATougherShipTheAircraftReturnAnd
             damageAtReturn = ship.damageModel->GetDamage();
         }
     }
-    ASSERT_NE(FindUnit(kTargetShip), nullptr) << "too tough to sink in four hours";
+    ASSERT_NE(FindUnit(kTargetShip), nullptr) << "too tough for the first waves to sink";
     ASSERT_EQ(firstWaves.size(), 8u) << Summary();
     ASSERT_NE(returnedAt, 0u) << "strike aircraft came back aboard; " << Summary();
     EXPECT_GT(damageAtReturn, 0u) << "the first waves hit the ship";
@@ -404,10 +405,8 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersS
     }
     ASSERT_NE(downed, 0) << "the fighters' missiles shoot a bomber down; " << Summary();
     EXPECT_GE(Computer().weaponTally[id::kSam][weapon::fate::kHit], 1u);
-    // The fighter whose bomber is down leaves the intercept, flies home and lands at a base of its side.
-    std::uint16_t home = 0;
-    for (const std::uint16_t f : fighters)
-        if (targetOf[f] == downed) home = f;
+    // Both fighters, their missiles spent, are out of ordnance for the intercept: each flies home and lands
+    // at a base of its side, while the other bomber is still tracked.
     const auto aboard = [&] {
         std::uint32_t n = 0;
         for (const std::uint16_t host : {kCarrier, kAirfield})
@@ -415,21 +414,16 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheInterceptsFightersCloseOnTheBombersS
                 if (e->loadoutId == id::kAirToAir) n += e->count;
         return n;
     };
-    bool released = false;
-    for (std::uint32_t stop = World().GameTime() + 2 * 3600; FindUnit(home) && World().GameTime() < stop;) {
+    const auto flying = [&] { return std::count_if(fighters.begin(), fighters.end(), [&](std::uint16_t f) { return FindUnit(f) != nullptr; }); };
+    for (std::uint32_t stop = World().GameTime() + 2 * 3600; flying() != 0 && World().GameTime() < stop;) {
         RunUntil(World().GameTime() + 60);
         if (const Unit* b = FindUnit(downed == kBomberA ? kBomberB : kBomberA))
             if (Contact* c = net->FindContact(b->GetId())) c->lastDetectionTime = c->lastTrackTime = World().GameTime();
-        if (FindUnit(home) && ops.MissionOf(home) != airStrike) released = true;
     }
-    EXPECT_TRUE(released) << home << " left the intercept while in the air";
-    EXPECT_EQ(FindUnit(home), nullptr) << home << " landed; " << Summary();
-    EXPECT_EQ(aboard(), 1u) << Summary();
+    for (const std::uint16_t f : fighters) EXPECT_EQ(FindUnit(f), nullptr) << f << " landed; " << Summary();
+    EXPECT_EQ(aboard(), 2u) << Summary();
 
-    // With both bombers gone (the one left ages out of the network untracked) the intercept ends, though it
-    // still has a member, which leaves it.
-    ASSERT_NE(ops.FindMission(airStrike), nullptr);
-    ASSERT_GT(ops.FindMission(airStrike)->units.Count(), 0u) << Summary();
+    // With both bombers gone (the one left ages out of the network untracked) the intercept ends.
     for (const std::uint16_t b : {kBomberA, kBomberB})
         if (Unit* u = FindUnit(b)) u->ScheduleDeletion(0);
     RunUntil(World().GameTime() + 300);

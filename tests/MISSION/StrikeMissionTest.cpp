@@ -535,6 +535,48 @@ TEST_F(StrikeMissionTest, ALaunchStillQueuedKeepsTheStrikeAndWithoutItTheMission
     EXPECT_EQ(target.missionTargeted & 0x4, 0);
 }
 
+TEST_F(StrikeMissionTest, ATargetDroppedForWantOfAttackersFreesTheAircraftAimedAtItButNotALaunchStillQueued)
+{
+    // Aircraft landed during the strike were aimed at its target while not ready; the strike then finds
+    // nobody to send and drops the target. Left aimed at it, they would never be launched again.
+    Contact& target = Target(60, 0x1);
+    StrikeMissionRec* m = Create(11, {});
+    ASSERT_NE(m, nullptr);
+    auto s = std::make_unique<Ship>(50, annexdata::id::kCarrier);
+    s->sideId = 2;
+    s->networkId = 8;
+    s->SetLocation(sea);
+    Ship& cv = *static_cast<Ship*>(World().Units().Insert(std::move(s)));
+    net->AddMember(50);
+    for (const std::uint16_t entry : {1, 2}) {
+        auto e = std::make_unique<PlaneRec>(entry);
+        e->hostId = 50;
+        e->classId = annexdata::id::kFighter;
+        e->count = 2;
+        e->loadoutId = annexdata::id::kStrike;
+        e->status = 0;  // readying
+        e->missionId = m->Id();
+        cv.aircraft.Insert(std::move(e));
+    }
+    m->currentTarget = 60;
+    m->flags.SetBits(StrikeMissionRec::kStriking);
+    target.missionTargeted = 0x4;
+    PlaneRecRef* landed = m->AddPlaneRef(50, 1, 0);
+    PlaneRecRef* queued = m->AddPlaneRef(50, 2, 0);
+    ASSERT_NE(landed, nullptr);
+    ASSERT_NE(queued, nullptr);
+    landed->SetLaunchTask(0x1, 2, 60);  // as a reference added during the strike is
+    queued->SetLaunchTask(0x1, 21, 60);
+    ScheduleEvent(new LaunchAircraftEvent(50, 2));
+    EXPECT_FALSE(m->ChooseTarget(*net));
+    EXPECT_EQ(m->currentTarget.Get(), 0);
+    EXPECT_EQ(m->flags & StrikeMissionRec::kStriking, 0u);
+    EXPECT_EQ(landed->launchTask.Get(), 0);
+    EXPECT_EQ(landed->launchTarget.Get(), 0);
+    EXPECT_EQ(queued->launchTask.Get(), 21) << "its launch is still queued";
+    for (GameEvent* q : Queued(EventType::LaunchAircraft, 50)) CancelAircraftLaunch(static_cast<LaunchAircraftEvent*>(q));
+}
+
 TEST_F(StrikeMissionTest, WithoutAWorldTheTargetCountsAsDoneAndTheFaultIsReported)
 {
     Target(60, 0x1);

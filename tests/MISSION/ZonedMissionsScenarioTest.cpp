@@ -992,7 +992,7 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAnd
     EXPECT_TRUE(fired) << "a missile leaves its rail";
 }
 
-TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersShootDownABomberInTheirZoneAndGoBackToPatrolling)
+TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersShootDownABomberInTheirZoneGoHomeSpentAndThePatrolKeepsItCovered)
 {
     annexdata::MakeAirToAirMissileLive();
 
@@ -1018,15 +1018,26 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersShootDownABomberInTheirZoneAndG
     bomber.SetSpeed(100, 3000, false);
     Network::CreateFor(bomber);
 
+    // Every fighter of the carrier, aboard or up: none may be lost to its own side's missiles.
+    const auto fleet = [&] {
+        std::uint32_t n = 0;
+        for (const PlaneRec* e = cv.aircraft.First(); e; e = PlaneRecList::Next(e)) n += e->count;
+        for (Plane* f : Fighters())
+            if (f->GetId() != kBomber) ++n;
+        return n;
+    };
+    const std::uint32_t fleetAtStart = fleet();
+
     std::uint16_t groupId = 0;
-    std::set<std::uint16_t> fighters;
+    std::set<std::uint16_t> firstUp, relief;
     bool firing = false, climbed = false;
     std::uint32_t killedAt = 0, patrollingAt = 0;
     for (std::uint32_t t = 0; t < 3600 && patrollingAt == 0; t += 15) {
         RunUntil(World().GameTime() + 15);
         for (Plane* f : Fighters())
             if (f->GetId() != kBomber) {
-                fighters.insert(f->GetId());
+                if (killedAt == 0) firstUp.insert(f->GetId());
+                else if (!firstUp.count(f->GetId())) relief.insert(f->GetId());
                 if (groupId == 0) groupId = f->groupId;
             }
         for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
@@ -1035,14 +1046,27 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersShootDownABomberInTheirZoneAndG
         if (rec && rec->task == MissionUnitRec::kTaskFiring) firing = true;
         const Unit* b = FindUnit(kBomber);
         if (killedAt == 0 && (!b || b->IsRemoved())) killedAt = World().GameTime();
-        if (killedAt != 0 && rec && rec->task == MissionUnitRec::kTaskAwaiting) patrollingAt = World().GameTime();
+        // The first group, its missiles spent, goes home; the patrol keeps its zone covered with others.
+        if (killedAt != 0 && !relief.empty())
+            for (const MissionUnitRec* r = patrol->units.First(); r; r = MissionUnitRecList::Next(r))
+                if (r->UnitId() != groupId && !firstUp.count(r->UnitId()) && r->task == MissionUnitRec::kTaskAwaiting)
+                    patrollingAt = World().GameTime();
     }
     ASSERT_NE(groupId, 0) << "the fighters went up as one group";
     EXPECT_TRUE(firing) << "the group takes the bomber on";
     EXPECT_TRUE(climbed) << "the missiles climb to the bomber's 3,000 m";
     EXPECT_NE(killedAt, 0u) << "the bomber is shot down";
-    EXPECT_NE(patrollingAt, 0u) << "and the group goes back to its patrol";
     EXPECT_GE(computer.weaponTally[annexdata::id::kSam][weapon::fate::kHit], 1u);
-    ASSERT_EQ(fighters.size(), 2u);
-    for (std::uint16_t f : fighters) EXPECT_NE(FindUnit(f), nullptr) << "no fighter lost to its own side's missiles: " << f;
+    EXPECT_EQ(firstUp.size(), 2u);
+    EXPECT_FALSE(relief.empty()) << "the patrol sends others up";
+    EXPECT_NE(patrollingAt, 0u) << "and they patrol the zone";
+    // Counted once no launch holds aircraft between the carrier and the air.
+    const auto launching = [&] {
+        for (const PlaneRec* e = cv.aircraft.First(); e; e = PlaneRecList::Next(e))
+            if (e->launchPending != 0) return true;
+        return false;
+    };
+    for (std::uint32_t stop = World().GameTime() + 600; launching() && World().GameTime() < stop;) RunUntil(World().GameTime() + 15);
+    ASSERT_FALSE(launching());
+    EXPECT_EQ(fleet(), fleetAtStart) << "no fighter lost to its own side's missiles";
 }

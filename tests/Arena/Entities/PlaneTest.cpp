@@ -686,6 +686,22 @@ TEST_F(PlaneTest, AnAirToAirLoadoutDownToAQuarterSendsTheAircraftHomeOnce)
     EXPECT_EQ(FindNextUnitEvent(Code(EventType::LandAircraft), home, 3), nullptr);
 }
 
+TEST_F(PlaneTest, AnAttackPassThatLeavesTheRoleWithoutOrdnanceSendsTheAircraftHome)
+{
+    // A strike aircraft whose anti-ship stores are all fired: the pass that fired them has the next tick's
+    // check send it home, with or without a network to fire through.
+    Plane& p = Add(id::kFighter, 3, id::kStrike);
+    for (Mount* m = p.mounts.First(); m; m = IDListOf<Mount>::Next(m))
+        for (Mount::WeaponEntry& e : m->weapons)
+            if (FindAnnexWeapon(e.weaponId)->legalTargets & 0x1) e.count = 0;
+    p.ordnanceClasses = Plane::kClassSurface;
+    std::vector<PendingAttack::AttackRec> none;
+    p.ProcessPendingAttacks(none);
+    p.CheckOrdnance();
+    EXPECT_NE(FindNextUnitEvent(Code(EventType::LandAircraft), nullptr, 3), nullptr) << "out of ordnance, it lands";
+    EXPECT_EQ(p.ordnanceClasses, Plane::kCheckDone);
+}
+
 TEST_F(PlaneTest, SonobuoyRoleLastsWhileTheAircraftCanStillHear)
 {
     World().Sides().AddSide(1);
