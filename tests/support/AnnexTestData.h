@@ -114,6 +114,9 @@ void AddAirOperationsFixtureRecords();
 /// The sample database on top of the filled fixture: the replenishment ships and a nuclear attack boat
 /// (the diesel boat's sensors, weapons and signatures on a nuclear plant, deeper).
 void AddSampleFixtureRecords();
+/// Adds `count` records nothing refers to, fuel tanks then warheads (ids from 1,000 on, at most 64,000
+/// in each list): a database big enough that reading it takes a while.
+void AddBulkFixtureRecords(std::uint32_t count);
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.
