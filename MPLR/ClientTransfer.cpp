@@ -33,6 +33,7 @@
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
+#include "zephlib/Logger.h"
 #include "uikit/ScreenRefresh.h"
 
 namespace mplr {
@@ -368,6 +369,11 @@ std::uint32_t RunWorkerThread(const WorkerJob& job, MessageQueue* queue)
     if (closeQueued || exitRequested) shared.cancel = true;
     const std::uint32_t code = worker.Join();
     g_workerReading = nested;
+    if (shared.cancel && code != 0) {
+        const std::string text = "The worker thread was stopped before its job ended\n";
+        if (!DebugLogName().empty()) *Logger::GetInstance(DebugLogName()) << text;
+        if (queue != nullptr) queue->WriteMPLog(text);
+    }
     // The pump took the exit the main loop is to see.
     if (exitRequested) UserEventApplicationClose();
     return code;

@@ -502,6 +502,15 @@ TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBet
     std::atomic<bool> stop{true};
     EXPECT_FALSE(mplr::ReadReceivedAnnexes(image, stop, error));
     EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+
+    // 100,000 records over two lists read whole.
+    annexdata::FillFixtureAnnexes();
+    const std::size_t fixtureRecords = FuelAnnex->Count() + WarheadAnnex->Count();
+    annexdata::AddBulkFixtureRecords(100000);
+    const std::string big = BuildAnnexImage();
+    DeleteAllAnnexes();
+    EXPECT_TRUE(mplr::ReadReceivedAnnexes(big, never, error)) << error;
+    EXPECT_EQ(FuelAnnex->Count() + WarheadAnnex->Count(), fixtureRecords + 100000u);
     annexdata::ResetAnnexes();
 }
 

@@ -1085,6 +1085,26 @@ void AddAirOperationsFixtureRecords()
     base.name = "Twin field station";
 }
 
+void AddBulkFixtureRecords(std::uint32_t count)
+{
+    constexpr std::uint32_t kFirst = 1000, kPerList = 64000;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const auto recId = static_cast<std::uint16_t>(kFirst + n % kPerList);
+        if (n < kPerList) {
+            auto& tank = Add(FuelAnnex, recId);
+            tank.fuelKind = static_cast<std::uint32_t>(FuelKind::Diesel);
+            tank.capacity = 100 + n % 900;
+            tank.dataVersion = 1;
+        } else {
+            auto& head = Add(WarheadAnnex, recId);
+            head.kind = kDamageHighExplosive;
+            head.capacity = 5;
+            head.number = 1;
+            head.name = "Bulk " + std::to_string(n);
+        }
+    }
+}
+
 bool WriteAnnexFolder(const std::string& folder)
 {
     for (std::size_t i = 0; i < kAnnexFileCount; ++i) {
