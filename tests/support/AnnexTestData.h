@@ -114,7 +114,6 @@ void AddAirOperationsFixtureRecords();
 /// The sample database on top of the filled fixture: the replenishment ships and a nuclear attack boat
 /// (the diesel boat's sensors, weapons and signatures on a nuclear plant, deeper).
 void AddSampleFixtureRecords();
-<<<<<<< HEAD
 /// Makes the fixture's air-to-air missile (kSam) a real one, as air-combat scenarios need: warheads
 /// classified as a database load does (else every attack is a fateless miss), a motor that lasts its 90 nm
 /// launch range (the fixture's rocket fuel burns a minute, 15 nm), a radar seeker that finds aircraft, and a
@@ -122,11 +121,9 @@ void AddSampleFixtureRecords();
 /// beside it (a channel of the fighter's radio for each missile in the air: the fixture's four leave the
 /// last of a salvo unlinked, free to take a friend). Kept out of the fixture so its records stay as they are.
 void MakeAirToAirMissileLive();
-=======
 /// Adds `count` records nothing refers to, fuel tanks then warheads (ids from 1,000 on, at most 64,000
 /// in each list): a database big enough that reading it takes a while.
 void AddBulkFixtureRecords(std::uint32_t count);
->>>>>>> i63e
 /// Writes the lists as they are now as the seventeen .dat files into `folder` (ends with '/').
 bool WriteAnnexFolder(const std::string& folder);
 /// A new empty folder under the system temp folder; the path ends with '/'.
