@@ -149,6 +149,12 @@ int ClientRequestedCompression()
     return queue != nullptr ? static_cast<int>(queue->GetOwnRequestedTimeCompression()) : 0;
 }
 
+void ContinueWithoutSide()
+{
+    if (MessageQueue* queue = MessageQueue::Get()) queue->SetPlayerSide(0, queue->OwnName());
+    chat::ForceSendToAll();
+}
+
 ProgramIdentity SelectClientBuild()
 {
     sensing::SetBuild(sensing::Build::Client);
@@ -169,6 +175,7 @@ ProgramIdentity SelectClientBuild()
     SetRequestedCompressionSource(ClientRequestedCompression);
     UseMultiplayerCustomDifficulty(true);
     Menu_Bar::UseChatWindowEntry(chat::OpenChatWindow);
+    SetContinueWithoutSide(ContinueWithoutSide);
     // The results' continue and every other way back to the start screen lead to the lobby.
     SetFrontEndOpener(lobby::OpenLobby);
     lobby::BeginRun();

@@ -30,6 +30,9 @@ std::string ClientVersionText(const FormatVersion& version);
 /// The time compression this player last asked the server for (its record's; 0 without a queue): the
 /// status bar's requested row.
 int ClientRequestedCompression();
+/// All units lost and the player goes on: it gives up its side (it watches from now on) and its chat
+/// goes to everyone.
+void ContinueWithoutSide();
 
 /// Sets the client's variation points and returns its identity for GameMain.
 ProgramIdentity SelectClientBuild();

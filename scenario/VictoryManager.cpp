@@ -29,6 +29,7 @@ constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;
 constexpr std::uint32_t kUnknownFirer = 8061282;
 
 victory::Build g_build = victory::Build::Game;
+void (*g_continueWithoutSide)() = nullptr;
 
 bool AutoRun() { return Program().autoRunMode || GetSessionSettings().autoRun; }
 
@@ -124,6 +125,8 @@ void VictoryManager::Announce()
     AskStaffQuestion(text, m_sideId, &AnswerThunk);
 }
 
+void SetContinueWithoutSide(void (*goOn)()) { g_continueWithoutSide = goOn; }
+
 void VictoryAnswer(std::uint32_t userValue, bool continuePlaying)
 {
     if (!continuePlaying) {
@@ -131,6 +134,7 @@ void VictoryAnswer(std::uint32_t userValue, bool continuePlaying)
         return;
     }
     if (userValue == 0) {
+        if (g_continueWithoutSide) g_continueWithoutSide();
         OpenSideWindow();
         return;
     }

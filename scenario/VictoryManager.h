@@ -101,3 +101,6 @@ private:
 /// The player's answer to the victory or all-units-lost question: stop shows the results; continue
 /// with a side id mutes that side and ends the periodic check; continue with 0 opens the side window.
 void VictoryAnswer(std::uint32_t userValue, bool continuePlaying);
+/// What a player who goes on without a side (continue with 0) does besides opening the side window (one
+/// start-up call; the client gives up its side and sends its chat to all). Null: nothing.
+void SetContinueWithoutSide(void (*goOn)());

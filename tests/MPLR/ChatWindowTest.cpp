@@ -4,6 +4,9 @@
 // window menu's "Chat Window" shows it again.
 #include <gtest/gtest.h>
 
+#include "MPLR/ClientProgram.h"
+#include "scenario/VictoryManager.h"
+
 #include <string>
 #include <vector>
 
@@ -198,6 +201,31 @@ TEST_F(ChatWindowTest, TheLineHoldsAtMost254CharactersAndForcingSendToAllLocksIt
     EXPECT_EQ(w->SendToAllButton()->objectFlags & 0x410, 0x410);
     Click(*w->SendToAllButton());
     EXPECT_TRUE(w->SendToAll());
+}
+
+TEST_F(ChatWindowTest, GoingOnWithoutASideAfterAllUnitsAreLostGivesUpTheSideAndForcesSendToAll)
+{
+    JoinAlphaAs(1);
+    chat::OpenChatWindow();
+    ChatWindow* w = chat::Window();
+    ASSERT_NE(w, nullptr);
+    Click(*w->SendToAllButton());
+    ASSERT_FALSE(w->SendToAll());
+    SetContinueWithoutSide(ContinueWithoutSide);
+    VictoryAnswer(0, true);
+    SetContinueWithoutSide(nullptr);
+    EXPECT_TRUE(w->SendToAll());
+    EXPECT_EQ(w->SendToAllButton()->objectFlags & 0x410, 0x410);
+    bool toldServer = false;
+    for (const mptest::Sent& sent : net.TakeSent())
+        if (sent.type == 4) {
+            std::unique_ptr<MessageBase> m = CreateMessage(sent.type);
+            ByteReader r(sent.body);
+            if (m) m->Read(r);
+            const auto* change = dynamic_cast<const MsgClientStatusChange*>(m.get());
+            toldServer = toldServer || (change != nullptr && change->record.name == "Bob" && change->record.sideId == 0);
+        }
+    EXPECT_TRUE(toldServer) << "the server hears the player has no side now";
 }
 
 TEST_F(ChatWindowTest, TheListWrapsKeepsTheNewest127LinesAndAViewScrolledBackStays)
