@@ -3,9 +3,11 @@
 // and its first class make a unit there; Game > Save As "Made" asks for the scenario's name and writes
 // Made.SCN. The game then runs Made.SCN in auto-run to its end (the results file reports both sides),
 // and read back it holds the sides and one unit more than the scenario it was made from. Writes
-// screens/scenario-editor/made-*.png.
+// screens/scenario-editor/made-*.png; the second test starts from nothing and makes a scenario through
+// the creator (new-*.png).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +93,53 @@ protected:
             // A row is a button: its click is the choice.
             screen.Click(cx + 24, cy + 32 + 17 * row, 8, kHeight - 40);
             if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(10)))) return true;
+        }
+        return false;
+    }
+    /// Clicks into the `run`th number (0 first) after `label` on its line of the open form, empties it
+    /// and types `text`; true once that line reads the new number there. A lost click or key is tried
+    /// again.
+    bool Fill(ScreenDriver& screen, const std::string& label, int run, const std::string& text)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            int x = -1, y = -1;
+            for (const TextLine& l : screen.Lines(screen.Whole(), ScreenDriver::Has(label))) {
+                const auto at = l.text.find(label);
+                if (at == std::string::npos) continue;
+                int seen = -1;
+                for (std::size_t i = at + label.size(); i < l.text.size(); ++i) {
+                    const bool number = std::isdigit(static_cast<unsigned char>(l.text[i])) || l.text[i] == '-';
+                    const bool starts = number && !(std::isdigit(static_cast<unsigned char>(l.text[i - 1])) || l.text[i - 1] == '-');
+                    if (starts && ++seen == run) {
+                        x = l.columns[i] + 4, y = l.y + 8;
+                        break;
+                    }
+                }
+                break;
+            }
+            if (x < 0) return false;
+            screen.Click(x, y, 8, kHeight - 40);
+            screen.Keys({"End"});
+            for (int i = 0; i < 6; ++i) screen.Keys({"BackSpace"});
+            // A leading minus as its key: xdotool would take "-64" for an option.
+            if (text[0] == '-') screen.Keys({"minus"});
+            screen.Type(text[0] == '-' ? text.substr(1) : text);
+            const std::string shown = screen.Text(screen.Whole(), ScreenDriver::Has(label), nullptr, std::chrono::seconds(5));
+            const auto at = shown.find(label);
+            if (at == std::string::npos) continue;
+            // The line's numbers after the label, squeezed: the run'th must read `text`.
+            std::string rest = shown.substr(at + label.size(), 40);
+            int seen = -1;
+            for (std::size_t i = 0; i < rest.size(); ++i) {
+                const bool number = std::isdigit(static_cast<unsigned char>(rest[i])) || rest[i] == '-';
+                const bool starts = number && (i == 0 || !(std::isdigit(static_cast<unsigned char>(rest[i - 1])) || rest[i - 1] == '-'));
+                if (starts && ++seen == run) {
+                    if (rest.compare(i, text.size(), text) == 0 &&
+                        (i + text.size() >= rest.size() || !std::isdigit(static_cast<unsigned char>(rest[i + text.size()]))))
+                        return true;
+                    break;
+                }
+            }
         }
         return false;
     }
@@ -209,6 +258,71 @@ TEST_F(ScenarioEditorEndToEnd, AUnitAddedAndSavedAsMadeMakesAScenarioTheGamePlay
     ASSERT_GE(before.units, 0);
     EXPECT_EQ(after.sides, before.sides);
     EXPECT_EQ(after.units + after.newUnits, before.units + before.newUnits + 1);
+}
+
+// From nothing: the requester closed, Scenario > New Scenario, the creator's form typed (a box round
+// the CARIB islands, two hours long, weather ticked) and Ok make a scenario and its main map.
+TEST_F(ScenarioEditorEndToEnd, ANewScenarioMadeThroughTheCreator)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    // The creator cuts the new scenario's map from the map data's world files.
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nMapDir=" + sample::DefaultMapDataFolder() + "\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3SCENARIOEDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-1-bare"));
+
+    // Scenario > New Scenario: the first item, just under the bar's own line.
+    std::string form;
+    for (int attempt = 0; attempt < 3 && form.find("Scenario Data Selection") == std::string::npos; ++attempt) {
+        const auto [sx, sy] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Scenario")), "Scenario");
+        ASSERT_GE(sx, 0);
+        std::vector<TextLine> lines;
+        const std::string menu = screen.OpenPullDown(sx + 4, ScreenDriver::Has("New Scenario"), &lines);
+        const auto [nx, ny] = ScreenDriver::Find(lines, "New Scenario", 12);
+        if (nx < 0) continue;
+        screen.Click(nx + 8, ny);
+        form = screen.Screen(ScreenDriver::Has("Scenario Data Selection"), std::chrono::seconds(15));
+    }
+    ASSERT_NE(form.find("Scenario Data Selection"), std::string::npos) << form;
+    EXPECT_NE(form.find("Computer Generated Weather"), std::string::npos) << form;
+
+    // Two hours long; the box round the islands.
+    ASSERT_TRUE(Fill(screen, "(dd:hh:mm):", 1, "2"));
+    ASSERT_TRUE(Fill(screen, "Northern Latitude(-89..90)", 0, "20"));
+    ASSERT_TRUE(Fill(screen, "Southern Latitude(-90..89)", 0, "14"));
+    ASSERT_TRUE(Fill(screen, "Eastern Longitude(-179..180)", 0, "-64"));
+    ASSERT_TRUE(Fill(screen, "Western Longitude(-180..179)", 0, "-80"));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-2-creator"));
+
+    std::string made;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<TextLine> lines;
+        screen.Text(screen.Whole(), ScreenDriver::Has("Ok"), &lines, std::chrono::seconds(5));
+        const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", 40);
+        ASSERT_GE(okx, 0);
+        screen.Click(okx, oky, 8, kHeight - 40);
+        made = screen.Text(screen.Whole(), ScreenDriver::Lacks("Scenario Data Selection"), nullptr, std::chrono::seconds(20));
+        if (made.find("Scenario Data Selection") == std::string::npos) break;
+    }
+    ASSERT_EQ(made.find("Scenario Data Selection"), std::string::npos) << made;
+    made = screen.Screen(ScreenDriver::Has("Main Map"), std::chrono::seconds(30));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-3-made"));
+    ASSERT_NE(made.find("Main Map"), std::string::npos) << made << folder.Read("stderr.txt");
+
+    reader->SendDeleteWindow(window);
+    screen.Keys({"Return"});
+    EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
 }
 
 }  // namespace
