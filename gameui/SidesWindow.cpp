@@ -14,6 +14,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/ListWidgets.h"
 #include "gameui/NameEntry.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelectionLeast.h"
@@ -255,6 +256,8 @@ std::uint16_t SidesWindow::AddSide(const std::string& name)
     if (!side) return 0;
     m_copy->AddSidePostures(id);
     m_list->AddObject(new SideButton(name, id));
+    // The open list places its rows only when laid out: a row added later would sit on the first.
+    RelayoutList(*m_list);
     ChooseSide(id);
     return id;
 }
@@ -266,6 +269,7 @@ void SidesWindow::DeleteShownSide()
         if (auto* b = dynamic_cast<SideButton*>(o); b && b->value == m_shown) {
             m_list->RemoveObject(b);
             delete b;
+            RelayoutList(*m_list);
             break;
         }
     // The copy shares mission units with the world: the side leaves the copy without its units being
@@ -583,6 +587,16 @@ CustomDifficultyChoice CustomDifficultyFor(std::uint16_t mask, bool pendingRealT
     return c;
 }
 
+namespace {
+/// The first of Full Reality, Auto Datalink, Auto Side ID, Auto ID, Show All that is selected (-1: none).
+int SelectedDetection(DialogSpec& d)
+{
+    for (int k : {4, 3, 2, 1, 0})
+        if (DialogItemValue(d, static_cast<std::size_t>(k)) != 0) return k;
+    return -1;
+}
+}  // namespace
+
 std::uint16_t CustomDifficultyMask(int detection)
 {
     switch (detection) {
@@ -607,13 +621,7 @@ void OpenCustomDifficultyDialog()
         static constexpr std::uint16_t kFlagBits[5] = {0x01, 0x02, 0x10, 0x20, 0x40};
         const std::uint16_t flags = g_pendingRealism != DifficultyWindow::kUnset ? g_pendingRealism : Game().realismLevel;
         auto spec = NewDialogSpec(41, [](DialogSpec& d) {
-            int detection = -1;
-            for (int k : {4, 3, 2, 1, 0})
-                if (DialogItemValue(d, static_cast<std::size_t>(k)) != 0) {
-                    detection = k;
-                    break;
-                }
-            g_pendingDifficulty = CustomDifficultyMask(detection);
+            g_pendingDifficulty = CustomDifficultyMask(SelectedDetection(d));
             std::uint16_t realism = g_pendingRealism != DifficultyWindow::kUnset ? g_pendingRealism : Game().realismLevel;
             for (int k = 0; k < 5; ++k) {
                 if (DialogItemValue(d, static_cast<std::size_t>(5 + k)) != 0) realism |= kFlagBits[k];
@@ -632,14 +640,7 @@ void OpenCustomDifficultyDialog()
         return;
     }
     auto spec = NewDialogSpec(27, [](DialogSpec& d) {
-        // The first of Full Reality, Auto Datalink, Auto Side ID, Auto ID, Show All that is selected.
-        int detection = -1;
-        for (int k : {4, 3, 2, 1, 0})
-            if (DialogItemValue(d, static_cast<std::size_t>(k)) != 0) {
-                detection = k;
-                break;
-            }
-        g_pendingDifficulty = CustomDifficultyMask(detection);
+        g_pendingDifficulty = CustomDifficultyMask(SelectedDetection(d));
         g_hard = DialogItemValue(d, 5) != 0;
     });
     for (int k = 0; k < 5; ++k) AddRadioItem(*spec, c.detection == k ? 1 : 0);

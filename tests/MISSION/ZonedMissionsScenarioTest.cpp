@@ -589,6 +589,37 @@ protected:
         ZonedMissionsScenarioTest::TearDown();
     }
     /// A carrier of the computer side hove to at the sea point with two ready fighters.
+    static constexpr std::uint16_t kRadarBomber = 70;
+    /// The computer's AAW patrol "Barrier" 30-45 nm out, radar on, the carrier's fighters its members.
+    PatrolMissionRec* BarrierPatrolWithRadar()
+    {
+        Ship& cv = PlaceCarrier();
+        Side& computer = Computer();
+        computer.SetPosture(1, 1);
+        std::vector<std::uint16_t> points;
+        for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
+            points.push_back(computer.AddReferencePoint(p)->GetId());
+        const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
+        auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+        if (patrol == nullptr) return nullptr;
+        patrol->flags = (patrol->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+        cv.aircraft.Find(kEntry)->missionId = id;
+        return patrol->AddPlaneRef(kCarrierId, kEntry, 0) != nullptr ? patrol : nullptr;
+    }
+    /// A bomber of the other side circling at 3,000 m in the patrol's zone, 38 nm out.
+    Plane& PlaceRadarBomber()
+    {
+        auto& bomber =
+            *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(annexdata::id::kFighter, kRadarBomber, annexdata::id::kStrike)));
+        bomber.sideId = 1;
+        bomber.SetFlags(0x7000);
+        bomber.SetLocation(At(sea, 38 * kNm, 75 * kDeg));
+        bomber.SetOrderedAltitude(3000);
+        bomber.SetAltitude(3000);
+        bomber.SetSpeed(100, 3000, false);
+        Network::CreateFor(bomber);
+        return bomber;
+    }
     Ship& PlaceCarrier()
     {
         auto* cv = static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(kCarrierId, annexdata::id::kDeckCarrier)));
@@ -947,28 +978,10 @@ TEST_F(ZonedAirScenarioTest, AComputerPatrolsFightersTakeTheMissionsRadarOrderTh
 
 TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersSeeABomberInTheirZoneByRadarAndFireAtIt)
 {
-    Ship& cv = PlaceCarrier();
-    Side& computer = Computer();
-    computer.SetPosture(1, 1);
-    std::vector<std::uint16_t> points;
-    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
-        points.push_back(computer.AddReferencePoint(p)->GetId());
-    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
-    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    PatrolMissionRec* patrol = BarrierPatrolWithRadar();
     ASSERT_NE(patrol, nullptr);
-    patrol->flags = (patrol->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
-    cv.aircraft.Find(kEntry)->missionId = id;
-    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
-    // A bomber of the other side circling at 3,000 m in the zone, 38 nm out.
-    constexpr std::uint16_t kBomber = 70;
-    auto& bomber = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(annexdata::id::kFighter, kBomber, annexdata::id::kStrike)));
-    bomber.sideId = 1;
-    bomber.SetFlags(0x7000);
-    bomber.SetLocation(At(sea, 38 * kNm, 75 * kDeg));
-    bomber.SetOrderedAltitude(3000);
-    bomber.SetAltitude(3000);
-    bomber.SetSpeed(100, 3000, false);
-    Network::CreateFor(bomber);
+    constexpr std::uint16_t kBomber = kRadarBomber;
+    PlaceRadarBomber();
 
     double seenAt = 0;
     std::uint16_t groupId = 0;
@@ -996,27 +1009,12 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsFightersShootDownABomberInTheirZoneGoHo
 {
     annexdata::MakeAirToAirMissileLive();
 
-    Ship& cv = PlaceCarrier();
-    Side& computer = Computer();
-    computer.SetPosture(1, 1);
-    std::vector<std::uint16_t> points;
-    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
-        points.push_back(computer.AddReferencePoint(p)->GetId());
-    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
-    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    PatrolMissionRec* patrol = BarrierPatrolWithRadar();
     ASSERT_NE(patrol, nullptr);
-    patrol->flags = (patrol->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
-    cv.aircraft.Find(kEntry)->missionId = id;
-    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
-    constexpr std::uint16_t kBomber = 70;
-    auto& bomber = *static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(annexdata::id::kFighter, kBomber, annexdata::id::kStrike)));
-    bomber.sideId = 1;
-    bomber.SetFlags(0x7000);
-    bomber.SetLocation(At(sea, 38 * kNm, 75 * kDeg));
-    bomber.SetOrderedAltitude(3000);
-    bomber.SetAltitude(3000);
-    bomber.SetSpeed(100, 3000, false);
-    Network::CreateFor(bomber);
+    Ship& cv = *static_cast<Ship*>(FindUnit(kCarrierId));
+    Side& computer = Computer();
+    constexpr std::uint16_t kBomber = kRadarBomber;
+    PlaceRadarBomber();
 
     // Every fighter of the carrier, aboard or up: none may be lost to its own side's missiles.
     const auto fleet = [&] {

@@ -381,6 +381,22 @@ TEST_F(SideChoiceTest, EditSidesModeListsEverySideAndConfirmCommitsAddsDeletesAn
     EXPECT_EQ(w->ListedSides(), (std::vector<std::uint16_t>{1, 2, 3})) << "not-playable sides are listed too";
     const std::uint16_t added = w->AddSide("Yellow");
     EXPECT_EQ(added, 4);
+    {
+        // The new row has a place of its own in the open list, below the others.
+        std::vector<const SideButton*> rows;
+        std::vector<UI_WINDOW_OBJECT*> todo{w};
+        while (!todo.empty()) {
+            UI_WINDOW_OBJECT* o = todo.back();
+            todo.pop_back();
+            if (auto* b = dynamic_cast<const SideButton*>(o)) rows.push_back(b);
+            if (auto* c = dynamic_cast<UIW_WINDOW*>(o))
+                for (UI_WINDOW_OBJECT* k = c->First(); k; k = UIW_WINDOW::Next(k)) todo.push_back(k);
+        }
+        ASSERT_EQ(rows.size(), 4u);
+        for (const SideButton* a : rows)
+            for (const SideButton* b : rows)
+                if (a != b) EXPECT_NE(a->screenRegion.top, b->screenRegion.top) << a->value << " and " << b->value << " share a row";
+    }
     EXPECT_EQ(w->ShownSide(), 4);
     EXPECT_EQ(World().Sides().Find(4), nullptr) << "the world waits for confirm";
     w->ChooseSide(2);
