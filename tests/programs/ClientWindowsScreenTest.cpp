@@ -2,210 +2,13 @@
 // by xdotool and read back from its window: Ann creates a session, Bob joins it and watches Ann choose
 // a battleset and a scenario and give the sides out, the game begins; Cid, left in the lobby, finds the
 // session closed. A PNG per step under screens/client-windows/.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <regex>
-#include <set>
-#include <sstream>
-#include <string>
-#include <thread>
-
-#include "programs/ProgramRun.h"
-#include "support/ProgramTestData.h"
-#include "support/SampleWorld.h"
-#include "support/ScreenDriver.h"
-#include "support/TempFolder.h"
-#include "uikit/XWindowReader.h"
-#include "uikit/XvfbServer.h"
+#include "programs/ClientScreens.h"
 
 using namespace std::chrono_literals;
+using namespace clientscreens;
 
 namespace {
-const char* const kTitle = "Orvanel 3 CA Version 3.10.1.0 Release Version";
-/// Fewer colours than this where the map goes: no map is drawn.
-const int kMapColours = 6;
-/// From the middle of the chat window's title down to the middle of its chat line, in pixels.
-const int kChatLineBelowTitle = 90;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream o;
-    o << in.rdbuf();
-    return o.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-/// One player: a private X screen, the client program on it and its window read back.
-struct Player {
-    explicit Player(std::string playerName) : name(std::move(playerName)) {}
-    void Use() const { setenv("DISPLAY", x.Display().c_str(), 1); }
-    bool Start(std::uint16_t port)
-    {
-        programdata::IniKeys keys;
-        // Map data but no database: that comes from the server.
-        keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\nMapDir=" +
-                     sample::DefaultMapDataFolder() + "\n";
-        if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
-        std::filesystem::remove_all(folder.Dir() + "ANNEX");
-        Use();
-        run = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_BINARY);
-        window = reader.FindWindow(kTitle, 640, 480, 60s);
-        if (window == 0) return false;
-        screen = std::make_unique<ScreenDriver>(reader, window, 640, 480, 0);
-        return true;
-    }
-    std::string Log() const { return ReadFile(folder.Dir() + "debug_Q7Client_b0.txt"); }
-    /// The window's text once it holds `words` (the last read when it never does).
-    std::string Shows(const std::string& words, std::chrono::seconds patience = 60s)
-    {
-        Use();
-        return screen->Screen(ScreenDriver::Has(words), patience);
-    }
-    bool Has(const std::string& words, std::chrono::seconds patience = 60s)
-    {
-        return Shows(words, patience).find(words) != std::string::npos;
-    }
-    /// Clicks the words and waits for `then`; a click lost under load is tried again.
-    bool Click(const std::string& words, const std::string& then, int attempts = 3)
-    {
-        Use();
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            std::vector<TextLine> lines;
-            screen->Text(screen->Whole(), ScreenDriver::Has(words), &lines, 30s);
-            const auto [x, y] = ScreenDriver::Find(lines, words);
-            if (x < 0) return false;
-            screen->Click(x + 24, y, 600, 8);  // inside the word, clear of a list's left edge
-            if (screen->Text(screen->Whole(), ScreenDriver::Has(then), nullptr, 10s).find(then) != std::string::npos) return true;
-        }
-        return false;
-    }
-    void Keys(const std::vector<std::string>& keys)
-    {
-        Use();
-        screen->Focus();
-        screen->Keys(keys);
-    }
-    /// How many colours the box shows (an empty sea is one or two; a drawn map many more).
-    int Colours(int left, int top, int width, int height)
-    {
-        Use();
-        int w = 0, h = 0;
-        std::vector<Rgb> pixels;
-        if (!reader.Capture(window, w, h, pixels)) return 0;
-        std::set<std::uint32_t> seen;
-        for (int y = top; y < std::min(top + height, h); ++y)
-            for (int x = left; x < std::min(left + width, w); ++x) {
-                const Rgb& c = pixels[static_cast<std::size_t>(y) * w + x];
-                seen.insert(static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b));
-            }
-        return static_cast<int>(seen.size());
-    }
-    void Shot(const std::string& step)
-    {
-        Use();
-        reader.SaveScreenshot(window, "client-windows/" + step);
-    }
-
-    std::string name;
-    XvfbServer x{"800x600x24"};
-    XWindowReader reader;
-    TempFolder folder{"mpclient"};
-    std::unique_ptr<ProgramRun> run;
-    unsigned long window = 0;
-    std::unique_ptr<ScreenDriver> screen;
-};
-
-class ClientWindowsScreenTest : public testing::Test {
-protected:
-    std::string ServerLog() const { return ReadFile(server.Dir() + "debug_Q7Server_b0.txt"); }
-    /// The real server on its own X screen, its scenario folder holding the sample battle set.
-    std::uint16_t StartServer()
-    {
-        programdata::IniKeys keys;
-        keys.videoWidth = 800;
-        keys.videoHeight = 600;
-        keys.extra = "ServerPort=0\nServerName=Hub\nMPLogging=ON\nMPLogDir=MPLOGS\n";
-        if (!programdata::WriteProgramFolder(server.Dir(), keys)) return 0;
-        const std::string scenarios = server.Dir() + "SCENARIO/";
-        std::filesystem::create_directories(scenarios);
-        std::string error;
-        if (sample::WriteSampleScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) return 0;
-        if (sample::WriteVictoryScenario(scenarios, sample::DefaultMapDataFolder(), error).empty()) return 0;
-        if (!sample::WriteSampleBattleSet(scenarios)) return 0;
-        setenv("DISPLAY", serverScreen.Display().c_str(), 1);
-        serverRun = std::make_unique<ProgramRun>(server.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_SERVER_BINARY);
-        std::smatch m;
-        std::string log;
-        const bool up = WaitFor([&] {
-            log = ServerLog();
-            return std::regex_search(log, m, std::regex("listening on port ([0-9]+)"));
-        }, 60s);
-        return up ? static_cast<std::uint16_t>(std::stoi(m[1])) : 0;
-    }
-    /// Ann creates "Alpha", Bob joins; Ann chooses the sample battle set and scenario and gives Blue to
-    /// herself and Red to Bob. The PNGs' names start with `prefix`.
-    void MeetInAlpha(Player& ann, Player& bob, const std::string& prefix)
-    {
-        // Ann names a new session.
-        ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
-        ann.Shot(prefix + "2_new_session");
-        ann.Keys({"shift+a", "l", "p", "h", "a", "Return"});
-        EXPECT_TRUE(ann.Has("Battlesets")) << ann.Shows("Battlesets");
-        EXPECT_TRUE(ann.Has("Sample Battles")) << ann.Shows("Sample Battles");
-        ann.Shot(prefix + "3_battlesets");
-
-        // Bob joins it.
-        const bool chose = bob.Click("Alpha (Open)", "Ann");
-        bob.Shot(prefix + "4_bob_chooses");
-        ASSERT_TRUE(chose) << bob.Shows("Alpha (Open)");
-        ASSERT_TRUE(bob.Click("Join Session", "Battlesets")) << bob.Shows("Battlesets");
-        EXPECT_TRUE(bob.Has("Sample Battles"));
-        const std::string bobsPage = bob.Shows("Lobby");
-        EXPECT_EQ(bobsPage.find("Select Battleset"), std::string::npos) << bobsPage;
-        bob.Shot(prefix + "5_bob_joined");
-
-        // Ann's battleset and scenario: Bob's page follows with the same entry.
-        ASSERT_TRUE(ann.Click("Sample Battles", "exercise")) << ann.Shows("exercise");
-        EXPECT_TRUE(bob.Has("exercise")) << bob.Shows("exercise");
-        ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
-        ASSERT_TRUE(ann.Click("Sample", "Select Scenario")) << ann.Shows("Select Scenario");
-        EXPECT_TRUE(bob.Has("Scenarios")) << bob.Shows("Scenarios");
-        bob.Shot(prefix + "5_bob_follows");
-        ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
-        EXPECT_TRUE(ann.Has("Ann : SPECTATOR")) << ann.Shows("Ann : SPECTATOR");
-        EXPECT_TRUE(ann.Has("Bob : SPECTATOR")) << ann.Shows("Bob : SPECTATOR");
-        EXPECT_TRUE(bob.Has("Bob : SPECTATOR")) << bob.Shows("Bob : SPECTATOR");
-        ann.Shot(prefix + "6_sides");
-
-        // Blue to Ann, Red to Bob.
-        ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
-        ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
-        ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
-        ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
-        EXPECT_TRUE(bob.Has("Bob : Red")) << bob.Shows("Bob : Red");
-        ann.Shot(prefix + "7_sides_given");
-        bob.Shot(prefix + "7_bob_sides");
-    }
-    XvfbServer serverScreen{"1024x768x24"};
-    TempFolder server{"mpserver"};
-    std::unique_ptr<ProgramRun> serverRun;
-};
+using ClientWindowsScreenTest = ClientScreensTest;
 }  // namespace
 
 TEST_F(ClientWindowsScreenTest, AnnsSessionFromCreationToTheBeginningWhileBobFollowsAndCidFindsItClosed)
@@ -263,29 +66,10 @@ TEST_F(ClientWindowsScreenTest, AfterTheBeginningBothSeeTheMapAndTheChatWindowAn
     if (HasFatalFailure()) return;
     ann.Click("Begin Scenario", "", 1);
 
-    // The start data read: the chat window and the map (the desk before it is one flat colour).
-    for (Player* p : {&ann, &bob}) {
-        const std::string shown = p->Shows("Chat Window");
-        EXPECT_NE(shown.find("Chat Window"), std::string::npos) << p->name << shown;
-        EXPECT_TRUE(WaitFor([&] { return p->Colours(0, 30, 640, 290) >= kMapColours; }, 60s))
-            << p->name << " shows " << p->Colours(0, 30, 640, 290) << " colours where the map is\n" << p->Log();
-    }
+    WaitForTheGame({&ann, &bob});
+    if (HasFatalFailure()) return;
     ann.Shot("10_ann_map_and_chat");
     bob.Shot("10_bob_map_and_chat");
-    // The sample's staff alert at the start is answered (while it shows, the clock would be held).
-    for (Player* p : {&ann, &bob}) {
-        if (!p->Has("Staff Alert", 10s)) continue;
-        for (int attempt = 0; attempt < 3 && p->Has("Staff Alert", 1s); ++attempt) {
-            p->Use();
-            std::vector<TextLine> lines;
-            p->screen->Text(p->screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
-            const auto [x, y] = ScreenDriver::Find(lines, "Continue");
-            if (x >= 0) p->screen->Click(x + 16, y, 600, 8);
-            p->Use();
-            p->screen->Screen(ScreenDriver::Lacks("Staff Alert"), 10s);
-        }
-        EXPECT_FALSE(p->Has("Staff Alert", 1s)) << p->name;
-    }
 
     // Ann types into her chat line and sends it; Bob reads it in his chat window (typed again when a
     // key was lost under load).
