@@ -40,6 +40,7 @@
 #include "common/ByteWriter.h"
 #include "common/RandomGen.h"
 #include "gameui/GameErrors.h"
+#include "support/ReplayBothWays.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -472,20 +473,8 @@ TEST_F(CarrierGroupScenarioTest, TheRecordingOfTheAirOperationsPlaysFrameByFrame
     SetSessionSettings(settings);
     CloseCurrentSession();
 
-    NewSession();
-    std::string error;
-    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
-    Session& r = *CurrentSession();
-    ASSERT_EQ(AirState(*r.arena), states[0]);
-    for (std::size_t k = 1; k < states.size(); ++k) {
-        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
-        ASSERT_EQ(AirState(*r.arena), states[k]) << "forward to frame " << k << " of " << states.size();
-    }
-    for (std::size_t k = states.size() - 1; k-- > 0;) {
-        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
-        ASSERT_EQ(AirState(*r.arena, false), plain[k]) << "back to frame " << k << " of " << states.size();
-    }
-    CloseCurrentSession();
+    EXPECT_TRUE(replaycheck::PlaysBothWays(
+        vcr, states, [](Arena& a, std::size_t) { return AirState(a); }, plain, [](Arena& a, std::size_t) { return AirState(a, false); }));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "support/ReplayBothWays.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -347,20 +348,7 @@ TEST_F(TwoSidesScenarioTest, TheRecordingOfTheMissionsPlaysFrameByFrameBothWays)
     SetSessionSettings(settings);
     CloseCurrentSession();
 
-    NewSession();
-    std::string error;
-    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
-    Session& r = *CurrentSession();
-    ASSERT_EQ(State(*r.arena), states[0]);
-    for (std::size_t k = 1; k < states.size(); ++k) {
-        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
-        ASSERT_EQ(State(*r.arena), states[k]) << "forward to frame " << k << " of " << states.size();
-    }
-    for (std::size_t k = states.size() - 1; k-- > 0;) {
-        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
-        ASSERT_EQ(State(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
-    }
-    CloseCurrentSession();
+    EXPECT_TRUE(replaycheck::PlaysBothWays(vcr, states, [](Arena& a) { return State(a); }));
 }
 
 }  // namespace

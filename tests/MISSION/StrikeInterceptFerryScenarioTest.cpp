@@ -39,6 +39,7 @@
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "support/ReplayBothWays.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
@@ -518,20 +519,7 @@ TEST_F(StrikeInterceptFerryScenarioTest, TheRecordingOfTheStrikePlaysFrameByFram
     SetSessionSettings(settings);
     CloseCurrentSession();
 
-    NewSession();
-    std::string error;
-    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
-    Session& r = *CurrentSession();
-    ASSERT_EQ(SeenState(*r.arena), states[0]);
-    for (std::size_t k = 1; k < states.size(); ++k) {
-        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
-        ASSERT_EQ(SeenState(*r.arena), states[k]) << "forward to frame " << k << " of " << states.size();
-    }
-    for (std::size_t k = states.size() - 1; k-- > 0;) {
-        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
-        ASSERT_EQ(SeenState(*r.arena), states[k]) << "back to frame " << k << " of " << states.size();
-    }
-    CloseCurrentSession();
+    EXPECT_TRUE(replaycheck::PlaysBothWays(vcr, states, [](Arena& a) { return SeenState(a); }));
 }
 
 }  // namespace

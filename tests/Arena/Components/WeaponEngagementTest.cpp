@@ -31,6 +31,7 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "sensors/Sensor.h"
+#include "support/ReplayBothWays.h"
 #include "../Formation/FormationFixture.h"
 
 namespace {
@@ -319,9 +320,9 @@ TEST_F(WeaponEngagementTest, TheRecordedEngagementPlaysFrameByFrameBothWays)
     std::vector<std::string> states{EngagementState(world, true)}, dry{EngagementState(world, false)};
     std::vector<int> flying{0};
     std::vector<std::uint32_t> damage{0};
-    const auto inFlight = [&world] {
+    const auto flyingIn = [](Arena& a) {
         int n = 0;
-        for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) n += u->TypeLetter() == 'W';
+        for (Unit* u = a.Units().First(); u; u = IDListOf<Unit>::Next(u)) n += u->TypeLetter() == 'W';
         return n;
     };
     const auto damageOf = [](Arena& a) {
@@ -340,7 +341,7 @@ TEST_F(WeaponEngagementTest, TheRecordedEngagementPlaysFrameByFrameBothWays)
             last = world.LastChangeFrame();
             states.push_back(EngagementState(world, true));
             dry.push_back(EngagementState(world, false));
-            flying.push_back(inFlight());
+            flying.push_back(flyingIn(world));
             damage.push_back(damageOf(world));
 
             flew = flew || flying.back() > 0;
@@ -358,31 +359,17 @@ TEST_F(WeaponEngagementTest, TheRecordedEngagementPlaysFrameByFrameBothWays)
     SetSessionSettings(settings);
     CloseCurrentSession();
 
-    NewSession();
-    std::string error;
-    ASSERT_TRUE(CurrentSession()->OpenReplay(vcr, error)) << error;
-    Session& r = *CurrentSession();
-    ASSERT_TRUE(EngagementState(*r.arena, true) == states[0]);
-    const auto flyingIn = [](Arena& a) {
-        int n = 0;
-        for (Unit* u = a.Units().First(); u; u = IDListOf<Unit>::Next(u)) n += u->TypeLetter() == 'W';
-        return n;
+    // The weapons in flight and the damage done are checked at each frame besides the state.
+    const auto at = [&](bool live) {
+        return [&, live](Arena& a, std::size_t k) {
+            EXPECT_EQ(flyingIn(a), flying[k]) << "frame " << k;
+            EXPECT_EQ(damageOf(a), damage[k]) << "frame " << k;
+            return EngagementState(a, live);
+        };
     };
-    for (std::size_t k = 1; k < states.size(); ++k) {
-        ASSERT_TRUE(r.StepReplay(true)) << r.PlaybackError() << " forward to frame " << k;
-        EXPECT_EQ(flyingIn(*r.arena), flying[k]) << "forward to frame " << k;
-        EXPECT_EQ(damageOf(*r.arena), damage[k]) << "forward to frame " << k;
-        ASSERT_TRUE(EngagementState(*r.arena, true) == states[k]) << "forward to frame " << k << " of " << states.size() << ": "
-                                                                  << FirstDifference(EngagementState(*r.arena, true), states[k]) << Index(*r.arena);
-    }
-    for (std::size_t k = states.size() - 1; k-- > 0;) {
-        ASSERT_TRUE(r.StepReplay(false)) << r.PlaybackError() << " back to frame " << k;
-        EXPECT_EQ(flyingIn(*r.arena), flying[k]) << "back to frame " << k;
-        EXPECT_EQ(damageOf(*r.arena), damage[k]) << "back to frame " << k;
-        ASSERT_TRUE(EngagementState(*r.arena, false) == dry[k]) << "back to frame " << k << " of " << states.size() << ": "
-                                                                << FirstDifference(EngagementState(*r.arena, false), dry[k]) << Index(*r.arena);
-    }
-    CloseCurrentSession();
+    EXPECT_TRUE(replaycheck::PlaysBothWays(vcr, states, at(true), dry, at(false), [](Arena& a, const std::string& shown, const std::string& want) {
+        return FirstDifference(shown, want) + Index(a);
+    }));
 }
 
 /// A target defended by one mount that reaches a missile at the end of its flight.
