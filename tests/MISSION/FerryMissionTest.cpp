@@ -21,8 +21,11 @@
 #include "gameui/SideSelectionLeast.h"
 #include "scenario/Side.h"
 #include "../Arena/Formation/FormationFixture.h"
+#include "support/MissionTestData.h"
 
 namespace {
+using missiondata::ReadBack;
+using missiondata::Written;
 
 using namespace formtest;
 
@@ -90,20 +93,6 @@ protected:
         for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::LaunchAircraft)); e; e = FindNextEvent(e, Code(EventType::LaunchAircraft)))
             out.push_back(static_cast<LaunchAircraftEvent*>(e));
         return out;
-    }
-    static std::string Written(MissionRec& m)
-    {
-        ByteWriter w;
-        w.u16(m.kind);
-        m.WriteRecord(w);
-        return w.Data();
-    }
-    static std::unique_ptr<MissionRec> ReadBack(const std::string& bytes, std::string* error = nullptr)
-    {
-        ByteReader r(bytes);
-        auto m = IDListTraits<MissionRec>::ReadNew(r);
-        if (error) *error = r.Error();
-        return m;
     }
     Side* side = nullptr;
     RoomyBase* base = nullptr;

@@ -17,12 +17,15 @@
 #include "MISSION/PlaneRecRef.h"
 #include "common/PropertySetManager.h"
 #include "scenario/Side.h"
+#include "support/MissionTestData.h"
 #include "support/TestUnit.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
+using missiondata::ReadBack;
+using missiondata::Written;
 
 class InterceptMissionTest : public formtest::FormationFixture {
 protected:
@@ -45,20 +48,6 @@ protected:
         c->name = "Bandit";
         c->contactNumber = id;
         return *net->Contacts().Insert(std::move(c));
-    }
-    static std::string Written(MissionRec& m)
-    {
-        ByteWriter w;
-        w.u16(m.kind);
-        m.WriteRecord(w);
-        return w.Data();
-    }
-    static std::unique_ptr<MissionRec> ReadBack(const std::string& bytes, std::string* error = nullptr)
-    {
-        ByteReader r(bytes);
-        auto m = IDListTraits<MissionRec>::ReadNew(r);
-        if (error) *error = r.Error();
-        return m;
     }
     Side* side = nullptr;
     Network* net = nullptr;

@@ -17,8 +17,11 @@
 #include "scenario/Side.h"
 #include "support/HexBytes.h"
 #include "support/WorldFixture.h"
+#include "support/MissionTestData.h"
 
 namespace {
+using missiondata::ReadBack;
+using missiondata::Written;
 
 /// A mission with every stored field set.
 std::unique_ptr<MissionRec> FullMission(std::uint16_t id)
@@ -50,23 +53,6 @@ std::unique_ptr<MissionRec> FullMission(std::uint16_t id)
     set->SetInteger("MissionAutoDefenseWeaponsFree", 1);
     m->parameters = set;
     m->followOn.SetRaw(9);
-    return m;
-}
-
-std::string Written(MissionRec& m)
-{
-    ByteWriter w;
-    w.u16(m.kind);
-    m.WriteRecord(w);
-    return w.Data();
-}
-
-/// Reads one kind-coded record; null with the reader's reason in `error`.
-std::unique_ptr<MissionRec> ReadBack(const std::string& bytes, std::string* error = nullptr)
-{
-    ByteReader r(bytes);
-    auto m = IDListTraits<MissionRec>::ReadNew(r);
-    if (error) *error = r.Error();
     return m;
 }
 

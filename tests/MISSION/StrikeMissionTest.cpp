@@ -23,10 +23,13 @@
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "support/MissionTestData.h"
 #include "support/TestUnit.h"
 #include "../Arena/Formation/FormationFixture.h"
 
 namespace {
+using missiondata::ReadBack;
+using missiondata::Written;
 
 using namespace formtest;
 using Rec = MissionUnitRec;
@@ -92,20 +95,6 @@ protected:
         if (!rec) ADD_FAILURE() << "not a member: mission " << side->operations.MissionOf(u.GetId()) << " of " << m.Id();
         rec->task = task;
         return *rec;
-    }
-    static std::string Written(MissionRec& m)
-    {
-        ByteWriter w;
-        w.u16(m.kind);
-        m.WriteRecord(w);
-        return w.Data();
-    }
-    static std::unique_ptr<MissionRec> ReadBack(const std::string& bytes, std::string* error = nullptr)
-    {
-        ByteReader r(bytes);
-        auto m = IDListTraits<MissionRec>::ReadNew(r);
-        if (error) *error = r.Error();
-        return m;
     }
     Side* side = nullptr;
     Network* net = nullptr;

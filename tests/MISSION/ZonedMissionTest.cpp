@@ -35,8 +35,11 @@
 #include "Event/EventTypes.h"
 #include "navigation/PathPoint.h"
 #include "../Arena/Formation/FormationFixture.h"
+#include "support/MissionTestData.h"
 
 namespace {
+using missiondata::ReadBack;
+using missiondata::Written;
 
 using namespace formtest;
 
@@ -64,20 +67,6 @@ protected:
     {
         const std::uint16_t id = side->operations.CreateZonedMission("Zone", points, code);
         return id ? dynamic_cast<ZonedMission*>(side->operations.FindMission(id)) : nullptr;
-    }
-    static std::string Written(MissionRec& m)
-    {
-        ByteWriter w;
-        w.u16(m.kind);
-        m.WriteRecord(w);
-        return w.Data();
-    }
-    std::unique_ptr<MissionRec> ReadBack(const std::string& bytes, std::string* error = nullptr)
-    {
-        ByteReader r(bytes);
-        auto m = IDListTraits<MissionRec>::ReadNew(r);
-        if (error) *error = r.Error();
-        return m;
     }
     Side* side = nullptr;
 };
