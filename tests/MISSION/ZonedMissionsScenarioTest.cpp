@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -578,21 +579,27 @@ protected:
     }
     /// A carrier of the computer side hove to at the sea point with two ready fighters.
     static constexpr std::uint16_t kRadarBomber = 70;
-    /// The computer's AAW patrol "Barrier" 30-45 nm out, radar on, the carrier's fighters its members.
-    PatrolMissionRec* BarrierPatrolWithRadar()
+    /// The computer's AAW patrol "Barrier" 30-45 nm out, the carrier's fighters its members; its radar
+    /// order replaced by `radar` when given. Null when it cannot be made.
+    PatrolMissionRec* BarrierPatrol(Ship& cv, std::optional<std::uint32_t> radar = {})
     {
-        Ship& cv = PlaceCarrier();
         Side& computer = Computer();
-        computer.SetPosture(1, 1);
         std::vector<std::uint16_t> points;
         for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
             points.push_back(computer.AddReferencePoint(p)->GetId());
         const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
         auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
         if (patrol == nullptr) return nullptr;
-        patrol->flags = (patrol->flags & ~MissionRec::kRadarPassive) | MissionRec::kRadarActive;
+        if (radar) patrol->flags = (patrol->flags & ~(MissionRec::kRadarPassive | MissionRec::kRadarActive)) | *radar;
         cv.aircraft.Find(kEntry)->missionId = id;
         return patrol->AddPlaneRef(kCarrierId, kEntry, 0) != nullptr ? patrol : nullptr;
+    }
+    /// The same patrol with its radar on, hostile to side 1.
+    PatrolMissionRec* BarrierPatrolWithRadar()
+    {
+        Ship& cv = PlaceCarrier();
+        Computer().SetPosture(1, 1);
+        return BarrierPatrol(cv, MissionRec::kRadarActive);
     }
     /// A bomber of the other side circling at 3,000 m in the patrol's zone, 38 nm out.
     Plane& PlaceRadarBomber()
@@ -734,14 +741,9 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolLaunchesTheFightersOfAnOutsideHostForIts
 {
     Ship& cv = PlaceCarrier();
     Side& computer = Computer();
-    std::vector<std::uint16_t> points;
-    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
-        points.push_back(computer.AddReferencePoint(p)->GetId());
-    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
-    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    PatrolMissionRec* patrol = BarrierPatrol(cv);
     ASSERT_NE(patrol, nullptr);
-    cv.aircraft.Find(kEntry)->missionId = id;
-    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
+    const std::uint16_t id = patrol->GetId();
 
     std::set<std::uint16_t> flown;
     for (std::uint32_t t = 0; t < 1800 && flown.size() < 2; t += 60) {
@@ -762,15 +764,8 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     // group is stepped as the patrol's own member and flies at Cruise, away from its guide, and the
     // fighters' air stations take them after it.
     Ship& cv = PlaceCarrier();
-    Side& computer = Computer();
-    std::vector<std::uint16_t> points;
-    for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
-        points.push_back(computer.AddReferencePoint(p)->GetId());
-    const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
-    auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+    PatrolMissionRec* patrol = BarrierPatrol(cv);
     ASSERT_NE(patrol, nullptr);
-    cv.aircraft.Find(kEntry)->missionId = id;
-    ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
 
     AirGroup* group = nullptr;
     double farthest = 0, fighterOut = 0;
@@ -929,16 +924,8 @@ TEST_F(ZonedAirScenarioTest, AComputerPatrolsFightersTakeTheMissionsRadarOrderTh
         TearDown();
         SetUp();
         Ship& cv = PlaceCarrier();
-        Side& computer = Computer();
-        std::vector<std::uint16_t> points;
-        for (const LatLonPoint& p : {At(sea, 30 * kNm, 60 * kDeg), At(sea, 30 * kNm, 90 * kDeg), At(sea, 45 * kNm, 75 * kDeg)})
-            points.push_back(computer.AddReferencePoint(p)->GetId());
-        const std::uint16_t id = computer.operations.CreateZonedMission("Barrier", points, 1);
-        auto* patrol = dynamic_cast<PatrolMissionRec*>(computer.operations.FindMission(id));
+        PatrolMissionRec* patrol = BarrierPatrol(cv, c.radarFlags);
         ASSERT_NE(patrol, nullptr);
-        patrol->flags = (patrol->flags & ~(MissionRec::kRadarPassive | MissionRec::kRadarActive)) | c.radarFlags;
-        cv.aircraft.Find(kEntry)->missionId = id;
-        ASSERT_NE(patrol->AddPlaneRef(kCarrierId, kEntry, 0), nullptr);
         std::vector<Plane*> up;
         for (std::uint32_t t = 0; t < 1800 && up.size() < 2; t += 60) {
             RunUntil(World().GameTime() + 60);
