@@ -177,10 +177,7 @@ TEST_F(AirOperationsScenarioTest, ASaveWithTheTransferUnderWayGoesOnToTheSameEnd
     const std::uint16_t sams = SamsLoaded();
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
 
-    Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "a saved game with a replenishment under way reloads to the same bytes";
+    EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "a saved game with a replenishment under way reloads to the same bytes";
     Run(end);
     EXPECT_FALSE(Replenishing());
     EXPECT_EQ(World().GameTime(), endedAt);

@@ -297,10 +297,7 @@ TEST_F(TwoSidesScenarioTest, TwoHoursOfTwoComputerSidesAndASaveThatGoesOnInStep)
     const std::string end = Snapshot();
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
 
-    Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "a saved game with missions under way reloads to the same bytes";
+    EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "a saved game with missions under way reloads to the same bytes";
     Run(start + 7200);
     EXPECT_EQ(Snapshot(), end) << "the reloaded game runs on in step";
     EXPECT_TRUE(GetArenaRandomGen()->SaveBlock() == draws) << "the same draws";

@@ -455,10 +455,7 @@ TEST_F(StrikeInterceptFerryScenarioTest, ASaveWithTheStrikeAircraftFlyingHomeRel
     const std::string places = Places();
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
 
-    Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "a saved game with a strike under way reloads to the same bytes";
+    EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "a saved game with a strike under way reloads to the same bytes";
     RunUntil(end);
     // The landed aircraft get the entry ids they got in the first run: the host keeps its highest one. The
     // no-mission pool's counts are left out: after a reload the ferry's aircraft at the airfield land as

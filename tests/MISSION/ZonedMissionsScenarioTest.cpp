@@ -229,10 +229,7 @@ TEST_F(ZonedMissionsScenarioTest, APatrolSavedUnderWayReloadsToTheSameBytesAndGo
     const LatLonPoint where = FindUnit(kShip)->location;
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
 
-    Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "a saved patrol reloads to the same bytes";
+    EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "a saved patrol reloads to the same bytes";
     PatrolMissionRec* patrol = Patrol(id);
     ASSERT_NE(patrol, nullptr);
     EXPECT_EQ(patrol->zonePoints.Count(), 3u);
@@ -286,10 +283,7 @@ TEST_F(ZonedMissionsScenarioTest, FourZonedKindsSavedAtTwoHoursReloadToTheSameBy
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
     const std::string end = missionBytes();
 
-    Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "the four kinds reload to the same bytes";
+    EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "the four kinds reload to the same bytes";
     EXPECT_EQ(boxes(), midBoxes) << "the zones' boxes, saved or rebuilt";
     RunUntil(endedAt);
     for (std::size_t i = 0; i < ships.size(); ++i) EXPECT_EQ(FindUnit(ships[i])->location, where[i]) << "unit " << ships[i];
@@ -419,10 +413,7 @@ TEST_F(ZonedMissionsScenarioTest, AShadowingPicketSavedAtTwoHoursReloadsToTheSam
         return at;
     };
     // The stranger's speed reading is the test's own, not the saved game's: both runs go on from a reload.
-    Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "the picket reloads to the same bytes";
+    EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "the picket reloads to the same bytes";
     while (World().GameTime() < start + 3 * 3600) RunPicketMinute();
     const std::vector<LatLonPoint> after = where();
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();

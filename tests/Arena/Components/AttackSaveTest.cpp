@@ -190,10 +190,7 @@ TEST_P(MidAttackSave, GoesOnLikeTheUninterruptedGame)
 
         // The saved game loads, saves and loads again to the same bytes (a load sets each unit's throttle
         // again from its ordered speed, so the first save after it may differ there).
-        Restart(mid);
-        const std::string once = Save(*session);
-        Restart(once);
-        EXPECT_TRUE(Save(*session) == once);
+        EXPECT_TRUE(ReloadsToTheSameBytes(mid));
         RunUntil(start + c.endAt);
         EXPECT_EQ(Summary(World()), summary);
         EXPECT_TRUE(Snapshot() == uninterrupted) << FirstDifference(Snapshot(), uninterrupted);

@@ -216,10 +216,7 @@ TEST_F(WeaponEngagementTest, ASaveWithMissilesInFlightGoesOnToTheSameEnd)
     const std::string uninterrupted = Save(*session);
     const RandomGen::Block draws = GetArenaRandomGen()->SaveBlock();
 
-    Restart(mid);
-    const std::string once = Save(*session);
-    Restart(once);
-    EXPECT_TRUE(Save(*session) == once) << "a saved game with weapons in flight reloads to the same bytes";
+    EXPECT_TRUE(ReloadsToTheSameBytes(mid)) << "a saved game with weapons in flight reloads to the same bytes";
     Watch again = atSave;
     Fight(again, end);
     EXPECT_EQ(again.goneAt, w.goneAt);

@@ -111,6 +111,17 @@ protected:
         old.push_back(std::move(loaded));
     }
 
+    /// Goes on from `saved`, then from its own save: true when that second reload saves the same bytes
+    /// again. The game goes on from the last reload.
+    testing::AssertionResult ReloadsToTheSameBytes(const std::string& saved)
+    {
+        Restart(saved);
+        const std::string once = Save(*session);
+        Restart(once);
+        if (Save(*session) == once) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "a reload of the reloaded game saves other bytes";
+    }
+
     std::vector<std::unique_ptr<Session>> old;
     std::uint32_t now_ms = 1000;
     static constexpr double kLat = 9.0, kLon = 2.0;  // open sea south-west of the land square
