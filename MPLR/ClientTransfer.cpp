@@ -3,6 +3,7 @@
 #include "MPLR/ClientTransfer.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "Arena/Arena.h"
@@ -169,7 +170,9 @@ void ReceiveChunk(MessageQueue& queue, int type, bool last, const std::string& c
         notifier::ShowNotice(kNoticeLoadingDatabase);
         std::string error;
         const std::uint32_t code = RunWorkerThread(
-            [&](const std::atomic<bool>& cancel) -> std::uint32_t { return ReadReceivedAnnexes(stream, cancel, error) ? 0 : 1; },
+            [&, hold = queue.WorkerHoldFile()](const std::atomic<bool>& cancel) -> std::uint32_t {
+                return ReadReceivedAnnexes(stream, cancel, error, hold) ? 0 : 1;
+            },
             &queue);
         notifier::HideNotice(kNoticeLoadingDatabase);
         if (code != 0 && !IsWorkerCloseQueued() && !ApplicationClosePending())
@@ -287,7 +290,17 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block)
     s->arena->BindChangeTracking(0);
 }
 
-bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& cancel, std::string& error)
+namespace {
+// A test holds the read between two lists while its file exists; a cancel ends the wait.
+void WaitWhileHeld(const std::string& holdFile, const std::atomic<bool>& cancel)
+{
+    if (holdFile.empty()) return;
+    std::error_code ec;
+    while (!cancel.load() && std::filesystem::exists(holdFile, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+}  // namespace
+
+bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& cancel, std::string& error, const std::string& holdFile)
 {
     struct Loading {
         Loading() { AnnexesLoading = true; }
@@ -317,6 +330,7 @@ bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& can
             error = std::string("the database does not read: ") + kAnnexFileNames[i] + ": " + why;
             return false;
         }
+        WaitWhileHeld(holdFile, cancel);
     }
     if (cancel.load()) {
         error = "the database read was stopped";

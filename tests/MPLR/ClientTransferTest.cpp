@@ -564,6 +564,23 @@ TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBet
     EXPECT_FALSE(mplr::ReadReceivedAnnexes(image, stop, error));
     EXPECT_NE(error.find("stopped"), std::string::npos) << error;
 
+    // A test's hold file keeps the read waiting after a list until the file goes, or the read is stopped.
+    const std::string hold = stateDir.Dir() + "hold";
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "stopped while held" : "the file goes");
+        std::ofstream(hold) << "held";
+        std::atomic<bool> cancel{false};
+        bool read = !cancelled;
+        std::string why;
+        std::thread job([&] { read = mplr::ReadReceivedAnnexes(image, cancel, why, hold); });
+        if (cancelled) cancel = true;
+        else std::filesystem::remove(hold);
+        job.join();
+        EXPECT_EQ(read, !cancelled) << why;
+        if (cancelled) EXPECT_NE(why.find("stopped"), std::string::npos) << why;
+        std::filesystem::remove(hold);
+    }
+
     // 100,000 records over two lists read whole.
     annexdata::FillFixtureAnnexes();
     const std::size_t fixtureRecords = FuelAnnex->Count() + WarheadAnnex->Count();
