@@ -643,8 +643,11 @@ TEST_F(ClientTransferTest, TheServersWorldEventsActOnTheClientsWorldAndMissingUn
     EXPECT_TRUE(Fault("Message of type 46 "));
 }
 
-TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlayback)
+TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlaybackAndRebuildsTheMenus)
 {
+    ScreenOfItsOwn screen;
+    ASSERT_TRUE(screen.ok);
+    Menu_Bar::Current()->PauseItem()->SetText("before the recording");
     Meet(0, 0);
     ByteWriter w;
     const std::string start = StartBlock(4);
@@ -658,6 +661,7 @@ TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlayback)
     EXPECT_EQ(CurrentSession()->replayPlayback, 1u);
     EXPECT_NE(ClientUnit(kRedShip), nullptr);
     EXPECT_EQ(queue->expectedUpdate.load(), 4u);
+    EXPECT_NE(Menu_Bar::Current()->PauseItem()->GetText(true), "before the recording");
     // A second recording for the same Session is refused.
     Server(playback);
     Pump();
