@@ -543,13 +543,13 @@ TEST_F(ClientProgramTest, QuitWhileABigDatabaseLoadsStopsTheReadAndEndsTheClient
     ASSERT_NE(window, 0u);
     // In 1 MiB chunks, each one after the client asked for it by its index.
     constexpr std::size_t kChunk = 1 << 20;
-    std::vector<std::string> pieces;
-    for (std::size_t at = 0; at < image.size(); at += kChunk) pieces.push_back(image.substr(at, kChunk));
-    ASSERT_GE(pieces.size(), 2u);
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
+    std::vector<std::string> slices;
+    for (std::size_t at = 0; at < image.size(); at += kChunk) slices.push_back(image.substr(at, kChunk));
+    ASSERT_GE(slices.size(), 2u);
+    for (std::size_t index = 0; index < slices.size(); ++index) {
         ChunkMessage chunk(44);
-        chunk.chunk = pieces[index];
-        chunk.last = index + 1 == pieces.size() ? 1 : 0;
+        chunk.chunk = slices[index];
+        chunk.last = index + 1 == slices.size() ? 1 : 0;
         ASSERT_TRUE(hub.Send(chunk));
         if (chunk.last) break;
         const mptest::Received asked = hub.Next(47, 60s);
