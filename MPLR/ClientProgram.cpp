@@ -28,6 +28,7 @@
 #include "gameui/ApplicationClose.h"
 #include "gameui/GameErrors.h"
 #include "gameui/UserEventQueue.h"
+#include "platform/Paths.h"
 #include "scenario/VictoryManager.h"
 #include "uikit/ScreenRefresh.h"
 #include "zephlib/Logger.h"
@@ -80,8 +81,15 @@ int ReadClientKeys(IniFile& ini, const std::string& sections)
         std::error_code ec;
         std::filesystem::create_directories(stateDir, ec);
     }
+    // Tests' key too: a file whose presence holds the database read between lists.
+    std::string holdFile;
+    if (ini.GetString(sections, "MPWorkerHoldFile", holdFile, 254) && !holdFile.empty() && ExpandDotPath(holdFile, Program().programFolder))
+        holdFile = plat::ToNativePath(holdFile);
+    else
+        holdFile.clear();
     MessageQueue::Settings settings;
     settings.stateDir = stateDir;
+    settings.workerHoldFile = holdFile;
     settings.ownName = client.playerName;
     settings.port = client.serverPort;
     settings.host = client.serverIP;

@@ -3,6 +3,7 @@
 #include "MPLR/ClientTransfer.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "Arena/Arena.h"
@@ -23,6 +24,8 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "gameui/GameWindows.h"
+#include "gameui/MenuBar.h"
+#include "gameui/OrderOfBattleWindow.h"
 #include "gameui/ApplicationClose.h"
 #include "gameui/PathOrders.h"
 #include "gameui/RefreshView.h"
@@ -167,7 +170,9 @@ void ReceiveChunk(MessageQueue& queue, int type, bool last, const std::string& c
         notifier::ShowNotice(kNoticeLoadingDatabase);
         std::string error;
         const std::uint32_t code = RunWorkerThread(
-            [&](const std::atomic<bool>& cancel) -> std::uint32_t { return ReadReceivedAnnexes(stream, cancel, error) ? 0 : 1; },
+            [&, hold = queue.WorkerHoldFile()](const std::atomic<bool>& cancel) -> std::uint32_t {
+                return ReadReceivedAnnexes(stream, cancel, error, hold) ? 0 : 1;
+            },
             &queue);
         notifier::HideNotice(kNoticeLoadingDatabase);
         if (code != 0 && !IsWorkerCloseQueued() && !ApplicationClosePending())
@@ -200,6 +205,7 @@ void ApplyCycleUpdate(MessageQueue& queue, const std::string& stream)
     UpdateStatusBarDate();
     RefreshUnitStatusWindow();
     RefreshView(1);
+    RefreshCompressionMenuEntry();
     // A spectator plays no side: there is nobody's victory to look at.
     if (!queue.IsOwnSpectator()) CheckVictoryConditions(static_cast<Unit*>(nullptr));
     queue.PostControlMessage(MsgClientAck(queue));
@@ -214,14 +220,21 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     const std::uint16_t sideId = queue.GetOwnSideId();
     lobby::CloseLobby();
     SetShowAllView(false);
+    // No units on the maps while the world is read; a read that fails shows them again.
+    SetHideUnitsView(true);
+    RebuildGameMenuBar();
+    const auto fault = [&queue](const std::string& reason) {
+        SetHideUnitsView(false);
+        queue.ServerFault(3, reason);
+    };
     ByteReader r(stream);
     const std::uint32_t number = r.u32();
     const std::uint16_t realism = r.u16();
     const std::uint32_t options = r.u32();
-    if (!r.ok()) return queue.ServerFault(3, "Error Parsing Scenario Data! (the start data is cut short)");
+    if (!r.ok()) return fault("Error Parsing Scenario Data! (the start data is cut short)");
     std::string error;
     if (!ReadGameFile(*s, r, ClientMapFolder(), error))
-        return queue.ServerFault(3, "Error Parsing Scenario Data! (" + error + (r.ok() ? std::string() : ": " + r.Error()) + ")");
+        return fault("Error Parsing Scenario Data! (" + error + (r.ok() ? std::string() : ": " + r.Error()) + ")");
     s->realismLevel = realism;
     auto& userOptions = UserOptions();
     for (std::size_t i = 0; i < userOptions.size() && i < 16; ++i) userOptions[i].on = ((options >> i) & 1u) != 0;
@@ -241,6 +254,8 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
         queue.SetPlayerSide(0, queue.OwnName());
     }
     SetShowAllView(played == 0);
+    SetHideUnitsView(false);
+    BuildOrderOfBattleText(played);
     world.BindChangeTracking(0);
     // The world came over the network, not from a file: the map window is opened here, as a load does.
     OpenGameWindows();
@@ -260,6 +275,7 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block)
     if (queue.sessionBegun) return queue.ServerFault(53, "a recording for a game already begun");
     lobby::CloseLobby();
     notifier::HideNotice(kNoticeWaitingForServer);
+    RebuildGameMenuBar();
     ByteReader r(block);
     const std::uint32_t number = r.u32();
     std::string error;
@@ -274,7 +290,17 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block)
     s->arena->BindChangeTracking(0);
 }
 
-bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& cancel, std::string& error)
+namespace {
+// A test holds the read between two lists while its file exists; a cancel ends the wait.
+void WaitWhileHeld(const std::string& holdFile, const std::atomic<bool>& cancel)
+{
+    if (holdFile.empty()) return;
+    std::error_code ec;
+    while (!cancel.load() && std::filesystem::exists(holdFile, ec)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+}  // namespace
+
+bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& cancel, std::string& error, const std::string& holdFile)
 {
     struct Loading {
         Loading() { AnnexesLoading = true; }
@@ -304,6 +330,7 @@ bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& can
             error = std::string("the database does not read: ") + kAnnexFileNames[i] + ": " + why;
             return false;
         }
+        WaitWhileHeld(holdFile, cancel);
     }
     if (cancel.load()) {
         error = "the database read was stopped";

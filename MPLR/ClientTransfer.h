@@ -32,8 +32,10 @@ void StartClientPlayback(MessageQueue& queue, const std::string& block);
 
 /// The database read job: the annex version and format, then the sixteen lists in the stream's order,
 /// then their post-processing. Stops between records when `cancel` is set. False with the reason in
-/// `error` on a stream that does not read (or a cancelled read).
-bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& cancel, std::string& error);
+/// `error` on a stream that does not read (or a cancelled read). While `holdFile` (a test's) exists,
+/// the read waits after each list until it is cancelled or the file goes.
+bool ReadReceivedAnnexes(const std::string& stream, const std::atomic<bool>& cancel, std::string& error,
+                         const std::string& holdFile = {});
 
 /// Runs `job` on a worker thread while the calling (main) thread keeps the windows, the user events
 /// and the network going. A queued worker close or a program exit sets the cancel flag the job checks;

@@ -74,6 +74,8 @@ public:
         /// "MPStateDir": where the world is written after each update ("<session>.<k>.SAV" on the
         /// server, "<player>.<k>.SAV" on a client); empty: nowhere.
         std::string stateDir;
+        /// "MPWorkerHoldFile" (tests): while this file exists the database read waits between lists.
+        std::string workerHoldFile;
     };
     /// Counts of what arrived and was not carried out.
     struct Counters {
@@ -196,6 +198,7 @@ public:
     /// The scenario folder (ends in '/'; empty without a catalogue).
     const std::string& ScenarioDir() const { return m_settings.scenarioDir; }
     const std::string& StateDir() const { return m_settings.stateDir; }
+    const std::string& WorkerHoldFile() const { return m_settings.workerHoldFile; }
     /// After update `update`: the game written as "<name>.<update>.SAV" into the state folder (when
     /// one is set), through a temporary file; false when it could not be written (logged, the game goes
     /// on).

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
@@ -313,6 +315,56 @@ void Menu_Bar::UpdatePauseItem()
     const Session* s = CurrentSession();
     if (TimeCompression().stopped && s && (static_cast<std::uint16_t>(s->realismLevel) & DifficultyWindow::kRealTimeEnforced) && IsMapLoaded())
         OpenPauseWindow();
+}
+
+void Menu_Bar::RebuildPullDowns()
+{
+    // The entries of open windows are the windows' own: they stay, in their order.
+    std::vector<std::pair<std::uint16_t, std::string>> entries;
+    if (m_windowMenu)
+        for (UI_WINDOW_OBJECT* o = m_windowMenu->menu.First(); o; o = Next(o))
+            if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o); item && item->value == 1010)
+                entries.emplace_back(static_cast<std::uint16_t>(item->numberId), item->GetText(false));
+    if (m_pullDowns) {
+        RemoveObject(m_pullDowns);
+        delete m_pullDowns;  // a menu still open leaves the screen with its item
+    }
+    m_pullDowns = nullptr;
+    m_windowMenu = nullptr;
+    m_pauseItem = m_mapPointItem = m_mouseoverItem = nullptr;
+    m_databaseStateItem = nullptr;
+    Build();
+    numberId = kId;
+    SetMouseoverText(1);
+    if (m_mapPointItem && g_mapPointInfo) m_mapPointItem->SetText(Label(0x7B0043).c_str());
+    if (m_windowMenu)
+        for (const auto& [id, text] : entries) {
+            UIW_POP_UP_ITEM* entry = Item(text, 1010);
+            entry->numberId = id;
+            m_windowMenu->menu.AddObject(entry);
+        }
+    numberId = kId;
+}
+
+void RebuildGameMenuBar()
+{
+    Menu_Bar* bar = Menu_Bar::Current();
+    if (!bar) return;
+    ThreadSafe guard(GlobalUILock());
+    bar->RebuildPullDowns();
+    if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager(); windows && bar->screenId) {
+        windows->AddWindow(bar);
+        UI_EVENT redisplay(UIEventCode::Redisplay);
+        bar->HandleEvent(redisplay);
+    }
+}
+
+void RefreshCompressionMenuEntry()
+{
+    Menu_Bar* bar = Menu_Bar::Current();
+    const Arena* world = CurrentWorld();
+    if (!bar || !bar->PauseItem() || !world) return;
+    bar->PauseItem()->SetText(Label(world->GetTimeCompression() == 0 ? 0x7B0014 : 0x7B0015).c_str());
 }
 
 void Menu_Bar::SetMouseoverText(int mode)

@@ -32,6 +32,9 @@ public:
     void SetWindowMenuEntryText(std::uint16_t windowId, const std::string& text);
     /// "Pause Game" while the clock runs, "Resume Game" while it is stopped.
     void UpdatePauseItem();
+    /// The pull-downs removed and built again (the variation points as set now); the window menu keeps
+    /// its entries of open windows.
+    void RebuildPullDowns();
     /// Bit 1: "Mouseover Display [OFF]", bit 2: "Mouseover Display [Lat/Lon]".
     void SetMouseoverText(int mode);
 
@@ -85,6 +88,11 @@ std::string WindowMenuEntryText(int windowId, const std::string& title);
 
 /// Stops a running game clock, starts a stopped one (with a menu bar and a loaded scenario).
 void TogglePause();
+/// The bar's pull-downs built again, the bar redrawn (nothing without a bar).
+void RebuildGameMenuBar();
+/// The pause entry after the world's own clock: "Resume Game" when its compression is 0, else "Pause
+/// Game" (a client's world runs on the server's clock, not on the local one).
+void RefreshCompressionMenuEntry();
 /// Confirmation through the dialog specification; the function runs when the player confirms.
 void ShowConfirmDialog(const std::string& text, void (*onConfirm)());
 /// The map point info toggle (command 1004, key 5).

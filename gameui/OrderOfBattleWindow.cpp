@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <string>
 
+#include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Group.h"
 #include "Arena/Session.h"
+#include "MISSION/AirFacility.h"
+#include "annex/AnnexLists.h"
+#include "scenario/Side.h"
+#include "scenario/SideManager.h"
+#include "sensors/SensorServices.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/GameBook.h"
 #include "gameui/GameErrors.h"
@@ -21,6 +28,22 @@ constexpr const char* kHelpTopic = "Order of Battle";
 OrderOfBattle_Window* g_open = nullptr;
 constexpr std::int32_t kEsc = 0x011B;
 constexpr std::uint32_t kRightOrMiddle = 0x6600;
+
+std::string PlaneClassName(std::uint16_t classId)
+{
+    const AnnexPlane* c = FindAnnexPlane(classId);
+    return c ? c->name.substr(0, 31) : std::string();
+}
+
+std::string UnitClassName(Unit& u) { return u.TypeLetter() == 'P' ? PlaneClassName(u.databaseId) : ClassNameOr(u, ""); }
+
+// A member of some other group of the world: it is listed under that group only.
+bool InOtherGroup(const Unit& u, Arena& world)
+{
+    if (u.groupId == 0 || u.groupId == u.GetId()) return false;
+    const Unit* group = world.Units().Find(u.groupId);
+    return group && group->GroupType() != 0;
+}
 }  // namespace
 
 OrderOfBattle_Window::OrderOfBattle_Window(int left, int top, int width, int height)
@@ -116,4 +139,39 @@ void CloseOrderOfBattleWindow()
     ThreadSafe guard(GlobalUILock());
     if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager()) windows->RemoveWindow(open);
     delete open;
+}
+
+void BuildOrderOfBattleText(std::uint16_t sideId)
+{
+    Session* s = CurrentSession();
+    Arena* world = s ? s->arena.get() : nullptr;
+    if (!world) return;
+    const Side* side = world->Sides().Find(sideId);
+    if (!side) side = world->Sides().GetCurrentSide();
+    if (!side) return;
+    std::string text;
+    for (Unit* u = world->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        if (u->sideId != side->GetId() || InOtherGroup(*u, *world)) continue;
+        if (u->GroupType() == 0) {
+            text += u->name + "  [" + UnitClassName(*u) + "]\n\n";
+            continue;
+        }
+        text += u->name + "\n";
+        for (const std::uint16_t id : u->GroupMemberIds()) {
+            Unit* member = world->Units().Find(id);
+            if (!member || member->GroupType() != 0) continue;
+            text += "  " + member->name + "  [" + UnitClassName(*member) + "]\n";
+            if (PlaneRecList* aircraft = AircraftListOf(*member))
+                for (PlaneRec* e = aircraft->First(); e; e = IDListOf<PlaneRec>::Next(e))
+                    text += "    " + std::to_string(e->count.Get()) + " " + PlaneClassName(e->classId) +
+                            (e->IsLaunching() ? " [Launching]" : "") + "\n";
+        }
+        text += "\n";
+    }
+    if (text.size() > OrderOfBattle_Window::kMaxNotes) text.resize(OrderOfBattle_Window::kMaxNotes);
+    s->orderOfBattleNotes = text;
+    if (OrderOfBattle_Window* open = OrderOfBattle_Window::Current()) {
+        ThreadSafe guard(GlobalUILock());
+        open->Notes().SetText(static_cast<int>(OrderOfBattle_Window::kMaxNotes), text.c_str());
+    }
 }

@@ -39,3 +39,8 @@ private:
 OrderOfBattle_Window* OpenOrderOfBattleWindow(const WindowPlacement* placement = nullptr);
 /// Closes the open window (its notes go to the current session first).
 void CloseOrderOfBattleWindow();
+/// The order of battle of a side into the notes the window shows (cut at 8096 bytes): each group with
+/// its members and their aircraft (" [Launching]" for an entry being launched), then each unit in no
+/// group. A side id the world does not have means the player's current side; with none, nothing
+/// changes.
+void BuildOrderOfBattleText(std::uint16_t sideId);

@@ -36,14 +36,18 @@ bool IsPlayerUnit(std::uint16_t unitId);
 /// Show All: the player sees and commands every unit as if it were in the current network. Off at
 /// start and after every scenario load.
 void SetShowAllView(bool on);
+/// Hide Units: the map windows draw no units (a client sets it while the start data is read).
+bool HideUnitsView();
+void SetHideUnitsView(bool on);
 /// On while a scenario or saved game loads: the map skips units and threat zones.
 bool ScenarioLoading();
 void SetScenarioLoading(bool on);
-/// Show All and scenario loading of one game. The server keeps a set per hosted game (the calling
+/// Show All, Hide Units and scenario loading of one game. The server keeps a set per hosted game (the calling
 /// thread's, from the source set at start-up); without a source or off a game's thread, the program's
 /// one set.
 struct ViewFlags {
     bool showAll = false;
+    bool hideUnits = false;
     bool loading = false;
 };
 using ViewFlagsSource = ViewFlags* (*)();

@@ -1,4 +1,5 @@
 #include "gameui/SidesWindow.h"
+#include "gameui/OrderOfBattleWindow.h"
 
 #include <algorithm>
 
@@ -391,6 +392,7 @@ void SidesWindow::Confirm()
             side->SetCurrent(1, 0);
             for (Side* s = sides.Sides().First(); s; s = SideList::Next(s)) s->RandomizeStartLocations();
             RefreshPlayerSideView();
+            BuildOrderOfBattleText(m_shown);
             g_lastChosen = m_shown;
             IdentifyFixedSites(*world, *side);
         }

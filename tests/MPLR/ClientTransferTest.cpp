@@ -16,6 +16,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Unit.h"
+#include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
 #include "MISSION/OperationsManager.h"
@@ -31,10 +32,12 @@
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
+#include "uikit/UIMenu.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -42,6 +45,7 @@
 #include "support/AnnexTestData.h"
 #include "support/MpFakeNetwork.h"
 #include "support/MpTestServer.h"
+#include "support/ProgramTestData.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -86,6 +90,7 @@ public:
                 world.Sides().AddSide(static_cast<std::uint16_t>(side), name);
                 auto unit = std::make_unique<testunit::TestUnit>('S', ship);
                 unit->sideId = static_cast<std::uint16_t>(side);
+                unit->name = side == 1 ? "Cleat" : "Corvina";
                 unit->SetLocation(LatLonPoint(4096 * 60 * 9, 4096 * 60 * 4));
                 world.Units().Insert(std::move(unit));
                 world.Sides().Find(static_cast<std::uint16_t>(side))->operations.AssignUnit(ship, OperationsManager::kNoMission);
@@ -201,6 +206,27 @@ public:
         return false;
     }
 
+    /// A memory screen with the menu bar and the message log, as the client's start-up makes them.
+    struct ScreenOfItsOwn {
+        ScreenOfItsOwn()
+        {
+            ok = texts.Usable() && CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady;
+            if (ok) CreateMainWindows();
+        }
+        ~ScreenOfItsOwn()
+        {
+            lobby::CloseLobby();
+            RunUserEvents();
+            CloseGameWindows();
+            chat::CloseChatWindow();
+            DestroyInterface();
+        }
+        programdata::CompiledResources texts;  // the menus' labels
+        MemoryGraphics library;
+        ScriptedInputSource input;
+        bool ok = false;
+    };
+
     TempFolder tiles{"clienttransfer"};
     TempFolder stateDir{"clientstate"};
     std::unique_ptr<Session> host;
@@ -245,6 +271,40 @@ TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheMapAndChatWindowsAnd
     EXPECT_EQ(AckedNumber(acks[0]), 7u);
     EXPECT_EQ(queue->expectedUpdate.load(), 8u);
     EXPECT_TRUE(notifier::Codes().empty());
+}
+
+TEST_F(ClientTransferTest, TheStartRebuildsTheMenusWritesTheSidesOrderOfBattleAndEachUpdateSetsThePauseEntryByTheServersClock)
+{
+    ScreenOfItsOwn screen;
+    ASSERT_TRUE(screen.ok);
+    Menu_Bar* bar = Menu_Bar::Current();
+    ASSERT_NE(bar, nullptr);
+    bar->PauseItem()->SetText("before the start");
+    Start(0, 1);
+    ASSERT_EQ(Menu_Bar::Current(), bar);
+    ASSERT_NE(bar->PauseItem(), nullptr);
+    EXPECT_NE(bar->PauseItem()->GetText(true), "before the start") << "the pull-downs were built again";
+    EXPECT_FALSE(HideUnitsView());
+    // Blue's one ship in no group, and nothing of Red's.
+    EXPECT_EQ(CurrentSession()->orderOfBattleNotes, "Cleat  []\n\n");
+
+    // The pause entry follows the server's clock as each update brings it, not the local dial.
+    struct Step {
+        std::uint16_t compression;
+        const char* text;
+    } steps[] = {{15, "Pause Game    F12"}, {0, "Resume Game   F12"}, {300, "Pause Game    F12"}};
+    std::uint32_t number = 8;
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.compression);
+        {
+            CurrentScope scope(*host);
+            host->arena->SetTimeCompression(k.compression);
+        }
+        SendBlock(1, UpdateBlock(number++));
+        ASSERT_EQ(CurrentWorld()->GetTimeCompression(), k.compression);
+        EXPECT_EQ(bar->PauseItem()->GetText(true), k.text);
+    }
+    EXPECT_EQ(queue->expectedUpdate.load(), number);
 }
 
 TEST_F(ClientTransferTest, ALongUpdateIsAskedForChunkByChunkARepeatIsDroppedAndTheNextTaken)
@@ -432,6 +492,7 @@ TEST_F(ClientTransferTest, DamagedOrImpossibleStreamsEndTheConnectionAndNameThei
         EXPECT_FALSE(queue->Connected());
         EXPECT_EQ(CurrentSession(), nullptr);
         EXPECT_TRUE(SentOfType(21).empty());
+        EXPECT_FALSE(HideUnitsView()) << "the next game's maps show their units";
     }
 }
 
@@ -503,6 +564,23 @@ TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBet
     EXPECT_FALSE(mplr::ReadReceivedAnnexes(image, stop, error));
     EXPECT_NE(error.find("stopped"), std::string::npos) << error;
 
+    // A test's hold file keeps the read waiting after a list until the file goes, or the read is stopped.
+    const std::string hold = stateDir.Dir() + "hold";
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "stopped while held" : "the file goes");
+        std::ofstream(hold) << "held";
+        std::atomic<bool> cancel{false};
+        bool read = !cancelled;
+        std::string why;
+        std::thread job([&] { read = mplr::ReadReceivedAnnexes(image, cancel, why, hold); });
+        if (cancelled) cancel = true;
+        else std::filesystem::remove(hold);
+        job.join();
+        EXPECT_EQ(read, !cancelled) << why;
+        if (cancelled) EXPECT_NE(why.find("stopped"), std::string::npos) << why;
+        std::filesystem::remove(hold);
+    }
+
     // 100,000 records over two lists read whole.
     annexdata::FillFixtureAnnexes();
     const std::size_t fixtureRecords = FuelAnnex->Count() + WarheadAnnex->Count();
@@ -565,8 +643,11 @@ TEST_F(ClientTransferTest, TheServersWorldEventsActOnTheClientsWorldAndMissingUn
     EXPECT_TRUE(Fault("Message of type 46 "));
 }
 
-TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlayback)
+TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlaybackAndRebuildsTheMenus)
 {
+    ScreenOfItsOwn screen;
+    ASSERT_TRUE(screen.ok);
+    Menu_Bar::Current()->PauseItem()->SetText("before the recording");
     Meet(0, 0);
     ByteWriter w;
     const std::string start = StartBlock(4);
@@ -580,6 +661,7 @@ TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlayback)
     EXPECT_EQ(CurrentSession()->replayPlayback, 1u);
     EXPECT_NE(ClientUnit(kRedShip), nullptr);
     EXPECT_EQ(queue->expectedUpdate.load(), 4u);
+    EXPECT_NE(Menu_Bar::Current()->PauseItem()->GetText(true), "before the recording");
     // A second recording for the same Session is refused.
     Server(playback);
     Pump();

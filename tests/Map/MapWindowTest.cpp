@@ -833,7 +833,7 @@ TEST_F(MapWindowTest, AListeningSonarsConvergenceZonesAreRingsAtTheWorldsSpacing
 // The player's picture: his own unit in the friendly colour, the network's contact (designated hostile)
 // where the network holds it and the enemy unit itself nowhere; in the Show All view every unit at its
 // true place and no contact.
-TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContact) {
+TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContactAndHideUnitsDrawsNeither) {
     const std::string symbol = Strokes({8, 0, -128, 0, 0, 8, -128, 1, -8, 0, -128, -127});
     FreeSymbolSet();
     for (const SymbolSetRow* row = SymbolSetTable(); row->slot != 666; ++row) ResourceLoader::Register(row->set1, symbol);
@@ -877,6 +877,19 @@ TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContact) {
     EXPECT_EQ(at(own->location), friendly);
     EXPECT_EQ(at(enemy->location), hostile);
     EXPECT_EQ(at(DegPoint(17, 12)), 0);
+
+    // While a client reads its start data: no unit and no contact, Show All or not.
+    SetHideUnitsView(true);
+    for (const bool all : {true, false}) {
+        SetShowAllView(all);
+        Redraw();
+        EXPECT_EQ(at(own->location), 0) << all;
+        EXPECT_EQ(at(enemy->location), 0) << all;
+        EXPECT_EQ(at(DegPoint(17, 12)), 0) << all;
+    }
+    SetHideUnitsView(false);
+    Redraw();
+    EXPECT_EQ(at(own->location), friendly);
 
     SetShowAllView(false);
     SetCurrentNetwork(nullptr);

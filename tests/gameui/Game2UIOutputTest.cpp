@@ -1,5 +1,5 @@
 // What the simulation asks of the screens: animations (three a tick), refreshes, the results report of
-// an automatic run.
+// an automatic run, a side's order of battle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +12,19 @@
 #include <vector>
 
 #include "Arena/Arena.h"
+#include "Arena/Entities/Ship.h"
 #include "Arena/ProgramSettings.h"
+#include "Arena/Session.h"
+#include "MISSION/AirFacility.h"
+#include "annex/AnnexLists.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/Game2UI.h"
+#include "gameui/OrderOfBattleWindow.h"
 #include "scenario/SideManager.h"
+#include "support/AnnexTestData.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
+#include "Game2UIWorld.h"
 
 namespace {
 
@@ -150,3 +157,81 @@ TEST_F(Game2UIOutput, FileRequesterAnswers)
 }
 
 }  // namespace
+
+namespace {
+
+// Blue: a task group (a carrier with two aircraft entries, one being launched, and a destroyer) and a
+// submarine on its own; Red: one destroyer.
+class OrderOfBattleText : public g2ui::Game2UIWorld {
+protected:
+    void SetUp() override
+    {
+        annexdata::FillFixtureAnnexes();
+        g2ui::Game2UIWorld::SetUp();
+        using namespace annexdata;
+        Group& group = AddGroup(20);
+        group.name = "TF 1";
+        auto& carrier = *static_cast<Ship*>(World().Units().Insert(std::make_unique<Ship>(30, id::kCarrier)));
+        carrier.sideId = 1;
+        carrier.networkId = 5;
+        carrier.name = "Albatross-1";
+        FindNetwork(5)->AddMember(30);
+        AddAircraft(carrier.aircraft, 30, id::kFighter, 4, 0, 0);
+        AddAircraft(carrier.aircraft, 30, id::kHelicopter, 2, 0, 0)->SetLaunching(true);
+        AddUnit('S', 31).databaseId = id::kDestroyer;
+        group.AddMember(30, nullptr);
+        group.AddMember(31, nullptr);
+        AddUnit('U', 32).databaseId = id::kDieselSub;
+        AddUnit('S', 40, 2, 7).databaseId = id::kDestroyer;
+    }
+    void TearDown() override
+    {
+        g2ui::Game2UIWorld::TearDown();
+        annexdata::ResetAnnexes();
+    }
+    std::string& Notes() { return session->orderOfBattleNotes; }
+};
+
+}  // namespace
+
+TEST_F(OrderOfBattleText, GroupsWithTheirMembersAndAircraftThenLoneUnitsOfTheSideOrTheCurrentOne)
+{
+    using namespace annexdata;
+    const std::string ddg = FindAnnexShip(id::kDestroyer)->name, cv = FindAnnexShip(id::kCarrier)->name,
+                      ssk = FindAnnexSub(id::kDieselSub)->name, fighter = FindAnnexPlane(id::kFighter)->name,
+                      helo = FindAnnexPlane(id::kHelicopter)->name;
+    const std::string blue = "TF 1\n"
+                             "  Albatross-1  [" + cv + "]\n"
+                             "    4 " + fighter + "\n"
+                             "    2 " + helo + " [Launching]\n"
+                             "  S31  [" + ddg + "]\n"
+                             "\n"
+                             "U32  [" + ssk + "]\n"
+                             "\n";
+    struct Case {
+        const char* what;
+        std::uint16_t side;
+        std::string text;
+    } cases[] = {
+        {"Blue", 1, blue},
+        {"Red", 2, "S40  [" + ddg + "]\n\n"},
+        {"a side the world lacks: the player's", 9, blue},
+        {"none: the player's", 0, blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Notes() = "the player's own notes";
+        BuildOrderOfBattleText(c.side);
+        EXPECT_EQ(Notes(), c.text);
+    }
+    // Without a current side an unknown id writes nothing.
+    World().Sides().SetCurrentSide(static_cast<std::uint16_t>(0));
+    Notes() = "kept";
+    BuildOrderOfBattleText(9);
+    EXPECT_EQ(Notes(), "kept");
+    // The notes hold 8096 bytes at most.
+    FindUnit(32)->name = std::string(9000, 'n');
+    BuildOrderOfBattleText(1);
+    EXPECT_EQ(Notes().size(), 8096u);
+    EXPECT_EQ(Notes().substr(0, blue.find("U32")), blue.substr(0, blue.find("U32")));
+}

@@ -69,6 +69,7 @@ TEST_F(SideChoiceTest, OffersPlayableSidesWithAUnitAndConfirmMakesThePlayersSide
     w->Press(SidesWindow::kConfirm);
     EXPECT_EQ(World().Sides().GetCurrentSideId(), 1);
     EXPECT_EQ(World().Sides().Find(1)->playerFlag, 1);
+    EXPECT_EQ(session->orderOfBattleNotes, "S10  []\n\n") << "the chosen side's order of battle (no database: no class)";
     RunUserEvents();
     EXPECT_EQ(CurrentSideChoice(), nullptr);
 }

@@ -31,6 +31,7 @@
 #include "support/MpRelay.h"
 #include "support/MpTestServer.h"
 #include "support/ProgramTestData.h"
+#include "support/ScreenDriver.h"
 #include "support/TempFolder.h"
 #include "uikit/XWindowReader.h"
 #include "uikit/XvfbServer.h"
@@ -515,4 +516,67 @@ TEST_F(ClientProgramTest, TheDatabaseNoticeShowsWhileTheLastChunkIsHeldAndGoesOn
     EXPECT_EQ(hub.Next(47, 2s).type, 0u) << "nothing more is asked for";
     reader.SendDeleteWindow(window);
     EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
+}
+
+// A database of 100,000 records: "Loading Database" stays up while the worker reads it, and the
+// notice's Quit stops the read between records and ends the client cleanly. The test key
+// "MPWorkerHoldFile" holds the read after its first list while the file exists, so the notice is there
+// to be read and clicked however fast the read would be; only the Quit can end the wait.
+TEST_F(ClientProgramTest, QuitWhileABigDatabaseLoadsStopsTheReadAndEndsTheClient)
+{
+    annexdata::FillFixtureAnnexes();
+    annexdata::AddBulkFixtureRecords(100000);
+    const std::string image = BuildAnnexImage();
+    annexdata::ResetAnnexes();
+    ASSERT_GT(image.size(), 1000000u);
+    mptest::MpTestServer hub;
+    ASSERT_TRUE(hub.Listening());
+    const std::string hold = client.Dir() + "hold-the-read";
+    ASSERT_TRUE(WriteClientFolder("ServerIP=127.0.0.1\nServerPort=" + std::to_string(hub.Port()) +
+                                  "\nPlayerName=Bob\nMPWorkerHoldFile=" + hold + "\n"));
+    std::ofstream(hold) << "held\n";
+    ProgramRun run(client.Dir(), {"-T"}, ORVANEL3_BINARY);
+    ASSERT_TRUE(hub.Accept(60s)) << ClientLog();
+    XWindowReader reader;
+    ASSERT_TRUE(reader.Connected());
+    const unsigned long window = reader.FindWindow(kTitle, 640, 480, 60s);
+    ASSERT_NE(window, 0u);
+    // In 1 MiB chunks, each one after the client asked for it by its index.
+    constexpr std::size_t kChunk = 1 << 20;
+    std::vector<std::string> slices;
+    for (std::size_t at = 0; at < image.size(); at += kChunk) slices.push_back(image.substr(at, kChunk));
+    ASSERT_GE(slices.size(), 2u);
+    for (std::size_t index = 0; index < slices.size(); ++index) {
+        ChunkMessage chunk(44);
+        chunk.chunk = slices[index];
+        chunk.last = index + 1 == slices.size() ? 1 : 0;
+        ASSERT_TRUE(hub.Send(chunk));
+        if (chunk.last) break;
+        const mptest::Received asked = hub.Next(47, 60s);
+        ASSERT_EQ(asked.type, 47u) << ClientLog();
+        ByteReader r(asked.body);
+        EXPECT_EQ(r.u32(), index + 1);
+    }
+    ScreenDriver screen(reader, window, 640, 480, 0);
+    std::vector<TextLine> lines;
+    const std::string loading = screen.Text(screen.Whole(), ScreenDriver::Has("Loading Database"), &lines, 60s);
+    reader.SaveScreenshot(window, "client/loading_database");
+    ASSERT_NE(loading.find("Loading Database"), std::string::npos) << loading;
+    const auto [x, y] = ScreenDriver::Find(lines, "Quit");
+    ASSERT_GE(x, 0) << loading;
+    // Held across a few of the program's mouse polls; a click lost under load is given again while the
+    // client is still up. The pointer stays: the window it would be parked on is gone.
+    const std::string id = std::to_string(window);
+    for (int attempt = 0; attempt < 3 && run.Running(); ++attempt) {
+        RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(x + 4), std::to_string(y)});
+        std::this_thread::sleep_for(300ms);
+        RunCommand({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(400ms);
+        RunCommand({"xdotool", "mouseup", "1"});
+        WaitFor([&] { return !run.Running(); }, 20s);
+    }
+    EXPECT_EQ(run.Wait(60s), 0) << ClientLog();
+    EXPECT_TRUE(std::filesystem::exists(hold)) << "only the Quit ended the read";
+    EXPECT_NE(ClientLog().find("The worker thread was stopped before its job ended"), std::string::npos) << ClientLog();
+    std::filesystem::remove(hold);
 }

@@ -320,6 +320,63 @@ TEST_F(ScreenFrame, ThePauseItemFollowsTheClock)
     ResetTimeCompression();
 }
 
+namespace {
+// The label of the bar's item carrying that command (pull-downs and their sub-menus), "" when none.
+std::string ItemText(UIW_WINDOW& menu, int command)
+{
+    for (UI_WINDOW_OBJECT* o = menu.First(); o; o = UIW_WINDOW::Next(o)) {
+        if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
+            if (item->value == command && item->GetText() && *item->GetText()) return item->GetText(true);
+            if (std::string t = ItemText(item->menu, command); !t.empty()) return t;
+        } else if (auto* pullDown = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) {
+            if (std::string t = ItemText(pullDown->menu, command); !t.empty()) return t;
+        }
+    }
+    return {};
+}
+}  // namespace
+
+TEST_F(ScreenFrame, ARebuiltBarHasTheClientsEntriesKeepsItsOpenWindowsAndTheMapPointTextAndClosesAnOpenMenu)
+{
+    Menu_Bar* bar = Menu_Bar::Current();
+    const std::string titles = bar->Titles();
+    auto* zoom = new Probe(1003);
+    auto* title = new UIW_TITLE("Zoom");
+    title->numberId = 1;
+    zoom->AddObject(title);
+    windows->AddWindow(zoom);
+    bar->AddWindowMenuEntry(*zoom);
+    Menu_Bar::RunCommand(1004);  // map point info on: its item says so
+    const std::string mapPoint = ItemText(*bar->PullDowns(), 1004);
+    // A pull-down open on the screen while its items are replaced.
+    auto* open = dynamic_cast<UIW_PULL_DOWN_ITEM*>(bar->PullDowns()->First());
+    ASSERT_NE(open, nullptr);
+    windows->AddWindow(&open->menu);
+    ASSERT_EQ(ItemText(*bar->PullDowns(), 1062), "");
+    Menu_Bar::UseChatWindowEntry(+[] {});
+
+    RebuildGameMenuBar();
+    EXPECT_EQ(Menu_Bar::Current(), bar);
+    EXPECT_EQ(bar->numberId, Menu_Bar::kId);
+    EXPECT_EQ(bar->Titles(), titles);
+    for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
+        EXPECT_FALSE(dynamic_cast<UIW_POP_UP_MENU*>(o)) << "no menu of the old pull-downs is left on the screen";
+    EXPECT_EQ(ItemText(*bar->PullDowns(), 1034), "Resign");
+    EXPECT_EQ(ItemText(*bar->PullDowns(), 1062), "Chat Window");
+    EXPECT_EQ(ItemText(*bar->PullDowns(), 1059), "Load Scheme");
+    EXPECT_EQ(ItemText(*bar->PullDowns(), 1060), "Save Scheme");
+    EXPECT_EQ(ItemText(*bar->PullDowns(), 1004), mapPoint);
+    auto* entry = dynamic_cast<UIW_POP_UP_ITEM*>(bar->WindowMenu()->menu.Last());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetText(true), "4 Zoom");
+    EXPECT_EQ(entry->numberId, 1003);
+    Menu_Bar::RunCommand(1010, 1003);
+    EXPECT_EQ(windows->First(), zoom);
+
+    Menu_Bar::UseChatWindowEntry(nullptr);
+    Menu_Bar::RunCommand(1004);
+}
+
 TEST_F(ScreenFrame, WindowMenuEntriesNameTheirWindows)
 {
     Menu_Bar* bar = Menu_Bar::Current();
