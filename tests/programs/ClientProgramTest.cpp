@@ -25,6 +25,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "programs/ProgramRun.h"
+#include "programs/ServerLog.h"
 #include "support/AnnexTestData.h"
 #include "support/MpTestClient.h"
 #include "support/MpMessageFill.h"
@@ -85,7 +86,7 @@ std::uint16_t FreePort()
 class ClientProgramTest : public testing::Test {
 protected:
     std::string ClientLog() const { return ReadFile(client.Dir() + "debug_Q7Client_b0.txt"); }
-    std::string ServerLog() const { return ReadFile(server.Dir() + "debug_Q7Server_b0.txt"); }
+    std::string ServerLog() const { return ServerLogText(server.Dir()); }
     /// Starts the server (its port from its log; 0 when it did not come up).
     std::uint16_t StartServer()
     {
@@ -97,13 +98,7 @@ protected:
         if (!programdata::WriteProgramFolder(server.Dir(), keys)) return 0;
         std::filesystem::create_directories(server.Dir() + "SCENARIO");
         serverRun = std::make_unique<ProgramRun>(server.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_SERVER_BINARY);
-        std::smatch m;
-        std::string log;
-        const bool up = WaitFor([&] {
-            log = ServerLog();
-            return std::regex_search(log, m, std::regex("listening on port ([0-9]+)"));
-        }, 60s);
-        return up ? static_cast<std::uint16_t>(std::stoi(m[1])) : 0;
+        return ServerListeningPort(server.Dir());
     }
     std::string ServerEvents() const
     {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "programs/ProgramRun.h"
+#include "programs/ServerLog.h"
 #include "support/ProgramTestData.h"
 #include "support/SampleWorld.h"
 #include "support/ScreenDriver.h"
@@ -133,7 +134,7 @@ struct Player {
 
 class ClientScreensTest : public testing::Test {
 protected:
-    std::string ServerLog() const { return ReadFile(server.Dir() + "debug_Q7Server_b0.txt"); }
+    std::string ServerLog() const { return ServerLogText(server.Dir()); }
     /// The real server on its own X screen, its scenario folder holding the sample battle set.
     std::uint16_t StartServer()
     {
@@ -152,13 +153,7 @@ protected:
         if (!sample::WriteTwoPlayerBattleSet(scenarios)) return 0;
         setenv("DISPLAY", serverScreen.Display().c_str(), 1);
         serverRun = std::make_unique<ProgramRun>(server.Dir(), std::vector<std::string>{"-T"}, ORVANEL3_SERVER_BINARY);
-        std::smatch m;
-        std::string log;
-        const bool up = WaitFor([&] {
-            log = ServerLog();
-            return std::regex_search(log, m, std::regex("listening on port ([0-9]+)"));
-        }, 60s);
-        return up ? static_cast<std::uint16_t>(std::stoi(m[1])) : 0;
+        return ServerListeningPort(server.Dir());
     }
     /// A battle set of the server's scenario folder: its name, a word of its description (shown when it
     /// is chosen) and the entry to choose.

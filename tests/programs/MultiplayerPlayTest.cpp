@@ -28,6 +28,7 @@
 #include "annex/AnnexLists.h"
 #include "navigation/PathOrderEvents.h"
 #include "programs/ProgramRun.h"
+#include "programs/ServerLog.h"
 #include "support/MpRelay.h"
 #include "support/MpTestClient.h"
 #include "support/ProgramTestData.h"
@@ -96,14 +97,8 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     ASSERT_FALSE(sample::WriteTwoPlayerScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
     ASSERT_TRUE(sample::WriteTwoPlayerBattleSet(folder.Dir() + "SCENARIO/"));
     ProgramRun run(folder.Dir(), {"-T"}, ORVANEL3_SERVER_BINARY);
-    std::smatch m;
-    std::string log;
-    for (const auto limit = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < limit; std::this_thread::sleep_for(50ms)) {
-        log = ReadFile(folder.Dir() + "debug_Q7Server_b0.txt");
-        if (std::regex_search(log, m, std::regex("listening on port ([0-9]+)"))) break;
-    }
-    ASSERT_FALSE(m.empty()) << log;
-    const auto port = static_cast<std::uint16_t>(std::stoi(m[1]));
+    const std::uint16_t port = ServerListeningPort(folder.Dir());
+    ASSERT_NE(port, 0) << ServerLogText(folder.Dir());
 
     // This process is Bob's client program: its start-up call, its map folder.
     SelectClientBuild();
