@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -518,6 +519,7 @@ struct EditorVariant {
     /// The user function of an id the bar carries no item for (as a key or another window runs it).
     UI_CALLBACK loose;
 };
+void PrintTo(const EditorVariant& v, std::ostream* os) { *os << v.name; }
 
 // The database editor over the open scenario, its database folder and working folder the test's own.
 class DatabaseEditorCommands : public EditorCommands {
