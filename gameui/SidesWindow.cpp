@@ -15,6 +15,7 @@
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
+#include "gameui/MenuBar.h"
 #include "gameui/NameEntry.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelectionLeast.h"
@@ -390,6 +391,7 @@ void SidesWindow::Confirm()
             sides.SetCurrentSide(side);
             side->SetCurrent(1, 0);
             for (Side* s = sides.Sides().First(); s; s = SideList::Next(s)) s->RandomizeStartLocations();
+            SetShowChanges(false);
             RefreshPlayerSideView();
             g_lastChosen = m_shown;
             IdentifyFixedSites(*world, *side);

@@ -62,6 +62,7 @@
 #include "gameui/MessageWindow.h"
 #include "gameui/ScenarioTextWindow.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/UnitSelection.h"
 #include "gameui/UserEventQueue.h"
 #include "navigation/PathPoint.h"
@@ -95,6 +96,7 @@ protected:
         forces = WriteFixtureScenario(dir.Dir(), options);
         ASSERT_FALSE(forces.empty());
         SelectProgram();
+        ShowChangesOn() = true;
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
         ASSERT_TRUE(LoadScenarioFile(forces));
         SetShowAllView(true);
@@ -259,6 +261,48 @@ TEST_F(EditorCommands, TheUserFunctionRunsTheItemsCommandOnlyOnASelection)
     UIW_POP_UP_ITEM shared("~Message Log", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1011);
     EXPECT_EQ(Menu_Bar::OnEditorCommand(&shared, e, 1002), 1002);
     EXPECT_NE(FindMessageWindow(InterfaceWindowManager()), nullptr);
+}
+
+// Choosing a side switches the change display off, and the Scenario pull-down's item says so; a bar
+// built while it is off starts with that text.
+TEST_F(EditorCommands, TheSideChoiceSwitchesTheChangeDisplayOffAndItsItemFollows)
+{
+    auto itemText = [] {
+        std::vector<UIW_POP_UP_ITEM*> found;
+        std::vector<UIW_POP_UP_MENU*> menus;
+        for (UI_WINDOW_OBJECT* o = Menu_Bar::Current()->PullDowns()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* p = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) menus.push_back(&p->menu);
+        while (!menus.empty()) {
+            UIW_POP_UP_MENU* m = menus.back();
+            menus.pop_back();
+            for (UI_WINDOW_OBJECT* o = m->First(); o; o = UIW_WINDOW::Next(o))
+                if (auto* i = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
+                    if (i->menu.First()) menus.push_back(&i->menu);
+                    else if (i->value == kCommandDisplayOption) found.push_back(i);
+                }
+        }
+        return found.size() == 1 ? std::string(found[0]->GetText(true)) : std::to_string(found.size()) + " items";
+    };
+    ASSERT_TRUE(ShowChangesOn());
+    EXPECT_EQ(itemText(), "Show Changes [ON]");
+    for (bool confirm : {false, true}) {
+        SidesWindow* choice = OpenSideChoice();
+        ASSERT_NE(choice, nullptr);
+        ASSERT_FALSE(choice->ListedSides().empty());
+        choice->Press(confirm ? SidesWindow::kConfirm : SidesWindow::kCancel);
+        RunUserEvents();
+        EXPECT_EQ(ShowChangesOn(), !confirm) << confirm;
+        EXPECT_EQ(itemText(), confirm ? "Show Changes [OFF]" : "Show Changes [ON]") << confirm;
+    }
+    // The item turns it on again; off once more, a new bar shows it off.
+    RunScenarioEditorCommand(kCommandDisplayOption);
+    EXPECT_TRUE(ShowChangesOn());
+    EXPECT_EQ(itemText(), "Show Changes [ON]");
+    SetShowChanges(false);
+    EXPECT_EQ(itemText(), "Show Changes [OFF]");
+    DestroyInterface();
+    ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    EXPECT_EQ(itemText(), "Show Changes [OFF]");
 }
 
 // The change display item turns its own text over; the mission profile items ask first and act only
