@@ -164,6 +164,31 @@ constexpr int kShiftKeys = 0x4 | 0x8;
 bool& MapPointInfoOn() { return g_mapPointInfo; }
 bool& ShowChangesOn() { return g_showChanges; }
 
+std::string ShowChangesText(bool on)
+{
+    return on ? ResourceLoader::LoadOr(0x7B0018, "Show ~Changes [ON]") : ResourceLoader::LoadOr(0x7B0044, "Show ~Changes [OFF]");
+}
+
+namespace {
+void RetitleCommandItems(UIW_POP_UP_MENU& menu, int command, const std::string& text)
+{
+    for (UI_WINDOW_OBJECT* o = menu.First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
+            if (item->menu.First()) RetitleCommandItems(item->menu, command, text);
+            else if (item->value == command) item->SetText(text.c_str());
+        }
+}
+}  // namespace
+
+void SetShowChanges(bool on)
+{
+    g_showChanges = on;
+    if (!g_bar || !g_bar->PullDowns()) return;
+    const std::string text = ShowChangesText(on);
+    for (UI_WINDOW_OBJECT* o = g_bar->PullDowns()->First(); o; o = UIW_WINDOW::Next(o))
+        if (auto* pullDown = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) RetitleCommandItems(pullDown->menu, 1009, text);
+}
+
 int UnavailableCommandCount(int command)
 {
     std::lock_guard<std::mutex> lock(g_unavailableMutex);
@@ -594,10 +619,9 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT* item)
     case 1021: OpenHelpBook(); break;
     case 1041: OpenHelpBook("TABLE OF CONTENTS", UIW_GAME_BOOK::kTutorialBase); break;
     case 1009:
-        g_showChanges = !g_showChanges;
-        // No item of the game carries it: the editors' item is the one selected.
-        if (auto* button = dynamic_cast<UIW_BUTTON*>(item)) button->SetText(g_showChanges ? ResourceLoader::LoadOr(0x7B0018, "Show ~Changes [ON]").c_str()
-                                                                  : ResourceLoader::LoadOr(0x7B0044, "Show ~Changes [OFF]").c_str());
+        SetShowChanges(!g_showChanges);
+        // An item selected off the bar follows too.
+        if (auto* button = dynamic_cast<UIW_BUTTON*>(item)) button->SetText(ShowChangesText(g_showChanges).c_str());
         break;
     case 1080:
         if (ScenarioLoaded()) ShowConfirmDialog("Save Mission Profiles", [] { SaveAllPropertySets(); });

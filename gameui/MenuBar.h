@@ -99,6 +99,10 @@ void ShowConfirmDialog(const std::string& text, void (*onConfirm)());
 bool& MapPointInfoOn();
 /// The change display toggled by command 1009 (on at start; only the editors carry an item for it).
 bool& ShowChangesOn();
+/// The text of command 1009's item for a state: "Show ~Changes [ON]" / "Show ~Changes [OFF]".
+std::string ShowChangesText(bool on);
+/// Sets the change display; the bar's items carrying command 1009 take the state's text.
+void SetShowChanges(bool on);
 /// The display's animation switch, toggled by V: "Animations now OFF" / "Animations now ON".
 void ToggleAnimations();
 /// Commands whose windows come later: each logs once that it is not there yet. How many were asked.

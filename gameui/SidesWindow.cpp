@@ -16,6 +16,7 @@
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
+#include "gameui/MenuBar.h"
 #include "gameui/NameEntry.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelectionLeast.h"
@@ -391,6 +392,7 @@ void SidesWindow::Confirm()
             sides.SetCurrentSide(side);
             side->SetCurrent(1, 0);
             for (Side* s = sides.Sides().First(); s; s = SideList::Next(s)) s->RandomizeStartLocations();
+            SetShowChanges(false);
             RefreshPlayerSideView();
             BuildOrderOfBattleText(m_shown);
             g_lastChosen = m_shown;

@@ -4,7 +4,11 @@
 
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
+#include "Arena/Entities/Plane.h"
+#include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Unit.h"
+#include "annex/AnnexLists.h"
+#include "annex/AnnexShip.h"
 #include "Event/CreateEvent.h"
 #include "Event/GameEventManager.h"
 #include "MISSION/MissionBuild.h"
@@ -23,6 +27,16 @@ Unit* FindUnit(std::uint16_t unitId)
 {
     Arena* w = CurrentWorld();
     return w ? w->Units().Find(unitId) : nullptr;
+}
+
+void RefindUnitDatabaseRecords()
+{
+    Arena* w = CurrentWorld();
+    if (!w) return;
+    for (Unit* u = w->Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) {
+        if (auto* ship = dynamic_cast<Ship*>(u)) ship->classRecord = ShipAnnex ? ShipAnnex->Find(ship->databaseId) : nullptr;
+        else if (auto* plane = dynamic_cast<Plane*>(u)) plane->planeRecord = FindAnnexPlane(plane->databaseId);
+    }
 }
 
 Network* FindNetwork(std::uint16_t networkId)

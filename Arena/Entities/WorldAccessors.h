@@ -21,6 +21,9 @@ class Side;
 Arena* CurrentWorld();
 
 Unit* FindUnit(std::uint16_t unitId);
+/// The world's ships and aircraft take their class records from the database lists again (none when
+/// the record is gone): after the editor replaced the lists or deleted an entry.
+void RefindUnitDatabaseRecords();
 Network* FindNetwork(std::uint16_t networkId);
 /// The network the world holds as the player's current one, or null.
 Network* GetCurrentNetwork();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "editor/database/DatabasePassword.h"
@@ -45,6 +46,8 @@ bool ReloadDatabaseCommand()
     oldCountries.SwapRecords(CountryAnnex);
     const std::uint32_t oldCountryVersion = CountryFileVersion;
     if (LoadAllAnnexesSecure(AnnexLoaderBuild::Editor)) {
+        // The open scenario's units still point into the old lists.
+        RefindUnitDatabaseRecords();
         for (auto& d : drop) d();
         return true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
 #include "editor/database/AnnexReports.h"
 #include "common/ByteReader.h"
@@ -225,6 +226,8 @@ bool DeleteEntry(AnnexKind kind, std::uint16_t id)
 {
     bool removed = false;
     WithList(kind, [&](auto* list) { removed = list && id && list->Remove(id); });
+    // The open scenario's units may have held the entry.
+    if (removed) RefindUnitDatabaseRecords();
     return removed;
 }
 

@@ -36,7 +36,7 @@
 
 namespace {
 constexpr std::uint32_t kMenuTitle = 0x7B003B, kNewScenarioText = 0x7B003C, kDurationText = 0x7B000C, kVictoryText = 0x7B000A, kSidesText = 0x7B003D,
-                        kDisplayOptionText = 0x7B0018, kUnitMenuText = 0x7B003E, kAddUnitText = 0x7B003F,
+                        kUnitMenuText = 0x7B003E, kAddUnitText = 0x7B003F,
                         kDeleteUnitText = 0x7B0040, kMoveUnitText = 0x7B0041;
 constexpr int kCtrlF10 = 0x6700;
 
@@ -175,7 +175,7 @@ void Menu_Bar::BuildScenarioMenu(UIW_PULL_DOWN_MENU& pullDowns)
              Item("&Copy Threat Poly", kCommandCopyThreatPoly),
              Item("&Lock Reference Points", kCommandLockReferencePoints),
              Item("Unloc&k Reference Points", kCommandUnlockReferencePoints),
-             Item(ResourceLoader::LoadOr(kDisplayOptionText, "Show ~Changes [ON]"), kCommandDisplayOption),
+             Item(ShowChangesText(ShowChangesOn()), kCommandDisplayOption),
              sub("Mission Profiles", {Item("Save", kCommandSaveMissionProfiles), Item("Join", kCommandJoinMissionProfiles)}),
              sub(ResourceLoader::LoadOr(kUnitMenuText, "~Unit"),
                  {Item(ResourceLoader::LoadOr(kAddUnitText, "~Add Unit"), kCommandAddUnit),

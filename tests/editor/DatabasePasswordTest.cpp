@@ -2,7 +2,9 @@
 
 #include "annex/PassPhraseProtection.h"
 #include "editor/SaveFixture.h"
+#include "editor/database/DatabaseFileCommands.h"
 #include "editor/database/DatabasePassword.h"
+#include "editor/database/EditorTools.h"
 #include "editor/database/SaveAnnexes.h"
 #include "gameui/FrontEnd.h"
 
@@ -139,6 +141,55 @@ TEST_F(PassPhrase, SetThenSaveThenLoadWithoutTheFileStartsLockedAndThePhraseUnlo
         Enter(NameEntryMode::UnlockPassPhrase, phrase);
         EXPECT_FALSE(Container().IsLocked());
         EXPECT_EQ(MenuText(), "Database Unlocked");
+    }
+}
+
+// The lock item by how the editor started: the plain files leave it unlocked and SAVE ANNEXES writes;
+// a container with a pass phrase starts it locked, and SAVE ANNEXES from the menu says why it refuses
+// and leaves every file of the folder as it was.
+TEST_F(PassPhrase, TheLockItemTellsHowTheDatabaseStartedAndALockedSaveWritesNothing)
+{
+    struct Start {
+        const char* what;
+        bool container;  // saved with a pass phrase (the container kept), else the plain files only
+        const char* item;
+        bool saves;
+    };
+    // In this order: the second start sets the pass phrase.
+    const Start starts[] = {
+        {"plain files", false, "Database Unlocked", true},
+        {"protected container", true, "Database *LOCKED*", false},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        for (const auto& e : std::filesystem::directory_iterator(folder.Path())) std::filesystem::remove_all(e.path());
+        if (start.container) Enter(NameEntryMode::NewPassPhrase, "harbour lights");
+        ASSERT_TRUE(SaveAnnexes());
+        if (!start.container) std::filesystem::remove(folder.File(AnnexSecureFile::kFileName));
+        ProgramDatabaseEditLock().Release();
+        annexdata::ResetAnnexes();
+        SetMenuBarDatabaseState(!start.container);  // the opposite: the load must set it
+        SetMenuBarDatabaseStateHook = [](bool locked) { SetMenuBarDatabaseState(locked); };
+        std::string error;
+        ASSERT_TRUE(LoadAllAnnexesSecure(folder.Dir(), AnnexLoaderBuild::Editor, &error)) << error;
+        SetMenuBarDatabaseStateHook = nullptr;
+        EXPECT_EQ(MenuText(), start.item);
+
+        Files before = Snapshot();
+        before.erase(DatabaseEditLock::kFileName);
+        messages.clear();
+        RunDatabaseCommand(kCommandSaveAnnexes);
+        Files after = Snapshot();
+        after.erase(DatabaseEditLock::kFileName);
+        if (start.saves) {
+            EXPECT_FALSE(Posted(kSaveUnsuccessfulText));
+            EXPECT_TRUE(after.count(AnnexSecureFile::kFileName));
+        } else {
+            EXPECT_EQ(messages, (std::vector<std::string>{
+                                    "Database save refused: the database is locked; unlock it with its edit password first",
+                                    kSaveUnsuccessfulText}));
+            EXPECT_TRUE(after == before) << "a refused save wrote";
+        }
     }
 }
 

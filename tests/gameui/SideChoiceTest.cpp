@@ -18,6 +18,7 @@
 #include "Arena/ScenarioHeader.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"
+#include "gameui/MenuBar.h"
 #include "common/ByteWriter.h"
 #include "gameui/SidesWindow.h"
 #include "gameui/UserEventQueue.h"
@@ -44,9 +45,11 @@ protected:
         World().Sides().Find(3)->operations.SetCurrentUnit(30);
         World().Sides().Find(3)->SetHumanPlayable(0);
         World().Sides().SetCurrentSide(static_cast<Side*>(nullptr));
+        ShowChangesOn() = true;
     }
     void TearDown() override
     {
+        ShowChangesOn() = true;
         RunUserEvents();
         DestroyInterface();
         ResetGameSettings();
@@ -70,6 +73,7 @@ TEST_F(SideChoiceTest, OffersPlayableSidesWithAUnitAndConfirmMakesThePlayersSide
     EXPECT_EQ(World().Sides().GetCurrentSideId(), 1);
     EXPECT_EQ(World().Sides().Find(1)->playerFlag, 1);
     EXPECT_EQ(session->orderOfBattleNotes, "S10  []\n\n") << "the chosen side's order of battle (no database: no class)";
+    EXPECT_FALSE(ShowChangesOn()) << "the change display goes off with the choice";
     RunUserEvents();
     EXPECT_EQ(CurrentSideChoice(), nullptr);
 }

@@ -356,6 +356,8 @@ TEST_F(EditorRoundTrip, EditsAFuelRecordAndSavesADatabaseTheGameLoads)
     const int editorExit = editor->Wait(std::chrono::seconds(60));
     EXPECT_EQ(editorExit, 0) << folder.Read("stderr.txt");
     editor.reset();
+    // The database editor's log is named by its short name.
+    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
 
     // The game on the edited database.
     ProgramRun game(folder.Dir(), {"-T", "-R", "-C1800", "-Oruns", "Sample.scn"});

@@ -100,6 +100,9 @@ TEST_F(ScenarioEditorProgram, TheScenarioPullDownOpensTheCreatorAndTheSonarWindo
     reader->SendDeleteWindow(window);
     screen.Keys({"Return"});
     EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+    // Its log is named by its own short name, not the database editor's.
+    EXPECT_TRUE(std::filesystem::exists(folder.File("debug_Rirudivu_b0.txt")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("debug_Q7Editor_b0.txt")));
 }
 
 }  // namespace

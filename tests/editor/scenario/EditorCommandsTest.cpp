@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Arena/Arena.h"
 #include "Arena/EditorBuild.h"
+#include "Arena/Entities/Plane.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
@@ -31,6 +34,14 @@
 #include "annex/AnnexDatabaseLoad.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
+#include "annex/AnnexSettings.h"
+#include "annex/DatabaseSignature.h"
+#include "editor/WorkingFolder.h"
+#include "editor/database/DatabaseEditLock.h"
+#include "editor/database/DatabasePassword.h"
+#include "editor/database/EditorProgram.h"
+#include "editor/database/EditorTools.h"
+#include "editor/database/EntryActions.h"
 #include "editor/scenario/AddUnit.h"
 #include "editor/scenario/EditorMapCommands.h"
 #include "editor/scenario/ScenarioEditorProgram.h"
@@ -43,6 +54,7 @@
 #include <tuple>
 #include "gameui/DialogSpecLeast.h"
 #include "gameui/FileRequester.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/GameWindows.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
@@ -50,6 +62,7 @@
 #include "gameui/MessageWindow.h"
 #include "gameui/ScenarioTextWindow.h"
 #include "gameui/SideSelectionLeast.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/UnitSelection.h"
 #include "gameui/UserEventQueue.h"
 #include "navigation/PathPoint.h"
@@ -82,7 +95,8 @@ protected:
         options.withForces = true;
         forces = WriteFixtureScenario(dir.Dir(), options);
         ASSERT_FALSE(forces.empty());
-        SelectScenarioEditorBuild();
+        SelectProgram();
+        ShowChangesOn() = true;
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
         ASSERT_TRUE(LoadScenarioFile(forces));
         SetShowAllView(true);
@@ -122,6 +136,8 @@ protected:
         ScenarioFileTest::TearDown();
         annexdata::ResetAnnexes();
     }
+    /// The program's one start-up call, made before the menu bar is built.
+    virtual void SelectProgram() { SelectScenarioEditorBuild(); }
     static Zoom_Window* MainMap()
     {
         for (UI_WINDOW_OBJECT* o = InterfaceWindowManager()->First(); o; o = UIW_WINDOW::Next(o))
@@ -245,6 +261,48 @@ TEST_F(EditorCommands, TheUserFunctionRunsTheItemsCommandOnlyOnASelection)
     UIW_POP_UP_ITEM shared("~Message Log", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1011);
     EXPECT_EQ(Menu_Bar::OnEditorCommand(&shared, e, 1002), 1002);
     EXPECT_NE(FindMessageWindow(InterfaceWindowManager()), nullptr);
+}
+
+// Choosing a side switches the change display off, and the Scenario pull-down's item says so; a bar
+// built while it is off starts with that text.
+TEST_F(EditorCommands, TheSideChoiceSwitchesTheChangeDisplayOffAndItsItemFollows)
+{
+    auto itemText = [] {
+        std::vector<UIW_POP_UP_ITEM*> found;
+        std::vector<UIW_POP_UP_MENU*> menus;
+        for (UI_WINDOW_OBJECT* o = Menu_Bar::Current()->PullDowns()->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* p = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) menus.push_back(&p->menu);
+        while (!menus.empty()) {
+            UIW_POP_UP_MENU* m = menus.back();
+            menus.pop_back();
+            for (UI_WINDOW_OBJECT* o = m->First(); o; o = UIW_WINDOW::Next(o))
+                if (auto* i = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
+                    if (i->menu.First()) menus.push_back(&i->menu);
+                    else if (i->value == kCommandDisplayOption) found.push_back(i);
+                }
+        }
+        return found.size() == 1 ? std::string(found[0]->GetText(true)) : std::to_string(found.size()) + " items";
+    };
+    ASSERT_TRUE(ShowChangesOn());
+    EXPECT_EQ(itemText(), "Show Changes [ON]");
+    for (bool confirm : {false, true}) {
+        SidesWindow* choice = OpenSideChoice();
+        ASSERT_NE(choice, nullptr);
+        ASSERT_FALSE(choice->ListedSides().empty());
+        choice->Press(confirm ? SidesWindow::kConfirm : SidesWindow::kCancel);
+        RunUserEvents();
+        EXPECT_EQ(ShowChangesOn(), !confirm) << confirm;
+        EXPECT_EQ(itemText(), confirm ? "Show Changes [OFF]" : "Show Changes [ON]") << confirm;
+    }
+    // The item turns it on again; off once more, a new bar shows it off.
+    RunScenarioEditorCommand(kCommandDisplayOption);
+    EXPECT_TRUE(ShowChangesOn());
+    EXPECT_EQ(itemText(), "Show Changes [ON]");
+    SetShowChanges(false);
+    EXPECT_EQ(itemText(), "Show Changes [OFF]");
+    DestroyInterface();
+    ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+    EXPECT_EQ(itemText(), "Show Changes [OFF]");
 }
 
 // The change display item turns its own text over; the mission profile items ask first and act only
@@ -495,26 +553,133 @@ TEST_F(EditorCommands, SaveAsksForANameAfterANewScenarioThenSavesUnderIt)
     EXPECT_FALSE(CurrentSession()->header.IsSavedGame());
 }
 
-// A seeded run of commands, keys, clicks and answers in any order: nothing crashes, and the world
-// saved afterwards reads back with the units left in it.
-TEST_F(EditorCommands, ARandomRunOfCommandsKeysAndClicksLeavesAWorldThatSavesAndReadsBack)
+// The two editors as the random run meets them: the program's start-up call, the commands drawn
+// from (ids, and every item under the pull-downs named), each run through its item on the bar.
+struct EditorVariant {
+    const char* name;
+    ProgramIdentity (*select)();
+    std::vector<int> commands;
+    std::vector<std::string> pullDowns;
+    /// The user function of an id the bar carries no item for (as a key or another window runs it).
+    UI_CALLBACK loose;
+};
+void PrintTo(const EditorVariant& v, std::ostream* os) { *os << v.name; }
+
+// The database editor over the open scenario, its database folder and working folder the test's own.
+class DatabaseEditorCommands : public EditorCommands {
+protected:
+    void SelectProgram() override { SelectDatabaseEditorBuild(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(here.Entered());
+        annexDirBefore = AnnexDir();
+        SetAnnexDir(here.Dir() + "ANNEX/");
+        std::filesystem::create_directories(here.Dir() + "ANNEX/");
+        AnnexFatalErrorHook = [this](const std::string& t) { messages.push_back(t); };
+        EditorCommands::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorCommands::TearDown();
+        ProgramDatabaseEditLock().Release();
+        ProgramDatabaseSignature().SetFolder({});
+        AnnexFatalErrorHook = nullptr;
+        SetAnnexDir(annexDirBefore);
+    }
+    ExportWorkingFolder here{"database-commands"};
+    std::string annexDirBefore;
+};
+
+// The units of the open scenario never keep a class record the database commands freed: a reload
+// gives them the new lists' records, a deleted entry leaves them none.
+TEST_F(DatabaseEditorCommands, TheOpenScenariosUnitsFollowAReloadAndADeletedEntry)
 {
-    const int commands[] = {kCommandAddUnit, kCommandDeleteUnit, kCommandMoveUnit, kCommandSetParentUnit,
-                            kCommandPassThrough, kCommandCopyThreatPoly, kCommandLockReferencePoints,
-                            kCommandUnlockReferencePoints, kCommandAlternateLocation, kCommandScrubLaunches,
-                            kCommandEditAircraft, kCommandSetSide, kCommandRebuildUnit, kCommandRebuildUnitMagazine,
-                            kCommandRebuildAllUnits, kCommandRebuildAllMagazines, kCommandEditSides,
-                            kCommandVictoryConditions, kCommandLink16Setup, kCommandScenarioDuration,
-                            kCommandChangeStartDate, kCommandSonarConditions, kCommandExportTextData, kCommandSaveAs,
-                            kCommandDisplayOption, 1004, 1011, 1012, 1013};
+    auto* ship = dynamic_cast<Ship*>(FindUnit(kShip));
+    ASSERT_NE(ship, nullptr);
+    auto* plane = static_cast<Plane*>(World().Units().Insert(std::make_unique<Plane>(annexdata::id::kFighter, 40, 0)));
+    ASSERT_NE(ship->classRecord, nullptr);
+    ASSERT_NE(plane->planeRecord, nullptr);
+    RunDatabaseCommand(kCommandSaveAnnexes);
+    const AnnexShip* oldShip = ship->classRecord;
+    RunDatabaseCommand(kCommandReloadDatabase);
+    ASSERT_NE(ShipAnnex->Find(ship->databaseId), oldShip) << "the reload kept the old lists";
+    EXPECT_EQ(ship->classRecord, ShipAnnex->Find(ship->databaseId));
+    EXPECT_EQ(plane->planeRecord, FindAnnexPlane(plane->databaseId));
+    EXPECT_NE(ship->classRecord, nullptr);
+    EXPECT_TRUE(DeleteEntry(AnnexKind::Ship, ship->databaseId));
+    EXPECT_EQ(ship->classRecord, nullptr);
+    EXPECT_FALSE(ship->CanReplenishOthers());
+    EXPECT_TRUE(DeleteEntry(AnnexKind::Plane, plane->databaseId));
+    EXPECT_EQ(plane->planeRecord, nullptr);
+}
+
+class EditorRandomRun : public DatabaseEditorCommands, public testing::WithParamInterface<EditorVariant> {
+protected:
+    void SelectProgram() override { GetParam().select(); }
+    static void Collect(UIW_POP_UP_MENU& menu, std::vector<UIW_POP_UP_ITEM*>& out)
+    {
+        for (UI_WINDOW_OBJECT* o = menu.First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* item = dynamic_cast<UIW_POP_UP_ITEM*>(o)) {
+                if (item->menu.First()) Collect(item->menu, out);
+                else if (item->callback) out.push_back(item);
+            }
+    }
+    static void Buttons(UIW_WINDOW* w, std::vector<UIW_BUTTON*>& out)
+    {
+        for (UI_WINDOW_OBJECT* o = w->First(); o; o = UIW_WINDOW::Next(o)) {
+            if (auto* b = dynamic_cast<UIW_BUTTON*>(o)) out.push_back(b);
+            if (auto* inner = dynamic_cast<UIW_WINDOW*>(o)) Buttons(inner, out);
+        }
+    }
+    /// The items the run draws from: the variant's ids in its order (the bar's item, else one of the
+    /// test's), then every item of its pull-downs.
+    std::vector<UIW_POP_UP_ITEM*> Items() const
+    {
+        Menu_Bar* bar = Menu_Bar::Current();
+        std::vector<UIW_POP_UP_ITEM*> all, out;
+        std::vector<UIW_POP_UP_ITEM*> named;
+        for (UI_WINDOW_OBJECT* o = bar ? bar->PullDowns()->First() : nullptr; o; o = UIW_WINDOW::Next(o))
+            if (auto* p = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) {
+                const std::size_t before = all.size();
+                Collect(p->menu, all);
+                if (std::find(GetParam().pullDowns.begin(), GetParam().pullDowns.end(), p->GetText()) != GetParam().pullDowns.end())
+                    named.insert(named.end(), all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+            }
+        for (int id : GetParam().commands) {
+            auto it = std::find_if(all.begin(), all.end(), [id](UIW_POP_UP_ITEM* i) { return i->value == id; });
+            if (it != all.end()) {
+                out.push_back(*it);
+                continue;
+            }
+            loose.push_back(std::make_unique<UIW_POP_UP_ITEM>("", 0, BTF_NO_TOGGLE, GetParam().loose, id));
+            out.push_back(loose.back().get());
+        }
+        out.insert(out.end(), named.begin(), named.end());
+        return out;
+    }
+    mutable std::vector<std::unique_ptr<UIW_POP_UP_ITEM>> loose;
+};
+
+// A seeded run of menu commands, keys, clicks and answers in any order: nothing crashes, and the
+// world saved afterwards reads back with the units left in it.
+TEST_P(EditorRandomRun, ARunOfCommandsKeysAndClicksLeavesAWorldThatSavesAndReadsBack)
+{
+    const std::vector<UIW_POP_UP_ITEM*> items = Items();
+    ASSERT_FALSE(items.empty());
     const int keys[] = {0x52E0, 0x1E01, 0x53E0, 0x93E0, 0x4FE0, 0x92E0, 0x1910, 0x011B, 0x3920, 0x0E08, 0x1C0D, 0x4B00};
     std::mt19937 random(7401);
     auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     UI_REGION client{};
     ASSERT_TRUE(map->ClientArea(client));
     for (int step = 0; step < 400; ++step) {
-        switch (pick(6)) {
-        case 0: RunScenarioEditorCommand(commands[pick(static_cast<int>(std::size(commands)))]); break;
+        switch (pick(7)) {
+        case 0: {
+            // The item's own user function, as a selection on the bar runs it.
+            UIW_POP_UP_ITEM* item = items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
+            UI_EVENT select(UIEventCode::Select);
+            item->callback(item, select, 1002);
+            break;
+        }
         case 1: Key(keys[pick(static_cast<int>(std::size(keys)))]); break;
         case 2:
         case 3: {
@@ -536,7 +701,7 @@ TEST_F(EditorCommands, ARandomRunOfCommandsKeysAndClicksLeavesAWorldThatSavesAnd
             World().Sides().SetCurrentSide(static_cast<std::uint16_t>(pick(4)));
             break;
         }
-        default:
+        case 5:
             // An open dialog is answered either way; windows and requesters take Esc.
             if (OpenDialog()) pick(2) ? ConfirmOpenDialog() : CancelOpenDialog();
             else if (UI_WINDOW_OBJECT* front = InterfaceWindowManager()->First(); front && front != map) {
@@ -546,12 +711,32 @@ TEST_F(EditorCommands, ARandomRunOfCommandsKeysAndClicksLeavesAWorldThatSavesAnd
                 front->HandleEvent(esc);
             }
             break;
+        default:
+            // A button of the front window (its rows are buttons too): Ok, Cancel, a choice. The file
+            // requester only takes Esc: its folder buttons lead out of the test's folder.
+            if (auto* front = dynamic_cast<UIW_WINDOW*>(InterfaceWindowManager()->First());
+                front && front != map && !dynamic_cast<File_Requester*>(front)) {
+                std::vector<UIW_BUTTON*> buttons;
+                Buttons(front, buttons);
+                if (!buttons.empty()) {
+                    UI_EVENT select(UIEventCode::Select);
+                    UIW_BUTTON* b = buttons[static_cast<std::size_t>(pick(static_cast<int>(buttons.size())))];
+                    b->HandleEvent(select);
+                }
+            }
+            break;
         }
         RunUserEvents();
+        bool taken = true;
+        for (int i = 0; i < 200 && taken; ++i) ProcessNextUIEvent(&taken);
     }
     while (CancelOpenDialog()) {}
     RunUserEvents();
     SetMapCommandMode(0);
+    // The database editor's lock item still tells the lock state, whatever the pass-phrase dialogs did.
+    if (UIW_PULL_DOWN_ITEM* state = Menu_Bar::Current()->DatabaseStateItem()) {
+        EXPECT_STREQ(state->GetText(), DatabaseStateText(MenuBarDatabaseLocked()));
+    }
     std::vector<std::uint16_t> left;
     for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) left.push_back(u->GetId());
     const std::string saved = dir.Dir() + "Random.SCN";
@@ -561,5 +746,23 @@ TEST_F(EditorCommands, ARandomRunOfCommandsKeysAndClicksLeavesAWorldThatSavesAnd
     for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) read.push_back(u->GetId());
     EXPECT_EQ(read, left);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BothEditors, EditorRandomRun,
+    testing::Values(
+        // The scenario editor's own commands and a few of the game's it shares.
+        EditorVariant{"ScenarioEditor", SelectScenarioEditorBuild,
+                      {kCommandAddUnit, kCommandDeleteUnit, kCommandMoveUnit, kCommandSetParentUnit, kCommandPassThrough,
+                       kCommandCopyThreatPoly, kCommandLockReferencePoints, kCommandUnlockReferencePoints,
+                       kCommandAlternateLocation, kCommandScrubLaunches, kCommandEditAircraft, kCommandSetSide,
+                       kCommandRebuildUnit, kCommandRebuildUnitMagazine, kCommandRebuildAllUnits,
+                       kCommandRebuildAllMagazines, kCommandEditSides, kCommandVictoryConditions, kCommandLink16Setup,
+                       kCommandScenarioDuration, kCommandChangeStartDate, kCommandSonarConditions,
+                       kCommandExportTextData, kCommandSaveAs, kCommandDisplayOption, 1004, 1011, 1012, 1013},
+                      {}, &Menu_Bar::OnEditorCommand},
+        // The database editor: every item of its two pull-downs, and the same game commands.
+        EditorVariant{"DatabaseEditor", SelectDatabaseEditorBuild, {1004, 1011, 1012, 1013}, {"&Database", "&Countries"},
+                      &Menu_Bar::DispatchCommand}),
+    [](const testing::TestParamInfo<EditorVariant>& info) { return std::string(info.param.name); });
 
 }  // namespace
