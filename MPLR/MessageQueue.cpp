@@ -537,7 +537,7 @@ std::string MessageQueue::OwnName() const
 ClientData* MessageQueue::FindPlayer(const std::string& name)
 {
     ThreadSafe guard(m_playersLock);
-    auto it = m_players.find(name.substr(0, MessageBase::kMaxName));
+    auto it = name.size() > MessageBase::kMaxName ? m_players.find(name.substr(0, MessageBase::kMaxName)) : m_players.find(name);
     return it != m_players.end() ? it->second.get() : nullptr;
 }
 

@@ -135,9 +135,12 @@ void BM_ClientCycleOf1000Units(benchmark::State& state)
     const int percent = static_cast<int>(state.range(0));
     double whole = 0, reader = 0;
     bool twinFirst = false;
+    std::uint32_t sends = 0;
     for (auto _ : state) {
         const std::string update = worlds.Update(percent);
-        worlds.net.TakeSent();
+        // The fake network keeps what is sent: emptied now and then, so that its own growth is not
+        // counted as the client's.
+        if (++sends % 1024 == 0) worlds.net.TakeSent();
         // Turn about, so that neither world always reads with the other's traces in the caches.
         double applied = 0, alone = 0;
         if (twinFirst) {
