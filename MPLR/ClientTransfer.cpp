@@ -150,15 +150,23 @@ void ReceiveChunk(MessageQueue& queue, int type, bool last, const std::string& c
         queue.ServerFault(type, "the stream is longer than 1 GiB");
         return;
     }
-    k.stream.bytes += chunk;
     if (!last) {
+        k.stream.bytes += chunk;
         const std::uint32_t index = ++k.counter;
         if (type == 44) queue.PostControlMessage(MsgSendAnnexChunk(index, queue.OwnName()));
         else queue.PostSimMessage(MsgSendSessionChunk(type == 3 ? 48 : 49, index, queue.OwnName()));
         return;
     }
     // The stream leaves its state first: a reader that pumps the network may see the next one begin.
-    std::string stream = std::move(k.stream.bytes);
+    // An update of one chunk (most of them) is read where it lies: the cycle's reader pumps nothing
+    // that could take the message away meanwhile.
+    const bool inPlace = type == 1 && k.stream.bytes.empty();
+    std::string assembled;
+    if (!inPlace) {
+        k.stream.bytes += chunk;
+        assembled = std::move(k.stream.bytes);
+    }
+    const std::string& stream = inPlace ? chunk : assembled;
     k.stream.bytes.clear();
     k.stream.open = false;
     k.counter = 0;
@@ -202,14 +210,15 @@ void ApplyCycleUpdate(MessageQueue& queue, const std::string& stream)
     if (!world->ReadCycleUpdate(r))
         return queue.ServerFault(1, "update " + std::to_string(number) + " does not read: " + r.Error());
     KeepPathEditSelection(*world, remembered);
-    UpdateStatusBarDate();
+    // RefreshView shows the status bar's date first.
     RefreshUnitStatusWindow();
     RefreshView(1);
     RefreshCompressionMenuEntry();
     // A spectator plays no side: there is nobody's victory to look at.
     if (!queue.IsOwnSpectator()) CheckVictoryConditions(static_cast<Unit*>(nullptr));
-    queue.PostControlMessage(MsgClientAck(queue));
-    queue.WriteStateFile(*s, queue.OwnName(), number);
+    const MsgClientAck ack(queue);
+    queue.PostControlMessage(ack);
+    queue.WriteStateFile(*s, ack.name, number);
 }
 
 void StartClientSimulation(MessageQueue& queue, const std::string& stream)

@@ -70,9 +70,9 @@ std::string Padded(const std::string& name)
 
 std::string Serial4(std::uint32_t serial)
 {
-    std::ostringstream o;
-    o << std::setw(4) << std::setfill('0') << serial;
-    return o.str();
+    std::string digits = std::to_string(serial);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return digits;
 }
 
 bool FileExists(const std::string& path)
@@ -163,6 +163,12 @@ void MessageQueue::WriteMPLog(const std::string& text)
     *Logger::GetInstance(name) << text;
 }
 
+bool MessageQueue::MPLogKept()
+{
+    ServerSession* s = GetCurrentSession();
+    return !(s != nullptr ? s->EventLogName() : m_logName).empty();
+}
+
 void MessageQueue::WriteChatLog(const std::string& text)
 {
     ServerSession* s = GetCurrentSession();
@@ -215,8 +221,20 @@ bool MessageQueue::Send(const MessageBase& message, const std::string& destinati
     w.u32(serial);
     w.u32(static_cast<std::uint32_t>(message.GetType()));
     message.Write(w);
-    std::string log = Padded(ownName) + ": Message " + Serial4(serial) + " of type " +
-                      std::to_string(message.GetType()) + " sent to session " + destination + "\n";
+    // A client sends one per update: with the log off (the default) its lines are not made at all.
+    const bool logged = MPLogKept();
+    std::string log;
+    if (logged) {
+        log.reserve(ownName.size() + destination.size() + 96);
+        log += Padded(ownName);
+        log += ": Message ";
+        log += Serial4(serial);
+        log += " of type ";
+        log += std::to_string(message.GetType());
+        log += " sent to session ";
+        log += destination;
+        log += '\n';
+    }
     if (!w.ok()) {
         ++m_counters.sendFailures;
         WriteMPLog(log + "\tNot sent: " + w.Error() + "\n\n");
@@ -256,9 +274,12 @@ bool MessageQueue::Send(const MessageBase& message, const std::string& destinati
             log += control ? "\tSend Failed, Retrying...\n" : "\tSend failed, retrying...\n";
         }
     }
-    if (sent) log += control ? "\tSend complete\n\n" : "\tSend complete.\n\n";
-    else ++m_counters.sendFailures, log += "\tDropped.\n\n";
-    WriteMPLog(log);
+    if (sent) {
+        if (logged) log += control ? "\tSend complete\n\n" : "\tSend complete.\n\n";
+    } else {
+        ++m_counters.sendFailures, log += "\tDropped.\n\n";
+    }
+    if (logged) WriteMPLog(log);
     // A player whose connection broke leaves as a departed one does, on the main thread's next pump
     // (the sender may be walking the players).
     if (broken && !IsClient()) {
@@ -516,7 +537,7 @@ std::string MessageQueue::OwnName() const
 ClientData* MessageQueue::FindPlayer(const std::string& name)
 {
     ThreadSafe guard(m_playersLock);
-    auto it = m_players.find(name.substr(0, MessageBase::kMaxName));
+    auto it = name.size() > MessageBase::kMaxName ? m_players.find(name.substr(0, MessageBase::kMaxName)) : m_players.find(name);
     return it != m_players.end() ? it->second.get() : nullptr;
 }
 

@@ -123,6 +123,8 @@ public:
 
     /// One statement to the calling thread's session log, or this queue's log; nothing when logging is off.
     void WriteMPLog(const std::string& text);
+    /// Whether WriteMPLog on the calling thread writes anything (the logs are off by default).
+    bool MPLogKept();
     /// The chat log of the calling thread's session (nothing on the main thread).
     void WriteChatLog(const std::string& text);
     const std::string& LogName() const { return m_logName; }

@@ -1,10 +1,12 @@
 // The client's cycle application over a 1,000-unit world (chunk assembly, number check, the world's
-// read, the refreshes, the victory check, the acknowledgement) at 1 %, 10 % and every unit changed,
-// against the world's read alone of the same updates: the difference is what the client adds around
-// the reader. Also the database read on the worker thread for the fixture database.
+// read, the refreshes on a memory display, the victory check, the acknowledgement) at 1 %, 10 % and
+// every unit changed. Each update is also read alone into a twin world, timed in the same iteration,
+// so the counter outside_pct (the time around the reader as a share of the reader's) is read off one
+// run rather than the difference of two noisy ones.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,21 +17,32 @@
 #include "MPLR/ClientTransfer.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
+#include "gameui/InterfaceSetup.h"
 #include "support/AnnexTestData.h"
 #include "support/MpFakeNetwork.h"
+#include "uikit/GraphicsLibrary.h"
+#include "uikit/InputSource.h"
 
 namespace {
 constexpr int kUnits = 1000;
 
 struct Worlds {
+    MemoryGraphics library;
+    ScriptedInputSource input;
     std::unique_ptr<Session> host;
+    std::unique_ptr<Session> twin;  ///< the reader alone is timed on it
     Session* client = nullptr;
     mptest::FakeNetwork net;
     std::unique_ptr<MessageQueue> queue;
     std::uint32_t number = 1;
+    bool displayReady = false;
 
-    Worlds()
+    explicit Worlds(bool display)
     {
+        if (display) {
+            displayReady = CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady;
+            if (displayReady) CreateMainWindows();
+        }
         RegisterUnitClass('S', [] { return std::make_unique<Unit>(0, 'S'); });
         host = std::make_unique<Session>();
         SetCurrentSession(host.get());
@@ -49,21 +62,27 @@ struct Worlds {
         auto bob = std::make_unique<ClientData>();
         bob->name = "Bob";
         queue->AddPlayer(std::move(bob));
+        twin = std::make_unique<Session>();
         NewSession();
         client = CurrentSession();
         // No start data here: the first update brings every unit.
         queue->sessionBegun = true;
         queue->expectedUpdate = number;
-        mplr::ApplyCycleUpdate(*queue, Update());
+        const std::string first = Update();
+        mplr::ApplyCycleUpdate(*queue, first);
+        ReadAlone(first);
         net.TakeSent();
     }
     ~Worlds()
     {
         CloseCurrentSession();
         queue.reset();
+        SetCurrentSession(twin.get());
+        twin.reset();
         SetCurrentSession(host.get());
         host.reset();
         SetCurrentSession(nullptr);
+        if (displayReady) DestroyInterface();
     }
     /// The host's next update after `percent` of its units changed.
     std::string Update(int percent = 0)
@@ -83,36 +102,73 @@ struct Worlds {
         SetCurrentSession(client);
         return w.Data();
     }
+    /// The twin world's read of the update, as the client's application reads it; its time in seconds.
+    double ReadAlone(const std::string& update)
+    {
+        SetCurrentSession(twin.get());
+        const auto begin = std::chrono::steady_clock::now();
+        ByteReader r(update);
+        r.u32();
+        const bool read = twin->arena->ReadCycleUpdate(r);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(read);
+        SetCurrentSession(client);
+        return std::chrono::duration<double>(end - begin).count();
+    }
+    /// The client's whole application of the update (as its chunk arrives); its time in seconds.
+    double Apply(const std::string& update)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        mplr::ReceiveChunk(*queue, 1, true, update);
+        const auto end = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(end - begin).count();
+    }
 };
 
-/// range(0): percent of the units changed; range(1): 1 the whole application, 0 the world's read alone.
+/// range(0): percent of the units changed; range(1): 1 with the memory display (the refreshes copy the
+/// screen), 0 without one. The time is the whole application's; reader_us is the twin's read of the same
+/// updates, outside_pct = (whole - reader) / reader in percent.
 void BM_ClientCycleOf1000Units(benchmark::State& state)
 {
-    Worlds worlds;
+    const bool display = state.range(1) == 1;
+    Worlds worlds(display);
     const int percent = static_cast<int>(state.range(0));
-    const bool whole = state.range(1) == 1;
+    double whole = 0, reader = 0;
+    bool twinFirst = false;
+    std::uint32_t sends = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const std::string update = worlds.Update(percent);
-        worlds.net.TakeSent();
-        state.ResumeTiming();
-        if (whole) {
-            mplr::ReceiveChunk(*worlds.queue, 1, true, update);
+        // The fake network keeps what is sent: emptied now and then, so that its own growth is not
+        // counted as the client's.
+        if (++sends % 1024 == 0) worlds.net.TakeSent();
+        // Turn about, so that neither world always reads with the other's traces in the caches.
+        double applied = 0, alone = 0;
+        if (twinFirst) {
+            alone = worlds.ReadAlone(update);
+            applied = worlds.Apply(update);
         } else {
-            ByteReader r(update);
-            r.u32();
-            worlds.client->arena->ReadCycleUpdate(r);
-            ++worlds.queue->expectedUpdate;
+            applied = worlds.Apply(update);
+            alone = worlds.ReadAlone(update);
         }
+        twinFirst = !twinFirst;
+        state.SetIterationTime(applied);
+        whole += applied;
+        reader += alone;
     }
     state.counters["bytes"] = static_cast<double>(worlds.Update(percent).size());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["reader_us"] = reader / n * 1e6;
+    state.counters["outside_us"] = (whole - reader) / n * 1e6;
+    state.counters["outside_pct"] = reader > 0 ? 100.0 * (whole - reader) / reader : 0.0;
+    if (display && !worlds.displayReady) state.SkipWithError("no memory display");
     if (!worlds.queue->Connected()) state.SkipWithError("the client refused an update");
 }
 BENCHMARK(BM_ClientCycleOf1000Units)
-    ->ArgNames({"percent", "whole"})
+    ->ArgNames({"percent", "display"})
     ->Args({1, 1})->Args({1, 0})
     ->Args({10, 1})->Args({10, 0})
     ->Args({100, 1})->Args({100, 0})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 void BM_DatabaseReadOnTheWorker(benchmark::State& state)

@@ -46,6 +46,7 @@
 #include "support/MpFakeNetwork.h"
 #include "support/MpTestServer.h"
 #include "support/ProgramTestData.h"
+#include "support/ReplicaImage.h"
 #include "support/SensingWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -368,6 +369,68 @@ TEST_F(ClientTransferTest, ASpectatorAppliesAndAcknowledgesButLooksAtNobodysVict
     ASSERT_EQ(acks.size(), 1u);
     EXPECT_EQ(AckedNumber(acks[0]), 8u);
     EXPECT_EQ(VictoryChecks(), checks);
+}
+
+TEST_F(ClientTransferTest, AnAppliedUpdateLeavesTheWorldTheReaderAloneMakesAndAcknowledgesItExactly)
+{
+    Start(0, 1);
+    net.TakeSent();
+    const auto stateFile = [&](std::uint32_t k) {
+        std::ifstream in(stateDir.Dir() + "Bob." + std::to_string(k) + ".SAV", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Saves carry the wall clock, so worlds are compared by their replica images.
+    const auto imageOfFile = [&](const std::string& bytes) {
+        Session read;
+        CurrentScope scope(read);
+        ByteReader r(bytes);
+        std::string error;
+        std::string image = ReadGameFile(read, r, tiles.Dir(), error) ? replicaimage::OfReadBack(*read.arena) : "does not read: " + error;
+        read.arena.reset();
+        return image;
+    };
+    const auto imageOf = [](Session& s) {
+        CurrentScope scope(s);
+        return std::pair{replicaimage::Of(*s.arena), replicaimage::OfReadBack(*s.arena)};
+    };
+    SendBlock(1, UpdateBlock(8));
+    // The twin starts from the first applied world and then only reads the same updates.
+    Session twin;
+    {
+        CurrentScope scope(twin);
+        const std::string first = stateFile(8);
+        ByteReader r(first);
+        std::string error;
+        ASSERT_TRUE(ReadGameFile(twin, r, tiles.Dir(), error)) << error;
+    }
+    net.TakeSent();
+    for (std::uint32_t k = 9; k <= 13; ++k) {
+        {
+            // Every second update moves both ships, the others one.
+            CurrentScope scope(*host);
+            HostUnit(kBlueShip)->SetLocation(LatLonPoint(4096 * 60 * 9 + 64 * k, 4096 * 60 * 4 + 32 * k));
+            if (k % 2 == 0) HostUnit(kRedShip)->SetLocation(LatLonPoint(4096 * 60 * 9 - 48 * k, 4096 * 60 * 4));
+        }
+        const std::string block = UpdateBlock(k);
+        SendBlock(1, block);
+        {
+            CurrentScope scope(twin);
+            ByteReader r(block);
+            r.u32();
+            ASSERT_TRUE(twin.arena->ReadCycleUpdate(r)) << r.Error();
+        }
+        const auto acks = SentOfType(21);
+        ASSERT_EQ(acks.size(), 1u) << "update " << k;
+        ByteWriter ack;
+        MsgClientAck("Bob", k).Write(ack);
+        EXPECT_EQ(acks[0].body, ack.Data()) << "update " << k;
+        const auto applied = imageOf(*CurrentSession());
+        EXPECT_EQ(applied, imageOf(twin)) << "update " << k;
+        EXPECT_EQ(imageOfFile(stateFile(k)), applied.second) << "update " << k;
+    }
+    EXPECT_EQ(queue->expectedUpdate.load(), 14u);
+    CurrentScope scope(twin);
+    twin.arena.reset();
 }
 
 TEST_F(ClientTransferTest, TheSelectedWaypointIsFoundAgainByItsPositionInTheNewPath)

@@ -6,6 +6,7 @@
 #include "Arena/GameFile.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "support/MpFakeNetwork.h"
@@ -118,6 +119,66 @@ TEST_F(MessageQueueTest, RetriesARefusedSendFiftyTimesButNotForAPlayerWhoIsGone)
     net.unreachable.insert("Gone");
     EXPECT_FALSE(queue->PostSimMessage(MsgGameOver(), "Gone"));  // logged and dropped, no exception
     EXPECT_EQ(net.attempts, 1);
+}
+
+TEST_F(MessageQueueTest, EachSendIsLoggedWordForWord)
+{
+    Join("P1");
+    net.TakeSent();
+    const std::string pad(26, ' ');  // "Server" padded to 32
+    // The log's writer thread ends its lines with CR LF: wait for the new text, then compare it.
+    const auto added = [&](const std::string& before, const std::string& expected) {
+        Eventually([&] { return logs.Read("Server-001.EVT").size() >= before.size() + expected.size(); });
+        return logs.Read("Server-001.EVT").substr(before.size());
+    };
+    const auto crlf = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int refusals;
+        bool control;
+        const char* to;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"a control message", 0, true, "P1", "\tSend complete\n\n"},
+        {"a game message", 0, false, "P1", "\tSend complete.\n\n"},
+        {"a control message sent at the second try", 1, true, "P1", "\tSend Failed, Retrying...\n\tSend complete\n\n"},
+        {"a game message sent at the second try", 1, false, "P1", "\tSend failed, retrying...\n\tSend complete.\n\n"},
+        {"a message to a player who is gone", 1, true, "Gone", "\tGone is gone; not sent\n\tDropped.\n\n"},
+    };
+    // The joining's own sends are in the log before the cases begin.
+    if (queue->Serial() > 0) {
+        char last[32];
+        std::snprintf(last, sizeof last, ": Message %04u ", queue->Serial() - 1);
+        ASSERT_TRUE(Eventually([&] { return logs.Read("Server-001.EVT").find(last) != std::string::npos; }));
+    }
+    for (const Case& c : cases) {
+        const std::string before = logs.Read("Server-001.EVT");
+        const std::uint32_t serial = queue->Serial();
+        net.failuresLeft = c.refusals;
+        if (c.control) queue->PostControlMessage(MsgGameOver(), c.to);
+        else queue->PostSimMessage(MsgGameOver(), c.to);
+        char number[16];
+        std::snprintf(number, sizeof number, "%04u", serial);
+        const std::string line = "Server" + pad + ": Message " + number + " of type " + std::to_string(MsgGameOver().GetType()) +
+                                 " sent to session " + c.to + "\n";
+        const std::string expected = crlf(line + c.tail);
+        EXPECT_EQ(added(before, expected), expected) << c.what;
+    }
+    // Serials past four digits are written whole.
+    net.failuresLeft = 0;
+    while (queue->Serial() < 10001) queue->PostControlMessage(MsgGameOver(), "P1");
+    net.TakeSent();
+    const std::string expected =
+        crlf("Server" + pad + ": Message 10001 of type " + std::to_string(MsgGameOver().GetType()) + " sent to session P1\n\tSend complete\n\n");
+    Eventually([&] { return logs.Read("Server-001.EVT").find("Message 10000 ") != std::string::npos; });
+    const std::string before = logs.Read("Server-001.EVT");
+    queue->PostControlMessage(MsgGameOver(), "P1");
+    EXPECT_EQ(added(before, expected), expected);
 }
 
 TEST_F(MessageQueueTest, APlayerWhoseConnectionBreaksLeavesAsADepartedOne)
