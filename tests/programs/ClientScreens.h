@@ -53,12 +53,13 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
 struct Player {
     explicit Player(std::string playerName) : name(std::move(playerName)) {}
     void Use() const { setenv("DISPLAY", x.Display().c_str(), 1); }
-    bool Start(std::uint16_t port)
+    /// `more`: further ini lines.
+    bool Start(std::uint16_t port, const std::string& more = "")
     {
         programdata::IniKeys keys;
         // Map data but no database: that comes from the server.
         keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\nMapDir=" +
-                     sample::DefaultMapDataFolder() + "\n";
+                     sample::DefaultMapDataFolder() + "\n" + more;
         if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
         std::filesystem::remove_all(folder.Dir() + "ANNEX");
         Use();
@@ -119,6 +120,25 @@ struct Player {
         Use();
         reader.SaveScreenshot(window, shots + step);
     }
+    /// A click at window coordinates (a spot of open map gives the map the keys).
+    void ClickAt(int x, int y)
+    {
+        Use();
+        screen->Click(x, y, 600, 8);
+    }
+    /// The first item of the game's pull-down `title` (its words do not always read back: it is
+    /// clicked where it stands). False when the bar has no such title.
+    bool FirstMenuItem(const std::string& title)
+    {
+        Use();
+        ScreenDriver game(reader, window, 640, 480, 22);
+        const std::vector<TextLine> bar = game.Lines(game.Bar(), ScreenDriver::Has(title));
+        const auto [x, y] = ScreenDriver::Find(bar, title);
+        if (x < 0) return false;
+        game.Click(x + 4, 11);
+        game.Click(x + 24, 27, 600, 8);
+        return true;
+    }
 
     std::string name;
     /// The PNGs' folder under screens/.
@@ -166,7 +186,7 @@ protected:
         std::string set, word, scenario;
     };
     static Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
-    static Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "Two Players"}; }
+    static Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
 
     /// Ann creates "Alpha", Bob joins; Ann chooses the battle set and scenario and gives Blue to herself
     /// and Red to Bob. The PNGs' names start with `prefix`.
