@@ -177,8 +177,8 @@ TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndE
     std::smatch world;  // the first compression line is the world's
     EXPECT_TRUE(std::regex_search(asked, world, std::regex("Compression: ?([0-9]+)")) && world[1] == "15") << asked;
 
-    // A few more updates, then both leave (the exit's confirmation slows the session down: the files
-    // from here on are not checked for the compression).
+    // A few more updates, then both leave (from here on a staff alert or the exit may have a client ask
+    // for real time, 1: later files are not checked for the compression).
     const std::string states = server.Dir() + "STATE/";
     const std::uint32_t running = LastUpdate(states, "Alpha");
     EXPECT_GT(running, ordered);
