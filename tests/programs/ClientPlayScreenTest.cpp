@@ -109,50 +109,87 @@ TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndE
     bob.Shot("clock_10_bob_map");
 
     // A spot of open sea east of the islands gives the map the keys; Space selects the next own unit
-    // in view (Ann's destroyer; Bob's destroyer, then his submarine). The Main Map's tool bar: its Path
-    // and Speed buttons (their keys reach them only from the bar).
+    // in view (Ann's destroyer; Bob's destroyer, then his submarine) and boxes it. The Main Map's tool
+    // bar: its Path and Speed buttons (their keys reach them only from the bar). Until the clock runs
+    // nothing else moves on the map, so a change there is the click's or the key's.
     const int seaX = 560, seaY = 90, barY = 53, pathX = 126, speedX = 152;
+    const int mapLeft = 8, mapTop = 66, mapWidth = 620, mapHeight = 250;
+    const auto selectNext = [&](Player& p) {
+        const std::uint64_t before = p.Look(mapLeft, mapTop, mapWidth, mapHeight);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            p.ClickAt(seaX, seaY);
+            p.Keys({"space"});
+            if (WaitFor([&] { return p.Look(mapLeft, mapTop, mapWidth, mapHeight) != before; }, 5s)) return true;
+        }
+        return false;
+    };
 
-    // Ann: her destroyer, the Path button, two points of sea south-west of it.
-    ann.ClickAt(seaX, seaY);
-    ann.Keys({"space"});
-    ann.ClickAt(pathX, barY);
-    ann.ClickAt(240, 290);
-    ann.ClickAt(190, 300);
+    // Ann: her destroyer, the Path button (it shows pressed), two points of sea south-west of it (each
+    // drawn where it was clicked).
+    ASSERT_TRUE(selectNext(ann));
+    ASSERT_TRUE(ann.ClickChanging(pathX, barY, pathX - 10, barY - 8, 20, 16));
+    for (const auto [x, y] : {std::pair{240, 290}, std::pair{190, 300}})
+        EXPECT_TRUE(ann.ClickChanging(x, y, x - 5, y - 5, 11, 11)) << x << "," << y;
     ann.Shot("clock_11_ann_path");
     ann.Keys({"Escape"});
 
     // Bob: his submarine's speed dialog (Space once more when the destroyer's opened), "Cruise", Ok.
     bool subDialog = false;
-    bob.ClickAt(seaX, seaY);
-    bob.Keys({"space"});
+    ASSERT_TRUE(selectNext(bob));
     for (int attempt = 0; attempt < 3 && !subDialog; ++attempt) {
-        bob.Keys({"space"});
+        ASSERT_TRUE(selectNext(bob));
         bob.ClickAt(speedX, barY);
         const std::string shown = bob.Shows("Set Speed", 10s);
         subDialog = shown.find("Set Speed/Depth") != std::string::npos;
         if (!subDialog && shown.find("Set Speed") != std::string::npos) bob.Keys({"Escape"});
-        if (!subDialog) bob.ClickAt(seaX, seaY);
     }
     bob.Shot("clock_12_bob_speed_dialog");
     ASSERT_TRUE(subDialog) << bob.Shows("Set Speed", 1s);
-    EXPECT_TRUE(bob.Click("Cruise", "Ok")) << bob.Shows("Cruise", 1s);
+    {
+        // The band's radio: its limit, 4 kt, goes into the speed field.
+        bob.Use();
+        std::vector<TextLine> lines;
+        bob.screen->Text(bob.screen->Whole(), ScreenDriver::Has("Cruise"), &lines, 30s);
+        const auto [x, y] = ScreenDriver::Find(lines, "Cruise");
+        ASSERT_GE(x, 0) << bob.Shows("Cruise", 1s);
+        EXPECT_TRUE(bob.ClickChanging(x + 8, y, x - 24, y - 8, 90, 16));
+    }
     bob.Shot("clock_13_bob_cruise");
     for (int attempt = 0; attempt < 3 && bob.Has("Set Speed", 1s); ++attempt) bob.Click("Ok", "", 1);
     EXPECT_FALSE(bob.Has("Set Speed", 2s)) << bob.Shows("Set Speed", 1s);
     const std::uint32_t ordered = LastUpdate(server.Dir() + "STATE", "Alpha");
 
-    // The clock: F12 on each (Bob first: the session runs at the least request, so not before Ann's).
+    // The clock: F12 on each, Bob first (the session runs at the least request, so not before Ann's).
+    // The status bar is opened after the key (a click on the map would cover it) and shows the request;
+    // a key or click lost under load is given again.
+    const auto openStatusBar = [](Player& p) {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (p.FirstMenuItem("Window") && p.Has("Requested Time Compression:", 10s)) return true;
+        return false;
+    };
+    const auto ask = [&](Player& p, const std::string& key, const std::string& shown) {
+        std::string text;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            p.ClickAt(150, 100);  // open sea in the Gulf, clear of the status bar's place
+            p.Keys({key});
+            if (!openStatusBar(p)) return p.name + ": no status bar";
+            // Not shown yet: the key was lost, it is given again.
+            const std::regex want(shown);
+            p.Use();
+            text = p.screen->Screen([&](const std::string& t) { return std::regex_search(t, want); }, 10s);
+            if (std::regex_search(text, want)) return std::string();
+        }
+        return p.name + ": " + text;
+    };
     for (Player* p : {&bob, &ann}) {
-        p->ClickAt(seaX, seaY);
-        p->Keys({"F12"});
+        const std::string failed = ask(*p, "F12", "Requested Time Compression: ?15");
+        EXPECT_TRUE(failed.empty()) << failed;
     }
-    // The status bars, opened last so that nothing covers them.
+    // Both status bars again, in front, and each clock runs on.
     std::string first[2];
     int i = 0;
     for (Player* p : {&ann, &bob}) {
-        ASSERT_TRUE(p->FirstMenuItem("Window")) << p->name << p->Shows("Window", 1s);
-        EXPECT_TRUE(p->Has("Requested Time Compression:", 30s)) << p->name << p->Shows("Requested Time Compression:", 1s);
+        ASSERT_TRUE(openStatusBar(*p)) << p->name << p->Shows("Requested Time Compression:", 1s);
         first[i++] = Clock(*p);
     }
     i = 0;
@@ -168,10 +205,11 @@ TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndE
 
     // Ann asks for more (keypad +: 30): the session keeps the least request, Bob's 15. The map takes
     // the key; the status bar comes to the front again.
-    ann.ClickAt(150, 100);
-    ann.Keys({"KP_Add"});
-    ASSERT_TRUE(ann.FirstMenuItem("Window"));
-    const std::string asked = ann.Shows("Requested Time Compression: 30", 30s);
+    {
+        const std::string failed = ask(ann, "KP_Add", "Requested Time Compression: ?30");
+        EXPECT_TRUE(failed.empty()) << failed;
+    }
+    const std::string asked = ann.Shows("Requested Time Compression:", 10s);
     ann.Shot("clock_15_ann_asks_30");
     EXPECT_TRUE(std::regex_search(asked, std::regex("Requested Time Compression: ?30"))) << asked;
     std::smatch world;  // the first compression line is the world's

@@ -3,7 +3,9 @@
 // read back from its window; the server on one more. Shared by the client screen tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "programs/ProgramRun.h"
 #include "support/ProgramTestData.h"
@@ -125,6 +128,32 @@ struct Player {
     {
         Use();
         screen->Click(x, y, 600, 8);
+    }
+    /// What the box shows, as one number (equal numbers: nothing in it changed).
+    std::uint64_t Look(int left, int top, int width, int height)
+    {
+        Use();
+        int w = 0, h = 0;
+        std::vector<Rgb> pixels;
+        if (!reader.Capture(window, w, h, pixels)) return 0;
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = std::max(0, top); y < std::min(top + height, h); ++y)
+            for (int x = std::max(0, left); x < std::min(left + width, w); ++x) {
+                const Rgb& c = pixels[static_cast<std::size_t>(y) * w + x];
+                hash = (hash ^ static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b)) * 1099511628211ull;
+            }
+        return hash;
+    }
+    /// A click at window coordinates that must change what the box shows (a button pressed, a point
+    /// drawn); tried again when it did not, as a click lost under load.
+    bool ClickChanging(int x, int y, int left, int top, int width, int height, int attempts = 3)
+    {
+        const std::uint64_t before = Look(left, top, width, height);
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            ClickAt(x, y);
+            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 5s)) return true;
+        }
+        return false;
     }
     /// The first item of the game's pull-down `title` (its words do not always read back: it is
     /// clicked where it stands). False when the bar has no such title.
