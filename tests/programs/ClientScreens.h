@@ -16,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "programs/ProgramRun.h"
 #include "support/ProgramTestData.h"
