@@ -301,16 +301,22 @@ void Quillo_Radio_Button::Select()
             other->Redraw();
         }
     }
+    if (statusFlags & WOS_SELECTED) return;
     statusFlags |= WOS_SELECTED;
+    // A click has made the button current (and drawn it) before it reaches here: its mark shows now.
+    Redraw();
 }
 
 void Quillo_Radio_Button::Redraw()
 {
     if (!screenId || !Display()) return;
-    UI_EVENT redraw(UIEventCode::ShowActive);
-    lastPalette = LookupPalette(0, -204);
+    // Only the window's current object is drawn highlighted.
+    auto* window = dynamic_cast<UIW_WINDOW*>(parent);
+    const int code = window && window->Current() == this ? -204 : -202;
+    UI_EVENT redraw(static_cast<UIEventCode>(code));
+    lastPalette = LookupPalette(0, code);
     Display()->BeginDraw(screenId, screenRegion.left, screenRegion.top, screenRegion.right, screenRegion.bottom);
-    Draw(redraw, -204);
+    Draw(redraw, code);
     Display()->EndDraw(screenId);
 }
 

@@ -3,7 +3,9 @@
 // read back from its window; the server on one more. Shared by the client screen tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,12 +56,13 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
 struct Player {
     explicit Player(std::string playerName) : name(std::move(playerName)) {}
     void Use() const { setenv("DISPLAY", x.Display().c_str(), 1); }
-    bool Start(std::uint16_t port)
+    /// `more`: further ini lines.
+    bool Start(std::uint16_t port, const std::string& more = "")
     {
         programdata::IniKeys keys;
         // Map data but no database: that comes from the server.
         keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\nMapDir=" +
-                     sample::DefaultMapDataFolder() + "\n";
+                     sample::DefaultMapDataFolder() + "\n" + more;
         if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
         std::filesystem::remove_all(folder.Dir() + "ANNEX");
         Use();
@@ -120,6 +123,51 @@ struct Player {
         Use();
         reader.SaveScreenshot(window, shots + step);
     }
+    /// A click at window coordinates (a spot of open map gives the map the keys).
+    void ClickAt(int x, int y)
+    {
+        Use();
+        screen->Click(x, y, 600, 8);
+    }
+    /// What the box shows, as one number (equal numbers: nothing in it changed).
+    std::uint64_t Look(int left, int top, int width, int height)
+    {
+        Use();
+        int w = 0, h = 0;
+        std::vector<Rgb> pixels;
+        if (!reader.Capture(window, w, h, pixels)) return 0;
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = std::max(0, top); y < std::min(top + height, h); ++y)
+            for (int x = std::max(0, left); x < std::min(left + width, w); ++x) {
+                const Rgb& c = pixels[static_cast<std::size_t>(y) * w + x];
+                hash = (hash ^ static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b)) * 1099511628211ull;
+            }
+        return hash;
+    }
+    /// A click at window coordinates that must change what the box shows (a button pressed, a point
+    /// drawn); tried again when it did not, as a click lost under load.
+    bool ClickChanging(int x, int y, int left, int top, int width, int height, int attempts = 3)
+    {
+        const std::uint64_t before = Look(left, top, width, height);
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            ClickAt(x, y);
+            if (WaitFor([&] { return Look(left, top, width, height) != before; }, 5s)) return true;
+        }
+        return false;
+    }
+    /// The first item of the game's pull-down `title` (its words do not always read back: it is
+    /// clicked where it stands). False when the bar has no such title.
+    bool FirstMenuItem(const std::string& title)
+    {
+        Use();
+        ScreenDriver game(reader, window, 640, 480, 22);
+        const std::vector<TextLine> bar = game.Lines(game.Bar(), ScreenDriver::Has(title));
+        const auto [x, y] = ScreenDriver::Find(bar, title);
+        if (x < 0) return false;
+        game.Click(x + 4, 11);
+        game.Click(x + 24, 27, 600, 8);
+        return true;
+    }
 
     std::string name;
     /// The PNGs' folder under screens/.
@@ -161,7 +209,7 @@ protected:
         std::string set, word, scenario;
     };
     static Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
-    static Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "Two Players"}; }
+    static Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
 
     /// Ann creates "Alpha", Bob joins; Ann chooses the battle set and scenario and gives Blue to herself
     /// and Red to Bob. The PNGs' names start with `prefix`.

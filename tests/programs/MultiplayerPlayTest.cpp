@@ -174,8 +174,8 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
     for (std::uint32_t k = 2; k <= kLast; ++k) {
         SCOPED_TRACE("update " + std::to_string(k));
         if (k == 4) {
-            // Bob orders his destroyer's speed, as the speed dialog does.
-            SetSpeedEvent order(sample::kTwoPlayerRedShip, 4);
+            // Bob orders his submarine's speed, as the speed dialog does.
+            SetSpeedEvent order(sample::kTwoPlayerRedSub, 4);
             order.SetTime(CurrentSession()->arena->GameTime());
             ASSERT_TRUE(bob->PostSimMessage(MsgGameEvent(order)));
         }
@@ -240,7 +240,7 @@ TEST(MultiplayerPlayTest, AClientFollowsTheServersGameUpdateForUpdate)
         SetCurrentSession(game.get());
         ByteReader r(bytes);
         ASSERT_TRUE(ReadGameFile(*game, r, mapDir, error)) << error;
-        const auto* ship = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kTwoPlayerRedShip));
+        const auto* ship = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kTwoPlayerRedSub));
         ASSERT_NE(ship, nullptr);
         EXPECT_EQ(ship->orderedSpeed.Get(), 4u);
         game.reset();

@@ -1,5 +1,5 @@
 // The two-player scenario the multiplayer lobby offers, loaded and played headless: Blue and Red are
-// both open to players, each holds a destroyer and an attack boat on its own patrol mission, and the
+// both open to players, each holds a destroyer and a diesel boat on its own patrol mission, and the
 // game's results come after one game hour.
 #include <gtest/gtest.h>
 
@@ -10,11 +10,16 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/PlaneHooks.h"
 #include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Sub.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "common/ByteReader.h"
+#include "common/ByteWriter.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/Catalogue.h"
 #include "gameui/SideSelectionLeast.h"
+#include "navigation/PathOrderEvents.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "support/AnnexTestData.h"
@@ -115,6 +120,50 @@ TEST_F(TwoPlayerScenarioTest, ItsBattleSetListsItBesideTheSamplesUnchangedOne)
     ASSERT_EQ(own.entries.size(), 2u);
     EXPECT_EQ(own.entries[0].fileName, "Sample.SCN");
     EXPECT_EQ(own.entries[1].fileName, "Victory.SCN");
+}
+
+// Each side's boat makes a speed order at its patrol depth, and a saved game holds it with the clock's
+// compression (the boats once had a reactor that gave speed only on the surface: a 4 kt order read 0).
+TEST_F(TwoPlayerScenarioTest, EachBoatMakesItsSpeedOrderSubmergedAndASavedGameHoldsItWithTheCompression)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Session* s = CurrentSession();
+    s->arena->SetTimeCompression(15);
+    std::uint32_t now_ms = 1000;
+    // After the patrol's first manoeuvre, which gives the boats their own speed.
+    for (int i = 0; i < 40; ++i) s->Cycle(now_ms += 250);
+    for (const std::uint16_t id : {sample::kTwoPlayerBlueSub, sample::kTwoPlayerRedSub}) {
+        auto* boat = dynamic_cast<Sub*>(Game().Units().Find(id));
+        ASSERT_NE(boat, nullptr) << id;
+        ASSERT_LT(boat->altitude.Get(), -20.0) << id;
+        SetSpeedEvent order(id, 4);
+        order.HandleEvent();
+        EXPECT_EQ(boat->speed.Get(), 4u) << id;
+        EXPECT_EQ(boat->orderedSpeed.Get(), 4u) << id;
+    }
+    for (int i = 0; i < 40; ++i) s->Cycle(now_ms += 250);
+    ByteWriter w;
+    ASSERT_TRUE(WriteGameFile(*s, w, false));
+    auto game = std::make_unique<Session>();
+    SetCurrentSession(game.get());
+    ByteReader r(w.Data());
+    std::string error;
+    const bool read = ReadGameFile(*game, r, sample::DefaultMapDataFolder(), error);
+    std::uint16_t ordered[2] = {};
+    if (read)
+        for (int i = 0; i < 2; ++i)
+            if (auto* boat = dynamic_cast<Sub*>(game->arena->Units().Find(i == 0 ? sample::kTwoPlayerBlueSub : sample::kTwoPlayerRedSub)))
+                ordered[i] = boat->orderedSpeed.Get();
+    // A loaded game waits for the player's start: the stored compression becomes the dial's value.
+    const std::uint16_t dial = TimeCompression().dialValue;
+    const std::uint16_t running = read ? game->arena->GetTimeCompression() : 99;
+    game.reset();
+    SetCurrentSession(s);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(ordered[0], 4u);
+    EXPECT_EQ(ordered[1], 4u);
+    EXPECT_EQ(dial, 15u);
+    EXPECT_EQ(running, 0u);
 }
 
 }  // namespace

@@ -559,7 +559,7 @@ void BuildVictoryWorld(Session& session)
     world.Events().Schedule(launch, false);
 }
 
-/// Blue and Red: a destroyer and an attack boat each, the pair on the side's patrol mission over three
+/// Blue and Red: a destroyer and a diesel boat each (its motor runs submerged), the pair on the side's patrol mission over three
 /// reference points around it; the side's network holds both. Each side wants its destroyer kept.
 void BuildTwoPlayerWorld(Session& session)
 {
@@ -584,7 +584,7 @@ void BuildTwoPlayerWorld(Session& session)
         Ship& ship = Place(world, std::make_unique<Ship>(f.ship, id::kDestroyer), f.side, f.network, Deg(f.latitude, f.longitude));
         ship.name = f.shipName;
         ship.navigationFlags = 0xF0000FFF;
-        Sub& boat = Place(world, std::make_unique<Sub>(f.sub, id::kAttackBoat), f.side, f.network,
+        Sub& boat = Place(world, std::make_unique<Sub>(f.sub, id::kDieselSub), f.side, f.network,
                           Deg(f.latitude - 0.2, f.longitude + 0.1));
         boat.name = f.subName;
         boat.SetAltitude(-60);

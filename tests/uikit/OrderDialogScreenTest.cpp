@@ -1,8 +1,10 @@
 // Order dialogs on a real X window, opened in-process where no menu reaches them yet and answered with
 // xdotool: a group's new name typed and confirmed with Enter; a ship's speed typed (20 selects "~Full")
-// and given with Ok. Writes screens/dialog-rename.png and screens/dialog-speed.png.
+// and given with Ok; a band's radio clicked. Writes screens/dialog-rename.png, dialog-speed.png and
+// dialog-speed-band.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,59 @@ TEST_F(OrderDialogScreen, AShipsSpeedTypedSelectsItsBandAndOkQueuesIt)
     for (GameEvent* e = FindNextEvent(nullptr, 255); e; e = FindNextEvent(e, 255))
         queued += e->GetType() == Code(EventType::SetSpeed) && e->GetUnitId() == 40;
     EXPECT_EQ(queued, 1);
+}
+
+// A band's radio clicked: it alone shows selected and its limit goes into the speed field.
+TEST_F(OrderDialogScreen, AClickedSpeedBandIsTheOneSelectedAndFillsTheField)
+{
+    AddUnit('S', 40);
+    auto order = std::make_unique<SpeedAltOrder>();
+    order->title = "Set Speed For S40";
+    order->kind = 'S';
+    order->unitId = 40;
+    order->speeds = {0, 0, 5, 12, 25, 0};
+    order->speedRange = "0..25";
+    order->apply = ApplySpeedAltOrder;
+    ASSERT_TRUE(OpenSpeedAltDialog(std::move(order)));
+    SpeedAlt_Window* w = OpenSpeedAltWindow();
+    ASSERT_NE(w, nullptr);
+    Shown();
+    auto selected = [w] {
+        std::vector<int> on;
+        for (std::size_t i = 0; i < w->SpeedRadios().size(); ++i)
+            if (w->SpeedRadios()[i]->statusFlags & WOS_SELECTED) on.push_back(static_cast<int>(i));
+        return on;
+    };
+    ASSERT_EQ(selected(), std::vector<int>{0});
+    const bool filled = Click(w->SpeedRadios()[2], [w] { return std::string(w->SpeedField()->Text()) == "12"; });
+    Settle();
+    EXPECT_TRUE(filled) << w->SpeedField()->Text();
+    EXPECT_EQ(selected(), std::vector<int>{2});
+    // As drawn: the clicked radio holds its mark; the one it replaced looks as the untouched ones (it was
+    // drawn highlighted, and the clicked one without its mark).
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    ASSERT_TRUE(reader.Capture(window, width, height, pixels));
+    auto count = [&](const UI_WINDOW_OBJECT* o, int right, auto want) {
+        int n = 0;
+        for (int y = o->screenRegion.top; y <= o->screenRegion.bottom && y < height; ++y)
+            for (int x = o->screenRegion.left; x <= std::min(right, static_cast<int>(o->screenRegion.right)) && x < width; ++x)
+                n += want(pixels[static_cast<std::size_t>(y) * width + x]);
+        return n;
+    };
+    const auto grey = [](const Rgb& c) { return c.r == c.g && c.g == c.b && c.r > 100 && c.r < 220; };
+    const auto& radios = w->SpeedRadios();
+    // The circle and its mark: what differs from the radio's own background.
+    auto markArea = [&](int i) {
+        const UI_REGION& r = radios[i]->screenRegion;
+        const Rgb back = pixels[static_cast<std::size_t>(r.top + 1) * width + r.left + 1];
+        return count(radios[i], r.left + 24, [&](const Rgb& c) { return c.r != back.r || c.g != back.g || c.b != back.b; });
+    };
+    auto highlight = [&](int i) { return count(radios[i], radios[i]->screenRegion.right, grey); };
+    EXPECT_GT(markArea(2), markArea(1) + 4) << "no mark on the clicked radio";
+    EXPECT_EQ(highlight(0), highlight(1)) << "the radio given up still looks highlighted";
+    EXPECT_TRUE(reader.SaveScreenshot(window, "dialog-speed-band"));
+    ASSERT_TRUE(Click(w->CancelButton(), [] { return OpenSpeedAltWindow() == nullptr; }));
 }
 
 }  // namespace

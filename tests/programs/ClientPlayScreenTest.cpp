@@ -1,0 +1,267 @@
+// Two players of the real server play the two-player battle on screen: Ann (Blue) plots her destroyer a
+// path on the map, Bob (Red) orders his submarine's speed in the speed dialog, both start the clock and
+// their status bars show it running with the requested compression. Server and clients keep their world
+// after each update ("MPStateDir"): for every update both wrote, each client's replica is the server's,
+// and the server's later worlds hold the path, the speed and the compression. PNGs under
+// screens/client-windows/ (names from clock_).
+#include <filesystem>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Platform.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "Arena/TimeCompression.h"
+#include "MISSION/MissionRec.h"
+#include "annex/DatabaseSignature.h"
+#include "common/ByteReader.h"
+#include "programs/ClientScreens.h"
+#include "scenario/Side.h"
+#include "support/ReplicaImage.h"
+
+using namespace std::chrono_literals;
+using namespace clientscreens;
+
+namespace {
+using ClientPlayScreenTest = ClientScreensTest;
+
+/// A state file read with this process's readers: its replica image, the stored compression and what the
+/// checks below look at.
+struct StateFile {
+    bool read = false;
+    std::string image, error;
+    std::uint16_t compression = 0;
+    std::size_t shipPathPoints = 0;
+    bool shipOnPatrol = true;
+    std::uint16_t subOrderedSpeed = 0;
+};
+
+StateFile ReadState(const std::string& path, const std::string& mapDir)
+{
+    StateFile f;
+    const std::string bytes = ReadFile(path);
+    Session* was = CurrentSession();
+    auto game = std::make_unique<Session>();
+    SetCurrentSession(game.get());
+    ByteReader r(bytes);
+    f.read = !bytes.empty() && ReadGameFile(*game, r, mapDir, f.error);
+    if (f.read) {
+        f.image = replicaimage::OfReadBack(*game->arena);
+        // A loaded world waits stopped: what the file stored is the dial's value.
+        f.compression = TimeCompression().dialValue;
+        if (Unit* ship = game->arena->Units().Find(sample::kTwoPlayerBlueShip)) f.shipPathPoints = ship->path.Count();
+        if (Side* blue = game->arena->Sides().Find(sample::kBlue)) {
+            const MissionRec* patrol = nullptr;
+            for (const std::uint16_t id : blue->operations.MissionIds())
+                if (const std::string* name = blue->operations.MissionName(id); name && *name == sample::kTwoPlayerBlueMission)
+                    patrol = blue->operations.FindMission(id);
+            f.shipOnPatrol = patrol != nullptr && blue->operations.GetMissionOfUnit(sample::kTwoPlayerBlueShip) == patrol;
+        }
+        if (const auto* sub = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kTwoPlayerRedSub)))
+            f.subOrderedSpeed = sub->orderedSpeed.Get();
+    }
+    game.reset();
+    SetCurrentSession(was);
+    return f;
+}
+
+/// The highest k of "<name>.<k>.SAV" in the folder (0 when none).
+std::uint32_t LastUpdate(const std::string& folder, const std::string& name)
+{
+    std::uint32_t last = 0;
+    std::error_code ec;
+    const std::regex file(name + "\\.([0-9]+)\\.SAV");
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::smatch m;
+        const std::string n = e.path().filename().string();
+        if (std::regex_match(n, m, file)) last = std::max<std::uint32_t>(last, static_cast<std::uint32_t>(std::stoul(m[1])));
+    }
+    return last;
+}
+
+std::string Clock(Player& p, std::string* text = nullptr)
+{
+    const std::string t = p.Shows("Time:", 5s);
+    if (text) *text = t;
+    std::smatch m;
+    return std::regex_search(t, m, std::regex("Time: ?([0-9]+:[0-9]+:[0-9]+)")) ? m[1].str() : std::string();
+}
+}  // namespace
+
+TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndEachReplicaIsTheServersWorld)
+{
+    serverKeys = "MPStateDir=STATE\n";
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    Player ann("Ann"), bob("Bob");
+    for (Player* p : {&ann, &bob}) {
+        ASSERT_TRUE(p->Start(port, "MPStateDir=STATE\n")) << p->name << p->Log();
+        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    }
+    MeetInAlpha(ann, bob, "clock_", TwoPlayerBattle());
+    if (HasFatalFailure()) return;
+    ann.Click("Begin Scenario", "", 1);
+    WaitForTheGame({&ann, &bob});
+    if (HasFatalFailure()) return;
+    ann.Shot("clock_10_ann_map");
+    bob.Shot("clock_10_bob_map");
+
+    // A spot of open sea east of the islands gives the map the keys; Space selects the next own unit
+    // in view (Ann's destroyer; Bob's destroyer, then his submarine) and boxes it. The Main Map's tool
+    // bar: its Path and Speed buttons (their keys reach them only from the bar). Until the clock runs
+    // nothing else moves on the map, so a change there is the click's or the key's.
+    const int seaX = 560, seaY = 90, barY = 53, pathX = 126, speedX = 152;
+    const int mapLeft = 8, mapTop = 66, mapWidth = 620, mapHeight = 250;
+    const auto selectNext = [&](Player& p) {
+        const std::uint64_t before = p.Look(mapLeft, mapTop, mapWidth, mapHeight);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            p.ClickAt(seaX, seaY);
+            p.Keys({"space"});
+            if (WaitFor([&] { return p.Look(mapLeft, mapTop, mapWidth, mapHeight) != before; }, 5s)) return true;
+        }
+        return false;
+    };
+
+    // Ann: her destroyer, the Path button (it shows pressed), two points of sea south-west of it (each
+    // drawn where it was clicked).
+    ASSERT_TRUE(selectNext(ann));
+    ASSERT_TRUE(ann.ClickChanging(pathX, barY, pathX - 10, barY - 8, 20, 16));
+    for (const auto [x, y] : {std::pair{240, 290}, std::pair{190, 300}})
+        EXPECT_TRUE(ann.ClickChanging(x, y, x - 5, y - 5, 11, 11)) << x << "," << y;
+    ann.Shot("clock_11_ann_path");
+    ann.Keys({"Escape"});
+
+    // Bob: his submarine's speed dialog (Space once more when the destroyer's opened), "Cruise", Ok.
+    bool subDialog = false;
+    ASSERT_TRUE(selectNext(bob));
+    for (int attempt = 0; attempt < 3 && !subDialog; ++attempt) {
+        ASSERT_TRUE(selectNext(bob));
+        bob.ClickAt(speedX, barY);
+        const std::string shown = bob.Shows("Set Speed", 10s);
+        subDialog = shown.find("Set Speed/Depth") != std::string::npos;
+        if (!subDialog && shown.find("Set Speed") != std::string::npos) bob.Keys({"Escape"});
+    }
+    bob.Shot("clock_12_bob_speed_dialog");
+    ASSERT_TRUE(subDialog) << bob.Shows("Set Speed", 1s);
+    {
+        // The band's radio: its limit, 4 kt, goes into the speed field.
+        bob.Use();
+        std::vector<TextLine> lines;
+        bob.screen->Text(bob.screen->Whole(), ScreenDriver::Has("Cruise"), &lines, 30s);
+        const auto [x, y] = ScreenDriver::Find(lines, "Cruise");
+        ASSERT_GE(x, 0) << bob.Shows("Cruise", 1s);
+        EXPECT_TRUE(bob.ClickChanging(x + 8, y, x - 24, y - 8, 90, 16));
+    }
+    bob.Shot("clock_13_bob_cruise");
+    for (int attempt = 0; attempt < 3 && bob.Has("Set Speed", 1s); ++attempt) bob.Click("Ok", "", 1);
+    EXPECT_FALSE(bob.Has("Set Speed", 2s)) << bob.Shows("Set Speed", 1s);
+    const std::uint32_t ordered = LastUpdate(server.Dir() + "STATE", "Alpha");
+
+    // The clock: F12 on each, Bob first (the session runs at the least request, so not before Ann's).
+    // The status bar is opened after the key (a click on the map would cover it) and shows the request;
+    // a key or click lost under load is given again.
+    const auto openStatusBar = [](Player& p) {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (p.FirstMenuItem("Window") && p.Has("Requested Time Compression:", 10s)) return true;
+        return false;
+    };
+    const auto ask = [&](Player& p, const std::string& key, const std::string& shown) {
+        std::string text;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            p.ClickAt(150, 100);  // open sea in the Gulf, clear of the status bar's place
+            p.Keys({key});
+            if (!openStatusBar(p)) return p.name + ": no status bar";
+            // Not shown yet: the key was lost, it is given again.
+            const std::regex want(shown);
+            p.Use();
+            text = p.screen->Screen([&](const std::string& t) { return std::regex_search(t, want); }, 10s);
+            if (std::regex_search(text, want)) return std::string();
+        }
+        return p.name + ": " + text;
+    };
+    for (Player* p : {&bob, &ann}) {
+        const std::string failed = ask(*p, "F12", "Requested Time Compression: ?15");
+        EXPECT_TRUE(failed.empty()) << failed;
+    }
+    // Both status bars again, in front, and each clock runs on.
+    std::string first[2];
+    int i = 0;
+    for (Player* p : {&ann, &bob}) {
+        ASSERT_TRUE(openStatusBar(*p)) << p->name << p->Shows("Requested Time Compression:", 1s);
+        first[i++] = Clock(*p);
+    }
+    i = 0;
+    for (Player* p : {&ann, &bob}) {
+        const std::string before = first[i++];
+        EXPECT_FALSE(before.empty()) << p->name << p->Shows("Time:", 1s);
+        std::string now, text;
+        EXPECT_TRUE(WaitFor([&] { now = Clock(*p, &text); return !now.empty() && now != before; }, 120s))
+            << p->name << " still at " << before << ": " << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("Requested Time Compression: ?15"))) << p->name << text;
+        p->Shot("clock_14_" + p->name + "_clock_runs");
+    }
+
+    // Ann asks for more (keypad +: 30): the session keeps the least request, Bob's 15. The map takes
+    // the key; the status bar comes to the front again.
+    {
+        const std::string failed = ask(ann, "KP_Add", "Requested Time Compression: ?30");
+        EXPECT_TRUE(failed.empty()) << failed;
+    }
+    const std::string asked = ann.Shows("Requested Time Compression:", 10s);
+    ann.Shot("clock_15_ann_asks_30");
+    EXPECT_TRUE(std::regex_search(asked, std::regex("Requested Time Compression: ?30"))) << asked;
+    std::smatch world;  // the first compression line is the world's
+    EXPECT_TRUE(std::regex_search(asked, world, std::regex("Compression: ?([0-9]+)")) && world[1] == "15") << asked;
+
+    // A few more updates, then both leave (from here on a staff alert or the exit may have a client ask
+    // for real time, 1: later files are not checked for the compression).
+    const std::string states = server.Dir() + "STATE/";
+    const std::uint32_t running = LastUpdate(states, "Alpha");
+    EXPECT_GT(running, ordered);
+    EXPECT_TRUE(WaitFor([&] { return LastUpdate(states, "Alpha") >= running + 3; }, 120s)) << LastUpdate(states, "Alpha");
+    for (Player* p : {&ann, &bob}) {
+        p->Use();
+        p->reader.SendDeleteWindow(p->window);
+        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
+    }
+
+    // Every update both wrote: the client's world is the server's.
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    SetScenarioSignatureSkipped(true);  // the server signs with its own folder's database
+    struct Unskip {
+        ~Unskip() { SetScenarioSignatureSkipped(false); }
+    } unskip;
+    const std::string mapDir = server.Dir() + "SCENARIO/";
+    const std::uint32_t last = LastUpdate(states, "Alpha");
+    int compared = 0;
+    for (Player* p : {&ann, &bob}) {
+        const std::string theirs = p->folder.Dir() + "STATE/";
+        for (std::uint32_t k = 1; k <= last; ++k) {
+            SCOPED_TRACE(p->name + " update " + std::to_string(k));
+            const std::string name = std::to_string(k) + ".SAV";
+            if (!std::filesystem::exists(states + "Alpha." + name) || !std::filesystem::exists(theirs + p->name + "." + name)) continue;
+            const StateFile server = ReadState(states + "Alpha." + name, mapDir);
+            ASSERT_TRUE(server.read) << server.error;
+            const StateFile client = ReadState(theirs + p->name + "." + name, mapDir);
+            ASSERT_TRUE(client.read) << client.error;
+            EXPECT_GT(server.image.size(), 1000u);
+            EXPECT_EQ(client.image, server.image);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 6);
+    // The server's world while both played on, and its last: Ann's ship left its patrol for her path of
+    // two points, Bob's boat keeps his 4 kt; the session ran at 15.
+    for (const std::uint32_t k : {running, last}) {
+        SCOPED_TRACE("server update " + std::to_string(k));
+        const StateFile f = ReadState(states + "Alpha." + std::to_string(k) + ".SAV", mapDir);
+        ASSERT_TRUE(f.read) << f.error;
+        EXPECT_FALSE(f.shipOnPatrol);
+        EXPECT_GE(f.shipPathPoints, 2u);
+        EXPECT_EQ(f.subOrderedSpeed, 4u);
+        if (k == running) EXPECT_EQ(f.compression, 15u);
+    }
+}
