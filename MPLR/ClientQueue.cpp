@@ -178,7 +178,12 @@ void MessageQueue::FinishDisconnect()
     m_disconnectTold = true;
     // Nothing is coming from the server any more: a waiting notice would keep the lobby from the player.
     for (const std::uint32_t code : notifier::Codes()) notifier::HideNotice(code);
+    // The world goes first: closing it closes its windows, the alert below among them.
+    const bool hadSession = CurrentSession() != nullptr;
+    if (hadSession) CloseCurrentSession();
     lobby::SetDisconnected(true);
+    // Out of a game the player is back in the lobby, where the reconnect is offered.
+    if (hadSession && !lobby::IsOpen()) lobby::OpenLobby();
     ShowNotice(kDisconnected, true);
     // What the network end refused, when it was that end that gave up.
     if (const std::string why = m_network != nullptr ? m_network->EndReason() : std::string(); !why.empty()) {
@@ -186,7 +191,6 @@ void MessageQueue::FinishDisconnect()
         ReportProblem("MessageQueue:: " + text + "\n");
         ShowNotice(text, false);
     }
-    if (CurrentSession() != nullptr) CloseCurrentSession();
     ResetTransfers();
     m_heldList.RemoveAll();
     m_clientSessionId = 0;

@@ -10,6 +10,7 @@
 #include "Arena/Session.h"
 #include "MPLR/ClientProgram.h"
 #include "MPLR/MessageQueue.h"
+#include "MPLR/Lobby.h"
 #include "MPLR/Messages.h"
 #include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
@@ -263,6 +264,17 @@ TEST_F(ClientQueueTest, DeparturesAreToldOnTheNextPump)
     EXPECT_EQ(alerts("Hub has entered the lobby.")[0], 0u);
     EXPECT_TRUE(Noticed("Hub has entered the lobby."));
 
+    // Over the real network a client hears of the server's connection only: another player's drop
+    // comes as the server's type 9, told once and never for the own name.
+    Server(MsgNewPlayer("Carl"));
+    Pump();
+    Server(MsgRemovePlayer("Carl"));
+    Server(MsgRemovePlayer("Carl"));
+    Server(MsgRemovePlayer("Bob"));
+    Pump();
+    EXPECT_EQ(alerts("Carl has disconnected."), (std::array<std::size_t, 3>{1, 1, 1}));
+    EXPECT_FALSE(Noticed("Bob has disconnected."));
+
     queue->OnLeft("Bob");
     queue->OnLeft("Bob");
     Pump();
@@ -270,6 +282,41 @@ TEST_F(ClientQueueTest, DeparturesAreToldOnTheNextPump)
     EXPECT_EQ(CountNotices("You have been disconnected from the server."), 1u);
     EXPECT_EQ(alerts("You have been disconnected from the server."), (std::array<std::size_t, 3>{1, 1, 1}));
     EXPECT_FALSE(queue->Connected());
+}
+
+// The connection lost in a session: the world closes first (its windows with it), then the alert
+// shows over the lobby, which offers the reconnect. Lost in the lobby, the lobby is left as it was.
+TEST_F(ClientQueueTest, ALostConnectionInASessionClosesTheWorldBeforeTheAlertAndOpensTheLobby)
+{
+    for (const bool inSession : {true, false}) {
+        SCOPED_TRACE(inSession ? "in a session" : "in the lobby");
+        net.inbox.clear();
+        SetUp();
+        Meet();
+        lobby::CloseLobby();
+        if (inSession) {
+            Server(MsgClientStatusChange(Record("Bob", 1)));
+            Pump();
+            ASSERT_NE(CurrentSession(), nullptr);
+        }
+        UICallLog screens;
+        queue->OnLeft("Bob");
+        Pump();
+        EXPECT_EQ(CurrentSession(), nullptr);
+        EXPECT_EQ(lobby::IsOpen(), inSession);
+        EXPECT_TRUE(lobby::Disconnected());
+        const auto calls = screens.Calls();
+        std::size_t reset = calls.size(), alert = calls.size();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].call == UICall::ResetScenario && reset == calls.size()) reset = i;
+            if (calls[i].call == UICall::StaffWindow && calls[i].text == "You have been disconnected from the server.") alert = i;
+        }
+        ASSERT_LT(alert, calls.size());
+        if (inSession) EXPECT_LT(reset, alert);
+        else EXPECT_EQ(reset, calls.size());
+        lobby::CloseLobby();
+        queue.reset();
+    }
 }
 
 TEST_F(ClientQueueTest, OthersArrivalsAreToldOnceTheServerHasListedThePlayers)
