@@ -58,7 +58,7 @@ struct Player {
         programdata::IniKeys keys;
         // Map data but no database: that comes from the server.
         keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\nMapDir=" +
-                     sample::DefaultMapDataFolder() + "\n";
+                     sample::DefaultMapDataFolder() + "\n" + moreKeys;
         if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
         std::filesystem::remove_all(folder.Dir() + "ANNEX");
         Use();
@@ -119,6 +119,25 @@ struct Player {
         Use();
         reader.SaveScreenshot(window, shots + step);
     }
+    /// Answers every staff alert shown with Continue (a click lost under load is tried again); false
+    /// when one stays.
+    bool AnswerStaffAlerts(int attempts = 3)
+    {
+        for (int attempt = 0; attempt < attempts && Has("Staff Alert", 1s); ++attempt) {
+            Use();
+            std::vector<TextLine> lines;
+            screen->Text(screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
+            const auto [x, y] = ScreenDriver::Find(lines, "Continue");
+            if (x >= 0) screen->Click(x + 16, y, 600, 8);
+            Use();
+            screen->Screen(ScreenDriver::Lacks("Staff Alert"), 10s);
+        }
+        return !Has("Staff Alert", 1s);
+    }
+    /// The program's folder (its state files, its log).
+    std::string Dir() const { return folder.Dir(); }
+    /// More ini lines for the client (set before Start).
+    std::string moreKeys;
 
     std::string name;
     /// The PNGs' folder under screens/.
@@ -166,7 +185,7 @@ protected:
         std::string set, word, scenario;
     };
     static Battle SampleBattle() { return {sample::kBattleSetName, "exercise", "Sample"}; }
-    static Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "Two Players"}; }
+    static Battle TwoPlayerBattle() { return {sample::kTwoPlayerBattleSetName, "destroyer", "TwoPlayer"}; }
 
     /// Ann creates "Alpha", Bob joins; Ann chooses the battle set and scenario and gives Blue to herself
     /// and Red to Bob. The PNGs' names start with `prefix`.
@@ -225,17 +244,21 @@ protected:
         }
         for (Player* p : players) {
             if (!p->Has("Staff Alert", 10s)) continue;
-            for (int attempt = 0; attempt < 3 && p->Has("Staff Alert", 1s); ++attempt) {
-                p->Use();
-                std::vector<TextLine> lines;
-                p->screen->Text(p->screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
-                const auto [x, y] = ScreenDriver::Find(lines, "Continue");
-                if (x >= 0) p->screen->Click(x + 16, y, 600, 8);
-                p->Use();
-                p->screen->Screen(ScreenDriver::Lacks("Staff Alert"), 10s);
-            }
-            EXPECT_FALSE(p->Has("Staff Alert", 1s)) << p->name;
+            EXPECT_TRUE(p->AnswerStaffAlerts()) << p->name;
         }
+    }
+    /// Once Ann has given out the sides in "Alpha": `cid` joins it and stays without a side; both read him
+    /// as a spectator.
+    void JoinAlphaAsSpectator(Player& cid, Player& ann, const std::string& prefix)
+    {
+        ASSERT_TRUE(cid.Click("Alpha (Open)", "Ann")) << cid.Shows("Alpha (Open)");
+        ASSERT_TRUE(cid.Click("Join Session", "Players")) << cid.Shows("Players");
+        const std::string watcher = cid.name + " : SPECTATOR";
+        EXPECT_TRUE(cid.Has(watcher)) << cid.Shows(watcher);
+        EXPECT_TRUE(ann.Has(watcher)) << ann.Shows(watcher);
+        EXPECT_TRUE(cid.Has("Bob : Red")) << cid.Shows("Bob : Red");
+        cid.Shot(prefix + "8_cid_joined");
+        ann.Shot(prefix + "8_ann_sees_cid");
     }
     /// More ini lines for the server (set before StartServer).
     std::string serverKeys;
