@@ -284,36 +284,55 @@ TEST_F(ClientQueueTest, DeparturesAreToldOnTheNextPump)
     EXPECT_FALSE(queue->Connected());
 }
 
-// The connection lost in a session: the world closes first (its windows with it), then the alert
-// shows over the lobby, which offers the reconnect. Lost in the lobby, the lobby is left as it was.
-TEST_F(ClientQueueTest, ALostConnectionInASessionClosesTheWorldBeforeTheAlertAndOpensTheLobby)
+// The connection lost or ended for a fault in a session: the world closes first (its windows with it),
+// then the alerts show over the lobby, which offers the reconnect. In the lobby, the lobby is left as
+// it was.
+TEST_F(ClientQueueTest, ALostConnectionInASessionClosesTheWorldBeforeTheAlertsAndOpensTheLobby)
 {
-    for (const bool inSession : {true, false}) {
-        SCOPED_TRACE(inSession ? "in a session" : "in the lobby");
+    const std::string lost = "You have been disconnected from the server.";
+    const std::string fault = "Message of type 7 from the server refused: the message does not read";
+    const struct {
+        const char* what;
+        bool inSession, damaged;
+    } cases[] = {
+        {"lost in a session", true, false},
+        {"lost in the lobby", false, false},
+        {"a fault in a session", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         net.inbox.clear();
         SetUp();
         Meet();
         lobby::CloseLobby();
-        if (inSession) {
+        if (c.inSession) {
             Server(MsgClientStatusChange(Record("Bob", 1)));
             Pump();
             ASSERT_NE(CurrentSession(), nullptr);
         }
         UICallLog screens;
-        queue->OnLeft("Bob");
+        if (c.damaged) net.Deliver("Bob", RawEnvelope("Hub", 7, std::string("\x05\x00" "Ab", 4)));
+        else queue->OnLeft("Bob");
         Pump();
         EXPECT_EQ(CurrentSession(), nullptr);
-        EXPECT_EQ(lobby::IsOpen(), inSession);
+        EXPECT_EQ(lobby::IsOpen(), c.inSession);
         EXPECT_TRUE(lobby::Disconnected());
         const auto calls = screens.Calls();
-        std::size_t reset = calls.size(), alert = calls.size();
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i].call == UICall::ResetScenario && reset == calls.size()) reset = i;
-            if (calls[i].call == UICall::StaffWindow && calls[i].text == "You have been disconnected from the server.") alert = i;
-        }
+        const auto first = [&](UICall call, const std::string& text) {
+            for (std::size_t i = 0; i < calls.size(); ++i)
+                if (calls[i].call == call && calls[i].text.rfind(text, 0) == 0) return i;
+            return calls.size();
+        };
+        const std::size_t reset = first(UICall::ResetScenario, ""), alert = first(UICall::StaffWindow, lost);
         ASSERT_LT(alert, calls.size());
-        if (inSession) EXPECT_LT(reset, alert);
+        if (c.inSession) EXPECT_LT(reset, alert);
         else EXPECT_EQ(reset, calls.size());
+        if (c.damaged) {
+            const std::size_t faultAlert = first(UICall::StaffWindow, fault);
+            EXPECT_LT(reset, faultAlert);
+            EXPECT_LT(faultAlert, alert);
+            EXPECT_LT(first(UICall::MessageLine, fault), calls.size());
+        }
         lobby::CloseLobby();
         queue.reset();
     }
