@@ -29,7 +29,7 @@ namespace {
 using ClientReconnectScreenTest = ClientScreensTest;
 
 /// The highest update number k with a "<name>.<k>.SAV" in `dir` (0: none).
-std::uint32_t LastState(const std::string& dir, const std::string& name)
+std::uint32_t LastUpdate(const std::string& dir, const std::string& name)
 {
     std::uint32_t last = 0;
     std::error_code ec;
@@ -125,8 +125,7 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
     Player ann("Ann"), bob("Bob"), cid("Cid");
     for (Player* p : {&ann, &bob, &cid}) {
         p->shots = "client-windows/reconnect_";
-        p->moreKeys = "MPStateDir=STATE\n";
-        ASSERT_TRUE(p->Start(p == &bob ? relay.Port() : port)) << p->name << p->Log();
+        ASSERT_TRUE(p->Start(p == &bob ? relay.Port() : port, "MPStateDir=STATE\n")) << p->name << p->Log();
         ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
     }
     MeetInAlpha(ann, bob, "", TwoPlayerBattle());
@@ -161,12 +160,12 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
 
     // A few updates reach everyone before the cut.
     const std::string serverState = server.Dir() + "STATE/";
-    ASSERT_TRUE(WaitFor([&] { return LastState(cid.Dir() + "STATE/", "Cid") >= 3 && LastState(bob.Dir() + "STATE/", "Bob") >= 3; }, 120s))
-        << cid.Log() << bob.Log();
+    const auto lastOf = [](Player& p) { return LastUpdate(p.folder.Dir() + "STATE/", p.name); };
+    ASSERT_TRUE(WaitFor([&] { return lastOf(cid) >= 3 && lastOf(bob) >= 3; }, 120s)) << cid.Log() << bob.Log();
 
     // The relay is cut.
     relay.Cut();
-    const std::uint32_t atTheCut = LastState(serverState, "Alpha");
+    const std::uint32_t atTheCut = LastUpdate(serverState, "Alpha");
     for (Player* p : {&ann, &cid}) {
         EXPECT_TRUE(p->Has("Bob has disconnected.", 60s)) << p->name << p->Shows("Bob has disconnected.", 1s);
         p->Shot("11_" + p->name + "_told");
@@ -178,10 +177,8 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
     bob.Shot("11_bob_told");
     EXPECT_TRUE(bob.run->Running());
     // Ann and Cid play on: their state files go on past the cut.
-    EXPECT_TRUE(WaitFor([&] {
-        return LastState(ann.Dir() + "STATE/", "Ann") >= atTheCut + 2 && LastState(cid.Dir() + "STATE/", "Cid") >= atTheCut + 2;
-    }, 120s)) << "at the cut " << atTheCut << ", Ann " << LastState(ann.Dir() + "STATE/", "Ann") << ", Cid "
-              << LastState(cid.Dir() + "STATE/", "Cid") << "\n" << ann.Log() << cid.Log();
+    EXPECT_TRUE(WaitFor([&] { return lastOf(ann) >= atTheCut + 2 && lastOf(cid) >= atTheCut + 2; }, 120s))
+        << "at the cut " << atTheCut << ", Ann " << lastOf(ann) << ", Cid " << lastOf(cid) << "\n" << ann.Log() << cid.Log();
 
     // Restored: Bob reconnects.
     ASSERT_TRUE(relay.Restore());
@@ -221,12 +218,12 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
         }
     } unskip;
     const std::string mapDir = server.Dir() + "SCENARIO/";
-    const std::uint32_t last = LastState(cid.Dir() + "STATE/", "Cid");
+    const std::uint32_t last = lastOf(cid);
     int compared = 0;
     for (std::uint32_t k = 2; k <= last; ++k) {
         SCOPED_TRACE("update " + std::to_string(k));
         const std::string theirs = serverState + "Alpha." + std::to_string(k) + ".SAV";
-        const std::string his = cid.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV";
+        const std::string his = cid.folder.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV";
         if (!std::filesystem::exists(theirs) || !std::filesystem::exists(his)) continue;
         const std::string image = ImageOf(theirs, mapDir);
         EXPECT_EQ(image.rfind("does not read", 0), std::string::npos) << image;

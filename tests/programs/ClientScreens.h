@@ -53,12 +53,13 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
 struct Player {
     explicit Player(std::string playerName) : name(std::move(playerName)) {}
     void Use() const { setenv("DISPLAY", x.Display().c_str(), 1); }
-    bool Start(std::uint16_t port)
+    /// `more`: further ini lines.
+    bool Start(std::uint16_t port, const std::string& more = "")
     {
         programdata::IniKeys keys;
         // Map data but no database: that comes from the server.
         keys.extra = "ServerIP=127.0.0.1\nServerPort=" + std::to_string(port) + "\nPlayerName=" + name + "\nMapDir=" +
-                     sample::DefaultMapDataFolder() + "\n" + moreKeys;
+                     sample::DefaultMapDataFolder() + "\n" + more;
         if (!programdata::WriteProgramFolder(folder.Dir(), keys)) return false;
         std::filesystem::remove_all(folder.Dir() + "ANNEX");
         Use();
@@ -134,10 +135,6 @@ struct Player {
         }
         return !Has("Staff Alert", 1s);
     }
-    /// The program's folder (its state files, its log).
-    std::string Dir() const { return folder.Dir(); }
-    /// More ini lines for the client (set before Start).
-    std::string moreKeys;
 
     std::string name;
     /// The PNGs' folder under screens/.
