@@ -206,7 +206,8 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
         return drop != std::string::npos && log.find(read) < drop && log.find(read, drop) != std::string::npos;
     }, 60s)) << bob.Log();
 
-    // Cid's copies of the world are the server's, update for update.
+    // Cid's copies of the world are the server's, update for update (the start data, update 1, leaves
+    // no file).
     RegisterVesselClasses();
     InstallAircraftAndWeaponModels();
     SetScenarioSignatureSkipped(true);  // the server signs with its program folder's database
@@ -224,7 +225,9 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
         SCOPED_TRACE("update " + std::to_string(k));
         const std::string theirs = serverState + "Alpha." + std::to_string(k) + ".SAV";
         const std::string his = cid.folder.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV";
-        if (!std::filesystem::exists(theirs) || !std::filesystem::exists(his)) continue;
+        const bool both = std::filesystem::exists(theirs) && std::filesystem::exists(his);
+        EXPECT_TRUE(both) << theirs << " and " << his;
+        if (!both) continue;
         const std::string image = ImageOf(theirs, mapDir);
         EXPECT_EQ(image.rfind("does not read", 0), std::string::npos) << image;
         EXPECT_GT(image.size(), 200u);
