@@ -85,9 +85,13 @@ void MessageQueue::ResetTransfers()
 void MessageQueue::ServerFault(int type, const std::string& reason)
 {
     const std::string text = "Message of type " + std::to_string(type) + " from the server refused: " + reason;
-    if (CurrentSession() != nullptr) WriteAfterActionLogEntry(text + "\n");
-    // Shown at once: the disconnect that follows closes the world and tells the player so.
-    ShowNotice(text, true);
+    if (CurrentSession() != nullptr) {
+        WriteAfterActionLogEntry(text + "\n");
+        // Closing the world closes its alerts and clears its message log: shown once it is closed.
+        m_pendingFaults.push_back(text);
+    } else {
+        ShowNotice(text, true);
+    }
     DisconnectBecause(text);
 }
 
@@ -178,7 +182,14 @@ void MessageQueue::FinishDisconnect()
     m_disconnectTold = true;
     // Nothing is coming from the server any more: a waiting notice would keep the lobby from the player.
     for (const std::uint32_t code : notifier::Codes()) notifier::HideNotice(code);
+    // The world goes first: closing it closes its windows, the alert below among them.
+    const bool hadSession = CurrentSession() != nullptr;
+    if (hadSession) CloseCurrentSession();
     lobby::SetDisconnected(true);
+    // Out of a game the player is back in the lobby, where the reconnect is offered.
+    if (hadSession && !lobby::IsOpen()) lobby::OpenLobby();
+    for (const std::string& fault : m_pendingFaults) ShowNotice(fault, true);
+    m_pendingFaults.clear();
     ShowNotice(kDisconnected, true);
     // What the network end refused, when it was that end that gave up.
     if (const std::string why = m_network != nullptr ? m_network->EndReason() : std::string(); !why.empty()) {
@@ -186,7 +197,6 @@ void MessageQueue::FinishDisconnect()
         ReportProblem("MessageQueue:: " + text + "\n");
         ShowNotice(text, false);
     }
-    if (CurrentSession() != nullptr) CloseCurrentSession();
     ResetTransfers();
     m_heldList.RemoveAll();
     m_clientSessionId = 0;

@@ -597,6 +597,8 @@ void MessageQueue::RemovePlayer(const std::string& name, bool connectionGone)
     if (it == m_players.end()) return;
     if (IsClient()) {
         m_players.erase(it);
+        // The client's connection is to the server alone: another player's drop is told by the server.
+        if (connectionGone && name != OwnName()) QueueNotice(Printable(name) + " has disconnected.", true);
         RefreshLobbyPlayers();
         return;
     }

@@ -368,6 +368,8 @@ private:
     bool m_resultsPending = false;
     std::atomic<bool> m_disconnectPending{false};
     bool m_disconnectTold = false;
+    /// Faults found while a world was open, shown once the world (and its windows) has closed.
+    std::vector<std::string> m_pendingFaults;
     std::atomic<std::uint64_t> m_pumps{0};
     std::mutex m_noticeLock;
     std::vector<std::pair<std::string, bool>> m_queuedNotices;

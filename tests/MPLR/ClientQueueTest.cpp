@@ -10,6 +10,7 @@
 #include "Arena/Session.h"
 #include "MPLR/ClientProgram.h"
 #include "MPLR/MessageQueue.h"
+#include "MPLR/Lobby.h"
 #include "MPLR/Messages.h"
 #include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
@@ -263,6 +264,17 @@ TEST_F(ClientQueueTest, DeparturesAreToldOnTheNextPump)
     EXPECT_EQ(alerts("Hub has entered the lobby.")[0], 0u);
     EXPECT_TRUE(Noticed("Hub has entered the lobby."));
 
+    // Over the real network a client hears of the server's connection only: another player's drop
+    // comes as the server's type 9, told once and never for the own name.
+    Server(MsgNewPlayer("Carl"));
+    Pump();
+    Server(MsgRemovePlayer("Carl"));
+    Server(MsgRemovePlayer("Carl"));
+    Server(MsgRemovePlayer("Bob"));
+    Pump();
+    EXPECT_EQ(alerts("Carl has disconnected."), (std::array<std::size_t, 3>{1, 1, 1}));
+    EXPECT_FALSE(Noticed("Bob has disconnected."));
+
     queue->OnLeft("Bob");
     queue->OnLeft("Bob");
     Pump();
@@ -270,6 +282,60 @@ TEST_F(ClientQueueTest, DeparturesAreToldOnTheNextPump)
     EXPECT_EQ(CountNotices("You have been disconnected from the server."), 1u);
     EXPECT_EQ(alerts("You have been disconnected from the server."), (std::array<std::size_t, 3>{1, 1, 1}));
     EXPECT_FALSE(queue->Connected());
+}
+
+// The connection lost or ended for a fault in a session: the world closes first (its windows with it),
+// then the alerts show over the lobby, which offers the reconnect. In the lobby, the lobby is left as
+// it was.
+TEST_F(ClientQueueTest, ALostConnectionInASessionClosesTheWorldBeforeTheAlertsAndOpensTheLobby)
+{
+    const std::string lost = "You have been disconnected from the server.";
+    const std::string fault = "Message of type 7 from the server refused: the message does not read";
+    const struct {
+        const char* what;
+        bool inSession, damaged;
+    } cases[] = {
+        {"lost in a session", true, false},
+        {"lost in the lobby", false, false},
+        {"a fault in a session", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.inbox.clear();
+        SetUp();
+        Meet();
+        lobby::CloseLobby();
+        if (c.inSession) {
+            Server(MsgClientStatusChange(Record("Bob", 1)));
+            Pump();
+            ASSERT_NE(CurrentSession(), nullptr);
+        }
+        UICallLog screens;
+        if (c.damaged) net.Deliver("Bob", RawEnvelope("Hub", 7, std::string("\x05\x00" "Ab", 4)));
+        else queue->OnLeft("Bob");
+        Pump();
+        EXPECT_EQ(CurrentSession(), nullptr);
+        EXPECT_EQ(lobby::IsOpen(), c.inSession);
+        EXPECT_TRUE(lobby::Disconnected());
+        const auto calls = screens.Calls();
+        const auto first = [&](UICall call, const std::string& text) {
+            for (std::size_t i = 0; i < calls.size(); ++i)
+                if (calls[i].call == call && calls[i].text.rfind(text, 0) == 0) return i;
+            return calls.size();
+        };
+        const std::size_t reset = first(UICall::ResetScenario, ""), alert = first(UICall::StaffWindow, lost);
+        ASSERT_LT(alert, calls.size());
+        if (c.inSession) EXPECT_LT(reset, alert);
+        else EXPECT_EQ(reset, calls.size());
+        if (c.damaged) {
+            const std::size_t faultAlert = first(UICall::StaffWindow, fault);
+            EXPECT_LT(reset, faultAlert);
+            EXPECT_LT(faultAlert, alert);
+            EXPECT_LT(first(UICall::MessageLine, fault), calls.size());
+        }
+        lobby::CloseLobby();
+        queue.reset();
+    }
 }
 
 TEST_F(ClientQueueTest, OthersArrivalsAreToldOnceTheServerHasListedThePlayers)

@@ -168,6 +168,21 @@ struct Player {
         game.Click(x + 24, 27, 600, 8);
         return true;
     }
+    /// Answers every staff alert shown with Continue (a click lost under load is tried again); false
+    /// when one stays.
+    bool AnswerStaffAlerts(int attempts = 3)
+    {
+        for (int attempt = 0; attempt < attempts && Has("Staff Alert", 1s); ++attempt) {
+            Use();
+            std::vector<TextLine> lines;
+            screen->Text(screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
+            const auto [x, y] = ScreenDriver::Find(lines, "Continue");
+            if (x >= 0) screen->Click(x + 16, y, 600, 8);
+            Use();
+            screen->Screen(ScreenDriver::Lacks("Staff Alert"), 10s);
+        }
+        return !Has("Staff Alert", 1s);
+    }
 
     std::string name;
     /// The PNGs' folder under screens/.
@@ -268,17 +283,21 @@ protected:
         }
         for (Player* p : players) {
             if (!p->Has("Staff Alert", 10s)) continue;
-            for (int attempt = 0; attempt < 3 && p->Has("Staff Alert", 1s); ++attempt) {
-                p->Use();
-                std::vector<TextLine> lines;
-                p->screen->Text(p->screen->Whole(), ScreenDriver::Has("Continue"), &lines, 10s);
-                const auto [x, y] = ScreenDriver::Find(lines, "Continue");
-                if (x >= 0) p->screen->Click(x + 16, y, 600, 8);
-                p->Use();
-                p->screen->Screen(ScreenDriver::Lacks("Staff Alert"), 10s);
-            }
-            EXPECT_FALSE(p->Has("Staff Alert", 1s)) << p->name;
+            EXPECT_TRUE(p->AnswerStaffAlerts()) << p->name;
         }
+    }
+    /// Once Ann has given out the sides in "Alpha": `cid` joins it and stays without a side; both read him
+    /// as a spectator.
+    void JoinAlphaAsSpectator(Player& cid, Player& ann, const std::string& prefix)
+    {
+        ASSERT_TRUE(cid.Click("Alpha (Open)", "Ann")) << cid.Shows("Alpha (Open)");
+        ASSERT_TRUE(cid.Click("Join Session", "Players")) << cid.Shows("Players");
+        const std::string watcher = cid.name + " : SPECTATOR";
+        EXPECT_TRUE(cid.Has(watcher)) << cid.Shows(watcher);
+        EXPECT_TRUE(ann.Has(watcher)) << ann.Shows(watcher);
+        EXPECT_TRUE(cid.Has("Bob : Red")) << cid.Shows("Bob : Red");
+        cid.Shot(prefix + "8_cid_joined");
+        ann.Shot(prefix + "8_ann_sees_cid");
     }
     /// More ini lines for the server (set before StartServer).
     std::string serverKeys;

@@ -1,0 +1,244 @@
+// The two-player game on screen with a spectator and a lost connection: Ann (Blue) and Bob (Red, through
+// a relay the test cuts) play, Cid joins without a side and watches. Every client writes its world after
+// each update it applies ("MPStateDir"), the server after each one it sends; Cid's copies are the
+// server's. The relay is cut: Ann and Cid are told and play on, Bob is told and stays up; restored, Bob's
+// "~Reconnect" brings back the roster, the database and the closed session. A PNG per step under
+// screens/client-windows/.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "annex/DatabaseSignature.h"
+#include "common/StreamHelpers.h"
+#include "programs/ClientScreens.h"
+#include "support/MpRelay.h"
+#include "support/ReplicaImage.h"
+
+using namespace std::chrono_literals;
+using namespace clientscreens;
+
+namespace {
+using ClientReconnectScreenTest = ClientScreensTest;
+
+/// The highest update number k with a "<name>.<k>.SAV" in `dir` (0: none).
+std::uint32_t LastUpdate(const std::string& dir, const std::string& name)
+{
+    std::uint32_t last = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string file = e.path().filename().string();
+        const std::string head = name + ".";
+        if (file.rfind(head, 0) != 0 || file.size() <= head.size() + 4 || file.substr(file.size() - 4) != ".SAV") continue;
+        const std::string k = file.substr(head.size(), file.size() - head.size() - 4);
+        if (k.find_first_not_of("0123456789") != std::string::npos) continue;
+        last = std::max<std::uint32_t>(last, static_cast<std::uint32_t>(std::stoul(k)));
+    }
+    return last;
+}
+
+/// The replica image of the game in a state file, read with this process's readers.
+std::string ImageOf(const std::string& path, const std::string& mapDir)
+{
+    const std::string bytes = ReadFile(path);
+    if (bytes.empty()) return "no file " + path;
+    Session* was = CurrentSession();
+    auto game = std::make_unique<Session>();
+    SetCurrentSession(game.get());
+    ByteReader r(bytes);
+    std::string error;
+    std::string image = ReadGameFile(*game, r, mapDir, error) ? replicaimage::OfReadBack(*game->arena) : "does not read: " + error;
+    game.reset();
+    SetCurrentSession(was);
+    return image;
+}
+
+/// Where the map is: below the map window's title and tool bar, above the chat window.
+constexpr int kMapTop = 66, kMapBottom = 320;
+/// The colour a player's map draws the player's own units in.
+constexpr Rgb kOwnUnit{65, 227, 65};
+
+std::uint32_t Packed(const Rgb& c) { return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b); }
+
+struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    bool Empty() const { return right < left; }
+};
+
+std::vector<Rgb> MapPixels(Player& p, int& width)
+{
+    p.Use();
+    int height = 0;
+    std::vector<Rgb> pixels;
+    if (!p.reader.Capture(p.window, width, height, pixels) || height < kMapBottom) pixels.clear();
+    return pixels;
+}
+
+/// The box round the player's own units on the map.
+Box OwnUnits(Player& p)
+{
+    int w = 0;
+    const std::vector<Rgb> pixels = MapPixels(p, w);
+    Box b;
+    for (int y = kMapTop; y < kMapBottom && !pixels.empty(); ++y)
+        for (int x = 0; x < w; ++x)
+            if (Packed(pixels[static_cast<std::size_t>(y) * w + x]) == Packed(kOwnUnit)) {
+                b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+/// How many pixels in the box are not the sea's colour (the map's commonest).
+int DrawnIn(Player& p, const Box& b)
+{
+    int w = 0;
+    const std::vector<Rgb> pixels = MapPixels(p, w);
+    if (pixels.empty() || b.Empty()) return 0;
+    std::map<std::uint32_t, int> counts;
+    for (int y = kMapTop; y < kMapBottom; ++y)
+        for (int x = 0; x < w; ++x) ++counts[Packed(pixels[static_cast<std::size_t>(y) * w + x])];
+    const std::uint32_t sea =
+        std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) { return l.second < r.second; })->first;
+    int drawn = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x) drawn += Packed(pixels[static_cast<std::size_t>(y) * w + x]) != sea ? 1 : 0;
+    return drawn;
+}
+
+}  // namespace
+
+TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelayIsCut)
+{
+    serverKeys = "MPStateDir=STATE\n";
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    mptest::MpRelay relay(port);
+    ASSERT_TRUE(relay.Listening());
+    Player ann("Ann"), bob("Bob"), cid("Cid");
+    for (Player* p : {&ann, &bob, &cid}) {
+        p->shots = "client-windows/reconnect_";
+        ASSERT_TRUE(p->Start(p == &bob ? relay.Port() : port, "MPStateDir=STATE\n")) << p->name << p->Log();
+        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    }
+    MeetInAlpha(ann, bob, "", TwoPlayerBattle());
+    if (HasFatalFailure()) return;
+    JoinAlphaAsSpectator(cid, ann, "");
+    if (HasFatalFailure()) return;
+    ann.Click("Begin Scenario", "", 1);
+    WaitForTheGame({&ann, &bob, &cid});
+    if (HasFatalFailure()) return;
+    ann.Shot("10_ann_plays_blue");
+    bob.Shot("10_bob_plays_red");
+    cid.Shot("10_cid_watches");
+
+    // Cid watches without a side: the view selection is open and his map shows both sides' units, each
+    // where its own player's map has it; Ann's map does not show Bob's. An alert popping up over a map
+    // is answered and the maps looked at again.
+    EXPECT_TRUE(cid.Has("Current Side")) << cid.Shows("Current Side", 1s);
+    Box anns, bobs;
+    int annsInCids = 0, bobsInCids = 0, bobsInAnns = -1, annsOwn = 0;
+    const auto watched = [&] {
+        for (Player* p : {&ann, &bob, &cid}) p->AnswerStaffAlerts();
+        anns = OwnUnits(ann), bobs = OwnUnits(bob);
+        annsOwn = DrawnIn(ann, anns);
+        annsInCids = DrawnIn(cid, anns), bobsInCids = DrawnIn(cid, bobs), bobsInAnns = DrawnIn(ann, bobs);
+        return !anns.Empty() && !bobs.Empty() && annsInCids >= annsOwn / 2 && bobsInCids > 20 && bobsInAnns == 0;
+    };
+    bool seen = false;
+    for (int attempt = 0; attempt < 4 && !seen; ++attempt) seen = watched();
+    EXPECT_TRUE(seen) << "Ann's units " << annsOwn << " pixels, in Cid's map " << annsInCids << "; Bob's units in Cid's map "
+                      << bobsInCids << ", in Ann's " << bobsInAnns;
+    cid.Shot("10_cid_sees_both_sides");
+
+    // A few updates reach everyone before the cut.
+    const std::string serverState = server.Dir() + "STATE/";
+    const auto lastOf = [](Player& p) { return LastUpdate(p.folder.Dir() + "STATE/", p.name); };
+    ASSERT_TRUE(WaitFor([&] { return lastOf(cid) >= 3 && lastOf(bob) >= 3; }, 120s)) << cid.Log() << bob.Log();
+
+    // The relay is cut.
+    relay.Cut();
+    const std::uint32_t atTheCut = LastUpdate(serverState, "Alpha");
+    for (Player* p : {&ann, &cid}) {
+        EXPECT_TRUE(p->Has("Bob has disconnected.", 60s)) << p->name << p->Shows("Bob has disconnected.", 1s);
+        p->Shot("11_" + p->name + "_told");
+    }
+    // The alert wraps its line: "You have been disconnected from" / "the server."
+    EXPECT_TRUE(bob.Has("You have been disconnected from", 60s)) << bob.Shows("You have been disconnected", 1s);
+    EXPECT_TRUE(bob.Has("the server.", 1s));
+    EXPECT_TRUE(bob.Has("Reconnect", 1s)) << bob.Shows("Reconnect", 1s);
+    bob.Shot("11_bob_told");
+    EXPECT_TRUE(bob.run->Running());
+    // Ann and Cid play on: their state files go on past the cut.
+    EXPECT_TRUE(WaitFor([&] { return lastOf(ann) >= atTheCut + 2 && lastOf(cid) >= atTheCut + 2; }, 120s))
+        << "at the cut " << atTheCut << ", Ann " << lastOf(ann) << ", Cid " << lastOf(cid) << "\n" << ann.Log() << cid.Log();
+
+    // Restored: Bob reconnects.
+    ASSERT_TRUE(relay.Restore());
+    bob.Shot("12_bob_before_reconnect");
+    // (Once the click is taken, the button reads "Create Session": a click lost under load is tried again
+    // only while it reads "Reconnect".)
+    const std::string connected = "Connected To Server : Hub as Bob";
+    bob.Click("Reconnect", connected);
+    EXPECT_TRUE(bob.Has(connected)) << bob.Shows(connected, 1s) << bob.Log();
+    // The sessions were listed again when the reconnect began: what shows now came from the server.
+    EXPECT_TRUE(bob.Has("Alpha (Closed)")) << bob.Shows("Alpha (Closed)", 1s);
+    EXPECT_TRUE(bob.Has("Create Session", 1s));
+    bob.Shot("13_bob_reconnected");
+    EXPECT_EQ(relay.Relayed(), 2);
+    // The roster again: Alpha's players.
+    EXPECT_TRUE(bob.Click("Alpha (Closed)", "Ann")) << bob.Shows("Ann", 1s);
+    EXPECT_TRUE(bob.Has("Cid", 10s)) << bob.Shows("Cid", 1s);
+    bob.Shot("14_bob_sees_alpha");
+    // The database again: read after the reconnect as after the first connection.
+    const std::string dropped = "The connection to the server ended";
+    const std::string read = "Cross referencing complete.";
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string log = bob.Log();
+        const std::size_t drop = log.find(dropped);
+        return drop != std::string::npos && log.find(read) < drop && log.find(read, drop) != std::string::npos;
+    }, 60s)) << bob.Log();
+
+    // Cid's copies of the world are the server's, update for update (the start data, update 1, leaves
+    // no file).
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    SetScenarioSignatureSkipped(true);  // the server signs with its program folder's database
+    struct Unskip {
+        ~Unskip()
+        {
+            SetScenarioSignatureSkipped(false);
+            SetCurrentSession(nullptr);
+        }
+    } unskip;
+    const std::string mapDir = server.Dir() + "SCENARIO/";
+    const std::uint32_t last = lastOf(cid);
+    int compared = 0;
+    for (std::uint32_t k = 2; k <= last; ++k) {
+        SCOPED_TRACE("update " + std::to_string(k));
+        const std::string theirs = serverState + "Alpha." + std::to_string(k) + ".SAV";
+        const std::string his = cid.folder.Dir() + "STATE/Cid." + std::to_string(k) + ".SAV";
+        const bool both = std::filesystem::exists(theirs) && std::filesystem::exists(his);
+        EXPECT_TRUE(both) << theirs << " and " << his;
+        if (!both) continue;
+        const std::string image = ImageOf(theirs, mapDir);
+        EXPECT_EQ(image.rfind("does not read", 0), std::string::npos) << image;
+        EXPECT_GT(image.size(), 200u);
+        EXPECT_EQ(ImageOf(his, mapDir), image);
+        ++compared;
+    }
+    EXPECT_GE(compared, 4);
+
+    for (Player* p : {&ann, &bob, &cid}) {
+        p->Use();
+        p->reader.SendDeleteWindow(p->window);
+        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
+    }
+}
