@@ -13,6 +13,7 @@
 #include "MPLR/ModalNotifier.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
+#include "gameui/ShowScenarioResults.h"
 #include "platform/Paths.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
@@ -51,12 +52,13 @@ bool MessageQueue::ProcessClientMessages()
         if (CurrentSession() != noted || (!received && !dispatched) || networkStop.load()) break;
     }
     if (m_resultsPending) {
-        // The end-of-game dialog comes with the client windows; until then the game ends here.
         m_resultsPending = false;
-        CloseCurrentSession();
-        ResetSessionTransfers();
-        m_clientSessionId = 0;
-        lobby::OpenLobby();
+        // The evaluation window keeps the world until the player ends the scenario, which leads to the
+        // lobby; without a screen the game ends here.
+        if (ShowScenarioResults(scenarioTerminatedEarly.load() ? 1 : 0) == nullptr) {
+            DiscardSession();
+            lobby::OpenLobby();
+        }
     }
     ShowQueuedNotices();
     if (m_disconnectPending.load()) FinishDisconnect();
@@ -73,6 +75,13 @@ void MessageQueue::ResetSessionTransfers()
     updateChunkCounter = 0;
     expectedUpdate = 1;
     sessionBegun = false;
+}
+
+void MessageQueue::DiscardSession()
+{
+    if (CurrentSession() != nullptr) CloseCurrentSession();
+    ResetSessionTransfers();
+    m_clientSessionId = 0;
 }
 
 void MessageQueue::ResetTransfers()
@@ -363,9 +372,7 @@ void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::stri
             m_resultsPending = true;
         } else {
             log += "\t...Destroying Session\n";
-            if (s != nullptr) CloseCurrentSession();
-            ResetSessionTransfers();
-            m_clientSessionId = 0;
+            DiscardSession();
         }
     }
     WriteMPLog(log);
