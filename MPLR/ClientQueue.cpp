@@ -13,7 +13,10 @@
 #include "MPLR/ModalNotifier.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
+#include "gameui/InterfaceSetup.h"
 #include "gameui/ShowScenarioResults.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIWindowManager.h"
 #include "platform/Paths.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
@@ -79,7 +82,21 @@ void MessageQueue::ResetSessionTransfers()
 
 void MessageQueue::DiscardSession()
 {
-    if (CurrentSession() != nullptr) CloseCurrentSession();
+    if (CurrentSession() != nullptr) {
+        // The game's windows close with it; the lobby, numbered among them, is kept off the screen
+        // meanwhile and comes back as it was.
+        SessionConfigurationWindow* shown = lobby::Window();
+        UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+        if (shown != nullptr && windows != nullptr) {
+            ThreadSafe ui(GlobalUILock());
+            windows->RemoveWindow(shown);
+        }
+        CloseCurrentSession();
+        if (shown != nullptr && windows != nullptr) {
+            ThreadSafe ui(GlobalUILock());
+            windows->AddWindow(shown);
+        }
+    }
     ResetSessionTransfers();
     m_clientSessionId = 0;
 }

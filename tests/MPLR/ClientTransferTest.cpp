@@ -610,6 +610,7 @@ TEST_F(ClientTransferTest, TheGamesEndOpensTheEvaluationAndEndScenarioLeadsBackT
             EXPECT_TRUE(lobby::IsOpen());
             for (int pass = 0; pass < 3 && CurrentSession() != nullptr; ++pass) ClientLoopPass(*queue);
             EXPECT_EQ(CurrentSession(), nullptr);
+            EXPECT_NE(lobby::Window(), nullptr) << "the lobby stays when the game's windows go";
             EXPECT_EQ(CurrentBackEndWindow(), nullptr);
             EXPECT_EQ(queue->ClientSessionId(), 0u);
             EXPECT_EQ(queue->expectedUpdate.load(), 1u);
