@@ -617,6 +617,13 @@ TEST_F(ClientTransferTest, TheGamesEndOpensTheEvaluationAndEndScenarioLeadsBackT
             EXPECT_FALSE(queue->sessionBegun);
             EXPECT_TRUE(queue->Connected());
         }
+        // Leaving a session before it runs: the Session goes at once, the lobby stays.
+        Meet(0, 1);
+        ASSERT_NE(lobby::Window(), nullptr);
+        Server(MsgClientStatusChange(Record("Bob", 0, 0x10)));
+        Pump();
+        EXPECT_EQ(CurrentSession(), nullptr);
+        EXPECT_NE(lobby::Window(), nullptr);
     }
     Start(0, 1);
     Server(MsgSessionInfo(SessionInfo{1, "Alpha", 4}));
