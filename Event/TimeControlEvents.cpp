@@ -7,6 +7,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEventManager.h"
+#include "MPLR/GameEventSenderLeast.h"
 #include "gameui/ShowScenarioResults.h"
 #include "gameui/Game2UI.h"
 
@@ -70,6 +71,8 @@ void SetTimeCompressionEvent::Write(ByteWriter& w) const
 
 bool TimesUpEvent::HandleEvent()
 {
+    // A hosted game ends for its players, who each see their results; the server shows none.
+    if (SendGameOverToClients()) return false;
     ShowScenarioResults(0);
     return false;
 }

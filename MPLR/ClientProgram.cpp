@@ -138,7 +138,8 @@ bool ClientLoopPass(MessageQueue& queue)
     if (!quit) RefreshScreen();
     Session* s = CurrentSession();
     if (SessionCloseCount().load() != 0 && s != nullptr) {
-        CloseCurrentSession();
+        // Ended (the results' End Scenario): the next game starts from a new Session and update 1.
+        queue.DiscardSession();
     } else if (s != nullptr) {
         if (s->closing == 0) queue.ProcessNetworkMessages();
         // A Session that began closing gives up its world now and goes on the next pass.

@@ -13,6 +13,10 @@
 #include "MPLR/ModalNotifier.h"
 #include "gameui/GameErrors.h"
 #include "gameui/PlayerMessages.h"
+#include "gameui/InterfaceSetup.h"
+#include "gameui/ShowScenarioResults.h"
+#include "uikit/GlobalUILock.h"
+#include "uikit/UIWindowManager.h"
 #include "platform/Paths.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
@@ -51,12 +55,13 @@ bool MessageQueue::ProcessClientMessages()
         if (CurrentSession() != noted || (!received && !dispatched) || networkStop.load()) break;
     }
     if (m_resultsPending) {
-        // The end-of-game dialog comes with the client windows; until then the game ends here.
         m_resultsPending = false;
-        CloseCurrentSession();
-        ResetSessionTransfers();
-        m_clientSessionId = 0;
-        lobby::OpenLobby();
+        // The evaluation window keeps the world until the player ends the scenario, which leads to the
+        // lobby; without a screen the game ends here.
+        if (ShowScenarioResults(scenarioTerminatedEarly.load() ? 1 : 0) == nullptr) {
+            DiscardSession();
+            lobby::OpenLobby();
+        }
     }
     ShowQueuedNotices();
     if (m_disconnectPending.load()) FinishDisconnect();
@@ -73,6 +78,27 @@ void MessageQueue::ResetSessionTransfers()
     updateChunkCounter = 0;
     expectedUpdate = 1;
     sessionBegun = false;
+}
+
+void MessageQueue::DiscardSession()
+{
+    if (CurrentSession() != nullptr) {
+        // The game's windows close with it; the lobby, numbered among them, is kept off the screen
+        // meanwhile and comes back as it was.
+        SessionConfigurationWindow* shown = lobby::Window();
+        UI_WINDOW_MANAGER* windows = InterfaceWindowManager();
+        if (shown != nullptr && windows != nullptr) {
+            ThreadSafe ui(GlobalUILock());
+            windows->RemoveWindow(shown);
+        }
+        CloseCurrentSession();
+        if (shown != nullptr && windows != nullptr) {
+            ThreadSafe ui(GlobalUILock());
+            windows->AddWindow(shown);
+        }
+    }
+    ResetSessionTransfers();
+    m_clientSessionId = 0;
 }
 
 void MessageQueue::ResetTransfers()
@@ -373,9 +399,7 @@ void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::stri
             m_resultsPending = true;
         } else {
             log += "\t...Destroying Session\n";
-            if (s != nullptr) CloseCurrentSession();
-            ResetSessionTransfers();
-            m_clientSessionId = 0;
+            DiscardSession();
         }
     }
     WriteMPLog(log);

@@ -231,6 +231,14 @@ bool SendUnitHitToClients(std::uint16_t unitId)
     return true;
 }
 
+bool SendGameOverToClients()
+{
+    MessageQueue* queue = MessageQueue::Get();
+    if (queue == nullptr || queue->IsClient() || MessageQueue::GetCurrentSession() == nullptr) return false;
+    queue->PostSimMessage(MsgGameOver());
+    return true;
+}
+
 std::vector<SentSideChange> TakeSentSideChanges()
 {
     std::lock_guard hold(Lock());

@@ -112,6 +112,9 @@ struct SentSideChange {
 /// false, and the caller marks its own maps.
 bool SendUnitHitToClients(std::uint16_t unitId);
 void SendUnitSetSideToClients(std::uint16_t unitId, std::int16_t sideId, std::uint16_t missionId);
+/// The hosted game's time is up: the server tells the calling thread's session (message 10) and true;
+/// elsewhere false, and the caller shows the results itself.
+bool SendGameOverToClients();
 std::vector<SentSideChange> TakeSentSideChanges();
 
 /// A client's patrol choice for the edited group member (message 17, and kept): the editor's axis, the

@@ -265,6 +265,9 @@ public:
     void ResetSessionTransfers();
     /// The connection ended or began again: the database stream too.
     void ResetTransfers();
+    /// The client's Session goes (its world and windows), with its transfers and its id: the server has
+    /// the player in the lobby by now.
+    void DiscardSession();
     /// What the server sent cannot be used: the player reads the message type and the reason (staff
     /// window, message log, after-action log), the game's world closes and the connection ends cleanly,
     /// leaving Reconnect to the player.

@@ -22,6 +22,7 @@
 #include "MISSION/OperationsManager.h"
 #include "MPLR/AnnexImage.h"
 #include "MPLR/ChatWindow.h"
+#include "MPLR/ClientProgram.h"
 #include "MPLR/ClientTransfer.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/MessageQueue.h"
@@ -29,6 +30,8 @@
 #include "MPLR/ModalNotifier.h"
 #include "annex/AnnexLists.h"
 #include "Map/Map_Window.h"
+#include "gameui/EndOfPlayWindows.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
@@ -704,6 +707,72 @@ TEST_F(ClientTransferTest, TheServersWorldEventsActOnTheClientsWorldAndMissingUn
     Pump();
     EXPECT_FALSE(queue->Connected());
     EXPECT_TRUE(Fault("Message of type 46 "));
+}
+
+// The server moves the player out of the running game: the evaluation window opens over the world, saying
+// that the game ended early unless the server ended it (10); a later game says so again. Its End
+// Scenario leads to the lobby, and the loop then drops the Session: the next game starts from update 1.
+// Without a screen the game ends at once.
+TEST_F(ClientTransferTest, TheGamesEndOpensTheEvaluationAndEndScenarioLeadsBackToTheLobby)
+{
+    {
+        MemoryGraphics library;
+        ScriptedInputSource input;
+        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
+        CreateWindowManager();
+        // As the client program sets it: the way back to the start screen is the lobby.
+        SetFrontEndOpener(lobby::OpenLobby);
+        struct Screen {
+            ~Screen()
+            {
+                SetFrontEndOpener(nullptr);
+                lobby::CloseLobby();
+                RunUserEvents();
+                CloseGameWindows();
+                chat::CloseChatWindow();
+                DestroyInterface();
+            }
+        } screen;
+        for (const bool serverEnded : {true, false}) {
+            SCOPED_TRACE(serverEnded ? "the server ended the game" : "the player was moved out");
+            Start(0, 1);
+            Server(MsgSessionInfo(SessionInfo{1, "Alpha", 4}));
+            if (serverEnded) Server(MsgGameOver());
+            Server(MsgClientStatusChange(Record("Bob", 0, 0x10)));
+            Pump();
+            BackEndWindow* results = CurrentBackEndWindow();
+            ASSERT_NE(results, nullptr);
+            EXPECT_EQ(results->Report().rfind(BackEndWindow::kTerminatedEarly, 0) == 0, !serverEnded) << results->Report();
+            ASSERT_NE(CurrentSession(), nullptr);
+            EXPECT_NE(CurrentSession()->arena, nullptr) << "the world stays behind the evaluation";
+            EXPECT_FALSE(lobby::IsOpen());
+
+            results->Press(BackEndWindow::kEndScenario);
+            EXPECT_TRUE(lobby::IsOpen());
+            for (int pass = 0; pass < 3 && CurrentSession() != nullptr; ++pass) ClientLoopPass(*queue);
+            EXPECT_EQ(CurrentSession(), nullptr);
+            EXPECT_NE(lobby::Window(), nullptr) << "the lobby stays when the game's windows go";
+            EXPECT_EQ(CurrentBackEndWindow(), nullptr);
+            EXPECT_EQ(queue->ClientSessionId(), 0u);
+            EXPECT_EQ(queue->expectedUpdate.load(), 1u);
+            EXPECT_FALSE(queue->sessionBegun);
+            EXPECT_TRUE(queue->Connected());
+        }
+        // Leaving a session before it runs: the Session goes at once, the lobby stays.
+        Meet(0, 1);
+        ASSERT_NE(lobby::Window(), nullptr);
+        Server(MsgClientStatusChange(Record("Bob", 0, 0x10)));
+        Pump();
+        EXPECT_EQ(CurrentSession(), nullptr);
+        EXPECT_NE(lobby::Window(), nullptr);
+    }
+    Start(0, 1);
+    Server(MsgSessionInfo(SessionInfo{1, "Alpha", 4}));
+    Server(MsgGameOver());
+    Server(MsgClientStatusChange(Record("Bob", 0, 0x10)));
+    Pump();
+    EXPECT_EQ(CurrentSession(), nullptr);
+    EXPECT_EQ(queue->ClientSessionId(), 0u);
 }
 
 TEST_F(ClientTransferTest, ARecordingToWatchFillsTheWorldAndSetsThePlaybackAndRebuildsTheMenus)

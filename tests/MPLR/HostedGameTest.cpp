@@ -605,6 +605,27 @@ TEST_F(HostedGameTest, AHitIsShownOnThePlayersMapsNotTheServers)
     EXPECT_TRUE(SentOfType(45).empty());
 }
 
+// The hour is up: the session's players hear that the game is over (10) and see their results; the
+// server's world shows none and goes on (no results window, not closing).
+TEST_F(HostedGameTest, WhenTheTimeIsUpThePlayersHearTheGameIsOverAndTheServerShowsNoResults)
+{
+    Begin();
+    net.TakeSent();
+    bool closing = true;
+    OnSessionThread([&] {
+        TimesUpEvent up(3600);
+        EXPECT_FALSE(up.HandleEvent());
+        closing = CurrentSession()->closing != 0;
+    });
+    EXPECT_FALSE(closing);
+    const auto over = SentOfType(10);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0].destination, "Alpha");
+    EXPECT_TRUE(over[0].body.empty());
+    // Outside a hosted game's thread the results are shown as in the game.
+    EXPECT_FALSE(SendGameOverToClients());
+}
+
 TEST_F(HostedGameTest, TwoSessionsAtTheirOwnCompressionsEachGetOnlyTheirOwnUpdates)
 {
     ServerPacingScope pacing;

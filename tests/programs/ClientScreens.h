@@ -299,6 +299,17 @@ protected:
         cid.Shot(prefix + "8_cid_joined");
         ann.Shot(prefix + "8_ann_sees_cid");
     }
+    /// Starts the player's clock: a click on the map gives it the keys, then F12 (the client asks the
+    /// server for the dial's compression).
+    static void StartTheClock(Player& p)
+    {
+        p.Use();
+        p.screen->Click(150, 100, 600, 8);
+        p.Keys({"F12"});
+    }
+    /// The dial up to its top step (five steps from 15; more presses stay at the top, so a key lost
+    /// under load does no harm).
+    static void AskTheTopCompression(Player& p) { p.Keys(std::vector<std::string>(8, "KP_Add")); }
     /// More ini lines for the server (set before StartServer).
     std::string serverKeys;
     XvfbServer serverScreen{"1024x768x24"};

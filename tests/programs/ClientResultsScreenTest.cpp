@@ -1,0 +1,254 @@
+// The end of a game on the players' screens, each client on its own private X screen with the real
+// server: the hour of the two-player game runs out, both read their evaluation (not ended early) and End
+// Scenario brings each back to the lobby; a game saved when Bob's connection was cut is played again as
+// session "Beta", Bob's Red units where the save has them. A PNG per step under screens/client-windows/.
+#include "programs/ClientScreens.h"
+
+#include "Arena/Arena.h"
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/Entities/Unit.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "annex/DatabaseSignature.h"
+#include "support/AnnexTestData.h"
+#include "support/MpRelay.h"
+
+using namespace std::chrono_literals;
+using namespace clientscreens;
+
+namespace {
+using ClientResultsScreenTest = ClientScreensTest;
+
+/// What a saved game (or a state file) holds of a unit: where it is and the world's game time.
+struct Seen {
+    std::int32_t lat = 0, lon = 0;
+    std::uint32_t time = 0;
+    bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Seen& s) { return o << s.lat << "," << s.lon << " at " << s.time << " s"; }
+
+Seen SeenIn(const std::string& path, std::uint16_t unitId, std::string& error)
+{
+    const std::string bytes = ReadFile(path);
+    if (bytes.empty()) {
+        error = "no file " + path;
+        return {};
+    }
+    Session* was = CurrentSession();
+    auto game = std::make_unique<Session>();
+    SetCurrentSession(game.get());
+    ByteReader r(bytes);
+    Seen seen;
+    if (ReadGameFile(*game, r, sample::DefaultMapDataFolder(), error)) {
+        seen.time = game->arena->GameTime();
+        if (const Unit* u = game->arena->Units().Find(unitId)) seen = {u->location.latitude.Get(), u->location.longitude.Get(), seen.time};
+        else error = "no unit " + std::to_string(unitId) + " in " + path;
+    }
+    game.reset();
+    SetCurrentSession(was);
+    return seen;
+}
+
+/// The newest of the server's state files of a session.
+std::string LastStateFile(const std::string& folder, const std::string& session)
+{
+    std::string last;
+    for (int k = 2; std::filesystem::exists(folder + session + "." + std::to_string(k) + ".SAV"); ++k)
+        last = folder + session + "." + std::to_string(k) + ".SAV";
+    return last;
+}
+
+constexpr const char* kResults = "End of Scenario Evaluation";
+constexpr const char* kPlayOn = "like to continue playing";
+
+/// Plays on until the players' evaluations show: the question whether to go on once a side has met its
+/// conditions (its staff alert holds the clock) is answered "Yes" (tried again when the click was lost).
+void PlayUntilTheResults(const std::vector<Player*>& players, std::chrono::seconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::set<Player*> done;
+    while (done.size() < players.size() && std::chrono::steady_clock::now() < deadline) {
+        for (Player* p : players) {
+            if (done.count(p) != 0) continue;
+            p->Use();
+            std::vector<TextLine> lines;
+            const std::string shown = p->screen->Text(p->screen->Whole(), [](const std::string& t) {
+                return t.find(kResults) != std::string::npos || t.find(kPlayOn) != std::string::npos;
+            }, &lines, 5s);
+            if (shown.find(kResults) != std::string::npos) {
+                done.insert(p);
+            } else if (shown.find(kPlayOn) != std::string::npos) {
+                p->Shot("play_on_" + p->name);
+                const auto [x, y] = ScreenDriver::Find(lines, "Yes");
+                if (x >= 0) p->screen->Click(x + 8, y, 600, 8);
+            }
+        }
+    }
+}
+
+/// The player's evaluation came and does not say the game ended early; End Scenario leads to the lobby.
+void ReadTheResultsAndGoBack(Player& p, const std::string& step)
+{
+    const std::string results = p.Shows(kResults, 10s);
+    p.Shot(step + "_" + p.name + "_results");
+    ASSERT_NE(results.find("End of Scenario Evaluation"), std::string::npos) << p.name << results << "\n" << p.Log();
+    EXPECT_EQ(results.find("Terminated Before Duration"), std::string::npos) << p.name << results;
+    // The windows over the evaluation first: the outcome's picture and any staff alert, each closed by
+    // its Continue.
+    for (int closed = 0; closed < 6; ++closed) {
+        p.Use();
+        std::vector<TextLine> lines;
+        p.screen->Text(p.screen->Whole(), ScreenDriver::Has(kResults), &lines, 10s);
+        const auto [x, y] = ScreenDriver::Find(lines, "Continue");
+        if (x < 0) break;
+        p.screen->Click(x + 16, y, 600, 8);
+        p.screen->Screen(ScreenDriver::Lacks("Continue"), 5s);
+    }
+    ASSERT_TRUE(p.Click("End Scenario", "Create Session")) << p.name << p.Shows("Create Session", 1s);
+    const std::string lobby = p.Shows("Connected To Server : Hub as " + p.name);
+    EXPECT_NE(lobby.find("Connected To Server : Hub as " + p.name), std::string::npos) << p.name << lobby;
+    EXPECT_EQ(lobby.find("End of Scenario Evaluation"), std::string::npos) << p.name << lobby;
+    p.Shot(step + "_" + p.name + "_lobby_again");
+}
+}  // namespace
+
+// Both start their clocks and ask the top compression (the session goes at the least of its players'
+// requests): the hour runs out, the server ends the game, both read their results and go back.
+TEST_F(ClientResultsScreenTest, WhenTheHourEndsBothReadTheirResultsAndEndScenarioLeadsBackToTheLobby)
+{
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    Player ann("Ann"), bob("Bob");
+    for (Player* p : {&ann, &bob}) {
+        ASSERT_TRUE(p->Start(port)) << p->name << p->Log();
+        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    }
+    MeetInAlpha(ann, bob, "results_", TwoPlayerBattle());
+    if (HasFatalFailure()) return;
+    ann.Click("Begin Scenario", "", 1);
+    WaitForTheGame({&ann, &bob});
+    if (HasFatalFailure()) return;
+
+    for (Player* p : {&ann, &bob}) {
+        StartTheClock(*p);
+        AskTheTopCompression(*p);
+    }
+    PlayUntilTheResults({&ann, &bob}, 300s);
+    for (Player* p : {&ann, &bob}) {
+        ReadTheResultsAndGoBack(*p, "results_9");
+        if (HasFatalFailure()) return;
+    }
+    // The session is gone from both lobbies.
+    for (Player* p : {&ann, &bob}) {
+        p->Use();
+        const std::string lobby = p->screen->Screen(ScreenDriver::Lacks("Alpha ("), 30s);
+        EXPECT_EQ(lobby.find("Alpha ("), std::string::npos) << p->name << lobby;
+    }
+    for (Player* p : {&ann, &bob}) {
+        p->Use();
+        p->reader.SendDeleteWindow(p->window);
+        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
+    }
+}
+
+// Bob plays through a relay that is cut while the game runs: the server saves the game. Ann plays the
+// hour out alone and goes back to the lobby; Bob comes again. Ann opens "Beta" from the saved game, Bob
+// takes Red, and his units are where the save has them, not where the game went on.
+TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBobsUnitsAsTheSaveHoldsThem)
+{
+    serverKeys = "MPStateDir=STATE\n";
+    const std::uint16_t port = StartServer();
+    ASSERT_NE(port, 0) << ServerLog();
+    mptest::MpRelay relay(port);
+    ASSERT_TRUE(relay.Listening());
+    Player ann("Ann"), bob("Bob");
+    ASSERT_TRUE(ann.Start(port)) << ann.Log();
+    ASSERT_TRUE(bob.Start(relay.Port())) << bob.Log();
+    for (Player* p : {&ann, &bob})
+        ASSERT_TRUE(p->Has("Connected To Server : Hub as " + p->name)) << p->Shows("Connected To Server : Hub as " + p->name);
+    MeetInAlpha(ann, bob, "beta_", TwoPlayerBattle());
+    if (HasFatalFailure()) return;
+    ann.Click("Begin Scenario", "", 1);
+    WaitForTheGame({&ann, &bob});
+    if (HasFatalFailure()) return;
+
+    // The game runs at 15 for a while (both clocks started), so the units leave their start.
+    for (Player* p : {&ann, &bob}) StartTheClock(*p);
+    const std::string states = server.Dir() + "STATE/";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(states + "Alpha.12.SAV"); }, 180s)) << ServerLog();
+
+    // Bob's connection is cut: the server saves the game.
+    relay.Cut();
+    const std::string save = server.Dir() + "SCENARIO/Alpha001.SAV";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(save); }, 60s)) << ServerLog();
+    ann.Shot("beta_8_ann_alone");
+    bob.Shot("beta_8_bob_cut");
+    bob.Use();
+    bob.reader.SendDeleteWindow(bob.window);
+    EXPECT_EQ(bob.run->Wait(60s), 0) << bob.Log();
+
+    // Ann alone asks the top compression: the hour runs out for her.
+    AskTheTopCompression(ann);
+    PlayUntilTheResults({&ann}, 300s);
+    ReadTheResultsAndGoBack(ann, "beta_9");
+    if (HasFatalFailure()) return;
+
+    // Bob comes again, directly this time; the lobby offers the saved game.
+    // Once more with a new screen when the first did not come up (another test may have taken its
+    // display meanwhile).
+    auto again = std::make_unique<Player>("Bob");
+    if (!again->Start(port)) again = std::make_unique<Player>("Bob");
+    Player& bob2 = *again;
+    if (bob2.run == nullptr) ASSERT_TRUE(bob2.Start(port)) << bob2.Log();
+    ASSERT_TRUE(bob2.Has("Connected To Server : Hub as Bob")) << bob2.Shows("Connected To Server : Hub as Bob");
+    ASSERT_TRUE(ann.Click("Create Session", "Enter Name for New Session")) << ann.Shows("Enter Name");
+    ann.Keys({"shift+b", "e", "t", "a", "Return"});
+    ASSERT_TRUE(ann.Has("Saved Games")) << ann.Shows("Saved Games");
+    ASSERT_TRUE(bob2.Click("Beta (Open)", "Ann")) << bob2.Shows("Beta (Open)");
+    ASSERT_TRUE(bob2.Click("Join Session", "Battlesets")) << bob2.Shows("Battlesets");
+    ASSERT_TRUE(ann.Click("Saved Games", "In-Progress")) << ann.Shows("In-Progress");
+    ASSERT_TRUE(ann.Click("Select Battleset", "Scenarios")) << ann.Shows("Scenarios");
+    ann.Shot("beta_10_saved_games");
+    ASSERT_TRUE(ann.Click("TwoPlayer", "Alpha001")) << ann.Shows("Alpha001");
+    ASSERT_TRUE(ann.Click("Select Scenario", "Sides")) << ann.Shows("Sides");
+    ASSERT_TRUE(ann.Click("Ann : SPECTATOR", "Blue"));
+    ASSERT_TRUE(ann.Click("Blue", "Ann : Blue")) << ann.Shows("Ann : Blue");
+    ASSERT_TRUE(ann.Click("Bob : SPECTATOR", "Red"));
+    ASSERT_TRUE(ann.Click("Red", "Bob : Red")) << ann.Shows("Bob : Red");
+    EXPECT_TRUE(bob2.Has("Bob : Red")) << bob2.Shows("Bob : Red");
+    ann.Shot("beta_11_sides_given");
+    ann.Click("Begin Scenario", "", 1);
+    WaitForTheGame({&ann, &bob2});
+    if (HasFatalFailure()) return;
+    bob2.Shot("beta_12_bob_plays_red");
+
+    // Beta's world, as the server sends it to Bob, is the save's: his units where the save has them, at
+    // its time; the game he dropped out of went on for the hour.
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(states + "Beta.2.SAV"); }, 120s)) << ServerLog();
+    SetScenarioSignatureSkipped(true);
+    RegisterVesselClasses();
+    InstallAircraftAndWeaponModels();
+    annexdata::FillFixtureAnnexes();
+    const std::string alphaLast = LastStateFile(states, "Alpha");
+    for (const std::uint16_t red : {sample::kTwoPlayerRedShip, sample::kTwoPlayerRedSub}) {
+        SCOPED_TRACE("unit " + std::to_string(red));
+        std::string error;
+        const Seen saved = SeenIn(save, red, error);
+        ASSERT_TRUE(error.empty()) << error;
+        EXPECT_EQ(SeenIn(states + "Beta.2.SAV", red, error), saved);
+        EXPECT_TRUE(error.empty()) << error;
+        const Seen later = SeenIn(alphaLast, red, error);
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_GT(later.time, saved.time) << alphaLast;
+    }
+    annexdata::ResetAnnexes();
+    SetScenarioSignatureSkipped(false);
+
+    for (Player* p : {&ann, &bob2}) {
+        p->Use();
+        p->reader.SendDeleteWindow(p->window);
+        EXPECT_EQ(p->run->Wait(60s), 0) << p->name << p->Log();
+    }
+}
