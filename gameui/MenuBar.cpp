@@ -379,6 +379,10 @@ void RebuildGameMenuBar()
     bar->RebuildPullDowns();
     if (UI_WINDOW_MANAGER* windows = InterfaceWindowManager(); windows && bar->screenId) {
         windows->AddWindow(bar);
+        // Placed afresh: the old pull-downs' row is still cut out of the bar's free area, so the new ones
+        // would go into a second row below it.
+        UI_EVENT create(UIEventCode::Create);
+        bar->HandleEvent(create);
         UI_EVENT redisplay(UIEventCode::Redisplay);
         bar->HandleEvent(redisplay);
     }

@@ -355,10 +355,16 @@ TEST_F(ScreenFrame, ARebuiltBarHasTheClientsEntriesKeepsItsOpenWindowsAndTheMapP
     ASSERT_EQ(ItemText(*bar->PullDowns(), 1062), "");
     Menu_Bar::UseChatWindowEntry(+[] {});
 
+    const UI_REGION row = bar->PullDowns()->screenRegion;
+
     RebuildGameMenuBar();
     EXPECT_EQ(Menu_Bar::Current(), bar);
     EXPECT_EQ(bar->numberId, Menu_Bar::kId);
     EXPECT_EQ(bar->Titles(), titles);
+    const UI_REGION again = bar->PullDowns()->screenRegion;
+    EXPECT_EQ(again.top, row.top) << "the new pull-downs stand in the bar's one row";
+    EXPECT_EQ(again.bottom, row.bottom);
+    EXPECT_EQ(again.left, row.left);
     for (UI_WINDOW_OBJECT* o = windows->First(); o; o = UIW_WINDOW::Next(o))
         EXPECT_FALSE(dynamic_cast<UIW_POP_UP_MENU*>(o)) << "no menu of the old pull-downs is left on the screen";
     EXPECT_EQ(ItemText(*bar->PullDowns(), 1034), "Resign");
