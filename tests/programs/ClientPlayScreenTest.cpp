@@ -41,44 +41,23 @@ struct StateFile {
 StateFile ReadState(const std::string& path, const std::string& mapDir)
 {
     StateFile f;
-    const std::string bytes = ReadFile(path);
-    Session* was = CurrentSession();
-    auto game = std::make_unique<Session>();
-    SetCurrentSession(game.get());
-    ByteReader r(bytes);
-    f.read = !bytes.empty() && ReadGameFile(*game, r, mapDir, f.error);
-    if (f.read) {
-        f.image = replicaimage::OfReadBack(*game->arena);
+    f.error = StateFileReader::Read(path, mapDir, [&](Session& game) {
+        f.read = true;
+        f.image = replicaimage::OfReadBack(*game.arena);
         // A loaded world waits stopped: what the file stored is the dial's value.
         f.compression = TimeCompression().dialValue;
-        if (Unit* ship = game->arena->Units().Find(sample::kTwoPlayerBlueShip)) f.shipPathPoints = ship->path.Count();
-        if (Side* blue = game->arena->Sides().Find(sample::kBlue)) {
+        if (Unit* ship = game.arena->Units().Find(sample::kTwoPlayerBlueShip)) f.shipPathPoints = ship->path.Count();
+        if (Side* blue = game.arena->Sides().Find(sample::kBlue)) {
             const MissionRec* patrol = nullptr;
             for (const std::uint16_t id : blue->operations.MissionIds())
                 if (const std::string* name = blue->operations.MissionName(id); name && *name == sample::kTwoPlayerBlueMission)
                     patrol = blue->operations.FindMission(id);
             f.shipOnPatrol = patrol != nullptr && blue->operations.GetMissionOfUnit(sample::kTwoPlayerBlueShip) == patrol;
         }
-        if (const auto* sub = dynamic_cast<const Platform*>(game->arena->Units().Find(sample::kTwoPlayerRedSub)))
+        if (const auto* sub = dynamic_cast<const Platform*>(game.arena->Units().Find(sample::kTwoPlayerRedSub)))
             f.subOrderedSpeed = sub->orderedSpeed.Get();
-    }
-    game.reset();
-    SetCurrentSession(was);
+    });
     return f;
-}
-
-/// The highest k of "<name>.<k>.SAV" in the folder (0 when none).
-std::uint32_t LastUpdate(const std::string& folder, const std::string& name)
-{
-    std::uint32_t last = 0;
-    std::error_code ec;
-    const std::regex file(name + "\\.([0-9]+)\\.SAV");
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-        std::smatch m;
-        const std::string n = e.path().filename().string();
-        if (std::regex_match(n, m, file)) last = std::max<std::uint32_t>(last, static_cast<std::uint32_t>(std::stoul(m[1])));
-    }
-    return last;
 }
 
 std::string Clock(Player& p, std::string* text = nullptr)
@@ -228,12 +207,7 @@ TEST_F(ClientPlayScreenTest, AnnPlotsAPathBobOrdersHisBoatsSpeedTheClockRunsAndE
     }
 
     // Every update both wrote: the client's world is the server's.
-    RegisterVesselClasses();
-    InstallAircraftAndWeaponModels();
-    SetScenarioSignatureSkipped(true);  // the server signs with its own folder's database
-    struct Unskip {
-        ~Unskip() { SetScenarioSignatureSkipped(false); }
-    } unskip;
+    const StateFileReader reading;
     const std::string mapDir = server.Dir() + "SCENARIO/";
     const std::uint32_t last = LastUpdate(states, "Alpha");
     int compared = 0;

@@ -28,36 +28,12 @@ using namespace clientscreens;
 namespace {
 using ClientReconnectScreenTest = ClientScreensTest;
 
-/// The highest update number k with a "<name>.<k>.SAV" in `dir` (0: none).
-std::uint32_t LastUpdate(const std::string& dir, const std::string& name)
-{
-    std::uint32_t last = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string file = e.path().filename().string();
-        const std::string head = name + ".";
-        if (file.rfind(head, 0) != 0 || file.size() <= head.size() + 4 || file.substr(file.size() - 4) != ".SAV") continue;
-        const std::string k = file.substr(head.size(), file.size() - head.size() - 4);
-        if (k.find_first_not_of("0123456789") != std::string::npos) continue;
-        last = std::max<std::uint32_t>(last, static_cast<std::uint32_t>(std::stoul(k)));
-    }
-    return last;
-}
-
-/// The replica image of the game in a state file, read with this process's readers.
+/// The replica image of the game in a state file.
 std::string ImageOf(const std::string& path, const std::string& mapDir)
 {
-    const std::string bytes = ReadFile(path);
-    if (bytes.empty()) return "no file " + path;
-    Session* was = CurrentSession();
-    auto game = std::make_unique<Session>();
-    SetCurrentSession(game.get());
-    ByteReader r(bytes);
-    std::string error;
-    std::string image = ReadGameFile(*game, r, mapDir, error) ? replicaimage::OfReadBack(*game->arena) : "does not read: " + error;
-    game.reset();
-    SetCurrentSession(was);
-    return image;
+    std::string image;
+    const std::string error = StateFileReader::Read(path, mapDir, [&](Session& game) { image = replicaimage::OfReadBack(*game.arena); });
+    return error.empty() ? image : "does not read: " + error;
 }
 
 /// Where the map is: below the map window's title and tool bar, above the chat window.
@@ -208,16 +184,7 @@ TEST_F(ClientReconnectScreenTest, CidWatchesTheGameAndBobReconnectsAfterTheRelay
 
     // Cid's copies of the world are the server's, update for update (the start data, update 1, leaves
     // no file).
-    RegisterVesselClasses();
-    InstallAircraftAndWeaponModels();
-    SetScenarioSignatureSkipped(true);  // the server signs with its program folder's database
-    struct Unskip {
-        ~Unskip()
-        {
-            SetScenarioSignatureSkipped(false);
-            SetCurrentSession(nullptr);
-        }
-    } unskip;
+    const StateFileReader reading;
     const std::string mapDir = server.Dir() + "SCENARIO/";
     const std::uint32_t last = lastOf(cid);
     int compared = 0;

@@ -31,33 +31,15 @@ std::ostream& operator<<(std::ostream& o, const Seen& s) { return o << s.lat << 
 
 Seen SeenIn(const std::string& path, std::uint16_t unitId, std::string& error)
 {
-    const std::string bytes = ReadFile(path);
-    if (bytes.empty()) {
-        error = "no file " + path;
-        return {};
-    }
-    Session* was = CurrentSession();
-    auto game = std::make_unique<Session>();
-    SetCurrentSession(game.get());
-    ByteReader r(bytes);
     Seen seen;
-    if (ReadGameFile(*game, r, sample::DefaultMapDataFolder(), error)) {
-        seen.time = game->arena->GameTime();
-        if (const Unit* u = game->arena->Units().Find(unitId)) seen = {u->location.latitude.Get(), u->location.longitude.Get(), seen.time};
-        else error = "no unit " + std::to_string(unitId) + " in " + path;
-    }
-    game.reset();
-    SetCurrentSession(was);
+    std::string missing;
+    error = StateFileReader::Read(path, sample::DefaultMapDataFolder(), [&](Session& game) {
+        seen.time = game.arena->GameTime();
+        if (const Unit* u = game.arena->Units().Find(unitId)) seen = {u->location.latitude.Get(), u->location.longitude.Get(), seen.time};
+        else missing = "no unit " + std::to_string(unitId) + " in " + path;
+    });
+    if (error.empty()) error = missing;
     return seen;
-}
-
-/// The newest of the server's state files of a session.
-std::string LastStateFile(const std::string& folder, const std::string& session)
-{
-    std::string last;
-    for (int k = 2; std::filesystem::exists(folder + session + "." + std::to_string(k) + ".SAV"); ++k)
-        last = folder + session + "." + std::to_string(k) + ".SAV";
-    return last;
 }
 
 constexpr const char* kResults = "End of Scenario Evaluation";
@@ -227,11 +209,9 @@ TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBob
     // Beta's world, as the server sends it to Bob, is the save's: his units where the save has them, at
     // its time; the game he dropped out of went on for the hour.
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(states + "Beta.2.SAV"); }, 120s)) << ServerLog();
-    SetScenarioSignatureSkipped(true);
-    RegisterVesselClasses();
-    InstallAircraftAndWeaponModels();
+    const StateFileReader reading;
     annexdata::FillFixtureAnnexes();
-    const std::string alphaLast = LastStateFile(states, "Alpha");
+    const std::string alphaLast = states + "Alpha." + std::to_string(LastUpdate(states, "Alpha")) + ".SAV";
     for (const std::uint16_t red : {sample::kTwoPlayerRedShip, sample::kTwoPlayerRedSub}) {
         SCOPED_TRACE("unit " + std::to_string(red));
         std::string error;
@@ -244,7 +224,6 @@ TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBob
         EXPECT_GT(later.time, saved.time) << alphaLast;
     }
     annexdata::ResetAnnexes();
-    SetScenarioSignatureSkipped(false);
 
     for (Player* p : {&ann, &bob2}) {
         p->Use();

@@ -17,6 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "Arena/CurrentSession.h"
+#include "Arena/Entities/PlaneHooks.h"
+#include "Arena/Entities/Ship.h"
+#include "Arena/GameFile.h"
+#include "Arena/Session.h"
+#include "annex/DatabaseSignature.h"
+#include "common/ByteReader.h"
 #include "programs/ProgramRun.h"
 #include "programs/ServerLog.h"
 #include "support/ProgramTestData.h"
@@ -51,6 +58,57 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
     }
     return true;
 }
+
+/// The highest k of the state files "<name>.<k>.SAV" in the folder (0 when there is none).
+inline std::uint32_t LastUpdate(const std::string& folder, const std::string& name)
+{
+    std::uint32_t last = 0;
+    std::error_code ec;
+    const std::regex file(name + "\\.([0-9]+)\\.SAV");
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::smatch m;
+        const std::string n = e.path().filename().string();
+        if (std::regex_match(n, m, file)) last = std::max<std::uint32_t>(last, static_cast<std::uint32_t>(std::stoul(m[1])));
+    }
+    return last;
+}
+
+/// Reads the server's and the clients' state files (and saved games) in this process, with its own
+/// readers, while it lives: the unit classes and models are registered, the database signature is not
+/// checked (the server signs with its own folder's database).
+class StateFileReader {
+public:
+    StateFileReader()
+    {
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
+        SetScenarioSignatureSkipped(true);
+    }
+    ~StateFileReader()
+    {
+        SetScenarioSignatureSkipped(false);
+        SetCurrentSession(nullptr);
+    }
+    StateFileReader(const StateFileReader&) = delete;
+    StateFileReader& operator=(const StateFileReader&) = delete;
+    /// Reads the file into a scratch game and lets `look` see it (the current game while it looks); the
+    /// reason when it does not read, else empty. The current game is put back afterwards.
+    static std::string Read(const std::string& path, const std::string& mapDir, const std::function<void(Session&)>& look)
+    {
+        const std::string bytes = ReadFile(path);
+        if (bytes.empty()) return "no file " + path;
+        Session* was = CurrentSession();
+        auto game = std::make_unique<Session>();
+        SetCurrentSession(game.get());
+        ByteReader r(bytes);
+        std::string error;
+        if (ReadGameFile(*game, r, mapDir, error)) look(*game);
+        else if (error.empty()) error = "does not read: " + path;
+        game.reset();
+        SetCurrentSession(was);
+        return error;
+    }
+};
 
 /// One player: a private X screen, the client program on it and its window read back.
 struct Player {
