@@ -2,6 +2,7 @@
 // The scenario editor on a private X screen, driven with xdotool and read back: the end-to-end tests' fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Arena/Arena.h"
@@ -137,6 +140,291 @@ protected:
             }
         }
         return false;
+    }
+    /// The scenario the editor opened at start shows its main map; the side choice beside it takes its
+    /// first side.
+    void TakeFirstSide(ScreenDriver& screen)
+    {
+        std::string loaded = screen.Screen(ScreenDriver::Has("Main Map"));
+        ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::vector<TextLine> lines;
+            loaded = screen.Text(screen.Whole(), ScreenDriver::Has("Choose Side"), &lines, std::chrono::seconds(attempt ? 5 : 20));
+            if (loaded.find("Choose Side") == std::string::npos) break;
+            const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", kHeight / 3);
+            if (okx >= 0) screen.Click(okx, oky, 8, kHeight - 40);
+            screen.Text(screen.Whole(), ScreenDriver::Lacks("Choose Side"), nullptr, std::chrono::seconds(10));
+        }
+        ASSERT_EQ(screen.Screen(ScreenDriver::Has("Main Map")).find("Choose Side"), std::string::npos) << loaded;
+    }
+    /// Clicks the word where it stands (from `fromY` down) until the screen reads as `done` wants; a
+    /// lost click is tried again. False when the word is not there or `done` never holds.
+    bool ClickWord(ScreenDriver& screen, const std::string& word, int fromY, const ScreenDriver::Want& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::vector<TextLine> lines;
+            screen.Text(screen.Whole(), ScreenDriver::Has(word), &lines, std::chrono::seconds(attempt ? 5 : 20));
+            const auto [x, y] = ScreenDriver::Find(lines, word, fromY);
+            if (x < 0) {
+                reader->SaveScreenshot(screen.Window(), "scenario-editor/mission-no-word");
+                return false;
+            }
+            screen.Click(x + 4, y, 8, kHeight - 40);
+            if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(10)))) return true;
+        }
+        reader->SaveScreenshot(screen.Window(), "scenario-editor/mission-lost-click");
+        return false;
+    }
+    /// A menu item chosen until the screen reads as `done` wants.
+    bool ChooseUntil(ScreenDriver& screen, const std::string& title, const std::string& item, const ScreenDriver::Want& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!screen.ChooseMenuItem(title, item, 8, kHeight - 40)) continue;
+            if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(15)))) return true;
+            screen.Keys({"Escape"});
+        }
+        return false;
+    }
+    /// Scenario > Victory Conditions for the current side: "Add Damage", "Add Class" and the picker's
+    /// row `row` (the world's units in id order, by name: the class of that unit), Ok, Continue. The
+    /// condition dialog must show the class's title `classTitle`. Writes mission-1..3.png.
+    void AddDamageOnClass(ScreenDriver& screen, unsigned long window, int row, const std::string& classTitle)
+    {
+        ASSERT_TRUE(ChooseUntil(screen, "Scenario", "Victory Conditions", ScreenDriver::Has("Add Damage")))
+            << screen.Screen(ScreenDriver::Has(""), std::chrono::seconds(1));
+        ASSERT_TRUE(ClickWord(screen, "Add Damage", 0, ScreenDriver::Has("Damage Enemies Victory Condition")));
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-1-damage"));
+        ASSERT_TRUE(ClickWord(screen, "Add Class", 0, ScreenDriver::Has("Choose one")));
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-2-classes"));
+        const std::string wanted = "Class: " + classTitle;
+        ASSERT_TRUE(ChooseRow(screen, row, [&](const std::string& t) {
+            return t.find("Choose one") == std::string::npos && t.find(wanted) != std::string::npos;
+        })) << screen.Screen(ScreenDriver::Has(""), std::chrono::seconds(1));
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-3-condition"));
+        // The dialog's Ok is in its lower half (the creator's dialog stands at 60 down, 400 high).
+        ASSERT_TRUE(ClickWord(screen, "Ok", 300, ScreenDriver::Has("Damage/Destroy")))
+            << screen.Screen(ScreenDriver::Has(""), std::chrono::seconds(1));
+        ASSERT_TRUE(ClickWord(screen, "Continue", 0, ScreenDriver::Lacks("Damage/Destroy")));
+    }
+    /// The Mission pull-down's item `downs` rows under its first (which opens highlighted), by Return;
+    /// true once the screen reads as `done` wants. The pull-down is known by its lower rows (a text
+    /// caret has been seen left over the first ones).
+    bool MissionItem(ScreenDriver& screen, int downs, const ScreenDriver::Want& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto [mx, my] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Mission")), "Mission");
+            if (mx < 0) return false;
+            const std::string menu = screen.OpenPullDown(mx + 4, ScreenDriver::Has("Move Reference Point"));
+            if (menu.find("Move Reference Point") == std::string::npos) {
+                screen.Keys({"Escape"});
+                continue;
+            }
+            for (int i = 0; i < downs; ++i) screen.Keys({"Down"});
+            screen.Keys({"Return"});
+            if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(20)))) return true;
+        }
+        return false;
+    }
+    /// Blue's patrol: a reference point at each of `points` (key 0 over the map, then a click; window
+    /// coordinates at sea, clear of the units), a box dragged round them selects them, Mission > Create
+    /// Mission makes a "Patrol ASW" over them, and Mission > Edit Mission moves each unit named in
+    /// `units` from the unassigned list to the new mission; Ok. Writes mission-4..7.png.
+    void GivePatrol(ScreenDriver& screen, unsigned long window, const std::vector<std::pair<int, int>>& points,
+                    const std::vector<std::string>& units)
+    {
+        ASSERT_GE(points.size(), 2u);
+        int left = kWidth, top = kHeight, right = 0, bottom = 0;
+        for (const auto& [x, y] : points) {
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+            // Armed once the log tells how to place it; a key lost under load is sent again.
+            const auto count = [&screen] {
+                const std::string log = screen.Text(screen.BottomThird(), ScreenDriver::Has(""), nullptr, std::chrono::seconds(1));
+                int n = 0;
+                for (auto at = log.find("click on spot to place"); at != std::string::npos; at = log.find("click on spot to place", at + 1)) ++n;
+                return n;
+            };
+            const int before = count();
+            bool armed = false;
+            for (int attempt = 0; attempt < 3 && !armed; ++attempt) {
+                // The map in front first: keys go to the front window (a click on open sea selects nothing).
+                screen.Click(x, y, x, y);
+                screen.Keys({"0"});
+                for (int wait = 0; wait < 20 && !armed; ++wait) {
+                    armed = count() > before;
+                    if (!armed) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+            }
+            ASSERT_TRUE(armed) << screen.Screen(ScreenDriver::Has(""), std::chrono::seconds(1));
+            screen.Click(x, y, 8, kHeight - 40);
+        }
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-4-points"));
+        // The box: its edge drawn (the editors keep a dragged box marked) says the drag was taken.
+        left -= 20, top -= 20, right += 20, bottom += 20;
+        const int edgeX = (left + right) / 2;
+        Rgb was{}, now{};
+        ASSERT_TRUE(reader->Pixel(window, edgeX, top, was));
+        bool boxed = false;
+        for (int attempt = 0; attempt < 3 && !boxed; ++attempt) {
+            const std::string& id = screen.Id();
+            RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(left), std::to_string(top)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            RunCommand({"xdotool", "mousedown", "1"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(edgeX), std::to_string((top + bottom) / 2)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            RunCommand({"xdotool", "mousemove", "--window", id, std::to_string(right), std::to_string(bottom)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            RunCommand({"xdotool", "mouseup", "1"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            RunCommand({"xdotool", "mousemove", "--window", id, "8", std::to_string(kHeight - 40)});
+            for (int wait = 0; wait < 20 && !boxed; ++wait) {
+                boxed = reader->Pixel(window, edgeX, top, now) && (now.r != was.r || now.g != was.g || now.b != was.b);
+                if (!boxed) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+        }
+        ASSERT_TRUE(boxed);
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-5-boxed"));
+
+        ASSERT_TRUE(MissionItem(screen, 0, ScreenDriver::Has("Operation:")));
+        std::vector<TextLine> lines;
+        const std::string dialog = screen.Text(screen.Whole(), ScreenDriver::Has("Support"), &lines, std::chrono::seconds(20));
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-6-create"));
+        // "Patrol ASW" stands between "Patrol ASu" and "Support" (its own row has not read back whole:
+        // the radius field beside it).
+        const auto [ax, ay] = ScreenDriver::Find(lines, "Patrol ASu");
+        const auto [sx0, sy0] = ScreenDriver::Find(lines, "Support");
+        ASSERT_GE(ax, 0) << dialog;
+        ASSERT_GT(sy0, ay) << dialog;
+        const int px = ax, py = (ay + sy0) / 2;
+        screen.Click(px + 4, py, 8, kHeight - 40);
+        // Its Ok button (whose caption does not read back) stands under "Recon Ship", a row and a half down.
+        const auto [rx, ry] = ScreenDriver::Find(lines, "Recon Ship");
+        ASSERT_GE(rx, 0) << dialog;
+        bool made = false;
+        for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+            screen.Click(rx + 12, ry + 31, 8, kHeight - 40);
+            made = screen.Text(screen.Whole(), ScreenDriver::Lacks("Operation:"), nullptr, std::chrono::seconds(10)).find("Operation:") ==
+                   std::string::npos;
+        }
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(MissionItem(screen, 1, ScreenDriver::Has("Unassigned Units")));
+        // The window opens on the first mission (Plotted): the new patrol's row makes it the one edited,
+        // named on the line under the lists.
+        const auto edited = [&screen] {
+            std::vector<TextLine> read;
+            screen.Text(screen.Whole(), ScreenDriver::Has("Behavior Settings"), &read, std::chrono::seconds(2));
+            const auto [bx, by] = ScreenDriver::Find(read, "Behavior Settings");
+            for (const TextLine& l : read)
+                if (l.y + 8 < by && l.y + 8 > by - 30 && l.text.find("Patrol") != std::string::npos) return true;
+            return false;
+        };
+        bool onPatrol = false;
+        for (int attempt = 0; attempt < 3 && !onPatrol; ++attempt) {
+            std::vector<TextLine> read;
+            screen.Text(screen.Whole(), ScreenDriver::Has("Patrol"), &read, std::chrono::seconds(10));
+            const auto [mx, my] = ScreenDriver::Find(read, "Patrol");
+            if (mx >= 0) screen.Click(mx + 4, my, 8, kHeight - 40);
+            for (int wait = 0; wait < 10 && !onPatrol; ++wait) {
+                onPatrol = edited();
+                if (!onPatrol) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        }
+        ASSERT_TRUE(onPatrol) << screen.Screen(ScreenDriver::Has(""), std::chrono::seconds(1));
+        // A unit's row stands in the right-hand list until its click moves it to the middle one.
+        const auto column = [&screen](const std::string& name) {
+            std::vector<TextLine> read;
+            screen.Text(screen.Whole(), ScreenDriver::Has("Unassigned Units"), &read, std::chrono::seconds(2));
+            const auto [ux, uy] = ScreenDriver::Find(read, "Unassigned Units");
+            const auto [nx, ny] = ScreenDriver::Find(read, name, uy + 4);
+            return std::tuple{nx < 0 ? 0 : nx >= ux - 8 ? 2 : 1, nx, ny};
+        };
+        for (const std::string& name : units) {
+            bool moved = false;
+            for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+                const auto [where, nx, ny] = column(name);
+                if (where == 1) moved = true;
+                else if (where == 2) screen.Click(nx + 4, ny, 8, kHeight - 40);
+                else std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            ASSERT_TRUE(moved || std::get<0>(column(name)) == 1) << name << ": " << screen.Screen(ScreenDriver::Has(""), std::chrono::seconds(1));
+        }
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-7-assigned"));
+        std::vector<TextLine> edit;
+        screen.Text(screen.Whole(), ScreenDriver::Has("Unassigned Units"), &edit);
+        const auto [sx, sy] = ScreenDriver::Find(edit, "Selected Reference Points");
+        ASSERT_GE(sx, 0);
+        ASSERT_TRUE(ClickWord(screen, "Ok", sy + 40, ScreenDriver::Lacks("Unassigned Units")));
+    }
+    /// Scenario > Scenario Duration: days, hours and minutes typed, Ok.
+    void SetDuration(ScreenDriver& screen, unsigned long window, int days, int hours, int minutes)
+    {
+        ASSERT_TRUE(ChooseUntil(screen, "Scenario", "Scenario Duration", ScreenDriver::Has("Reset Elapsed Time")));
+        ASSERT_TRUE(Fill(screen, "(dd:hh:mm):", 0, std::to_string(days)));
+        ASSERT_TRUE(Fill(screen, "(dd:hh:mm):", 1, std::to_string(hours)));
+        ASSERT_TRUE(Fill(screen, "(dd:hh:mm):", 2, std::to_string(minutes)));
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-8-duration"));
+        // Ok (whose underlined caption does not read back) ends the check box's row, three columns on.
+        std::vector<TextLine> lines;
+        screen.Text(screen.Whole(), ScreenDriver::Has("Reset Elapsed Time"), &lines, std::chrono::seconds(10));
+        const auto [cx, cy] = ScreenDriver::Find(lines, "Reset Elapsed Time");
+        ASSERT_GE(cx, 0);
+        bool closed = false;
+        for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+            screen.Click(cx + 390, cy + 8, 8, kHeight - 40);
+            closed = screen.Text(screen.Whole(), ScreenDriver::Lacks("Reset Elapsed Time"), nullptr, std::chrono::seconds(10))
+                         .find("Reset Elapsed Time") == std::string::npos;
+        }
+        ASSERT_TRUE(closed);
+    }
+    /// Game > Save As, `name` typed, Continue under the description: SCENARIO/<name>.SCN written. Writes
+    /// mission-9-saved.png.
+    void SaveAs(ScreenDriver& screen, unsigned long window, const std::string& name)
+    {
+        ASSERT_TRUE(ChooseUntil(screen, "Game", "Save As", ScreenDriver::Has("Save Game As")));
+        screen.Keys({"End"});
+        for (int i = 0; i < 8; ++i) screen.Keys({"BackSpace"});
+        screen.Type(name);
+        screen.Keys({"Return"});
+        const std::string named = screen.Screen(ScreenDriver::Lacks("Save Game As"));
+        const std::string made = folder.Dir() + "SCENARIO/" + name + ".SCN";
+        for (int attempt = 0; attempt < 3 && !std::filesystem::exists(made); ++attempt) {
+            std::vector<TextLine> lines;
+            screen.Text(screen.Whole(), ScreenDriver::Has("Continue"), &lines, std::chrono::seconds(10));
+            const auto [cx, cy] = ScreenDriver::Find(lines, "Continue");
+            if (cx >= 0) screen.Click(cx, cy, 8, kHeight - 40);
+            for (int wait = 0; wait < 20 && !std::filesystem::exists(made); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-9-saved"));
+        ASSERT_TRUE(std::filesystem::exists(made)) << named << folder.Read("stderr.txt");
+    }
+    /// Closes the editor (its window's close, then Return on the question).
+    void CloseEditor(ScreenDriver& screen, unsigned long window)
+    {
+        reader->SendDeleteWindow(window);
+        screen.Keys({"Return"});
+        EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+        editor.reset();
+    }
+    /// The game plays SCENARIO/<name>.SCN in auto-run (-T -R -C1800, results into out/) to its end:
+    /// it must end 0 with one results file that has a report for each of `sides`. Answers the file's
+    /// text (empty after a failure).
+    std::string PlayAndCheck(const std::string& name, const std::vector<std::string>& sides)
+    {
+        const int ended = RunGame(folder.Dir(), "-T -R -C1800 -O" + folder.Dir() + "out " + name + ".SCN");
+        EXPECT_EQ(ended, 0);
+        if (ended != 0) return {};
+        // The file takes the scenario's title, which Save As leaves as it was.
+        std::vector<std::filesystem::path> found;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.Path() / "out", ec))
+            if (e.path().filename().string().find("-Results.TXT") != std::string::npos) found.push_back(e.path());
+        EXPECT_EQ(found.size(), 1u);
+        if (found.size() != 1) return {};
+        std::ifstream in(found.front(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& side : sides) EXPECT_NE(text.find("Victory report for " + side + ":"), std::string::npos) << text;
+        return text;
     }
     TempFolder folder{"scenarioeditorrun"};
     std::unique_ptr<XvfbServer> server;

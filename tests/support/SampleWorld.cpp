@@ -613,6 +613,44 @@ void BuildTwoPlayerWorld(Session& session)
     world.SetCurrentNetworkId(kBlueNetwork);
     sides.SetCurrentSide(sides.Find(kBlue));
 }
+
+/// Blue: two destroyers on no mission; Red: an attack boat and a facility on Jamaica; hostile both ways.
+void BuildOpenWaterWorld(Session& session)
+{
+    Arena& world = *session.arena;
+    SideManager& sides = world.Sides();
+    Side* blue = sides.AddSide(kBlue, "Blue");
+    Side* red = sides.AddSide(kRed, "Red");
+    auto blueNet = std::make_unique<Network>(kBlueNetwork);
+    const char* const names[2] = {"Halyard", "Bowline"};
+    for (int i = 0; i < 2; ++i) {
+        Ship& ship = Place(world, std::make_unique<Ship>(kOpenBlueShips[i], id::kDestroyer), kBlue, kBlueNetwork,
+                           Deg(15.5 - 0.2 * i, -77.0));
+        ship.name = names[i];
+        blueNet->AddMember(kOpenBlueShips[i]);
+        blue->operations.AssignUnit(kOpenBlueShips[i], OperationsManager::kNoMission);
+    }
+    world.Networks().Insert(std::move(blueNet));
+    Sub& boat = Place(world, std::make_unique<Sub>(kOpenRedSub, id::kAttackBoat), kRed, kRedNetwork, Deg(15.4, -76.0));
+    boat.name = "Moray";
+    boat.SetAltitude(-60);
+    boat.orderedAltitude = -60.0;
+    auto field = std::make_unique<Facility>(id::kAirfield);
+    field->SetId(kOpenRedFacility);
+    Facility& f = Place(world, std::move(field), kRed, kRedNetwork, Deg(18.1, -77.3));
+    f.name = "Mandeville Field";
+    auto redNet = std::make_unique<Network>(kRedNetwork);
+    for (std::uint16_t member : {kOpenRedSub, kOpenRedFacility}) {
+        redNet->AddMember(member);
+        red->operations.AssignUnit(member, OperationsManager::kNoMission);
+    }
+    world.Networks().Insert(std::move(redNet));
+    sides.SetPosture(kBlue, kRed, Posture::Hostile);
+    sides.SetPosture(kRed, kBlue, Posture::Hostile);
+    blue->operations.SetCurrentUnit(kOpenBlueShips[0]);
+    world.SetCurrentNetworkId(kBlueNetwork);
+    sides.SetCurrentSide(blue);
+}
 }  // namespace
 
 std::string WriteSampleScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
@@ -660,6 +698,13 @@ std::string WriteTwoPlayerScenario(const std::string& scenarioFolder, const std:
 {
     return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: two players, a destroyer and a submarine each.",
                         "Blue and Red patrol south of Jamaica.\n", BuildTwoPlayerWorld, nullptr);
+}
+
+std::string WriteOpenWaterScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                   const Options& options)
+{
+    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "South of Jamaica: two Blue destroyers, a Red boat and a field.",
+                        "Blue's destroyers are south of Jamaica; a Red boat is about.\n", BuildOpenWaterWorld, nullptr);
 }
 
 bool WriteTwoPlayerBattleSet(const std::string& scenarioFolder)

@@ -101,6 +101,15 @@ inline constexpr const char* kTwoPlayerRedMission = "Red Patrol";
 /// WriteSampleScenario.
 std::string WriteTwoPlayerScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                    const Options& options = {"TwoPlayer", kTwoPlayerEndTime});
+// The open-water scenario (Open.scn) the editor's end-to-end test finishes: what the editor's first steps
+// make of a new scenario. Blue has two destroyers south of Jamaica, Red an attack boat to their east and a
+// facility on Jamaica; the sides are hostile to each other, with no victory conditions and no missions.
+constexpr std::uint16_t kOpenBlueShips[2] = {2, 3};
+constexpr std::uint16_t kOpenRedSub = 20, kOpenRedFacility = 30;
+/// Writes `<scenarioFolder><name>.SCN` (default name "Open", ending after four hours) and the tile
+/// files it needs; as WriteSampleScenario.
+std::string WriteOpenWaterScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                   const Options& options = {"Open", 4 * 3600});
 /// The lobby's two-player battle set: `<scenarioFolder>TwoPlayer.dsd` listing the two-player scenario.
 constexpr const char* kTwoPlayerBattleSetName = "Two-Player Battles";
 constexpr const char* kTwoPlayerBattleSetDescription = "Blue against Red south of Jamaica: a destroyer and a submarine each.";

@@ -1,0 +1,138 @@
+// The scenario editor end to end, second half, under a private Xvfb at 1024 x 768 driven with xdotool:
+// on a scenario with two hostile sides (Blue's two destroyers, Red's attack boat and facility) the
+// victory editor gives Blue a damage condition on Red's boat class, the mission dialogs give Blue's
+// destroyers a patrol over three reference points, the duration becomes two hours and Game > Save As
+// writes Made.SCN. The game then plays Made.SCN to its end, and read back it holds all of that. Writes
+// screens/scenario-editor/mission-*.png.
+#include "programs/ScenarioEditorScreens.h"
+
+#include <algorithm>
+
+#include "MISSION/MissionRec.h"
+#include "MISSION/ZonedMission.h"
+#include "common/WorldIdSets.h"
+#include "scenario/Side.h"
+#include "scenario/VictoryConditions.h"
+#include "scenario/VictoryManager.h"
+#include "scenario/VictoryThings.h"
+
+using namespace scenarioeditorscreens;
+
+TEST_F(ScenarioEditorEndToEnd, AVictoryTreeAPatrolAndADurationMadeOnScreenAreWhatTheGamePlays)
+{
+    programdata::IniKeys keys;
+    keys.videoWidth = kWidth;
+    keys.videoHeight = kHeight;
+    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
+    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    std::string error;
+    ASSERT_FALSE(sample::WriteOpenWaterScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
+
+    server = std::make_unique<XvfbServer>();
+    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Open.scn"}, ORVANEL3SCENARIOEDITOR_BINARY);
+    ASSERT_GT(editor->Pid(), 0);
+    reader = std::make_unique<XWindowReader>();
+    ASSERT_TRUE(reader->Connected());
+    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
+    ScreenDriver screen(*reader, window, kWidth, kHeight);
+    screen.Focus();
+    ASSERT_NO_FATAL_FAILURE(TakeFirstSide(screen));
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/mission-0-loaded"));
+
+    // Blue's tree: damage Red's boat, named in the picker by its unit (the third unit: Moray).
+    ASSERT_NO_FATAL_FAILURE(AddDamageOnClass(screen, window, 2, "Tideway"));
+
+    // Blue's destroyers on patrol round three points south and north of them (the main map shows the
+    // whole section: 5 degrees of longitude are 169 pixels from 80 W at x 342, of latitude 159 from
+    // 15 N at y 387).
+    const auto at = [](double lat, double lon) {
+        return std::pair{342 + static_cast<int>((lon + 80.0) * 169.0 / 5.0), 387 - static_cast<int>((lat - 15.0) * 159.0 / 5.0)};
+    };
+    ASSERT_NO_FATAL_FAILURE(GivePatrol(screen, window, {at(14.0, -78.0), at(14.0, -76.3), at(16.6, -77.2)}, {"Halyard", "Bowline"}));
+    ASSERT_NO_FATAL_FAILURE(SetDuration(screen, window, 0, 2, 0));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(screen, window, "Made"));
+    CloseEditor(screen, window);
+
+    // Two hours of play: the run ends at the new end, and Blue's report shows its condition on the
+    // boat's class; Red's has none.
+    const std::string results = PlayAndCheck("Made", {"Blue", "Red"});
+    ASSERT_FALSE(results.empty());
+    const auto blue = results.find("Victory report for Blue:"), red = results.find("Victory report for Red:");
+    ASSERT_LT(blue, red) << results;
+    const std::string blueReport = results.substr(blue, red - blue), redReport = results.substr(red);
+    EXPECT_NE(blueReport.find("Destroy 1 enemy unit."), std::string::npos) << results;
+    EXPECT_NE(blueReport.find("Any SSN Type 400 Tideway"), std::string::npos) << results;
+    EXPECT_EQ(redReport.find("Expected State"), std::string::npos) << results;
+
+    // Read back as the editors read it.
+    annexdata::FillFixtureAnnexes();
+    annexdata::AddSampleFixtureRecords();
+    RegisterVesselClasses();
+    ScenarioHeader::SetEditorRules(true);
+    ASSERT_TRUE(LoadScenarioFile(folder.Dir() + "SCENARIO/Made.SCN")) << (errors.empty() ? "" : errors.back());
+    ScenarioHeader::SetEditorRules(false);
+    Arena& world = *CurrentWorld();
+    SideManager& sides = world.Sides();
+    ASSERT_EQ(sides.Sides().Count(), 2u);
+    Side* blueSide = sides.Find(sample::kBlue);
+    Side* redSide = sides.Find(sample::kRed);
+    ASSERT_NE(blueSide, nullptr);
+    ASSERT_NE(redSide, nullptr);
+    EXPECT_EQ(blueSide->name, "Blue");
+    EXPECT_EQ(redSide->name, "Red");
+    EXPECT_EQ(sides.GetPosture(sample::kBlue, sample::kRed), Posture::Hostile);
+    EXPECT_EQ(sides.GetPosture(sample::kRed, sample::kBlue), Posture::Hostile);
+    // The units, each on its side.
+    EXPECT_EQ(world.Units().Count(), 4u);
+    for (const auto& [unit, side] : {std::pair{sample::kOpenBlueShips[0], sample::kBlue}, std::pair{sample::kOpenBlueShips[1], sample::kBlue},
+                                    std::pair{sample::kOpenRedSub, sample::kRed}, std::pair{sample::kOpenRedFacility, sample::kRed}}) {
+        const Unit* u = world.Units().Find(unit);
+        ASSERT_NE(u, nullptr) << unit;
+        EXPECT_EQ(u->sideId, side) << unit;
+    }
+    // Blue's tree: one damage condition on the boat's class; Red has none.
+    VictoryCondition* root = blueSide->victory.Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetKind(), 3);
+    EXPECT_EQ(root->GetNumber(), 1);
+    ASSERT_NE(root->GetThings(), nullptr);
+    const SomeThing* thing = root->GetThings()->First();
+    ASSERT_NE(thing, nullptr);
+    EXPECT_EQ(ThingManager::Next(thing), nullptr);
+    ASSERT_EQ(thing->GetKind(), SomeThing::kClassId);
+    EXPECT_EQ(static_cast<const ClassIDThing*>(thing)->Letter(), 'U');
+    EXPECT_EQ(static_cast<const ClassIDThing*>(thing)->classId.Get(), annexdata::id::kAttackBoat);
+    EXPECT_EQ(redSide->victory.Root(), nullptr);
+    // Blue's patrol over the three points, with both destroyers.
+    OperationsManager& ops = blueSide->operations;
+    std::uint16_t patrol = 0;
+    for (const std::uint16_t m : ops.MissionIds())
+        if (ops.GetMissionKind(m) == static_cast<std::uint16_t>(MissionKind::Patrol)) patrol = m;
+    ASSERT_NE(patrol, 0);
+    std::vector<std::uint16_t> members = ops.UnitsOf(patrol);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::uint16_t>{sample::kOpenBlueShips[0], sample::kOpenBlueShips[1]}));
+    auto* zoned = dynamic_cast<PatrolMissionRec*>(ops.FindMission(patrol));
+    ASSERT_NE(zoned, nullptr);
+    EXPECT_EQ(zoned->zonePoints.Count(), 3u);
+    EXPECT_EQ(blueSide->referencePoints.Count(), 3u);
+    // One end, two hours in.
+    int ends = 0;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::TimesUp)); e; e = FindNextEvent(e, Code(EventType::TimesUp))) {
+        ++ends;
+        EXPECT_EQ(e->GetTime(), 2u * 3600u);
+    }
+    EXPECT_EQ(ends, 1);
+    // The usage lists: the classes the units are built from.
+    const auto holds = [](AnnexKind kind, std::uint16_t id) {
+        IDRecList& set = TheWorldIdSets().Set(kind);
+        for (IDRec* e = set.First(); e; e = IDRecList::Next(e))
+            if (e->GetId() == id) return true;
+        return false;
+    };
+    EXPECT_TRUE(holds(AnnexKind::Ship, annexdata::id::kDestroyer));
+    EXPECT_TRUE(holds(AnnexKind::Sub, annexdata::id::kAttackBoat));
+    EXPECT_TRUE(holds(AnnexKind::Facility, annexdata::id::kAirfield));
+    CloseCurrentSession();
+}
