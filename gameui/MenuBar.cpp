@@ -389,7 +389,9 @@ void RefreshCompressionMenuEntry()
     Menu_Bar* bar = Menu_Bar::Current();
     const Arena* world = CurrentWorld();
     if (!bar || !bar->PauseItem() || !world) return;
-    bar->PauseItem()->SetText(Label(world->GetTimeCompression() == 0 ? 0x7B0014 : 0x7B0015).c_str());
+    // Called after every update: the item is set (and redrawn when shown) only when its word changes.
+    const std::string label = Label(world->GetTimeCompression() == 0 ? 0x7B0014 : 0x7B0015);
+    if (bar->PauseItem()->GetText(false) != label) bar->PauseItem()->SetText(label.c_str());
 }
 
 void Menu_Bar::SetMouseoverText(int mode)
