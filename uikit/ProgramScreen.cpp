@@ -88,6 +88,9 @@ void ProgramScreen::CopyToScreen()
     bool copied = false;
     const bool dirty = TakeScreenDirty();
     const bool maybeDirty = TakeScreenMaybeDirty();
+    // Stamped before the copy: a write that lands while it runs is copied by the next refresh.
+    const std::uint64_t targetStamp = m_library.WriteStamp(m_target);
+    const std::uint64_t imageStamps[2] = {m_library.WriteStamp(m_image[0].bitmap), m_library.WriteStamp(m_image[1].bitmap)};
     if (dirty || (maybeDirty && !ShownUnchanged(screen))) {
         m_image[0].pending = m_image[1].pending = true;
         m_library.AcquireScreen();
@@ -107,8 +110,7 @@ void ProgramScreen::CopyToScreen()
     }
     // Any later write to the screen (a pointer moved alone) means the next refresh copies again.
     if (copied)
-        m_shown = Shown{screen, m_target, m_width, m_height, m_library.WriteStamp(screen), m_library.WriteStamp(m_target),
-                        {m_library.WriteStamp(m_image[0].bitmap), m_library.WriteStamp(m_image[1].bitmap)}};
+        m_shown = Shown{screen, m_target, m_width, m_height, m_library.WriteStamp(screen), targetStamp, {imageStamps[0], imageStamps[1]}};
 }
 
 bool ProgramScreen::ShownUnchanged(GfxBitmap* screen) const
