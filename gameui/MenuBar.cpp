@@ -393,7 +393,22 @@ void RefreshCompressionMenuEntry()
     Menu_Bar* bar = Menu_Bar::Current();
     const Arena* world = CurrentWorld();
     if (!bar || !bar->PauseItem() || !world) return;
-    bar->PauseItem()->SetText(Label(world->GetTimeCompression() == 0 ? 0x7B0014 : 0x7B0015).c_str());
+    // Called after every update: the word is looked up again (a read of the resource file) only when
+    // the clock paused or ran on, or the item is another or holds another text; it is set (and redrawn
+    // when shown) only when it changes.
+    static const UIW_POP_UP_ITEM* lastItem = nullptr;
+    static bool lastPaused = false;
+    static std::string lastLabel;
+    UIW_POP_UP_ITEM* item = bar->PauseItem();
+    const bool paused = world->GetTimeCompression() == 0;
+    const std::string shown = item->GetText(false);
+    if (item == lastItem && paused == lastPaused && shown == lastLabel) return;
+    const std::string label = Label(paused ? 0x7B0014 : 0x7B0015);
+    if (shown != label) item->SetText(label.c_str());
+    // No word yet (the resources not open): asked again next time.
+    lastItem = label.empty() ? nullptr : item;
+    lastPaused = paused;
+    lastLabel = label;
 }
 
 void Menu_Bar::SetMouseoverText(int mode)

@@ -41,7 +41,8 @@ void RefreshView(int flag)
     RecordUICall(UICall::Refresh, static_cast<std::uint32_t>(flag));
     UpdateStatusBarDate();
     UpdateAllWindows(flag);
-    MarkScreenDirty();
+    // Whatever the windows drew is seen by its write; an update that drew nothing copies nothing.
+    MarkScreenMaybeDirty();
     RefreshScreen();
     // Movie frames are taken from the finished redraw.
     if (TheMovieMaker())

@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,18 +16,37 @@
 #include "uikit/ShownPalette.h"
 #include "platform/Paths.h"
 
+/// A library bitmap and the write stamp of the pixels it shows: a sub-bitmap shares its root's, so a
+/// write through either is seen on both.
+struct GfxBitmap {
+    BITMAP* bitmap = nullptr;
+    GfxBitmap* root = this;
+    std::atomic<std::uint64_t> written{0};
+};
+
 namespace {
+std::atomic<std::uint64_t> g_lastWrite{0};
+
 BITMAP* B(GfxBitmap* b)
 {
-    return reinterpret_cast<BITMAP*>(b);
+    return b ? b->bitmap : nullptr;
 }
 const BITMAP* B(const GfxBitmap* b)
 {
-    return reinterpret_cast<const BITMAP*>(b);
+    return b ? b->bitmap : nullptr;
 }
-GfxBitmap* G(BITMAP* b)
+GfxBitmap* Wrapped(BITMAP* b, GfxBitmap* root)
 {
-    return reinterpret_cast<GfxBitmap*>(b);
+    if (!b) return nullptr;
+    auto* g = new GfxBitmap;
+    g->bitmap = b;
+    if (root) g->root = root;
+    g->root->written = ++g_lastWrite;
+    return g;
+}
+void Written(GfxBitmap* b)
+{
+    if (b) b->root->written = ++g_lastWrite;
 }
 
 /// The program's text font once glyphs were handed over (the library's own 8-pixel font before).
@@ -74,19 +94,26 @@ void ToLibraryPalette(const std::uint8_t* rgbx, PALETTE out)
 GfxBitmap* AllegroGraphics::CreateBitmap(int width, int height)
 {
     if (width <= 0 || height <= 0) return nullptr;
-    return G(create_bitmap_ex(8, width, height));
+    return Wrapped(create_bitmap_ex(8, width, height), nullptr);
 }
 
 GfxBitmap* AllegroGraphics::CreateSubBitmap(GfxBitmap* parent, int x, int y, int width, int height)
 {
     if (!parent || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > B(parent)->w || y + height > B(parent)->h)
         return nullptr;
-    return G(create_sub_bitmap(B(parent), x, y, width, height));
+    return Wrapped(create_sub_bitmap(B(parent), x, y, width, height), parent->root);
 }
 
 void AllegroGraphics::DestroyBitmap(GfxBitmap* bitmap)
 {
-    if (bitmap) destroy_bitmap(B(bitmap));
+    if (!bitmap) return;
+    destroy_bitmap(B(bitmap));
+    delete bitmap;
+}
+
+std::uint64_t AllegroGraphics::WriteStamp(const GfxBitmap* bitmap) const
+{
+    return bitmap ? bitmap->root->written.load() : 0;
 }
 
 int AllegroGraphics::Width(const GfxBitmap* bitmap) const
@@ -101,7 +128,9 @@ int AllegroGraphics::Height(const GfxBitmap* bitmap) const
 
 void AllegroGraphics::Clear(GfxBitmap* bitmap, int colour)
 {
-    if (bitmap) clear_to_color(B(bitmap), colour);
+    if (!bitmap) return;
+    clear_to_color(B(bitmap), colour);
+    Written(bitmap);
 }
 
 void AllegroGraphics::SetClip(GfxBitmap* bitmap, int left, int top, int right, int bottom)
@@ -117,6 +146,7 @@ int AllegroGraphics::GetPixel(const GfxBitmap* bitmap, int x, int y) const
 void AllegroGraphics::PutPixel(GfxBitmap* bitmap, int x, int y, int colour)
 {
     putpixel(B(bitmap), x, y, colour);
+    Written(bitmap);
 }
 
 void AllegroGraphics::SetDrawMode(GfxDrawMode mode, GfxBitmap* pattern)
@@ -131,32 +161,39 @@ void AllegroGraphics::SetDrawMode(GfxDrawMode mode, GfxBitmap* pattern)
 void AllegroGraphics::Line(GfxBitmap* b, int x1, int y1, int x2, int y2, int colour)
 {
     line(B(b), x1, y1, x2, y2, colour);
+    Written(b);
 }
 
 void AllegroGraphics::Rect(GfxBitmap* b, int left, int top, int right, int bottom, int colour)
 {
     rect(B(b), left, top, right, bottom, colour);
+    Written(b);
 }
 
 void AllegroGraphics::RectFill(GfxBitmap* b, int left, int top, int right, int bottom, int colour)
 {
     rectfill(B(b), left, top, right, bottom, colour);
+    Written(b);
 }
 
 void AllegroGraphics::Ellipse(GfxBitmap* b, int x, int y, int rx, int ry, int colour)
 {
     ellipse(B(b), x, y, rx, ry, colour);
+    Written(b);
 }
 
 void AllegroGraphics::Polygon(GfxBitmap* b, int count, const int* xy, int colour)
 {
-    if (count >= 2) polygon(B(b), count, xy, colour);
+    if (count < 2) return;
+    polygon(B(b), count, xy, colour);
+    Written(b);
 }
 
 void AllegroGraphics::Text(GfxBitmap* b, const char* text, int x, int y, int colour)
 {
     if (!g_glyphFont) {
         textout_ex(B(b), font, text, x, y, colour, -1);
+        Written(b);
         return;
     }
     // Byte by byte: the program's text is one byte a character, whatever text format the library uses.
@@ -165,6 +202,7 @@ void AllegroGraphics::Text(GfxBitmap* b, const char* text, int x, int y, int col
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
         x += f->vtable->render_char(f, *c, colour, -1, B(b), x, y);
     release_bitmap(B(b));
+    Written(b);
 }
 
 int AllegroGraphics::FontHeight() const
@@ -198,11 +236,13 @@ void UseTextGlyphs(const unsigned char* glyphs, int height)
 void AllegroGraphics::Blit(GfxBitmap* from, GfxBitmap* to, int fromX, int fromY, int toX, int toY, int width, int height)
 {
     blit(B(from), B(to), fromX, fromY, toX, toY, width, height);
+    Written(to);
 }
 
 void AllegroGraphics::MaskedBlit(GfxBitmap* from, GfxBitmap* to, int fromX, int fromY, int toX, int toY, int width, int height)
 {
     masked_blit(B(from), B(to), fromX, fromY, toX, toY, width, height);
+    Written(to);
 }
 
 // ---- memory form ----
@@ -349,7 +389,14 @@ void ScreenGraphics::SetPalette(const std::uint8_t* rgbx)
 
 GfxBitmap* ScreenGraphics::Screen()
 {
-    return G(screen);
+    // One handle for the library's screen; a new mode's screen is a new write.
+    static GfxBitmap shown;
+    if (!screen) return nullptr;
+    if (shown.bitmap != screen) {
+        shown.bitmap = screen;
+        Written(&shown);
+    }
+    return &shown;
 }
 
 void ScreenGraphics::AcquireScreen()
@@ -366,7 +413,11 @@ int ScreenGraphics::PlayAnimation(const std::string& file, GfxBitmap* target, in
 {
     const std::string native = PlayableFile(file);
     if (native.empty() || !target) return -1;
-    return play_fli(native.c_str(), B(target), 0, stop) == FLI_OK ? 0 : -1;
+    // Frames are written by the library itself: stamped on both sides of the playback.
+    Written(target);
+    const int played = play_fli(native.c_str(), B(target), 0, stop);
+    Written(target);
+    return played == FLI_OK ? 0 : -1;
 }
 
 bool ScreenGraphics::ShowFirstFrame(const std::string& file, GfxBitmap* target, int x, int y, int width, int height)
@@ -374,7 +425,10 @@ bool ScreenGraphics::ShowFirstFrame(const std::string& file, GfxBitmap* target, 
     const std::string native = PlayableFile(file);
     if (native.empty() || open_fli(native.c_str()) != FLI_OK) return false;
     const bool ok = next_fli_frame(0) == FLI_OK && fli_bitmap;
-    if (ok) blit(fli_bitmap, B(target), 0, 0, x, y, width, height);
+    if (ok) {
+        blit(fli_bitmap, B(target), 0, 0, x, y, width, height);
+        Written(target);
+    }
     close_fli();
     return ok;
 }

@@ -44,6 +44,9 @@ public:
     virtual void SetClip(GfxBitmap* bitmap, int left, int top, int right, int bottom) = 0;
     virtual int GetPixel(const GfxBitmap* bitmap, int x, int y) const = 0;
     virtual void PutPixel(GfxBitmap* bitmap, int x, int y, int colour) = 0;
+    /// When the pixels the bitmap shows were last written (through it, its parent or a sub-bitmap of
+    /// theirs), on one clock that only grows; 0 for null. Every drawing call and a bitmap's making count.
+    virtual std::uint64_t WriteStamp(const GfxBitmap* bitmap) const = 0;
 
     // Drawing, in the current drawing mode and within the bitmap's clip rectangle.
     virtual void SetDrawMode(GfxDrawMode mode, GfxBitmap* pattern) = 0;
@@ -89,6 +92,7 @@ public:
     void SetClip(GfxBitmap* bitmap, int left, int top, int right, int bottom) override;
     int GetPixel(const GfxBitmap* bitmap, int x, int y) const override;
     void PutPixel(GfxBitmap* bitmap, int x, int y, int colour) override;
+    std::uint64_t WriteStamp(const GfxBitmap* bitmap) const override;
     void SetDrawMode(GfxDrawMode mode, GfxBitmap* pattern) override;
     void Line(GfxBitmap* b, int x1, int y1, int x2, int y2, int colour) override;
     void Rect(GfxBitmap* b, int left, int top, int right, int bottom, int colour) override;

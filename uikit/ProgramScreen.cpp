@@ -86,7 +86,12 @@ void ProgramScreen::CopyToScreen()
     if (!screen || !m_target) return;
     if (m_target == m_image[0].bitmap || m_target == m_image[1].bitmap) return;
     bool copied = false;
-    if (TakeScreenDirty()) {
+    const bool dirty = TakeScreenDirty();
+    const bool maybeDirty = TakeScreenMaybeDirty();
+    // Stamped before the copy: a write that lands while it runs is copied by the next refresh.
+    const std::uint64_t targetStamp = m_library.WriteStamp(m_target);
+    const std::uint64_t imageStamps[2] = {m_library.WriteStamp(m_image[0].bitmap), m_library.WriteStamp(m_image[1].bitmap)};
+    if (dirty || (maybeDirty && !ShownUnchanged(screen))) {
         m_image[0].pending = m_image[1].pending = true;
         m_library.AcquireScreen();
         m_library.Blit(m_target, screen, 0, 0, 0, 0, m_width, m_height);
@@ -103,6 +108,18 @@ void ProgramScreen::CopyToScreen()
         image.last = image.next;
         m_library.MaskedBlit(image.bitmap, screen, 0, 0, image.last.left, image.last.top, kImageSize, kImageSize);
     }
+    // Any later write to the screen (a pointer moved alone) means the next refresh copies again.
+    if (copied)
+        m_shown = Shown{screen, m_target, m_width, m_height, m_library.WriteStamp(screen), targetStamp, {imageStamps[0], imageStamps[1]}};
+}
+
+bool ProgramScreen::ShownUnchanged(GfxBitmap* screen) const
+{
+    if (m_image[0].pending || m_image[1].pending) return false;
+    return m_shown.screen == screen && m_shown.target == m_target && m_shown.width == m_width && m_shown.height == m_height &&
+           m_shown.screenStamp == m_library.WriteStamp(screen) && m_shown.targetStamp == m_library.WriteStamp(m_target) &&
+           m_shown.imageStamps[0] == m_library.WriteStamp(m_image[0].bitmap) &&
+           m_shown.imageStamps[1] == m_library.WriteStamp(m_image[1].bitmap);
 }
 
 void ProgramScreen::ShowImageAt(int device, int left, int top)

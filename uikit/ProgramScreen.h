@@ -91,5 +91,15 @@ private:
     Image m_image[2];
     bool m_firstMode = true;
     unsigned long m_screenCopies = 0;
+    /// What the last whole copy showed: while none of it was written since, the screen still shows
+    /// exactly what a copy would make.
+    struct Shown {
+        GfxBitmap* screen = nullptr;
+        GfxBitmap* target = nullptr;
+        int width = 0, height = 0;
+        std::uint64_t screenStamp = 0, targetStamp = 0, imageStamps[2] = {0, 0};
+    };
+    bool ShownUnchanged(GfxBitmap* screen) const;
+    Shown m_shown;
     int m_playButtons = 0;
 };

@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<bool> g_dirty{false};
+std::atomic<bool> g_maybeDirty{false};
 std::atomic<unsigned long> g_refreshes{0};
 std::atomic<ScreenCopier*> g_copier{nullptr};
 }  // namespace
@@ -11,6 +12,16 @@ std::atomic<ScreenCopier*> g_copier{nullptr};
 void MarkScreenDirty()
 {
     g_dirty = true;
+}
+
+void MarkScreenMaybeDirty()
+{
+    g_maybeDirty = true;
+}
+
+bool TakeScreenMaybeDirty()
+{
+    return g_maybeDirty.exchange(false);
 }
 
 bool TakeScreenDirty()
@@ -24,8 +35,10 @@ void RefreshScreen()
 {
     if (ScreenCopier* copier = g_copier.load())
         copier->CopyToScreen();
-    else
+    else {
         TakeScreenDirty();
+        TakeScreenMaybeDirty();
+    }
 }
 
 unsigned long ScreenRefreshCount()

@@ -39,6 +39,7 @@
 #include "gameui/SideSelectionLeast.h"
 #include "gameui/UserEventQueue.h"
 #include "uikit/GraphicsLibrary.h"
+#include "uikit/ScreenRefresh.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIMenu.h"
 #include "navigation/PathPoint.h"
@@ -309,6 +310,50 @@ TEST_F(ClientTransferTest, TheStartRebuildsTheMenusWritesTheSidesOrderOfBattleAn
         EXPECT_EQ(bar->PauseItem()->GetText(true), k.text);
     }
     EXPECT_EQ(queue->expectedUpdate.load(), number);
+}
+
+// The refresh after an update skips the whole copy when nothing was drawn: whatever the update drew
+// (the map, the menu's pause entry) or not, the screen after it is what a whole copy makes.
+TEST_F(ClientTransferTest, AfterEachUpdateTheScreenShowsWhatAWholeCopyOfTheBackBufferWould)
+{
+    ScreenOfItsOwn screen;
+    ASSERT_TRUE(screen.ok);
+    Start(0, 1);
+    ASSERT_TRUE(IsWindowOpen(Map_Window::kMainMapId));
+    auto shown = [&] {
+        GfxBitmap* visible = screen.library.Screen();
+        std::vector<int> pixels;
+        for (int y = 0; y < screen.library.Height(visible); ++y)
+            for (int x = 0; x < screen.library.Width(visible); ++x) pixels.push_back(screen.library.GetPixel(visible, x, y));
+        return pixels;
+    };
+    struct Step {
+        const char* what;
+        std::function<void(Unit&, Arena&)> change;
+    } steps[] = {
+        {"the ship moved", [](Unit& u, Arena&) { u.location.latitude = u.location.latitude + 6000; }},
+        {"nothing changed", [](Unit&, Arena&) {}},
+        {"the clock paused", [](Unit&, Arena& a) { a.SetTimeCompression(0); }},
+        {"nothing changed again", [](Unit&, Arena&) {}},
+        {"the ship moved and the clock runs", [](Unit& u, Arena& a) {
+             u.location.longitude = u.location.longitude - 6000;
+             a.SetTimeCompression(15);
+         }},
+    };
+    std::uint32_t number = 8;
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.what);
+        {
+            CurrentScope scope(*host);
+            k.change(*HostUnit(kBlueShip), *host->arena);
+        }
+        SendBlock(1, UpdateBlock(number++));
+        ASSERT_EQ(queue->expectedUpdate.load(), number);
+        const std::vector<int> refreshed = shown();
+        MarkScreenDirty();
+        RefreshScreen();
+        EXPECT_TRUE(refreshed == shown());
+    }
 }
 
 TEST_F(ClientTransferTest, ALongUpdateIsAskedForChunkByChunkARepeatIsDroppedAndTheNextTaken)

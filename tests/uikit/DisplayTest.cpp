@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -519,4 +520,74 @@ TEST(MapDrawing, ADisplayWithoutItsMapBitmapDrawsTheRest)
     display.DrawRectangle(kScreenIdAll, 10, 10, 20, 20, &red, 0, true);
     EXPECT_EQ(library.GetPixel(display.Screen().GetDisplayBitmap(ProgramScreen::BackBuffer), 15, 15), 4);
     EXPECT_EQ(display.EndMapDraw(kScreenIdAll), 1);
+}
+
+namespace {
+std::vector<int> PixelsOf(MemoryGraphics& library, GfxBitmap* bitmap)
+{
+    std::vector<int> pixels;
+    pixels.reserve(static_cast<std::size_t>(library.Width(bitmap) * library.Height(bitmap)));
+    for (int y = 0; y < library.Height(bitmap); ++y)
+        for (int x = 0; x < library.Width(bitmap); ++x) pixels.push_back(library.GetPixel(bitmap, x, y));
+    return pixels;
+}
+}  // namespace
+
+// The refresh after an update copies only when something was written since the last copy. Each step
+// draws (or not) by one path, many of which mark nothing themselves; after that refresh the screen must
+// be pixel-equal to what a whole copy makes of it.
+TEST_F(MemoryDisplay, ARefreshThatSkipsTheCopyLeavesTheScreenAsAWholeCopyWould)
+{
+    ProgramScreen& screen = display->Screen();
+    std::vector<std::uint8_t> arrow(8 * 8, 5);
+    ASSERT_EQ(display->SetDeviceImage(UI_DISPLAY::kPointer, 100, 100, 8, 8, arrow.data()), 1);
+    const UI_PALETTE red = Colour(12);
+    struct Step {
+        const char* what;
+        std::function<void()> draw;
+        bool copies;
+    };
+    const std::vector<Step> steps = {
+        {"nothing drawn", [] {}, false},
+        {"a rectangle through the display", [&] { display->DrawRectangle(kScreenIdAll, 5, 5, 60, 40, &red, 0, true); }, true},
+        {"nothing drawn again", [] {}, false},
+        {"a pixel put on the drawing target (marks nothing)", [&] { screen.PutPixel(300, 200, 9); }, true},
+        {"the library's fill straight into the back buffer", [&] { library.RectFill(Back(), 400, 10, 420, 30, 7); }, true},
+        {"a line into a sub-bitmap of the back buffer",
+         [&] {
+             GfxBitmap* part = library.CreateSubBitmap(Back(), 200, 300, 64, 64);
+             library.Line(part, 0, 0, 63, 63, 11);
+             library.DestroyBitmap(part);
+         },
+         true},
+        {"text and a blit within the target",
+         [&] {
+             library.Text(Back(), "Alpha", 20, 400, 15);
+             library.Blit(Back(), Back(), 20, 400, 120, 420, 40, 8);
+         },
+         true},
+        {"the pointer moved (the screen alone written)", [&] { display->MoveDeviceImage(UI_DISPLAY::kPointer, 130, 110); }, true},
+        {"nothing drawn after the pointer", [] {}, false},
+        {"the pointer's image redrawn in place", [&] { library.PutPixel(screen.ImageBitmap(0), 2, 2, 13); }, true},
+        {"a pixel written on the screen by another hand", [&] { library.PutPixel(Visible(), 600, 450, 1); }, true},
+        {"a pixel of the map bitmap, not the target", [&] { library.PutPixel(Map(), 10, 10, 4); }, false},
+        {"the map bitmap made the drawing target", [&] { screen.SetDrawingTarget(Map()); }, true},
+        {"the back buffer the target again", [&] { screen.SetDrawingTarget(Back()); }, true},
+        {"a new graphics mode", [&] { ASSERT_EQ(screen.SetGraphicsMode(480, true, 640), 1); }, true},
+        {"nothing drawn at the end", [] {}, false},
+    };
+    MarkScreenDirty();
+    RefreshScreen();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto copies = screen.ScreenCopies();
+        step.draw();
+        MarkScreenMaybeDirty();
+        RefreshScreen();
+        EXPECT_EQ(screen.ScreenCopies() != copies, step.copies);
+        const std::vector<int> refreshed = PixelsOf(library, Visible());
+        MarkScreenDirty();
+        RefreshScreen();
+        EXPECT_TRUE(refreshed == PixelsOf(library, Visible()));
+    }
 }
