@@ -175,6 +175,8 @@ void UISideWindow::FillSides()
         ++items;
     }
     m_sides->list.SetCurrent(chosen);
+    // The box shows its list's current row only when told: refilled while open it would show the old one.
+    m_sides->Request(512, chosen, 0);
     SizeDropDown(m_sides, items);
     if (m_sides->screenId) RedrawNow(m_sides);
 }
@@ -216,6 +218,7 @@ void UISideWindow::Refresh()
         m_networks->Add(chosen);
     }
     m_networks->list.SetCurrent(chosen);
+    m_networks->Request(512, chosen, 0);
     SizeDropDown(m_networks, std::max<int>(static_cast<int>(items.size()), 1));
     if (m_networks->screenId) RedrawNow(m_networks);
 }
@@ -238,6 +241,8 @@ void UISideWindow::ToggleViewMode()
 }
 
 std::string UISideWindow::ViewModeText() const { return m_view->GetText(true); }
+std::string UISideWindow::SideText() const { return m_sides->Text(); }
+std::string UISideWindow::NetworkText() const { return m_networks->Text(); }
 
 int UISideWindow::HandleEvent(UI_EVENT& event)
 {

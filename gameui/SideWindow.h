@@ -2,6 +2,7 @@
 // "View Selection": from whose eyes the world is shown, the current side, its data-link network whose
 // picture the maps show, and the view mode (Show All or Limited). Window id 24.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "uikit/UIWindow.h"
@@ -32,6 +33,9 @@ public:
     bool ChooseSide(std::uint16_t sideId);
     void ToggleViewMode();
     std::string ViewModeText() const;
+    /// What the side and network boxes show.
+    std::string SideText() const;
+    std::string NetworkText() const;
 
 private:
     UIW_COMBO_BOX *m_sides = nullptr, *m_networks = nullptr;

@@ -92,6 +92,8 @@ bool LoadCreatedScenario(const std::string& scratchFile, bool weather, std::uint
     NewSession();
     Session& s = *CurrentSession();
     s.filePath = scratchFile;
+    // A new scenario: Save As offers and writes a scenario, not a saved game.
+    s.header.SetScenarioFlag(1);
     s.map = std::move(map);
     Arena& world = *s.arena;
     world.SetStartDate(date);

@@ -286,6 +286,27 @@ TEST_F(SideChoiceTest, ViewSelectionIsOneWindowSizedToItsSidesAndThePlayersSideC
     EXPECT_TRUE(w->SideScrollBar());
 }
 
+// The editor's Edit Sides makes a side current and refills the open window: its boxes show that side
+// and its network at once, not the rows they showed before.
+TEST_F(SideChoiceTest, ViewSelectionRefilledWhileOpenShowsTheCurrentSideAndNetwork)
+{
+    World().Sides().SetCurrentSide(1);
+    OpenSideWindow();
+    UISideWindow* w = CurrentSideWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SideText(), "Blue");
+    EXPECT_EQ(w->NetworkText(), "S10");
+    World().Sides().SetCurrentSide(3);
+    RefreshSideWindow();
+    EXPECT_EQ(w->SideText(), "Green");
+    EXPECT_EQ(w->NetworkText(), "S30");
+    // A current side without a unit gives way to the first side.
+    World().Sides().SetCurrentSide(2);
+    RefreshSideWindow();
+    EXPECT_EQ(World().Sides().GetCurrentSideId(), 1);
+    EXPECT_EQ(w->SideText(), "Blue");
+}
+
 TEST(CustomDifficulty, MaskGivesTheDetectionChoiceAndTheRealTimeTick)
 {
     const CustomDifficultyChoice c = CustomDifficultyFor(0x107, false);

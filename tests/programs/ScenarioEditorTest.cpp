@@ -4,7 +4,7 @@
 // Made.SCN. The game then runs Made.SCN in auto-run to its end (the results file reports both sides),
 // and read back it holds the sides and one unit more than the scenario it was made from. Writes
 // screens/scenario-editor/made-*.png; the second test starts from nothing and makes a scenario through
-// the creator (new-*.png).
+// the creator, its sides and units (new-*.png).
 #include "programs/ScenarioEditorScreens.h"
 
 using namespace scenarioeditorscreens;
@@ -69,28 +69,9 @@ TEST_F(ScenarioEditorEndToEnd, AUnitAddedAndSavedAsMadeMakesAScenarioTheGamePlay
 
     // Game > Save As, "Made": the scenario's name and description, Continue writes it.
     std::string asked;
-    for (int attempt = 0; attempt < 3 && asked.find("Save Game As") == std::string::npos; ++attempt) {
-        ASSERT_TRUE(screen.ChooseMenuItem("Game", "Save As", 8, kHeight - 40));
-        asked = screen.Screen(ScreenDriver::Has("Save Game As"), std::chrono::seconds(10));
-    }
-    ASSERT_NE(asked.find("Save Game As"), std::string::npos) << asked;
+    const std::string made = SaveAs(screen, "Made", &asked, "scenario-editor/made-4-description");
     EXPECT_NE(asked.find("*.SCN"), std::string::npos) << asked;
-    screen.Keys({"End"});
-    for (int i = 0; i < 8; ++i) screen.Keys({"BackSpace"});
-    screen.Type("Made");
-    screen.Keys({"Return"});
-    const std::string named = screen.Screen(ScreenDriver::Lacks("Save Game As"));
-    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/made-4-description"));
-    const std::string made = folder.Dir() + "SCENARIO/Made.SCN";
-    for (int attempt = 0; attempt < 3 && !std::filesystem::exists(made); ++attempt) {
-        std::vector<TextLine> lines;
-        screen.Text(screen.Whole(), ScreenDriver::Has("Continue"), &lines, std::chrono::seconds(10));
-        const auto [cx, cy] = ScreenDriver::Find(lines, "Continue");
-        if (cx >= 0) screen.Click(cx, cy, 8, kHeight - 40);
-        for (int wait = 0; wait < 20 && !std::filesystem::exists(made); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ASSERT_TRUE(std::filesystem::exists(made)) << named << folder.Read("stderr.txt");
+    ASSERT_FALSE(made.empty()) << lastScreen << folder.Read("stderr.txt");
     reader->SendDeleteWindow(window);
     screen.Keys({"Return"});
     EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
@@ -121,7 +102,9 @@ TEST_F(ScenarioEditorEndToEnd, AUnitAddedAndSavedAsMadeMakesAScenarioTheGamePlay
 }
 
 // From nothing: the requester closed, Scenario > New Scenario, the creator's form typed (a box round
-// the CARIB islands, two hours long, weather ticked) and Ok make a scenario and its main map.
+// the CARIB islands, two hours long, weather ticked) and Ok make a scenario and its main map; Edit Sides
+// adds Blue and Red, hostile to each other; Blue made current places two ships (Insert, then Ctrl+A),
+// Red a submarine and a facility on land; saved as "Made", the file holds those sides and units.
 TEST_F(ScenarioEditorEndToEnd, ANewScenarioMadeThroughTheCreator)
 {
     programdata::IniKeys keys;
@@ -180,7 +163,98 @@ TEST_F(ScenarioEditorEndToEnd, ANewScenarioMadeThroughTheCreator)
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-3-made"));
     ASSERT_NE(made.find("Main Map"), std::string::npos) << made << folder.Read("stderr.txt");
 
+    // Scenario > Edit Sides: "Blue" and "Red", each hostile toward the other.
+    ASSERT_TRUE(AddHostileSides(screen, {"Blue", "Red"}, "scenario-editor/new-4")) << lastScreen;
+    // Blue made current in the View Selection window.
+    ASSERT_TRUE(MakeSideCurrent(screen, "Blue", 0)) << lastScreen;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-5-blue"));
+
+    // Blue's ship south of Jamaica (the sea's kinds: Aircraft, Ship, Submarine), its first class; then
+    // one more of it to the east by Ctrl+A.
+    MapArea map;
+    map.north = 20, map.south = 14, map.east = -64, map.west = -80;
+    struct LatLon {
+        double latitude, longitude;
+    };
+    const LatLon ship{15.5, -76.0}, another{15.5, -74.5}, sub{16.0, -68.0}, facility{19.0, -70.5};
+    const auto [shipX, shipY] = Spot(map, ship.latitude, ship.longitude);
+    ASSERT_TRUE(PlaceUnit(screen, 1, "Ship Select", 1, shipX, shipY, "scenario-editor/new-6-ship-classes")) << lastScreen;
+    const auto [anotherX, anotherY] = Spot(map, another.latitude, another.longitude);
+    ASSERT_TRUE(PlaceAnother(screen, anotherX, anotherY)) << lastScreen;
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-7-another"));
+
+    // Red: a submarine at sea, a facility inland on Hispaniola (the land's kinds: Aircraft, Facility,
+    // Installation).
+    ASSERT_TRUE(MakeSideCurrent(screen, "Red", 1)) << lastScreen;
+    const auto [subX, subY] = Spot(map, sub.latitude, sub.longitude);
+    ASSERT_TRUE(PlaceUnit(screen, 2, "Sub Select", 1, subX, subY, "scenario-editor/new-8-sub-classes")) << lastScreen;
+    const auto [landX, landY] = Spot(map, facility.latitude, facility.longitude);
+    ASSERT_TRUE(PlaceUnit(screen, 1, "Facility Select", 1, landX, landY, "scenario-editor/new-8-facility-classes")) << lastScreen;
+
+    const std::string file = SaveAs(screen, "Made");
+    EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-9-saved"));
+    ASSERT_FALSE(file.empty()) << lastScreen << folder.Read("stderr.txt");
+
     reader->SendDeleteWindow(window);
     screen.Keys({"Return"});
     EXPECT_EQ(editor->Wait(std::chrono::seconds(60)), 0) << folder.Read("stderr.txt");
+    editor.reset();
+
+    // Read back: the two sides by name, each hostile toward the other; the four units on their sides,
+    // of the kinds and first classes chosen, where they were clicked.
+    annexdata::FillFixtureAnnexes();
+    annexdata::AddSampleFixtureRecords();
+    ScenarioHeader::SetEditorRules(true);
+    RegisterVesselClasses();
+    // The map is cut from the world files of the editor's MapDir.
+    SetMapFolder(sample::DefaultMapDataFolder());
+    const bool loaded = LoadScenarioFile(file);
+    SetMapFolder("");
+    ScenarioHeader::SetEditorRules(false);
+    ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors.back());
+    SideManager& all = CurrentWorld()->Sides();
+    Side* blue = nullptr;
+    Side* red = nullptr;
+    for (Side* s = all.Sides().First(); s; s = SideList::Next(s)) {
+        if (s->name == "Blue") blue = s;
+        if (s->name == "Red") red = s;
+    }
+    ASSERT_NE(blue, nullptr);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(all.Sides().Count(), 2u);
+    EXPECT_EQ(blue->GetPosture(red->GetId()), 1);
+    EXPECT_EQ(red->GetPosture(blue->GetId()), 1);
+    const auto first = [](auto* annex) {
+        int id = 0;
+        annex->ForEach([&id](const auto& r) {
+            if (!id) id = r.id;
+        });
+        return id;
+    };
+    struct Want {
+        char kind;
+        Side* side;
+        int classId;
+        LatLon at;
+    };
+    const Want wanted[] = {{'S', blue, first(ShipAnnex), ship},
+                           {'S', blue, first(ShipAnnex), another},
+                           {'U', red, first(SubAnnex), sub},
+                           {'F', red, first(FacilityAnnex), facility}};
+    std::vector<Placed> placed = PlacedUnits();
+    ASSERT_EQ(placed.size(), std::size(wanted));
+    for (const Want& w : wanted) {
+        // Within a fifth of a degree of the click (some ten pixels).
+        const auto near = [&](const Placed& p) {
+            return p.kind == w.kind && p.side == w.side->GetId() && p.classId == w.classId && std::abs(p.latitude - w.at.latitude) < 0.2 &&
+                   std::abs(p.longitude - w.at.longitude) < 0.2;
+        };
+        const auto it = std::find_if(placed.begin(), placed.end(), near);
+        EXPECT_NE(it, placed.end()) << w.kind << " of " << w.side->name << " class " << w.classId << " at " << w.at.latitude << ", "
+                                    << w.at.longitude;
+        if (it != placed.end()) placed.erase(it);
+    }
+    for (const Placed& p : placed)
+        ADD_FAILURE() << "unwanted " << p.kind << " side " << p.side << " class " << p.classId << " at " << p.latitude << ", " << p.longitude;
+    CloseCurrentSession();
 }

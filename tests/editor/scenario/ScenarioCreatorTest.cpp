@@ -104,6 +104,7 @@ TEST_F(CreatorSession, ANewScenarioHasItsMapDateEndAlarmAndWeather)
     ASSERT_TRUE(CreateScenario(c));
     Session& s = *CurrentSession();
     EXPECT_EQ(s.filePath, dir.Dir() + "temp.map");
+    EXPECT_FALSE(s.header.IsSavedGame()) << "Save As would write it as a saved game";
     ASSERT_TRUE(s.map && s.map->IsLoaded());
     EXPECT_EQ(s.map->Boundary(), Q7Rect(kAngle, 0, 0, kAngle));
     Arena& world = *s.arena;
