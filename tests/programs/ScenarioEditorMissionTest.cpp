@@ -20,20 +20,10 @@ using namespace scenarioeditorscreens;
 
 TEST_F(ScenarioEditorEndToEnd, AVictoryTreeAPatrolAndADurationMadeOnScreenAreWhatTheGamePlays)
 {
-    programdata::IniKeys keys;
-    keys.videoWidth = kWidth;
-    keys.videoHeight = kHeight;
-    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    ASSERT_TRUE(WriteEditorFolder());
     std::string error;
     ASSERT_FALSE(sample::WriteOpenWaterScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error).empty()) << error;
-
-    server = std::make_unique<XvfbServer>();
-    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Open.scn"}, ORVANEL3SCENARIOEDITOR_BINARY);
-    ASSERT_GT(editor->Pid(), 0);
-    reader = std::make_unique<XWindowReader>();
-    ASSERT_TRUE(reader->Connected());
-    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    const unsigned long window = StartEditor({"-T", "Open.scn"});
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();

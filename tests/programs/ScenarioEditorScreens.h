@@ -145,6 +145,25 @@ protected:
         }
         return false;
     }
+    /// The program folder at 1024 x 768: the map keys, no executive officer's box, then `more` ini lines.
+    bool WriteEditorFolder(const std::string& more = "")
+    {
+        programdata::IniKeys keys;
+        keys.videoWidth = kWidth;
+        keys.videoHeight = kHeight;
+        keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n" + more;
+        return programdata::WriteProgramFolder(folder.Dir(), keys);
+    }
+    /// The scenario editor started in the program folder with `args` on its own X screen: its window, 0
+    /// when it never shows.
+    unsigned long StartEditor(const std::vector<std::string>& args)
+    {
+        server = std::make_unique<XvfbServer>();
+        editor = std::make_unique<ProgramRun>(folder.Dir(), args, ORVANEL3SCENARIOEDITOR_BINARY);
+        reader = std::make_unique<XWindowReader>();
+        if (editor->Pid() <= 0 || !reader->Connected()) return 0;
+        return reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    }
     /// The scenario the editor opened at start shows its main map; the side choice beside it takes its
     /// first side.
     void TakeFirstSide(ScreenDriver& screen)
@@ -207,9 +226,12 @@ protected:
     /// The bar's `title` pull-down, its `item`, until `shows` is on the screen.
     bool OpenMenuItem(ScreenDriver& screen, const std::string& title, const std::string& item, const std::string& shows)
     {
-        const bool open = ChooseUntil(screen, title, item, ScreenDriver::Has(shows));
-        lastScreen = screen.Screen(ScreenDriver::Has(shows), std::chrono::seconds(1));
-        return open;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!screen.ChooseMenuItem(title, item, 8, kHeight - 40)) continue;
+            lastScreen = screen.Screen(ScreenDriver::Has(shows), std::chrono::seconds(10));
+            if (lastScreen.find(shows) != std::string::npos) return true;
+        }
+        return false;
     }
     /// The y of the first line (from `fromY` down) that holds `words`; -1 when none does.
     int LineOf(ScreenDriver& screen, const std::string& words, int fromY = 0)

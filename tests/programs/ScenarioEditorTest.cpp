@@ -11,37 +11,16 @@ using namespace scenarioeditorscreens;
 
 TEST_F(ScenarioEditorEndToEnd, AUnitAddedAndSavedAsMadeMakesAScenarioTheGamePlays)
 {
-    programdata::IniKeys keys;
-    keys.videoWidth = kWidth;
-    keys.videoHeight = kHeight;
-    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
+    ASSERT_TRUE(WriteEditorFolder());
     std::string error;
     const std::string victory = sample::WriteVictoryScenario(folder.Dir() + "SCENARIO/", sample::DefaultMapDataFolder(), error);
     ASSERT_FALSE(victory.empty()) << error;
-
-    server = std::make_unique<XvfbServer>();
-    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T", "Victory.scn"},
-                                          ORVANEL3SCENARIOEDITOR_BINARY);
-    ASSERT_GT(editor->Pid(), 0);
-    reader = std::make_unique<XWindowReader>();
-    ASSERT_TRUE(reader->Connected());
-    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    const unsigned long window = StartEditor({"-T", "Victory.scn"});
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
     // The scenario loads; the side choice that opens beside it takes its first side.
-    std::string loaded = screen.Screen(ScreenDriver::Has("Main Map"));
-    ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::vector<TextLine> lines;
-        loaded = screen.Text(screen.Whole(), ScreenDriver::Has("Choose Side"), &lines, std::chrono::seconds(attempt ? 5 : 20));
-        if (loaded.find("Choose Side") == std::string::npos) break;
-        const auto [okx, oky] = ScreenDriver::Find(lines, "Ok", kHeight / 3);
-        if (okx >= 0) screen.Click(okx, oky, 8, kHeight - 40);
-        screen.Text(screen.Whole(), ScreenDriver::Lacks("Choose Side"), nullptr, std::chrono::seconds(10));
-    }
-    EXPECT_EQ(screen.Screen(ScreenDriver::Has("Main Map")).find("Choose Side"), std::string::npos) << loaded;
+    ASSERT_NO_FATAL_FAILURE(TakeFirstSide(screen));
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/made-1-loaded"));
 
     // Grey Insert over the main map, then a click there: the kinds for that spot.
@@ -107,18 +86,9 @@ TEST_F(ScenarioEditorEndToEnd, AUnitAddedAndSavedAsMadeMakesAScenarioTheGamePlay
 // Red a submarine and a facility on land; saved as "Made", the file holds those sides and units.
 TEST_F(ScenarioEditorEndToEnd, ANewScenarioMadeThroughTheCreator)
 {
-    programdata::IniKeys keys;
-    keys.videoWidth = kWidth;
-    keys.videoHeight = kHeight;
     // The creator cuts the new scenario's map from the map data's world files.
-    keys.extra = sample::MapIniKeys() + "ExecutiveOfficerBoxAppears=0\nMapDir=" + sample::DefaultMapDataFolder() + "\n";
-    ASSERT_TRUE(programdata::WriteProgramFolder(folder.Dir(), keys));
-    server = std::make_unique<XvfbServer>();
-    editor = std::make_unique<ProgramRun>(folder.Dir(), std::vector<std::string>{"-T"}, ORVANEL3SCENARIOEDITOR_BINARY);
-    ASSERT_GT(editor->Pid(), 0);
-    reader = std::make_unique<XWindowReader>();
-    ASSERT_TRUE(reader->Connected());
-    const unsigned long window = reader->FindWindow(kTitle, kWidth, kHeight, std::chrono::milliseconds(120000));
+    ASSERT_TRUE(WriteEditorFolder("MapDir=" + sample::DefaultMapDataFolder() + "\n"));
+    const unsigned long window = StartEditor({"-T"});
     ASSERT_NE(window, 0u) << folder.Read("stderr.txt");
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
