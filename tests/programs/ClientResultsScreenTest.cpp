@@ -171,7 +171,10 @@ TEST_F(ClientResultsScreenTest, BetaOpensFromTheSaveWrittenWhenBobDroppedWithBob
     bob.reader.SendDeleteWindow(bob.window);
     EXPECT_EQ(bob.run->Wait(60s), 0) << bob.Log();
 
-    // Ann alone asks the top compression: the hour runs out for her.
+    // Ann hears of it in a staff alert, which holds her clock until she answers it; then alone she asks
+    // the top compression: the hour runs out for her.
+    EXPECT_TRUE(ann.Has("Bob has disconnected.", 60s)) << ann.Shows("Bob has disconnected.", 1s);
+    EXPECT_TRUE(ann.AnswerStaffAlerts());
     AskTheTopCompression(ann);
     PlayUntilTheResults({&ann}, 300s);
     ReadTheResultsAndGoBack(ann, "beta_9");
