@@ -212,11 +212,14 @@ public:
     }
 
     /// A memory screen with the menu bar and the message log, as the client's start-up makes them.
+    /// A memory screen with the game's main windows, or only the window manager when `mainWindows` is
+    /// false; what the tests opened on it closes with it.
     struct ScreenOfItsOwn {
-        ScreenOfItsOwn()
+        explicit ScreenOfItsOwn(bool mainWindows = true)
         {
             ok = texts.Usable() && CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady;
-            if (ok) CreateMainWindows();
+            if (ok && mainWindows) CreateMainWindows();
+            if (ok && !mainWindows) CreateWindowManager();
         }
         ~ScreenOfItsOwn()
         {
@@ -244,20 +247,8 @@ public:
 TEST_F(ClientTransferTest, TheStartMakesThePlayerBlueWithTheMapAndChatWindowsAndAcknowledgesTheStartsNumber)
 {
     // A screen of its own: the start opens the game's windows on it.
-    MemoryGraphics library;
-    ScriptedInputSource input;
-    ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
-    CreateWindowManager();
-    struct Screen {
-        ~Screen()
-        {
-            lobby::CloseLobby();
-            RunUserEvents();
-            CloseGameWindows();
-            chat::CloseChatWindow();
-            DestroyInterface();
-        }
-    } screen;
+    ScreenOfItsOwn screen(false);
+    ASSERT_TRUE(screen.ok);
     Meet(0, 1);
     lobby::OpenLobby();
     SendBlock(3, StartBlock(7));
@@ -688,7 +679,9 @@ TEST_F(ClientTransferTest, TheDatabaseIsReadOnTheWorkerAndAWorkerCloseStopsItBet
         else std::filesystem::remove(hold);
         job.join();
         EXPECT_EQ(read, !cancelled) << why;
-        if (cancelled) EXPECT_NE(why.find("stopped"), std::string::npos) << why;
+        if (cancelled) {
+            EXPECT_NE(why.find("stopped"), std::string::npos) << why;
+        }
         std::filesystem::remove(hold);
     }
 
@@ -761,23 +754,13 @@ TEST_F(ClientTransferTest, TheServersWorldEventsActOnTheClientsWorldAndMissingUn
 TEST_F(ClientTransferTest, TheGamesEndOpensTheEvaluationAndEndScenarioLeadsBackToTheLobby)
 {
     {
-        MemoryGraphics library;
-        ScriptedInputSource input;
-        ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
-        CreateWindowManager();
+        ScreenOfItsOwn screen(false);
+        ASSERT_TRUE(screen.ok);
         // As the client program sets it: the way back to the start screen is the lobby.
         SetFrontEndOpener(lobby::OpenLobby);
-        struct Screen {
-            ~Screen()
-            {
-                SetFrontEndOpener(nullptr);
-                lobby::CloseLobby();
-                RunUserEvents();
-                CloseGameWindows();
-                chat::CloseChatWindow();
-                DestroyInterface();
-            }
-        } screen;
+        struct Opener {
+            ~Opener() { SetFrontEndOpener(nullptr); }
+        } opener;
         for (const bool serverEnded : {true, false}) {
             SCOPED_TRACE(serverEnded ? "the server ended the game" : "the player was moved out");
             Start(0, 1);
