@@ -7,11 +7,11 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/TimeCompression.h"
 #include "Math/NavMath.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 

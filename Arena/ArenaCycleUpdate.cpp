@@ -10,7 +10,7 @@
 #include "Arena/Session.h"
 #include "Arena/TimeCompression.h"
 #include "common/ClientDelta.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"
 #include "zephlib/MPCriticalSection.h"

@@ -12,7 +12,7 @@
 #include <new>
 #include <thread>
 
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "zephlib/Logger.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "common/ReleasableCache.h"
+
 /// Installs the crash report for SIGSEGV, SIGBUS, SIGILL and SIGFPE on an alternate stack, writing
 /// into the file logName. A second call keeps the first handler.
 void InstallCrashHandler(const std::string& logName);
@@ -17,15 +19,6 @@ bool CrashHandlerInstalled();
 /// The description of a fault (signal and its si_code; write tells read from write for access faults).
 std::string CrashDescription(int signal, int code, bool write);
 
-/// What the allocation-failure handler can give back: a cache of loaded resources by level.
-class ReleasableCache {
-public:
-    virtual ~ReleasableCache() = default;
-    /// Lowest level among entries nobody references; 0 when there is none.
-    virtual std::int32_t LowestUnusedLevel() = 0;
-    /// Frees every unreferenced entry whose level is not above `level`; how many were freed.
-    virtual int ReleaseUpTo(std::int32_t level) = 0;
-};
 /// The cache the handler walks (null: none).
 void SetReleasableCache(ReleasableCache* cache);
 

@@ -9,7 +9,7 @@
 #include "Arena/GameMain.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/UserEventQueue.h"
 #include "navigation/Navigator.h"
 #include "uikit/ScreenRefresh.h"

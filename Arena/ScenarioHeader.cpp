@@ -7,7 +7,7 @@
 #include "Arena/HeaderNotes.h"
 #include "Arena/Session.h"
 #include "annex/DatabaseSignature.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 bool g_editorRules = false;

@@ -13,7 +13,7 @@
 #include "Arena/VcrFileSource.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/fixpath.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/Paths.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "gameui/RefreshView.h"
 
 namespace {

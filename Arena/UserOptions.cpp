@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/Paths.h"
 
 namespace {

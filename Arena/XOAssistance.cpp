@@ -1,4 +1,4 @@
-#include "gameui/XOAssistance.h"
+#include "Arena/XOAssistance.h"
 
 #include "Arena/GameSettings.h"
 

@@ -11,7 +11,7 @@
 #include "Event/UnitFateEvents.h"
 #include "annex/AnnexLists.h"
 #include "common/DiagnosticHandlers.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "gameui/PlayerMessages.h"
 
 bool DescribeText(const char* from, char* text, std::uint16_t length)

@@ -6,11 +6,11 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
 #include "Event/GameEventManager.h"
-#include "MISSION/AIControlLeast.h"
+#include "MISSION/AIControl.h"
 #include "Math/NavMath.h"
 #include "sensors/Comm.h"
 #include "sensors/DetectionAttempt.h"

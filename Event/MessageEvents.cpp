@@ -6,7 +6,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEventManager.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "gameui/ShowScenarioResults.h"
 #include "gameui/Game2UI.h"
 

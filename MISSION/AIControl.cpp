@@ -1,9 +1,9 @@
-#include "MISSION/AIControlLeast.h"
+#include "MISSION/AIControl.h"
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "gameui/PathOrders.h"
+#include "navigation/PathOrders.h"
 #include "scenario/Side.h"
 
 bool IsAIControlled(const Unit& unit)

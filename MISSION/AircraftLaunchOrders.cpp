@@ -1,4 +1,4 @@
-#include "gameui/AircraftLaunchOrders.h"
+#include "MISSION/AircraftLaunchOrders.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "common/ByteWriter.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MPLR/Messages.h"

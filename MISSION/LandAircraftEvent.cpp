@@ -18,7 +18,7 @@
 #include "annex/AnnexWeapon.h"
 #include "common/LightCondition.h"
 #include "gameui/Game2UIQueries.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/UnitAnimations.h"
 #include "MISSION/MissionSettings.h"
 #include "navigation/PathOrderEvents.h"

@@ -12,9 +12,9 @@
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/Side.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 
 namespace {
 PlaneRec* FindEntry(std::uint16_t hostId, std::uint16_t entryId)

@@ -10,7 +10,7 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/Group.h"
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/EventTypes.h"
 #include "Event/MissionEvents.h"
@@ -21,9 +21,9 @@
 #include "MISSION/PlaneRecRef.h"
 #include "common/PropertySetManager.h"
 #include "common/StringRegistry.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "scenario/Side.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "common/StringRegistry.h"
 #include "Event/EventTypes.h"
 #include "Event/GameEventManager.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "scenario/Side.h"
 #include "common/ClientDelta.h"
 

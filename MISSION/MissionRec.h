@@ -26,7 +26,7 @@
 #include "common/PropertySet.h"
 #include "common/TreeListBase.h"
 #include "database/SmartPointer.h"
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 
 class Contact;
 class GameEvent;

@@ -9,7 +9,7 @@
 #include "common/PropertySet.h"
 #include "common/PropertySetManager.h"
 #include "common/StringRegistry.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "scenario/Side.h"
 #include "common/ClientDelta.h"
 

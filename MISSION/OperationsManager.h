@@ -19,7 +19,7 @@
 #include "common/MemberChangeTracker.h"
 #include "common/PropertySet.h"
 #include "database/SmartPointer.h"
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 
 class PlaneRec;
 class Side;

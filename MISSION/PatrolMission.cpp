@@ -9,7 +9,7 @@
 #include "MISSION/MissionSettings.h"
 #include "MISSION/ZonedMission.h"
 #include "Math/NavMath.h"
-#include "gameui/PathOrders.h"
+#include "navigation/PathOrders.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"

@@ -5,7 +5,7 @@
 
 #include "Arena/Entities/AirGroup.h"
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Entities/Sub.h"
 #include "Event/MissionEvents.h"
@@ -13,7 +13,7 @@
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 

@@ -14,7 +14,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/StrikeMission.h"
 #include "Math/NavMath.h"
-#include "gameui/PathOrders.h"
+#include "navigation/PathOrders.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"

@@ -5,7 +5,7 @@
 
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "uikit/GlobalUILock.h"

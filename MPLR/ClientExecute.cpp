@@ -8,7 +8,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "uikit/GlobalUILock.h"
 
 void MsgClientStatusChange::ExecuteOnClient(MessageQueue& queue)

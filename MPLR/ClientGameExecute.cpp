@@ -15,7 +15,7 @@
 #include "common/ByteReader.h"
 #include "gameui/MapMarks.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "zephlib/MPCriticalSection.h"

@@ -11,7 +11,7 @@
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MPLR/ModalNotifier.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ShowScenarioResults.h"

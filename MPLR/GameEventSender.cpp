@@ -1,4 +1,4 @@
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 
 #include <iterator>
 #include <mutex>
@@ -6,7 +6,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
 #include "MPLR/MessageQueue.h"
 #include "common/ByteWriter.h"

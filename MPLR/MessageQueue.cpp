@@ -22,7 +22,7 @@
 #include "common/IDRecList.h"
 #include "sensors/Network.h"
 #include "scenario/Side.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "zephlib/INetwork.h"
 #include "zephlib/Logger.h"
 #include "zephlib/TCPexception.h"

@@ -23,7 +23,7 @@
 #include "MPLR/ServerStatusWindow.h"
 #include "common/IniFile.h"
 #include "common/fixpath.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MenuBar.h"
 #include "gameui/StaffAlertRoute.h"
 #include "gameui/UserEventQueue.h"

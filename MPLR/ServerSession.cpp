@@ -10,7 +10,7 @@
 #include "MISSION/MissionRec.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/Side.h"
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"

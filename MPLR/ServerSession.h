@@ -14,7 +14,7 @@
 
 #include "MPLR/MessageBase.h"
 #include "common/ListOf.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 
 class MessageQueue;
 class Session;

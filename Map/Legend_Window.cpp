@@ -9,7 +9,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ProgramWidgets.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SymbolSets.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"

@@ -8,7 +8,7 @@
 #include "Map/Miller_Cylindrical.h"
 #include "Map/TileFile.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "platform/Paths.h"
 
 Map::Map(const Q7Rect& boundary, std::int32_t projectionId, const LatLonPoint& origin)

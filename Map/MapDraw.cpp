@@ -1,4 +1,4 @@
-#include "Map/MapDrawLeast.h"
+#include "Map/MapDraw.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include "Math/Angle.h"
 #include "Math/NavMath.h"
 #include "gameui/Game2UIQueries.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "gameui/UnitSelection.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDisplay.h"

@@ -3,7 +3,7 @@
 
 #include "Map/Map.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 
 using mapgrid::kDegree;
 using mapgrid::kHalfDegree;

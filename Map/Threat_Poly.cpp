@@ -1,7 +1,7 @@
 #include "Map/Threat_Poly.h"
 
-#include "gameui/ResourceLoader.h"
-#include "gameui/SideTexts.h"
+#include "common/ResourceLoader.h"
+#include "scenario/SideTexts.h"
 #include "common/ClientDelta.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "annex/AnnexSettings.h"
 #include "annex/CrossReference.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "annex/DiskAnnexLists.h"
 #include "platform/Paths.h"
 #include "zephlib/Logger.h"

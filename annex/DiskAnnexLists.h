@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 
 enum class ButtonListKind : std::uint8_t { Ship = 0, Sub = 1, Plane = 2, Facility = 3, Weapon = 4 };
 

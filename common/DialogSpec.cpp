@@ -1,4 +1,4 @@
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 #include <climits>
 #include <cstring>

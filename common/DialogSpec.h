@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 
 /// A one-line text item: a field of `size` bytes (the last one its terminator). A masked field
 /// shows a mask character per typed character, and its text is wiped when the item goes.

@@ -18,7 +18,7 @@
 #include "common/ByteWriter.h"
 #include "common/IDListOf.h"
 #include "common/VcrPlayback.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 template <class T, bool Recorded = true>
 class IDListOfFileMgr : public IDListOf<T> {

@@ -1,4 +1,4 @@
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
-#include "Arena/FailureHandlers.h"
 #include "common/IniFile.h"
+#include "common/ReleasableCache.h"
 #include "common/fixpath.h"
 #include "zephlib/Logger.h"
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SoundManager.h"
 #include "gameui/UnitAnimations.h"
 #include "uikit/GlobalUILock.h"

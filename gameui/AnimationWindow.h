@@ -6,7 +6,7 @@
 
 #include "common/SmallMath.h"
 #include "uikit/UIWindow.h"
-#include "gameui/GameErrors.h"  // the help topic
+#include "common/GameErrors.h"  // the help topic
 
 class Animation_Window : public UIW_WINDOW {
 public:

@@ -10,7 +10,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "gameui/NameEntry.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/RedrawNow.h"
 #include "uikit/UIDecorations.h"

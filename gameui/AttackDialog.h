@@ -135,7 +135,7 @@ private:
     CompressionHold m_hold;
 };
 
-// OpenAttackDialog and OpenARMAttackDialog (gameui/DialogSpecLeast.h) open them.
+// OpenAttackDialog and OpenARMAttackDialog (common/DialogSpec.h) open them.
 /// The open dialogs (one of each at a time), or null.
 AttackDialogWindow* ActiveAttackDialog();
 ARMAttackDialog* ActiveARMAttackDialog();

@@ -6,14 +6,14 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameDateTime.h"
 #include "annex/AnnexLists.h"
 #include "gameui/ContactNotices.h"
 #include "gameui/TextSheets.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusInfo.h"
+#include "common/ResourceLoader.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 

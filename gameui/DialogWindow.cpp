@@ -12,7 +12,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIBigNum.h"
 #include "uikit/UIDataField.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIWindow.h"
 

@@ -10,7 +10,7 @@
 #include "Arena/TimeCompression.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/GameBook.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
 #include "gameui/PcxPicture.h"

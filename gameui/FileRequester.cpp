@@ -12,7 +12,7 @@
 #include "Arena/Session.h"
 #include "Arena/VcrFileSource.h"
 #include "gameui/FrontEnd.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/UserEventQueue.h"
 #include "platform/Paths.h"

@@ -8,9 +8,9 @@
 #include "Arena/Entities/GroupServices.h"
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/StationRecord.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
+#include "gameui/SideSelection.h"
 
 namespace {
 std::uint16_t g_nextId = kFirstFormWindowId;

@@ -7,8 +7,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/StationRecord.h"
 #include "gameui/Game2UI.h"
-#include "gameui/PathOrders.h"
-#include "gameui/SideSelectionLeast.h"
+#include "navigation/PathOrders.h"
+#include "gameui/SideSelection.h"
 #include "scenario/Side.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
@@ -16,7 +16,7 @@
 #include "sensors/CommStateEvent.h"
 #include "sensors/SensorStateEvent.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "MPLR/Messages.h"
 
 namespace {

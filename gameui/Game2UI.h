@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "gameui/Game2UIRecorder.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MapMarks.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/RefreshView.h"

@@ -14,10 +14,10 @@
 #include "Event/DeleteUnitEvent.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIQueries.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/RefreshView.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "gameui/UnitSelection.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
@@ -26,7 +26,7 @@
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIWindowManager.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "MPLR/Messages.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include "Event/DropSonoBuoyEvent.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "gameui/UnitSelection.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "MPLR/Messages.h"
 
 namespace {

@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
 #include "common/IDRecList.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 

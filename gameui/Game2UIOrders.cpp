@@ -19,13 +19,13 @@
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UICommands.h"
 #include "gameui/OperationButton.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "gameui/UnitSelection.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "MPLR/Messages.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "Arena/Arena.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Math/SegmentGeometry.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 

@@ -5,12 +5,12 @@
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "Arena/TimeCompression.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/MenuBar.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/UI2SIDE.h"
 #include "gameui/UnitAnimations.h"
-#include "gameui/XOAssistance.h"
+#include "Arena/XOAssistance.h"
 
 namespace {
 std::string TextOr(std::uint32_t id, const char* fallback)

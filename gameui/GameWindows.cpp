@@ -12,7 +12,7 @@
 #include "gameui/MessageWindow.h"
 #include "gameui/PlaybackControls.h"
 #include "uikit/UIMenu.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "gameui/WaypointEditWindow.h"

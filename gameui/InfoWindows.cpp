@@ -11,7 +11,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/PcxPicture.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/RedrawNow.h"
 #include "uikit/UIButton.h"

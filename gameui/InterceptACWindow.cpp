@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/Game2UIIntercept.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
-#include "gameui/UnitStatusInfo.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "gameui/UnitStatusWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"

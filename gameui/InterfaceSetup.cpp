@@ -3,7 +3,7 @@
 #include <exception>
 #include <memory>
 
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/WaypointEditWindow.h"
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"

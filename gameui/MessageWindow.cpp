@@ -15,7 +15,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramWidgets.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 #include "uikit/UIDecorations.h"

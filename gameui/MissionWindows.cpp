@@ -18,7 +18,7 @@
 #include "gameui/ListWidgets.h"
 #include "gameui/MissionNameWords.h"
 #include "gameui/NameEntry.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "gameui/UI2SIDE.h"
 #include "gameui/UnitSelection.h"
 #include "gameui/UserEventQueue.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gameui/AttackDialog.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "uikit/UIWindow.h"
 
 struct MissionSettings;

@@ -6,10 +6,10 @@
 
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "platform/Paths.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/KitPaletteTable.h"

@@ -1,16 +1,16 @@
-#include "MISSION/PatrolTypeLists.h"
+#include "gameui/PatrolTypeLists.h"
 
 #include <algorithm>
 #include <string>
 
 #include "Arena/Entities/GroupServices.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
-#include "gameui/DialogSpecLeast.h"
+#include "MPLR/GameEventSender.h"
+#include "common/DialogSpec.h"
 #include "gameui/FormWindow.h"
 #include "gameui/FormWindowState.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SensorDialog.h"
 
 namespace {

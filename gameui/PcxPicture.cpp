@@ -9,7 +9,7 @@
 #include "gameui/FrontEnd.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/ScreenRefresh.h"
 #include "uikit/ShownPalette.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gameui/AttackDialog.h"  // CompressionHold
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 #include "platform/ThreadMessage.h"
 #include "platform/WindowTarget.h"
 #include "uikit/UIText.h"

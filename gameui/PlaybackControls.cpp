@@ -7,7 +7,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/UserEventQueue.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIButton.h"

@@ -13,7 +13,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/ProgramSettings.h"
 #include "gameui/Game2UIRecorder.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/StaffWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "gameui/GameBook.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/HintText.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/UIEventManager.h"
 
 Orvanel_Icon::Orvanel_Icon(std::uint32_t id, const char* caption)

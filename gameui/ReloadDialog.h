@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/NameEntry.h"
 #include "uikit/UIWindow.h"
 

@@ -7,7 +7,7 @@
 #include "gameui/Game2UIQueries.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIDecorations.h"

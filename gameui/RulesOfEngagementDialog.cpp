@@ -15,7 +15,7 @@
 #include "uikit/UIString.h"
 #include "uikit/UIWindowManager.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "MPLR/Messages.h"
 
 namespace {

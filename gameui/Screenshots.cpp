@@ -7,7 +7,7 @@
 
 #include "Arena/ProgramSettings.h"
 #include "Arena/UserOptions.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/PcxPicture.h"
 #include "uikit/OrvanelDisplay.h"

@@ -12,7 +12,7 @@
 #include "common/fixpath.h"
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/EndOfPlayWindows.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/ResetScenarioUI.h"

@@ -1,4 +1,4 @@
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 
 #include <atomic>
 #include "gameui/SideWindow.h"

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "gameui/Game2UIRecorder.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "zephlib/Logger.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Arena/TimeCompression.h"
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/StatusWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"

@@ -1,4 +1,4 @@
-#include "gameui/StationAircraftLeast.h"
+#include "gameui/StationAircraftSelection.h"
 
 #include "gameui/FormWindow.h"
 #include "gameui/LaunchACWindow.h"

@@ -9,7 +9,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramWidgets.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/StaffWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIButton.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 
 namespace {
 std::array<std::unique_ptr<std::string>, kSymbolSlots> g_images;

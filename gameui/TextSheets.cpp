@@ -9,8 +9,8 @@
 #include "Arena/Components/Mount.h"
 #include "annex/AnnexLists.h"
 #include "annex/DiskAnnex.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
 
 namespace {
 

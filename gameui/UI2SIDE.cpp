@@ -10,13 +10,13 @@
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/PlaneRecRef.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 
 namespace {
 Side* PlayerSide()

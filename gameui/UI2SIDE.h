@@ -13,7 +13,7 @@
 
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 struct MissionSettings;
 struct MissionAircraftLine;

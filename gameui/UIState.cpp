@@ -1,7 +1,7 @@
 #include "gameui/UIState.h"
 
 #include "gameui/Game2UIOrders.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIEventManager.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gameui/MessageWindow.h"
-#include "gameui/UnitStatusInfo.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "uikit/UIWindow.h"
 
 class UIW_PROMPT;

@@ -1,4 +1,4 @@
-#include "navigation/CoastlineLeast.h"
+#include "navigation/CoastlineCrossing.h"
 #include <cstdlib>
 
 #include "Arena/CurrentSession.h"

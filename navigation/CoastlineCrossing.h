@@ -1,5 +1,5 @@
 #pragma once
-// Least form of the coastline-crossing search: where the straight line from a point in the water to a
+// The coastline-crossing search of the base placement: where the straight line from a point in the water to a
 // point on land meets the coast, found by halving the segment against the map's land test.
 #include "Math/LatLonPoint.h"
 

@@ -10,8 +10,8 @@
 #include "Map/Map.h"
 #include "common/ClearUnitPathState.h"
 #include "gameui/Game2Nav.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "navigation/NavThreats.h"
 #include "navigation/Navigate.h"
 

@@ -11,7 +11,7 @@
 #include "Event/DamageEffectEvents.h"
 #include "common/ClearUnitPathState.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "navigation/Nav_Path.h"
 #include "navigation/PathRequestEvents.h"
 #include "gameui/Game2UI.h"

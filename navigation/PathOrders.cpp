@@ -1,4 +1,4 @@
-#include "gameui/PathOrders.h"
+#include "navigation/PathOrders.h"
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
@@ -7,14 +7,14 @@
 #include "Event/MissionEvents.h"
 #include "common/ClearUnitPathState.h"
 #include "gameui/Game2Nav.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
-#include "gameui/XOAssistance.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
+#include "Arena/XOAssistance.h"
 #include "navigation/Nav_Path.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 
 namespace {
 constexpr std::uint16_t kXOPlansPaths = 0x1;

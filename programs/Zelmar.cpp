@@ -18,7 +18,7 @@
 // Before Xlib, whose macros (Success, Status) clash with these headers.
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "mediawidget/IMediaWidget.h"
 #include "mediawidget/MediaRequest.h"
 #include "platform/OutsideWindow.h"

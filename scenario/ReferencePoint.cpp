@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gameui/ResourceLoader.h"
-#include "gameui/SideTexts.h"
+#include "common/ResourceLoader.h"
+#include "scenario/SideTexts.h"
 #include "common/ClientDelta.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/ClientDelta.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/SideTexts.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
+#include "scenario/SideTexts.h"
 #include "sensors/Network.h"
 
 namespace {

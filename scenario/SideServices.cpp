@@ -12,16 +12,16 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "common/RandomGen.h"
-#include "gameui/GameErrors.h"
-#include "gameui/PathOrders.h"
-#include "gameui/SideSelectionLeast.h"
-#include "gameui/XOAssistance.h"
+#include "common/GameErrors.h"
+#include "navigation/PathOrders.h"
+#include "gameui/SideSelection.h"
+#include "Arena/XOAssistance.h"
 #include "sensors/DetectionAttempt.h"
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/Network.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 
 namespace {
 /// XO assistance bit that keeps a side being taken over from aborting its groups' pending launches.

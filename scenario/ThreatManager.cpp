@@ -1,9 +1,9 @@
 #include "scenario/ThreatManager.h"
 
-#include "Map/MapDrawLeast.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/SideTexts.h"
+#include "Map/MapDraw.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
+#include "scenario/SideTexts.h"
 #include "navigation/PathPoint.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Session.h"
 #include "common/ClientDelta.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryConditions.h"
 

@@ -8,7 +8,7 @@
 #include "Arena/ProgramSettings.h"
 #include "Arena/Session.h"
 #include "Arena/SessionSettings.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/SideManager.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "annex/AnnexLists.h"
 #include "common/StreamHelpers.h"
 #include "common/VcrPlayback.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
 #include "gameui/TextSheets.h"
 
 namespace {

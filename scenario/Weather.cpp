@@ -15,8 +15,8 @@
 #include "Math/Angle.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/WeatherAtPosition.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/GameErrors.h"
+#include "common/ResourceLoader.h"
+#include "common/GameErrors.h"
 #include "platform/Paths.h"
 
 namespace {

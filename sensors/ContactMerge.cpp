@@ -5,7 +5,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/TimeCompression.h"
 #include "Math/Angle.h"

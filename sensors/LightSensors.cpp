@@ -3,8 +3,8 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"

@@ -4,7 +4,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/NetworkEngageCountEvent.h"

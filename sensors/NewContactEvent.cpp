@@ -1,7 +1,7 @@
 #include "sensors/NewContactEvent.h"
 
 #include "Arena/Entities/Unit.h"
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/Network.h"

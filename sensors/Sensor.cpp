@@ -5,8 +5,8 @@
 
 #include "Arena/Entities/Unit.h"
 #include "annex/AnnexLists.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/SensorKinds.h"
 #include "common/ClientDelta.h"

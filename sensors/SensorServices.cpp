@@ -6,7 +6,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "sensors/Contact.h"
 
 std::uint32_t SensorGameTime()

@@ -1,4 +1,4 @@
-#include "gameui/SonobuoyLeg.h"
+#include "sensors/SonobuoyLeg.h"
 
 #include <memory>
 

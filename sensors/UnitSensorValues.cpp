@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 
 namespace {

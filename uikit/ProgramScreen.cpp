@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gameui/ApplicationClose.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "zephlib/Logger.h"
 
 namespace {

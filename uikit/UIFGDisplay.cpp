@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gameui/FontTable.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/ProgramPalettes.h"
 
 namespace {

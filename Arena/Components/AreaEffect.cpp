@@ -18,9 +18,9 @@
 #include "annex/AnnexShip.h"
 #include "annex/AnnexSub.h"
 #include "annex/AnnexWarhead.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MapMarks.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 

@@ -7,7 +7,7 @@
 #include "Arena/Session.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "common/ClientDelta.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "annex/AnnexShip.h"
 #include "annex/AnnexWeapon.h"
 #include "annex/EnumerationNames.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 
 namespace {
 constexpr std::uint32_t kRes = ResourceLoader::kMessageBase;

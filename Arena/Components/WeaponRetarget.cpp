@@ -4,8 +4,8 @@
 #include "Arena/Arena.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Network.h"
 

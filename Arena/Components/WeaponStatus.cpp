@@ -4,7 +4,7 @@
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "gameui/UnitStatusInfo.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 
 namespace {
 

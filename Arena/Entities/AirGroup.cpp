@@ -10,8 +10,8 @@
 #include "Event/GameEvent.h"
 #include "Math/NavMath.h"
 #include "common/ClientDelta.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 

@@ -15,8 +15,8 @@
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexLists.h"
 #include "common/ClientDelta.h"
-#include "gameui/GameErrors.h"
-#include "navigation/CoastlineLeast.h"
+#include "common/GameErrors.h"
+#include "navigation/CoastlineCrossing.h"
 #include "scenario/SideManager.h"
 
 namespace {

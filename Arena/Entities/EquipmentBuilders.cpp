@@ -8,7 +8,7 @@
 #include "Arena/Entities/Unit.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexTypes.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "sensors/Comm.h"
 
 namespace {

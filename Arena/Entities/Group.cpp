@@ -25,9 +25,9 @@
 #include "annex/AnnexShip.h"
 #include "annex/AnnexSub.h"
 #include "common/ClientDelta.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
+#include "gameui/SideSelection.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 

@@ -12,12 +12,12 @@
 #include "MISSION/LandAircraftEvent.h"
 #include "Math/NavMath.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/SideSelectionLeast.h"
-#include "gameui/XOAssistance.h"
+#include "gameui/SideSelection.h"
+#include "Arena/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 
 namespace {
 constexpr std::int32_t kAirGroupReach = 20479;  // 5 nm

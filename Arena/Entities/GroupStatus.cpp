@@ -11,8 +11,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
 #include "annex/EnumerationNames.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusInfo.h"
+#include "common/ResourceLoader.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 
 namespace {
 /// A text cut to a 32-byte status field.

@@ -20,7 +20,7 @@
 #include "annex/AnnexPlane.h"
 #include "annex/AnnexWeapon.h"
 #include "common/WeatherAtPosition.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PlayerMessages.h"
 #include "Event/MissionEvents.h"
 #include "navigation/Navigate.h"

@@ -10,7 +10,7 @@
 #include "common/ClassManager.h"
 #include "common/RandomGen.h"
 #include "common/VcrPlayback.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/Guid.h"
 
 DamageModel_Plane::DamageModel_Plane(IUnitInfo* unit, ByteReader& r) : m_unit(unit)

@@ -8,7 +8,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
 #include "common/VcrPlayback.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/Guid.h"
 #include "common/ReadChecks.h"
 #include "common/ClientDelta.h"

@@ -6,8 +6,8 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusInfo.h"
+#include "common/ResourceLoader.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "scenario/VictoryHooks.h"
 
 namespace {

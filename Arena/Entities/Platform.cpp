@@ -8,7 +8,7 @@
 #include "Arena/Session.h"
 #include "common/ClientDelta.h"
 #include "Math/NavMath.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;

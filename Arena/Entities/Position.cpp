@@ -13,7 +13,7 @@
 #include "Map/MapTerrain.h"
 #include "Math/NavMath.h"
 #include "common/ReadChecks.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;

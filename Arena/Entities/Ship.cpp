@@ -10,8 +10,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
 #include "common/StreamHelpers.h"
-#include "gameui/GameErrors.h"
-#include "gameui/UnitStatusInfo.h"
+#include "common/GameErrors.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "common/ReadChecks.h"
 #include "common/ClientDelta.h"
 

@@ -17,8 +17,8 @@
 #include "Map/Map.h"
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusInfo.h"
+#include "common/ResourceLoader.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "common/ReadChecks.h"
 #include "common/ClientDelta.h"
 

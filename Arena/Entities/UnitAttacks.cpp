@@ -15,7 +15,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Math/NavMath.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "annex/AnnexLists.h"

@@ -1,4 +1,4 @@
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Least form of what contacts and networks read of a unit beyond the foundations: category bits,
+// What contacts and networks read of a unit beyond the foundations: category bits,
 // signature word, size class, values, weapon type, class name, the attack tally and the data-link join.
 // The unit classes answer these for real once they exist; until then the defaults below hold, and a
 // test or a unit-class module installs its own answers with SetUnitContactFacts.

@@ -13,7 +13,7 @@
 #include "annex/AnnexMount.h"
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/TextSheets.h"
 
 void Unit::UpdateCriticalFlag()

@@ -1,4 +1,4 @@
-#include "gameui/UnitStatusInfo.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 
 #include <algorithm>
 #include <cstdio>

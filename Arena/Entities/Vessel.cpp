@@ -12,14 +12,14 @@
 #include "Arena/Session.h"
 #include "Event/MissionEvents.h"
 #include "Math/NavMath.h"
-#include "gameui/PathOrders.h"
+#include "navigation/PathOrders.h"
 #include "gameui/PlayerMessages.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/VictoryHooks.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusInfo.h"
+#include "common/ResourceLoader.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "common/ClientDelta.h"
 
 namespace {

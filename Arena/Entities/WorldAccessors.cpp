@@ -12,8 +12,8 @@
 #include "Event/CreateEvent.h"
 #include "Event/GameEventManager.h"
 #include "MISSION/MissionBuild.h"
-#include "MPLR/GameEventSenderLeast.h"
-#include "gameui/GameErrors.h"
+#include "MPLR/GameEventSender.h"
+#include "common/GameErrors.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 

@@ -18,7 +18,7 @@
 #include "Map/Map.h"
 #include "Math/NavMath.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/SideManager.h"
 

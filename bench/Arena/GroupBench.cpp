@@ -13,8 +13,8 @@
 #include "Arena/Entities/Group.h"
 #include "Arena/Session.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
-#include "gameui/XOAssistance.h"
+#include "common/GameErrors.h"
+#include "Arena/XOAssistance.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Network.h"
 

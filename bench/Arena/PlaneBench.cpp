@@ -20,7 +20,7 @@
 #include "annex/AnnexTypes.h"
 #include "annex/AnnexWeapon.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "MapScene.h"
 #include "Map/Map_Window.h"
 #include "gameui/InterfaceSetup.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/Weather.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"

@@ -15,7 +15,7 @@
 #include "Map/MapMouseCommands.h"
 #include "Map/Map_Window.h"
 #include "gameui/InterfaceSetup.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
 #include "uikit/UIWindowManager.h"

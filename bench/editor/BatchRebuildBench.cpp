@@ -16,7 +16,7 @@
 #include "Arena/Session.h"
 #include "MPLR/Catalogue.h"
 #include "editor/scenario/BatchRebuild.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexTestData.h"
 #include "support/LargeScenario.h"
 #include "support/SampleWorld.h"

@@ -14,7 +14,7 @@
 #include "editor/database/SelectionLists.h"
 #include "Arena/Components/Weapon.h"
 #include "annex/AnnexSettings.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexGenerator.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "Arena/GameSettings.h"
 #include "annex/AnnexLists.h"
 #include "editor/database/MakeAnnexes.h"
-#include "gameui/DialogSpecLeast.h"
-#include "gameui/GameErrors.h"
+#include "common/DialogSpec.h"
+#include "common/GameErrors.h"
 #include "support/AnnexGenerator.h"
 
 namespace {

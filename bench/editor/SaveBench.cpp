@@ -19,7 +19,7 @@
 #include "common/ByteWriter.h"
 #include "editor/database/DatabaseEditLock.h"
 #include "editor/database/SaveAnnexes.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexGenerator.h"
 
 namespace {

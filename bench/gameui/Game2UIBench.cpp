@@ -16,7 +16,7 @@
 #include "bench/Map/MapScene.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/Game2UISearches.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/SideManager.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"

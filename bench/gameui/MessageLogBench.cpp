@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MessageWindow.h"
 #include "uikit/GraphicsLibrary.h"

@@ -6,7 +6,7 @@
 
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "tools/rescomp/ResFile.h"
 
 namespace {

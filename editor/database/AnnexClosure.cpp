@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "annex/AnnexLists.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "annex/AnnexLists.h"
 #include "editor/database/RecordEntries.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MessageWindow.h"
 #include "platform/Paths.h"
 #include "uikit/GlobalUILock.h"

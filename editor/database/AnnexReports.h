@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 // Each begins with two empty lines and a rule of 73 "=".
 void PrintSensorReport(const DialogSpec& spec, std::ostream& out);

@@ -8,7 +8,7 @@
 #include "common/ByteWriter.h"
 #include "editor/database/DatabaseEditLock.h"
 #include "editor/database/EditorTools.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/Paths.h"
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryWindow.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "annex/Country.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "uikit/UIWindow.h"
 
 class EntryButton;

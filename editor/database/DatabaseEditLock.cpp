@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "annex/AnnexDatabaseLoad.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "editor/database/DatabasePassword.h"
 #include "editor/database/SaveAnnexes.h"
 #include "editor/database/SignatureExport.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 bool ReloadDatabaseCommand()
 {

@@ -4,7 +4,7 @@
 #include "annex/AnnexSecureFile.h"
 #include "annex/PassPhraseProtection.h"
 #include "gameui/FrontEnd.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 /// The entry field: 132 bytes, the last its terminator.
 inline constexpr std::size_t kPassPhraseFieldBytes = 132;

@@ -10,7 +10,7 @@
 #include "MPLR/Catalogue.h"
 #include "editor/database/MakeAnnexes.h"
 #include "gameui/FileRequester.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MenuBar.h"
 #include "platform/Paths.h"
 

@@ -5,7 +5,7 @@
 #include "Arena/GameSettings.h"
 #include "Arena/ProgramSettings.h"
 #include "common/ByteWriter.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "uikit/UIWindow.h"
 #include "zephlib/IPublisher.h"
 #include "zephlib/ISubscriber.h"

@@ -9,8 +9,8 @@
 
 #include "annex/AnnexLists.h"
 #include "annex/DiskAnnexLists.h"
-#include "gameui/DialogSpecLeast.h"
-#include "gameui/GameErrors.h"
+#include "common/DialogSpec.h"
+#include "common/GameErrors.h"
 
 namespace {
 

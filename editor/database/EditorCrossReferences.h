@@ -7,7 +7,7 @@
 #include <string>
 
 #include "annex/CrossReference.h"
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 
 struct CommCrossReferenceSet {
     CrossReferenceList ship, sub, plane, weapon, facility;

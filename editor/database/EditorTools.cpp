@@ -22,7 +22,7 @@
 #include "editor/database/MakeAnnexes.h"
 #include "editor/database/SelectionLists.h"
 #include "gameui/FrontEnd.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MenuBar.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 class UI_WINDOW_OBJECT;
 class UIW_WINDOW;

@@ -11,7 +11,7 @@
 #include "editor/database/AnnexClosure.h"
 #include "editor/database/EditorCrossReferences.h"
 #include "editor/database/EditorTools.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "uikit/UIWindowManager.h"
 #include "uikit/UIWindowObject.h"
 

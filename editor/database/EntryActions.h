@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "common/WorldIdSets.h"
 
 class AnnexShip;

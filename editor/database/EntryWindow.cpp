@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "zephlib/Logger.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIDecorations.h"

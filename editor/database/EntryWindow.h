@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/ListWidgets.h"
 #include "uikit/UIWindow.h"
 

@@ -10,8 +10,8 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "editor/database/AnnexClosure.h"
-#include "gameui/DialogSpecLeast.h"
-#include "gameui/GameErrors.h"
+#include "common/DialogSpec.h"
+#include "common/GameErrors.h"
 #include "platform/Paths.h"
 
 const std::array<const char*, kResourceIndexCount> kResourceIndexFileNames = {

@@ -26,7 +26,7 @@
 #include "editor/database/RecordWindows.h"
 #include "editor/database/SelectionLists.h"
 #include "editor/database/SelectionTables.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "uikit/UIStrings.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <iosfwd>
 
 #include "annex/AnnexFields.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 class DBCommWindow;
 class DBSensorWindow;

@@ -4,7 +4,7 @@
 
 #include "annex/AnnexSettings.h"
 #include "annex/FileReplace.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace sanity {
 

@@ -17,7 +17,7 @@
 #include "annex/FileReplace.h"
 #include "common/ByteWriter.h"
 #include "editor/database/DatabaseEditLock.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/Paths.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "annex/AnnexFields.h"
 #include "annex/AnnexInstallation.h"
 #include "annex/EnumerationNames.h"
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 
 // Code tables (selected: see each).
 DialogList ListFrequencyBands(std::uint32_t mask);    ///< every bit of the row's value in the mask

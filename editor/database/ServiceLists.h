@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "annex/Country.h"
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 
 /// One member per class of the list in service that year and present in the database list of its
 /// kind, in list order: display name (facilities, installations: name), value the class id.

@@ -9,7 +9,7 @@
 #include "annex/DatabaseSignature.h"
 #include "annex/FileReplace.h"
 #include "editor/database/DatabaseEditLock.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 

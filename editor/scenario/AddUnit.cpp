@@ -19,7 +19,7 @@
 #include "editor/database/ServiceLists.h"
 #include "editor/scenario/UnitMaintenance.h"
 #include "Map/Map_Window.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"

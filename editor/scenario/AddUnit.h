@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 class LatLonPoint;
 

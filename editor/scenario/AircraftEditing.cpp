@@ -19,7 +19,7 @@
 #include "editor/scenario/AddUnit.h"
 #include "editor/scenario/EditorVariants.h"
 #include "editor/scenario/UnitMaintenance.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/LaunchACWindow.h"
 #include "gameui/NameEntry.h"
 #include "scenario/Side.h"

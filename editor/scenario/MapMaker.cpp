@@ -5,7 +5,7 @@
 
 #include "Map/MapTypes.h"
 #include "Map/TerrainGrid.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/Paths.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "Event/TimeControlEvents.h"
 #include "Map/Map.h"
 #include "Map/Zoom_Window.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"

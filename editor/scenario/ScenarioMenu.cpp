@@ -22,7 +22,7 @@
 #include "Map/Map_Window.h"
 #include "gameui/GameWindows.h"
 #include "gameui/LaunchACWindow.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
 #include "gameui/InterfaceSetup.h"
@@ -30,7 +30,7 @@
 #include "gameui/SidesWindow.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIWindowManager.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIMenu.h"
 

@@ -24,7 +24,7 @@
 #include "editor/scenario/UnitMaintenance.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "gameui/UnitSelection.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"

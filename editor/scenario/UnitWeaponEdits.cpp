@@ -17,7 +17,7 @@
 #include "annex/AnnexMount.h"
 #include "annex/WeaponRec.h"
 #include "common/IniFile.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 

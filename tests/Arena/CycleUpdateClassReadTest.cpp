@@ -25,7 +25,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/PlaneManRec.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"
 #include "sensors/Sensor.h"

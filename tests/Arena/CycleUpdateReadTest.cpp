@@ -12,7 +12,7 @@
 #include "Arena/LocalPlayer.h"
 #include "Arena/ScenarioHeader.h"
 #include "gameui/Game2UIRecorder.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"

@@ -10,7 +10,7 @@
 
 #include "Arena/FailureHandlers.h"
 #include "Arena/GameMain.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/TempFolder.h"
 #include "zephlib/Logger.h"
 

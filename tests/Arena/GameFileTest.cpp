@@ -14,7 +14,7 @@
 #include "Arena/Session.h"
 #include "Event/TimeControlEvents.h"
 #include "MISSION/MissionSettings.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/ScenarioFixtureTest.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"

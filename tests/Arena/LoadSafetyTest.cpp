@@ -20,7 +20,7 @@
 #include "Arena/TimeCompression.h"
 #include "common/WorldIdSets.h"
 #include "gameui/SymbolSets.h"
-#include "gameui/XOAssistance.h"
+#include "Arena/XOAssistance.h"
 #include "Event/EventTypes.h"
 #include "Event/GameEventManager.h"
 #include "Event/MessageEvents.h"

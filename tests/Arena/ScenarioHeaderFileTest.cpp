@@ -7,7 +7,7 @@
 #include "Arena/HeaderNotes.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 namespace {
 /// A header in the file layout: version, 36 name bytes, description, flag, signature block, header byte.

@@ -39,7 +39,7 @@
 #include "common/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/RandomGen.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/ReplayBothWays.h"
 #include "../Arena/Formation/FormationFixture.h"
 

@@ -18,7 +18,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
 #include "common/PropertySetManager.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/Side.h"
 #include "../Arena/Formation/FormationFixture.h"
 #include "support/MissionTestData.h"

@@ -27,7 +27,7 @@
 #include "Arena/Entities/Plane.h"
 #include "Arena/ScenarioHeader.h"
 #include "Arena/SessionSettings.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"

@@ -18,7 +18,7 @@
 #include "MISSION/PlaneRecRef.h"
 #include "MISSION/StrikeMission.h"
 #include "common/PropertySetManager.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"

@@ -10,7 +10,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/GameEvent.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Messages.h"
 #include "MISSION/MissionSettings.h"

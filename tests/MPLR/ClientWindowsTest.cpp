@@ -11,7 +11,7 @@
 #include "MPLR/Lobby.h"
 #include "MPLR/ModalNotifier.h"
 #include "gameui/ApplicationClose.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/FrontEnd.h"
 #include "gameui/FrontEndWindow.h"

@@ -15,7 +15,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/SessionFinder.h"
 #include "Arena/Session.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/TempFolder.h"
 #include "support/MpMessageFill.h"
 

@@ -8,7 +8,7 @@
 #include "gameui/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SymbolSets.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Map/Map.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "Map/MapTile.h"
 #include "Map/TileFile.h"
 #include "Math/FatalTrap.h"

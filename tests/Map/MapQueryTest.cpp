@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Map/Map.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "Math/FatalTrap.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"

@@ -7,7 +7,7 @@
 #include "Arena/CurrentSession.h"
 #include "Map/Threat_Poly.h"
 #include "Math/FixedPoint.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 using namespace fixedpoint;
 

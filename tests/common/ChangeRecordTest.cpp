@@ -9,7 +9,7 @@
 #include "common/IDArcRecList.h"
 #include "common/IDNumRecList.h"
 #include "common/IDRecList.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "TestRecords.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "common/PropertySet.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "ScrambledStreams.h"
 #include "TestRecords.h"
 

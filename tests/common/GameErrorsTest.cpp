@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"

@@ -10,7 +10,7 @@ using namespace std::string_literals;
 #include "common/IDListOfFileMgr.h"
 #include "common/IDRecList.h"
 #include "common/KindCodedListTraits.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "ScrambledStreams.h"
 #include "TestRecords.h"
 

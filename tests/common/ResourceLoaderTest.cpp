@@ -6,7 +6,7 @@
 
 #include "common/ByteWriter.h"
 #include "common/IniFile.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "support/ProgramTestData.h"
 #include "support/TempFolder.h"
 #include "zephlib/Logger.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditorFixture.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexGenerator.h"
 
 namespace {

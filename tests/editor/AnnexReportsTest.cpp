@@ -15,7 +15,7 @@
 #include "editor/database/EditorTools.h"
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryActions.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MessageWindow.h"
 
 namespace {

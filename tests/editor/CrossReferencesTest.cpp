@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "editor/EditorFixture.h"
-#include "gameui/DialogSpecLeast.h"
-#include "gameui/GameErrors.h"
+#include "common/DialogSpec.h"
+#include "common/GameErrors.h"
 #include "support/AnnexGenerator.h"
 #include "support/TempFolder.h"
 

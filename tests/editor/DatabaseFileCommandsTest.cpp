@@ -10,7 +10,7 @@
 #include "editor/database/DatabasePassword.h"
 #include "editor/database/SaveAnnexes.h"
 #include "editor/database/SignatureExport.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 
 namespace {
 

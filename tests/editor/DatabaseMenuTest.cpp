@@ -12,7 +12,7 @@
 #include "editor/database/EditorTools.h"
 #include "editor/database/EditorWindows.h"
 #include "gameui/FrontEnd.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/MenuBar.h"
 #include "uikit/UIMenu.h"
 

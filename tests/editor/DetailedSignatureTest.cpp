@@ -14,7 +14,7 @@
 #include "Arena/ProgramSettings.h"
 #include "editor/database/DetailedSignature.h"
 #include "editor/SignatureEditorStandIn.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "uikit/UIWindow.h"
 #include "zephlib/IPublisher.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "annex/AnnexLists.h"
-#include "gameui/dialog_list_member.h"
+#include "common/dialog_list_member.h"
 #include "support/AnnexTestData.h"
 
 namespace editortest {

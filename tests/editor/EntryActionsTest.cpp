@@ -21,8 +21,8 @@
 #include "editor/database/EntryActions.h"
 #include "editor/database/EntryWindow.h"
 #include "editor/database/RecordWindows.h"
-#include "gameui/DialogSpecLeast.h"
-#include "gameui/GameErrors.h"
+#include "common/DialogSpec.h"
+#include "common/GameErrors.h"
 
 namespace {
 

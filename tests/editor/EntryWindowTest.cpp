@@ -16,7 +16,7 @@
 #include "editor/database/EditorWindows.h"
 #include "editor/database/EntryWindow.h"
 #include "editor/EntryWindowFixture.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "support/AnnexTestData.h"

@@ -9,8 +9,8 @@
 #include "annex/AnnexSettings.h"
 #include "editor/EditorFixture.h"
 #include "editor/WorkingFolder.h"
-#include "gameui/DialogSpecLeast.h"
-#include "gameui/GameErrors.h"
+#include "common/DialogSpec.h"
+#include "common/GameErrors.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "annex/AnnexTypes.h"
 #include "editor/EditorFixture.h"
 #include "editor/database/SanityChecks.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/TempFolder.h"
 
 namespace sanitytest {

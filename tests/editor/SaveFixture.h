@@ -15,7 +15,7 @@
 #include "annex/AnnexSettings.h"
 #include "annex/DatabaseSignature.h"
 #include "editor/database/DatabaseEditLock.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexTestData.h"
 #include "support/TempFolder.h"
 

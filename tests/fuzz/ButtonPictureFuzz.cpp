@@ -5,7 +5,7 @@
 #include "FuzzTarget.h"
 #include "common/ByteWriter.h"
 #include "gameui/ActionButton.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "uikit/UIButton.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "Arena/Session.h"
 #include "common/DiagnosticHandlers.h"
 #include "editor/scenario/BatchRebuild.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexTestData.h"
 #include "support/ScenarioFixture.h"
 

@@ -16,7 +16,7 @@
 #include "common/DiagnosticHandlers.h"
 #include "editor/scenario/UnitRebuild.h"
 #include "editor/scenario/UnitWeaponEdits.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexTestData.h"
 #include "support/ScenarioFixture.h"
 #include "support/TestUnit.h"

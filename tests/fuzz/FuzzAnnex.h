@@ -13,7 +13,7 @@
 #include "annex/AnnexSettings.h"
 #include "editor/database/DatabaseEditLock.h"
 #include "editor/database/SaveAnnexes.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "common/ByteWriter.h"
 #include "common/DiagnosticHandlers.h"
 #include "support/AnnexTestData.h"

@@ -13,7 +13,7 @@
 #include "common/ByteWriter.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/MemberChangeTracker.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 /// A loaded game being replayed, messages and reports dropped.
 inline Session& FuzzReplaySession()

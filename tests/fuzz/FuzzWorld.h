@@ -6,7 +6,7 @@
 #include "Arena/Session.h"
 #include "common/DiagnosticHandlers.h"
 #include "common/FormatVersion.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 
 inline Session& FuzzWorldSession(const FormatVersion& fileVersion = FormatVersion(3, 10, 0, 16),
                                  Session::IoMode mode = Session::IoMode::ReadingOrSaving)

@@ -21,7 +21,7 @@
 #include "Event/CreateEvent.h"
 #include "Event/EventTypes.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "sensors/SonarData.h"
 #include "Arena/GameSettings.h"
 #include "editor/scenario/ScenarioCreator.h"

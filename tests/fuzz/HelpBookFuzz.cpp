@@ -9,7 +9,7 @@
 #include "common/IniFile.h"
 #include "gameui/GameBook.h"
 #include "gameui/ProgramWidgets.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "tools/rescomp/HelpCompiler.h"
 #include "tools/rescomp/ResFile.h"
 

@@ -7,7 +7,7 @@
 
 #include "FuzzTarget.h"
 #include "common/IniFile.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "tools/rescomp/HelpCompiler.h"
 #include "tools/rescomp/ResFile.h"
 

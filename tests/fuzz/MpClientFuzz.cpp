@@ -8,7 +8,7 @@
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
 #include "MISSION/OperationsManager.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "support/SensingWorld.h"

@@ -13,7 +13,7 @@
 #include "common/DiagnosticHandlers.h"
 #include "common/IniFile.h"
 #include "gameui/PaletteFile.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "support/ProgramTestData.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "Arena/Formation/Axis.h"
 #include "Arena/Formation/StationRecord.h"
 #include "gameui/FormWindowState.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/InterfaceSection.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"
 

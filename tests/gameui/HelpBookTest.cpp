@@ -17,7 +17,7 @@
 #include "gameui/InfoWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramWidgets.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/UserEventQueue.h"
 #include "tools/rescomp/HelpCompiler.h"
 #include "uikit/OrvanelDisplay.h"

@@ -17,7 +17,7 @@
 #include "MISSION/LaunchAircraftEvent.h"
 #include "MISSION/MissionBuild.h"
 #include "MISSION/ReadyAircraftEvent.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "common/ByteReader.h"
 #include "MISSION/PlaneRecRef.h"
 #include "annex/AnnexLists.h"

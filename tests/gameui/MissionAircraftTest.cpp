@@ -16,7 +16,7 @@
 #include "annex/AnnexTypes.h"
 #include "MISSION/MissionSettings.h"
 #include "MISSION/OperationsManager.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/UI2SIDE.h"
 #include "scenario/Side.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "common/ByteWriter.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/PcxPicture.h"
 #include "gameui/ProgramPalettes.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "support/TempFolder.h"
 #include "uikit/KitPaletteTable.h"
 #include "uikit/UIWindowObject.h"

@@ -18,7 +18,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/PcxPicture.h"
 #include "gameui/PlatformDisplay.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "Arena/ProgramSettings.h"
 #include "mediawidget/IMediaWidget.h"
 #include "platform/OutsideWindow.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/ProgramPalettes.h"
 #include "support/TempFolder.h"

@@ -12,7 +12,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/EventTypes.h"
 #include "gameui/Game2UIAccess.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "navigation/PathOrderEvents.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SoundManager.h"
 #include "support/TempFolder.h"
 #include "zephlib/Logger.h"

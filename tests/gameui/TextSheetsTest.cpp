@@ -10,8 +10,8 @@
 
 #include "Arena/Components/Mount.h"
 #include "annex/AnnexLists.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
 #include "gameui/TextSheets.h"
 #include "scenario/VictoryThings.h"
 #include "support/AnnexTestData.h"

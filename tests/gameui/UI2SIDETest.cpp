@@ -13,7 +13,7 @@
 #include "MISSION/OperationsManager.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIRecorder.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "gameui/UI2SIDE.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game2UIWorld.h"
+#include "gameui/GameErrors.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSection.h"
 #include "gameui/InterfaceSetup.h"

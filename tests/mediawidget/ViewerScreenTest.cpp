@@ -14,7 +14,7 @@
 
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "mediawidget/IMediaWidget.h"
 #include "platform/Com.h"
 #include "platform/OutsideWindow.h"

@@ -12,7 +12,7 @@
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
 #include "scenario/ThreatManager.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "navigation/NavThreats.h"
 #include "navigation/Navigator.h"
 #include "scenario/SideManager.h"

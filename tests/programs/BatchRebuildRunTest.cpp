@@ -26,7 +26,7 @@
 #include "editor/database/DatabaseEditLock.h"
 #include "editor/database/SaveAnnexes.h"
 #include "editor/scenario/BatchRebuild.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
 #include "support/ProgramTestData.h"

@@ -32,7 +32,7 @@
 #include "common/ByteReader.h"
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "programs/ProgramRun.h"
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Arena/Arena.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/Game2UIThreats.h"
-#include "gameui/GameErrors.h"
-#include "gameui/SideSelectionLeast.h"
+#include "common/GameErrors.h"
+#include "gameui/SideSelection.h"
 #include "gameui/ThreatTypeDialog.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"

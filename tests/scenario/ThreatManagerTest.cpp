@@ -8,7 +8,7 @@
 #include "Map/MainMapPen.h"
 #include "Math/FixedPoint.h"
 #include "common/DiagnosticHandlers.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ThreatManager.h"
 #include "support/ProgramTestData.h"

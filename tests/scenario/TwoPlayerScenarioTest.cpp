@@ -18,7 +18,7 @@
 #include "common/ByteWriter.h"
 #include "MISSION/MissionRec.h"
 #include "MPLR/Catalogue.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "navigation/PathOrderEvents.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"

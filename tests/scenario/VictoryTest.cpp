@@ -14,7 +14,7 @@
 #include "support/TempFolder.h"
 #include "Arena/Session.h"
 #include "Event/EventTypes.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryConditions.h"
 #include "scenario/VictoryHooks.h"

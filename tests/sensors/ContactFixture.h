@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/ScenarioHeader.h"
 #include "Map/Map.h"
 #include "sensors/Contact.h"

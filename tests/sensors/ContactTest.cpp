@@ -3,7 +3,7 @@
 #include "ContactFixture.h"
 #include "support/HexBytes.h"
 #include "support/ProgramTestData.h"
-#include "gameui/UnitStatusInfo.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 
 namespace {
 class ContactTest : public ContactWorld {};

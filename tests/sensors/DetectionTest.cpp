@@ -11,7 +11,7 @@
 #include "ContactFixture.h"
 #include "Event/CreateEvent.h"
 #include "Event/DataLinkEvents.h"
-#include "MISSION/AIControlLeast.h"
+#include "MISSION/AIControl.h"
 #include "sensors/CommOrders.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/DetectionAttempt.h"

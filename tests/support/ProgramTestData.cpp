@@ -15,7 +15,7 @@
 #include "editor/database/DatabaseEditLock.h"
 #include "editor/database/SaveAnnexes.h"
 #include "editor/database/SignatureExport.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "support/AnnexTestData.h"
 #include "tools/rescomp/ResFile.h"
 

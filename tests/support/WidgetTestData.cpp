@@ -1,6 +1,6 @@
 #include "support/WidgetTestData.h"
 
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SymbolSets.h"
 
 std::string IconResourceBytes(std::uint8_t first)

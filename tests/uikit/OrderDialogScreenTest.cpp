@@ -10,7 +10,7 @@
 
 #include "Event/EventTypes.h"
 #include "ScreenEnvironment.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/NameEntry.h"

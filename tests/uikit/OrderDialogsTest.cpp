@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Arena/Entities/UnitContactLeast.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "DisplayFixture.h"
 #include "Event/EventTypes.h"
 #include "gameui/DialogWindow.h"
@@ -19,14 +19,14 @@
 #include "gameui/ReloadDialog.h"
 #include "Arena/TimeCompression.h"
 #include "gameui/SpeedAltDialog.h"
-#include "gameui/StationAircraftLeast.h"
+#include "gameui/StationAircraftSelection.h"
 #include "gameui/Game2Nav.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "sensors/CommStateEvent.h"
 #include "sensors/Sensor.h"
 #include "sensors/SensorStateEvent.h"
 #include "gameui/WaypointEditWindow.h"
-#include "gameui/XOAssistance.h"
+#include "Arena/XOAssistance.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"
 #include "tests/gameui/Game2UIWorld.h"

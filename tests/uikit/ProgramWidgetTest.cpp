@@ -6,7 +6,7 @@
 #include "gameui/GameBook.h"
 #include "gameui/HintText.h"
 #include "gameui/ProgramWidgets.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SymbolSets.h"
 #include "support/WidgetTestData.h"
 

@@ -13,7 +13,7 @@
 #include "common/IniFile.h"
 #include "gameui/PaletteFile.h"
 #include "gameui/ProgramPalettes.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "tools/rescomp/HelpCompiler.h"
 #include "tools/rescomp/PcxWriter.h"
 #include "tools/rescomp/ResFile.h"

@@ -21,7 +21,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "common/ClassManager.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/ComRegistry.h"
 #include "scenario/Side.h"
 #include "support/AnnexTestData.h"

@@ -13,7 +13,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"

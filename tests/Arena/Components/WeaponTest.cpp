@@ -9,7 +9,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "Arena/ReplayRecorder.h"
-#include "gameui/UnitStatusInfo.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"

@@ -14,7 +14,7 @@
 #include "annex/AnnexInstallation.h"
 #include "annex/AnnexLists.h"
 #include "annex/EnumerationNames.h"
-#include "gameui/UnitStatusInfo.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/DetectionAttempt.h"

@@ -12,7 +12,7 @@
 #include "Map/MapTerrain.h"
 #include "annex/AnnexLists.h"
 #include "common/RandomGen.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/AnnexTestData.h"
 #include "support/TestUnit.h"
 #include "support/WorldFixture.h"

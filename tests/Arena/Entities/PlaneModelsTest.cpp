@@ -26,7 +26,7 @@
 #include "annex/AnnexWeapon.h"
 #include "common/ClassManager.h"
 #include "database/IDatabase.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "platform/ComRegistry.h"
 #include "platform/Guid.h"
 #include "support/AnnexTestData.h"

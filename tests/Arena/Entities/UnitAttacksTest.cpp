@@ -20,7 +20,7 @@
 #include "Arena/UserOptions.h"
 #include "annex/AnnexLists.h"
 #include "gameui/PlayerMessages.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"

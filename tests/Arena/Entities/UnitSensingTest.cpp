@@ -12,7 +12,7 @@
 #include "Event/DataLinkEvents.h"
 #include "Event/DeleteUnitEvent.h"
 #include "Event/FixNetworkEvent.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/ContactFixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Arena/Entities/UnitSensingRules.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 #include "Arena/Entities/EquipmentBuilders.h"
 #include "Arena/Entities/Ship.h"
 #include "Arena/Entities/Sub.h"
@@ -19,9 +19,9 @@
 #include "Event/DamageEffectEvents.h"
 #include "Event/SpeedEvents.h"
 #include "annex/AnnexLists.h"
-#include "gameui/GameErrors.h"
-#include "gameui/ResourceLoader.h"
-#include "gameui/UnitStatusInfo.h"
+#include "common/GameErrors.h"
+#include "common/ResourceLoader.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "sensors/Network.h"
 #include "sensors/Comm.h"
 #include "sensors/ECMRec.h"

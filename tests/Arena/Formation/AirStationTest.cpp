@@ -11,7 +11,7 @@
 #include "Arena/Formation/StationEvents.h"
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneRecRef.h"
-#include "gameui/AircraftLaunchOrders.h"
+#include "MISSION/AircraftLaunchOrders.h"
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/Sub.h"
 #include "annex/AnnexLists.h"

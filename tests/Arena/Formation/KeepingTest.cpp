@@ -6,7 +6,7 @@
 #include "Arena/Formation/GroupAxisEvalEvent.h"
 #include "Event/CreateEvent.h"
 #include "FormationFixture.h"
-#include "gameui/PathOrders.h"
+#include "navigation/PathOrders.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathOrderEvents.h"
 

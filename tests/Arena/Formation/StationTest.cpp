@@ -3,7 +3,7 @@
 #include "Arena/Formation/Formation.h"
 #include "Arena/Formation/StationTexts.h"
 #include "FormationFixture.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "navigation/PathOrderEvents.h"
 #include "sensors/SensorStateEvent.h"
 #include "support/ProgramTestData.h"

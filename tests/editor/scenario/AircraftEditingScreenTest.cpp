@@ -15,7 +15,7 @@
 #include "MISSION/AirFacility.h"
 #include "MISSION/PlaneRecRef.h"
 #include "editor/scenario/AircraftEditing.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"

@@ -7,7 +7,7 @@
 #include "MPLR/Catalogue.h"
 #include "editor/EditorFixture.h"
 #include "editor/database/MakeAnnexes.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/SampleWorld.h"
 #include "support/ScenarioFixtureTest.h"
 

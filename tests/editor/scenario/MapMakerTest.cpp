@@ -6,7 +6,7 @@
 
 #include "Map/Map.h"
 #include "Map/TerrainGrid.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"
 

@@ -16,7 +16,7 @@
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
 #include "editor/scenario/VictoryEditor.h"
-#include "gameui/DialogSpecLeast.h"
+#include "common/DialogSpec.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"

@@ -11,7 +11,7 @@
 #include "Arena/SaveGame.h"
 #include "Event/EventTypes.h"
 #include "Map/Map.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "scenario/Weather.h"
 #include "support/MapTestData.h"
 #include "support/ScenarioFixtureTest.h"

@@ -14,7 +14,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Session.h"
-#include "gameui/GameErrors.h"
+#include "common/GameErrors.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexShip.h"
 #include "editor/scenario/UnitRebuild.h"
