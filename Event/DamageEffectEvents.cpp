@@ -12,7 +12,7 @@
 #include "annex/AnnexLists.h"
 #include "common/DiagnosticHandlers.h"
 #include "MPLR/GameEventSender.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 
 bool DescribeText(const char* from, char* text, std::uint16_t length)
 {

@@ -5,7 +5,6 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
 #include "gameui/Game2UI.h"
-#include "gameui/RefreshView.h"
 
 DeleteUnitEvent::DeleteUnitEvent(std::uint16_t id, std::uint32_t when) : unitId(id) { time = when; }
 

@@ -7,7 +7,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 
 namespace {
 // u32 length then that many bytes; a length beyond the limit or the bytes left damages the stream.

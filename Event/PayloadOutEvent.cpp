@@ -5,7 +5,7 @@
 #include "Arena/Entities/Plane.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DamageEffectEvents.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 
 bool PayloadOutEvent::HandleEvent()
 {

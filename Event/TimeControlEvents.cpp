@@ -8,7 +8,6 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEventManager.h"
 #include "MPLR/GameEventSender.h"
-#include "gameui/ShowScenarioResults.h"
 #include "gameui/Game2UI.h"
 
 AlarmEvent* AlarmEvent::MakeDefault()

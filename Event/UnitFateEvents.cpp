@@ -2,7 +2,7 @@
 
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
-#include "gameui/RefreshView.h"
+#include "gameui/Game2UI.h"
 #include "scenario/SideManager.h"
 #include "scenario/VictoryHooks.h"
 

@@ -16,7 +16,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
 #include "Arena/GameSettings.h"
-#include "gameui/GameAnimations.h"
+#include "gameui/Game2UI.h"
 #include "scenario/SideManager.h"
 #include "scenario/Side.h"
 #include "scenario/VictoryHooks.h"

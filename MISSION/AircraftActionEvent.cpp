@@ -14,7 +14,7 @@
 #include "MISSION/TankerEvent.h"
 #include "Math/NavMath.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"

@@ -14,7 +14,7 @@
 #include "common/ByteWriter.h"
 #include "MISSION/PlaneRecRef.h"
 #include "MPLR/Messages.h"
-#include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UI.h"
 
 bool LaunchAircraftFromList(PlaneRecRefList& list, const StationRecord* station)
 {

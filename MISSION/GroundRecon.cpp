@@ -15,7 +15,7 @@
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
 #include "Math/NavMath.h"
-#include "gameui/Game2UIOrders.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathOrders.h"
 #include "common/ResourceLoader.h"
 #include "navigation/PathOrderEvents.h"

@@ -22,7 +22,7 @@
 #include "Math/NavMath.h"
 #include "common/ClientDelta.h"
 #include "navigation/PathOrders.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"

@@ -22,7 +22,7 @@
 #include "common/PropertySetManager.h"
 #include "common/StringRegistry.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "scenario/Side.h"
 

@@ -29,7 +29,7 @@
 #include "Math/NavMath.h"
 #include "common/GameErrors.h"
 #include "navigation/PathOrders.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "sensors/SonobuoyLeg.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathPoint.h"

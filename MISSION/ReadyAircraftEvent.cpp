@@ -12,7 +12,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
 #include "annex/AnnexPlane.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "scenario/Side.h"
 
 namespace {

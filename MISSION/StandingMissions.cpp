@@ -12,7 +12,7 @@
 #include "MISSION/LandAircraftEvent.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/OperationsManager.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"

@@ -11,7 +11,7 @@
 #include "Event/EventQueueState.h"
 #include "Math/NavMath.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "navigation/PathOrderEvents.h"
 #include "navigation/PathPoint.h"

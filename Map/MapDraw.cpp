@@ -11,7 +11,7 @@
 #include "gameui/Game2UIQueries.h"
 #include "common/GameErrors.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDisplay.h"
 #include "uikit/UIWindowObject.h"

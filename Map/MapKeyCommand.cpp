@@ -30,7 +30,7 @@
 #include "gameui/SideSelection.h"
 #include "sensors/SonobuoyLeg.h"
 #include "gameui/SoundManager.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDevice.h"

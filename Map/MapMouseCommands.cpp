@@ -26,7 +26,7 @@
 #include "navigation/PathOrders.h"
 #include "gameui/SideSelection.h"
 #include "gameui/UI2SIDE.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "sensors/Network.h"

@@ -30,7 +30,7 @@
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelection.h"
 #include "gameui/SymbolSets.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "gameui/MenuBar.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"

@@ -22,7 +22,7 @@
 #include "common/ResourceLoader.h"
 #include "gameui/SideSelection.h"
 #include "gameui/SoundManager.h"
-#include "gameui/UIState.h"
+#include "gameui/Game2UI.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIMenu.h"

@@ -3,11 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "gameui/DialogWindow.h"
-
 namespace {
-std::unique_ptr<DialogSpec> g_open;
-
 void Append(DialogSpec& spec, DialogItemKind kind, std::size_t index) { spec.order.emplace_back(kind, index); }
 }  // namespace
 
@@ -126,50 +122,4 @@ int DialogItemValue(const DialogSpec& spec, std::size_t n)
         return -1;
     }
     return 0;
-}
-
-void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr<DialogSpec> spec, bool modal)
-{
-    spec->prompt = prompt;
-    spec->layout = layout;
-    spec->modal = modal;
-    if (spec->title.empty()) spec->title = prompt;
-    if (ShowDialogWindow(spec, 0, 0, true)) return;
-    g_open = std::move(spec);
-}
-
-void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title)
-{
-    spec->left = left;
-    spec->top = top;
-    spec->title = title;
-    if (ShowDialogWindow(spec, left, top, false)) return;
-    g_open = std::move(spec);
-}
-
-DialogSpec* OpenDialog()
-{
-    if (DialogSpec* shown = FrontDialogWindowSpec()) return shown;
-    return g_open.get();
-}
-
-bool ConfirmOpenDialog()
-{
-    if (CloseFrontDialogWindow(true)) return true;
-    std::unique_ptr<DialogSpec> spec = std::move(g_open);
-    if (!spec) return false;
-    spec->cursor = 0;
-    if (spec->ok) spec->ok(*spec);
-    FreeDialogSpec(std::move(spec));
-    return true;
-}
-
-bool CancelOpenDialog()
-{
-    if (CloseFrontDialogWindow(false)) return true;
-    std::unique_ptr<DialogSpec> spec = std::move(g_open);
-    if (!spec) return false;
-    if (spec->cancel) spec->cancel(*spec);
-    FreeDialogSpec(std::move(spec));
-    return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The dialog specifications of the dialog builder: a header, typed items in the order they were added,
-// the accept, cancel and close callbacks and the placement. Showing one puts it in a Dialog_Window
-// (gameui/DialogWindow) when the interface runs and its layout has a description; otherwise it is the
-// open dialog without a window, which callers and tests confirm or cancel.
+// the accept, cancel and close callbacks and the placement. Showing one (ShowDialog, gameui/Game2UI.h)
+// puts it in a Dialog_Window (gameui/DialogWindow) when the interface runs and its layout has a
+// description; otherwise it is the open dialog without a window, which callers and tests confirm or
+// cancel.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,22 +86,3 @@ void FreeDialogSpec(std::unique_ptr<DialogSpec> spec);
 /// The value of the n-th item in the order added, as an int: a flag, a number (a real truncated), a text's length, or a
 /// list's first selected member (-1 without one). Beyond the last item: 0.
 int DialogItemValue(const DialogSpec& spec, std::size_t n);
-
-/// Shows a prompted, possibly modal, dialog of a layout (the prompt above its items): a Dialog_Window
-/// centred on the display when the interface runs and the layout has a description.
-void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr<DialogSpec> spec, bool modal);
-/// Makes the dialog the open one at (left, top) with its title, replacing any open dialog that has no
-/// window; a Dialog_Window there when the interface runs and the layout has a description.
-void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title);
-/// The open dialog: the front dialog window's spec, else the one shown without a window; null when none.
-DialogSpec* OpenDialog();
-/// OK: the callback sees the edited items (a window's controls read back first); the dialog closes.
-/// False when none is open.
-bool ConfirmOpenDialog();
-bool CancelOpenDialog();
-
-/// The player's weapon dialogs (gameui/AttackDialog): the Attack Dialog on an attack order's spec (four
-/// lists: attackers, targets, pools, records) and the ARM Target Selection on its one list. Windows when
-/// the interface runs; otherwise the spec is the open dialog without a window, with the dialog's title.
-void OpenAttackDialog(const std::string& title, std::unique_ptr<DialogSpec> spec);
-void OpenARMAttackDialog(std::unique_ptr<DialogSpec> spec);

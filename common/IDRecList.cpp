@@ -1,6 +1,6 @@
 #include "common/IDRecList.h"
 
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 
 std::unique_ptr<IDRecList> SelectionToIDRecList()
 {

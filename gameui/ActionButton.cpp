@@ -17,7 +17,7 @@
 #include "gameui/SideSelection.h"
 #include "gameui/SoundManager.h"
 #include "gameui/SpeedAltDialog.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/OrvanelDisplay.h"
 #include "uikit/UIWindow.h"

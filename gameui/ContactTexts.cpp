@@ -10,7 +10,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameDateTime.h"
 #include "annex/AnnexLists.h"
-#include "gameui/ContactNotices.h"
+#include "sensors/ContactNotices.h"
 #include "gameui/TextSheets.h"
 #include "common/ResourceLoader.h"
 #include "Arena/Entities/UnitStatusInfo.h"

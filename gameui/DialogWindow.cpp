@@ -759,3 +759,54 @@ bool CloseFrontDialogWindow(bool accept)
     }
     return false;
 }
+
+namespace {
+// The dialog shown without a window (no interface, or a layout without a description).
+std::unique_ptr<DialogSpec> g_open;
+}  // namespace
+
+void ShowDialog(const std::string& prompt, std::uint32_t layout, std::unique_ptr<DialogSpec> spec, bool modal)
+{
+    spec->prompt = prompt;
+    spec->layout = layout;
+    spec->modal = modal;
+    if (spec->title.empty()) spec->title = prompt;
+    if (ShowDialogWindow(spec, 0, 0, true)) return;
+    g_open = std::move(spec);
+}
+
+void ShowDialog(std::unique_ptr<DialogSpec> spec, int left, int top, const std::string& title)
+{
+    spec->left = left;
+    spec->top = top;
+    spec->title = title;
+    if (ShowDialogWindow(spec, left, top, false)) return;
+    g_open = std::move(spec);
+}
+
+DialogSpec* OpenDialog()
+{
+    if (DialogSpec* shown = FrontDialogWindowSpec()) return shown;
+    return g_open.get();
+}
+
+bool ConfirmOpenDialog()
+{
+    if (CloseFrontDialogWindow(true)) return true;
+    std::unique_ptr<DialogSpec> spec = std::move(g_open);
+    if (!spec) return false;
+    spec->cursor = 0;
+    if (spec->ok) spec->ok(*spec);
+    FreeDialogSpec(std::move(spec));
+    return true;
+}
+
+bool CancelOpenDialog()
+{
+    if (CloseFrontDialogWindow(false)) return true;
+    std::unique_ptr<DialogSpec> spec = std::move(g_open);
+    if (!spec) return false;
+    if (spec->cancel) spec->cancel(*spec);
+    FreeDialogSpec(std::move(spec));
+    return true;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/DialogSpec.h"
+#include "gameui/Game2UI.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIWindow.h"
 
@@ -139,3 +140,10 @@ bool ShowDialogWindow(std::unique_ptr<DialogSpec>& spec, int left, int top, bool
 DialogSpec* FrontDialogWindowSpec();
 /// Closes the front-most dialog window accepted or cancelled at once; false when none is open.
 bool CloseFrontDialogWindow(bool accept);
+
+/// The open dialog: the front dialog window's spec, else the one shown without a window; null when none.
+DialogSpec* OpenDialog();
+/// OK: the callback sees the edited items (a window's controls read back first); the dialog closes.
+/// False when none is open.
+bool ConfirmOpenDialog();
+bool CancelOpenDialog();

@@ -31,7 +31,7 @@
 #include "gameui/ProgramWidgets.h"
 #include "common/ResourceLoader.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/UIDecorations.h"
 #include "uikit/UIWindowManager.h"

@@ -7,6 +7,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/Formation/StationRecord.h"
 #include "gameui/Game2UI.h"
+#include "gameui/Game2UIRecorder.h"
 #include "navigation/PathOrders.h"
 #include "gameui/SideSelection.h"
 #include "scenario/Side.h"

@@ -7,20 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "gameui/Game2UI.h"
+
 class GameEvent;
-class Nav_Path;
 class PathPoint;
 
-namespace Game2Nav {
-/// Schedules (with recording) a ReturnPathEvent carrying the request; the event owns it from then on.
-void ReturnPath(Nav_Path* request);
-/// For the selected unit only: the edited path copy is taken anew from the unit's path, its current
-/// point kept by place, a pending path-point click (mode 7) dropped, and the screen marked changed.
-void RefreshSelectedUnitPath(std::uint16_t unitId);
-}  // namespace Game2Nav
-
-/// Removes the unit's queued speed orders and schedules a new one, due now.
-void SetUnitSpeed(std::uint16_t unitId, std::uint16_t speed_kt);
 /// Removes the unit's queued altitude orders and schedules a new one, due now.
 void SetUnitAltitude(std::uint16_t unitId, std::int32_t altitude_m);
 

@@ -18,7 +18,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Contact.h"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gameui/Game2UI.h"
+
 class Contact;
 class Side;
 class Sub;
@@ -18,8 +20,6 @@ std::uint16_t GetPlayerSideId();
 bool UnitExists(std::uint16_t unitId);
 /// The side's threat manager (side 0 = the player's); null when the side is missing.
 ThreatManager* GetThreatManager(std::uint16_t sideId);
-/// The id of the mission holding the unit on its side, 0 when none.
-std::uint16_t GetUnitMissionId(std::uint16_t unitId);
 /// The unit is the current unit of its side's operations manager.
 bool IsSideCurrentUnit(std::uint16_t unitId);
 /// Zeroes the 32 bytes; a unit of the player's network gives its name (31 characters at most), any
@@ -51,8 +51,6 @@ void JettisonAllLoad();
 void DeleteUnit(std::uint16_t unitId);
 
 // Contacts of a network, the selected id or the selection.
-/// The current network's contacts with those ids are seen now.
-void MarkContactsSeen(const std::vector<std::uint16_t>& ids);
 /// Drops the network's contact with the selected id, posting which.
 void DropContactTrack(std::uint16_t networkId);
 /// Adds the selected id to the selection; unidentified contacts of it are designated hostile, for

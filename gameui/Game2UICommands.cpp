@@ -12,7 +12,7 @@
 #include "gameui/Game2UIOrders.h"
 #include "common/GameErrors.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"

@@ -20,7 +20,7 @@
 #include "gameui/Game2UICommands.h"
 #include "gameui/OperationButton.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"

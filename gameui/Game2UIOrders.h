@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Math/LatLonPoint.h"
+#include "gameui/Game2UI.h"
 
 class Unit;
 
@@ -21,10 +22,6 @@ void OrderAttack(std::uint16_t targetId, const std::vector<std::uint16_t>& attac
 /// The selected unit's attack on a point.
 void OrderAttackPosition(const LatLonPoint& position);
 
-/// A controlled unit joins the mission: a group with its members; any other unit alone, its aircraft
-/// entries of its old mission (or none) following it. A client changes no mission: for the plotted one
-/// it tells the server the unit was given orders (message 14).
-void AssignUnitToMission(std::uint16_t unitId, std::uint16_t missionId, bool flag);
 /// The same for any unit of any side (the editors move every side's units).
 void MoveUnitToMissionOfItsSide(Unit& unit, std::uint16_t missionId, bool flag);
 /// The unit's mission record names the group.

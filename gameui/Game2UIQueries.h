@@ -7,12 +7,11 @@
 
 #include "Math/LatLonPoint.h"
 #include "Math/XYRect.h"
+#include "gameui/Game2UI.h"
 
 class Contact;
 class Unit;
 
-/// The id is a member of the player's network, or Show All is on.
-bool IsInPlayerNetwork(std::uint16_t id);
 /// The id is the unit its side's operations manager holds.
 bool IsOperationsManagerUnit(std::uint16_t unitId);
 /// Where the player sees the id: the true position for the network's members (or in Show All), else the
@@ -27,7 +26,6 @@ std::uint8_t GetIconIndex(std::uint16_t sideId, std::uint16_t typeCode, bool use
 /// The type code standing for a type letter until units carry their platform's.
 std::uint16_t TypeCodeForLetter(char letter);
 }  // namespace game2ui
-
 
 /// Ring flags of the unit layer (the map window's unit-layer value).
 namespace ringflags {

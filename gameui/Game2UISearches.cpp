@@ -19,7 +19,7 @@
 #include "gameui/Game2UIQueries.h"
 #include "common/GameErrors.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"
 #include "sensors/Contact.h"

@@ -8,22 +8,10 @@
 
 #include "Math/LatLonPoint.h"
 #include "Math/XYRect.h"
+#include "gameui/Game2UI.h"
 
 class PathPoint;
 
-namespace Game2UI {
-/// Id and points: new outline (and mask). Id alone: new mask (0 deletes). Id 0: a new zone (mask 0 is
-/// refused). Then the side's missions plan their paths again. Side 0 is the player's. Answers the id,
-/// 0 when refused.
-std::uint16_t SetThreatPoly(std::uint32_t mask, std::uint16_t zoneId, const PathPoint* points, std::uint16_t sideId);
-}  // namespace Game2UI
-
-struct ThreatPolyView {
-    std::vector<LatLonPoint> points;
-    std::string name;
-};
-/// The zone's points and name; none when the side or the zone does not exist (side 0 = the player's).
-std::optional<ThreatPolyView> GetThreatPoly(std::uint16_t sideId, std::uint16_t zoneId);
 /// The zone's mask, 0 when the side or the zone does not exist.
 std::uint32_t GetThreatPolyTypeMask(std::uint16_t sideId, std::uint16_t zoneId);
 /// At least three segments and no edge crossing another; otherwise reported and false.

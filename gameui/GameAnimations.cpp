@@ -1,4 +1,4 @@
-#include "gameui/GameAnimations.h"
+#include "gameui/Game2UI.h"
 
 #include "gameui/Game2UIRecorder.h"
 

@@ -10,6 +10,7 @@
 #include "Map/Map_Window.h"
 #include "MPLR/GameEventSender.h"
 #include "gameui/Game2UI.h"
+#include "gameui/Game2UIRecorder.h"
 #include "gameui/SideSelection.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Math/LatLonPoint.h"
+#include "gameui/Game2UI.h"
 
 class Map_Window;
 
@@ -16,11 +17,6 @@ struct MapMark {
     std::uint32_t madeAt_s = 0;  ///< game time the mark was made
 };
 
-/// Point-of-interest symbol 5 at the position on the main map.
-void MarkPointOnMap(const LatLonPoint& position);
-/// The star on every map window at the position the player sees for the id: the current network's
-/// contact (none when it has an uncertainty area), else the unit when it is in the player's network.
-void MarkUnitOnMaps(std::uint16_t id);
 /// Marks still to be shown (made within the last redraw period).
 const std::vector<MapMark>& PendingMapMarks();
 void ClearMapMarks();

@@ -50,7 +50,7 @@
 #include "gameui/UnitAnimations.h"
 #include "gameui/UnitStatusWindow.h"
 #include "gameui/PlatformDisplay.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "gameui/SideSelection.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/WindowScheme.h"

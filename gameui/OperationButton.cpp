@@ -28,7 +28,7 @@
 #include "navigation/PathOrders.h"
 #include "gameui/SideSelection.h"
 #include "gameui/ThreatTypeDialog.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"

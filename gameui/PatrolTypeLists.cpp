@@ -11,6 +11,7 @@
 #include "gameui/FormWindowState.h"
 #include "common/GameErrors.h"
 #include "common/ResourceLoader.h"
+#include "gameui/Game2UI.h"
 #include "gameui/SensorDialog.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "Arena/GameDateTime.h"
+#include "gameui/Game2UI.h"
 
-void RefreshView(int flag);
 /// Under the global UI lock: the first unit status board (window id 13) that is not minimised updates.
 void RefreshUnitStatusWindow();
 

@@ -14,7 +14,7 @@
 #include "common/ResourceLoader.h"
 #include "gameui/SideSelection.h"
 #include "gameui/StationAircraftSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 
 namespace {

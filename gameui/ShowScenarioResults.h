@@ -5,14 +5,10 @@
 // the main loop ends it and starts the next run.
 #include <string>
 
+#include "gameui/Game2UI.h"
+
 class UIW_WINDOW;
 
-/// Outside automatic runs: keeps the end-of-scenario text (every side's victory and loss reports, as the
-/// results file holds them) and opens the evaluation window (BackEndWindow; a non-zero result: the
-/// scenario was ended early) when the screen exists, which it returns; without a screen the result
-/// window is told whether the player's side met its conditions and the session closes. In automatic
-/// runs writes the results file and answers null.
-UIW_WINDOW* ShowScenarioResults(int result);
 /// The end-of-scenario text the last call outside an automatic run kept (empty before any).
 const std::string& EndOfScenarioText();
 /// The player's side's victory report as the back-end window shows it (the result window is told

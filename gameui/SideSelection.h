@@ -1,9 +1,13 @@
 #pragma once
-// Least forms of the game screens' selection state and side-window hook that the side and threat-zone
-// code reads: the selected unit, reference point and threat zone, the zone outline being edited, the
-// zone-edit failure flag, and whether a unit is the player's. The game user interface grows them.
+// The game screens' selection state and view flags: the selected unit, reference point and threat zone,
+// the zone outline being edited, the zone-edit failure flag, Show All, Hide Units and scenario loading,
+// and the map's command state. What the side and threat-zone code reads of it (whether a unit is the
+// player's, the chosen reference point, the side window's refresh) is declared in the seam
+// (gameui/Game2UI.h).
 #include <cstdint>
 #include <vector>
+
+#include "gameui/Game2UI.h"
 
 class PathPoint;
 class Unit;
@@ -11,8 +15,7 @@ class Unit;
 /// The selected unit id, 0 = none.
 std::uint16_t SelectedUnitId();
 void SetSelectedUnitId(std::uint16_t id);
-/// The reference point chosen on the map, 0 = none.
-std::uint16_t SelectedRefPointId();
+/// The reference point chosen on the map (SelectedRefPointId, gameui/Game2UI.h).
 void SetSelectedRefPointId(std::uint16_t id);
 /// The selected threat zone, 0 = none.
 std::uint16_t SelectedThreatZoneId();
@@ -29,10 +32,6 @@ void FreeEditedThreatPoints();
 bool ThreatEditFailed();
 void SetThreatEditFailed(bool failed);
 
-/// The control check behind every "you do not control" refusal: a live unit of a side a human plays,
-/// in the world's current network (any network of that side while Show All is on).
-bool IsPlayerUnit(const Unit& unit);
-bool IsPlayerUnit(std::uint16_t unitId);
 /// Show All: the player sees and commands every unit as if it were in the current network. Off at
 /// start and after every scenario load.
 void SetShowAllView(bool on);
@@ -52,12 +51,6 @@ struct ViewFlags {
 };
 using ViewFlagsSource = ViewFlags* (*)();
 void SetViewFlagsSource(ViewFlagsSource source);
-
-/// Rebuilds the side window's lists when it exists (recorded too).
-void RefreshSideWindow();
-/// Opens the side window, "View Selection" (the player chose to play on without units; a replay
-/// starts); recorded too.
-void OpenSideWindow();
 
 // Map command state shared by the map windows.
 /// The map's command mode (0 none; 2, 6, 7, 9 and 12 wait for a click on a unit's behalf; 8 edits a

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "gameui/Game2UI.h"
+
 /// One sample of the library (opaque).
 struct SoundSample;
 
@@ -41,8 +43,7 @@ std::uint32_t& SoundOptions();
 /// a second call while sound runs changes nothing.
 bool build_sound_manager();
 bool SoundManagerRunning();
-/// Plays the sample of id once (volume 255, centre, its own rate) under bit 0x4 / 0x1.
-bool PlaySoundResource(std::uint32_t id);
+/// Plays the sample of id once as PlaySoundResource (gameui/Game2UI.h) does, under bit 0x1.
 bool PlayStaffAlertSound(std::uint32_t id);
 /// The cached sample of id, built on first use; a failure is tried again on the next request.
 SoundSample* GetSample(std::uint32_t id);

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-class Mount;
+#include "gameui/Game2UI.h"
+
 
 /// A sheet is its text (lines end with "\n"); none when the record is in neither list set.
 using TextSheet = std::optional<std::string>;
@@ -33,25 +34,8 @@ void WriteEnduranceRow(std::string& out, const std::uint16_t ranges[4], const st
 std::string Tenths(std::int64_t value);
 }  // namespace sheets
 
-/// The sensor-type word (first row of the code wins; "" for a code without a row).
-const char* SensorTypeText(std::uint32_t code);
-/// The arc text of the low byte of a mount's or sensor's arc value ("" without a row).
-const char* MountArcText(std::uint32_t arcs);
 /// The target-kind name of one bit ("" for a bit without a row).
 const char* TargetKindText(std::uint32_t bit);
-
-// Class texts for the victory items; false when the class is missing. The buffer is zeroed first and
-// the text cut to it.
-bool GetShipClassTitle(char* buffer, std::uint16_t id, std::size_t length);
-bool GetSubClassTitle(char* buffer, std::uint16_t id);      ///< 32 characters
-bool GetPlaneClassTitle(char* buffer, std::uint16_t id);    ///< 32 characters
-bool GetFacilityClassTitle(char* buffer, std::uint16_t id); ///< 32 characters
-bool GetWeaponClassTitle(char* buffer, std::uint16_t id);   ///< 32 characters
-
-/// A unit mount's lines of the status report: name, arc, load, rate and state, then its weapons.
-/// `ownerLetter` is the unit's type letter (an aircraft's loadout adds its ready time); a magazine's
-/// name comes from the magazine records.
-std::string MountStatusText(const Mount& mount, char ownerLetter, bool magazine = false);
 
 /// The role word of an emitter ("Offensive ECM", "Fire Control or Illuminator", "Air Search",
 /// "Surface Search" or empty), at most length - 1 characters; false when the sensor is missing.

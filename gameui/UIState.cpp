@@ -1,4 +1,4 @@
-#include "gameui/UIState.h"
+#include "gameui/Game2UI.h"
 
 #include "gameui/Game2UIOrders.h"
 #include "gameui/SideSelection.h"

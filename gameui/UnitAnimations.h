@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gameui/Game2UI.h"
+
 class AnnexPlane;
 class AnnexWeapon;
 
@@ -24,9 +26,6 @@ AnimationChoice ChoosePlaneLandAnimation(const AnnexPlane& p, char letter, int l
 
 void PlayWeaponAnimation(const AnnexWeapon& w, char letter);
 void PlayWeaponHitAnimation(const AnnexWeapon& w, char letter, int light);
-/// A null plane is reported as a non-fatal error and plays nothing.
-void ShowPlaneLaunchAnimation(const AnnexPlane* p, char letter, int light);
-void ShowPlaneLandAnimation(const AnnexPlane* p, char letter, int light);
 
 /// The folder of the animation files (the "AnimDir" setting unless set here; tests).
 void SetAnimationFolder(const std::string& folder);

@@ -1,4 +1,4 @@
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 
 #include "uikit/GlobalUILock.h"
 

@@ -18,7 +18,7 @@
 #include "gameui/ReportWindow.h"
 #include "common/ResourceLoader.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "uikit/GlobalUILock.h"

@@ -9,9 +9,8 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
 #include "common/ClearUnitPathState.h"
-#include "gameui/Game2Nav.h"
+#include "gameui/Game2UI.h"
 #include "common/GameErrors.h"
-#include "gameui/SideSelection.h"
 #include "navigation/NavThreats.h"
 #include "navigation/Navigate.h"
 

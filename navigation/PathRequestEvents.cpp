@@ -6,7 +6,6 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/MissionEvents.h"
 #include "common/ClearUnitPathState.h"
-#include "gameui/Game2Nav.h"
 #include "navigation/Navigator.h"
 #include "navigation/PathPoint.h"
 #include "gameui/Game2UI.h"

@@ -14,7 +14,7 @@
 #include "common/RandomGen.h"
 #include "common/GameErrors.h"
 #include "navigation/PathOrders.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "Arena/XOAssistance.h"
 #include "sensors/DetectionAttempt.h"
 #include "scenario/Side.h"

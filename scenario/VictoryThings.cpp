@@ -14,7 +14,7 @@
 #include "common/VcrPlayback.h"
 #include "common/GameErrors.h"
 #include "common/ResourceLoader.h"
-#include "gameui/TextSheets.h"
+#include "gameui/Game2UI.h"
 
 namespace {
 constexpr std::uint32_t kReplay = MemberChangeTracker::kReplayChannel;

@@ -1,4 +1,4 @@
-#include "gameui/ContactNotices.h"
+#include "sensors/ContactNotices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
-// What the interface is told about contacts: a contact changed (the status window refreshes), the side
-// window must be rebuilt, the report-detail switch of the menu bar, and the launch datum of a weapon
-// contact.
+// What the contact code tells the rest of the program: a contact changed (the status window listens), the
+// side window must be rebuilt, the report-detail switch the menu bar sets, and the launch datum of a
+// weapon contact.
 #include <cstdint>
 #include <functional>
 

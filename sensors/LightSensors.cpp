@@ -4,7 +4,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/GameErrors.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"

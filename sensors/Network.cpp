@@ -8,7 +8,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/DeleteNetworkEvent.h"
 #include "Event/NetworkEngageCountEvent.h"
-#include "gameui/ContactNotices.h"
+#include "sensors/ContactNotices.h"
 #include "common/ClientDelta.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/MessageEvents.h"
-#include "gameui/ContactNotices.h"
+#include "sensors/ContactNotices.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 

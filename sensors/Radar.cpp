@@ -6,7 +6,7 @@
 #include "MISSION/AIControl.h"
 #include "annex/AnnexLists.h"
 #include "common/Decibels.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"

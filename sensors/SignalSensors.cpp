@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "Arena/Entities/Unit.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "sensors/Contact.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/SensorKinds.h"

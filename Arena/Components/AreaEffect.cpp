@@ -19,7 +19,7 @@
 #include "annex/AnnexSub.h"
 #include "annex/AnnexWarhead.h"
 #include "common/GameErrors.h"
-#include "gameui/MapMarks.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"

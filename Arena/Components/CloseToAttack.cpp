@@ -12,11 +12,9 @@
 #include "MISSION/OperationsManager.h"
 #include "MPLR/GameEventSender.h"
 #include "common/ByteWriter.h"
-#include "gameui/Game2UIAccess.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
 #include "common/ResourceLoader.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 

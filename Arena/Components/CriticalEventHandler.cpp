@@ -20,7 +20,7 @@
 #include "annex/AnnexWeapon.h"
 #include "annex/EnumerationNames.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "Math/NavMath.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexWeapon.h"
-#include "gameui/GameAnimations.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/Contact.h"

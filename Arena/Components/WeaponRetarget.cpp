@@ -5,7 +5,7 @@
 #include "Arena/Components/Weapon.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/GameErrors.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "sensors/Network.h"
 

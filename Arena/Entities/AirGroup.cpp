@@ -11,7 +11,7 @@
 #include "Math/NavMath.h"
 #include "common/ClientDelta.h"
 #include "common/GameErrors.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 

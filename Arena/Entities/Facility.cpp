@@ -21,7 +21,7 @@
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Event/DataLinkEvents.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "scenario/VictoryHooks.h"
 #include "sensors/DetectionAttempt.h"
 #include "sensors/Network.h"

@@ -27,7 +27,7 @@
 #include "common/ClientDelta.h"
 #include "common/GameErrors.h"
 #include "common/ResourceLoader.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 

@@ -15,7 +15,7 @@
 #include "Math/NavMath.h"
 #include "Math/Sine.h"
 #include "navigation/PathOrders.h"
-#include "gameui/SideSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"

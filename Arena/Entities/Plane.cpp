@@ -21,7 +21,7 @@
 #include "annex/AnnexWeapon.h"
 #include "common/WeatherAtPosition.h"
 #include "common/GameErrors.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "Event/MissionEvents.h"
 #include "navigation/Navigate.h"
 #include "navigation/PathOrderEvents.h"

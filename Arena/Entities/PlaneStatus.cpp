@@ -5,7 +5,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "annex/AnnexLists.h"
 #include "annex/AnnexLoadout.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "common/ResourceLoader.h"
 #include "Arena/Entities/UnitStatusInfo.h"
 #include "scenario/VictoryHooks.h"

@@ -10,7 +10,7 @@
 #include "annex/AnnexLists.h"
 #include "annex/AnnexPlane.h"
 #include "annex/AnnexWeapon.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "annex/AnnexSensor.h"
 #include "annex/AnnexWeapon.h"
 #include "common/ResourceLoader.h"
-#include "gameui/TextSheets.h"
+#include "gameui/Game2UI.h"
 
 void Unit::UpdateCriticalFlag()
 {

@@ -13,7 +13,7 @@
 #include "Event/MissionEvents.h"
 #include "Math/NavMath.h"
 #include "navigation/PathOrders.h"
-#include "gameui/PlayerMessages.h"
+#include "gameui/Game2UI.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "navigation/PathOrderEvents.h"

@@ -14,7 +14,7 @@
 #include "Event/EventTypes.h"
 #include "Math/FixedPoint.h"
 #include "Math/NavMath.h"
-#include "gameui/Game2Nav.h"
+#include "gameui/Game2UI.h"
 #include "common/GameErrors.h"
 #include "navigation/PathOrders.h"
 #include "common/ResourceLoader.h"

@@ -11,6 +11,7 @@
 #include "annex/DiskAnnexLists.h"
 #include "common/DialogSpec.h"
 #include "common/GameErrors.h"
+#include "gameui/Game2UI.h"
 
 namespace {
 

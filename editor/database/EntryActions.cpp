@@ -12,6 +12,7 @@
 #include "editor/database/EditorCrossReferences.h"
 #include "editor/database/EditorTools.h"
 #include "common/GameErrors.h"
+#include "gameui/Game2UI.h"
 #include "uikit/UIWindowManager.h"
 #include "uikit/UIWindowObject.h"
 

@@ -25,7 +25,7 @@
 #include "gameui/ScenarioTextWindow.h"
 #include "gameui/SideSelection.h"
 #include "gameui/SoundManager.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "platform/Paths.h"
 #include "scenario/Side.h"

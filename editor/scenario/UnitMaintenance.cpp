@@ -14,7 +14,7 @@
 #include "common/GameErrors.h"
 #include "gameui/RefreshView.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"

@@ -25,7 +25,7 @@
 #include "gameui/Game2UIAccess.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "scenario/Side.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"

@@ -11,6 +11,7 @@
 #include "annex/AnnexLists.h"
 #include "Map/MapDraw.h"
 #include "common/DialogSpec.h"
+#include "gameui/Game2UI.h"
 #include "gameui/GameWindows.h"
 #include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"

@@ -23,6 +23,7 @@
 #include "common/ByteWriter.h"
 #include "Arena/Components/Attacks.h"
 #include "common/DialogSpec.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/PlayerMessages.h"
 #include "gameui/SideSelection.h"
 #include "scenario/Side.h"

@@ -30,7 +30,7 @@
 #include "common/IPropertyItem.h"
 #include "common/GameErrors.h"
 #include "gameui/StaffAlertRoute.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "common/PropertySet.h"
 #include "navigation/PathPoint.h"
 #include "Arena/Intercept.h"

@@ -49,7 +49,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "navigation/PathPoint.h"
 #include "scenario/ReferencePoint.h"
 #include "scenario/Side.h"

@@ -44,7 +44,6 @@
 #include "common/ResourceLoader.h"
 #include "gameui/SideSelection.h"
 #include "gameui/SymbolSets.h"
-#include "gameui/UnitSelection.h"
 #include "navigation/PathPoint.h"
 #include "MapWindowFixture.h"
 #include "support/MapTestData.h"

@@ -29,7 +29,7 @@
 #include "support/ProgramTestData.h"
 #include "uikit/UIMenu.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "MapWindowFixture.h"
 #include "support/MapTestData.h"
 #include "support/TempFolder.h"

@@ -8,7 +8,7 @@
 #include "common/IDPosRecList.h"
 #include "common/IDRecList.h"
 #include "TestRecords.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 
 namespace {
 void Fill(IDRecList& list, std::initializer_list<std::uint16_t> ids)

@@ -7,6 +7,7 @@
 #include "editor/EditorFixture.h"
 #include "common/DialogSpec.h"
 #include "common/GameErrors.h"
+#include "gameui/DialogWindow.h"
 #include "support/AnnexGenerator.h"
 #include "support/TempFolder.h"
 

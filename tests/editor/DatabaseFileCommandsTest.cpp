@@ -11,6 +11,7 @@
 #include "editor/database/SaveAnnexes.h"
 #include "editor/database/SignatureExport.h"
 #include "common/DialogSpec.h"
+#include "gameui/DialogWindow.h"
 
 namespace {
 

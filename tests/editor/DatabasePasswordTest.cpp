@@ -6,6 +6,7 @@
 #include "editor/database/DatabasePassword.h"
 #include "editor/database/EditorTools.h"
 #include "editor/database/SaveAnnexes.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/FrontEnd.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "editor/database/RecordWindows.h"
 #include "common/DialogSpec.h"
 #include "common/GameErrors.h"
+#include "gameui/DialogWindow.h"
 
 namespace {
 

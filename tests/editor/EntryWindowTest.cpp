@@ -17,6 +17,7 @@
 #include "editor/database/EntryWindow.h"
 #include "editor/EntryWindowFixture.h"
 #include "common/GameErrors.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/ListWidgets.h"
 #include "support/AnnexTestData.h"

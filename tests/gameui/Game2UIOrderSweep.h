@@ -13,7 +13,7 @@
 
 #include "Arena/Entities/WorldAccessors.h"
 #include "Event/GameEvent.h"
-#include "gameui/ContactNotices.h"
+#include "sensors/ContactNotices.h"
 #include "common/DialogSpec.h"
 #include "gameui/Game2Nav.h"
 #include "gameui/Game2UIAccess.h"
@@ -22,7 +22,7 @@
 #include "gameui/Game2UIThreats.h"
 #include "gameui/SideSelection.h"
 #include "gameui/UI2SIDE.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 
 namespace g2ui {
 

@@ -13,7 +13,7 @@
 #include "Event/GameEvent.h"
 #include "common/GameErrors.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "scenario/SideManager.h"
 #include "sensors/Network.h"
 #include "support/TestUnit.h"

@@ -17,7 +17,7 @@
 #include "gameui/MissionWindows.h"
 #include "gameui/SideSelection.h"
 #include "gameui/UI2SIDE.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "gameui/UserEventQueue.h"
 #include "scenario/Side.h"
 #include "uikit/GraphicsLibrary.h"

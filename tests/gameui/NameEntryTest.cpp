@@ -7,6 +7,7 @@
 #include "MISSION/MissionBuild.h"
 #include "Map/Threat_Poly.h"
 #include "common/DialogSpec.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/Game2UIAccess.h"
 #include "gameui/NameEntry.h"
 #include "gameui/SideSelection.h"

@@ -5,6 +5,7 @@
 #include "Arena/GameSettings.h"
 #include "Game2UIWorld.h"
 #include "Arena/TimeCompression.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/EndOfPlayWindows.h"
 #include "gameui/Game2UIRecorder.h"
 #include "gameui/PlayerMessages.h"

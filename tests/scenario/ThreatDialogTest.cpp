@@ -6,6 +6,7 @@
 
 #include "Arena/Arena.h"
 #include "common/DialogSpec.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/Game2UIThreats.h"
 #include "common/GameErrors.h"
 #include "gameui/SideSelection.h"

@@ -22,6 +22,7 @@
 #include "Event/WeaponFireEvents.h"
 #include "annex/AnnexLists.h"
 #include "common/DialogSpec.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/Game2UIOrders.h"
 #include "gameui/SideSelection.h"
 #include "annex/AnnexTypes.h"

@@ -11,7 +11,7 @@
 #include "Arena/Entities/Ship.h"
 #include "editor/scenario/UnitMaintenance.h"
 #include "gameui/SideSelection.h"
-#include "gameui/UnitSelection.h"
+#include "gameui/Game2UI.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Arena/GameSettings.h"
 #include "Event/EventTypes.h"

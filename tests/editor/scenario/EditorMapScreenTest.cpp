@@ -19,6 +19,7 @@
 #include "common/DialogSpec.h"
 #include "Arena/EditorBuild.h"
 #include "Map/MapDraw.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/SideSelection.h"
 #include "gameui/UserEventQueue.h"

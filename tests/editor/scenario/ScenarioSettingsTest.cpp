@@ -14,6 +14,7 @@
 #include "editor/scenario/ScenarioCreator.h"
 #include "common/DialogSpec.h"
 #include "common/GameErrors.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/SideSelection.h"
 #include "navigation/PathPoint.h"
 #include "sensors/SonarData.h"

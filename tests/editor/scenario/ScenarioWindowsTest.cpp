@@ -21,6 +21,7 @@
 #include "editor/scenario/ScenarioSettings.h"
 #include "editor/scenario/SonarConditionsDialog.h"
 #include "common/DialogSpec.h"
+#include "gameui/DialogWindow.h"
 #include "gameui/FileRequester.h"
 #include "common/GameErrors.h"
 #include "gameui/InterfaceSetup.h"

@@ -25,6 +25,7 @@
 #include "MISSION/OperationsManager.h"
 #include "editor/scenario/EditorVariants.h"
 #include "Arena/EditorBuild.h"
+#include "gameui/DialogWindow.h"
 #include "scenario/ThreatManager.h"
 #include "editor/scenario/UnitMaintenance.h"
 #include "Arena/GameSettings.h"
