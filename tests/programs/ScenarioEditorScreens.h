@@ -46,7 +46,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 
 inline int RunGame(const std::string& folder, const std::string& args)
 {
-    const std::string command = "cd '" + folder + "' && timeout 300 '" ORVANEL3_BINARY "' " + args + " >/dev/null 2>&1";
+    const std::string command = "cd '" + folder + "' && timeout 300 '" + std::string(ORVANEL3_BINARY) + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -390,7 +390,7 @@ std::string MapIniKeys()
 std::string DefaultMapDataFolder()
 {
 #ifdef ORVANEL_MAP_DATA_DIR
-    return ORVANEL_MAP_DATA_DIR "/";
+    return std::string(ORVANEL_MAP_DATA_DIR) + "/";
 #else
     return "data/map/";
 #endif
