@@ -4,6 +4,7 @@
 // postures); the clock and calendar; synchronisation losses and damaged bodies.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ protected:
 
     /// A unit's full record, as it reads back through its class for the server's units: the test units
     /// keep values their record does not hold. The client's units hold what the records held.
-    static std::string UnitRecord(Unit& u, bool readBack)
+    std::string UnitRecord(Unit& u, bool readBack)
     {
         u.UpdateProjection();
         // In the saved-game mode the update's records are written and read in.
@@ -97,12 +98,15 @@ protected:
         ByteWriter once;
         u.Write(once);
         if (!readBack) return once.Data();
+        // The same record reads back the same: most units change in few updates.
+        const auto known = readBacks.find(once.Data());
+        if (known != readBacks.end()) return known->second;
         ByteReader r(once.Data());
         auto again = IDListTraits<Unit>::ReadNew(r);
         if (!again) return "unit " + std::to_string(u.GetId()) + " does not read back: " + r.Error();
         ByteWriter w;
         again->Write(w);
-        return w.Data();
+        return readBacks.emplace(once.Data(), w.Data()).first->second;
     }
     /// What both worlds must agree on, written with the world's own session current.
     std::string Image(Session& s)
@@ -228,6 +232,8 @@ protected:
     }
 
     std::unique_ptr<Session> client;
+    /// Read-back records by the records written (UnitRecord).
+    std::map<std::string, std::string> readBacks;
     std::string error;
     std::size_t left = 0;
 };
