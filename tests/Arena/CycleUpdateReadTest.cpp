@@ -213,7 +213,7 @@ protected:
             // (The test units have no mounts: an attack record would make the unit's record unreadable.)
             if (step == 14) World().Units().Find(3)->pendingAttacks.Erase(World().Units().Find(3)->pendingAttacks.Find(2));
             if (step == 20) World().Units().Erase(World().Units().Find(kRemoved));
-            if (step == 30) EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0);
+            if (step == 30) { EXPECT_NE(blue.operations.CreateInterceptMission({4}), 0); }
             if (step == 35) point->SetLocation(DegPoint(5.5, 5));
             if (step == 40) blue.threats.Zones().Find(7)->SetTypeMask(6);
             if (step == 45) World().SetTimeCompression(0);

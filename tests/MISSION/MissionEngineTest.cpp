@@ -1367,7 +1367,7 @@ TEST_F(InterceptPlanningTest, AnAircraftMeetsAMovingAircraftWhereItWillBeOrFinds
         fighter.minWeaponRange = 20;
         std::uint32_t outsideTime = 0;
         EXPECT_EQ(plain->ComputeInterceptPoint(aim, &bandit, fighter, rec, level, altitude, outsideTime, true), row.met);
-        if (ok) EXPECT_LT(outsideTime, time_s);
+        if (ok) { EXPECT_LT(outsideTime, time_s); }
         fighter.weaponRange = 0;
         fighter.minWeaponRange = 0;
         FindNetwork(5)->Contacts().Erase(&bandit);

@@ -781,7 +781,7 @@ TEST_F(ZonedAirScenarioTest, AnAawPatrolsAirGroupLeavesItsLaunchPointForItsZone)
     }
     ASSERT_NE(group, nullptr) << "the fighters went up as one air group";
     EXPECT_NE(group->CurrentPropulsion(), nullptr);
-    if (const Propulsion* p = group->CurrentPropulsion()) EXPECT_NE(p->setting, throttle::kIdle) << "under way, not at Idle";
+    if (const Propulsion* p = group->CurrentPropulsion()) { EXPECT_NE(p->setting, throttle::kIdle) << "under way, not at Idle"; }
     EXPECT_TRUE(patrolling) << "past its join step";
     EXPECT_GT(farthest, 20.0 * kNm) << "out towards its zone, not circling the carrier";
     EXPECT_GT(fighterOut, 20.0 * kNm) << "the fighters go with it";
@@ -831,8 +831,9 @@ TEST_F(ZonedAirScenarioTest, ATransitsFightersFromAnOutsideHostPassItsPointsWait
                 rec && rec->zoneWaypoint != 0 && (groupWaypoints.empty() || groupWaypoints.back() != rec->zoneWaypoint))
                 groupWaypoints.push_back(rec->zoneWaypoint);
             for (Plane* f : Fighters())
-                if (f->groupId == groupId)
+                if (f->groupId == groupId) {
                     EXPECT_LE(NavMath::RangeFromTo(group->location, f->location), 10 * kNm) << "fighter " << f->GetId() << " with its group";
+                }
             shipToGroup = NavMath::RangeFromTo(dd.location, group->location);
         }
         for (Plane* f : Fighters()) flown.insert(f->GetId());

@@ -616,7 +616,7 @@ TEST_F(MapCommandsTest, ADoubleClickEndsAPathAndABoxOrASecondClickOnTheUnitCompl
         now += gap;
         Click(unit.x, unit.y);
         EXPECT_EQ(calls.size(), gap < 150 ? 1u : 0u);
-        if (!calls.empty()) EXPECT_EQ(calls[0].clicked, 5);
+        if (!calls.empty()) { EXPECT_EQ(calls[0].clicked, 5); }
     }
     ClearMapClickAction();
     SetKitClock({});

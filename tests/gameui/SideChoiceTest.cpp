@@ -422,7 +422,7 @@ TEST_F(SideChoiceTest, EditSidesModeListsEverySideAndConfirmCommitsAddsDeletesAn
         ASSERT_EQ(rows.size(), 4u);
         for (const SideButton* a : rows)
             for (const SideButton* b : rows)
-                if (a != b) EXPECT_NE(a->screenRegion.top, b->screenRegion.top) << a->value << " and " << b->value << " share a row";
+                if (a != b) { EXPECT_NE(a->screenRegion.top, b->screenRegion.top) << a->value << " and " << b->value << " share a row"; }
     }
     EXPECT_EQ(w->ShownSide(), 4);
     EXPECT_EQ(World().Sides().Find(4), nullptr) << "the world waits for confirm";

@@ -78,7 +78,7 @@ TEST_F(TwoPlayerScenarioTest, BlueAndRedEachHoldAShipAndASubmarineOnTheirPatrolF
                 patrol = side->operations.FindMission(id);
         ASSERT_NE(patrol, nullptr);
         EXPECT_EQ(patrol->kind, static_cast<std::uint16_t>(MissionKind::Patrol));
-        for (const auto [unit, type] : {std::pair{f.ship, 'S'}, std::pair{f.sub, 'U'}}) {
+        for (const auto& [unit, type] : {std::pair{f.ship, 'S'}, std::pair{f.sub, 'U'}}) {
             Unit* u = Game().Units().Find(unit);
             ASSERT_NE(u, nullptr) << unit;
             EXPECT_EQ(u->sideId, f.side);

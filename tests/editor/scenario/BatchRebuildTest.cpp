@@ -182,8 +182,8 @@ TEST_F(Batches, ScenlistRefusesWhatItCannotUse)
         messages.clear();
         errors.clear();
         RebuildScenariosFromScenlist();
-        if (!c.said.empty()) EXPECT_TRUE(Said(c.said)) << c.ini;
-        if (!c.logged.empty()) EXPECT_NE(ReadAll(dir.File("Q7RebuildingLog.txt")).find(c.logged), std::string::npos) << c.ini;
+        if (!c.said.empty()) { EXPECT_TRUE(Said(c.said)) << c.ini; }
+        if (!c.logged.empty()) { EXPECT_NE(ReadAll(dir.File("Q7RebuildingLog.txt")).find(c.logged), std::string::npos) << c.ini; }
         EXPECT_EQ(ReadAll(Path("One")), scenarioBefore) << c.ini;
         EXPECT_FALSE(std::filesystem::exists(dir.File("One.sbk"))) << c.ini;
     }
