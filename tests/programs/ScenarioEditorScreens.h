@@ -121,10 +121,11 @@ protected:
             }
             if (x < 0) return false;
             screen.Click(x, y, 8, kHeight - 40);
-            screen.Keys({"End"});
-            for (int i = 0; i < 6; ++i) screen.Keys({"BackSpace"});
+            std::vector<std::string> keys{"End"};
+            keys.insert(keys.end(), 6, "BackSpace");
             // A leading minus as its key: xdotool would take "-64" for an option.
-            if (text[0] == '-') screen.Keys({"minus"});
+            if (text[0] == '-') keys.push_back("minus");
+            screen.Keys(keys);
             screen.Type(text[0] == '-' ? text.substr(1) : text);
             const std::string shown = screen.Text(screen.Whole(), ScreenDriver::Has(label), nullptr, std::chrono::seconds(5));
             const auto at = shown.find(label);
@@ -330,8 +331,9 @@ protected:
                 screen.Keys({"Escape"});
                 continue;
             }
-            for (int i = 0; i < downs; ++i) screen.Keys({"Down"});
-            screen.Keys({"Return"});
+            std::vector<std::string> keys(static_cast<std::size_t>(downs), "Down");
+            keys.push_back("Return");
+            screen.Keys(keys);
             if (done(screen.Text(screen.Whole(), done, nullptr, std::chrono::seconds(20)))) return true;
         }
         return false;
@@ -583,8 +585,9 @@ protected:
     {
         if (!OpenMenuItem(screen, "Game", "Save As", "Save Game As")) return "";
         if (asked) *asked = lastScreen;
-        screen.Keys({"End"});
-        for (int i = 0; i < 8; ++i) screen.Keys({"BackSpace"});
+        std::vector<std::string> keys{"End"};
+        keys.insert(keys.end(), 8, "BackSpace");
+        screen.Keys(keys);
         screen.Type(name);
         // The requester's Ok, under its lists (Enter in the name field would answer and leave it open).
         const int files = LineOf(screen, "Files");
