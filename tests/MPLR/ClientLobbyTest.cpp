@@ -221,6 +221,9 @@ constexpr int kEscape = 0x011B, kEnter = 0x1C0D;
 
 }  // namespace
 
+// GCC 12 at -O3 takes the table's strings for unset where the rows copy `none`; they are set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST_F(ClientLobbyTest, EachPageShowsItsCaptionsButtonsAndListsForTheControllerAndAMember)
 {
     struct Case {
@@ -305,6 +308,7 @@ TEST_F(ClientLobbyTest, EachPageShowsItsCaptionsButtonsAndListsForTheControllerA
         EXPECT_NE(Lobby().Child(Widget::kChatLine), nullptr);
     }
 }
+#pragma GCC diagnostic pop
 
 TEST_F(ClientLobbyTest, TheControllersChoicesGoToTheServerAndAMembersClicksChangeNothing)
 {
