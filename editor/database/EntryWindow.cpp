@@ -156,7 +156,7 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
     const std::uint16_t listFlags = buttonFlags == kCheckEntry ? (WNF_NO_WRAP | WNF_SELECT_MULTIPLE) : WNF_NO_WRAP;
     auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr, listFlags, 0);
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
-    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
     const bool oneChoice = buttonFlags == kOneChoiceEntry || buttonFlags == kCheckEntry;
     const DialogList& members = m_spec->lists[m_spec->order[item].second];
     // A sorted list takes its entries in its own order: each lands at the tail instead of being
@@ -175,11 +175,7 @@ UIW_VT_LIST* DBEntryWindow::MakeList(std::size_t item, int left, int top, int wi
         else if (oneChoice && m.Selected()) entry->statusFlags |= WOS_SELECTED;
         list->AddObject(entry);
     }
-    const bool pairItem = std::any_of(m_layout.pairs.begin(), m_layout.pairs.end(), [item](const EntryPair& p) { return p.currentItem == item; });
-    if (m_layout.items[item].kind == EntryItem::Current && !pairItem && Entries(list).empty()) {
-        auto* none = new EntryButton(nullptr, kSubRecordEntry, width - 1, kPlaceholder, 0, 0);
-        list->AddObject(none);
-    }
+    // A record without entries of a kind opens on an empty list: "NONE" stands only for the last one removed.
     return list;
 }
 

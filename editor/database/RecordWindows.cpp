@@ -263,7 +263,7 @@ UIW_VT_LIST* NewList(int left, int top, int width, int height, bool sorted, bool
     auto* list = new UIW_VT_LIST(left, top, width, height, sorted ? ByText : nullptr,
                                  static_cast<std::uint16_t>(WNF_NO_WRAP | (multiple ? WNF_SELECT_MULTIPLE : 0)), 0);
     list->relativeRegion = {left, top, left + width - 1, top + height - 1};
-    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT));
+    if (scrollBar) list->AddObject(new UIW_SCROLL_BAR(0, 0, SBF_VERTICAL, WOF_BORDER | WOF_SUPPORT_OBJECT | WOF_NON_FIELD_REGION));
     return list;
 }
 
