@@ -244,7 +244,12 @@ int Guarded(int argc, const char* const* argv, const ProgramIdentity& identity)
     LogLine("Initializing Sound Manager...");
     SoundOptions() = Game().soundBits;
     build_sound_manager();
-    SetIntroExit(ShutdownAndExit);
+    // The introduction takes the screen first: without an X display a start ends there, and says so.
+    SetIntroExit([](int) {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) StopStart(kExitNoDisplay, "the display could not be opened (is DISPLAY set? without one: xvfb-run)");
+        StopStart(kExitConfiguration, "Orvanel3 requires at least 640x480 resolution to run: the screen could not be set to 640x480");
+    });
     Intro::Instance().Run((options.flags & CommandLineOptions::kSkipIntro) != 0, ini.runInWindow != 0);
 
     InstallAircraftAndWeaponModels();
