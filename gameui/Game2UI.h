@@ -113,8 +113,9 @@ void OpenARMAttackDialog(std::unique_ptr<DialogSpec> spec);
 
 // ---- The player's view, selection and pick state ----------------------------------------------------
 
-/// The control check behind every "you do not control" refusal: a live unit of a side a human plays,
-/// in the world's current network (any network of that side while Show All is on).
+/// The control check behind every "you do not control" refusal: a live unit of a side a human plays
+/// (in the editors: of the current side), in the world's current network (any network of that side
+/// while Show All is on).
 bool IsPlayerUnit(const Unit& unit);
 bool IsPlayerUnit(std::uint16_t unitId);
 /// The id is a member of the player's network, or Show All is on.

@@ -111,6 +111,7 @@ std::atomic<bool> g_editorRules{false};
 }  // namespace
 
 void SideManager::SetEditorRules(bool editor) { g_editorRules = editor; }
+bool SideManager::EditorRules() { return g_editorRules; }
 
 void SideManager::SetCurrentSide(Side* side)
 {

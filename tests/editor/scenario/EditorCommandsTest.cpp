@@ -58,6 +58,7 @@
 #include "gameui/FrontEnd.h"
 #include "gameui/GameWindows.h"
 #include "common/GameErrors.h"
+#include "gameui/Game2UIAccess.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
@@ -131,6 +132,7 @@ protected:
         Menu_Bar::UseEditorPullDowns(nullptr);
         Menu_Bar::UseEditorKeys(nullptr);
         Menu_Bar::UseEditorCommands(nullptr);
+        Menu_Bar::UseExitTitle({});
         Map_Window::UseEditorClicks({});
         Map_Window::UsePlaceUnitClick(nullptr);
         TakeDatabaseEditLockHook = nullptr;
@@ -262,6 +264,17 @@ TEST_F(EditorCommands, TheUserFunctionRunsTheItemsCommandOnlyOnASelection)
     UIW_POP_UP_ITEM shared("~Message Log", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1011);
     EXPECT_EQ(Menu_Bar::OnEditorCommand(&shared, e, 1002), 1002);
     EXPECT_NE(FindMessageWindow(InterfaceWindowManager()), nullptr);
+}
+
+// The exit question names the program the user leaves.
+TEST_F(EditorCommands, TheExitQuestionNamesTheEditor)
+{
+    UIW_POP_UP_ITEM exit("E~xit", 0, BTF_NO_TOGGLE, &Menu_Bar::OnEditorCommand, 1033);
+    UI_EVENT e(UIEventCode::Select);
+    EXPECT_EQ(Menu_Bar::OnEditorCommand(&exit, e, 1002), 1002);
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_EQ(OpenDialog()->title, "Exit Orvanel 3 Scenario Editor");
+    while (CancelOpenDialog()) {}
 }
 
 // Choosing a side switches the change display off, and the Scenario pull-down's item says so; a bar
@@ -493,6 +506,55 @@ TEST_F(EditorCommands, CtrlAPlacesTheLastUnitAgainAtTheClick)
     EXPECT_EQ(NewUnitEvents(), before + 1);
 }
 
+// The editor acts for the side made current, whichever side the game's player plays: its units take
+// paths and orders, the other sides' do not until one of them is made current.
+TEST_F(EditorCommands, TheCurrentSidesUnitsAreTheOnesTheEditorCommands)
+{
+    struct Case {
+        std::uint16_t current;
+        std::uint16_t unit;
+        bool commands;
+    };
+    const Case cases[] = {{kBlue, kShip, true},  {kBlue, kDieselSub, false}, {kRed, kDieselSub, true},
+                          {kRed, kShip, false},  {kGreen, kNuclearSub, true}, {0, kShip, false}};
+    for (const Case& c : cases) {
+        World().Sides().SetCurrentSide(c.current);
+        EXPECT_EQ(IsPlayerUnit(c.unit), c.commands) << "side " << c.current << ", unit " << c.unit;
+        SetSelectedUnitId(c.unit);
+        messages.clear();
+        ClearMessageWindow();
+        EXPECT_EQ(CanNavigate(), c.commands) << "side " << c.current << ", unit " << c.unit;
+        EXPECT_EQ(Said("Can't navigate units you do not control!"), !c.commands) << "side " << c.current << ", unit " << c.unit;
+    }
+    SetSelectedUnitId(0);
+}
+
+// End over the map with a unit and one of its waypoints selected hangs the unit's removal on that
+// waypoint. The key reaches the editor through the map window, ahead of the window kit, which takes
+// End for its own last-field move.
+TEST_F(EditorCommands, EndHangsTheSelectedUnitsRemovalOnItsSelectedWaypoint)
+{
+    World().Sides().SetCurrentSide(kBlue);
+    Unit* ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
+    auto* first = new PathPoint;
+    first->SetLocation(OpenSea());
+    ship->SetPath(first);
+    ASSERT_NE(ship->path.First(), nullptr);
+    // The selected waypoint is the edited copy's point at the same place.
+    PathPoint* copy = PathPoint::CopyPath(ship->path.First());
+    SetEditedPath(copy, copy);
+    SetSelectedUnitId(kShip);
+    messages.clear();
+    ClearMessageWindow();
+    Key(0x4FE0);
+    EXPECT_TRUE(Said("Remove unit event hung off this waypoint.")) << Log();
+    ASSERT_EQ(ship->path.First()->events.Count(), 1u);
+    EXPECT_EQ(ship->path.First()->events.First()->GetType(), Code(EventType::DeleteUnit));
+    EXPECT_NE(FindUnit(kShip), nullptr);  // it goes when it gets there
+    DeleteEditedPath();
+}
+
 TEST_F(EditorCommands, CtrlDeleteDeletesTheWholeGroupSelectionAndClearsIt)
 {
     SetSelectedUnitIds({kShip, kDieselSub});
@@ -552,6 +614,26 @@ TEST_F(EditorCommands, SaveAsksForANameAfterANewScenarioThenSavesUnderIt)
     ASSERT_TRUE(LoadScenarioFile(made));
     EXPECT_EQ(CurrentSession()->header.Name(), "Made");
     EXPECT_FALSE(CurrentSession()->header.IsSavedGame());
+}
+
+// A save to a ".SAV" name writes a saved game played by the current side: read back, that side alone
+// is the player's. The open world's flags stay as they were.
+TEST_F(EditorCommands, ASavedGameFromTheEditorIsTheCurrentSidesGame)
+{
+    auto flags = [this] {
+        std::vector<int> out;
+        for (Side* side = World().Sides().Sides().First(); side; side = SideList::Next(side)) out.push_back(side->playerFlag.Get());
+        return out;
+    };
+    World().Sides().SetCurrentSide(kRed);
+    const std::vector<int> before = flags();
+    const std::string saved = dir.Dir() + "x.SAV";
+    ASSERT_TRUE(SaveGame(saved));
+    EXPECT_EQ(flags(), before);
+    ASSERT_TRUE(LoadScenarioFile(saved));
+    ASSERT_TRUE(CurrentSession()->header.IsSavedGame());
+    for (Side* side = World().Sides().Sides().First(); side; side = SideList::Next(side))
+        EXPECT_EQ(side->playerFlag.Get(), side->GetId() == kRed ? 1 : 0) << "side " << side->GetId();
 }
 
 // The two editors as the random run meets them: the program's start-up call, the commands drawn
