@@ -287,6 +287,16 @@ void DBEntryWindow::Build()
     }
 }
 
+int DBEntryWindow::HandleEvent(UI_EVENT& event)
+{
+    constexpr std::int32_t kEsc = 0x011B;
+    if (event.type == UIEventCode::Keyboard && (event.rawCode & 0xFFFF) == kEsc) {
+        if (UIW_BUTTON* cancel = Button(kCancel)) Act(cancel, 1002);
+        return static_cast<int>(event.type);
+    }
+    return UIW_WINDOW::HandleEvent(event);
+}
+
 UIW_VT_LIST* DBEntryWindow::ArcList() const
 {
     if (m_layout.categories.empty() || m_layout.arcItem >= m_lists.size() || m_layout.items[m_layout.arcItem].kind != EntryItem::Arcs) return nullptr;

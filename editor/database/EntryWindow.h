@@ -117,6 +117,8 @@ public:
     static DBEntryWindow* Create(std::unique_ptr<DialogSpec> spec, const EntryLayout& layout, Hook reopen,
                                  std::function<void()> discard = nullptr);
     ~DBEntryWindow() override;
+    /// Esc closes the window as &Cancel does.
+    int HandleEvent(UI_EVENT& event) override;
 
     /// The user function of the window's buttons and list entries.
     static int ButtonHandler(UI_WINDOW_OBJECT* object, UI_EVENT& event, int code);
