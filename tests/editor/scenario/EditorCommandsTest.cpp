@@ -696,6 +696,47 @@ TEST_F(DatabaseEditorCommands, TheOpenScenariosUnitsFollowAReloadAndADeletedEntr
     EXPECT_EQ(plane->planeRecord, nullptr);
 }
 
+// Delete Entry of a class the open scenario's ship is built from asks first, naming the ship (also
+// for an entry only the class reaches); Cancel keeps it, Ok deletes it.
+TEST_F(DatabaseEditorCommands, DeletingAnEntryTheOpenScenarioUsesAsksFirst)
+{
+    Unit* ship = FindUnit(kShip);
+    ASSERT_NE(ship, nullptr);
+    const auto classId = static_cast<std::uint16_t>(ship->databaseId);
+    const std::vector<std::string> users = ScenarioUnitsUsing(AnnexKind::Ship, classId);
+    EXPECT_NE(std::find(users.begin(), users.end(), ship->name), users.end());
+    const AnnexShip* record = ShipAnnex->Find(classId);
+    ASSERT_NE(record, nullptr);
+    ASSERT_FALSE(record->sensors.empty());
+    const std::vector<std::string> sensorUsers = ScenarioUnitsUsing(AnnexKind::Sensor, record->sensors.front().id);
+    EXPECT_NE(std::find(sensorUsers.begin(), sensorUsers.end(), ship->name), sensorUsers.end());
+    EXPECT_TRUE(ScenarioUnitsUsing(AnnexKind::Ship, 999).empty());
+
+    auto choose = [&] {
+        auto spec = NewDialogSpec(0, nullptr);
+        spec->data = 10028;  // Ship Delete
+        DialogList list;
+        dialog_list_member m;
+        m.id = classId;
+        m.state = 1;
+        list.push_back(m);
+        AddListDialData(*spec, std::move(list));
+        DeleteSelectedEntry(*spec);
+    };
+    choose();
+    ASSERT_NE(OpenDialog(), nullptr);
+    EXPECT_NE(OpenDialog()->title.find("the open scenario's unit"), std::string::npos) << OpenDialog()->title;
+    EXPECT_NE(OpenDialog()->title.find(ship->name), std::string::npos) << OpenDialog()->title;
+    EXPECT_TRUE(CancelOpenDialog());
+    RunUserEvents();
+    EXPECT_NE(ShipAnnex->Find(classId), nullptr);
+    choose();
+    EXPECT_TRUE(ConfirmOpenDialog());
+    RunUserEvents();
+    EXPECT_EQ(ShipAnnex->Find(classId), nullptr);
+    EXPECT_EQ(dynamic_cast<Ship*>(FindUnit(kShip))->classRecord, nullptr);
+}
+
 class EditorRandomRun : public DatabaseEditorCommands, public testing::WithParamInterface<EditorVariant> {
 protected:
     void SelectProgram() override { GetParam().select(); }
