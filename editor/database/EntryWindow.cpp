@@ -7,6 +7,7 @@
 #include "gameui/InterfaceSetup.h"
 #include "uikit/UIDataField.h"
 #include "uikit/UIDecorations.h"
+#include "uikit/UIDisplay.h"
 #include "uikit/UIEventManager.h"
 #include "uikit/UIStrings.h"
 #include "uikit/UIVtList.h"
@@ -64,6 +65,8 @@ EntryButton::EntryButton(UI_CALLBACK callback, std::uint16_t buttonFlags, int wi
     : DataButton(callback, buttonFlags, 0, text.c_str(), reinterpret_cast<void*>(static_cast<std::uintptr_t>(value)), code)
 {
     relativeRegion.right = relativeRegion.left + std::max(width, 1) - 1;
+    // Record texts, not labels: an '&' in them ("Large Helo & VTOL Aircraft") is shown, not a hot key.
+    fontId |= kFontNoHotKey;
 }
 
 int PickOneEntry(UI_WINDOW_OBJECT* object, UI_EVENT&, int code)
