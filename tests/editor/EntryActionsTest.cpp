@@ -303,6 +303,40 @@ TEST_F(EntryActions, TheSelectWindowTakesEscADoubleClickAndEnter)
     Pump();
 }
 
+// At the editors' 1024x768 every select window and every entry window keeps its Ok and Cancel (and
+// Previous and Next) whole on the screen, over the fixture database's first record of each kind.
+TEST_F(EntryActions, EveryEditWindowsButtonsStandOnTheScreen)
+{
+    const UI_DISPLAY* d = Kit().display;
+    ASSERT_NE(d, nullptr);
+    const auto onScreen = [d](const UI_WINDOW_OBJECT* b) {
+        return b && b->screenRegion.left >= 0 && b->screenRegion.top >= 0 && b->screenRegion.right < d->columns &&
+               b->screenRegion.bottom < d->lines && b->screenRegion.right > b->screenRegion.left;
+    };
+    for (int code = 1401; code <= 1416; ++code) {
+        SCOPED_TRACE(code);
+        DBAnnexElementSelectWindow* select = OpenAnnexSelectWindow(code);
+        ASSERT_NE(select, nullptr);
+        InterfaceWindowManager()->AddWindow(select);
+        EXPECT_TRUE(onScreen(select->OkButton()));
+        EXPECT_TRUE(onScreen(select->CancelButton()));
+        const std::vector<EntryButton*> rows = Entries(select->List());
+        ASSERT_GE(rows.size(), 2u) << select->Caption();
+        UI_EVENT twice(UIEventCode::Select);
+        DBAnnexElementSelectWindow::RowPicked(rows[1], twice, 1012);
+        Pump();
+        auto* entry = dynamic_cast<DBEntryWindow*>(InterfaceWindowManager()->First());
+        ASSERT_NE(entry, nullptr) << select->Caption();
+        for (int value : {DBEntryWindow::kOk, DBEntryWindow::kPrevious, DBEntryWindow::kNext, DBEntryWindow::kCancel})
+            EXPECT_TRUE(onScreen(entry->Button(value))) << value;
+        UI_EVENT esc(UIEventCode::Keyboard, 0x011B);
+        esc.key = {0x011B, 0};
+        entry->HandleEvent(esc);
+        Pump();
+        EXPECT_EQ(dynamic_cast<DBEntryWindow*>(InterfaceWindowManager()->First()), nullptr);
+    }
+}
+
 TEST_F(EntryActions, DeletedCountryIsGoneFromTheSavedList)
 {
     const std::string folder = MakeTempFolder("country-list");
