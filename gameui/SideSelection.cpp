@@ -57,9 +57,11 @@ bool IsPlayerUnit(const Unit& unit)
     Arena* world = CurrentWorld();
     // The editors act for the side made current, whoever plays it in the game (choosing a side there
     // leaves the player flags alone).
-    const bool acting = SideManager::EditorRules() ? world && world->Sides().CurrentSide() == unit.sideId : side && side->playerFlag;
+    const bool editor = SideManager::EditorRules();
+    const bool acting = editor ? world && world->Sides().CurrentSide() == unit.sideId : side && side->playerFlag;
     if (!side || !acting) return false;
-    if (Flags().showAll) return true;
+    // ... in any of its networks (the editors show them all, Game2UI's unit layer).
+    if (Flags().showAll || editor) return true;
     return world && unit.networkId == world->CurrentNetworkId();
 }
 bool IsPlayerUnit(std::uint16_t unitId)

@@ -59,6 +59,7 @@
 #include "gameui/GameWindows.h"
 #include "common/GameErrors.h"
 #include "gameui/Game2UIAccess.h"
+#include "gameui/Game2UIQueries.h"
 #include "gameui/InterfaceSetup.h"
 #include "gameui/MenuBar.h"
 #include "gameui/MessageWindow.h"
@@ -527,6 +528,54 @@ TEST_F(EditorCommands, TheCurrentSidesUnitsAreTheOnesTheEditorCommands)
         EXPECT_EQ(Said("Can't navigate units you do not control!"), !c.commands) << "side " << c.current << ", unit " << c.unit;
     }
     SetSelectedUnitId(0);
+    // In any network of the side: the ship stands on Blue's second one.
+    SetShowAllView(false);
+    World().Sides().SetCurrentSide(kBlue);
+    EXPECT_TRUE(IsPlayerUnit(kShip));
+    SetShowAllView(true);
+}
+
+// A unit just placed stands in a network of its own: the editor still shows it, picks it at a click
+// and gives it a path, for the side it acts for (Show All off, as the editor starts).
+TEST_F(EditorCommands, AUnitJustPlacedIsPickedAtAClickAndTakesAPath)
+{
+    SetShowAllView(false);
+    World().Sides().SetCurrentSide(kRed);
+    const AnnexShip* ddg = ShipAnnex->Find(annexdata::id::kDestroyer);
+    ASSERT_NE(ddg, nullptr);
+    LastAddedUnitRecord() = {"Placed", 'S', static_cast<std::uint8_t>(kRed), ddg->id, 0};
+    std::vector<std::uint16_t> before;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u)) before.push_back(u->GetId());
+    Key(0x1E01);
+    ClickAt(OpenSea());
+    while (!World().Events().ProcessNext(0)) {}
+    std::uint16_t placed = 0;
+    for (Unit* u = World().Units().First(); u; u = IDListOfFileMgr<Unit>::Next(u))
+        if (std::find(before.begin(), before.end(), u->GetId()) == before.end()) placed = u->GetId();
+    ASSERT_NE(placed, 0);
+    const Unit* unit = FindUnit(placed);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->sideId, kRed);
+    EXPECT_NE(unit->networkId, World().CurrentNetworkId());
+    SetSelectedUnitId(0);
+    SetMapCommandMode(0);
+    ClickAt(unit->location);
+    EXPECT_EQ(SelectedUnitId(), placed);
+    EXPECT_TRUE(IsPlayerUnit(placed));
+    LatLonPoint shown;
+    EXPECT_TRUE(GetDisplayPosition(placed, shown)) << "its selection box and its path start at it";
+    // The Path button's mode: two clicks on the sea toward the ship, each a point of its path.
+    SetMapCommandMode(mapmode::kEditPath);
+    DeleteEditedPath();
+    const LatLonPoint at = unit->location;
+    ClickAt(LatLonPoint{at.latitude + 60 * 4096 / 20, at.longitude});
+    ClickAt(LatLonPoint{at.latitude + 60 * 4096 / 10, at.longitude + 60 * 4096 / 20});
+    unit = FindUnit(placed);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->path.Count(), 2u);
+    SetMapCommandMode(0);
+    DeleteEditedPath();
+    SetShowAllView(true);
 }
 
 // End over the map with a unit and one of its waypoints selected hangs the unit's removal on that
