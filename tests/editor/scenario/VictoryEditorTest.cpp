@@ -292,6 +292,9 @@ TEST_F(VictoryEditor, TheWindowNamesItsSideAndAPickedUnitKeepsItsName)
     EXPECT_TRUE(ConfirmOpenDialog());
     Pump();
     EXPECT_EQ(sub->ThingLines(), std::vector<std::string>{("Unit : " + picked->name).substr(0, 30)});
+    // Cancel puts the main window back on the screen, where the interface's end deletes it.
+    sub->Press(SubVictoryWindow::kCancel);
+    Pump();
 }
 
 TEST_F(VictoryEditor, WithoutACurrentSideNothingOpens)
