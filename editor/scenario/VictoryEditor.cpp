@@ -103,7 +103,8 @@ Q7Rect& VictoryMarkedArea() { return MarkedRectangle(); }
 void ShowMarkedArea(const Q7Rect& area)
 {
     MarkedRectangle() = area;
-    UpdateAllWindows(0);
+    // At once, whatever the clock: the user asked to see it.
+    UpdateAllWindows(1);
 }
 
 std::string VictoryListText(std::uint8_t kind)
@@ -489,7 +490,10 @@ void SubVictoryWindow::Press(int button, std::uint16_t thingId)
         if (m_timing) m_timing->SetText(TimingText() == "Relative" ? "Absolute" : "Relative");
         return;
     case kSetPoly:
-        if (m_condition) m_condition->SetArea(VictoryMarkedArea());
+        if (!m_condition) return;
+        m_condition->SetArea(VictoryMarkedArea());
+        // The maps show the box the condition now holds.
+        ShowMarkedArea(m_condition->GetArea());
         return;
     case kOk:
         if (!m_condition || !Apply()) return;

@@ -375,8 +375,8 @@ TEST_F(EditorCommands, TheDisplayOptionAndMissionProfileItemsAct)
 }
 
 // A new area condition starts with nothing marked; a selection box drawn on the map meanwhile is the
-// marked rectangle: the maps draw it, Ok gives it to the condition as its area, and showing that
-// condition in the list marks its area again.
+// marked rectangle: the maps draw it, Set Poly and Ok give it to the condition as its area, and
+// showing that condition in the list marks its area again.
 TEST_F(EditorCommands, TheSelectionBoxMarksTheAreaThatAreaConditionsTake)
 {
     World().Sides().SetCurrentSide(kBlue);
@@ -416,6 +416,11 @@ TEST_F(EditorCommands, TheSelectionBoxMarksTheAreaThatAreaConditionsTake)
     EXPECT_NE(drawn.first, game.first);
     EXPECT_NE(drawn.second, game.second);
     SelectEditorBuild(true);
+    // Set Poly takes the box and redraws the maps with it (they were last drawn without).
+    sub->Press(SubVictoryWindow::kSetPoly);
+    EXPECT_EQ(sub->Condition().GetArea(), marked);
+    EXPECT_EQ(library.GetPixel(back, (x1 + x2) / 2, y1), drawn.first);
+    EXPECT_EQ(library.GetPixel(back, x2, (y1 + y2) / 2), drawn.second);
 
     sub->Press(SubVictoryWindow::kOk);
     RunUserEvents();
