@@ -173,9 +173,24 @@ TEST_F(ScenarioEditorJourney, ANewScenarioFromTheScenarioFoldersWorldFilesIsSave
     ScreenDriver screen(*reader, window, kWidth, kHeight);
     screen.Focus();
     ASSERT_TRUE(screen.DismissStartRequester());
-    const std::string form = OpenCreatorForm(screen);
-    ASSERT_NE(form.find("Scenario Data Selection"), std::string::npos) << lastScreen;
-    ASSERT_TRUE(FillIslandsForm(screen, "1"));
+    // Scenario > New Scenario: the first item, just under the bar's own line.
+    std::string form;
+    for (int attempt = 0; attempt < 3 && form.find("Scenario Data Selection") == std::string::npos; ++attempt) {
+        const auto [sx, sy] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Scenario")), "Scenario");
+        ASSERT_GE(sx, 0);
+        std::vector<TextLine> lines;
+        screen.OpenPullDown(sx + 4, ScreenDriver::Has("New Scenario"), &lines);
+        const auto [nx, ny] = ScreenDriver::Find(lines, "New Scenario", 12);
+        if (nx < 0) continue;
+        screen.Click(nx + 8, ny);
+        form = screen.Screen(ScreenDriver::Has("Scenario Data Selection"), std::chrono::seconds(15));
+    }
+    ASSERT_NE(form.find("Scenario Data Selection"), std::string::npos) << form;
+    ASSERT_TRUE(Fill(screen, "(dd:hh:mm):", 1, "1"));
+    ASSERT_TRUE(Fill(screen, "Northern Latitude(-89..90)", 0, "20"));
+    ASSERT_TRUE(Fill(screen, "Southern Latitude(-90..89)", 0, "14"));
+    ASSERT_TRUE(Fill(screen, "Eastern Longitude(-179..180)", 0, "-64"));
+    ASSERT_TRUE(Fill(screen, "Western Longitude(-180..179)", 0, "-80"));
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/journey-1-creator"));
     ASSERT_TRUE(Press(screen, "Ok", ScreenDriver::Lacks("Scenario Data Selection"))) << lastScreen;
     const std::string made = screen.Screen(ScreenDriver::Has("Main Map"), std::chrono::seconds(30));

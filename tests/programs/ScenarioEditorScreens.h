@@ -97,32 +97,6 @@ protected:
         }
         return false;
     }
-    /// Scenario > New Scenario (the first item, just under the bar's own line): the creator's form as
-    /// read, empty when it did not open (the last screen read is kept in lastScreen).
-    std::string OpenCreatorForm(ScreenDriver& screen)
-    {
-        std::string form;
-        for (int attempt = 0; attempt < 3 && form.find("Scenario Data Selection") == std::string::npos; ++attempt) {
-            const auto [sx, sy] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Scenario")), "Scenario");
-            if (sx < 0) continue;
-            std::vector<TextLine> lines;
-            screen.OpenPullDown(sx + 4, ScreenDriver::Has("New Scenario"), &lines);
-            const auto [nx, ny] = ScreenDriver::Find(lines, "New Scenario", 12);
-            if (nx < 0) continue;
-            screen.Click(nx + 8, ny);
-            form = screen.Screen(ScreenDriver::Has("Scenario Data Selection"), std::chrono::seconds(15));
-        }
-        lastScreen = form;
-        return form.find("Scenario Data Selection") == std::string::npos ? std::string() : form;
-    }
-    /// The creator's form filled for `hours` hours and the box round the islands (20 N to 14 N, 80 W
-    /// to 64 W); true when every field took its number.
-    bool FillIslandsForm(ScreenDriver& screen, const std::string& hours)
-    {
-        return Fill(screen, "(dd:hh:mm):", 1, hours) && Fill(screen, "Northern Latitude(-89..90)", 0, "20") &&
-               Fill(screen, "Southern Latitude(-90..89)", 0, "14") && Fill(screen, "Eastern Longitude(-179..180)", 0, "-64") &&
-               Fill(screen, "Western Longitude(-180..179)", 0, "-80");
-    }
     /// Clicks into the `run`th number (0 first) after `label` on its line of the open form, empties it
     /// and types `text`; true once that line reads the new number there. A lost click or key is tried
     /// again.

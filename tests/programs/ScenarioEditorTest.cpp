@@ -95,12 +95,27 @@ TEST_F(ScenarioEditorEndToEnd, ANewScenarioMadeThroughTheCreator)
     ASSERT_TRUE(screen.DismissStartRequester()) << screen.Screen(ScreenDriver::Has("Saved Game"), std::chrono::seconds(1));
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-1-bare"));
 
-    const std::string form = OpenCreatorForm(screen);
-    ASSERT_NE(form.find("Scenario Data Selection"), std::string::npos) << lastScreen;
+    // Scenario > New Scenario: the first item, just under the bar's own line.
+    std::string form;
+    for (int attempt = 0; attempt < 3 && form.find("Scenario Data Selection") == std::string::npos; ++attempt) {
+        const auto [sx, sy] = ScreenDriver::Find(screen.Lines(screen.Bar(), ScreenDriver::Has("Scenario")), "Scenario");
+        ASSERT_GE(sx, 0);
+        std::vector<TextLine> lines;
+        const std::string menu = screen.OpenPullDown(sx + 4, ScreenDriver::Has("New Scenario"), &lines);
+        const auto [nx, ny] = ScreenDriver::Find(lines, "New Scenario", 12);
+        if (nx < 0) continue;
+        screen.Click(nx + 8, ny);
+        form = screen.Screen(ScreenDriver::Has("Scenario Data Selection"), std::chrono::seconds(15));
+    }
+    ASSERT_NE(form.find("Scenario Data Selection"), std::string::npos) << form;
     EXPECT_NE(form.find("Computer Generated Weather"), std::string::npos) << form;
 
     // Two hours long; the box round the islands.
-    ASSERT_TRUE(FillIslandsForm(screen, "2"));
+    ASSERT_TRUE(Fill(screen, "(dd:hh:mm):", 1, "2"));
+    ASSERT_TRUE(Fill(screen, "Northern Latitude(-89..90)", 0, "20"));
+    ASSERT_TRUE(Fill(screen, "Southern Latitude(-90..89)", 0, "14"));
+    ASSERT_TRUE(Fill(screen, "Eastern Longitude(-179..180)", 0, "-64"));
+    ASSERT_TRUE(Fill(screen, "Western Longitude(-180..179)", 0, "-80"));
     EXPECT_TRUE(reader->SaveScreenshot(window, "scenario-editor/new-2-creator"));
 
     std::string made;
