@@ -114,10 +114,12 @@ void OpenARMAttackDialog(std::unique_ptr<DialogSpec> spec);
 // ---- The player's view, selection and pick state ----------------------------------------------------
 
 /// The control check behind every "you do not control" refusal: a live unit of a side a human plays,
-/// in the world's current network (any network of that side while Show All is on).
+/// in the world's current network (any network of that side while Show All is on). The editors act
+/// for the current side: any of its units, in any network.
 bool IsPlayerUnit(const Unit& unit);
 bool IsPlayerUnit(std::uint16_t unitId);
-/// The id is a member of the player's network, or Show All is on.
+/// The id is a member of the player's network (in the editors: a unit of the current side), or Show
+/// All is on.
 bool IsInPlayerNetwork(std::uint16_t id);
 /// The id of the mission holding the unit on its side, 0 when none.
 std::uint16_t GetUnitMissionId(std::uint16_t unitId);
