@@ -272,8 +272,9 @@ bool MessageQueue::AddPlayer(std::unique_ptr<ClientData> record)
         const std::string name = record->name.substr(0, MessageBase::kMaxName);
         // The first record of a name stays; the second one is freed here.
         if (!m_players.emplace(name, std::move(record)).second) return false;
-        // The network end hears only of its own connection: others' arrivals come from the server.
-        if (m_rosterListed && name != OwnName()) QueueNotice(name + " has connected.");
+        // The network end hears only of its own connection: others' arrivals come from the server. A
+        // newcomer is in the lobby: a game in play is not told of it.
+        if (m_rosterListed && name != OwnName() && CurrentSession() == nullptr) QueueNotice(name + " has connected.");
     }
     RefreshLobbyPlayers();
     return true;
@@ -373,8 +374,15 @@ void MessageQueue::SetClientSessionOnClient(ClientData& d, std::uint32_t session
     AnnounceSessionJoin(sessionId, name);
 }
 
+bool MessageQueue::ConcernsOwnGame(std::uint32_t sessionId) const
+{
+    return CurrentSession() == nullptr || (sessionId != 0 && sessionId == m_clientSessionId);
+}
+
 void MessageQueue::AnnounceSessionJoin(std::uint32_t sessionId, const std::string& name)
 {
+    // A game in play hears only of its own session's comings and goings.
+    if (!ConcernsOwnGame(sessionId) && name != OwnName()) return;
     if (sessionId == 0) {
         QueueNotice(name + " has entered the lobby.");
         return;
@@ -387,10 +395,11 @@ void MessageQueue::AnnounceSessionLeave(std::uint32_t sessionId, const std::stri
 {
     std::string log = "\t" + name + " leaving session " + std::to_string(sessionId) + ".\n";
     if (sessionId == 0) {
-        QueueNotice(name + " has left the lobby");
+        if (ConcernsOwnGame(0) || name == OwnName()) QueueNotice(name + " has left the lobby");
     } else if (name != OwnName()) {
         SessionInfo info;
-        if (FindSessionInfo(sessionId, info)) QueueNotice(name + " has left session " + info.name + ".", true);
+        if (ConcernsOwnGame(sessionId) && FindSessionInfo(sessionId, info))
+            QueueNotice(name + " has left session " + info.name + ".", true);
     } else {
         Session* s = CurrentSession();
         const bool recording = s != nullptr && s->replayRecording != 0;

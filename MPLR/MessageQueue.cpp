@@ -108,7 +108,15 @@ MessageQueue::MessageQueue(Settings settings) : m_settings(std::move(settings))
         m_network = m_settings.network;
     } else {
         try {
-            m_network = INetwork::Create(m_settings.ownName, m_settings.port, this, m_settings.host);
+            // The server lets strangers in only so far: a capped number of connections, each of which names
+            // itself soon as a player (and is that player for its life) or is closed.
+            NetworkAdmission admission;
+            if (!IsClient()) {
+                admission.maxConnections = m_settings.maxConnections;
+                admission.nameTimeout_ms = m_settings.nameTimeout_ms;
+                admission.strictNames = true;
+            }
+            m_network = INetwork::Create(m_settings.ownName, m_settings.port, this, m_settings.host, admission);
             m_ownsNetwork = true;
         } catch (const TCPexception&) {
             WriteMPLog("Failed to establish a connection with the server.  Shutting down now.\n\r");
@@ -330,15 +338,22 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
             ServerFault(static_cast<int>(type), "the message does not read: " + body.Error());
             return;
         }
-        message->SetSender(sender);
+        message->SetReceivedFrom(sender);
         list.Append(message.release());
         return;
     }
-    // A client acts only as itself: its connection is its name.
-    if (from.empty() || sender != from) {
+    // A connection acts only as the player it registered, under that player's name; one that registered
+    // none (or that bears the server's own name) acts as nobody.
+    bool registered = false;
+    {
+        ThreadSafe guard(m_playersLock);
+        const auto it = from.empty() ? m_players.end() : m_players.find(from);
+        registered = it != m_players.end() && (it->second->status & ClientData::kServer) == 0;
+    }
+    if (!registered || sender != from) {
         ++m_counters.refused;
         ReportProblem("MessageQueue:: Message from " + Printable(from) + " in the name of " + Printable(sender) +
-                      " refused\n");
+                      " refused" + (registered ? std::string() : ": no player registered by that connection") + "\n");
         return;
     }
     if (!IsValidMessageType(type)) {
@@ -383,7 +398,7 @@ void MessageQueue::DecodeMessage(const char* payload, std::uint32_t length, cons
             return;
         }
     }
-    message->SetSender(sender);
+    message->SetReceivedFrom(sender);
     list.Append(message.release());
 }
 
@@ -471,17 +486,81 @@ void MessageQueue::OnJoined(const std::string& name)
         QueueNotice(Printable(name) + " has connected.");
         return;
     }
-    // Names the lobby cannot use (too long, '|', "default") are never registered; the connection stays
-    // but acts as nobody.
-    if (!mplr::IsValidName(name) || name == OwnName()) {
-        ReportProblem("MessageQueue:: Connection named " + Printable(name) + " refused: not a usable player name\n");
-        ++m_counters.refused;
+    // The network end admitted the name before it named the connection; a network that asks nothing
+    // (a test's) is asked here.
+    bool registered = false;
+    {
+        ThreadSafe guard(m_playersLock);
+        registered = m_players.count(name) != 0 && name != OwnName();
+    }
+    std::string why;
+    if (!registered && !AdmitName(name, why)) {
+        ReportProblem("MessageQueue:: Connection named " + Printable(name) + " refused: " + why + "\n");
         return;
     }
     MsgNewPlayer announce(name);
     PostControlMessage(announce);
     QueueLocalMessage(new MsgNewPlayer(name));
     OnMessage();
+}
+
+bool MessageQueue::AdmitName(const std::string& name, std::string& why)
+{
+    if (IsClient()) return true;
+    if (m_closing.load()) {
+        why = "the server is closing";
+        return false;
+    }
+    {
+        // Checked and entered under the players lock: a session made meanwhile cannot take the name.
+        ThreadSafe guard(m_playersLock);
+        if (name.size() > MessageBase::kMaxName) why = "longer than " + std::to_string(MessageBase::kMaxName) + " characters";
+        else if (name == "default") why = "the name of every connection's group";
+        else if (!mplr::IsValidName(name)) why = "not a usable player name";
+        else if (name == OwnName()) why = "the server's own name";
+        else if (IsSessionName(name)) why = "the name of a session";
+        else if (m_players.count(name) != 0) why = "a player of that name is connected";
+        if (why.empty()) {
+            // The connection is a player from here on: what it sends next is taken as that player's.
+            RegisterPlayer(name);
+            return true;
+        }
+    }
+    ++m_counters.refused;
+    return false;
+}
+
+bool MessageQueue::IsSessionName(const std::string& name)
+{
+    {
+        ThreadSafe infos(m_sessionInfoLock);
+        for (const auto& [id, info] : m_sessionInfos)
+            if (info.name == name) return true;
+    }
+    ThreadSafe sessions(m_sessionMapLock);
+    for (const auto& [id, s] : m_sessions)
+        if (s->Name() == name) return true;
+    return false;
+}
+
+void MessageQueue::OnRefused(const std::string& what)
+{
+    const std::string text = "Network: " + what;
+    ReportProblem(text + "\n");
+    // The operator sees it too, but a flood is summed up: one line a second at most.
+    const auto now = std::chrono::steady_clock::now();
+    std::uint64_t more = 0;
+    {
+        std::lock_guard<std::mutex> g(m_refusalLock);
+        if (now - m_lastRefusalShown < std::chrono::seconds(1)) {
+            ++m_refusalsUnshown;
+            return;
+        }
+        m_lastRefusalShown = now;
+        more = m_refusalsUnshown;
+        m_refusalsUnshown = 0;
+    }
+    PostGameMessage(more == 0 ? text : text + " (and " + std::to_string(more) + " more before it)");
 }
 
 void MessageQueue::OnLeft(const std::string& name)
@@ -522,6 +601,8 @@ void MessageQueue::OnLeft(const std::string& name)
 
 void MessageQueue::OnRenamed(const std::string& oldName, const std::string& newName)
 {
+    // The server keeps its name: its network end never renames a connection.
+    if (!IsClient()) return;
     std::lock_guard<std::mutex> g(m_nameLock);
     if (oldName == m_settings.ownName) m_settings.ownName = newName;
 }
@@ -596,9 +677,12 @@ void MessageQueue::RemovePlayer(const std::string& name, bool connectionGone)
     auto it = m_players.find(name);
     if (it == m_players.end()) return;
     if (IsClient()) {
+        const std::uint32_t wasIn = it->second->sessionId;
         m_players.erase(it);
-        // The client's connection is to the server alone: another player's drop is told by the server.
-        if (connectionGone && name != OwnName()) QueueNotice(Printable(name) + " has disconnected.", true);
+        // The client's connection is to the server alone: another player's drop is told by the server,
+        // to a game in play only when the player was in it.
+        if (connectionGone && name != OwnName() && ConcernsOwnGame(wasIn))
+            QueueNotice(Printable(name) + " has disconnected.", true);
         RefreshLobbyPlayers();
         return;
     }

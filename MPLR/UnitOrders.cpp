@@ -196,7 +196,7 @@ public:
     OrderRun(MessageQueue& queue, MsgUnitOrder& order, ServerSession& session)
         : m_queue(queue), m_order(order), m_session(session), m_world(*session.Game()->arena)
     {
-        m_server = order.Sender().empty() || order.Sender() == queue.OwnName();
+        m_server = order.IsLocal();
         ThreadSafe guard(queue.PlayersLock());
         const ClientData* d = queue.FindPlayer(order.Sender());
         if (d != nullptr && d->sessionId == session.Id()) m_side = d->sideId;
