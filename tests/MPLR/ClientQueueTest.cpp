@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "MPLR/ClientProgram.h"
+#include "MPLR/AnnexImage.h"
+#include "MPLR/ClientTransfer.h"
 #include "MPLR/MessageQueue.h"
 #include "MPLR/Lobby.h"
 #include "MPLR/Messages.h"
@@ -16,7 +21,9 @@
 #include "support/MpFakeNetwork.h"
 #include "support/UICallLog.h"
 #include "Arena/ScenarioHeader.h"
+#include "annex/AnnexLists.h"
 #include "annex/DatabaseSignature.h"
+#include "support/AnnexTestData.h"
 
 using mptest::Envelope;
 using mptest::RawEnvelope;
@@ -438,4 +445,50 @@ TEST(ClientScenarioSignature, TheClientReadsPastAStoredSignatureAndRefusesADamag
     std::string error, notes;
     EXPECT_TRUE(h.Read(r, error, notes)) << error;
     SetScenarioSignatureSkipped(false);
+}
+
+// In a game the player hears only of its own session's players: strangers coming and going in the
+// lobby and players leaving other sessions raise no alert and no line there; in the lobby they do.
+TEST_F(ClientQueueTest, AGameInPlayHearsOnlyOfItsOwnSessionsPlayers)
+{
+    Meet();
+    // The server has listed the players and sent its database: later ones are arrivals.
+    annexdata::FillFixtureAnnexes();
+    ChunkMessage database(44);
+    database.chunk = BuildAnnexImage();
+    database.last = 1;
+    DeleteAllAnnexes();
+    Server(database);
+    // It is read on the worker meanwhile; what waits for it is held till then.
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([] { return ShipAnnex != nullptr && ShipAnnex->Count() > 0 && !mplr::WorkerReading(); }));
+    Server(MsgSessionInfo(SessionInfo{2, "Beta", 1}));
+    Server(MsgClientStatusChange(Record("Ann", 2)));
+    Server(MsgClientStatusChange(Record("Hub", 1, ClientData::kServer)));
+    Server(MsgClientStatusChange(Record("Bob", 1)));
+    ASSERT_TRUE(pumpUntil([] { return CurrentSession() != nullptr; }));
+    Pump();
+    const std::size_t before = queue->Notices().size();
+    UICallLog screens;
+    for (const std::string stranger : {"Eve", "Ann1", "Zed"}) {
+        Server(MsgNewPlayer(stranger));
+        Server(MsgRemovePlayer(stranger));
+    }
+    Server(MsgClientStatusChange(Record("Ann", 0)));  // leaves Beta for the lobby
+    Server(MsgRemovePlayer("Ann"));
+    Pump();
+    EXPECT_EQ(queue->Notices().size(), before) << queue->Notices().back();
+    EXPECT_EQ(screens.Count(UICall::StaffWindow), 0u);
+    // Its own session's player leaving is told, as an alert.
+    Server(MsgClientStatusChange(Record("Hub", 0, ClientData::kServer)));
+    EXPECT_TRUE(pumpUntil([&] { return Noticed("Hub has left session Alpha."); }));
+    EXPECT_EQ(screens.Count(UICall::StaffWindow), 1u);
+    CloseCurrentSession();
+    annexdata::ResetAnnexes();
 }

@@ -721,3 +721,61 @@ TEST(MessageQueueSaves, TheNumberIsProbedUnderTheNameTheSaveWrites)
     EXPECT_EQ(path, scenarios.Dir() + "Alpha002.SAV");
     EXPECT_EQ(SavedGameName(path), path);
 }
+
+// A connection is a player only under a name the server admits: not its own, a session's, "default",
+// a taken one or one no body could carry. What a connection without a player sends acts on nothing,
+// and a record refused in part changes nothing at all.
+TEST_F(MessageQueueTest, OnlyAnAdmittedNameIsAPlayerAndARefusedRecordChangesNothing)
+{
+    Join("P1");
+    Join("P2");
+    From("P1", MsgCreateSession("Alpha", "P1"));
+    Pump();
+    ASSERT_EQ(queue->SessionInfos().size(), 1u);
+    const struct {
+        std::string name;
+        const char* why;
+    } names[] = {
+        {"Server", "the server's own name"},
+        {"Alpha", "the name of a session"},
+        {"default", "the name of every connection's group"},
+        {"P1", "a player of that name is connected"},
+        {std::string(32, 'n'), "longer than 31 characters"},
+        {"a|b", "not a usable player name"},
+        {"", "not a usable player name"},
+    };
+    for (const auto& n : names) {
+        std::string why;
+        EXPECT_FALSE(queue->AdmitName(n.name, why)) << n.name;
+        EXPECT_EQ(why, n.why) << n.name;
+    }
+    std::string why;
+    EXPECT_TRUE(queue->AdmitName(std::string(31, 'm'), why)) << why;
+    EXPECT_EQ(Player(std::string(31, 'm')).name, std::string(31, 'm'));  // registered from then on
+
+    // Connections that registered no player, one of them bearing the server's name, make no session.
+    net.TakeSent();
+    for (const std::string ghost : {"Ghost", "Server"}) {
+        From(ghost, MsgCreateSession("Beta", ghost));
+        From(ghost, MsgGetBattlesets());
+    }
+    Pump();
+    EXPECT_EQ(queue->SessionInfos().size(), 1u);
+    EXPECT_TRUE(net.TakeSent().empty());
+
+    // P2 is no controller: its own record asking for a side is refused whole, what else it asks with it
+    // included.
+    From("P2", MsgClientJoinSession("P2", queue->SessionInfos()[0].id));
+    Pump();
+    const ClientData before = Player("P2");
+    ClientData asked = before;
+    asked.sideId = 2;
+    asked.requestedCompression = 30;
+    asked.alertCategories = 0x7;
+    asked.optionFlags = 0x3;
+    net.TakeSent();
+    From("P2", MsgClientStatusChange(asked));
+    Pump();
+    EXPECT_TRUE(Player("P2").SameAs(before));
+    EXPECT_TRUE(net.TakeSent().empty());  // nobody is told of a change, for there is none
+}
