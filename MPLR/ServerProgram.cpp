@@ -182,9 +182,8 @@ ProgramIdentity SelectServerBuild()
     // Shared game code sees the game of the session thread it runs on; a hosted game's tick waits for
     // its clients' acknowledgements and sends them their updates; its staff alerts go to its players;
     // its saves are written by the game file writer.
-    FindSessionsBy(ServerSession::CurrentGame);
-    // Show All and scenario loading belong to each hosted game: the server's own screen keeps its own.
-    SetViewFlagsSource(ServerSession::CurrentViewFlags);
+    // Each hosted game keeps its own world id sets, property sets, view flags.
+    ServerSession::KeepGamesApart();
     ServerPacing pacing;
     pacing.mayPace = ServerSession::MayPace;
     pacing.paced = ServerSession::Paced;

@@ -14,6 +14,8 @@
 
 #include "MPLR/MessageBase.h"
 #include "common/ListOf.h"
+#include "common/PropertySetManager.h"
+#include "common/WorldIdSets.h"
 #include "gameui/SideSelection.h"
 
 class MessageQueue;
@@ -53,6 +55,13 @@ public:
     /// The calling thread's hosted game: null off session threads. The server's shared game code finds
     /// its current session through this.
     static Session* CurrentGame();
+    /// What a hosted game changes that the game program keeps program-wide, kept per session: the world
+    /// id sets and the property sets of the calling thread's session (null off session threads).
+    static WorldIdSets* CurrentIdSets();
+    static PropertySetRegister* CurrentParameterSets();
+    /// Makes shared game code find each of those (and the game, its view flags) through the calling
+    /// thread's session: the server's start-up calls it once.
+    static void KeepGamesApart();
     std::uint32_t Id() const { return m_id; }
     const std::string& Name() const { return m_name; }
     ListOf<MessageBase>& Messages() { return m_messages; }
@@ -87,6 +96,10 @@ public:
     std::string pendingSave;
     /// The session's own view flags (its thread's).
     ViewFlags viewFlags;
+    /// The world id sets and the property sets of the game it hosts (its thread's); a new game starts
+    /// them afresh.
+    WorldIdSets idSets;
+    PropertySetRegister parameterSets;
     /// Replenishment pairs whose reload dialog went to a side's players: side, receiver, source.
     std::vector<std::array<std::uint16_t, 3>> offeredReloads;
     /// How many frames the replay had played when the session last heard of it.
