@@ -59,3 +59,29 @@ TEST(GameErrors, AFatalErrorOffTheInterfaceThreadLeavesTheInterfaceLockFree)
         },
         testing::ExitedWithCode(7), "the interface lock was free");
 }
+
+// So also when the failing thread already held the interface lock through a guard of its own.
+TEST(GameErrors, AFatalErrorUnderAnOuterInterfaceGuardLeavesTheLockFreeToo)
+{
+    EXPECT_EXIT(
+        {
+            CreateWindowManager();  // this thread becomes the interface thread
+            static std::atomic<bool> raising{false};
+            std::thread([] {
+                ThreadSafe outer(GlobalUILock());
+                ThreadSafe inner(GlobalUILock());
+                raising = true;
+                RaiseFatalError("a session thread failed inside a window call");
+            }).detach();
+            for (int i = 0; i < 500 && !raising; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            static std::atomic<bool> free{false};
+            std::thread([] {
+                ThreadSafe guard(GlobalUILock());
+                free = true;
+            }).detach();
+            for (int i = 0; i < 500 && !free; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::fputs(free ? "the interface lock was free\n" : "the interface lock stayed taken\n", stderr);
+            std::_Exit(7);
+        },
+        testing::ExitedWithCode(7), "the interface lock was free");
+}
