@@ -5,6 +5,7 @@
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
 #include "Arena/AfterActionLog.h"
+#include "Arena/GameSettings.h"
 #include "Arena/GameFile.h"
 #include "MPLR/ClientTransfer.h"
 #include "MPLR/Lobby.h"
@@ -82,6 +83,15 @@ void MessageQueue::ResetSessionTransfers()
 
 void MessageQueue::DiscardSession()
 {
+    // The player ends the game on its own (End Scenario after playing on): the server, which still has
+    // it in the session, is told.
+    bool stillIn = false;
+    {
+        ThreadSafe guard(m_playersLock);
+        const ClientData* d = FindPlayer(OwnName());
+        stillIn = d != nullptr && d->sessionId != 0 && d->sessionId == m_clientSessionId;
+    }
+    if (stillIn && Connected()) SendClientJoinSession(0);
     if (CurrentSession() != nullptr) {
         // The game's windows close with it; the lobby, numbered among them, is kept off the screen
         // meanwhile and comes back as it was.
@@ -211,6 +221,11 @@ void MessageQueue::FinishDisconnect()
     // The world goes first: closing it closes its windows, the alert below among them.
     const bool hadSession = CurrentSession() != nullptr;
     if (hadSession) CloseCurrentSession();
+    // The server's sessions are not ours to list any more: the lobby shows none until a reconnect.
+    {
+        ThreadSafe sessions(m_sessionInfoLock);
+        m_sessionInfos.clear();
+    }
     lobby::SetDisconnected(true);
     // Out of a game the player is back in the lobby, where the reconnect is offered.
     if (hadSession && !lobby::IsOpen()) lobby::OpenLobby();
@@ -316,6 +331,7 @@ bool MessageQueue::SendClientStatus(std::uint16_t timeCompression)
         ClientData* d = FindPlayer(OwnName());
         if (d == nullptr) return false;
         d->requestedCompression = timeCompression;
+        d->alertCategories = Game().executiveOfficerBoxAppears;
         record.CopyFrom(*d);
     }
     return PostSimMessage(MsgClientStatusChange(record));

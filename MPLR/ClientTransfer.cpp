@@ -262,7 +262,8 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
         played = 0;
         queue.SetPlayerSide(0, queue.OwnName());
     }
-    SetShowAllView(played == 0);
+    // Show All is for a player who chose to watch; one whose side the scenario lacks watches without it.
+    SetShowAllView(sideId == 0);
     SetHideUnitsView(false);
     BuildOrderOfBattleText(played);
     world.BindChangeTracking(0);

@@ -13,10 +13,12 @@
 #include "MPLR/Messages.h"
 #include "MPLR/MessageTypes.h"
 #include "MPLR/ServerSession.h"
+#include "Arena/AfterActionLog.h"
 #include "Arena/Arena.h"
 #include "Arena/CurrentSession.h"
 #include "Arena/GameFile.h"
 #include "Arena/Session.h"
+#include "Arena/UserOptions.h"
 #include "Arena/Entities/Unit.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "common/IDRecList.h"
@@ -817,6 +819,9 @@ void MessageQueue::SendStaffAlert(const std::string& text, std::uint16_t network
         WriteMPLog("Staff alert outside a session: " + text + "\n");
         return;
     }
+    // The hosted game's after-action log keeps what its players were told, as a player's game keeps its
+    // message log's lines.
+    if (!text.empty() && UserOptionOn(UserOptionId::AALog)) WriteAfterActionLogEntry(text);
     // An alert of a network without a side goes to the players of its members' sides, once each.
     std::vector<std::uint16_t> sides;
     if (sideId == 0 && networkId != 0) {

@@ -11,6 +11,7 @@
 
 #include "Arena/CurrentSession.h"
 #include "Arena/Session.h"
+#include "Arena/GameSettings.h"
 #include "MPLR/ClientProgram.h"
 #include "MPLR/AnnexImage.h"
 #include "MPLR/ClientTransfer.h"
@@ -193,14 +194,18 @@ TEST_F(ClientQueueTest, TheOwnPlayersSendsNeedItsRecordAndGoToTheSession)
     EXPECT_TRUE(queue->SendClientStatus(8));
     EXPECT_TRUE(queue->SendClientJoinSession(0));
     const auto sent = net.TakeSent();
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].destination, "default");
     EXPECT_EQ(SentRecord(sent[0]).requestedCompression, 4);
-    EXPECT_EQ(sent[1].destination, "Alpha");  // the session's own thread on the server takes it
-    EXPECT_EQ(sent[2].type, 42u);
-    EXPECT_EQ(sent[2].destination, "default");
+    // In the session, the server has its own alert mask for Bob: Bob's program tells it its own.
+    EXPECT_EQ(sent[1].destination, "default");
+    EXPECT_EQ(SentRecord(sent[1]).alertCategories, Game().executiveOfficerBoxAppears);
+    EXPECT_EQ(sent[2].destination, "Alpha");  // the session's own thread on the server takes it
+    EXPECT_EQ(SentRecord(sent[2]).alertCategories, Game().executiveOfficerBoxAppears);
+    EXPECT_EQ(sent[3].type, 42u);
+    EXPECT_EQ(sent[3].destination, "default");
     MsgClientJoinSession join;
-    ByteReader r(sent[2].body);
+    ByteReader r(sent[3].body);
     join.Read(r);
     EXPECT_EQ(join.name, "Bob");
     EXPECT_EQ(join.value, 0u);
