@@ -268,7 +268,8 @@ public:
         if (m_server) return true;
         const Unit* unit = FindUnit(subject != 0 ? subject : unitId);
         if (unit == nullptr || unit->sideId != m_side) {
-            Refuse("its event does not act for a unit of its side");
+            Refuse("its event (type " + std::to_string(event.GetType()) + ", unit " + std::to_string(subject != 0 ? subject : unitId) +
+                   ") does not act for a unit of its side");
             return false;
         }
         return true;
