@@ -48,7 +48,7 @@ private:
 }  // namespace
 
 ServerSession::ServerSession(MessageQueue& queue, std::uint32_t id, std::string name)
-    : m_queue(queue), m_id(id), m_name(std::move(name))
+    : timeCompressionState(TimeCompression()), m_queue(queue), m_id(id), m_name(std::move(name))
 {
 }
 
@@ -168,6 +168,12 @@ PropertySetRegister* ServerSession::CurrentParameterSets()
     return s != nullptr ? &s->parameterSets : nullptr;
 }
 
+TimeCompressionState* ServerSession::CurrentTimeCompression()
+{
+    ServerSession* s = mplr::ThreadSession();
+    return s != nullptr ? &s->timeCompressionState : nullptr;
+}
+
 void ServerSession::KeepGamesApart()
 {
     FindSessionsBy(CurrentGame);
@@ -175,6 +181,7 @@ void ServerSession::KeepGamesApart()
     SetViewFlagsSource(CurrentViewFlags);
     SetWorldIdSetsSource(CurrentIdSets);
     SetPropertySetScope(CurrentParameterSets);
+    SetTimeCompressionSource(CurrentTimeCompression);
 }
 
 bool ServerSession::MayPace(Session& game)

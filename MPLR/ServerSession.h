@@ -12,6 +12,7 @@
 #include <vector>
 #include <thread>
 
+#include "Arena/TimeCompression.h"
 #include "MPLR/MessageBase.h"
 #include "common/ListOf.h"
 #include "common/PropertySetManager.h"
@@ -56,9 +57,11 @@ public:
     /// its current session through this.
     static Session* CurrentGame();
     /// What a hosted game changes that the game program keeps program-wide, kept per session: the world
-    /// id sets and the property sets of the calling thread's session (null off session threads).
+    /// id sets, the property sets and the dial state of the calling thread's session (null off session
+    /// threads).
     static WorldIdSets* CurrentIdSets();
     static PropertySetRegister* CurrentParameterSets();
+    static TimeCompressionState* CurrentTimeCompression();
     /// Makes shared game code find each of those (and the game, its view flags) through the calling
     /// thread's session: the server's start-up calls it once.
     static void KeepGamesApart();
@@ -100,6 +103,8 @@ public:
     /// them afresh.
     WorldIdSets idSets;
     PropertySetRegister parameterSets;
+    /// The dial state its game reads and writes (from the program's when made).
+    TimeCompressionState timeCompressionState;
     /// Replenishment pairs whose reload dialog went to a side's players: side, receiver, source.
     std::vector<std::array<std::uint16_t, 3>> offeredReloads;
     /// How many frames the replay had played when the session last heard of it.

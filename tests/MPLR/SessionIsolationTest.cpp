@@ -1,6 +1,6 @@
 // Two games hosted side by side keep apart what the game program keeps program-wide: each session's
-// world id sets and its property sets (the mission parameter sets its sides make and its own copies of
-// the program's) are its own. The two sessions load the same scenario at once, every round started on
+// world id sets, its property sets (the mission parameter sets its sides make and its own copies of the
+// program's) and its dial state are its own. The two sessions load the same scenario at once, every round started on
 // one latch so the loads overlap, and each edits its Blue patrol's parameters.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/Session.h"
 #include "Arena/SessionFinder.h"
+#include "Arena/TimeCompression.h"
 #include "MISSION/MissionRec.h"
 #include "MISSION/MissionSettings.h"
 #include "MPLR/MessageQueue.h"
@@ -54,6 +55,7 @@ struct Seen {
     std::string setName;
     std::int32_t missionValue = -1, registeredValue = -1;
     std::size_t ships = 0;
+    std::uint16_t dial = 0;
     std::string error;
 };
 
@@ -90,6 +92,7 @@ protected:
         SetViewFlagsSource(nullptr);
         SetWorldIdSetsSource(nullptr);
         SetPropertySetScope(nullptr);
+        SetTimeCompressionSource(nullptr);
     }
     void Pump()
     {
@@ -135,6 +138,7 @@ protected:
             if (GetPropertySet(seen.setName, registered)) registered->GetInteger(kProperty, seen.registeredValue);
         }
         seen.ships = TheWorldIdSets().Set(AnnexKind::Ship).Count();
+        seen.dial = TimeCompression().dialValue;
         return seen;
     }
 
@@ -149,6 +153,7 @@ protected:
 TEST_F(SessionIsolationTest, TwoGamesOfOneScenarioLoadedAtOnceKeepTheirOwnIdSetsAndMissionParameters)
 {
     const std::size_t programShips = TheWorldIdSets().Set(AnnexKind::Ship).Count();
+    const std::uint16_t programDial = TimeCompression().dialValue;
     SmartPointer<PropertySet> programDefault;
     ASSERT_TRUE(GetPropertySet("MissionDefault_Patrol", programDefault));
     std::int32_t programValue = -1;
@@ -171,6 +176,7 @@ TEST_F(SessionIsolationTest, TwoGamesOfOneScenarioLoadedAtOnceKeepTheirOwnIdSets
             SmartPointer<PropertySet> own;
             const Seen copied = Look(s);
             if (GetPropertySet(copied.setName, own)) own->SetInteger(kProperty, 1000 + 10 * round + i);
+            TimeCompression().dialValue = i == 0 ? 5 : 300;
         });
         if (HasFatalFailure()) return;
         // Each sees its own value, not the other's, after both have edited.
@@ -193,12 +199,14 @@ TEST_F(SessionIsolationTest, TwoGamesOfOneScenarioLoadedAtOnceKeepTheirOwnIdSets
             EXPECT_EQ(edited[i].missionValue, 1000 + 10 * round + i);
             EXPECT_EQ(edited[i].registeredValue, 1000 + 10 * round + i);
             EXPECT_EQ(edited[i].ships, loaded[i].ships);
+            EXPECT_EQ(edited[i].dial, i == 0 ? 5u : 300u);
             EXPECT_EQ(reloaded[i].setName, loaded[i].setName);
             EXPECT_EQ(reloaded[i].missionValue, loaded[i].missionValue);
         }
     }
     // The program's own sets are as they were: no game's sets reached them.
     EXPECT_EQ(TheWorldIdSets().Set(AnnexKind::Ship).Count(), programShips);
+    EXPECT_EQ(TimeCompression().dialValue, programDial);
     SmartPointer<PropertySet> blueCopy;
     EXPECT_FALSE(GetPropertySet("Blue_MissionDefault_Patrol", blueCopy));
     std::int32_t value = -1;
