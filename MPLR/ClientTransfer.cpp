@@ -1,7 +1,7 @@
 // The client's receive streams (database, start data, updates), their readers, and the worker thread
 // the database is read on.
 #include "MPLR/ClientTransfer.h"
-#include "MPLR/GameEventSenderLeast.h"
+#include "MPLR/GameEventSender.h"
 
 #include <chrono>
 #include <filesystem>

@@ -26,7 +26,7 @@
 #include "MPLR/ServerSession.h"
 #include "common/PropertySetManager.h"
 #include "common/WorldIdSets.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "scenario/Side.h"
 #include "support/MpFakeNetwork.h"
 #include "support/SampleWorld.h"
