@@ -55,6 +55,7 @@ void MsgClientStatusChange::ExecuteOnClient(MessageQueue& queue)
         queue.ResetSessionTransfers();
         if (Session* s = CurrentSession()) s->name = sessionName.c_str();
         queue.m_clientSessionId = newSession;
+        queue.OpenClientChatLog(sessionName);
     }
     queue.RefreshLobbyPlayers();
 }
@@ -92,6 +93,7 @@ void MsgChat::ExecuteOnClient(MessageQueue& queue)
     // A line for one side reaches only its players; spectators hear only what goes to everyone.
     if (recipientSide != 0 && (queue.IsOwnSpectator() || recipientSide != PlayedSide(queue))) return;
     const std::string line = WithoutLineEnd(text);
+    queue.WriteChatLog(line);
     lobby::AddLobbyChatLine(line);
     chat::AddChatWindowLine(line);
 }

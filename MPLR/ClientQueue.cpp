@@ -108,6 +108,7 @@ void MessageQueue::DiscardSession()
         }
     }
     ResetSessionTransfers();
+    CloseClientChatLog();
     m_clientSessionId = 0;
 }
 

@@ -151,6 +151,7 @@ MessageQueue::~MessageQueue()
     // No network callback reaches this queue after the release.
     if (m_ownsNetwork) INetwork::Release();
     m_network = nullptr;
+    CloseClientChatLog();
     if (!m_logName.empty()) Logger::Release(m_logName);
     g_queue.store(nullptr);
 }
@@ -182,8 +183,24 @@ bool MessageQueue::MPLogKept()
 void MessageQueue::WriteChatLog(const std::string& text)
 {
     ServerSession* s = GetCurrentSession();
-    if (s == nullptr || s->ChatLogName().empty()) return;
-    *Logger::GetInstance(s->ChatLogName()) << text << "\n";
+    const std::string& name = s != nullptr ? s->ChatLogName() : m_clientChatLog;
+    if (name.empty()) return;
+    *Logger::GetInstance(name) << text << "\n";
+}
+
+void MessageQueue::OpenClientChatLog(const std::string& sessionName)
+{
+    CloseClientChatLog();
+    if (m_settings.logFolder.empty()) return;
+    m_clientChatLog = NumberedName(m_settings.logFolder, FileNameSafe(sessionName.substr(0, MessageBase::kMaxName)), ".",
+                                   "-" + OwnName() + "_chat", false);
+    if (!m_clientChatLog.empty()) Logger::InitializeTextLog(m_clientChatLog);
+}
+
+void MessageQueue::CloseClientChatLog()
+{
+    if (!m_clientChatLog.empty()) Logger::Release(m_clientChatLog);
+    m_clientChatLog.clear();
 }
 
 void MessageQueue::ReportProblem(const std::string& text)

@@ -130,8 +130,13 @@ public:
     void WriteMPLog(const std::string& text);
     /// Whether WriteMPLog on the calling thread writes anything (the logs are off by default).
     bool MPLogKept();
-    /// The chat log of the calling thread's session (nothing on the main thread).
+    /// The chat log of the calling thread's session (nothing on the server's main thread); on a client,
+    /// the chat log of the session it plays in.
     void WriteChatLog(const std::string& text);
+    /// A client's chat log for the session it joined (named as the server names its own), while
+    /// multiplayer logging is on; closed when the session goes.
+    void OpenClientChatLog(const std::string& sessionName);
+    void CloseClientChatLog();
     const std::string& LogName() const { return m_logName; }
 
     // Players. Callers that walk or change records take PlayersLock() (re-entrant); the lock order is the
@@ -385,6 +390,7 @@ private:
     // The client's form.
     mutable std::mutex m_nameLock;  // the own name: OnRenamed writes it on the receive thread
     std::uint32_t m_clientSessionId = 0;
+    std::string m_clientChatLog;
     std::atomic<std::int32_t> m_selectedBattleset{-1}, m_selectedScenario{-1};
     bool m_resultsPending = false;
     std::atomic<bool> m_disconnectPending{false};

@@ -20,6 +20,7 @@
 #include "MPLR/Messages.h"
 #include "support/MpCatalogueData.h"
 #include "support/MpFakeNetwork.h"
+#include "support/TempFolder.h"
 #include "support/UICallLog.h"
 #include "Arena/ScenarioHeader.h"
 #include "annex/AnnexLists.h"
@@ -496,4 +497,32 @@ TEST_F(ClientQueueTest, AGameInPlayHearsOnlyOfItsOwnSessionsPlayers)
     EXPECT_EQ(screens.Count(UICall::StaffWindow), 1u);
     CloseCurrentSession();
     annexdata::ResetAnnexes();
+}
+
+// With multiplayer logging on, the client keeps a chat log per session it plays in (named as the
+// server names its own): the session's lines, not the lobby's.
+TEST_F(ClientQueueTest, TheChatOfASessionIsKeptInItsChatLog)
+{
+    TempFolder logs("clientchat");
+    queue.reset();
+    MessageQueue::Settings s;
+    s.ownName = "Bob";
+    s.host = "127.0.0.1";
+    s.port = "1";
+    s.network = &net;
+    s.logFolder = logs.Dir();
+    queue = std::make_unique<MessageQueue>(s);
+    Meet();
+    Server(MsgChat(0, std::string("Ann (all) : in the lobby\n")));
+    Server(MsgClientStatusChange(Record("Bob", 1)));
+    Pump();
+    ASSERT_NE(CurrentSession(), nullptr);
+    Server(MsgChat(0, std::string("Ann (all) : evening all\n")), "Alpha");
+    Server(MsgChat(0, std::string("Bob (all) : evening Ann\n")), "Alpha");
+    Pump();
+    Server(MsgClientStatusChange(Record("Bob", 0)));
+    Pump();
+    EXPECT_EQ(CurrentSession(), nullptr);
+    queue.reset();  // the logs are written out
+    EXPECT_EQ(logs.Read("Alpha.001-Bob_chat"), "Ann (all) : evening all\r\nBob (all) : evening Ann\r\n");  // a text log
 }

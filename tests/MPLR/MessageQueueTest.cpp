@@ -209,12 +209,16 @@ TEST_F(MessageQueueTest, NewcomerLearnsThePlayersTheSessionsAndTheFirstDatabaseC
     queue->SetAnnexImageBuilder([] { return std::string(kChunkSize + 5, 'd'); });
     Join("P2");
     net.TakeSent();
+    std::string told;  // the server's message log
+    SetGameMessageListener([&](const std::string& text) { told += text; });
     queue->OnJoined("P1");
     auto sent = net.TakeSent();
     ASSERT_EQ(sent.size(), 1u);  // the announcement to everyone
     EXPECT_EQ(sent[0].destination, "default");
     EXPECT_EQ(sent[0].type, 7u);
     Pump();
+    SetGameMessageListener(nullptr);
+    EXPECT_EQ(told, "Sending data to P1 for client P2\nSending data to P1 for client Server\n");
     sent = net.TakeSent();
     // In name order: P1 (itself, no status), P2 and its status, Server and its status; then chunk 0.
     EXPECT_EQ(TypesTo(sent, "P1"), (std::vector<std::uint32_t>{7, 7, 4, 7, 4, 44}));
@@ -306,7 +310,7 @@ TEST_F(MessageQueueTest, HostileInputsAreDroppedAndNothingChanges)
         {"42 naming P1", Envelope("P2", 0, MsgClientJoinSession("P1", 0))},
         {"41 naming P1 as creator", Envelope("P2", 0, MsgCreateSession("Beta", "P1"))},
         {"21 naming P1", Envelope("P2", 0, MsgClientJoinSession("P1", 7))},
-        {"chat in P1's name", Envelope("P2", 0, MsgChat(0, "P1 (all) : I give up\n"))},
+        {"chat in P1's name", Envelope("P2", 0, MsgChat(0, std::string("P1 (all) : I give up\n")))},
         {"an empty envelope", ""},
     };
     for (Case& c : cases) net.Deliver("P2", c.payload, c.group);
