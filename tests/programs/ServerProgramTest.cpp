@@ -272,16 +272,16 @@ TEST_F(ServerProgramTest, ThreePlayersMeetInTheLobbyAndHostileClientsChangeNothi
     p1Record.name = "P1";
     p1Record.status = ClientData::kController | ClientData::kServer;
     p1Record.sessionId = 0;
-    ASSERT_TRUE(p3.Send(MsgChat(0, "P3 (all) : in Alpha\n"), "Alpha"));
+    ASSERT_TRUE(p3.Send(MsgChat(0, std::string("P3 (all) : in Alpha\n")), "Alpha"));
     ASSERT_TRUE(p3.SendRaw(MpTestClient::Frame(0, NetworkFrame::kJoinedGroup, "", "Alpha")));
-    ASSERT_TRUE(p3.Send(MsgChat(0, "P3 (all) : after join\n"), "Alpha"));
+    ASSERT_TRUE(p3.Send(MsgChat(0, std::string("P3 (all) : after join\n")), "Alpha"));
     ASSERT_TRUE(p3.Send(MsgBattlesetList()));
     ASSERT_TRUE(p3.Send(MsgClientStatusChange(p1Record)));
     ASSERT_TRUE(p3.Send(MsgClientJoinSession("P1", 0)));
     ASSERT_TRUE(p3.SendPayload(MpTestClient::Envelope("P3", 0, MsgGameOver()).substr(0, 8) + std::string("\x63\0\0\0", 4)));
     const std::string create = MpTestClient::Envelope("P3", 1, MsgCreateSession("Beta", "P3"));
     ASSERT_TRUE(p3.SendPayload(create.substr(0, create.size() - 3)));
-    for (int i = 0; i < 10000 && p3.Send(MsgChat(0, "P3 (all) : spam\n")); ++i) {
+    for (int i = 0; i < 10000 && p3.Send(MsgChat(0, std::string("P3 (all) : spam\n"))); ++i) {
     }
     {
         // P4 goes in the middle of its database transfer.
