@@ -44,13 +44,17 @@ ClientData Record(const std::string& name, std::uint32_t session = 0, std::uint3
 
 class ClientQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { MakeQueue(); }
+    /// Bob's queue; its multiplayer logs in `logFolder` (none when empty).
+    void MakeQueue(const std::string& logFolder = "")
     {
+        queue.reset();
         MessageQueue::Settings s;
         s.ownName = "Bob";
         s.host = "127.0.0.1";
         s.port = "1";
         s.network = &net;
+        s.logFolder = logFolder;
         queue = std::make_unique<MessageQueue>(s);
     }
     void TearDown() override
@@ -504,14 +508,7 @@ TEST_F(ClientQueueTest, AGameInPlayHearsOnlyOfItsOwnSessionsPlayers)
 TEST_F(ClientQueueTest, TheChatOfASessionIsKeptInItsChatLog)
 {
     TempFolder logs("clientchat");
-    queue.reset();
-    MessageQueue::Settings s;
-    s.ownName = "Bob";
-    s.host = "127.0.0.1";
-    s.port = "1";
-    s.network = &net;
-    s.logFolder = logs.Dir();
-    queue = std::make_unique<MessageQueue>(s);
+    MakeQueue(logs.Dir());
     Meet();
     Server(MsgChat(0, std::string("Ann (all) : in the lobby\n")));
     Server(MsgClientStatusChange(Record("Bob", 1)));

@@ -36,18 +36,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs a call on whichever thread pumps it (here: a session's own).
-class RunHere : public MessageBase {
-public:
-    explicit RunHere(std::function<void()> call) : m_call(std::move(call)) {}
-    int GetType() const override { return 54; }
-    void Read(ByteReader&) override {}
-    void Write(ByteWriter&) const override {}
-    void Execute(MessageQueue&) override { m_call(); }
-
-private:
-    std::function<void()> m_call;
-};
+using mptest::RunHere;
 
 /// What one session's game holds: its Blue patrol's parameter set and value, the value its register
 /// gives for that set's name, and the size of its world's ship id set.
