@@ -51,8 +51,36 @@ std::uint32_t Weapon::TargetCategoryOf(Unit& u)
 
 void Weapon::SetOrderedAltitude(double x)
 {
+    double low = performanceLow.Get(), high = performanceHigh.Get();
     // Buoys and mines have no envelope (low above high): they keep what they are given.
-    if (performanceLow <= performanceHigh) x = std::clamp(x, performanceLow.Get(), performanceHigh.Get());
+    const bool envelope = low <= high;
+    if (weaponType == weapon::kMissile) {
+        // A missile keeps clear of the surface: a sea-skimmer 11 m up, others above the waves or the land.
+        double floor = 11.0;
+        if (cruiseAltitude.Get() >= 31.0) {
+            GetAltitudeAGL();  // the terrain under the weapon now
+            floor = overLand != 0 ? 101.0 : 31.0;
+        }
+        if (!envelope) {
+            x = std::max(x, floor);
+        } else {
+            low = std::max(low, floor);
+            x = std::min(std::max(x, low), high);
+        }
+        orderedAltitude = x;
+        return;
+    }
+    if (weaponType == weapon::kTorpedo) {
+        // A torpedo runs at least 5 m down.
+        if (x > -5.0) {
+            x = -5.0;
+            high = -5.0;
+        }
+        if (envelope) x = std::min(std::max(x, low), high);
+        orderedAltitude = x;
+        return;
+    }
+    if (envelope) x = std::clamp(x, low, high);
     orderedAltitude = x;
 }
 
