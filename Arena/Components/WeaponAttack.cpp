@@ -432,7 +432,7 @@ void ReleaseCarriedWeapons(const Warhead& warhead, std::uint16_t sideId, const W
         auto* second = new PathPoint();
         second->SetLocation(ahead);
         second->altitude = carrier.altitude.Get();
-        LinkedList<PathPoint>::AppendChain(first, second);
+        LinkedList<PathPoint>::AppendChain(second, first);  // the release point, then the point ahead
         auto* e = new NewUnitEvent(carried->name, 'W', static_cast<std::uint8_t>(sideId), warhead.capacity.Get(), 0, first,
                                    carrier.shooterId, carrier.targetId, 0, 0);
         e->SetTime(Now());

@@ -330,6 +330,29 @@ TEST_F(ZonedMissionTest, SequentialWaitsForAMemberFiveMilesOffThenDisbands)
     EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
 }
 
+TEST_F(ZonedMissionTest, TheZoneEndMeasuresFromTheMembersOwnUnit)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg));
+    ZonedMission* m = Create(4, {a, b});
+    ASSERT_NE(m, nullptr);
+    m->parameters = AdoptSmart<PropertySet>(new PropertySet);
+    m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
+    const LatLonPoint last = At(sea, 10 * kNm, 90 * kDeg);
+    Ship& self = AddShip(31, At(last, 6 * kNm, 0));
+    self.sideId = 2;
+    AddShip(32, last).sideId = 2;
+    MissionUnitRec* rec = m->AddNewUnit(31);
+    m->AddNewUnit(32);
+    rec->zoneWaypoint = b;
+    // Asked about the last point itself, where the other member is, the member is still 6 nm off it.
+    LatLonPoint p;
+    EXPECT_FALSE(m->SelectZoneWaypoint(*rec, last, kNm, p));
+    EXPECT_EQ(m->flags & MissionRec::kEnded, 0u) << "waits: the members are 6 nm apart";
+    self.SetLocation(At(last, 4 * kNm, 0));
+    EXPECT_FALSE(m->SelectZoneWaypoint(*rec, last, kNm, p));
+    EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
+}
+
 // ---- Patrol creation and contact rules ---------------------------------------------------------------
 
 TEST_F(ZonedMissionTest, PatrolMasksAndFlagsByCodeAndOnePointIsRefused)
@@ -825,13 +848,23 @@ TEST_F(ZonedMissionTest, EachZonedKindHasItsDefaultSet)
                          Case{"MissionDefault_Recon", "SearchBreakoffMin", 40},
                          Case{"MissionDefault_ElectronicSupport", "DefaultRadarIntermittanceActiveVariance", 25},
                          Case{"MissionDefault_ElectronicSupport", "SearchBreakoffMin", 40},
-                         Case{"MissionDefault_GroundRecon", "StandardThrottle[Air]", 2}}) {
+                         Case{"MissionDefault_GroundRecon", "StandardThrottle[Air]", 2},
+                         Case{"MissionDefault_GroundRecon", "Mission_PatrolWaypointSelection", 1},
+                         Case{"MissionDefault_GroundRecon", "Mission_NavPointBaseStandard", 100},
+                         Case{"MissionDefault_GroundRecon", "Mission_NavPointVarianceStandard", 0}}) {
         SmartPointer<PropertySet> set;
         ASSERT_TRUE(GetPropertySet(k.set, set)) << k.set;
-        std::int32_t v = 0;
+        std::int32_t v = -1;
         EXPECT_TRUE(set->GetInteger(k.key, v)) << k.set << " " << k.key;
         EXPECT_EQ(v, k.value) << k.set << " " << k.key;
     }
+    // A ground-recon sortie flies its points in order, stays high over ships and never closes to attack.
+    SmartPointer<PropertySet> ground;
+    ASSERT_TRUE(GetPropertySet("MissionDefault_GroundRecon", ground));
+    double high = 0;
+    EXPECT_TRUE(ground->GetReal("InterceptAltitude[Air][Surface]", high));
+    EXPECT_EQ(high, 50001.0);
+    EXPECT_TRUE(ground->HasProperty("Mission_DoNotCloseToAttack"));
 }
 
 
@@ -917,11 +950,13 @@ TEST_F(ZonedMissionTest, AnAswPatrolMirrorsItsBoxOnlyIntoTheThreatZoneItsIdNames
     const auto view = GetThreatPoly(2, asw->threatZoneId);
     ASSERT_TRUE(view.has_value());
     ASSERT_GE(view->points.size(), 4u);
-    // The zone keeps its own winding: the four corners are there in some order.
+    // The four corners in the box's order: north-west, north-east, south-east, south-west.
     const Q7Rect& box = asw->zoneBox;
-    for (const LatLonPoint& corner : {box.corner1, LatLonPoint(box.corner1.latitude, box.corner2.longitude), box.corner2,
-                                      LatLonPoint(box.corner2.latitude, box.corner1.longitude)})
+    const std::vector<LatLonPoint> corners = {box.corner1, LatLonPoint(box.corner1.latitude, box.corner2.longitude), box.corner2,
+                                              LatLonPoint(box.corner2.latitude, box.corner1.longitude)};
+    for (const LatLonPoint& corner : corners)
         EXPECT_NE(std::find(view->points.begin(), view->points.end(), corner), view->points.end());
+    EXPECT_EQ(std::vector<LatLonPoint>(view->points.begin(), view->points.begin() + 4), corners);
 }
 
 TEST_F(ZonedMissionTest, APatrolsOwnSetIsClampedToFifteenSecondsForItsTargetClassesOnly)

@@ -640,6 +640,57 @@ TEST_F(WeaponFlightTest, AMissileFliesAtTheAltitudeOfItsPathsLastPointAndTakesAl
     }
 }
 
+TEST_F(WeaponFlightTest, OrderedAltitudesKeepMissilesAboveTheirFloorAndTorpedoesFiveMetresDown)
+{
+    // Sea west of longitude 0, land east of it.
+    const LatLonPoint water(-30 * kMin, -30 * kMin), land(-30 * kMin, 30 * kMin);
+    struct Case {
+        const char* name;
+        std::uint16_t record;
+        double cruise;
+        LatLonPoint at;
+        double order, ordered;
+    };
+    std::uint16_t unit = 700;
+    for (const Case& c : {Case{"sea-skimmer ordered to the surface", id::kSsm, 20.0, water, 0.0, 11.0},
+                          Case{"cruiser over water", id::kSsm, 40.0, water, 0.0, 31.0},
+                          Case{"cruiser over land", id::kSsm, 40.0, land, 50.0, 101.0},
+                          Case{"missile above its floor", id::kSsm, 40.0, water, 500.0, 500.0},
+                          Case{"torpedo ordered near the surface", id::kTorpedo, 0.0, water, -2.0, -5.0},
+                          Case{"torpedo ordered up", id::kTorpedo, 0.0, water, 10.0, -5.0},
+                          Case{"torpedo deep", id::kTorpedo, 0.0, water, -40.0, -40.0}}) {
+        SCOPED_TRACE(c.name);
+        Weapon& w = AddWeapon(c.record, unit++, c.at, c.record == id::kTorpedo ? -20.0 : 300.0);
+        w.cruiseAltitude = c.cruise;
+        w.SetOrderedAltitude(c.order);
+        EXPECT_EQ(w.GetOrderedAltitude(), c.ordered);
+        w.MarkRemoved();
+    }
+}
+
+TEST_F(WeaponFlightTest, CarriedWeaponsLeaveFromTheReleasePointTowardsTheCarriersHeading)
+{
+    Weapon& carrier = AddWeapon(id::kClusterBomb, 720, LatLonPoint(-30 * kMin, -30 * kMin), 500.0);
+    carrier.course = 90 * kDegree;  // east
+    Warhead load(id::kSubmunitionCarrier);
+    load.number = 2;
+    ReleaseCarriedWeapons(load, 1, carrier);
+    int released = 0;
+    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::NewUnit)); e; e = FindNextEvent(e, Code(EventType::NewUnit))) {
+        ++released;
+        const auto* made = static_cast<NewUnitEvent*>(e);
+        const PathPoint* first = made->path.First();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->Next(), nullptr);
+        EXPECT_EQ(first->location, carrier.location) << "the release point first";
+        RangeBearing rb;
+        NavMath::RangeAndBearing(first->location, first->Next()->location, rb);
+        EXPECT_NEAR(static_cast<double>(rb.range), 20.0, 1.0);
+        EXPECT_NEAR(static_cast<double>(rb.bearing) / kDegree, 90.0, 1.0) << "then the point ahead";
+    }
+    EXPECT_EQ(released, 2);
+}
+
 /// The combat log's lines while alive (verbose weapon detection and the resolution display on).
 class LogCapture {
 public:
