@@ -353,7 +353,8 @@ void ResolveAttack(Unit* target, Weapon& weapon)
         }
         if (!target->IsRemoved()) {
             MarkUnitOnMaps(target->GetId());
-            if (Game().weaponHitAnimations) PlayWeaponAnimation(weapon.databaseId.Get(), target->TypeLetter());
+            const AnnexWeapon* rec = weapon.ClassRecord();
+            if (Game().weaponHitAnimations && rec) PlayWeaponAnimation(*rec, target->TypeLetter());
             else PlaySoundResource(kHitSound);
         }
         if (EffectiveClass(weapon) == 16) {
