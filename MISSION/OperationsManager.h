@@ -113,14 +113,17 @@ public:
     std::uint16_t GetUnitTaskTarget(std::uint16_t unitId);
     /// A ship or facility of Plotted, NoMission or the other missions, else the first member.
     std::uint16_t FindDefaultCurrentUnit();
-    /// 0 chooses one; a unit in no mission is refused (0); a group gives its leader. The new current unit.
-    std::uint16_t ChooseCurrentUnit(std::uint16_t unitId);
+    /// The player's or the program's choice of the side's unit: 0 chooses one (none found: no current
+    /// unit); a unit in no mission is refused (0); a group gives its leader; the displayed network follows
+    /// a unit of the displayed side. The new current unit.
+    std::uint16_t SetCurrentUnit(std::uint16_t unitId);
 
     /// The unit's record in its mission; null for a unit in no mission.
     MissionUnitRec* FindUnitRec(std::uint16_t unitId);
 
     std::uint16_t CurrentUnit() const { return m_currentUnit; }
-    void SetCurrentUnit(std::uint16_t unitId) { m_currentUnit = unitId; }
+    /// Puts back a current unit as a record or a peer has it, unchecked (file, replay, the server's word).
+    void RestoreCurrentUnit(std::uint16_t unitId) { m_currentUnit = unitId; }
 
     /// Ids of the units the mission holds, ascending; empty for no such mission.
     std::vector<std::uint16_t> UnitsOf(std::uint16_t missionId) const;

@@ -118,7 +118,7 @@ TEST_F(UnitEventsTest, LaterFateEventsSupersedeEarlierOnes)
 TEST_F(UnitEventsTest, DestroyedUnitIsMarkedAndLeavesAfterTheDelay)
 {
     auto& u = AddUnit(4);
-    World().Sides().Find(1)->operations.SetCurrentUnit(4);
+    World().Sides().Find(1)->operations.RestoreCurrentUnit(4);
     UnitDestroyedEvent e(4, 30);
     EXPECT_FALSE(e.HandleEvent());
     EXPECT_TRUE(u.IsRemoved());

@@ -21,6 +21,7 @@
 #include "common/DialogSpec.h"
 #include "gameui/FormWindowState.h"
 #include "gameui/Game2UIThreats.h"
+#include "Arena/Entities/UnitStatusInfo.h"
 #include "MISSION/OperationsManager.h"
 #include "MISSION/ZonedMission.h"
 #include "Map/Map.h"
@@ -353,7 +354,93 @@ TEST_F(ZonedMissionTest, TheZoneEndMeasuresFromTheMembersOwnUnit)
     EXPECT_NE(m->flags & MissionRec::kEnded, 0u);
 }
 
+// ---- The side's current unit ------------------------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, TheCurrentUnitIsAMissionsUnitAGroupsLeaderAndOneIsChosenWhenItGoes)
+{
+    World().Sides().SetCurrentSide(2);
+    OperationsManager& ops = side->operations;
+    Ship& first = AddShip(31, sea);
+    Ship& second = AddShip(32, At(sea, 5 * kNm, 0));
+    Ship& loose = AddShip(33, At(sea, 9 * kNm, 0));
+    Group& g = AddGroup(40, sea);
+    for (Unit* u : {static_cast<Unit*>(&first), static_cast<Unit*>(&second), static_cast<Unit*>(&loose), static_cast<Unit*>(&g)})
+        u->sideId = 2;
+    g.AddMember(32, nullptr);
+    first.networkId = 5;
+    second.networkId = 6;
+    ASSERT_TRUE(ops.AssignUnitToMission(31, OperationsManager::kNoMission));
+    ASSERT_TRUE(ops.AssignUnitToMission(40, OperationsManager::kNoMission));
+    EXPECT_EQ(ops.SetCurrentUnit(33), 0) << "a unit in no mission is refused";
+    EXPECT_NE(ops.CurrentUnit(), 33);
+    EXPECT_EQ(ops.SetCurrentUnit(40), 32) << "a group gives its leader";
+    EXPECT_EQ(ops.CurrentUnit(), 32);
+    EXPECT_EQ(World().CurrentNetworkId(), 6) << "the displayed side shows the leader's network";
+    EXPECT_EQ(ops.SetCurrentUnit(31), 31);
+    EXPECT_EQ(World().CurrentNetworkId(), 5);
+    // The current unit destroyed: the side chooses another.
+    first.MarkRemoved();
+    EXPECT_NE(ops.CurrentUnit(), 0);
+    EXPECT_NE(ops.CurrentUnit(), 31);
+}
+
+TEST_F(ZonedMissionTest, TheStatusBoardShowsAShipsMissionTargetTaskLightAndDamageReport)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    ZonedMission* m = Create(2, {a, b});
+    ASSERT_NE(m, nullptr);
+    m->SetName("Picket");
+    Ship& dd = AddShip(31, sea);
+    dd.sideId = 2;
+    ASSERT_TRUE(side->operations.AssignUnitToMission(31, m->Id()));
+    Network& net = *World().Networks().Insert(std::make_unique<Network>(7));
+    dd.networkId = net.GetId();
+    Ship& stranger = AddShip(50, At(sea, 10 * kNm, 0));
+    stranger.sideId = 1;
+    auto c = std::make_unique<Contact>(stranger, 1);
+    c->name = "Bandit";
+    net.Contacts().Insert(std::move(c));
+    m->FindUnitRec(31)->ChangeTask(2, 0x1, 50);
+    UnitStatusInfo r;
+    dd.GetStatus(r);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kMission), "Picket");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTask), "Intercept Contact");
+    char track[16] = {};
+    net.FindContact(50)->GetTrackLabel(track, sizeof track);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTarget), std::string(track) + "- Bandit");
+    const std::string light = r.Text(UnitStatusInfo::kLight);
+    EXPECT_TRUE(light == "Daylight" || light == "Darkness" || light == "Twilight") << light;
+    EXPECT_NE(r.flags & UnitStatusInfo::kDamageReport, 0) << "a ship's board shows its damage report";
+    // Out of its mission's task: no target, the patrol's own word for awaiting.
+    m->FindUnitRec(31)->ChangeTask(MissionUnitRec::kTaskAwaiting, 0, 0);
+    dd.GetStatus(r);
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTarget), "");
+    EXPECT_EQ(r.Text(UnitStatusInfo::kTask), "Patrolling");
+}
+
 // ---- Patrol creation and contact rules ---------------------------------------------------------------
+
+TEST_F(ZonedMissionTest, AComputerSidesMissionKeepsItsWeaponsSetting)
+{
+    ASSERT_EQ(side->playerFlag, 0) << "side 2 is the computer's";
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
+    auto* p = dynamic_cast<PatrolMissionRec*>(Create(2, {a, b}));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsWeaponsFree()) << "a new mission takes the standing missions' freedom";
+    EXPECT_TRUE(side->operations.FindMission(OperationsManager::kNoMission)->IsWeaponsFree());
+    EXPECT_TRUE(side->operations.FindMission(OperationsManager::kPlotted)->IsWeaponsFree());
+    AddShip(50, At(sea, 10 * kNm, 0)).sideId = 1;
+    Contact hostile;
+    hostile.SetId(50);
+    hostile.category = 0x1;
+    hostile.markedHostile = 1;
+    hostile.location = sea;
+    EXPECT_TRUE(p->IsContactEngageable(hostile));
+    // Set weapons tight in its settings: it engages a ship no more.
+    p->SetWeaponsFree(false);
+    EXPECT_FALSE(p->IsWeaponsFree());
+    EXPECT_FALSE(p->IsContactEngageable(hostile));
+}
 
 TEST_F(ZonedMissionTest, PatrolMasksAndFlagsByCodeAndOnePointIsRefused)
 {
@@ -434,6 +521,34 @@ TEST_F(ZonedMissionTest, RestrictedPatrolsIgnoreAHostileJustOutsideTheBoxAndTheE
     EXPECT_EQ(p->ClassifyContact(edge, net), MissionRec::kIgnore);
 }
 
+
+TEST_F(ZonedMissionTest, EveryPatrolKindEvadesATorpedoInItsZone)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 45 * kDeg));
+    World().Sides().Find(2)->SetPosture(1, 1);
+    AddShip(60, sea).sideId = 1;
+    std::uint16_t member = 31;
+    for (std::uint16_t code = 1; code <= 3; ++code) {
+        SCOPED_TRACE(code);
+        auto* p = dynamic_cast<PatrolMissionRec*>(Create(code, {a, b}));
+        ASSERT_NE(p, nullptr);
+        p->UpdateZoneBounds();
+        AddShip(member, sea).sideId = 2;
+        p->AddNewUnit(member++);
+        Network net(9);
+        Contact torpedo;
+        torpedo.SetId(60);
+        torpedo.category = 0x800;
+        torpedo.side = 1;
+        torpedo.detectionFlags = Contact::kSideKnown;
+        torpedo.location = sea;
+        ASSERT_TRUE(p->IsTargetOfConcern(torpedo, net, false));
+        EXPECT_EQ(p->ClassifyContact(torpedo, net), MissionRec::kEvade);
+        p->EvaluateContact(net, torpedo);
+        EXPECT_EQ(p->watchedTargets.size(), 1u) << "tracked";
+        EXPECT_EQ(p->candidateTargets.size(), 1u) << "and a candidate to engage";
+    }
+}
 
 TEST_F(ZonedMissionTest, APatrolSendsInterceptorsUntilTheirWeaponsReachTheMeanThreat)
 {

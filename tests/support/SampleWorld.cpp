@@ -349,7 +349,7 @@ void AddSides(SideManager& sides)
     // awaiting orders the moment the game starts.
     for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kSurfaceGroup);
+    blue->operations.RestoreCurrentUnit(kSurfaceGroup);
     for (std::uint16_t u : {kSubmarine, kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->AddReferencePoint(Deg(15.5, -74.0))->SetName("Alpha");
     blue->AddReferencePoint(Deg(18.0, -67.8))->SetName("Mona");
@@ -510,7 +510,7 @@ void BuildVictoryWorld(Session& session)
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
     for (std::uint16_t u : {kVictoryShooter, kVictoryHolder}) blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kVictoryShooter);
+    blue->operations.RestoreCurrentUnit(kVictoryShooter);
     red->operations.AssignUnit(kVictoryFrigate, OperationsManager::kNoMission);
 
     auto sink = std::make_unique<VictoryConditionDamage>();
@@ -600,7 +600,7 @@ void BuildTwoPlayerWorld(Session& session)
             if (ReferencePoint* p = side->AddReferencePoint(Deg(f.latitude + dLat, f.longitude + dLon))) zone.push_back(p->GetId());
         const std::uint16_t mission = side->operations.CreateZonedMission(f.mission, zone, 3);
         for (std::uint16_t u : {f.ship, f.sub}) side->operations.AssignUnit(u, mission != 0 ? mission : OperationsManager::kNoMission);
-        side->operations.SetCurrentUnit(f.ship);
+        side->operations.RestoreCurrentUnit(f.ship);
         auto keep = std::make_unique<VictoryConditionProtect>();
         keep->number.SetRaw(1);
         keep->percent.SetRaw(100);
@@ -647,7 +647,7 @@ void BuildOpenWaterWorld(Session& session)
     world.Networks().Insert(std::move(redNet));
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    blue->operations.SetCurrentUnit(kOpenBlueShips[0]);
+    blue->operations.RestoreCurrentUnit(kOpenBlueShips[0]);
     world.SetCurrentNetworkId(kBlueNetwork);
     sides.SetCurrentSide(blue);
 }
