@@ -162,10 +162,18 @@ void Weapon::SwitchSeekerOn()
 void Weapon::RunSeeker()
 {
     if (acquired != 0 || !(flags & kFlagSenses) || IsRemoved()) return;
-    if (Unit* target = targetId != 0 ? FindUnit(targetId) : nullptr; target && !target->IsRemoved()) {
+    if (Unit* target = targetId != 0 ? FindUnit(targetId) : nullptr; target && !target->IsRemoved())
         EngageCandidate(*target);
-        return;
-    }
+    else
+        EngageCandidates();
+    // A candidate left over, else the strongest contact (the target's own while it has one), is taken.
+    if (IsRemoved() || acquired != 0) return;
+    if ((candidateTargetId != 0 || TakeBestContact()) && !FindUnitEvent(Code(EventType::SetTarget)))
+        ScheduleEvent(new SetTargetEvent(GetId()));
+}
+
+void Weapon::EngageCandidates()
+{
     Arena* world = CurrentWorld();
     if (!world) return;
     const std::int64_t cull = SeekerCullLatitude(*this);
@@ -184,8 +192,6 @@ void Weapon::RunSeeker()
         if ((u->displayFlags.Get() & 0x9100) == 0x9000) continue;  // a sonobuoy
         EngageCandidate(*u);
     }
-    if (!IsRemoved() && acquired == 0 && candidateTargetId != 0 && !FindUnitEvent(Code(EventType::SetTarget)))
-        ScheduleEvent(new SetTargetEvent(GetId()));
 }
 
 void Weapon::UpdateMovement(std::uint32_t step)
