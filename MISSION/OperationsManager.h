@@ -226,8 +226,9 @@ public:
     bool DeleteMission(std::uint16_t missionId);
     /// The mission holds exactly the listed units of the side: the others go back to NoMission.
     bool SetUnitList(std::uint16_t missionId, const std::vector<std::uint16_t>& units);
-    /// The reference points of a zoned mission's zone; null for other missions.
-    std::vector<std::uint16_t>* MissionZone(std::uint16_t missionId);
+    /// The reference points of a zoned mission's zone (the mission's own, saved with it); none for
+    /// other missions.
+    std::optional<std::vector<std::uint16_t>> MissionZone(std::uint16_t missionId) const;
     /// The mission's operation option (the plotted mission's is the side's default); false for none.
     bool MissionOption(std::uint16_t missionId) const;
     void SetMissionOption(std::uint16_t missionId, bool on);
@@ -290,8 +291,6 @@ private:
     std::unordered_map<std::uint16_t, std::uint16_t> m_unitIndex;
     bool m_editing = false;  // not saved: the mission windows' edit is open
     bool m_copies = false;   // not saved: the missions hold edit copies
-    // Zones and targets of missions made from the mission windows, until the mission kinds keep them.
-    std::map<std::uint16_t, std::vector<std::uint16_t>> m_zones, m_targets;
     // Settings records handed to the mission windows during an edit: as edited, and as handed out.
     std::map<std::uint16_t, std::pair<MissionSettings, MissionSettings>> m_settings;
     /// The entries of the side's hosts on the mission (mission 1: also of none).

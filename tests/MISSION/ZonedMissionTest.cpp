@@ -109,6 +109,28 @@ TEST_F(ZonedMissionTest, EveryZonedKindWritesReadsAndWritesTheSameBytes)
     }
 }
 
+// The zone the mission windows show and edit is the mission's own: it is saved with the side's missions,
+// and a load shows and edits the same points.
+TEST_F(ZonedMissionTest, TheZoneTheMissionWindowsEditIsSavedWithTheMission)
+{
+    const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg)), c = Point(At(sea, 20 * kNm, 0));
+    ZonedMission* m = Create(1, {c, a});
+    ASSERT_NE(m, nullptr);
+    OperationsManager& ops = side->operations;
+    m->AddReferencePoints({b});
+    EXPECT_EQ(ops.MissionZone(m->Id()), (std::vector<std::uint16_t>{a, b, c}));
+    const std::string shown = ops.MissionDescription(m->Id());
+    EXPECT_NE(shown.find(" " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c)), std::string::npos) << shown;
+    ByteWriter w;
+    ASSERT_TRUE(ops.Write(w));
+    Side copy(2, "Red");
+    ByteReader r(w.Data());
+    ASSERT_TRUE(copy.operations.Read(r)) << r.Error();
+    EXPECT_EQ(copy.operations.MissionZone(m->Id()), (std::vector<std::uint16_t>{a, b, c}));
+    EXPECT_EQ(copy.operations.MissionDescription(m->Id()), shown);
+    EXPECT_FALSE(copy.operations.MissionZone(OperationsManager::kNoMission)) << "a standing mission has no zone";
+}
+
 TEST_F(ZonedMissionTest, CountsBeyondTheBytesLeftFailWithAReasonAndInsertNothing)
 {
     const std::uint16_t a = Point(sea), b = Point(At(sea, 20 * kNm, 90 * kDeg));
