@@ -69,6 +69,15 @@ protected:
         const std::uint16_t id = side->operations.CreateZonedMission("Zone", points, code);
         return id ? dynamic_cast<ZonedMission*>(side->operations.FindMission(id)) : nullptr;
     }
+    /// A code-4 mission over the two points that takes them in turn.
+    ZonedMission* Sequential(std::uint16_t a, std::uint16_t b)
+    {
+        ZonedMission* m = Create(4, {a, b});
+        if (!m) return nullptr;
+        m->parameters = AdoptSmart<PropertySet>(new PropertySet);
+        m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
+        return m;
+    }
     Side* side = nullptr;
 };
 
@@ -330,10 +339,8 @@ TEST_F(ZonedMissionTest, CyclicWrapsPastTheLastPointAndAnEmptyZoneAnswersFalseWi
 TEST_F(ZonedMissionTest, SequentialWaitsForAMemberFiveMilesOffThenDisbands)
 {
     const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg));
-    ZonedMission* m = Create(4, {a, b});
+    ZonedMission* m = Sequential(a, b);
     ASSERT_NE(m, nullptr);
-    m->parameters = AdoptSmart<PropertySet>(new PropertySet);
-    m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
     const LatLonPoint last = At(sea, 10 * kNm, 90 * kDeg);
     AddShip(31, last).sideId = 2;
     Ship& other = AddShip(32, At(last, 6 * kNm, 180 * kDeg));
@@ -356,10 +363,8 @@ TEST_F(ZonedMissionTest, SequentialWaitsForAMemberFiveMilesOffThenDisbands)
 TEST_F(ZonedMissionTest, TheZoneEndMeasuresFromTheMembersOwnUnit)
 {
     const std::uint16_t a = Point(sea), b = Point(At(sea, 10 * kNm, 90 * kDeg));
-    ZonedMission* m = Create(4, {a, b});
+    ZonedMission* m = Sequential(a, b);
     ASSERT_NE(m, nullptr);
-    m->parameters = AdoptSmart<PropertySet>(new PropertySet);
-    m->parameters->SetInteger("Mission_PatrolWaypointSelection", ZonedMission::kSequential);
     const LatLonPoint last = At(sea, 10 * kNm, 90 * kDeg);
     Ship& self = AddShip(31, At(last, 6 * kNm, 0));
     self.sideId = 2;
