@@ -15,6 +15,7 @@
 #include "Math/LatLonPoint.h"
 
 class AnnexPlane;
+class AnnexWeapon;
 class Mount;
 class Nav_Path;
 class PathPoint;
@@ -73,10 +74,11 @@ void OpenSideWindow();
 
 // ---- Animations and sounds --------------------------------------------------------------------------
 
-/// The firing animations the weapons code asks for: each call is recorded (the animation window does
-/// not show them yet).
-void PlayLaunchAnimation(std::uint16_t weaponId, char typeLetter, int light);
-void PlayWeaponAnimation(std::uint16_t weaponId, char typeLetter);
+/// A weapon leaving the unit of the type letter, in the light there, and a weapon hitting one: the
+/// animation or sound that fits (gameui/UnitAnimations.h chooses); each also tells the listener which
+/// weapon it was (UICall::WeaponAnimation, "launch" or "hit").
+void PlayLaunchAnimation(const AnnexWeapon& w, char typeLetter, int light);
+void PlayWeaponAnimation(const AnnexWeapon& w, char typeLetter);
 /// A null plane is reported as a non-fatal error and plays nothing.
 void ShowPlaneLaunchAnimation(const AnnexPlane* p, char letter, int light);
 void ShowPlaneLandAnimation(const AnnexPlane* p, char letter, int light);

@@ -296,7 +296,7 @@ TEST_F(CycleUpdateReadTest, APlayersCurrentNetworkFollowsItsFlagshipAndASpectato
     Client().Units().Insert(std::move(ship));
     Client().Networks().Insert(std::make_unique<Network>(2));
     Client().Networks().Insert(std::make_unique<Network>(3));
-    Client().Sides().Find(1)->operations.SetCurrentUnit(4);
+    Client().Sides().Find(1)->operations.RestoreCurrentUnit(4);
     SetCurrentSession(session.get());
     static std::uint16_t localSide = 0;
     static bool spectator = true;

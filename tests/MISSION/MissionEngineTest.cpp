@@ -166,6 +166,9 @@ TEST_F(MissionEngineTest, MovingToNoMissionWithResetStopsReleasesAndAttachesWith
 
 TEST_F(MissionEngineTest, GroupRulesDecideWhetherAUnitBringsItsGroup)
 {
+    // Side 1's units as the computer moves them: the side is not shown, so its first assigned unit
+    // becoming its current unit does not put its network on the player's screen.
+    World().Sides().SetCurrentSide(2);
     // A ship whose group holds only aircraft besides brings the whole group.
     AddUnit('S', 10);
     AddUnit('P', 11);

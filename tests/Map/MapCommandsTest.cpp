@@ -1715,7 +1715,7 @@ TEST_F(FormationWindowTest, ClicksOnAMapSetTheSectorsCornersInTurnAndTheListTake
         EXPECT_EQ(inner.bearing, turn(west.bearing));
         if (c.list == patroltypes::kShipList) {
             // OK gives the edited member the drawn sector.
-            session->arena->Sides().Find(1)->operations.SetCurrentUnit(5);
+            session->arena->Sides().Find(1)->operations.RestoreCurrentUnit(5);
             ASSERT_TRUE(ConfirmOpenDialog());
             RangeBearingPair got0, got1;
             ASSERT_TRUE(GetCurrentMemberStationSector(got0, got1));

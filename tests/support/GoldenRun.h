@@ -25,10 +25,10 @@ struct Digests {
 inline constexpr int kSmallUnits = 150, kFullUnits = 1000;
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"6c411f951af0a9c01ce79b086c14ba56c94993cae4732f906de3babae559da08",
-                               "5867520c515f63eef610a34311addce8214705890d9e5ba33d3c0123943e21ba"};
-    static const Digests full{"6fd53531861f60c5846cdf581ec9f36da0de32280a375714a46812ddb136d7fb",
-                              "9add4b98666fef781f7de8e6555e724480aa5aa0c3ad97e7ebb56bf8c294c99e"};
+    static const Digests small{"28f07e42dc4b8228738b196816b5298af336b7e5f4aaab2699fea53e23bfc5b0",
+                               "3e59b756323f7da868f678d46ee7d1f309acb90b4167f2c28733cde934e3ec1e"};
+    static const Digests full{"929008497102d7806534addcdc246e1b9a8cb0f942881f1e8d596883acb5d676",
+                              "9df12689213872eeae991812b67e78c2f5a5a58768ad3a2e6dbdb34ba46a5176"};
     return units == kFullUnits ? full : small;
 }
 

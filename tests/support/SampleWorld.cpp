@@ -349,7 +349,7 @@ void AddSides(SideManager& sides)
     // awaiting orders the moment the game starts.
     for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kSurfaceGroup);
+    blue->operations.RestoreCurrentUnit(kSurfaceGroup);
     for (std::uint16_t u : {kSubmarine, kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->AddReferencePoint(Deg(15.5, -74.0))->SetName("Alpha");
     blue->AddReferencePoint(Deg(18.0, -67.8))->SetName("Mona");
@@ -510,7 +510,7 @@ void BuildVictoryWorld(Session& session)
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
     for (std::uint16_t u : {kVictoryShooter, kVictoryHolder}) blue->operations.AssignUnit(u, OperationsManager::kNoMission);
-    blue->operations.SetCurrentUnit(kVictoryShooter);
+    blue->operations.RestoreCurrentUnit(kVictoryShooter);
     red->operations.AssignUnit(kVictoryFrigate, OperationsManager::kNoMission);
 
     auto sink = std::make_unique<VictoryConditionDamage>();
@@ -614,7 +614,7 @@ void BuildTwoPlayerWorld(Session& session)
             patrol->flags.SetBits(MissionRec::kRadarActive);
         }
         for (std::uint16_t u : {f.ship, f.sub}) side->operations.AssignUnit(u, mission != 0 ? mission : OperationsManager::kNoMission);
-        side->operations.SetCurrentUnit(f.ship);
+        side->operations.RestoreCurrentUnit(f.ship);
         // Won by fighting: the other side's destroyer sunk while the own one stays afloat (keeping it
         // alone is met from the first check).
         auto sink = std::make_unique<VictoryConditionDamage>();
@@ -673,7 +673,7 @@ void BuildOpenWaterWorld(Session& session)
     world.Networks().Insert(std::move(redNet));
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    blue->operations.SetCurrentUnit(kOpenBlueShips[0]);
+    blue->operations.RestoreCurrentUnit(kOpenBlueShips[0]);
     world.SetCurrentNetworkId(kBlueNetwork);
     sides.SetCurrentSide(blue);
 }
