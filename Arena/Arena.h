@@ -90,6 +90,15 @@ public:
     /// A replay's world: phase 0, change tracking bound with mask 0, playback on.
     void PrepareForPlayback();
 
+    /// Route-planning states one tick gives the session's planner, at the start of its movement phase:
+    /// a few per unit (routes are asked for by units) and never fewer than a small world needs to have
+    /// its routes promptly. Counted in the world's own work, not in calls, so how the tick cuts its
+    /// phases into calls never moves the moment a route is ready.
+    static constexpr std::uint32_t kPlannerStatesPerUnit = 4, kPlannerMinimumStates = 256;
+    std::uint32_t PlannerSlice() const;
+    /// States the planner runs in one call of the tick (the slice spreads over several calls).
+    static constexpr std::uint32_t kPlannerStatesPerCall = 32;
+
     /// 1 while any unit is in fast update, else the remaining seconds of the current step.
     std::int32_t GetSubStep() const;
     /// The unit's 15-second slot (id mod 15) lies in the current window.
@@ -157,6 +166,7 @@ private:
     bool RunPhase(std::uint32_t now_ms, bool& pacedSecond);
     bool PhaseClock();
     bool PhaseMovement();
+    bool PlanRoutes();
     bool PhaseEvents();
     bool PhaseEngagement();
     bool PhasePairs();
@@ -174,6 +184,8 @@ private:
     Unit* m_outerCursor = nullptr;        // pairwise pass: A
     Unit* m_partnerCursor = nullptr;      // pairwise pass: B
     bool m_moveStarted = false;
+    bool m_planned = false;               // the tick's planner slice is spent (cleared by the clock phase)
+    std::uint32_t m_plannerLeft = 0;      // states left of the slice; 0 with m_planned false: not begun
     bool m_engageStarted = false;
     std::uint8_t m_phase = kMovement;
     Datatype<std::uint32_t> fifteenSecondMark;

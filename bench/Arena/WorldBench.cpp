@@ -91,8 +91,8 @@ void BM_World(benchmark::State& state)
     }
     const int units = static_cast<int>(state.range(0));
     std::fprintf(stderr, "units %d: save %s recording %s\n", units, digests.save.c_str(), digests.recording.c_str());
-    if ((units == goldenrun::kFullUnits || units == goldenrun::kSmallUnits) && (digests.save != goldenrun::Expected(units).save ||
-                                           digests.recording != goldenrun::Expected(units).recording))
+    if (goldenrun::HasDigests(units) && (digests.save != goldenrun::Expected(units).save ||
+                                         digests.recording != goldenrun::Expected(units).recording))
         state.SkipWithError("the golden digests differ: a result changed");
     const double t = static_cast<double>(ticks ? ticks : 1);
     state.counters["game_s/s"] = static_cast<double>(gameSeconds) / seconds;

@@ -1,7 +1,8 @@
 #pragma once
 // The golden run's world and digests, shared by its test and the world benchmark: the large world
-// seeded, recorded, stepped at the fastest dial to 600 game seconds; the SHA-256 of every change frame
-// in turn (the recording) and of the saved game at the end. Header-only; link libgcrypt.
+// seeded, with routes asked for at its start and halfway, recorded, stepped at the fastest dial to 600
+// game seconds; the SHA-256 of every change frame in turn (the recording) and of the saved game at the
+// end. Header-only; link libgcrypt.
 #include <gcrypt.h>
 
 #include <cstdio>
@@ -21,15 +22,19 @@ struct Digests {
     std::string save, recording;
 };
 
-/// What the run gave when the digests were taken: the sanitizer suite's world and the full one.
-inline constexpr int kSmallUnits = 150, kFullUnits = 1000;
+/// What the run gave when the digests were taken: the sanitizer suite's world, the full one and the
+/// doubled one.
+inline constexpr int kSmallUnits = 150, kFullUnits = 1000, kDoubleUnits = 2000;
+inline bool HasDigests(int units) { return units == kSmallUnits || units == kFullUnits || units == kDoubleUnits; }
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"6c411f951af0a9c01ce79b086c14ba56c94993cae4732f906de3babae559da08",
-                               "5867520c515f63eef610a34311addce8214705890d9e5ba33d3c0123943e21ba"};
-    static const Digests full{"6fd53531861f60c5846cdf581ec9f36da0de32280a375714a46812ddb136d7fb",
-                              "9add4b98666fef781f7de8e6555e724480aa5aa0c3ad97e7ebb56bf8c294c99e"};
-    return units == kFullUnits ? full : small;
+    static const Digests small{"6b7c82c483ba17c29f92620584654386aa7caeeba82403510a5fd70fa82156ce",
+                               "ed8ff99ec5399802d41792a25c31bf08fc622fdf26aa2c790b3b9ce67bdc8ba3"};
+    static const Digests full{"1efa340051cf08f4cd7a58b5ce5ee633173e864ab73534fef124cbeeeadee0f7",
+                              "9d0dc82f25f6d3ff6e99134ffc2b51f9294570cc79dbf9a6ceae2d3937991a3e"};
+    static const Digests doubled{"53012b834eba3db0da5b7318bb231013ddd31923d4467a95aaa93ef075116182",
+                                 "24efcbb5de10c33e69bed5a51848cfe508f79cb260120c0a4661c8d1efade315"};
+    return units == kDoubleUnits ? doubled : units == kFullUnits ? full : small;
 }
 
 class Sha256 {
@@ -71,6 +76,9 @@ inline bool Build(Session& session, const std::string& folder, int units)
     session.header.SetName("Golden");
     if (!largeworld::LoadMap(session, folder)) return false;
     largeworld::Populate(*session.arena, units, 35);
+    // Routes round the islands keep the planner busy over many ticks, so the run holds its pacing.
+    largeworld::AskForRoutes(*session.arena, 0, 8);
+    largeworld::AskForRoutes(*session.arena, kEnd_s / 2, 8);
     session.arena->SetTimeCompression(1800);
     return true;
 }
