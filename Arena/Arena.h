@@ -150,15 +150,25 @@ public:
     bool SpatialCulling() const;
     /// Tests only: makes the culling too eager by this many nautical miles (0 in play).
     void SetCullingEagerness(double nm);
+    /// Tests only: the pass's index forgets every `n`th partner within reach (0 in play).
+    void SetCullingIndexDropping(std::uint32_t n);
     /// Which units' jamming lists hold records of units in the world only (the sensing step's look).
     JammingSweeps& Jamming() { return m_jamming; }
     /// Runs the pairwise pass from its start to its end in one call (benchmarks and tests).
     void RunPairwisePass();
+    /// Tests only: at most this many pairs a call of the pairwise pass (0: as many as a call's work
+    /// allows); the world evolves the same either way.
+    void SetPairsPerCall(std::uint32_t most) { m_pairsPerCall = most; }
+    /// Tests only: the unit the pairwise pass has reached (null between passes).
+    const Unit* PairsOuterUnit() const { return m_outerCursor; }
     struct PairCounts {
         std::uint64_t pairs = 0, culled = 0;
         std::uint64_t fresh = 0;  ///< facility pairs beyond every gate: the identification's freshness only
+        std::uint64_t visited = 0;  ///< pairs judged (the others were never looked at)
+        std::uint64_t worked = 0;   ///< pairs given the whole sensing step
     };
-    /// Pairs the pass offered, and passed over, since the counts were last cleared.
+    /// Pairs of matching units on different networks the passes held, and passed over, since the
+    /// counts were last cleared.
     PairCounts PassPairCounts() const;
     void ClearPassPairCounts();
 
@@ -213,6 +223,7 @@ private:
     std::uint32_t m_seed = 0;
     SideManager m_sides;
     SensingCull m_cull;
+    std::uint32_t m_pairsPerCall = 0;
     JammingSweeps m_jamming;
     Datatype<std::uint16_t> timeCompression;  // game seconds per real second; 0 = stopped
     bool m_destroying = false;

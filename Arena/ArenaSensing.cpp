@@ -1,17 +1,22 @@
-// The tick's pairwise pass (phase 3): one unit pair per call, each unordered pair of matching units on
-// different data-link networks once per pass, and the spatial culling that passes over pairs too far
-// apart for any of their sensing work.
+// The tick's pairwise pass (phase 3): each unordered pair of matching units on different data-link
+// networks once per pass, in list order, several pairs a call; the spatial culling that passes over
+// pairs too far apart for any of their sensing work, and the pass's index that never looks at them.
 #include "Arena/ArenaSensing.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/UnitSensingRules.h"
 #include "Arena/Session.h"
+#include "Arena/Components/Weapon.h"
 #include "scenario/Side.h"
 #include "sensors/Comm.h"
 #include "sensors/ECMRec.h"
+#include "sensors/Network.h"
+#include "sensors/SonobuoyLine.h"
 
 namespace {
 constexpr std::uint32_t kSlots = 15;
@@ -24,8 +29,16 @@ bool Matches(std::uint32_t a, std::uint32_t b)
     return (b & kS) != 0;  // A has only 0x2000
 }
 
-// Weapons and sonobuoy lines do their own work against a partner, not the range-gated sensing step.
-bool OwnPartnerWork(const Unit& u) { return u.TypeLetter() == 'W' || u.TypeLetter() == 'L'; }
+// Weapons and sonobuoy lines do their own work against a partner, not the range-gated sensing step
+// (their classes' own Engage); a unit of any other class lettered so senses as every unit does.
+bool OwnPartnerWork(const Unit& u)
+{
+    return dynamic_cast<const Weapon*>(&u) != nullptr || dynamic_cast<const SonobuoyLine*>(&u) != nullptr;
+}
+
+/// What one call of the pass may do, in units of work: a partner looked at costs 1, a pair judged 4,
+/// a pair worked 32 (a sensing step with its detection attempts): a call stays far below a millisecond.
+constexpr std::uint32_t kPairCallBudget = 2048, kLookCost = 1, kJudgeCost = 4, kWorkCost = 32;
 
 // Facilities and bases are identified at any range and link over land lines of their own.
 bool IsFacilityLike(const Unit& u)
@@ -56,32 +69,53 @@ bool Arena::PhasePairs()
 {
     if (m_step_s == 0) return true;
     Unit*& a = m_outerCursor;
-    Unit*& b = m_partnerCursor;
-    if (!a) {
-        a = m_units.First();
-        m_cull.StartPass(*this);
-    } else if (!b) {
-        a = IDListOf<Unit>::Next(a);
-    }
+    Unit*& b = m_partnerCursor;  // the next unit to consider as A's partner
     const bool allInWindow = m_step_s >= kSlots;
-    while (a && !((a->Flags() & (kS | kD | kM)) && (allInWindow || InSlotWindow(a->GetId())))) {
-        a = IDListOf<Unit>::Next(a);
-        b = nullptr;
-    }
-    if (!a) {
-        b = nullptr;
-        return true;
-    }
-    if (!b) b = IDListOf<Unit>::Next(a);
-    const std::uint32_t af = a->Flags();
-    while (b && (b->networkId == a->networkId || !Matches(af, b->Flags()))) b = IDListOf<Unit>::Next(b);
-    if (!b) return false;
-    Unit* partner = b;
-    b = IDListOf<Unit>::Next(b);
-    switch (m_cull.Judge(*this, *a, *partner)) {
-    case SensingCull::Verdict::Work: Pair(*a, *partner); break;
-    case SensingCull::Verdict::Freshness: PairFreshness(*a, *partner); break;
-    case SensingCull::Verdict::Idle: break;
+    std::uint32_t pairs = 0;
+    for (std::uint32_t spent = 0; spent < kPairCallBudget && (m_pairsPerCall == 0 || pairs < m_pairsPerCall);) {
+        bool gather = false;  // A's partners to be gathered (a pass resumed from a file starts mid-list)
+        if (!a) {
+            m_cull.StartPass(*this);
+            a = m_units.First();
+            gather = true;
+        } else if (!b) {
+            a = IDListOf<Unit>::Next(a);
+        }
+        while (a && !((a->Flags() & (kS | kD | kM)) && (allInWindow || InSlotWindow(a->GetId())))) {
+            a = IDListOf<Unit>::Next(a);
+            b = nullptr;
+            spent += kLookCost;
+        }
+        if (!a) {
+            b = nullptr;
+            m_cull.EndPass();
+            return true;
+        }
+        if (!b) {
+            b = IDListOf<Unit>::Next(a);
+            gather = true;
+        }
+        if (gather) m_cull.BeginOuter(*this, *a);
+        const std::uint32_t af = a->Flags();
+        b = m_cull.NextPartner(*this, b);
+        while (b && (b->networkId == a->networkId || !Matches(af, b->Flags()))) {
+            b = m_cull.NextPartner(*this, IDListOf<Unit>::Next(b));
+            spent += kLookCost;
+        }
+        if (!b) continue;  // A's partners are done: A moves on
+        Unit* partner = b;
+        b = IDListOf<Unit>::Next(b);
+        spent += kJudgeCost;
+        ++pairs;
+        switch (m_cull.Judge(*this, *a, *partner)) {
+        case SensingCull::Verdict::Work:
+            Pair(*a, *partner);
+            spent += kWorkCost;
+            break;
+        case SensingCull::Verdict::Freshness: PairFreshness(*a, *partner); break;
+        case SensingCull::Verdict::Idle: break;
+        }
+        m_cull.AfterPair(*this, *a, *partner);
     }
     return false;
 }
@@ -128,8 +162,9 @@ void Arena::RunPairwisePass()
 void Arena::SetSpatialCulling(bool on) { m_cull.enabled = on; }
 bool Arena::SpatialCulling() const { return m_cull.enabled; }
 void Arena::SetCullingEagerness(double nm) { m_cull.SetEagerness(nm); }
-Arena::PairCounts Arena::PassPairCounts() const { return {m_cull.pairs, m_cull.culled, m_cull.fresh}; }
-void Arena::ClearPassPairCounts() { m_cull.pairs = m_cull.culled = m_cull.fresh = 0; }
+void Arena::SetCullingIndexDropping(std::uint32_t n) { m_cull.dropNearEvery = n; }
+Arena::PairCounts Arena::PassPairCounts() const { return {m_cull.pairs, m_cull.skipped, m_cull.fresh, m_cull.visited, m_cull.worked}; }
+void Arena::ClearPassPairCounts() { m_cull.pairs = m_cull.skipped = m_cull.fresh = m_cull.visited = m_cull.worked = 0; }
 
 // ---- Culling ----
 
@@ -228,11 +263,300 @@ bool SensingCull::HoldsStaleJamming(Arena& world, Unit& u)
 void SensingCull::StartPass(Arena& world)
 {
     ++m_epoch;
+    ++m_pass;
+    m_indexed = false;
     m_held.clear();
     for (const Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u))
         for (const ECMRec* e = u->ecmList.First(); e; e = IDListOf<ECMRec>::Next(e))
             m_held.push_back(std::uint32_t{u->GetId()} << 16 | e->GetId());
     std::sort(m_held.begin(), m_held.end());
+    m_passPairs = CountPairs(world);
+    pairs += m_passPairs;
+    m_passWorked = 0;
+    m_passCulled = enabled;
+    if (enabled) BuildIndex(world);
+}
+
+void SensingCull::EndPass()
+{
+    if (m_passCulled && m_passPairs > m_passWorked) skipped += m_passPairs - m_passWorked;
+    m_passPairs = m_passWorked = 0;
+    m_indexed = false;
+}
+
+std::uint64_t SensingCull::CountPairs(Arena& world)
+{
+    // Units after the one looked at, by flag kind (the three pairing flags) and by network and kind.
+    std::array<std::uint64_t, 8> after{};
+    std::vector<std::array<std::uint32_t, 8>> afterOnNetwork;
+    const bool allInWindow = world.Step() >= kSlots;
+    std::uint64_t n = 0;
+    std::vector<const Unit*> units;
+    for (const Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) units.push_back(u);
+    for (auto it = units.rbegin(); it != units.rend(); ++it) {
+        const Unit& u = **it;
+        const std::uint32_t f = u.Flags() & (kS | kD | kM);
+        const std::uint32_t kind = f >> 12;
+        const std::uint16_t net = u.networkId;
+        if (net >= afterOnNetwork.size()) afterOnNetwork.resize(net + 1u);
+        if (f && (allInWindow || world.InSlotWindow(u.GetId())))
+            for (std::uint32_t k = 1; k < 8; ++k)
+                if (Matches(f, k << 12)) n += after[k] - afterOnNetwork[net][k];
+        ++after[kind];
+        ++afterOnNetwork[net][kind];
+    }
+    return n;
+}
+
+void SensingCull::BuildIndex(Arena& world)
+{
+    m_order.clear();
+    std::size_t topId = 0;
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        m_order.push_back(u);
+        topId = std::max<std::size_t>(topId, u->GetId());
+    }
+    m_listCount = world.Units().Count();
+    if (m_order.size() != m_listCount) return;
+    const std::uint32_t count = static_cast<std::uint32_t>(m_order.size());
+    if (topId >= m_static.size()) m_static.resize(topId + 1);
+    if (topId >= m_checked.size()) m_checked.resize(topId + 1);
+    m_rankOf.assign(topId + 1, kNoRank);
+    m_place.resize(count);
+    m_anchors.resize(count);
+    m_facilityOf.assign(count, kNoRank);
+    m_facilities.clear();
+    m_related.clear();
+    m_lateRelated.clear();
+    const std::size_t words = (count + 63) / 64 + 1;
+    m_wild.assign(words, 0);
+    m_partners.assign(words, 0);
+    m_now = world.GameTime();
+    m_slots = 0;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        Unit& u = *m_order[r];
+        if (m_rankOf[u.GetId()] != kNoRank) return;  // two units with one id: no index
+        m_rankOf[u.GetId()] = r;
+    }
+    double lo[3] = {2, 2, 2}, hi[3] = {-2, -2, -2};
+    m_maxGate = 0;
+    for (std::uint32_t r = 0; r < count; ++r) {
+        Unit& u = *m_order[r];
+        const Static& st = StaticOf(world, u);
+        m_place[r] = {st.x, st.y, st.z, st.gateChord};
+        const double c[3] = {st.x, st.y, st.z};
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], c[i]);
+            hi[i] = std::max(hi[i], c[i]);
+        }
+        m_maxGate = std::max(m_maxGate, st.gateChord);
+        if (Wild(world, u)) Set(m_wild, r);
+        m_anchors[r] = {u.targetId, u.networkLinkUnitId};
+        if ((u.Flags() & kD) && u.IsFacilityUsable()) {
+            m_facilityOf[r] = static_cast<std::uint32_t>(m_facilities.size());
+            m_facilities.push_back(r);
+        }
+    }
+    for (std::uint32_t r = 0; r < count; ++r) {
+        const Unit& u = *m_order[r];
+        Relate(u.GetId(), m_anchors[r].target, false);
+        Relate(u.GetId(), m_anchors[r].link, false);
+    }
+    for (const std::uint32_t held : m_held) Relate(static_cast<std::uint16_t>(held >> 16), static_cast<std::uint16_t>(held & 0xFFFF), false);
+    std::sort(m_related.begin(), m_related.end());
+
+    // Cells as wide as the longest gate chord (a query looks at a few cells a side), and not so many
+    // that the grid outgrows the units.
+    double extent = 0;
+    for (int i = 0; i < 3; ++i) extent = std::max(extent, hi[i] - lo[i]);
+    m_cellSize = std::max({m_maxGate, extent / 64.0, 1e-9});
+    const auto cells = [&](int i) { return std::max(1, static_cast<int>((hi[i] - lo[i]) / m_cellSize) + 1); };
+    m_nx = cells(0);
+    m_ny = cells(1);
+    m_nz = cells(2);
+    m_x0 = lo[0];
+    m_y0 = lo[1];
+    m_z0 = lo[2];
+    const std::size_t cellCount = static_cast<std::size_t>(m_nx) * m_ny * m_nz;
+    m_cellStart.assign(cellCount + 1, 0);
+    std::vector<std::uint32_t> cellOf(count);
+    for (std::uint32_t r = 0; r < count; ++r) {
+        const auto at = [&](double v, double o, int n) { return std::clamp(static_cast<int>((v - o) / m_cellSize), 0, n - 1); };
+        const Place& p = m_place[r];
+        cellOf[r] = static_cast<std::uint32_t>((static_cast<std::size_t>(at(p.z, m_z0, m_nz)) * m_ny + at(p.y, m_y0, m_ny)) * m_nx + at(p.x, m_x0, m_nx));
+        ++m_cellStart[cellOf[r] + 1];
+    }
+    for (std::size_t c = 0; c < cellCount; ++c) m_cellStart[c + 1] += m_cellStart[c];
+    m_cellRanks.resize(count);
+    std::vector<std::uint32_t> fill(m_cellStart.begin(), m_cellStart.end() - 1);
+    for (std::uint32_t r = 0; r < count; ++r) m_cellRanks[fill[cellOf[r]]++] = r;  // ascending ranks per cell
+    m_indexed = true;
+}
+
+void SensingCull::Relate(std::uint16_t a, std::uint16_t b, bool late)
+{
+    if (a == 0 || b == 0 || a == b || a >= m_rankOf.size() || b >= m_rankOf.size()) return;
+    const std::uint32_t ra = m_rankOf[a], rb = m_rankOf[b];
+    if (ra == kNoRank || rb == kNoRank) return;
+    const std::pair<std::uint32_t, std::uint32_t> pair{std::min(ra, rb), std::max(ra, rb)};
+    if (!late) {
+        m_related.push_back(pair);
+        return;
+    }
+    m_lateRelated.push_back(pair);
+    if (pair.first == m_outer) Set(m_partners, pair.second);
+}
+
+bool SensingCull::Wild(Arena& world, Unit& u)
+{
+    const Static& s = StaticOf(world, u);
+    if (s.partnerWork || s.realismAnyRange) return true;
+    const std::uint32_t f = u.Flags();
+    if (s.facility && (f & kS)) return true;  // installations link in a mutual step at any range
+    if ((f & kM) && TransmittingMarkStale(u, s.broadcast)) return true;
+    if (!u.ecmList.First()) return false;
+    // Records of units gone are taken out at any range: until the judge has looked (or while it found
+    // some), every pair of the unit is offered.
+    const Checked& c = m_checked[u.GetId()];
+    if (c.epoch != m_epoch) return world.Jamming().MayHoldStale(u.GetId()) || world.Units().Find(u.GetId()) != &u;
+    return c.stale;
+}
+
+void SensingCull::SetWild(std::uint32_t rank, bool wild)
+{
+    const std::uint64_t bit = std::uint64_t{1} << (rank & 63);
+    if (wild) m_wild[rank >> 6] |= bit;
+    else m_wild[rank >> 6] &= ~bit;
+}
+
+bool SensingCull::KnownFresh(Arena& world, std::uint16_t networkId, std::uint32_t facility)
+{
+    if (networkId == 0) return true;
+    if (networkId >= m_networkSlotPass.size()) {
+        m_networkSlotPass.resize(networkId + 1u, 0);
+        m_networkSlot.resize(networkId + 1u, 0);
+    }
+    const std::size_t perSlot = m_facilities.size();
+    if (m_networkSlotPass[networkId] != m_pass) {
+        m_networkSlotPass[networkId] = m_pass;
+        m_networkSlot[networkId] = m_slots++;
+        if (m_freshPass.size() < m_slots * perSlot) m_freshPass.resize(m_slots * perSlot, 0);
+    }
+    std::uint32_t& mark = m_freshPass[m_networkSlot[networkId] * perSlot + facility];
+    if (mark == m_pass) return true;
+    Network* n = world.Networks().Find(networkId);
+    if (!n) return true;  // nothing identifies through it (a network made later with the id is looked at anew)
+    if (!sensing::KnownStillFresh(n->FindContact(m_order[m_facilities[facility]]->GetId()), m_now)) return false;
+    mark = m_pass;  // a fresh identification stays fresh for the pass
+    return true;
+}
+
+void SensingCull::NearPartners(std::uint32_t rank)
+{
+    const Place p = m_place[rank];
+    const double reach = std::max(p.gate, m_maxGate);
+    const auto span = [&](double v, double o, int n, int& from, int& to) {
+        from = std::clamp(static_cast<int>(std::floor((v - reach - o) / m_cellSize)) - 1, 0, n - 1);
+        to = std::clamp(static_cast<int>(std::floor((v + reach - o) / m_cellSize)) + 1, 0, n - 1);
+    };
+    int x0, x1, y0, y1, z0, z1;
+    span(p.x, m_x0, m_nx, x0, x1);
+    span(p.y, m_y0, m_ny, y0, y1);
+    span(p.z, m_z0, m_nz, z0, z1);
+    for (int z = z0; z <= z1; ++z)
+        for (int y = y0; y <= y1; ++y) {
+            const std::size_t row = (static_cast<std::size_t>(z) * m_ny + y) * m_nx;
+            const std::uint32_t* first = m_cellRanks.data() + m_cellStart[row + x0];
+            const std::uint32_t* last = m_cellRanks.data() + m_cellStart[row + x1 + 1];
+            for (const std::uint32_t* q = first; q != last; ++q) {
+                if (*q <= rank) continue;
+                const Place& o = m_place[*q];
+                // The judge's own test, with a hair to spare: every pair it would measure is offered.
+                const double dx = p.x - o.x, dy = p.y - o.y, dz = p.z - o.z;
+                const double gate = std::max(p.gate, o.gate) * (1.0 + 1e-9) + 1e-12;
+                if (dx * dx + dy * dy + dz * dz <= gate * gate && !(dropNearEvery != 0 && ++m_dropCount % dropNearEvery == 0))
+                    Set(m_partners, *q);
+            }
+        }
+}
+
+void SensingCull::BeginOuter(Arena& world, Unit& a)
+{
+    if (!m_indexed) return;
+    const std::uint32_t r = a.GetId() < m_rankOf.size() ? m_rankOf[a.GetId()] : kNoRank;
+    if (world.Units().Count() != m_listCount || r == kNoRank || m_order[r] != &a) return DropIndex();
+    m_outer = r;
+    m_outerNetwork = a.networkId;
+    m_outerWild = Wild(world, a);
+    SetWild(r, m_outerWild);
+    if (m_outerWild) return;
+    const std::size_t first = r >> 6;
+    for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] = m_wild[w];
+    NearPartners(r);
+    for (auto it = std::lower_bound(m_related.begin(), m_related.end(), std::make_pair(r, std::uint32_t{0}));
+         it != m_related.end() && it->first == r; ++it)
+        Set(m_partners, it->second);
+    for (const auto& late : m_lateRelated)
+        if (late.first == r) Set(m_partners, late.second);
+    // Facilities A's network is due to identify again.
+    for (std::size_t f = 0; f < m_facilities.size(); ++f)
+        if (m_facilities[f] > r && !KnownFresh(world, a.networkId, static_cast<std::uint32_t>(f))) Set(m_partners, m_facilities[f]);
+    // A itself a facility some network is due to identify: the partners on those networks.
+    if (const std::uint32_t f = m_facilityOf[r]; f != kNoRank) {
+        bool due = false;
+        for (Network* n = world.Networks().First(); n && !due; n = IDListOf<Network>::Next(n))
+            due = n->GetId() != a.networkId && !KnownFresh(world, n->GetId(), f);
+        if (due)
+            for (std::uint32_t q = r + 1; q < m_order.size(); ++q)
+                if (!KnownFresh(world, m_order[q]->networkId, f)) Set(m_partners, q);
+    }
+    m_partners[first] &= ~((std::uint64_t{2} << (r & 63)) - 1);  // only units after A
+}
+
+Unit* SensingCull::NextPartner(Arena& world, Unit* from)
+{
+    if (!from || !m_indexed || m_outerWild) return from;
+    if (world.Units().Count() != m_listCount) {
+        DropIndex();
+        return from;
+    }
+    const std::uint32_t r = from->GetId() < m_rankOf.size() ? m_rankOf[from->GetId()] : kNoRank;
+    if (r == kNoRank || m_order[r] != from) {
+        DropIndex();
+        return from;
+    }
+    std::size_t w = r >> 6;
+    std::uint64_t bits = m_partners[w] & ~((std::uint64_t{1} << (r & 63)) - 1);
+    while (bits == 0) {
+        if (++w >= m_partners.size()) return nullptr;
+        bits = m_partners[w];
+    }
+    const std::size_t q = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    return q < m_order.size() ? m_order[q] : nullptr;
+}
+
+void SensingCull::AfterPair(Arena& world, Unit& a, Unit& b)
+{
+    if (!m_indexed) return;
+    if (world.Units().Count() != m_listCount) return DropIndex();
+    // A's network changed under it: the facilities it is due to identify are another network's.
+    if (a.networkId != m_outerNetwork) m_outerWild = true;
+    for (Unit* u : {&a, &b}) {
+        const std::uint32_t r = u->GetId() < m_rankOf.size() ? m_rankOf[u->GetId()] : kNoRank;
+        if (r == kNoRank || m_order[r] != u) return DropIndex();
+        const bool wild = Wild(world, *u);
+        SetWild(r, wild);
+        if (wild && u == &a) m_outerWild = true;
+        Anchors& k = m_anchors[r];
+        if (u->targetId != k.target) {
+            k.target = u->targetId;
+            Relate(u->GetId(), k.target, true);
+        }
+        if (u->networkLinkUnitId != k.link) {
+            k.link = u->networkLinkUnitId;
+            Relate(u->GetId(), k.link, true);
+        }
+    }
 }
 
 bool SensingCull::Holds(const Static& holder, const Unit& jammer) const
@@ -285,7 +609,15 @@ const SensingCull::Static& SensingCull::StaticOf(Arena& world, Unit& u)
 
 SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
 {
-    ++pairs;
+    const Verdict v = Weigh(world, a, b);
+    ++visited;
+    if (v == Verdict::Work) ++worked;
+    if (v != Verdict::Idle) ++m_passWorked;
+    return v;
+}
+
+SensingCull::Verdict SensingCull::Weigh(Arena& world, Unit& a, Unit& b)
+{
     if (!enabled) return Verdict::Work;
     const std::size_t top = std::max(a.GetId(), b.GetId());
     if (top >= m_static.size()) m_static.resize(std::max<std::size_t>(top + 1, 2 * m_static.size()));
@@ -324,6 +656,5 @@ SensingCull::Verdict SensingCull::Judge(Arena& world, Unit& a, Unit& b)
         ++fresh;
         return Verdict::Freshness;
     }
-    ++culled;
     return Verdict::Idle;
 }
