@@ -213,7 +213,8 @@ bool Arena::PhaseMovement()
         m_moveCursor = m_units.First();
         m_moveStarted = true;
     }
-    if (Unit* u = m_moveCursor) {
+    for (std::uint32_t n = 0, most = PiecesPerCall(kUnitsPerCall); n < most && m_moveCursor; ++n) {
+        Unit* u = m_moveCursor;
         m_moveCursor = IDListOf<Unit>::Next(u);
         u->UpdateMovement(static_cast<std::uint32_t>(m_subStep_s));
     }
@@ -229,9 +230,12 @@ bool Arena::PhaseEvents()
         ? gameTime.Get()
         : gameTime.Get() + m_step_s - static_cast<std::uint32_t>(m_session.remainingStep_s) + static_cast<std::uint32_t>(m_subStep_s);
     const std::uint32_t saved = gameTime;
-    gameTime.SetRaw(now);
-    const bool nothingDue = m_events.ProcessNext(now);
-    gameTime.SetRaw(saved);
+    bool nothingDue = false;
+    for (std::uint32_t n = 0, most = PiecesPerCall(kEventsPerCall); n < most && !nothingDue; ++n) {
+        gameTime.SetRaw(now);
+        nothingDue = m_events.ProcessNext(now);
+        gameTime.SetRaw(saved);
+    }
     if (!nothingDue) return false;
     if (m_step_s != 0 && m_session.remainingStep_s - m_subStep_s > 0) {
         m_session.remainingStep_s -= m_subStep_s;
@@ -252,7 +256,8 @@ bool Arena::PhaseEngagement()
         m_engageCursor = m_units.First();
         m_engageStarted = true;
     }
-    if (Unit* u = m_engageCursor) {
+    for (std::uint32_t n = 0, most = PiecesPerCall(kUnitsPerCall); n < most && m_engageCursor; ++n) {
+        Unit* u = m_engageCursor;
         m_engageCursor = IDListOf<Unit>::Next(u);
         if (InSlotWindow(u->GetId()) && u->targetId != 0) {
             if (Unit* target = m_units.Find(u->targetId)) u->Engage(*target);

@@ -1,7 +1,8 @@
 #pragma once
 // The root of the simulated world: calendar, game clock, time compression, event queue, units, data-link
 // networks, random generator, sides and sonar conditions. Tick runs the twelve-phase machine one small
-// piece per call, so one main-loop pass stays short however large the world is.
+// piece per call (a bounded batch of units, events or pairs), so one main-loop pass stays short however
+// large the world is.
 #include <cstdint>
 #include <string>
 
@@ -98,6 +99,9 @@ public:
     std::uint32_t PlannerSlice() const;
     /// States the planner runs in one call of the tick (the slice spreads over several calls).
     static constexpr std::uint32_t kPlannerStatesPerCall = 32;
+    /// Units moved (or engaging) and due events handled in one call: a call stays short, and how
+    /// many a call takes changes nothing in the world.
+    static constexpr std::uint32_t kUnitsPerCall = 32, kEventsPerCall = 64;
 
     /// 1 while any unit is in fast update, else the remaining seconds of the current step.
     std::int32_t GetSubStep() const;
@@ -156,9 +160,9 @@ public:
     JammingSweeps& Jamming() { return m_jamming; }
     /// Runs the pairwise pass from its start to its end in one call (benchmarks and tests).
     void RunPairwisePass();
-    /// Tests only: at most this many pairs a call of the pairwise pass (0: as many as a call's work
-    /// allows); the world evolves the same either way.
-    void SetPairsPerCall(std::uint32_t most) { m_pairsPerCall = most; }
+    /// Tests only: at most this many units moved or engaging, events handled or pairs a call (0: the
+    /// phases' own batches); the world evolves the same either way.
+    void SetPiecesPerCall(std::uint32_t most) { m_piecesPerCall = most; }
     /// Tests only: the unit the pairwise pass has reached (null between passes).
     const Unit* PairsOuterUnit() const { return m_outerCursor; }
     struct PairCounts {
@@ -177,6 +181,8 @@ private:
     bool PhaseClock();
     bool PhaseMovement();
     bool PlanRoutes();
+    /// Pieces (units, events, pairs) a call of a phase may take: `batch`, or the tests' limit.
+    std::uint32_t PiecesPerCall(std::uint32_t batch) const { return m_piecesPerCall != 0 ? m_piecesPerCall : batch; }
     bool PhaseEvents();
     bool PhaseEngagement();
     bool PhasePairs();
@@ -223,7 +229,7 @@ private:
     std::uint32_t m_seed = 0;
     SideManager m_sides;
     SensingCull m_cull;
-    std::uint32_t m_pairsPerCall = 0;
+    std::uint32_t m_piecesPerCall = 0;
     JammingSweeps m_jamming;
     Datatype<std::uint16_t> timeCompression;  // game seconds per real second; 0 = stopped
     bool m_destroying = false;

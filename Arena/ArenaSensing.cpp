@@ -72,7 +72,7 @@ bool Arena::PhasePairs()
     Unit*& b = m_partnerCursor;  // the next unit to consider as A's partner
     const bool allInWindow = m_step_s >= kSlots;
     std::uint32_t pairs = 0;
-    for (std::uint32_t spent = 0; spent < kPairCallBudget && (m_pairsPerCall == 0 || pairs < m_pairsPerCall);) {
+    for (std::uint32_t spent = 0, most = PiecesPerCall(kPairCallBudget); spent < kPairCallBudget && pairs < most;) {
         bool gather = false;  // A's partners to be gathered (a pass resumed from a file starts mid-list)
         if (!a) {
             m_cull.StartPass(*this);

@@ -333,13 +333,14 @@ TEST_F(CullTest, AJammerLeavingTheWorldKeepsItsVictimsPairsWorked)
     EXPECT_EQ(a.ecmList.Count(), 0u) << "the step took the record out";
 }
 
-// The proof: a seeded world stepped with culling (and the pass's index) on and off, with several pairs
-// a call and with one, keeps the same generator state and writes the same saved game after every step.
+// The proof: a seeded world stepped with culling (and the pass's index) on and off, with batches of
+// units, events and pairs a call and with one a call, keeps the same generator state and writes the
+// same saved game after every step.
 class CullingProof : public WorldFixture {
 protected:
     struct Config {
         bool culling = true;
-        std::uint32_t pairsPerCall = 0;  // 0: as many as a call's work allows
+        std::uint32_t piecesPerCall = 0;  // units, events or pairs a call; 0: the phases' own batches
         double eagerness_nm = 0;         // a cull made too eager
         std::uint32_t dropNearEvery = 0;  // an index that forgets partners within reach
     };
@@ -374,7 +375,7 @@ protected:
         World().SetSpatialCulling(config.culling);
         World().SetCullingEagerness(config.eagerness_nm);
         World().SetCullingIndexDropping(config.dropNearEvery);
-        World().SetPairsPerCall(config.pairsPerCall);
+        World().SetPiecesPerCall(config.piecesPerCall);
         World().SetTimeCompression(15);
         std::uint32_t now_ms = 100000;
         for (int s = 0; s < steps; ++s) {
@@ -419,7 +420,7 @@ class CullingProofs : public CullingProof, public ::testing::WithParamInterface<
 
 // The dense sensing world, and the wide one of three sides (ships in groups, aircraft, usable
 // installations, jammers, six networks, routes asked for during the run) where most pairs lie far
-// apart. The pass without culling, one pair a call, is the reference.
+// apart. The tick without culling, one piece a call, is the reference.
 TEST_P(CullingProofs, ASeededWorldStepsTheSameWithCullingOnAndOff)
 {
     constexpr int kSteps = 5;
@@ -444,8 +445,8 @@ TEST_P(CullingProofs, ASeededWorldStepsTheSameWithCullingOnAndOff)
         EXPECT_GT(on.routed, 0u) << "and routes reached their units";
     }
     ExpectSame(on, off);
-    // Each way alone changes nothing either: the index with one pair a call, and several pairs a call
-    // without culling.
+    // Each way alone changes nothing either: the index with one piece a call, and batches without
+    // culling.
     ExpectSame(Step({true, 1}, kSteps, GetParam()), off);
     ExpectSame(Step({false, 0}, kSteps, GetParam()), off);
 }

@@ -108,13 +108,13 @@ protected:
         // (how many pairs the index passes over differs with the sweeps' count); culling comes back for
         // the rest of the pass.
         World().SetSpatialCulling(false);
-        World().SetPairsPerCall(1);
+        World().SetPiecesPerCall(1);
         do World().Tick(now_ms += 1000);
         while (World().GetPhase() != Arena::kPairs);
         for (int i = 0; i < 3000; ++i) World().Tick(now_ms += 1000);
         EXPECT_EQ(World().GetPhase(), Arena::kPairs) << "still in the pass";
         World().SetSpatialCulling(true);
-        World().SetPairsPerCall(0);
+        World().SetPiecesPerCall(0);
         Unit* gone = MostHeldJammer();
         if (!gone) {
             ADD_FAILURE() << "no jamming records to lose";
