@@ -1,4 +1,6 @@
 // Whole-contact records of files and events, and the change records of replays.
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "Arena/Entities/Unit.h"
@@ -122,7 +124,12 @@ private:
     void Put(U v)
     {
         if (m_n + sizeof(U) > sizeof m_bytes) Flush();
-        for (std::size_t i = 0; i < sizeof(U); ++i) m_bytes[m_n++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_bytes + m_n, &v, sizeof(U));
+            m_n += sizeof(U);
+        } else {
+            for (std::size_t i = 0; i < sizeof(U); ++i) m_bytes[m_n++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
     }
     ByteWriter& m_w;
     char m_bytes[128];
