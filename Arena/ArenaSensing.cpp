@@ -332,65 +332,163 @@ void SensingCull::BuildIndex(Arena& world)
     m_wild.assign(words, 0);
     m_partners.assign(words, 0);
     m_now = world.GameTime();
-    m_slots = 0;
     for (std::uint32_t r = 0; r < count; ++r) {
         Unit& u = *m_order[r];
         if (m_rankOf[u.GetId()] != kNoRank) return;  // two units with one id: no index
         m_rankOf[u.GetId()] = r;
     }
-    double lo[3] = {2, 2, 2}, hi[3] = {-2, -2, -2};
-    m_maxGate = 0;
+    // Sensing installations link in a mutual step at any range, but only with units of a friendly side
+    // (a link to any other unit is one of comm range): the units of each side, and its installations.
+    m_sideIds.clear();
+    m_sideMembers.clear();
+    m_sideInstallations.clear();
+    m_sidesFollowed = true;
+    for (std::uint32_t r = 0; r < count && m_sidesFollowed; ++r) {
+        const Unit& u = *m_order[r];
+        auto it = std::find(m_sideIds.begin(), m_sideIds.end(), u.sideId.Get());
+        if (it == m_sideIds.end()) {
+            if (m_sideIds.size() == kMaxSides) {
+                m_sidesFollowed = false;
+                break;
+            }
+            m_sideIds.push_back(u.sideId);
+            m_sideMembers.emplace_back(words, 0);
+            m_sideInstallations.emplace_back(words, 0);
+            it = m_sideIds.end() - 1;
+        }
+        const std::size_t k = static_cast<std::size_t>(it - m_sideIds.begin());
+        Set(m_sideMembers[k], r);
+        if (StaticOf(world, *m_order[r]).facility && (u.Flags() & kS)) Set(m_sideInstallations[k], r);
+    }
+    if (!m_sidesFollowed) {
+        m_sideIds.clear();
+        m_sideMembers.clear();
+        m_sideInstallations.clear();
+    }
+
+    double minGate = 0;
     for (std::uint32_t r = 0; r < count; ++r) {
         Unit& u = *m_order[r];
         const Static& st = StaticOf(world, u);
         m_place[r] = {st.x, st.y, st.z, st.gateChord};
-        const double c[3] = {st.x, st.y, st.z};
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], c[i]);
-            hi[i] = std::max(hi[i], c[i]);
-        }
-        m_maxGate = std::max(m_maxGate, st.gateChord);
-        if (Wild(world, u)) Set(m_wild, r);
-        m_anchors[r] = {u.targetId, u.networkLinkUnitId};
+        if (st.gateChord > 0 && (minGate == 0 || st.gateChord < minGate)) minGate = st.gateChord;
         if ((u.Flags() & kD) && u.IsFacilityUsable()) {
             m_facilityOf[r] = static_cast<std::uint32_t>(m_facilities.size());
             m_facilities.push_back(r);
         }
     }
+    m_facilityBits.assign(words, 0);
+    for (const std::uint32_t f : m_facilities) Set(m_facilityBits, f);
+    IndexNetworks(world);
+
+    // Classes of gate chords, each class's longest at most 1.4 times its shortest: units of one class
+    // search alike.
+    constexpr int kClasses = 12;
+    std::vector<std::uint32_t> byClass[kClasses];
     for (std::uint32_t r = 0; r < count; ++r) {
-        const Unit& u = *m_order[r];
+        const double gate = m_place[r].gate;
+        const int k = minGate > 0 && gate > minGate ? static_cast<int>(2.0 * std::log2(gate / minGate)) : 0;
+        byClass[std::clamp(k, 0, kClasses - 1)].push_back(r);
+    }
+    m_grids.clear();
+    for (const auto& ranks : byClass) {
+        if (ranks.empty()) continue;
+        m_grids.emplace_back();
+        BuildGrid(m_grids.back(), ranks);
+    }
+    m_indexed = true;
+}
+
+// What the index holds of the units' networks (and of what links the units and anchors them): their
+// members, what each network knows freshly of the facilities, the pairs with range-free work of their
+// own; and the units any of whose pairs may have work. Built with the index, and again whenever a unit
+// changes network during the pass (links spread a network to every linked unit).
+void SensingCull::IndexNetworks(Arena& world)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(m_order.size());
+    m_related.clear();
+    m_lateRelated.clear();
+    for (std::uint32_t r = 0; r < count; ++r) {
+        Unit& u = *m_order[r];
+        m_anchors[r] = {u.targetId, u.networkLinkUnitId};
         Relate(u.GetId(), m_anchors[r].target, false);
         Relate(u.GetId(), m_anchors[r].link, false);
+        SetWild(r, Wild(world, u));
     }
     for (const std::uint32_t held : m_held) Relate(static_cast<std::uint16_t>(held >> 16), static_cast<std::uint16_t>(held & 0xFFFF), false);
     std::sort(m_related.begin(), m_related.end());
 
-    // Cells as wide as the longest gate chord (a query looks at a few cells a side), and not so many
-    // that the grid outgrows the units.
+    // The networks, their members and what each already knows freshly of the facilities.
+    m_membership = Network::MembershipChanges();
+    m_slotOf.resize(0x10000, kNoRank);
+    for (const std::uint16_t id : m_slotIds) m_slotOf[id] = kNoRank;  // last pass's
+    m_slotIds.clear();
+    m_slotNetwork.clear();
+    for (Network* n = world.Networks().First(); n && m_slotNetwork.size() <= kMaxSlots; n = IDListOf<Network>::Next(n)) {
+        m_slotOf[n->GetId()] = static_cast<std::uint32_t>(m_slotNetwork.size());
+        m_slotIds.push_back(n->GetId());
+        m_slotNetwork.push_back(n);
+    }
+    const std::size_t slots = m_slotNetwork.size();
+    const std::size_t words = m_wild.size();
+    m_knowledge = slots <= kMaxSlots;
+    if (!m_knowledge) {
+        for (const std::uint16_t id : m_slotIds) m_slotOf[id] = kNoRank;
+        m_slotIds.clear();
+        m_slotNetwork.clear();
+    }
+    m_members.resize(m_knowledge ? slots : 0);
+    m_fresh.resize(m_knowledge ? slots : 0);
+    for (std::size_t k = 0; k < m_members.size(); ++k) {
+        m_members[k].assign(words, 0);
+        m_fresh[k].assign(words, 0);
+    }
+    if (m_knowledge) {
+        for (std::uint32_t r = 0; r < count; ++r)
+            if (const std::uint32_t k = SlotOf(m_order[r]->networkId); k != kNoRank) Set(m_members[k], r);
+        for (std::uint32_t k = 0; k < slots; ++k)
+            for (const std::uint32_t f : m_facilities) LookAtKnowledge(world, k, f);
+    }
+}
+
+void SensingCull::BuildGrid(Grid& g, const std::vector<std::uint32_t>& ranks)
+{
+    double lo[3] = {2, 2, 2}, hi[3] = {-2, -2, -2};
+    g.maxGate = 0;
+    for (const std::uint32_t r : ranks) {
+        const Place& p = m_place[r];
+        const double c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], c[i]);
+            hi[i] = std::max(hi[i], c[i]);
+        }
+        g.maxGate = std::max(g.maxGate, p.gate);
+    }
+    // Cells half as wide as the class's longest chord (a search looks at a few cells a side), and
+    // never so many that the grid outgrows its units.
     double extent = 0;
     for (int i = 0; i < 3; ++i) extent = std::max(extent, hi[i] - lo[i]);
-    m_cellSize = std::max({m_maxGate, extent / 64.0, 1e-9});
-    const auto cells = [&](int i) { return std::max(1, static_cast<int>((hi[i] - lo[i]) / m_cellSize) + 1); };
-    m_nx = cells(0);
-    m_ny = cells(1);
-    m_nz = cells(2);
-    m_x0 = lo[0];
-    m_y0 = lo[1];
-    m_z0 = lo[2];
-    const std::size_t cellCount = static_cast<std::size_t>(m_nx) * m_ny * m_nz;
-    m_cellStart.assign(cellCount + 1, 0);
-    std::vector<std::uint32_t> cellOf(count);
-    for (std::uint32_t r = 0; r < count; ++r) {
-        const auto at = [&](double v, double o, int n) { return std::clamp(static_cast<int>((v - o) / m_cellSize), 0, n - 1); };
-        const Place& p = m_place[r];
-        cellOf[r] = static_cast<std::uint32_t>((static_cast<std::size_t>(at(p.z, m_z0, m_nz)) * m_ny + at(p.y, m_y0, m_ny)) * m_nx + at(p.x, m_x0, m_nx));
-        ++m_cellStart[cellOf[r] + 1];
+    g.cell = std::max({g.maxGate / 2, extent / 64.0, 1e-9});
+    const auto cells = [&](int i) { return std::max(1, static_cast<int>((hi[i] - lo[i]) / g.cell) + 1); };
+    g.nx = cells(0);
+    g.ny = cells(1);
+    g.nz = cells(2);
+    g.x0 = lo[0];
+    g.y0 = lo[1];
+    g.z0 = lo[2];
+    const std::size_t cellCount = static_cast<std::size_t>(g.nx) * g.ny * g.nz;
+    g.start.assign(cellCount + 1, 0);
+    std::vector<std::uint32_t> cellOf(ranks.size());
+    const auto at = [&](double v, double o, int n) { return std::clamp(static_cast<int>((v - o) / g.cell), 0, n - 1); };
+    for (std::size_t i = 0; i < ranks.size(); ++i) {
+        const Place& p = m_place[ranks[i]];
+        cellOf[i] = static_cast<std::uint32_t>((static_cast<std::size_t>(at(p.z, g.z0, g.nz)) * g.ny + at(p.y, g.y0, g.ny)) * g.nx + at(p.x, g.x0, g.nx));
+        ++g.start[cellOf[i] + 1];
     }
-    for (std::size_t c = 0; c < cellCount; ++c) m_cellStart[c + 1] += m_cellStart[c];
-    m_cellRanks.resize(count);
-    std::vector<std::uint32_t> fill(m_cellStart.begin(), m_cellStart.end() - 1);
-    for (std::uint32_t r = 0; r < count; ++r) m_cellRanks[fill[cellOf[r]]++] = r;  // ascending ranks per cell
-    m_indexed = true;
+    for (std::size_t c = 0; c < cellCount; ++c) g.start[c + 1] += g.start[c];
+    g.ranks.resize(ranks.size());
+    std::vector<std::uint32_t> fill(g.start.begin(), g.start.end() - 1);
+    for (std::size_t i = 0; i < ranks.size(); ++i) g.ranks[fill[cellOf[i]]++] = ranks[i];  // ascending ranks per cell
 }
 
 void SensingCull::Relate(std::uint16_t a, std::uint16_t b, bool late)
@@ -412,7 +510,7 @@ bool SensingCull::Wild(Arena& world, Unit& u)
     const Static& s = StaticOf(world, u);
     if (s.partnerWork || s.realismAnyRange) return true;
     const std::uint32_t f = u.Flags();
-    if (s.facility && (f & kS)) return true;  // installations link in a mutual step at any range
+    if (!m_sidesFollowed && s.facility && (f & kS)) return true;  // an installation links at any range
     if ((f & kM) && TransmittingMarkStale(u, s.broadcast)) return true;
     if (!u.ecmList.First()) return false;
     // Records of units gone are taken out at any range: until the judge has looked (or while it found
@@ -429,55 +527,47 @@ void SensingCull::SetWild(std::uint32_t rank, bool wild)
     else m_wild[rank >> 6] &= ~bit;
 }
 
-bool SensingCull::KnownFresh(Arena& world, std::uint16_t networkId, std::uint32_t facility)
+void SensingCull::LookAtKnowledge(Arena& world, std::uint32_t slot, std::uint32_t f)
 {
-    if (networkId == 0) return true;
-    if (networkId >= m_networkSlotPass.size()) {
-        m_networkSlotPass.resize(networkId + 1u, 0);
-        m_networkSlot.resize(networkId + 1u, 0);
-    }
-    const std::size_t perSlot = m_facilities.size();
-    if (m_networkSlotPass[networkId] != m_pass) {
-        m_networkSlotPass[networkId] = m_pass;
-        m_networkSlot[networkId] = m_slots++;
-        if (m_freshPass.size() < m_slots * perSlot) m_freshPass.resize(m_slots * perSlot, 0);
-    }
-    std::uint32_t& mark = m_freshPass[m_networkSlot[networkId] * perSlot + facility];
-    if (mark == m_pass) return true;
-    Network* n = world.Networks().Find(networkId);
-    if (!n) return true;  // nothing identifies through it (a network made later with the id is looked at anew)
-    if (!sensing::KnownStillFresh(n->FindContact(m_order[m_facilities[facility]]->GetId()), m_now)) return false;
-    mark = m_pass;  // a fresh identification stays fresh for the pass
-    return true;
+    if (Bit(m_fresh[slot], f)) return;
+    // A network never identifies its own member (their pairs are never offered).
+    const Unit& facility = *m_order[f];
+    if (facility.networkId == m_slotNetwork[slot]->GetId() ||
+        sensing::KnownStillFresh(m_slotNetwork[slot]->FindContact(facility.GetId()), m_now))
+        Set(m_fresh[slot], f);  // a fresh identification stays fresh for the pass
+    (void)world;
 }
 
 void SensingCull::NearPartners(std::uint32_t rank)
 {
     const Place p = m_place[rank];
-    const double reach = std::max(p.gate, m_maxGate);
-    const auto span = [&](double v, double o, int n, int& from, int& to) {
-        from = std::clamp(static_cast<int>(std::floor((v - reach - o) / m_cellSize)) - 1, 0, n - 1);
-        to = std::clamp(static_cast<int>(std::floor((v + reach - o) / m_cellSize)) + 1, 0, n - 1);
-    };
-    int x0, x1, y0, y1, z0, z1;
-    span(p.x, m_x0, m_nx, x0, x1);
-    span(p.y, m_y0, m_ny, y0, y1);
-    span(p.z, m_z0, m_nz, z0, z1);
-    for (int z = z0; z <= z1; ++z)
-        for (int y = y0; y <= y1; ++y) {
-            const std::size_t row = (static_cast<std::size_t>(z) * m_ny + y) * m_nx;
-            const std::uint32_t* first = m_cellRanks.data() + m_cellStart[row + x0];
-            const std::uint32_t* last = m_cellRanks.data() + m_cellStart[row + x1 + 1];
-            for (const std::uint32_t* q = first; q != last; ++q) {
-                if (*q <= rank) continue;
-                const Place& o = m_place[*q];
-                // The judge's own test, with a hair to spare: every pair it would measure is offered.
-                const double dx = p.x - o.x, dy = p.y - o.y, dz = p.z - o.z;
-                const double gate = std::max(p.gate, o.gate) * (1.0 + 1e-9) + 1e-12;
-                if (dx * dx + dy * dy + dz * dz <= gate * gate && !(dropNearEvery != 0 && ++m_dropCount % dropNearEvery == 0))
-                    Set(m_partners, *q);
+    for (const Grid& g : m_grids) {
+        // The judge measures a pair within the larger of the two chords: as far as A's own or the
+        // class's longest (with a hair to spare), then each partner against the pair's own.
+        const double reach = std::max(p.gate, g.maxGate) * (1.0 + 1e-9) + 1e-12;
+        const auto span = [&](double v, double o, int n, int& from, int& to) {
+            from = std::clamp(static_cast<int>(std::floor((v - reach - o) / g.cell)), 0, n - 1);
+            to = std::clamp(static_cast<int>(std::floor((v + reach - o) / g.cell)), 0, n - 1);
+        };
+        int x0, x1, y0, y1, z0, z1;
+        span(p.x, g.x0, g.nx, x0, x1);
+        span(p.y, g.y0, g.ny, y0, y1);
+        span(p.z, g.z0, g.nz, z0, z1);
+        for (int z = z0; z <= z1; ++z)
+            for (int y = y0; y <= y1; ++y) {
+                const std::size_t row = (static_cast<std::size_t>(z) * g.ny + y) * g.nx;
+                const std::uint32_t* first = g.ranks.data() + g.start[row + x0];
+                const std::uint32_t* last = g.ranks.data() + g.start[row + x1 + 1];
+                for (const std::uint32_t* q = first; q != last; ++q) {
+                    if (*q <= rank) continue;
+                    const Place& o = m_place[*q];
+                    const double dx = p.x - o.x, dy = p.y - o.y, dz = p.z - o.z;
+                    const double gate = std::max(p.gate, o.gate) * (1.0 + 1e-9) + 1e-12;
+                    if (dx * dx + dy * dy + dz * dz <= gate * gate && !(dropNearEvery != 0 && ++m_dropCount % dropNearEvery == 0))
+                        Set(m_partners, *q);
+                }
             }
-        }
+    }
 }
 
 void SensingCull::BeginOuter(Arena& world, Unit& a)
@@ -485,8 +575,8 @@ void SensingCull::BeginOuter(Arena& world, Unit& a)
     if (!m_indexed) return;
     const std::uint32_t r = a.GetId() < m_rankOf.size() ? m_rankOf[a.GetId()] : kNoRank;
     if (world.Units().Count() != m_listCount || r == kNoRank || m_order[r] != &a) return DropIndex();
+    if (Network::MembershipChanges() != m_membership) IndexNetworks(world);
     m_outer = r;
-    m_outerNetwork = a.networkId;
     m_outerWild = Wild(world, a);
     SetWild(r, m_outerWild);
     if (m_outerWild) return;
@@ -498,17 +588,30 @@ void SensingCull::BeginOuter(Arena& world, Unit& a)
         Set(m_partners, it->second);
     for (const auto& late : m_lateRelated)
         if (late.first == r) Set(m_partners, late.second);
-    // Facilities A's network is due to identify again.
-    for (std::size_t f = 0; f < m_facilities.size(); ++f)
-        if (m_facilities[f] > r && !KnownFresh(world, a.networkId, static_cast<std::uint32_t>(f))) Set(m_partners, m_facilities[f]);
-    // A itself a facility some network is due to identify: the partners on those networks.
-    if (const std::uint32_t f = m_facilityOf[r]; f != kNoRank) {
-        bool due = false;
-        for (Network* n = world.Networks().First(); n && !due; n = IDListOf<Network>::Next(n))
-            due = n->GetId() != a.networkId && !KnownFresh(world, n->GetId(), f);
-        if (due)
-            for (std::uint32_t q = r + 1; q < m_order.size(); ++q)
-                if (!KnownFresh(world, m_order[q]->networkId, f)) Set(m_partners, q);
+    // Installations that sense: with every unit of a friendly side (A one itself), or A's friendly
+    // sides' installations.
+    const bool installation = StaticOf(world, a).facility && (a.Flags() & kS);
+    for (std::size_t k = 0; k < m_sideIds.size(); ++k) {
+        if (!world.Sides().AreFriendly(a.sideId, m_sideIds[k])) continue;
+        const std::vector<std::uint64_t>& those = installation ? m_sideMembers[k] : m_sideInstallations[k];
+        for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] |= those[w];
+    }
+    const std::uint32_t own = SlotOf(a.networkId);
+    if (m_knowledge) {
+        // Facilities A's network is due to identify again (without a network A identifies nothing).
+        if (own != kNoRank)
+            for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] |= m_facilityBits[w] & ~m_fresh[own][w];
+        // A itself a facility some network is due to identify: that network's members.
+        if (m_facilityOf[r] != kNoRank)
+            for (std::uint32_t k = 0; k < m_fresh.size(); ++k)
+                if (k != own && !Bit(m_fresh[k], r))
+                    for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] |= m_members[k][w];
+        // A's own network's members are never its partners.
+        if (own != kNoRank)
+            for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] &= ~m_members[own][w];
+    } else {
+        for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] |= m_facilityBits[w];
+        if (m_facilityOf[r] != kNoRank) std::fill(m_partners.begin() + static_cast<std::ptrdiff_t>(first), m_partners.end(), ~std::uint64_t{0});
     }
     m_partners[first] &= ~((std::uint64_t{2} << (r & 63)) - 1);  // only units after A
 }
@@ -538,9 +641,20 @@ Unit* SensingCull::NextPartner(Arena& world, Unit* from)
 void SensingCull::AfterPair(Arena& world, Unit& a, Unit& b)
 {
     if (!m_indexed) return;
+    // A unit came or went: the index no longer holds the world, and the rest of the pass offers every
+    // partner. A unit changed network: what the index holds of networks is gathered again, and the
+    // rest of A's partners are all offered.
     if (world.Units().Count() != m_listCount) return DropIndex();
-    // A's network changed under it: the facilities it is due to identify are another network's.
-    if (a.networkId != m_outerNetwork) m_outerWild = true;
+    if (Network::MembershipChanges() != m_membership) {
+        IndexNetworks(world);
+        m_outerWild = true;
+    }
+    // A facility identified by the other's network: that network knows it freshly now.
+    if (m_knowledge)
+        for (const auto& [u, o] : {std::pair<Unit*, Unit*>{&a, &b}, {&b, &a}}) {
+            const std::uint32_t f = m_rankOf[u->GetId()], k = SlotOf(o->networkId);
+            if (f != kNoRank && m_facilityOf[f] != kNoRank && k != kNoRank) LookAtKnowledge(world, k, f);
+        }
     for (Unit* u : {&a, &b}) {
         const std::uint32_t r = u->GetId() < m_rankOf.size() ? m_rankOf[u->GetId()] : kNoRank;
         if (r == kNoRank || m_order[r] != u) return DropIndex();

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Arena;
+class Network;
 class Unit;
 
 /// Which units' jamming lists are known to hold records of units in the world only. A sensing step
@@ -156,16 +157,20 @@ private:
     /// enumerated: units by flag kind and network after each unit).
     std::uint64_t CountPairs(Arena& world);
     void BuildIndex(Arena& world);
+    void IndexNetworks(Arena& world);
     /// The judge's verdict, uncounted.
     Verdict Weigh(Arena& world, Unit& a, Unit& b);
     /// Any pair of the unit, at any range, may have work: a weapon or sonobuoy line, a player side's
-    /// realism, an installation that senses, a stale link-transmitting mark, jamming records of units
-    /// that may have gone.
+    /// realism, a stale link-transmitting mark, jamming records of units that may have gone.
     bool Wild(Arena& world, Unit& u);
     void SetWild(std::uint32_t rank, bool wild);
-    /// The world's knowledge of facility `f` held by network `networkId` is fresh this pass: no step of
-    /// a unit of that network identifies it again (a network that does not exist identifies nothing).
-    bool KnownFresh(Arena& world, std::uint16_t networkId, std::uint32_t facility);
+    /// Slot of the network of that id this pass (kNoRank: none, or more networks than are followed).
+    std::uint32_t SlotOf(std::uint16_t networkId) const
+    {
+        return networkId < m_slotOf.size() ? m_slotOf[networkId] : kNoRank;
+    }
+    /// Notes that network slot `slot` knows facility `f` (a rank) freshly, when it does.
+    void LookAtKnowledge(Arena& world, std::uint32_t slot, std::uint32_t f);
     /// Units `a` and `b` (ids) have work at any range; `late`: it came during the pass.
     void Relate(std::uint16_t a, std::uint16_t b, bool late);
     void NearPartners(std::uint32_t rank);
@@ -181,7 +186,6 @@ private:
     std::vector<std::uint64_t> m_partners; // the current outer unit's partners to offer
     std::uint32_t m_outer = kNoRank;       // the current outer unit's rank
     bool m_outerWild = false;              // it is offered every partner
-    std::uint16_t m_outerNetwork = 0;      // its network when its partners were gathered
     std::uint32_t m_dropCount = 0;
     /// Pairs with range-free work of their own at the pass start (a target, a link anchor, a held
     /// jamming record), by the lower rank; pairs that came during the pass are added to m_lateRelated.
@@ -190,20 +194,41 @@ private:
         std::uint16_t target = 0, link = 0;
     };
     std::vector<Anchors> m_anchors;        // by rank: the targets and link anchors the relations hold
-    /// The grid: ranks by cell (a cube of the unit sphere), cells in x, then y, then z order.
     struct Place {
         double x, y, z, gate;
     };
     std::vector<Place> m_place;            // by rank: the unit's point and gate chord (its Static record's)
-    std::vector<std::uint32_t> m_cellStart, m_cellRanks;
-    double m_cellSize = 1, m_x0 = 0, m_y0 = 0, m_z0 = 0, m_maxGate = 0;
-    int m_nx = 1, m_ny = 1, m_nz = 1;
+    /// Grids of the units, one per class of gate chords (a class's largest at most twice its smallest):
+    /// ranks by cell (a cube of the unit sphere as wide as half the class's largest chord), cells in x,
+    /// then y, then z order. A unit looks for partners in each class as far as its own chord or the
+    /// class's largest, whichever is larger: no unit of a short-reaching class widens every search.
+    struct Grid {
+        double cell = 1, x0 = 0, y0 = 0, z0 = 0, maxGate = 0;
+        int nx = 1, ny = 1, nz = 1;
+        std::vector<std::uint32_t> start, ranks;
+    };
+    std::vector<Grid> m_grids;
+    void BuildGrid(Grid& g, const std::vector<std::uint32_t>& ranks);
     /// Usable facilities to be seen (the freshness-only path's targets), by rank, and their numbers.
     std::vector<std::uint32_t> m_facilities;
     std::vector<std::uint32_t> m_facilityOf;  // by rank: its number among them, or kNoRank
-    /// Per network id, this pass: which facilities its knowledge is fresh of (the pass number when so).
-    std::vector<std::uint32_t> m_networkSlot, m_networkSlotPass, m_freshPass;
-    std::uint32_t m_slots = 0, m_pass = 0;
+    std::vector<std::uint64_t> m_facilityBits;
+    /// The networks at the pass start, by slot: their members (ranks), and the facilities (ranks) each
+    /// knows freshly, so that no unit of it identifies them again this pass. A network's members and
+    /// knowledge are only good while no unit changes network: then the index goes (see m_membership).
+    static constexpr std::uint32_t kMaxSlots = 256;
+    std::vector<std::uint32_t> m_slotOf;  // by network id
+    std::vector<Network*> m_slotNetwork;  // this pass's (a network goes only between passes)
+    std::vector<std::uint16_t> m_slotIds;
+    std::vector<std::vector<std::uint64_t>> m_members, m_fresh;
+    bool m_knowledge = false;             // the networks' knowledge is followed (few enough networks)
+    /// The sides of the units at the pass start: their members and their sensing installations.
+    static constexpr std::size_t kMaxSides = 64;
+    std::vector<std::uint16_t> m_sideIds;
+    std::vector<std::vector<std::uint64_t>> m_sideMembers, m_sideInstallations;
+    bool m_sidesFollowed = true;          // false: too many sides, installations offered everyone
+    std::uint64_t m_membership = 0;       // Network::MembershipChanges() when the index was built
+    std::uint32_t m_pass = 0;
     std::uint32_t m_now = 0;
     std::uint64_t m_passPairs = 0, m_passWorked = 0;  // this pass's pairs and pairs worked or refreshed
     bool m_passCulled = false;                         // this pass started with culling on

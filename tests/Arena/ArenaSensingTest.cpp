@@ -181,8 +181,10 @@ TEST_F(CullTest, OnlyPairsBeyondEveryRangeGateArePassedOver)
              a.ecmList.Insert(std::make_unique<ECMRec>(2));
          },
          false},
-        {"a facility looking at a unit only seen", 'F', 'S', onlySeen, false, true},
-        {"a facility and a unit both sensing (a mutual step: installations link at any range)", 'S', 'F', nullptr, false},
+        {"a facility looking at a unit only seen", 'F', 'S', onlySeen, true},
+        {"a facility and a unit of its side both sensing (a mutual step: installations link at any range)", 'S', 'F',
+         [](Arena&, Unit&, Unit& b) { b.sideId = 1; }, false},
+        {"a facility and a unit of a side not friendly both sensing (their link would need comm range)", 'S', 'F', nullptr, true},
         {"a base to be seen", 'S', 'B', usable, false, true},
         {"a usable facility the looker's network cannot know (it has none)", 'S', 'F',
          [&](Arena& w, Unit& a, Unit& b) {
@@ -363,11 +365,18 @@ protected:
         if (large) {
             EXPECT_TRUE(largeworld::LoadMap(*session, dir.Dir()));
             largeworld::Populate(World(), 400, 9);
-            // Routes asked for as the run starts and again within it; installations to be identified.
+            // Routes asked for as the run starts and again within it; installations to be identified,
+            // every other one sensing (those link with friendly sides at any range), sides 1 and 3
+            // friends.
             largeworld::AskForRoutes(World(), 0, 8);
             largeworld::AskForRoutes(World(), 31, 6);
-            for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u))
-                if (u->TypeLetter() == 'F') static_cast<sensingworld::SensingUnit*>(u)->usable = true;
+            for (Unit* u = World().Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+                if (u->TypeLetter() != 'F') continue;
+                static_cast<sensingworld::SensingUnit*>(u)->usable = true;
+                if (u->GetId() % 2) u->flags = u->flags | Unit::kFlagSenses;
+            }
+            World().Sides().SetPosture(1, 3, SideManager::Posture::Friendly);
+            World().Sides().SetPosture(3, 1, SideManager::Posture::Friendly);
         } else {
             EXPECT_TRUE(sensingworld::LoadMap(*session, dir.Dir()));
             sensingworld::Populate(World(), 300, 4);
