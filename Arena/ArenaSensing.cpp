@@ -408,8 +408,11 @@ void SensingCull::IndexNetworks(Arena& world)
     const std::uint32_t count = static_cast<std::uint32_t>(m_order.size());
     m_related.clear();
     m_lateRelated.clear();
+    m_senses.assign(m_wild.size(), 0);
+    m_mutual.assign(m_wild.size(), 0);
     for (std::uint32_t r = 0; r < count; ++r) {
         Unit& u = *m_order[r];
+        NoteFlags(r, u.Flags());
         m_anchors[r] = {u.targetId, u.networkLinkUnitId};
         Relate(u.GetId(), m_anchors[r].target, false);
         Relate(u.GetId(), m_anchors[r].link, false);
@@ -520,6 +523,15 @@ bool SensingCull::Wild(Arena& world, Unit& u)
     return c.stale;
 }
 
+void SensingCull::NoteFlags(std::uint32_t rank, std::uint32_t flags)
+{
+    const std::uint64_t bit = std::uint64_t{1} << (rank & 63);
+    if (flags & kS) m_senses[rank >> 6] |= bit;
+    else m_senses[rank >> 6] &= ~bit;
+    if (flags & kM) m_mutual[rank >> 6] |= bit;
+    else m_mutual[rank >> 6] &= ~bit;
+}
+
 void SensingCull::SetWild(std::uint32_t rank, bool wild)
 {
     const std::uint64_t bit = std::uint64_t{1} << (rank & 63);
@@ -530,10 +542,11 @@ void SensingCull::SetWild(std::uint32_t rank, bool wild)
 void SensingCull::LookAtKnowledge(Arena& world, std::uint32_t slot, std::uint32_t f)
 {
     if (Bit(m_fresh[slot], f)) return;
-    // A network never identifies its own member (their pairs are never offered).
+    // A network never identifies its own member: their pairs are never offered, and a report of a
+    // member is dropped by the network that takes it.
     const Unit& facility = *m_order[f];
-    if (facility.networkId == m_slotNetwork[slot]->GetId() ||
-        sensing::KnownStillFresh(m_slotNetwork[slot]->FindContact(facility.GetId()), m_now))
+    Network& n = *m_slotNetwork[slot];
+    if (facility.networkId == n.GetId() || n.IsMember(facility.GetId()) || sensing::KnownStillFresh(n.FindContact(facility.GetId()), m_now))
         Set(m_fresh[slot], f);  // a fresh identification stays fresh for the pass
     (void)world;
 }
@@ -598,14 +611,24 @@ void SensingCull::BeginOuter(Arena& world, Unit& a)
     }
     const std::uint32_t own = SlotOf(a.networkId);
     if (m_knowledge) {
+        // A step identifies a facility when its unit senses it, or when both report and are friends.
+        const bool senses = (a.Flags() & kS) != 0, mutual = (a.Flags() & kM) != 0;
+        if (mutual) {
+            m_friendly.assign(m_partners.size(), m_sidesFollowed ? 0 : ~std::uint64_t{0});
+            for (std::size_t k = 0; k < m_sideIds.size(); ++k)
+                if (world.Sides().AreFriendly(a.sideId, m_sideIds[k]))
+                    for (std::size_t w = first; w < m_partners.size(); ++w) m_friendly[w] |= m_sideMembers[k][w];
+        }
+        const auto friendlyMutual = [&](std::size_t w) { return mutual ? m_mutual[w] & m_friendly[w] : 0; };
         // Facilities A's network is due to identify again (without a network A identifies nothing).
-        if (own != kNoRank)
-            for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] |= m_facilityBits[w] & ~m_fresh[own][w];
-        // A itself a facility some network is due to identify: that network's members.
+        if (own != kNoRank && (senses || mutual))
+            for (std::size_t w = first; w < m_partners.size(); ++w)
+                m_partners[w] |= m_facilityBits[w] & ~m_fresh[own][w] & (senses ? ~std::uint64_t{0} : friendlyMutual(w));
+        // A itself a facility some network is due to identify: that network's members that would.
         if (m_facilityOf[r] != kNoRank)
             for (std::uint32_t k = 0; k < m_fresh.size(); ++k)
                 if (k != own && !Bit(m_fresh[k], r))
-                    for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] |= m_members[k][w];
+                    for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] |= m_members[k][w] & (m_senses[w] | friendlyMutual(w));
         // A's own network's members are never its partners.
         if (own != kNoRank)
             for (std::size_t w = first; w < m_partners.size(); ++w) m_partners[w] &= ~m_members[own][w];
@@ -660,6 +683,7 @@ void SensingCull::AfterPair(Arena& world, Unit& a, Unit& b)
         if (r == kNoRank || m_order[r] != u) return DropIndex();
         const bool wild = Wild(world, *u);
         SetWild(r, wild);
+        NoteFlags(r, u->Flags());
         if (wild && u == &a) m_outerWild = true;
         Anchors& k = m_anchors[r];
         if (u->targetId != k.target) {

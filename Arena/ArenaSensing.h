@@ -164,6 +164,7 @@ private:
     /// realism, a stale link-transmitting mark, jamming records of units that may have gone.
     bool Wild(Arena& world, Unit& u);
     void SetWild(std::uint32_t rank, bool wild);
+    void NoteFlags(std::uint32_t rank, std::uint32_t flags);
     /// Slot of the network of that id this pass (kNoRank: none, or more networks than are followed).
     std::uint32_t SlotOf(std::uint16_t networkId) const
     {
@@ -213,6 +214,9 @@ private:
     std::vector<std::uint32_t> m_facilities;
     std::vector<std::uint32_t> m_facilityOf;  // by rank: its number among them, or kNoRank
     std::vector<std::uint64_t> m_facilityBits;
+    /// Units that sense, and units that report (their steps identify facilities), kept as their flags
+    /// change; the units of sides friendly to the current outer unit.
+    std::vector<std::uint64_t> m_senses, m_mutual, m_friendly;
     /// The networks at the pass start, by slot: their members (ranks), and the facilities (ranks) each
     /// knows freshly, so that no unit of it identifies them again this pass. A network's members and
     /// knowledge are only good while no unit changes network: then the index goes (see m_membership).
