@@ -358,7 +358,7 @@ void SensingCull::BuildIndex(Arena& world)
         }
         const std::size_t k = static_cast<std::size_t>(it - m_sideIds.begin());
         Set(m_sideMembers[k], r);
-        if (StaticOf(world, *m_order[r]).facility && (u.Flags() & kS)) Set(m_sideInstallations[k], r);
+        if ((u.Flags() & kS) && StaticOf(world, *m_order[r]).facility) Set(m_sideInstallations[k], r);
     }
     if (!m_sidesFollowed) {
         m_sideIds.clear();
@@ -369,6 +369,12 @@ void SensingCull::BuildIndex(Arena& world)
     double minGate = 0;
     for (std::uint32_t r = 0; r < count; ++r) {
         Unit& u = *m_order[r];
+        if (!(u.Flags() & (kS | kD | kM))) {
+            // In no pair (flags change only through events): its point alone, reaching nobody.
+            const Point p = PointOf(u);
+            m_place[r] = {p.x, p.y, p.z, 0};
+            continue;
+        }
         const Static& st = StaticOf(world, u);
         m_place[r] = {st.x, st.y, st.z, st.gateChord};
         if (st.gateChord > 0 && (minGate == 0 || st.gateChord < minGate)) minGate = st.gateChord;
@@ -510,6 +516,7 @@ void SensingCull::Relate(std::uint16_t a, std::uint16_t b, bool late)
 
 bool SensingCull::Wild(Arena& world, Unit& u)
 {
+    if (!(u.Flags() & (kS | kD | kM))) return false;  // in no pair
     const Static& s = StaticOf(world, u);
     if (s.partnerWork || s.realismAnyRange) return true;
     const std::uint32_t f = u.Flags();
