@@ -107,7 +107,8 @@ bool Arena::PhasePairs()
         b = IDListOf<Unit>::Next(b);
         spent += kJudgeCost;
         ++pairs;
-        switch (m_cull.Judge(*this, *a, *partner)) {
+        const SensingCull::Verdict verdict = m_cull.Judge(*this, *a, *partner);
+        switch (verdict) {
         case SensingCull::Verdict::Work:
             Pair(*a, *partner);
             spent += kWorkCost;
@@ -115,7 +116,7 @@ bool Arena::PhasePairs()
         case SensingCull::Verdict::Freshness: PairFreshness(*a, *partner); break;
         case SensingCull::Verdict::Idle: break;
         }
-        m_cull.AfterPair(*this, *a, *partner);
+        m_cull.AfterPair(*this, *a, *partner, verdict);
     }
     return false;
 }
@@ -668,9 +669,10 @@ Unit* SensingCull::NextPartner(Arena& world, Unit* from)
     return q < m_order.size() ? m_order[q] : nullptr;
 }
 
-void SensingCull::AfterPair(Arena& world, Unit& a, Unit& b)
+void SensingCull::AfterPair(Arena& world, Unit& a, Unit& b, Verdict verdict)
 {
-    if (!m_indexed) return;
+    // A pair judged to have no work changed nothing.
+    if (!m_indexed || verdict == Verdict::Idle) return;
     // A unit came or went: the index no longer holds the world, and the rest of the pass offers every
     // partner. A unit changed network: what the index holds of networks is gathered again, and the
     // rest of A's partners are all offered.

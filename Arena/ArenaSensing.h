@@ -75,7 +75,7 @@ public:
     Unit* NextPartner(Arena& world, Unit* from);
     /// After the pair's work: what it changed of the two units that the index holds (their reach to any
     /// partner, their targets and link anchors), and whether the world's list changed under the index.
-    void AfterPair(Arena& world, Unit& a, Unit& b);
+    void AfterPair(Arena& world, Unit& a, Unit& b, Verdict verdict);
     /// The units the pass indexed no longer match the list (a unit left or came): the rest of the pass
     /// offers every partner.
     void DropIndex() { m_indexed = false; }
