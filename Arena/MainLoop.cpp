@@ -113,14 +113,12 @@ bool MainLoopPass(const CommandLineOptions& options)
         const bool inPacing = session->arena && session->arena->GetPhase() == Arena::kPacing;
         session->Cycle();
         // Within a game tick the world's calls follow each other directly: between them a pass only
-        // serves input and the screen, which take no part in the simulation, so the calls and the
-        // planner's slices (one a call) come in the same order as with one call a pass.
+        // serves input and the screen, which take no part in the simulation, so the calls come in the
+        // same order as with one call a pass.
         if (g_batching && !inPacing) {
             const std::uint32_t start = Arena::MonotonicMs();
-            for (unsigned n = 1; CycleAgain(*session); ++n) {
-                if ((n & 63) == 0 && Arena::MonotonicMs() - start >= kBatch_ms) break;
-                session->Cycle();
-            }
+            // A call may take a batch of pairs or events: the clock is read after each one.
+            while (CycleAgain(*session) && Arena::MonotonicMs() - start < kBatch_ms) session->Cycle();
         }
         // The pacing phase that did not finish is waiting for real time to catch up.
         stayedInPacing = inPacing && session->arena && session->arena->GetPhase() == Arena::kPacing;

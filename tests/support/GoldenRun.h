@@ -1,7 +1,8 @@
 #pragma once
 // The golden run's world and digests, shared by its test and the world benchmark: the large world
-// seeded, recorded, stepped at the fastest dial to 600 game seconds; the SHA-256 of every change frame
-// in turn (the recording) and of the saved game at the end. Header-only; link libgcrypt.
+// seeded, with routes asked for at its start and halfway, recorded, stepped at the fastest dial to 600
+// game seconds; the SHA-256 of every change frame in turn (the recording) and of the saved game at the
+// end. Header-only; link libgcrypt.
 #include <gcrypt.h>
 
 #include <cstdio>
@@ -21,15 +22,19 @@ struct Digests {
     std::string save, recording;
 };
 
-/// What the run gave when the digests were taken: the sanitizer suite's world and the full one.
-inline constexpr int kSmallUnits = 150, kFullUnits = 1000;
+/// What the run gave when the digests were taken: the sanitizer suite's world, the full one and the
+/// doubled one. (The saved game's interface section carries the side window's made placement since.)
+inline constexpr int kSmallUnits = 150, kFullUnits = 1000, kDoubleUnits = 2000;
+inline bool HasDigests(int units) { return units == kSmallUnits || units == kFullUnits || units == kDoubleUnits; }
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"28f07e42dc4b8228738b196816b5298af336b7e5f4aaab2699fea53e23bfc5b0",
-                               "3e59b756323f7da868f678d46ee7d1f309acb90b4167f2c28733cde934e3ec1e"};
-    static const Digests full{"929008497102d7806534addcdc246e1b9a8cb0f942881f1e8d596883acb5d676",
-                              "9df12689213872eeae991812b67e78c2f5a5a58768ad3a2e6dbdb34ba46a5176"};
-    return units == kFullUnits ? full : small;
+    static const Digests small{"382af4082920b3f060aac3ee4cb306d507f80e73d1466d269cbac9322a29e7e8",
+                               "c09f5f6036dd2a9e6c7d612895f368ddd09091896fc3ac1a7598100b6c06507b"};
+    static const Digests full{"1efa340051cf08f4cd7a58b5ce5ee633173e864ab73534fef124cbeeeadee0f7",
+                              "9d0dc82f25f6d3ff6e99134ffc2b51f9294570cc79dbf9a6ceae2d3937991a3e"};
+    static const Digests doubled{"53012b834eba3db0da5b7318bb231013ddd31923d4467a95aaa93ef075116182",
+                                 "24efcbb5de10c33e69bed5a51848cfe508f79cb260120c0a4661c8d1efade315"};
+    return units == kDoubleUnits ? doubled : units == kFullUnits ? full : small;
 }
 
 class Sha256 {
@@ -71,6 +76,9 @@ inline bool Build(Session& session, const std::string& folder, int units)
     session.header.SetName("Golden");
     if (!largeworld::LoadMap(session, folder)) return false;
     largeworld::Populate(*session.arena, units, 35);
+    // Routes round the islands keep the planner busy over many ticks, so the run holds its pacing.
+    largeworld::AskForRoutes(*session.arena, 0, 8);
+    largeworld::AskForRoutes(*session.arena, kEnd_s / 2, 8);
     session.arena->SetTimeCompression(1800);
     return true;
 }
