@@ -561,6 +561,13 @@ TEST_F(EditorCommands, AUnitJustPlacedIsPickedAtAClickAndTakesAPath)
     const Unit* unit = FindUnit(placed);
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->sideId, kRed);
+    // Red had no current unit, so the placed one became it and its network the current one; the editor
+    // commands a unit of any network, so the check is made with the unit outside the current one.
+    std::uint16_t other = 0;
+    for (Unit* u = World().Units().First(); u && other == 0; u = IDListOfFileMgr<Unit>::Next(u))
+        if (u->sideId == kRed && u->networkId != 0 && u->networkId != unit->networkId) other = u->networkId;
+    ASSERT_NE(other, 0) << "Red has a second network";
+    World().SetCurrentNetworkId(other);
     EXPECT_NE(unit->networkId, World().CurrentNetworkId());
     SetSelectedUnitId(0);
     SetMapCommandMode(0);
