@@ -85,14 +85,13 @@ public:
     /// The whole window's text once `want` holds.
     std::string Screen(const Want& want, Clock::duration patience = kPatience) { return Text(Whole(), want, nullptr, patience); }
 
-    /// The keys in turn to the window (xdotool names: "Escape", "alt+F1", "Down"), in one call: the
-    /// program reads them from its key buffer in the order they came. A pause after them.
+    /// Each key in turn to the window (xdotool names: "Escape", "alt+F1", "Down"), a pause after each.
     void Keys(const std::vector<std::string>& keys)
     {
-        std::vector<std::string> args{"xdotool", "key", "--window", m_id, "--delay", "40"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        RunCommand(args);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (const std::string& k : keys) {
+            RunCommand({"xdotool", "key", "--window", m_id, k});
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
     }
     /// The text typed into the window, a pause after it.
     void Type(const std::string& text)
@@ -104,9 +103,8 @@ public:
     void Click(int x, int y, int parkX = 620, int parkY = 300)
     {
         RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
-        // The program reads where the pointer stands when it reads the press, so the press follows soon;
-        // held across a few of its mouse polls: a press and release within one would be missed.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Held across a few of the program's mouse polls: a press and release within one would be missed.
         RunCommand({"xdotool", "mousedown", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         RunCommand({"xdotool", "mouseup", "1"});
