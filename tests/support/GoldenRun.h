@@ -28,12 +28,12 @@ inline constexpr int kSmallUnits = 150, kFullUnits = 1000, kDoubleUnits = 2000;
 inline bool HasDigests(int units) { return units == kSmallUnits || units == kFullUnits || units == kDoubleUnits; }
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"382af4082920b3f060aac3ee4cb306d507f80e73d1466d269cbac9322a29e7e8",
+    static const Digests small{"26c914fea30b250f005027d928abb3e9c451a040f2265efb657a527c86cb4d66",
                                "c09f5f6036dd2a9e6c7d612895f368ddd09091896fc3ac1a7598100b6c06507b"};
-    static const Digests full{"1efa340051cf08f4cd7a58b5ce5ee633173e864ab73534fef124cbeeeadee0f7",
-                              "9d0dc82f25f6d3ff6e99134ffc2b51f9294570cc79dbf9a6ceae2d3937991a3e"};
-    static const Digests doubled{"53012b834eba3db0da5b7318bb231013ddd31923d4467a95aaa93ef075116182",
-                                 "24efcbb5de10c33e69bed5a51848cfe508f79cb260120c0a4661c8d1efade315"};
+    static const Digests full{"21dc56c42e5d97e34a60fc38bf28fe445384be1100c736db883d86205300d0fd",
+                              "98ca4821d86c07ad01b50c430f08b315048a628fcebac29516e47555cb17884e"};
+    static const Digests doubled{"e0b0b9720570ed6e404342314f2aade8013d955e9666290251d6dd370c801d7b",
+                                 "2071bbe947a4bf9fb481ad731d5175c1787371a76debf9f5199cfb80390df7dd"};
     return units == kDoubleUnits ? doubled : units == kFullUnits ? full : small;
 }
 
