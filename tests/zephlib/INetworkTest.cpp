@@ -735,7 +735,7 @@ TEST_F(NetworkTest, AStrictServerClosesEveryConnectionThatIsNotOnePlayerForItsLi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         plat::Socket raw = nettest::ConnectRaw(port);
-        if (!c.bytes.empty()) ASSERT_EQ(raw.Send(c.bytes.data(), c.bytes.size()).bytes, static_cast<long>(c.bytes.size()));
+        if (!c.bytes.empty()) { ASSERT_EQ(raw.Send(c.bytes.data(), c.bytes.size()).bytes, static_cast<long>(c.bytes.size())); }
         EXPECT_TRUE(nettest::ClosedByPeer(raw, 30s));
         EXPECT_EQ(events.events.Take("refused"), std::string("refused ") + c.refusal);
         if (c.joined != nullptr) {
