@@ -91,14 +91,6 @@ protected:
         screen = driver.get();
         return window;
     }
-    /// The scenario named on the command line shows its main map, its current side acting (no side
-    /// chooser opens for it).
-    void WaitForMap(ScreenDriver& screen)
-    {
-        const std::string loaded = screen.Screen(ScreenDriver::Has("Main Map"), std::chrono::seconds(60));
-        ASSERT_NE(loaded.find("Main Map"), std::string::npos) << folder.Read("stderr.txt");
-        EXPECT_EQ(loaded.find("Choose Side"), std::string::npos) << loaded;
-    }
     /// Scenario > Edit Sides, the side `name` picked in the list (it becomes the current side), Ok. The
     /// list's row is the line that starts with the name (the briefing beside it may name the side too).
     bool PickSide(ScreenDriver& screen, const std::string& name)
