@@ -20,6 +20,8 @@ public:
     int HandleEvent(UI_EVENT& event) override;
 
     UIW_WINDOW* Front() const { return static_cast<UIW_WINDOW*>(First()); }
+    /// The window that takes the keyboard: the front window, or the first behind the floating ones.
+    UIW_WINDOW* KeyboardWindow() const;
 
     ExitFunction exitFunction = nullptr;
 
