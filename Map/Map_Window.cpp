@@ -111,7 +111,7 @@ Map_Window* Map_Window::Current() { return g_current; }
 
 Map_Window::Map_Window(int left, int top, int width, int height, bool isMainMap, std::uint32_t flags,
                        std::uint32_t unitLayer, std::uint8_t interval)
-    : UIW_WINDOW(left, top, width, height, 0, 0),
+    : UIW_WINDOW(left, top, width, height, 0, WOAF_BELOW_FLOATING),
       displayFlags(flags),
       unitLayerValue(unitLayer),
       mainMap(isMainMap ? 1 : 0),

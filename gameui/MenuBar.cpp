@@ -196,7 +196,13 @@ int UnavailableCommandCount(int command)
     return it == g_unavailable.end() ? 0 : it->second;
 }
 
-Menu_Bar::Menu_Bar(int width) : UIW_WINDOW(0, 0, width, kHeight, 0, WOAF_LOCKED | WOAF_NO_MOVE | WOAF_NO_SIZE)
+int Menu_Bar::Height()
+{
+    const UI_DISPLAY* d = Kit().display;
+    return d && d->cellHeight > 3 ? d->cellHeight - 3 : 18;
+}
+
+Menu_Bar::Menu_Bar(int width) : UIW_WINDOW(0, 0, width, Height(), 0, WOAF_LOCKED | WOAF_NO_MOVE | WOAF_NO_SIZE)
 {
     numberId = kId;
     g_bar = this;
@@ -503,6 +509,17 @@ int Menu_Bar::Handle(UI_EVENT& event)
         }
         // Ctrl and Alt keys reach the bar from other windows: only its own accelerators count there.
         if (event.key.shiftState & kShiftKeys) return UIW_WINDOW::HandleEvent(event);
+    }
+    if (event.type == UIEventCode::Create || event.type == UIEventCode::Create2) {
+        // One text line high, whatever the kit's least window height: the client area is what the
+        // pull-downs leave of it, with no strip below them.
+        const int result = UIW_WINDOW::HandleEvent(event);
+        screenRegion.bottom = screenRegion.top + Height() - 1;
+        relativeRegion.bottom = relativeRegion.top + Height() - 1;
+        clipList.DeleteAll();
+        clipList.Add(new UI_REGION_ELEMENT(screenId, screenRegion));
+        if (m_pullDowns) clipList.Split(m_pullDowns->screenRegion, screenId, false);
+        return result;
     }
     if (event.type == UIEventCode::BecomeCurrent) {
         const std::string topic = ResourceLoader::Load(0x40003);

@@ -14,7 +14,10 @@ class UIW_PULL_DOWN_MENU;
 class Menu_Bar : public UIW_WINDOW {
 public:
     static constexpr std::uint16_t kId = 1;
-    static constexpr int kHeight = 22;
+    /// The strip at the top of the screen that the maps leave to the bar.
+    static constexpr int kTopStrip = 22;
+    /// The bar's own height: a text cell less 3 pixels (18 with the kit's cell of 21).
+    static int Height();
     explicit Menu_Bar(int width);
     ~Menu_Bar() override;
     int HandleEvent(UI_EVENT& event) override;
