@@ -23,6 +23,7 @@
 #include "MISSION/MissionBuild.h"
 #include "MPLR/GameEventSender.h"
 #include "Map/Map_Window.h"
+#include "Map/MapKeyCommand.h"
 #include "gameui/ApplicationClose.h"
 #include "common/DialogSpec.h"
 #include "gameui/GameDialogs.h"
@@ -54,6 +55,9 @@
 #include "gameui/SideSelection.h"
 #include "gameui/UserEventQueue.h"
 #include "gameui/WindowScheme.h"
+#include "gameui/WaypointEditWindow.h"
+#include "gameui/Game2UIQueries.h"
+#include "gameui/Game2UIOrders.h"
 #include "uikit/GlobalUILock.h"
 #include "uikit/ScreenRefresh.h"
 #include "uikit/UIEventManager.h"
@@ -118,7 +122,7 @@ int PauseItemFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
 
 int MouseoverFunction(UI_WINDOW_OBJECT*, UI_EVENT&, int code)
 {
-    if (code == 1002) Unavailable(1003);  // the map's mouseover display comes with the map window's
+    if (code == 1002) CycleCursorReadout();
     return code;
 }
 
@@ -494,7 +498,7 @@ int Menu_Bar::Handle(UI_EVENT& event)
             return 0;
         case 0x2D00: ShowConfirmDialog("Exit Orvanel 3", PostExit); return 0;
         case 0x2F82: ToggleAnimations(); return 0;
-        case 0x3174: Unavailable(0x3174); return 0;
+        case 0x3174: CycleCursorReadout(); return 0;
         case 0x4A2D: StepTimeCompression(-1); UpdatePauseItem(); return 0;
         case 0x4E2B: StepTimeCompression(1); UpdatePauseItem(); return 0;
         case 0x4C00:
@@ -651,7 +655,12 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT* item)
     case 1036:
         if (ScenarioLoaded()) OpenEditMissionWindow(0);
         break;
-    case 10: case 1008:
+    case 10:
+        OpenFileRequester(kRequestSavePalette, "*.pal", PaletteFolder(), [](const std::string& path) { SavePaletteAs(path); });
+        break;
+    case 1008:
+        OpenFileRequester(kRequestLoadPalette, "*.pal", PaletteFolder(), [](const std::string& path) { LoadPaletteFile(path); });
+        break;
     case 1021: OpenHelpBook(); break;
     case 1041: OpenHelpBook("TABLE OF CONTENTS", UIW_GAME_BOOK::kTutorialBase); break;
     case 1009:
@@ -670,10 +679,26 @@ void Menu_Bar::RunCommand(int command, int itemId, UI_WINDOW_OBJECT* item)
                     if (Side* side = world->Sides().GetCurrentSide()) side->operations.CopyParameterSetsForSide();
             });
         break;
-    case 1022: case 1031:
-    case 1037: case 1038: case 1039:
-        Unavailable(command);
+    case 1022:
+        // The selected unit of the player's network becomes the side's current unit.
+        if (!ReplayRunning() && SelectedUnitId() && IsInPlayerNetwork(SelectedUnitId())) SelectCurrentUnitInOperations();
         break;
+    case 1031:
+        // The orders of the path point being edited.
+        if (!ReplayRunning() && SelectedUnitId() && IsInPlayerNetwork(SelectedUnitId()) && EditedPathCurrent()) OpenWaypointEditWindow();
+        break;
+    case 1037: case 1038: case 1039: {
+        // The next click on a map adds, moves or deletes a reference point of the player's side.
+        if (ReplayRunning() || !ScenarioLoaded()) break;
+        const Arena* world = CurrentWorld();
+        const Side* side = world ? const_cast<Arena*>(world)->Sides().GetCurrentSide() : nullptr;
+        if (!side || (command != 1037 && (side->referencePoints.Count() == 0 || !SelectedRefPointId()))) break;
+        MapClickMode() = command == 1037 ? 19 : command == 1038 ? 21 : 20;
+        PostGameMessage(command == 1037   ? "Now click on spot to place this object."
+                        : command == 1038 ? "Now click where the reference point goes."
+                                          : "Now click on object to delete.");
+        break;
+    }
     default: break;
     }
 }

@@ -15,7 +15,7 @@
 #include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
 #include "gameui/InterfaceSetup.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/SymbolSets.h"
 #include "support/AnnexTestData.h"
 #include "support/ProgramTestData.h"
@@ -35,13 +35,14 @@ protected:
     {
         WorldFixture::SetUp();
         ASSERT_TRUE(resources.Usable());
+        std::string error;
+        scenario = sample::WriteSampleScenario(folder.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(scenario.empty()) << error;
+        // The sample's database, as the program loads it (the writer leaves none behind).
         annexdata::FillFixtureAnnexes();
         annexdata::AddSampleFixtureRecords();
         RegisterVesselClasses();
         InstallAircraftAndWeaponModels();
-        std::string error;
-        scenario = sample::WriteSampleScenario(folder.Dir(), sample::DefaultMapDataFolder(), error);
-        ASSERT_FALSE(scenario.empty()) << error;
         InterfaceSettings settings;
         settings.width = 640, settings.height = 480;
         ASSERT_TRUE(CreateDisplayAndDevices(memory, input, settings).displayReady);
