@@ -70,8 +70,6 @@ namespace {
 Menu_Bar* g_bar = nullptr;
 bool g_mapPointInfo = false;
 bool g_showChanges = true;
-std::mutex g_unavailableMutex;
-std::map<int, int> g_unavailable;
 
 std::string Label(std::uint32_t id) { return ResourceLoader::Load(id); }
 
@@ -95,13 +93,6 @@ UIW_POP_UP_ITEM* Submenu(const std::string& text, std::initializer_list<UIW_POP_
     auto* sub = new UIW_POP_UP_ITEM(text.c_str());
     for (UIW_POP_UP_ITEM* i : items) sub->menu.AddObject(i);
     return sub;
-}
-
-void Unavailable(int command)
-{
-    std::lock_guard<std::mutex> lock(g_unavailableMutex);
-    if (g_unavailable[command]++ == 0 && !DebugLogName().empty())
-        *Logger::GetInstance(DebugLogName()) << "Menu command " << command << ": its window is not part of this build yet.\n";
 }
 
 // Brings the window with that id to the front; false when there is none.
@@ -191,13 +182,6 @@ void SetShowChanges(bool on)
     const std::string text = ShowChangesText(on);
     for (UI_WINDOW_OBJECT* o = g_bar->PullDowns()->First(); o; o = UIW_WINDOW::Next(o))
         if (auto* pullDown = dynamic_cast<UIW_PULL_DOWN_ITEM*>(o)) RetitleCommandItems(pullDown->menu, 1009, text);
-}
-
-int UnavailableCommandCount(int command)
-{
-    std::lock_guard<std::mutex> lock(g_unavailableMutex);
-    const auto it = g_unavailable.find(command);
-    return it == g_unavailable.end() ? 0 : it->second;
 }
 
 int Menu_Bar::Height()

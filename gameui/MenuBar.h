@@ -108,5 +108,4 @@ std::string ShowChangesText(bool on);
 void SetShowChanges(bool on);
 /// The display's animation switch, toggled by V: "Animations now OFF" / "Animations now ON".
 void ToggleAnimations();
-/// Commands whose windows come later: each logs once that it is not there yet. How many were asked.
-int UnavailableCommandCount(int command);
+

@@ -21,11 +21,12 @@ struct Digests {
     std::string save, recording;
 };
 
-/// What the run gave when the digests were taken: the sanitizer suite's world and the full one.
+/// What the run gave when the digests were taken: the sanitizer suite's world and the full one. (The
+/// saved game's interface section carries the side window's made placement since.)
 inline constexpr int kSmallUnits = 150, kFullUnits = 1000;
 inline const Digests& Expected(int units)
 {
-    static const Digests small{"6c411f951af0a9c01ce79b086c14ba56c94993cae4732f906de3babae559da08",
+    static const Digests small{"af085bf0cfc919aab4400c311c6b7aa34bdb6d7f581b930984d84df507b0371c",
                                "5867520c515f63eef610a34311addce8214705890d9e5ba33d3c0123943e21ba"};
     static const Digests full{"6fd53531861f60c5846cdf581ec9f36da0de32280a375714a46812ddb136d7fb",
                               "9add4b98666fef781f7de8e6555e724480aa5aa0c3ad97e7ebb56bf8c294c99e"};
