@@ -20,8 +20,10 @@ bool Floating(const UI_WINDOW_OBJECT* o)
 UIW_WINDOW* UI_WINDOW_MANAGER::KeyboardWindow() const
 {
     UI_WINDOW_OBJECT* w = First();
-    for (UI_WINDOW_OBJECT* o = w; Floating(o); o = Next(o))
+    for (UI_WINDOW_OBJECT* o = w; Floating(o); o = Next(o)) {
+        if (o == m_pressedFloating) return AsWindow(o);
         if (Next(o) && !Floating(Next(o))) w = Next(o);
+    }
     return AsWindow(w);
 }
 
@@ -39,6 +41,7 @@ UI_WINDOW_MANAGER::UI_WINDOW_MANAGER(UI_DISPLAY* display, UI_EVENT_MANAGER* even
 
 UI_WINDOW_MANAGER::~UI_WINDOW_MANAGER()
 {
+    m_pressedFloating = nullptr;
     while (UI_WINDOW_OBJECT* w = First()) {
         UI_LIST::Remove(w);
         UI_EVENT close(UIEventCode::Close);
@@ -157,6 +160,7 @@ UIW_WINDOW* UI_WINDOW_MANAGER::RemoveWindow(UIW_WINDOW* w)
 {
     if (!w) return nullptr;
     w->statusFlags &= ~WOS_CURRENT;
+    if (w == m_pressedFloating) m_pressedFloating = nullptr;
     if (w->Owner() != this) return w;
     UI_EVENT notCurrent = RegionEvent(-13, {-1, -1, -1, -1});
     w->HandleEvent(notCurrent);
@@ -225,6 +229,7 @@ int UI_WINDOW_MANAGER::HandleEvent(UI_EVENT& event)
                     if (w->advancedFlags & WOAF_MODAL) break;
                     continue;
                 }
+                if (code == 1003) m_pressedFloating = Floating(w) ? w : nullptr;
                 if (w != First() && code == 1003) {
                     UI_WINDOW_OBJECT* front = First();
                     bool ancestor = false;

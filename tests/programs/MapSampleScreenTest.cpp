@@ -845,11 +845,17 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
                                   Unit_Status_Window::kBottom - Unit_Status_Window::kTop};
-    // A click on the map brings the map forward: the board comes back in front from the Window menu.
+    // The board stays in front of the map; the Window menu brings it back once closed.
     auto showBoard = [&](int x, int y, const std::string& want, int tries = 3) {
         std::string text;
         for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
-            // The board may stand over the point: the map's title bar brings the map forward first.
+            // Where the board stands over the point, a press on its title gives it the keys and Esc closes it.
+            if (x >= board.left && x < board.left + board.width && y >= board.top && y < board.top + board.height &&
+                driver.Text(board, ScreenDriver::Has("Status"), nullptr, std::chrono::seconds(1)).find("Status") != std::string::npos) {
+                driver.Click(board.left + board.width / 2, board.top + 8, 20, 460);
+                driver.Keys({"Escape"});
+                driver.Text(board, ScreenDriver::Lacks("Status"), nullptr, std::chrono::seconds(10));
+            }
             driver.Click(map->screenRegion.left + 100, map->screenRegion.top + 10, 20, 460);
             driver.Click(x, y, 20, 460);
             if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;

@@ -85,7 +85,7 @@ TEST_F(Manager, RemovingAWindowRepaintsOnlyItsArea)
 
 // A floating window stays in front of a map brought forward and leaves it the keyboard; any other
 // window still comes in front of it.
-TEST_F(Manager, FloatingWindowsStayInFrontOfTheMapsAndLeaveThemTheKeys)
+TEST_F(Manager, FloatingWindowsStayInFrontOfTheMapsAndLeaveThemTheKeysUntilPressedOn)
 {
     auto* map = new ProbeWindow(0, 20, 640, 400, 0, WOAF_BELOW_FLOATING);
     auto* board = new ProbeWindow(390, 120, 250, 260, 0, WOAF_FLOATING);
@@ -107,6 +107,19 @@ TEST_F(Manager, FloatingWindowsStayInFrontOfTheMapsAndLeaveThemTheKeys)
     for (UI_REGION_ELEMENT* e = display->First(); e; e = UI_REGION_LIST::Next(e))
         if (500 >= e->region.left && 500 <= e->region.right && 250 >= e->region.top && 250 <= e->region.bottom) owner = e->screenId;
     EXPECT_EQ(owner, board->screenId);
+    // A press on the board gives it the keys (Esc closes it) until a press lands on the map again.
+    UI_EVENT onBoard = MouseEvent(0x1100, 500, 250);
+    manager->HandleEvent(onBoard);
+    EXPECT_EQ(manager->KeyboardWindow(), board);
+    UI_EVENT onMap = MouseEvent(0x1100, 100, 100);
+    manager->HandleEvent(onMap);
+    EXPECT_EQ(manager->First(), board);
+    EXPECT_EQ(manager->KeyboardWindow(), map);
+    manager->HandleEvent(onBoard);
+    manager->RemoveWindow(board);
+    EXPECT_EQ(manager->KeyboardWindow(), map);
+    manager->AddWindow(board);
+    EXPECT_EQ(manager->KeyboardWindow(), map) << "a board put back leaves the keys to the map";
     auto* dialog = new ProbeWindow(300, 200, 200, 100);
     manager->AddWindow(dialog);
     EXPECT_EQ(manager->First(), dialog);
