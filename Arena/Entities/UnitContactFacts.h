@@ -26,7 +26,7 @@ public:
     virtual std::uint16_t LauncherId(Unit&) { return 0; }
     /// Seconds a weapon has been running.
     virtual std::uint32_t WeaponRunTime(Unit&) { return 0; }
-    /// Name of the unit's database class (the unit's name when nothing better is known).
+    /// Name of the unit's database class record (the unit's name when it has none).
     virtual std::string ClassName(Unit& u);
     /// First character of the unit's designation text.
     virtual char DesignationLetter(Unit& u);
