@@ -32,7 +32,7 @@
 #include "gameui/RulesOfEngagementDialog.h"
 #include "gameui/ScenarioTextWindow.h"
 #include "gameui/SensorDialog.h"
-#include "gameui/SideSelectionLeast.h"
+#include "gameui/SideSelection.h"
 #include "gameui/SideWindow.h"
 #include "gameui/SidesWindow.h"
 #include "gameui/SpeedAltDialog.h"

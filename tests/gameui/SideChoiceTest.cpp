@@ -29,7 +29,7 @@
 #include "support/TempFolder.h"
 #include "support/ProgramTestData.h"
 #include "common/IniFile.h"
-#include "gameui/ResourceLoader.h"
+#include "common/ResourceLoader.h"
 #include "gameui/PcxPicture.h"
 #include "uikit/GraphicsLibrary.h"
 #include "uikit/InputSource.h"
