@@ -121,7 +121,9 @@ void AllegroInputSource::RemoveMouse() {}
 
 std::int32_t AllegroInputSource::MousePosition()
 {
-    poll_mouse();
+    // A poll would put the library in its polled mode for good, where a press and release between two
+    // polls are never seen: only a driver that needs it is polled.
+    if (mouse_needs_poll()) poll_mouse();
     return mouse_pos;
 }
 
