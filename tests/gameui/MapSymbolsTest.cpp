@@ -10,6 +10,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
+#include "gameui/GameErrors.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/GameWindows.h"
 #include "gameui/ProgramPalettes.h"
