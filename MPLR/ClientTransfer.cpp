@@ -230,10 +230,10 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
     lobby::CloseLobby();
     SetShowAllView(false);
     // No units on the maps while the world is read; a read that fails shows them again.
-    SetHideUnitsView(true);
+    SetMapUnitsHidden(true);
     RebuildGameMenuBar();
     const auto fault = [&queue](const std::string& reason) {
-        SetHideUnitsView(false);
+        SetMapUnitsHidden(false);
         queue.ServerFault(3, reason);
     };
     ByteReader r(stream);
@@ -263,7 +263,7 @@ void StartClientSimulation(MessageQueue& queue, const std::string& stream)
         queue.SetPlayerSide(0, queue.OwnName());
     }
     SetShowAllView(played == 0);
-    SetHideUnitsView(false);
+    SetMapUnitsHidden(false);
     BuildOrderOfBattleText(played);
     world.BindChangeTracking(0);
     // The world came over the network, not from a file: the map window is opened here, as a load does.

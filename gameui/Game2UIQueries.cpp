@@ -217,7 +217,7 @@ void DrawUnitRings(Map_Window& window, const Arena& arena, Unit& u, const XYPoin
 void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uint32_t filter, bool withLabels,
                     std::uint16_t groupId, const XYRect& world)
 {
-    if (ScenarioLoading() || HideUnitsView()) return;
+    if (ScenarioLoading() || MapUnitsHidden()) return;
     Map_Window* window = Map_Window::BeingDrawn();
     Arena* arena = CurrentWorld();
     const Map* map = CurrentMap();

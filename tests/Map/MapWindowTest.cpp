@@ -878,7 +878,7 @@ TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContactAndHideUnitsDrawsNeither)
     EXPECT_EQ(at(DegPoint(17, 12)), 0);
 
     // While a client reads its start data: no unit and no contact, Show All or not.
-    SetHideUnitsView(true);
+    SetMapUnitsHidden(true);
     for (const bool all : {true, false}) {
         SetShowAllView(all);
         Redraw();
@@ -886,7 +886,7 @@ TEST_F(MapWindowTest, ShowAllDrawsEveryUnitAndNoContactAndHideUnitsDrawsNeither)
         EXPECT_EQ(at(enemy->location), 0) << all;
         EXPECT_EQ(at(DegPoint(17, 12)), 0) << all;
     }
-    SetHideUnitsView(false);
+    SetMapUnitsHidden(false);
     Redraw();
     EXPECT_EQ(at(own->location), friendly);
 
