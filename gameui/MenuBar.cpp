@@ -150,7 +150,8 @@ void SaveUnderScenarioName()
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
     if (name.empty()) return;
     name += ".SAV";
-    if (!SaveGame(name)) PostGameMessage("Scenario Not Saved");
+    if (SaveGame(name)) PostGameSavedMessage(name);
+    else PostGameMessage("Scenario Not Saved");
 }
 
 constexpr int kShiftKeys = 0x4 | 0x8;

@@ -1,15 +1,17 @@
 // The menu bar's commands on the sample, Blue chosen, its main map open, on the memory display: the
 // mouseover readout's item and key, the selected unit made the side's current one, the waypoint window
 // of the path point being edited, the reference point commands arming the map's click, the palette
-// file requesters, and keypad 7 on the map naming the selected group.
+// file requesters, keypad 7 on the map naming the selected group, and the word a save gives.
 #include <gtest/gtest.h>
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/Session.h"
 #include "Map/MapKeyCommand.h"
 #include "Map/Map_Window.h"
 #include "gameui/DialogWindow.h"
 #include "gameui/FileRequester.h"
+#include "gameui/FrontEnd.h"
 #include "gameui/GameErrors.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/GameWindows.h"
@@ -164,4 +166,21 @@ TEST_F(MenuCommands, KeypadSevenOnTheMapNamesTheSelectedGroup)
     auto* dialog = dynamic_cast<Dialog_Window*>(Front());
     ASSERT_NE(dialog, nullptr) << "the name entry opens";
     ExpectLabelsFit(dialog, "rename group");
+}
+
+// File > Save writes the game beside its scenario as .SAV, Save As under the name chosen in its
+// requester; each tells the player so in the message log.
+TEST_F(MenuCommands, SaveAndSaveAsSayTheGameWasSaved)
+{
+    const std::filesystem::path scenario = CurrentSession()->filePath;
+    const std::filesystem::path saved = std::filesystem::path(scenario).replace_extension(".SAV");
+    std::filesystem::remove(saved);
+    Choose(Item("Save Game"));
+    EXPECT_TRUE(std::filesystem::exists(saved)) << saved;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Game saved as " + saved.filename().string());
+    const std::filesystem::path chosen = scenario.parent_path() / "Chosen.SAV";
+    EXPECT_TRUE(SaveGameFromRequester(chosen.string()));
+    EXPECT_TRUE(std::filesystem::exists(chosen)) << chosen;
+    EXPECT_EQ(messages.back(), "Game saved as Chosen.SAV");
 }
