@@ -61,14 +61,8 @@ protected:
     /// The sample with Blue chosen, its main map open and the carrier selected.
     void StartAsBlue()
     {
-        LoadSample();
+        StartSampleAsBlue();
         if (HasFatalFailure()) return;
-        SidesWindow* choice = OpenSideChoice();
-        ASSERT_NE(choice, nullptr);
-        choice->ChooseSide(sample::kBlue);
-        choice->Confirm();
-        Settle();
-        OpenGameWindows();
         SetSelectedUnitId(sample::kCarrier);
         Settle();
     }

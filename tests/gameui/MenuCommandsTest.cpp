@@ -33,14 +33,8 @@ protected:
     {
         LabelCheckWorld::SetUp();
         if (HasFatalFailure()) return;
-        LoadSample();
+        StartSampleAsBlue();
         if (HasFatalFailure()) return;
-        SidesWindow* choice = OpenSideChoice();
-        ASSERT_NE(choice, nullptr);
-        choice->ChooseSide(sample::kBlue);
-        choice->Confirm();
-        UserEventQueue::Instance().RunAll();
-        OpenGameWindows();
         map = dynamic_cast<Map_Window*>(FindWindowById(InterfaceWindowManager(), 10));
         ASSERT_NE(map, nullptr);
         SetGameMessageListener([this](const std::string& t) { messages.push_back(t); });

@@ -14,9 +14,12 @@
 #include "Arena/Entities/Ship.h"
 #include "Arena/GameFile.h"
 #include "Arena/GameSettings.h"
+#include "gameui/GameWindows.h"
 #include "gameui/InterfaceSetup.h"
 #include "common/ResourceLoader.h"
+#include "gameui/SidesWindow.h"
 #include "gameui/SymbolSets.h"
+#include "gameui/UserEventQueue.h"
 #include "support/AnnexTestData.h"
 #include "support/ProgramTestData.h"
 #include "support/SampleWorld.h"
@@ -62,6 +65,18 @@ protected:
     }
     /// The sample scenario loaded as the program loads it (the side choice not made).
     void LoadSample() { ASSERT_TRUE(LoadScenarioFile(scenario)) << (errors.empty() ? "" : errors.back()); }
+    /// The sample loaded, Blue chosen at the side choice and the game's windows opened, as a player starts it.
+    void StartSampleAsBlue()
+    {
+        LoadSample();
+        if (HasFatalFailure()) return;
+        SidesWindow* choice = OpenSideChoice();
+        ASSERT_NE(choice, nullptr);
+        choice->ChooseSide(sample::kBlue);
+        choice->Confirm();
+        UserEventQueue::Instance().RunAll();
+        OpenGameWindows();
+    }
 
     /// Shows the window (it stays on the screen), opens every menu and list it holds, and fails the test
     /// for each text drawn cut; `what` names it in the failure. The screen as it then stands goes to
