@@ -6,6 +6,7 @@
 #include "annex/AnnexLists.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
+#include "sensors/SensorServices.h"
 
 namespace {
 UnitContactFacts g_defaults;
@@ -35,17 +36,9 @@ void UnitContactFacts::TallyAttacksOn(Unit& u, Contact& c) { u.CountEngagements(
 std::string UnitContactFacts::ClassName(Unit& u)
 {
     // A unit built from a record took its name too, so the class text is the record's, not the unit's.
-    const std::uint16_t id = u.databaseId;
-    const std::string* name = nullptr;
-    switch (u.TypeLetter()) {
-    case 'S': if (const AnnexShip* r = FindAnnexShip(id)) name = &r->name; break;
-    case 'U': if (const AnnexSub* r = FindAnnexSub(id)) name = &r->name; break;
-    case 'P': if (const AnnexPlane* r = FindAnnexPlane(id)) name = &r->name; break;
-    case 'F': if (const AnnexFacility* r = FindAnnexFacility(id)) name = &r->name; break;
-    case 'W': if (const AnnexWeapon* r = FindAnnexWeapon(id)) name = &r->name; break;
-    default: break;
-    }
-    return name ? *name : u.name;
+    if (u.TypeLetter() == 'P')
+        if (const AnnexPlane* r = FindAnnexPlane(u.databaseId)) return r->name;
+    return ClassNameOr(u, u.name);
 }
 
 bool UnitContactFacts::MissionTargets(Unit& u, const Contact& c)

@@ -7,6 +7,7 @@
 
 #include "Arena/Arena.h"
 #include "Arena/Entities/Plane.h"
+#include "Arena/Entities/UnitContactFacts.h"
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
@@ -61,14 +62,8 @@ protected:
 
 TEST_F(MapSymbols, EachUnitIsDrawnWithItsPlatformTypesSymbol)
 {
-    LoadSample();
+    StartSampleAsBlue();
     if (HasFatalFailure()) return;
-    SidesWindow* choice = OpenSideChoice();
-    ASSERT_NE(choice, nullptr);
-    choice->ChooseSide(sample::kBlue);
-    choice->Confirm();
-    UserEventQueue::Instance().RunAll();
-    OpenGameWindows();
     auto* map = dynamic_cast<Map_Window*>(FindWindowById(InterfaceWindowManager(), 10));
     ASSERT_NE(map, nullptr);
     Arena& world = *CurrentWorld();
@@ -77,6 +72,9 @@ TEST_F(MapSymbols, EachUnitIsDrawnWithItsPlatformTypesSymbol)
     helicopter->sideId = sample::kBlue;
     helicopter->networkId = sample::kBlueNetwork;
     world.Units().Insert(std::move(helicopter));
+    // The class texts alerts and dialogs print are the class records', not the units' own names.
+    EXPECT_EQ(ContactFacts().ClassName(*FindUnit(sample::kDestroyerNorth)), "Kestrel");
+    EXPECT_EQ(ContactFacts().ClassName(*FindUnit(90)), "Seahawk");
     struct Case {
         const char* what;
         std::uint16_t unit;
