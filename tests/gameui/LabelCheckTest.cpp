@@ -61,8 +61,14 @@ protected:
     /// The sample with Blue chosen, its main map open and the carrier selected.
     void StartAsBlue()
     {
-        StartSampleAsBlue();
+        LoadSample();
         if (HasFatalFailure()) return;
+        SidesWindow* choice = OpenSideChoice();
+        ASSERT_NE(choice, nullptr);
+        choice->ChooseSide(sample::kBlue);
+        choice->Confirm();
+        Settle();
+        OpenGameWindows();
         SetSelectedUnitId(sample::kCarrier);
         Settle();
     }
