@@ -297,10 +297,15 @@ void Unit_Status_Window::FitHeightToRows(int lines)
     if (!d || IsMinimized() || (statusFlags & WOS_MAXIMIZED)) return;
     const int h = std::max(CellHeight() - 4, 1);
     const int usual = kBottom - kTop + 1;
-    const int wanted = std::clamp(lines * h + CellHeight() + 8, usual, std::max(usual, d->lines - relativeRegion.top));
-    if (relativeRegion.bottom - relativeRegion.top + 1 == wanted) return;
+    int wanted = std::max(lines * h + CellHeight() + 8, usual);
+    // On a short screen the board rises rather than cut its last rows.
+    int top = relativeRegion.top;
+    if (wanted > d->lines - top) top = std::max(0, std::min(top, d->lines - wanted));
+    wanted = std::max(1, std::min(wanted, d->lines - top));
+    if (top == relativeRegion.top && relativeRegion.bottom - relativeRegion.top + 1 == wanted) return;
     const UI_REGION old = screenRegion;
-    relativeRegion.bottom = relativeRegion.top + wanted - 1;
+    relativeRegion.top = top;
+    relativeRegion.bottom = top + wanted - 1;
     if (!screenId) return;
     UI_EVENT create(UIEventCode::Create);
     HandleEvent(create);
