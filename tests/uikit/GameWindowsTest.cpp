@@ -256,7 +256,9 @@ TEST_F(StaffAlertKeys, EnterAndTheHotKeysAnswerAndKeepTicks)
         ASSERT_NE(w, nullptr);
         Press(c.raw, c.character, c.shift);
         EXPECT_FALSE(Open());
-        if (c.question) EXPECT_EQ(answers, std::vector<int>{c.answer});
+        if (c.question) {
+            EXPECT_EQ(answers, std::vector<int>{c.answer});
+        }
     }
     Staff_Window* w = ShowStaffWindow("Staff: a contact.");
     ASSERT_NE(w, nullptr);

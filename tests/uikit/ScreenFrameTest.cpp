@@ -218,7 +218,7 @@ TEST_F(ScreenFrame, AFatalErrorShowsTheReportAndPumpsUntilTheEnd)
         },
         testing::ExitedWithCode(100), "");
     // Before the windows: the caller's text and the notice that the program ends, not the whole report.
-    EXPECT_EXIT(FatalError("early", nullptr), testing::ExitedWithCode(100), "^early\nOrvanel will now exit\.\n$");
+    EXPECT_EXIT(FatalError("early", nullptr), testing::ExitedWithCode(100), "^early\nOrvanel will now exit\\.\n$");
     SetFatalExitHook(nullptr);
 }
 
