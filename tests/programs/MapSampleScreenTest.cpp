@@ -212,6 +212,19 @@ protected:
             << "the map never showed: " << seen.r << "," << seen.g << "," << seen.b << "\n" << folder.Read("stderr.txt");
     }
 
+    /// Clicks a button where its label reads in the game's window (the status board rises on a short
+    /// screen to show all its rows, so its buttons stand where those rows put them); false when the label
+    /// does not show.
+    bool ClickLabel(const std::string& label)
+    {
+        ScreenDriver& driver = *run->driver;
+        const std::vector<TextLine> lines = driver.Lines(driver.Whole(), ScreenDriver::Has(label), std::chrono::seconds(10));
+        const auto [x, y] = ScreenDriver::Find(lines, label);
+        if (x < 0) return false;
+        driver.Click(x + 8, y, 20, 460);
+        return true;
+    }
+
     TempFolder folder{"mapsample"};
     std::string scenario;
     MemoryGraphics memory;
@@ -827,15 +840,6 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    // The REPORT button where the same board here has it.
-    UI_REGION reportButton{};
-    {
-        Unit_Status_Window* here = OpenUnitStatusWindow();
-        ASSERT_NE(here, nullptr);
-        reportButton = here->ReportButton()->screenRegion;
-        InterfaceWindowManager()->RemoveWindow(here);
-        delete here;
-    }
     StartGame();
     if (HasFatalFailure()) return;
     XWindowReader& reader = run->reader;
@@ -843,16 +847,17 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
     ScreenDriver& driver = *run->driver;
     driver.Focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, Unit_Status_Window::kTop, Unit_Status_Window::kWidth,
-                                  Unit_Status_Window::kBottom - Unit_Status_Window::kTop};
+    // The board stands in the right column; on this short screen it rises as far as its rows need.
+    const ScreenDriver::Box board{kWidth - Unit_Status_Window::kWidth, 22, Unit_Status_Window::kWidth, kHeight - 22};
     // The board stays in front of the map; the Window menu brings it back once closed.
     auto showBoard = [&](int x, int y, const std::string& want, int tries = 3) {
         std::string text;
         for (int attempt = 0; attempt < tries && text.find(want) == std::string::npos; ++attempt) {
             // Where the board stands over the point, a press on its title gives it the keys and Esc closes it.
-            if (x >= board.left && x < board.left + board.width && y >= board.top && y < board.top + board.height &&
-                driver.Text(board, ScreenDriver::Has("Status"), nullptr, std::chrono::seconds(1)).find("Status") != std::string::npos) {
-                driver.Click(board.left + board.width / 2, board.top + 8, 20, 460);
+            const auto [titleX, titleY] =
+                ScreenDriver::Find(driver.Lines(board, ScreenDriver::Has("Status"), std::chrono::seconds(1)), "Status");
+            if (titleX >= 0 && x >= board.left && x < board.left + board.width && y >= titleY - 8) {
+                driver.Click(titleX, titleY, 20, 460);
                 driver.Keys({"Escape"});
                 driver.Text(board, ScreenDriver::Lacks("Status"), nullptr, std::chrono::seconds(10));
             }
@@ -871,7 +876,7 @@ TEST_F(MapSampleScreen, TheUnitStatusBoardShowsTheClickedShipItsReportAndAContac
         EXPECT_NE(shown.find(label), std::string::npos) << label << " in: " << shown;
     EXPECT_TRUE(reader.SaveScreenshot(window, "unit-windows/unit-status"));
 
-    driver.Click((reportButton.left + reportButton.right) / 2, (reportButton.top + reportButton.bottom) / 2, 20, 460);
+    ASSERT_TRUE(ClickLabel("REPORT")) << shown;
     const std::string report = driver.Screen(ScreenDriver::Has("MOUNT NAME"), std::chrono::seconds(30));
     EXPECT_NE(report.find("MOUNT NAME"), std::string::npos) << report;
     EXPECT_NE(report.find(carrier->name + " Status Report"), std::string::npos) << report;
@@ -922,13 +927,8 @@ TEST_F(MapSampleScreen, DatabaseOnTheCarrierOpensThePlatformDisplayAndItsPicture
     OpenHere();
     if (HasFatalFailure()) return;
     // The buttons where the same windows here have them.
-    UI_REGION databaseButton{}, pictureButton{}, mountsButton{};
+    UI_REGION pictureButton{}, mountsButton{};
     {
-        Unit_Status_Window* here = OpenUnitStatusWindow();
-        ASSERT_NE(here, nullptr);
-        databaseButton = here->DatabaseButton()->screenRegion;
-        InterfaceWindowManager()->RemoveWindow(here);
-        delete here;
         Display_Window* display = OpenPlatformDisplay(std::nullopt, 0);
         ASSERT_NE(display, nullptr);
         pictureButton = display->ButtonOf(Display_Window::kPicture)->screenRegion;
@@ -956,8 +956,7 @@ TEST_F(MapSampleScreen, DatabaseOnTheCarrierOpensThePlatformDisplayAndItsPicture
         driver.Click(ship.x, ship.y, 20, 460);
         if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
         if (driver.Screen(ScreenDriver::Has(carrier->name), std::chrono::seconds(15)).find(carrier->name) == std::string::npos) continue;
-        const auto [x, y] = middle(databaseButton);
-        driver.Click(x, y, 20, 460);
+        if (!ClickLabel("DATABASE")) continue;
         shown = driver.Screen(ScreenDriver::Has(want), std::chrono::seconds(15));
     }
     ASSERT_NE(shown.find(want), std::string::npos) << shown;
@@ -1025,13 +1024,8 @@ TEST_F(MapSampleScreen, PictureWithTheMediaWidgetShowsTheViewerAndMountsClosesIt
 {
     OpenHere();
     if (HasFatalFailure()) return;
-    UI_REGION databaseButton{}, pictureButton{}, mountsButton{};
+    UI_REGION pictureButton{}, mountsButton{};
     {
-        Unit_Status_Window* here = OpenUnitStatusWindow();
-        ASSERT_NE(here, nullptr);
-        databaseButton = here->DatabaseButton()->screenRegion;
-        InterfaceWindowManager()->RemoveWindow(here);
-        delete here;
         Display_Window* display = OpenPlatformDisplay(std::nullopt, 0);
         ASSERT_NE(display, nullptr);
         pictureButton = display->ButtonOf(Display_Window::kPicture)->screenRegion;
@@ -1071,8 +1065,7 @@ TEST_F(MapSampleScreen, PictureWithTheMediaWidgetShowsTheViewerAndMountsClosesIt
         driver.Click(ship.x, ship.y, 20, 460);
         if (!driver.ChooseMenuItem("Window", "Unit Status")) continue;
         if (driver.Screen(ScreenDriver::Has(carrier->name), std::chrono::seconds(15)).find(carrier->name) == std::string::npos) continue;
-        const auto [x, y] = middle(databaseButton);
-        driver.Click(x, y, 20, 460);
+        if (!ClickLabel("DATABASE")) continue;
         shown = driver.Screen(ScreenDriver::Has(want), std::chrono::seconds(15));
     }
     ASSERT_NE(shown.find(want), std::string::npos) << shown;

@@ -167,9 +167,17 @@ protected:
         driver->Text(driver->Bar(), ScreenDriver::Has("Window"), &barLines);
         const auto [wx, wy] = ScreenDriver::Find(barLines, "Window");
         ASSERT_GE(wx, 0);
+        // Read in the pull-down's own column: once shown, the status bar stands beside it on rows that do
+        // not line up with the items', and rows read across both come out garbled.
+        const ScreenDriver::Box column{wx - 12, 0, 180, kHeight / 2};
         std::vector<TextLine> items;
-        const std::string menu = driver->OpenPullDown(wx + 4, ScreenDriver::Has("Status Bar"), &items);
+        std::string menu;
+        for (int attempt = 0; attempt < 3 && menu.find("Status Bar") == std::string::npos; ++attempt) {
+            driver->Click(wx + 4, driver->Bar().height / 2);
+            menu = driver->Text(column, ScreenDriver::Has("Status Bar"), &items, std::chrono::seconds(10));
+        }
         const auto [bx, by] = ScreenDriver::Find(items, "Status Bar", 12);
+        if (bx < 0) Shot("status-bar-missing");
         ASSERT_GE(bx, 0) << menu;
         driver->Click(bx + 8, by);
     }
@@ -234,7 +242,10 @@ protected:
         const auto [cx, cy] = ScreenDriver::Find(again, "Ok", kHeight / 3);
         ASSERT_GE(cx, 0);
         driver->Click(cx, cy);
-        const std::string playing = driver->Screen(ScreenDriver::Has("Done Loading Scenario."));
+        // The log says "Done Loading Scenario." before the side choice: the game is on once the choice is gone.
+        const std::string playing = driver->Screen([](const std::string& t) {
+            return t.find("Done Loading Scenario.") != std::string::npos && t.find("Choose Side") == std::string::npos;
+        });
         EXPECT_NE(playing.find("Done Loading Scenario."), std::string::npos) << playing;
         // The Window menu's Status Bar: the game's clock and compression.
         ShowStatusBar();
@@ -313,8 +324,12 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
     ASSERT_FALSE(named.empty()) << board;
     EXPECT_NE(board.find("Unit Status"), std::string::npos) << board;
     Shot("06-unit-board");
-    // The board's REPORT button (its caption does not read back), where the board stands on this screen.
-    driver->Click(kWidth - 250 + 173, 122 + 36);
+    // The board's REPORT button where its caption reads (the board rises on this short screen to show its rows).
+    std::vector<TextLine> boardLines;
+    driver->Text(driver->Whole(), ScreenDriver::Has("REPORT"), &boardLines, std::chrono::seconds(10));
+    const auto [reportX, reportY] = ScreenDriver::Find(boardLines, "REPORT");
+    ASSERT_GE(reportX, 0) << board;
+    driver->Click(reportX + 8, reportY);
     const std::string report = driver->Screen(ScreenDriver::Has(named + " Status Report"));
     EXPECT_NE(report.find(named + " Status Report"), std::string::npos) << report;
     Shot("07-report");
