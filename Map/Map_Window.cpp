@@ -304,6 +304,14 @@ void Map_Window::XorScreenLine(int x1, int y1, int x2, int y2, std::int32_t colo
     d->DrawLine(screenId, x1, y1, x2, y2, &MapColorTable()[colour], 1, true, &client);
 }
 
+void Map_Window::XorScreenOutline(int count, const int* xy, std::int32_t colour)
+{
+    UI_DISPLAY* d = Display();
+    UI_REGION client{};
+    if (!d || colour < 0 || colour >= kMapColorCount || !ClientArea(client)) return;
+    d->DrawPolygon(screenId, count, xy, &MapColorTable()[colour], false, true, &client);
+}
+
 void Map_Window::ScreenText(int x, int y, const char* text, std::int32_t colour)
 {
     UI_DISPLAY* d = Display();

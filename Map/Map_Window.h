@@ -143,6 +143,8 @@ public:
     void ScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour);
     /// The same line drawn with exclusive-or in a palette entry: drawn twice it is gone.
     void XorScreenLine(int x1, int y1, int x2, int y2, std::int32_t colour);
+    /// A closed outline through `count` screen points, exclusive-or in a palette entry, clipped to the client area.
+    void XorScreenOutline(int count, const int* xy, std::int32_t colour);
     void ScreenText(int x, int y, const char* text, std::int32_t colour);
     int PenX() const { return penX_; }
     int PenY() const { return penY_; }
