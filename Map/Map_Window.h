@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Map/MainMapPen.h"
 #include "Math/XYPoint.h"
@@ -151,6 +152,9 @@ public:
 
     void DrawIcon(const MapIconRecord& record);
     void EmbellishCurrentPath();
+    /// Where the last redraw printed datablocks (screen pixels), in drawing order. A datablock that would
+    /// print over one already there is left out, unless it is the selected unit's.
+    const std::vector<UI_REGION>& LabelBoxes() const { return labelBoxes_; }
 
     std::uint32_t displayFlags = 0;
     std::uint32_t unitLayerValue = 0;
@@ -174,6 +178,8 @@ protected:
 
 private:
     void DrawExtentText();
+    /// The pixels a datablock's lines take, the first line's top left at (left, top).
+    UI_REGION LabelBox(const std::array<std::string, 4>& label, int left, int top);
     bool MarkerLayerWanted() const;
     Orvanel_Display* OrvanelDisplay() const;
 
@@ -183,6 +189,7 @@ private:
     UI_REGION screenRect_{};
     UI_REGION savedRegion_{};
     UI_REGION clip_{};
+    std::vector<UI_REGION> labelBoxes_;
     std::uint16_t followedUnit_ = 0;
     bool follow_ = false;
     int penX_ = 0, penY_ = 0;

@@ -236,7 +236,13 @@ void DrawUnitsOnMap(std::uint32_t ringFlags, std::uint16_t highlighted, std::uin
     // just placed has a network of its own).
     const std::uint16_t editedSide = SideManager::EditorRules() ? arena->Sides().CurrentSide() : 0;
     const bool groupFilterOpen = groupId == 0 || (filter & 0x3000);
-    for (Unit* u = arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+    // The highlighted unit first: its datablock prints, and those of the units beside it give way.
+    Unit* const first = highlighted ? arena->Units().Find(highlighted) : nullptr;
+    const auto after = [&](Unit* u) {
+        Unit* n = u == first ? arena->Units().First() : IDListOf<Unit>::Next(u);
+        return first && n == first ? IDListOf<Unit>::Next(n) : n;
+    };
+    for (Unit* u = first ? first : arena->Units().First(); u; u = after(u)) {
         if (!groupFilterOpen && u->groupId != groupId) continue;
         if (u->flags & Unit::kFlagRemoved) continue;
         if (!Game2UI2::IsSelectableUnit(u, groupId, filter)) continue;

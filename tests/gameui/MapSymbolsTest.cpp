@@ -11,6 +11,7 @@
 #include "Arena/Entities/WorldAccessors.h"
 #include "Map/Map.h"
 #include "Map/Map_Window.h"
+#include "common/SmallMath.h"
 #include "gameui/GameErrors.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/GameWindows.h"
@@ -115,4 +116,32 @@ TEST_F(MapSymbols, EachUnitIsDrawnWithItsPlatformTypesSymbol)
         EXPECT_EQ(inked, static_cast<int>(ends.size())) << c.what << ": symbol " << c.symbol << " at " << s.x << "," << s.y;
     }
     SaveScreen("map-symbols");
+}
+
+// The sample's start with every datablock shown: the carrier group's ships stand close together, yet no
+// block prints over another, and the selected carrier's is among them.
+TEST_F(MapSymbols, TheSampleGroupsDatablocksPrintClearOfEachOther)
+{
+    StartSampleAsBlue();
+    if (HasFatalFailure()) return;
+    auto* map = dynamic_cast<Map_Window*>(FindWindowById(InterfaceWindowManager(), 10));
+    ASSERT_NE(map, nullptr);
+    map->displayFlags = (map->displayFlags & ~mapflags::kSelectedLabel) | mapflags::kAllLabels;
+    SetSelectedUnitId(sample::kCarrier);
+    map->MapUpdate_Window(map->screenRegion, true);
+    const std::vector<UI_REGION>& boxes = map->LabelBoxes();
+    ASSERT_GE(boxes.size(), 3u) << "the group and its neighbours print blocks";
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(RectanglesIntersect(boxes[i], boxes[j])) << "blocks " << i << " and " << j;
+    const Unit* carrier = FindUnit(sample::kCarrier);
+    ASSERT_NE(carrier, nullptr);
+    XYPoint xy, s;
+    CurrentMap()->ToMapXY(carrier->location, xy);
+    map->WorldToScreen(s, xy);
+    const int m = map->UnitsPerPixel() < 2000 ? 6 : 4;
+    EXPECT_EQ(boxes.front().left, s.x + 4 * m) << "the selected carrier's block prints first";
+    EXPECT_EQ(boxes.front().top, s.y - 16);
+    SaveScreen("map-datablocks");
+    SetSelectedUnitId(0);
 }
