@@ -212,6 +212,15 @@ protected:
             << "the map never showed: " << seen.r << "," << seen.g << "," << seen.b << "\n" << folder.Read("stderr.txt");
     }
 
+    /// The main map's tool-bar button of an action type as the same window here has it (null without one).
+    UI_WINDOW_OBJECT* ToolBarButton(int type) const
+    {
+        for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
+            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
+                    if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == type) return b;
+        return nullptr;
+    }
     /// Clicks a button where its label reads in the game's window (the status board rises on a short
     /// screen to show all its rows, so its buttons stand where those rows put them); false when the label
     /// does not show.
@@ -545,17 +554,7 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
 
     // The Zoom button on the tool bar, then a box dragged over the map: zoom map 1.
     // The button stands where the same window here has it.
-    auto buttonOf = [](UIW_WINDOW& w, auto want) -> UI_WINDOW_OBJECT* {
-        for (UI_WINDOW_OBJECT* o = w.First(); o; o = UIW_WINDOW::Next(o))
-            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
-                    if (want(b)) return b;
-        return nullptr;
-    };
-    UI_WINDOW_OBJECT* zoomButton = buttonOf(*map, [](UI_WINDOW_OBJECT* b) {
-        auto* a = dynamic_cast<Action_Button*>(b);
-        return a && a->Type() == Action_Button::kZoomBox;
-    });
+    UI_WINDOW_OBJECT* zoomButton = ToolBarButton(Action_Button::kZoomBox);
     ASSERT_NE(zoomButton, nullptr);
     const int x0 = client.left + 150, y0 = client.top + 60, x1 = client.left + 330, y1 = client.top + 170;
     auto step = [](const std::vector<std::string>& args) {
@@ -637,10 +636,11 @@ TEST_F(MapSampleScreen, AShipClickedIsBoxedAndAZoomBoxOpensAZoomMapThatZoomsByKe
         for (int i = 0; i < 10 && same(keyed, opened); ++i) keyed = zoomPixels();
     }
     EXPECT_FALSE(same(keyed, opened)) << "Alt+Z did not zoom";
-    UI_WINDOW_OBJECT* plus = buttonOf(*zoom, [](UI_WINDOW_OBJECT* b) {
-        auto* z = dynamic_cast<Zoom_Button*>(b);
-        return z && z->value == 1;
-    });
+    UI_WINDOW_OBJECT* plus = nullptr;
+    for (UI_WINDOW_OBJECT* o = zoom->First(); o && !plus; o = UIW_WINDOW::Next(o))
+        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
+            for (UI_WINDOW_OBJECT* b = bar->First(); b && !plus; b = UIW_WINDOW::Next(b))
+                if (auto* z = dynamic_cast<Zoom_Button*>(b); z && z->value == 1) plus = b;
     ASSERT_NE(plus, nullptr);
     std::vector<Rgb> clicked = keyed;
     for (int attempt = 0; attempt < 3 && same(clicked, keyed); ++attempt) {
@@ -820,11 +820,7 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
     }
     ASSERT_GT(boxAfter, boxBefore + 4) << "the carrier is selected";
     // The Form button where the same window here has it.
-    UI_WINDOW_OBJECT* form = nullptr;
-    for (UI_WINDOW_OBJECT* o = map->First(); o && !form; o = UIW_WINDOW::Next(o))
-        if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-            for (UI_WINDOW_OBJECT* b = bar->First(); b && !form; b = UIW_WINDOW::Next(b))
-                if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFormation) form = b;
+    UI_WINDOW_OBJECT* form = ToolBarButton(Action_Button::kFormation);
     ASSERT_NE(form, nullptr);
     driver.Click((form->screenRegion.left + form->screenRegion.right) / 2, (form->screenRegion.top + form->screenRegion.bottom) / 2);
     // The program's first formation window: number 1.
@@ -832,6 +828,30 @@ TEST_F(MapSampleScreen, AShipsFormButtonOpensItsGroupsFormationWindow)
     const ScreenDriver::Box titleBar{map->screenRegion.left + 15, map->screenRegion.top + 10, Form_Window::kWidth, 30};
     EXPECT_NE(driver.Text(titleBar, ScreenDriver::Has(title)).find(title), std::string::npos) << "a window titled " << title;
     EXPECT_TRUE(reader.SaveScreenshot(window, "formation"));
+}
+
+// The first press on a tool-bar button after the load acts: one click on the map preferences button
+// opens "Map Preferences" (no second try), and Esc closes it.
+TEST_F(MapSampleScreen, TheFirstToolBarPressAfterTheLoadActs)
+{
+    OpenHere();
+    if (HasFatalFailure()) return;
+    const UI_WINDOW_OBJECT* prefs = ToolBarButton(Action_Button::kMapPrefs);
+    ASSERT_NE(prefs, nullptr);
+    const UI_REGION at = prefs->screenRegion;
+    StartGame();
+    if (HasFatalFailure()) return;
+    ScreenDriver& driver = *run->driver;
+    driver.Focus();
+    // The window settles into focus before the first click (a click too soon after it can be lost).
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    driver.Click((at.left + at.right) / 2, (at.top + at.bottom) / 2, 20, 460);
+    const std::string shown = driver.Screen(ScreenDriver::Has("Map Preferences"), std::chrono::seconds(20));
+    ASSERT_NE(shown.find("Map Preferences"), std::string::npos) << shown;
+    EXPECT_TRUE(run->reader.SaveScreenshot(run->window, "map-preferences"));
+    driver.Keys({"Escape"});
+    const std::string closed = driver.Screen(ScreenDriver::Lacks("Map Preferences"), std::chrono::seconds(20));
+    EXPECT_EQ(closed.find("Map Preferences"), std::string::npos) << closed;
 }
 
 // The unit status board from the Window menu: a clicked ship's rows under "Unit Status", its REPORT with
@@ -1443,10 +1463,7 @@ TEST_F(MapSampleScreen, ClicksInTheFormationWindowDrawTheCarriersPatrolSector)
     XYPoint east, west;
     int zoomSteps = 0;
     {
-        for (UI_WINDOW_OBJECT* o = map->First(); o; o = UIW_WINDOW::Next(o))
-            if (auto* bar = dynamic_cast<UIW_WINDOW*>(o))
-                for (UI_WINDOW_OBJECT* b = bar->First(); b; b = UIW_WINDOW::Next(b))
-                    if (auto* a = dynamic_cast<Action_Button*>(b); a && a->Type() == Action_Button::kFormation) formButton = b->screenRegion;
+        if (UI_WINDOW_OBJECT* b = ToolBarButton(Action_Button::kFormation)) formButton = b->screenRegion;
         SetSelectedUnitId(sample::kCarrier);
         Form_Window* here = OpenFormationWindow(*map);
         ASSERT_NE(here, nullptr);
