@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "uikit/UIButton.h"
 #include "uikit/UIComboBox.h"
@@ -69,7 +70,7 @@ std::string Describe(const std::vector<CutLabel>& cuts)
     return all;
 }
 
-LabelWatch::LabelWatch() { g_watch = this; }
+LabelWatch::LabelWatch(Sink sink) : m_sink(std::move(sink)) { g_watch = this; }
 LabelWatch::~LabelWatch()
 {
     if (g_watch == this) g_watch = nullptr;
@@ -96,6 +97,7 @@ void LabelWatch::NoteText(int screenId, const std::string& text, const UI_REGION
     for (const Seen& s : g_watch->m_cut)
         if (s.window == window && s.cut.text == shown) return;
     g_watch->m_cut.push_back({screenId, window, CutLabel{window, shown, printed, allowed}});
+    if (g_watch->m_sink) g_watch->m_sink(g_watch->m_cut.back().cut);
 }
 
 std::vector<CutLabel> LabelWatch::Cut() const

@@ -5,6 +5,7 @@
 // opens every pull-down, sub-menu and drop-down list it holds, and gives back the texts drawn cut.
 // Texts drawn into the map bitmap (unit labels at the map's edge) and the typed text of editable fields
 // (which scrolls) are not labels and are not measured.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ std::string Describe(const std::vector<CutLabel>& cuts);
 /// Measures every text drawn while it lives (one at a time).
 class LabelWatch {
 public:
-    LabelWatch();
+    /// Told of each text as it is first seen cut (a program's own check hands them to its log).
+    using Sink = std::function<void(const CutLabel&)>;
+    explicit LabelWatch(Sink sink = {});
     ~LabelWatch();
     LabelWatch(const LabelWatch&) = delete;
     LabelWatch& operator=(const LabelWatch&) = delete;
@@ -58,6 +61,7 @@ private:
         CutLabel cut;
     };
     std::vector<Seen> m_cut;
+    Sink m_sink;
 };
 
 /// Puts the window on the screen (it stays there), draws it whole, opens each pull-down and sub-menu of
