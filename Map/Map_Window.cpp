@@ -21,6 +21,7 @@
 #include "Map/Uncertain_Poly.h"
 #include "Math/NavMath.h"
 #include "Math/Poly.h"
+#include "uikit/LabelCheck.h"
 #include "gameui/Game2UIQueries.h"
 #include "gameui/Game2UISearches.h"
 #include "gameui/Game2UIThreats.h"
@@ -316,6 +317,7 @@ void Map_Window::ScreenText(int x, int y, const char* text, std::int32_t colour)
 {
     UI_DISPLAY* d = Display();
     if (!d || colour < 0 || colour >= kMapColorCount) return;
+    const LabelWatch::MapText atMapPosition;
     d->DrawText(screenId, x, y, text, &MapColorTable()[colour], -1, false, false, &clip_);
 }
 

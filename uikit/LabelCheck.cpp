@@ -13,6 +13,7 @@
 namespace {
 LabelWatch* g_watch = nullptr;
 const UI_WINDOW_OBJECT* g_drawing = nullptr;
+int g_mapText = 0;
 
 bool Inside(const UI_REGION& inner, const UI_REGION& outer)
 {
@@ -80,10 +81,12 @@ bool LabelWatch::Active() { return g_watch != nullptr; }
 
 LabelWatch::Drawing::Drawing(const UI_WINDOW_OBJECT* object) : m_previous(g_drawing) { g_drawing = object; }
 LabelWatch::Drawing::~Drawing() { g_drawing = m_previous; }
+LabelWatch::MapText::MapText() { ++g_mapText; }
+LabelWatch::MapText::~MapText() { --g_mapText; }
 
 void LabelWatch::NoteText(int screenId, const std::string& text, const UI_REGION& needed, const UI_REGION& allowed)
 {
-    if (!g_watch || text.find_first_not_of(' ') == std::string::npos || TypedText(g_drawing)) return;
+    if (!g_watch || g_mapText > 0 || text.find_first_not_of(' ') == std::string::npos || TypedText(g_drawing)) return;
     if (!RegionIsEmpty(allowed) && Inside(needed, allowed)) return;
     // Blanks at either end are not glyphs: only the printed part has to fit.
     const std::size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');

@@ -3,8 +3,9 @@
 // window object is measured against the box it may draw in (the object's clip, the screen); a text that
 // does not fit whole, left to right and top to bottom, is recorded as cut. CheckLabels shows a window,
 // opens every pull-down, sub-menu and drop-down list it holds, and gives back the texts drawn cut.
-// Texts drawn into the map bitmap (unit labels at the map's edge) and the typed text of editable fields
-// (which scrolls) are not labels and are not measured.
+// Texts drawn into the map bitmap (unit labels at the map's edge), a map's own texts at map positions
+// (a formation window's axis names) and the typed text of editable fields (which scrolls) are not labels
+// and are not measured.
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ public:
         const UI_WINDOW_OBJECT* m_previous;
     };
     static bool Active();
+    /// While one lives, the texts drawn are a map's, placed at map positions (not labels).
+    class MapText {
+    public:
+        MapText();
+        ~MapText();
+        MapText(const MapText&) = delete;
+        MapText& operator=(const MapText&) = delete;
+    };
 
 private:
     struct Seen {

@@ -1,7 +1,7 @@
 // A window closed leaves the screen as it stood before the window opened: each window a player closes
 // with Esc over the sample's game screen (the about window, the file requester, a staff alert, the
-// platform display, the scenario description, the legend) leaves no piece of itself behind. Each case's
-// screen before and after goes to screens/closed/.
+// platform display, the scenario description, the legend) leaves no piece of itself behind; and the
+// status bar and board stay in front of a map pressed on. A screen with pieces goes to screens/closed/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +11,15 @@
 
 #include "Map/Legend_Window.h"
 #include "gameui/FileRequester.h"
+#include "gameui/GameErrors.h"
 #include "gameui/InfoWindows.h"
 #include "gameui/PlatformDisplay.h"
 #include "gameui/ProgramPalettes.h"
 #include "gameui/ScenarioTextWindow.h"
 #include "gameui/StaffWindow.h"
+#include "gameui/StatusWindow.h"
+#include "gameui/UnitStatusWindow.h"
+#include "Map/Map_Window.h"
 #include "gameui/UserEventQueue.h"
 #include "support/LabelCheckWorld.h"
 #include "uikit/UIEventManager.h"
@@ -23,15 +27,6 @@
 namespace {
 class ClosedWindows : public LabelCheckWorld {
 protected:
-    /// The deferred work run and the queued window events handled, as the main loop would.
-    static void Settle()
-    {
-        for (int k = 0; k < 20; ++k) {
-            UserEventQueue::Instance().RunAll();
-            bool end = false;
-            ProcessNextUIEvent(&end);
-        }
-    }
     /// The back buffer's palette entries, row by row.
     std::vector<int> Screen()
     {
@@ -108,5 +103,46 @@ TEST_F(ClosedWindows, EscLeavesTheScreenAsItStoodBeforeTheWindowOpened)
                 }
         EXPECT_EQ(changed, 0) << "pixels left changed in (" << left << "," << top << ")-(" << right << "," << bottom << "):" << some;
         if (changed) SaveScreen("closed/" + name);
+    }
+}
+
+// The status bar and the status board float over the maps: a press on the map's title and a click on
+// open sea, with the map's redraws that follow, leave both in front and drawn whole (as a redraw of every
+// window from the back shows them).
+TEST_F(ClosedWindows, TheStatusBarAndBoardStayInFrontOfTheMapAPressBringsForward)
+{
+    StartSampleAsBlue();
+    if (HasFatalFailure()) return;
+    Status_Window* bar = OpenStatusWindow();
+    Unit_Status_Window* board = OpenUnitStatusWindow();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(board, nullptr);
+    auto* map = dynamic_cast<Map_Window*>(FindWindowById(InterfaceWindowManager(), Map_Window::kMainMapId));
+    ASSERT_NE(map, nullptr);
+    Settle();
+    auto press = [](int x, int y) {
+        for (int raw : {0x1100, 0x1000}) {
+            UI_EVENT e(UIEventCode::Mouse, raw);
+            e.position = {x, y};
+            Kit().eventManager->Put(e, kQueueTail);
+        }
+        Settle();
+    };
+    press(map->screenRegion.left + 100, map->screenRegion.top + 8);
+    press(map->screenRegion.left + 150, map->screenRegion.top + 120);
+    map->MapUpdate_Window(map->screenRegion, true);
+    Settle();
+    const std::vector<int> after = Screen();
+    SaveScreen("closed/floating-after-map-press");
+    UI_EVENT redisplay(UIEventCode::Redisplay);
+    InterfaceWindowManager()->HandleEvent(redisplay);
+    const std::vector<int> whole = Screen();
+    for (const UIW_WINDOW* w : {static_cast<UIW_WINDOW*>(bar), static_cast<UIW_WINDOW*>(board)}) {
+        const UI_REGION& r = w->screenRegion;
+        int covered = 0;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                covered += Piece(after[static_cast<std::size_t>(y * 640 + x)], whole[static_cast<std::size_t>(y * 640 + x)]);
+        EXPECT_EQ(covered, 0) << (w == bar ? "status bar" : "status board") << ": pixels the map drew over";
     }
 }

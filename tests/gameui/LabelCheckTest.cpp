@@ -61,25 +61,10 @@ protected:
     /// The sample with Blue chosen, its main map open and the carrier selected.
     void StartAsBlue()
     {
-        LoadSample();
+        StartSampleAsBlue();
         if (HasFatalFailure()) return;
-        SidesWindow* choice = OpenSideChoice();
-        ASSERT_NE(choice, nullptr);
-        choice->ChooseSide(sample::kBlue);
-        choice->Confirm();
-        Settle();
-        OpenGameWindows();
         SetSelectedUnitId(sample::kCarrier);
         Settle();
-    }
-    /// The deferred work run and the queued window events handled, as the main loop would.
-    static void Settle()
-    {
-        for (int k = 0; k < 20; ++k) {
-            UserEventQueue::Instance().RunAll();
-            bool end = false;
-            ProcessNextUIEvent(&end);
-        }
     }
     /// The window in front (not a menu left open).
     static UIW_WINDOW* Front()

@@ -71,6 +71,7 @@
 #include "gameui/SideSelection.h"
 #include "gameui/SymbolSets.h"
 #include "gameui/UnitStatusWindow.h"
+#include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
@@ -145,10 +146,16 @@ protected:
         Game().latLonIncrement = 5;
         Game().mapRangeRings = sample::kMapRangeRings;
         Game().symbolSet = 1;
+        labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
     }
     void TearDown() override
     {
         run.reset();
+        if (labels) {
+            EXPECT_EQ(labels->Cut(), "") << "labels the game drew cut by their boxes";
+        }
+        labels.reset();
+
         DestroyInterface();
         FreeSymbolSet();
         CloseCurrentSession();
@@ -235,6 +242,7 @@ protected:
     }
 
     TempFolder folder{"mapsample"};
+    std::unique_ptr<LabelLog> labels;
     std::string scenario;
     MemoryGraphics memory;
     ScriptedInputSource input;

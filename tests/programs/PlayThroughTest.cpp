@@ -36,6 +36,7 @@
 #include "common/IniFile.h"
 #include "gameui/PcxPicture.h"
 #include "common/ResourceLoader.h"
+#include "programs/LabelLog.h"
 #include "programs/ProgramRun.h"
 #include "support/ProgramTestData.h"
 #include "support/RunCommand.h"
@@ -70,12 +71,12 @@ protected:
         // The viewer beside the game and its widget in the folder's own registry file, which the game
         // inherits; the viewer's window messages under the folder.
         std::filesystem::create_symlink(ORVANEL_VIEWER_PROGRAM, folder.Dir() + "Zelmar");
-        for (const char* name : {"ORVANEL_COM_REGISTRY", "XDG_RUNTIME_DIR", "ORVANEL_LABEL_LOG"})
+        for (const char* name : {"ORVANEL_COM_REGISTRY", "XDG_RUNTIME_DIR"})
             if (const char* was = std::getenv(name)) keptEnvironment.emplace_back(name, was);
         ::setenv("ORVANEL_COM_REGISTRY", (folder.Dir() + "com-registry").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", folder.Path().string().c_str(), 1);
         // The game writes each label it draws cut by its box to this file: every screen shot is read for it.
-        ::setenv("ORVANEL_LABEL_LOG", (folder.Dir() + "labels-cut.txt").c_str(), 1);
+        labels = std::make_unique<LabelLog>(folder.Dir() + "labels-cut.txt");
         void* lib = ::dlopen(ORVANEL_ZELMAR, RTLD_NOW);
         ASSERT_NE(lib, nullptr) << ::dlerror();
         auto reg = reinterpret_cast<std::int32_t (*)()>(::dlsym(lib, "DllRegisterServer"));
@@ -91,7 +92,6 @@ protected:
         reader.reset();
         ::unsetenv("ORVANEL_COM_REGISTRY");
         ::unsetenv("XDG_RUNTIME_DIR");
-        ::unsetenv("ORVANEL_LABEL_LOG");
         for (const auto& [name, value] : keptEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
         WorldFixture::TearDown();
     }
@@ -123,7 +123,7 @@ protected:
     void Shot(const std::string& name)
     {
         EXPECT_TRUE(reader->SaveScreenshot(window, "play-through/" + name));
-        const std::string cut = folder.Read("labels-cut.txt");
+        const std::string cut = labels->Cut();
         EXPECT_EQ(cut.size(), cutSeen) << "labels drawn cut by " << name << ":\n" << cut.substr(std::min(cutSeen, cut.size()));
         cutSeen = cut.size();
     }
@@ -308,6 +308,7 @@ protected:
     std::unique_ptr<ScreenDriver> driver;
     unsigned long window = 0;
     std::vector<std::pair<std::string, std::string>> keptEnvironment;
+    std::unique_ptr<LabelLog> labels;
     std::size_t cutSeen = 0;
 };
 

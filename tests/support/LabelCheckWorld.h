@@ -74,8 +74,17 @@ protected:
         ASSERT_NE(choice, nullptr);
         choice->ChooseSide(sample::kBlue);
         choice->Confirm();
-        UserEventQueue::Instance().RunAll();
+        Settle();
         OpenGameWindows();
+    }
+    /// The deferred work run and the queued window events handled, as the main loop would.
+    static void Settle()
+    {
+        for (int k = 0; k < 20; ++k) {
+            UserEventQueue::Instance().RunAll();
+            bool end = false;
+            ProcessNextUIEvent(&end);
+        }
     }
 
     /// Shows the window (it stays on the screen), opens every menu and list it holds, and fails the test
