@@ -688,6 +688,16 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(folder.Dir() + "SCENARIO", ec)) lastScreen += "\nin SCENARIO: " + e.path().filename().string();
         return "";
     }
+    /// The open world ends once, `seconds` in (one TimesUp event).
+    static void ExpectOneEndAt(std::uint32_t seconds)
+    {
+        int ends = 0;
+        for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::TimesUp)); e; e = FindNextEvent(e, Code(EventType::TimesUp))) {
+            ++ends;
+            EXPECT_EQ(e->GetTime(), seconds);
+        }
+        EXPECT_EQ(ends, 1);
+    }
     /// A unit of the open world, placed or queued to come at the start: kind letter, side, class, and
     /// where it is (starts) in degrees.
     struct Placed {

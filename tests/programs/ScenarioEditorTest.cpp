@@ -255,12 +255,7 @@ TEST_F(ScenarioEditorCreatorLegs, TheCreatorsFormMakesAScenarioAndItsMap)
 
     ASSERT_NO_FATAL_FAILURE(SaveAndReadBack("scenario-editor/new-3-saved"));
     EXPECT_EQ(CurrentWorld()->Units().Count(), 0u);
-    int ends = 0;
-    for (GameEvent* e = FindNextEvent(nullptr, Code(EventType::TimesUp)); e; e = FindNextEvent(e, Code(EventType::TimesUp))) {
-        ++ends;
-        EXPECT_EQ(e->GetTime(), 2u * 3600u);
-    }
-    EXPECT_EQ(ends, 1);
+    ExpectOneEndAt(2u * 3600u);
     CloseCurrentSession();
 }
 
