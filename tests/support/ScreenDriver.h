@@ -99,45 +99,25 @@ public:
         RunCommand({"xdotool", "type", "--window", m_id, "--delay", "120", text});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    /// Moves the pointer to window coordinates and waits until the program has read it there: the
-    /// program draws its own pointer, whose hot spot stands at the pointer's place, so the pixels round
-    /// (x, y) change once it has (a hover change shows the same). A press sent before that would reach
-    /// the program with the move and be taken where the pointer stood before.
-    void MoveTo(int x, int y)
-    {
-        if (x == m_pointerX && y == m_pointerY) return;
-        std::vector<Rgb> before;
-        const bool seen = AroundPointer(x, y, before);
-        RunCommand({"xdotool", "mousemove", "--window", m_id, "--sync", std::to_string(x), std::to_string(y)});
-        m_pointerX = x;
-        m_pointerY = y;
-        if (!seen || m_pointerUnseen) {  // a program that shows no pointer: the old pause
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return;
-        }
-        std::vector<Rgb> now;
-        for (const auto deadline = Clock::now() + std::chrono::seconds(3); Clock::now() < deadline;) {
-            if (AroundPointer(x, y, now) && !Same(now, before)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        m_pointerUnseen = true;
-    }
     /// A left click at window coordinates, then the pointer moved off to (parkX, parkY).
     void Click(int x, int y, int parkX = 620, int parkY = 300)
     {
-        MoveTo(x, y);
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // Held across a few of the program's mouse polls: a press and release within one would be missed.
         RunCommand({"xdotool", "mousedown", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         RunCommand({"xdotool", "mouseup", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         // The pointer off the words it opened, so they read whole.
-        Park(parkX, parkY);
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(parkX), std::to_string(parkY)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     /// Two left clicks at window coordinates, released within the kit's double-click interval.
     void DoubleClick(int x, int y, int parkX = 620, int parkY = 300)
     {
-        MoveTo(x, y);
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (int k = 0; k < 2; ++k) {
             RunCommand({"xdotool", "mousedown", "1"});
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -145,7 +125,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        Park(parkX, parkY);
+        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(parkX), std::to_string(parkY)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     /// Clicks the bar title standing at x, then the whole window's text once its pull-down shows what
     /// `want` asks. A click whose pull-down does not show within ten seconds is tried again, three times
@@ -192,37 +173,8 @@ public:
     static constexpr auto kPatience = std::chrono::seconds(120);
 
 private:
-    void Park(int x, int y)
-    {
-        RunCommand({"xdotool", "mousemove", "--window", m_id, std::to_string(x), std::to_string(y)});
-        m_pointerX = x;
-        m_pointerY = y;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    /// The pixels where any of the program's pointers would show with its hot spot at (x, y).
-    bool AroundPointer(int x, int y, std::vector<Rgb>& box)
-    {
-        int w = 0, h = 0;
-        if (!m_reader.Capture(m_window, w, h, m_capture)) return false;
-        box.clear();
-        for (int py = y - 4; py <= y + 8; ++py)
-            for (int px = x - 4; px <= x + 4; ++px)
-                if (px >= 0 && py >= 0 && px < w && py < h) box.push_back(m_capture[static_cast<std::size_t>(py) * w + px]);
-        return !box.empty();
-    }
-    static bool Same(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
-    {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
-        return true;
-    }
-
     XWindowReader& m_reader;
     unsigned long m_window;
     std::string m_id;
     int m_width, m_height, m_bar;
-    int m_pointerX = -1, m_pointerY = -1;  // where it was last sent
-    bool m_pointerUnseen = false;          // the program showed no pointer where it was sent
-    std::vector<Rgb> m_capture;
 };
