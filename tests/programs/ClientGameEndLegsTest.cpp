@@ -55,15 +55,7 @@ TEST_F(GameEndLegs, EndScenarioLeadsBackToTheLobby)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    for (Player* p : Both()) {
-        GoBackToTheLobby(*p, "9");
-        if (HasFatalFailure()) return;
-    }
-    for (Player* p : Both()) {
-        p->Use();
-        const std::string lobby = p->screen->Screen(ScreenDriver::Lacks("Alpha ("), 30s);
-        EXPECT_EQ(lobby.find("Alpha ("), std::string::npos) << p->name << lobby;
-    }
+    BackInTheLobbyWithAlphaGone(Both(), "9");
 }
 
 // Both clients close their windows and end with code 0; the server and the screens go.

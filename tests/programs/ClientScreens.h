@@ -516,6 +516,19 @@ inline void GoBackToTheLobby(Player& p, const std::string& step)
     EXPECT_EQ(lobby.find("End of Scenario Evaluation"), std::string::npos) << p.name << lobby;
     p.Shot(step + "_" + p.name + "_lobby_again");
 }
+/// From their evaluations End Scenario brings each back to the lobby, where the session Alpha is gone.
+inline void BackInTheLobbyWithAlphaGone(const std::vector<Player*>& players, const std::string& step)
+{
+    for (Player* p : players) {
+        GoBackToTheLobby(*p, step);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    for (Player* p : players) {
+        p->Use();
+        const std::string lobby = p->screen->Screen(ScreenDriver::Lacks("Alpha ("), 30s);
+        EXPECT_EQ(lobby.find("Alpha ("), std::string::npos) << p->name << lobby;
+    }
+}
 /// The player's evaluation came and does not say the game ended early; End Scenario leads to the lobby.
 inline void ReadTheResultsAndGoBack(Player& p, const std::string& step)
 {

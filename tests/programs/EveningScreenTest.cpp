@@ -122,15 +122,8 @@ TEST_F(EveningLegs, BothAreBackInTheLobby)
 {
     TakeOver();
     if (HasFatalFailure()) return;
-    for (Player* p : Both()) {
-        GoBackToTheLobby(*p, "8");
-        if (HasFatalFailure()) return;
-    }
-    for (Player* p : Both()) {
-        p->Use();
-        const std::string lobby = p->screen->Screen(ScreenDriver::Lacks("Alpha ("), 20s);
-        EXPECT_EQ(lobby.find("Alpha ("), std::string::npos) << p->name << lobby;
-    }
+    BackInTheLobbyWithAlphaGone(Both(), "8");
+    if (HasFatalFailure()) return;
     // The hosted game kept its after-action log beside its scenario (what it holds is what happened:
     // the alerts its players were given, the combat).
     std::vector<std::string> logs;
