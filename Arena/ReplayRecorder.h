@@ -10,7 +10,7 @@
 class Session;
 
 /// Version of the recordings this program writes.
-inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 23, 0); }
+inline FormatVersion ReplayFormatVersion() { return FormatVersion(1, 0, 24, 0); }
 /// Whether the change streams being played are of this form or later (always while recording).
 bool ReplayStreamAtLeast(const FormatVersion& version);
 /// Frame markers.

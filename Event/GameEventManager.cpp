@@ -59,11 +59,32 @@ void GameEventManager::WriteScheduleRecord(GameEvent& e)
     e.Write(m_records);
 }
 
+namespace {
+// Recordings from this form on carry a removed event's place among the queued events of its time, so
+// a removal played backward puts the event back where it stood.
+const FormatVersion kEventPlaces{1, 0, 24, 0};
+constexpr std::uint32_t kBehindItsTime = UINT32_MAX;
+}  // namespace
+
+bool GameEventManager::RecordsCarryPlaces() const
+{
+    const Session* s = RecordingSession();
+    return !s || !s->replayPlayback || s->replayFileVersion >= kEventPlaces;
+}
+
+std::uint32_t GameEventManager::PlaceAmongItsTime(const GameEvent& e)
+{
+    std::uint32_t place = 0;
+    for (const GameEvent* p = e.Prev(); p && p->m_queuedTime == e.m_queuedTime; p = p->Prev()) ++place;
+    return place;
+}
+
 void GameEventManager::WriteRemoveRecord(GameEvent& e)
 {
     if (e.GetSerial() == 0 || !RecordsRemovals()) return;
     m_records.u8(static_cast<std::uint8_t>(EventRecordKind::Remove));
     m_records.u32(e.GetSerial());
+    m_records.u32(PlaceAmongItsTime(e));
     e.Write(m_records);
 }
 
@@ -116,6 +137,22 @@ void GameEventManager::Insert(GameEvent* e)
         GameEvent*& last = m_lastOfTime[t];
         if (!last || last->Next() == e) last = e;
     }
+    Place(e);
+    FileUnder(e);
+}
+
+void GameEventManager::InsertAtPlace(GameEvent* e, std::uint32_t place)
+{
+    Insert(e);
+    // Insert put it behind every event of its time; it steps forward to its place among them.
+    std::uint32_t ahead = PlaceAmongItsTime(*e);
+    if (place >= ahead) return;
+    GameEvent* at = e;
+    for (; ahead > place; --ahead) at = at->Prev();
+    // Taken out (latest, marker and index move to the event of its time ahead of it, which stays
+    // behind it once it is back), then linked before the event that holds its place.
+    Remove(e, false);
+    m_queue.InsertBefore(e, at);
     Place(e);
     FileUnder(e);
 }
@@ -224,6 +261,7 @@ bool GameEventManager::ProcessNext(std::uint32_t now)
     GameEvent* head = m_queue.First();
     if (m_intake.Count() != 0) MergeIntake();
     if (!head || !head->IsDue(now)) return true;
+    const std::uint32_t place = PlaceAmongItsTime(*head);
     Remove(head, false);
     // The Remove record carries the event as it left the queue, before its handler changed it, so a
     // block played backwards puts it back as it was.
@@ -239,17 +277,16 @@ bool GameEventManager::ProcessNext(std::uint32_t now)
         ThreadSafe guard(m_queueLock);
         m_records.u8(static_cast<std::uint8_t>(EventRecordKind::Remove));
         m_records.u32(serial);
+        m_records.u32(place);
         m_records.bytes(leaving);
     };
     if (head->HandleEvent()) {
-        if (!head->IsDue(now)) {
-            ThreadSafe guard(m_queueLock);
-            writeRemove();
-            Schedule(head, true);
-        } else {
-            // Left due: back behind its time's events, silently; a later call handles it again.
-            Schedule(head, false);
-        }
+        // An event left due goes back behind its time's events like one moved on: its leaving and
+        // coming back are recorded too, or a frame played backward would find it out of its place
+        // and changed.
+        ThreadSafe guard(m_queueLock);
+        writeRemove();
+        Schedule(head, !leaving.empty() || !head->IsDue(now));
     } else {
         writeRemove();
         delete head;
@@ -433,8 +470,10 @@ bool GameEventManager::ReadFrameRecords(ByteReader& r, bool forward, const Forma
 {
     struct Record {
         EventRecordKind kind;
+        std::uint32_t place;
         std::unique_ptr<GameEvent> event;
     };
+    const bool places = RecordsCarryPlaces();
     // The whole block is read before any of it is applied, so a damaged block changes nothing.
     std::vector<Record> block;
     for (;;) {
@@ -447,6 +486,8 @@ bool GameEventManager::ReadFrameRecords(ByteReader& r, bool forward, const Forma
             return false;
         }
         const std::uint32_t serial = r.u32();
+        const bool removal = kind == static_cast<std::uint8_t>(EventRecordKind::Remove);
+        const std::uint32_t place = removal && places ? r.u32() : kBehindItsTime;
         const std::uint8_t type = r.u8();
         if (!r.ok()) return false;
         auto e = CreateEvent(type);
@@ -457,18 +498,22 @@ bool GameEventManager::ReadFrameRecords(ByteReader& r, bool forward, const Forma
         e->Read(r, fileVersion);
         if (!r.ok()) return false;
         e->SetSerial(serial);
-        block.push_back({static_cast<EventRecordKind>(kind), std::move(e)});
+        block.push_back({static_cast<EventRecordKind>(kind), place, std::move(e)});
     }
     // Backwards the records are undone last first, so a removal and a requeue of one serial undo
     // into the state before the block.
     const EventRecordKind schedules = forward ? EventRecordKind::Schedule : EventRecordKind::Remove;
+    ThreadSafe guard(m_queueLock);
     const auto apply = [&](Record& rec) {
         if (rec.kind == schedules) {
-            Schedule(rec.event.release(), true);
+            // The event goes in as it was recorded, without its OnSchedule: whatever that did when
+            // it was first scheduled is in the records already, and played again it would act on a
+            // queue it never saw. A removal undone puts it back at its place among its time.
+            if (m_closing) return;
+            InsertAtPlace(rec.event.release(), forward ? kBehindItsTime : rec.place);
             return;
         }
         const std::uint32_t serial = rec.event->GetSerial();
-        ThreadSafe guard(m_queueLock);
         for (GameEvent* q = m_queue.First(); q; q = q->Next()) {
             if (q->GetSerial() == serial) {
                 Remove(q, true);

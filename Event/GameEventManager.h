@@ -65,8 +65,10 @@ public:
     void RestartRecords();
     /// Ends the current block, copies the record stream to `w` and starts an empty one.
     void WriteRecords(ByteWriter& w);
-    /// Applies one block of a replay frame, forwards or backwards. A damaged block (cut short, an
-    /// unknown record kind or event type) is refused whole: false, the queue unchanged.
+    /// Applies one block of a replay frame, forwards or backwards: events go in without their
+    /// OnSchedule, and a removal undone puts its event back at its recorded place among its time. A
+    /// damaged block (cut short, an unknown record kind or event type) is refused whole: false, the
+    /// queue unchanged.
     bool ReadFrameRecords(ByteReader& r, bool forward, const FormatVersion& fileVersion);
     /// Publication intake, on the publisher's dispatch thread: a damaged list queues nothing.
     void ProcessMessage(std::uint32_t type, IDataPtr data) override;
@@ -94,6 +96,11 @@ private:
     void WriteScheduleRecord(GameEvent& e);
     void WriteRemoveRecord(GameEvent& e);
     void Insert(GameEvent* e);
+    /// Inserts the event at `place` among the queued events of its time (behind them all when they
+    /// are fewer).
+    void InsertAtPlace(GameEvent* e, std::uint32_t place);
+    static std::uint32_t PlaceAmongItsTime(const GameEvent& e);
+    bool RecordsCarryPlaces() const;
     void MergeIntake();
     void SortAfterLoad();
     void Unindex(GameEvent* e);

@@ -202,8 +202,14 @@ void ProgramScreen::DrawPolyline(const UI_REGION& clip, int colour, PrimitiveMod
 {
     if (!m_target || count < 1) return;
     Begin(clip, mode);
-    for (int i = 0; i + 1 < count; ++i) m_library.Line(m_target, xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], colour);
-    m_library.Line(m_target, xy[2 * count - 2], xy[2 * count - 1], xy[0], xy[1], colour);
+    // In XOR a side's last pixel is the next side's first: toggled back, every corner changes once.
+    const bool xorMode = mode == 1 && count > 1;
+    auto side = [&](int from, int to) {
+        m_library.Line(m_target, xy[2 * from], xy[2 * from + 1], xy[2 * to], xy[2 * to + 1], colour);
+        if (xorMode) m_library.PutPixel(m_target, xy[2 * to], xy[2 * to + 1], colour);
+    };
+    for (int i = 0; i + 1 < count; ++i) side(i, i + 1);
+    side(count - 1, 0);
     End();
 }
 

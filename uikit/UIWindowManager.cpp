@@ -225,8 +225,15 @@ void* UI_WINDOW_MANAGER::Request(int code, void* data, int)
 void UI_WINDOW_MANAGER::RedisplayAll()
 {
     FillBackground(screenRegion);
+    // The current window keeps the focused look: behind floating windows it is not the first.
+    UI_WINDOW_OBJECT* current = First();
+    for (UI_WINDOW_OBJECT* w = First(); w; w = Next(w))
+        if (w->IsCurrent()) {
+            current = w;
+            break;
+        }
     for (UI_WINDOW_OBJECT* w = Last(); w; w = Previous(w)) {
-        UI_EVENT redraw = RegionEvent(w == First() ? -204 : -203, w->screenRegion);
+        UI_EVENT redraw = RegionEvent(w == current ? -204 : -203, w->screenRegion);
         w->HandleEvent(redraw);
     }
 }

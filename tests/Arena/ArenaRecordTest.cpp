@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ReplayRecorder.h"
 #include "Event/TimeControlEvents.h"
 #include "scenario/VictoryTimerEvent.h"
 #include "support/WorldFixture.h"
@@ -93,6 +94,7 @@ TEST_F(ArenaRecordTest, ChangeFramesPlayForwardAndBack)
 
     MakeSession();
     session->replayPlayback = 1;
+    session->replayFileVersion = ReplayFormatVersion();  // the frames are this program's
     std::uint32_t link = 0;
     for (const auto& f : frames) {
         ByteReader r(f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Arena/Components/Attacks.h"
+#include "Arena/ReplayRecorder.h"
 #include "Arena/ScenarioHeader.h"
 #include "Map/Threat_Poly.h"
 #include "scenario/Side.h"
@@ -227,6 +228,7 @@ TEST_F(CycleUpdateWorldTest, ALoadedGamesRecordingPlaysBackToItsStartAndForwardT
     // Backward from the end, frame by frame, to the world as it was bound; then forward again.
     World().PrepareForPlayback();
     session->replayPlayback = 1;
+    session->replayFileVersion = ReplayFormatVersion();  // the frames are this program's
     std::uint32_t link = 0;
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         ByteReader r(*it);

@@ -1,7 +1,7 @@
 // Recording a running world and watching it again: every frame played forwards or backwards gives the
-// world the recorded state, over unit removals and insertions, jamming records rebuilt and dropped,
-// compression changes and a mid-run save;
-// seeking; recordings that start from recordings; refused recordings.
+// world the recorded state (its queued events in their order), over unit removals and insertions,
+// jamming records rebuilt and dropped, events of one time handled and taken out, compression changes
+// and a mid-run save; seeking; recordings that start from recordings; refused recordings.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,6 +19,7 @@
 #include "Arena/ScenarioHeader.h"
 #include "Arena/Session.h"
 #include "Arena/VcrFileSource.h"
+#include "Event/MessageEvents.h"
 #include "Event/UnitFateEvents.h"
 #include "sensors/ECMRec.h"
 #include "support/ScenarioFixtureTest.h"
@@ -58,23 +59,14 @@ private:
     std::uint32_t m_steps = 0;
 };
 
-/// The recorded state: clock, compression, every unit's full record, the queued events (as a set:
-/// undoing a removal queues the event again after others of its time).
+/// The recorded state: clock, compression, every unit's full record, the queued events in queue order.
 std::string Snapshot(Session& s)
 {
     ByteWriter w;
     w.u32(s.arena->GameTime());
     w.u16(s.arena->GetTimeCompression());
     for (Unit* u = s.arena->Units().First(); u; u = IDListOf<Unit>::Next(u)) u->Write(w);
-    std::vector<std::string> events;
-    for (GameEvent* e = s.arena->Events().First(); e; e = e->Next()) {
-        ByteWriter one;
-        one.u32(e->GetTime());
-        e->Write(one);
-        events.push_back(one.Data());
-    }
-    std::sort(events.begin(), events.end());
-    for (const std::string& e : events) w.bytes(e);
+    EXPECT_TRUE(s.arena->Events().Save(w));
     return w.Data();
 }
 
@@ -104,6 +96,18 @@ protected:
         auto* destroyed = new UnitDestroyedEvent(1, 1);
         destroyed->SetTime(30);
         world.Events().Schedule(destroyed, true);
+        // Events of one time: three handled in one frame, and the middle one of three later ones
+        // taken out; stepped back, each returns to its place among its time.
+        const auto note = [&](const char* text, std::uint32_t at) {
+            auto* e = new NotificationMessageEvent(0, text, 0);
+            e->SetTime(at);
+            world.Events().Schedule(e, true);
+            return e;
+        };
+        for (const char* text : {"first at 60", "second at 60", "third at 60"}) note(text, 60);
+        note("first at 900", 900);
+        GameEvent* cancelled = note("second at 900", 900);
+        note("third at 900", 900);
         world.SetTimeCompression(15);
         bool added = false, saved = false;
         std::uint32_t now = 1000;
@@ -122,6 +126,11 @@ protected:
                 added = true;
             }
             if (world.GameTime() >= 75 && world.GetPhase() == Arena::kMovement) world.SetTimeCompression(5);
+            if (cancelled && world.GameTime() >= 90 && world.GetPhase() == Arena::kMovement) {
+                world.Events().Remove(cancelled, true);
+                delete cancelled;
+                cancelled = nullptr;
+            }
             if (saveAt && !saved && world.GameTime() >= saveAt && world.GetPhase() == Arena::kMovement) {
                 ASSERT_TRUE(SaveCurrentGame(dir.Dir() + "Middle.scn"));
                 EXPECT_EQ(CurrentScenarioPath(), dir.Dir() + "Middle.SAV");

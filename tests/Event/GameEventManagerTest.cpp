@@ -4,8 +4,11 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "Arena/Entities/WorldAccessors.h"
+#include "Arena/ReplayRecorder.h"
+#include "Arena/Session.h"
 #include "Event/CreateEvent.h"
 #include "Event/GameEventManager.h"
 #include "Event/TimeControlEvents.h"
@@ -28,6 +31,19 @@ protected:
     ProbeEvent* Probe(const std::string& name, std::uint32_t t, std::uint16_t unit = 0, std::uint8_t type = 67)
     {
         return new ProbeEvent(name, t, unit, type, &handled);
+    }
+    /// As while a recording of `form` plays: no records of the queue's own.
+    void Replaying(const FormatVersion& form = ReplayFormatVersion())
+    {
+        session->replayRecording = 0;
+        session->replayPlayback = 1;
+        session->replayFileVersion = form;
+    }
+    std::string Saved(GameEventManager& q)
+    {
+        ByteWriter w;
+        EXPECT_TRUE(q.Save(w));
+        return HexBytes(w.Data());
     }
     void ExpectInvariants()
     {
@@ -57,14 +73,19 @@ protected:
         Names left;
         const std::vector<std::string> all = QueueNames(q.First());
         std::size_t i = 0;
+        // A removal's place counts the events of its time still ahead of it: those kept.
+        std::uint32_t keptOfTime = 0;
         for (const GameEvent* e = q.First(); e; e = e->Next(), ++i) {
+            if (!e->Prev() || e->Prev()->GetTime() != e->GetTime()) keptOfTime = 0;
             if (e->GetUnitId() == unit && (type == 0 || e->GetType() == type)) {
                 if (e->GetSerial() == 0) continue;
                 want.u8(static_cast<std::uint8_t>(EventRecordKind::Remove));
                 want.u32(e->GetSerial());
+                want.u32(keptOfTime);
                 e->Write(want);
             } else {
                 left.push_back(all[i]);
+                ++keptOfTime;
             }
         }
         q.RemoveUnitEvents(unit, type);
@@ -206,7 +227,8 @@ TEST_F(QueueTest, PublishedEventsAreMergedFirstAndHandledByTheNextCall)
     EXPECT_EQ(queue.Count(), 0u);
 }
 
-TEST_F(QueueTest, AnEventLeftDueGoesBackBehindItsTimeWithoutRecords)
+// The move is recorded, so a frame played backward finds the event where, and as, it was.
+TEST_F(QueueTest, AnEventLeftDueGoesBackBehindItsTimeAndItsMoveIsRecorded)
 {
     MakeSession(true);
     int runs = 0;
@@ -214,9 +236,13 @@ TEST_F(QueueTest, AnEventLeftDueGoesBackBehindItsTimeWithoutRecords)
     again->handle = [&](ProbeEvent&) { return ++runs < 3; };  // true twice without moving its time
     queue.Schedule(again, true);
     queue.Schedule(Probe("other", 100), true);
-    const std::string scheduled = queue.PendingRecords();
+    ByteWriter scheduled;
+    queue.WriteRecords(scheduled);
     EXPECT_FALSE(queue.ProcessNext(100));
-    EXPECT_EQ(queue.PendingRecords(), scheduled);  // no records for a silent requeue
+    ByteWriter moved;
+    queue.WriteRecords(moved);
+    // Remove(serial 1, first of its time, at 100), Schedule(serial 1, at 100), End.
+    EXPECT_EQ(HexBytes(moved.Data()), "01 01 00 00 00 00 00 00 00 43 64 00 00 00 00 01 00 00 00 43 64 00 00 00 02");
     EXPECT_EQ(QueueNames(queue.First()), (Names{"other", "again"}));
     while (!queue.ProcessNext(100)) {}
     EXPECT_EQ(handled, (Names{"again", "other", "again", "again"}));
@@ -237,8 +263,8 @@ TEST_F(QueueTest, ARescheduledEventLeavesAndComesBackUnderOneSerial)
     EXPECT_FALSE(queue.ProcessNext(100));
     ByteWriter block;
     queue.WriteRecords(block);
-    // Remove(serial 1, event at 100), Schedule(serial 1, event at 160), End.
-    EXPECT_EQ(HexBytes(block.Data()), "01 01 00 00 00 43 64 00 00 00 00 01 00 00 00 43 A0 00 00 00 02");
+    // Remove(serial 1, first of its time, event at 100), Schedule(serial 1, event at 160), End.
+    EXPECT_EQ(HexBytes(block.Data()), "01 01 00 00 00 00 00 00 00 43 64 00 00 00 00 01 00 00 00 43 A0 00 00 00 02");
     EXPECT_EQ(queue.NextSerial(), 2u);
 }
 
@@ -295,9 +321,9 @@ TEST_F(QueueTest, RemoveUnitEventsByUnitAndType)
         queue.RemoveUnitEvents(c.unit, c.type);
         EXPECT_EQ(QueueNames(queue.First()), c.left);
         ExpectInvariants();
-        // One Remove record per removed event.
+        // One Remove record per removed event: kind, serial, place, the probe's 5 bytes.
         const std::size_t removed = 5 - c.left.size();
-        EXPECT_EQ(queue.PendingRecords().size(), removed * 10);
+        EXPECT_EQ(queue.PendingRecords().size(), removed * 14);
     }
 }
 
@@ -524,13 +550,94 @@ TEST_F(QueueTest, ABlockPlayedForwardThenBackLeavesTheQueueAsItWas)
         ASSERT_TRUE(queue.ReadFrameRecords(r, true, FormatVersion()));
     }
     EXPECT_EQ(QueueNames(queue.First()), (Names{"#89@0", "keep", "#74@100"}));
-    session->replayPlayback = 1;  // as during playback: no Remove records of its own
+    Replaying();
     {
         ByteReader r(block.Data());
         ASSERT_TRUE(queue.ReadFrameRecords(r, false, FormatVersion()));
     }
     EXPECT_EQ(QueueNames(queue.First()), before);
     ExpectInvariants();
+}
+
+// Events of one time come back to their places played either way: time-0 ones around the marker, one
+// taken out of the middle, the handled head, an event left due and handled again. Probes of types 73
+// and 74 write what a times-up and a victory-timer event write, which playback makes of them.
+TEST_F(QueueTest, EventsOfOneTimeKeepTheirPlacesSteppedBackAndForward)
+{
+    MakeSession(true);
+    constexpr std::uint8_t kT = Code(EventType::TimesUp), kV = Code(EventType::VictoryTimer);
+    GameEventManager recorder(nullptr, nullptr, false);
+    ProbeEvent* zero[3] = {};
+    for (int i = 0; i < 3; ++i) recorder.Schedule(zero[i] = Probe("zero", 0, 0, i == 1 ? kV : kT), true);
+    recorder.Schedule(Probe("x", 100, 0, kV), true);
+    auto* y = Probe("y", 100, 0, kT);
+    bool once = true;
+    y->handle = [&](ProbeEvent&) { return std::exchange(once, false); };  // left due once
+    recorder.Schedule(y, true);
+    recorder.Schedule(Probe("z", 100, 5, kV), true);
+    recorder.Schedule(Probe("w", 100, 0, kT), true);
+    recorder.Schedule(Probe("q", 200, 0, kV), true);
+    std::vector<std::string> blocks, states;
+    const auto frame = [&] {
+        ByteWriter w;
+        recorder.WriteRecords(w);
+        blocks.push_back(w.Data());
+        states.push_back(Saved(recorder));
+    };
+    frame();
+    recorder.Remove(zero[1], true);  // the middle time-0 event
+    delete zero[1];
+    recorder.RemoveUnitEvents(5, 0);  // z, from the middle of its time
+    EXPECT_FALSE(recorder.ProcessNext(100));
+    frame();
+    while (!recorder.ProcessNext(100)) {}  // the last time-0 event, x, y moved behind w, w, y
+    recorder.Schedule(Probe("n", 200, 0, kT), true);
+    frame();
+    EXPECT_EQ(handled, (Names{"zero", "zero", "x", "y", "w", "y"}));
+
+    Replaying();
+    const auto play = [&](std::size_t k, bool forward) {
+        ByteReader r(blocks[k]);
+        ASSERT_TRUE(queue.ReadFrameRecords(r, forward, FormatVersion()));
+        EXPECT_EQ(Saved(queue), states[forward ? k : k - 1]) << (forward ? "forward over " : "back over ") << k;
+        ExpectInvariants();
+    };
+    for (std::size_t k = 0; k < blocks.size(); ++k) play(k, true);
+    for (std::size_t k = blocks.size(); k-- > 1;) play(k, false);
+    for (std::size_t k = 1; k < blocks.size(); ++k) play(k, true);
+}
+
+// A recording made before removals carried their place still plays: an event put back goes behind
+// the events of its time. Played events never run their OnSchedule, whose doings the records hold.
+TEST_F(QueueTest, OlderBlocksPutAnEventBackBehindItsTimeAndPlaybackRunsNoOnSchedule)
+{
+    MakeSession(false);
+    queue.Schedule(new VictoryTimerEvent(100), false);
+    Replaying(FormatVersion(1, 0, 23, 0));
+    // Remove(serial 9, times-up at 100), End: the form without the place.
+    const std::string old("\x01\x09\x00\x00\x00\x49\x64\x00\x00\x00\x02", 11);
+    ByteReader back(old);
+    ASSERT_TRUE(queue.ReadFrameRecords(back, false, FormatVersion()));
+    EXPECT_EQ(QueueNames(queue.First()), (Names{"#74@100", "#73@100"}));
+
+    // A damage report for unit 4 in the world's queue: a second one's OnSchedule would take it out.
+    MakeSession(true);
+    GameEventManager recorder(nullptr, nullptr, false);
+    auto* later = new UnitDamagedEvent(4);
+    later->SetTime(60);
+    recorder.Schedule(later, true);
+    ByteWriter block;
+    recorder.WriteRecords(block);
+    MakeSession(false);
+    ASSERT_NE(session->arena, nullptr);
+    GameEventManager& world = session->arena->Events();
+    auto* earlier = new UnitDamagedEvent(4);
+    earlier->SetTime(50);
+    world.Schedule(earlier, false);
+    Replaying();
+    ByteReader forward(block.Data());
+    ASSERT_TRUE(world.ReadFrameRecords(forward, true, FormatVersion()));
+    EXPECT_EQ(QueueNames(world.First()), (Names{"#98@50", "#98@60"}));
 }
 
 TEST_F(QueueTest, RequeueBlocksUndoToTheOldTime)
@@ -549,7 +656,7 @@ TEST_F(QueueTest, RequeueBlocksUndoToTheOldTime)
         ASSERT_TRUE(queue.ReadFrameRecords(r, true, FormatVersion()));
     }
     EXPECT_EQ(QueueNames(queue.First()), (Names{"#74@160"}));
-    session->replayPlayback = 1;
+    Replaying();
     ByteReader back(second.Data());
     ASSERT_TRUE(queue.ReadFrameRecords(back, false, FormatVersion()));
     EXPECT_EQ(QueueNames(queue.First()), (Names{"#74@100"}));

@@ -224,6 +224,48 @@ TEST_F(ZoomWindowTest, ButtonsAndHotKeysZoomOneStepAndTheRightButtonPansOnlyZoom
     EXPECT_EQ(MapCommandMode(), 0);
 }
 
+// Alt+Z and Alt+X as the keyboard delivers them, through the window manager: the zoom map in front takes
+// them as its buttons' hot keys, one step in and one out about the window's centre (Alt+X zooms there, it
+// does not reach the menu bar's exit); the main map has no zoom buttons, so there they change no map.
+TEST_F(ZoomWindowTest, AltZAndAltXZoomTheZoomMapInFrontAboutItsCentreAndNoMapFromTheMainMap)
+{
+    const UI_REGION c = Client(*main);
+    Zoom_Window* zoom = Box(c.left + 100, c.top + 80, c.left + 300, c.top + 200);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_EQ(InterfaceWindowManager()->KeyboardWindow(), zoom);
+    auto key = [](int code) {
+        UI_EVENT e(UIEventCode::Keyboard, code);
+        e.key = {8, 0};  // Alt
+        return e;
+    };
+    auto centre = [](const XYRect& w) { return XYPoint((w.corner1.x + w.corner2.x) / 2, (w.corner1.y + w.corner2.y) / 2); };
+    const XYRect start = zoom->WorldRect();
+    const XYRect mainStart = main->WorldRect();
+    UI_EVENT altZ = key(0x2C00);
+    InterfaceWindowManager()->HandleEvent(altZ);
+    const XYRect in = zoom->WorldRect();
+    EXPECT_LT(in.corner2.x - in.corner1.x, start.corner2.x - start.corner1.x) << "Alt+Z zoomed in";
+    EXPECT_NEAR(centre(in).x, centre(start).x, 1);
+    EXPECT_NEAR(centre(in).y, centre(start).y, 1);
+    UI_EVENT altX = key(0x2D00);
+    InterfaceWindowManager()->HandleEvent(altX);
+    const XYRect out = zoom->WorldRect();
+    EXPECT_GT(out.corner2.x - out.corner1.x, in.corner2.x - in.corner1.x) << "Alt+X zoomed out";
+    EXPECT_NEAR(centre(out).x, centre(in).x, 1);
+    EXPECT_NEAR(centre(out).y, centre(in).y, 1);
+    EXPECT_EQ(main->WorldRect(), mainStart);
+
+    // The main map in front: neither key changes a map.
+    InterfaceWindowManager()->AddWindow(main);
+    ASSERT_EQ(InterfaceWindowManager()->KeyboardWindow(), main);
+    for (int code : {0x2C00, 0x2D00}) {
+        UI_EVENT e = key(code);
+        InterfaceWindowManager()->HandleEvent(e);
+        EXPECT_EQ(main->WorldRect(), mainStart) << std::hex << code;
+        EXPECT_EQ(zoom->WorldRect(), out) << std::hex << code;
+    }
+}
+
 // With the program's resources every tool-bar button of a zoom map shows its picture instead of its
 // caption and keeps its hot key; the bar lays the buttons out at their pictures' size. A picture entry
 // too short for its size leaves that button its caption.

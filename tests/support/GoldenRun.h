@@ -29,11 +29,11 @@ inline bool HasDigests(int units) { return units == kSmallUnits || units == kFul
 inline const Digests& Expected(int units)
 {
     static const Digests small{"1324703f2b271c93c1645269fc448edcc46ab1ca2a21f13f64d8da196edfe876",
-                               "c09f5f6036dd2a9e6c7d612895f368ddd09091896fc3ac1a7598100b6c06507b"};
+                               "5c64cfbf2b906452e1fc3c53b63df7d35cb0669509cbf13e82764c685f77fd0d"};
     static const Digests full{"135873d59d876e762776662dc0a5b72aef495d29a5476676c6434dafbc2eb457",
-                              "98ca4821d86c07ad01b50c430f08b315048a628fcebac29516e47555cb17884e"};
+                              "f32401d8b8228ab8bda99424046f0582c8831932974e0a680e0fbf02be1cddd8"};
     static const Digests doubled{"d049104ee71b6b1d4bd975951b73bff6f2ee270424f63b4bec19713312665bcf",
-                                 "2071bbe947a4bf9fb481ad731d5175c1787371a76debf9f5199cfb80390df7dd"};
+                                 "3eeab1ce12f98cd153c0f5c18c3720bd62fed4018365dbd0ae09ebb5c3be7522"};
     return units == kDoubleUnits ? doubled : units == kFullUnits ? full : small;
 }
 

@@ -147,6 +147,33 @@ TEST_F(MemoryDisplay, EllipsesPolygonsAndPatternFills)
     EXPECT_EQ(BackPixel(300, 300), 5);  // the border
 }
 
+// An XOR outline toggles each of its pixels once, the corners its sides share included, so the same
+// outline drawn again leaves the screen as it stood; a closing point repeating the first adds nothing.
+TEST_F(MemoryDisplay, AnXorOutlineTogglesEveryPixelOnceCornersIncluded)
+{
+    const UI_PALETTE box = Colour(5, 5);
+    const int square[] = {40, 40, 80, 40, 80, 70, 40, 70};
+    const int closed[] = {140, 40, 180, 40, 180, 70, 140, 70, 140, 40};
+    for (const auto& [count, xy] : {std::pair{4, square}, std::pair{5, closed}}) {
+        const int l = xy[0], t = xy[1], r = xy[4], b = xy[5];
+        display->DrawPolygon(kScreenIdAll, count, xy, &box, false, true);
+        for (const auto& [x, y] : {std::pair{l, t}, std::pair{r, t}, std::pair{r, b}, std::pair{l, b}})
+            EXPECT_EQ(BackPixel(x, y), kBackground ^ 5) << count << " points, corner " << x << "," << y;
+        EXPECT_EQ(BackPixel((l + r) / 2, t), kBackground ^ 5) << count;
+        EXPECT_EQ(BackPixel(l, (t + b) / 2), kBackground ^ 5) << count;
+        EXPECT_EQ(BackPixel((l + r) / 2, (t + b) / 2), kBackground) << count;
+        display->DrawPolygon(kScreenIdAll, count, xy, &box, false, true);
+        int changed = 0;
+        for (int y = t - 2; y <= b + 2; ++y)
+            for (int x = l - 2; x <= r + 2; ++x) changed += BackPixel(x, y) != kBackground;
+        EXPECT_EQ(changed, 0) << count << " points: drawn twice, the outline is gone";
+    }
+    // Drawn solid, the corners are there as before.
+    display->DrawPolygon(kScreenIdAll, 4, square, &box);
+    EXPECT_EQ(BackPixel(40, 40), 5);
+    EXPECT_EQ(BackPixel(80, 70), 5);
+}
+
 TEST_F(MemoryDisplay, BitmapsSkipTransparentPixelsAndRawHandlesDrawEverything)
 {
     const std::uint8_t pixels[] = {255, 7, 7, 255};

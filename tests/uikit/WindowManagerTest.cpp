@@ -126,6 +126,36 @@ TEST_F(Manager, FloatingWindowsStayInFrontOfTheMapsAndLeaveThemTheKeysUntilPress
     EXPECT_EQ(manager->KeyboardWindow(), dialog);
 }
 
+// A redraw of every window (a redisplay of the screen) draws the current window current, wherever it
+// stands in the list: the map behind a floating board keeps the focused look, the board keeps the plain one.
+TEST_F(Manager, ARedrawOfEveryWindowKeepsTheFocusedLookOnTheCurrentWindow)
+{
+    auto* map = new ProbeWindow(0, 20, 640, 400, 0, WOAF_BELOW_FLOATING);
+    auto* board = new ProbeWindow(390, 120, 250, 260, 0, WOAF_FLOATING);
+    manager->AddWindow(map);
+    manager->AddWindow(board);
+    manager->AddWindow(map);
+    ASSERT_EQ(manager->First(), board);
+    ASSERT_TRUE(map->IsCurrent());
+    ASSERT_FALSE(board->IsCurrent());
+    map->seen.clear();
+    board->seen.clear();
+    UI_EVENT redisplay(UIEventCode::Redisplay);
+    manager->HandleEvent(redisplay);
+    EXPECT_EQ(Count(map, -204), 1);
+    EXPECT_EQ(Count(board, -204), 0);
+    EXPECT_EQ(Count(board, -203), 1);
+    EXPECT_TRUE(map->IsCurrent());
+    EXPECT_FALSE(board->IsCurrent()) << "two windows drawn current";
+    // Only windows, none current: the front one is drawn current, as before.
+    manager->RemoveWindow(board);
+    map->statusFlags &= ~WOS_CURRENT;
+    map->seen.clear();
+    manager->HandleEvent(redisplay);
+    EXPECT_EQ(Count(map, -204), 1);
+    delete board;
+}
+
 TEST_F(Manager, ClosingTheLastWindowEndsTheLoopAtTheNextTurn)
 {
     manager->AddWindow(new ProbeWindow(10, 10, 200, 150));
