@@ -2,7 +2,7 @@
 # that registers them, one CTest test per suite (`Suite`, filter `Suite.*`). Every test process of the
 # sanitizer build pays about half a second of start-up (the core library's instrumented data mapped and
 # relocated), more than most cases take, so a suite shares one process. A suite whose cases the
-# schedule gives more than SPLIT_SECONDS in all keeps one CTest test per case (`Suite.Case`), so no
+# schedule (a sanitizer run on a many-core machine) gives more than SPLIT_SECONDS in all keeps one CTest test per case (`Suite.Case`), so no
 # CTest test grows past a minute and the slow ones still start first.
 #   -D EXE=... -D CTEST_FILE=... -D WORKDIR=... -D ENVIRONMENT=... -D TIMEOUT=... -D SCHEDULE=...
 #   -D SPLIT_SECONDS=...
