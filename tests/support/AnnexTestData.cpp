@@ -1036,6 +1036,101 @@ void AddSampleFixtureRecords()
         FindAnnexShip(ship)->pictureIndex = static_cast<std::uint16_t>(index);
         FindAnnexShip(ship)->textIndex = static_cast<std::uint16_t>(index);
     }
+    ShapeSampleBattleRecords();
+}
+
+void ShapeSampleBattleRecords()
+{
+    // Sensors that find what the battle needs: the radars see aircraft at a working range (the 3D radar,
+    // the area SAM's director, also tracks and illuminates), the sonars ping and listen, the jammer
+    // defends, the seekers home; only directors keep tracks. Each has its description.
+    struct S { std::uint16_t id; std::int16_t active, tracking, passive, search, illumination; std::uint8_t tracks; std::uint16_t text; };
+    for (const S& x : {S{id::kAirSearchRadar, -2000, -1950, 0, 95, 90, 20, 1}, S{id::kHullSonar, -5, 0, -55, 225, 0, 0, 2},
+                       S{id::kEsm, 0, 0, 0, 0, 0, 0, 3},                        S{id::kEcm, 0, 0, 0, 0, 40, 0, 4},
+                       S{id::kMissileSeeker, -1700, 0, 0, 0, 0, 0, 5},          S{id::kLookout, 0, 0, 0, 0, 0, 0, 6},
+                       S{id::kTorpedoSeeker, 10, 0, 0, 190, 0, 0, 7},           S{id::kFighterRadar, -1900, 0, 0, 0, 0, 0, 8},
+                       S{id::kPhasedArrayRadar, -1400, 0, 24, 120, 0, 0, 9},    S{id::kLaserDesignator, 0, 0, 0, 0, 0, 0, 10},
+                       S{id::kActiveVds, 10, 0, 0, 220, 0, 0, 11}}) {
+        AnnexSensor& sensor = *FindAnnexSensor(x.id);
+        sensor.activeDetectionDiff = x.active;
+        sensor.activeTrackingDiff = x.tracking;
+        sensor.passiveDetectionDiff = x.passive;
+        sensor.searchSignal = x.search;
+        sensor.illuminationSignal = x.illumination;
+        sensor.maxTracks = x.tracks;
+        sensor.textIndex = x.text;
+    }
+    AnnexSensor& radar = *FindAnnexSensor(id::kAirSearchRadar);
+    radar.illuminationFrequencies = radar.searchFrequencies;
+    radar.searchType |= 0x1;  // surface search too
+    FindAnnexSensor(id::kMissileSeeker)->searchType = 0x1 | 0x4 | 0x10 | 0x20 | 0x40;
+    FindAnnexSensor(id::kHullSonar)->searchType |= 0x1;  // hears ships as well as boats
+    FindAnnexSensor(id::kTorpedoSeeker)->searchType = 0x1 | 0x8 | 0x10 | 0x20;
+
+    // The fighters carry an air-to-air missile of their own, not the ships' area SAM; missiles fly as far as
+    // their launch range and are guided to their shooter's target.
+    FindAnnexFuelStorage(id::kRocketFuel)->capacity = 400;
+    FindAnnexComm(id::kRadio)->channels = 8;
+    FindAnnexWeapon(id::kSam)->comms = {id::kRadio};
+    auto& aam = Add(WeaponAnnex, id::kAam);
+    aam.weaponType = static_cast<std::uint32_t>(WeaponType::Missile);
+    aam.legalTargets = kTargetAircraft | kTargetMissile;
+    aam.modelNumber = "SRM-2";
+    aam.name = "air-to-air missile";
+    aam.warheads = {id::kHeWarhead};
+    aam.propulsion = {id::kRocket};
+    aam.sensors = {{id::kMissileSeeker, kAllArcs}};
+    aam.fuelStorage = {id::kRocketFuel};
+    aam.comms = {id::kRadio};
+    aam.maxLaunchRange_dnm = 250;
+    aam.minLaunchRange_dnm = 5;
+    aam.maxTargetAltitude_10m = 2000;
+    aam.maxTargetSpeed_kt = 2000;
+    aam.airToAirNear = 70;
+    aam.airToAirFar = 45;
+    aam.cruiseAltitude_10m = 600;
+    aam.weight_kg = 150;
+    aam.textIndex = 1;
+    FindWeaponRec(id::kRecAam)->weaponId = id::kAam;
+    FindWeaponRec(id::kRecAam)->maxCount = FindWeaponRec(id::kRecAam)->count = 4;
+    FindAnnexMount(id::kPylons)->capacity = 8;  // four missiles and four bombs
+    // A 500 lb bomb's charge, not a missile's: a stick of them cripples a carrier rather than sinking it.
+    auto& charge = Add(WarheadAnnex, id::kBombWarhead);
+    charge.kind = kDamageHighExplosive;
+    charge.capacity = 110;
+    charge.number = 1;
+    charge.damageRadius_nm = 0.01;
+    charge.killRadius_nm = 0.005;
+    charge.name = "Blast 230 kg";
+    FindAnnexWeapon(id::kBomb)->warheads = {id::kBombWarhead};
+    // The towed decoy distracts the torpedoes it is streamed against.
+    FindAnnexWeapon(id::kDecoy)->surfaceHitNear_pct = 40;
+
+    // Aircraft sized for the runways and decks they use: fighters need a medium runway, helicopters a pad.
+    AnnexPlane& fighter = *FindAnnexPlane(id::kFighter);
+    fighter.planeFlags |= std::uint32_t{kSizeMediumAircraft} << 11;
+    fighter.textIndex = 1;
+    AnnexPlane& helicopter = *FindAnnexPlane(id::kHelicopter);
+    helicopter.planeFlags |= 0x1000000;  // small
+    helicopter.textIndex = 2;
+
+    // Magazines that only stock aircraft say so; the oiler carries fuel, not missiles.
+    FindAnnexMagazine(id::kAviationMagazine)->mountFlags = kMountAviation;
+    FindAnnexShip(id::kOiler)->magazines.clear();
+    // The carrier rides out the sea a destroyer does.
+    FindAnnexShip(id::kCarrier)->maxSeaState = 7;
+    for (auto [sub, text] : {std::pair{id::kDieselSub, 2}, std::pair{id::kAttackBoat, 1}}) FindAnnexSub(sub)->textIndex = static_cast<std::uint16_t>(text);
+    FindAnnexFacility(id::kAirfield)->textIndex = 1;
+    for (auto [w, text] : {std::pair{id::kSam, 2}, std::pair{id::kSsm, 3}, std::pair{id::kTorpedo, 4}, std::pair{id::kBomb, 5},
+                           std::pair{id::kGun, 6}, std::pair{id::kSonobuoy, 7}})
+        FindAnnexWeapon(w)->textIndex = static_cast<std::uint16_t>(text);
+    // The sonobuoy hears through a hydrophone of its own.
+    AddSensorRecord(id::kBuoyHydrophone, SensorType::ActivePassiveSonar, "Buoy hydrophone", 6, 0, 30).searchType = 0x8 | 0x20;
+    AnnexSensor& hydrophone = *FindAnnexSensor(id::kBuoyHydrophone);
+    hydrophone.activeDetectionDiff = 10;
+    hydrophone.passiveDetectionDiff = -55;
+    hydrophone.textIndex = 12;
+    FindAnnexWeapon(id::kSonobuoy)->sensors = {{id::kBuoyHydrophone, kAllArcs}};
 }
 
 void MakeAirToAirMissileLive()

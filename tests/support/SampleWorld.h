@@ -34,6 +34,24 @@ constexpr std::uint16_t kBlue = 1, kRed = 2, kGreen = 3;
 /// The carrier's strike pair (its third aircraft entry) and when it launches as an air group.
 constexpr std::uint16_t kStrikePairEntry = 3;
 constexpr std::uint32_t kStrikePairLaunch = 900;
+/// The carrier's two fighters of the barrier patrol between the group and Puerto Rico (its fourth entry).
+constexpr std::uint16_t kBarrierEntry = 4;
+/// Where the battle is: the group's start (latitude, longitude in degrees), the last point of its path,
+/// inside the Mona box Blue must hold (north-west and south-east corners), Red's boat ahead
+/// of the group, twenty miles along its track, and Green's boat in the approaches to the passage.
+constexpr double kGroupStart[2] = {16.8, -69.6};
+constexpr double kMonaPoint[2] = {17.9, -67.8};
+constexpr double kMonaBox[2][2] = {{18.5, -68.3}, {17.5, -67.3}};
+constexpr double kBoatStart[2] = {17.0, -69.25};
+constexpr double kGreenStart[2] = {17.3, -68.4};
+/// Red's ship strike on the carrier: the field's strike pair (entry 2), starting after this many game
+/// seconds; it reaches the group some twenty minutes later.
+constexpr std::uint16_t kRedStrikeEntry = 2;
+constexpr std::uint32_t kRedStrikeDelay = 3600;
+/// The game starts on 14 June 1991 at this hour (UTC), seven in the morning in the passage.
+constexpr std::uint8_t kStartHourUtc = 11;
+/// When the group's radars and the screen's sonars go active (game seconds).
+constexpr std::uint32_t kSensorOrderTime = 30;
 /// Radius of the uncertainty area of Blue's contact on the Red boat (1/4096 nautical mile).
 constexpr std::int32_t kContactAreaRadius = 4096 * 45;
 
