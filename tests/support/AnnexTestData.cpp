@@ -1117,6 +1117,8 @@ void ShapeSampleBattleRecords()
     // Magazines that only stock aircraft say so; the oiler carries fuel, not missiles.
     FindAnnexMagazine(id::kAviationMagazine)->mountFlags = kMountAviation;
     FindAnnexShip(id::kOiler)->magazines.clear();
+    // The oiler pumps thirty tons a minute: a destroyer takes on half its tanks in a quarter of an hour.
+    FindAnnexShip(id::kOiler)->fuelTransferRate_tpm = 30;
     // The carrier rides out the sea a destroyer does.
     FindAnnexShip(id::kCarrier)->maxSeaState = 7;
     for (auto [sub, text] : {std::pair{id::kDieselSub, 2}, std::pair{id::kAttackBoat, 1}}) FindAnnexSub(sub)->textIndex = static_cast<std::uint16_t>(text);

@@ -242,6 +242,23 @@ void AddBarrierPatrol(Arena& world)
     }
 }
 
+/// Every side's aircraft on no mission are held by its standing mission, as the editor places them: the
+/// mission windows offer them from there.
+void HoldIdleAircraft(Arena& world)
+{
+    for (Unit* u = world.Units().First(); u; u = IDListOf<Unit>::Next(u)) {
+        PlaneRecList* entries = AircraftListOf(*u);
+        Side* side = world.Sides().Find(u->sideId);
+        MissionRec* none = side ? side->operations.FindMission(OperationsManager::kNoMission) : nullptr;
+        if (!entries || !none) continue;
+        for (PlaneRec* e = entries->First(); e; e = PlaneRecList::Next(e)) {
+            if (e->missionId != OperationsManager::kNoMission && e->missionId != 0) continue;
+            e->missionId = OperationsManager::kNoMission;
+            none->AddPlaneRef(u->GetId(), static_cast<std::uint16_t>(e->GetId()), 0);
+        }
+    }
+}
+
 /// Blue's air base at Kingston: parked aircraft ready for the launch and mission windows.
 void AddBlueBase(Arena& world)
 {
@@ -430,9 +447,9 @@ void AddSides(SideManager& sides)
     red->SetBriefing("Hold the Mona Passage: strike the Blue carrier group from Puerto Rico and keep Moray afloat.");
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    // The oiler and its customer stay out of the standing mission: idle there, each would report itself
-    // awaiting orders the moment the game starts.
-    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield})
+    // Every Blue unit is the player's on no mission; the oiler's and its customer's report that they await
+    // orders goes to the message log.
+    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield, kOiler, kOilerCustomer, kPicket})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->operations.SetCurrentUnit(kSurfaceGroup);
     for (std::uint16_t u : {kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
@@ -496,6 +513,8 @@ std::string MapIniKeys()
     constexpr std::uint32_t flags = 7 | 0x8 | 0x20 | 0x20000 | 0x2000000;
     return "MapPreferences=" + std::to_string(flags) + "\nLatLonIncrement=5\nMapRangeRings=" + std::to_string(kMapRangeRings) + "\n";
 }
+
+std::string StaffIniKeys() { return "ExecutiveOfficerBoxAppears=" + std::to_string(kSampleStaffBoxes) + "\n"; }
 
 std::string DefaultMapDataFolder()
 {
@@ -783,6 +802,7 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         SendToOiler();
         AddCarrierAir(world);
         AddBarrierPatrol(world);
+        HoldIdleAircraft(world);
         AddContacts(world);
         AddWeather(session);
         // The group steams with its radars on; the destroyers of the screen ping.

@@ -80,6 +80,12 @@ constexpr std::uint32_t kMapRangeRings = 0x01 | 0x04 | 0x20;
 /// the extent text, a 5-degree grid and the range rings.
 std::string MapIniKeys();
 
+/// The staff alerts that open a box in the sample's program folder: contact reports (0x4) and their
+/// classification (0x8); the routine ones go to the message log only.
+constexpr std::uint16_t kSampleStaffBoxes = 0x4 | 0x8;
+/// "ExecutiveOfficerBoxAppears" with those categories.
+std::string StaffIniKeys();
+
 /// The folder the build's map data tool writes (CARIB.map and the WORLD tile files).
 std::string DefaultMapDataFolder();
 
