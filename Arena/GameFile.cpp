@@ -202,7 +202,7 @@ void ApplyProgramWide(Session& session, ProgramWideSettings& settings)
     ApplyInterfaceLayoutWindows(settings.layout);
     PostGameMessage("Done Loading Scenario.");
     LogUserOptions();
-    LogDifficultySettings(session);
+    if (!session.readingReplayBase) LogDifficultySettings(session);
 }
 }  // namespace
 
