@@ -1114,6 +1114,11 @@ void ShapeSampleBattleRecords()
     helicopter.planeFlags |= 0x1000000;  // small
     helicopter.textIndex = 2;
 
+    // Each air facility takes one aircraft size, as the records hold it (two sizes gave no room at all):
+    // runways medium aircraft, hangars and pads medium helicopters.
+    FindAnnexAirFacility(id::kRunway)->sizeAndCapacity = static_cast<std::uint16_t>(kSizeMediumAircraft | (12 << 8));
+    FindAnnexAirFacility(id::kHangar)->sizeAndCapacity = static_cast<std::uint16_t>(kSizeMediumHelo | (2 << 8));
+    FindAnnexAirFacility(id::kHeloPad)->sizeAndCapacity = static_cast<std::uint16_t>(kSizeMediumHelo | (1 << 8));
     // Magazines that only stock aircraft say so; the oiler carries fuel, not missiles.
     FindAnnexMagazine(id::kAviationMagazine)->mountFlags = kMountAviation;
     FindAnnexShip(id::kOiler)->magazines.clear();

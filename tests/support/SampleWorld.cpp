@@ -88,16 +88,15 @@ T& Place(Arena& world, std::unique_ptr<T> unit, std::uint16_t side, std::uint16_
     return *static_cast<T*>(world.Units().Insert(std::move(unit)));
 }
 
-/// A sensor order given a little after the start, once the standing mission has set up its members:
-/// the unit's radars (type 1) or sonars (type 5) to a state.
-void OrderSensors(Arena& world, std::uint16_t unitId, std::uint32_t sensorType, std::uint32_t state)
+/// A unit's radars (sensor type 1) or sonars (type 5) switched to a state before the game starts, as a
+/// sensor order does it: the file holds them on, with the detection ranges the maps draw as rings.
+void SwitchSensors(std::uint16_t unitId, std::uint32_t sensorType, std::uint32_t state)
 {
-    auto* order = new SensorStateEvent;
-    order->unitId = unitId;
-    order->sensorType = sensorType;
-    order->requestedState = state;
-    order->SetTime(kSensorOrderTime);
-    world.Events().Schedule(order, false);
+    SensorStateEvent order;
+    order.unitId = unitId;
+    order.sensorType = sensorType;
+    order.requestedState = state;
+    order.HandleEvent();
 }
 
 /// Blue: a carrier group south of Hispaniola steaming east-north-east for the Mona Passage, with its
@@ -806,8 +805,11 @@ std::string WriteSampleScenario(const std::string& scenarioFolder, const std::st
         AddContacts(world);
         AddWeather(session);
         // The group steams with its radars on; the destroyers of the screen ping.
-        OrderSensors(world, kSurfaceGroup, 1, sensor::kActive);
-        for (std::uint16_t dd : {kDestroyerNorth, kDestroyerSouth}) OrderSensors(world, dd, 5, sensor::kActive);
+        SwitchSensors(kSurfaceGroup, 1, sensor::kActive);
+        for (std::uint16_t dd : {kDestroyerNorth, kDestroyerSouth}) SwitchSensors(dd, 5, sensor::kActive);
+        for (std::uint16_t ship : {kCarrier, kDestroyerNorth, kDestroyerSouth})
+            if (Unit* u = world.Units().Find(ship))
+                for (std::uint32_t kind : {1u, 2u, 8u}) u->UpdateSensorSummary(kind);
         // Caribbean waters as the editor's "Sonar Conditions" sets them: Mid Atlantic/Pacific, summer,
         // equatorial latitudes (the zone spacing drawn apart from the world's own draws).
         RandomGen draw;

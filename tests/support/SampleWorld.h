@@ -50,8 +50,6 @@ constexpr std::uint16_t kRedStrikeEntry = 2;
 constexpr std::uint32_t kRedStrikeDelay = 3600;
 /// The game starts on 14 June 1991 at this hour (UTC), seven in the morning in the passage.
 constexpr std::uint8_t kStartHourUtc = 11;
-/// When the group's radars and the screen's sonars go active (game seconds).
-constexpr std::uint32_t kSensorOrderTime = 30;
 /// Radius of the uncertainty area of Blue's contact on the Red boat (1/4096 nautical mile).
 constexpr std::int32_t kContactAreaRadius = 4096 * 45;
 
