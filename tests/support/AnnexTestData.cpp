@@ -1131,6 +1131,22 @@ void ShapeSampleBattleRecords()
     for (auto [w, text] : {std::pair{id::kSam, 2}, std::pair{id::kSsm, 3}, std::pair{id::kTorpedo, 4}, std::pair{id::kBomb, 5},
                            std::pair{id::kGun, 6}, std::pair{id::kSonobuoy, 7}})
         FindAnnexWeapon(w)->textIndex = static_cast<std::uint16_t>(text);
+    // A patrol frigate: the destroyer's hull with missiles for its own defence and a gun, no anti-ship
+    // missiles or torpedoes.
+    auto& ff = Add(ShipAnnex, id::kPatrolFrigate);
+    ff = *FindAnnexShip(id::kDestroyer);
+    ff.id = id::kPatrolFrigate;
+    ff.typeCode = MakeTypeCode("FFG");
+    ff.mounts = {{id::kSamLauncher, kAllArcs}, {id::kGunMount, 0x77}};
+    ff.magazines = {id::kSamMagazine};
+    ff.airFacilities = {};
+    ff.damagePoints = 200;
+    ff.displacement_t = 3900;
+    ff.length_dm = 1350;
+    ff.crew = 190;
+    ff.name = "Osprey";
+    ff.modelNumber = "Batch 2";
+    ff.textIndex = 3;
     // The sonobuoy hears through a hydrophone of its own.
     AddSensorRecord(id::kBuoyHydrophone, SensorType::ActivePassiveSonar, "Buoy hydrophone", 6, 0, 30).searchType = 0x8 | 0x20;
     AnnexSensor& hydrophone = *FindAnnexSensor(id::kBuoyHydrophone);

@@ -82,6 +82,7 @@ constexpr std::uint16_t kAttackBoat = 120;
 constexpr std::uint16_t kAam = 120;
 constexpr std::uint16_t kBuoyHydrophone = 120;
 constexpr std::uint16_t kBombWarhead = 120;
+constexpr std::uint16_t kPatrolFrigate = 121;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.

@@ -687,6 +687,86 @@ void BuildVictoryWorld(Session& session)
     world.Events().Schedule(launch, false);
 }
 
+/// Blue: Halyard with its contact on Corvina, radars on; Red: Corvina, and Gonave Field with a strike pair
+/// ready for Halyard after a few minutes. Conditions as the header says.
+void BuildSkirmishWorld(Session& session)
+{
+    Arena& world = *session.arena;
+    StartDate morning;
+    morning.month = 6, morning.day = 14, morning.hour = kStartHourUtc + 2;
+    world.SetStartDate(morning);
+    Ship& dd = Place(world, std::make_unique<Ship>(kSkirmishDestroyer, id::kDestroyer), kBlue, kBlueNetwork,
+                     Deg(kSkirmishDestroyerAt[0], kSkirmishDestroyerAt[1]));
+    dd.name = "Halyard";
+    dd.navigationFlags = 0xF0000FFF;
+    Ship& frigate = Place(world, std::make_unique<Ship>(kSkirmishFrigate, id::kPatrolFrigate), kRed, kRedNetwork,
+                          Deg(kSkirmishFrigateAt[0], kSkirmishFrigateAt[1]));
+    frigate.name = "Corvina";
+    frigate.navigationFlags = 0xF0000FFF;
+    Follow(frigate, {Deg(18.1, -72.9), Deg(17.9, -73.3)});
+    frigate.SetSpeed(12, 0.0, true);
+    auto field = std::make_unique<Facility>(id::kAirfield);
+    field->SetId(kSkirmishField);
+    Facility& f = Place(world, std::move(field), kRed, kRedNetwork, Deg(kSkirmishFieldAt[0], kSkirmishFieldAt[1]));
+    f.name = "Gonave Field";
+    auto pair = std::make_unique<PlaneRec>(kSkirmishStrikeEntry);
+    pair->hostId = kSkirmishField;
+    pair->classId = id::kFighter;
+    pair->loadoutId = id::kStrike;
+    pair->count = 2;
+    pair->spaceEach = 1;
+    pair->status = PlaneRec::kReadyBits;
+    pair->missionId = OperationsManager::kNoMission;
+    f.aircraft.Insert(std::move(pair));
+
+    auto blueNet = std::make_unique<Network>(kBlueNetwork);
+    blueNet->AddMember(kSkirmishDestroyer);
+    Network& blueLink = *world.Networks().Insert(std::move(blueNet));
+    auto redNet = std::make_unique<Network>(kRedNetwork);
+    for (std::uint16_t member : {kSkirmishFrigate, kSkirmishField}) redNet->AddMember(member);
+    Network& redLink = *world.Networks().Insert(std::move(redNet));
+    // Each side holds the other's ship: Blue's a frigate seen at dawn, Red's the destroyer it shadows.
+    Report(blueLink, frigate, "Corvina", 0);
+    Report(redLink, dd, "Skunk", 0);
+    world.SetCurrentNetworkId(kBlueNetwork);
+
+    SideManager& sides = world.Sides();
+    Side* blue = sides.AddSide(kBlue, "Blue");
+    Side* red = sides.AddSide(kRed, "Red");
+    blue->SetBriefing("Sink the Red frigate Corvina, thirty miles north-east of Halyard, within the hour. Red "
+                      "aircraft from Gonave Field will come for Halyard.");
+    red->SetBriefing("Keep Corvina afloat; strike Halyard from Gonave Field.");
+    sides.SetPosture(kBlue, kRed, Posture::Hostile);
+    sides.SetPosture(kRed, kBlue, Posture::Hostile);
+    blue->operations.AssignUnit(kSkirmishDestroyer, OperationsManager::kNoMission);
+    blue->operations.SetCurrentUnit(kSkirmishDestroyer);
+    for (std::uint16_t u : {kSkirmishFrigate, kSkirmishField}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
+    if (const std::uint16_t strike = red->operations.CreateMission("Gonave Strike", 11, {kSkirmishDestroyer}); strike != 0) {
+        MissionRec* m = red->operations.FindMission(strike);
+        MissionSettings settings = red->operations.EditedSettings(strike);
+        settings.startDelay_s = kSkirmishStrikeDelay;
+        m->ApplySettings(settings);
+        if (PlaneRec* e = f.aircraft.Find(kSkirmishStrikeEntry)) e->missionId = strike;
+        m->AddPlaneRef(kSkirmishField, kSkirmishStrikeEntry, 0);
+    }
+    auto sink = std::make_unique<VictoryConditionDamage>();
+    sink->number.SetRaw(1);
+    sink->percent.SetRaw(100);
+    sink->expectedState.SetRaw(1);
+    sink->AddThing(std::make_unique<UnitTypeThing>('S'));
+    blue->victory.SetRoot(std::move(sink));
+    auto keep = std::make_unique<VictoryConditionProtect>();
+    keep->number.SetRaw(1);
+    keep->percent.SetRaw(100);
+    keep->expectedState.SetRaw(0);
+    keep->AddThing(std::make_unique<UnitTypeThing>('S'));
+    red->victory.SetRoot(std::move(keep));
+    sides.SetCurrentSide(blue);
+    SwitchSensors(kSkirmishDestroyer, 1, sensor::kActive);
+    if (Unit* u = world.Units().Find(kSkirmishDestroyer))
+        for (std::uint32_t kind : {1u, 2u, 8u}) u->UpdateSensorSummary(kind);
+}
+
 /// Blue and Red: a destroyer and a diesel boat each (its motor runs submerged), the pair on the side's patrol mission over three
 /// reference points around it; the side's network holds both. Each side wants its destroyer kept.
 void BuildTwoPlayerWorld(Session& session)
@@ -833,6 +913,13 @@ std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::s
                         "Halyard has Corvina in sight; Bowline holds the Pedro box.\n", BuildVictoryWorld, nullptr);
 }
 
+std::string WriteSkirmishScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                  const Options& options)
+{
+    return WriteOnCarib(scenarioFolder, mapDataFolder, error, options, "Off Haiti: Halyard against Corvina and Gonave Field.",
+                        "Halyard holds Corvina thirty miles north-east; Red aircraft are at Gonave Field.\n", BuildSkirmishWorld, nullptr);
+}
+
 std::string WriteTwoPlayerScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                    const Options& options)
 {
@@ -861,7 +948,7 @@ bool WriteSampleBattleSet(const std::string& scenarioFolder)
     BattlesetFile set;
     set.name = kBattleSetName;
     set.description = kBattleSetDescription;
-    set.entries = {{"Sample", "Sample.SCN"}, {"Victory", "Victory.SCN"}};
+    set.entries = {{"Sample", "Sample.SCN"}, {"Skirmish", "Skirmish.SCN"}, {"Victory", "Victory.SCN"}};
     return WriteBattleSet(scenarioFolder + "Sample.dsd", set);
 }
 

@@ -112,6 +112,21 @@ constexpr double kVictoryBox[2][2] = {{15.2, -76.2}, {14.8, -75.8}};
 std::string WriteVictoryScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
                                  const Options& options = {"Victory", 4 * 3600});
 
+// The skirmish (Skirmish.scn), the sample battle set's short second battle: an hour off the Haitian coast.
+// Blue's destroyer Halyard holds a contact on the Red frigate Corvina thirty miles north-east; a Red strike
+// pair takes off from Gonave Field a few minutes in and comes for Halyard. Blue wins by sinking Corvina;
+// Red by keeping it afloat.
+constexpr std::uint16_t kSkirmishDestroyer = 2, kSkirmishFrigate = 40, kSkirmishField = 41;
+constexpr std::uint16_t kSkirmishStrikeEntry = 1;
+constexpr std::uint32_t kSkirmishEndTime = 3600, kSkirmishStrikeDelay = 300;
+constexpr double kSkirmishDestroyerAt[2] = {17.6, -73.0};
+constexpr double kSkirmishFrigateAt[2] = {17.95, -72.55};
+constexpr double kSkirmishFieldAt[2] = {18.55, -72.3};
+/// Writes `<scenarioFolder><name>.SCN` (default name "Skirmish") and the tile files it needs; as
+/// WriteSampleScenario.
+std::string WriteSkirmishScenario(const std::string& scenarioFolder, const std::string& mapDataFolder, std::string& error,
+                                  const Options& options = {"Skirmish", kSkirmishEndTime});
+
 // The two-player scenario (TwoPlayer.scn) for the multiplayer lobby: Blue and Red each take a destroyer and
 // an attack submarine on a patrol mission of their own south of Jamaica, eighty miles apart; it ends after
 // one game hour. Each side wins by keeping its destroyer.
@@ -137,8 +152,8 @@ constexpr const char* kTwoPlayerBattleSetName = "Two-Player Battles";
 constexpr const char* kTwoPlayerBattleSetDescription = "Blue against Red south of Jamaica: a destroyer and a submarine each.";
 bool WriteTwoPlayerBattleSet(const std::string& scenarioFolder);
 
-/// The sample battle set: `<scenarioFolder>Sample.dsd` listing the sample and the victory scenario, as
-/// the start screen shows it. False when it could not be written.
+/// The sample battle set: `<scenarioFolder>Sample.dsd` listing the sample, the skirmish and the victory
+/// scenario, as the start screen shows it. False when it could not be written.
 constexpr const char* kBattleSetName = "Sample Battles";
 constexpr const char* kBattleSetDescription = "The sample waters south of Jamaica: an exercise and a short fight.";
 bool WriteSampleBattleSet(const std::string& scenarioFolder);
