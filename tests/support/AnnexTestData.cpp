@@ -1045,7 +1045,7 @@ void ShapeSampleBattleRecords()
     // the area SAM's director, also tracks and illuminates), the sonars ping and listen, the jammer
     // defends, the seekers home; only directors keep tracks. Each has its description.
     struct S { std::uint16_t id; std::int16_t active, tracking, passive, search, illumination; std::uint8_t tracks; std::uint16_t text; };
-    for (const S& x : {S{id::kAirSearchRadar, -2000, -1950, 0, 95, 90, 20, 1}, S{id::kHullSonar, -5, 0, -55, 225, 0, 0, 2},
+    for (const S& x : {S{id::kAirSearchRadar, -2000, -1950, 0, 95, 90, 20, 1}, S{id::kHullSonar, -15, 0, -55, 225, 0, 0, 2},
                        S{id::kEsm, 0, 0, 0, 0, 0, 0, 3},                        S{id::kEcm, 0, 0, 0, 0, 40, 0, 4},
                        S{id::kMissileSeeker, -1700, 0, 0, 0, 0, 0, 5},          S{id::kLookout, 0, 0, 0, 0, 0, 0, 6},
                        S{id::kTorpedoSeeker, 10, 0, 0, 190, 0, 0, 7},           S{id::kFighterRadar, -1900, 0, 0, 0, 0, 0, 8},
@@ -1066,12 +1066,55 @@ void ShapeSampleBattleRecords()
     FindAnnexSensor(id::kMissileSeeker)->searchType = 0x1 | 0x4 | 0x10 | 0x20 | 0x40;
     FindAnnexSensor(id::kHullSonar)->searchType |= 0x1;  // hears ships as well as boats
     FindAnnexSensor(id::kTorpedoSeeker)->searchType = 0x1 | 0x8 | 0x10 | 0x20;
+    // The homing head listens from the launch and pings on its run in: an active-only head starts off, and a
+    // torpedo launched on a designating sensor never switches it on.
+    FindAnnexSensor(id::kTorpedoSeeker)->sensorType = static_cast<std::uint32_t>(SensorType::ActivePassiveSonar);
+    FindAnnexSensor(id::kTorpedoSeeker)->passiveDetectionDiff = -40;
+    // The boats fire an older anti-ship torpedo from their bow tubes: five miles, where the screen's
+    // lightweight torpedo reaches ten, so a screen that hunts its contact shoots first.
+    auto& boatTorpedo = Add(WeaponAnnex, id::kBoatTorpedo);
+    boatTorpedo.weaponType = static_cast<std::uint32_t>(WeaponType::Torpedo);
+    boatTorpedo.legalTargets = kTargetSurface | kTargetSubmarine;
+    boatTorpedo.modelNumber = "T-53";
+    boatTorpedo.name = "anti-ship torpedo";
+    boatTorpedo.warheads = {id::kTorpedoWarhead};
+    boatTorpedo.propulsion = {id::kTorpedoEngine};
+    boatTorpedo.sensors = {{id::kTorpedoSeeker, kAllArcs}};
+    boatTorpedo.fuelStorage = {id::kTorpedoFuel};
+    boatTorpedo.maxLaunchRange_dnm = 50;
+    boatTorpedo.surfaceHitNear_pct = 50;
+    boatTorpedo.minLaunchAltitude_10m = -40;
+    auto& boatLoad = Add(WeaponRecAnnex, id::kRecBoatTorpedo);
+    boatLoad = *FindWeaponRec(id::kRecTorpedo);
+    boatLoad.id = id::kRecBoatTorpedo;
+    boatLoad.weaponId = id::kBoatTorpedo;
+    boatLoad.maxCount = boatLoad.count = 4;
+    auto& tubes = Add(MountAnnex, id::kBowTubes);
+    tubes = *FindAnnexMount(id::kTorpedoTubes);
+    tubes.id = id::kBowTubes;
+    tubes.name = "Bow torpedo tubes";
+    tubes.weaponRecs = {id::kRecBoatTorpedo};
+    tubes.capacity = 4;
+    auto& reloads = Add(WeaponRecAnnex, id::kRecBoatTorpedoReloads);
+    reloads = *FindWeaponRec(id::kRecTorpedoMagazine);
+    reloads.id = id::kRecBoatTorpedoReloads;
+    reloads.weaponId = id::kBoatTorpedo;
+    FindAnnexMagazine(id::kTorpedoRoom)->weaponRecs = {id::kRecBoatTorpedoReloads};  // only the boats have one
+    for (std::uint16_t boat : {id::kDieselSub, id::kAttackBoat})
+        for (auto& m : FindAnnexSub(boat)->mounts)
+            if (m.id == id::kTorpedoTubes) m.id = id::kBowTubes;
 
     // The fighters carry an air-to-air missile of their own, not the ships' area SAM; missiles fly as far as
     // their launch range and are guided to their shooter's target.
     FindAnnexFuelStorage(id::kRocketFuel)->capacity = 400;
+    // Torpedoes run at 40 knots on their way and as far as they are launched: 2,000 seconds of fuel is 22
+    // miles, beyond the longest launch range (the heavyweights' 15).
+    for (auto& e : FindAnnexPropulsion(id::kTorpedoEngine)->performance)
+        if (e.speed_kt == 28) e.speed_kt = 40;
+    FindAnnexFuelStorage(id::kTorpedoFuel)->capacity = 2000;
     FindAnnexComm(id::kRadio)->channels = 8;
     FindAnnexWeapon(id::kSam)->comms = {id::kRadio};
+    FindAnnexWeapon(id::kSsm)->maxLaunchRange_dnm = 600;  // sixty miles, a ship's over-the-horizon shot
     auto& aam = Add(WeaponAnnex, id::kAam);
     aam.weaponType = static_cast<std::uint32_t>(WeaponType::Missile);
     aam.legalTargets = kTargetAircraft | kTargetMissile;

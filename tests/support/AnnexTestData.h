@@ -83,6 +83,8 @@ constexpr std::uint16_t kAam = 120;
 constexpr std::uint16_t kBuoyHydrophone = 120;
 constexpr std::uint16_t kBombWarhead = 120;
 constexpr std::uint16_t kPatrolFrigate = 121;
+/// The boats' own torpedo: shorter-ranged than the ships' lightweight one, from bow tubes.
+constexpr std::uint16_t kBoatTorpedo = 121, kRecBoatTorpedo = 121, kRecBoatTorpedoReloads = 122, kBowTubes = 121;
 }  // namespace id
 
 /// Empties every database list, the cross references and the dialog lists.
