@@ -344,6 +344,11 @@ TEST_F(SampleCloseToAttack, ADestroyersOrderOnTheRedBoatAsksToCloseAndYesSendsIt
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->TargetIds(), (std::vector<std::uint16_t>{sample::kSubmarine}));
     EXPECT_NE(m->FindUnitRec(sample::kDestroyerNorth), nullptr) << "the destroyer goes to intercept the boat";
+    // It leaves the group's standing mission for the intercept: one mission holds it (Edit Missions lists
+    // it there, and the group's formation no longer steers it).
+    EXPECT_EQ(blue->operations.MissionOf(sample::kDestroyerNorth), m->Id());
+    EXPECT_EQ(blue->operations.FindMission(OperationsManager::kNoMission)->units.Find(sample::kDestroyerNorth), nullptr);
+    EXPECT_EQ(FindUnit(sample::kDestroyerNorth)->groupId, 0u) << "detached from the task group";
 
     // Played on: the destroyer stays on the intercept and closes on the boat.
     const auto range = [] {
@@ -366,6 +371,28 @@ TEST_F(SampleCloseToAttack, ADestroyersOrderOnTheRedBoatAsksToCloseAndYesSendsIt
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->taskTarget.Get(), sample::kSubmarine) << "sent at the boat (task " << rec->task.Get() << ")";
     EXPECT_LT(range(), before) << "closer to the boat than when it was asked";
+}
+
+TEST_F(SampleCloseToAttack, TheMapsAttackPickLeavesNothingSelectedAndYesStillSendsTheAttacker)
+{
+    ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
+    Arena& world = *CurrentWorld();
+    world.SetCurrentNetworkId(sample::kBlueNetwork);
+    // The attack button takes the selection as the attackers and empties it before the target is picked.
+    SetSelectedUnitIds({});
+    AttackEvent order;
+    order.attackers = {sample::kDestroyerNorth};
+    order.targets = {sample::kSubmarine};
+    EXPECT_FALSE(order.HandleEvent());
+    ASSERT_EQ(CloseToAttackOffers().Count(), 1u);
+    CloseToAttackAnswer(CloseToAttackOffers().First()->GetId(), true);
+    Side* blue = world.Sides().Find(sample::kBlue);
+    InterceptMissionRec* m = nullptr;
+    for (const std::uint16_t id : blue->operations.MissionIds())
+        if (auto* made = dynamic_cast<InterceptMissionRec*>(blue->operations.FindMission(id))) m = made;
+    ASSERT_NE(m, nullptr) << "an intercept, not one dropped for want of members";
+    EXPECT_NE(m->FindUnitRec(sample::kDestroyerNorth), nullptr) << "the destroyer the player ordered";
+    EXPECT_EQ(blue->operations.MissionOf(sample::kDestroyerNorth), m->Id());
 }
 
 }  // namespace
