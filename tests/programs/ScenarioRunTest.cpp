@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -358,6 +361,7 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
 
     // Played back in the same program the recording reaches the end the run reached: the scenario's end.
     annexdata::FillFixtureAnnexes();
+    annexdata::AddSampleFixtureRecords();
     RegisterVesselClasses();
     InstallAircraftAndWeaponModels();
     SessionSettings settings;
@@ -374,10 +378,71 @@ TEST_F(ScenarioRunTest, TheSampleRunsToItsEndWithALogAndARecordingThatPlaysToThe
     EXPECT_GE(r.arena->GameTime() + 30, sample::Options{}.endTime);
     EXPECT_LE(r.arena->GameTime(), sample::Options{}.endTime);
     EXPECT_NE(r.arena->Units().Find(sample::kSubmarine), nullptr);
-    EXPECT_NE(r.arena->Units().Find(sample::kCarrier)->location, DegPoint(15.5, -77.0)) << "the group steamed";
+    EXPECT_NE(r.arena->Units().Find(sample::kCarrier)->location, DegPoint(sample::kGroupStart[0], sample::kGroupStart[1]))
+        << "the group steamed";
     CloseCurrentSession();
     SetSessionSettings(SessionSettings{});
     annexdata::ResetAnnexes();
+}
+
+/// The after-action log as (game second, entry text) pairs, in file order.
+std::vector<std::pair<std::uint32_t, std::string>> ReadEntries(const std::filesystem::path& log)
+{
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    std::istringstream lines(text);
+    std::string line, body;
+    bool blank = true;  // an entry's time stands on the line after an empty one
+    std::uint32_t time = 0;
+    bool open = false;
+    while (std::getline(lines, line)) {
+        if (blank && !line.empty() && line.find_first_not_of("0123456789") == std::string::npos && line.size() < 10) {
+            if (open) entries.emplace_back(time, body);
+            time = static_cast<std::uint32_t>(std::stoul(line));
+            body.clear();
+            open = true;
+        } else if (!line.empty()) {
+            body += line + "\n";
+        }
+        blank = line.empty();
+    }
+    if (open) entries.emplace_back(time, body);
+    return entries;
+}
+
+TEST_F(ScenarioRunTest, TheFirstBattlesAutomaticRunFightsAndLogsItInTimeOrder)
+{
+    ASSERT_EQ(RunGame(folder.Dir(), "-T -R -C1800 -F42 -O" + folder.Dir() + "battle Sample.scn"), 0);
+    const auto entries = ReadEntries(folder.Path() / "battle" / "AALog_Sample.001.txt");
+    ASSERT_GT(entries.size(), 10u);
+    std::string all;
+    std::uint32_t last = 0;
+    for (const auto& [time, text] : entries) {
+        EXPECT_GE(time, last) << "an entry back in time: " << text;
+        last = std::max(last, time);
+        all += text;
+    }
+    // Each pattern is looked for within one entry (an entry's lines end with '\n').
+    const auto has = [&entries](const std::string& pattern) {
+        const std::regex re(pattern);
+        return std::any_of(entries.begin(), entries.end(), [&re](const auto& e) { return std::regex_search(e.second, re); });
+    };
+    // Blue's screen holds Red's boat: its contact Sierra-1 reported by a Blue ship or helicopter
+    // ("Sierra-1  Is Firing!" / "  Reported By: Halyard").
+    EXPECT_TRUE(has("^Sierra-1 [^\n]*\n  Reported By: (Halyard|Bowline|Resolute|Seahawk)\n")) << all;
+    // Both sides fire: Red's boat its torpedo ("S020  Moray firing 1 x anti-ship torpedo at Surface
+    // Contact 3."), the fighters their missiles ("F037  Falcon firing 1 x air-to-air missile at Falcon 5.").
+    EXPECT_TRUE(has("^S020  Moray firing [0-9]+ x anti-ship torpedo at ")) << all;
+    EXPECT_TRUE(has("^F0[0-9]{2}  Falcon firing [0-9]+ x air-to-air missile at ")) << all;
+    // An air-to-air engagement with a hit ("Weapon W046  air-to-air missile attacking F044  Falcon" ...
+    // "Hit, warhead effectiveness 100%"), and a loss ("F044  Falcon lost." or a ship "sunk.").
+    EXPECT_TRUE(has("^Weapon W[0-9]+  air-to-air missile attacking F0[0-9]{2}  Falcon\n(.*\n)*Hit, warhead effectiveness")) << all;
+    EXPECT_TRUE(has("^[A-Z][0-9]{3}  [A-Za-z]+ (lost|sunk)\\.\n")) << all;
+    // A fuel crash is a loss, never a kill: no aircraft is reported shot down.
+    EXPECT_FALSE(has("shot down\\.")) << all;
+    EXPECT_LT(std::count(all.begin(), all.end(), '\n'), 4000) << "refuelling is a few lines, not one a minute";
 }
 
 TEST_F(ScenarioRunTest, EachAutomaticRunLeavesANumberedResultsFileWithEverySidesReport)
