@@ -325,7 +325,7 @@ TEST_F(MissionWindowsTest, AnEditorClosedWithoutOkOrCancelDropsItsEdit)
 }  // namespace g2ui
 
 // The mission windows over the sample as the player opens them: a new anti-submarine patrol is offered
-// the player's ships (the task group, the oiler and the destroyer it refuels) and, from Add AC, the
+// the player's ships on no mission (the oiler and the destroyer it refuels) and, from Add AC, the
 // aircraft ready on the carrier and at Palisadoes Field.
 
 namespace g2ui {
@@ -383,10 +383,11 @@ TEST_F(SampleMissionWindows, ANewPatrolIsOfferedThePlayersShipsAndTheReadyAircra
     EditMissionWindow* w = FindEditMissionWindow();
     ASSERT_NE(w, nullptr);
     std::vector<std::uint32_t> offered;
-    for (const auto& [text, id] : w->ListEntries(2)) offered.push_back(id);
-    for (const std::uint16_t ship : {sample::kSurfaceGroup, sample::kOiler, sample::kOilerCustomer}) {
+    std::string listed;
+    for (const auto& [text, id] : w->ListEntries(2)) offered.push_back(id), listed += text + "\n";
+    for (const std::uint16_t ship : {sample::kOiler, sample::kOilerCustomer}) {
         SCOPED_TRACE(ship);
-        EXPECT_NE(std::find(offered.begin(), offered.end(), ship), offered.end()) << "a ship of the player's is offered";
+        EXPECT_NE(std::find(offered.begin(), offered.end(), ship), offered.end()) << "a ship of the player's is offered:\n" << listed;
     }
 
     messages.clear();
