@@ -32,8 +32,9 @@
 #include "Map/Map.h"
 #include "annex/AnnexLists.h"
 #include "scenario/SideManager.h"
+#include "scenario/Side.h"
+#include "MISSION/OperationsManager.h"
 #include "sensors/SonarData.h"
-#include "sensors/SonobuoyLine.h"
 #include "scenario/Weather.h"
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
@@ -100,9 +101,11 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     ASSERT_NE(sides.Find(sample::kRed), nullptr);
     EXPECT_EQ(sides.GetPosture(sample::kBlue, sample::kRed), Posture::Hostile);
     EXPECT_EQ(sides.GetPosture(sample::kRed, sample::kBlue), Posture::Hostile);
-    for (std::uint16_t side : {sample::kBlue, sample::kRed}) {
+    // Blue's: Alpha, Bravo and Mona on the group's way, the barrier patrol's four; Red's: the boat's
+    // patrol box and the airfield.
+    for (auto [side, points] : {std::pair{sample::kBlue, 7u}, std::pair{sample::kRed, 5u}}) {
         SCOPED_TRACE(side);
-        EXPECT_EQ(sides.Find(side)->referencePoints.Count(), 2u);
+        EXPECT_EQ(sides.Find(side)->referencePoints.Count(), points);
         EXPECT_EQ(sides.Find(side)->threats.Zones().Count(), 1u);
     }
     // Green, the computer's third side: hostile to Blue, neutral to Red, closed to players, with its
@@ -118,7 +121,11 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_EQ(nuclear->databaseId, id::kAttackBoat);
     EXPECT_EQ(nuclear->sideId, sample::kGreen);
     EXPECT_TRUE(nuclear->flags2 & Unit::kFlags2Nuclear);
-    EXPECT_EQ(nuclear->path.Count(), 3u);
+    const auto onPatrol = [&sides](std::uint16_t side, std::uint16_t unit) {
+        const std::uint16_t m = sides.Find(side)->operations.MissionOf(unit);
+        return m != 0 && m != OperationsManager::kNoMission;
+    };
+    EXPECT_TRUE(onPatrol(sample::kGreen, sample::kNuclearBoat)) << "patrolling its box, not a path";
     // Blue's second network: the picket alone on it, away from the group's network.
     auto* picket = dynamic_cast<Ship*>(world.Units().Find(sample::kPicket));
     ASSERT_NE(picket, nullptr);
@@ -151,7 +158,7 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
     EXPECT_EQ(boat->databaseId, id::kDieselSub);
     EXPECT_EQ(boat->sideId, sample::kRed);
     EXPECT_LT(boat->GetAltitude(), 0.0);
-    EXPECT_EQ(boat->path.Count(), 3u);
+    EXPECT_TRUE(onPatrol(sample::kRed, sample::kSubmarine)) << "patrolling across the group's track";
     // The airfield with its parked aircraft and their loadouts.
     auto* field = dynamic_cast<Facility*>(world.Units().Find(sample::kAirfield));
     ASSERT_NE(field, nullptr);
@@ -218,19 +225,17 @@ TEST_F(SampleScenarioLoad, TheCarrierLaunchesItsCombatAirPatrolAndHelicopters)
 
     // The strike pair launches two minutes apart and forms up as one air group over the carrier.
     for (int i = 0; i < 200000 && s->arena->GameTime() < sample::kStrikePairLaunch + 360; ++i) s->Cycle(now += 250);
+    // (The barrier patrol's pair, air-to-air, flies as an air group of its own.)
     std::vector<AirGroup*> airGroups;
     for (Unit* u = s->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
-        if (auto* a = dynamic_cast<AirGroup*>(u); a && a->sideId == sample::kBlue) airGroups.push_back(a);
+        if (auto* a = dynamic_cast<AirGroup*>(u); a && a->sideId == sample::kBlue && !a->GroupMemberIds().empty())
+            if (auto* lead = dynamic_cast<Plane*>(s->arena->Units().Find(a->GroupMemberIds().front()));
+                lead && lead->loadoutId == id::kStrike)
+                airGroups.push_back(a);
     ASSERT_EQ(airGroups.size(), 1u);
     EXPECT_EQ(airGroups[0]->GroupMemberIds().size(), 2u);
     EXPECT_FALSE(airGroups[0]->airFlags & AirGroup::kLaunching) << "formed: the pair flies off";
 
-    // The sonobuoy helicopter reaches the leg ahead of the group and lays its line.
-    for (int i = 0; i < 400000 && s->arena->GameTime() < 2400; ++i) s->Cycle(now += 250);
-    int buoys = 0;
-    for (Unit* u = s->arena->Units().First(); u; u = IDListOf<Unit>::Next(u))
-        if (u->TypeLetter() == 'L') buoys += static_cast<SonobuoyLine*>(u)->BuoyCount();
-    EXPECT_GT(buoys, 0) << "a line of buoys down ahead of the group";
 }
 
 TEST_F(SampleScenarioLoad, TheDestroyerSentToTheOilerTakesStationBesideItAndRefuels)

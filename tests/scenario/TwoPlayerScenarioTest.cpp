@@ -117,9 +117,10 @@ TEST_F(TwoPlayerScenarioTest, ItsBattleSetListsItBesideTheSamplesUnchangedOne)
     ASSERT_EQ(two.entries.size(), 1u);
     EXPECT_EQ(two.entries[0].fileName, "TwoPlayer.SCN");
     ASSERT_TRUE(own.Read(dir.Read("Sample.dsd"), error)) << error;
-    ASSERT_EQ(own.entries.size(), 2u);
+    ASSERT_EQ(own.entries.size(), 3u);
     EXPECT_EQ(own.entries[0].fileName, "Sample.SCN");
-    EXPECT_EQ(own.entries[1].fileName, "Victory.SCN");
+    EXPECT_EQ(own.entries[1].fileName, "Skirmish.SCN");
+    EXPECT_EQ(own.entries[2].fileName, "Victory.SCN");
 }
 
 // Each side's boat makes a speed order at its patrol depth, and a saved game holds it with the clock's
