@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 #include "MPLR/Messages.h"
 #include "support/MpRelay.h"
@@ -40,11 +41,13 @@ TEST(MpRelay, CarriesBothWaysThenCutsBothSidesAndRefusesUntilRestored)
     const mptest::Received ack = server.Next(MsgClientAck().GetType(), 10s);
     EXPECT_EQ(ack.group, "Alpha");
     EXPECT_EQ(ack.sender, "Bob");
-    // 9 MiB the client reads while the server writes: the relay holds back, loses nothing.
+    // 9 MiB the client reads while the server writes: the relay holds back, loses nothing. The write
+    // runs beside the read: more than the sockets buffer, a write before the read never ends.
     std::string big(9u << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + (i >> 13));
-    ASSERT_TRUE(server.SendPayload(Payload(44, big)));
+    auto sending = std::async(std::launch::async, [&] { return server.SendPayload(Payload(44, big)); });
     const mptest::Received chunk = bob.Next(44, 30s);
+    ASSERT_TRUE(sending.get());
     EXPECT_EQ(chunk.body.size(), big.size());
     EXPECT_TRUE(chunk.body == big);
 
