@@ -42,6 +42,7 @@
 #include "support/AnnexTestData.h"
 #include "support/MapTestData.h"
 #include "support/ProgramTestData.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -57,33 +58,8 @@ int RunGame(const std::string& folder, const std::string& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class SampleScenarioLoad : public WorldFixture {
-protected:
-    void SetUp() override
-    {
-        WorldFixture::SetUp();
-        std::string error;
-        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
-        ASSERT_FALSE(path.empty()) << error;
-        // The game's own start: the sample database and every unit class.
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
-    }
-    void TearDown() override
-    {
-        CloseCurrentSession();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
-        WorldFixture::TearDown();
-    }
-    TempFolder dir{"samplescenario"};
-    std::string path;
-};
+// The sample loaded headless as the game's start loads it.
+using SampleScenarioLoad = SampleFixture;
 
 TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribSection)
 {
@@ -151,6 +127,9 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
         EXPECT_EQ(ship->sideId, sample::kBlue);
         EXPECT_NE(group->formation.FindStation(c.unit), nullptr);
         EXPECT_GT(ship->fuelStorages.Count(), 0u) << "the editors' scenario form of the storages reads back";
+        // Radars on in the file, with their ranges after the load (the map's range rings draw them).
+        EXPECT_GT(ship->airDetectionRange.Get(), 0u);
+        EXPECT_GT(ship->surfaceDetectionRange.Get(), 0u);
     }
     // The submarine, dived on patrol.
     auto* boat = dynamic_cast<Sub*>(world.Units().Find(sample::kSubmarine));

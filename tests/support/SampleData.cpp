@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         std::cerr << "could not write the sample data into " << folder << std::endl;
         return 1;
     }
-    // The fixture keeps some findings on purpose (records the game's own tests need).
+    // Each report's count: the sample database has no findings (SampleDataTest holds it to that).
     const std::pair<const char*, const SanityCheckResult&> reports[] = {
         {kLoadoutCheckFile, checks.loadouts}, {kMagazineCheckFile, checks.magazines}, {kMountCheckFile, checks.mounts},
         {kPlaneCheckFile, checks.planes},     {kSensorCheckFile, checks.sensors},     {kShipCheckFile, checks.ships},

@@ -34,6 +34,7 @@
 #include "sensors/Contact.h"
 #include "sensors/Network.h"
 #include "support/AnnexTestData.h"
+#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/TestUnit.h"
@@ -286,20 +287,14 @@ TEST_F(CloseToAttackTest, TheClientAsksItsServerAndStampsNothing)
     EXPECT_TRUE(r.ok());
 }
 
-// The sample as the player meets it: a destroyer's order on the Red boat's contact, 300 nm off, finds
+// The sample as the player meets it: a destroyer's order on the Red boat's contact ahead of the group finds
 // its torpedoes out of range and asks.
-class SampleCloseToAttack : public WorldFixture {
+class SampleCloseToAttack : public SampleFixture {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
-        std::string error;
-        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
-        ASSERT_FALSE(path.empty()) << error;
-        annexdata::FillFixtureAnnexes();
-        annexdata::AddSampleFixtureRecords();
-        RegisterVesselClasses();
-        InstallAircraftAndWeaponModels();
+        SampleFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
     }
     void TearDown() override
@@ -309,16 +304,8 @@ protected:
         CloseToAttackTest::CloseQuestions();
         DestroyInterface();
         SetSelectedUnitIds({});
-        CloseCurrentSession();
-        RegisterUnitClass('S', {});
-        RegisterUnitClass('U', {});
-        RegisterUnitClass('P', {});
-        RegisterUnitClass('W', {});
-        annexdata::ResetAnnexes();
-        WorldFixture::TearDown();
+        SampleFixture::TearDown();
     }
-    TempFolder dir{"closetoattack"};
-    std::string path;
     MemoryGraphics library;
     ScriptedInputSource input;
 };
