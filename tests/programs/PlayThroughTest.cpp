@@ -194,7 +194,7 @@ protected:
         driver->Keys({"Return"});
         // The side choice opens while the scenario loads; the start screen goes on the next pass.
         const std::string sides = driver->Screen([](const std::string& t) {
-            return t.find("the task group east") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
+            return t.find("the task group through") != std::string::npos && t.find("Scenario Selection") == std::string::npos;
         });
         ASSERT_NE(sides.find("Difficulty"), std::string::npos) << sides << folder.Read("stderr.txt");
         EXPECT_NE(sides.find("Blue"), std::string::npos) << sides;
@@ -204,7 +204,7 @@ protected:
         const std::regex word("[A-Za-z]{2,}");
         for (auto it = std::sregex_iterator(listed.begin(), listed.end(), word); it != std::sregex_iterator(); ++it) words.push_back(it->str());
         EXPECT_EQ(words, std::vector<std::string>{"Blue"}) << listed;
-        EXPECT_NE(sides.find("the task group east"), std::string::npos) << sides;
+        EXPECT_NE(sides.find("the task group through"), std::string::npos) << sides;
         EXPECT_EQ(sides.find("Scenario Selection"), std::string::npos) << "the start screen closed";
         if (hard) Shot("03-side-choice");
 
@@ -287,12 +287,12 @@ TEST_F(PlayThrough, ThreeRunsPlayTheSampleToItsEndResignAndPlayTheFirstRecording
 
     // The Window menu's Side Orders: Blue's briefing in the orders window; Esc closes it.
     ASSERT_TRUE(driver->ChooseMenuItem("Window", "Side Orders"));
-    const std::string orders = driver->Screen(ScreenDriver::Has("the task group east"));
+    const std::string orders = driver->Screen(ScreenDriver::Has("the task group through"));
     EXPECT_NE(orders.find("Orders"), std::string::npos) << orders;
-    EXPECT_NE(orders.find("the task group east"), std::string::npos) << orders;
+    EXPECT_NE(orders.find("the task group through"), std::string::npos) << orders;
     Shot("05-orders");
     driver->Keys({"Escape"});
-    driver->Screen(ScreenDriver::Lacks("the task group east"));
+    driver->Screen(ScreenDriver::Lacks("the task group through"));
 
     // Space on the map selects the next Blue unit in view; the unit board names it, REPORT reports it.
     const std::vector<std::string> blueNames = {"Resolute", "Halyard", "Bowline", "Provider", "Marline", "Palisadoes Field", "Task Group Blue"};
