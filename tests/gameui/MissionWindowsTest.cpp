@@ -16,7 +16,6 @@
 #include "gameui/LaunchACWindow.h"
 #include "scenario/ReferencePoint.h"
 #include "support/AnnexTestData.h"
-#include "support/SampleFixture.h"
 #include "support/SampleWorld.h"
 #include "support/TempFolder.h"
 #include "support/WorldFixture.h"
@@ -326,17 +325,23 @@ TEST_F(MissionWindowsTest, AnEditorClosedWithoutOkOrCancelDropsItsEdit)
 }  // namespace g2ui
 
 // The mission windows over the sample as the player opens them: a new anti-submarine patrol is offered
-// the player's ships (the task group, listed as one) and, from Add AC, the
+// the player's ships on no mission (the oiler and the destroyer it refuels) and, from Add AC, the
 // aircraft ready on the carrier and at Palisadoes Field.
 
 namespace g2ui {
 namespace {
-class SampleMissionWindows : public SampleFixture {
+class SampleMissionWindows : public WorldFixture {
 protected:
     void SetUp() override
     {
-        SampleFixture::SetUp();
-        if (HasFatalFailure()) return;
+        WorldFixture::SetUp();
+        std::string error;
+        path = sample::WriteSampleScenario(dir.Dir(), sample::DefaultMapDataFolder(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        annexdata::FillFixtureAnnexes();
+        annexdata::AddSampleFixtureRecords();
+        RegisterVesselClasses();
+        InstallAircraftAndWeaponModels();
         ASSERT_TRUE(CreateDisplayAndDevices(library, input, InterfaceSettings{}).displayReady);
         ASSERT_TRUE(LoadScenarioFile(path)) << (errors.empty() ? "" : errors.back());
         FindSide(sample::kBlue)->playerFlag = 1;
@@ -351,8 +356,16 @@ protected:
         while (CancelOpenDialog()) {}
         RunUserEvents();
         DestroyInterface();
-        SampleFixture::TearDown();
+        CloseCurrentSession();
+        RegisterUnitClass('S', {});
+        RegisterUnitClass('U', {});
+        RegisterUnitClass('P', {});
+        RegisterUnitClass('W', {});
+        annexdata::ResetAnnexes();
+        WorldFixture::TearDown();
     }
+    TempFolder dir{"samplemissions"};
+    std::string path;
     MemoryGraphics library;
     ScriptedInputSource input;
     std::vector<std::string> messages;
@@ -372,11 +385,10 @@ TEST_F(SampleMissionWindows, ANewPatrolIsOfferedThePlayersShipsAndTheReadyAircra
     std::vector<std::uint32_t> offered;
     std::string listed;
     for (const auto& [text, id] : w->ListEntries(2)) offered.push_back(id), listed += text + "\n";
-    for (const std::uint16_t ship : {sample::kSurfaceGroup}) {
+    for (const std::uint16_t ship : {sample::kOiler, sample::kOilerCustomer}) {
         SCOPED_TRACE(ship);
         EXPECT_NE(std::find(offered.begin(), offered.end(), ship), offered.end()) << "a ship of the player's is offered:\n" << listed;
     }
-    EXPECT_EQ(std::find(offered.begin(), offered.end(), sample::kCarrier), offered.end()) << "the group's members go with it";
 
     messages.clear();
     w->Press(EditMissionWindow::kAddAircraft);

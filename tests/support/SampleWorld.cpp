@@ -446,9 +446,9 @@ void AddSides(SideManager& sides)
     red->SetBriefing("Hold the Mona Passage: strike the Blue carrier group from Puerto Rico and keep Moray afloat.");
     sides.SetPosture(kBlue, kRed, Posture::Hostile);
     sides.SetPosture(kRed, kBlue, Posture::Hostile);
-    // The oiler and its customer stay out of the standing mission: idle there, each would report itself
-    // awaiting orders the moment the game starts.
-    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield, kPicket})
+    // Every Blue unit is the player's on no mission; the oiler's and its customer's report that they await
+    // orders goes to the message log.
+    for (std::uint16_t u : {kSurfaceGroup, kCarrier, kDestroyerNorth, kDestroyerSouth, kBlueAirfield, kOiler, kOilerCustomer, kPicket})
         blue->operations.AssignUnit(u, OperationsManager::kNoMission);
     blue->operations.SetCurrentUnit(kSurfaceGroup);
     for (std::uint16_t u : {kAirfield, kPatrol}) red->operations.AssignUnit(u, OperationsManager::kNoMission);
