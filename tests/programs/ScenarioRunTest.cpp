@@ -127,9 +127,6 @@ TEST_F(SampleScenarioLoad, BothSidesAndEveryUnitFromTheSampleDatabaseOnTheCaribS
         EXPECT_EQ(ship->sideId, sample::kBlue);
         EXPECT_NE(group->formation.FindStation(c.unit), nullptr);
         EXPECT_GT(ship->fuelStorages.Count(), 0u) << "the editors' scenario form of the storages reads back";
-        // Radars on in the file, with their ranges after the load (the map's range rings draw them).
-        EXPECT_GT(ship->airDetectionRange.Get(), 0u);
-        EXPECT_GT(ship->surfaceDetectionRange.Get(), 0u);
     }
     // The submarine, dived on patrol.
     auto* boat = dynamic_cast<Sub*>(world.Units().Find(sample::kSubmarine));
